@@ -1,0 +1,27 @@
+#include "app/shell/MainWindow.h"
+#include "app/shell/TerminationSignals.h"
+
+#include "core/concurrency/MainThread.h"
+
+#include <QApplication>
+#include <QMetaObject>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Corvane");
+    QApplication::setApplicationName("Corvane");
+
+    // Core code posts its UI work through this hook onto Qt's event loop.
+    corvane::setMainThreadPoster([](std::function<void()> fn) {
+        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+    });
+    // SIGTERM and SIGINT end the event loop, so the quit path runs as on a normal close.
+    corvane::TerminationSignals signalsWatcher;
+    QObject::connect(&signalsWatcher, &corvane::TerminationSignals::received, &app, &QApplication::quit);
+
+    corvane::MainWindow window;
+    window.show();
+    int rc = app.exec();
+    corvane::setMainThreadPoster({});
+    return rc;
+}

@@ -1,0 +1,36 @@
+#include "app/shell/MainWindow.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace corvane {
+namespace {
+
+TEST(MainWindow, IsTitledCorvane) {
+    MainWindow window;
+    window.show();
+    EXPECT_EQ(window.windowTitle(), QString("Corvane"));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window) || window.isVisible());
+}
+
+// The real executable starts offscreen, keeps running, and quits cleanly when asked.
+TEST(Application, StartsAndQuitsOnTerminate) {
+    QProcess app;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    app.setProcessEnvironment(env);
+    app.start(QString(CORVANE_BINARY_DIR) + "/bin/corvane", {});
+    ASSERT_TRUE(app.waitForStarted(5000));
+    EXPECT_FALSE(app.waitForFinished(1500)) << app.readAllStandardError().toStdString();
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(5000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,72 @@
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sys/stat.h>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace corvane::test {
+
+TempDir::TempDir() {
+    if (!dir_.isValid())
+        throw std::runtime_error("cannot create a temporary folder");
+}
+
+ScopedSettings::ScopedSettings() { QSettings().clear(); }
+
+ScopedSettings::~ScopedSettings() {
+    QSettings settings;
+    settings.clear();
+    settings.sync();
+}
+
+std::string testDataPath(const std::string& relative) {
+    return std::string(CORVANE_TEST_DATA_DIR) + "/" + relative;
+}
+
+std::string sharedDataPath(const std::string& relative) {
+    return std::string(CORVANE_SHARED_DATA_DIR) + "/" + relative;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void isolateUserFolders() {
+    static std::string root;
+    if (!root.empty())
+        return;
+    char pattern[] = "/tmp/corvane-test-XXXXXX";
+    if (!mkdtemp(pattern))
+        throw std::runtime_error("cannot create the test home");
+    root = pattern;
+    for (const char* sub : {"config", "data", "cache", "runtime"}) {
+        std::string dir = root + "/" + sub;
+        mkdir(dir.c_str(), 0700);
+    }
+    setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+    QCoreApplication::setOrganizationName("CorvaneTest");
+    QCoreApplication::setApplicationName("CorvaneTest");
+    // Removed at exit: a crash leaves it behind in /tmp, which is harmless.
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    });
+}
+
+} // namespace corvane::test

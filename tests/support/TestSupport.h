@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <string>
+
+namespace corvane::test {
+
+// A folder removed with its contents when the test ends.
+class TempDir {
+public:
+    TempDir();
+    QString path() const { return dir_.path(); }
+    std::filesystem::path fsPath() const { return std::filesystem::path(dir_.path().toStdString()); }
+    QString filePath(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Empties the application's settings on entry and on exit. Every test process
+// already keeps its settings under a private temporary folder (see the test
+// mains), so nothing reaches the user's own configuration.
+class ScopedSettings {
+public:
+    ScopedSettings();
+    ~ScopedSettings();
+    ScopedSettings(const ScopedSettings&) = delete;
+    ScopedSettings& operator=(const ScopedSettings&) = delete;
+};
+
+// Files under tests/data, and under the shared data folder beside the checkout.
+std::string testDataPath(const std::string& relative);
+std::string sharedDataPath(const std::string& relative);
+std::string readFile(const std::string& path);
+
+// Sends the process's settings, data and cache folders to a fresh temporary
+// folder; called by the test mains before any Qt object exists.
+void isolateUserFolders();
+
+} // namespace corvane::test
