@@ -1,0 +1,224 @@
+// Warnings and diagnostic copies of the PGN reader.
+#include "core/pgn/PGNDocumentImporter.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <mutex>
+
+namespace corvane::PGNDocumentImporter {
+
+namespace {
+
+struct Hooks {
+    std::mutex mutex;
+    WarningHandler warningHandler;
+    DiagnosticsBaseDirectory baseDirectory;
+};
+
+Hooks& hooks() {
+    static Hooks instance;
+    return instance;
+}
+
+// Per thread, so that imports running on several threads keep their own counts.
+struct ImportState {
+    int64_t lastAbandoned = 0;
+    bool batch = false;
+    int64_t batchTotal = 0;
+};
+
+ImportState& state() {
+    thread_local ImportState instance;
+    return instance;
+}
+
+// Serialises writing and pruning, so that two threads never prune each other's fresh copy.
+std::mutex& diagnosticsMutex() {
+    static std::mutex instance;
+    return instance;
+}
+
+} // namespace
+
+void setWarningHandler(WarningHandler handler) {
+    std::lock_guard lock(hooks().mutex);
+    hooks().warningHandler = std::move(handler);
+}
+
+WarningHandler warningHandler() {
+    std::lock_guard lock(hooks().mutex);
+    return hooks().warningHandler;
+}
+
+void setDiagnosticsBaseDirectory(DiagnosticsBaseDirectory directory) {
+    std::lock_guard lock(hooks().mutex);
+    hooks().baseDirectory = std::move(directory);
+}
+
+DiagnosticsBaseDirectory diagnosticsBaseDirectory() {
+    std::lock_guard lock(hooks().mutex);
+    return hooks().baseDirectory;
+}
+
+int64_t lastAbandonedVariationCount() { return state().lastAbandoned; }
+void setLastAbandonedVariationCount(int64_t count) { state().lastAbandoned = count; }
+bool batchMode() { return state().batch; }
+int64_t batchAbandonedTotal() { return state().batchTotal; }
+
+void beginBatch() {
+    state().batch = true;
+    state().batchTotal = 0;
+}
+
+void endBatch() {
+    ImportState& s = state();
+    s.batch = false;
+    // The total stays readable until the next batch begins.
+    if (s.batchTotal >= 1)
+        warn(QStringLiteral("%1 variante(s) abandonnée(s) à la lecture de ce fichier — un coup impossible dans "
+                            "sa position. Les PGN sont copiés dans le dossier de diagnostic.")
+                 .arg(s.batchTotal));
+}
+
+void warn(const QString& message) {
+    if (WarningHandler handler = warningHandler())
+        handler(message, warningSymbol);
+}
+
+std::optional<QString> tagValue(const QString& name, const QString& pgn) {
+    const QRegularExpression pattern(QStringLiteral("^\\s*\\[") + QRegularExpression::escape(name) +
+                                         QStringLiteral("\\s+\"([^\"]*)\"\\s*\\]\\s*$"),
+                                     QRegularExpression::MultilineOption);
+    const QRegularExpressionMatch match = pattern.match(pgn);
+    if (!match.hasMatch())
+        return std::nullopt;
+    return match.captured(1);
+}
+
+QString diagnosticLabel(const QString& pgn) {
+    QString section = pgn;
+    const qsizetype blank = pgn.indexOf(QStringLiteral("\n\n"));
+    if (blank >= 0) {
+        section = pgn.left(blank);
+        if (section.isEmpty())
+            section = pgn.mid(blank + 2);
+    }
+    const auto study = tagValue(QStringLiteral("StudyName"), section);
+    const auto chapter = tagValue(QStringLiteral("ChapterName"), section);
+    if (study) {
+        if (chapter)
+            return *study + QStringLiteral(" · ") + *chapter;
+        return *study;
+    }
+    if (chapter)
+        return *chapter;
+    const auto event = tagValue(QStringLiteral("Event"), section);
+    if (event && !event->isEmpty() && *event != QStringLiteral("?"))
+        return *event;
+    return tagValue(QStringLiteral("White"), section).value_or(QStringLiteral("?")) + QStringLiteral(" vs ") +
+           tagValue(QStringLiteral("Black"), section).value_or(QStringLiteral("?"));
+}
+
+QString sanitizeFileName(const QString& text, int maxLength) {
+    static const QString allowed =
+        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-");
+    QString result;
+    // One user-perceived character (an accented letter, an emoji) becomes one "_".
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    while (result.size() < maxLength && start < text.size()) {
+        finder.setPosition(start);
+        qsizetype end = finder.toNextBoundary();
+        if (end <= start)
+            end = text.size();
+        if (end - start == 1 && allowed.contains(text.at(start)))
+            result += text.at(start);
+        else
+            result += QLatin1Char('_');
+        start = end;
+    }
+    return result.isEmpty() ? QStringLiteral("pgn") : result;
+}
+
+QString diagnosticsDirectory() {
+    const DiagnosticsBaseDirectory base = diagnosticsBaseDirectory();
+    if (!base)
+        return {};
+    return QDir(base()).filePath(QStringLiteral("diag-pgn"));
+}
+
+void writeDiagnosticCopy(const QString& pgn, const QString& label) {
+    const QString folder = diagnosticsDirectory();
+    if (folder.isEmpty())
+        return;
+    std::lock_guard lock(diagnosticsMutex());
+    QDir().mkpath(folder);
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).replace(QLatin1Char(':'),
+                                                                                         QLatin1Char('-'));
+    const QString stem = stamp + QLatin1Char('-') + sanitizeFileName(label, 60);
+    // Two copies of the same game in the same second would otherwise replace each other.
+    QString path = QDir(folder).filePath(stem + QStringLiteral(".pgn"));
+    for (int n = 2; QFileInfo::exists(path); ++n)
+        path = QDir(folder).filePath(stem + QLatin1Char('-') + QString::number(n) + QStringLiteral(".pgn"));
+    QByteArray bytes = pgn.toUtf8();
+    if (bytes.size() > maxDiagnosticBytes)
+        bytes.truncate(maxDiagnosticBytes);
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
+        file.commit();
+    else
+        file.cancelWriting();
+    pruneDiagnostics(folder);
+}
+
+void pruneDiagnostics(const QString& folder) {
+    QDir dir(folder);
+    if (!dir.exists())
+        return;
+    QFileInfoList copies;
+    for (const QFileInfo& entry : dir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (entry.suffix().toLower() == QStringLiteral("pgn"))
+            copies.append(entry);
+    }
+    if (copies.size() <= maxDiagnosticCopies)
+        return;
+    // An unreadable date is invalid, which sorts as the distant past.
+    std::stable_sort(copies.begin(), copies.end(), [](const QFileInfo& a, const QFileInfo& b) {
+        return a.lastModified() > b.lastModified();
+    });
+    for (qsizetype i = maxDiagnosticCopies; i < copies.size(); ++i)
+        QFile::remove(copies.at(i).absoluteFilePath());
+}
+
+void checkDiagnosticsFolder() {
+    const QString folder = diagnosticsDirectory();
+    if (folder.isEmpty())
+        return;
+    std::lock_guard lock(diagnosticsMutex());
+    pruneDiagnostics(folder);
+}
+
+void reportAbandonedVariations(const QString& pgn) {
+    ImportState& s = state();
+    const int64_t count = s.lastAbandoned;
+    if (count < 1)
+        return;
+    const QString label = diagnosticLabel(pgn);
+    if (s.batch) {
+        s.batchTotal += count;
+        writeDiagnosticCopy(pgn, label);
+        return;
+    }
+    writeDiagnosticCopy(pgn, label);
+    warn(QStringLiteral("%1 variante(s) abandonnée(s) à la lecture — un coup impossible dans sa position. Le PGN "
+                        "est copié dans le dossier de diagnostic.")
+             .arg(count));
+}
+
+} // namespace corvane::PGNDocumentImporter

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/pgn/PGNDocumentImportError.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+namespace corvane::PGNDocumentImporter {
+
+// ---- Hooks the application installs at launch -----------------------------
+
+// Receives every warning of the reader with the symbol name to show it with.
+// It must return at once (the application only schedules a toast).
+using WarningHandler = std::function<void(const QString& message, const QString& symbol)>;
+// Returns the folder under which "diag-pgn" is created.
+using DiagnosticsBaseDirectory = std::function<QString()>;
+
+void setWarningHandler(WarningHandler handler);
+WarningHandler warningHandler();
+void setDiagnosticsBaseDirectory(DiagnosticsBaseDirectory directory);
+DiagnosticsBaseDirectory diagnosticsBaseDirectory();
+
+inline const QString warningSymbol = QStringLiteral("exclamationmark.triangle");
+inline constexpr int maxDiagnosticCopies = 40;
+inline constexpr qint64 maxDiagnosticBytes = 262144;
+
+// ---- Counters of abandoned moves -------------------------------------------
+// Each thread has its own counters and batch flag: an import is synchronous on
+// the thread that runs it, so concurrent imports cannot mix their counts.
+
+int64_t lastAbandonedVariationCount();
+void setLastAbandonedVariationCount(int64_t count);
+bool batchMode();
+int64_t batchAbandonedTotal();
+// Batch mode merges the warnings of a whole file into one, given by endBatch.
+void beginBatch();
+void endBatch();
+
+// ---- Diagnostics -------------------------------------------------------------
+
+// The value of the first tag line with that name, as written (escapes kept).
+std::optional<QString> tagValue(const QString& name, const QString& pgn);
+// A short text naming the game: study and chapter, event, or the players.
+QString diagnosticLabel(const QString& pgn);
+QString sanitizeFileName(const QString& text, int maxLength);
+// The folder of diagnostic copies under the installed base, or empty without one.
+QString diagnosticsDirectory();
+// Writes a copy of a text read only in part and prunes the folder. File errors are ignored.
+void writeDiagnosticCopy(const QString& pgn, const QString& label);
+void pruneDiagnostics(const QString& folder);
+void checkDiagnosticsFolder();
+// Warns about, or in batch mode counts, the moves the last build abandoned.
+void reportAbandonedVariations(const QString& pgn);
+// Passes a warning to the installed handler, if any.
+void warn(const QString& message);
+
+} // namespace corvane::PGNDocumentImporter
+
+namespace corvane::PGNDocumentImporter {
+
+inline constexpr qint64 maxFileBytes = 104857600;
+inline constexpr int maxGames = 2000;
+
+// The text of a PGN file: its size checked against the limit, decoded as
+// UTF-8, else Windows-1252, else ISO Latin-1. Throws PGNDocumentImportError
+// (fileNotFound, fileTooLarge, invalidPGN, emptyFile) or FileReadError.
+QString readFileText(const QString& path);
+// The decoding step alone; none when no decoding applies.
+std::optional<QString> decodeText(const QByteArray& bytes);
+
+} // namespace corvane::PGNDocumentImporter

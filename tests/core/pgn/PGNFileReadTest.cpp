@@ -1,0 +1,89 @@
+#include "core/pgn/PGNDocumentImporter.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+namespace importer = PGNDocumentImporter;
+
+QString writeBytes(const test::TempDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
+}
+
+PGNDocumentImportError::Kind readErrorKind(const QString& path) {
+    try {
+        importer::readFileText(path);
+    } catch (const PGNDocumentImportError& error) {
+        return error.kind();
+    }
+    ADD_FAILURE() << "no error";
+    return {};
+}
+
+TEST(PGNFileRead, DecodesUtf8ThenWindows1252ThenLatin1) {
+    struct Case {
+        QByteArray bytes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"[White \"M\xc3\xbcller\"]", QStringLiteral("[White \"Müller\"]")},
+        {"[White \"M\xfcller\"]", QStringLiteral("[White \"Müller\"]")},
+        {"\x80 \x9f \x8a", QStringLiteral("€ Ÿ Š")},
+        // 0x81 has no Windows-1252 character: the whole file is read as Latin-1.
+        {"\x81 \x80 \xe9", QString::fromUtf16(u"\u0081 \u0080 é")},
+        // A byte-order mark is dropped, so the first tag line stays a tag line.
+        {"\xef\xbb\xbf[Event \"x\"]", "[Event \"x\"]"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(importer::decodeText(c.bytes), c.text) << c.bytes.toHex().toStdString();
+}
+
+TEST(PGNFileRead, RefusesMissingBlankAndOversizedFiles) {
+    test::TempDir dir;
+    EXPECT_EQ(readErrorKind(dir.filePath("absent.pgn")), PGNDocumentImportError::Kind::fileNotFound);
+    EXPECT_EQ(readErrorKind(writeBytes(dir, "blank.pgn", " \n\r\n\t\n")), PGNDocumentImportError::Kind::emptyFile);
+    EXPECT_EQ(readErrorKind(writeBytes(dir, "empty.pgn", "")), PGNDocumentImportError::Kind::emptyFile);
+
+    const QString big = dir.filePath("big.pgn");
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(importer::maxFileBytes + 1)); // sparse: nothing is written
+    }
+    try {
+        importer::readFileText(big);
+        FAIL() << "no error";
+    } catch (const PGNDocumentImportError& error) {
+        EXPECT_EQ(error.kind(), PGNDocumentImportError::Kind::fileTooLarge);
+        EXPECT_TRUE(error.errorDescription().startsWith("Fichier PGN trop volumineux ("));
+        EXPECT_TRUE(error.errorDescription().endsWith(QStringLiteral(") — limite 100 Mo")));
+    }
+}
+
+TEST(PGNFileRead, AFileOfExactlyTheLimitIsRead) {
+    test::TempDir dir;
+    const QByteArray game = "[Event \"x\"]\n\n1. e4 *\n";
+    QByteArray bytes(importer::maxFileBytes, ' ');
+    bytes.replace(0, game.size(), game);
+    const QString path = writeBytes(dir, "limit.pgn", bytes);
+    bytes.clear();
+    const QString text = importer::readFileText(path);
+    EXPECT_EQ(text.size(), importer::maxFileBytes);
+    EXPECT_TRUE(text.startsWith("[Event"));
+}
+
+TEST(PGNFileRead, AnUnreadableFileGivesTheSystemsError) {
+    test::TempDir dir;
+    EXPECT_THROW(importer::readFileText(dir.path()), FileReadError); // a folder exists but is no file
+}
+
+} // namespace
+} // namespace corvane
