@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/BoardAnnotations.h"
 #include "core/pgn/PGNDocumentImportError.h"
 
 #include <QString>
@@ -7,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace corvane::PGNDocumentImporter {
 
@@ -70,5 +72,25 @@ inline constexpr int maxGames = 2000;
 QString readFileText(const QString& path);
 // The decoding step alone; none when no decoding applies.
 std::optional<QString> decodeText(const QByteArray& bytes);
+
+} // namespace corvane::PGNDocumentImporter
+
+namespace corvane::PGNDocumentImporter {
+
+// What the commands embedded in one comment ("[%cal …]", "[%csl …]", "[%clk …]",
+// "[%bname …]") carry, and the comment without them.
+struct CommentCommands {
+    std::vector<BoardArrow> arrows;
+    std::vector<BoardCircle> circles;
+    std::optional<double> clockSeconds;
+    std::optional<QString> branchName;
+    QString text;
+};
+
+inline constexpr double maxClockSeconds = 360000;
+
+CommentCommands parseCommentCommands(const QString& comment);
+// "h:mm:ss.s", "m:ss" or "s" to seconds; none when unreadable or above 100 hours.
+std::optional<double> parseClock(const QString& text);
 
 } // namespace corvane::PGNDocumentImporter
