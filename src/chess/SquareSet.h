@@ -12,6 +12,20 @@ using Bitboard = std::uint64_t;
 
 constexpr Bitboard bit(Square s) { return Bitboard{1} << s; }
 
+// Without a popcnt instruction in the target, std::popcount becomes a library
+// call; the bit-twiddling form is several times faster than that call.
+constexpr int popCount(Bitboard b)
+{
+#if defined(__POPCNT__)
+    return std::popcount(b);
+#else
+    b = b - ((b >> 1) & 0x5555555555555555ULL);
+    b = (b & 0x3333333333333333ULL) + ((b >> 2) & 0x3333333333333333ULL);
+    b = (b + (b >> 4)) & 0x0f0f0f0f0f0f0f0fULL;
+    return static_cast<int>((b * 0x0101010101010101ULL) >> 56);
+#endif
+}
+
 // A set of squares, iterated in ascending square order (a1, b1 … h8).
 class SquareSet {
 public:
@@ -20,7 +34,7 @@ public:
 
     constexpr Bitboard bits() const { return bits_; }
     constexpr bool empty() const { return bits_ == 0; }
-    constexpr int size() const { return std::popcount(bits_); }
+    constexpr int size() const { return popCount(bits_); }
     constexpr bool contains(Square s) const { return (bits_ >> s) & 1; }
     constexpr void insert(Square s) { bits_ |= bit(s); }
     constexpr void erase(Square s) { bits_ &= ~bit(s); }
