@@ -141,7 +141,10 @@ SanResult readSan(const Position& p, std::string_view text)
     if (kind == PieceKind::pawn && fromFile < 0 && !capture)
         fromFile = fileOf(*to);
 
-    const Bitboard movers = p.bitboard(p.sideToMove(), kind);
+    // Long algebraic without a piece letter ("g1f3") names the piece by its square.
+    Bitboard movers = p.bitboard(p.sideToMove(), kind);
+    if (begin == 0 && fromFile >= 0 && fromRank >= 0)
+        movers = p.occupied(p.sideToMove());
     int matches = 0;
     for (Move m : legalMoves(p)) {
         if (m.to != *to || !(movers & bit(m.from)) || m.promotion != promotion)
