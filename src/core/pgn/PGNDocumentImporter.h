@@ -4,11 +4,18 @@
 #include "core/pgn/PGNDocumentImportError.h"
 
 #include <QString>
+#include <QStringList>
+#include <QUrl>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+namespace corvane {
+class GameDocument;
+}
 
 namespace corvane::PGNDocumentImporter {
 
@@ -92,5 +99,44 @@ inline constexpr double maxClockSeconds = 360000;
 CommentCommands parseCommentCommands(const QString& comment);
 // "h:mm:ss.s", "m:ss" or "s" to seconds; none when unreadable or above 100 hours.
 std::optional<double> parseClock(const QString& text);
+
+} // namespace corvane::PGNDocumentImporter
+
+namespace corvane::PGNDocumentImporter {
+
+// ---- Reading games -----------------------------------------------------------
+
+// One game's text to a document: not dirty, no undo history, the root current,
+// no file. Throws PGNDocumentImportError::invalidPGN when nothing can be kept.
+// Moves impossible where they stand, or a text read only in part, give a
+// warning and a diagnostic copy.
+std::shared_ptr<GameDocument> parse(const QString& pgn);
+
+struct IndexedGameDocument {
+    // Index of the game's segment in PGNContainer::split of the text.
+    int64_t rank = 0;
+    std::shared_ptr<GameDocument> document;
+};
+
+// The games of a text, at most `maximum` of them, in text order. A text of one
+// game fails with that game's error; unreadable games among several are skipped;
+// no readable game fails with "No valid games".
+std::vector<IndexedGameDocument> parseAllIndexed(const QString& text, int64_t maximum);
+std::vector<std::shared_ptr<GameDocument>> parseAll(const QString& text, int64_t maximum);
+
+// The same reading over already split segments, handing each document over as
+// soon as it is built so that a caller need not hold them all. Returns the
+// number of documents handed over.
+int64_t parseSegments(const QStringList& segments, int64_t maximum,
+                      const std::function<void(IndexedGameDocument)>& take);
+
+// The games of a PGN file, each tied to the file (and, in a file of several
+// segments, to its place in it), within the size and game limits. Warnings of
+// the whole file are merged into one.
+std::vector<std::shared_ptr<GameDocument>> importFile(const QUrl& fileURL);
+// importFile with a chosen game limit, handing each document over as soon as it
+// is built. Returns the number of documents.
+int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
+                       const std::function<void(std::shared_ptr<GameDocument>)>& take);
 
 } // namespace corvane::PGNDocumentImporter

@@ -1,6 +1,9 @@
 // Reading whole PGN files: size limit, encodings, and the games they hold.
 #include "core/pgn/PGNDocumentImporter.h"
 
+#include "core/model/GameDocument.h"
+#include "core/pgn/PGNContainer.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -75,6 +78,95 @@ QString readFileText(const QString& path) {
     if (text->trimmed().isEmpty())
         throw PGNDocumentImportError::emptyFile();
     return *std::move(text);
+}
+
+namespace {
+
+// Ends the batch on every way out of an import, failures included.
+class BatchScope {
+public:
+    BatchScope() { beginBatch(); }
+    ~BatchScope() { endBatch(); }
+    BatchScope(const BatchScope&) = delete;
+    BatchScope& operator=(const BatchScope&) = delete;
+};
+
+} // namespace
+
+int64_t parseSegments(const QStringList& segments, int64_t maximum,
+                      const std::function<void(IndexedGameDocument)>& take) {
+    struct Game {
+        int64_t rank;
+        QString text;
+    };
+    std::vector<Game> games;
+    for (qsizetype rank = 0; rank < segments.size(); ++rank) {
+        QString text = segments[rank];
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text = text.trimmed();
+        if (!text.isEmpty())
+            games.push_back(Game{rank, std::move(text)});
+    }
+    const auto total = static_cast<int64_t>(games.size());
+    // Games past the maximum are never parsed.
+    const int64_t kept = std::min(total, std::max<int64_t>(maximum, 0));
+    int64_t taken = 0;
+    for (int64_t i = 0; i < kept; ++i) {
+        std::shared_ptr<GameDocument> document;
+        try {
+            document = parse(games[size_t(i)].text);
+        } catch (const PGNDocumentImportError&) {
+            if (kept == 1)
+                throw;
+            continue;
+        }
+        games[size_t(i)].text.clear();
+        take(IndexedGameDocument{games[size_t(i)].rank, std::move(document)});
+        ++taken;
+    }
+    if (taken == 0)
+        throw PGNDocumentImportError::invalidPGN(QStringLiteral("No valid games"));
+    if (kept < total)
+        warn(QStringLiteral("Fichier tronqué : seules les %1 premières parties sur %2 ont été importées")
+                 .arg(maximum)
+                 .arg(total));
+    return taken;
+}
+
+std::vector<IndexedGameDocument> parseAllIndexed(const QString& text, int64_t maximum) {
+    std::vector<IndexedGameDocument> result;
+    parseSegments(PGNContainer::split(text), maximum,
+                  [&result](IndexedGameDocument game) { result.push_back(std::move(game)); });
+    return result;
+}
+
+std::vector<std::shared_ptr<GameDocument>> parseAll(const QString& text, int64_t maximum) {
+    std::vector<std::shared_ptr<GameDocument>> result;
+    for (IndexedGameDocument& game : parseAllIndexed(text, maximum))
+        result.push_back(std::move(game.document));
+    return result;
+}
+
+int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
+                       const std::function<void(std::shared_ptr<GameDocument>)>& take) {
+    const QString text = readFileText(fileURL.toLocalFile());
+    BatchScope batch;
+    const QStringList segments = PGNContainer::split(text);
+    return parseSegments(segments, maximum, [&](IndexedGameDocument game) {
+        game.document->setFileURL(fileURL);
+        // A file of one segment is saved whole, so its game needs no place in it.
+        if (segments.size() > 1 && game.rank >= 0 && game.rank < segments.size())
+            game.document->setContainerOrigin(
+                PGNContainerOrigin(fileURL, game.rank, PGNContainer::fingerprint(segments[game.rank])));
+        take(std::move(game.document));
+    });
+}
+
+std::vector<std::shared_ptr<GameDocument>> importFile(const QUrl& fileURL) {
+    std::vector<std::shared_ptr<GameDocument>> documents;
+    importFileEach(fileURL, maxGames,
+                   [&documents](std::shared_ptr<GameDocument> document) { documents.push_back(std::move(document)); });
+    return documents;
 }
 
 } // namespace corvane::PGNDocumentImporter

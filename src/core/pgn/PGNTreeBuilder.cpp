@@ -1,0 +1,377 @@
+#include "core/pgn/PGNTreeBuilder.h"
+
+#include "core/pgn/PGNDocumentImporter.h"
+
+#include "chess/PgnReader.h"
+#include "chess/San.h"
+#include "core/util/RandomUuid.h"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace corvane::PGNDocumentImporter {
+
+namespace {
+
+std::optional<NAG> nagOf(int glyph) {
+    // $7 and above are move glyphs the document has no mark for.
+    if (glyph >= 1 && glyph <= 6)
+        return NAGInfo::fromNumericCode(glyph);
+    return std::nullopt;
+}
+
+bool isMoveGlyph(int glyph) { return glyph >= 1 && glyph <= 9; }
+
+void joinComment(std::string& into, std::string_view text) {
+    if (!into.empty())
+        into += ' ';
+    into.append(text);
+}
+
+void applyMoveComment(MoveNode& node, const std::string& comment) {
+    if (comment.empty())
+        return;
+    CommentCommands commands = applyComment(node, QString::fromUtf8(comment.data(), qsizetype(comment.size())));
+    node.setClockSecondsRemaining(commands.clockSeconds);
+    node.setName(std::move(commands.branchName));
+}
+
+// A move the reader can hold where it stands only when it is illegal or
+// ambiguous there: that line is dropped and counted. Anything else (a pass, a
+// text that is no move) fails the read, so the caller's recovery takes over.
+chess::PgnBadMoveAction actionFor(const chess::PgnBadMove& bad) {
+    if (bad.problem == chess::PgnMoveProblem::illegal || bad.problem == chess::PgnMoveProblem::ambiguous)
+        return chess::PgnBadMoveAction::skipLine;
+    return chess::PgnBadMoveAction::fail;
+}
+
+// What both builders share: tags, the starting position and the comment before the first move.
+class ReaderBase : public chess::PgnVisitor {
+public:
+    chess::TagRecord tags;
+    chess::Position startPosition = chess::Position::standard();
+    std::string rootComment;
+
+    void tag(std::string_view name, std::string_view value) override { tags.set(name, std::string(value)); }
+    void start(const chess::Position& position, bool) override { startPosition = position; }
+};
+
+// Builds nodes as moves are read, in text order. Exact while the game stays
+// within the limit; past it the caller rebuilds with TreeRecorder, which keeps
+// the nodes in the order the limit must respect.
+class StreamingBuilder final : public ReaderBase {
+public:
+    explicit StreamingBuilder(int64_t limit) : limit_(limit) {}
+
+    int64_t nodes = 0;
+    int64_t abandoned = 0;
+    bool overflow = false;
+    std::shared_ptr<GameDocument> document;
+
+    void start(const chess::Position& position, bool setUp) override {
+        ReaderBase::start(position, setUp);
+        document = std::make_shared<GameDocument>(position, GameTags::fromRulesTags(tags));
+        document->setImporting(true);
+        lines_.push_back(Line{document->root(), nullptr, {}});
+    }
+
+    void move(const chess::PgnMoveEvent& event) override {
+        if (overflow || lines_.empty())
+            return;
+        if (nodes >= limit_) {
+            overflow = true;
+            return;
+        }
+        Line& line = lines_.back();
+        MoveNode::Ptr node = MoveNode::makeChild(randomUuid(), event.move, event.after, line.next);
+        line.next->appendChild(node);
+        ++nodes;
+        if (!line.pendingComment.empty()) {
+            comments_.emplace_back(node.get(), std::move(line.pendingComment));
+            line.pendingComment.clear();
+        }
+        line.last = node.get();
+        line.next = std::move(node);
+        glyphTarget_ = line.last;
+    }
+
+    void comment(std::string_view text) override {
+        if (overflow || lines_.empty())
+            return;
+        Line& line = lines_.back();
+        if (line.last) {
+            if (comments_.empty() || comments_.back().first != line.last)
+                comments_.emplace_back(line.last, std::string());
+            joinComment(comments_.back().second, text);
+        } else if (lines_.size() == 1) {
+            joinComment(rootComment, text);
+        } else {
+            // Before a variation's first move: kept with that move.
+            joinComment(line.pendingComment, text);
+        }
+    }
+
+    void glyph(int number) override {
+        if (overflow || !glyphTarget_ || !isMoveGlyph(number))
+            return;
+        glyphTarget_->setNag(nagOf(number));
+        glyphTarget_ = nullptr;
+    }
+
+    void variationStart() override {
+        if (overflow || lines_.empty())
+            return;
+        const Line& line = lines_.back();
+        // An alternative to the line's last move hangs from that move's parent.
+        MoveNode::Ptr from = line.last ? line.last->parent() : line.next;
+        lines_.push_back(Line{std::move(from), nullptr, {}});
+        glyphTarget_ = nullptr;
+    }
+
+    void variationEnd() override {
+        if (overflow || lines_.size() <= 1)
+            return;
+        lines_.pop_back();
+        glyphTarget_ = nullptr;
+    }
+
+    chess::PgnBadMoveAction badMove(const chess::PgnBadMove& bad) override {
+        const chess::PgnBadMoveAction action = actionFor(bad);
+        if (action == chess::PgnBadMoveAction::skipLine)
+            ++abandoned;
+        glyphTarget_ = nullptr;
+        return action;
+    }
+
+    void applyComments() {
+        for (const auto& [node, text] : comments_)
+            applyMoveComment(*node, text);
+        comments_.clear();
+    }
+
+private:
+    struct Line {
+        MoveNode::Ptr next;       // the node the line's next move hangs from
+        MoveNode* last = nullptr; // the line's last move, none before its first
+        std::string pendingComment;
+    };
+
+    int64_t limit_;
+    std::vector<Line> lines_;
+    std::vector<std::pair<MoveNode*, std::string>> comments_;
+    MoveNode* glyphTarget_ = nullptr;
+};
+
+// Records the whole move tree compactly (no positions), so that the nodes kept
+// under the limit can be chosen depth first with the main line first.
+class TreeRecorder final : public ReaderBase {
+public:
+    struct Record {
+        chess::Move move;
+        int firstChild = -1;
+        int lastChild = -1;
+        int nextSibling = -1;
+        int glyph = 0; // the first move glyph, 0 when none
+        bool bad = false;
+        std::string comment;
+    };
+
+    std::vector<Record> records{Record{}}; // record 0 is the starting position
+
+    void move(const chess::PgnMoveEvent& event) override {
+        Line& line = lines_.back();
+        const int index = add(line.next, event.move, false);
+        records[index].comment = std::move(line.pendingComment);
+        line.pendingComment.clear();
+        line.last = index;
+        line.next = index;
+        glyphTarget_ = index;
+    }
+
+    void comment(std::string_view text) override {
+        Line& line = lines_.back();
+        if (line.last >= 0)
+            joinComment(records[line.last].comment, text);
+        else if (lines_.size() == 1)
+            joinComment(rootComment, text);
+        else
+            joinComment(line.pendingComment, text);
+    }
+
+    void glyph(int number) override {
+        if (glyphTarget_ < 0 || !isMoveGlyph(number))
+            return;
+        records[glyphTarget_].glyph = number;
+        glyphTarget_ = -1;
+    }
+
+    void variationStart() override {
+        const Line& line = lines_.back();
+        lines_.push_back(Line{line.last >= 0 ? parents_[line.last] : line.next, -1, {}});
+        glyphTarget_ = -1;
+    }
+
+    void variationEnd() override {
+        if (lines_.size() > 1)
+            lines_.pop_back();
+        glyphTarget_ = -1;
+    }
+
+    chess::PgnBadMoveAction badMove(const chess::PgnBadMove& bad) override {
+        const chess::PgnBadMoveAction action = actionFor(bad);
+        // Kept as a marker: it counts as abandoned only if the walk reaches it.
+        if (action == chess::PgnBadMoveAction::skipLine)
+            add(lines_.back().next, chess::Move(), true);
+        glyphTarget_ = -1;
+        return action;
+    }
+
+private:
+    struct Line {
+        int next = 0;
+        int last = -1;
+        std::string pendingComment;
+    };
+
+    int add(int parent, chess::Move move, bool bad) {
+        const int index = static_cast<int>(records.size());
+        Record record;
+        record.move = move;
+        record.bad = bad;
+        records.push_back(std::move(record));
+        parents_.push_back(parent);
+        Record& p = records[parent];
+        if (p.lastChild < 0)
+            p.firstChild = index;
+        else
+            records[p.lastChild].nextSibling = index;
+        p.lastChild = index;
+        return index;
+    }
+
+    std::vector<Line> lines_{Line{}};
+    std::vector<int> parents_{-1};
+    int glyphTarget_ = -1;
+};
+
+QString errorText(const chess::PgnError& error) { return QString::fromStdString(error.message); }
+
+// Builds the kept nodes from a recorded tree: depth first with an explicit
+// stack, each node's continuations pushed in reverse so the main one comes first.
+void buildFromRecords(const TreeRecorder& recorder, GameDocument& document, int64_t limit, int64_t& nodes,
+                      int64_t& abandoned) {
+    struct PendingChild {
+        int recordIndex;
+        MoveNode::Ptr docParent;
+    };
+    std::vector<PendingChild> stack;
+    auto pushChildren = [&](int record, const MoveNode::Ptr& parent) {
+        const size_t first = stack.size();
+        for (int c = recorder.records[record].firstChild; c >= 0; c = recorder.records[c].nextSibling)
+            stack.push_back(PendingChild{c, parent});
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(first), stack.end());
+    };
+    pushChildren(0, document.root());
+    while (!stack.empty()) {
+        PendingChild entry = std::move(stack.back());
+        stack.pop_back();
+        if (nodes >= limit)
+            break;
+        const TreeRecorder::Record& record = recorder.records[entry.recordIndex];
+        std::optional<chess::Position> after;
+        if (!record.bad)
+            after = entry.docParent->position().play(record.move);
+        if (!after) {
+            ++abandoned;
+            continue;
+        }
+        MoveNode::Ptr node = MoveNode::makeChild(randomUuid(), record.move, *after, entry.docParent, std::nullopt,
+                                                 nagOf(record.glyph));
+        entry.docParent->appendChild(node);
+        applyMoveComment(*node, record.comment);
+        ++nodes;
+        pushChildren(entry.recordIndex, node);
+    }
+}
+
+} // namespace
+
+CommentCommands applyComment(MoveNode& node, const QString& comment) {
+    CommentCommands commands = parseCommentCommands(comment);
+    node.setArrows(std::move(commands.arrows));
+    node.setCircles(std::move(commands.circles));
+    const QString text = commands.text.trimmed();
+    node.setComment(text.isEmpty() ? std::nullopt : std::optional<QString>(text));
+    return commands;
+}
+
+BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit) {
+    const std::string_view text(utf8.constData(), size_t(utf8.size()));
+    BuiltGame result;
+    result.nodeLimit_ = nodeLimit;
+
+    StreamingBuilder streaming(nodeLimit);
+    const chess::PgnReadResult read = chess::readPgnGame(text, streaming);
+    if (read.error) {
+        result.error = errorText(*read.error);
+        return result;
+    }
+    std::string rootComment;
+    if (!streaming.overflow) {
+        streaming.applyComments();
+        result.document_ = std::move(streaming.document);
+        result.nodes_ = streaming.nodes;
+        result.abandoned = streaming.abandoned;
+        rootComment = std::move(streaming.rootComment);
+    } else {
+        streaming.document.reset();
+        TreeRecorder recorder;
+        chess::readPgnGame(text, recorder);
+        result.document_ = std::make_shared<GameDocument>(recorder.startPosition, GameTags::fromRulesTags(recorder.tags));
+        result.document_->setImporting(true);
+        buildFromRecords(recorder, *result.document_, nodeLimit, result.nodes_, result.abandoned);
+        rootComment = std::move(recorder.rootComment);
+    }
+    if (!result.document_) {
+        // A reader that reports no start: the game begins at the standard position.
+        result.document_ = std::make_shared<GameDocument>(chess::Position::standard(), GameTags::fromRulesTags(streaming.tags));
+        result.document_->setImporting(true);
+    }
+    if (!rootComment.empty())
+        applyComment(*result.document_->root(), QString::fromStdString(rootComment));
+    result.mainLineEnd_ = result.document_->root();
+    while (!result.mainLineEnd_->children().empty())
+        result.mainLineEnd_ = result.mainLineEnd_->children().front();
+    setLastAbandonedVariationCount(result.abandoned);
+    return result;
+}
+
+bool BuiltGame::appendToMainLine(const std::string& san) {
+    if (!document_ || nodes_ >= nodeLimit_)
+        return false;
+    const MoveNode::Ptr& last = mainLineEnd_;
+    const std::optional<chess::Move> move = chess::parseSan(last->position(), san);
+    if (!move)
+        return false;
+    const std::optional<chess::Position> after = last->position().play(*move);
+    if (!after)
+        return false;
+    MoveNode::Ptr node = MoveNode::makeChild(randomUuid(), *move, *after, last);
+    last->appendChild(node);
+    mainLineEnd_ = std::move(node);
+    ++nodes_;
+    return true;
+}
+
+std::shared_ptr<GameDocument> BuiltGame::finish() {
+    std::shared_ptr<GameDocument> document = std::move(document_);
+    document->setImporting(false);
+    document->undoManager().removeAllActions();
+    document->goToStart();
+    document->markClean();
+    return document;
+}
+
+} // namespace corvane::PGNDocumentImporter

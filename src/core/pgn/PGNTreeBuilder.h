@@ -1,0 +1,54 @@
+#pragma once
+
+// Builds a game document's move tree straight from the rules library's PGN
+// reader. Internal to the PGN reader.
+
+#include "chess/Position.h"
+#include "chess/TagRecord.h"
+#include "core/model/GameDocument.h"
+#include "core/pgn/PGNDocumentImporter.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace corvane::PGNDocumentImporter {
+
+inline constexpr int64_t maxNodesPerGame = 50000;
+
+// A game read by the library and built into a document that is not yet handed out.
+class BuiltGame {
+public:
+    // The library's description when it refused the text; no document then.
+    std::optional<QString> error;
+    // Moves that could not be played where they stand, each dropping the rest of its line.
+    int64_t abandoned = 0;
+
+    // Plays a SAN move at the end of the main line; false when it is not legal there.
+    bool appendToMainLine(const std::string& san);
+    // Ends the import state of the document and hands it out.
+    std::shared_ptr<GameDocument> finish();
+
+private:
+    friend BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit);
+
+    std::shared_ptr<GameDocument> document_;
+    MoveNode::Ptr mainLineEnd_;
+    int64_t nodeLimit_ = 0;
+    int64_t nodes_ = 0;
+};
+
+// Gives a node the arrows, coloured squares and text of a comment; returns
+// what the comment held, for the caller to take the clock and branch name.
+CommentCommands applyComment(MoveNode& node, const QString& comment);
+
+// Reads one game's UTF-8 text and builds its tree, keeping at most nodeLimit
+// nodes: the main line first, then the variations from the deepest up. On
+// success the abandoned count is stored as lastAbandonedVariationCount.
+BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit);
+
+} // namespace corvane::PGNDocumentImporter

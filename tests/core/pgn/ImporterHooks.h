@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/pgn/PGNDocumentImporter.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QStringList>
+
+namespace corvane::test {
+
+// Installs a temporary diagnostics base folder and a warning handler that
+// records what it is given; removes both at the end of the test.
+class ImporterHooks {
+public:
+    ImporterHooks() {
+        PGNDocumentImporter::setDiagnosticsBaseDirectory([path = base.path()] { return path; });
+        PGNDocumentImporter::setWarningHandler(
+            [this](const QString& message, const QString&) { warnings.append(message); });
+    }
+    ~ImporterHooks() {
+        PGNDocumentImporter::setDiagnosticsBaseDirectory(nullptr);
+        PGNDocumentImporter::setWarningHandler(nullptr);
+    }
+    ImporterHooks(const ImporterHooks&) = delete;
+    ImporterHooks& operator=(const ImporterHooks&) = delete;
+
+    QStringList diagnosticCopies() const {
+        return QDir(QDir(base.path()).filePath(QStringLiteral("diag-pgn")))
+            .entryList({QStringLiteral("*.pgn")}, QDir::Files);
+    }
+
+    TempDir base;
+    QStringList warnings;
+};
+
+} // namespace corvane::test

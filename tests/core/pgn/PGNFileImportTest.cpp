@@ -1,0 +1,267 @@
+#include "ImporterHooks.h"
+
+#include "core/model/GameDocument.h"
+#include "core/pgn/PGNContainer.h"
+#include "core/pgn/PGNDocumentImporter.h"
+#include "core/pgn/PGNExporter.h"
+
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace corvane {
+namespace {
+
+namespace importer = PGNDocumentImporter;
+
+QUrl writeFile(const test::TempDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return QUrl::fromLocalFile(path);
+}
+
+QByteArray games(int count, const QByteArray& movetext = "1. e4 e5 *") {
+    QByteArray text;
+    for (int i = 1; i <= count; ++i)
+        text += "[Event \"Game " + QByteArray::number(i) + "\"]\n\n" + movetext + "\n\n";
+    return text;
+}
+
+std::optional<PGNDocumentImportError> importError(const QUrl& url) {
+    try {
+        importer::importFile(url);
+    } catch (const PGNDocumentImportError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
+
+QStringList samplePgnFiles() {
+    QStringList files;
+    QDirIterator it(QString::fromStdString(test::testDataPath("pgn")), {"*.pgn"}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+    return files;
+}
+
+class PGNFileImport : public ::testing::Test {
+protected:
+    test::ImporterHooks hooks;
+    test::TempDir dir;
+};
+
+TEST_F(PGNFileImport, EverySampleFileImportsOrFailsWithAReadableError) {
+    const QStringList files = samplePgnFiles();
+    ASSERT_GE(files.size(), 30);
+    int documents = 0;
+    for (const QString& path : files) {
+        try {
+            for (const auto& document : importer::importFile(QUrl::fromLocalFile(path))) {
+                ++documents;
+                EXPECT_EQ(document->fileURL(), QUrl::fromLocalFile(path));
+                EXPECT_FALSE(document->isDirty());
+            }
+        } catch (const PGNDocumentImportError& error) {
+            EXPECT_EQ(error.kind(), PGNDocumentImportError::Kind::invalidPGN) << path.toStdString();
+            EXPECT_TRUE(error.errorDescription().startsWith("Invalid PGN: ")) << path.toStdString();
+        }
+    }
+    EXPECT_GT(documents, 60);
+}
+
+TEST_F(PGNFileImport, TheLargeSampleCollectionIsCutAtTwoThousandGames) {
+    const QString path =
+        QString::fromStdString(test::sharedDataPath("pgn/collections/gnuchess-book-1.02-first10000.pgn"));
+    if (!QFile::exists(path))
+        GTEST_SKIP() << "shared data not present";
+    const auto documents = importer::importFile(QUrl::fromLocalFile(path));
+    EXPECT_EQ(documents.size(), 2000u);
+    ASSERT_EQ(hooks.warnings.size(), 1);
+    EXPECT_EQ(hooks.warnings[0],
+              QStringLiteral("Fichier tronqué : seules les 2000 premières parties sur 10000 ont été importées"));
+    EXPECT_TRUE(hooks.diagnosticCopies().isEmpty());
+}
+
+TEST_F(PGNFileImport, AWindows1252FileKeepsItsAccents) {
+    const auto documents =
+        importer::importFile(writeFile(dir, "cp1252.pgn", "[White \"M\xfcller\"]\n[Black \"Dvo\x9e\xe1k\"]\n\n1. e4 *\n"));
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(documents[0]->tags().white, QStringLiteral("Müller"));
+    EXPECT_EQ(documents[0]->tags().black, QStringLiteral("Dvožák"));
+}
+
+TEST_F(PGNFileImport, KeepsTheFirstTwoThousandGamesAndWarns) {
+    const QByteArray text = games(2500);
+    const auto documents = importer::importFile(writeFile(dir, "many.pgn", text));
+    ASSERT_EQ(documents.size(), 2000u);
+    EXPECT_EQ(documents.back()->tags().event, "Game 2000");
+    ASSERT_EQ(hooks.warnings.size(), 1);
+    EXPECT_EQ(hooks.warnings[0],
+              QStringLiteral("Fichier tronqué : seules les 2000 premières parties sur 2500 ont été importées"));
+    const QStringList segments = PGNContainer::split(QString::fromUtf8(text));
+    EXPECT_EQ(documents[1999]->containerOrigin(),
+              PGNContainerOrigin(QUrl::fromLocalFile(dir.filePath("many.pgn")), 1999,
+                                 PGNContainer::fingerprint(segments[1999])));
+}
+
+TEST_F(PGNFileImport, RefusesAFileOneByteOverTheLimitWithoutReadingIt) {
+    const QUrl url = writeFile(dir, "big.pgn", {});
+    QFile file(url.toLocalFile());
+    ASSERT_TRUE(file.resize(importer::maxFileBytes + 1));
+    const auto error = importError(url);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->kind(), PGNDocumentImportError::Kind::fileTooLarge);
+}
+
+TEST_F(PGNFileImport, FailuresOfWholeFiles) {
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        PGNDocumentImportError::Kind kind;
+        QString payload;
+    };
+    const Case cases[] = {
+        {"blank.pgn", "\n\n  \n\n", PGNDocumentImportError::Kind::emptyFile, ""},
+        // Without a complete tag line and a playable move nothing can be kept of a game.
+        {"two-bad.pgn", "xyz\n\n[Event \"b\n\n{open\n", PGNDocumentImportError::Kind::invalidPGN, "No valid games"},
+    };
+    for (const Case& c : cases) {
+        const auto error = importError(writeFile(dir, c.name, c.bytes));
+        ASSERT_TRUE(error) << c.name;
+        EXPECT_EQ(error->kind(), c.kind);
+        EXPECT_EQ(error->payload(), c.payload);
+    }
+    EXPECT_EQ(importError(QUrl::fromLocalFile(dir.filePath("absent.pgn")))->kind(),
+              PGNDocumentImportError::Kind::fileNotFound);
+
+    // One unreadable game alone fails with its own message, not "No valid games".
+    const auto single = importError(writeFile(dir, "one-bad.pgn", "\n[Event \"b\n\nxyz\n"));
+    ASSERT_TRUE(single);
+    EXPECT_NE(single->payload(), "No valid games");
+    // Beside a readable game it is skipped without a word.
+    const auto documents = importer::importFile(writeFile(dir, "mixed.pgn", "xyz\n\n" + games(1)));
+    EXPECT_EQ(documents.size(), 1u);
+    EXPECT_TRUE(hooks.warnings.isEmpty());
+}
+
+TEST_F(PGNFileImport, GamesAreTiedToTheirPlaceInTheFile) {
+    const QUrl alone = writeFile(dir, "alone.pgn", games(1));
+    auto documents = importer::importFile(alone);
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(documents[0]->fileURL(), alone);
+    EXPECT_FALSE(documents[0]->containerOrigin()); // one segment: saved by rewriting the file
+
+    const QUrl padded = writeFile(dir, "padded.pgn", "\n\n" + games(1));
+    documents = importer::importFile(padded);
+    ASSERT_EQ(documents.size(), 1u);
+    ASSERT_TRUE(documents[0]->containerOrigin());
+    EXPECT_EQ(documents[0]->containerOrigin()->rank(), 1);
+
+    const auto indexed = importer::parseAllIndexed("Some prose first.\n\n" + games(2), 10);
+    ASSERT_EQ(indexed.size(), 2u);
+    EXPECT_EQ(indexed[0].rank, 1);
+    EXPECT_EQ(indexed[1].rank, 2);
+}
+
+TEST_F(PGNFileImport, AbandonedMovesOfAFileGiveOneWarningAndCopies) {
+    QByteArray text = "[White \"A\"]\n\n1. e4 e5 (1... Ke3) (1... Qa1) 2. Nf3 *\n\n";
+    text += "[White \"B\"]\n\n1. d4 *\n\n";
+    text += "[White \"C\"]\n\n1. c4 (1. Bb5) *\n\n";
+    const auto documents = importer::importFile(writeFile(dir, "abandoned.pgn", text));
+    EXPECT_EQ(documents.size(), 3u);
+    ASSERT_EQ(hooks.warnings.size(), 1);
+    EXPECT_TRUE(hooks.warnings[0].startsWith(QStringLiteral("3 variante(s) abandonnée(s) à la lecture de ce fichier")));
+    EXPECT_EQ(hooks.diagnosticCopies().size(), 2);
+    EXPECT_FALSE(importer::batchMode());
+
+    // Read directly, each game warns on its own.
+    hooks.warnings.clear();
+    importer::parseAll(QString::fromUtf8(text), 10);
+    EXPECT_EQ(hooks.warnings.size(), 2);
+}
+
+TEST_F(PGNFileImport, APartialReadWarnsAndKeepsACopy) {
+    const auto documents =
+        importer::importFile(writeFile(dir, "partial.pgn", "[White \"Partial\"]\n\n1. e4 e5 2. Nf3 -- 3. Bc4 *\n"));
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(documents[0]->mainLine().size(), 3u);
+    ASSERT_EQ(hooks.warnings.size(), 1);
+    EXPECT_TRUE(hooks.warnings[0].startsWith(QStringLiteral("Partie chargée partiellement")));
+    ASSERT_EQ(hooks.diagnosticCopies().size(), 1);
+    EXPECT_TRUE(hooks.diagnosticCopies()[0].endsWith("-Partial_vs__.pgn"));
+}
+
+// Compares what the PGN text carries of two trees, walking both side by side.
+void expectSameTree(const MoveNode& a, const MoveNode& b, const std::string& where) {
+    auto normalized = [](const std::optional<QString>& text) {
+        if (!text)
+            return QString();
+        QString copy = *text;
+        return copy.replace('{', '(').replace('}', ')');
+    };
+    auto tokens = [](const auto& marks) {
+        QStringList list;
+        for (const auto& mark : marks)
+            list.append(mark.pgnToken());
+        return list;
+    };
+    auto tenths = [](const std::optional<double>& clock) {
+        return clock ? std::llround(std::max(0.0, *clock) * 10) : -1LL;
+    };
+    std::vector<std::pair<const MoveNode*, const MoveNode*>> stack{{&a, &b}};
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        ASSERT_EQ(x->children().size(), y->children().size()) << where;
+        EXPECT_EQ(x->move(), y->move()) << where;
+        EXPECT_EQ(normalized(x->comment()), normalized(y->comment())) << where;
+        EXPECT_EQ(tokens(x->arrows()), tokens(y->arrows())) << where;
+        EXPECT_EQ(tokens(x->circles()), tokens(y->circles())) << where;
+        if (!x->isRoot()) {
+            EXPECT_EQ(x->nag(), y->nag()) << where;
+            EXPECT_EQ(tenths(x->clockSecondsRemaining()), tenths(y->clockSecondsRemaining())) << where;
+            EXPECT_EQ(x->name().value_or("").replace('[', '(').replace(']', ')'), y->name().value_or("")) << where;
+        }
+        for (size_t i = 0; i < x->children().size(); ++i)
+            stack.emplace_back(x->children()[i].get(), y->children()[i].get());
+    }
+}
+
+TEST_F(PGNFileImport, ExportThenParseKeepsEverySampleGame) {
+    int compared = 0;
+    QStringList files = samplePgnFiles();
+    // A game of our own carries what the samples lack: clocks, branch names, marks on every kind of node.
+    files.append(writeFile(dir, "marked.pgn",
+                           "[Event \"Marked\"]\n\n{Start [%csl Gd4] [%cal Ra1a8]} 1. e4 {[%clk 1:02:03.5] good [%bname "
+                           "Open [games]]} e5 $2 (1... c5 {[%cal Ye7e5,Bd7d5] Sicilian} 2. Nf3 $5 {[%clk 0:00:59.96]}) "
+                           "2. Nf3 {[%csl Rf3]} *\n")
+                     .toLocalFile());
+    for (const QString& path : files) {
+        std::vector<std::shared_ptr<GameDocument>> documents;
+        try {
+            documents = importer::importFile(QUrl::fromLocalFile(path));
+        } catch (const PGNDocumentImportError&) {
+            continue;
+        }
+        for (const auto& original : documents) {
+            const QString text = PGNExporter::exportGame(*original);
+            const auto reread = importer::parse(text);
+            const std::string where = path.toStdString() + "\n" + text.left(400).toStdString();
+            EXPECT_EQ(reread->tags(), original->tags()) << where;
+            EXPECT_EQ(reread->root()->position(), original->root()->position()) << where;
+            expectSameTree(*original->root(), *reread->root(), where);
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 60);
+}
+
+} // namespace
+} // namespace corvane
