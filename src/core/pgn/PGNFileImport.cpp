@@ -9,6 +9,8 @@
 #include <QLocale>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace corvane::PGNDocumentImporter {
 
 namespace {
@@ -19,68 +21,245 @@ constexpr char16_t windows1252High[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-std::optional<QString> decodeUtf8(const QByteArray& bytes) {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
-}
+enum class Encoding { utf8, windows1252, latin1 };
 
-std::optional<QString> decodeWindows1252(const QByteArray& bytes) {
-    QString text(bytes.size(), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(bytes[i]);
-        if (byte >= 0x80 && byte <= 0x9F) {
-            const char16_t code = windows1252High[byte - 0x80];
-            if (code == 0)
-                return std::nullopt;
-            out[i] = QChar(code);
-        } else {
-            out[i] = QChar(byte);
+// Strict UTF-8 (no overlong forms, surrogates or code points past U+10FFFF),
+// fed piece by piece so that a file is checked without being held whole.
+class Utf8Validator {
+public:
+    void feed(const unsigned char* data, qsizetype size) {
+        for (qsizetype i = 0; i < size && valid_; ++i) {
+            const unsigned char byte = data[i];
+            if (pending_ == 0) {
+                if (byte < 0x80)
+                    continue;
+                if (byte >= 0xC2 && byte <= 0xDF) {
+                    pending_ = 1;
+                    low_ = 0x80;
+                    high_ = 0xBF;
+                } else if (byte >= 0xE0 && byte <= 0xEF) {
+                    pending_ = 2;
+                    low_ = byte == 0xE0 ? 0xA0 : 0x80;
+                    high_ = byte == 0xED ? 0x9F : 0xBF;
+                } else if (byte >= 0xF0 && byte <= 0xF4) {
+                    pending_ = 3;
+                    low_ = byte == 0xF0 ? 0x90 : 0x80;
+                    high_ = byte == 0xF4 ? 0x8F : 0xBF;
+                } else {
+                    valid_ = false;
+                }
+            } else if (byte < low_ || byte > high_) {
+                valid_ = false;
+            } else {
+                --pending_;
+                low_ = 0x80;
+                high_ = 0xBF;
+            }
         }
     }
-    return text;
+    bool valid() const { return valid_ && pending_ == 0; }
+
+private:
+    bool valid_ = true;
+    int pending_ = 0;
+    unsigned char low_ = 0x80;
+    unsigned char high_ = 0xBF;
+};
+
+bool isUndefinedInWindows1252(unsigned char byte) {
+    return byte >= 0x80 && byte <= 0x9F && windows1252High[byte - 0x80] == 0;
 }
 
-} // namespace
+// Byte to character for the two single-byte encodings; undefined bytes keep their Latin-1 value.
+struct SingleByteTable {
+    char16_t chars[256];
+    explicit SingleByteTable(bool windows1252) {
+        for (int byte = 0; byte < 256; ++byte)
+            chars[byte] = windows1252 && byte >= 0x80 && byte <= 0x9F && windows1252High[byte - 0x80]
+                              ? windows1252High[byte - 0x80]
+                              : char16_t(byte);
+    }
+};
 
-std::optional<QString> decodeText(const QByteArray& bytes) {
-    if (auto text = decodeUtf8(bytes))
-        return text;
-    if (auto text = decodeWindows1252(bytes))
-        return text;
-    return QString::fromLatin1(bytes);
+void appendSingleByte(QString& out, const unsigned char* data, qsizetype size, Encoding encoding) {
+    static const SingleByteTable windows1252(true);
+    static const SingleByteTable latin1(false);
+    const char16_t* table = encoding == Encoding::windows1252 ? windows1252.chars : latin1.chars;
+    const qsizetype start = out.size();
+    out.resize(start + size);
+    char16_t* chars = reinterpret_cast<char16_t*>(out.data()) + start;
+    for (qsizetype i = 0; i < size; ++i)
+        chars[i] = table[data[i]];
 }
 
-QString readFileText(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw PGNDocumentImportError::fileNotFound();
-    // Checked before reading, so a huge file is never loaded.
-    if (info.size() > maxFileBytes)
-        throw PGNDocumentImportError::fileTooLarge(
-            QLocale().formattedDataSize(info.size(), 1, QLocale::DataSizeSIFormat));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileReadError(file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileReadError(file.errorString());
-    // A file that grew after the size check is refused all the same.
-    if (bytes.size() > maxFileBytes)
-        throw PGNDocumentImportError::fileTooLarge(
-            QLocale().formattedDataSize(bytes.size(), 1, QLocale::DataSizeSIFormat));
-    std::optional<QString> text = decodeText(bytes);
-    if (!text)
-        throw PGNDocumentImportError::invalidPGN(QStringLiteral("encodage de fichier non reconnu"));
-    if (text->trimmed().isEmpty())
-        throw PGNDocumentImportError::emptyFile();
-    return *std::move(text);
+QString sizeText(qint64 bytes) { return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat); }
+
+// The decoded text of a PGN file, handed out piece by piece so that neither the
+// bytes nor the text of a large file sit in memory whole. The constructor
+// checks the file and chooses the encoding by reading it once.
+class FileText {
+public:
+    explicit FileText(const QString& path) : file_(path) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            throw PGNDocumentImportError::fileNotFound();
+        // Checked before reading, so a huge file is never loaded.
+        if (info.size() > maxFileBytes)
+            throw PGNDocumentImportError::fileTooLarge(sizeText(info.size()));
+        if (!file_.open(QIODevice::ReadOnly))
+            throw FileReadError(file_.errorString());
+        chooseEncoding();
+    }
+
+    // Appends the next piece of the text to `out`; false at the end of the file.
+    bool readInto(QString& out) {
+        if (remaining_ <= 0 || !readChunk())
+            return false;
+        const auto* data = reinterpret_cast<const unsigned char*>(chunk_.constData());
+        if (encoding_ == Encoding::utf8)
+            out += utf8_(QByteArrayView(chunk_));
+        else
+            appendSingleByte(out, data, chunk_.size(), encoding_);
+        return true;
+    }
+
+private:
+    static constexpr qint64 chunkBytes = 1 << 20;
+
+    bool readChunk() {
+        chunk_.resize(qsizetype(std::min(chunkBytes, remaining_)));
+        const qint64 read = file_.read(chunk_.data(), chunk_.size());
+        if (read < 0 || file_.error() != QFileDevice::NoError)
+            throw FileReadError(file_.errorString());
+        chunk_.resize(qsizetype(read));
+        remaining_ -= read;
+        return read > 0;
+    }
+
+    void chooseEncoding() {
+        Utf8Validator utf8;
+        bool windows1252 = true;
+        bool nonSpaceAscii = false;
+        qint64 total = 0;
+        remaining_ = maxFileBytes + 1;
+        while (readChunk()) {
+            const auto* data = reinterpret_cast<const unsigned char*>(chunk_.constData());
+            total += chunk_.size();
+            // A file that grew after the size check is refused all the same.
+            if (total > maxFileBytes)
+                throw PGNDocumentImportError::fileTooLarge(sizeText(total));
+            utf8.feed(data, chunk_.size());
+            for (qsizetype i = 0; i < chunk_.size(); ++i) {
+                const unsigned char byte = data[i];
+                if (byte < 0x80)
+                    nonSpaceAscii = nonSpaceAscii || !(byte == ' ' || (byte >= 0x09 && byte <= 0x0D));
+                else if (windows1252 && isUndefinedInWindows1252(byte))
+                    windows1252 = false;
+            }
+        }
+        encoding_ = utf8.valid() ? Encoding::utf8 : windows1252 ? Encoding::windows1252 : Encoding::latin1;
+        rewind(total);
+        if (!nonSpaceAscii) {
+            // Only white space and non-ASCII characters: decide on the decoded text.
+            QString text;
+            while (readInto(text)) {
+            }
+            if (text.trimmed().isEmpty())
+                throw PGNDocumentImportError::emptyFile();
+            rewind(total);
+        }
+    }
+
+    void rewind(qint64 total) {
+        if (!file_.seek(0))
+            throw FileReadError(file_.errorString());
+        remaining_ = total;
+        utf8_ = QStringDecoder(QStringDecoder::Utf8);
+    }
+
+    QFile file_;
+    QByteArray chunk_;
+    Encoding encoding_ = Encoding::utf8;
+    QStringDecoder utf8_{QStringDecoder::Utf8};
+    qint64 remaining_ = 0;
+};
+
+// Cuts the text into the segments PGNContainer::split gives for the whole
+// text, window by window: every segment but the last of a window is final,
+// since a cut depends only on the text before it; the last one is carried
+// into the next window.
+template <class OnSegment>
+void forEachSegment(FileText& file, OnSegment&& onSegment) {
+    QString pending;
+    int64_t rank = 0;
+    while (file.readInto(pending)) {
+        const QStringList segments = PGNContainer::split(pending);
+        for (qsizetype i = 0; i + 1 < segments.size(); ++i)
+            onSegment(rank++, segments[i], false);
+        pending = segments.isEmpty() ? QString() : segments.last();
+    }
+    if (!pending.isEmpty())
+        onSegment(rank, pending, true);
 }
 
-namespace {
+// Ties a parsed document to its source before it is handed over: its rank,
+// its segment's text, and whether the source has several segments.
+using Prepare = std::function<void(GameDocument&, int64_t rank, const QString& segment, bool severalSegments)>;
+
+// Parses the games of a text segment by segment, within a maximum, handing
+// each document over as soon as it is built.
+class GameReader {
+public:
+    GameReader(int64_t maximum, std::function<void(IndexedGameDocument)> take, Prepare prepare = {})
+        : maximum_(std::max<int64_t>(maximum, 0)), take_(std::move(take)), prepare_(std::move(prepare)) {}
+
+    void add(int64_t rank, const QString& segment, bool severalSegments = false) {
+        QString text = segment;
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+        text = text.trimmed();
+        if (text.isEmpty())
+            return;
+        // Games past the maximum are counted, never parsed.
+        if (++total_ > maximum_)
+            return;
+        std::shared_ptr<GameDocument> document;
+        try {
+            document = parse(text);
+        } catch (const PGNDocumentImportError& error) {
+            if (total_ == 1)
+                firstError_ = error;
+            return;
+        }
+        if (prepare_)
+            prepare_(*document, rank, segment, severalSegments);
+        take_(IndexedGameDocument{rank, std::move(document)});
+        ++taken_;
+    }
+
+    // Throws when no game could be read; warns when games were left out.
+    int64_t finish() {
+        const int64_t kept = std::min(total_, maximum_);
+        if (taken_ == 0) {
+            // A text of one game fails with that game's own error.
+            if (kept == 1 && firstError_)
+                throw *firstError_;
+            throw PGNDocumentImportError::invalidPGN(QStringLiteral("No valid games"));
+        }
+        if (kept < total_)
+            warn(QStringLiteral("Fichier tronqué : seules les %1 premières parties sur %2 ont été importées")
+                     .arg(maximum_)
+                     .arg(total_));
+        return taken_;
+    }
+
+private:
+    int64_t maximum_;
+    std::function<void(IndexedGameDocument)> take_;
+    Prepare prepare_;
+    int64_t total_ = 0;
+    int64_t taken_ = 0;
+    std::optional<PGNDocumentImportError> firstError_;
+};
 
 // Ends the batch on every way out of an import, failures included.
 class BatchScope {
@@ -93,44 +272,32 @@ public:
 
 } // namespace
 
+std::optional<QString> decodeText(const QByteArray& bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+    Utf8Validator utf8;
+    utf8.feed(data, bytes.size());
+    if (utf8.valid())
+        return QStringDecoder(QStringDecoder::Utf8).decode(bytes);
+    const bool windows1252 = std::none_of(data, data + bytes.size(), isUndefinedInWindows1252);
+    QString text;
+    appendSingleByte(text, data, bytes.size(), windows1252 ? Encoding::windows1252 : Encoding::latin1);
+    return text;
+}
+
+QString readFileText(const QString& path) {
+    FileText file(path);
+    QString text;
+    while (file.readInto(text)) {
+    }
+    return text;
+}
+
 int64_t parseSegments(const QStringList& segments, int64_t maximum,
                       const std::function<void(IndexedGameDocument)>& take) {
-    struct Game {
-        int64_t rank;
-        QString text;
-    };
-    std::vector<Game> games;
-    for (qsizetype rank = 0; rank < segments.size(); ++rank) {
-        QString text = segments[rank];
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        text = text.trimmed();
-        if (!text.isEmpty())
-            games.push_back(Game{rank, std::move(text)});
-    }
-    const auto total = static_cast<int64_t>(games.size());
-    // Games past the maximum are never parsed.
-    const int64_t kept = std::min(total, std::max<int64_t>(maximum, 0));
-    int64_t taken = 0;
-    for (int64_t i = 0; i < kept; ++i) {
-        std::shared_ptr<GameDocument> document;
-        try {
-            document = parse(games[size_t(i)].text);
-        } catch (const PGNDocumentImportError&) {
-            if (kept == 1)
-                throw;
-            continue;
-        }
-        games[size_t(i)].text.clear();
-        take(IndexedGameDocument{games[size_t(i)].rank, std::move(document)});
-        ++taken;
-    }
-    if (taken == 0)
-        throw PGNDocumentImportError::invalidPGN(QStringLiteral("No valid games"));
-    if (kept < total)
-        warn(QStringLiteral("Fichier tronqué : seules les %1 premières parties sur %2 ont été importées")
-                 .arg(maximum)
-                 .arg(total));
-    return taken;
+    GameReader reader(maximum, take);
+    for (qsizetype rank = 0; rank < segments.size(); ++rank)
+        reader.add(rank, segments[rank]);
+    return reader.finish();
 }
 
 std::vector<IndexedGameDocument> parseAllIndexed(const QString& text, int64_t maximum) {
@@ -149,17 +316,20 @@ std::vector<std::shared_ptr<GameDocument>> parseAll(const QString& text, int64_t
 
 int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
                        const std::function<void(std::shared_ptr<GameDocument>)>& take) {
-    const QString text = readFileText(fileURL.toLocalFile());
+    FileText file(fileURL.toLocalFile());
     BatchScope batch;
-    const QStringList segments = PGNContainer::split(text);
-    return parseSegments(segments, maximum, [&](IndexedGameDocument game) {
-        game.document->setFileURL(fileURL);
-        // A file of one segment is saved whole, so its game needs no place in it.
-        if (segments.size() > 1 && game.rank >= 0 && game.rank < segments.size())
-            game.document->setContainerOrigin(
-                PGNContainerOrigin(fileURL, game.rank, PGNContainer::fingerprint(segments[game.rank])));
-        take(std::move(game.document));
+    GameReader reader(
+        maximum, [&take](IndexedGameDocument game) { take(std::move(game.document)); },
+        [&fileURL](GameDocument& document, int64_t rank, const QString& segment, bool severalSegments) {
+            document.setFileURL(fileURL);
+            // A file of one segment is saved whole, so its game needs no place in it.
+            if (severalSegments)
+                document.setContainerOrigin(PGNContainerOrigin(fileURL, rank, PGNContainer::fingerprint(segment)));
+        });
+    forEachSegment(file, [&reader](int64_t rank, const QString& text, bool last) {
+        reader.add(rank, text, !last || rank > 0);
     });
+    return reader.finish();
 }
 
 std::vector<std::shared_ptr<GameDocument>> importFile(const QUrl& fileURL) {
