@@ -4,7 +4,6 @@
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QUrl>
 
@@ -34,7 +33,6 @@ int64_t moveCount(const MoveNode& root) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: pgn_import FILE\n");
         return 2;

@@ -124,7 +124,7 @@ public:
     }
 
 private:
-    static constexpr qint64 chunkBytes = 1 << 20;
+    static constexpr qint64 chunkBytes = 1 << 16;
 
     bool readChunk() {
         chunk_.resize(qsizetype(std::min(chunkBytes, remaining_)));
@@ -214,9 +214,9 @@ public:
         : maximum_(std::max<int64_t>(maximum, 0)), take_(std::move(take)), prepare_(std::move(prepare)) {}
 
     void add(int64_t rank, const QString& segment, bool severalSegments = false) {
-        QString text = segment;
-        text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        text = text.trimmed();
+        QString text = segment.trimmed();
+        if (text.contains(QLatin1Char('\r')))
+            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
         if (text.isEmpty())
             return;
         // Games past the maximum are counted, never parsed.

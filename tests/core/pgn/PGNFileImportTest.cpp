@@ -82,11 +82,46 @@ TEST_F(PGNFileImport, TheLargeSampleCollectionIsCutAtTwoThousandGames) {
     if (!QFile::exists(path))
         GTEST_SKIP() << "shared data not present";
     const auto documents = importer::importFile(QUrl::fromLocalFile(path));
-    EXPECT_EQ(documents.size(), 2000u);
+    ASSERT_EQ(documents.size(), 2000u);
+    // The file is read window by window; the games keep the places a whole-text split gives.
+    const QStringList segments = PGNContainer::split(importer::readFileText(path));
+    for (size_t i = 0; i < documents.size(); i += 97)
+        EXPECT_EQ(documents[i]->containerOrigin(),
+                  PGNContainerOrigin(QUrl::fromLocalFile(path), qint64(i), PGNContainer::fingerprint(segments[qsizetype(i)])));
     ASSERT_EQ(hooks.warnings.size(), 1);
     EXPECT_EQ(hooks.warnings[0],
               QStringLiteral("Fichier tronqué : seules les 2000 premières parties sur 10000 ont été importées"));
     EXPECT_TRUE(hooks.diagnosticCopies().isEmpty());
+}
+
+TEST_F(PGNFileImport, ReadingByWindowsKeepsTheSegmentsOfTheWholeText) {
+    // Games whose comments hold tag-like lines and whose line breaks vary, long
+    // enough to cross the reader's window boundaries many times.
+    QByteArray text = "\n\n\n";
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray breakText = i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r";
+        text += "[Event \"G" + QByteArray::number(i) + "\"]" + breakText + "[Site \"\xc3\xa9\"]" + breakText + breakText;
+        text += "1. e4 {a comment" + breakText + "[Event \"not a tag\"]" + breakText + "} e5 ; rest" + breakText;
+        if (i % 7 == 0)
+            text += "% escape line" + breakText + "[Round \"still the same game\"]" + breakText;
+        text += "2. Nf3 *" + breakText + breakText;
+        if (i % 11 == 0)
+            text += "prose between games" + breakText;
+    }
+    const QUrl url = writeFile(dir, "windows.pgn", text);
+    std::vector<std::pair<qint64, QString>> origins;
+    importer::importFileEach(url, 1 << 30, [&](std::shared_ptr<GameDocument> document) {
+        origins.emplace_back(document->containerOrigin()->rank(), document->containerOrigin()->fingerprint());
+    });
+    const QString whole = QString::fromUtf8(text);
+    const QStringList segments = PGNContainer::split(whole);
+    std::vector<std::pair<qint64, QString>> expected;
+    for (const auto& game : importer::parseAllIndexed(whole, 1 << 30))
+        expected.emplace_back(game.rank, PGNContainer::fingerprint(segments[qsizetype(game.rank)]));
+    EXPECT_GT(text.size(), 3 * (1 << 16));
+    ASSERT_EQ(origins.size(), expected.size());
+    for (size_t i = 0; i < origins.size(); ++i)
+        ASSERT_EQ(origins[i], expected[i]) << "game " << i << ": " << segments[qsizetype(expected[i].first)].toStdString();
 }
 
 TEST_F(PGNFileImport, AWindows1252FileKeepsItsAccents) {
