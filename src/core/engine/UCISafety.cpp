@@ -1,5 +1,7 @@
 #include "core/engine/UCISafety.h"
 
+#include "chess/Position.h"
+
 #include <string_view>
 #include <vector>
 
@@ -148,6 +150,14 @@ std::string sanitizeFEN(std::string_view fen)
         out += fields[i];
     }
     return out;
+}
+
+std::optional<std::string> safeFEN(const chess::Position& position)
+{
+    const std::string fen = position.fen();
+    if (!isValidFEN(fen))
+        return std::nullopt;
+    return sanitizeFEN(fen);
 }
 
 } // namespace corvane::UCISafety

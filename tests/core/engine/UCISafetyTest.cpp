@@ -1,5 +1,7 @@
 #include "core/engine/UCISafety.h"
 
+#include "chess/Position.h"
+
 #include <gtest/gtest.h>
 
 namespace corvane {
@@ -88,6 +90,16 @@ TEST(UCISafety, EnPassantAgainstTheBoard)
     EXPECT_FALSE(UCISafety::isValidEnPassant("d", "b", board));
     board[6][3] = 'P'; // d2 occupied: the pawn cannot have come from there
     EXPECT_FALSE(UCISafety::isValidEnPassant("d3", "b", board));
+}
+
+TEST(UCISafety, SafeFENOfAPosition)
+{
+    EXPECT_EQ(UCISafety::safeFEN(chess::Position::standard()), kStart + " w KQkq - 0 1");
+    const auto afterE4 = chess::Position::fromFen(kAfterE4 + " b KQkq e3 0 1");
+    ASSERT_TRUE(afterE4);
+    EXPECT_EQ(UCISafety::safeFEN(*afterE4), kAfterE4 + " b KQkq e3 0 1");
+    // A board without kings is never handed on.
+    EXPECT_FALSE(UCISafety::safeFEN(chess::Position()));
 }
 
 } // namespace
