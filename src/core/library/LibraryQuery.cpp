@@ -23,8 +23,12 @@ QString trimmed(const QString& text) {
     return text.mid(begin, end - begin);
 }
 
-// Canonically equivalent texts become equal once composed.
-QString comparable(const QString& text) { return text.normalized(QString::NormalizationForm_C); }
+// Canonically equivalent texts become equal once composed. Below U+0300 every
+// text is already composed, which spares the common case a copy.
+QString comparable(const QString& text) {
+    const bool composed = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300; });
+    return composed ? text : text.normalized(QString::NormalizationForm_C);
+}
 
 QString lowered(const QString& text) { return comparable(text.toLower()); }
 
@@ -170,10 +174,16 @@ bool matches(const MatchSubject& subject, const SmartFolderCriteria& criteria, c
     if (criteria.searchText) {
         const QString needle = trimmed(*criteria.searchText);
         if (!needle.isEmpty()) {
-            const QString haystack = QStringList{subject.white, subject.black, subject.ecoCode.value_or(QString()),
-                                                 subject.ecoName.value_or(QString()),
-                                                 subject.url ? RecordCoding::urlText(*subject.url) : QString()}
-                                         .join(u' ');
+            const QString url = subject.url ? RecordCoding::urlText(*subject.url) : QString();
+            QString haystack;
+            haystack.reserve(subject.white.size() + subject.black.size() + url.size() + 64);
+            haystack.append(subject.white).append(u' ').append(subject.black).append(u' ');
+            if (subject.ecoCode)
+                haystack.append(*subject.ecoCode);
+            haystack.append(u' ');
+            if (subject.ecoName)
+                haystack.append(*subject.ecoName);
+            haystack.append(u' ').append(url);
             if (!contains(haystack.toLower(), needle.toLower()))
                 return false;
         }
