@@ -11,7 +11,8 @@
 namespace corvane::RecordHashing {
 
 template <typename T> size_t combine(size_t seed, const T& value) {
-    return QtPrivate::QHashCombine()(seed, value);
+    using ::qHash;
+    return seed ^ (qHash(value) + 0x9e3779b9 + (seed << 6) + (seed >> 2));
 }
 
 template <typename T> size_t combine(size_t seed, const std::optional<T>& value) {
