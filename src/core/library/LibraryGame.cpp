@@ -8,19 +8,6 @@ namespace corvane {
 using namespace RecordCoding;
 using RecordHashing::combine;
 
-namespace {
-
-template <typename T> void insertIfPresent(QJsonObject& object, const QString& key, const std::optional<T>& value) {
-    if (!value)
-        return;
-    if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, qint64>)
-        object.insert(key, *value);
-    else
-        object.insert(key, encode(*value));
-}
-
-} // namespace
-
 LibraryGame::LibraryGame(QUuid id, std::optional<QUuid> folderID, QSet<QUuid> tagIDs, QString white, QString black,
                          std::optional<qint64> whiteElo, std::optional<qint64> blackElo,
                          std::optional<QString> timeControl, QString result, std::optional<QDateTime> date,

@@ -12,8 +12,7 @@ QJsonObject PositionOccurrence::toJson() const {
     json.insert(QStringLiteral("gameID"), encode(gameID));
     json.insert(QStringLiteral("ply"), ply);
     json.insert(QStringLiteral("san"), san);
-    if (path)
-        json.insert(QStringLiteral("path"), *path);
+    insertIfPresent(json, QStringLiteral("path"), path);
     return json;
 }
 

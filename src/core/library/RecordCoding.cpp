@@ -121,22 +121,21 @@ template <> QUrl decode<QUrl>(const QJsonValue& value, const QString& key) {
     return url;
 }
 
-template <> QSet<QString> decode<QSet<QString>>(const QJsonValue& value, const QString& key) {
+template <typename T> QSet<T> decodeSet(const QJsonValue& value, const QString& key) {
     if (!value.isArray())
         mismatch(key);
-    QSet<QString> result;
+    QSet<T> result;
     for (const auto& element : value.toArray())
-        result.insert(decode<QString>(element, key));
+        result.insert(decode<T>(element, key));
     return result;
 }
 
+template <> QSet<QString> decode<QSet<QString>>(const QJsonValue& value, const QString& key) {
+    return decodeSet<QString>(value, key);
+}
+
 template <> QSet<QUuid> decode<QSet<QUuid>>(const QJsonValue& value, const QString& key) {
-    if (!value.isArray())
-        mismatch(key);
-    QSet<QUuid> result;
-    for (const auto& element : value.toArray())
-        result.insert(decode<QUuid>(element, key));
-    return result;
+    return decodeSet<QUuid>(value, key);
 }
 
 QJsonObject requireObject(const QJsonValue& value) {

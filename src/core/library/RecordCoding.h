@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
 namespace corvane {
 
@@ -51,6 +52,16 @@ QJsonValue encode(const QUrl& url);
 // Sorted, so that equal sets give equal files.
 QJsonArray encode(const QSet<QString>& texts);
 QJsonArray encode(const QSet<QUuid>& ids);
+
+// Writes the key only when the value is present: stored records never hold null.
+template <typename T> void insertIfPresent(QJsonObject& object, const QString& key, const std::optional<T>& value) {
+    if (!value)
+        return;
+    if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, qint64>)
+        object.insert(key, *value);
+    else
+        object.insert(key, encode(*value));
+}
 
 // Reading: `required` throws keyNotFound for a missing key and valueNotFound
 // for null; `optional` gives nothing for both. A value of the wrong type throws

@@ -11,16 +11,6 @@ namespace {
 
 bool isUnset(const std::optional<QString>& text) { return !text || text->isEmpty(); }
 
-void insertText(QJsonObject& json, const QString& key, const std::optional<QString>& text) {
-    if (text)
-        json.insert(key, *text);
-}
-
-void insertDate(QJsonObject& json, const QString& key, const std::optional<QDateTime>& date) {
-    if (date)
-        json.insert(key, encode(*date));
-}
-
 } // namespace
 
 bool SmartFolderCriteria::isEmpty() const {
@@ -31,16 +21,16 @@ bool SmartFolderCriteria::isEmpty() const {
 QJsonObject SmartFolderCriteria::toJson() const {
     QJsonObject json;
     json.insert(QStringLiteral("ecoCodes"), encode(ecoCodes));
-    insertDate(json, QStringLiteral("dateFrom"), dateFrom);
-    insertDate(json, QStringLiteral("dateTo"), dateTo);
+    insertIfPresent(json, QStringLiteral("dateFrom"), dateFrom);
+    insertIfPresent(json, QStringLiteral("dateTo"), dateTo);
     json.insert(QStringLiteral("results"), encode(results));
     json.insert(QStringLiteral("timeClasses"), encode(timeClasses));
-    insertText(json, QStringLiteral("opponentContains"), opponentContains);
+    insertIfPresent(json, QStringLiteral("opponentContains"), opponentContains);
     json.insert(QStringLiteral("requiredTagIDs"), encode(requiredTagIDs));
     json.insert(QStringLiteral("analyzedOnly"), analyzedOnly);
-    insertText(json, QStringLiteral("searchText"), searchText);
-    insertText(json, QStringLiteral("playerName"), playerName);
-    insertText(json, QStringLiteral("playerColor"), playerColor);
+    insertIfPresent(json, QStringLiteral("searchText"), searchText);
+    insertIfPresent(json, QStringLiteral("playerName"), playerName);
+    insertIfPresent(json, QStringLiteral("playerColor"), playerColor);
     return json;
 }
 
