@@ -76,7 +76,12 @@ int main(int argc, char** argv) {
     const QSet<QString> handles{QStringLiteral("alice_42")};
     const LibraryQuery::Sort sort{LibraryQuery::SortKey::date, false};
 
-    std::vector<double> filterMs, sortMs, totalMs;
+    std::vector<Row> everyRow;
+    everyRow.reserve(games.size());
+    for (const auto& game : games)
+        everyRow.push_back(Row{&game, game.sourceKey()});
+
+    std::vector<double> filterMs, sortMs, totalMs, sortAllMs;
     qsizetype kept = 0;
     for (int round = 0; round < rounds; ++round) {
         const auto t0 = std::chrono::steady_clock::now();
@@ -96,6 +101,8 @@ int main(int argc, char** argv) {
         filterMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
         sortMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
         totalMs.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
+        const std::vector<Row> all = LibraryQuery::sorted(everyRow, sort);
+        sortAllMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t2).count());
     }
     const auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
@@ -105,5 +112,6 @@ int main(int argc, char** argv) {
     std::printf("  filter (text search)   %8.1f ms\n", median(filterMs));
     std::printf("  sort (date, newest)    %8.1f ms\n", median(sortMs));
     std::printf("  filter + sort          %8.1f ms  (median of %d rounds)\n", median(totalMs), rounds);
+    std::printf("  sort of all %d games by date, unfiltered  %8.1f ms\n", gameCount, median(sortAllMs));
     return 0;
 }
