@@ -76,6 +76,11 @@ void GameDocument::notify(void (GameDocument::*signal)())
 void GameDocument::setRoot(MoveNode::Ptr root)
 {
     const bool same = root_ && root && root_->id() == root->id();
+    if (root_ != root) {
+        // The caches describe the old tree whatever the versions say.
+        mainLineCache_.reset();
+        positionIndexCache_.reset();
+    }
     root_ = std::move(root);
     if (!same)
         notify(&GameDocument::rootChanged);

@@ -26,7 +26,8 @@ namespace corvane {
 //
 // Views refresh on the signals. While `isImporting` is set (the PGN reader
 // building the tree) no signal is emitted, no undo is registered and the
-// document does not become dirty.
+// document does not become dirty. A document built on a worker thread is
+// moved to the main thread (moveToThread) before it is handed over.
 class GameDocument : public QObject {
     Q_OBJECT
 
