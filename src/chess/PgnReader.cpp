@@ -83,14 +83,18 @@ PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor)
     // Tags. Comments before or between them carry nothing and are passed over.
     std::string fen;
     std::string variant;
+    // Comments between tags carry nothing; those after the last tag come
+    // before the first move and are reported once the start is known.
+    std::vector<std::string_view> leadingComments;
     for (;;) {
         PgnToken t = tokens.peek();
         if (t.kind == PgnTokenKind::comment) {
-            tokens.next();
+            leadingComments.push_back(tokens.next().text);
             continue;
         }
         if (t.kind != PgnTokenKind::tagOpen)
             break;
+        leadingComments.clear();
         tokens.next();
         const PgnToken name = tokens.next();
         if (name.kind != PgnTokenKind::symbol)
@@ -125,6 +129,8 @@ PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor)
         start = *r.position;
     }
     visitor.start(start, setUp);
+    for (std::string_view c : leadingComments)
+        visitor.comment(c);
 
     std::vector<Frame> stack;
     stack.reserve(16);
