@@ -75,7 +75,7 @@ CommentCommands parseCommentCommands(const QString& comment) {
         result.text = comment;
         return result;
     }
-    static const QRegularExpression command(QStringLiteral("\\[%(\\w+)\\s+([^\\]]*)\\]"),
+    thread_local const QRegularExpression command(QStringLiteral("\\[%(\\w+)\\s+([^\\]]*)\\]"),
                                             QRegularExpression::UseUnicodePropertiesOption);
     qsizetype kept = 0;
     for (auto it = command.globalMatch(comment); it.hasNext();) {

@@ -12,6 +12,8 @@ namespace corvane::PGNDocumentImporter {
 
 namespace {
 
+// The patterns are per thread, since imports may run on several threads at once.
+
 const QString blankLine = QStringLiteral("\n\n");
 
 QString normalizeLineBreaks(const QString& text) {
@@ -101,7 +103,7 @@ bool isBlankOfSpacesAndTabs(const QString& line) {
 }
 
 TagsAndMoves splitTagsAndMoves(const QString& text) {
-    static const QRegularExpression tagLine(
+    thread_local const QRegularExpression tagLine(
         QStringLiteral("^\\s*\\[[A-Za-z0-9_]+\\s+\"[^\"]*\"\\s*\\]\\s*$"));
     QStringList tags;
     QStringList moves;
@@ -126,8 +128,8 @@ TagsAndMoves splitTagsAndMoves(const QString& text) {
 
 // Comments, glyphs and variations out: what is left is the main line's text.
 QString cleanMoveText(const QString& moveText) {
-    static const QRegularExpression comments(QStringLiteral("\\{[^}]*\\}"));
-    static const QRegularExpression glyphs(QStringLiteral("\\s*\\$\\d+"));
+    thread_local const QRegularExpression comments(QStringLiteral("\\{[^}]*\\}"));
+    thread_local const QRegularExpression glyphs(QStringLiteral("\\s*\\$\\d+"));
     QString text = moveText;
     text.remove(comments);
     text.remove(glyphs);
@@ -146,7 +148,7 @@ QString cleanMoveText(const QString& moveText) {
 }
 
 bool hasUnreadableFen(const QString& working) {
-    static const QRegularExpression fenTag(QStringLiteral("^\\s*\\[FEN\\s+\"([^\"]*)\"\\s*\\]\\s*$"),
+    thread_local const QRegularExpression fenTag(QStringLiteral("^\\s*\\[FEN\\s+\"([^\"]*)\"\\s*\\]\\s*$"),
                                            QRegularExpression::MultilineOption);
     const TagsAndMoves parts = splitTagsAndMoves(working);
     const QRegularExpressionMatch match = fenTag.match(parts.tagText.isEmpty() ? working : parts.tagText);
@@ -173,7 +175,7 @@ std::optional<BuiltGame> recoverMainLine(const QString& working) {
     if (base.error)
         return std::nullopt;
 
-    static const QRegularExpression sanToken(
+    thread_local const QRegularExpression sanToken(
         QStringLiteral("(?:[KQRBN]?[a-h]?[1-8]?x?[a-h][1-8](?:=[QRBN])?[+#]?|O-O(?:-O)?[+#]?)"));
     int64_t appended = 0;
     for (auto it = sanToken.globalMatch(cleaned); it.hasNext();) {

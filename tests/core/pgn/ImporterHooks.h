@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QStringList>
 
+#include <mutex>
+
 namespace corvane::test {
 
 // Installs a temporary diagnostics base folder and a warning handler that
@@ -15,7 +17,10 @@ public:
     ImporterHooks() {
         PGNDocumentImporter::setDiagnosticsBaseDirectory([path = base.path()] { return path; });
         PGNDocumentImporter::setWarningHandler(
-            [this](const QString& message, const QString&) { warnings.append(message); });
+            [this](const QString& message, const QString&) {
+                std::lock_guard lock(mutex);
+                warnings.append(message);
+            });
     }
     ~ImporterHooks() {
         PGNDocumentImporter::setDiagnosticsBaseDirectory(nullptr);
@@ -30,6 +35,7 @@ public:
     }
 
     TempDir base;
+    std::mutex mutex;
     QStringList warnings;
 };
 

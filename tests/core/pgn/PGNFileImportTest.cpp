@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace corvane {
 namespace {
@@ -220,6 +221,34 @@ TEST_F(PGNFileImport, AbandonedMovesOfAFileGiveOneWarningAndCopies) {
     hooks.warnings.clear();
     importer::parseAll(QString::fromUtf8(text), 10);
     EXPECT_EQ(hooks.warnings.size(), 2);
+}
+
+TEST_F(PGNFileImport, ImportsOnSeveralThreadsKeepTheirOwnCounts) {
+    // Each file has 2 games with abandoned moves; each thread's import must merge only its own.
+    auto file = [&](const QString& name, int abandonedPerGame) {
+        QByteArray text;
+        for (int game = 0; game < 40; ++game) {
+            text += "[White \"" + name.toUtf8() + "\"]\n\n1. e4 e5";
+            if (game < 2)
+                for (int i = 0; i < abandonedPerGame; ++i)
+                    text += " (1... Ke3)";
+            text += " 2. Nf3 *\n\n";
+        }
+        return writeFile(dir, name + ".pgn", text);
+    };
+    const QUrl one = file("one", 1);
+    const QUrl three = file("three", 3);
+    std::vector<std::thread> threads;
+    for (int round = 0; round < 4; ++round)
+        for (const QUrl& url : {one, three})
+            threads.emplace_back([url] { EXPECT_EQ(importer::importFile(url).size(), 40u); });
+    for (std::thread& thread : threads)
+        thread.join();
+    QStringList totals;
+    for (const QString& warning : hooks.warnings)
+        totals.append(warning.section(' ', 0, 0));
+    totals.sort();
+    EXPECT_EQ(totals, QStringList({"2", "2", "2", "2", "6", "6", "6", "6"}));
 }
 
 TEST_F(PGNFileImport, APartialReadWarnsAndKeepsACopy) {
