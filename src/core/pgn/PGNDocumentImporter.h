@@ -4,7 +4,6 @@
 #include "core/pgn/PGNDocumentImportError.h"
 
 #include <QString>
-#include <QStringList>
 #include <QUrl>
 
 #include <cstdint>
@@ -17,92 +16,13 @@ namespace corvane {
 class GameDocument;
 }
 
-namespace corvane::PGNDocumentImporter {
-
-// ---- Hooks the application installs at launch -----------------------------
-
-// Receives every warning of the reader with the symbol name to show it with.
-// It must return at once (the application only schedules a toast).
-using WarningHandler = std::function<void(const QString& message, const QString& symbol)>;
-// Returns the folder under which "diag-pgn" is created.
-using DiagnosticsBaseDirectory = std::function<QString()>;
-
-void setWarningHandler(WarningHandler handler);
-WarningHandler warningHandler();
-void setDiagnosticsBaseDirectory(DiagnosticsBaseDirectory directory);
-DiagnosticsBaseDirectory diagnosticsBaseDirectory();
-
-inline const QString warningSymbol = QStringLiteral("exclamationmark.triangle");
-inline constexpr int maxDiagnosticCopies = 40;
-inline constexpr qint64 maxDiagnosticBytes = 262144;
-
-// ---- Counters of abandoned moves -------------------------------------------
-// Each thread has its own counters and batch flag: an import is synchronous on
-// the thread that runs it, so concurrent imports cannot mix their counts.
-
-int64_t lastAbandonedVariationCount();
-void setLastAbandonedVariationCount(int64_t count);
-bool batchMode();
-int64_t batchAbandonedTotal();
-// Batch mode merges the warnings of a whole file into one, given by endBatch.
-void beginBatch();
-void endBatch();
-
-// ---- Diagnostics -------------------------------------------------------------
-
-// The value of the first tag line with that name, as written (escapes kept).
-std::optional<QString> tagValue(const QString& name, const QString& pgn);
-// A short text naming the game: study and chapter, event, or the players.
-QString diagnosticLabel(const QString& pgn);
-QString sanitizeFileName(const QString& text, int maxLength);
-// The folder of diagnostic copies under the installed base, or empty without one.
-QString diagnosticsDirectory();
-// Writes a copy of a text read only in part and prunes the folder. File errors are ignored.
-void writeDiagnosticCopy(const QString& pgn, const QString& label);
-void pruneDiagnostics(const QString& folder);
-void checkDiagnosticsFolder();
-// Warns about, or in batch mode counts, the moves the last build abandoned.
-void reportAbandonedVariations(const QString& pgn);
-// Passes a warning to the installed handler, if any.
-void warn(const QString& message);
-
-} // namespace corvane::PGNDocumentImporter
-
+// Reading PGN texts and files into game documents. Every operation is
+// synchronous; documents are created on the calling thread and belong to the caller.
 namespace corvane::PGNDocumentImporter {
 
 inline constexpr qint64 maxFileBytes = 104857600;
 inline constexpr int maxGames = 2000;
-
-// The text of a PGN file: its size checked against the limit, decoded as
-// UTF-8, else Windows-1252, else ISO Latin-1. Throws PGNDocumentImportError
-// (fileNotFound, fileTooLarge, invalidPGN, emptyFile) or FileReadError.
-QString readFileText(const QString& path);
-// The decoding step alone; none when no decoding applies.
-std::optional<QString> decodeText(const QByteArray& bytes);
-
-} // namespace corvane::PGNDocumentImporter
-
-namespace corvane::PGNDocumentImporter {
-
-// What the commands embedded in one comment ("[%cal …]", "[%csl …]", "[%clk …]",
-// "[%bname …]") carry, and the comment without them.
-struct CommentCommands {
-    std::vector<BoardArrow> arrows;
-    std::vector<BoardCircle> circles;
-    std::optional<double> clockSeconds;
-    std::optional<QString> branchName;
-    QString text;
-};
-
 inline constexpr double maxClockSeconds = 360000;
-
-CommentCommands parseCommentCommands(const QString& comment);
-// "h:mm:ss.s", "m:ss" or "s" to seconds; none when unreadable or above 100 hours.
-std::optional<double> parseClock(const QString& text);
-
-} // namespace corvane::PGNDocumentImporter
-
-namespace corvane::PGNDocumentImporter {
 
 // ---- Reading games -----------------------------------------------------------
 
@@ -124,19 +44,82 @@ struct IndexedGameDocument {
 std::vector<IndexedGameDocument> parseAllIndexed(const QString& text, int64_t maximum);
 std::vector<std::shared_ptr<GameDocument>> parseAll(const QString& text, int64_t maximum);
 
-// The same reading over already split segments, handing each document over as
-// soon as it is built so that a caller need not hold them all. Returns the
-// number of documents handed over.
-int64_t parseSegments(const QStringList& segments, int64_t maximum,
-                      const std::function<void(IndexedGameDocument)>& take);
-
 // The games of a PGN file, each tied to the file (and, in a file of several
-// segments, to its place in it), within the size and game limits. Warnings of
-// the whole file are merged into one.
+// segments, to its place in it), within the size and game limits. The abandoned
+// moves of the whole file give one warning. Throws PGNDocumentImportError or,
+// when the system cannot read the file, FileReadError.
 std::vector<std::shared_ptr<GameDocument>> importFile(const QUrl& fileURL);
 // importFile with a chosen game limit, handing each document over as soon as it
-// is built. Returns the number of documents.
+// is built, so that a caller need not hold them all. Returns their number.
 int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
                        const std::function<void(std::shared_ptr<GameDocument>)>& take);
+
+// The text of a PGN file: its size checked against the limit, decoded as
+// UTF-8, else Windows-1252, else ISO Latin-1. Throws as importFile does.
+QString readFileText(const QString& path);
+// The decoding step alone.
+std::optional<QString> decodeText(const QByteArray& bytes);
+
+// What the commands embedded in one comment ("[%cal …]", "[%csl …]", "[%clk …]",
+// "[%bname …]") carry, and the comment without them.
+struct CommentCommands {
+    std::vector<BoardArrow> arrows;
+    std::vector<BoardCircle> circles;
+    std::optional<double> clockSeconds;
+    std::optional<QString> branchName;
+    QString text;
+};
+
+CommentCommands parseCommentCommands(const QString& comment);
+// "h:mm:ss.s", "m:ss" or "s" to seconds; none when unreadable or above 100 hours.
+std::optional<double> parseClock(const QString& text);
+
+// ---- Hooks the application installs at launch -----------------------------
+
+// Receives every warning of the reader with the symbol name to show it with.
+// It must return at once (the application only schedules a toast).
+using WarningHandler = std::function<void(const QString& message, const QString& symbol)>;
+// Returns the folder under which "diag-pgn" is created.
+using DiagnosticsBaseDirectory = std::function<QString()>;
+
+void setWarningHandler(WarningHandler handler);
+WarningHandler warningHandler();
+void setDiagnosticsBaseDirectory(DiagnosticsBaseDirectory directory);
+DiagnosticsBaseDirectory diagnosticsBaseDirectory();
+
+inline const QString warningSymbol = QStringLiteral("exclamationmark.triangle");
+inline constexpr int maxDiagnosticCopies = 40;
+inline constexpr qint64 maxDiagnosticBytes = 262144;
+
+// ---- Counters of abandoned moves -------------------------------------------
+// Each thread has its own counters and batch flag: an import is synchronous on
+// the thread that runs it, so imports running at once cannot mix their counts.
+
+int64_t lastAbandonedVariationCount();
+void setLastAbandonedVariationCount(int64_t count);
+bool batchMode();
+int64_t batchAbandonedTotal();
+// Batch mode merges the warnings of a whole file into one, given by endBatch.
+void beginBatch();
+void endBatch();
+
+// ---- Diagnostics -------------------------------------------------------------
+
+// The value of the first tag line with that name, as written (escapes kept).
+std::optional<QString> tagValue(const QString& name, const QString& pgn);
+// A short text naming the game: study and chapter, event, or the players.
+QString diagnosticLabel(const QString& pgn);
+QString sanitizeFileName(const QString& text, int maxLength);
+// The folder of diagnostic copies under the installed base, or empty without one.
+QString diagnosticsDirectory();
+// Writes a copy of a text read only in part and prunes the folder. File errors are ignored.
+void writeDiagnosticCopy(const QString& pgn, const QString& label);
+void pruneDiagnostics(const QString& folder);
+// Prunes the folder left by earlier runs; called once at launch.
+void checkDiagnosticsFolder();
+// Warns about, or in batch mode counts, the moves the last build abandoned.
+void reportAbandonedVariations(const QString& pgn);
+// Passes a warning to the installed handler, if any.
+void warn(const QString& message);
 
 } // namespace corvane::PGNDocumentImporter

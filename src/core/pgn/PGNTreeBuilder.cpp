@@ -47,6 +47,9 @@ chess::PgnBadMoveAction actionFor(const chess::PgnBadMove& bad) {
     return chess::PgnBadMoveAction::fail;
 }
 
+// Thrown by a builder to stop the reader once nothing more of the game can be kept.
+struct StopReading {};
+
 // What both builders share: tags, the starting position and the comment before the first move.
 class ReaderBase : public chess::PgnVisitor {
 public:
@@ -82,7 +85,7 @@ public:
             return;
         if (nodes >= limit_) {
             overflow = true;
-            return;
+            throw StopReading{};
         }
         Line& line = lines_.back();
         MoveNode::Ptr node = MoveNode::makeChild(randomUuid(), event.move, event.after, line.next);
@@ -164,12 +167,17 @@ private:
     MoveNode* glyphTarget_ = nullptr;
 };
 
-// Records the whole move tree compactly (no positions), so that the nodes kept
-// under the limit can be chosen depth first with the main line first.
+// Records the move tree compactly (no positions), so that the nodes kept under
+// the limit can be chosen depth first with the main line first. Only what can
+// still be kept is recorded: no node deeper than the limit, no more main-line
+// moves than the limit (reading stops there), and a bounded number of
+// variation moves, so a huge text costs bounded memory.
 class TreeRecorder final : public ReaderBase {
 public:
     struct Record {
         chess::Move move;
+        int parent = -1;
+        int depth = 0;
         int firstChild = -1;
         int lastChild = -1;
         int nextSibling = -1;
@@ -178,25 +186,41 @@ public:
         std::string comment;
     };
 
+    explicit TreeRecorder(int64_t limit) : limit_(limit), variationLimit_(4 * limit) {}
+
     std::vector<Record> records{Record{}}; // record 0 is the starting position
 
     void move(const chess::PgnMoveEvent& event) override {
         Line& line = lines_.back();
-        const int index = add(line.next, event.move, false);
+        const bool mainLine = lines_.size() == 1;
+        const int parent = line.next;
+        line.lastParent = parent;
+        line.sawMove = true;
+        glyphTarget_ = -1;
+        if (parent < 0 || !canRecord(parent, mainLine)) {
+            // This move and the rest of its line cannot be kept.
+            line.next = -1;
+            line.last = -1;
+            line.pendingComment.clear();
+            return;
+        }
+        const int index = add(parent, event.move, false, mainLine);
         records[index].comment = std::move(line.pendingComment);
         line.pendingComment.clear();
         line.last = index;
         line.next = index;
         glyphTarget_ = index;
+        if (mainLine && ++mainMoves_ >= limit_)
+            throw StopReading{}; // the main line alone fills the limit
     }
 
     void comment(std::string_view text) override {
         Line& line = lines_.back();
         if (line.last >= 0)
             joinComment(records[line.last].comment, text);
-        else if (lines_.size() == 1)
+        else if (!line.sawMove && lines_.size() == 1)
             joinComment(rootComment, text);
-        else
+        else if (!line.sawMove)
             joinComment(line.pendingComment, text);
     }
 
@@ -208,8 +232,8 @@ public:
     }
 
     void variationStart() override {
-        const Line& line = lines_.back();
-        lines_.push_back(Line{line.last >= 0 ? parents_[line.last] : line.next, -1, {}});
+        // An alternative to the line's last move hangs from that move's parent.
+        lines_.push_back(Line{lines_.back().lastParent, -1, -1, false, {}});
         glyphTarget_ = -1;
     }
 
@@ -222,37 +246,50 @@ public:
     chess::PgnBadMoveAction badMove(const chess::PgnBadMove& bad) override {
         const chess::PgnBadMoveAction action = actionFor(bad);
         // Kept as a marker: it counts as abandoned only if the walk reaches it.
-        if (action == chess::PgnBadMoveAction::skipLine)
-            add(lines_.back().next, chess::Move(), true);
+        const int parent = lines_.back().next;
+        if (action == chess::PgnBadMoveAction::skipLine && parent >= 0 && canRecord(parent, false))
+            add(parent, chess::Move(), true, false);
         glyphTarget_ = -1;
         return action;
     }
 
 private:
     struct Line {
-        int next = 0;
-        int last = -1;
+        int next = 0;        // the record the next move hangs from, -1 once the line is dropped
+        int last = -1;       // the line's last recorded move
+        int lastParent = -1; // the parent of the line's last move, recorded or not
+        bool sawMove = false;
         std::string pendingComment;
     };
 
-    int add(int parent, chess::Move move, bool bad) {
+    bool canRecord(int parent, bool mainLine) const {
+        return records[parent].depth < limit_ && (mainLine || variationMoves_ < variationLimit_);
+    }
+
+    int add(int parent, chess::Move move, bool bad, bool mainLine) {
         const int index = static_cast<int>(records.size());
         Record record;
         record.move = move;
+        record.parent = parent;
+        record.depth = records[parent].depth + 1;
         record.bad = bad;
         records.push_back(std::move(record));
-        parents_.push_back(parent);
         Record& p = records[parent];
         if (p.lastChild < 0)
             p.firstChild = index;
         else
             records[p.lastChild].nextSibling = index;
         p.lastChild = index;
+        if (!mainLine)
+            ++variationMoves_;
         return index;
     }
 
+    int64_t limit_;
+    int64_t variationLimit_;
+    int64_t mainMoves_ = 0;
+    int64_t variationMoves_ = 0;
     std::vector<Line> lines_{Line{}};
-    std::vector<int> parents_{-1};
     int glyphTarget_ = -1;
 };
 
@@ -313,10 +350,13 @@ BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit) {
     result.nodeLimit_ = nodeLimit;
 
     StreamingBuilder streaming(nodeLimit);
-    const chess::PgnReadResult read = chess::readPgnGame(text, streaming);
-    if (read.error) {
-        result.error = errorText(*read.error);
-        return result;
+    try {
+        const chess::PgnReadResult read = chess::readPgnGame(text, streaming);
+        if (read.error) {
+            result.error = errorText(*read.error);
+            return result;
+        }
+    } catch (const StopReading&) {
     }
     std::string rootComment;
     if (!streaming.overflow) {
@@ -327,8 +367,15 @@ BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit) {
         rootComment = std::move(streaming.rootComment);
     } else {
         streaming.document.reset();
-        TreeRecorder recorder;
-        chess::readPgnGame(text, recorder);
+        TreeRecorder recorder(nodeLimit);
+        try {
+            const chess::PgnReadResult read = chess::readPgnGame(text, recorder);
+            if (read.error) {
+                result.error = errorText(*read.error);
+                return result;
+            }
+        } catch (const StopReading&) {
+        }
         result.document_ = std::make_shared<GameDocument>(recorder.startPosition, GameTags::fromRulesTags(recorder.tags));
         result.document_->setImporting(true);
         buildFromRecords(recorder, *result.document_, nodeLimit, result.nodes_, result.abandoned);

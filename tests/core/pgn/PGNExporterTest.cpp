@@ -1,4 +1,4 @@
-#include "ImporterHooks.h"
+#include "PGNTestSupport.h"
 
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"

@@ -1,4 +1,4 @@
-#include "ImporterHooks.h"
+#include "PGNTestSupport.h"
 
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNContainer.h"
@@ -123,6 +123,13 @@ TEST_F(PGNFileImport, ReadingByWindowsKeepsTheSegmentsOfTheWholeText) {
     ASSERT_EQ(origins.size(), expected.size());
     for (size_t i = 0; i < origins.size(); ++i)
         ASSERT_EQ(origins[i], expected[i]) << "game " << i << ": " << segments[qsizetype(expected[i].first)].toStdString();
+}
+
+TEST_F(PGNFileImport, ALongGameFileIsCutAtFiftyThousandNodes) {
+    const auto documents = importer::importFile(writeFile(dir, "long.pgn", test::longGame(60000).toUtf8()));
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(documents[0]->root()->subtreeSize() - 1, 50000);
+    EXPECT_FALSE(documents[0]->containerOrigin());
 }
 
 TEST_F(PGNFileImport, AWindows1252FileKeepsItsAccents) {

@@ -1,4 +1,4 @@
-#include "ImporterHooks.h"
+#include "PGNTestSupport.h"
 
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"
@@ -186,19 +186,8 @@ TEST_F(PGNGameParser, NothingToKeepFailsWithTheLibrarysDescription) {
     }
 }
 
-QString longGame(int plies) {
-    static const char* cycle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
-    QString text = "[Event \"Long\"]\n\n";
-    for (int i = 0; i < plies; ++i) {
-        if (i % 2 == 0)
-            text += QString::number(i / 2 + 1) + ". ";
-        text += QLatin1String(cycle[i % 4]) + QLatin1Char(' ');
-    }
-    return text + "*\n";
-}
-
 TEST_F(PGNGameParser, AGameIsCappedAtFiftyThousandNodes) {
-    const auto document = importer::parse(longGame(60000));
+    const auto document = importer::parse(test::longGame(60000));
     EXPECT_EQ(document->root()->subtreeSize() - 1, 50000);
     EXPECT_EQ(document->mainLine().size(), 50000u);
     EXPECT_TRUE(hooks.warnings.isEmpty());

@@ -111,9 +111,10 @@ public:
         chooseEncoding();
     }
 
-    // Appends the next piece of the text to `out`; false at the end of the file.
-    bool readInto(QString& out) {
-        if (remaining_ <= 0 || !readChunk())
+    // Appends the next piece of the text, from at most `maxBytes` bytes, to `out`;
+    // false at the end of the file.
+    bool readInto(QString& out, qint64 maxBytes = chunkBytes) {
+        if (remaining_ <= 0 || !readChunk(maxBytes))
             return false;
         const auto* data = reinterpret_cast<const unsigned char*>(chunk_.constData());
         if (encoding_ == Encoding::utf8)
@@ -126,8 +127,8 @@ public:
 private:
     static constexpr qint64 chunkBytes = 1 << 16;
 
-    bool readChunk() {
-        chunk_.resize(qsizetype(std::min(chunkBytes, remaining_)));
+    bool readChunk(qint64 maxBytes = chunkBytes) {
+        chunk_.resize(qsizetype(std::min(maxBytes, remaining_)));
         const qint64 read = file_.read(chunk_.data(), chunk_.size());
         if (read < 0 || file_.error() != QFileDevice::NoError)
             throw FileReadError(file_.errorString());
@@ -184,19 +185,67 @@ private:
     qint64 remaining_ = 0;
 };
 
+// Start of the last line of `text` (after its last line break).
+qsizetype lastLineStart(QStringView text) {
+    for (qsizetype i = text.size(); i > 0; --i)
+        if (text[i - 1] == u'\n' || text[i - 1] == u'\r')
+            return i;
+    return 0;
+}
+
+// Watches a growing text for a line that may be a tag line: one whose first
+// character other than white space is "[". Only such a line can start a segment.
+class TagLineWatch {
+public:
+    // Looks at what was added since the last call.
+    bool sawTagLine(QStringView text) {
+        bool seen = false;
+        for (qsizetype i = scanned_; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (c == u'\n' || c == u'\r') {
+                lineStart_ = true;
+            } else if (lineStart_ && !c.isSpace()) {
+                seen = seen || c == u'[';
+                lineStart_ = false;
+            }
+        }
+        scanned_ = text.size();
+        return seen;
+    }
+    // After the text was cut: its last line, still open, is looked at again.
+    void restart(QStringView text) {
+        scanned_ = lastLineStart(text);
+        lineStart_ = true;
+    }
+
+private:
+    qsizetype scanned_ = 0;
+    bool lineStart_ = true;
+};
+
 // Cuts the text into the segments PGNContainer::split gives for the whole
 // text, window by window: every segment but the last of a window is final,
 // since a cut depends only on the text before it; the last one is carried
-// into the next window.
+// into the next window. A window that adds no line that could be a tag line
+// cannot cut anything, so it is not split at all; and a window whose split
+// cuts nothing makes the next one twice as large. Either way a long game is
+// not split again and again at every window.
 template <class OnSegment>
 void forEachSegment(FileText& file, OnSegment&& onSegment) {
+    constexpr qint64 windowBytes = 1 << 16;
     QString pending;
     int64_t rank = 0;
-    while (file.readInto(pending)) {
-        const QStringList segments = PGNContainer::split(pending);
+    qint64 readBytes = windowBytes;
+    TagLineWatch watch;
+    while (file.readInto(pending, readBytes)) {
+        if (!watch.sawTagLine(pending))
+            continue;
+        QStringList segments = PGNContainer::split(pending);
         for (qsizetype i = 0; i + 1 < segments.size(); ++i)
             onSegment(rank++, segments[i], false);
-        pending = segments.isEmpty() ? QString() : segments.last();
+        readBytes = segments.size() > 1 ? windowBytes : std::min<qint64>(readBytes * 2, 1 << 24);
+        pending = segments.isEmpty() ? QString() : std::move(segments.last());
+        watch.restart(pending);
     }
     if (!pending.isEmpty())
         onSegment(rank, pending, true);
@@ -292,18 +341,13 @@ QString readFileText(const QString& path) {
     return text;
 }
 
-int64_t parseSegments(const QStringList& segments, int64_t maximum,
-                      const std::function<void(IndexedGameDocument)>& take) {
-    GameReader reader(maximum, take);
-    for (qsizetype rank = 0; rank < segments.size(); ++rank)
-        reader.add(rank, segments[rank]);
-    return reader.finish();
-}
-
 std::vector<IndexedGameDocument> parseAllIndexed(const QString& text, int64_t maximum) {
     std::vector<IndexedGameDocument> result;
-    parseSegments(PGNContainer::split(text), maximum,
-                  [&result](IndexedGameDocument game) { result.push_back(std::move(game)); });
+    GameReader reader(maximum, [&result](IndexedGameDocument game) { result.push_back(std::move(game)); });
+    const QStringList segments = PGNContainer::split(text);
+    for (qsizetype rank = 0; rank < segments.size(); ++rank)
+        reader.add(rank, segments[rank]);
+    reader.finish();
     return result;
 }
 

@@ -39,4 +39,16 @@ public:
     QStringList warnings;
 };
 
+// A game of `plies` knight moves out and back, numbered as PGN writes them.
+inline QString longGame(int plies) {
+    static const char* cycle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    QString text = "[Event \"Long\"]\n\n";
+    for (int i = 0; i < plies; ++i) {
+        if (i % 2 == 0)
+            text += QString::number(i / 2 + 1) + ". ";
+        text += QLatin1String(cycle[i % 4]) + QLatin1Char(' ');
+    }
+    return text + "*\n";
+}
+
 } // namespace corvane::test
