@@ -81,8 +81,6 @@ public:
     }
 
     void move(const chess::PgnMoveEvent& event) override {
-        if (overflow || lines_.empty())
-            return;
         if (nodes >= limit_) {
             overflow = true;
             throw StopReading{};
@@ -101,8 +99,6 @@ public:
     }
 
     void comment(std::string_view text) override {
-        if (overflow || lines_.empty())
-            return;
         Line& line = lines_.back();
         if (line.last) {
             if (comments_.empty() || comments_.back().first != line.last)
@@ -117,15 +113,13 @@ public:
     }
 
     void glyph(int number) override {
-        if (overflow || !glyphTarget_ || !isMoveGlyph(number))
+        if (!glyphTarget_ || !isMoveGlyph(number))
             return;
         glyphTarget_->setNag(nagOf(number));
         glyphTarget_ = nullptr;
     }
 
     void variationStart() override {
-        if (overflow || lines_.empty())
-            return;
         const Line& line = lines_.back();
         // An alternative to the line's last move hangs from that move's parent.
         MoveNode::Ptr from = line.last ? line.last->parent() : line.next;
@@ -134,7 +128,7 @@ public:
     }
 
     void variationEnd() override {
-        if (overflow || lines_.size() <= 1)
+        if (lines_.size() <= 1)
             return;
         lines_.pop_back();
         glyphTarget_ = nullptr;
