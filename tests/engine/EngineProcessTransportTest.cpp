@@ -1,4 +1,5 @@
 #include "engine/EngineProcessTransport.h"
+#include "engine/EngineThermal.h"
 
 #include "EngineProcessTestSupport.h"
 #include "core/concurrency/Channel.h"
@@ -6,6 +7,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -136,6 +139,19 @@ TEST_F(TransportTest, ShutdownStopsDeliveryAndReapsTheChild) {
     EXPECT_EQ(transport.childPID(), -1);
     EXPECT_TRUE(waitUntil([&] { return !isOurChild(pid); })) << "not reaped";
     EXPECT_EQ(exits, 0);
+}
+
+TEST(Transport, BackgroundLaunchIsBatchScheduledAndEveryLaunchIsRegistered) {
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "background" : "foreground");
+        EngineProcessTransport transport;
+        ASSERT_TRUE(transport.launch(fakeEnginePath(), background, [](const std::string&) {}, [] {}));
+        const int pid = transport.childPID();
+        EXPECT_EQ(::sched_getscheduler(pid), background ? SCHED_BATCH : SCHED_OTHER);
+        EXPECT_TRUE(EngineThermal::enginePIDs().count(pid));
+        transport.shutdown();
+        EXPECT_FALSE(EngineThermal::enginePIDs().count(pid));
+    }
 }
 
 TEST(Transport, NewTransportIsIdleAndShutdownDoesNothing) {
