@@ -1,26 +1,13 @@
 #include "engine/EngineCommand.h"
 
-#include <charconv>
+#include "engine/UciText.h"
 
 namespace corvane::engine {
 
 namespace {
 
-void appendInteger(std::string& out, std::int64_t value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
-void appendMoves(std::string& out, const EngineCommand::MoveList& moves)
-{
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        if (i > 0)
-            out += ' ';
-        out += moves[i];
-    }
-}
+using uci::appendInteger;
+using uci::appendJoined;
 
 void appendNumeric(std::string& out, const char* keyword, const std::optional<std::int64_t>& value)
 {
@@ -37,7 +24,7 @@ std::string goText(const EngineCommand::Go& go)
     std::string out = "go";
     if (go.searchmoves && !go.searchmoves->empty()) {
         out += " searchmoves ";
-        appendMoves(out, *go.searchmoves);
+        appendJoined(out, *go.searchmoves);
     }
     if (go.ponder)
         out += " ponder";
@@ -118,7 +105,7 @@ std::string EngineCommand::uciText() const
                 std::string out = "position " + c.position.rawValue();
                 if (c.moves && !c.moves->empty()) {
                     out += " moves ";
-                    appendMoves(out, *c.moves);
+                    appendJoined(out, *c.moves);
                 }
                 return out;
             },

@@ -1,5 +1,7 @@
 #include "engine/EngineInfo.h"
 
+#include "engine/UciText.h"
+
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -55,21 +57,7 @@ template <class T> void assignIf(std::optional<T>& field, const InfoValue& value
         field.reset();
 }
 
-void joinMoves(std::string& out, const std::vector<std::string>& moves)
-{
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        if (i > 0)
-            out += ' ';
-        out += moves[i];
-    }
-}
-
-void appendInteger(std::string& out, std::int64_t value)
-{
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
+using uci::appendInteger;
 
 locale_t cLocale()
 {
@@ -167,7 +155,7 @@ std::string InfoCurrLine::description() const
     }
     if (!moves.empty()) {
         out += ' ';
-        joinMoves(out, moves);
+        uci::appendJoined(out, moves);
     }
     return out;
 }
@@ -365,7 +353,7 @@ std::string EngineInfo::description() const
     integer(Key::nodes, nodes);
     if (pv && !pv->empty()) {
         out += " <pv> ";
-        joinMoves(out, *pv);
+        uci::appendJoined(out, *pv);
     }
     integer(Key::multipv, multipv);
     if (score)
@@ -381,7 +369,7 @@ std::string EngineInfo::description() const
     text(Key::string, string);
     if (refutation) {
         out += " <refutation> ";
-        joinMoves(out, *refutation);
+        uci::appendJoined(out, *refutation);
     }
     if (currline)
         out += " <currline>" + currline->description();

@@ -1,5 +1,7 @@
 #include "engine/EngineResponse.h"
 
+#include "engine/UciText.h"
+
 #include <cstdint>
 
 namespace corvane::engine {
@@ -133,11 +135,7 @@ std::optional<EngineResponse> EngineResponse::parseID(Tokens& tokens)
         return std::nullopt;
     tokens = tokens.subspan(1);
     std::string text;
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        if (i > 0)
-            text += ' ';
-        text += tokens[i];
-    }
+    uci::appendJoined(text, {tokens.begin(), tokens.end()});
     tokens = tokens.subspan(tokens.size());
     return id(kind, std::move(text));
 }

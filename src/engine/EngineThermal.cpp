@@ -3,6 +3,8 @@
 #include "engine/EngineLog.h"
 
 #include <cerrno>
+#include <charconv>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <sys/resource.h>
@@ -26,13 +28,33 @@ Registry& registry()
     return instance;
 }
 
+// On Linux a nice value belongs to one thread, so the engine's running search
+// threads are set one by one; threads it starts later inherit the value.
+void applyToOtherThreads(std::int32_t pid, int nice)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", error);
+    for (; !error && tasks != std::filesystem::directory_iterator(); tasks.increment(error)) {
+        const std::string name = tasks->path().filename().string();
+        std::int32_t tid = 0;
+        const auto parsed = std::from_chars(name.data(), name.data() + name.size(), tid);
+        if (parsed.ec != std::errc() || tid == pid)
+            continue;
+        // A thread may end meanwhile; the process as a whole is what counts.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
+    }
+}
+
 } // namespace
 
 void EngineThermal::apply(bool background, std::int32_t pid)
 {
-    if (setpriority(PRIO_PROCESS, static_cast<id_t>(pid), background ? backgroundNice : 0) != 0) {
+    const int nice = background ? backgroundNice : 0;
+    if (setpriority(PRIO_PROCESS, static_cast<id_t>(pid), nice) == 0) {
+        applyToOtherThreads(pid, nice);
+    } else {
         const int error = errno;
-        sfLog("setpriority(PRIO_PROCESS, nice " + std::to_string(background ? backgroundNice : 0) + ", "
+        sfLog("setpriority(PRIO_PROCESS, nice " + std::to_string(nice) + ", "
               + (background ? "true" : "false") + ") a échoué sur le pid " + std::to_string(pid) + " — errno "
               + std::to_string(error));
     }
