@@ -13,6 +13,7 @@
 #include <chrono>
 #include <future>
 #include <iostream>
+#include <sstream>
 #include <thread>
 
 namespace corvane::engine {
@@ -172,17 +173,20 @@ TEST_F(FakeEngineTest, ResponsiveEngineStopsWithoutSignal) {
     EXPECT_FALSE(engine.isRunning());
 }
 
+// Lower bounds only, from the moment shutdown began: a loaded machine can
+// make every step later, never earlier.
 TEST_F(FakeEngineTest, EngineIgnoringQuitGetsSIGTERMAfterOneSecond) {
     useFake("ignore-quit");
     Engine engine;
     startAndWaitReady(engine);
     const int pid = engine.processIdentifier();
+    const auto began = nowNs();
     engine.shutdown();
-    const auto quit = timeOf("quit");
     const auto term = timeOf("signal TERM");
-    ASSERT_TRUE(quit && term);
-    std::cout << "[          ] SIGTERM " << (*term - *quit) / 1000000 << " ms after quit\n";
-    EXPECT_GE(*term - *quit, 950'000'000);
+    ASSERT_TRUE(term) << testing::PrintToString(received());
+    std::cout << "[          ] SIGTERM " << (*term - began) / 1000000 << " ms after shutdown began\n";
+    EXPECT_GE(*term - began, 1'000'000'000);
+    EXPECT_EQ(received().back(), "signal TERM") << "quit was written first";
     EXPECT_EQ(engine.processIdentifier(), -1);
     EXPECT_TRUE(waitUntil([&] { return !isOurChild(pid); })) << "not reaped";
 }
@@ -192,14 +196,18 @@ TEST_F(FakeEngineTest, EngineIgnoringSIGTERMIsKilledHalfASecondLater) {
     Engine engine;
     startAndWaitReady(engine);
     const int pid = engine.processIdentifier();
+    const auto began = nowNs();
     engine.shutdown();
     const auto returned = nowNs();
     const auto term = timeOf("signal TERM");
-    ASSERT_TRUE(term);
-    std::cout << "[          ] shutdown returned " << (returned - *term) / 1000000 << " ms after SIGTERM\n";
-    EXPECT_GE(returned - *term, 450'000'000);
+    ASSERT_TRUE(term) << testing::PrintToString(received());
+    std::cout << "[          ] SIGTERM after " << (*term - began) / 1000000 << " ms, shutdown returned after "
+              << (returned - began) / 1000000 << " ms\n";
+    EXPECT_GE(*term - began, 1'000'000'000);
+    EXPECT_GE(returned - began, 1'500'000'000);
     EXPECT_EQ(engine.processIdentifier(), -1);
-    EXPECT_TRUE(waitUntil([&] { return !isOurChild(pid); })) << "not reaped";
+    // It ignores quit and SIGTERM: only SIGKILL ends it.
+    EXPECT_TRUE(waitUntil([&] { return !isOurChild(pid); })) << "not killed and reaped";
 }
 
 TEST_F(FakeEngineTest, EngineThatStopsReadingCannotHoldOffTheSignals) {
@@ -321,9 +329,12 @@ void shutDownResponsiveStockfish() {
     const auto begin = Clock::now();
     engine.shutdown();
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count();
-    std::cerr << "shutdown took " << elapsed << " ms\n"
-              << "pid " << engine.processIdentifier() << " zombie " << isOurChild(pid) << " ended "
-              << streamEnds(*stream) << " running " << engine.isRunning() << "\n";
+    // One write, so that no log line of another thread lands inside it.
+    std::ostringstream result;
+    result << "\nshutdown took " << elapsed << " ms\n"
+           << "pid " << engine.processIdentifier() << " zombie " << isOurChild(pid) << " ended "
+           << streamEnds(*stream) << " running " << engine.isRunning() << "\n";
+    std::cerr << result.str();
     std::exit(0);
 }
 

@@ -3,7 +3,8 @@
 // SIGTERM, stops reading, and writes raw bytes on command.
 //
 // FAKE_ENGINE: comma-separated behaviours: ignore-quit, ignore-term,
-//   stop-reading (after the first "readyok"), silent (never answers).
+//   stop-reading (after the first "readyok"), silent (answers nothing but
+//   "quit").
 // FAKE_ENGINE_LOG: file that gets "<monotonic ns> <line>" for every line read
 //   and "<ns> signal TERM" for every SIGTERM.
 // Commands besides UCI: "raw <hex>" writes those bytes, "flood <n>" writes n
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <signal.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,37 +20,19 @@
 #include <ctime>
 #include <fcntl.h>
 #include <string>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 namespace {
 
 int logFD = -1;
-bool ignoreTerm = false;
 
 std::int64_t nowNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-// Only async-signal-safe calls: the record is formatted by hand.
-void onTerm(int) {
-    char text[48];
-    char digits[24];
-    int count = 0;
-    for (std::int64_t t = nowNs(); t > 0 || count == 0; t /= 10)
-        digits[count++] = char('0' + t % 10);
-    int length = 0;
-    while (count > 0)
-        text[length++] = digits[--count];
-    for (const char* tail = " signal TERM\n"; *tail; ++tail)
-        text[length++] = *tail;
-    if (logFD >= 0) {
-        [[maybe_unused]] auto written = write(logFD, text, std::size_t(length));
-    }
-    if (!ignoreTerm)
-        _exit(0);
 }
 
 bool has(const char* behaviour) {
@@ -74,16 +58,16 @@ void logLine(std::int64_t at, const std::string& text) {
 
 void say(const std::string& line) { writeAll(STDOUT_FILENO, line + "\n"); }
 
-// Returns once the reader has taken every byte, plus a margin, so that the
-// next output lands in a read of its own.
-void waitUntilDrained() {
+// Returns once the reader has taken every byte, plus a margin in ms, so that
+// the next output lands in a read of its own.
+void waitUntilDrained(int marginMs) {
     for (int i = 0; i < 2000; ++i) {
         int pending = 0;
         if (ioctl(STDOUT_FILENO, FIONREAD, &pending) != 0 || pending == 0)
             break;
         usleep(5000);
     }
-    usleep(100000);
+    usleep(useconds_t(marginMs) * 1000);
 }
 
 std::string fromHex(const std::string& hex) {
@@ -98,15 +82,34 @@ std::string fromHex(const std::string& hex) {
 int main() {
     if (const char* path = std::getenv("FAKE_ENGINE_LOG"))
         logFD = open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    ignoreTerm = has("ignore-term");
-    struct sigaction action {};
-    action.sa_handler = onTerm;
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
+    // SIGTERM is read from a descriptor rather than handled: no async handler,
+    // and the same behaviour under sanitizers.
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_BLOCK, &term, nullptr);
+    const int signals = signalfd(-1, &term, SFD_CLOEXEC);
 
+    bool reading = true;
     std::string pending;
     char buffer[4096];
     for (;;) {
+        pollfd fds[2] = {{signals, POLLIN, 0}, {reading ? STDIN_FILENO : -1, POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return 2;
+        }
+        if (fds[0].revents) {
+            signalfd_siginfo info{};
+            if (read(signals, &info, sizeof info) > 0) {
+                logLine(nowNs(), "signal TERM");
+                if (!has("ignore-term"))
+                    return 0;
+            }
+        }
+        if (!fds[1].revents)
+            continue;
         const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
         if (n == 0)
             return 0;
@@ -116,7 +119,7 @@ int main() {
             return 2;
         }
         pending.append(buffer, std::size_t(n));
-        for (std::size_t feed; (feed = pending.find('\n')) != std::string::npos;) {
+        for (std::size_t feed; reading && (feed = pending.find('\n')) != std::string::npos;) {
             const std::string line = pending.substr(0, feed);
             pending.erase(0, feed + 1);
             logLine(nowNs(), line);
@@ -129,10 +132,7 @@ int main() {
                 say("uciok");
             } else if (line == "isready") {
                 say("readyok");
-                if (has("stop-reading")) {
-                    for (;;)
-                        pause();
-                }
+                reading = !has("stop-reading");
             } else if (line == "quit") {
                 if (!has("ignore-quit"))
                     return 0;
@@ -140,10 +140,10 @@ int main() {
                 say("bestmove e2e4");
             } else if (line.rfind("raw ", 0) == 0) {
                 writeAll(STDOUT_FILENO, fromHex(line.substr(4)));
-                waitUntilDrained();
+                waitUntilDrained(100);
             } else if (line.rfind("flood ", 0) == 0) {
                 writeAll(STDOUT_FILENO, std::string(std::stoul(line.substr(6)), 'x'));
-                waitUntilDrained();
+                waitUntilDrained(1000);
             } else if (line == "exit") {
                 return 0;
             }
