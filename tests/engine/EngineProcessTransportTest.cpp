@@ -10,7 +10,9 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <chrono>
 #include <fstream>
 
@@ -152,6 +154,25 @@ TEST(Transport, BackgroundLaunchIsBatchScheduledAndEveryLaunchIsRegistered) {
         transport.shutdown();
         EXPECT_FALSE(EngineThermal::enginePIDs().count(pid));
     }
+}
+
+// A leaked pipe end would keep another engine's output open after its death.
+TEST(Transport, NoDescriptorOfOursLeaksIntoAnEngine) {
+    EngineProcessTransport first;
+    EngineProcessTransport second;
+    ASSERT_TRUE(first.launch(fakeEnginePath(), false, [](const std::string&) {}, [] {}));
+    auto lines = Channel<std::string>::make();
+    ASSERT_TRUE(second.launch(
+        fakeEnginePath(), false, [sender = lines.sender](const std::string& line) mutable { sender.send(line); },
+        [] {}));
+    second.sendLine("isready");
+    ASSERT_EQ(lines.receiver.receiveFor(20s), "readyok"); // the fake has set itself up
+    std::vector<int> open;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(second.childPID()) + "/fd"))
+        open.push_back(std::stoi(entry.path().filename().string()));
+    std::sort(open.begin(), open.end());
+    // Standard input, output and error, and the fake engine's own signal descriptor.
+    EXPECT_THAT(open, testing::ElementsAre(0, 1, 2, 3));
 }
 
 TEST(Transport, NewTransportIsIdleAndShutdownDoesNothing) {
