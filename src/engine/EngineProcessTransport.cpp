@@ -395,32 +395,24 @@ bool EngineProcessTransport::isAlive() const {
     return impl_->process && !impl_->exitNotified;
 }
 
+std::shared_ptr<ChildProcess> EngineProcessTransport::attachedProcess() const {
+    std::lock_guard guard(impl_->lock);
+    return impl_->process;
+}
+
 bool EngineProcessTransport::isProcessRunning() const {
-    std::shared_ptr<ChildProcess> child;
-    {
-        std::lock_guard guard(impl_->lock);
-        child = impl_->process;
-    }
+    const auto child = attachedProcess();
     return child && child->isRunning();
 }
 
+// ChildProcess::signal skips a child that has already ended.
 void EngineProcessTransport::terminateProcess() {
-    std::shared_ptr<ChildProcess> child;
-    {
-        std::lock_guard guard(impl_->lock);
-        child = impl_->process;
-    }
-    if (child)
+    if (const auto child = attachedProcess())
         child->signal(SIGTERM);
 }
 
 void EngineProcessTransport::killProcess() {
-    std::shared_ptr<ChildProcess> child;
-    {
-        std::lock_guard guard(impl_->lock);
-        child = impl_->process;
-    }
-    if (child)
+    if (const auto child = attachedProcess())
         child->signal(SIGKILL);
 }
 

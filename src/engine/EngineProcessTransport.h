@@ -9,6 +9,8 @@
 
 namespace corvane::engine {
 
+class ChildProcess;
+
 // One engine child process and the pipes to it. Lines go in as text; output is
 // cut into lines and handed to a callback on the "stockfish-read-queue"
 // thread. Knows nothing of UCI. After shutdown() it can launch again.
@@ -47,6 +49,7 @@ public:
 
 private:
     struct Impl;
+    std::shared_ptr<ChildProcess> attachedProcess() const;
     std::shared_ptr<Impl> impl_;
 };
 

@@ -173,41 +173,48 @@ TEST_F(FakeEngineTest, ResponsiveEngineStopsWithoutSignal) {
     EXPECT_FALSE(engine.isRunning());
 }
 
-// Lower bounds only, from the moment shutdown began: a loaded machine can
+// Times are lower bounds from the moment shutdown began: a loaded machine can
 // make every step later, never earlier.
-TEST_F(FakeEngineTest, EngineIgnoringQuitGetsSIGTERMAfterOneSecond) {
-    useFake("ignore-quit");
-    Engine engine;
-    startAndWaitReady(engine);
-    const int pid = engine.processIdentifier();
-    const auto began = nowNs();
-    engine.shutdown();
-    const auto term = timeOf("signal TERM");
-    ASSERT_TRUE(term) << testing::PrintToString(received());
-    std::cout << "[          ] SIGTERM " << (*term - began) / 1000000 << " ms after shutdown began\n";
-    EXPECT_GE(*term - began, 1'000'000'000);
+struct StagedStop {
+    int pid = -1;
+    std::int64_t termAfterNs = 0;
+    std::int64_t returnedAfterNs = 0;
+};
+
+class StubbornEngineTest : public FakeEngineTest {
+protected:
+    StagedStop stop(const std::string& behaviours) {
+        useFake(behaviours);
+        Engine engine;
+        startAndWaitReady(engine);
+        StagedStop result;
+        result.pid = engine.processIdentifier();
+        const auto began = nowNs();
+        engine.shutdown();
+        result.returnedAfterNs = nowNs() - began;
+        EXPECT_EQ(engine.processIdentifier(), -1);
+        const auto term = timeOf("signal TERM");
+        EXPECT_TRUE(term) << testing::PrintToString(received());
+        result.termAfterNs = term ? *term - began : 0;
+        std::cout << "[          ] SIGTERM after " << result.termAfterNs / 1000000 << " ms, shutdown returned after "
+                  << result.returnedAfterNs / 1000000 << " ms\n";
+        return result;
+    }
+};
+
+TEST_F(StubbornEngineTest, EngineIgnoringQuitGetsSIGTERMAfterOneSecond) {
+    const auto stopped = stop("ignore-quit");
+    EXPECT_GE(stopped.termAfterNs, 1'000'000'000);
     EXPECT_EQ(received().back(), "signal TERM") << "quit was written first";
-    EXPECT_EQ(engine.processIdentifier(), -1);
-    EXPECT_TRUE(waitUntil([&] { return !isOurChild(pid); })) << "not reaped";
+    EXPECT_TRUE(waitUntil([&] { return !isOurChild(stopped.pid); })) << "not reaped";
 }
 
-TEST_F(FakeEngineTest, EngineIgnoringSIGTERMIsKilledHalfASecondLater) {
-    useFake("ignore-quit,ignore-term");
-    Engine engine;
-    startAndWaitReady(engine);
-    const int pid = engine.processIdentifier();
-    const auto began = nowNs();
-    engine.shutdown();
-    const auto returned = nowNs();
-    const auto term = timeOf("signal TERM");
-    ASSERT_TRUE(term) << testing::PrintToString(received());
-    std::cout << "[          ] SIGTERM after " << (*term - began) / 1000000 << " ms, shutdown returned after "
-              << (returned - began) / 1000000 << " ms\n";
-    EXPECT_GE(*term - began, 1'000'000'000);
-    EXPECT_GE(returned - began, 1'500'000'000);
-    EXPECT_EQ(engine.processIdentifier(), -1);
+TEST_F(StubbornEngineTest, EngineIgnoringSIGTERMIsKilledHalfASecondLater) {
+    const auto stopped = stop("ignore-quit,ignore-term");
+    EXPECT_GE(stopped.termAfterNs, 1'000'000'000);
+    EXPECT_GE(stopped.returnedAfterNs, 1'500'000'000);
     // It ignores quit and SIGTERM: only SIGKILL ends it.
-    EXPECT_TRUE(waitUntil([&] { return !isOurChild(pid); })) << "not killed and reaped";
+    EXPECT_TRUE(waitUntil([&] { return !isOurChild(stopped.pid); })) << "not killed and reaped";
 }
 
 TEST_F(FakeEngineTest, EngineThatStopsReadingCannotHoldOffTheSignals) {
