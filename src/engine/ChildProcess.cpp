@@ -160,16 +160,17 @@ bool ChildProcess::reapLocked() {
 }
 
 bool ChildProcess::isRunning() {
+    bool running;
     bool reapedNow;
     {
         std::lock_guard lock(mutex_);
         const bool before = reaped_;
-        reapedNow = reapLocked() && !before;
+        running = !reapLocked();
+        reapedNow = !before && !running;
     }
     if (reapedNow)
         ChildWatcher::instance().wake(); // its termination handler is due
-    std::lock_guard lock(mutex_);
-    return !reaped_;
+    return running;
 }
 
 void ChildProcess::signal(int sig) {
