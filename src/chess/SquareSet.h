@@ -3,7 +3,9 @@
 #include "chess/Square.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace corvane::chess {
 
@@ -41,12 +43,20 @@ public:
 
     class iterator {
     public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = Square;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const Square*;
+        using reference = Square;
+
+        constexpr iterator() = default;
         constexpr explicit iterator(Bitboard b) : b_(b) {}
         constexpr Square operator*() const { return std::countr_zero(b_); }
         constexpr iterator& operator++() { b_ &= b_ - 1; return *this; }
+        constexpr iterator operator++(int) { iterator old = *this; ++*this; return old; }
         constexpr bool operator==(const iterator&) const = default;
     private:
-        Bitboard b_;
+        Bitboard b_ = 0;
     };
     constexpr iterator begin() const { return iterator(bits_); }
     constexpr iterator end() const { return iterator(0); }
