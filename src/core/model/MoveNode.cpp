@@ -22,6 +22,19 @@ MoveNode::MoveNode(const QUuid& id, std::optional<chess::Move> move, const chess
 {
 }
 
+MoveNode::~MoveNode()
+{
+    // Releases a long line node by node instead of by recursion.
+    std::vector<Ptr> pending = std::move(children_);
+    while (!pending.empty()) {
+        Ptr node = std::move(pending.back());
+        pending.pop_back();
+        if (node.use_count() == 1)
+            for (Ptr& child : node->children_)
+                pending.push_back(std::move(child));
+    }
+}
+
 MoveNode::Ptr MoveNode::makeRoot(const chess::Position& position)
 {
     return std::make_shared<MoveNode>(randomUuid(), std::nullopt, position, 0);

@@ -67,6 +67,9 @@ public:
 
     // Use the factories; public only for std::make_shared.
     MoveNode(const QUuid& id, std::optional<chess::Move> move, const chess::Position& position, std::int64_t ply);
+    ~MoveNode();
+    MoveNode(const MoveNode&) = delete;
+    MoveNode& operator=(const MoveNode&) = delete;
 
     const QUuid& id() const { return id_; }
     const std::optional<chess::Move>& move() const { return move_; }
