@@ -31,20 +31,13 @@ struct Tree {
     {
         const auto move = chess::parseSan(parent->position(), san);
         EXPECT_TRUE(move.has_value()) << san;
-        return add(parent, *move);
+        return add(parent, move.value());
     }
     MoveNode::Ptr add(const MoveNode::Ptr& parent, chess::Move move)
     {
         auto child = MoveNode::makeChild(QUuid::createUuid(), move, *parent->position().play(move), parent);
         parent->appendChild(child);
         return child;
-    }
-    // Plays the moves one after the other from `parent`; returns the last node.
-    MoveNode::Ptr line(MoveNode::Ptr parent, std::initializer_list<const char*> sans)
-    {
-        for (const char* san : sans)
-            parent = add(parent, san);
-        return parent;
     }
 };
 
