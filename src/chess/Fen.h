@@ -1,0 +1,48 @@
+#pragma once
+
+#include "chess/Position.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane::chess {
+
+// Why FEN text was refused.
+enum class FenError {
+    empty,
+    badPlacement,      // not eight ranks of eight squares, or an unknown letter
+    badSideToMove,     // not "w" or "b"
+    badCastling,       // not "-" nor letters from "KQkq"
+    badEnPassant,      // not "-" nor a square name
+    badClock,          // a counter that is not a non-negative number
+    tooManyFields,
+    wrongKingCount,    // not exactly one king of each colour
+    pawnOnBackRank,
+    opponentInCheck,   // the side not to move is in check
+};
+
+// The French text of the reason, for users.
+std::string fenErrorText(FenError error);
+
+struct FenResult {
+    std::optional<Position> position;
+    FenError error = FenError::empty;  // meaningful only without a position
+
+    explicit operator bool() const { return position.has_value(); }
+};
+
+// Parses FEN text.
+// Refused: bad syntax, king counts other than one each, pawns on rank 1 or 8,
+// the side not to move in check.
+// Repaired, since engines and books take them strictly and they carry no
+// information: castling rights whose king or rook is not on its home square
+// are dropped; an en-passant square that no double step can have left is
+// dropped. Accepted as well: white space around the text and runs of spaces
+// between fields, the four-field form (clocks 0 and 1), a move number 0 (read 1).
+FenResult parseFen(std::string_view fen);
+
+// The text describes a position parseFen accepts.
+bool isValidFen(std::string_view fen);
+
+} // namespace corvane::chess

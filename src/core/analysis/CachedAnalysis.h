@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/model/MoveAnnotation.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace corvane {
+
+// The stored whole-game analysis of one game. Moves are identified by their SAN
+// path (the main-line SAN texts up to and including the move, joined by single
+// spaces), never by tree node, so a record survives any later parse of the game.
+struct CachedAnalysis {
+    struct CachedEntry {
+        QString sanPath;
+        MoveAnnotation annotation;
+
+        bool operator==(const CachedEntry&) const = default;
+    };
+
+    std::optional<QString> startingFEN;          // absent: the standard start
+    std::optional<std::int64_t> expectedMoveCount; // absent: never complete
+    std::vector<CachedEntry> entries;            // in no meaningful order
+    std::vector<double> evalHistory;             // stored and returned unchanged
+
+    CachedAnalysis() = default;
+    CachedAnalysis(std::vector<CachedEntry> entries, std::vector<double> evalHistory,
+                   std::optional<std::int64_t> expectedMoveCount, std::optional<QString> startingFEN);
+
+    // Distinct paths; a duplicated entry counts once.
+    int analyzedMoveCount() const;
+    // True exactly when the distinct paths are the expectedMoveCount main-line
+    // prefixes of one game, each once.
+    bool isComplete() const;
+
+    // Nothing when a number is not finite, which JSON cannot hold.
+    std::optional<QByteArray> toJson() const;
+    // Nothing when the text is malformed or a required key is missing or mistyped.
+    static std::optional<CachedAnalysis> fromJson(const QByteArray& data);
+
+    bool operator==(const CachedAnalysis&) const = default;
+};
+
+// The SAN texts of a path; runs of spaces count as one separator.
+QStringList sanPathTokens(const QString& sanPath);
+
+} // namespace corvane
