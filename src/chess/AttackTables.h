@@ -3,21 +3,59 @@
 #include "chess/Piece.h"
 #include "chess/SquareSet.h"
 
+#include <array>
+#include <cstdint>
+
 namespace corvane::chess {
 
 // Attack sets of a piece standing on a square, for a given occupancy.
-// Sliders use magic bitboards built once, before main.
-Bitboard pawnAttacks(Color c, Square s);
-Bitboard knightAttacks(Square s);
-Bitboard kingAttacks(Square s);
-Bitboard bishopAttacks(Square s, Bitboard occupied);
-Bitboard rookAttacks(Square s, Bitboard occupied);
-Bitboard queenAttacks(Square s, Bitboard occupied);
+// Leapers and lines are tables; sliders use magic bitboards. All are built
+// before any other static initialiser runs, so they can be used anywhere.
+namespace tables {
+
+struct Magic {
+    Bitboard mask;
+    Bitboard magic;
+    const Bitboard* attacks;
+    unsigned shift;
+
+    unsigned slot(Bitboard occupied) const {
+        return static_cast<unsigned>(((occupied & mask) * magic) >> shift);
+    }
+};
+
+extern std::array<std::array<Bitboard, 64>, 2> pawn;
+extern std::array<Bitboard, 64> knight;
+extern std::array<Bitboard, 64> king;
+extern std::array<Magic, 64> bishopMagic;
+extern std::array<Magic, 64> rookMagic;
+extern std::array<std::array<Bitboard, 64>, 64> between;
+extern std::array<std::array<Bitboard, 64>, 64> line;
+
+} // namespace tables
+
+inline Bitboard pawnAttacks(Color c, Square s) { return tables::pawn[index(c)][s]; }
+inline Bitboard knightAttacks(Square s) { return tables::knight[s]; }
+inline Bitboard kingAttacks(Square s) { return tables::king[s]; }
+inline Bitboard bishopAttacks(Square s, Bitboard occupied)
+{
+    const tables::Magic& m = tables::bishopMagic[s];
+    return m.attacks[m.slot(occupied)];
+}
+inline Bitboard rookAttacks(Square s, Bitboard occupied)
+{
+    const tables::Magic& m = tables::rookMagic[s];
+    return m.attacks[m.slot(occupied)];
+}
+inline Bitboard queenAttacks(Square s, Bitboard occupied)
+{
+    return bishopAttacks(s, occupied) | rookAttacks(s, occupied);
+}
 Bitboard pieceAttacks(Color c, PieceKind k, Square s, Bitboard occupied);
 
-// Squares strictly between two squares on a line, else empty.
-Bitboard betweenSquares(Square a, Square b);
-// The full line through two aligned squares, else empty.
-Bitboard lineThrough(Square a, Square b);
+// Squares strictly between two aligned squares, else empty.
+inline Bitboard betweenSquares(Square a, Square b) { return tables::between[a][b]; }
+// The whole line (rank, file or diagonal) through two aligned squares, else empty.
+inline Bitboard lineThrough(Square a, Square b) { return tables::line[a][b]; }
 
 } // namespace corvane::chess

@@ -30,13 +30,12 @@ private:
     int size_ = 0;
 };
 
-// Every legal move. The order is fixed for a given position: by moving
-// piece's square in ascending order, then by destination in ascending order,
-// promotions as queen, rook, bishop, knight.
+// Every legal move. The order is the generator's, the same every time for a
+// given position; promotions come as queen, rook, bishop, knight.
 MoveList legalMoves(const Position& position);
 
-// The number of legal moves, counting stops once `limit` is reached
-// (so the answer is min(count, limit)).
+// The number of legal moves, at most `limit` (so the answer is
+// min(count, limit)). Counting needs no move list, so it is cheap.
 int legalMoveCount(const Position& position, int limit = INT_MAX);
 
 // The legal destinations of the piece on `from` (empty for an empty square or

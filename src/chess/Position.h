@@ -93,8 +93,19 @@ private:
         return static_cast<std::uint8_t>(index(k) | (index(c) << 3));
     }
 
-    void put(Color c, PieceKind k, Square s);
-    void remove(Square s);
+    void put(Color c, PieceKind k, Square s)
+    {
+        byColor_[index(c)] |= bit(s);
+        byKind_[index(k)] |= bit(s);
+        board_[s] = code(c, k);
+    }
+    void remove(Square s)
+    {
+        const std::uint8_t pc = board_[s];
+        byColor_[pc >> 3] ^= bit(s);
+        byKind_[pc & 7] ^= bit(s);
+        board_[s] = emptyCode;
+    }
 
     std::array<Bitboard, 2> byColor_{};
     std::array<Bitboard, 6> byKind_{};
@@ -102,7 +113,7 @@ private:
     Color side_ = Color::white;
     std::uint8_t castling_ = 0;
     std::uint8_t ep_ = noSquare;
-    std::uint16_t halfmove_ = 0;
+    std::uint32_t halfmove_ = 0;
     std::uint32_t fullmove_ = 1;
 };
 

@@ -29,7 +29,7 @@ struct SanResult {
 // Reads SAN to the legal move it names. Accepted beyond the strict form:
 // "0-0" and "0-0-0", a missing or surplus "+" or "#", trailing "!"/"?"
 // suffixes, "e8Q" as well as "e8=Q", a needless disambiguation, and
-// "x"/"-" between long-form squares ("Ng1-f3", "e2e4" is not SAN).
+// the long forms "Ng1-f3", "Nxg1f3", "e2-e4" and "e2e4".
 // A pawn move to the last rank needs its promotion piece.
 SanResult readSan(const Position& position, std::string_view san);
 

@@ -1,0 +1,120 @@
+#include "core/model/UndoManager.h"
+
+namespace corvane {
+
+void UndoManager::setLevelsOfUndo(int levels)
+{
+    levels_ = levels;
+    if (levels_ > 0) {
+        while (static_cast<int>(undoStack_.size()) > levels_)
+            undoStack_.pop_front();
+        while (static_cast<int>(redoStack_.size()) > levels_)
+            redoStack_.pop_front();
+    }
+}
+
+void UndoManager::beginUndoGrouping()
+{
+    open_.push_back(Group{});
+}
+
+void UndoManager::endUndoGrouping()
+{
+    if (open_.empty())
+        return;
+    Group group = std::move(open_.back());
+    open_.pop_back();
+    if (!open_.empty()) {
+        Group& parent = open_.back();
+        for (Handler& h : group.actions)
+            parent.actions.push_back(std::move(h));
+        if (parent.name.isEmpty())
+            parent.name = group.name;
+        return;
+    }
+    if (group.actions.empty())
+        return;
+    push(targetStack(), std::move(group));
+    notify();
+}
+
+void UndoManager::registerUndo(Handler handler)
+{
+    if (!undoing_ && !redoing_)
+        redoStack_.clear();
+    if (open_.empty()) {
+        beginUndoGrouping();
+        open_.back().actions.push_back(std::move(handler));
+        endUndoGrouping();
+        return;
+    }
+    open_.back().actions.push_back(std::move(handler));
+}
+
+void UndoManager::setActionName(const QString& name)
+{
+    // The opposite of an undone or redone group keeps that group's name.
+    if ((undoing_ || redoing_) && open_.size() == 1)
+        return;
+    if (!open_.empty()) {
+        open_.back().name = name;
+        return;
+    }
+    std::deque<Group>& stack = targetStack();
+    if (!stack.empty()) {
+        stack.back().name = name;
+        notify();
+    }
+}
+
+void UndoManager::push(std::deque<Group>& stack, Group group)
+{
+    stack.push_back(std::move(group));
+    if (levels_ > 0)
+        while (static_cast<int>(stack.size()) > levels_)
+            stack.pop_front();
+}
+
+void UndoManager::runTop(std::deque<Group>& from, bool& flag)
+{
+    if (from.empty() || !open_.empty())
+        return;
+    Group group = std::move(from.back());
+    from.pop_back();
+    flag = true;
+    open_.push_back(Group{{}, group.name});
+    for (auto it = group.actions.rbegin(); it != group.actions.rend(); ++it)
+        (*it)();
+    Group opposite = std::move(open_.back());
+    open_.clear();
+    flag = false;
+    if (!opposite.actions.empty())
+        push(&from == &undoStack_ ? redoStack_ : undoStack_, std::move(opposite));
+    notify();
+}
+
+void UndoManager::undo()
+{
+    runTop(undoStack_, undoing_);
+}
+
+void UndoManager::redo()
+{
+    runTop(redoStack_, redoing_);
+}
+
+void UndoManager::removeAllActions()
+{
+    undoStack_.clear();
+    redoStack_.clear();
+    open_.clear();
+    notify();
+}
+
+void UndoManager::notify()
+{
+    if (onChange_)
+        onChange_();
+}
+
+} // namespace corvane

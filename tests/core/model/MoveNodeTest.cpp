@@ -1,0 +1,116 @@
+#include "core/model/MoveNode.h"
+
+#include "TreeBuilding.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using test::addChild;
+using test::addLine;
+
+TEST(MoveNode, Root) {
+    auto root = MoveNode::makeRoot(chess::Position::standard());
+    EXPECT_TRUE(root->isRoot());
+    EXPECT_TRUE(root->isOnMainLine());
+    EXPECT_EQ(root->variationStart(), nullptr);
+    EXPECT_EQ(root->variationDepth(), 0);
+    EXPECT_EQ(root->moveNumber(), 1);
+    EXPECT_EQ(root->ply(), 0);
+    EXPECT_TRUE(root->flags().isEmpty());
+    EXPECT_EQ(root->subtreeSize(), 1);
+}
+
+TEST(MoveNode, VariationsAndDepth) {
+    auto root = MoveNode::makeRoot(chess::Position::standard());
+    auto e4 = addChild(root, "e2e4");
+    auto e5 = addChild(e4, "e7e5");
+    auto c5 = addChild(e4, "c7c5");        // second child of a main-line node
+    auto nf3 = addChild(c5, "g1f3");
+    auto nc3 = addChild(c5, "b1c3");       // variation inside a variation
+    auto d6 = addChild(nc3, "d7d6");
+
+    EXPECT_TRUE(e5->isOnMainLine());
+    EXPECT_EQ(e5->variationDepth(), 0);
+    EXPECT_FALSE(c5->isOnMainLine());
+    EXPECT_EQ(c5->variationStart(), c5);
+    EXPECT_EQ(c5->variationDepth(), 1);
+    EXPECT_EQ(nf3->variationStart(), c5);
+    EXPECT_EQ(nf3->variationDepth(), 1);
+    EXPECT_EQ(nc3->variationDepth(), 2);
+    EXPECT_EQ(d6->variationStart(), nc3);
+    EXPECT_EQ(d6->variationDepth(), 2);
+    EXPECT_EQ(d6->ply(), 4);
+    EXPECT_EQ(root->subtreeSize(), 7);
+    EXPECT_EQ(c5->subtreeSize(), 4);
+}
+
+TEST(MoveNode, MoveNumbersComeFromThePosition) {
+    // Black to move at full-move 12.
+    auto root = MoveNode::makeRoot(test::positionFromFen("4k3/8/8/8/8/8/4P3/4K3 b - - 0 12"));
+    EXPECT_EQ(root->moveNumber(), 12);
+    auto first = addChild(root, "e8d8");
+    auto second = addChild(first, "e2e4");
+    EXPECT_EQ(first->moveNumber(), 12);
+    EXPECT_EQ(second->moveNumber(), 13);
+
+    // White to move with a counter of 1 after a move never gives 0.
+    auto odd = MoveNode::makeRoot(test::positionFromFen("4k3/8/8/8/8/8/4P3/4K3 b - - 0 1"));
+    EXPECT_EQ(addChild(odd, "e8d8")->moveNumber(), 1);
+}
+
+TEST(MoveNode, IdentityIsTheId) {
+    auto root = MoveNode::makeRoot(chess::Position::standard());
+    auto a = addChild(root, "e2e4");
+    auto b = MoveNode::makeChild(QUuid(), *a->move(), a->position(), root);
+    EXPECT_NE(*a, *b);
+    a->setComment(QStringLiteral("changed"));
+    a->setNag(NAG::good);
+    EXPECT_EQ(*a, *a);
+    EXPECT_EQ(b->ply(), 1);
+    EXPECT_EQ(b->parent(), root);
+    EXPECT_EQ(root->children().size(), 1u);  // the factory does not append
+}
+
+TEST(MoveNode, DetachedNodeKeepsItsSubtree) {
+    auto root = MoveNode::makeRoot(chess::Position::standard());
+    auto e4 = addChild(root, "e2e4");
+    addLine(e4, {"e7e5", "g1f3"});
+    EXPECT_TRUE(root->removeChild(e4.get()));
+    EXPECT_TRUE(e4->isRoot());
+    EXPECT_EQ(e4->subtreeSize(), 3);
+    EXPECT_FALSE(root->removeChild(e4.get()));
+}
+
+TEST(MoveNodeFlags, SetOperations) {
+    const MoveNodeFlags twice{MoveNodeFlags::offRepertoire, MoveNodeFlags::offRepertoire};
+    EXPECT_EQ(twice, MoveNodeFlags::offRepertoire);
+    EXPECT_EQ(twice.rawValue(), 1);
+    MoveNodeFlags f;
+    EXPECT_TRUE(f.isEmpty());
+    EXPECT_TRUE(f.isSubset(MoveNodeFlags::offRepertoire));
+    EXPECT_TRUE(f.isDisjoint(MoveNodeFlags::offRepertoire));
+    f.insert(MoveNodeFlags::offRepertoire);
+    EXPECT_TRUE(f.contains(MoveNodeFlags::offRepertoire));
+    EXPECT_TRUE(f.isSuperset(MoveNodeFlags{}));
+    EXPECT_TRUE((f ^ MoveNodeFlags::offRepertoire).isEmpty());
+    EXPECT_EQ(f & MoveNodeFlags(0x3), MoveNodeFlags::offRepertoire);
+    EXPECT_EQ((f | MoveNodeFlags(0x2)).rawValue(), 3);
+    f.remove(MoveNodeFlags::offRepertoire);
+    EXPECT_TRUE(f.isEmpty());
+}
+
+TEST(MoveNode, LongLineIsReleasedWithoutRecursion) {
+    auto root = MoveNode::makeRoot(chess::Position::standard());
+    MoveNode::Ptr node = root;
+    const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < 100000; ++i)
+        node = addChild(node, shuffle[i % 4]);
+    EXPECT_EQ(root->subtreeSize(), 100001);
+    node.reset();
+    root.reset();
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,84 @@
+#include "core/model/UndoManager.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+// A counter whose every change registers its opposite, as document edits do.
+struct Counter {
+    UndoManager undo;
+    int value = 0;
+
+    void set(int v, const QString& name)
+    {
+        const int old = value;
+        value = v;
+        undo.registerUndo([this, old, name] { set(old, name); });
+        undo.setActionName(name);
+    }
+};
+
+TEST(UndoManager, UndoRedoKeepNames) {
+    Counter c;
+    c.set(1, "un");
+    c.set(2, "deux");
+    EXPECT_EQ(c.undo.undoActionName(), "deux");
+    c.undo.undo();
+    EXPECT_EQ(c.value, 1);
+    EXPECT_EQ(c.undo.redoActionName(), "deux");
+    EXPECT_EQ(c.undo.undoActionName(), "un");
+    c.undo.redo();
+    EXPECT_EQ(c.value, 2);
+    c.undo.undo();
+    c.undo.undo();
+    EXPECT_EQ(c.value, 0);
+    EXPECT_FALSE(c.undo.canUndo());
+    c.undo.redo();
+    c.undo.redo();
+    EXPECT_EQ(c.value, 2);
+    EXPECT_FALSE(c.undo.canRedo());
+}
+
+TEST(UndoManager, NewStepClearsRedo) {
+    Counter c;
+    c.set(1, "a");
+    c.undo.undo();
+    EXPECT_TRUE(c.undo.canRedo());
+    c.set(5, "b");
+    EXPECT_FALSE(c.undo.canRedo());
+}
+
+TEST(UndoManager, NestedGroupsUndoAsOneUnderTheOuterName) {
+    Counter c;
+    c.undo.beginUndoGrouping();
+    c.set(1, "inner");
+    c.set(2, "inner");
+    c.undo.setActionName("outer");
+    c.undo.endUndoGrouping();
+    EXPECT_EQ(c.undo.undoCount(), 1);
+    EXPECT_EQ(c.undo.undoActionName(), "outer");
+    c.undo.undo();
+    EXPECT_EQ(c.value, 0);
+    EXPECT_EQ(c.undo.redoActionName(), "outer");
+    c.undo.redo();
+    EXPECT_EQ(c.value, 2);
+
+    // An empty group leaves nothing to undo.
+    c.undo.beginUndoGrouping();
+    c.undo.endUndoGrouping();
+    EXPECT_EQ(c.undo.undoCount(), 1);
+}
+
+TEST(UndoManager, KeepsAtMostTheLevelLimit) {
+    Counter c;
+    for (int i = 1; i <= 101; ++i)
+        c.set(i, "x");
+    EXPECT_EQ(c.undo.undoCount(), 100);
+    while (c.undo.canUndo())
+        c.undo.undo();
+    EXPECT_EQ(c.value, 1);
+}
+
+} // namespace
+} // namespace corvane
