@@ -254,6 +254,9 @@ std::optional<int> SQLiteEvaluationCache::openOnce() {
     code = sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
     if (isLockCode(code))
         return code;
+    // A cache can lose its last writes on power loss but never its integrity;
+    // a disk sync on every store would make each one cost milliseconds.
+    sqlite3_exec(db_, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
     for (const char* sql : {createTableSQL, createIndexSQL}) {
         code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
         if (code != SQLITE_OK)
