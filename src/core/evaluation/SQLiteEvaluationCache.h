@@ -25,6 +25,8 @@ public:
     static constexpr int busyTimeoutMilliseconds = 3000;
     inline static const QString engineRevision = QStringLiteral("r6");
     static constexpr int minimumStoredDepth = 6;
+    // The rows the application keeps, trimmed once per launch with evict().
+    static constexpr int launchRowLimit = 100000;
 
     // Process-wide hooks, read when needed: the folder at creation, the sink at
     // each message. Without a sink, log lines are dropped.

@@ -293,7 +293,7 @@ TEST_F(SQLiteEvaluationCacheTest, EvictsTheOldestRowsDownToTheLimit) {
         sqlite3_finalize(stmt);
         ASSERT_EQ(db.exec("COMMIT;"), SQLITE_OK);
     }
-    cache.evict(100000).get();
+    cache.evict(SQLiteEvaluationCache::launchRowLimit).get();
     EXPECT_EQ(cache.stats().get().positionCount, 100000);
     RawDatabase db(path());
     EXPECT_EQ(db.column("SELECT MIN(timestamp) FROM positions"), QStringList{"1010.0"});
@@ -341,6 +341,7 @@ TEST_F(SQLiteEvaluationCacheTest, RetriesAnOpeningThatFindsTheFileLocked) {
     }
     RawDatabase other(path());
     ASSERT_EQ(other.exec("BEGIN EXCLUSIVE;"), SQLITE_OK);
+    // Creation returns at once: the opening and its retries run on the cache's thread.
     SQLiteEvaluationCache cache(path());
     ASSERT_TRUE(log.waitFor("(essai 1/3)"));
     ASSERT_EQ(other.exec("COMMIT;"), SQLITE_OK);
