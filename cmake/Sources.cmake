@@ -25,3 +25,13 @@ function(corvane_library name sources)
     set(CORVANE_LINK_KIND INTERFACE PARENT_SCOPE)
   endif()
 endfunction()
+
+# Qt's automoc does not notice files that a glob adds to a target after the
+# first configure; a list of the target's files, rewritten only when it
+# changes, makes it run again.
+function(corvane_autogen_tracks_sources target sources)
+  set(list_file ${CMAKE_BINARY_DIR}/sources/${target}.txt)
+  string(REPLACE ";" "\n" content "${sources}")
+  file(CONFIGURE OUTPUT ${list_file} CONTENT "${content}\n")
+  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS ${list_file})
+endfunction()

@@ -13,7 +13,7 @@ std::optional<Move> Board::move(Square from, Square to)
     if (!isSquare(from) || !isSquare(to))
         return std::nullopt;
     bool found = false, promotion = false;
-    for (Move m : legalMoves(position())) {
+    for (Move m : legalMovesTo(position(), to)) {
         if (m.from == from && m.to == to) {
             found = true;
             promotion = m.promotion.has_value();

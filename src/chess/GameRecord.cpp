@@ -23,6 +23,7 @@ GameRecord::GameRecord(Position start, TagRecord tags) : tags_(std::move(tags))
     root.index = start.sideToMove() == Color::white ? MoveIndex{start.fullmoveNumber() - 1, Color::black, 0}
                                                     : MoveIndex{start.fullmoveNumber(), Color::white, 0};
     nodes_.push_back(std::move(root));
+    lastChild_.push_back(-1);
     byIndex_.emplace(nodes_[rootId].index, rootId);
 }
 
@@ -85,13 +86,12 @@ GameRecord::NodeId GameRecord::appendChild(NodeId parent, Move move, std::string
         nodes_[parent].firstChild = id;
     } else {
         node.index = {next.number, next.color, nextVariation_++};
-        int last = nodes_[parent].firstChild;
-        while (nodes_[last].nextSibling >= 0)
-            last = nodes_[last].nextSibling;
-        nodes_[last].nextSibling = id;
+        nodes_[lastChild_[parent]].nextSibling = id;
     }
+    lastChild_[parent] = id;
     byIndex_.emplace(node.index, id);
     nodes_.push_back(std::move(node));
+    lastChild_.push_back(-1);
     return id;
 }
 

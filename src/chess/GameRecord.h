@@ -106,6 +106,7 @@ public:
 
 private:
     std::vector<GameNode> nodes_;
+    std::vector<NodeId> lastChild_;  // per node, so appending a variation is O(1)
     std::unordered_map<MoveIndex, NodeId> byIndex_;
     TagRecord tags_;
     int nextVariation_ = 1;

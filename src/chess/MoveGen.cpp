@@ -20,14 +20,17 @@ constexpr Bitboard rankBits(int r) { return rank1 << (8 * r); }
 // Moves are either collected or only counted; one generator serves both.
 struct Collect {
     MoveList& list;
+    Bitboard only = ~Bitboard{0};  // destinations wanted
+
     void add(Square from, Bitboard targets)
     {
+        targets &= only;
         for (; targets; targets &= targets - 1)
             list.push(Move(from, std::countr_zero(targets)));
     }
     void addPromotions(Square from, Bitboard targets)
     {
-        for (; targets; targets &= targets - 1) {
+        for (targets &= only; targets; targets &= targets - 1) {
             const Square to = std::countr_zero(targets);
             list.push(Move(from, to, K::queen));
             list.push(Move(from, to, K::rook));
@@ -38,14 +41,14 @@ struct Collect {
     // Pawn moves by shift: from = to - shift.
     void addPawns(Bitboard targets, int shift)
     {
-        for (; targets; targets &= targets - 1) {
+        for (targets &= only; targets; targets &= targets - 1) {
             const Square to = std::countr_zero(targets);
             list.push(Move(to - shift, to));
         }
     }
     void addPawnPromotions(Bitboard targets, int shift)
     {
-        for (; targets; targets &= targets - 1) {
+        for (targets &= only; targets; targets &= targets - 1) {
             const Square to = std::countr_zero(targets);
             addPromotions(to - shift, bit(to));
         }
@@ -242,6 +245,14 @@ MoveList legalMoves(const Position& position)
 {
     MoveList list;
     Collect collect{list};
+    generateAll(position, collect);
+    return list;
+}
+
+MoveList legalMovesTo(const Position& position, Square to)
+{
+    MoveList list;
+    Collect collect{list, bit(to)};
     generateAll(position, collect);
     return list;
 }

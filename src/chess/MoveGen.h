@@ -15,6 +15,8 @@ class MoveList {
 public:
     static constexpr int capacity = 256;
 
+    MoveList() {}  // leaves the storage uninitialised: lists are made per node
+
     int size() const { return size_; }
     bool empty() const { return size_ == 0; }
     const Move& operator[](int i) const { return moves_[i]; }
@@ -26,13 +28,18 @@ public:
     void clear() { size_ = 0; }
 
 private:
-    Move moves_[capacity];
+    union {
+        Move moves_[capacity];
+    };
     int size_ = 0;
 };
 
 // Every legal move. The order is the generator's, the same every time for a
 // given position; promotions come as queen, rook, bishop, knight.
 MoveList legalMoves(const Position& position);
+
+// The legal moves that end on `to`, in the same order as legalMoves.
+MoveList legalMovesTo(const Position& position, Square to);
 
 // The number of legal moves, at most `limit` (so the answer is
 // min(count, limit)). Counting needs no move list, so it is cheap.

@@ -81,7 +81,7 @@ bool Position::isLegal(Move m) const
 {
     if (!isSquare(m.from) || !isSquare(m.to))
         return false;
-    return legalMoves(*this).contains(m);
+    return legalMovesTo(*this, m.to).contains(m);
 }
 
 Position Position::after(Move m) const

@@ -33,8 +33,8 @@ std::string toSan(const Position& p, Move m)
             san += pieceLetter(piece->kind);
             // Least disambiguation: file, else rank, else both.
             bool clash = false, sameFile = false, sameRank = false;
-            for (Move o : legalMoves(p)) {
-                if (o.to != m.to || o.from == m.from || (p.bitboard(piece->kind) & bit(o.from)) == 0)
+            for (Move o : legalMovesTo(p, m.to)) {
+                if (o.from == m.from || (p.bitboard(piece->kind) & bit(o.from)) == 0)
                     continue;
                 clash = true;
                 sameFile |= fileOf(o.from) == fileOf(m.from);
@@ -141,10 +141,13 @@ SanResult readSan(const Position& p, std::string_view text)
     if (kind == PieceKind::pawn && fromFile < 0 && !capture)
         fromFile = fileOf(*to);
 
-    const Bitboard movers = p.bitboard(p.sideToMove(), kind);
+    // Long algebraic without a piece letter ("g1f3") names the piece by its square.
+    Bitboard movers = p.bitboard(p.sideToMove(), kind);
+    if (begin == 0 && fromFile >= 0 && fromRank >= 0)
+        movers = p.occupied(p.sideToMove());
     int matches = 0;
-    for (Move m : legalMoves(p)) {
-        if (m.to != *to || !(movers & bit(m.from)) || m.promotion != promotion)
+    for (Move m : legalMovesTo(p, *to)) {
+        if (!(movers & bit(m.from)) || m.promotion != promotion)
             continue;
         if ((fromFile >= 0 && fileOf(m.from) != fromFile) || (fromRank >= 0 && rankOf(m.from) != fromRank))
             continue;

@@ -80,12 +80,12 @@ public:
         void release() {
             if (!state_)
                 return;
-            std::lock_guard lock(state_->mutex);
-            if (--state_->senders == 0) {
-                state_->closed = true;
-                state_->ready.notify_all();
+            auto state = std::move(state_);
+            std::lock_guard lock(state->mutex);
+            if (--state->senders == 0) {
+                state->closed = true;
+                state->ready.notify_all();
             }
-            state_.reset();
         }
 
         std::shared_ptr<State> state_;
@@ -148,12 +148,10 @@ public:
         void drop() {
             if (!state_)
                 return;
-            state_->consumerGone.request_stop();
-            {
-                std::lock_guard lock(state_->mutex);
-                state_->items.clear();
-            }
-            state_.reset();
+            auto state = std::move(state_);
+            state->consumerGone.request_stop();
+            std::lock_guard lock(state->mutex);
+            state->items.clear();
         }
 
     private:

@@ -76,6 +76,11 @@ void GameDocument::notify(void (GameDocument::*signal)())
 void GameDocument::setRoot(MoveNode::Ptr root)
 {
     const bool same = root_ && root && root_->id() == root->id();
+    if (root_ != root) {
+        // The caches describe the old tree whatever the versions say.
+        mainLineCache_.reset();
+        positionIndexCache_.reset();
+    }
     root_ = std::move(root);
     if (!same)
         notify(&GameDocument::rootChanged);
@@ -212,6 +217,44 @@ std::optional<QUrl> GameDocument::gameURL() const
     if (tags_.site == u'?')
         return std::nullopt;
     return webAddress(tags_.site);
+}
+
+chess::TagRecord GameDocument::rulesTags() const
+{
+    chess::TagRecord record;
+    record.event = tags_.event.toStdString();
+    record.site = tags_.site.toStdString();
+    record.date = tags_.date.toStdString();
+    record.round = tags_.round.toStdString();
+    record.white = tags_.white.toStdString();
+    record.black = tags_.black.toStdString();
+    record.result = GameResultInfo::rawValue(tags_.result).toStdString();
+    for (const auto& [name, field] : rulesNamedTags()) {
+        const auto it = tags_.other.constFind(QLatin1String(name));
+        if (it != tags_.other.cend())
+            record.*field = it->toStdString();
+    }
+    return record;
+}
+
+GameDocument::RulesGame GameDocument::rulesGame() const
+{
+    RulesGame result{chess::GameRecord(root_->position(), rulesTags()), {}};
+    chess::MoveIndex current = result.game.startIndex();
+    auto firstOrdinaryChild = [](const MoveNode& node) -> const MoveNode* {
+        for (const MoveNode::Ptr& child : node.children())
+            if (!child->isEphemeral())
+                return child.get();
+        return nullptr;
+    };
+    for (const MoveNode* node = firstOrdinaryChild(*root_); node && node->move(); node = firstOrdinaryChild(*node)) {
+        const auto index = result.game.append(*node->move(), current);
+        if (!index)
+            break;
+        current = *index;
+        result.nodeIDs[current] = node->id();
+    }
+    return result;
 }
 
 bool GameDocument::contains(const MoveNode& node) const

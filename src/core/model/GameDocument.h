@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chess/GameRecord.h"
 #include "chess/Position.h"
 #include "core/model/GameTags.h"
 #include "core/model/MoveNode.h"
@@ -12,6 +13,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <optional>
@@ -24,7 +26,8 @@ namespace corvane {
 //
 // Views refresh on the signals. While `isImporting` is set (the PGN reader
 // building the tree) no signal is emitted, no undo is registered and the
-// document does not become dirty.
+// document does not become dirty. A document built on a worker thread is
+// moved to the main thread (moveToThread) before it is handed over.
 class GameDocument : public QObject {
     Q_OBJECT
 
@@ -113,6 +116,17 @@ public:
     // unless importing.
     void markChanged(bool dirty, bool structural);
     void markClean();
+
+    // The main line as the chess library's game record (preview nodes passed
+    // over), with each record move index mapped back to its node's id. For
+    // whole-game analysis.
+    struct RulesGame {
+        chess::GameRecord game;
+        std::map<chess::MoveIndex, QUuid> nodeIDs;
+    };
+    RulesGame rulesGame() const;
+    // The roster tags and the library's named tags; other tags are not carried.
+    chess::TagRecord rulesTags() const;
 
     // Incremental upkeep of the position index after an edit, each against the
     // structure version read before the edit's markChanged; a stale cache is

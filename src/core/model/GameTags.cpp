@@ -33,6 +33,18 @@ std::optional<GameResult> GameResultInfo::fromRawValue(const QString& raw)
     return std::nullopt;
 }
 
+const std::array<RulesNamedTag, 8>& rulesNamedTags()
+{
+    using chess::TagRecord;
+    static const std::array<RulesNamedTag, 8> tags = {{
+        {"Annotator", &TagRecord::annotator}, {"PlyCount", &TagRecord::plyCount},
+        {"TimeControl", &TagRecord::timeControl}, {"Time", &TagRecord::time},
+        {"Termination", &TagRecord::termination}, {"Mode", &TagRecord::mode},
+        {"FEN", &TagRecord::fen}, {"SetUp", &TagRecord::setUp},
+    }};
+    return tags;
+}
+
 const GameTags& GameTags::blank()
 {
     static const GameTags tags;
@@ -51,14 +63,9 @@ GameTags GameTags::fromRulesTags(const chess::TagRecord& record)
     tags.result = GameResultInfo::fromRawValue(QString::fromStdString(record.result)).value_or(GameResult::ongoing);
     for (const auto& [name, value] : record.other)
         tags.other.insert(QString::fromStdString(name), QString::fromStdString(value));
-    const std::pair<const char*, const std::string*> named[] = {
-        {"Annotator", &record.annotator}, {"PlyCount", &record.plyCount}, {"TimeControl", &record.timeControl},
-        {"Time", &record.time},           {"Termination", &record.termination}, {"Mode", &record.mode},
-        {"FEN", &record.fen},             {"SetUp", &record.setUp},
-    };
-    for (const auto& [name, value] : named)
-        if (!value->empty())
-            tags.other.insert(QString::fromLatin1(name), QString::fromStdString(*value));
+    for (const auto& [name, field] : rulesNamedTags())
+        if (!(record.*field).empty())
+            tags.other.insert(QString::fromLatin1(name), QString::fromStdString(record.*field));
     return tags;
 }
 

@@ -5,13 +5,20 @@
 #include <QMap>
 #include <QString>
 
+#include <array>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace corvane {
 
 namespace chess {
 struct TagRecord;
 }
+
+// The tags the chess library keeps in fields of their own, by PGN name.
+using RulesNamedTag = std::pair<const char*, std::string chess::TagRecord::*>;
+const std::array<RulesNamedTag, 8>& rulesNamedTags();
 
 // The game's result; the raw value is its PGN text.
 enum class GameResult { whiteWins, blackWins, draw, ongoing };

@@ -1,5 +1,6 @@
 #include "core/model/MoveNode.h"
 
+#include "core/model/DocumentPly.h"
 #include "core/util/RandomUuid.h"
 
 #include <algorithm>
@@ -103,10 +104,9 @@ bool MoveNode::isOnMainLine() const
 
 std::int64_t MoveNode::moveNumber() const
 {
-    const std::int64_t counter = position_.fullmoveNumber();
-    if (isRoot() || position_.sideToMove() == chess::Color::black)
-        return counter;
-    return std::max<std::int64_t>(counter - 1, 1);
+    if (isRoot())
+        return position_.fullmoveNumber();
+    return DocumentPly::lastMoveNumber(position_);
 }
 
 MoveNode::Ptr MoveNode::variationStart() const

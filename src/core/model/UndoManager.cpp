@@ -7,9 +7,9 @@ void UndoManager::setLevelsOfUndo(int levels)
     levels_ = levels;
     if (levels_ > 0) {
         while (static_cast<int>(undoStack_.size()) > levels_)
-            undoStack_.pop_front();
+            undoStack_.erase(undoStack_.begin());
         while (static_cast<int>(redoStack_.size()) > levels_)
-            redoStack_.pop_front();
+            redoStack_.erase(redoStack_.begin());
     }
 }
 
@@ -60,22 +60,22 @@ void UndoManager::setActionName(const QString& name)
         open_.back().name = name;
         return;
     }
-    std::deque<Group>& stack = targetStack();
+    std::vector<Group>& stack = targetStack();
     if (!stack.empty()) {
         stack.back().name = name;
         notify();
     }
 }
 
-void UndoManager::push(std::deque<Group>& stack, Group group)
+void UndoManager::push(std::vector<Group>& stack, Group group)
 {
     stack.push_back(std::move(group));
     if (levels_ > 0)
         while (static_cast<int>(stack.size()) > levels_)
-            stack.pop_front();
+            stack.erase(stack.begin());
 }
 
-void UndoManager::runTop(std::deque<Group>& from, bool& flag)
+void UndoManager::runTop(std::vector<Group>& from, bool& flag)
 {
     if (from.empty() || !open_.empty())
         return;

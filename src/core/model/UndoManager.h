@@ -2,7 +2,6 @@
 
 #include <QString>
 
-#include <deque>
 #include <functional>
 #include <vector>
 
@@ -57,13 +56,13 @@ private:
         QString name;
     };
 
-    std::deque<Group>& targetStack() { return undoing_ ? redoStack_ : undoStack_; }
-    void push(std::deque<Group>& stack, Group group);
-    void runTop(std::deque<Group>& from, bool& flag);
+    std::vector<Group>& targetStack() { return undoing_ ? redoStack_ : undoStack_; }
+    void push(std::vector<Group>& stack, Group group);
+    void runTop(std::vector<Group>& from, bool& flag);
     void notify();
 
-    std::deque<Group> undoStack_;
-    std::deque<Group> redoStack_;
+    std::vector<Group> undoStack_;
+    std::vector<Group> redoStack_;
     std::vector<Group> open_;
     int levels_;
     bool undoing_ = false;

@@ -184,6 +184,11 @@ TEST(GameDocument, MainLineIsCachedPerStructureVersion) {
     EXPECT_EQ(doc->mainLine().size(), 2u);
     doc->markChanged(true, true);
     EXPECT_EQ(doc->mainLine().size(), 3u);
+
+    // A new tree is never described by the old caches.
+    doc->setRoot(MoveNode::makeRoot(chess::Position::standard()));
+    EXPECT_TRUE(doc->mainLine().empty());
+    EXPECT_EQ(doc->positionIndex().size(), 1u);
 }
 
 // Rook and king shuffles that reach one position at plies 3 and 5.

@@ -1,0 +1,269 @@
+#include "chess/PgnReader.h"
+
+#include "chess/Fen.h"
+#include "chess/PgnTokenizer.h"
+#include "chess/San.h"
+
+#include <vector>
+
+namespace corvane::chess {
+
+namespace {
+
+// Annotation symbols some programs write instead of "$N".
+int symbolGlyph(std::string_view s)
+{
+    struct Entry {
+        std::string_view symbol;
+        int nag;
+    };
+    static constexpr Entry table[] = {
+        {"=", 10},    {"inf", 13}, {"\xE2\x88\x9E", 13}, {"+=", 14}, {"+/=", 14}, {"=+", 15}, {"=/+", 15},
+        {"+/-", 16}, {"-/+", 17},  {"+-", 18},             {"-+", 19}, {"=/inf", 44}, {"RR", 145}, {"N", 146},
+    };
+    for (const Entry& e : table)
+        if (e.symbol == s)
+            return e.nag;
+    return 0;
+}
+
+bool isMoveNumber(std::string_view s)
+{
+    for (char c : s)
+        if (c < '0' || c > '9')
+            return false;
+    return !s.empty();
+}
+
+bool isStandardVariant(std::string_view v)
+{
+    std::string lower;
+    for (char c : v)
+        lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    return lower.empty() || lower == "standard" || lower == "chess" || lower == "normal" || lower == "regular" ||
+           lower == "from position";
+}
+
+std::string quoted(std::string_view s)
+{
+    return "« " + std::string(s) + " »";
+}
+
+std::string describe(PgnMoveProblem problem, std::string_view text, int line)
+{
+    std::string what;
+    switch (problem) {
+    case PgnMoveProblem::unreadable: what = "Coup illisible "; break;
+    case PgnMoveProblem::illegal: what = "Coup illégal "; break;
+    case PgnMoveProblem::ambiguous: what = "Coup ambigu "; break;
+    case PgnMoveProblem::nullMove: what = "Coup nul non pris en charge "; break;
+    }
+    return what + quoted(text) + " à la ligne " + std::to_string(line) + ".";
+}
+
+// One line of play being read: the main line or an open variation.
+struct Frame {
+    Position current;
+    Position previous;   // before the last move of this line
+    bool hasMove = false;
+};
+
+} // namespace
+
+PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor)
+{
+    PgnReadResult result;
+    PgnTokenizer tokens(text);
+    auto fail = [&](PgnErrorKind kind, int line, std::string message) {
+        result.error = PgnError{kind, line, std::move(message)};
+        result.consumed = tokens.offset();
+        return result;
+    };
+
+    // Tags. Comments before or between them carry nothing and are passed over.
+    std::string fen;
+    std::string variant;
+    // Comments between tags carry nothing; those after the last tag come
+    // before the first move and are reported once the start is known.
+    std::vector<std::string_view> leadingComments;
+    for (;;) {
+        PgnToken t = tokens.peek();
+        if (t.kind == PgnTokenKind::comment) {
+            leadingComments.push_back(tokens.next().text);
+            continue;
+        }
+        if (t.kind != PgnTokenKind::tagOpen)
+            break;
+        leadingComments.clear();
+        tokens.next();
+        const PgnToken name = tokens.next();
+        if (name.kind != PgnTokenKind::symbol)
+            return fail(PgnErrorKind::syntax, name.line, "Nom de balise manquant à la ligne " + std::to_string(name.line) + ".");
+        const PgnToken value = tokens.next();
+        if (value.kind != PgnTokenKind::string)
+            return fail(PgnErrorKind::syntax, value.line,
+                        "Valeur de la balise " + quoted(name.text) + " manquante ou mal fermée à la ligne " +
+                            std::to_string(value.line) + ".");
+        const PgnToken close = tokens.next();
+        if (close.kind != PgnTokenKind::tagClose)
+            return fail(PgnErrorKind::syntax, close.line,
+                        "Crochet fermant manquant après la balise " + quoted(name.text) + " à la ligne " +
+                            std::to_string(close.line) + ".");
+        const std::string unescaped = unescapePgnString(value.text);
+        if (name.text == "FEN")
+            fen = unescaped;
+        else if (name.text == "Variant")
+            variant = unescaped;
+        visitor.tag(name.text, unescaped);
+    }
+
+    if (!isStandardVariant(variant))
+        return fail(PgnErrorKind::variant, 0, "Variante non prise en charge : " + quoted(variant) + ".");
+    Position start = Position::standard();
+    const bool setUp = fen.find_first_not_of(" \t\r\n") != std::string::npos;
+    if (setUp) {
+        const FenResult r = parseFen(fen);
+        if (!r)
+            return fail(PgnErrorKind::badStart, 0,
+                        "Position de départ illisible " + quoted(fen) + " : " + fenErrorText(r.error));
+        start = *r.position;
+    }
+    visitor.start(start, setUp);
+    for (std::string_view c : leadingComments)
+        visitor.comment(c);
+
+    std::vector<Frame> stack;
+    stack.reserve(16);
+    stack.push_back(Frame{start, start, false});
+    int lastSuffix = 0;  // a suffix glyph just read, so "$N" repeating it is not reported twice
+
+    // Drops the rest of the current line after a bad move.
+    auto skipLine = [&]() -> std::optional<PgnToken> {
+        int depth = 0;
+        for (;;) {
+            const PgnToken t = tokens.peek();
+            switch (t.kind) {
+            case PgnTokenKind::variationOpen:
+                ++depth;
+                break;
+            case PgnTokenKind::variationClose:
+                if (depth == 0)
+                    return std::nullopt;  // the caller closes the variation
+                --depth;
+                break;
+            case PgnTokenKind::end:
+            case PgnTokenKind::tagOpen:
+                return std::nullopt;
+            case PgnTokenKind::result:
+                if (depth == 0)
+                    return std::nullopt;
+                break;
+            case PgnTokenKind::invalid:
+                return t;
+            default:
+                break;
+            }
+            tokens.next();
+        }
+    };
+
+    for (;;) {
+        const PgnToken t = tokens.next();
+        const int suffix = lastSuffix;
+        lastSuffix = 0;
+        switch (t.kind) {
+        case PgnTokenKind::end:
+        case PgnTokenKind::tagOpen:
+            if (stack.size() > 1)
+                return fail(PgnErrorKind::syntax, t.line,
+                            "Variation non fermée à la fin de la partie (ligne " + std::to_string(t.line) + ").");
+            result.consumed = t.offset;
+            return result;
+        case PgnTokenKind::result:
+            if (stack.size() > 1)
+                return fail(PgnErrorKind::syntax, t.line,
+                            "Résultat " + quoted(t.text) + " dans une variation non fermée à la ligne " +
+                                std::to_string(t.line) + ".");
+            visitor.result(t.text);
+            result.consumed = tokens.offset();
+            return result;
+        case PgnTokenKind::period:
+            break;
+        case PgnTokenKind::comment:
+            visitor.comment(t.text);
+            break;
+        case PgnTokenKind::nag:
+            if (t.number != suffix)
+                visitor.glyph(t.number);
+            break;
+        case PgnTokenKind::suffix:
+            visitor.glyph(t.number);
+            lastSuffix = t.number;
+            break;
+        case PgnTokenKind::variationOpen: {
+            Frame& top = stack.back();
+            if (!top.hasMove)
+                return fail(PgnErrorKind::syntax, t.line,
+                            "Variation sans coup qui la précède à la ligne " + std::to_string(t.line) + ".");
+            stack.push_back(Frame{top.previous, top.previous, false});
+            visitor.variationStart();
+            break;
+        }
+        case PgnTokenKind::variationClose:
+            if (stack.size() == 1)
+                return fail(PgnErrorKind::syntax, t.line,
+                            "Parenthèse fermante en trop à la ligne " + std::to_string(t.line) + ".");
+            stack.pop_back();
+            visitor.variationEnd();
+            break;
+        case PgnTokenKind::symbol: {
+            if (isMoveNumber(t.text))
+                break;
+            Frame& top = stack.back();
+            const int depth = static_cast<int>(stack.size()) - 1;
+            PgnMoveProblem problem;
+            if (t.text == "--" || t.text == "Z0") {
+                problem = PgnMoveProblem::nullMove;
+            } else {
+                const SanResult san = readSan(top.current, t.text);
+                if (san.move) {
+                    top.previous = top.current;
+                    top.current = top.previous.after(*san.move);
+                    top.hasMove = true;
+                    visitor.move(PgnMoveEvent{t.text, *san.move, top.previous, top.current, depth});
+                    break;
+                }
+                if (san.error == SanError::syntax) {
+                    if (const int nag = symbolGlyph(t.text)) {
+                        visitor.glyph(nag);
+                        break;
+                    }
+                }
+                problem = san.error == SanError::syntax      ? PgnMoveProblem::unreadable
+                          : san.error == SanError::ambiguous ? PgnMoveProblem::ambiguous
+                                                             : PgnMoveProblem::illegal;
+            }
+            const PgnBadMove bad{t.text, problem, top.current, depth, t.line};
+            if (visitor.badMove(bad) == PgnBadMoveAction::fail)
+                return fail(PgnErrorKind::badMove, t.line, describe(problem, t.text, t.line));
+            ++result.skippedLines;
+            if (auto invalid = skipLine())
+                return fail(PgnErrorKind::syntax, invalid->line,
+                            "Texte invalide " + quoted(invalid->text) + " à la ligne " +
+                                std::to_string(invalid->line) + ".");
+            break;
+        }
+        case PgnTokenKind::invalid:
+            if (t.text == "{")
+                return fail(PgnErrorKind::syntax, t.line,
+                            "Commentaire non fermé à partir de la ligne " + std::to_string(t.line) + ".");
+            [[fallthrough]];
+        case PgnTokenKind::string:
+        case PgnTokenKind::tagClose:
+            return fail(PgnErrorKind::syntax, t.line,
+                        "Texte invalide " + quoted(t.text) + " à la ligne " + std::to_string(t.line) + ".");
+        }
+    }
+}
+
+} // namespace corvane::chess

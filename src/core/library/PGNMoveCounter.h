@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QStringView>
+
+namespace corvane {
+
+// Counts the main-line moves of a PGN game from its text alone, without the
+// chess rules: cheap enough for a table column over thousands of games.
+namespace PGNMoveCounter {
+
+qint64 plyCount(QStringView pgn);
+// Full moves: (plies + 1) / 2.
+qint64 moveCount(QStringView pgn);
+
+} // namespace PGNMoveCounter
+
+} // namespace corvane
