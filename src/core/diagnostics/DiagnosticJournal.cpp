@@ -1,5 +1,6 @@
 #include "core/diagnostics/DiagnosticJournal.h"
 
+#include "core/analysis/JsonFields.h"
 #include "core/storage/CodableFileStore.h"
 
 #include <QDateTime>
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <filesystem>
 #include <sys/stat.h>
 #include <utility>
@@ -42,15 +42,12 @@ int indexOfName(const std::array<const char*, N>& names, const QString& raw) {
 
 QString uuidText(const QUuid& uuid) { return uuid.toString(QUuid::WithoutBraces).toUpper(); }
 
-// A JSON integer, or nothing when the value is not a whole number.
-std::optional<std::int64_t> integerValue(const QJsonValue& value) {
-    if (!value.isDouble())
+// A required JSON integer.
+std::optional<std::int64_t> requiredInteger(const QJsonObject& object, const QString& key) {
+    std::optional<std::int64_t> value;
+    if (!json::optionalInt64(object, key, value))
         return std::nullopt;
-    const qint64 a = value.toInteger(0);
-    const qint64 b = value.toInteger(1);
-    if (a != b)
-        return std::nullopt;
-    return a;
+    return value;
 }
 
 // QUuid reads both a malformed text and the nil UUID as null.
@@ -123,9 +120,9 @@ QJsonObject DiagnosticJournal::Event::toJson() const {
 
 std::optional<DiagnosticJournal::Event> DiagnosticJournal::Event::fromJson(const QJsonObject& object) {
     Event event;
-    auto timestamp = integerValue(object.value(QStringLiteral("timestampMs")));
+    auto timestamp = requiredInteger(object, QStringLiteral("timestampMs"));
     auto session = uuidValue(object.value(QStringLiteral("session")));
-    auto build = integerValue(object.value(QStringLiteral("build")));
+    auto build = requiredInteger(object, QStringLiteral("build"));
     const QJsonValue roleValue = object.value(QStringLiteral("role"));
     const QJsonValue kindValue = object.value(QStringLiteral("kind"));
     auto role = roleValue.isString() ? roleFromRawValue(roleValue.toString()) : std::nullopt;
@@ -148,13 +145,8 @@ std::optional<DiagnosticJournal::Event> DiagnosticJournal::Event::fromJson(const
     }
     const QJsonObject metricsObject = metricsValue.toObject();
     for (const auto& [key, field] : metricFields) {
-        const QJsonValue value = metricsObject.value(QLatin1String(key));
-        if (value.isUndefined() || value.isNull())
-            continue;
-        auto number = integerValue(value);
-        if (!number)
+        if (!json::optionalInt64(metricsObject, QLatin1String(key), event.metrics.*field))
             return std::nullopt;
-        event.metrics.*field = *number;
     }
     return event;
 }
@@ -172,9 +164,9 @@ QJsonObject DiagnosticJournal::Snapshot::toJson() const {
 }
 
 std::optional<DiagnosticJournal::Snapshot> DiagnosticJournal::Snapshot::fromJson(const QJsonObject& object) {
-    auto schema = integerValue(object.value(QStringLiteral("schemaVersion")));
-    auto failures = integerValue(object.value(QStringLiteral("writeFailures")));
-    auto discarded = integerValue(object.value(QStringLiteral("discardedEntries")));
+    auto schema = requiredInteger(object, QStringLiteral("schemaVersion"));
+    auto failures = requiredInteger(object, QStringLiteral("writeFailures"));
+    auto discarded = requiredInteger(object, QStringLiteral("discardedEntries"));
     const QJsonValue eventsValue = object.value(QStringLiteral("events"));
     if (!schema || !failures || !discarded || !eventsValue.isArray())
         return std::nullopt;
