@@ -2,6 +2,8 @@
 
 #include "core/analysis/JsonFields.h"
 
+#include "chess/Position.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -67,6 +69,16 @@ bool CachedAnalysis::isComplete() const
             return false;
     }
     return true;
+}
+
+DocumentPly::Origin CachedAnalysis::origin() const
+{
+    if (!startingFEN)
+        return DocumentPly::Origin::standard();
+    const auto position = chess::Position::fromFen(startingFEN->toStdString());
+    if (!position)
+        return DocumentPly::Origin::standard();
+    return DocumentPly::Origin(position->sideToMove(), position->fullmoveNumber());
 }
 
 std::optional<QByteArray> CachedAnalysis::toJson() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/DocumentPly.h"
 #include "core/model/MoveAnnotation.h"
 
 #include <QByteArray>
@@ -37,6 +38,13 @@ struct CachedAnalysis {
     // True exactly when the distinct paths are the expectedMoveCount main-line
     // prefixes of one game, each once.
     bool isComplete() const;
+    // Who plays ply 1 and its move number, from startingFEN; White and 1 when the
+    // FEN is absent or unreadable.
+    DocumentPly::Origin origin() const;
+    // Calls visit(ply, mover, entry) for every entry with a SAN text, in stored
+    // order; the ply is the number of SAN texts in the path.
+    template <typename Visit>
+    void forEachMove(const DocumentPly::Origin& start, Visit&& visit) const;
 
     // Nothing when a number is not finite, which JSON cannot hold.
     std::optional<QByteArray> toJson() const;
@@ -48,5 +56,15 @@ struct CachedAnalysis {
 
 // The SAN texts of a path; runs of spaces count as one separator.
 QStringList sanPathTokens(const QString& sanPath);
+
+template <typename Visit>
+void CachedAnalysis::forEachMove(const DocumentPly::Origin& start, Visit&& visit) const
+{
+    for (const CachedEntry& entry : entries) {
+        const int ply = static_cast<int>(sanPathTokens(entry.sanPath).size());
+        if (ply > 0)
+            visit(ply, DocumentPly::moverColor(ply, start), entry);
+    }
+}
 
 } // namespace corvane

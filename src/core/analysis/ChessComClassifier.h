@@ -2,6 +2,7 @@
 
 #include "core/model/MoveClassification.h"
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <exception>
@@ -69,6 +70,11 @@ public:
 private:
     Code code_;
 };
+
+inline size_t qHash(const ClassificationError& error, size_t seed = 0)
+{
+    return ::qHash(static_cast<int>(error.code()), seed);
+}
 
 namespace ChessComClassifier {
 

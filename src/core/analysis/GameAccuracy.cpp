@@ -50,4 +50,15 @@ double weightedAccuracy(const std::vector<PlyAccuracy>& moves, const std::vector
     return (weightedMean + harmonicMean) / 2;
 }
 
+SideAccuracies fromCachedAnalysis(const CachedAnalysis& record, const std::optional<DocumentPly::Origin>& start)
+{
+    std::vector<PlyAccuracy> white;
+    std::vector<PlyAccuracy> black;
+    record.forEachMove(start.value_or(record.origin()),
+                       [&](int ply, chess::Color mover, const CachedAnalysis::CachedEntry& entry) {
+                           (mover == chess::Color::white ? white : black).push_back({ply, entry.annotation.accuracy});
+                       });
+    return {weightedAccuracy(white, record.evalHistory), weightedAccuracy(black, record.evalHistory)};
+}
+
 } // namespace corvane::GameAccuracy

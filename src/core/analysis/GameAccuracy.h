@@ -30,6 +30,10 @@ struct SideAccuracies {
 double windowWeight(int ply, const std::vector<double>& evalHistory);
 // One side's figure from 0 to 100; 0 for no moves.
 double weightedAccuracy(const std::vector<PlyAccuracy>& moves, const std::vector<double>& evalHistory);
+// Each entry's ply is the number of SAN texts in its path; who played it follows
+// from `start`, else from the record's starting position.
+SideAccuracies fromCachedAnalysis(const CachedAnalysis& record,
+                                  const std::optional<DocumentPly::Origin>& start = std::nullopt);
 
 } // namespace GameAccuracy
 

@@ -10,9 +10,18 @@
 namespace corvane::json {
 namespace {
 
-bool isAbsent(const QJsonValue& value)
+std::optional<double> doubleValue(const QJsonValue& value)
 {
-    return value.isUndefined() || value.isNull();
+    if (!value.isDouble())
+        return std::nullopt;
+    return value.toDouble();
+}
+
+std::optional<QString> stringValue(const QJsonValue& value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    return value.toString();
 }
 
 // A number with no fractional part that fits the range, as an integer field demands.
@@ -30,22 +39,28 @@ std::optional<Int> integerValue(const QJsonValue& value)
     return static_cast<Int>(asInteger);
 }
 
+// Missing and null leave `out` absent; any other value must read as T.
+template <typename T, typename Read>
+bool optionalField(const QJsonObject& object, const QString& key, std::optional<T>& out, Read read)
+{
+    out.reset();
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return true;
+    out = read(value);
+    return out.has_value();
+}
+
 } // namespace
 
 std::optional<double> requiredDouble(const QJsonObject& object, const QString& key)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble())
-        return std::nullopt;
-    return value.toDouble();
+    return doubleValue(object.value(key));
 }
 
 std::optional<QString> requiredString(const QJsonObject& object, const QString& key)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isString())
-        return std::nullopt;
-    return value.toString();
+    return stringValue(object.value(key));
 }
 
 std::optional<QStringList> requiredStrings(const QJsonObject& object, const QString& key)
@@ -66,46 +81,22 @@ std::optional<QStringList> requiredStrings(const QJsonObject& object, const QStr
 
 bool optionalDouble(const QJsonObject& object, const QString& key, std::optional<double>& out)
 {
-    out.reset();
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
-        return true;
-    if (!value.isDouble())
-        return false;
-    out = value.toDouble();
-    return true;
+    return optionalField(object, key, out, doubleValue);
 }
 
 bool optionalInt(const QJsonObject& object, const QString& key, std::optional<int>& out)
 {
-    out.reset();
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
-        return true;
-    out = integerValue<int>(value);
-    return out.has_value();
+    return optionalField(object, key, out, integerValue<int>);
 }
 
 bool optionalInt64(const QJsonObject& object, const QString& key, std::optional<std::int64_t>& out)
 {
-    out.reset();
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
-        return true;
-    out = integerValue<std::int64_t>(value);
-    return out.has_value();
+    return optionalField(object, key, out, integerValue<std::int64_t>);
 }
 
 bool optionalString(const QJsonObject& object, const QString& key, std::optional<QString>& out)
 {
-    out.reset();
-    const QJsonValue value = object.value(key);
-    if (isAbsent(value))
-        return true;
-    if (!value.isString())
-        return false;
-    out = value.toString();
-    return true;
+    return optionalField(object, key, out, stringValue);
 }
 
 bool allNumbersFinite(const QJsonValue& value)

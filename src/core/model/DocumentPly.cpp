@@ -6,55 +6,51 @@ namespace corvane::DocumentPly {
 
 namespace {
 
-std::int64_t plyIndex(std::int64_t number, chess::Color side)
+// Consecutive plies have consecutive indices: White's even, Black's odd.
+constexpr std::int64_t plyIndex(std::int64_t number, chess::Color side)
 {
     return 2 * number + (side == chess::Color::black ? 1 : 0);
 }
 
-std::int64_t absoluteIndex(std::int64_t ply, const Origin& origin)
+// Floor division and parity, so that the inverse of plyIndex holds for every index.
+constexpr std::int64_t numberOf(std::int64_t index) { return index >> 1; }
+constexpr chess::Color sideOf(std::int64_t index) { return (index & 1) ? chess::Color::black : chess::Color::white; }
+
+std::int64_t indexOfPly(std::int64_t ply, const Origin& origin)
 {
     return plyIndex(origin.firstMoveNumber, origin.firstMover) + ply - 1;
 }
 
-chess::Color colorOfIndex(std::int64_t index)
-{
-    return index % 2 == 0 ? chess::Color::white : chess::Color::black;
-}
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
 } // namespace
 
-std::optional<QString> fenTag(QStringView pgn)
+std::optional<QString> fenTag(const QString& pgn)
 {
-    static constexpr QStringView opener = u"[FEN \"";
+    static const QString opener = QStringLiteral("[FEN \"");
     const qsizetype start = pgn.indexOf(opener);
     if (start < 0)
         return std::nullopt;
     const qsizetype valueStart = start + opener.size();
-    const qsizetype end = pgn.indexOf(u'"', valueStart);
+    const qsizetype end = pgn.indexOf(QLatin1Char('"'), valueStart);
     if (end < 0)
         return std::nullopt;
     qsizetype from = valueStart;
     qsizetype to = end;
-    while (from < to && isSpaceOrTab(pgn[from]))
+    auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    while (from < to && isBlank(pgn.at(from)))
         ++from;
-    while (to > from && isSpaceOrTab(pgn[to - 1]))
+    while (to > from && isBlank(pgn.at(to - 1)))
         --to;
     if (from == to)
         return std::nullopt;
-    return pgn.mid(from, to - from).toString();
+    return pgn.mid(from, to - from);
 }
 
-Origin origin(QStringView pgn)
+Origin origin(const QString& pgn)
 {
-    const auto fen = fenTag(pgn);
+    const std::optional<QString> fen = fenTag(pgn);
     if (!fen)
         return Origin::standard();
-    const auto position = chess::Position::fromFen(fen->toStdString());
+    const std::optional<chess::Position> position = chess::Position::fromFen(fen->toStdString());
     if (!position)
         return Origin::standard();
     return Origin(position->sideToMove(), position->fullmoveNumber());
@@ -62,31 +58,29 @@ Origin origin(QStringView pgn)
 
 chess::Color moverColor(std::int64_t ply, const Origin& origin)
 {
-    return colorOfIndex(absoluteIndex(ply, origin));
+    return sideOf(indexOfPly(ply, origin));
 }
 
 std::int64_t moveNumber(std::int64_t ply, const Origin& origin)
 {
-    return absoluteIndex(ply, origin) / 2;
+    return numberOf(indexOfPly(ply, origin));
 }
 
-QString label(std::int64_t ply, QStringView blackMarker, const Origin& origin)
+QString label(std::int64_t ply, const QString& blackMarker, const Origin& origin)
 {
     const QString number = QString::number(moveNumber(ply, origin));
-    if (moverColor(ply, origin) == chess::Color::white)
-        return number + u'.';
-    return number + blackMarker.toString();
+    return moverColor(ply, origin) == chess::Color::white ? number + QLatin1Char('.') : number + blackMarker;
 }
 
-MoveCounter advance(std::int64_t plies, std::int64_t number, chess::Color side)
+Turn advance(std::int64_t plies, std::int64_t number, chess::Color side)
 {
-    const std::int64_t d = plyIndex(number, side) + plies;
-    return MoveCounter{d / 2, colorOfIndex(d)};
+    const std::int64_t index = plyIndex(number, side) + plies;
+    return Turn{numberOf(index), sideOf(index)};
 }
 
-std::int64_t plyDistance(std::int64_t number, chess::Color side, std::int64_t otherNumber, chess::Color otherSide)
+std::int64_t plyDistance(std::int64_t number, chess::Color side, std::int64_t fromNumber, chess::Color fromSide)
 {
-    return plyIndex(number, side) - plyIndex(otherNumber, otherSide);
+    return plyIndex(number, side) - plyIndex(fromNumber, fromSide);
 }
 
 bool whiteJustMoved(const chess::Position& position)

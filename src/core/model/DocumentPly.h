@@ -1,63 +1,72 @@
 #pragma once
 
+#include "chess/Piece.h"
 #include "chess/Position.h"
 
 #include <QHashFunctions>
 #include <QString>
-#include <QStringView>
 
 #include <cstdint>
 #include <optional>
 
-// Ply numbering from a game's origin: the side that plays ply 1 and that
-// move's full-move number. Everything rests on one index, 2 × number + (1 for
-// Black), so consecutive plies have consecutive indices.
-namespace corvane::DocumentPly {
+namespace corvane {
 
+// Ply numbering of a game that may start from a set-up position: ply 1 is the
+// first move played, ply 0 the starting position. Numbers and plies are 64-bit;
+// the arithmetic holds for values well below 2^62 in magnitude.
+namespace DocumentPly {
+
+// The side that plays ply 1 and the full-move number of that ply.
 struct Origin {
     chess::Color firstMover = chess::Color::white;
-    std::int64_t firstMoveNumber = 1;
+    int firstMoveNumber = 1;
 
-    Origin() = default;
-    // A number below 1 becomes 1.
-    Origin(chess::Color mover, std::int64_t number) : firstMover(mover), firstMoveNumber(number < 1 ? 1 : number) {}
+    constexpr Origin() = default;
+    // A number below 1 is raised to 1.
+    constexpr Origin(chess::Color mover, int number) : firstMover(mover), firstMoveNumber(number < 1 ? 1 : number) {}
 
-    static Origin standard() { return Origin(); }
+    // White, move 1.
+    static constexpr Origin standard() { return Origin(); }
 
-    friend bool operator==(const Origin&, const Origin&) = default;
+    friend constexpr bool operator==(const Origin&, const Origin&) = default;
 };
 
 inline size_t qHash(const Origin& origin, size_t seed = 0)
 {
-    return qHashMulti(seed, chess::index(origin.firstMover), origin.firstMoveNumber);
+    return qHashMulti(seed, static_cast<int>(origin.firstMover), origin.firstMoveNumber);
 }
 
-struct MoveCounter {
-    std::int64_t number;
-    chess::Color side;
+// A full-move number with the side to move.
+struct Turn {
+    std::int64_t moveNumber = 1;
+    chess::Color side = chess::Color::white;
 
-    friend bool operator==(const MoveCounter&, const MoveCounter&) = default;
+    friend constexpr bool operator==(const Turn&, const Turn&) = default;
 };
 
-// The value of the first `[FEN "…"]` tag of a PGN text, trimmed of spaces and tabs.
-std::optional<QString> fenTag(QStringView pgn);
-// The origin of the game: its FEN tag's side to move and move number, else the standard one.
-Origin origin(QStringView pgn);
+// The value of the first "[FEN" tag of a PGN text, trimmed of spaces and tabs;
+// absent when there is none or it is empty or unterminated.
+std::optional<QString> fenTag(const QString& pgn);
+// The origin of the game in a PGN text: from its FEN tag, else the standard one.
+Origin origin(const QString& pgn);
 
-// For ply ≥ 1.
+// The side that plays `ply` (from 1).
 chess::Color moverColor(std::int64_t ply, const Origin& origin);
+// The full-move number of `ply`.
 std::int64_t moveNumber(std::int64_t ply, const Origin& origin);
-// "12." for White's ply, "12" + `blackMarker` for Black's.
-QString label(std::int64_t ply, QStringView blackMarker, const Origin& origin);
+// "12." for a White ply, "12" followed by `blackMarker` for a Black one.
+QString label(std::int64_t ply, const QString& blackMarker, const Origin& origin);
 
-// The move number and side to move after `plies` more plies.
-MoveCounter advance(std::int64_t plies, std::int64_t number, chess::Color side);
-// How many plies (number, side) lies after (otherNumber, otherSide).
-std::int64_t plyDistance(std::int64_t number, chess::Color side, std::int64_t otherNumber, chess::Color otherSide);
+// The turn `plies` plies after (number, side); the input itself for 0.
+Turn advance(std::int64_t plies, std::int64_t number, chess::Color side);
+// How many plies (number, side) lies after (fromNumber, fromSide).
+std::int64_t plyDistance(std::int64_t number, chess::Color side, std::int64_t fromNumber, chess::Color fromSide);
 
-// White made the move that led to the position.
+// White made the move that led to the position (Black is to move).
 bool whiteJustMoved(const chess::Position& position);
-// The full-move number of the move that led to the position.
+// The full-move number of the move that led to the position, at least 1.
 std::int64_t lastMoveNumber(const chess::Position& position);
 
-} // namespace corvane::DocumentPly
+} // namespace DocumentPly
+
+} // namespace corvane

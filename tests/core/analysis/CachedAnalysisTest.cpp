@@ -64,6 +64,27 @@ TEST(CachedAnalysis, CompletenessAndAnalyzedCount) {
     }
 }
 
+TEST(CachedAnalysis, OriginFromTheStartingFEN) {
+    struct Case {
+        const char* name;
+        std::optional<QString> fen;
+        DocumentPly::Origin expected;
+    };
+    const Case cases[] = {
+        {"no FEN", std::nullopt, DocumentPly::Origin::standard()},
+        {"standard", QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), DocumentPly::Origin::standard()},
+        {"Black at 12", QStringLiteral("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 3 12"), DocumentPly::Origin(chess::Color::black, 12)},
+        {"move number 0", QStringLiteral("4k3/8/8/8/8/8/8/4K3 w - - 0 0"), DocumentPly::Origin(chess::Color::white, 1)},
+        {"unreadable", QStringLiteral("not a position"), DocumentPly::Origin::standard()},
+        {"no kings", QStringLiteral("8/8/8/8/8/8/8/8 b - - 0 30"), DocumentPly::Origin::standard()},
+    };
+    for (const auto& c : cases) {
+        const DocumentPly::Origin origin = CachedAnalysis({}, {}, std::nullopt, c.fen).origin();
+        EXPECT_EQ(origin.firstMover, c.expected.firstMover) << c.name;
+        EXPECT_EQ(origin.firstMoveNumber, c.expected.firstMoveNumber) << c.name;
+    }
+}
+
 TEST(CachedAnalysis, SanPathTokensDropEmptyPieces) {
     EXPECT_EQ(sanPathTokens(QStringLiteral("e4  e5 ")), (QStringList{QStringLiteral("e4"), QStringLiteral("e5")}));
     EXPECT_TRUE(sanPathTokens(QStringLiteral("  ")).isEmpty());

@@ -1,7 +1,11 @@
 #include "core/analysis/GameAccuracy.h"
+#include "core/analysis/GameClassificationBreakdown.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -60,6 +64,77 @@ TEST(GameAccuracy, WeightedAccuracyMixesWeightedAndHarmonicMeans) {
     for (const auto& c : cases)
         EXPECT_NEAR(GameAccuracy::weightedAccuracy(c.moves, c.history), c.expected, 1e-9) << c.name;
     EXPECT_EQ(GameAccuracy::accuracyFloor, 20);
+}
+
+using MC = MoveClassification;
+
+const QString blackToMoveAt12 = QStringLiteral("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 3 12");
+
+CachedAnalysis::CachedEntry entry(const char* path, MC classification, double accuracy)
+{
+    MoveAnnotation annotation;
+    annotation.classification = classification;
+    annotation.accuracy = accuracy;
+    return {QString::fromUtf8(path), annotation};
+}
+
+// Four moves, stored out of order, with a history of five values.
+CachedAnalysis fourMoves(std::optional<QString> fen)
+{
+    return CachedAnalysis({entry("e4 e5 Nf3", MC::best, 60), entry("e4", MC::book, 100),
+                           entry("e4 e5 Nf3 Nc6", MC::blunder, 5), entry("e4 e5", MC::best, 50)},
+                          {50, 55, 40, 70, 65}, 4, std::move(fen));
+}
+
+// Expected figures from the same Python transcription: White plays plies 1 and 3
+// (100, 60), Black plies 2 and 4 (50, 5).
+TEST(GameAccuracy, FromCachedAnalysisSplitsTheMovesBySide) {
+    const auto standard = GameAccuracy::fromCachedAnalysis(fourMoves(std::nullopt));
+    EXPECT_NEAR(standard.white, 74.5494089017885, 1e-9);
+    EXPECT_NEAR(standard.black, 31.39973418370914, 1e-9);
+
+    // Black to move first: the first entry is Black's.
+    const auto blackFirst = GameAccuracy::fromCachedAnalysis(fourMoves(blackToMoveAt12));
+    EXPECT_NEAR(blackFirst.black, 74.5494089017885, 1e-9);
+    EXPECT_NEAR(blackFirst.white, 31.39973418370914, 1e-9);
+
+    // A given start wins over the FEN; an unreadable FEN counts from White.
+    const auto given = GameAccuracy::fromCachedAnalysis(fourMoves(blackToMoveAt12), DocumentPly::Origin::standard());
+    EXPECT_NEAR(given.white, 74.5494089017885, 1e-9);
+    const auto unreadable = GameAccuracy::fromCachedAnalysis(fourMoves(QStringLiteral("??")));
+    EXPECT_NEAR(unreadable.white, 74.5494089017885, 1e-9);
+
+    const auto empty = GameAccuracy::fromCachedAnalysis(CachedAnalysis());
+    EXPECT_EQ(empty.white, 0.0);
+    EXPECT_EQ(empty.black, 0.0);
+}
+
+TEST(GameClassificationBreakdown, CountsEachClassPerSide) {
+    CachedAnalysis record = fourMoves(std::nullopt);
+    record.entries.push_back(entry("e4  e5", MC::best, 50));   // two spaces: still ply 2, Black
+    record.entries.push_back(entry("  ", MC::brilliant, 100)); // no SAN: skipped
+    const auto breakdown = GameClassificationBreakdown::fromCachedAnalysis(record);
+    EXPECT_EQ(breakdown.white, (std::map<MC, int>{{MC::book, 1}, {MC::best, 1}}));
+    EXPECT_EQ(breakdown.black, (std::map<MC, int>{{MC::best, 2}, {MC::blunder, 1}}));
+    EXPECT_EQ(breakdown.count(MC::best), std::make_pair(1, 2));
+    EXPECT_EQ(breakdown.count(MC::blunder), std::make_pair(0, 1));
+    EXPECT_EQ(breakdown.count(MC::brilliant), std::make_pair(0, 0));
+    EXPECT_FALSE(breakdown.isEmpty());
+
+    const auto blackFirst = GameClassificationBreakdown::fromCachedAnalysis(fourMoves(blackToMoveAt12));
+    EXPECT_EQ(blackFirst.count(MC::book), std::make_pair(0, 1));
+    EXPECT_EQ(blackFirst.count(MC::blunder), std::make_pair(1, 0));
+
+    EXPECT_TRUE(GameClassificationBreakdown::fromCachedAnalysis(CachedAnalysis()).isEmpty());
+    EXPECT_EQ(GameClassificationBreakdown::fromCachedAnalysis(CachedAnalysis()), GameClassificationBreakdown());
+}
+
+TEST(GameClassificationBreakdown, DisplayOrder) {
+    QStringList names;
+    for (MC c : GameClassificationBreakdown::displayOrder)
+        names << MoveClassificationInfo::rawValue(c);
+    EXPECT_EQ(names.join(QLatin1Char(' ')),
+              QStringLiteral("brilliant excellent best great good book forced inaccuracy mistake missed blunder"));
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
+#include <clocale>
 #include <cmath>
 #include <optional>
 
@@ -111,6 +114,16 @@ TEST(EvalFormat, TextOfAScore) {
     for (const auto& c : cases)
         EXPECT_EQ(EvalFormat::text(c.cp, c.mate), c.expected)
             << c.cp.value_or(-99999) << " / " << c.mate.value_or(-99999);
+}
+
+TEST(EvalFormat, TextIgnoresTheUserLocale) {
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"); // may be missing: the Qt default still covers it
+    const auto text = EvalFormat::text(-134, std::nullopt);
+    std::setlocale(LC_NUMERIC, "C");
+    QLocale::setDefault(saved);
+    EXPECT_EQ(text, QStringLiteral("-1.3"));
 }
 
 TEST(FastEvalResult, WinPercentOfTheBestAndSecondLines) {

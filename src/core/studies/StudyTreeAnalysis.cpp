@@ -1,0 +1,15 @@
+#include "core/studies/StudyTreeAnalysis.h"
+
+#include "core/model/MoveNode.h"
+
+namespace corvane {
+
+std::optional<StudyMoveVerdict> StudyTreeAnalysis::moveVerdict(const MoveNode& node) const
+{
+    const auto it = moveVerdicts.constFind(node.id());
+    if (it == moveVerdicts.constEnd())
+        return std::nullopt;
+    return *it;
+}
+
+} // namespace corvane
