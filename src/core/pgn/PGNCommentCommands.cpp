@@ -1,5 +1,6 @@
 // The commands embedded in PGN comments.
 #include "core/pgn/PGNDocumentImporter.h"
+#include "core/pgn/PGNText.h"
 
 #include <QRegularExpression>
 
@@ -10,15 +11,6 @@ namespace corvane::PGNDocumentImporter {
 
 namespace {
 
-QString trimSpacesAndTabs(QStringView text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start).toString();
-}
 
 // A whole text read as a decimal number, without the locale; white space is not skipped.
 std::optional<double> readNumber(QStringView text) {
@@ -45,7 +37,7 @@ std::optional<double> readNumber(QStringView text) {
 template <class Mark>
 void readTokens(const QString& value, std::vector<Mark>& into) {
     for (const QString& piece : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        if (auto mark = Mark::fromPgnToken(trimSpacesAndTabs(piece)))
+        if (auto mark = Mark::fromPgnToken(PGNText::trimSpacesAndTabs(piece)))
             into.push_back(*std::move(mark));
     }
 }
@@ -89,9 +81,9 @@ CommentCommands parseCommentCommands(const QString& comment) {
         } else if (name == QLatin1String("csl")) {
             readTokens(value, result.circles);
         } else if (name == QLatin1String("clk")) {
-            result.clockSeconds = parseClock(trimSpacesAndTabs(value));
+            result.clockSeconds = parseClock(PGNText::trimSpacesAndTabs(value));
         } else if (name == QLatin1String("bname")) {
-            QString branch = trimSpacesAndTabs(value);
+            QString branch = PGNText::trimSpacesAndTabs(value);
             if (branch.isEmpty())
                 result.branchName.reset();
             else

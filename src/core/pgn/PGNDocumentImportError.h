@@ -37,10 +37,10 @@ private:
     std::string what_;
 };
 
-// A file that exists but whose bytes the system could not read: its text is the system's.
-class FileReadError : public std::exception {
+// A PGN file the system could not read or write; the text is the system's.
+class PGNFileError : public std::exception {
 public:
-    explicit FileReadError(const QString& message) : message_(message), what_(message.toStdString()) {}
+    explicit PGNFileError(const QString& message) : message_(message), what_(message.toStdString()) {}
     const QString& message() const { return message_; }
     const char* what() const noexcept override { return what_.c_str(); }
 

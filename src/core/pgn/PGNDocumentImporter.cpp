@@ -107,7 +107,7 @@ public:
         if (info.size() > maxFileBytes)
             throw PGNDocumentImportError::fileTooLarge(sizeText(info.size()));
         if (!file_.open(QIODevice::ReadOnly))
-            throw FileReadError(file_.errorString());
+            throw PGNFileError(file_.errorString());
         chooseEncoding();
     }
 
@@ -131,7 +131,7 @@ private:
         chunk_.resize(qsizetype(std::min(maxBytes, remaining_)));
         const qint64 read = file_.read(chunk_.data(), chunk_.size());
         if (read < 0 || file_.error() != QFileDevice::NoError)
-            throw FileReadError(file_.errorString());
+            throw PGNFileError(file_.errorString());
         chunk_.resize(qsizetype(read));
         remaining_ -= read;
         return read > 0;
@@ -173,7 +173,7 @@ private:
 
     void rewind(qint64 total) {
         if (!file_.seek(0))
-            throw FileReadError(file_.errorString());
+            throw PGNFileError(file_.errorString());
         remaining_ = total;
         utf8_ = QStringDecoder(QStringDecoder::Utf8);
     }

@@ -47,7 +47,7 @@ std::vector<std::shared_ptr<GameDocument>> parseAll(const QString& text, int64_t
 // The games of a PGN file, each tied to the file (and, in a file of several
 // segments, to its place in it), within the size and game limits. The abandoned
 // moves of the whole file give one warning. Throws PGNDocumentImportError or,
-// when the system cannot read the file, FileReadError.
+// when the system cannot read the file, PGNFileError.
 std::vector<std::shared_ptr<GameDocument>> importFile(const QUrl& fileURL);
 // importFile with a chosen game limit, handing each document over as soon as it
 // is built, so that a caller need not hold them all. Returns their number.

@@ -1,4 +1,5 @@
 #include "core/pgn/PGNExporter.h"
+#include "core/pgn/PGNText.h"
 
 #include "core/model/GameDocument.h"
 
@@ -209,15 +210,6 @@ private:
     bool includeEngineNotes_;
 };
 
-QString trimSpacesAndTabs(const QString& text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
 
 } // namespace
 
@@ -264,7 +256,7 @@ QString exportGame(const GameDocument& document, const Annotations* annotations,
         out += QLatin1Char('{') + rootPieces.join(QLatin1Char(' ')) + QLatin1String("} ");
 
     MovetextWriter(out, annotations, includeEngineNotes).writeFrom(root);
-    return trimSpacesAndTabs(out) + QLatin1Char(' ') + result + QLatin1Char('\n');
+    return PGNText::trimSpacesAndTabs(out) + QLatin1Char(' ') + result + QLatin1Char('\n');
 }
 
 void write(const GameDocument& document, const QUrl& fileURL, const Annotations* annotations,
@@ -272,14 +264,14 @@ void write(const GameDocument& document, const QUrl& fileURL, const Annotations*
     const QByteArray bytes = exportGame(document, annotations, includeEngineNotes).toUtf8();
     QSaveFile file(fileURL.toLocalFile());
     if (!file.open(QIODevice::WriteOnly))
-        throw PGNWriteError(file.errorString());
+        throw PGNFileError(file.errorString());
     if (file.write(bytes) != bytes.size()) {
         const QString message = file.errorString();
         file.cancelWriting();
-        throw PGNWriteError(message);
+        throw PGNFileError(message);
     }
     if (!file.commit())
-        throw PGNWriteError(file.errorString());
+        throw PGNFileError(file.errorString());
 }
 
 } // namespace corvane::PGNExporter

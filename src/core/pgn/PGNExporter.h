@@ -1,30 +1,16 @@
 #pragma once
 
 #include "core/model/MoveAnnotation.h"
+#include "core/pgn/PGNDocumentImportError.h"
 
 #include <QHash>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 
-#include <exception>
-#include <string>
-
 namespace corvane {
 
 class GameDocument;
-
-// A PGN file that could not be written; the text is the system's.
-class PGNWriteError : public std::exception {
-public:
-    explicit PGNWriteError(const QString& message) : message_(message), what_(message.toStdString()) {}
-    const QString& message() const { return message_; }
-    const char* what() const noexcept override { return what_.c_str(); }
-
-private:
-    QString message_;
-    std::string what_;
-};
 
 // Writes a game document as the PGN text of one game, with every variation,
 // comment, glyph, clock, branch name, arrow and coloured square, and, given the
@@ -37,7 +23,7 @@ using Annotations = QHash<QUuid, MoveAnnotation>;
 // The text always ends with one line feed. The document is only read.
 QString exportGame(const GameDocument& document, const Annotations* annotations = nullptr,
                    bool includeEngineNotes = true);
-// Exports and writes the text atomically in UTF-8. Throws PGNWriteError.
+// Exports and writes the text atomically in UTF-8. Throws PGNFileError.
 void write(const GameDocument& document, const QUrl& fileURL, const Annotations* annotations = nullptr,
            bool includeEngineNotes = true);
 

@@ -1,12 +1,15 @@
 // Reading one game's PGN text into a game document, with recovery when the
 // rules library refuses the text.
 #include "core/pgn/PGNDocumentImporter.h"
+#include "core/pgn/PGNText.h"
 #include "core/pgn/PGNTreeBuilder.h"
 
 #include "chess/Fen.h"
 #include "chess/San.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace corvane::PGNDocumentImporter {
 
@@ -95,13 +98,6 @@ struct TagsAndMoves {
     QString moveText;
 };
 
-bool isBlankOfSpacesAndTabs(const QString& line) {
-    for (QChar c : line)
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
-            return false;
-    return true;
-}
-
 TagsAndMoves splitTagsAndMoves(const QString& text) {
     thread_local const QRegularExpression tagLine(
         QStringLiteral("^\\s*\\[[A-Za-z0-9_]+\\s+\"[^\"]*\"\\s*\\]\\s*$"));
@@ -110,7 +106,7 @@ TagsAndMoves splitTagsAndMoves(const QString& text) {
     bool tagMode = true;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         if (tagMode) {
-            if (isBlankOfSpacesAndTabs(line)) {
+            if (std::all_of(line.begin(), line.end(), PGNText::isSpaceOrTab)) {
                 if (!tags.isEmpty())
                     tagMode = false;
                 continue;

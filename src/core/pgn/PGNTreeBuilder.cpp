@@ -287,7 +287,17 @@ private:
     int glyphTarget_ = -1;
 };
 
-QString errorText(const chess::PgnError& error) { return QString::fromStdString(error.message); }
+// Reads the game into the builder; the library's description when it refuses the text.
+std::optional<QString> read(std::string_view text, chess::PgnVisitor& builder) {
+    try {
+        const chess::PgnReadResult result = chess::readPgnGame(text, builder);
+        if (result.error)
+            return QString::fromStdString(result.error->message);
+    } catch (const StopReading&) {
+        // The builder has all it can keep.
+    }
+    return std::nullopt;
+}
 
 // Builds the kept nodes from a recorded tree: depth first with an explicit
 // stack, each node's continuations pushed in reverse so the main one comes first.
@@ -344,14 +354,8 @@ BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit) {
     result.nodeLimit_ = nodeLimit;
 
     StreamingBuilder streaming(nodeLimit);
-    try {
-        const chess::PgnReadResult read = chess::readPgnGame(text, streaming);
-        if (read.error) {
-            result.error = errorText(*read.error);
-            return result;
-        }
-    } catch (const StopReading&) {
-    }
+    if ((result.error = read(text, streaming)))
+        return result;
     std::string rootComment;
     if (!streaming.overflow) {
         streaming.applyComments();
@@ -362,14 +366,8 @@ BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit) {
     } else {
         streaming.document.reset();
         TreeRecorder recorder(nodeLimit);
-        try {
-            const chess::PgnReadResult read = chess::readPgnGame(text, recorder);
-            if (read.error) {
-                result.error = errorText(*read.error);
-                return result;
-            }
-        } catch (const StopReading&) {
-        }
+        if ((result.error = read(text, recorder)))
+            return result;
         result.document_ = std::make_shared<GameDocument>(recorder.startPosition, GameTags::fromRulesTags(recorder.tags));
         result.document_->setImporting(true);
         buildFromRecords(recorder, *result.document_, nodeLimit, result.nodes_, result.abandoned);

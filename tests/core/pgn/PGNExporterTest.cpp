@@ -138,7 +138,7 @@ TEST(PGNExporter, WritesTheFileAtomicallyInUtf8) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), PGNExporter::exportGame(*document));
-    EXPECT_THROW(PGNExporter::write(*document, QUrl::fromLocalFile(dir.filePath("missing/game.pgn"))), PGNWriteError);
+    EXPECT_THROW(PGNExporter::write(*document, QUrl::fromLocalFile(dir.filePath("missing/game.pgn"))), PGNFileError);
 }
 
 TEST(PGNExporter, DeepVariationsDoNotExhaustTheStack) {

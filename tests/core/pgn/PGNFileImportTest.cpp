@@ -18,13 +18,6 @@ namespace {
 
 namespace importer = PGNDocumentImporter;
 
-QUrl writeFile(const test::TempDir& dir, const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return QUrl::fromLocalFile(path);
-}
 
 QByteArray games(int count, const QByteArray& movetext = "1. e4 e5 *") {
     QByteArray text;
@@ -109,7 +102,7 @@ TEST_F(PGNFileImport, ReadingByWindowsKeepsTheSegmentsOfTheWholeText) {
         if (i % 11 == 0)
             text += "prose between games" + breakText;
     }
-    const QUrl url = writeFile(dir, "windows.pgn", text);
+    const QUrl url = test::writeFile(dir, "windows.pgn", text);
     std::vector<std::pair<qint64, QString>> origins;
     importer::importFileEach(url, 1 << 30, [&](std::shared_ptr<GameDocument> document) {
         origins.emplace_back(document->containerOrigin()->rank(), document->containerOrigin()->fingerprint());
@@ -126,7 +119,7 @@ TEST_F(PGNFileImport, ReadingByWindowsKeepsTheSegmentsOfTheWholeText) {
 }
 
 TEST_F(PGNFileImport, ALongGameFileIsCutAtFiftyThousandNodes) {
-    const auto documents = importer::importFile(writeFile(dir, "long.pgn", test::longGame(60000).toUtf8()));
+    const auto documents = importer::importFile(test::writeFile(dir, "long.pgn", test::longGame(60000).toUtf8()));
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_EQ(documents[0]->root()->subtreeSize() - 1, 50000);
     EXPECT_FALSE(documents[0]->containerOrigin());
@@ -134,7 +127,7 @@ TEST_F(PGNFileImport, ALongGameFileIsCutAtFiftyThousandNodes) {
 
 TEST_F(PGNFileImport, AWindows1252FileKeepsItsAccents) {
     const auto documents =
-        importer::importFile(writeFile(dir, "cp1252.pgn", "[White \"M\xfcller\"]\n[Black \"Dvo\x9e\xe1k\"]\n\n1. e4 *\n"));
+        importer::importFile(test::writeFile(dir, "cp1252.pgn", "[White \"M\xfcller\"]\n[Black \"Dvo\x9e\xe1k\"]\n\n1. e4 *\n"));
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_EQ(documents[0]->tags().white, QStringLiteral("Müller"));
     EXPECT_EQ(documents[0]->tags().black, QStringLiteral("Dvožák"));
@@ -142,7 +135,7 @@ TEST_F(PGNFileImport, AWindows1252FileKeepsItsAccents) {
 
 TEST_F(PGNFileImport, KeepsTheFirstTwoThousandGamesAndWarns) {
     const QByteArray text = games(2500);
-    const auto documents = importer::importFile(writeFile(dir, "many.pgn", text));
+    const auto documents = importer::importFile(test::writeFile(dir, "many.pgn", text));
     ASSERT_EQ(documents.size(), 2000u);
     EXPECT_EQ(documents.back()->tags().event, "Game 2000");
     ASSERT_EQ(hooks.warnings.size(), 1);
@@ -155,7 +148,7 @@ TEST_F(PGNFileImport, KeepsTheFirstTwoThousandGamesAndWarns) {
 }
 
 TEST_F(PGNFileImport, RefusesAFileOneByteOverTheLimitWithoutReadingIt) {
-    const QUrl url = writeFile(dir, "big.pgn", {});
+    const QUrl url = test::writeFile(dir, "big.pgn", {});
     QFile file(url.toLocalFile());
     ASSERT_TRUE(file.resize(importer::maxFileBytes + 1));
     const auto error = importError(url);
@@ -176,7 +169,7 @@ TEST_F(PGNFileImport, FailuresOfWholeFiles) {
         {"two-bad.pgn", "xyz\n\n[Event \"b\n\n{open\n", PGNDocumentImportError::Kind::invalidPGN, "No valid games"},
     };
     for (const Case& c : cases) {
-        const auto error = importError(writeFile(dir, c.name, c.bytes));
+        const auto error = importError(test::writeFile(dir, c.name, c.bytes));
         ASSERT_TRUE(error) << c.name;
         EXPECT_EQ(error->kind(), c.kind);
         EXPECT_EQ(error->payload(), c.payload);
@@ -185,23 +178,23 @@ TEST_F(PGNFileImport, FailuresOfWholeFiles) {
               PGNDocumentImportError::Kind::fileNotFound);
 
     // One unreadable game alone fails with its own message, not "No valid games".
-    const auto single = importError(writeFile(dir, "one-bad.pgn", "\n[Event \"b\n\nxyz\n"));
+    const auto single = importError(test::writeFile(dir, "one-bad.pgn", "\n[Event \"b\n\nxyz\n"));
     ASSERT_TRUE(single);
     EXPECT_NE(single->payload(), "No valid games");
     // Beside a readable game it is skipped without a word.
-    const auto documents = importer::importFile(writeFile(dir, "mixed.pgn", "xyz\n\n" + games(1)));
+    const auto documents = importer::importFile(test::writeFile(dir, "mixed.pgn", "xyz\n\n" + games(1)));
     EXPECT_EQ(documents.size(), 1u);
     EXPECT_TRUE(hooks.warnings.isEmpty());
 }
 
 TEST_F(PGNFileImport, GamesAreTiedToTheirPlaceInTheFile) {
-    const QUrl alone = writeFile(dir, "alone.pgn", games(1));
+    const QUrl alone = test::writeFile(dir, "alone.pgn", games(1));
     auto documents = importer::importFile(alone);
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_EQ(documents[0]->fileURL(), alone);
     EXPECT_FALSE(documents[0]->containerOrigin()); // one segment: saved by rewriting the file
 
-    const QUrl padded = writeFile(dir, "padded.pgn", "\n\n" + games(1));
+    const QUrl padded = test::writeFile(dir, "padded.pgn", "\n\n" + games(1));
     documents = importer::importFile(padded);
     ASSERT_EQ(documents.size(), 1u);
     ASSERT_TRUE(documents[0]->containerOrigin());
@@ -217,7 +210,7 @@ TEST_F(PGNFileImport, AbandonedMovesOfAFileGiveOneWarningAndCopies) {
     QByteArray text = "[White \"A\"]\n\n1. e4 e5 (1... Ke3) (1... Qa1) 2. Nf3 *\n\n";
     text += "[White \"B\"]\n\n1. d4 *\n\n";
     text += "[White \"C\"]\n\n1. c4 (1. Bb5) *\n\n";
-    const auto documents = importer::importFile(writeFile(dir, "abandoned.pgn", text));
+    const auto documents = importer::importFile(test::writeFile(dir, "abandoned.pgn", text));
     EXPECT_EQ(documents.size(), 3u);
     ASSERT_EQ(hooks.warnings.size(), 1);
     EXPECT_TRUE(hooks.warnings[0].startsWith(QStringLiteral("3 variante(s) abandonnée(s) à la lecture de ce fichier")));
@@ -241,7 +234,7 @@ TEST_F(PGNFileImport, ImportsOnSeveralThreadsKeepTheirOwnCounts) {
                     text += " (1... Ke3)";
             text += " 2. Nf3 *\n\n";
         }
-        return writeFile(dir, name + ".pgn", text);
+        return test::writeFile(dir, name + ".pgn", text);
     };
     const QUrl one = file("one", 1);
     const QUrl three = file("three", 3);
@@ -260,7 +253,7 @@ TEST_F(PGNFileImport, ImportsOnSeveralThreadsKeepTheirOwnCounts) {
 
 TEST_F(PGNFileImport, APartialReadWarnsAndKeepsACopy) {
     const auto documents =
-        importer::importFile(writeFile(dir, "partial.pgn", "[White \"Partial\"]\n\n1. e4 e5 2. Nf3 -- 3. Bc4 *\n"));
+        importer::importFile(test::writeFile(dir, "partial.pgn", "[White \"Partial\"]\n\n1. e4 e5 2. Nf3 -- 3. Bc4 *\n"));
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_EQ(documents[0]->mainLine().size(), 3u);
     ASSERT_EQ(hooks.warnings.size(), 1);
@@ -309,7 +302,7 @@ TEST_F(PGNFileImport, ExportThenParseKeepsEverySampleGame) {
     int compared = 0;
     QStringList files = samplePgnFiles();
     // A game of our own carries what the samples lack: clocks, branch names, marks on every kind of node.
-    files.append(writeFile(dir, "marked.pgn",
+    files.append(test::writeFile(dir, "marked.pgn",
                            "[Event \"Marked\"]\n\n{Start [%csl Gd4] [%cal Ra1a8]} 1. e4 {[%clk 1:02:03.5] good [%bname "
                            "Open [games]]} e5 $2 (1... c5 {[%cal Ye7e5,Bd7d5] Sicilian} 2. Nf3 $5 {[%clk 0:00:59.96]}) "
                            "2. Nf3 {[%csl Rf3]} *\n")

@@ -1,5 +1,5 @@
 #include "core/pgn/PGNDocumentImporter.h"
-#include "support/TestSupport.h"
+#include "PGNTestSupport.h"
 
 #include <QFile>
 
@@ -10,13 +10,6 @@ namespace {
 
 namespace importer = PGNDocumentImporter;
 
-QString writeBytes(const test::TempDir& dir, const QString& name, const QByteArray& bytes) {
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    return path;
-}
 
 PGNDocumentImportError::Kind readErrorKind(const QString& path) {
     try {
@@ -49,8 +42,8 @@ TEST(PGNFileRead, DecodesUtf8ThenWindows1252ThenLatin1) {
 TEST(PGNFileRead, RefusesMissingBlankAndOversizedFiles) {
     test::TempDir dir;
     EXPECT_EQ(readErrorKind(dir.filePath("absent.pgn")), PGNDocumentImportError::Kind::fileNotFound);
-    EXPECT_EQ(readErrorKind(writeBytes(dir, "blank.pgn", " \n\r\n\t\n")), PGNDocumentImportError::Kind::emptyFile);
-    EXPECT_EQ(readErrorKind(writeBytes(dir, "empty.pgn", "")), PGNDocumentImportError::Kind::emptyFile);
+    EXPECT_EQ(readErrorKind(test::writeFile(dir, "blank.pgn", " \n\r\n\t\n").toLocalFile()), PGNDocumentImportError::Kind::emptyFile);
+    EXPECT_EQ(readErrorKind(test::writeFile(dir, "empty.pgn", "").toLocalFile()), PGNDocumentImportError::Kind::emptyFile);
 
     const QString big = dir.filePath("big.pgn");
     {
@@ -73,7 +66,7 @@ TEST(PGNFileRead, AFileOfExactlyTheLimitIsRead) {
     const QByteArray game = "[Event \"x\"]\n\n1. e4 *\n";
     QByteArray bytes(importer::maxFileBytes, ' ');
     bytes.replace(0, game.size(), game);
-    const QString path = writeBytes(dir, "limit.pgn", bytes);
+    const QString path = test::writeFile(dir, "limit.pgn", bytes).toLocalFile();
     bytes.clear();
     const QString text = importer::readFileText(path);
     EXPECT_EQ(text.size(), importer::maxFileBytes);
@@ -82,7 +75,7 @@ TEST(PGNFileRead, AFileOfExactlyTheLimitIsRead) {
 
 TEST(PGNFileRead, AnUnreadableFileGivesTheSystemsError) {
     test::TempDir dir;
-    EXPECT_THROW(importer::readFileText(dir.path()), FileReadError); // a folder exists but is no file
+    EXPECT_THROW(importer::readFileText(dir.path()), PGNFileError); // a folder exists but is no file
 }
 
 } // namespace

@@ -4,7 +4,11 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QUrl>
 #include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <mutex>
 
@@ -38,6 +42,15 @@ public:
     std::mutex mutex;
     QStringList warnings;
 };
+
+// Writes the bytes to a new file of the folder; gives its URL.
+inline QUrl writeFile(const TempDir& dir, const QString& name, const QByteArray& bytes) {
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return QUrl::fromLocalFile(path);
+}
 
 // A game of `plies` knight moves out and back, numbered as PGN writes them.
 inline QString longGame(int plies) {

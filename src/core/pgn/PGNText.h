@@ -1,0 +1,23 @@
+#pragma once
+
+// Small text helpers shared by the PGN reader and writer.
+
+#include <QString>
+#include <QStringView>
+
+namespace corvane::PGNText {
+
+inline bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
+
+// Trims spaces and tabs only: line breaks stay.
+inline QString trimSpacesAndTabs(QStringView text) {
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && isSpaceOrTab(text[start]))
+        ++start;
+    while (end > start && isSpaceOrTab(text[end - 1]))
+        --end;
+    return text.mid(start, end - start).toString();
+}
+
+} // namespace corvane::PGNText
