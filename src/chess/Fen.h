@@ -39,7 +39,9 @@ struct FenResult {
 // information: castling rights whose king or rook is not on its home square
 // are dropped; an en-passant square that no double step can have left is
 // dropped. Accepted as well: white space around the text and runs of spaces
-// between fields, the four-field form (clocks 0 and 1), a move number 0 (read 1).
+// between fields, missing trailing fields after the side to move (no castling,
+// no en passant, clocks 0 and 1: the four-field EPD form reads), a move
+// number 0 (read 1).
 FenResult parseFen(std::string_view fen);
 
 // The text describes a position parseFen accepts.

@@ -55,12 +55,22 @@ struct Collect {
     }
 };
 
+// Hardware selects the popcount instruction when inlined into a function
+// built for it (see countMoves), else the portable form.
+template <bool Hardware>
 struct Count {
     std::uint64_t n = 0;
-    void add(Square, Bitboard targets) { n += popCount(targets); }
-    void addPromotions(Square, Bitboard targets) { n += 4 * popCount(targets); }
-    void addPawns(Bitboard targets, int) { n += popCount(targets); }
-    void addPawnPromotions(Bitboard targets, int) { n += 4 * popCount(targets); }
+    [[gnu::always_inline]] static int bits(Bitboard b)
+    {
+        if constexpr (Hardware)
+            return __builtin_popcountll(b);
+        else
+            return popCount(b);
+    }
+    [[gnu::always_inline]] void add(Square, Bitboard targets) { n += bits(targets); }
+    [[gnu::always_inline]] void addPromotions(Square, Bitboard targets) { n += 4 * bits(targets); }
+    [[gnu::always_inline]] void addPawns(Bitboard targets, int) { n += bits(targets); }
+    [[gnu::always_inline]] void addPawnPromotions(Bitboard targets, int) { n += 4 * bits(targets); }
 };
 
 constexpr Bitboard shiftBy(Bitboard b, int shift) { return shift > 0 ? b << shift : b >> -shift; }
@@ -85,7 +95,7 @@ inline bool attacked(const Position& p, Square s, Color by, Bitboard occupied)
 }
 
 template <Color Us, class Sink>
-void generate(const Position& p, Sink& sink)
+[[gnu::always_inline]] inline void generate(const Position& p, Sink& sink)
 {
     constexpr Color Them = opposite(Us);
     constexpr int up = Us == Color::white ? 8 : -8;
@@ -210,7 +220,7 @@ void generate(const Position& p, Sink& sink)
 }
 
 template <class Sink>
-void generateAll(const Position& p, Sink& sink)
+[[gnu::always_inline]] inline void generateAll(const Position& p, Sink& sink)
 {
     if (p.sideToMove() == Color::white)
         generate<Color::white>(p, sink);
@@ -218,16 +228,50 @@ void generateAll(const Position& p, Sink& sink)
         generate<Color::black>(p, sink);
 }
 
+void collectMoves(const Position& p, Collect& collect)
+{
+    generateAll(p, collect);
+}
+
+std::uint64_t countPortable(const Position& p)
+{
+    Count<false> c;
+    generateAll(p, c);
+    return c.n;
+}
+
+// Counting is mostly popcounts; the instruction is several times faster than
+// the portable form, so use it wherever the processor has it.
+__attribute__((target("popcnt"))) std::uint64_t countHardware(const Position& p)
+{
+    Count<true> c;
+    generateAll(p, c);
+    return c.n;
+}
+
+// Chosen before any default-priority static initialiser can count moves.
+struct CounterChoice {
+    std::uint64_t (*count)(const Position&);
+    CounterChoice()
+    {
+        __builtin_cpu_init();
+        count = __builtin_cpu_supports("popcnt") ? countHardware : countPortable;
+    }
+};
+__attribute__((init_priority(101))) const CounterChoice counter;
+
+inline std::uint64_t countMoves(const Position& p)
+{
+    return counter.count(p);
+}
+
 std::uint64_t perftRecursive(const Position& p, int depth)
 {
-    if (depth == 1) {
-        Count c;
-        generateAll(p, c);
-        return c.n;
-    }
+    if (depth == 1)
+        return countMoves(p);
     MoveList list;
     Collect collect{list};
-    generateAll(p, collect);
+    collectMoves(p, collect);
     std::uint64_t nodes = 0;
     for (Move m : list)
         nodes += perftRecursive(PositionAccess::after(p, m), depth - 1);
@@ -245,7 +289,7 @@ MoveList legalMoves(const Position& position)
 {
     MoveList list;
     Collect collect{list};
-    generateAll(position, collect);
+    collectMoves(position, collect);
     return list;
 }
 
@@ -253,15 +297,13 @@ MoveList legalMovesTo(const Position& position, Square to)
 {
     MoveList list;
     Collect collect{list, bit(to)};
-    generateAll(position, collect);
+    collectMoves(position, collect);
     return list;
 }
 
 int legalMoveCount(const Position& position, int limit)
 {
-    Count c;
-    generateAll(position, c);
-    return static_cast<int>(std::min<std::uint64_t>(c.n, static_cast<std::uint64_t>(std::max(limit, 0))));
+    return static_cast<int>(std::min<std::uint64_t>(countMoves(position), static_cast<std::uint64_t>(std::max(limit, 0))));
 }
 
 SquareSet legalDestinations(const Position& position, Square from)

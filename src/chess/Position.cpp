@@ -2,6 +2,7 @@
 
 #include "chess/AttackTables.h"
 #include "chess/Fen.h"
+#include "chess/Legality.h"
 #include "chess/MoveGen.h"
 #include "chess/PositionAccess.h"
 
@@ -79,9 +80,7 @@ bool Position::isCheck() const
 
 bool Position::isLegal(Move m) const
 {
-    if (!isSquare(m.from) || !isSquare(m.to))
-        return false;
-    return legalMovesTo(*this, m.to).contains(m);
+    return isLegalMove(*this, m);
 }
 
 Position Position::after(Move m) const

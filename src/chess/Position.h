@@ -29,6 +29,9 @@ enum CastlingRight : std::uint8_t {
 // on their home squares, an en-passant square only behind a pawn that can
 // just have made a double step. FEN text that breaks the first three is
 // refused; the last two are repaired (see Fen.h).
+//
+// The whole library is free of shared mutable state: any function may be
+// called from any thread.
 class Position {
 public:
     // An empty board: only a placeholder to assign to, not a playable position.

@@ -1,5 +1,6 @@
 #include "chess/San.h"
 
+#include "chess/Legality.h"
 #include "chess/MoveGen.h"
 
 namespace corvane::chess {
@@ -33,12 +34,13 @@ std::string toSan(const Position& p, Move m)
             san += pieceLetter(piece->kind);
             // Least disambiguation: file, else rank, else both.
             bool clash = false, sameFile = false, sameRank = false;
-            for (Move o : legalMovesTo(p, m.to)) {
-                if (o.from == m.from || (p.bitboard(piece->kind) & bit(o.from)) == 0)
+            const Bitboard others = candidateOrigins(p, piece->kind, m.to) & ~bit(m.from);
+            for (Square o : SquareSet(others)) {
+                if (!isLegalMove(p, Move(o, m.to)))
                     continue;
                 clash = true;
-                sameFile |= fileOf(o.from) == fileOf(m.from);
-                sameRank |= rankOf(o.from) == rankOf(m.from);
+                sameFile |= fileOf(o) == fileOf(m.from);
+                sameRank |= rankOf(o) == rankOf(m.from);
             }
             if (clash) {
                 if (!sameFile)
@@ -142,17 +144,23 @@ SanResult readSan(const Position& p, std::string_view text)
         fromFile = fileOf(*to);
 
     // Long algebraic without a piece letter ("g1f3") names the piece by its square.
-    Bitboard movers = p.bitboard(p.sideToMove(), kind);
-    if (begin == 0 && fromFile >= 0 && fromRank >= 0)
-        movers = p.occupied(p.sideToMove());
+    Bitboard origins = 0;
+    if (begin == 0 && fromFile >= 0 && fromRank >= 0) {
+        const Square from = makeSquare(fromFile, fromRank);
+        if (const auto piece = p.pieceAt(from))
+            origins = candidateOrigins(p, piece->kind, *to) & bit(from);
+        if (!origins && isLegalMove(p, Move(from, *to, promotion)))
+            origins = bit(from);  // castling written as a king move
+    } else {
+        origins = candidateOrigins(p, kind, *to);
+    }
     int matches = 0;
-    for (Move m : legalMovesTo(p, *to)) {
-        if (!(movers & bit(m.from)) || m.promotion != promotion)
+    for (Square from : SquareSet(origins)) {
+        if ((fromFile >= 0 && fileOf(from) != fromFile) || (fromRank >= 0 && rankOf(from) != fromRank))
             continue;
-        if ((fromFile >= 0 && fileOf(m.from) != fromFile) || (fromRank >= 0 && rankOf(m.from) != fromRank))
+        const Move m(from, *to, promotion);
+        if (!isLegalMove(p, m))
             continue;
-        if (kind == PieceKind::king && (m.to - m.from == 2 || m.from - m.to == 2) && begin == end)
-            continue;  // "Kg1" is not castling
         if (++matches == 1)
             result.move = m;
     }

@@ -68,3 +68,30 @@ TEST(Perft, LegalMoveCountStopsAtLimitAndDestinationsAreSorted)
     EXPECT_TRUE(legalDestinations(start, *parseSquare("e8")).empty());  // not the side to move
     EXPECT_TRUE(legalDestinations(start, *parseSquare("e4")).empty());  // empty square
 }
+
+// The one-move legality test agrees with the generator on every square pair,
+// with and without a promotion piece, over the perft positions and their children.
+TEST(Perft, SingleMoveLegalityAgreesWithTheGenerator)
+{
+    int positions = 0;
+    for (const PerftRow& row : perftRows()) {
+        if (row.depth != 1)
+            continue;
+        const Position root = *parseFen(row.fen).position;
+        std::vector<Position> all{root};
+        for (Move m : legalMoves(root))
+            all.push_back(root.after(m));
+        for (const Position& p : all) {
+            const MoveList legal = legalMoves(p);
+            for (Square from = 0; from < 64; ++from)
+                for (Square to = 0; to < 64; ++to)
+                    for (auto promotion : {std::optional<PieceKind>{}, std::optional(PieceKind::queen),
+                                           std::optional(PieceKind::knight), std::optional(PieceKind::king)}) {
+                        const Move m(from, to, promotion);
+                        ASSERT_EQ(p.isLegal(m), legal.contains(m)) << p.fen() << " " << from << "-" << to;
+                    }
+            ++positions;
+        }
+    }
+    EXPECT_EQ(positions, 7 + 184);  // the roots and their children
+}

@@ -250,3 +250,44 @@ TEST(PgnGame, EverySampleFileParsesOrFailsWithAReason)
     ASSERT_TRUE(mate) << mate.error;
     EXPECT_EQ(mate.game->node(mate.game->mainLine().back()).san, "Nd3#");
 }
+
+// Damaged text (bytes changed, cut or repeated) is read or refused, never a crash.
+TEST(PgnGame, DamagedTextNeverCrashes)
+{
+    const std::string base =
+        corvane::test::readFile(corvane::test::testDataPath("pgn/kokopu/misc.pgn")) +
+        corvane::test::readFile(corvane::test::testDataPath("pgn/pgn-read/calgames_09.pgn"));
+    const char noise[] = "{}()[]\"$!?;%.-+#=\\\n\r 0123456789KQRBNOxabcdefgh";
+    std::uint64_t seed = 0x9e3779b97f4a7c15ULL;
+    auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
+    int refused = 0;
+    for (int round = 0; round < 400; ++round) {
+        std::string text = base;
+        for (int edit = 0; edit < 8; ++edit) {
+            const std::size_t at = next() % text.size();
+            switch (next() % 3) {
+            case 0: text[at] = noise[next() % (sizeof noise - 1)]; break;
+            case 1: text.erase(at, next() % 40); break;
+            default: text.insert(at, text.substr(next() % text.size(), next() % 40)); break;
+            }
+        }
+        std::string_view rest(text);
+        while (!rest.empty()) {
+            EventLog log;
+            log.onBad = round % 2 ? PgnBadMoveAction::skipLine : PgnBadMoveAction::fail;
+            const PgnReadResult r = readPgnGame(rest, log);
+            if (!r) {
+                ++refused;
+                EXPECT_FALSE(r.error->message.empty());
+            }
+            rest.remove_prefix(std::min(rest.size(), std::max<std::size_t>(r.consumed, 1)));
+        }
+        (void)parsePgnGame(text, {.skipBadLines = round % 2 == 1});
+    }
+    EXPECT_GT(refused, 0);
+}

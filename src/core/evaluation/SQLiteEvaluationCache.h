@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/concurrency/SerialExecutor.h"
+#include "core/evaluation/CachedEvaluation.h"
+#include "core/evaluation/EvaluationCaching.h"
+
+#include <QString>
+
+#include <functional>
+#include <future>
+#include <optional>
+
+struct sqlite3;
+
+namespace corvane {
+
+// The persistent evaluation cache: one record per position key in the SQLite
+// file "positions.sqlite". An actor: the database is opened and used only on
+// its own thread, and every operation returns a future. It never throws and
+// never stops its callers: without a database it simply finds nothing, and
+// failures end up in counters and log lines.
+class SQLiteEvaluationCache final : public EvaluationCaching {
+public:
+    inline static const QString fileName = QStringLiteral("positions.sqlite");
+    static constexpr int busyTimeoutMilliseconds = 3000;
+    inline static const QString engineRevision = QStringLiteral("r6");
+    static constexpr int minimumStoredDepth = 6;
+    // The rows the application keeps, trimmed once per launch with evict().
+    static constexpr int launchRowLimit = 100000;
+
+    // Process-wide hooks, read when needed: the folder at creation, the sink at
+    // each message. Without a sink, log lines are dropped.
+    using DirectoryProvider = std::function<QString()>;
+    using LogSink = std::function<void(const QString&)>;
+    static void setDirectoryProvider(DirectoryProvider provider);
+    static void setLogSink(LogSink sink);
+
+    // Created on first use in the default folder, for "stockfish-19-r6".
+    static SQLiteEvaluationCache& shared();
+
+    // The provider's folder, else "Corvane" under the user's data folder (the
+    // temporary folder when there is none), plus the file name.
+    static QString defaultDatabasePath();
+
+    // Opens or creates the database on the cache's own thread: creation never
+    // blocks, the first operation waits for the opening.
+    explicit SQLiteEvaluationCache(std::optional<QString> databasePath = std::nullopt,
+                                   QString engineVersion = QStringLiteral("stockfish-19-") + engineRevision);
+    ~SQLiteEvaluationCache() override;
+
+    SQLiteEvaluationCache(const SQLiteEvaluationCache&) = delete;
+    SQLiteEvaluationCache& operator=(const SQLiteEvaluationCache&) = delete;
+
+    std::future<std::optional<CachedEvaluation>> lookup(const chess::Position& position, int minimumDepth,
+                                                        int minimumMultiPV);
+    // The same, by cache key.
+    std::future<std::optional<CachedEvaluation>> lookup(const QString& fenKey, int minimumDepth, int minimumMultiPV);
+    // Below depth 6 nothing is stored. An existing row is replaced by another
+    // engine version, a deeper record, or an equally deep one with at least as many lines.
+    std::future<void> store(CachedEvaluation evaluation);
+    std::future<CacheStats> stats();
+    // Deletes the oldest rows until at most maximumRows remain.
+    std::future<void> evict(int maximumRows);
+    // Later operations behave as without a database; the cache never reopens.
+    std::future<void> close();
+
+    std::future<int> writeFailureCount();
+    std::future<bool> isOpen();
+    std::future<bool> didRecoverFromCorruption();
+    const QString& databasePath() const { return databasePath_; }
+    const QString& engineVersion() const { return engineVersion_; }
+
+    std::future<std::optional<CachedEvaluation>> read(const chess::Position& position, int minimumDepth,
+                                                      int multiPV) override;
+    std::future<void> write(CachedEvaluation evaluation) override;
+
+private:
+    // Everything below runs on the actor.
+    void open();
+    std::optional<int> openWithRetry();
+    std::optional<int> openOnce();
+    bool quarantine();
+    void pruneQuarantineFiles();
+    void closeConnection();
+    std::optional<CachedEvaluation> lookupNow(const QString& fenKey, int minimumDepth, int minimumMultiPV);
+    void storeNow(const CachedEvaluation& evaluation);
+    CacheStats statsNow();
+    void evictNow(int maximumRows);
+    QString errorText() const;
+
+    const QString databasePath_;
+    const QString engineVersion_;
+    sqlite3* db_ = nullptr;
+    bool isOpen_ = false;
+    bool didRecoverFromCorruption_ = false;
+    int hitCount_ = 0;
+    int missCount_ = 0;
+    int writeFailureCount_ = 0;
+    SerialExecutor actor_{"EvaluationCache"};
+};
+
+} // namespace corvane

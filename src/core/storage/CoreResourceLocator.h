@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace corvane {
+
+// Finds a named data file of the application (the opening book, the ECO table…).
+class CoreResourceLocator {
+public:
+    CoreResourceLocator() = delete;
+
+    using BaseFolderProvider = std::function<QString()>;
+
+    // The file "<name>.<ext>", first hit wins: the application's resource
+    // folders (installed "share/corvane" beside the program's prefix, then the
+    // source tree's "resources" in a build tree), the extra base folder when a
+    // provider is set, then the folder of the program itself (links resolved).
+    static std::optional<QString> url(const QString& name, const QString& ext);
+
+    // An extra folder to look in; normally unset. Set it once, before first use.
+    static void setResourceBaseURLProvider(BaseFolderProvider provider);
+
+    // The lookup of url() with every place given, for callers that know better.
+    static std::optional<QString> locate(const QString& name, const QString& ext, const QStringList& resourceFolders,
+                                         const BaseFolderProvider& baseFolder, const QString& executablePath);
+
+    // "<prefix>/share/corvane" for a program in "<prefix>/bin", then the build tree's folder.
+    static QStringList resourceFolders(const QString& executablePath);
+
+    // The running program's file, links resolved; empty when unknown.
+    static QString executablePath();
+};
+
+} // namespace corvane

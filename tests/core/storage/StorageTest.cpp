@@ -1,0 +1,234 @@
+#include "core/storage/AppDataDirectory.h"
+#include "core/storage/CodableFileStore.h"
+#include "core/storage/CoreResourceLocator.h"
+
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList corruptCopies(const QString& folder, const QString& name) {
+    return QDir(folder).entryList({name + ".corrupt-*"}, QDir::Files);
+}
+
+// --- data folder -----------------------------------------------------------
+
+class AppDataDirectoryTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        setAppDataDirectoryOverride(std::nullopt);
+        setAppDataDirectoryProvider({});
+    }
+};
+
+TEST_F(AppDataDirectoryTest, TheOverrideIsTheFolderItselfAndMovesNothing) {
+    test::TempDir dir;
+    const QString base = *userDataBaseFolder();
+    writeFile(base + "/Ombrevale/games.json", "[]");
+    setAppDataDirectoryOverride(dir.filePath("anywhere"));
+    EXPECT_EQ(standardAppDataDirectory(), dir.filePath("anywhere"));
+    EXPECT_EQ(appDataDirectory(), dir.filePath("anywhere"));
+    EXPECT_TRUE(QFileInfo::exists(base + "/Ombrevale/games.json"));
+    EXPECT_FALSE(QFileInfo::exists(base + "/Corvane"));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("anywhere"))); // nothing is created
+    QDir(base + "/Ombrevale").removeRecursively();
+}
+
+TEST_F(AppDataDirectoryTest, TheCoreAsksTheInstalledProvider) {
+    test::TempDir dir;
+    setAppDataDirectoryOverride(dir.filePath("override"));
+    setAppDataDirectoryProvider([&] { return dir.filePath("provided"); });
+    EXPECT_EQ(appDataDirectory(), dir.filePath("provided"));
+    setAppDataDirectoryProvider({});
+    EXPECT_EQ(appDataDirectory(), dir.filePath("override"));
+}
+
+TEST_F(AppDataDirectoryTest, StandardFolderIsCorvaneUnderTheUserDataFolderOrTheTemporaryFolder) {
+    EXPECT_EQ(dataFolderUnder(userDataBaseFolder()), qEnvironmentVariable("XDG_DATA_HOME") + "/Corvane");
+    EXPECT_EQ(dataFolderUnder(std::nullopt), QDir::tempPath() + "/Corvane");
+}
+
+TEST_F(AppDataDirectoryTest, MovesOneLegacyFolderOnlyWhenNoDataFolderExists) {
+    struct Case {
+        const char* name;
+        QStringList present;
+        bool moved;
+        QString becomesCorvane; // which folder's file ends up in Corvane
+        QStringList stay;
+    };
+    const std::vector<Case> cases = {
+        {"both legacy folders", {"Ombrevale", "Tessalt"}, true, "Ombrevale", {"Tessalt"}},
+        {"only the second", {"Tessalt"}, true, "Tessalt", {}},
+        {"data folder exists, even empty", {"Corvane", "Ombrevale"}, false, "", {"Ombrevale"}},
+        {"nothing to move", {}, false, "", {}},
+    };
+    for (const Case& c : cases) {
+        test::TempDir base;
+        for (const QString& folder : c.present) {
+            if (folder == "Corvane")
+                QDir().mkpath(base.filePath(folder));
+            else
+                writeFile(base.filePath(folder + "/marker"), folder.toUtf8());
+        }
+        EXPECT_EQ(moveLegacyDataFolder(base.path()), c.moved) << c.name;
+        if (!c.becomesCorvane.isEmpty()) {
+            EXPECT_EQ(readAll(base.filePath("Corvane/marker")), c.becomesCorvane.toUtf8()) << c.name;
+        }
+        for (const QString& folder : c.stay)
+            EXPECT_EQ(readAll(base.filePath(folder + "/marker")), folder.toUtf8()) << c.name;
+        // A second launch changes nothing.
+        EXPECT_FALSE(moveLegacyDataFolder(base.path())) << c.name;
+    }
+}
+
+// --- JSON file store -------------------------------------------------------
+
+std::optional<QJsonArray> decodeArray(const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    return document.array();
+}
+
+std::optional<QByteArray> encodeArray(const QJsonArray& array) { return QJsonDocument(array).toJson(); }
+
+TEST(CodableFileStore, SavesAtomicallyAndLoadsBack) {
+    test::TempDir dir;
+    const QString path = dir.filePath("games.json");
+    const QJsonArray games{QJsonObject{{"white", "Tal"}}, QJsonObject{{"white", "Petrossian"}}};
+    ASSERT_TRUE(CodableFileStore::save(games, path, encodeArray));
+    EXPECT_EQ(CodableFileStore::load<QJsonArray>(path, decodeArray), games);
+    // No temporary file is left beside it.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"games.json"});
+
+    // A failed encode leaves the earlier content.
+    EXPECT_FALSE(CodableFileStore::save(QJsonArray{}, path, [](const QJsonArray&) { return std::optional<QByteArray>(); }));
+    EXPECT_EQ(CodableFileStore::load<QJsonArray>(path, decodeArray), games);
+
+    EXPECT_TRUE(CodableFileStore::saveJson(QJsonDocument(QJsonObject{{"a", 1}}), dir.filePath("o.json")));
+    EXPECT_EQ(CodableFileStore::loadJson(dir.filePath("o.json"))->object().value("a").toInt(), 1);
+}
+
+TEST(CodableFileStore, SaveIntoAMissingFolderFailsAndCreatesNothing) {
+    test::TempDir dir;
+    EXPECT_FALSE(CodableFileStore::save(QJsonArray{}, dir.filePath("missing/games.json"), encodeArray));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+}
+
+TEST(CodableFileStore, LoadGivesNothingForMissingEmptyOrOtherShapes) {
+    test::TempDir dir;
+    writeFile(dir.filePath("empty.json"), "");
+    writeFile(dir.filePath("object.json"), R"({"games": []})");
+    writeFile(dir.filePath("garbage.json"), "[{\"white\": \"Tal\"");
+    for (const char* name : {"missing.json", "empty.json", "object.json", "garbage.json"})
+        EXPECT_FALSE(CodableFileStore::load<QJsonArray>(dir.filePath(name), decodeArray)) << name;
+    // The damaged files were kept aside, byte for byte; the empty one held nothing.
+    EXPECT_TRUE(corruptCopies(dir.path(), "empty.json").isEmpty());
+    for (const char* name : {"object.json", "garbage.json"}) {
+        const QStringList copies = corruptCopies(dir.path(), name);
+        ASSERT_EQ(copies.size(), 1) << name;
+        EXPECT_TRUE(QRegularExpression(QString(name) + R"(\.corrupt-\d{10})").match(copies[0]).hasMatch());
+        EXPECT_EQ(readAll(dir.filePath(copies[0])), readAll(dir.filePath(name)));
+    }
+    // Once kept aside, the store may start empty and save over it.
+    EXPECT_TRUE(CodableFileStore::save(QJsonArray{}, dir.filePath("garbage.json"), encodeArray));
+    // A second damage within the same second gets its own copy.
+    writeFile(dir.filePath("object.json"), "{");
+    EXPECT_FALSE(CodableFileStore::load<QJsonArray>(dir.filePath("object.json"), decodeArray));
+    EXPECT_EQ(corruptCopies(dir.path(), "object.json").size(), 2);
+}
+
+TEST(CodableFileStore, NeverOverwritesWhatItCouldNeitherReadNorKeep) {
+    test::TempDir dir;
+    // So long a name that its ".corrupt-…" copy cannot be made.
+    const QString path = dir.filePath(QString(240, 'g') + ".json");
+    writeFile(path, "damaged");
+    EXPECT_FALSE(CodableFileStore::load<QJsonArray>(path, decodeArray));
+    EXPECT_FALSE(CodableFileStore::save(QJsonArray{}, path, encodeArray));
+    EXPECT_EQ(readAll(path), "damaged");
+    // Once the file reads again, saving is allowed again.
+    writeFile(path, "[]");
+    EXPECT_TRUE(CodableFileStore::load<QJsonArray>(path, decodeArray));
+    EXPECT_TRUE(CodableFileStore::save(QJsonArray{1}, path, encodeArray));
+}
+
+TEST(CodableFileStore, CanWritePrivateFiles) {
+    test::TempDir dir;
+    const QString path = dir.filePath("secret.json");
+    ASSERT_TRUE(CodableFileStore::writeAtomically(path, "{}", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+}
+
+// --- resources -------------------------------------------------------------
+
+TEST(CoreResourceLocator, LooksInTheResourceFoldersThenTheBaseThenBesideTheProgram) {
+    test::TempDir root;
+    const QString share = root.filePath("prefix/share/corvane");
+    const QString base = root.filePath("base");
+    const QString bin = root.filePath("prefix/bin");
+    writeFile(bin + "/corvane", "program");
+    writeFile(share + "/Book.bin", "shared");
+    writeFile(bin + "/Book.bin", "beside");
+    writeFile(base + "/eco.tsv", "base");
+    writeFile(bin + "/eco.tsv", "beside");
+    writeFile(bin + "/only.txt", "beside");
+    const QString program = bin + "/corvane";
+    const QStringList folders = CoreResourceLocator::resourceFolders(program);
+    ASSERT_FALSE(folders.isEmpty());
+    EXPECT_EQ(folders.first(), share);
+    auto provider = [&] { return base; };
+
+    EXPECT_EQ(CoreResourceLocator::locate("Book", "bin", folders, provider, program), share + "/Book.bin");
+    EXPECT_EQ(CoreResourceLocator::locate("eco", "tsv", folders, provider, program), base + "/eco.tsv");
+    EXPECT_EQ(CoreResourceLocator::locate("eco", "tsv", folders, {}, program), bin + "/eco.tsv");
+    EXPECT_EQ(CoreResourceLocator::locate("only", "txt", folders, provider, program), bin + "/only.txt");
+    EXPECT_FALSE(CoreResourceLocator::locate("missing", "bin", folders, provider, program));
+    EXPECT_FALSE(CoreResourceLocator::locate("share", "", folders, provider, program)); // folders are not files
+}
+
+TEST(CoreResourceLocator, FollowsALinkedProgramToItsRealFolder) {
+    test::TempDir root;
+    writeFile(root.filePath("real/corvane"), "program");
+    writeFile(root.filePath("real/eco.tsv"), "real");
+    writeFile(root.filePath("links/eco.tsv"), "link");
+    ASSERT_TRUE(QFile::link(root.filePath("real/corvane"), root.filePath("links/corvane")));
+    EXPECT_EQ(CoreResourceLocator::locate("eco", "tsv", {}, {}, root.filePath("links/corvane")),
+              QFileInfo(root.filePath("real/eco.tsv")).canonicalFilePath());
+}
+
+TEST(CoreResourceLocator, KnowsTheBuildTreeAndTheRunningProgram) {
+    EXPECT_TRUE(CoreResourceLocator::resourceFolders({}).contains(QString(CORVANE_SOURCE_DIR) + "/resources"));
+    EXPECT_TRUE(CoreResourceLocator::executablePath().endsWith("/test_core_storage"));
+
+    test::TempDir base;
+    writeFile(base.filePath("probe-resource.dat"), "x");
+    EXPECT_FALSE(CoreResourceLocator::url("probe-resource", "dat"));
+    CoreResourceLocator::setResourceBaseURLProvider([&] { return base.path(); });
+    EXPECT_EQ(CoreResourceLocator::url("probe-resource", "dat"), base.filePath("probe-resource.dat"));
+    CoreResourceLocator::setResourceBaseURLProvider({});
+}
+
+} // namespace
+} // namespace corvane
