@@ -58,6 +58,20 @@ MoveNode::Ptr makeEphemeralChild(chess::Move move, const MoveNode::Ptr& parent)
     return child;
 }
 
+// The first mark on the same squares is removed when of the same colour, else
+// recoloured in place; without one a new mark is appended.
+template <typename Mark, typename Same, typename Make>
+void toggleMark(std::vector<Mark>& marks, Same same, AnnotationColor color, Make make)
+{
+    const auto it = std::find_if(marks.begin(), marks.end(), same);
+    if (it == marks.end())
+        marks.push_back(make());
+    else if (it->color() == color)
+        marks.erase(it);
+    else
+        it->setColor(color);
+}
+
 std::optional<QString> unlessBlank(const std::optional<QString>& text)
 {
     if (!text || text->trimmed().isEmpty())
@@ -396,14 +410,9 @@ void GameDocument::toggleArrow(chess::Square from, chess::Square to, AnnotationC
     if (!node)
         return;
     std::vector<BoardArrow> arrows = node->arrows();
-    const auto it = std::find_if(arrows.begin(), arrows.end(),
-                                 [&](const BoardArrow& a) { return a.from() == from && a.to() == to; });
-    if (it == arrows.end())
-        arrows.emplace_back(randomUuid(), from, to, color);
-    else if (it->color() == color)
-        arrows.erase(it);
-    else
-        it->setColor(color);
+    toggleMark(
+        arrows, [&](const BoardArrow& a) { return a.from() == from && a.to() == to; }, color,
+        [&] { return BoardArrow(randomUuid(), from, to, color); });
     applyAnnotations(std::move(arrows), node->circles(), node, actionName("le dessin de flèche"));
 }
 
@@ -412,14 +421,9 @@ void GameDocument::toggleSquare(chess::Square square, AnnotationColor color, con
     if (!node)
         return;
     std::vector<BoardCircle> circles = node->circles();
-    const auto it = std::find_if(circles.begin(), circles.end(),
-                                 [&](const BoardCircle& c) { return c.square() == square; });
-    if (it == circles.end())
-        circles.emplace_back(randomUuid(), square, color);
-    else if (it->color() == color)
-        circles.erase(it);
-    else
-        it->setColor(color);
+    toggleMark(
+        circles, [&](const BoardCircle& c) { return c.square() == square; }, color,
+        [&] { return BoardCircle(randomUuid(), square, color); });
     applyAnnotations(node->arrows(), std::move(circles), node, actionName("le coloriage de case"));
 }
 
