@@ -19,7 +19,7 @@ const Row& row(NAG n)
         {"good", "!", "Bon coup (!)", MoveClassification::excellent},
         {"mistake", "?", "Erreur (?)", MoveClassification::mistake},
         {"brilliant", "!!", "Brillant (!!)", MoveClassification::brilliant},
-        {"blunder", "??", "Gaffe (??)", MoveClassification::blunder},
+        {"blunder", "??", "Gaffe (?" "?)", MoveClassification::blunder},
         {"interesting", "!?", "Intéressant (!?)", std::nullopt},
         {"dubious", "?!", "Douteux (?!)", MoveClassification::inaccuracy},
     };
