@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 
@@ -128,6 +129,51 @@ public:
     // The roster tags and the library's named tags; other tags are not carried.
     chess::TagRecord rulesTags() const;
 
+    // Edits. Each keeps the current node, versions, dirtiness and caches in
+    // step and registers one named undo step (none while importing). A node
+    // that is not where it should be, or a move that cannot be played, leaves
+    // the tree as it was.
+
+    // The same squares and promotion piece; `a` absent never matches.
+    static bool matchesMove(const std::optional<chess::Move>& a, chess::Move b);
+
+    // Plays `move` below `parent` and makes the node reached current: an
+    // existing child with the same move is selected, otherwise a new last
+    // child is made (a preview move when `ephemeral` or below a preview move).
+    // Gives the parent when the move cannot be played.
+    MoveNode::Ptr addMove(chess::Move move, const MoveNode::Ptr& parent, bool ephemeral = false,
+                          const std::optional<chess::Position>& position = std::nullopt);
+    // Plays SAN moves from `start` up to the first one that is not legal, as
+    // one undo step; gives the last node reached, or null when none was played.
+    MoveNode::Ptr addMoves(const QStringList& sans, const MoveNode::Ptr& start);
+
+    // Shows SAN moves from `start` as a preview branch, following the moves
+    // that exist; gives the first preview node, or null when none was needed.
+    MoveNode::Ptr addEphemeralLine(const QStringList& sans, const MoveNode::Ptr& start);
+    // Removes the pending preview branch.
+    void discardEphemeral();
+    // Turns the pending preview branch into ordinary moves.
+    void keepEphemeral();
+
+    // Removes the node with its subtree.
+    void deleteMove(const MoveNode::Ptr& node);
+    // Removes the whole variation the node lies in; nothing on the main line.
+    void deleteVariation(const MoveNode::Ptr& node);
+    // Moves the node one place up among its siblings.
+    void promoteVariation(const MoveNode::Ptr& node);
+    // Puts the node and its ancestors first among their siblings.
+    void promoteToMainLine(const MoveNode::Ptr& node);
+
+    // A text that is blank removes the comment (or name); others are kept as given.
+    void setComment(const std::optional<QString>& text, const MoveNode::Ptr& node);
+    void setBranchName(const std::optional<QString>& text, const MoveNode::Ptr& node);
+    // Adds the arrow, recolours the one on the same squares, or removes it when
+    // the colour is the same.
+    void toggleArrow(chess::Square from, chess::Square to, AnnotationColor color, const MoveNode::Ptr& node);
+    void toggleSquare(chess::Square square, AnnotationColor color, const MoveNode::Ptr& node);
+    void clearAnnotations(const MoveNode::Ptr& node);
+    void setNAG(std::optional<NAG> nag, const MoveNode::Ptr& node);
+
     // Incremental upkeep of the position index after an edit, each against the
     // structure version read before the edit's markChanged; a stale cache is
     // left to be rebuilt.
@@ -147,6 +193,24 @@ signals:
 private:
     void notify(void (GameDocument::*signal)());
     void raiseTreeVersion();
+
+    // Edit steps and their opposites, each registering the other.
+    void detachAddedMove(const MoveNode::Ptr& child, const MoveNode::Ptr& current);
+    void reattachAddedMove(const MoveNode::Ptr& child, const MoveNode::Ptr& parent, std::size_t index);
+    void restoreDeletedMove(const MoveNode::Ptr& node, const MoveNode::Ptr& parent, std::size_t index,
+                            const MoveNode::Ptr& current);
+    void swapSiblings(const MoveNode::Ptr& a, const MoveNode::Ptr& b);
+    void applyComment(std::optional<QString> comment, const MoveNode::Ptr& node);
+    void applyBranchName(std::optional<QString> name, const MoveNode::Ptr& node);
+    void applyAnnotations(std::vector<BoardArrow> arrows, std::vector<BoardCircle> circles,
+                          const MoveNode::Ptr& node, const QString& actionName);
+    // Registers one step (a group of its own, named unless `actionName` is
+    // empty); nothing while importing.
+    void registerUndo(UndoManager::Handler handler, const QString& actionName = {});
+    // Makes `node` current when it is still in the tree, else `fallback`.
+    void restoreCurrent(const MoveNode::Ptr& node, const MoveNode::Ptr& fallback);
+    // A removal that takes the pending preview branch with it drops the branch.
+    void dropPreviewWithin(const MoveNode& subtree);
 
     struct MainLineCache {
         qint64 version;
