@@ -147,6 +147,18 @@ TEST_F(PGNFileImport, KeepsTheFirstTwoThousandGamesAndWarns) {
                                  PGNContainer::fingerprint(segments[1999])));
 }
 
+TEST_F(PGNFileImport, GamesPastTheMaximumAreNeverParsed) {
+    // The second game cannot be read; the fourth, past the maximum, would leave a diagnostic copy if read.
+    const QString text = "[Event \"1\"]\n\n1. e4 *\n\n[Event \"2\n\nxyz\n\n[Event \"3\"]\n\n1. d4 *\n\n"
+                         "[Event \"4\"]\n\n1. c4 (1. Ke3) *\n\n[Event \"5\"]\n\n1. Nf3 *\n";
+    const auto games = importer::parseAllIndexed(text, 3);
+    ASSERT_EQ(games.size(), 2u);
+    EXPECT_EQ(games[1].document->tags().event, "3");
+    EXPECT_TRUE(hooks.diagnosticCopies().isEmpty());
+    EXPECT_EQ(hooks.warnings,
+              QStringList(QStringLiteral("Fichier tronqué : seules les 3 premières parties sur 5 ont été importées")));
+}
+
 TEST_F(PGNFileImport, RefusesAFileOneByteOverTheLimitWithoutReadingIt) {
     const QUrl url = test::writeFile(dir, "big.pgn", {});
     QFile file(url.toLocalFile());
