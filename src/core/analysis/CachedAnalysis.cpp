@@ -1,6 +1,6 @@
 #include "core/analysis/CachedAnalysis.h"
 
-#include "core/analysis/JsonFields.h"
+#include "core/util/JsonCoding.h"
 
 #include "chess/Position.h"
 
@@ -132,9 +132,10 @@ std::optional<CachedAnalysis> CachedAnalysis::fromJson(const QByteArray& data)
         record.entries.push_back({std::move(*sanPath), std::move(*annotation)});
     }
     for (const QJsonValue& value : history.toArray()) {
-        if (!value.isDouble())
+        const auto number = json::doubleValue(value);
+        if (!number)
             return std::nullopt;
-        record.evalHistory.push_back(value.toDouble());
+        record.evalHistory.push_back(*number);
     }
     return record;
 }

@@ -1,7 +1,7 @@
 #include "core/diagnostics/DiagnosticJournal.h"
 
-#include "core/analysis/JsonFields.h"
 #include "core/storage/CodableFileStore.h"
+#include "core/util/JsonCoding.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -38,16 +38,6 @@ int indexOfName(const std::array<const char*, N>& names, const QString& raw) {
             return static_cast<int>(i);
     }
     return -1;
-}
-
-QString uuidText(const QUuid& uuid) { return uuid.toString(QUuid::WithoutBraces).toUpper(); }
-
-// A required JSON integer.
-std::optional<std::int64_t> requiredInteger(const QJsonObject& object, const QString& key) {
-    std::optional<std::int64_t> value;
-    if (!json::optionalInt64(object, key, value))
-        return std::nullopt;
-    return value;
 }
 
 // QUuid reads both a malformed text and the nil UUID as null.
@@ -108,21 +98,21 @@ QJsonObject DiagnosticJournal::Event::toJson() const {
     }
     QJsonObject object;
     object.insert(QStringLiteral("timestampMs"), QJsonValue(qint64(timestampMs)));
-    object.insert(QStringLiteral("session"), uuidText(session));
+    object.insert(QStringLiteral("session"), json::uuidText(session));
     object.insert(QStringLiteral("role"), rawValue(role));
     object.insert(QStringLiteral("build"), QJsonValue(qint64(build)));
     object.insert(QStringLiteral("kind"), rawValue(kind));
     if (operation)
-        object.insert(QStringLiteral("operation"), uuidText(*operation));
+        object.insert(QStringLiteral("operation"), json::uuidText(*operation));
     object.insert(QStringLiteral("metrics"), metricsObject);
     return object;
 }
 
 std::optional<DiagnosticJournal::Event> DiagnosticJournal::Event::fromJson(const QJsonObject& object) {
     Event event;
-    auto timestamp = requiredInteger(object, QStringLiteral("timestampMs"));
+    auto timestamp = json::requiredInt64(object, QStringLiteral("timestampMs"));
     auto session = uuidValue(object.value(QStringLiteral("session")));
-    auto build = requiredInteger(object, QStringLiteral("build"));
+    auto build = json::requiredInt64(object, QStringLiteral("build"));
     const QJsonValue roleValue = object.value(QStringLiteral("role"));
     const QJsonValue kindValue = object.value(QStringLiteral("kind"));
     auto role = roleValue.isString() ? roleFromRawValue(roleValue.toString()) : std::nullopt;
@@ -164,9 +154,9 @@ QJsonObject DiagnosticJournal::Snapshot::toJson() const {
 }
 
 std::optional<DiagnosticJournal::Snapshot> DiagnosticJournal::Snapshot::fromJson(const QJsonObject& object) {
-    auto schema = requiredInteger(object, QStringLiteral("schemaVersion"));
-    auto failures = requiredInteger(object, QStringLiteral("writeFailures"));
-    auto discarded = requiredInteger(object, QStringLiteral("discardedEntries"));
+    auto schema = json::requiredInt64(object, QStringLiteral("schemaVersion"));
+    auto failures = json::requiredInt64(object, QStringLiteral("writeFailures"));
+    auto discarded = json::requiredInt64(object, QStringLiteral("discardedEntries"));
     const QJsonValue eventsValue = object.value(QStringLiteral("events"));
     if (!schema || !failures || !discarded || !eventsValue.isArray())
         return std::nullopt;
@@ -216,11 +206,11 @@ auto DiagnosticJournal::runOnQueue(F&& f) {
 }
 
 QString DiagnosticJournal::currentFileName(const QUuid& session) {
-    return QStringLiteral("diag-") + uuidText(session) + QStringLiteral(".jsonl");
+    return QStringLiteral("diag-") + json::uuidText(session) + QStringLiteral(".jsonl");
 }
 
 QString DiagnosticJournal::previousFileName(const QUuid& session) {
-    return QStringLiteral("diag-") + uuidText(session) + QStringLiteral(".previous.jsonl");
+    return QStringLiteral("diag-") + json::uuidText(session) + QStringLiteral(".previous.jsonl");
 }
 
 void DiagnosticJournal::configure(const QString& folder, Role role, std::int64_t build) {

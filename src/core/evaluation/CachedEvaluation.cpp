@@ -1,12 +1,20 @@
 #include "core/evaluation/CachedEvaluation.h"
 
-#include "core/analysis/JsonFields.h"
+#include "core/util/JsonCoding.h"
 
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace corvane {
+
+namespace {
+
+constexpr double referenceDateOffset = double(json::referenceDateOffsetSeconds);
+
+} // namespace
+
+double CachedEvaluation::secondsSince1970() const { return timestamp + referenceDateOffset; }
 
 double CachedEvaluation::now() {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - referenceDateOffset;

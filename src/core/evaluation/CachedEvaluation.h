@@ -26,9 +26,6 @@ struct CachedEvaluation {
     inline static const QString currentEngineVersion = QStringLiteral("stockfish-19-r6");
     inline static const QString engineRevision = QStringLiteral("r6");
 
-    // Seconds between 1970-01-01 and 2001-01-01 UTC, the stored timestamp's origin.
-    static constexpr double referenceDateOffset = 978307200.0;
-
     QString fenKey;
     int depth = 0;
     int multiPV = 0;
@@ -36,7 +33,7 @@ struct CachedEvaluation {
     double timestamp = 0;          // seconds since 2001-01-01 00:00:00 UTC
     QString engineVersion;
 
-    double secondsSince1970() const { return timestamp + referenceDateOffset; }
+    double secondsSince1970() const;
     // Now, as a timestamp.
     static double now();
 

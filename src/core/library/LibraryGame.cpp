@@ -1,11 +1,11 @@
 #include "core/library/LibraryGame.h"
 
-#include "core/library/RecordCoding.h"
 #include "core/library/RecordHashing.h"
+#include "core/util/JsonCoding.h"
 
 namespace corvane {
 
-using namespace RecordCoding;
+using namespace json;
 using RecordHashing::combine;
 
 LibraryGame::LibraryGame(QUuid id, std::optional<QUuid> folderID, QSet<QUuid> tagIDs, QString white, QString black,

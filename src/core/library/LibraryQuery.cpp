@@ -1,6 +1,6 @@
 #include "core/library/LibraryQuery.h"
 
-#include "core/library/RecordCoding.h"
+#include "core/util/JsonCoding.h"
 
 #include <QStringList>
 
@@ -174,7 +174,7 @@ bool matches(const MatchSubject& subject, const SmartFolderCriteria& criteria, c
     if (criteria.searchText) {
         const QString needle = trimmed(*criteria.searchText);
         if (!needle.isEmpty()) {
-            const QString url = subject.url ? RecordCoding::urlText(*subject.url) : QString();
+            const QString url = subject.url ? json::urlText(*subject.url) : QString();
             QString haystack;
             haystack.reserve(subject.white.size() + subject.black.size() + url.size() + 64);
             haystack.append(subject.white).append(u' ').append(subject.black).append(u' ');

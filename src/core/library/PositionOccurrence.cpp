@@ -1,11 +1,11 @@
 #include "core/library/PositionOccurrence.h"
 
-#include "core/library/RecordCoding.h"
 #include "core/library/RecordHashing.h"
+#include "core/util/JsonCoding.h"
 
 namespace corvane {
 
-using namespace RecordCoding;
+using namespace json;
 
 QJsonObject PositionOccurrence::toJson() const {
     QJsonObject json;

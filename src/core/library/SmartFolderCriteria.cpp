@@ -1,11 +1,11 @@
 #include "core/library/SmartFolderCriteria.h"
 
-#include "core/library/RecordCoding.h"
 #include "core/library/RecordHashing.h"
+#include "core/util/JsonCoding.h"
 
 namespace corvane {
 
-using namespace RecordCoding;
+using namespace json;
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "core/model/BoardAnnotations.h"
 
 #include "core/model/ChessUtilities.h"
+#include "core/util/JsonCoding.h"
 
 #include <QJsonValue>
 
@@ -25,19 +26,18 @@ QString squareName(chess::Square s)
 
 std::optional<chess::Square> squareFromJson(const QJsonValue& v)
 {
-    if (!v.isDouble())
+    const auto square = json::integerValue<int>(v);
+    if (!square || *square < 0 || *square > 63)
         return std::nullopt;
-    const double d = v.toDouble();
-    if (d != static_cast<int>(d) || d < 0 || d > 63)
-        return std::nullopt;
-    return static_cast<int>(d);
+    return *square;
 }
 
 std::optional<QUuid> uuidFromJson(const QJsonValue& v)
 {
-    if (!v.isString())
+    const auto text = json::stringValue(v);
+    if (!text)
         return std::nullopt;
-    const QUuid id(v.toString());
+    const QUuid id(*text);
     if (id.isNull())
         return std::nullopt;
     return id;
@@ -45,14 +45,10 @@ std::optional<QUuid> uuidFromJson(const QJsonValue& v)
 
 std::optional<AnnotationColor> colorFromJson(const QJsonValue& v)
 {
-    if (!v.isString())
+    const auto raw = json::stringValue(v);
+    if (!raw)
         return std::nullopt;
-    return AnnotationColorInfo::fromRawValue(v.toString());
-}
-
-QString uuidText(const QUuid& id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
+    return AnnotationColorInfo::fromRawValue(*raw);
 }
 
 } // namespace
@@ -89,7 +85,7 @@ QString BoardArrow::pgnToken() const
 
 QJsonObject BoardArrow::toJson() const
 {
-    return QJsonObject{{"id", uuidText(id_)},
+    return QJsonObject{{"id", json::uuidText(id_)},
                        {"from", from_},
                        {"to", to_},
                        {"color", AnnotationColorInfo::rawValue(color_)}};
@@ -124,7 +120,7 @@ QString BoardCircle::pgnToken() const
 
 QJsonObject BoardCircle::toJson() const
 {
-    return QJsonObject{{"id", uuidText(id_)}, {"square", square_}, {"color", AnnotationColorInfo::rawValue(color_)}};
+    return QJsonObject{{"id", json::uuidText(id_)}, {"square", square_}, {"color", AnnotationColorInfo::rawValue(color_)}};
 }
 
 std::optional<BoardCircle> BoardCircle::fromJson(const QJsonObject& object)

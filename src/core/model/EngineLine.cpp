@@ -1,7 +1,7 @@
 #include "core/model/EngineLine.h"
 
 #include "core/analysis/WinPercent.h"
-#include "core/analysis/JsonFields.h"
+#include "core/util/JsonCoding.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,7 @@
 #include "core/model/GameTags.h"
 
 #include "chess/TagRecord.h"
+#include "core/util/JsonCoding.h"
 
 #include <QTimeZone>
 
@@ -123,15 +124,15 @@ std::optional<GameTags> GameTags::fromJson(const QJsonObject& object)
         {"round", &tags.round}, {"white", &tags.white}, {"black", &tags.black},
     };
     for (const auto& [key, field] : texts) {
-        const QJsonValue v = object.value(QLatin1String(key));
-        if (!v.isString())
+        auto text = json::requiredString(object, QLatin1String(key));
+        if (!text)
             return std::nullopt;
-        *field = v.toString();
+        *field = std::move(*text);
     }
-    const QJsonValue result = object.value(QLatin1String("result"));
-    if (!result.isString())
+    const auto result = json::requiredString(object, QStringLiteral("result"));
+    if (!result)
         return std::nullopt;
-    const auto parsed = GameResultInfo::fromRawValue(result.toString());
+    const auto parsed = GameResultInfo::fromRawValue(*result);
     if (!parsed)
         return std::nullopt;
     tags.result = *parsed;
@@ -140,9 +141,10 @@ std::optional<GameTags> GameTags::fromJson(const QJsonObject& object)
         return std::nullopt;
     const QJsonObject o = others.toObject();
     for (auto it = o.begin(); it != o.end(); ++it) {
-        if (!it.value().isString())
+        auto text = json::stringValue(it.value());
+        if (!text)
             return std::nullopt;
-        tags.other.insert(it.key(), it.value().toString());
+        tags.other.insert(it.key(), std::move(*text));
     }
     return tags;
 }

@@ -1,6 +1,6 @@
 #include "core/model/MoveAnnotation.h"
 
-#include "core/analysis/JsonFields.h"
+#include "core/util/JsonCoding.h"
 
 #include <QJsonArray>
 

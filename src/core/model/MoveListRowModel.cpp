@@ -2,6 +2,7 @@
 
 #include "core/model/DocumentPly.h"
 #include "core/studies/StudyTreeAnalysis.h"
+#include "core/util/JsonCoding.h"
 
 #include <QSettings>
 
@@ -56,8 +57,6 @@ VariationDisplayMode stored()
 } // namespace VariationDisplayModeInfo
 
 namespace {
-
-QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
 
 std::optional<double> lossOf(const MoveNode& node, const StudyTreeAnalysis* analysis)
 {
@@ -114,13 +113,13 @@ std::optional<bool> MoveListRowModel::Crossroads::studyAlternativeIsBetter() con
 QString MoveListRowModel::Row::id() const
 {
     if (const Pair* p = pair())
-        return QStringLiteral("p-") + uuidText(p->id);
+        return QStringLiteral("p-") + json::uuidText(p->id);
     return crossroadsRowID(*crossroads());
 }
 
 QString MoveListRowModel::crossroadsRowID(const Crossroads& crossroads)
 {
-    return QStringLiteral("x-") + uuidText(crossroads.replaced->id());
+    return QStringLiteral("x-") + json::uuidText(crossroads.replaced->id());
 }
 
 QString MoveListRowModel::letter(std::int64_t index)

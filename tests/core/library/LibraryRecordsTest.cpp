@@ -1,7 +1,7 @@
 #include "core/library/LibraryGame.h"
 #include "core/library/PositionMatches.h"
 #include "core/library/PositionOccurrence.h"
-#include "core/library/RecordCoding.h"
+#include "core/util/JsonCoding.h"
 
 #include <QJsonDocument>
 

@@ -1,5 +1,5 @@
-#include "core/library/RecordCoding.h"
 #include "core/library/SmartFolderCriteria.h"
+#include "core/util/JsonCoding.h"
 
 #include <QJsonDocument>
 
@@ -34,7 +34,7 @@ TEST(SmartFolderCriteria, FullCriteriaRoundTrip) {
     EXPECT_EQ(json.size(), 11);
     EXPECT_EQ(json.value("dateFrom").toDouble(), 86400.0);
     EXPECT_EQ(json.value("requiredTagIDs").toArray().first().toString(),
-              RecordCoding::uuidText(*criteria.requiredTagIDs.begin()));
+              json::uuidText(*criteria.requiredTagIDs.begin()));
     const SmartFolderCriteria back = SmartFolderCriteria::fromJson(QJsonDocument::fromJson(QJsonDocument(json).toJson()).object());
     EXPECT_EQ(back, criteria);
     EXPECT_EQ(qHash(back), qHash(criteria));

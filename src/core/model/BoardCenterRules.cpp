@@ -1,4 +1,4 @@
-#include "core/library/BoardCenterRules.h"
+#include "core/model/BoardCenterRules.h"
 
 #include "core/library/TimeControlParser.h"
 #include "core/model/MoveNode.h"

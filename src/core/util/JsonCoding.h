@@ -1,8 +1,10 @@
 #pragma once
 
-// The JSON form shared by the library's stored records: dates as seconds since
-// 2001-01-01T00:00:00Z, upper-case UUIDs, absolute URL texts, sets as arrays.
-// Decoding errors name the key, so a damaged file can be reported precisely.
+// The JSON form of the application's stored records: dates as seconds since
+// 2001-01-01T00:00:00Z, upper-case UUIDs, absolute URL texts, sets as sorted
+// arrays, no nulls written. Reading is strict: a present value of the wrong type
+// fails the record. Two forms share one set of type checks: one gives nothing
+// (or false) on a bad record, the other throws RecordDecodingError naming the key.
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -10,9 +12,12 @@
 #include <QJsonValue>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QUuid>
 
+#include <cstdint>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <type_traits>
@@ -35,7 +40,7 @@ private:
     QString key_;
 };
 
-namespace RecordCoding {
+namespace json {
 
 // Seconds between 1970-01-01 and 2001-01-01, both UTC.
 inline constexpr qint64 referenceDateOffsetSeconds = 978307200;
@@ -45,6 +50,43 @@ QDateTime dateFromReferenceSeconds(double seconds);
 
 QString uuidText(const QUuid& id);
 QString urlText(const QUrl& url);
+
+// The type checks: the value when it has the type, nothing otherwise.
+std::optional<double> doubleValue(const QJsonValue& value);
+std::optional<QString> stringValue(const QJsonValue& value);
+std::optional<bool> boolValue(const QJsonValue& value);
+// An array of strings only.
+std::optional<QStringList> stringsValue(const QJsonValue& value);
+
+// A number with no fractional part that fits the range, as an integer field demands.
+template <typename Int> std::optional<Int> integerValue(const QJsonValue& value) {
+    if (!value.isDouble())
+        return std::nullopt;
+    // toInteger falls back to its default for a fractional or out-of-range number.
+    const qint64 asInteger = value.toInteger(0);
+    if (asInteger != value.toInteger(1))
+        return std::nullopt;
+    if constexpr (sizeof(Int) < sizeof(qint64)) {
+        if (asInteger < std::numeric_limits<Int>::min() || asInteger > std::numeric_limits<Int>::max())
+            return std::nullopt;
+    }
+    return static_cast<Int>(asInteger);
+}
+
+// Reading that gives nothing on a missing, null or mistyped value.
+std::optional<double> requiredDouble(const QJsonObject& object, const QString& key);
+std::optional<QString> requiredString(const QJsonObject& object, const QString& key);
+std::optional<QStringList> requiredStrings(const QJsonObject& object, const QString& key);
+std::optional<std::int64_t> requiredInt64(const QJsonObject& object, const QString& key);
+
+// Each returns false on a value of the wrong type; out is left absent when the key is missing or null.
+bool optionalDouble(const QJsonObject& object, const QString& key, std::optional<double>& out);
+bool optionalInt(const QJsonObject& object, const QString& key, std::optional<int>& out);
+bool optionalInt64(const QJsonObject& object, const QString& key, std::optional<std::int64_t>& out);
+bool optionalString(const QJsonObject& object, const QString& key, std::optional<QString>& out);
+
+// JSON has no NaN or infinity; a document holding one must not be written.
+bool allNumbersFinite(const QJsonValue& value);
 
 QJsonValue encode(const QDateTime& date);
 QJsonValue encode(const QUuid& id);
@@ -63,9 +105,10 @@ template <typename T> void insertIfPresent(QJsonObject& object, const QString& k
         object.insert(key, encode(*value));
 }
 
-// Reading: `required` throws keyNotFound for a missing key and valueNotFound
-// for null; `optional` gives nothing for both. A value of the wrong type throws
-// typeMismatch (or dataCorrupted for a malformed UUID or URL).
+// Throwing reading: `required` throws keyNotFound for a missing key and
+// valueNotFound for null; `optional` gives nothing for both. A value of the
+// wrong type throws typeMismatch (or dataCorrupted for a malformed UUID or URL,
+// a fractional integer or a date that is not finite).
 template <typename T> T required(const QJsonObject& object, const QString& key);
 template <typename T> std::optional<T> optional(const QJsonObject& object, const QString& key);
 
@@ -98,6 +141,6 @@ template <typename T> std::optional<T> optional(const QJsonObject& object, const
 // The record's top level must be an object.
 QJsonObject requireObject(const QJsonValue& value);
 
-} // namespace RecordCoding
+} // namespace json
 
 } // namespace corvane

@@ -1,4 +1,4 @@
-#include "core/library/CommentDisplayMode.h"
+#include "core/model/CommentDisplayMode.h"
 
 #include <QHashFunctions>
 #include <QSettings>

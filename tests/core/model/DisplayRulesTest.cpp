@@ -1,6 +1,6 @@
-#include "core/library/BoardCenterRules.h"
-#include "core/library/BoardOrientationRule.h"
-#include "core/library/CommentDisplayMode.h"
+#include "core/model/BoardCenterRules.h"
+#include "core/model/BoardOrientationRule.h"
+#include "core/model/CommentDisplayMode.h"
 
 #include "chess/Position.h"
 #include "core/model/MoveNode.h"

@@ -1,4 +1,4 @@
-#include "core/library/BoardOrientationRule.h"
+#include "core/model/BoardOrientationRule.h"
 
 namespace corvane::BoardOrientationRule {
 

@@ -1,0 +1,104 @@
+#include "core/util/JsonCoding.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace corvane;
+
+namespace {
+
+std::optional<RecordDecodingError::Kind> decodeFailure(const QJsonValue& value) {
+    try {
+        json::decode<qint64>(value, QStringLiteral("n"));
+        return std::nullopt;
+    } catch (const RecordDecodingError& error) {
+        return error.kind();
+    }
+}
+
+} // namespace
+
+// Both reading forms rest on the same integer check; only the way they fail differs.
+TEST(JsonCoding, IntegerFieldsAcceptWholeNumbersOnly) {
+    using Kind = RecordDecodingError::Kind;
+    struct Case {
+        const char* name;
+        QJsonValue value;
+        std::optional<std::int64_t> expected; // nothing = refused
+        std::optional<Kind> thrown;
+    };
+    const Case cases[] = {
+        {"whole", QJsonValue(42), 42, std::nullopt},
+        {"whole written as double", QJsonValue(42.0), 42, std::nullopt},
+        {"negative", QJsonValue(-7), -7, std::nullopt},
+        {"lowest 64-bit", QJsonValue(double(std::numeric_limits<qint64>::min())),
+         std::numeric_limits<qint64>::min(), std::nullopt},
+        {"fraction", QJsonValue(2.5), std::nullopt, Kind::dataCorrupted},
+        {"beyond 64 bits", QJsonValue(1e19), std::nullopt, Kind::dataCorrupted},
+        {"text", QJsonValue(QStringLiteral("5")), std::nullopt, Kind::typeMismatch},
+        {"bool", QJsonValue(true), std::nullopt, Kind::typeMismatch},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(json::integerValue<std::int64_t>(c.value), c.expected) << c.name;
+        std::optional<std::int64_t> out;
+        EXPECT_EQ(json::optionalInt64(QJsonObject{{"n", c.value}}, QStringLiteral("n"), out), c.expected.has_value())
+            << c.name;
+        EXPECT_EQ(out, c.expected) << c.name;
+        EXPECT_EQ(decodeFailure(c.value), c.thrown) << c.name;
+    }
+    std::optional<int> small;
+    EXPECT_FALSE(json::optionalInt(QJsonObject{{"n", 2147483648.0}}, QStringLiteral("n"), small));
+    EXPECT_TRUE(json::optionalInt(QJsonObject{{"n", QJsonValue::Null}}, QStringLiteral("n"), small));
+    EXPECT_FALSE(small);
+}
+
+TEST(JsonCoding, DatesCountFrom2001AndUuidsAreUpperCase) {
+    const QDateTime reference = QDateTime::fromString(QStringLiteral("2001-01-01T00:00:00Z"), Qt::ISODate);
+    EXPECT_EQ(json::secondsSinceReferenceDate(reference), 0.0);
+    EXPECT_EQ(json::dateFromReferenceSeconds(86400.25), reference.addMSecs(86400250));
+    EXPECT_EQ(json::referenceDateOffsetSeconds, reference.toSecsSinceEpoch());
+
+    const QUuid id = QUuid::fromString(QStringLiteral("{3f2504e0-4f89-11d3-9a0c-0305e82c3301}"));
+    EXPECT_EQ(json::uuidText(id), QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
+    EXPECT_EQ(json::decode<QUuid>(QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305e82c3301"), "id"), id);
+    EXPECT_THROW(json::decode<QUuid>(QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C3301}"), "id"),
+                 RecordDecodingError);
+    EXPECT_EQ(json::decode<QUuid>(json::uuidText(QUuid()), "id"), QUuid());
+}
+
+TEST(JsonCoding, WritingLeavesAbsentValuesOutAndRefusesNonFiniteNumbers) {
+    QJsonObject object;
+    json::insertIfPresent(object, QStringLiteral("none"), std::optional<QString>());
+    json::insertIfPresent(object, QStringLiteral("text"), std::optional<QString>(QStringLiteral("x")));
+    json::insertIfPresent(object, QStringLiteral("count"), std::optional<qint64>(3));
+    json::insertIfPresent(object, QStringLiteral("at"), std::optional<QDateTime>(QDateTime::fromSecsSinceEpoch(
+                                                             json::referenceDateOffsetSeconds + 60, Qt::UTC)));
+    EXPECT_EQ(object, (QJsonObject{{"text", "x"}, {"count", 3}, {"at", 60.0}}));
+
+    EXPECT_TRUE(json::allNumbersFinite(object));
+    const QJsonValue nested = QJsonArray{1, QJsonObject{{"a", QJsonArray{std::nan("")}}}};
+    EXPECT_FALSE(json::allNumbersFinite(nested));
+    EXPECT_FALSE(json::allNumbersFinite(QJsonObject{{"x", std::numeric_limits<double>::infinity()}}));
+}
+
+TEST(JsonCoding, ThrowingReaderNamesTheKeyInFrench) {
+    const QJsonObject object{{"present", QJsonValue::Null}, {"number", 1}};
+    const auto message = [&](auto read) {
+        try {
+            read();
+        } catch (const RecordDecodingError& error) {
+            return error.userMessage();
+        }
+        return QString();
+    };
+    EXPECT_EQ(message([&] { json::required<QString>(object, QStringLiteral("id")); }),
+              QStringLiteral("Enregistrement illisible : clé manquante « id »."));
+    EXPECT_EQ(message([&] { json::required<QString>(object, QStringLiteral("present")); }),
+              QStringLiteral("Enregistrement illisible : valeur absente pour « present »."));
+    EXPECT_EQ(message([&] { json::optional<QString>(object, QStringLiteral("number")); }),
+              QStringLiteral("Enregistrement illisible : type inattendu pour « number »."));
+    EXPECT_FALSE(json::optional<QString>(object, QStringLiteral("present")));
+    EXPECT_FALSE(json::requiredString(object, QStringLiteral("present")));
+}
