@@ -63,11 +63,12 @@ TEST(PGNFileRead, RefusesMissingBlankAndOversizedFiles) {
 
 TEST(PGNFileRead, AFileOfExactlyTheLimitIsRead) {
     test::TempDir dir;
-    const QByteArray game = "[Event \"x\"]\n\n1. e4 *\n";
-    QByteArray bytes(importer::maxFileBytes, ' ');
-    bytes.replace(0, game.size(), game);
-    const QString path = test::writeFile(dir, "limit.pgn", bytes).toLocalFile();
-    bytes.clear();
+    const QString path = test::writeFile(dir, "limit.pgn", "[Event \"x\"]\n\n1. e4 *\n").toLocalFile();
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(importer::maxFileBytes)); // the rest is a hole of zero bytes
+    }
     const QString text = importer::readFileText(path);
     EXPECT_EQ(text.size(), importer::maxFileBytes);
     EXPECT_TRUE(text.startsWith("[Event"));
