@@ -3,6 +3,8 @@
 #include "core/model/DocumentPly.h"
 #include "core/util/RandomUuid.h"
 
+#include "chess/San.h"
+
 #include <algorithm>
 
 namespace corvane {
@@ -149,6 +151,14 @@ std::int64_t MoveNode::variationDepth() const
         parent = node->parent();
     }
     return depth;
+}
+
+std::optional<QString> MoveNode::san() const
+{
+    const Ptr from = parent();
+    if (!from || !move_)
+        return std::nullopt;
+    return QString::fromStdString(chess::toSan(from->position(), *move_));
 }
 
 } // namespace corvane

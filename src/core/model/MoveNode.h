@@ -118,6 +118,10 @@ public:
     Ptr variationStart() const;
     std::int64_t subtreeSize() const;
     std::int64_t variationDepth() const;
+    // The move in SAN, read in the parent's position; none for the root or a detached node.
+    std::optional<QString> san() const;
+    // White played the move: Black is to move in the node's position.
+    bool isWhiteMove() const { return position_.sideToMove() == chess::Color::black; }
 
     // Identity is the id alone.
     friend bool operator==(const MoveNode& a, const MoveNode& b) { return a.id_ == b.id_; }

@@ -83,6 +83,23 @@ TEST(MoveNode, DetachedNodeKeepsItsSubtree) {
     EXPECT_FALSE(root->removeChild(e4.get()));
 }
 
+TEST(MoveNode, SanAndMover) {
+    auto root = MoveNode::makeRoot(chess::Position::standard());
+    EXPECT_EQ(root->san(), std::nullopt);
+    auto e4 = addChild(root, "e2e4");
+    auto e5 = addChild(e4, "e7e5");
+    EXPECT_EQ(e4->san(), QString("e4"));
+    EXPECT_TRUE(e4->isWhiteMove());
+    EXPECT_FALSE(e5->isWhiteMove());
+
+    auto promotionRoot = MoveNode::makeRoot(test::positionFromFen("8/4P1k1/8/8/8/8/8/4K3 w - - 0 1"));
+    auto promotion = addChild(promotionRoot, "e7e8q");
+    EXPECT_EQ(promotion->san(), QString("e8=Q"));
+
+    promotionRoot->removeChild(promotion.get());
+    EXPECT_EQ(promotion->san(), std::nullopt);
+}
+
 TEST(MoveNodeFlags, SetOperations) {
     const MoveNodeFlags twice{MoveNodeFlags::offRepertoire, MoveNodeFlags::offRepertoire};
     EXPECT_EQ(twice, MoveNodeFlags::offRepertoire);
