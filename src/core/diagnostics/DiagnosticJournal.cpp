@@ -1,6 +1,6 @@
 #include "core/diagnostics/DiagnosticJournal.h"
 
-#include "core/storage/CodableFileStore.h"
+#include "core/util/AtomicFile.h"
 #include "core/util/JsonCoding.h"
 
 #include <QDateTime>
@@ -274,7 +274,7 @@ void DiagnosticJournal::append(Kind kind, std::optional<QUuid> operation, const 
 
     if (!QFileInfo::exists(current)) {
         // The journal is the user's private record: never readable by others.
-        if (!CodableFileStore::writeAtomically(current, line, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        if (!writeFileAtomically(current, line, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             ++writeFailures_;
             return;
         }

@@ -1,11 +1,11 @@
 // Warnings and diagnostic copies of the PGN reader.
 #include "core/pgn/PGNDocumentImporter.h"
+#include "core/util/AtomicFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -169,11 +169,7 @@ void writeDiagnosticCopy(const QString& pgn, const QString& label) {
     QByteArray bytes = pgn.toUtf8();
     if (bytes.size() > maxDiagnosticBytes)
         bytes.truncate(maxDiagnosticBytes);
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size())
-        file.commit();
-    else
-        file.cancelWriting();
+    writeFileAtomically(path, bytes);
     pruneDiagnostics(folder);
 }
 

@@ -2,10 +2,10 @@
 #include "core/pgn/PGNText.h"
 
 #include "core/model/GameDocument.h"
+#include "core/util/AtomicFile.h"
 
 #include "chess/San.h"
 
-#include <QSaveFile>
 
 #include <cmath>
 #include <vector>
@@ -262,16 +262,9 @@ QString exportGame(const GameDocument& document, const Annotations* annotations,
 void write(const GameDocument& document, const QUrl& fileURL, const Annotations* annotations,
            bool includeEngineNotes) {
     const QByteArray bytes = exportGame(document, annotations, includeEngineNotes).toUtf8();
-    QSaveFile file(fileURL.toLocalFile());
-    if (!file.open(QIODevice::WriteOnly))
-        throw PGNFileError(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString message = file.errorString();
-        file.cancelWriting();
-        throw PGNFileError(message);
-    }
-    if (!file.commit())
-        throw PGNFileError(file.errorString());
+    QString error;
+    if (!writeFileAtomically(fileURL.toLocalFile(), bytes, std::nullopt, &error))
+        throw PGNFileError(error);
 }
 
 } // namespace corvane::PGNExporter

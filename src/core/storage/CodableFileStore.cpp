@@ -1,9 +1,10 @@
 #include "core/storage/CodableFileStore.h"
 
+#include "core/util/AtomicFile.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <mutex>
 #include <set>
@@ -84,21 +85,7 @@ bool CodableFileStore::saveJson(const QJsonDocument& document, const QString& pa
 
 bool CodableFileStore::writeAtomically(const QString& path, const QByteArray& bytes,
                                        std::optional<QFileDevice::Permissions> permissions) {
-    if (isProtected(path))
-        return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    // Set on the temporary file before it takes the final name.
-    if (permissions && !file.setPermissions(*permissions)) {
-        file.cancelWriting();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return !isProtected(path) && writeFileAtomically(path, bytes, permissions);
 }
 
 } // namespace corvane

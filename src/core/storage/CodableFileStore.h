@@ -45,8 +45,7 @@ public:
     static std::optional<QJsonDocument> loadJson(const QString& path);
     static bool saveJson(const QJsonDocument& document, const QString& path);
 
-    // Replaces the file in one step, so a reader never sees half of it; creates
-    // no folder. With permissions, the file never exists with others.
+    // writeFileAtomically, refused for a file this run could neither read nor set aside.
     static bool writeAtomically(const QString& path, const QByteArray& bytes,
                                 std::optional<QFileDevice::Permissions> permissions = std::nullopt);
 
