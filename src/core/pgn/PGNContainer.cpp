@@ -1,4 +1,5 @@
 #include "core/pgn/PGNContainer.h"
+#include "core/pgn/PGNText.h"
 
 #include "core/util/SHA256Portable.h"
 
@@ -41,14 +42,6 @@ bool isBlank(QStringView s)
         if (!c.isSpace())
             return false;
     return true;
-}
-
-QString normaliseBreaks(const QString& text)
-{
-    QString s = text;
-    s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return s;
 }
 
 } // namespace
@@ -114,7 +107,7 @@ QStringList PGNContainer::split(const QString& text)
 
 QString PGNContainer::fingerprint(const QString& gameText)
 {
-    return SHA256Portable::hexDigest(normaliseBreaks(gameText).trimmed().toUtf8());
+    return SHA256Portable::hexDigest(PGNText::normalizeLineBreaks(gameText).trimmed().toUtf8());
 }
 
 std::optional<qint64> PGNContainer::locate(const QStringList& segments, qint64 rank, const QString& fp)
@@ -143,7 +136,7 @@ QString PGNContainer::lineEnding(const QString& text)
 
 QString PGNContainer::applyLineEnding(const QString& text, const QString& ending)
 {
-    QString s = normaliseBreaks(text);
+    QString s = PGNText::normalizeLineBreaks(text);
     if (ending != QLatin1String("\n"))
         s.replace(QLatin1Char('\n'), ending);
     return s;

@@ -19,15 +19,6 @@ namespace {
 
 const QString blankLine = QStringLiteral("\n\n");
 
-QString normalizeLineBreaks(const QString& text) {
-    if (!text.contains(QLatin1Char('\r')))
-        return text;
-    QString result = text;
-    result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return result;
-}
-
 // Index just after a brace comment starting at `from`, or -1 when it is not closed.
 qsizetype afterBraceComment(const QString& text, qsizetype from) {
     const qsizetype close = text.indexOf(QLatin1Char('}'), from + 1);
@@ -193,7 +184,7 @@ void applyRootComment(GameDocument& document, const std::optional<QString>& root
 } // namespace
 
 std::shared_ptr<GameDocument> parse(const QString& pgn) {
-    const WorkingText work = takeOutRootComment(normalizeLineBreaks(pgn));
+    const WorkingText work = takeOutRootComment(PGNText::normalizeLineBreaks(pgn));
     QString working = work.text;
 
     BuiltGame built = buildGame(working.toUtf8(), maxNodesPerGame);

@@ -20,4 +20,14 @@ inline QString trimSpacesAndTabs(QStringView text) {
     return text.mid(start, end - start).toString();
 }
 
+// Every "\r\n", then every lone "\r", becomes "\n"; a text without "\r" is returned as it is.
+inline QString normalizeLineBreaks(const QString& text) {
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    QString result = text;
+    result.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    result.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return result;
+}
+
 } // namespace corvane::PGNText
