@@ -1,6 +1,7 @@
 #include "core/library/LibraryQuery.h"
 
 #include "core/util/JsonCoding.h"
+#include "core/util/TextTrimming.h"
 
 #include <QStringList>
 
@@ -13,14 +14,7 @@ namespace {
 
 // Trims spaces, tabs and the other Unicode space separators, never line breaks.
 QString trimmed(const QString& text) {
-    const auto blank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
+    return text::trimmedWhere(text, [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; });
 }
 
 // Canonically equivalent texts become equal once composed. Below U+0300 every

@@ -1,5 +1,7 @@
 #include "core/library/TimeControlParser.h"
 
+#include "core/util/TextTrimming.h"
+
 #include <QStringList>
 
 #include <charconv>
@@ -9,17 +11,6 @@
 namespace corvane::TimeControlParser {
 
 namespace {
-
-QString trimSpacesAndTabs(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
-    while (begin < end && blank(text[begin]))
-        ++begin;
-    while (end > begin && blank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 QString firstNonEmpty(const QString& text, QChar separator) {
     const QStringList pieces = text.split(separator, Qt::SkipEmptyParts);
@@ -66,7 +57,7 @@ std::optional<double> readNumber(const QString& text) {
 std::optional<double> baseSeconds(const std::optional<QString>& timeControl) {
     if (!timeControl)
         return std::nullopt;
-    QString text = trimSpacesAndTabs(*timeControl);
+    QString text = text::trimSpacesAndTabs(*timeControl);
     if (text.isEmpty())
         return std::nullopt;
     text = firstNonEmpty(text, u'+');
@@ -81,7 +72,7 @@ std::optional<double> baseSeconds(const std::optional<QString>& timeControl) {
 double increment(const std::optional<QString>& timeControl) {
     if (!timeControl)
         return 0;
-    const QString text = trimSpacesAndTabs(*timeControl);
+    const QString text = text::trimSpacesAndTabs(*timeControl);
     const qsizetype plus = text.indexOf(u'+');
     if (text.isEmpty() || plus < 0)
         return 0;

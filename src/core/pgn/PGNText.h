@@ -5,20 +5,12 @@
 #include <QString>
 #include <QStringView>
 
+#include "core/util/TextTrimming.h"
+
 namespace corvane::PGNText {
 
-inline bool isSpaceOrTab(QChar c) { return c == u' ' || c == u'\t'; }
-
-// Trims spaces and tabs only: line breaks stay.
-inline QString trimSpacesAndTabs(QStringView text) {
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isSpaceOrTab(text[start]))
-        ++start;
-    while (end > start && isSpaceOrTab(text[end - 1]))
-        --end;
-    return text.mid(start, end - start).toString();
-}
+using text::isSpaceOrTab;
+using text::trimSpacesAndTabs;
 
 // Every "\r\n", then every lone "\r", becomes "\n"; a text without "\r" is returned as it is.
 inline QString normalizeLineBreaks(const QString& text) {
