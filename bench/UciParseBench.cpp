@@ -1,11 +1,11 @@
 // Cost of reading one engine output line: the engine sends dozens of info
 // lines per second per search line, all parsed on the read path.
-#include "engine/EngineCommand.h"
-#include "engine/EngineResponse.h"
+#include "stockfish/EngineCommand.h"
+#include "stockfish/EngineResponse.h"
 
 #include <benchmark/benchmark.h>
 
-using namespace corvane::engine;
+using namespace corvane::stockfish;
 
 static void BM_ParseInfoLine(benchmark::State& state)
 {

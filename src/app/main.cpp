@@ -1,7 +1,7 @@
 #include "app/shell/MainWindow.h"
 #include "app/shell/TerminationSignals.h"
 
-#include "core/concurrency/MainThread.h"
+#include "concurrency/MainThread.h"
 
 #include <QApplication>
 #include <QMetaObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/concurrency/SerialExecutor.h"
+#include "concurrency/SerialExecutor.h"
 
 #include <QJsonObject>
 #include <QString>

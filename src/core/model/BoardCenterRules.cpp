@@ -1,6 +1,6 @@
 #include "core/model/BoardCenterRules.h"
 
-#include "core/library/TimeControlParser.h"
+#include "core/util/TimeControlParser.h"
 #include "core/model/MoveNode.h"
 
 namespace corvane::BoardCenterRules {

@@ -1,7 +1,7 @@
 #include "core/model/CommentDisplayMode.h"
 
 #include <QHashFunctions>
-#include <QSettings>
+#include "core/settings/Settings.h"
 
 namespace corvane {
 
@@ -75,24 +75,25 @@ CommentDisplayMode CommentDisplayMode::next() const {
     return compact;
 }
 
-CommentDisplayMode CommentDisplayMode::stored(const QSettings& settings) {
-    const QVariant value = settings.value(QString::fromLatin1(storageKey));
+CommentDisplayMode CommentDisplayMode::stored() {
+    const QVariant value = Settings::shared().value(QString::fromLatin1(storageKey));
     if (value.typeId() != QMetaType::QString)
         return defaultValue;
     return fromRawValue(value.toString()).value_or(defaultValue);
 }
 
-void CommentDisplayMode::store(QSettings& settings, CommentDisplayMode mode) {
-    settings.setValue(QString::fromLatin1(storageKey), mode.rawValue());
+void CommentDisplayMode::store(CommentDisplayMode mode) {
+    Settings::shared().setValue(QString::fromLatin1(storageKey), mode.rawValue());
 }
 
-void CommentDisplayMode::migrateLegacySetting(QSettings& settings) {
+void CommentDisplayMode::migrateLegacySetting() {
+    Settings& settings = Settings::shared();
     if (settings.contains(QString::fromLatin1(storageKey)))
         return;
     const auto legacy = readBoolean(settings.value(QString::fromLatin1(legacyStorageKey)));
     if (!legacy)
         return;
-    store(settings, *legacy ? compact : hidden);
+    store(*legacy ? compact : hidden);
 }
 
 size_t qHash(CommentDisplayMode mode, size_t seed) { return qHash(mode.rawValue(), seed); }

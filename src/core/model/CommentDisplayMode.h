@@ -5,7 +5,6 @@
 #include <array>
 #include <optional>
 
-class QSettings;
 
 namespace corvane {
 
@@ -33,10 +32,10 @@ public:
     CommentDisplayMode next() const;
 
     // The stored choice; a missing or unknown text gives the default.
-    static CommentDisplayMode stored(const QSettings& settings);
-    static void store(QSettings& settings, CommentDisplayMode mode);
+    static CommentDisplayMode stored();
+    static void store(CommentDisplayMode mode);
     // Writes "compact" or "hidden" from a Boolean "showComments" when no mode is stored yet.
-    static void migrateLegacySetting(QSettings& settings);
+    static void migrateLegacySetting();
 
     friend constexpr bool operator==(CommentDisplayMode a, CommentDisplayMode b) = default;
 

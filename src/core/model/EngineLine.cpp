@@ -1,6 +1,6 @@
 #include "core/model/EngineLine.h"
 
-#include "core/analysis/WinPercent.h"
+#include "core/util/WinPercent.h"
 #include "core/util/JsonCoding.h"
 
 #include <QJsonArray>

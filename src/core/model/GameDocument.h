@@ -5,7 +5,7 @@
 #include "core/model/GameTags.h"
 #include "core/model/MoveNode.h"
 #include "core/model/UndoManager.h"
-#include "core/pgn/PGNContainer.h"
+#include "core/model/PGNContainerOrigin.h"
 
 #include <QHash>
 #include <QObject>

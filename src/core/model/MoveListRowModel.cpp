@@ -1,10 +1,10 @@
 #include "core/model/MoveListRowModel.h"
 
+#include "core/settings/Settings.h"
+
 #include "core/model/DocumentPly.h"
-#include "core/studies/StudyTreeAnalysis.h"
 #include "core/util/JsonCoding.h"
 
-#include <QSettings>
 
 #include <algorithm>
 #include <limits>
@@ -50,7 +50,7 @@ int maxDepth(VariationDisplayMode mode)
 
 VariationDisplayMode stored()
 {
-    const QString raw = QSettings().value(QLatin1String(defaultsKey)).toString();
+    const QString raw = Settings::shared().string(QLatin1String(defaultsKey));
     return fromRawValue(raw).value_or(VariationDisplayMode::all);
 }
 
@@ -58,13 +58,9 @@ VariationDisplayMode stored()
 
 namespace {
 
-std::optional<double> lossOf(const MoveNode& node, const StudyTreeAnalysis* analysis)
+std::optional<double> lossOf(const MoveNode& node, const MoveLossLookup& lookup)
 {
-    if (!analysis)
-        return std::nullopt;
-    if (const auto verdict = analysis->moveVerdict(node))
-        return verdict->loss;
-    return std::nullopt;
+    return lookup ? lookup(node) : std::nullopt;
 }
 
 // Maps the nodes of a crossroads' options, nested ones included: to `topID` in
@@ -138,7 +134,7 @@ std::vector<MoveNode::Ptr> MoveListRowModel::line(const MoveNode::Ptr& node)
 
 std::optional<MoveListRowModel::Crossroads> MoveListRowModel::crossroads(const MoveNode::Ptr& node, int depth,
                                                                           VariationDisplayMode mode,
-                                                                          const StudyTreeAnalysis* analysis)
+                                                                          const MoveLossLookup& analysis)
 {
     const MoveNode::Ptr parent = node->parent();
     if (!parent)
@@ -172,7 +168,7 @@ std::optional<MoveListRowModel::Crossroads> MoveListRowModel::crossroads(const M
 }
 
 MoveListRowModel MoveListRowModel::build(const MoveNode::Ptr& root, VariationDisplayMode mode,
-                                         const StudyTreeAnalysis* analysis)
+                                         const MoveLossLookup& analysis)
 {
     MoveListRowModel model;
     std::int64_t number = 1;

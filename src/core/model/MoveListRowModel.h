@@ -8,13 +8,16 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
 
 namespace corvane {
 
-struct StudyTreeAnalysis;
+// A move's loss as a study's analysis judged it; none when unjudged. The
+// move list compares losses without knowing where they come from.
+using MoveLossLookup = std::function<std::optional<double>(const MoveNode&)>;
 
 // How much of the tree's branching the move list shows.
 enum class VariationDisplayMode {
@@ -102,13 +105,13 @@ public:
     // Every node shown inside a crossroads, to the innermost crossroads showing it.
     QHash<QUuid, QString> deepRowIDByNodeID;
 
-    // `analysis` may be null (not a study, or not analysed).
+    // `lossOf` may be empty (not a study, or not analysed).
     static MoveListRowModel build(const MoveNode::Ptr& root, VariationDisplayMode mode,
-                                  const StudyTreeAnalysis* analysis);
+                                  const MoveLossLookup& lossOf);
     // The crossroads listing the node's alternatives, at `depth`; none when the
     // node has no sibling.
     static std::optional<Crossroads> crossroads(const MoveNode::Ptr& node, int depth, VariationDisplayMode mode,
-                                                const StudyTreeAnalysis* analysis);
+                                                const MoveLossLookup& lossOf);
     // The node followed by its chain of first children.
     static std::vector<MoveNode::Ptr> line(const MoveNode::Ptr& node);
     // "A" for 0, "B" for 1 … "Y" for 24, then "Z" for every later index.

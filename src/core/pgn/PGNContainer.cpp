@@ -166,14 +166,4 @@ std::optional<PGNContainer::Replacement> PGNContainer::replaceGame(const QString
     return Replacement{segments.join(QString()), *index};
 }
 
-bool PGNContainerOrigin::sameFile(const QUrl& url) const
-{
-    auto standardised = [](const QUrl& u) {
-        if (u.isLocalFile())
-            return QDir::cleanPath(u.toLocalFile());
-        return u.adjusted(QUrl::NormalizePathSegments).toString();
-    };
-    return standardised(fileURL_) == standardised(url);
-}
-
 } // namespace corvane

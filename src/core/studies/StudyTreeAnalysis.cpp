@@ -12,4 +12,13 @@ std::optional<StudyMoveVerdict> StudyTreeAnalysis::moveVerdict(const MoveNode& n
     return *it;
 }
 
+MoveLossLookup StudyTreeAnalysis::lossLookup() const
+{
+    return [this](const MoveNode& node) -> std::optional<double> {
+        if (const auto verdict = moveVerdict(node))
+            return verdict->loss;
+        return std::nullopt;
+    };
+}
+
 } // namespace corvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/model/MoveListRowModel.h"
+
 #include <QHash>
 #include <QUuid>
 
@@ -23,6 +25,8 @@ struct StudyTreeAnalysis {
 
     // The verdict stored under the node's id, if any.
     std::optional<StudyMoveVerdict> moveVerdict(const MoveNode& node) const;
+    // The verdicts' losses for the move list; valid while this analysis lives.
+    MoveLossLookup lossLookup() const;
 };
 
 } // namespace corvane

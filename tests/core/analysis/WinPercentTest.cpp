@@ -1,6 +1,6 @@
 #include "core/analysis/EvalFormat.h"
 #include "core/analysis/FastEvalResult.h"
-#include "core/analysis/WinPercent.h"
+#include "core/util/WinPercent.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/library/LibraryQuery.h"
 #include "core/library/PGNMoveCounter.h"
-#include "core/library/TimeControlParser.h"
+#include "core/util/TimeControlParser.h"
 
 #include <gtest/gtest.h>
 

@@ -118,12 +118,12 @@ TEST(CommentDisplayMode, CasesAndCycle) {
 TEST(CommentDisplayMode, StoredSettingDefaultsToCompact) {
     test::ScopedSettings scoped;
     QSettings settings;
-    EXPECT_EQ(CommentDisplayMode::stored(settings), CommentDisplayMode::compact);
+    EXPECT_EQ(CommentDisplayMode::stored(), CommentDisplayMode::compact);
     settings.setValue("commentDisplayMode", "bogus");
-    EXPECT_EQ(CommentDisplayMode::stored(settings), CommentDisplayMode::compact);
-    CommentDisplayMode::store(settings, CommentDisplayMode::article);
+    EXPECT_EQ(CommentDisplayMode::stored(), CommentDisplayMode::compact);
+    CommentDisplayMode::store(CommentDisplayMode::article);
     EXPECT_EQ(settings.value("commentDisplayMode").toString(), "article");
-    EXPECT_EQ(CommentDisplayMode::stored(settings), CommentDisplayMode::article);
+    EXPECT_EQ(CommentDisplayMode::stored(), CommentDisplayMode::article);
 }
 
 TEST(CommentDisplayMode, LegacyShowCommentsMigratesOnce) {
@@ -153,7 +153,7 @@ TEST(CommentDisplayMode, LegacyShowCommentsMigratesOnce) {
             settings.sync();
         }
         QSettings settings;  // read back as the application would after a restart
-        CommentDisplayMode::migrateLegacySetting(settings);
+        CommentDisplayMode::migrateLegacySetting();
         EXPECT_EQ(settings.value("commentDisplayMode"), c.expected) << c.name;
         if (c.legacy.isValid()) {
             EXPECT_TRUE(settings.contains("showComments")) << c.name;
@@ -165,10 +165,10 @@ TEST(CommentDisplayMode, MigrationRunsOnlyOnce) {
     test::ScopedSettings scoped;
     QSettings settings;
     settings.setValue("showComments", true);
-    CommentDisplayMode::migrateLegacySetting(settings);
+    CommentDisplayMode::migrateLegacySetting();
     EXPECT_EQ(settings.value("commentDisplayMode").toString(), "compact");
-    CommentDisplayMode::store(settings, CommentDisplayMode::article);
+    CommentDisplayMode::store(CommentDisplayMode::article);
     settings.setValue("showComments", false);
-    CommentDisplayMode::migrateLegacySetting(settings);
+    CommentDisplayMode::migrateLegacySetting();
     EXPECT_EQ(settings.value("commentDisplayMode").toString(), "article");
 }

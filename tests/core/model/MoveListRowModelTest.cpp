@@ -293,7 +293,7 @@ TEST(MoveListRowModel, StudyLosses)
         if (c.second)
             analysis.moveVerdicts.insert(c4->id(), {*c.second});
 
-        const auto model = MoveListRowModel::build(tree.root, VariationDisplayMode::all, &analysis);
+        const auto model = MoveListRowModel::build(tree.root, VariationDisplayMode::all, analysis.lossLookup());
         ASSERT_EQ(model.rows.size(), 2u);
         const auto& x = expectCrossroads(model.rows[1], e4);
         ASSERT_EQ(x.options.size(), 3u);

@@ -1,0 +1,76 @@
+#include "concurrency/SerialExecutor.h"
+
+#include <pthread.h>
+
+namespace corvane {
+
+SerialExecutor::SerialExecutor(std::string name)
+    : name_(std::move(name)), state_(std::make_shared<State>()) {
+    worker_ = std::jthread([state = state_](std::stop_token token) { loop(state, token); });
+    if (!name_.empty()) {
+        // Thread names are limited to 15 bytes; they only help debugging.
+        pthread_setname_np(worker_.native_handle(), name_.substr(0, 15).c_str());
+    }
+}
+
+SerialExecutor::~SerialExecutor() { shutdown(); }
+
+void SerialExecutor::post(std::function<void()> fn) {
+    Job job;
+    job.run = [fn = std::move(fn)](std::stop_token) { fn(); };
+    job.cancel = [] {};
+    enqueue(std::move(job));
+}
+
+bool SerialExecutor::isCurrent() const {
+    return std::this_thread::get_id() == worker_.get_id();
+}
+
+void SerialExecutor::enqueue(Job job) {
+    {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->stopped) {
+            state_->queue.push_back(std::move(job));
+            state_->wake.notify_one();
+            return;
+        }
+    }
+    job.cancel();
+}
+
+void SerialExecutor::shutdown() {
+    std::deque<Job> dropped;
+    {
+        std::lock_guard lock(state_->mutex);
+        if (state_->stopped)
+            return;
+        state_->stopped = true;
+        dropped.swap(state_->queue);
+    }
+    for (auto& job : dropped)
+        job.cancel();
+    worker_.request_stop();
+    if (!worker_.joinable())
+        return;
+    if (isCurrent())
+        worker_.detach(); // it ends once the job that shut it down returns
+    else
+        worker_.join();
+}
+
+void SerialExecutor::loop(const std::shared_ptr<State>& state, std::stop_token token) {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(state->mutex);
+            state->wake.wait(lock, token, [&] { return !state->queue.empty(); });
+            if (state->queue.empty())
+                return; // stop requested and nothing left
+            job = std::move(state->queue.front());
+            state->queue.pop_front();
+        }
+        job.run(token);
+    }
+}
+
+} // namespace corvane

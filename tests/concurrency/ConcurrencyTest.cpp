@@ -1,0 +1,196 @@
+#include "concurrency/Channel.h"
+#include "concurrency/MainThread.h"
+#include "concurrency/SerialExecutor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace corvane {
+namespace {
+
+TEST(SerialExecutor, RunsJobsOneAtATimeInSubmissionOrder) {
+    SerialExecutor executor("test");
+    std::vector<int> order;
+    std::atomic<int> running{0};
+    std::atomic<bool> overlapped{false};
+    std::vector<std::future<void>> futures;
+    for (int i = 0; i < 200; ++i) {
+        futures.push_back(executor.submit([&, i] {
+            if (running.fetch_add(1) != 0)
+                overlapped = true;
+            order.push_back(i);
+            running.fetch_sub(1);
+        }));
+    }
+    for (auto& f : futures)
+        f.get();
+    EXPECT_FALSE(overlapped);
+    ASSERT_EQ(order.size(), 200u);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(order[i], i);
+}
+
+TEST(SerialExecutor, ReturnsValuesAndExceptionsThroughTheFuture) {
+    SerialExecutor executor;
+    EXPECT_EQ(executor.submit([] { return 42; }).get(), 42);
+    auto failing = executor.submit([]() -> int { throw std::logic_error("boom"); });
+    EXPECT_THROW(failing.get(), std::logic_error);
+    EXPECT_TRUE(executor.submit([&] { return executor.isCurrent(); }).get());
+    EXPECT_FALSE(executor.isCurrent());
+}
+
+TEST(SerialExecutor, ShutdownCancelsQueuedJobsAndStopsTheRunningOne) {
+    std::future<bool> running;
+    std::future<void> queued;
+    std::atomic<bool> started{false};
+    std::atomic<bool> queuedRan{false};
+    {
+        SerialExecutor executor;
+        running = executor.submit([&](std::stop_token token) {
+            started = true;
+            while (!token.stop_requested())
+                std::this_thread::sleep_for(1ms);
+            return true;
+        });
+        queued = executor.submit([&] { queuedRan = true; });
+        while (!started)
+            std::this_thread::sleep_for(1ms);
+    } // destruction joins
+    EXPECT_TRUE(running.get());
+    EXPECT_THROW(queued.get(), CancelledError);
+    EXPECT_FALSE(queuedRan);
+}
+
+TEST(SerialExecutor, SubmitAfterShutdownIsCancelledAtOnce) {
+    SerialExecutor executor;
+    executor.shutdown();
+    auto f = executor.submit([] { return 1; });
+    EXPECT_THROW(f.get(), CancelledError);
+}
+
+TEST(SerialExecutor, CanBeShutDownFromItsOwnJob) {
+    auto executor = std::make_unique<SerialExecutor>();
+    auto* raw = executor.get();
+    auto done = raw->submit([&] { executor.reset(); });
+    EXPECT_NO_THROW(done.get());
+}
+
+TEST(Channel, DeliversInOrderAndEndsOnClose) {
+    auto [sender, receiver] = Channel<int>::make();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(sender.send(i));
+    sender.close();
+    EXPECT_FALSE(sender.send(99));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(receiver.receive(), i);
+    EXPECT_EQ(receiver.receive(), std::nullopt);
+    EXPECT_TRUE(receiver.isFinished());
+}
+
+TEST(Channel, LastSenderGoneEndsTheStream) {
+    auto pair = Channel<int>::make();
+    auto receiver = std::move(pair.receiver);
+    {
+        auto copy = pair.sender;
+        pair.sender = {};
+        copy.send(7);
+    }
+    EXPECT_EQ(receiver.receive(), 7);
+    EXPECT_EQ(receiver.receive(), std::nullopt);
+}
+
+TEST(Channel, DroppingTheReceiverCancelsProducers) {
+    auto pair = Channel<int>::make();
+    auto sender = pair.sender;
+    auto token = sender.cancellationToken();
+    EXPECT_FALSE(sender.isCancelled());
+    pair.receiver.drop();
+    EXPECT_TRUE(sender.isCancelled());
+    EXPECT_TRUE(token.stop_requested());
+    EXPECT_FALSE(sender.send(1));
+}
+
+TEST(Channel, ReceiveHonoursTimeoutAndStopToken) {
+    auto [sender, receiver] = Channel<int>::make();
+    EXPECT_EQ(receiver.receiveFor(10ms), std::nullopt);
+    EXPECT_FALSE(receiver.isFinished());
+    std::stop_source stop;
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(20ms);
+        stop.request_stop();
+    });
+    EXPECT_EQ(receiver.receive(stop.get_token()), std::nullopt);
+    stopper.join();
+    EXPECT_EQ(receiver.tryReceive(), std::nullopt);
+}
+
+// Many producers racing a consumer that waits: every item arrives, and the
+// consumer never sleeps through a send or the close.
+TEST(Channel, NoLostItemsOrWakeUpsUnderLoad) {
+    constexpr int producers = 8;
+    constexpr int perProducer = 20000;
+    for (int round = 0; round < 5; ++round) {
+        auto [sender, receiver] = Channel<int>::make();
+        std::vector<std::thread> threads;
+        for (int p = 0; p < producers; ++p) {
+            threads.emplace_back([s = sender, p]() mutable {
+                for (int i = 0; i < perProducer; ++i)
+                    s.send(p * perProducer + i);
+            });
+        }
+        sender = {}; // the stream ends when the last producer finishes
+        std::vector<int> lastSeen(producers, -1);
+        long count = 0;
+        bool ordered = true;
+        while (auto value = receiver.receive()) {
+            int p = *value / perProducer;
+            if (*value <= lastSeen[p])
+                ordered = false;
+            lastSeen[p] = *value;
+            ++count;
+        }
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ(count, long(producers) * perProducer);
+        EXPECT_TRUE(ordered);
+    }
+}
+
+TEST(SerialExecutor, NoLostJobsWhenSubmittedFromManyThreads) {
+    SerialExecutor executor;
+    std::atomic<int> ran{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 5000; ++i)
+                executor.post([&] { ran.fetch_add(1, std::memory_order_relaxed); });
+        });
+    for (auto& t : threads)
+        t.join();
+    executor.submit([] {}).get();
+    EXPECT_EQ(ran.load(), 40000);
+}
+
+TEST(MainThread, QueuedTestPosterRunsOnDrain) {
+    installQueuedMainThreadForTests();
+    std::vector<int> seen;
+    postToMainThread([&] {
+        seen.push_back(1);
+        postToMainThread([&] { seen.push_back(2); });
+    });
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(drainMainThread(), 2);
+    EXPECT_EQ(seen, (std::vector<int>{1, 2}));
+    setMainThreadPoster({});
+    postToMainThread([&] { seen.push_back(3); });
+    EXPECT_EQ(seen.back(), 3);
+}
+
+} // namespace
+} // namespace corvane
