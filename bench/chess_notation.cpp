@@ -19,15 +19,14 @@ namespace {
 
 const char* const kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 
-Position kiwipetePosition()
-{
+Position kiwipetePosition() {
     return *Position::fromFen(kiwipete);
 }
 
-const std::string& collection()
-{
+const std::string& collection() {
     static const std::string text = [] {
-        std::ifstream in(CORVANE_SHARED_DATA_DIR "/pgn/collections/gnuchess-book-1.02-first10000.pgn", std::ios::binary);
+        std::ifstream in(CORVANE_SHARED_DATA_DIR "/pgn/collections/gnuchess-book-1.02-first10000.pgn",
+                         std::ios::binary);
         std::stringstream buffer;
         buffer << in.rdbuf();
         return buffer.str();
@@ -35,15 +34,13 @@ const std::string& collection()
     return text;
 }
 
-void fenParse(benchmark::State& state)
-{
+void fenParse(benchmark::State& state) {
     for (auto _ : state)
         benchmark::DoNotOptimize(parseFen(kiwipete));
 }
 BENCHMARK(fenParse);
 
-void fenPrint(benchmark::State& state)
-{
+void fenPrint(benchmark::State& state) {
     const Position p = kiwipetePosition();
     for (auto _ : state)
         benchmark::DoNotOptimize(p.fen());
@@ -51,8 +48,7 @@ void fenPrint(benchmark::State& state)
 BENCHMARK(fenPrint);
 
 // Per move: all 48 legal moves of kiwipete.
-void sanPrint(benchmark::State& state)
-{
+void sanPrint(benchmark::State& state) {
     const Position p = kiwipetePosition();
     const MoveList moves = legalMoves(p);
     for (auto _ : state)
@@ -62,8 +58,7 @@ void sanPrint(benchmark::State& state)
 }
 BENCHMARK(sanPrint);
 
-void sanParse(benchmark::State& state)
-{
+void sanParse(benchmark::State& state) {
     const Position p = kiwipetePosition();
     std::vector<std::string> sans;
     for (Move m : legalMoves(p))
@@ -75,8 +70,7 @@ void sanParse(benchmark::State& state)
 }
 BENCHMARK(sanParse);
 
-void uciPrint(benchmark::State& state)
-{
+void uciPrint(benchmark::State& state) {
     const MoveList moves = legalMoves(kiwipetePosition());
     for (auto _ : state)
         for (Move m : moves)
@@ -85,8 +79,7 @@ void uciPrint(benchmark::State& state)
 }
 BENCHMARK(uciPrint);
 
-void uciParse(benchmark::State& state)
-{
+void uciParse(benchmark::State& state) {
     const Position p = kiwipetePosition();
     std::vector<std::string> ucis;
     for (Move m : legalMoves(p))
@@ -98,16 +91,14 @@ void uciParse(benchmark::State& state)
 }
 BENCHMARK(uciParse);
 
-void legalMoveGeneration(benchmark::State& state)
-{
+void legalMoveGeneration(benchmark::State& state) {
     const Position p = state.range(0) ? kiwipetePosition() : Position::standard();
     for (auto _ : state)
         benchmark::DoNotOptimize(legalMoves(p));
 }
 BENCHMARK(legalMoveGeneration)->Arg(0)->Arg(1);
 
-void legalMoveCounting(benchmark::State& state)
-{
+void legalMoveCounting(benchmark::State& state) {
     const Position p = kiwipetePosition();
     for (auto _ : state)
         benchmark::DoNotOptimize(legalMoveCount(p));
@@ -116,8 +107,7 @@ BENCHMARK(legalMoveCounting);
 
 // The 10,000-game collection through the event reader, as an importer
 // building its own tree would use it (the visitor does nothing here).
-void pgnRead10000Games(benchmark::State& state)
-{
+void pgnRead10000Games(benchmark::State& state) {
     const std::string& text = collection();
     PgnVisitor visitor;
     std::int64_t games = 0;
@@ -136,8 +126,7 @@ void pgnRead10000Games(benchmark::State& state)
 BENCHMARK(pgnRead10000Games)->Unit(benchmark::kMillisecond);
 
 // The same into game records (SAN printed again for every move).
-void pgnGameRecords10000Games(benchmark::State& state)
-{
+void pgnGameRecords10000Games(benchmark::State& state) {
     const std::string& text = collection();
     PgnVisitor counter;
     std::int64_t games = 0;

@@ -28,16 +28,19 @@ CachedEvaluation evaluationFor(int i) {
     evaluation.depth = 20;
     evaluation.multiPV = 3;
     for (int line = 0; line < 3; ++line) {
-        evaluation.lines.push_back(CachedLine{double(35 - 10 * line), std::nullopt,
-                                              {"e1g1", "f8c5", "c2c3", "d7d6", "d2d4", "e5d4", "c3d4", "c5b6",
-                                               "b1c3", "e8g8"}});
+        evaluation.lines.push_back(
+            CachedLine{double(35 - 10 * line),
+                       std::nullopt,
+                       {"e1g1", "f8c5", "c2c3", "d7d6", "d2d4", "e5d4", "c3d4", "c5b6", "b1c3", "e8g8"}});
     }
     evaluation.timestamp = CachedEvaluation::now();
     evaluation.engineVersion = CachedEvaluation::currentEngineVersion;
     return evaluation;
 }
 
-double seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 } // namespace
 

@@ -19,11 +19,13 @@ namespace {
 constexpr int gameCount = 100000;
 constexpr int rounds = 7;
 
-const char* const names[] = {"Carlsen", "Nakamura", "Caruana", "Firouzja", "Ding", "Nepomniachtchi", "Giri",
-                             "So", "Aronian", "Vachier-Lagrave", "Rapport", "Duda", "Érigaisi", "Gukesh",
-                             "Praggnanandhaa", "Abdusattorov", "alice_42", "bob-the-rook", "Kasparov", "Polgar"};
-const char* const openings[] = {"Sicilienne Najdorf", "Partie espagnole", "Gambit dame refusé", "Défense française",
-                                "Caro-Kann", "Défense est-indienne", "Partie italienne", "Défense Grünfeld"};
+const char* const names[] = {"Carlsen",        "Nakamura", "Caruana",      "Firouzja", "Ding",
+                             "Nepomniachtchi", "Giri",     "So",           "Aronian",  "Vachier-Lagrave",
+                             "Rapport",        "Duda",     "Érigaisi",     "Gukesh",   "Praggnanandhaa",
+                             "Abdusattorov",   "alice_42", "bob-the-rook", "Kasparov", "Polgar"};
+const char* const openings[] = {"Sicilienne Najdorf", "Partie espagnole", "Gambit dame refusé",
+                                "Défense française",  "Caro-Kann",        "Défense est-indienne",
+                                "Partie italienne",   "Défense Grünfeld"};
 const char* const controls[] = {"60+0", "180+2", "300+0", "600+5", "900+10", "5400+30", "-"};
 const char* const results[] = {"1-0", "0-1", "1/2-1/2", "*"};
 
@@ -41,7 +43,9 @@ struct Row {
 
 std::vector<LibraryGame> generate() {
     QRandomGenerator random(20260101);
-    const auto pick = [&](const auto& list) { return QString::fromUtf8(list[random.bounded(int(std::size(list)))]); };
+    const auto pick = [&](const auto& list) {
+        return QString::fromUtf8(list[random.bounded(int(std::size(list)))]);
+    };
     const QDateTime start = QDateTime::fromString("2015-01-01T00:00:00Z", Qt::ISODate);
     std::vector<LibraryGame> games;
     games.reserve(gameCount);
@@ -51,16 +55,16 @@ std::vector<LibraryGame> generate() {
         if (random.bounded(20) != 0)
             date = start.addSecs(random.bounded(10 * 365 * 86400));
         const int eco = random.bounded(500);
-        games.emplace_back(QUuid::createUuid(), std::nullopt, QSet<QUuid>(), pick(names), pick(names),
-                           qint64(1200 + random.bounded(1600)), qint64(1200 + random.bounded(1600)), pick(controls),
-                           pick(results), date,
-                           QStringLiteral("%1%2").arg(QChar(u'A' + eco / 100)).arg(eco % 100, 2, 10, QChar(u'0')),
-                           pick(openings), std::nullopt, 1,
-                           online ? std::optional<QString>("lichess") : std::nullopt,
-                           online ? std::optional<QUrl>(QUrl(QStringLiteral("https://lichess.org/g%1").arg(i)))
-                                  : std::nullopt,
-                           QStringLiteral("[Event \"Bench %1\"]\n\n1. e4 e5 2. Nf3 Nc6 *").arg(i),
-                           QDateTime::currentDateTimeUtc(), std::nullopt);
+        games.emplace_back(
+            QUuid::createUuid(), std::nullopt, QSet<QUuid>(), pick(names), pick(names),
+            qint64(1200 + random.bounded(1600)), qint64(1200 + random.bounded(1600)), pick(controls),
+            pick(results), date,
+            QStringLiteral("%1%2").arg(QChar(u'A' + eco / 100)).arg(eco % 100, 2, 10, QChar(u'0')),
+            pick(openings), std::nullopt, 1, online ? std::optional<QString>("lichess") : std::nullopt,
+            online ? std::optional<QUrl>(QUrl(QStringLiteral("https://lichess.org/g%1").arg(i)))
+                   : std::nullopt,
+            QStringLiteral("[Event \"Bench %1\"]\n\n1. e4 e5 2. Nf3 Nc6 *").arg(i),
+            QDateTime::currentDateTimeUtc(), std::nullopt);
     }
     return games;
 }
@@ -87,10 +91,9 @@ int main(int argc, char** argv) {
         const auto t0 = std::chrono::steady_clock::now();
         std::vector<Row> rows;
         for (const auto& game : games) {
-            const LibraryQuery::MatchSubject subject{game.white,       game.black,   game.result,
-                                                     game.date,        game.ecoCode, game.ecoName,
-                                                     game.timeControl, std::nullopt, game.url,
-                                                     game.tagIDs,      false};
+            const LibraryQuery::MatchSubject subject{
+                game.white,       game.black,   game.result, game.date,   game.ecoCode, game.ecoName,
+                game.timeControl, std::nullopt, game.url,    game.tagIDs, false};
             if (LibraryQuery::matches(subject, criteria, handles))
                 rows.push_back(Row{&game, game.sourceKey()});
         }
@@ -102,13 +105,15 @@ int main(int argc, char** argv) {
         sortMs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
         totalMs.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
         const std::vector<Row> all = LibraryQuery::sorted(everyRow, sort);
-        sortAllMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t2).count());
+        sortAllMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t2).count());
     }
     const auto median = [](std::vector<double> values) {
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
     };
-    std::printf("library_query: %d games, %lld kept by the text filter\n", gameCount, static_cast<long long>(kept));
+    std::printf("library_query: %d games, %lld kept by the text filter\n", gameCount,
+                static_cast<long long>(kept));
     std::printf("  filter (text search)   %8.1f ms\n", median(filterMs));
     std::printf("  sort (date, newest)    %8.1f ms\n", median(sortMs));
     std::printf("  filter + sort          %8.1f ms  (median of %d rounds)\n", median(totalMs), rounds);

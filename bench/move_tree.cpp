@@ -6,8 +6,7 @@
 
 using namespace corvane;
 
-static void BM_BuildLine(benchmark::State& state)
-{
+static void BM_BuildLine(benchmark::State& state) {
     const chess::Move shuffle[] = {{6, 21}, {62, 45}, {21, 6}, {45, 62}};
     const chess::Position start = chess::Position::standard();
     for (auto _ : state) {

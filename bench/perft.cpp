@@ -7,8 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     using namespace corvane::chess;
     if (argc != 3) {
         std::fprintf(stderr, "usage: perft \"<FEN>\" <depth>\n");

@@ -19,8 +19,7 @@ namespace {
 constexpr int rookDirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 constexpr int bishopDirs[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
 
-Bitboard slide(Square s, Bitboard occupied, const int (&dirs)[4][2])
-{
+Bitboard slide(Square s, Bitboard occupied, const int (&dirs)[4][2]) {
     Bitboard result = 0;
     for (const auto& d : dirs) {
         int f = fileOf(s) + d[0], r = rankOf(s) + d[1];
@@ -36,8 +35,7 @@ Bitboard slide(Square s, Bitboard occupied, const int (&dirs)[4][2])
     return result;
 }
 
-Bitboard leaper(Square s, std::initializer_list<std::pair<int, int>> steps)
-{
+Bitboard leaper(Square s, std::initializer_list<std::pair<int, int>> steps) {
     Bitboard result = 0;
     for (auto [df, dr] : steps) {
         const int f = fileOf(s) + df, r = rankOf(s) + dr;
@@ -90,13 +88,16 @@ constexpr Bitboard rank1 = 0xffULL, rank8 = rank1 << 56;
 constexpr Bitboard fileA = 0x0101010101010101ULL, fileH = fileA << 7;
 
 void initMagics(std::array<tables::Magic, 64>& magics, std::vector<Bitboard>& storage,
-                const int (&dirs)[4][2], const Bitboard (&multipliers)[64])
-{
+                const int (&dirs)[4][2], const Bitboard (&multipliers)[64]) {
     std::vector<std::size_t> offsets(64);
     std::size_t offset = 0;
     for (Square s = 0; s < 64; ++s) {
-        const Bitboard edges = ((rank1 | rank8) & ~(rankOf(s) == 0 ? rank1 : rankOf(s) == 7 ? rank8 : 0)) |
-                               ((fileA | fileH) & ~(fileOf(s) == 0 ? fileA : fileOf(s) == 7 ? fileH : 0));
+        const Bitboard edges = ((rank1 | rank8) & ~(rankOf(s) == 0   ? rank1
+                                                    : rankOf(s) == 7 ? rank8
+                                                                     : 0)) |
+                               ((fileA | fileH) & ~(fileOf(s) == 0   ? fileA
+                                                    : fileOf(s) == 7 ? fileH
+                                                                     : 0));
         tables::Magic& m = magics[s];
         m.mask = slide(s, 0, dirs) & ~edges;
         m.shift = 64 - popCount(m.mask);
@@ -121,11 +122,12 @@ std::vector<Bitboard> bishopStorage;
 std::vector<Bitboard> rookStorage;
 
 struct Init {
-    Init()
-    {
+    Init() {
         for (Square s = 0; s < 64; ++s) {
-            tables::knight[s] = leaper(s, {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}});
-            tables::king[s] = leaper(s, {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}});
+            tables::knight[s] =
+                leaper(s, {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}});
+            tables::king[s] =
+                leaper(s, {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}});
             tables::pawn[0][s] = leaper(s, {{-1, 1}, {1, 1}});
             tables::pawn[1][s] = leaper(s, {{-1, -1}, {1, -1}});
         }
@@ -155,15 +157,20 @@ __attribute__((init_priority(101))) Init init;
 
 } // namespace
 
-Bitboard pieceAttacks(Color c, PieceKind k, Square s, Bitboard occupied)
-{
+Bitboard pieceAttacks(Color c, PieceKind k, Square s, Bitboard occupied) {
     switch (k) {
-    case PieceKind::pawn: return pawnAttacks(c, s);
-    case PieceKind::knight: return knightAttacks(s);
-    case PieceKind::bishop: return bishopAttacks(s, occupied);
-    case PieceKind::rook: return rookAttacks(s, occupied);
-    case PieceKind::queen: return queenAttacks(s, occupied);
-    case PieceKind::king: return kingAttacks(s);
+    case PieceKind::pawn:
+        return pawnAttacks(c, s);
+    case PieceKind::knight:
+        return knightAttacks(s);
+    case PieceKind::bishop:
+        return bishopAttacks(s, occupied);
+    case PieceKind::rook:
+        return rookAttacks(s, occupied);
+    case PieceKind::queen:
+        return queenAttacks(s, occupied);
+    case PieceKind::king:
+        return kingAttacks(s);
     }
     return 0;
 }

@@ -34,28 +34,35 @@ extern std::array<std::array<Bitboard, 64>, 64> line;
 
 } // namespace tables
 
-inline Bitboard pawnAttacks(Color c, Square s) { return tables::pawn[index(c)][s]; }
-inline Bitboard knightAttacks(Square s) { return tables::knight[s]; }
-inline Bitboard kingAttacks(Square s) { return tables::king[s]; }
-inline Bitboard bishopAttacks(Square s, Bitboard occupied)
-{
+inline Bitboard pawnAttacks(Color c, Square s) {
+    return tables::pawn[index(c)][s];
+}
+inline Bitboard knightAttacks(Square s) {
+    return tables::knight[s];
+}
+inline Bitboard kingAttacks(Square s) {
+    return tables::king[s];
+}
+inline Bitboard bishopAttacks(Square s, Bitboard occupied) {
     const tables::Magic& m = tables::bishopMagic[s];
     return m.attacks[m.slot(occupied)];
 }
-inline Bitboard rookAttacks(Square s, Bitboard occupied)
-{
+inline Bitboard rookAttacks(Square s, Bitboard occupied) {
     const tables::Magic& m = tables::rookMagic[s];
     return m.attacks[m.slot(occupied)];
 }
-inline Bitboard queenAttacks(Square s, Bitboard occupied)
-{
+inline Bitboard queenAttacks(Square s, Bitboard occupied) {
     return bishopAttacks(s, occupied) | rookAttacks(s, occupied);
 }
 Bitboard pieceAttacks(Color c, PieceKind k, Square s, Bitboard occupied);
 
 // Squares strictly between two aligned squares, else empty.
-inline Bitboard betweenSquares(Square a, Square b) { return tables::between[a][b]; }
+inline Bitboard betweenSquares(Square a, Square b) {
+    return tables::between[a][b];
+}
 // The whole line (rank, file or diagonal) through two aligned squares, else empty.
-inline Bitboard lineThrough(Square a, Square b) { return tables::line[a][b]; }
+inline Bitboard lineThrough(Square a, Square b) {
+    return tables::line[a][b];
+}
 
 } // namespace corvane::chess

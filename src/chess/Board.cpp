@@ -2,13 +2,11 @@
 
 namespace corvane::chess {
 
-Board::Board(Position start)
-{
+Board::Board(Position start) {
     history_.push_back(start);
 }
 
-std::optional<Move> Board::move(Square from, Square to)
-{
+std::optional<Move> Board::move(Square from, Square to) {
     pending_.reset();
     if (!isSquare(from) || !isSquare(to))
         return std::nullopt;
@@ -31,8 +29,7 @@ std::optional<Move> Board::move(Square from, Square to)
     return m;
 }
 
-std::optional<Move> Board::completePromotion(PieceKind kind)
-{
+std::optional<Move> Board::completePromotion(PieceKind kind) {
     if (!pending_)
         return std::nullopt;
     const Move m(pending_->from, pending_->to, kind);
@@ -41,8 +38,7 @@ std::optional<Move> Board::completePromotion(PieceKind kind)
     return m;
 }
 
-bool Board::play(Move m)
-{
+bool Board::play(Move m) {
     if (!position().isLegal(m))
         return false;
     pending_.reset();
@@ -50,13 +46,11 @@ bool Board::play(Move m)
     return true;
 }
 
-SquareSet Board::legalDestinations(Square from) const
-{
+SquareSet Board::legalDestinations(Square from) const {
     return chess::legalDestinations(position(), from);
 }
 
-GameStatus Board::status() const
-{
+GameStatus Board::status() const {
     return gameStatus(history_);
 }
 

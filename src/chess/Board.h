@@ -13,7 +13,7 @@ namespace corvane::chess {
 // a user does: by start and end squares, with promotion as a second step.
 // It keeps the positions played through, for repetitions.
 class Board {
-public:
+  public:
     explicit Board(Position start = Position::standard());
 
     const Position& position() const { return history_.back(); }
@@ -39,7 +39,7 @@ public:
     SquareSet legalDestinations(Square from) const;
     GameStatus status() const;
 
-private:
+  private:
     std::vector<Position> history_;
     std::optional<Move> pending_;
 };

@@ -8,29 +8,39 @@
 
 namespace corvane::chess {
 
-std::string fenErrorText(FenError error)
-{
+std::string fenErrorText(FenError error) {
     switch (error) {
-    case FenError::empty: return "La position FEN est vide.";
-    case FenError::badPlacement: return "La disposition des pièces de la position FEN est invalide.";
-    case FenError::badSideToMove: return "Le trait de la position FEN est invalide (« w » ou « b » attendu).";
-    case FenError::badCastling: return "Les droits de roque de la position FEN sont invalides.";
-    case FenError::badEnPassant: return "La case de prise en passant de la position FEN est invalide.";
-    case FenError::badClock: return "Les compteurs de coups de la position FEN sont invalides.";
-    case FenError::tooManyFields: return "La position FEN a trop de champs.";
-    case FenError::wrongKingCount: return "Il faut exactement un roi de chaque couleur.";
-    case FenError::pawnOnBackRank: return "Un pion ne peut pas se trouver sur la première ou la dernière rangée.";
-    case FenError::opponentInCheck: return "Le camp qui n'a pas le trait est en échec.";
+    case FenError::empty:
+        return "La position FEN est vide.";
+    case FenError::badPlacement:
+        return "La disposition des pièces de la position FEN est invalide.";
+    case FenError::badSideToMove:
+        return "Le trait de la position FEN est invalide (« w » ou « b » attendu).";
+    case FenError::badCastling:
+        return "Les droits de roque de la position FEN sont invalides.";
+    case FenError::badEnPassant:
+        return "La case de prise en passant de la position FEN est invalide.";
+    case FenError::badClock:
+        return "Les compteurs de coups de la position FEN sont invalides.";
+    case FenError::tooManyFields:
+        return "La position FEN a trop de champs.";
+    case FenError::wrongKingCount:
+        return "Il faut exactement un roi de chaque couleur.";
+    case FenError::pawnOnBackRank:
+        return "Un pion ne peut pas se trouver sur la première ou la dernière rangée.";
+    case FenError::opponentInCheck:
+        return "Le camp qui n'a pas le trait est en échec.";
     }
     return "Position FEN invalide.";
 }
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
-std::optional<int> readCounter(std::string_view text)
-{
+std::optional<int> readCounter(std::string_view text) {
     int value = 0;
     if (text.empty() || text.size() > 9)
         return std::nullopt;
@@ -40,15 +50,13 @@ std::optional<int> readCounter(std::string_view text)
     return value;
 }
 
-bool holds(const Position& p, Square s, Color c, PieceKind k)
-{
+bool holds(const Position& p, Square s, Color c, PieceKind k) {
     return p.bitboard(c, k) & bit(s);
 }
 
 } // namespace
 
-FenResult parseFen(std::string_view fen)
-{
+FenResult parseFen(std::string_view fen) {
     FenResult result;
     auto fail = [&](FenError e) {
         result.error = e;
@@ -105,11 +113,20 @@ FenResult parseFen(std::string_view fen)
     if (count >= 3 && fields[2] != "-") {
         for (char c : fields[2]) {
             switch (c) {
-            case 'K': rights |= whiteKingSide; break;
-            case 'Q': rights |= whiteQueenSide; break;
-            case 'k': rights |= blackKingSide; break;
-            case 'q': rights |= blackQueenSide; break;
-            default: return fail(FenError::badCastling);
+            case 'K':
+                rights |= whiteKingSide;
+                break;
+            case 'Q':
+                rights |= whiteQueenSide;
+                break;
+            case 'k':
+                rights |= blackKingSide;
+                break;
+            case 'q':
+                rights |= blackQueenSide;
+                break;
+            default:
+                return fail(FenError::badCastling);
             }
         }
     }
@@ -164,10 +181,11 @@ FenResult parseFen(std::string_view fen)
 
     // Keep the square only behind a pawn that can just have made a double step.
     if (ep != noSquare) {
-        const bool plausible =
-            side == Color::white
-                ? rankOf(ep) == 5 && holds(p, ep - 8, Color::black, K::pawn) && !(p.occupied() & (bit(ep) | bit(ep + 8)))
-                : rankOf(ep) == 2 && holds(p, ep + 8, Color::white, K::pawn) && !(p.occupied() & (bit(ep) | bit(ep - 8)));
+        const bool plausible = side == Color::white
+                                   ? rankOf(ep) == 5 && holds(p, ep - 8, Color::black, K::pawn) &&
+                                         !(p.occupied() & (bit(ep) | bit(ep + 8)))
+                                   : rankOf(ep) == 2 && holds(p, ep + 8, Color::white, K::pawn) &&
+                                         !(p.occupied() & (bit(ep) | bit(ep - 8)));
         if (!plausible)
             ep = noSquare;
     }
@@ -178,8 +196,7 @@ FenResult parseFen(std::string_view fen)
     return result;
 }
 
-bool isValidFen(std::string_view fen)
-{
+bool isValidFen(std::string_view fen) {
     return parseFen(fen).position.has_value();
 }
 

@@ -11,15 +11,15 @@ namespace corvane::chess {
 // Why FEN text was refused.
 enum class FenError {
     empty,
-    badPlacement,      // not eight ranks of eight squares, or an unknown letter
-    badSideToMove,     // not "w" or "b"
-    badCastling,       // not "-" nor letters from "KQkq"
-    badEnPassant,      // not "-" nor a square name
-    badClock,          // a counter that is not a non-negative number
+    badPlacement,  // not eight ranks of eight squares, or an unknown letter
+    badSideToMove, // not "w" or "b"
+    badCastling,   // not "-" nor letters from "KQkq"
+    badEnPassant,  // not "-" nor a square name
+    badClock,      // a counter that is not a non-negative number
     tooManyFields,
-    wrongKingCount,    // not exactly one king of each colour
+    wrongKingCount, // not exactly one king of each colour
     pawnOnBackRank,
-    opponentInCheck,   // the side not to move is in check
+    opponentInCheck, // the side not to move is in check
 };
 
 // The French text of the reason, for users.
@@ -27,7 +27,7 @@ std::string fenErrorText(FenError error);
 
 struct FenResult {
     std::optional<Position> position;
-    FenError error = FenError::empty;  // meaningful only without a position
+    FenError error = FenError::empty; // meaningful only without a position
 
     explicit operator bool() const { return position.has_value(); }
 };

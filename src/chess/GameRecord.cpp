@@ -7,8 +7,7 @@ namespace corvane::chess {
 namespace {
 
 // The index after `i` in the same line.
-MoveIndex following(MoveIndex i)
-{
+MoveIndex following(MoveIndex i) {
     if (i.color == Color::white)
         return {i.number, Color::black, i.variation};
     return {i.number + 1, Color::white, i.variation};
@@ -16,8 +15,7 @@ MoveIndex following(MoveIndex i)
 
 } // namespace
 
-GameRecord::GameRecord(Position start, TagRecord tags) : tags_(std::move(tags))
-{
+GameRecord::GameRecord(Position start, TagRecord tags) : tags_(std::move(tags)) {
     GameNode root;
     root.position = start;
     root.index = start.sideToMove() == Color::white ? MoveIndex{start.fullmoveNumber() - 1, Color::black, 0}
@@ -27,36 +25,31 @@ GameRecord::GameRecord(Position start, TagRecord tags) : tags_(std::move(tags))
     byIndex_.emplace(nodes_[rootId].index, rootId);
 }
 
-std::optional<GameRecord::NodeId> GameRecord::nodeAt(MoveIndex i) const
-{
+std::optional<GameRecord::NodeId> GameRecord::nodeAt(MoveIndex i) const {
     const auto it = byIndex_.find(i);
     if (it == byIndex_.end())
         return std::nullopt;
     return it->second;
 }
 
-bool GameRecord::contains(MoveIndex i) const
-{
+bool GameRecord::contains(MoveIndex i) const {
     return byIndex_.count(i) != 0;
 }
 
-std::optional<Position> GameRecord::position(MoveIndex i) const
-{
+std::optional<Position> GameRecord::position(MoveIndex i) const {
     if (auto id = nodeAt(i))
         return nodes_[*id].position;
     return std::nullopt;
 }
 
-std::optional<Move> GameRecord::move(MoveIndex i) const
-{
+std::optional<Move> GameRecord::move(MoveIndex i) const {
     auto id = nodeAt(i);
     if (!id || *id == rootId)
         return std::nullopt;
     return nodes_[*id].move;
 }
 
-std::optional<MoveIndex> GameRecord::append(Move move, MoveIndex after)
-{
+std::optional<MoveIndex> GameRecord::append(Move move, MoveIndex after) {
     const auto parent = nodeAt(after);
     if (!parent)
         return std::nullopt;
@@ -70,8 +63,7 @@ std::optional<MoveIndex> GameRecord::append(Move move, MoveIndex after)
     return nodes_[id].index;
 }
 
-GameRecord::NodeId GameRecord::appendChild(NodeId parent, Move move, std::string san, const Position& after)
-{
+GameRecord::NodeId GameRecord::appendChild(NodeId parent, Move move, std::string san, const Position& after) {
     const NodeId id = static_cast<NodeId>(nodes_.size());
     GameNode node;
     node.move = move;
@@ -95,16 +87,14 @@ GameRecord::NodeId GameRecord::appendChild(NodeId parent, Move move, std::string
     return id;
 }
 
-std::vector<GameRecord::NodeId> GameRecord::children(NodeId id) const
-{
+std::vector<GameRecord::NodeId> GameRecord::children(NodeId id) const {
     std::vector<NodeId> result;
     for (int c = nodes_[id].firstChild; c >= 0; c = nodes_[c].nextSibling)
         result.push_back(c);
     return result;
 }
 
-std::vector<GameRecord::NodeId> GameRecord::mainLine() const
-{
+std::vector<GameRecord::NodeId> GameRecord::mainLine() const {
     std::vector<NodeId> line;
     for (int c = nodes_[rootId].firstChild; c >= 0; c = nodes_[c].firstChild)
         line.push_back(c);

@@ -29,8 +29,7 @@ struct MoveIndex {
 
 } // namespace corvane::chess
 
-template <>
-struct std::hash<corvane::chess::MoveIndex> {
+template <> struct std::hash<corvane::chess::MoveIndex> {
     std::size_t operator()(const corvane::chess::MoveIndex& i) const noexcept {
         return std::hash<std::uint64_t>()((std::uint64_t(std::uint32_t(i.number)) << 33) ^
                                           (std::uint64_t(std::uint32_t(i.variation)) << 1) ^
@@ -42,22 +41,22 @@ namespace corvane::chess {
 
 // One node of a game's move tree. Node 0 is the starting position (no move).
 struct GameNode {
-    Move move;                 // the move leading here (unset on the root)
-    std::string san;           // its SAN as this library prints it
-    Position position;         // the position after the move
+    Move move;         // the move leading here (unset on the root)
+    std::string san;   // its SAN as this library prints it
+    Position position; // the position after the move
     MoveIndex index;
     int parent = -1;
-    int firstChild = -1;       // the main continuation
-    int nextSibling = -1;      // the next variation of the parent
-    int glyph = 0;             // first move glyph 1–9 after the move, 0 when none
-    std::vector<int> nags;     // every "$N" and suffix glyph, in order, duplicates of one suffix folded
-    std::string comment;       // comments after the move, joined with " "
+    int firstChild = -1;   // the main continuation
+    int nextSibling = -1;  // the next variation of the parent
+    int glyph = 0;         // first move glyph 1–9 after the move, 0 when none
+    std::vector<int> nags; // every "$N" and suffix glyph, in order, duplicates of one suffix folded
+    std::string comment;   // comments after the move, joined with " "
 };
 
 // A game: starting position, tags and move tree. Built by the PGN reader
 // (PgnGame.h) or by hand: moves appended after a move index.
 class GameRecord {
-public:
+  public:
     using NodeId = int;
     static constexpr NodeId rootId = 0;
 
@@ -81,8 +80,8 @@ public:
     std::optional<MoveIndex> append(Move move, MoveIndex after);
 
     bool contains(MoveIndex i) const;
-    std::optional<Position> position(MoveIndex i) const;  // after the move
-    std::optional<Move> move(MoveIndex i) const;          // nothing for startIndex
+    std::optional<Position> position(MoveIndex i) const; // after the move
+    std::optional<Move> move(MoveIndex i) const;         // nothing for startIndex
     std::optional<NodeId> nodeAt(MoveIndex i) const;
 
     // The tree by node ids.
@@ -104,9 +103,9 @@ public:
     // "*"), empty when the text had none.
     std::string result;
 
-private:
+  private:
     std::vector<GameNode> nodes_;
-    std::vector<NodeId> lastChild_;  // per node, so appending a variation is O(1)
+    std::vector<NodeId> lastChild_; // per node, so appending a variation is O(1)
     std::unordered_map<MoveIndex, NodeId> byIndex_;
     TagRecord tags_;
     int nextVariation_ = 1;

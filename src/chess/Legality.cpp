@@ -9,12 +9,13 @@ namespace {
 
 using K = PieceKind;
 
-constexpr Bitboard rankBits(int r) { return Bitboard{0xff} << (8 * r); }
+constexpr Bitboard rankBits(int r) {
+    return Bitboard{0xff} << (8 * r);
+}
 
 // Whether the king of the side to move stands attacked once `occupied`
 // replaces the board's occupancy and the pieces on `captured` are gone.
-bool kingExposed(const Position& p, Square king, Bitboard occupied, Bitboard captured)
-{
+bool kingExposed(const Position& p, Square king, Bitboard occupied, Bitboard captured) {
     const Color them = opposite(p.sideToMove());
     const Bitboard alive = ~captured;
     const Bitboard queens = p.bitboard(them, K::queen);
@@ -28,8 +29,7 @@ bool kingExposed(const Position& p, Square king, Bitboard occupied, Bitboard cap
 
 } // namespace
 
-Bitboard candidateOrigins(const Position& p, PieceKind kind, Square to)
-{
+Bitboard candidateOrigins(const Position& p, PieceKind kind, Square to) {
     const Color us = p.sideToMove();
     const Bitboard ours = p.bitboard(us, kind);
     if (p.occupied(us) & bit(to))
@@ -53,8 +53,7 @@ Bitboard candidateOrigins(const Position& p, PieceKind kind, Square to)
     return origins;
 }
 
-bool isLegalMove(const Position& p, Move m)
-{
+bool isLegalMove(const Position& p, Move m) {
     const Square from = m.from, to = m.to;
     if (!isSquare(from) || !isSquare(to) || from == to)
         return false;

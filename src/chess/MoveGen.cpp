@@ -15,21 +15,21 @@ constexpr Bitboard fileA = 0x0101010101010101ULL;
 constexpr Bitboard fileH = fileA << 7;
 constexpr Bitboard rank1 = 0xffULL;
 
-constexpr Bitboard rankBits(int r) { return rank1 << (8 * r); }
+constexpr Bitboard rankBits(int r) {
+    return rank1 << (8 * r);
+}
 
 // Moves are either collected or only counted; one generator serves both.
 struct Collect {
     MoveList& list;
-    Bitboard only = ~Bitboard{0};  // destinations wanted
+    Bitboard only = ~Bitboard{0}; // destinations wanted
 
-    void add(Square from, Bitboard targets)
-    {
+    void add(Square from, Bitboard targets) {
         targets &= only;
         for (; targets; targets &= targets - 1)
             list.push(Move(from, std::countr_zero(targets)));
     }
-    void addPromotions(Square from, Bitboard targets)
-    {
+    void addPromotions(Square from, Bitboard targets) {
         for (targets &= only; targets; targets &= targets - 1) {
             const Square to = std::countr_zero(targets);
             list.push(Move(from, to, K::queen));
@@ -39,15 +39,13 @@ struct Collect {
         }
     }
     // Pawn moves by shift: from = to - shift.
-    void addPawns(Bitboard targets, int shift)
-    {
+    void addPawns(Bitboard targets, int shift) {
         for (targets &= only; targets; targets &= targets - 1) {
             const Square to = std::countr_zero(targets);
             list.push(Move(to - shift, to));
         }
     }
-    void addPawnPromotions(Bitboard targets, int shift)
-    {
+    void addPawnPromotions(Bitboard targets, int shift) {
         for (targets &= only; targets; targets &= targets - 1) {
             const Square to = std::countr_zero(targets);
             addPromotions(to - shift, bit(to));
@@ -57,11 +55,9 @@ struct Collect {
 
 // Hardware selects the popcount instruction when inlined into a function
 // built for it (see countMoves), else the portable form.
-template <bool Hardware>
-struct Count {
+template <bool Hardware> struct Count {
     std::uint64_t n = 0;
-    [[gnu::always_inline]] static int bits(Bitboard b)
-    {
+    [[gnu::always_inline]] static int bits(Bitboard b) {
         if constexpr (Hardware)
             return __builtin_popcountll(b);
         else
@@ -73,20 +69,20 @@ struct Count {
     [[gnu::always_inline]] void addPawnPromotions(Bitboard targets, int) { n += 4 * bits(targets); }
 };
 
-constexpr Bitboard shiftBy(Bitboard b, int shift) { return shift > 0 ? b << shift : b >> -shift; }
+constexpr Bitboard shiftBy(Bitboard b, int shift) {
+    return shift > 0 ? b << shift : b >> -shift;
+}
 
-inline Bitboard attackersOf(const Position& p, Square s, Color by, Bitboard occupied)
-{
+inline Bitboard attackersOf(const Position& p, Square s, Color by, Bitboard occupied) {
     return (pawnAttacks(opposite(by), s) & p.bitboard(by, K::pawn)) |
-           (knightAttacks(s) & p.bitboard(by, K::knight)) |
-           (kingAttacks(s) & p.bitboard(by, K::king)) |
+           (knightAttacks(s) & p.bitboard(by, K::knight)) | (kingAttacks(s) & p.bitboard(by, K::king)) |
            (bishopAttacks(s, occupied) & (p.bitboard(by, K::bishop) | p.bitboard(by, K::queen))) |
            (rookAttacks(s, occupied) & (p.bitboard(by, K::rook) | p.bitboard(by, K::queen)));
 }
 
-inline bool attacked(const Position& p, Square s, Color by, Bitboard occupied)
-{
-    if ((knightAttacks(s) & p.bitboard(by, K::knight)) || (pawnAttacks(opposite(by), s) & p.bitboard(by, K::pawn)) ||
+inline bool attacked(const Position& p, Square s, Color by, Bitboard occupied) {
+    if ((knightAttacks(s) & p.bitboard(by, K::knight)) ||
+        (pawnAttacks(opposite(by), s) & p.bitboard(by, K::pawn)) ||
         (kingAttacks(s) & p.bitboard(by, K::king)))
         return true;
     const Bitboard queens = p.bitboard(by, K::queen);
@@ -94,13 +90,11 @@ inline bool attacked(const Position& p, Square s, Color by, Bitboard occupied)
            (rookAttacks(s, occupied) & (p.bitboard(by, K::rook) | queens));
 }
 
-template <Color Us, class Sink>
-[[gnu::always_inline]] inline void generate(const Position& p, Sink& sink)
-{
+template <Color Us, class Sink> [[gnu::always_inline]] inline void generate(const Position& p, Sink& sink) {
     constexpr Color Them = opposite(Us);
     constexpr int up = Us == Color::white ? 8 : -8;
     constexpr Bitboard promotionRank = rankBits(Us == Color::white ? 7 : 0);
-    constexpr Bitboard doubleRank = rankBits(Us == Color::white ? 2 : 5);  // after one step
+    constexpr Bitboard doubleRank = rankBits(Us == Color::white ? 2 : 5); // after one step
 
     const Bitboard occ = p.occupied();
     const Bitboard own = p.occupied(Us);
@@ -123,15 +117,16 @@ template <Color Us, class Sink>
     if (checkers & (checkers - 1))
         return;
 
-    const Bitboard checkMask = checkers ? betweenSquares(ksq, std::countr_zero(checkers)) | checkers : ~Bitboard{0};
+    const Bitboard checkMask =
+        checkers ? betweenSquares(ksq, std::countr_zero(checkers)) | checkers : ~Bitboard{0};
     const Bitboard targetMask = ~own & checkMask;
 
     const Bitboard theirQueens = p.bitboard(Them, K::queen);
     const Bitboard theirDiagonal = p.bitboard(Them, K::bishop) | theirQueens;
     const Bitboard theirStraight = p.bitboard(Them, K::rook) | theirQueens;
     Bitboard pinned = 0;
-    for (Bitboard snipers = (bishopAttacks(ksq, 0) & theirDiagonal) | (rookAttacks(ksq, 0) & theirStraight); snipers;
-         snipers &= snipers - 1) {
+    for (Bitboard snipers = (bishopAttacks(ksq, 0) & theirDiagonal) | (rookAttacks(ksq, 0) & theirStraight);
+         snipers; snipers &= snipers - 1) {
         const Bitboard blockers = betweenSquares(ksq, std::countr_zero(snipers)) & occ;
         if (blockers && !(blockers & (blockers - 1)))
             pinned |= blockers & own;
@@ -219,22 +214,18 @@ template <Color Us, class Sink>
     }
 }
 
-template <class Sink>
-[[gnu::always_inline]] inline void generateAll(const Position& p, Sink& sink)
-{
+template <class Sink> [[gnu::always_inline]] inline void generateAll(const Position& p, Sink& sink) {
     if (p.sideToMove() == Color::white)
         generate<Color::white>(p, sink);
     else
         generate<Color::black>(p, sink);
 }
 
-void collectMoves(const Position& p, Collect& collect)
-{
+void collectMoves(const Position& p, Collect& collect) {
     generateAll(p, collect);
 }
 
-std::uint64_t countPortable(const Position& p)
-{
+std::uint64_t countPortable(const Position& p) {
     Count<false> c;
     generateAll(p, c);
     return c.n;
@@ -242,8 +233,7 @@ std::uint64_t countPortable(const Position& p)
 
 // Counting is mostly popcounts; the instruction is several times faster than
 // the portable form, so use it wherever the processor has it.
-__attribute__((target("popcnt"))) std::uint64_t countHardware(const Position& p)
-{
+__attribute__((target("popcnt"))) std::uint64_t countHardware(const Position& p) {
     Count<true> c;
     generateAll(p, c);
     return c.n;
@@ -252,21 +242,18 @@ __attribute__((target("popcnt"))) std::uint64_t countHardware(const Position& p)
 // Chosen before any default-priority static initialiser can count moves.
 struct CounterChoice {
     std::uint64_t (*count)(const Position&);
-    CounterChoice()
-    {
+    CounterChoice() {
         __builtin_cpu_init();
         count = __builtin_cpu_supports("popcnt") ? countHardware : countPortable;
     }
 };
 __attribute__((init_priority(101))) const CounterChoice counter;
 
-inline std::uint64_t countMoves(const Position& p)
-{
+inline std::uint64_t countMoves(const Position& p) {
     return counter.count(p);
 }
 
-std::uint64_t perftRecursive(const Position& p, int depth)
-{
+std::uint64_t perftRecursive(const Position& p, int depth) {
     if (depth == 1)
         return countMoves(p);
     MoveList list;
@@ -280,34 +267,30 @@ std::uint64_t perftRecursive(const Position& p, int depth)
 
 } // namespace
 
-bool MoveList::contains(Move m) const
-{
+bool MoveList::contains(Move m) const {
     return std::find(begin(), end(), m) != end();
 }
 
-MoveList legalMoves(const Position& position)
-{
+MoveList legalMoves(const Position& position) {
     MoveList list;
     Collect collect{list};
     collectMoves(position, collect);
     return list;
 }
 
-MoveList legalMovesTo(const Position& position, Square to)
-{
+MoveList legalMovesTo(const Position& position, Square to) {
     MoveList list;
     Collect collect{list, bit(to)};
     collectMoves(position, collect);
     return list;
 }
 
-int legalMoveCount(const Position& position, int limit)
-{
-    return static_cast<int>(std::min<std::uint64_t>(countMoves(position), static_cast<std::uint64_t>(std::max(limit, 0))));
+int legalMoveCount(const Position& position, int limit) {
+    return static_cast<int>(
+        std::min<std::uint64_t>(countMoves(position), static_cast<std::uint64_t>(std::max(limit, 0))));
 }
 
-SquareSet legalDestinations(const Position& position, Square from)
-{
+SquareSet legalDestinations(const Position& position, Square from) {
     SquareSet result;
     if (!isSquare(from))
         return result;
@@ -317,8 +300,7 @@ SquareSet legalDestinations(const Position& position, Square from)
     return result;
 }
 
-std::uint64_t perft(const Position& position, int depth)
-{
+std::uint64_t perft(const Position& position, int depth) {
     if (depth <= 0)
         return 1;
     return perftRecursive(position, depth);

@@ -12,10 +12,10 @@ namespace corvane::chess {
 // A fixed-capacity list of moves: no allocation. 256 exceeds the most moves
 // any position has (218).
 class MoveList {
-public:
+  public:
     static constexpr int capacity = 256;
 
-    MoveList() {}  // leaves the storage uninitialised: lists are made per node
+    MoveList() {} // leaves the storage uninitialised: lists are made per node
 
     int size() const { return size_; }
     bool empty() const { return size_ == 0; }
@@ -27,7 +27,7 @@ public:
     void push(Move m) { moves_[size_++] = m; }
     void clear() { size_ = 0; }
 
-private:
+  private:
     union {
         Move moves_[capacity];
     };

@@ -9,8 +9,7 @@ namespace corvane::chess {
 
 namespace {
 
-void appendComment(std::string& to, std::string_view text)
-{
+void appendComment(std::string& to, std::string_view text) {
     if (!to.empty())
         to += ' ';
     to.append(text);
@@ -18,20 +17,18 @@ void appendComment(std::string& to, std::string_view text)
 
 // Builds the record as the reader goes: one frame per open line of play.
 class RecordBuilder final : public PgnVisitor {
-public:
+  public:
     explicit RecordBuilder(PgnGameOptions options) : options_(options) {}
 
     void tag(std::string_view name, std::string_view value) override { tags_.set(name, std::string(value)); }
 
-    void start(const Position& position, bool setUp) override
-    {
+    void start(const Position& position, bool setUp) override {
         game.emplace(position, std::move(tags_));
         game->setStartsFromSetUp(setUp);
         frames_.push_back(Frame{GameRecord::rootId, false, {}});
     }
 
-    void move(const PgnMoveEvent& e) override
-    {
+    void move(const PgnMoveEvent& e) override {
         Frame& f = frames_.back();
         const GameRecord::NodeId id = game->appendChild(f.last, e.move, toSan(e.before, e.move), e.after);
         if (!f.hasMove && !f.pendingComment.empty())
@@ -41,8 +38,7 @@ public:
         f.hasMove = true;
     }
 
-    void comment(std::string_view text) override
-    {
+    void comment(std::string_view text) override {
         Frame& f = frames_.back();
         if (f.hasMove)
             appendComment(game->node(f.last).comment, text);
@@ -52,8 +48,7 @@ public:
             appendComment(f.pendingComment, text);
     }
 
-    void glyph(int nag) override
-    {
+    void glyph(int nag) override {
         Frame& f = frames_.back();
         if (!f.hasMove)
             return;
@@ -64,8 +59,7 @@ public:
     }
 
     // A variation is an alternative to the last move of the line it opens in.
-    void variationStart() override
-    {
+    void variationStart() override {
         const GameRecord::NodeId parent = game->node(frames_.back().last).parent;
         frames_.push_back(Frame{parent, false, {}});
     }
@@ -74,18 +68,17 @@ public:
 
     void result(std::string_view text) override { game->result = std::string(text); }
 
-    PgnBadMoveAction badMove(const PgnBadMove&) override
-    {
+    PgnBadMoveAction badMove(const PgnBadMove&) override {
         return options_.skipBadLines ? PgnBadMoveAction::skipLine : PgnBadMoveAction::fail;
     }
 
     std::optional<GameRecord> game;
 
-private:
+  private:
     struct Frame {
         GameRecord::NodeId last;
         bool hasMove;
-        std::string pendingComment;  // said before the line's first move
+        std::string pendingComment; // said before the line's first move
     };
 
     PgnGameOptions options_;
@@ -95,8 +88,7 @@ private:
 
 } // namespace
 
-PgnGameResult parsePgnGame(std::string_view text, PgnGameOptions options)
-{
+PgnGameResult parsePgnGame(std::string_view text, PgnGameOptions options) {
     RecordBuilder builder(options);
     const PgnReadResult read = readPgnGame(text, builder);
     PgnGameResult result;

@@ -15,8 +15,8 @@ struct PgnGameOptions {
 
 struct PgnGameResult {
     std::optional<GameRecord> game;
-    std::string error;        // French description when there is no game
-    int skippedLines = 0;     // lines dropped under skipBadLines
+    std::string error;    // French description when there is no game
+    int skippedLines = 0; // lines dropped under skipBadLines
 
     explicit operator bool() const { return game.has_value(); }
 };

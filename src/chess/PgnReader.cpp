@@ -11,15 +11,14 @@ namespace corvane::chess {
 namespace {
 
 // Annotation symbols some programs write instead of "$N".
-int symbolGlyph(std::string_view s)
-{
+int symbolGlyph(std::string_view s) {
     struct Entry {
         std::string_view symbol;
         int nag;
     };
     static constexpr Entry table[] = {
-        {"=", 10},    {"inf", 13}, {"\xE2\x88\x9E", 13}, {"+=", 14}, {"+/=", 14}, {"=+", 15}, {"=/+", 15},
-        {"+/-", 16}, {"-/+", 17},  {"+-", 18},             {"-+", 19}, {"=/inf", 44}, {"RR", 145}, {"N", 146},
+        {"=", 10},   {"inf", 13}, {"\xE2\x88\x9E", 13}, {"+=", 14}, {"+/=", 14},   {"=+", 15},  {"=/+", 15},
+        {"+/-", 16}, {"-/+", 17}, {"+-", 18},           {"-+", 19}, {"=/inf", 44}, {"RR", 145}, {"N", 146},
     };
     for (const Entry& e : table)
         if (e.symbol == s)
@@ -27,36 +26,40 @@ int symbolGlyph(std::string_view s)
     return 0;
 }
 
-bool isMoveNumber(std::string_view s)
-{
+bool isMoveNumber(std::string_view s) {
     for (char c : s)
         if (c < '0' || c > '9')
             return false;
     return !s.empty();
 }
 
-bool isStandardVariant(std::string_view v)
-{
+bool isStandardVariant(std::string_view v) {
     std::string lower;
     for (char c : v)
         lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    return lower.empty() || lower == "standard" || lower == "chess" || lower == "normal" || lower == "regular" ||
-           lower == "from position";
+    return lower.empty() || lower == "standard" || lower == "chess" || lower == "normal" ||
+           lower == "regular" || lower == "from position";
 }
 
-std::string quoted(std::string_view s)
-{
+std::string quoted(std::string_view s) {
     return "« " + std::string(s) + " »";
 }
 
-std::string describe(PgnMoveProblem problem, std::string_view text, int line)
-{
+std::string describe(PgnMoveProblem problem, std::string_view text, int line) {
     std::string what;
     switch (problem) {
-    case PgnMoveProblem::unreadable: what = "Coup illisible "; break;
-    case PgnMoveProblem::illegal: what = "Coup illégal "; break;
-    case PgnMoveProblem::ambiguous: what = "Coup ambigu "; break;
-    case PgnMoveProblem::nullMove: what = "Coup nul non pris en charge "; break;
+    case PgnMoveProblem::unreadable:
+        what = "Coup illisible ";
+        break;
+    case PgnMoveProblem::illegal:
+        what = "Coup illégal ";
+        break;
+    case PgnMoveProblem::ambiguous:
+        what = "Coup ambigu ";
+        break;
+    case PgnMoveProblem::nullMove:
+        what = "Coup nul non pris en charge ";
+        break;
     }
     return what + quoted(text) + " à la ligne " + std::to_string(line) + ".";
 }
@@ -64,14 +67,13 @@ std::string describe(PgnMoveProblem problem, std::string_view text, int line)
 // One line of play being read: the main line or an open variation.
 struct Frame {
     Position current;
-    Position previous;   // before the last move of this line
+    Position previous; // before the last move of this line
     bool hasMove = false;
 };
 
 } // namespace
 
-PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor)
-{
+PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor) {
     PgnReadResult result;
     PgnTokenizer tokens(text);
     auto fail = [&](PgnErrorKind kind, int line, std::string message) {
@@ -98,7 +100,8 @@ PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor)
         tokens.next();
         const PgnToken name = tokens.next();
         if (name.kind != PgnTokenKind::symbol)
-            return fail(PgnErrorKind::syntax, name.line, "Nom de balise manquant à la ligne " + std::to_string(name.line) + ".");
+            return fail(PgnErrorKind::syntax, name.line,
+                        "Nom de balise manquant à la ligne " + std::to_string(name.line) + ".");
         const PgnToken value = tokens.next();
         if (value.kind != PgnTokenKind::string)
             return fail(PgnErrorKind::syntax, value.line,
@@ -135,7 +138,7 @@ PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor)
     std::vector<Frame> stack;
     stack.reserve(16);
     stack.push_back(Frame{start, start, false});
-    int lastSuffix = 0;  // a suffix glyph just read, so "$N" repeating it is not reported twice
+    int lastSuffix = 0; // a suffix glyph just read, so "$N" repeating it is not reported twice
 
     // Drops the rest of the current line after a bad move.
     auto skipLine = [&]() -> std::optional<PgnToken> {
@@ -148,7 +151,7 @@ PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor)
                 break;
             case PgnTokenKind::variationClose:
                 if (depth == 0)
-                    return std::nullopt;  // the caller closes the variation
+                    return std::nullopt; // the caller closes the variation
                 --depth;
                 break;
             case PgnTokenKind::end:
@@ -176,7 +179,8 @@ PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor)
         case PgnTokenKind::tagOpen:
             if (stack.size() > 1)
                 return fail(PgnErrorKind::syntax, t.line,
-                            "Variation non fermée à la fin de la partie (ligne " + std::to_string(t.line) + ").");
+                            "Variation non fermée à la fin de la partie (ligne " + std::to_string(t.line) +
+                                ").");
             result.consumed = t.offset;
             return result;
         case PgnTokenKind::result:

@@ -12,19 +12,19 @@ namespace corvane::chess {
 
 // One move read from the move text, already checked legal.
 struct PgnMoveEvent {
-    std::string_view text;     // the move as written (without suffixes)
+    std::string_view text; // the move as written (without suffixes)
     Move move;
     const Position& before;
     const Position& after;
-    int variationDepth;        // 0 on the main line
+    int variationDepth; // 0 on the main line
 };
 
 // A move that cannot be played where it stands.
 enum class PgnMoveProblem {
-    unreadable,  // not a move text ("Z0", "B@f4", "T2e3")
-    illegal,     // no legal move matches
-    ambiguous,   // several legal moves match
-    nullMove,    // "--" or "Z0": a pass, which a game tree cannot hold
+    unreadable, // not a move text ("Z0", "B@f4", "T2e3")
+    illegal,    // no legal move matches
+    ambiguous,  // several legal moves match
+    nullMove,   // "--" or "Z0": a pass, which a game tree cannot hold
 };
 
 struct PgnBadMove {
@@ -37,9 +37,9 @@ struct PgnBadMove {
 
 // What the reader does after a bad move.
 enum class PgnBadMoveAction {
-    fail,      // stop; the read fails with the move's description
-    skipLine,  // drop the move, the rest of its line and the variations in it,
-               // then go on after the line's end (")" or the end of the game)
+    fail,     // stop; the read fails with the move's description
+    skipLine, // drop the move, the rest of its line and the variations in it,
+              // then go on after the line's end (")" or the end of the game)
 };
 
 // Receives the game as it is read, so a caller builds its own tree without an
@@ -48,7 +48,7 @@ enum class PgnBadMoveAction {
 // A variation opened after a move is an alternative to that move: its first
 // move is played from that move's `before` position.
 class PgnVisitor {
-public:
+  public:
     virtual ~PgnVisitor() = default;
 
     virtual void tag(std::string_view /*name*/, std::string_view /*value*/) {}
@@ -69,22 +69,22 @@ public:
 };
 
 enum class PgnErrorKind {
-    syntax,          // malformed tag, unbalanced variation, stray token
-    badStart,        // the FEN tag cannot be read
-    variant,         // a Variant tag other than standard chess
-    badMove,         // see PgnMoveProblem
+    syntax,   // malformed tag, unbalanced variation, stray token
+    badStart, // the FEN tag cannot be read
+    variant,  // a Variant tag other than standard chess
+    badMove,  // see PgnMoveProblem
 };
 
 struct PgnError {
     PgnErrorKind kind = PgnErrorKind::syntax;
     int line = 0;
-    std::string message;  // French, for users
+    std::string message; // French, for users
 };
 
 struct PgnReadResult {
-    std::optional<PgnError> error;   // none when the game was read
-    std::size_t consumed = 0;        // bytes up to the end of the game read
-    int skippedLines = 0;            // lines dropped by PgnBadMoveAction::skipLine
+    std::optional<PgnError> error; // none when the game was read
+    std::size_t consumed = 0;      // bytes up to the end of the game read
+    int skippedLines = 0;          // lines dropped by PgnBadMoveAction::skipLine
 
     explicit operator bool() const { return !error.has_value(); }
 };

@@ -4,22 +4,19 @@ namespace corvane::chess {
 
 namespace {
 
-bool isSymbolChar(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '+' ||
-           c == '#' || c == '=' || c == ':' || c == '-' || c == '/' || c >= 0x80;
+bool isSymbolChar(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '+' || c == '#' || c == '=' || c == ':' || c == '-' || c == '/' || c >= 0x80;
 }
 
 } // namespace
 
-PgnTokenizer::PgnTokenizer(std::string_view text) : text_(text)
-{
+PgnTokenizer::PgnTokenizer(std::string_view text) : text_(text) {
     if (text_.substr(0, 3) == "\xEF\xBB\xBF")
         pos_ = 3;
 }
 
-PgnToken PgnTokenizer::peek()
-{
+PgnToken PgnTokenizer::peek() {
     if (!hasPeeked_) {
         peeked_ = scan();
         hasPeeked_ = true;
@@ -27,8 +24,7 @@ PgnToken PgnTokenizer::peek()
     return peeked_;
 }
 
-PgnToken PgnTokenizer::next()
-{
+PgnToken PgnTokenizer::next() {
     if (hasPeeked_) {
         hasPeeked_ = false;
         return peeked_;
@@ -36,8 +32,7 @@ PgnToken PgnTokenizer::next()
     return scan();
 }
 
-PgnToken PgnTokenizer::scan()
-{
+PgnToken PgnTokenizer::scan() {
     const std::size_t size = text_.size();
     // Blanks, line ends (LF, CRLF, lone CR) and "%" escape lines.
     for (;;) {
@@ -76,12 +71,18 @@ PgnToken PgnTokenizer::scan()
         return t;
     };
     switch (c) {
-    case '[': return single(PgnTokenKind::tagOpen);
-    case ']': return single(PgnTokenKind::tagClose);
-    case '(': return single(PgnTokenKind::variationOpen);
-    case ')': return single(PgnTokenKind::variationClose);
-    case '.': return single(PgnTokenKind::period);
-    case '*': return single(PgnTokenKind::result);
+    case '[':
+        return single(PgnTokenKind::tagOpen);
+    case ']':
+        return single(PgnTokenKind::tagClose);
+    case '(':
+        return single(PgnTokenKind::variationOpen);
+    case ')':
+        return single(PgnTokenKind::variationClose);
+    case '.':
+        return single(PgnTokenKind::period);
+    case '*':
+        return single(PgnTokenKind::result);
     case '"': {
         std::size_t i = pos_ + 1;
         while (i < size && text_[i] != '"' && text_[i] != '\n' && text_[i] != '\r') {
@@ -146,16 +147,24 @@ PgnToken PgnTokenizer::scan()
         t.text = text_.substr(pos_, i - pos_);
         pos_ = i;
         t.kind = PgnTokenKind::suffix;
-        if (t.text == "!") t.number = 1;
-        else if (t.text == "?") t.number = 2;
-        else if (t.text == "!!") t.number = 3;
-        else if (t.text == "??") t.number = 4;
-        else if (t.text == "!?") t.number = 5;
-        else if (t.text == "?!") t.number = 6;
-        else t.kind = PgnTokenKind::invalid;
+        if (t.text == "!")
+            t.number = 1;
+        else if (t.text == "?")
+            t.number = 2;
+        else if (t.text == "!!")
+            t.number = 3;
+        else if (t.text == "??")
+            t.number = 4;
+        else if (t.text == "!?")
+            t.number = 5;
+        else if (t.text == "?!")
+            t.number = 6;
+        else
+            t.kind = PgnTokenKind::invalid;
         return t;
     }
-    default: break;
+    default:
+        break;
     }
 
     if (!isSymbolChar(static_cast<unsigned char>(c)))
@@ -165,12 +174,12 @@ PgnToken PgnTokenizer::scan()
         ++i;
     t.text = text_.substr(pos_, i - pos_);
     pos_ = i;
-    t.kind = (t.text == "1-0" || t.text == "0-1" || t.text == "1/2-1/2") ? PgnTokenKind::result : PgnTokenKind::symbol;
+    t.kind = (t.text == "1-0" || t.text == "0-1" || t.text == "1/2-1/2") ? PgnTokenKind::result
+                                                                         : PgnTokenKind::symbol;
     return t;
 }
 
-std::string unescapePgnString(std::string_view raw)
-{
+std::string unescapePgnString(std::string_view raw) {
     std::string out;
     out.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {

@@ -7,19 +7,19 @@
 namespace corvane::chess {
 
 enum class PgnTokenKind {
-    end,           // end of text
-    tagOpen,       // "["
-    tagClose,      // "]"
-    string,        // "..." with escapes still in `text` (see unescapePgnString)
-    symbol,        // move text, tag names, move numbers without their dots
-    period,        // "."
-    result,        // "1-0", "0-1", "1/2-1/2", "*"
-    nag,           // "$N"; `number` holds N
-    suffix,        // "!", "?", "!!", "??", "!?", "?!"; `number` holds its glyph 1–6
-    comment,       // "{…}" or ";…" to the line end; `text` is the inside
-    variationOpen, // "("
-    variationClose,// ")"
-    invalid,       // an unknown character, an unterminated string or comment
+    end,            // end of text
+    tagOpen,        // "["
+    tagClose,       // "]"
+    string,         // "..." with escapes still in `text` (see unescapePgnString)
+    symbol,         // move text, tag names, move numbers without their dots
+    period,         // "."
+    result,         // "1-0", "0-1", "1/2-1/2", "*"
+    nag,            // "$N"; `number` holds N
+    suffix,         // "!", "?", "!!", "??", "!?", "?!"; `number` holds its glyph 1–6
+    comment,        // "{…}" or ";…" to the line end; `text` is the inside
+    variationOpen,  // "("
+    variationClose, // ")"
+    invalid,        // an unknown character, an unterminated string or comment
 };
 
 struct PgnToken {
@@ -33,14 +33,14 @@ struct PgnToken {
 // Splits PGN text into tokens without copying. Lines starting with "%" are
 // skipped; CR, LF and CRLF all end lines; a UTF-8 byte-order mark is skipped.
 class PgnTokenizer {
-public:
+  public:
     explicit PgnTokenizer(std::string_view text);
 
     PgnToken next();
     PgnToken peek();
     std::size_t offset() const { return pos_; }
 
-private:
+  private:
     PgnToken scan();
 
     std::string_view text_;

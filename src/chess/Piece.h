@@ -10,13 +10,19 @@ namespace corvane::chess {
 
 enum class Color : std::uint8_t { white = 0, black = 1 };
 
-constexpr Color opposite(Color c) { return c == Color::white ? Color::black : Color::white; }
-constexpr int index(Color c) { return static_cast<int>(c); }
+constexpr Color opposite(Color c) {
+    return c == Color::white ? Color::black : Color::white;
+}
+constexpr int index(Color c) {
+    return static_cast<int>(c);
+}
 
 // Ordered by value, so that tables indexed by kind read naturally.
 enum class PieceKind : std::uint8_t { pawn = 0, knight = 1, bishop = 2, rook = 3, queen = 4, king = 5 };
 
-constexpr int index(PieceKind k) { return static_cast<int>(k); }
+constexpr int index(PieceKind k) {
+    return static_cast<int>(k);
+}
 
 // English SAN letter of a kind: 'P', 'N', 'B', 'R', 'Q', 'K'.
 char pieceLetter(PieceKind kind);

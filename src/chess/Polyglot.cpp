@@ -4,8 +4,7 @@
 
 namespace corvane::chess {
 
-std::uint64_t polyglotKey(const Position& p)
-{
+std::uint64_t polyglotKey(const Position& p) {
     const auto& keys = polyglotRandom64();
     std::uint64_t key = 0;
     for (Square s : SquareSet(p.occupied())) {
@@ -13,10 +12,14 @@ std::uint64_t polyglotKey(const Position& p)
         key ^= keys[64 * polyglotPieceKind(piece.color, piece.kind) + s];
     }
     const int rights = p.castlingRights();
-    if (rights & whiteKingSide) key ^= keys[polyglotCastlingOffset + 0];
-    if (rights & whiteQueenSide) key ^= keys[polyglotCastlingOffset + 1];
-    if (rights & blackKingSide) key ^= keys[polyglotCastlingOffset + 2];
-    if (rights & blackQueenSide) key ^= keys[polyglotCastlingOffset + 3];
+    if (rights & whiteKingSide)
+        key ^= keys[polyglotCastlingOffset + 0];
+    if (rights & whiteQueenSide)
+        key ^= keys[polyglotCastlingOffset + 1];
+    if (rights & blackKingSide)
+        key ^= keys[polyglotCastlingOffset + 2];
+    if (rights & blackQueenSide)
+        key ^= keys[polyglotCastlingOffset + 3];
 
     // A pawn of the side to move beside the pawn that just made the double
     // step, pinned or not: the book format's rule, not a legality test.

@@ -33,7 +33,7 @@ enum CastlingRight : std::uint8_t {
 // The whole library is free of shared mutable state: any function may be
 // called from any thread.
 class Position {
-public:
+  public:
     // An empty board: only a placeholder to assign to, not a playable position.
     Position() { board_.fill(emptyCode); }
 
@@ -87,7 +87,7 @@ public:
     // The raw en-passant target square, noSquare when none.
     Square enPassantTarget() const { return ep_; }
 
-private:
+  private:
     // The FEN reader and the move maker set fields directly.
     friend struct PositionAccess;
 
@@ -96,14 +96,12 @@ private:
         return static_cast<std::uint8_t>(index(k) | (index(c) << 3));
     }
 
-    void put(Color c, PieceKind k, Square s)
-    {
+    void put(Color c, PieceKind k, Square s) {
         byColor_[index(c)] |= bit(s);
         byKind_[index(k)] |= bit(s);
         board_[s] = code(c, k);
     }
-    void remove(Square s)
-    {
+    void remove(Square s) {
         const std::uint8_t pc = board_[s];
         byColor_[pc >> 3] ^= bit(s);
         byKind_[pc & 7] ^= bit(s);

@@ -13,8 +13,7 @@ struct PositionAccess {
     static void setSide(Position& p, Color c) { p.side_ = c; }
     static void setCastling(Position& p, int rights) { p.castling_ = static_cast<std::uint8_t>(rights); }
     static void setEnPassant(Position& p, Square s) { p.ep_ = static_cast<std::uint8_t>(s); }
-    static void setClocks(Position& p, int halfmove, int fullmove)
-    {
+    static void setClocks(Position& p, int halfmove, int fullmove) {
         p.halfmove_ = static_cast<std::uint32_t>(halfmove);
         p.fullmove_ = static_cast<std::uint32_t>(fullmove);
     }
@@ -33,8 +32,7 @@ struct PositionAccess {
 
     // The position after a legal move; inline so the move generator's perft
     // makes moves without a call.
-    static Position after(const Position& from, Move m)
-    {
+    static Position after(const Position& from, Move m) {
         Position p = from;
         const Square f = m.from, t = m.to;
         const std::uint8_t pc = from.board_[f];

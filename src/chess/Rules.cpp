@@ -4,18 +4,15 @@
 
 namespace corvane::chess {
 
-bool isCheckmate(const Position& p)
-{
+bool isCheckmate(const Position& p) {
     return p.isCheck() && legalMoveCount(p, 1) == 0;
 }
 
-bool isStalemate(const Position& p)
-{
+bool isStalemate(const Position& p) {
     return !p.isCheck() && legalMoveCount(p, 1) == 0;
 }
 
-bool hasInsufficientMaterial(const Position& p)
-{
+bool hasInsufficientMaterial(const Position& p) {
     using K = PieceKind;
     if (p.bitboard(K::pawn) | p.bitboard(K::rook) | p.bitboard(K::queen))
         return false;
@@ -28,13 +25,11 @@ bool hasInsufficientMaterial(const Position& p)
     return knights == 0 && ((bishops & darkSquares) == 0 || (bishops & ~darkSquares) == 0);
 }
 
-bool isFiftyMoveDraw(const Position& p)
-{
+bool isFiftyMoveDraw(const Position& p) {
     return p.halfmoveClock() >= 100 && !isCheckmate(p);
 }
 
-bool isThreefoldRepetition(std::span<const Position> history)
-{
+bool isThreefoldRepetition(std::span<const Position> history) {
     if (history.empty())
         return false;
     const Position& last = history.back();
@@ -45,8 +40,7 @@ bool isThreefoldRepetition(std::span<const Position> history)
     return false;
 }
 
-GameStatus gameStatus(std::span<const Position> history)
-{
+GameStatus gameStatus(std::span<const Position> history) {
     const Position& p = history.back();
     const bool check = p.isCheck();
     const bool noMoves = legalMoveCount(p, 1) == 0;

@@ -9,9 +9,9 @@ namespace corvane::chess {
 
 enum class DrawReason {
     stalemate,
-    insufficientMaterial,  // no sequence of legal moves can mate
-    fiftyMoves,            // half-move clock at 100 or more
-    repetition,            // the same position for the third time
+    insufficientMaterial, // no sequence of legal moves can mate
+    fiftyMoves,           // half-move clock at 100 or more
+    repetition,           // the same position for the third time
 };
 
 // The side to move is checkmated / stalemated.
@@ -35,7 +35,7 @@ bool isThreefoldRepetition(std::span<const Position> history);
 enum class GameState { ongoing, check, checkmate, draw };
 struct GameStatus {
     GameState state = GameState::ongoing;
-    std::optional<DrawReason> drawReason;  // set when state is draw
+    std::optional<DrawReason> drawReason; // set when state is draw
 };
 GameStatus gameStatus(std::span<const Position> history);
 

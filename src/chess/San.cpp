@@ -7,15 +7,13 @@ namespace corvane::chess {
 
 namespace {
 
-bool isCastling(const Position& p, Move m)
-{
+bool isCastling(const Position& p, Move m) {
     return (p.bitboard(PieceKind::king) & bit(m.from)) && (m.to - m.from == 2 || m.from - m.to == 2);
 }
 
 } // namespace
 
-std::string toSan(const Position& p, Move m)
-{
+std::string toSan(const Position& p, Move m) {
     std::string san;
     san.reserve(8);
     const auto piece = p.pieceAt(m.from);
@@ -25,8 +23,8 @@ std::string toSan(const Position& p, Move m)
     if (isCastling(p, m)) {
         san = m.to > m.from ? "O-O" : "O-O-O";
     } else {
-        const bool capture = p.pieceAt(m.to).has_value() ||
-                             (piece->kind == PieceKind::pawn && m.to == p.enPassantTarget());
+        const bool capture =
+            p.pieceAt(m.to).has_value() || (piece->kind == PieceKind::pawn && m.to == p.enPassantTarget());
         if (piece->kind == PieceKind::pawn) {
             if (capture)
                 san += static_cast<char>('a' + fileOf(m.from));
@@ -66,11 +64,11 @@ std::string toSan(const Position& p, Move m)
     return san;
 }
 
-SanResult readSan(const Position& p, std::string_view text)
-{
+SanResult readSan(const Position& p, std::string_view text) {
     SanResult result;
     // Check marks and move assessments say nothing about which move it is.
-    while (!text.empty() && (text.back() == '+' || text.back() == '#' || text.back() == '!' || text.back() == '?'))
+    while (!text.empty() &&
+           (text.back() == '+' || text.back() == '#' || text.back() == '!' || text.back() == '?'))
         text.remove_suffix(1);
     if (text.empty())
         return result;
@@ -92,11 +90,20 @@ SanResult readSan(const Position& p, std::string_view text)
     std::size_t end = text.size();
     auto promotionKind = [](char c) -> std::optional<PieceKind> {
         switch (c) {
-        case 'Q': case 'q': return PieceKind::queen;
-        case 'R': case 'r': return PieceKind::rook;
-        case 'B': case 'b': return PieceKind::bishop;
-        case 'N': case 'n': return PieceKind::knight;
-        default: return std::nullopt;
+        case 'Q':
+        case 'q':
+            return PieceKind::queen;
+        case 'R':
+        case 'r':
+            return PieceKind::rook;
+        case 'B':
+        case 'b':
+            return PieceKind::bishop;
+        case 'N':
+        case 'n':
+            return PieceKind::knight;
+        default:
+            return std::nullopt;
         }
     };
     if (end >= 3 && text[end - 1] >= 'A' && !(text[end - 1] >= '1' && text[end - 1] <= '8')) {
@@ -150,7 +157,7 @@ SanResult readSan(const Position& p, std::string_view text)
         if (const auto piece = p.pieceAt(from))
             origins = candidateOrigins(p, piece->kind, *to) & bit(from);
         if (!origins && isLegalMove(p, Move(from, *to, promotion)))
-            origins = bit(from);  // castling written as a king move
+            origins = bit(from); // castling written as a king move
     } else {
         origins = candidateOrigins(p, kind, *to);
     }
@@ -171,8 +178,7 @@ SanResult readSan(const Position& p, std::string_view text)
     return result;
 }
 
-std::optional<Move> parseSan(const Position& p, std::string_view san)
-{
+std::optional<Move> parseSan(const Position& p, std::string_view san) {
     return readSan(p, san).move;
 }
 

@@ -16,14 +16,14 @@ std::string toSan(const Position& position, Move move);
 
 // Why a SAN text gave no move.
 enum class SanError {
-    syntax,     // not a move text
-    illegal,    // no legal move matches
-    ambiguous,  // several legal moves match
+    syntax,    // not a move text
+    illegal,   // no legal move matches
+    ambiguous, // several legal moves match
 };
 
 struct SanResult {
     std::optional<Move> move;
-    SanError error = SanError::syntax;  // meaningful only without a move
+    SanError error = SanError::syntax; // meaningful only without a move
 };
 
 // Reads SAN to the legal move it names. Accepted beyond the strict form:

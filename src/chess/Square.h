@@ -13,10 +13,18 @@ using Square = int;
 
 inline constexpr Square noSquare = 64;
 
-constexpr int fileOf(Square s) { return s & 7; }   // a = 0 … h = 7
-constexpr int rankOf(Square s) { return s >> 3; }  // rank 1 = 0 … rank 8 = 7
-constexpr Square makeSquare(int file, int rank) { return rank * 8 + file; }
-constexpr bool isSquare(int s) { return s >= 0 && s < 64; }
+constexpr int fileOf(Square s) {
+    return s & 7;
+} // a = 0 … h = 7
+constexpr int rankOf(Square s) {
+    return s >> 3;
+} // rank 1 = 0 … rank 8 = 7
+constexpr Square makeSquare(int file, int rank) {
+    return rank * 8 + file;
+}
+constexpr bool isSquare(int s) {
+    return s >= 0 && s < 64;
+}
 
 // "e4" for 28.
 std::string squareName(Square s);

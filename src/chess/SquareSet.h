@@ -12,12 +12,13 @@ namespace corvane::chess {
 // One bit per square, bit n for square n.
 using Bitboard = std::uint64_t;
 
-constexpr Bitboard bit(Square s) { return Bitboard{1} << s; }
+constexpr Bitboard bit(Square s) {
+    return Bitboard{1} << s;
+}
 
 // Without a popcnt instruction in the target, std::popcount becomes a library
 // call; the bit-twiddling form is several times faster than that call.
-constexpr int popCount(Bitboard b)
-{
+constexpr int popCount(Bitboard b) {
 #if defined(__POPCNT__)
     return std::popcount(b);
 #else
@@ -30,7 +31,7 @@ constexpr int popCount(Bitboard b)
 
 // A set of squares, iterated in ascending square order (a1, b1 … h8).
 class SquareSet {
-public:
+  public:
     constexpr SquareSet() = default;
     constexpr explicit SquareSet(Bitboard bits) : bits_(bits) {}
 
@@ -42,7 +43,7 @@ public:
     constexpr void erase(Square s) { bits_ &= ~bit(s); }
 
     class iterator {
-    public:
+      public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = Square;
         using difference_type = std::ptrdiff_t;
@@ -52,10 +53,18 @@ public:
         constexpr iterator() = default;
         constexpr explicit iterator(Bitboard b) : b_(b) {}
         constexpr Square operator*() const { return std::countr_zero(b_); }
-        constexpr iterator& operator++() { b_ &= b_ - 1; return *this; }
-        constexpr iterator operator++(int) { iterator old = *this; ++*this; return old; }
+        constexpr iterator& operator++() {
+            b_ &= b_ - 1;
+            return *this;
+        }
+        constexpr iterator operator++(int) {
+            iterator old = *this;
+            ++*this;
+            return old;
+        }
         constexpr bool operator==(const iterator&) const = default;
-    private:
+
+      private:
         Bitboard b_ = 0;
     };
     constexpr iterator begin() const { return iterator(bits_); }
@@ -65,7 +74,7 @@ public:
     friend constexpr SquareSet operator|(SquareSet a, SquareSet b) { return SquareSet(a.bits_ | b.bits_); }
     friend constexpr SquareSet operator&(SquareSet a, SquareSet b) { return SquareSet(a.bits_ & b.bits_); }
 
-private:
+  private:
     Bitboard bits_ = 0;
 };
 

@@ -15,9 +15,8 @@ namespace corvane {
 // An async stream: any number of producers, one consumer. Closing ends the
 // stream once the buffered items are read. A consumer cancels by dropping its
 // Receiver; producers see that through isCancelled() or the stop token.
-template <class T>
-class Channel {
-private:
+template <class T> class Channel {
+  private:
     struct State {
         std::mutex mutex;
         std::condition_variable_any ready;
@@ -27,9 +26,9 @@ private:
         std::stop_source consumerGone;
     };
 
-public:
+  public:
     class Sender {
-    public:
+      public:
         Sender() = default;
         explicit Sender(std::shared_ptr<State> state) : state_(std::move(state)) { retain(); }
         Sender(const Sender& other) : state_(other.state_) { retain(); }
@@ -69,7 +68,7 @@ public:
 
         bool isValid() const { return state_ != nullptr; }
 
-    private:
+      private:
         void retain() {
             if (!state_)
                 return;
@@ -92,7 +91,7 @@ public:
     };
 
     class Receiver {
-    public:
+      public:
         Receiver() = default;
         explicit Receiver(std::shared_ptr<State> state) : state_(std::move(state)) {}
         Receiver(Receiver&&) noexcept = default;
@@ -154,7 +153,7 @@ public:
             state->items.clear();
         }
 
-    private:
+      private:
         std::optional<T> popLocked() {
             if (state_->items.empty())
                 return std::nullopt;

@@ -4,8 +4,7 @@
 
 namespace corvane {
 
-SerialExecutor::SerialExecutor(std::string name)
-    : name_(std::move(name)), state_(std::make_shared<State>()) {
+SerialExecutor::SerialExecutor(std::string name) : name_(std::move(name)), state_(std::make_shared<State>()) {
     worker_ = std::jthread([state = state_](std::stop_token token) { loop(state, token); });
     if (!name_.empty()) {
         // Thread names are limited to 15 bytes; they only help debugging.
@@ -13,7 +12,9 @@ SerialExecutor::SerialExecutor(std::string name)
     }
 }
 
-SerialExecutor::~SerialExecutor() { shutdown(); }
+SerialExecutor::~SerialExecutor() {
+    shutdown();
+}
 
 void SerialExecutor::post(std::function<void()> fn) {
     Job job;

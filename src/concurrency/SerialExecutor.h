@@ -17,7 +17,7 @@ namespace corvane {
 
 // Thrown through the future of a job that never ran because its executor went away.
 class CancelledError : public std::runtime_error {
-public:
+  public:
     CancelledError() : std::runtime_error("cancelled") {}
 };
 
@@ -25,15 +25,14 @@ public:
 // stand-in for an actor or a serial dispatch queue. A job may take a
 // std::stop_token, which is requested when the executor shuts down.
 class SerialExecutor {
-public:
+  public:
     explicit SerialExecutor(std::string name = {});
     ~SerialExecutor();
 
     SerialExecutor(const SerialExecutor&) = delete;
     SerialExecutor& operator=(const SerialExecutor&) = delete;
 
-    template <class F>
-    auto submit(F&& f) {
+    template <class F> auto submit(F&& f) {
         using R = decltype(invokeJob(f, std::stop_token{}));
         auto promise = std::make_shared<std::promise<R>>();
         auto future = promise->get_future();
@@ -50,9 +49,7 @@ public:
                 promise->set_exception(std::current_exception());
             }
         };
-        job.cancel = [promise] {
-            promise->set_exception(std::make_exception_ptr(CancelledError{}));
-        };
+        job.cancel = [promise] { promise->set_exception(std::make_exception_ptr(CancelledError{})); };
         enqueue(std::move(job));
         return future;
     }
@@ -68,14 +65,13 @@ public:
 
     const std::string& name() const { return name_; }
 
-private:
+  private:
     struct Job {
         std::function<void(std::stop_token)> run;
         std::function<void()> cancel;
     };
 
-    template <class F>
-    static decltype(auto) invokeJob(F& f, std::stop_token token) {
+    template <class F> static decltype(auto) invokeJob(F& f, std::stop_token token) {
         if constexpr (std::is_invocable_v<F&, std::stop_token>)
             return f(token);
         else

@@ -38,7 +38,7 @@ int openPidFD(pid_t pid) {
 // The one thread that notices the end of every engine child and reaps it:
 // it waits on each child's pidfd, or polls every 20 ms where there is none.
 class ChildWatcher {
-public:
+  public:
     static ChildWatcher& instance() {
         // Never destroyed: children may still need reaping while the program exits.
         static ChildWatcher* watcher = new ChildWatcher;
@@ -58,7 +58,7 @@ public:
         [[maybe_unused]] auto written = ::write(wakeFD_, &one, sizeof one);
     }
 
-private:
+  private:
     ChildWatcher() : wakeFD_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)), executor_("stockfish-reaper") {
         executor_.post([this] { loop(); });
     }
@@ -97,8 +97,8 @@ private:
     SerialExecutor executor_;
 };
 
-std::shared_ptr<ChildProcess> ChildProcess::spawn(const std::filesystem::path& executable, const Options& options,
-                                                  int& error) {
+std::shared_ptr<ChildProcess> ChildProcess::spawn(const std::filesystem::path& executable,
+                                                  const Options& options, int& error) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, options.stdinFD, STDIN_FILENO);
@@ -207,6 +207,8 @@ bool ChildProcess::deliverIfReaped() {
     return true;
 }
 
-void ChildProcess::watch(const std::shared_ptr<ChildProcess>& child) { ChildWatcher::instance().add(child); }
+void ChildProcess::watch(const std::shared_ptr<ChildProcess>& child) {
+    ChildWatcher::instance().add(child);
+}
 
 } // namespace corvane::stockfish

@@ -14,17 +14,17 @@ namespace corvane::stockfish {
 // process-wide watcher thread or by isRunning(), and is never signalled after
 // its reaping, so a recycled pid is never hit.
 class ChildProcess {
-public:
+  public:
     struct Options {
-        int stdinFD = -1;  // becomes the child's standard input
-        int stdoutFD = -1; // becomes the child's standard output
+        int stdinFD = -1;        // becomes the child's standard input
+        int stdoutFD = -1;       // becomes the child's standard output
         bool passStderr = false; // else the child's standard error goes to /dev/null
         bool background = false; // batch scheduling class (the utility service class)
     };
 
     // Starts the program without arguments; errno-style code in error on failure.
-    static std::shared_ptr<ChildProcess> spawn(const std::filesystem::path& executable, const Options& options,
-                                               int& error);
+    static std::shared_ptr<ChildProcess> spawn(const std::filesystem::path& executable,
+                                               const Options& options, int& error);
 
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -44,7 +44,7 @@ public:
     // Hands the child to the watcher, which reaps it even when nobody owns it any more.
     static void watch(const std::shared_ptr<ChildProcess>& child);
 
-private:
+  private:
     friend class ChildWatcher;
     ChildProcess(pid_t pid, int pidFD) : pid_(pid), pidFD_(pidFD) {}
 

@@ -75,8 +75,7 @@ struct Engine::Impl : std::enable_shared_from_this<Impl> {
     std::uint64_t continuationOwner = 0;
     std::atomic<std::uint64_t> generation{0};
 
-    template <class F>
-    auto onConfig(F f) {
+    template <class F> auto onConfig(F f) {
         return configActor.submit([this, f = std::move(f)]() mutable { return f(config); }).get();
     }
 
@@ -86,7 +85,9 @@ struct Engine::Impl : std::enable_shared_from_this<Impl> {
         logQueue.submit([message] { sfLog(message); }).wait();
     }
 
-    bool isRunning() { return onConfig([](Configuration& c) { return c.isRunning; }) && transport.isAlive(); }
+    bool isRunning() {
+        return onConfig([](Configuration& c) { return c.isRunning; }) && transport.isAlive();
+    }
 
     // The checks of send(); the write itself is queued and its completion returned.
     std::future<void> sendAsync(const EngineCommand& command) {
@@ -319,13 +320,21 @@ Engine::~Engine() {
     });
 }
 
-void Engine::start(std::optional<int> threads, int multiPV) { impl_->start(threads, multiPV); }
+void Engine::start(std::optional<int> threads, int multiPV) {
+    impl_->start(threads, multiPV);
+}
 
-void Engine::send(const EngineCommand& command) { impl_->sendAsync(command).wait(); }
+void Engine::send(const EngineCommand& command) {
+    impl_->sendAsync(command).wait();
+}
 
-void Engine::shutdown() { impl_->shutdown(); }
+void Engine::shutdown() {
+    impl_->shutdown();
+}
 
-bool Engine::isRunning() const { return impl_->isRunning(); }
+bool Engine::isRunning() const {
+    return impl_->isRunning();
+}
 
 bool Engine::isReady() const {
     return impl_->onConfig([](Configuration& c) { return c.initialSetupComplete; });
@@ -335,7 +344,9 @@ std::shared_ptr<Engine::ResponseStream> Engine::responses() const {
     return impl_->onConfig([](Configuration& c) { return c.asyncStream; });
 }
 
-std::int32_t Engine::processIdentifier() const { return impl_->transport.childPID(); }
+std::int32_t Engine::processIdentifier() const {
+    return impl_->transport.childPID();
+}
 
 bool Engine::loggingEnabled() const {
     return impl_->onConfig([](Configuration& c) { return c.loggingEnabled; });

@@ -19,7 +19,7 @@ namespace corvane::stockfish {
 // reads responses() again after every start: each start has a stream of its
 // own, which ends when that process ends or is shut down.
 class Engine {
-public:
+  public:
     using ResponseStream = Channel<EngineResponse>::Receiver;
 
     explicit Engine(bool loggingEnabled = false);
@@ -49,7 +49,7 @@ public:
     bool loggingEnabled() const;
     void setLoggingEnabled(bool enabled);
 
-private:
+  private:
     struct Impl;
     std::shared_ptr<Impl> impl_;
 };

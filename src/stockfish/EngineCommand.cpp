@@ -9,8 +9,7 @@ namespace {
 using uci::appendInteger;
 using uci::appendJoined;
 
-void appendNumeric(std::string& out, const char* keyword, const std::optional<std::int64_t>& value)
-{
+void appendNumeric(std::string& out, const char* keyword, const std::optional<std::int64_t>& value) {
     if (!value)
         return;
     out += ' ';
@@ -19,8 +18,7 @@ void appendNumeric(std::string& out, const char* keyword, const std::optional<st
     appendInteger(out, *value);
 }
 
-std::string goText(const EngineCommand::Go& go)
-{
+std::string goText(const EngineCommand::Go& go) {
     std::string out = "go";
     if (go.searchmoves && !go.searchmoves->empty()) {
         out += " searchmoves ";
@@ -42,15 +40,13 @@ std::string goText(const EngineCommand::Go& go)
     return out;
 }
 
-template <class... Fs> struct Overloaded : Fs... {
-    using Fs::operator()...;
-};
+template <class... Fs> struct Overloaded : Fs... { using Fs::operator()...; };
 template <class... Fs> Overloaded(Fs...) -> Overloaded<Fs...>;
 
 } // namespace
 
-std::optional<EngineCommand::PositionString> EngineCommand::PositionString::fromRawValue(std::string_view raw)
-{
+std::optional<EngineCommand::PositionString>
+EngineCommand::PositionString::fromRawValue(std::string_view raw) {
     if (raw == "startpos")
         return startpos();
     if (!raw.starts_with("fen"))
@@ -61,7 +57,8 @@ std::optional<EngineCommand::PositionString> EngineCommand::PositionString::from
     std::size_t start = 0;
     while (true) {
         const std::size_t blank = raw.find(' ', start);
-        pieces.push_back(raw.substr(start, blank == std::string_view::npos ? std::string_view::npos : blank - start));
+        pieces.push_back(
+            raw.substr(start, blank == std::string_view::npos ? std::string_view::npos : blank - start));
         if (blank == std::string_view::npos)
             break;
         start = blank + 1;
@@ -77,51 +74,46 @@ std::optional<EngineCommand::PositionString> EngineCommand::PositionString::from
     return fen(std::move(fenText));
 }
 
-const std::string& EngineCommand::PositionString::fenText() const
-{
+const std::string& EngineCommand::PositionString::fenText() const {
     static const std::string empty;
     return fen_ ? *fen_ : empty;
 }
 
-std::string EngineCommand::PositionString::rawValue() const
-{
+std::string EngineCommand::PositionString::rawValue() const {
     return fen_ ? "fen " + *fen_ : std::string("startpos");
 }
 
-std::string EngineCommand::uciText() const
-{
-    return std::visit(
-        Overloaded{
-            [](const Debug& c) { return std::string(c.on ? "debug on" : "debug off"); },
-            [](const SetOption& c) {
-                std::string out = "setoption name " + c.id;
-                if (c.value) {
-                    out += " value ";
-                    out += *c.value;
-                }
-                return out;
-            },
-            [](const Position& c) {
-                std::string out = "position " + c.position.rawValue();
-                if (c.moves && !c.moves->empty()) {
-                    out += " moves ";
-                    appendJoined(out, *c.moves);
-                }
-                return out;
-            },
-            [](const Go& c) { return goText(c); },
-            [](const Uci&) { return std::string("uci"); },
-            [](const IsReady&) { return std::string("isready"); },
-            [](const UciNewGame&) { return std::string("ucinewgame"); },
-            [](const Stop&) { return std::string("stop"); },
-            [](const PonderHit&) { return std::string("ponderhit"); },
-            [](const Quit&) { return std::string("quit"); },
-        },
-        value_);
+std::string EngineCommand::uciText() const {
+    return std::visit(Overloaded{
+                          [](const Debug& c) { return std::string(c.on ? "debug on" : "debug off"); },
+                          [](const SetOption& c) {
+                              std::string out = "setoption name " + c.id;
+                              if (c.value) {
+                                  out += " value ";
+                                  out += *c.value;
+                              }
+                              return out;
+                          },
+                          [](const Position& c) {
+                              std::string out = "position " + c.position.rawValue();
+                              if (c.moves && !c.moves->empty()) {
+                                  out += " moves ";
+                                  appendJoined(out, *c.moves);
+                              }
+                              return out;
+                          },
+                          [](const Go& c) { return goText(c); },
+                          [](const Uci&) { return std::string("uci"); },
+                          [](const IsReady&) { return std::string("isready"); },
+                          [](const UciNewGame&) { return std::string("ucinewgame"); },
+                          [](const Stop&) { return std::string("stop"); },
+                          [](const PonderHit&) { return std::string("ponderhit"); },
+                          [](const Quit&) { return std::string("quit"); },
+                      },
+                      value_);
 }
 
-bool EngineCommand::containsLineBreak() const
-{
+bool EngineCommand::containsLineBreak() const {
     return uciText().find_first_of("\n\r") != std::string::npos;
 }
 

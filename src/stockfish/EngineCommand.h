@@ -14,10 +14,10 @@ namespace corvane::stockfish {
 // is built by uciText(); the engine object refuses any command whose text
 // would split into two lines (containsLineBreak()).
 class EngineCommand {
-public:
+  public:
     // The position argument of "position": the start position or a FEN text.
     class PositionString {
-    public:
+      public:
         static PositionString startpos() { return PositionString(); }
         static PositionString fen(std::string fenText) { return PositionString(std::move(fenText)); }
 
@@ -30,12 +30,11 @@ public:
         // "startpos", or "fen " followed by the FEN text.
         std::string rawValue() const;
 
-        friend bool operator==(const PositionString& a, const PositionString& b)
-        {
+        friend bool operator==(const PositionString& a, const PositionString& b) {
             return a.rawValue() == b.rawValue();
         }
 
-    private:
+      private:
         PositionString() = default;
         explicit PositionString(std::string fenText) : fen_(std::move(fenText)) {}
         std::optional<std::string> fen_;
@@ -73,28 +72,40 @@ public:
         bool infinite = false;
         bool operator==(const Go&) const = default;
     };
-    struct Uci { bool operator==(const Uci&) const = default; };
-    struct IsReady { bool operator==(const IsReady&) const = default; };
-    struct UciNewGame { bool operator==(const UciNewGame&) const = default; };
-    struct Stop { bool operator==(const Stop&) const = default; };
-    struct PonderHit { bool operator==(const PonderHit&) const = default; };
-    struct Quit { bool operator==(const Quit&) const = default; };
+    struct Uci {
+        bool operator==(const Uci&) const = default;
+    };
+    struct IsReady {
+        bool operator==(const IsReady&) const = default;
+    };
+    struct UciNewGame {
+        bool operator==(const UciNewGame&) const = default;
+    };
+    struct Stop {
+        bool operator==(const Stop&) const = default;
+    };
+    struct PonderHit {
+        bool operator==(const PonderHit&) const = default;
+    };
+    struct Quit {
+        bool operator==(const Quit&) const = default;
+    };
 
-    using Value = std::variant<Debug, SetOption, Position, Go, Uci, IsReady, UciNewGame, Stop, PonderHit, Quit>;
+    using Value =
+        std::variant<Debug, SetOption, Position, Go, Uci, IsReady, UciNewGame, Stop, PonderHit, Quit>;
 
     EngineCommand(Value v) : value_(std::move(v)) {}
     template <class T>
-        requires(!std::is_same_v<std::remove_cvref_t<T>, EngineCommand> && !std::is_same_v<std::remove_cvref_t<T>, Value>
-                 && std::is_constructible_v<Value, T>)
-    EngineCommand(T&& v) : value_(std::forward<T>(v)) {}
+    requires(!std::is_same_v<std::remove_cvref_t<T>, EngineCommand> &&
+             !std::is_same_v<std::remove_cvref_t<T>, Value> && std::is_constructible_v<Value, T>)
+        EngineCommand(T&& v)
+        : value_(std::forward<T>(v)) {}
 
     static EngineCommand debug(bool on) { return Debug{on}; }
-    static EngineCommand setoption(std::string id, std::optional<std::string> value = std::nullopt)
-    {
+    static EngineCommand setoption(std::string id, std::optional<std::string> value = std::nullopt) {
         return SetOption{std::move(id), std::move(value)};
     }
-    static EngineCommand position(PositionString p, std::optional<MoveList> moves = std::nullopt)
-    {
+    static EngineCommand position(PositionString p, std::optional<MoveList> moves = std::nullopt) {
         return Position{std::move(p), std::move(moves)};
     }
     static EngineCommand go(Go params) { return params; }
@@ -116,7 +127,7 @@ public:
 
     bool operator==(const EngineCommand&) const = default;
 
-private:
+  private:
     Value value_;
 };
 

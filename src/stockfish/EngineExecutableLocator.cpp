@@ -94,7 +94,9 @@ void EngineExecutableLocator::setLayout(std::optional<Layout> layout) {
     layoutOverride = std::move(layout);
 }
 
-std::vector<fs::path> EngineExecutableLocator::candidates() { return candidatesIn(activeLayout()); }
+std::vector<fs::path> EngineExecutableLocator::candidates() {
+    return candidatesIn(activeLayout());
+}
 
 std::vector<fs::path> EngineExecutableLocator::developmentCandidates() {
     return developmentCandidatesIn(activeLayout().sourceRoot);
@@ -109,7 +111,8 @@ std::optional<fs::path> EngineExecutableLocator::locate() {
 }
 
 std::string EngineExecutableLocator::notFoundMessage() {
-    std::string message = "binaire Stockfish introuvable — le moteur ne démarrera pas.\nChemins essayés :\n  - ";
+    std::string message =
+        "binaire Stockfish introuvable — le moteur ne démarrera pas.\nChemins essayés :\n  - ";
     const auto list = candidates();
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (i > 0)

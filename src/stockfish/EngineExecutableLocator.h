@@ -10,7 +10,7 @@ namespace corvane::stockfish {
 // Finds the engine's executable. Nothing is cached: the environment and the
 // files are looked at on every call.
 class EngineExecutableLocator {
-public:
+  public:
     EngineExecutableLocator() = delete;
 
     // The fixed places besides the override. current() describes this program;

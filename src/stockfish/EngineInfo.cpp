@@ -14,43 +14,60 @@ namespace corvane::stockfish {
 namespace {
 
 constexpr std::array<std::string_view, EngineInfo::keyCount> keyTexts = {
-    "depth", "seldepth", "time", "nodes", "pv", "multipv", "score", "currmove", "currmovenumber",
-    "hashfull", "nps", "tbhits", "sbhits", "cpuload", "string", "refutation", "currline",
+    "depth",  "seldepth", "time",           "nodes",      "pv",       "multipv",
+    "score",  "currmove", "currmovenumber", "hashfull",   "nps",      "tbhits",
+    "sbhits", "cpuload",  "string",         "refutation", "currline",
 };
 
-bool isIntegerKey(EngineInfo::Key key)
-{
+bool isIntegerKey(EngineInfo::Key key) {
     using K = EngineInfo::Key;
     switch (key) {
-    case K::depth: case K::seldepth: case K::time: case K::nodes: case K::multipv:
-    case K::currmovenumber: case K::nps: case K::tbhits: case K::sbhits: case K::cpuload:
+    case K::depth:
+    case K::seldepth:
+    case K::time:
+    case K::nodes:
+    case K::multipv:
+    case K::currmovenumber:
+    case K::nps:
+    case K::tbhits:
+    case K::sbhits:
+    case K::cpuload:
         return true;
     default:
         return false;
     }
 }
 
-std::optional<std::int64_t>* integerField(EngineInfo& info, EngineInfo::Key key)
-{
+std::optional<std::int64_t>* integerField(EngineInfo& info, EngineInfo::Key key) {
     using K = EngineInfo::Key;
     switch (key) {
-    case K::depth: return &info.depth;
-    case K::seldepth: return &info.seldepth;
-    case K::time: return &info.time;
-    case K::nodes: return &info.nodes;
-    case K::multipv: return &info.multipv;
-    case K::currmovenumber: return &info.currmovenumber;
-    case K::nps: return &info.nps;
-    case K::tbhits: return &info.tbhits;
-    case K::sbhits: return &info.sbhits;
-    case K::cpuload: return &info.cpuload;
-    default: return nullptr;
+    case K::depth:
+        return &info.depth;
+    case K::seldepth:
+        return &info.seldepth;
+    case K::time:
+        return &info.time;
+    case K::nodes:
+        return &info.nodes;
+    case K::multipv:
+        return &info.multipv;
+    case K::currmovenumber:
+        return &info.currmovenumber;
+    case K::nps:
+        return &info.nps;
+    case K::tbhits:
+        return &info.tbhits;
+    case K::sbhits:
+        return &info.sbhits;
+    case K::cpuload:
+        return &info.cpuload;
+    default:
+        return nullptr;
     }
 }
 
 // Copies the value when it holds T, else clears the field.
-template <class T> void assignIf(std::optional<T>& field, const InfoValue& value)
-{
+template <class T> void assignIf(std::optional<T>& field, const InfoValue& value) {
     if (const T* v = std::get_if<T>(&value))
         field = *v;
     else
@@ -59,16 +76,14 @@ template <class T> void assignIf(std::optional<T>& field, const InfoValue& value
 
 using uci::appendInteger;
 
-locale_t cLocale()
-{
+locale_t cLocale() {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
     return locale;
 }
 
 } // namespace
 
-std::optional<std::int64_t> parseInfoInteger(std::string_view text)
-{
+std::optional<std::int64_t> parseInfoInteger(std::string_view text) {
     std::size_t digitsStart = 0;
     if (!text.empty() && (text[0] == '+' || text[0] == '-'))
         digitsStart = 1;
@@ -87,12 +102,17 @@ std::optional<std::int64_t> parseInfoInteger(std::string_view text)
     return value;
 }
 
-std::optional<double> parseInfoReal(std::string_view text)
-{
+std::optional<double> parseInfoReal(std::string_view text) {
     if (text.empty())
         return std::nullopt;
     switch (text[0]) {
-    case ' ': case '\t': case '\n': case '\v': case '\f': case '\r': case '\0':
+    case ' ':
+    case '\t':
+    case '\n':
+    case '\v':
+    case '\f':
+    case '\r':
+    case '\0':
         return std::nullopt;
     default:
         break;
@@ -105,8 +125,7 @@ std::optional<double> parseInfoReal(std::string_view text)
     return value;
 }
 
-std::string formatInfoReal(double value)
-{
+std::string formatInfoReal(double value) {
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     std::string out(buffer, result.ptr);
@@ -115,8 +134,7 @@ std::string formatInfoReal(double value)
     return out;
 }
 
-void InfoScore::setField(const InfoValue& value, std::string_view subKeyword)
-{
+void InfoScore::setField(const InfoValue& value, std::string_view subKeyword) {
     if (subKeyword == "cp") {
         assignIf(cp, value);
     } else if (subKeyword == "mate") {
@@ -130,8 +148,7 @@ void InfoScore::setField(const InfoValue& value, std::string_view subKeyword)
     }
 }
 
-std::string InfoScore::description() const
-{
+std::string InfoScore::description() const {
     std::string out;
     if (cp)
         out += " <cp> " + formatInfoReal(*cp);
@@ -146,8 +163,7 @@ std::string InfoScore::description() const
     return out;
 }
 
-std::string InfoCurrLine::description() const
-{
+std::string InfoCurrLine::description() const {
     std::string out;
     if (cpunr) {
         out += ' ';
@@ -160,13 +176,11 @@ std::string InfoCurrLine::description() const
     return out;
 }
 
-std::string_view EngineInfo::keyText(Key key)
-{
+std::string_view EngineInfo::keyText(Key key) {
     return keyTexts[static_cast<std::size_t>(key)];
 }
 
-std::optional<EngineInfo::Key> EngineInfo::keyFromText(std::string_view text)
-{
+std::optional<EngineInfo::Key> EngineInfo::keyFromText(std::string_view text) {
     for (std::size_t i = 0; i < keyTexts.size(); ++i) {
         if (keyTexts[i] == text)
             return static_cast<Key>(i);
@@ -174,8 +188,7 @@ std::optional<EngineInfo::Key> EngineInfo::keyFromText(std::string_view text)
     return std::nullopt;
 }
 
-InfoValue EngineInfo::typedValue(const InfoValue& value, std::string_view keyword)
-{
+InfoValue EngineInfo::typedValue(const InfoValue& value, std::string_view keyword) {
     const auto key = keyFromText(keyword);
     if (!key || value.isAbsent())
         return {};
@@ -209,8 +222,7 @@ InfoValue EngineInfo::typedValue(const InfoValue& value, std::string_view keywor
     }
 }
 
-void EngineInfo::setField(const InfoValue& value, std::string_view keyword)
-{
+void EngineInfo::setField(const InfoValue& value, std::string_view keyword) {
     const auto key = keyFromText(keyword);
     if (!key)
         return;
@@ -219,19 +231,33 @@ void EngineInfo::setField(const InfoValue& value, std::string_view keyword)
         return;
     }
     switch (*key) {
-    case Key::pv: assignIf(pv, value); break;
-    case Key::score: assignIf(score, value); break;
-    case Key::currmove: assignIf(currmove, value); break;
-    case Key::hashfull: assignIf(hashfull, value); break;
-    case Key::string: assignIf(string, value); break;
-    case Key::refutation: assignIf(refutation, value); break;
-    case Key::currline: assignIf(currline, value); break;
-    default: break;
+    case Key::pv:
+        assignIf(pv, value);
+        break;
+    case Key::score:
+        assignIf(score, value);
+        break;
+    case Key::currmove:
+        assignIf(currmove, value);
+        break;
+    case Key::hashfull:
+        assignIf(hashfull, value);
+        break;
+    case Key::string:
+        assignIf(string, value);
+        break;
+    case Key::refutation:
+        assignIf(refutation, value);
+        break;
+    case Key::currline:
+        assignIf(currline, value);
+        break;
+    default:
+        break;
     }
 }
 
-EngineInfo EngineInfo::parse(std::span<const std::string>& tokens)
-{
+EngineInfo EngineInfo::parse(std::span<const std::string>& tokens) {
     EngineInfo info;
     std::optional<Key> current;
     std::vector<std::string> pendingMoves;
@@ -327,8 +353,7 @@ EngineInfo EngineInfo::parse(std::span<const std::string>& tokens)
     return info;
 }
 
-std::string EngineInfo::description() const
-{
+std::string EngineInfo::description() const {
     std::string out;
     const auto integer = [&out](Key key, const std::optional<std::int64_t>& value) {
         if (!value)

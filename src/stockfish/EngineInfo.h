@@ -54,8 +54,23 @@ struct EngineInfo {
     using CurrLine = InfoCurrLine;
 
     enum class Key {
-        depth, seldepth, time, nodes, pv, multipv, score, currmove, currmovenumber,
-        hashfull, nps, tbhits, sbhits, cpuload, string, refutation, currline,
+        depth,
+        seldepth,
+        time,
+        nodes,
+        pv,
+        multipv,
+        score,
+        currmove,
+        currmovenumber,
+        hashfull,
+        nps,
+        tbhits,
+        sbhits,
+        cpuload,
+        string,
+        refutation,
+        currline,
     };
     static constexpr int keyCount = 17;
 

@@ -127,7 +127,8 @@ struct EngineProcessTransport::Impl : std::enable_shared_from_this<Impl> {
     // Last member: destroyed first, so no read job outlives the fields above.
     SerialExecutor readQueue{"stockfish-read-queue"};
 
-    bool launch(const std::filesystem::path& executable, bool background, LineHandler onLine, ExitHandler onExit);
+    bool launch(const std::filesystem::path& executable, bool background, LineHandler onLine,
+                ExitHandler onExit);
     void sendLine(std::string_view line);
     void shutdown();
     static void pump(const std::weak_ptr<Impl>& weak, const std::shared_ptr<ReadSource>& source,
@@ -206,8 +207,8 @@ bool EngineProcessTransport::Impl::launch(const std::filesystem::path& executabl
     return true;
 }
 
-void EngineProcessTransport::Impl::pump(const std::weak_ptr<Impl>& weak, const std::shared_ptr<ReadSource>& source,
-                                        std::stop_token token) {
+void EngineProcessTransport::Impl::pump(const std::weak_ptr<Impl>& weak,
+                                        const std::shared_ptr<ReadSource>& source, std::stop_token token) {
     std::stop_callback onStop(token, [&source] { source->cancel(); });
     while (!source->cancelled) {
         pollfd fds[2] = {{source->fd, POLLIN, 0}, {source->cancelFD, POLLIN, 0}};
@@ -336,8 +337,8 @@ void EngineProcessTransport::Impl::sendLine(std::string_view line) {
         break;
     }
     if (written < bytes.size())
-        sfLog("EPIPE/erreur d'écriture (errno " + std::to_string(error) + ") — moteur parti, commande jetée : " +
-              std::string(line));
+        sfLog("EPIPE/erreur d'écriture (errno " + std::to_string(error) +
+              ") — moteur parti, commande jetée : " + std::string(line));
 }
 
 void EngineProcessTransport::Impl::shutdown() {
@@ -379,16 +380,22 @@ void EngineProcessTransport::Impl::shutdown() {
 
 EngineProcessTransport::EngineProcessTransport() : impl_(std::make_shared<Impl>()) {}
 
-EngineProcessTransport::~EngineProcessTransport() { impl_->shutdown(); }
+EngineProcessTransport::~EngineProcessTransport() {
+    impl_->shutdown();
+}
 
 bool EngineProcessTransport::launch(const std::filesystem::path& executable, bool background,
                                     LineHandler lineHandler, ExitHandler exitHandler) {
     return impl_->launch(executable, background, std::move(lineHandler), std::move(exitHandler));
 }
 
-void EngineProcessTransport::sendLine(std::string_view line) { impl_->sendLine(line); }
+void EngineProcessTransport::sendLine(std::string_view line) {
+    impl_->sendLine(line);
+}
 
-void EngineProcessTransport::shutdown() { impl_->shutdown(); }
+void EngineProcessTransport::shutdown() {
+    impl_->shutdown();
+}
 
 bool EngineProcessTransport::isAlive() const {
     std::lock_guard guard(impl_->lock);

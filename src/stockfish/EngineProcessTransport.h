@@ -15,7 +15,7 @@ class ChildProcess;
 // cut into lines and handed to a callback on the "stockfish-read-queue"
 // thread. Knows nothing of UCI. After shutdown() it can launch again.
 class EngineProcessTransport {
-public:
+  public:
     using LineHandler = std::function<void(const std::string&)>;
     using ExitHandler = std::function<void()>;
 
@@ -47,7 +47,7 @@ public:
     // The attached child's pid, -1 when none.
     std::int32_t childPID() const;
 
-private:
+  private:
     struct Impl;
     std::shared_ptr<ChildProcess> attachedProcess() const;
     std::shared_ptr<Impl> impl_;

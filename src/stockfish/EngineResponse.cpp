@@ -14,8 +14,7 @@ struct Scalar {
 };
 
 // Decodes one UTF-8 scalar; a malformed byte stands alone as a non-space.
-Scalar decode(std::string_view text, std::size_t at)
-{
+Scalar decode(std::string_view text, std::size_t at) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
     const unsigned char lead = byte(at);
     if (lead < 0x80)
@@ -46,30 +45,26 @@ Scalar decode(std::string_view text, std::size_t at)
 
 // Unicode White_Space, which takes in every line break (U+000A to U+000D,
 // U+0085, U+2028, U+2029).
-bool isSeparator(char32_t c)
-{
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
-        || c == 0x3000;
+bool isSeparator(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
 }
 
-bool isControl(char32_t c)
-{
+bool isControl(char32_t c) {
     return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
 }
 
 // Marks that join the preceding character into one grapheme cluster.
-bool isGraphemeExtend(char32_t c)
-{
-    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF)
-        || (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F)
-        || c == 0x200C || c == 0x200D || (c >= 0xE0100 && c <= 0xE01EF);
+bool isGraphemeExtend(char32_t c) {
+    return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
+           (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xFE20 && c <= 0xFE2F) ||
+           c == 0x200C || c == 0x200D || (c >= 0xE0100 && c <= 0xE01EF);
 }
 
 } // namespace
 
-std::vector<std::string> EngineResponse::tokenize(std::string_view line)
-{
+std::vector<std::string> EngineResponse::tokenize(std::string_view line) {
     std::vector<std::string> tokens;
     std::string current;
     std::size_t at = 0;
@@ -101,8 +96,7 @@ std::vector<std::string> EngineResponse::tokenize(std::string_view line)
     return tokens;
 }
 
-std::optional<EngineResponse> EngineResponse::fromRawValue(std::string_view line)
-{
+std::optional<EngineResponse> EngineResponse::fromRawValue(std::string_view line) {
     const std::vector<std::string> all = tokenize(line);
     if (all.empty())
         return std::nullopt;
@@ -121,8 +115,7 @@ std::optional<EngineResponse> EngineResponse::fromRawValue(std::string_view line
     return std::nullopt;
 }
 
-std::optional<EngineResponse> EngineResponse::parseID(Tokens& tokens)
-{
+std::optional<EngineResponse> EngineResponse::parseID(Tokens& tokens) {
     if (tokens.empty())
         return std::nullopt;
     const std::string& which = tokens.front();
@@ -140,8 +133,7 @@ std::optional<EngineResponse> EngineResponse::parseID(Tokens& tokens)
     return id(kind, std::move(text));
 }
 
-std::optional<EngineResponse> EngineResponse::parseBestMove(Tokens& tokens)
-{
+std::optional<EngineResponse> EngineResponse::parseBestMove(Tokens& tokens) {
     if (tokens.empty())
         return std::nullopt;
     std::string move = tokens.front();
@@ -158,8 +150,7 @@ std::optional<EngineResponse> EngineResponse::parseBestMove(Tokens& tokens)
     return bestmove(std::move(move), std::move(ponder));
 }
 
-std::string EngineResponse::rawValue() const
-{
+std::string EngineResponse::rawValue() const {
     if (const auto* i = get<ID>())
         return (i->kind == ID::Kind::name ? "<id> <name> " : "<id> <author> ") + i->text;
     if (const auto* b = get<BestMove>())

@@ -15,7 +15,7 @@ namespace corvane::stockfish {
 // One recognised line of the engine's output: id, bestmove, info, uciok or
 // readyok. Every other line gives no response.
 class EngineResponse {
-public:
+  public:
     using Info = EngineInfo;
 
     struct ID {
@@ -29,8 +29,12 @@ public:
         std::optional<std::string> ponder;
         bool operator==(const BestMove&) const = default;
     };
-    struct UciOk { bool operator==(const UciOk&) const = default; };
-    struct ReadyOk { bool operator==(const ReadyOk&) const = default; };
+    struct UciOk {
+        bool operator==(const UciOk&) const = default;
+    };
+    struct ReadyOk {
+        bool operator==(const ReadyOk&) const = default;
+    };
 
     using Value = std::variant<ID, BestMove, Info, UciOk, ReadyOk>;
     // A token sequence; readers consume from its front.
@@ -38,13 +42,13 @@ public:
 
     EngineResponse(Value v) : value_(std::move(v)) {}
     template <class T>
-        requires(!std::is_same_v<std::remove_cvref_t<T>, EngineResponse> && !std::is_same_v<std::remove_cvref_t<T>, Value>
-                 && std::is_constructible_v<Value, T>)
-    EngineResponse(T&& v) : value_(std::forward<T>(v)) {}
+    requires(!std::is_same_v<std::remove_cvref_t<T>, EngineResponse> &&
+             !std::is_same_v<std::remove_cvref_t<T>, Value> && std::is_constructible_v<Value, T>)
+        EngineResponse(T&& v)
+        : value_(std::forward<T>(v)) {}
 
     static EngineResponse id(ID::Kind kind, std::string text) { return ID{kind, std::move(text)}; }
-    static EngineResponse bestmove(std::string move, std::optional<std::string> ponder = std::nullopt)
-    {
+    static EngineResponse bestmove(std::string move, std::optional<std::string> ponder = std::nullopt) {
         return BestMove{std::move(move), std::move(ponder)};
     }
     static EngineResponse info(Info info) { return info; }
@@ -69,12 +73,11 @@ public:
     template <class T> const T* get() const { return std::get_if<T>(&value_); }
 
     // Equal exactly when the text forms are equal.
-    friend bool operator==(const EngineResponse& a, const EngineResponse& b)
-    {
+    friend bool operator==(const EngineResponse& a, const EngineResponse& b) {
         return a.rawValue() == b.rawValue();
     }
 
-private:
+  private:
     Value value_;
 };
 

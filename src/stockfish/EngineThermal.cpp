@@ -22,16 +22,14 @@ struct Registry {
     std::set<std::int32_t> enginePIDs;
 };
 
-Registry& registry()
-{
+Registry& registry() {
     static Registry instance;
     return instance;
 }
 
 // On Linux a nice value belongs to one thread, so the engine's running search
 // threads are set one by one; threads it starts later inherit the value.
-void applyToOtherThreads(std::int32_t pid, int nice)
-{
+void applyToOtherThreads(std::int32_t pid, int nice) {
     std::error_code error;
     std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", error);
     for (; !error && tasks != std::filesystem::directory_iterator(); tasks.increment(error)) {
@@ -47,21 +45,19 @@ void applyToOtherThreads(std::int32_t pid, int nice)
 
 } // namespace
 
-void EngineThermal::apply(bool background, std::int32_t pid)
-{
+void EngineThermal::apply(bool background, std::int32_t pid) {
     const int nice = background ? backgroundNice : 0;
     if (setpriority(PRIO_PROCESS, static_cast<id_t>(pid), nice) == 0) {
         applyToOtherThreads(pid, nice);
     } else {
         const int error = errno;
-        sfLog("setpriority(PRIO_PROCESS, nice " + std::to_string(nice) + ", "
-              + (background ? "true" : "false") + ") a échoué sur le pid " + std::to_string(pid) + " — errno "
-              + std::to_string(error));
+        sfLog("setpriority(PRIO_PROCESS, nice " + std::to_string(nice) + ", " +
+              (background ? "true" : "false") + ") a échoué sur le pid " + std::to_string(pid) + " — errno " +
+              std::to_string(error));
     }
 }
 
-void EngineThermal::setBackground(bool on)
-{
+void EngineThermal::setBackground(bool on) {
     std::set<std::int32_t> pids;
     {
         Registry& r = registry();
@@ -73,15 +69,13 @@ void EngineThermal::setBackground(bool on)
         apply(on, pid);
 }
 
-bool EngineThermal::isBackground()
-{
+bool EngineThermal::isBackground() {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     return r.isBackground;
 }
 
-void EngineThermal::registerPID(std::int32_t pid)
-{
+void EngineThermal::registerPID(std::int32_t pid) {
     if (pid <= 0)
         return;
     bool background = false;
@@ -95,15 +89,13 @@ void EngineThermal::registerPID(std::int32_t pid)
         apply(true, pid);
 }
 
-void EngineThermal::unregisterPID(std::int32_t pid)
-{
+void EngineThermal::unregisterPID(std::int32_t pid) {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     r.enginePIDs.erase(pid);
 }
 
-std::set<std::int32_t> EngineThermal::enginePIDs()
-{
+std::set<std::int32_t> EngineThermal::enginePIDs() {
     Registry& r = registry();
     std::lock_guard guard(r.lock);
     return r.enginePIDs;

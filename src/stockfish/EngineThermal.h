@@ -8,7 +8,7 @@ namespace corvane::stockfish {
 // Registry of the live engine processes, with one switch that moves all of
 // them to the lowest scheduling priority when the machine runs hot.
 class EngineThermal {
-public:
+  public:
     EngineThermal() = delete;
 
     // Sets the flag, then the priority of every registered process.

@@ -1,5 +1,5 @@
-#include "chess/Attacks.h"
 #include "chess/Board.h"
+#include "chess/Attacks.h"
 #include "chess/Fen.h"
 #include "chess/Rules.h"
 #include "chess/San.h"
@@ -10,45 +10,40 @@ using namespace corvane::chess;
 
 namespace {
 
-Square sq(const char* name)
-{
+Square sq(const char* name) {
     return *parseSquare(name);
 }
 
-Position fen(const char* text)
-{
+Position fen(const char* text) {
     const auto p = Position::fromFen(text);
     EXPECT_TRUE(p) << text;
     return p ? *p : Position::standard();
 }
 
-std::vector<Square> squares(SquareSet set)
-{
+std::vector<Square> squares(SquareSet set) {
     return {set.begin(), set.end()};
 }
 
 } // namespace
 
-TEST(Board, PlaysBySquaresAndRefusesIllegalMoves)
-{
+TEST(Board, PlaysBySquaresAndRefusesIllegalMoves) {
     Board board;
     EXPECT_EQ(board.move(sq("e2"), sq("e4")), Move(sq("e2"), sq("e4")));
     EXPECT_EQ(board.position().sideToMove(), Color::black);
-    EXPECT_FALSE(board.move(sq("e4"), sq("e5")));  // not Black's piece
+    EXPECT_FALSE(board.move(sq("e4"), sq("e5"))); // not Black's piece
     EXPECT_FALSE(board.move(sq("e7"), sq("e4")));
-    EXPECT_FALSE(board.move(sq("a3"), sq("a4")));  // empty square
+    EXPECT_FALSE(board.move(sq("a3"), sq("a4"))); // empty square
     EXPECT_EQ(board.history().size(), 2u);
     EXPECT_EQ(squares(board.legalDestinations(sq("g8"))), (std::vector<Square>{sq("f6"), sq("h6")}));
 }
 
-TEST(Board, PromotionWaitsForItsPiece)
-{
+TEST(Board, PromotionWaitsForItsPiece) {
     Board board(fen("8/4P3/8/1k6/8/8/8/4K3 w - - 0 1"));
     const auto pending = board.move(sq("e7"), sq("e8"));
     ASSERT_TRUE(pending);
     EXPECT_FALSE(pending->promotion);
     EXPECT_EQ(board.pendingPromotion(), pending);
-    EXPECT_EQ(board.position().sideToMove(), Color::white);  // not played yet
+    EXPECT_EQ(board.position().sideToMove(), Color::white); // not played yet
     EXPECT_FALSE(board.completePromotion(PieceKind::king));
     const auto played = board.completePromotion(PieceKind::knight);
     ASSERT_TRUE(played);
@@ -58,8 +53,7 @@ TEST(Board, PromotionWaitsForItsPiece)
     EXPECT_FALSE(board.completePromotion(PieceKind::queen));
 }
 
-TEST(Board, StatusOfTheGame)
-{
+TEST(Board, StatusOfTheGame) {
     struct Case {
         const char* fen;
         GameState state;
@@ -70,7 +64,7 @@ TEST(Board, StatusOfTheGame)
         {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", GameState::draw, DrawReason::stalemate},
         {"7k/8/6K1/8/8/8/8/5B2 b - - 0 1", GameState::draw, DrawReason::insufficientMaterial},
         {"7k/8/6K1/8/8/8/8/4B1b1 b - - 0 1", GameState::draw, DrawReason::insufficientMaterial},
-        {"7k/8/6K1/8/8/8/8/4Bb2 b - - 0 1", GameState::ongoing, {}},  // bishops on both colours
+        {"7k/8/6K1/8/8/8/8/4Bb2 b - - 0 1", GameState::ongoing, {}}, // bishops on both colours
         {"7k/8/6K1/8/8/8/8/4N1n1 b - - 0 1", GameState::ongoing, {}},
         {"7k/8/6K1/8/8/8/8/R7 b - - 100 80", GameState::draw, DrawReason::fiftyMoves},
         {"7k/8/6K1/8/8/8/8/R7 b - - 99 80", GameState::ongoing, {}},
@@ -89,8 +83,7 @@ TEST(Board, StatusOfTheGame)
     EXPECT_TRUE(isStalemate(fen("7k/5Q2/6K1/8/8/8/8/8 b - - 0 1")));
 }
 
-TEST(Board, ThreefoldRepetition)
-{
+TEST(Board, ThreefoldRepetition) {
     Board board;
     for (int i = 0; i < 2; ++i)
         for (const char* uci : {"g1f3", "g8f6", "f3g1", "f6g8"})
@@ -111,8 +104,7 @@ TEST(Board, ThreefoldRepetition)
     EXPECT_FALSE(c.isRepetitionOf(d));
 }
 
-TEST(Attacks, AttackersXRaysAndAttackedSquares)
-{
+TEST(Attacks, AttackersXRaysAndAttackedSquares) {
     // Rook d1 stacked behind rook d2; bishop a2, knight f6 and pawn e4 on d5 too.
     const Position p = fen("k7/8/5N2/3p4/4P3/8/B2R4/3R2K1 w - - 0 1");
     const Square d5 = sq("d5");
@@ -126,7 +118,8 @@ TEST(Attacks, AttackersXRaysAndAttackedSquares)
     EXPECT_EQ(squares(attackers(p, d5, Color::white, removed)),
               (std::vector<Square>{sq("d1"), sq("a2"), sq("e4"), sq("f6")}));
     EXPECT_EQ(squares(attackedSquares(p, sq("f6"))),
-              (std::vector<Square>{sq("e4"), sq("g4"), sq("d5"), sq("h5"), sq("d7"), sq("h7"), sq("e8"), sq("g8")}));
+              (std::vector<Square>{sq("e4"), sq("g4"), sq("d5"), sq("h5"), sq("d7"), sq("h7"), sq("e8"),
+                                   sq("g8")}));
     EXPECT_TRUE(attackedSquares(p, sq("h4")).empty());
 
     // A pinned piece still attacks.

@@ -4,19 +4,17 @@
 
 using namespace corvane::chess;
 
-TEST(Fen, StartingPositionPrintsAndReadsBack)
-{
+TEST(Fen, StartingPositionPrintsAndReadsBack) {
     const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
     EXPECT_EQ(Position::standard().fen(), start);
     EXPECT_EQ(Position::fromFen(start), Position::standard());
     const char* kiwipete = "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
     EXPECT_EQ(Position::fromFen(kiwipete)->fen(), kiwipete);
     const char* afterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
-    EXPECT_EQ(Position::fromFen(afterE4)->fen(), afterE4);  // kept though no capture is possible
+    EXPECT_EQ(Position::fromFen(afterE4)->fen(), afterE4); // kept though no capture is possible
 }
 
-TEST(Fen, RefusesWithAReason)
-{
+TEST(Fen, RefusesWithAReason) {
     struct Case {
         const char* fen;
         FenError error;
@@ -24,9 +22,9 @@ TEST(Fen, RefusesWithAReason)
     const Case cases[] = {
         {"", FenError::empty},
         {"   \n", FenError::empty},
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1", FenError::badPlacement},           // seven ranks
-        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w KQkq - 0 1", FenError::badPlacement},  // nine
-        {"rnbqkbnr/ppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", FenError::badPlacement},     // seven squares
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1", FenError::badPlacement},            // seven ranks
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w KQkq - 0 1", FenError::badPlacement}, // nine
+        {"rnbqkbnr/ppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", FenError::badPlacement}, // seven squares
         {"rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", FenError::badPlacement},
         {"rnbqkbnr/pppppppp/08/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", FenError::badPlacement},
         {"rnbqkbnr/pppppppp/7x/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", FenError::badPlacement},
@@ -54,8 +52,7 @@ TEST(Fen, RefusesWithAReason)
     }
 }
 
-TEST(Fen, AcceptsUnusualButReadableText)
-{
+TEST(Fen, AcceptsUnusualButReadableText) {
     struct Case {
         const char* fen;
         const char* printed;
@@ -87,8 +84,7 @@ TEST(Fen, AcceptsUnusualButReadableText)
     }
 }
 
-TEST(Fen, PositionQueries)
-{
+TEST(Fen, PositionQueries) {
     const Position p = *Position::fromFen("4k3/8/8/3pP3/8/8/8/R3K2R w KQ d6 3 20");
     EXPECT_EQ(p.sideToMove(), Color::white);
     EXPECT_EQ(p.halfmoveClock(), 3);
@@ -99,7 +95,7 @@ TEST(Fen, PositionQueries)
     EXPECT_EQ(p.pieceAt(*parseSquare("e5")), (Piece{Color::white, PieceKind::pawn, 36}));
     EXPECT_FALSE(p.pieceAt(*parseSquare("e4")));
     const auto white = p.pieces(Color::white);
-    ASSERT_EQ(white.size(), 4u);  // a1, e1, h1, e5: ascending squares
+    ASSERT_EQ(white.size(), 4u); // a1, e1, h1, e5: ascending squares
     EXPECT_EQ(white[0], (Piece{Color::white, PieceKind::rook, 0}));
     EXPECT_EQ(white[3], (Piece{Color::white, PieceKind::pawn, 36}));
     EXPECT_EQ(p.pieces().size(), 6u);

@@ -1,5 +1,5 @@
-#include "chess/Fen.h"
 #include "chess/GameRecord.h"
+#include "chess/Fen.h"
 #include "chess/San.h"
 
 #include <gtest/gtest.h>
@@ -8,15 +8,14 @@
 
 using namespace corvane::chess;
 
-TEST(GameRecord, AppendsAfterMoveIndices)
-{
+TEST(GameRecord, AppendsAfterMoveIndices) {
     TagRecord tags;
     tags.set("White", "Alice");
     tags.set("ECO", "C20");
     tags.set("FEN", "");
     EXPECT_EQ(tags.white, "Alice");
     EXPECT_EQ(tags.get("ECO"), "C20");
-    EXPECT_FALSE(tags.get("FEN"));  // empty means absent
+    EXPECT_FALSE(tags.get("FEN")); // empty means absent
 
     GameRecord g(Position::standard(), tags);
     const MoveIndex start = g.startIndex();
@@ -29,14 +28,14 @@ TEST(GameRecord, AppendsAfterMoveIndices)
     EXPECT_EQ(*e4, (MoveIndex{1, Color::white, 0}));
     const auto e5 = g.append(Move(52, 36), *e4);
     EXPECT_EQ(*e5, (MoveIndex{1, Color::black, 0}));
-    const auto c5 = g.append(Move(50, 34), *e4);  // a second answer to 1. e4
+    const auto c5 = g.append(Move(50, 34), *e4); // a second answer to 1. e4
     ASSERT_TRUE(c5);
     EXPECT_EQ(*c5, (MoveIndex{1, Color::black, 1}));
     const auto nf3 = g.append(Move(6, 21), *c5);
     EXPECT_EQ(*nf3, (MoveIndex{2, Color::white, 1}));
-    EXPECT_EQ(g.append(Move(52, 36), *e4), e5);        // already there
-    EXPECT_FALSE(g.append(Move(12, 28), *e4));          // illegal there
-    EXPECT_FALSE(g.append(Move(6, 21), MoveIndex{9, Color::white, 0}));  // unknown index
+    EXPECT_EQ(g.append(Move(52, 36), *e4), e5);                         // already there
+    EXPECT_FALSE(g.append(Move(12, 28), *e4));                          // illegal there
+    EXPECT_FALSE(g.append(Move(6, 21), MoveIndex{9, Color::white, 0})); // unknown index
 
     EXPECT_EQ(g.move(*nf3), Move(6, 21));
     EXPECT_EQ(g.position(*e5)->fen(), "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2");
@@ -47,8 +46,7 @@ TEST(GameRecord, AppendsAfterMoveIndices)
     EXPECT_EQ(byIndex.at(MoveIndex{1, Color::black, 1}), 2);
 }
 
-TEST(GameRecord, StartsWithBlackToMove)
-{
+TEST(GameRecord, StartsWithBlackToMove) {
     const Position p = *Position::fromFen("4k3/8/8/8/8/8/4P3/4K3 b - - 0 12");
     GameRecord g(p);
     EXPECT_EQ(g.startIndex(), (MoveIndex{12, Color::white, 0}));

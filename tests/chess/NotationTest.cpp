@@ -13,8 +13,7 @@ using namespace corvane::chess;
 
 namespace {
 
-Position fen(const char* text)
-{
+Position fen(const char* text) {
     const FenResult r = parseFen(text);
     EXPECT_TRUE(r) << text;
     return r ? *r.position : Position::standard();
@@ -22,8 +21,7 @@ Position fen(const char* text)
 
 } // namespace
 
-TEST(San, PrintsAndReadsTheTable)
-{
+TEST(San, PrintsAndReadsTheTable) {
     struct Case {
         const char* fen;
         const char* uci;
@@ -63,13 +61,12 @@ TEST(San, PrintsAndReadsTheTable)
     }
 }
 
-TEST(San, ReadsLenientFormsAndRefusesWithAReason)
-{
+TEST(San, ReadsLenientFormsAndRefusesWithAReason) {
     const Position castle = fen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
     EXPECT_EQ(parseSan(castle, "0-0"), Move(4, 6));
     EXPECT_EQ(parseSan(castle, "0-0-0"), Move(4, 2));
-    EXPECT_EQ(parseSan(castle, "O-O+"), Move(4, 6));  // surplus check mark
-    EXPECT_FALSE(parseSan(castle, "Kg1"));              // a king step, not castling
+    EXPECT_EQ(parseSan(castle, "O-O+"), Move(4, 6)); // surplus check mark
+    EXPECT_FALSE(parseSan(castle, "Kg1"));           // a king step, not castling
 
     const Position promote = fen("8/1k2P3/8/8/8/8/8/4K3 w - - 0 1");
     const Move queen(52, 60, PieceKind::queen);
@@ -78,7 +75,7 @@ TEST(San, ReadsLenientFormsAndRefusesWithAReason)
 
     const Position start = Position::standard();
     EXPECT_EQ(parseSan(start, "Ng1-f3"), Move(6, 21));
-    EXPECT_EQ(parseSan(start, "Ngf3"), Move(6, 21));  // needless disambiguation
+    EXPECT_EQ(parseSan(start, "Ngf3"), Move(6, 21)); // needless disambiguation
     EXPECT_EQ(parseSan(start, "e2e4"), Move(12, 28));
 
     struct Bad {
@@ -94,7 +91,7 @@ TEST(San, ReadsLenientFormsAndRefusesWithAReason)
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e5", SanError::illegal},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "O-O", SanError::illegal},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e4=Q", SanError::illegal},
-        {"8/1k2P3/8/8/8/8/8/4K3 w - - 0 1", "e8", SanError::illegal},  // promotion piece missing
+        {"8/1k2P3/8/8/8/8/8/4K3 w - - 0 1", "e8", SanError::illegal}, // promotion piece missing
         {"4k3/8/8/8/1N3N2/8/8/4K3 w - - 0 1", "Nd5", SanError::ambiguous},
     };
     for (const Bad& b : bad) {
@@ -106,8 +103,7 @@ TEST(San, ReadsLenientFormsAndRefusesWithAReason)
 
 // Every legal move of the perft positions, two plies deep: SAN and UCI both
 // name the move back, and every SAN of a position is distinct.
-TEST(San, RoundTripsOverThePerftPositions)
-{
+TEST(San, RoundTripsOverThePerftPositions) {
     std::istringstream in(corvane::test::readFile(corvane::test::testDataPath("perft.tsv")));
     std::set<std::string> fens;
     std::string line;
@@ -137,8 +133,7 @@ TEST(San, RoundTripsOverThePerftPositions)
     EXPECT_GT(moves, 5000);
 }
 
-TEST(Uci, PrintsAndReads)
-{
+TEST(Uci, PrintsAndReads) {
     EXPECT_EQ(toUci(Move(12, 28)), "e2e4");
     EXPECT_EQ(toUci(Move(52, 60, PieceKind::queen)), "e7e8q");
     EXPECT_EQ(toUci(Move(4, 6)), "e1g1");

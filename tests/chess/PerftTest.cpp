@@ -16,12 +16,11 @@ struct PerftRow {
     std::uint64_t nodes;
 };
 
-std::vector<PerftRow> perftRows()
-{
+std::vector<PerftRow> perftRows() {
     std::istringstream in(corvane::test::readFile(corvane::test::testDataPath("perft.tsv")));
     std::vector<PerftRow> rows;
     std::string line;
-    std::getline(in, line);  // header
+    std::getline(in, line); // header
     while (std::getline(in, line)) {
         std::istringstream fields(line);
         PerftRow row;
@@ -40,8 +39,7 @@ std::vector<PerftRow> perftRows()
 } // namespace
 
 // The deeper rows belong to the perft benchmark.
-TEST(Perft, EveryReferenceRowUpToTwelveMillionNodes)
-{
+TEST(Perft, EveryReferenceRowUpToTwelveMillionNodes) {
     const auto rows = perftRows();
     ASSERT_EQ(rows.size(), 40u);
     int checked = 0;
@@ -56,8 +54,7 @@ TEST(Perft, EveryReferenceRowUpToTwelveMillionNodes)
     EXPECT_GE(checked, 30);
 }
 
-TEST(Perft, LegalMoveCountStopsAtLimitAndDestinationsAreSorted)
-{
+TEST(Perft, LegalMoveCountStopsAtLimitAndDestinationsAreSorted) {
     const Position start = Position::standard();
     EXPECT_EQ(legalMoveCount(start), 20);
     EXPECT_EQ(legalMoveCount(start, 5), 5);
@@ -65,14 +62,13 @@ TEST(Perft, LegalMoveCountStopsAtLimitAndDestinationsAreSorted)
     // Knight on g1: e2 is occupied, so f3 then h3.
     const SquareSet d = legalDestinations(start, *parseSquare("g1"));
     EXPECT_EQ(std::vector<Square>(d.begin(), d.end()), (std::vector<Square>{21, 23}));
-    EXPECT_TRUE(legalDestinations(start, *parseSquare("e8")).empty());  // not the side to move
-    EXPECT_TRUE(legalDestinations(start, *parseSquare("e4")).empty());  // empty square
+    EXPECT_TRUE(legalDestinations(start, *parseSquare("e8")).empty()); // not the side to move
+    EXPECT_TRUE(legalDestinations(start, *parseSquare("e4")).empty()); // empty square
 }
 
 // The one-move legality test agrees with the generator on every square pair,
 // with and without a promotion piece, over the perft positions and their children.
-TEST(Perft, SingleMoveLegalityAgreesWithTheGenerator)
-{
+TEST(Perft, SingleMoveLegalityAgreesWithTheGenerator) {
     int positions = 0;
     for (const PerftRow& row : perftRows()) {
         if (row.depth != 1)
@@ -85,13 +81,14 @@ TEST(Perft, SingleMoveLegalityAgreesWithTheGenerator)
             const MoveList legal = legalMoves(p);
             for (Square from = 0; from < 64; ++from)
                 for (Square to = 0; to < 64; ++to)
-                    for (auto promotion : {std::optional<PieceKind>{}, std::optional(PieceKind::queen),
-                                           std::optional(PieceKind::knight), std::optional(PieceKind::king)}) {
+                    for (auto promotion :
+                         {std::optional<PieceKind>{}, std::optional(PieceKind::queen),
+                          std::optional(PieceKind::knight), std::optional(PieceKind::king)}) {
                         const Move m(from, to, promotion);
                         ASSERT_EQ(p.isLegal(m), legal.contains(m)) << p.fen() << " " << from << "-" << to;
                     }
             ++positions;
         }
     }
-    EXPECT_EQ(positions, 7 + 184);  // the roots and their children
+    EXPECT_EQ(positions, 7 + 184); // the roots and their children
 }

@@ -11,13 +11,11 @@ using namespace corvane::chess;
 
 namespace {
 
-const GameNode& child(const GameRecord& g, GameRecord::NodeId id, std::size_t i)
-{
+const GameNode& child(const GameRecord& g, GameRecord::NodeId id, std::size_t i) {
     return g.node(g.children(id).at(i));
 }
 
-std::vector<std::string> mainLineSan(const GameRecord& g)
-{
+std::vector<std::string> mainLineSan(const GameRecord& g) {
     std::vector<std::string> sans;
     for (auto id : g.mainLine())
         sans.push_back(g.node(id).san);
@@ -28,16 +26,21 @@ std::vector<std::string> mainLineSan(const GameRecord& g)
 struct EventLog final : PgnVisitor {
     std::vector<std::string> events;
     PgnBadMoveAction onBad = PgnBadMoveAction::fail;
-    void tag(std::string_view n, std::string_view v) override { events.push_back("tag " + std::string(n) + "=" + std::string(v)); }
-    void start(const Position& p, bool setUp) override { events.push_back("start " + p.fen() + (setUp ? " setup" : "")); }
-    void move(const PgnMoveEvent& e) override { events.push_back("move " + toUci(e.move) + "@" + std::to_string(e.variationDepth)); }
+    void tag(std::string_view n, std::string_view v) override {
+        events.push_back("tag " + std::string(n) + "=" + std::string(v));
+    }
+    void start(const Position& p, bool setUp) override {
+        events.push_back("start " + p.fen() + (setUp ? " setup" : ""));
+    }
+    void move(const PgnMoveEvent& e) override {
+        events.push_back("move " + toUci(e.move) + "@" + std::to_string(e.variationDepth));
+    }
     void comment(std::string_view t) override { events.push_back("comment " + std::string(t)); }
     void glyph(int n) override { events.push_back("glyph " + std::to_string(n)); }
     void variationStart() override { events.push_back("("); }
     void variationEnd() override { events.push_back(")"); }
     void result(std::string_view t) override { events.push_back("result " + std::string(t)); }
-    PgnBadMoveAction badMove(const PgnBadMove& b) override
-    {
+    PgnBadMoveAction badMove(const PgnBadMove& b) override {
         events.push_back("bad " + std::string(b.text));
         return onBad;
     }
@@ -45,25 +48,36 @@ struct EventLog final : PgnVisitor {
 
 } // namespace
 
-TEST(PgnReader, ReportsEventsInTextOrder)
-{
+TEST(PgnReader, ReportsEventsInTextOrder) {
     EventLog log;
-    const std::string text = "[Event \"A \\\"quoted\\\" one\"]\r\n\r\n{Intro} 1. e4! $1 e5 (1... c5 $2 {Sicilian}) 2. Nf3 ?! $6 $14 1-0 garbage";
+    const std::string text = "[Event \"A \\\"quoted\\\" one\"]\r\n\r\n{Intro} 1. e4! $1 e5 (1... c5 $2 "
+                             "{Sicilian}) 2. Nf3 ?! $6 $14 1-0 garbage";
     const PgnReadResult r = readPgnGame(text, log);
     ASSERT_TRUE(r) << r.error->message;
     const std::vector<std::string> expected = {
         "tag Event=A \"quoted\" one",
         "start rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-        "comment Intro", "move e2e4@0", "glyph 1", "move e7e5@0", "(", "move c7c5@1", "glyph 2",
-        "comment Sicilian", ")", "move g1f3@0", "glyph 6", "glyph 14", "result 1-0",
+        "comment Intro",
+        "move e2e4@0",
+        "glyph 1",
+        "move e7e5@0",
+        "(",
+        "move c7c5@1",
+        "glyph 2",
+        "comment Sicilian",
+        ")",
+        "move g1f3@0",
+        "glyph 6",
+        "glyph 14",
+        "result 1-0",
     };
     EXPECT_EQ(log.events, expected);
-    EXPECT_EQ(text.substr(r.consumed), " garbage");  // the next game would start here
+    EXPECT_EQ(text.substr(r.consumed), " garbage"); // the next game would start here
 }
 
-TEST(PgnReader, SuffixesGiveTheirGlyphs)
-{
-    const std::pair<const char*, int> cases[] = {{"!", 1}, {"?", 2}, {"!!", 3}, {"??", 4}, {"!?", 5}, {"?!", 6}};
+TEST(PgnReader, SuffixesGiveTheirGlyphs) {
+    const std::pair<const char*, int> cases[] = {{"!", 1},  {"?", 2},  {"!!", 3},
+                                                 {"??", 4}, {"!?", 5}, {"?!", 6}};
     for (auto [suffix, nag] : cases) {
         const auto r = parsePgnGame(std::string("1. e4") + suffix + " *");
         ASSERT_TRUE(r) << suffix;
@@ -72,8 +86,7 @@ TEST(PgnReader, SuffixesGiveTheirGlyphs)
     }
 }
 
-TEST(PgnGame, BuildsTheTreeWithVariationsCommentsAndGlyphs)
-{
+TEST(PgnGame, BuildsTheTreeWithVariationsCommentsAndGlyphs) {
     const auto r = parsePgnGame(
         "[White \"Kasparov\"]\n[TimeControl \"40/7200\"]\n[WhiteElo \"2800\"]\n\n"
         "{A} {B} 1. e4 {first} e5 (1... c5 {open} 2. Nf3 (2. c3) d6) (1... e6 $5 +=) 2. Nf3 $7 Nc6 0-1");
@@ -89,9 +102,9 @@ TEST(PgnGame, BuildsTheTreeWithVariationsCommentsAndGlyphs)
 
     const GameRecord::NodeId e4 = g.mainLine()[0];
     EXPECT_EQ(g.node(e4).comment, "first");
-    ASSERT_EQ(g.children(e4).size(), 3u);  // e5 first, then the variations in text order
+    ASSERT_EQ(g.children(e4).size(), 3u); // e5 first, then the variations in text order
     EXPECT_EQ(child(g, e4, 1).san, "c5");
-    EXPECT_EQ(child(g, e4, 1).comment, "open");  // said before the variation's first move
+    EXPECT_EQ(child(g, e4, 1).comment, "open"); // said before the variation's first move
     EXPECT_EQ(child(g, e4, 2).san, "e6");
     EXPECT_EQ(child(g, e4, 2).glyph, 5);
     EXPECT_EQ(child(g, e4, 2).nags, (std::vector<int>{5, 14}));
@@ -110,8 +123,7 @@ TEST(PgnGame, BuildsTheTreeWithVariationsCommentsAndGlyphs)
     EXPECT_NE(child(g, e4, 1).index.variation, child(g, e4, 2).index.variation);
 }
 
-TEST(PgnGame, StartsFromTheFenTag)
-{
+TEST(PgnGame, StartsFromTheFenTag) {
     const auto r = parsePgnGame("[FEN \"r2q1b1r/ppn2kpp/2p1b3/3nP3/2BPQ3/P1N5/1PP3PP/R1B1K2R w KQ - 1 14\"]\n"
                                 "[SetUp \"1\"]\n\n14. O-O+ Ke8 *");
     ASSERT_TRUE(r) << r.error;
@@ -128,8 +140,7 @@ TEST(PgnGame, StartsFromTheFenTag)
     EXPECT_TRUE(parsePgnGame("[Variant \"Standard\"]\n\n1. e4 *"));
 }
 
-TEST(PgnGame, BadMoveFailsOrDropsItsLine)
-{
+TEST(PgnGame, BadMoveFailsOrDropsItsLine) {
     const std::string text = "1. e4 e5 (1... c5 2. Nf3 Ke7 3. d4) (1... e6) 2. Nf3 Nc6 *";
     const auto strict = parsePgnGame(text);
     ASSERT_FALSE(strict);
@@ -143,9 +154,9 @@ TEST(PgnGame, BadMoveFailsOrDropsItsLine)
     const auto e4 = g.mainLine()[0];
     ASSERT_EQ(g.children(e4).size(), 3u);
     const auto c5 = g.children(e4)[1];
-    EXPECT_EQ(child(g, c5, 0).san, "Nf3");        // kept up to the bad move
+    EXPECT_EQ(child(g, c5, 0).san, "Nf3"); // kept up to the bad move
     EXPECT_TRUE(g.children(g.children(c5)[0]).empty());
-    EXPECT_EQ(child(g, e4, 2).san, "e6");          // the next variation is read
+    EXPECT_EQ(child(g, e4, 2).san, "e6"); // the next variation is read
 
     // A bad main-line move drops the rest of the game but keeps what came before.
     const auto main = parsePgnGame("1. e4 e5 2. Ke3 Nc6 (2... d6) 3. Nf3 1-0", {.skipBadLines = true});
@@ -160,15 +171,14 @@ TEST(PgnGame, BadMoveFailsOrDropsItsLine)
     }
 }
 
-TEST(PgnGame, SyntaxErrorsFailWithAReason)
-{
+TEST(PgnGame, SyntaxErrorsFailWithAReason) {
     const char* cases[] = {
-        "[Event \"x\"\n\n1. e4 *",        // missing "]"
-        "[Event x]\n\n1. e4 *",           // value not quoted
+        "[Event \"x\"\n\n1. e4 *", // missing "]"
+        "[Event x]\n\n1. e4 *",    // value not quoted
         "1. e4 {open comment",
-        "1. e4 e5 (1... c5 *",            // unclosed variation
-        "1. e4 e5) 2. Nf3 *",             // stray ")"
-        "( 1. e4 ) *",                    // variation before any move
+        "1. e4 e5 (1... c5 *", // unclosed variation
+        "1. e4 e5) 2. Nf3 *",  // stray ")"
+        "( 1. e4 ) *",         // variation before any move
         "1. e4 <br> e5 *",
     };
     for (const char* text : cases) {
@@ -179,8 +189,7 @@ TEST(PgnGame, SyntaxErrorsFailWithAReason)
 }
 
 // Neither deep nesting nor very long games touch the call stack.
-TEST(PgnGame, DeepVariationsAndVeryLongGames)
-{
+TEST(PgnGame, DeepVariationsAndVeryLongGames) {
     std::string nested = "1. e4 ";
     const int depth = 20000;
     for (int i = 0; i < depth; ++i)
@@ -199,11 +208,10 @@ TEST(PgnGame, DeepVariationsAndVeryLongGames)
     EXPECT_EQ(r.game->mainLine().size(), 50000u);
 }
 
-TEST(PgnGame, LineEndingsOfAllKinds)
-{
+TEST(PgnGame, LineEndingsOfAllKinds) {
     for (const char* eol : {"\n", "\r\n", "\r"}) {
-        const std::string text = std::string("[Event \"E\"]") + eol + "[Site \"S\"]" + eol + eol + "1. e4 ; a line comment" +
-                                 eol + "% escaped line" + eol + "e5 1-0";
+        const std::string text = std::string("[Event \"E\"]") + eol + "[Site \"S\"]" + eol + eol +
+                                 "1. e4 ; a line comment" + eol + "% escaped line" + eol + "e5 1-0";
         const auto r = parsePgnGame(text);
         ASSERT_TRUE(r) << r.error;
         EXPECT_EQ(r.game->tags().site, "S");
@@ -214,10 +222,10 @@ TEST(PgnGame, LineEndingsOfAllKinds)
 
 // Every sample file, game by game: each game is read or refused with a
 // description, and reading never crashes.
-TEST(PgnGame, EverySampleFileParsesOrFailsWithAReason)
-{
+TEST(PgnGame, EverySampleFileParsesOrFailsWithAReason) {
     int files = 0, games = 0, read = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(corvane::test::testDataPath("pgn"))) {
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(corvane::test::testDataPath("pgn"))) {
         if (entry.path().extension() != ".pgn")
             continue;
         ++files;
@@ -243,17 +251,18 @@ TEST(PgnGame, EverySampleFileParsesOrFailsWithAReason)
     EXPECT_GT(games, 100);
     EXPECT_GT(read, 60);
 
-    const auto longest = parsePgnGame(corvane::test::readFile(corvane::test::testDataPath("pgn/pgn-read/FIDE_longest_possible_game.pgn")));
+    const auto longest = parsePgnGame(
+        corvane::test::readFile(corvane::test::testDataPath("pgn/pgn-read/FIDE_longest_possible_game.pgn")));
     ASSERT_TRUE(longest) << longest.error;
     EXPECT_EQ(longest.game->mainLine().size(), 11790u);
-    const auto mate = parsePgnGame(corvane::test::readFile(corvane::test::testDataPath("pgn/python-chess/molinari-bordais-1979.pgn")));
+    const auto mate = parsePgnGame(
+        corvane::test::readFile(corvane::test::testDataPath("pgn/python-chess/molinari-bordais-1979.pgn")));
     ASSERT_TRUE(mate) << mate.error;
     EXPECT_EQ(mate.game->node(mate.game->mainLine().back()).san, "Nd3#");
 }
 
 // Damaged text (bytes changed, cut or repeated) is read or refused, never a crash.
-TEST(PgnGame, DamagedTextNeverCrashes)
-{
+TEST(PgnGame, DamagedTextNeverCrashes) {
     const std::string base =
         corvane::test::readFile(corvane::test::testDataPath("pgn/kokopu/misc.pgn")) +
         corvane::test::readFile(corvane::test::testDataPath("pgn/pgn-read/calgames_09.pgn"));
@@ -271,9 +280,15 @@ TEST(PgnGame, DamagedTextNeverCrashes)
         for (int edit = 0; edit < 8; ++edit) {
             const std::size_t at = next() % text.size();
             switch (next() % 3) {
-            case 0: text[at] = noise[next() % (sizeof noise - 1)]; break;
-            case 1: text.erase(at, next() % 40); break;
-            default: text.insert(at, text.substr(next() % text.size(), next() % 40)); break;
+            case 0:
+                text[at] = noise[next() % (sizeof noise - 1)];
+                break;
+            case 1:
+                text.erase(at, next() % 40);
+                break;
+            default:
+                text.insert(at, text.substr(next() % text.size(), next() % 40));
+                break;
             }
         }
         std::string_view rest(text);

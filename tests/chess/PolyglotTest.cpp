@@ -11,15 +11,13 @@ using namespace corvane::chess;
 
 namespace {
 
-std::string hex(std::uint64_t key)
-{
+std::string hex(std::uint64_t key) {
     char buffer[17];
     std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(key));
     return buffer;
 }
 
-Position afterSan(std::initializer_list<const char*> moves)
-{
+Position afterSan(std::initializer_list<const char*> moves) {
     Position p = Position::standard();
     for (const char* san : moves) {
         const auto m = parseSan(p, san);
@@ -33,8 +31,7 @@ Position afterSan(std::initializer_list<const char*> moves)
 
 } // namespace
 
-TEST(Polyglot, EmbeddedTableIsThePublishedFile)
-{
+TEST(Polyglot, EmbeddedTableIsThePublishedFile) {
     std::istringstream in(corvane::test::readFile(corvane::test::testDataPath("polyglot-random64.txt")));
     std::string line;
     std::size_t i = 0;
@@ -48,8 +45,7 @@ TEST(Polyglot, EmbeddedTableIsThePublishedFile)
 
 // The published test positions of the book format, reached by playing moves,
 // so en-passant fields, lost castling rights and king walks all occur.
-TEST(Polyglot, PublishedKeys)
-{
+TEST(Polyglot, PublishedKeys) {
     struct Case {
         std::initializer_list<const char*> moves;
         const char* key;
@@ -69,8 +65,7 @@ TEST(Polyglot, PublishedKeys)
         EXPECT_EQ(hex(polyglotKey(afterSan(c.moves))), c.key) << *c.moves.begin();
 }
 
-TEST(Polyglot, SameKeyWhateverTheClocks)
-{
+TEST(Polyglot, SameKeyWhateverTheClocks) {
     const auto a = Position::fromFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1");
     const auto b = Position::fromFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 7 40");
     ASSERT_TRUE(a && b);

@@ -20,8 +20,7 @@ namespace {
 const fs::path sourceRoot = fs::path(CORVANE_SOURCE_DIR);
 
 // Area name to its level, read from the README's "layers" block.
-std::map<std::string, int> declaredLevels()
-{
+std::map<std::string, int> declaredLevels() {
     std::ifstream in(sourceRoot / "README.md");
     std::map<std::string, int> levels;
     std::string line;
@@ -48,8 +47,7 @@ std::map<std::string, int> declaredLevels()
 
 // "core/model/X.h" and "src/core/model/X.cpp" name the area core/model;
 // "chess/X.h" names chess; files at the root of app/ or core/ name app or core.
-std::string areaOf(const fs::path& relative)
-{
+std::string areaOf(const fs::path& relative) {
     std::vector<std::string> parts;
     for (const auto& p : relative)
         parts.push_back(p.string());
@@ -65,8 +63,7 @@ struct Edge {
     std::string included;
 };
 
-bool isProjectInclude(const std::string& path)
-{
+bool isProjectInclude(const std::string& path) {
     for (const char* top : {"chess/", "concurrency/", "stockfish/", "core/", "app/"}) {
         if (path.rfind(top, 0) == 0)
             return true;
@@ -74,8 +71,7 @@ bool isProjectInclude(const std::string& path)
     return false;
 }
 
-std::vector<std::string> violations(const std::map<std::string, int>& levels)
-{
+std::vector<std::string> violations(const std::map<std::string, int>& levels) {
     static const std::regex includeLine(R"(^\s*#\s*include\s*[<"]([^>"]+)[>"])");
     static const std::regex qtGui(
         R"(^\s*#\s*include\s*<(QtGui/|QtWidgets/|QtSvg/|QtCharts/|QtMultimedia/|QWidget|QApplication|QPainter|)"
@@ -120,16 +116,14 @@ std::vector<std::string> violations(const std::map<std::string, int>& levels)
     return found;
 }
 
-TEST(Layering, TheReadmeDeclaresTheOrder)
-{
+TEST(Layering, TheReadmeDeclaresTheOrder) {
     const auto levels = declaredLevels();
     ASSERT_FALSE(levels.empty()) << "README.md has no ```layers block";
     EXPECT_LT(levels.at("chess"), levels.at("concurrency"));
     EXPECT_LT(levels.at("core/model"), levels.at("core/pgn"));
 }
 
-TEST(Layering, EveryIncludeFollowsTheOrder)
-{
+TEST(Layering, EveryIncludeFollowsTheOrder) {
     const auto levels = declaredLevels();
     ASSERT_FALSE(levels.empty());
     std::ostringstream all;

@@ -25,7 +25,7 @@ void makeFile(const fs::path& path, bool executable) {
 // A program installed in <root>/bin, built from <root>/src, with the system's
 // engine and PATH under <root> too, so nothing outside the test is found.
 class LocatorTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         root = tmp.fsPath();
         EngineExecutableLocator::Layout layout;
@@ -110,13 +110,25 @@ TEST_F(LocatorTest, NothingFound) {
     EXPECT_EQ(EngineExecutableLocator::notFoundMessage(),
               "binaire Stockfish introuvable — le moteur ne démarrera pas.\n"
               "Chemins essayés :\n"
-              "  - " + (root / "libexec/corvane/stockfish").string() + "\n"
-              "  - " + (root / "src/Vendor-stockfish/stockfish-universal").string() + "\n"
-              "  - " + (root / "src/Vendor-stockfish/stockfish").string() + "\n"
-              "  - " + (root / "games/stockfish").string() + "\n"
-              "  - " + (root / "path1/stockfish").string() + "\n"
-              "  - " + (root / "path2/stockfish").string() + "\n"
-              "Poser CORVANE_STOCKFISH_PATH pour surcharger.");
+              "  - " +
+                  (root / "libexec/corvane/stockfish").string() +
+                  "\n"
+                  "  - " +
+                  (root / "src/Vendor-stockfish/stockfish-universal").string() +
+                  "\n"
+                  "  - " +
+                  (root / "src/Vendor-stockfish/stockfish").string() +
+                  "\n"
+                  "  - " +
+                  (root / "games/stockfish").string() +
+                  "\n"
+                  "  - " +
+                  (root / "path1/stockfish").string() +
+                  "\n"
+                  "  - " +
+                  (root / "path2/stockfish").string() +
+                  "\n"
+                  "Poser CORVANE_STOCKFISH_PATH pour surcharger.");
 }
 
 TEST(LocatorDefaults, FindTheEngineOfThisMachine) {

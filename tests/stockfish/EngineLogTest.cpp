@@ -15,8 +15,7 @@ using testing::Not;
 
 // Runs in a fresh child process, so the switch is read for the first time
 // with the environment this case sets.
-void writeEveryKind(const char* value)
-{
+void writeEveryKind(const char* value) {
     if (value)
         setenv("SF_IO_LOG", value, 1);
     else
@@ -37,18 +36,16 @@ struct Setting {
     bool verbose;
 };
 
-void PrintTo(const Setting& setting, std::ostream* out)
-{
+void PrintTo(const Setting& setting, std::ostream* out) {
     *out << setting.name;
 }
 
 class EngineLogChild : public testing::TestWithParam<Setting> {
-protected:
+  protected:
     void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
 };
 
-TEST_P(EngineLogChild, PrefixesReachingStandardError)
-{
+TEST_P(EngineLogChild, PrefixesReachingStandardError) {
     const auto [name, value, verbose] = GetParam();
     if (verbose) {
         EXPECT_EXIT(writeEveryKind(value), testing::ExitedWithCode(0),
@@ -57,8 +54,8 @@ TEST_P(EngineLogChild, PrefixesReachingStandardError)
                           HasSubstr("[SF LOG] second\n")));
     } else {
         EXPECT_EXIT(writeEveryKind(value), testing::ExitedWithCode(0),
-                    AllOf(HasSubstr("[SF ERROR] panne\n"), Not(HasSubstr("[SF LOG]")), Not(HasSubstr("[SF SEND]")),
-                          Not(HasSubstr("[SF RECV]"))));
+                    AllOf(HasSubstr("[SF ERROR] panne\n"), Not(HasSubstr("[SF LOG]")),
+                          Not(HasSubstr("[SF SEND]")), Not(HasSubstr("[SF RECV]"))));
     }
 }
 
@@ -67,21 +64,22 @@ INSTANTIATE_TEST_SUITE_P(Values, EngineLogChild,
                                          Setting{"Zero", "0", false}, Setting{"One", "1", true},
                                          Setting{"WordFalse", "false", true}, Setting{"TwoZeros", "00", true},
                                          Setting{"BlankZero", " 0", true}),
-                         [](const testing::TestParamInfo<Setting>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<Setting>& info) {
+                             return std::string(info.param.name);
+                         });
 
-void logPriorityFailure()
-{
+void logPriorityFailure() {
     setenv("SF_IO_LOG", "1", 1);
     EngineThermal::apply(true, 2147483600); // no such process
     std::exit(0);
 }
 
-TEST(EngineLog, FailedPriorityChangeIsLoggedWhenVerbose)
-{
+TEST(EngineLog, FailedPriorityChangeIsLoggedWhenVerbose) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(logPriorityFailure(), testing::ExitedWithCode(0),
-                testing::ContainsRegex("\\[SF LOG\\] setpriority\\(.*true\\) a échoué sur le pid 2147483600 — errno "
-                                       "[0-9]+\n"));
+    EXPECT_EXIT(
+        logPriorityFailure(), testing::ExitedWithCode(0),
+        testing::ContainsRegex("\\[SF LOG\\] setpriority\\(.*true\\) a échoué sur le pid 2147483600 — errno "
+                               "[0-9]+\n"));
 }
 
 } // namespace

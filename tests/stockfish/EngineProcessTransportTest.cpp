@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 
 namespace corvane::stockfish {
@@ -36,7 +36,7 @@ std::string hex(std::string_view bytes) {
 
 // A transport on the fake engine; every delivered line lands in a channel.
 class TransportTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto channel = Channel<std::string>::make();
         lines = std::move(channel.receiver);
@@ -86,9 +86,9 @@ TEST_F(TransportTest, OverlongPendingTextIsDroppedAndReadingGoesOn) {
 
 TEST_F(TransportTest, LinesThatAreNotUTF8AreDropped) {
     const std::pair<std::string, bool> cases[] = {
-        {"caf\xC3\xA9", true},         {"\xFF\xFE", false},      {"caf\xE9", false},
-        {"\xC0\xAF", false},            {"\xED\xA0\x80", false},  {"\xF4\x90\x80\x80", false},
-        {"\xF0\x9F\x99\x82 ok", true},  {"\xE2\x82", false},
+        {"caf\xC3\xA9", true},         {"\xFF\xFE", false},     {"caf\xE9", false},
+        {"\xC0\xAF", false},           {"\xED\xA0\x80", false}, {"\xF4\x90\x80\x80", false},
+        {"\xF0\x9F\x99\x82 ok", true}, {"\xE2\x82", false},
     };
     for (const auto& [bytes, kept] : cases)
         engineWrites(bytes + "\n");
@@ -147,7 +147,8 @@ TEST(Transport, BackgroundLaunchIsBatchScheduledAndEveryLaunchIsRegistered) {
     for (const bool background : {false, true}) {
         SCOPED_TRACE(background ? "background" : "foreground");
         EngineProcessTransport transport;
-        ASSERT_TRUE(transport.launch(fakeEnginePath(), background, [](const std::string&) {}, [] {}));
+        ASSERT_TRUE(transport.launch(
+            fakeEnginePath(), background, [](const std::string&) {}, [] {}));
         const int pid = transport.childPID();
         EXPECT_EQ(::sched_getscheduler(pid), background ? SCHED_BATCH : SCHED_OTHER);
         EXPECT_TRUE(EngineThermal::enginePIDs().count(pid));
@@ -160,15 +161,17 @@ TEST(Transport, BackgroundLaunchIsBatchScheduledAndEveryLaunchIsRegistered) {
 TEST(Transport, NoDescriptorOfOursLeaksIntoAnEngine) {
     EngineProcessTransport first;
     EngineProcessTransport second;
-    ASSERT_TRUE(first.launch(fakeEnginePath(), false, [](const std::string&) {}, [] {}));
+    ASSERT_TRUE(first.launch(
+        fakeEnginePath(), false, [](const std::string&) {}, [] {}));
     auto lines = Channel<std::string>::make();
     ASSERT_TRUE(second.launch(
-        fakeEnginePath(), false, [sender = lines.sender](const std::string& line) mutable { sender.send(line); },
-        [] {}));
+        fakeEnginePath(), false,
+        [sender = lines.sender](const std::string& line) mutable { sender.send(line); }, [] {}));
     second.sendLine("isready");
     ASSERT_EQ(lines.receiver.receiveFor(20s), "readyok"); // the fake has set itself up
     std::vector<int> open;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(second.childPID()) + "/fd"))
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(second.childPID()) + "/fd"))
         open.push_back(std::stoi(entry.path().filename().string()));
     std::sort(open.begin(), open.end());
     // Standard input, output and error, and the fake engine's own signal descriptor.
@@ -192,12 +195,14 @@ TEST(Transport, LaunchFailureIsReportedAndLeavesTheTransportIdle) {
     std::ofstream(notExecutable) << "not a program\n";
     EngineProcessTransport transport;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(transport.launch(notExecutable, false, [](const std::string&) {}, [] {}));
+    EXPECT_FALSE(transport.launch(
+        notExecutable, false, [](const std::string&) {}, [] {}));
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
                 testing::StartsWith("[SF ERROR] échec du lancement de " + notExecutable.string() + " : "));
     EXPECT_FALSE(transport.isAlive());
     EXPECT_EQ(transport.childPID(), -1);
-    EXPECT_TRUE(transport.launch(fakeEnginePath(), false, [](const std::string&) {}, [] {}));
+    EXPECT_TRUE(transport.launch(
+        fakeEnginePath(), false, [](const std::string&) {}, [] {}));
 }
 
 } // namespace

@@ -52,7 +52,9 @@ EngineCommand goDepth(int depth) {
     return EngineCommand::go(go);
 }
 
-bool isReadyOk(const EngineResponse& response) { return response.is<EngineResponse::ReadyOk>(); }
+bool isReadyOk(const EngineResponse& response) {
+    return response.is<EngineResponse::ReadyOk>();
+}
 
 // True once the stream is closed; what is still buffered is read and discarded.
 bool streamEnds(Engine::ResponseStream& stream) {
@@ -63,7 +65,7 @@ bool streamEnds(Engine::ResponseStream& stream) {
 
 // An engine on the fake program with the given behaviours, logging what it reads.
 class FakeEngineTest : public testing::Test {
-protected:
+  protected:
     void useFake(const std::string& behaviours) {
         env.set("CORVANE_STOCKFISH_PATH", test::fakeEnginePath().string());
         env.set("FAKE_ENGINE", behaviours);
@@ -107,7 +109,8 @@ struct ThreadsCase {
 
 TEST_F(FakeEngineTest, InitialOptionsFollowReadyok) {
     const int processors = static_cast<int>(std::thread::hardware_concurrency());
-    const ThreadsCase cases[] = {{1, 1}, {4, 3}, {std::nullopt, std::max(std::max(processors - 1, 1) - 1, 1)}};
+    const ThreadsCase cases[] = {
+        {1, 1}, {4, 3}, {std::nullopt, std::max(std::max(processors - 1, 1) - 1, 1)}};
     for (const auto& [given, expected] : cases) {
         SCOPED_TRACE(given ? std::to_string(*given) : "none");
         std::filesystem::remove(logPath);
@@ -116,8 +119,9 @@ TEST_F(FakeEngineTest, InitialOptionsFollowReadyok) {
         startAndWaitReady(engine, given);
         EXPECT_TRUE(engine.isRunning());
         ASSERT_TRUE(waitUntil([&] { return received().size() >= 5; }));
-        EXPECT_THAT(received(), ElementsAre("uci", "isready", "setoption name Threads value " + std::to_string(expected),
-                                            "setoption name MultiPV value 5", "setoption name Hash value 128"));
+        EXPECT_THAT(received(),
+                    ElementsAre("uci", "isready", "setoption name Threads value " + std::to_string(expected),
+                                "setoption name MultiPV value 5", "setoption name Hash value 128"));
         engine.shutdown();
     }
 }
@@ -164,7 +168,8 @@ TEST_F(FakeEngineTest, ResponsiveEngineStopsWithoutSignal) {
     const auto begin = Clock::now();
     engine.shutdown();
     std::cout << "[          ] shutdown took "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count() << " ms\n";
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count()
+              << " ms\n";
     EXPECT_FALSE(timeOf("signal TERM"));
     EXPECT_EQ(received().back(), "quit");
     EXPECT_EQ(engine.processIdentifier(), -1);
@@ -182,7 +187,7 @@ struct StagedStop {
 };
 
 class StubbornEngineTest : public FakeEngineTest {
-protected:
+  protected:
     StagedStop stop(const std::string& behaviours) {
         useFake(behaviours);
         Engine engine;
@@ -196,8 +201,8 @@ protected:
         const auto term = timeOf("signal TERM");
         EXPECT_TRUE(term) << testing::PrintToString(received());
         result.termAfterNs = term ? *term - began : 0;
-        std::cout << "[          ] SIGTERM after " << result.termAfterNs / 1000000 << " ms, shutdown returned after "
-                  << result.returnedAfterNs / 1000000 << " ms\n";
+        std::cout << "[          ] SIGTERM after " << result.termAfterNs / 1000000
+                  << " ms, shutdown returned after " << result.returnedAfterNs / 1000000 << " ms\n";
         return result;
     }
 };
@@ -266,11 +271,19 @@ TEST(EngineNotFound, ReportsEveryCandidateAndStaysStopped) {
 
     EXPECT_EQ(error, "[SF ERROR] binaire Stockfish introuvable — le moteur ne démarrera pas.\n"
                      "Chemins essayés :\n"
-                     "  - " + (tmp.fsPath() / "missing").string() + "\n"
-                     "  - " + (tmp.fsPath() / "libexec/corvane/stockfish").string() + "\n"
-                     "  - " + (tmp.fsPath() / "games/stockfish").string() + "\n"
-                     "  - " + (tmp.fsPath() / "stockfish").string() + "\n"
-                     "Poser CORVANE_STOCKFISH_PATH pour surcharger.\n");
+                     "  - " +
+                         (tmp.fsPath() / "missing").string() +
+                         "\n"
+                         "  - " +
+                         (tmp.fsPath() / "libexec/corvane/stockfish").string() +
+                         "\n"
+                         "  - " +
+                         (tmp.fsPath() / "games/stockfish").string() +
+                         "\n"
+                         "  - " +
+                         (tmp.fsPath() / "stockfish").string() +
+                         "\n"
+                         "Poser CORVANE_STOCKFISH_PATH pour surcharger.\n");
     EXPECT_FALSE(engine.isRunning());
     EXPECT_FALSE(engine.isReady());
     EXPECT_EQ(engine.processIdentifier(), -1);
@@ -278,7 +291,7 @@ TEST(EngineNotFound, ReportsEveryCandidateAndStaysStopped) {
 }
 
 class RealStockfishTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override { env.set("CORVANE_STOCKFISH_PATH", test::realStockfish); }
     ScopedEnv env;
 };
@@ -289,7 +302,8 @@ TEST_F(RealStockfishTest, OpeningExchangeThenASearch) {
     engine.start(std::nullopt, 3);
     ASSERT_TRUE(waitUntil([&] { return engine.isReady(); }));
     std::cout << "[          ] ready after "
-              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count() << " ms\n";
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begin).count()
+              << " ms\n";
     EXPECT_TRUE(engine.isRunning());
 
     auto stream = engine.responses();
@@ -348,8 +362,9 @@ void shutDownResponsiveStockfish() {
 TEST_F(RealStockfishTest, ResponsiveEngineStopsWithoutSignalAndIsReaped) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(shutDownResponsiveStockfish(), testing::ExitedWithCode(0),
-                testing::AllOf(HasSubstr("[SF SEND] quit\n"), HasSubstr("pid -1 zombie 0 ended 1 running 0\n"),
-                               Not(HasSubstr("SIGTERM")), Not(HasSubstr("SIGKILL"))));
+                testing::AllOf(HasSubstr("[SF SEND] quit\n"),
+                               HasSubstr("pid -1 zombie 0 ended 1 running 0\n"), Not(HasSubstr("SIGTERM")),
+                               Not(HasSubstr("SIGKILL"))));
 }
 
 TEST_F(RealStockfishTest, KilledEngineRestartsWithAStreamOfItsOwn) {

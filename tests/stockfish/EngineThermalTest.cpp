@@ -5,31 +5,29 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <string>
-#include <thread>
-#include <vector>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace corvane::stockfish {
 namespace {
 
 // A child that only sleeps, standing in for an engine process.
 class SleepingChild {
-public:
-    SleepingChild()
-    {
+  public:
+    SleepingChild() {
         pid_ = fork();
         if (pid_ == 0) {
             execl("/bin/sleep", "sleep", "60", static_cast<char*>(nullptr));
             _exit(127);
         }
     }
-    ~SleepingChild()
-    {
+    ~SleepingChild() {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
@@ -37,35 +35,31 @@ public:
     }
     pid_t pid() const { return pid_; }
 
-private:
+  private:
     pid_t pid_ = -1;
 };
 
-int niceOf(pid_t pid)
-{
+int niceOf(pid_t pid) {
     errno = 0;
     return getpriority(PRIO_PROCESS, static_cast<id_t>(pid));
 }
 
 // Raising a nice value back to 0 needs privilege on Linux.
-bool mayLowerNice()
-{
+bool mayLowerNice() {
     rlimit limit{};
     return geteuid() == 0 || (getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur >= 20);
 }
 
 class EngineThermalTest : public testing::Test {
-protected:
-    void TearDown() override
-    {
+  protected:
+    void TearDown() override {
         EngineThermal::setBackground(false);
         for (auto pid : EngineThermal::enginePIDs())
             EngineThermal::unregisterPID(pid);
     }
 };
 
-TEST_F(EngineThermalTest, SwitchMovesRegisteredProcessesAndBack)
-{
+TEST_F(EngineThermalTest, SwitchMovesRegisteredProcessesAndBack) {
     SleepingChild a;
     SleepingChild b;
     ASSERT_GT(a.pid(), 0);
@@ -87,8 +81,7 @@ TEST_F(EngineThermalTest, SwitchMovesRegisteredProcessesAndBack)
     EXPECT_EQ(niceOf(b.pid()), 0);
 }
 
-TEST_F(EngineThermalTest, SwitchWithNoEngineOnlySetsTheFlagAndLowersTheNextLaunch)
-{
+TEST_F(EngineThermalTest, SwitchWithNoEngineOnlySetsTheFlagAndLowersTheNextLaunch) {
     EngineThermal::setBackground(true);
     EXPECT_TRUE(EngineThermal::isBackground());
     EXPECT_TRUE(EngineThermal::enginePIDs().empty());
@@ -99,8 +92,7 @@ TEST_F(EngineThermalTest, SwitchWithNoEngineOnlySetsTheFlagAndLowersTheNextLaunc
     EXPECT_EQ(niceOf(child.pid()), 19);
 }
 
-TEST_F(EngineThermalTest, UnregisteredProcessIsLeftAlone)
-{
+TEST_F(EngineThermalTest, UnregisteredProcessIsLeftAlone) {
     SleepingChild child;
     ASSERT_GT(child.pid(), 0);
     EngineThermal::registerPID(child.pid());
@@ -116,8 +108,7 @@ TEST_F(EngineThermalTest, UnregisteredProcessIsLeftAlone)
     EXPECT_EQ(niceOf(0), 0);
 }
 
-TEST_F(EngineThermalTest, DeadProcessDoesNotStopTheSwitch)
-{
+TEST_F(EngineThermalTest, DeadProcessDoesNotStopTheSwitch) {
     SleepingChild alive;
     ASSERT_GT(alive.pid(), 0);
     EngineThermal::registerPID(2147483600); // ended between registration and the switch
@@ -129,9 +120,8 @@ TEST_F(EngineThermalTest, DeadProcessDoesNotStopTheSwitch)
 // The real engine with several search threads: the switch reaches every one of
 // them, not only the thread whose id is the process id.
 class StockfishChild {
-public:
-    StockfishChild()
-    {
+  public:
+    StockfishChild() {
         int in[2];
         int out[2];
         if (pipe(in) != 0 || pipe(out) != 0)
@@ -150,8 +140,7 @@ public:
         toEngine_ = in[1];
         fromEngine_ = out[0];
     }
-    ~StockfishChild()
-    {
+    ~StockfishChild() {
         if (toEngine_ >= 0)
             close(toEngine_);
         if (fromEngine_ >= 0)
@@ -164,14 +153,12 @@ public:
     static constexpr const char* kStockfish = "/usr/games/stockfish";
 
     pid_t pid() const { return pid_; }
-    void send(const std::string& line)
-    {
+    void send(const std::string& line) {
         const std::string text = line + "\n";
         ASSERT_EQ(write(toEngine_, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     }
     // Reads until a line equal to the expected one, with a generous deadline.
-    bool waitFor(const std::string& expected)
-    {
+    bool waitFor(const std::string& expected) {
         fcntl(fromEngine_, F_SETFL, O_NONBLOCK);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         std::string buffer;
@@ -180,7 +167,8 @@ public:
             const ssize_t n = read(fromEngine_, chunk, sizeof chunk);
             if (n > 0) {
                 buffer.append(chunk, static_cast<std::size_t>(n));
-                if (buffer.find("\n" + expected + "\n") != std::string::npos || buffer.starts_with(expected + "\n"))
+                if (buffer.find("\n" + expected + "\n") != std::string::npos ||
+                    buffer.starts_with(expected + "\n"))
                     return true;
             } else if (n == 0) {
                 return false;
@@ -191,14 +179,13 @@ public:
         return false;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int toEngine_ = -1;
     int fromEngine_ = -1;
 };
 
-std::vector<int> threadNices(pid_t pid)
-{
+std::vector<int> threadNices(pid_t pid) {
     std::vector<int> nices;
     std::error_code error;
     for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/task", error);
@@ -207,8 +194,7 @@ std::vector<int> threadNices(pid_t pid)
     return nices;
 }
 
-TEST_F(EngineThermalTest, SwitchReachesEveryEngineThread)
-{
+TEST_F(EngineThermalTest, SwitchReachesEveryEngineThread) {
     if (access(StockfishChild::kStockfish, X_OK) != 0)
         GTEST_SKIP() << "no Stockfish at " << StockfishChild::kStockfish;
     StockfishChild engine;

@@ -10,15 +10,13 @@ using PS = EngineCommand::PositionString;
 
 const std::string kFen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
 
-Cmd::Go goWith(void (*fill)(Cmd::Go&))
-{
+Cmd::Go goWith(void (*fill)(Cmd::Go&)) {
     Cmd::Go g;
     fill(g);
     return g;
 }
 
-TEST(UciCommand, TextOfEveryCommand)
-{
+TEST(UciCommand, TextOfEveryCommand) {
     Cmd::Go full;
     full.searchmoves = Cmd::MoveList{"e2e4", "d2d4"};
     full.ponder = true;
@@ -50,9 +48,20 @@ TEST(UciCommand, TextOfEveryCommand)
         {Cmd::go(full),
          "go searchmoves e2e4 d2d4 ponder wtime 300000 btime -5 winc 2000 binc 0 movestogo 40 depth 20 "
          "nodes 9223372036854775807 mate 3 movetime 1000 infinite"},
-        {Cmd::go(goWith([](Cmd::Go& g) { g.infinite = true; g.depth = 20; })), "go depth 20 infinite"},
-        {Cmd::go(goWith([](Cmd::Go& g) { g.searchmoves = Cmd::MoveList{}; g.movetime = 50; })), "go movetime 50"},
-        {Cmd::go(goWith([](Cmd::Go& g) { g.wtime = -1000; g.nodes = -9223372036854775807LL - 1; })),
+        {Cmd::go(goWith([](Cmd::Go& g) {
+             g.infinite = true;
+             g.depth = 20;
+         })),
+         "go depth 20 infinite"},
+        {Cmd::go(goWith([](Cmd::Go& g) {
+             g.searchmoves = Cmd::MoveList{};
+             g.movetime = 50;
+         })),
+         "go movetime 50"},
+        {Cmd::go(goWith([](Cmd::Go& g) {
+             g.wtime = -1000;
+             g.nodes = -9223372036854775807LL - 1;
+         })),
          "go wtime -1000 nodes -9223372036854775808"},
         {Cmd::uci(), "uci"},
         {Cmd::isready(), "isready"},
@@ -67,15 +76,17 @@ TEST(UciCommand, TextOfEveryCommand)
     }
 }
 
-TEST(UciCommand, LineBreakAnywhereIsCaught)
-{
+TEST(UciCommand, LineBreakAnywhereIsCaught) {
     const std::vector<std::pair<Cmd, bool>> cases = {
         {Cmd::setoption("Hash", "1\n"), true},
         {Cmd::setoption("Hash", "1\rquit"), true},
         {Cmd::setoption("Ha\nsh", std::nullopt), true},
         {Cmd::position(PS::fen("8/8/8/8/8/8/8/8 w - - 0 1\nquit")), true},
         {Cmd::position(PS::startpos(), Cmd::MoveList{"e2e4\r"}), true},
-        {Cmd::go(goWith([](Cmd::Go& g) { g.searchmoves = Cmd::MoveList{"e2e4", "\nquit"}; })), true},
+        {Cmd::go(goWith([](Cmd::Go& g) {
+             g.searchmoves = Cmd::MoveList{"e2e4", "\nquit"};
+         })),
+         true},
         {Cmd::setoption("Hash", "1\t2"), false},
         {Cmd::setoption("Hash", "1 \v 2"), false},
         // An empty move list writes nothing, so its line break cannot reach the engine.
@@ -85,8 +96,7 @@ TEST(UciCommand, LineBreakAnywhereIsCaught)
         EXPECT_EQ(command.containsLineBreak(), expected) << command.uciText();
 }
 
-TEST(UciCommand, Equality)
-{
+TEST(UciCommand, Equality) {
     EXPECT_EQ(Cmd::setoption("Hash", "1"), Cmd::setoption("Hash", "1"));
     EXPECT_NE(Cmd::setoption("Hash", ""), Cmd::setoption("Hash"));
     EXPECT_NE(Cmd::stop(), Cmd::quit());
@@ -108,8 +118,7 @@ TEST(UciCommand, Equality)
     EXPECT_NE(Cmd::position(PS::fen(kFen)), Cmd::position(PS::startpos()));
 }
 
-TEST(UciCommand, PositionStringFromRawValue)
-{
+TEST(UciCommand, PositionStringFromRawValue) {
     struct Case {
         std::string raw;
         std::optional<std::string> expectedRaw;

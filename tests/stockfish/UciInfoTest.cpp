@@ -11,21 +11,18 @@ namespace {
 using Info = EngineResponse::Info;
 using Moves = std::vector<std::string>;
 
-Info parse(const std::string& line)
-{
+Info parse(const std::string& line) {
     const auto response = EngineResponse::fromRawValue(line);
     EXPECT_TRUE(response && response->is<Info>()) << line;
     return response && response->is<Info>() ? *response->get<Info>() : Info{};
 }
 
-TEST(UciInfo, EmptyInfoHasEveryFieldAbsent)
-{
+TEST(UciInfo, EmptyInfoHasEveryFieldAbsent) {
     EXPECT_EQ(parse("info"), Info{});
     EXPECT_EQ(parse("info nonsense 12 more"), Info{});
 }
 
-TEST(UciInfo, EveryFieldReadsBack)
-{
+TEST(UciInfo, EveryFieldReadsBack) {
     const Info info = parse(
         "info depth 24 seldepth 33 time 1234 nodes 5678901 multipv 2 score cp -17 lowerbound currmove g1f3 "
         "currmovenumber 4 hashfull 512 nps 4000000 tbhits 7 sbhits 8 cpuload 950 "
@@ -67,8 +64,7 @@ TEST(UciInfo, EveryFieldReadsBack)
               " <refutation> d1h5 g6h5 <currline> 1 e2e4 e7e5");
 }
 
-TEST(UciInfo, TypicalStockfishLine)
-{
+TEST(UciInfo, TypicalStockfishLine) {
     const Info info = parse("info depth 20 seldepth 28 multipv 1 score cp 35 wdl 512 400 88 nodes 123456 "
                             "nps 987654 hashfull 12 tbhits 0 time 125 pv e2e4 e7e5 g1f3 b8c6");
     Info expected;
@@ -86,8 +82,7 @@ TEST(UciInfo, TypicalStockfishLine)
     EXPECT_EQ(info, expected);
 }
 
-TEST(UciInfo, RepeatedKeysKeepTheLastValue)
-{
+TEST(UciInfo, RepeatedKeysKeepTheLastValue) {
     const Info info = parse("info depth 10 pv a2a3 depth 12 score cp 10 score mate 3 pv b2b3 c2c3 "
                             "currline 1 e2e4 currline 2 d2d4 hashfull 5 hashfull 7.5");
     EXPECT_EQ(info.depth, 12);
@@ -104,8 +99,7 @@ TEST(UciInfo, RepeatedKeysKeepTheLastValue)
     EXPECT_FALSE(parse("info hashfull 10 hashfull 1,5").hashfull);
 }
 
-TEST(UciInfo, UnknownTokensAreSkipped)
-{
+TEST(UciInfo, UnknownTokensAreSkipped) {
     // Before the first keyword, and after a single-value keyword has its value.
     const Info info = parse("info junk 5 depth 10 11 wdl 1 2 3 nodes 77 garbage");
     EXPECT_EQ(info.depth, 10);
@@ -118,8 +112,7 @@ TEST(UciInfo, UnknownTokensAreSkipped)
     EXPECT_EQ(parse("info Depth 10"), Info{});
 }
 
-TEST(UciInfo, IntegerValues)
-{
+TEST(UciInfo, IntegerValues) {
     const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases = {
         {"+7", 7},
         {"-3", -3},
@@ -147,8 +140,7 @@ TEST(UciInfo, IntegerValues)
     EXPECT_TRUE(Info::typedValue(InfoValue(std::string()), "depth").isAbsent());
 }
 
-TEST(UciInfo, RealValues)
-{
+TEST(UciInfo, RealValues) {
     EXPECT_EQ(parseInfoReal("12"), 12.0);
     EXPECT_EQ(parseInfoReal("12.5"), 12.5);
     EXPECT_EQ(parseInfoReal("-1e2"), -100.0);
@@ -158,11 +150,12 @@ TEST(UciInfo, RealValues)
     EXPECT_FALSE(parseInfoReal("12 "));
     EXPECT_FALSE(parseInfoReal("12x"));
     EXPECT_FALSE(parseInfoReal("1,5")); // never the decimal comma, whatever the locale
-    EXPECT_FALSE(parseInfoReal(std::string_view("1\0" "2", 3)));
+    EXPECT_FALSE(parseInfoReal(std::string_view("1\0"
+                                                "2",
+                                                3)));
 }
 
-TEST(UciInfo, ListsEndAtTheNextKeyword)
-{
+TEST(UciInfo, ListsEndAtTheNextKeyword) {
     EXPECT_FALSE(parse("info pv depth 3").pv); // absent, not empty
     const Info info = parse("info pv e2e4 e7e5 depth 3 refutation");
     EXPECT_EQ(info.pv, (Moves{"e2e4", "e7e5"}));
@@ -172,8 +165,7 @@ TEST(UciInfo, ListsEndAtTheNextKeyword)
     EXPECT_EQ(parse("info string depth 5").depth, 5);
 }
 
-TEST(UciInfo, ScoreGroups)
-{
+TEST(UciInfo, ScoreGroups) {
     struct Case {
         std::string line;
         std::optional<Info::Score> expected;
@@ -195,8 +187,7 @@ TEST(UciInfo, ScoreGroups)
         EXPECT_EQ(parse(c.line).score, c.expected) << c.line;
 }
 
-TEST(UciInfo, CurrentLines)
-{
+TEST(UciInfo, CurrentLines) {
     using C = Info::CurrLine;
     EXPECT_EQ(parse("info currline 1 e2e4 e7e5").currline, (C{1, {"e2e4", "e7e5"}}));
     EXPECT_EQ(parse("info currline e2e4 e7e5").currline, (C{std::nullopt, {}}));
@@ -204,8 +195,7 @@ TEST(UciInfo, CurrentLines)
     EXPECT_FALSE(parse("info currline depth 2").currline);
 }
 
-TEST(UciInfo, SetFieldAndConversion)
-{
+TEST(UciInfo, SetFieldAndConversion) {
     Info info;
     info.setField(std::int64_t{5}, "depth");
     EXPECT_EQ(info.depth, 5);
@@ -229,8 +219,7 @@ TEST(UciInfo, SetFieldAndConversion)
     EXPECT_EQ(score, (Info::Score{std::nullopt, std::nullopt, std::nullopt, true}));
 }
 
-TEST(UciInfo, Descriptions)
-{
+TEST(UciInfo, Descriptions) {
     Info info;
     info.depth = 20;
     info.score = Info::Score{35.0, std::nullopt, false, std::nullopt};

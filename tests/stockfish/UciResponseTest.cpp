@@ -7,14 +7,12 @@ namespace {
 
 using R = EngineResponse;
 
-std::optional<std::string> parsed(std::string_view line)
-{
+std::optional<std::string> parsed(std::string_view line) {
     const auto response = R::fromRawValue(line);
     return response ? std::optional(response->rawValue()) : std::nullopt;
 }
 
-TEST(UciResponse, ReadsEachKindOfLine)
-{
+TEST(UciResponse, ReadsEachKindOfLine) {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
         {"uciok", "<uciok>"},
         {"uciok and more words", "<uciok>"},
@@ -48,8 +46,7 @@ TEST(UciResponse, ReadsEachKindOfLine)
         EXPECT_EQ(parsed(line), expected) << line;
 }
 
-TEST(UciResponse, BestMoveFields)
-{
+TEST(UciResponse, BestMoveFields) {
     const auto withPonder = R::fromRawValue("bestmove e2e4 ponder e7e5");
     ASSERT_TRUE(withPonder && withPonder->is<R::BestMove>());
     EXPECT_EQ(withPonder->get<R::BestMove>()->move, "e2e4");
@@ -62,8 +59,7 @@ TEST(UciResponse, BestMoveFields)
     EXPECT_EQ(noPonder->rawValue(), "<bestmove> e2e4"); // no trailing blank
 }
 
-TEST(UciResponse, IdFields)
-{
+TEST(UciResponse, IdFields) {
     const auto name = R::fromRawValue("id name Stockfish 16");
     ASSERT_TRUE(name && name->is<R::ID>());
     EXPECT_EQ(name->get<R::ID>()->kind, R::ID::Kind::name);
@@ -73,23 +69,31 @@ TEST(UciResponse, IdFields)
     EXPECT_EQ(author->get<R::ID>()->kind, R::ID::Kind::author);
 }
 
-TEST(UciResponse, TokenizerSeparators)
-{
+TEST(UciResponse, TokenizerSeparators) {
     using V = std::vector<std::string>;
     EXPECT_EQ(R::tokenize(""), V{});
     EXPECT_EQ(R::tokenize("  a  b\tc\r"), (V{"a", "b", "c"}));
     // Unicode spaces (em space, ideographic space, next line) separate too.
-    EXPECT_EQ(R::tokenize("a\xE2\x80\x83" "b\xE3\x80\x80" "c\xC2\x85" "d"), (V{"a", "b", "c", "d"}));
+    EXPECT_EQ(R::tokenize("a\xE2\x80\x83"
+                          "b\xE3\x80\x80"
+                          "c\xC2\x85"
+                          "d"),
+              (V{"a", "b", "c", "d"}));
     // A space carrying a combining mark is one separator character.
-    EXPECT_EQ(R::tokenize("a \xCC\x81" "b"), (V{"a", "b"}));
+    EXPECT_EQ(R::tokenize("a \xCC\x81"
+                          "b"),
+              (V{"a", "b"}));
     // A combining mark on a letter stays in its token; other text passes as is.
     EXPECT_EQ(R::tokenize("e\xCC\x81 \xC3\xA9t\xC3\xA9"), (V{"e\xCC\x81", "\xC3\xA9t\xC3\xA9"}));
     // A malformed byte is an ordinary token character.
-    EXPECT_EQ(R::tokenize("a\xFF" "b c"), (V{"a\xFF" "b", "c"}));
+    EXPECT_EQ(R::tokenize("a\xFF"
+                          "b c"),
+              (V{"a\xFF"
+                 "b",
+                 "c"}));
 }
 
-TEST(UciResponse, EqualityFollowsTheTextForm)
-{
+TEST(UciResponse, EqualityFollowsTheTextForm) {
     EXPECT_EQ(*R::fromRawValue("bestmove e2e4"), R::bestmove("e2e4"));
     EXPECT_NE(R::bestmove("e2e4"), R::bestmove("e2e4", "e7e5"));
     EXPECT_NE(R::bestmove("e2e4", "e7e5"), R::bestmove("e2e4", "d7d5"));
@@ -102,11 +106,14 @@ TEST(UciResponse, EqualityFollowsTheTextForm)
     EXPECT_EQ(R::info(emptyPv), R::info(R::Info{}));
 }
 
-TEST(UciResponse, TextFormDoesNotParseBack)
-{
+TEST(UciResponse, TextFormDoesNotParseBack) {
     const std::vector<R> responses = {
-        R::uciok(), R::readyok(), R::bestmove("e2e4", "e7e5"), R::bestmove("e2e4"),
-        R::id(R::ID::Kind::name, "Stockfish"), R::id(R::ID::Kind::author, "X"),
+        R::uciok(),
+        R::readyok(),
+        R::bestmove("e2e4", "e7e5"),
+        R::bestmove("e2e4"),
+        R::id(R::ID::Kind::name, "Stockfish"),
+        R::id(R::ID::Kind::author, "X"),
         *R::fromRawValue("info depth 3 pv e2e4"),
     };
     for (const auto& r : responses)

@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sys/stat.h>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvane::test {
@@ -19,7 +19,9 @@ TempDir::TempDir() {
         throw std::runtime_error("cannot create a temporary folder");
 }
 
-ScopedSettings::ScopedSettings() { QSettings().clear(); }
+ScopedSettings::ScopedSettings() {
+    QSettings().clear();
+}
 
 ScopedSettings::~ScopedSettings() {
     QSettings settings;

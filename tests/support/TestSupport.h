@@ -10,13 +10,13 @@ namespace corvane::test {
 
 // A folder removed with its contents when the test ends.
 class TempDir {
-public:
+  public:
     TempDir();
     QString path() const { return dir_.path(); }
     std::filesystem::path fsPath() const { return std::filesystem::path(dir_.path().toStdString()); }
     QString filePath(const QString& name) const { return dir_.filePath(name); }
 
-private:
+  private:
     QTemporaryDir dir_;
 };
 
@@ -24,7 +24,7 @@ private:
 // already keeps its settings under a private temporary folder (see the test
 // mains), so nothing reaches the user's own configuration.
 class ScopedSettings {
-public:
+  public:
     ScopedSettings();
     ~ScopedSettings();
     ScopedSettings(const ScopedSettings&) = delete;

@@ -9,14 +9,14 @@ namespace corvane {
 // Turns SIGTERM and SIGINT into a Qt signal on the UI thread (self-pipe).
 class TerminationSignals : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit TerminationSignals(QObject* parent = nullptr);
     ~TerminationSignals() override;
 
-signals:
+  signals:
     void received();
 
-private:
+  private:
     QSocketNotifier* notifier_ = nullptr;
 };
 

@@ -2,8 +2,7 @@
 
 namespace corvane {
 
-double AnalysisPhase::progressFigure() const
-{
+double AnalysisPhase::progressFigure() const {
     if (const auto* running = as<Batch>())
         return running->progress;
     if (as<Complete>())

@@ -10,7 +10,7 @@ namespace corvane {
 
 // Where a game's analysis stands, as the analysis view publishes it.
 class AnalysisPhase {
-public:
+  public:
     struct Batch {
         double progress = 0; // fraction of the main line done, 0 to 1
     };
@@ -28,8 +28,9 @@ public:
 
     AnalysisPhase() : value_(Idle{}) {}
     template <typename Case>
-        requires(!std::is_same_v<Case, AnalysisPhase> && std::is_constructible_v<Value, Case>)
-    AnalysisPhase(Case phase) : value_(std::move(phase)) {}
+    requires(!std::is_same_v<Case, AnalysisPhase> && std::is_constructible_v<Value, Case>)
+        AnalysisPhase(Case phase)
+        : value_(std::move(phase)) {}
 
     static AnalysisPhase batch(double progress) { return Batch{progress}; }
     static AnalysisPhase enriching(const QUuid& nodeID, int depth) { return Enriching{nodeID, depth}; }
@@ -38,14 +39,13 @@ public:
     static AnalysisPhase complete() { return Complete{}; }
 
     const Value& value() const { return value_; }
-    template <typename Case>
-    const Case* as() const { return std::get_if<Case>(&value_); }
+    template <typename Case> const Case* as() const { return std::get_if<Case>(&value_); }
 
     // The single progress figure of the phase: the run's fraction while it goes
     // on, 1 once complete, 0 otherwise.
     double progressFigure() const;
 
-private:
+  private:
     Value value_;
 };
 

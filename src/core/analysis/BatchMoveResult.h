@@ -27,12 +27,12 @@ struct BatchMoveResult {
     double accuracy = 0;
     double epLoss = 0;
     double epBefore = 0.5;
-    QString bestMoveLAN;               // empty when the evaluation had no move
+    QString bestMoveLAN; // empty when the evaluation had no move
     std::optional<double> evalCentipawns;
-    std::optional<int> evalMate;       // -1 when the move gave checkmate
-    int depth = 0;                     // 0 after mate or stalemate, 99 when the tablebase decided
+    std::optional<int> evalMate; // -1 when the move gave checkmate
+    int depth = 0;               // 0 after mate or stalemate, 99 when the tablebase decided
     QStringList bestPVMovesLAN;
-    QStringList pvMovesLAN;            // empty when the position after was not searched
+    QStringList pvMovesLAN;                     // empty when the position after was not searched
     std::vector<ParentLine> parentMultiPVLines; // best first
 };
 

@@ -14,22 +14,16 @@ namespace corvane {
 CachedAnalysis::CachedAnalysis(std::vector<CachedEntry> entries, std::vector<double> evalHistory,
                                std::optional<std::int64_t> expectedMoveCount,
                                std::optional<QString> startingFEN)
-    : startingFEN(std::move(startingFEN))
-    , expectedMoveCount(expectedMoveCount)
-    , entries(std::move(entries))
-    , evalHistory(std::move(evalHistory))
-{
-}
+    : startingFEN(std::move(startingFEN)), expectedMoveCount(expectedMoveCount), entries(std::move(entries)),
+      evalHistory(std::move(evalHistory)) {}
 
-QStringList sanPathTokens(const QString& sanPath)
-{
+QStringList sanPathTokens(const QString& sanPath) {
     return sanPath.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 namespace {
 
-QSet<QString> distinctPaths(const std::vector<CachedAnalysis::CachedEntry>& entries)
-{
+QSet<QString> distinctPaths(const std::vector<CachedAnalysis::CachedEntry>& entries) {
     QSet<QString> paths;
     for (const auto& entry : entries)
         paths.insert(entry.sanPath);
@@ -38,13 +32,11 @@ QSet<QString> distinctPaths(const std::vector<CachedAnalysis::CachedEntry>& entr
 
 } // namespace
 
-int CachedAnalysis::analyzedMoveCount() const
-{
+int CachedAnalysis::analyzedMoveCount() const {
     return static_cast<int>(distinctPaths(entries).size());
 }
 
-bool CachedAnalysis::isComplete() const
-{
+bool CachedAnalysis::isComplete() const {
     if (!expectedMoveCount || *expectedMoveCount < 1)
         return false;
     const QSet<QString> paths = distinctPaths(entries);
@@ -71,8 +63,7 @@ bool CachedAnalysis::isComplete() const
     return true;
 }
 
-DocumentPly::Origin CachedAnalysis::origin() const
-{
+DocumentPly::Origin CachedAnalysis::origin() const {
     if (!startingFEN)
         return DocumentPly::Origin::standard();
     const auto position = chess::Position::fromFen(startingFEN->toStdString());
@@ -81,8 +72,7 @@ DocumentPly::Origin CachedAnalysis::origin() const
     return DocumentPly::Origin(position->sideToMove(), position->fullmoveNumber());
 }
 
-std::optional<QByteArray> CachedAnalysis::toJson() const
-{
+std::optional<QByteArray> CachedAnalysis::toJson() const {
     QJsonObject object;
     if (startingFEN)
         object.insert(QStringLiteral("startingFEN"), *startingFEN);
@@ -105,16 +95,15 @@ std::optional<QByteArray> CachedAnalysis::toJson() const
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-std::optional<CachedAnalysis> CachedAnalysis::fromJson(const QByteArray& data)
-{
+std::optional<CachedAnalysis> CachedAnalysis::fromJson(const QByteArray& data) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(data, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     const QJsonObject object = document.object();
     CachedAnalysis record;
-    if (!json::optionalString(object, QStringLiteral("startingFEN"), record.startingFEN)
-        || !json::optionalInt64(object, QStringLiteral("expectedMoveCount"), record.expectedMoveCount))
+    if (!json::optionalString(object, QStringLiteral("startingFEN"), record.startingFEN) ||
+        !json::optionalInt64(object, QStringLiteral("expectedMoveCount"), record.expectedMoveCount))
         return std::nullopt;
 
     const QJsonValue entries = object.value(QStringLiteral("entries"));

@@ -24,10 +24,10 @@ struct CachedAnalysis {
         bool operator==(const CachedEntry&) const = default;
     };
 
-    std::optional<QString> startingFEN;          // absent: the standard start
+    std::optional<QString> startingFEN;            // absent: the standard start
     std::optional<std::int64_t> expectedMoveCount; // absent: never complete
-    std::vector<CachedEntry> entries;            // in no meaningful order
-    std::vector<double> evalHistory;             // stored and returned unchanged
+    std::vector<CachedEntry> entries;              // in no meaningful order
+    std::vector<double> evalHistory;               // stored and returned unchanged
 
     CachedAnalysis() = default;
     CachedAnalysis(std::vector<CachedEntry> entries, std::vector<double> evalHistory,
@@ -43,8 +43,7 @@ struct CachedAnalysis {
     DocumentPly::Origin origin() const;
     // Calls visit(ply, mover, entry) for every entry with a SAN text, in stored
     // order; the ply is the number of SAN texts in the path.
-    template <typename Visit>
-    void forEachMove(const DocumentPly::Origin& start, Visit&& visit) const;
+    template <typename Visit> void forEachMove(const DocumentPly::Origin& start, Visit&& visit) const;
 
     // Nothing when a number is not finite, which JSON cannot hold.
     std::optional<QByteArray> toJson() const;
@@ -58,8 +57,7 @@ struct CachedAnalysis {
 QStringList sanPathTokens(const QString& sanPath);
 
 template <typename Visit>
-void CachedAnalysis::forEachMove(const DocumentPly::Origin& start, Visit&& visit) const
-{
+void CachedAnalysis::forEachMove(const DocumentPly::Origin& start, Visit&& visit) const {
     for (const CachedEntry& entry : entries) {
         const int ply = static_cast<int>(sanPathTokens(entry.sanPath).size());
         if (ply > 0)

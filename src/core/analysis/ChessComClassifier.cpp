@@ -7,13 +7,11 @@ namespace corvane {
 
 const ChessComThresholds ChessComThresholds::standard{};
 
-bool EvalPOV::isUsable() const
-{
+bool EvalPOV::isUsable() const {
     return mate.has_value() || (cp.has_value() && std::isfinite(*cp));
 }
 
-EvalPOV EvalPOV::flipped() const
-{
+EvalPOV EvalPOV::flipped() const {
     EvalPOV other;
     if (cp)
         other.cp = -*cp;
@@ -22,13 +20,11 @@ EvalPOV EvalPOV::flipped() const
     return other;
 }
 
-QString ClassificationError::text() const
-{
+QString ClassificationError::text() const {
     return QStringLiteral("Analyse incomplète : une évaluation moteur est absente ou invalide.");
 }
 
-const char* ClassificationError::what() const noexcept
-{
+const char* ClassificationError::what() const noexcept {
     return "Analyse incomplète : une évaluation moteur est absente ou invalide.";
 }
 
@@ -37,8 +33,7 @@ namespace {
 
 // A mate in zero after the move means the opponent is mated: from the mover's
 // side it is worth a mate delivered, not a mate suffered.
-ClassifierInput adjustedForMateInZero(ClassifierInput input)
-{
+ClassifierInput adjustedForMateInZero(ClassifierInput input) {
     if (input.after.mate && *input.after.mate == 0) {
         input.after.mate = 1;
         input.deliversMate = true;
@@ -46,15 +41,13 @@ ClassifierInput adjustedForMateInZero(ClassifierInput input)
     return input;
 }
 
-void requireUsable(const EvalPOV& before, const EvalPOV& after)
-{
+void requireUsable(const EvalPOV& before, const EvalPOV& after) {
     if (!before.isUsable() || !after.isUsable())
         throw ClassificationError(ClassificationError::Code::missingEvaluation);
 }
 
 // The loss ladder; `previousWasGrave` turns the three mildest bands into `missed`.
-MoveClassification classOfLoss(double loss, bool previousWasGrave, const ChessComThresholds& t)
-{
+MoveClassification classOfLoss(double loss, bool previousWasGrave, const ChessComThresholds& t) {
     if (loss > t.mistakeMax)
         return MoveClassification::blunder;
     if (loss > t.inaccuracyMax)
@@ -68,8 +61,7 @@ MoveClassification classOfLoss(double loss, bool previousWasGrave, const ChessCo
     return MoveClassification::great;
 }
 
-bool isBrilliantAdjusted(const ClassifierInput& input, const ChessComThresholds& t)
-{
+bool isBrilliantAdjusted(const ClassifierInput& input, const ChessComThresholds& t) {
     if (!input.isCapture || input.netSacrificed < t.sacrifice)
         return false;
     const double e = expectedPoints(input.after, t.epGradient);
@@ -80,8 +72,7 @@ bool isBrilliantAdjusted(const ClassifierInput& input, const ChessComThresholds&
 
 } // namespace
 
-double expectedPoints(const EvalPOV& eval, double gradient)
-{
+double expectedPoints(const EvalPOV& eval, double gradient) {
     if (eval.mate)
         return *eval.mate > 0 ? 0.999 : 0.001;
     if (!eval.cp || !std::isfinite(*eval.cp))
@@ -89,21 +80,18 @@ double expectedPoints(const EvalPOV& eval, double gradient)
     return 1.0 / (1.0 + std::exp(-gradient * *eval.cp));
 }
 
-double expectedPointsLoss(const EvalPOV& before, const EvalPOV& after, const ChessComThresholds& t)
-{
+double expectedPointsLoss(const EvalPOV& before, const EvalPOV& after, const ChessComThresholds& t) {
     if (!before.isUsable() || !after.isUsable())
         return std::numeric_limits<double>::quiet_NaN();
     const double loss = expectedPoints(before, t.epGradient) - expectedPoints(after, t.epGradient);
     return loss < 0 ? 0 : loss;
 }
 
-bool isBrilliant(const ClassifierInput& input, const ChessComThresholds& t)
-{
+bool isBrilliant(const ClassifierInput& input, const ChessComThresholds& t) {
     return isBrilliantAdjusted(adjustedForMateInZero(input), t);
 }
 
-bool isExcellent(const ClassifierInput& input, const ChessComThresholds& t)
-{
+bool isExcellent(const ClassifierInput& input, const ChessComThresholds& t) {
     if (input.isRecapture || !input.secondBest || !input.secondBest->isUsable() || !input.playerEPTwoPliesAgo)
         return false;
     const double best = expectedPoints(input.before, t.epGradient);
@@ -112,8 +100,7 @@ bool isExcellent(const ClassifierInput& input, const ChessComThresholds& t)
     return gap >= t.greatGap && *input.playerEPTwoPliesAgo <= 0.5 && best > 0.5;
 }
 
-MoveClassification classify(const ClassifierInput& original, const ChessComThresholds& t)
-{
+MoveClassification classify(const ClassifierInput& original, const ChessComThresholds& t) {
     requireUsable(original.before, original.after);
     const ClassifierInput input = adjustedForMateInZero(original);
     if (input.isBookMove)
@@ -134,8 +121,7 @@ MoveClassification classify(const ClassifierInput& original, const ChessComThres
 }
 
 MoveClassification classifyByLoss(const EvalPOV& before, const EvalPOV& after, bool isBestMove,
-                                  const ChessComThresholds& t)
-{
+                                  const ChessComThresholds& t) {
     requireUsable(before, after);
     EvalPOV adjusted = after;
     if (adjusted.mate && *adjusted.mate == 0)

@@ -24,12 +24,12 @@ struct EvalPOV {
 
 struct ChessComThresholds {
     double epGradient = 0.0057565;
-    double excellentMax = 0.02;  // upper bound of the `great` loss band
+    double excellentMax = 0.02; // upper bound of the `great` loss band
     double goodMax = 0.05;
     double inaccuracyMax = 0.1;
     double mistakeMax = 0.2;
-    double greatGap = 0.1;       // lead of the best line over the second for `excellent`
-    double sacrifice = 130;      // centipawns given up for `brilliant`
+    double greatGap = 0.1;  // lead of the best line over the second for `excellent`
+    double sacrifice = 130; // centipawns given up for `brilliant`
     double stillSolid = 0.5;
     double endgameMaterial = 2600;
     double endgameWon = 0.9;
@@ -58,7 +58,7 @@ struct ClassifierInput {
 };
 
 class ClassificationError : public std::exception {
-public:
+  public:
     enum class Code { missingEvaluation };
 
     explicit ClassificationError(Code code = Code::missingEvaluation) : code_(code) {}
@@ -67,12 +67,11 @@ public:
     const char* what() const noexcept override;
     bool operator==(const ClassificationError& other) const { return code_ == other.code_; }
 
-private:
+  private:
     Code code_;
 };
 
-inline size_t qHash(const ClassificationError& error, size_t seed = 0)
-{
+inline size_t qHash(const ClassificationError& error, size_t seed = 0) {
     return ::qHash(static_cast<int>(error.code()), seed);
 }
 

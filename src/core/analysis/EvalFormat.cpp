@@ -4,8 +4,7 @@
 
 namespace corvane::EvalFormat {
 
-std::optional<QString> text(std::optional<double> centipawns, std::optional<int> mate)
-{
+std::optional<QString> text(std::optional<double> centipawns, std::optional<int> mate) {
     if (mate) {
         if (*mate >= 1)
             return QStringLiteral("M%1").arg(*mate);

@@ -4,13 +4,11 @@
 
 namespace corvane {
 
-double FastEvalResult::winPercent() const
-{
+double FastEvalResult::winPercent() const {
     return WinPercent::fromScore(evalCentipawns, evalMate).value_or(50.0);
 }
 
-std::optional<double> FastEvalResult::secondBestWinPercent() const
-{
+std::optional<double> FastEvalResult::secondBestWinPercent() const {
     return WinPercent::fromScore(secondBestCentipawns, secondBestMate);
 }
 

@@ -5,8 +5,7 @@
 
 namespace corvane::GameAccuracy {
 
-double windowWeight(int ply, const std::vector<double>& evalHistory)
-{
+double windowWeight(int ply, const std::vector<double>& evalHistory) {
     const long long size = static_cast<long long>(evalHistory.size());
     const long long begin = std::max(0LL, static_cast<long long>(ply) - 2);
     const long long end = std::min(static_cast<long long>(ply) + 2, size);
@@ -28,8 +27,7 @@ double windowWeight(int ply, const std::vector<double>& evalHistory)
     return deviation;
 }
 
-double weightedAccuracy(const std::vector<PlyAccuracy>& moves, const std::vector<double>& evalHistory)
-{
+double weightedAccuracy(const std::vector<PlyAccuracy>& moves, const std::vector<double>& evalHistory) {
     if (moves.empty())
         return 0;
     double totalWeight = 0;
@@ -50,14 +48,14 @@ double weightedAccuracy(const std::vector<PlyAccuracy>& moves, const std::vector
     return (weightedMean + harmonicMean) / 2;
 }
 
-SideAccuracies fromCachedAnalysis(const CachedAnalysis& record, const std::optional<DocumentPly::Origin>& start)
-{
+SideAccuracies fromCachedAnalysis(const CachedAnalysis& record,
+                                  const std::optional<DocumentPly::Origin>& start) {
     std::vector<PlyAccuracy> white;
     std::vector<PlyAccuracy> black;
-    record.forEachMove(start.value_or(record.origin()),
-                       [&](int ply, chess::Color mover, const CachedAnalysis::CachedEntry& entry) {
-                           (mover == chess::Color::white ? white : black).push_back({ply, entry.annotation.accuracy});
-                       });
+    record.forEachMove(start.value_or(record.origin()), [&](int ply, chess::Color mover,
+                                                            const CachedAnalysis::CachedEntry& entry) {
+        (mover == chess::Color::white ? white : black).push_back({ply, entry.annotation.accuracy});
+    });
     return {weightedAccuracy(white, record.evalHistory), weightedAccuracy(black, record.evalHistory)};
 }
 

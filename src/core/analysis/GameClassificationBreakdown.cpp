@@ -2,9 +2,9 @@
 
 namespace corvane {
 
-GameClassificationBreakdown GameClassificationBreakdown::fromCachedAnalysis(
-    const CachedAnalysis& record, const std::optional<DocumentPly::Origin>& start)
-{
+GameClassificationBreakdown
+GameClassificationBreakdown::fromCachedAnalysis(const CachedAnalysis& record,
+                                                const std::optional<DocumentPly::Origin>& start) {
     GameClassificationBreakdown breakdown;
     record.forEachMove(start.value_or(record.origin()),
                        [&](int, chess::Color mover, const CachedAnalysis::CachedEntry& entry) {
@@ -14,8 +14,7 @@ GameClassificationBreakdown GameClassificationBreakdown::fromCachedAnalysis(
     return breakdown;
 }
 
-std::pair<int, int> GameClassificationBreakdown::count(MoveClassification classification) const
-{
+std::pair<int, int> GameClassificationBreakdown::count(MoveClassification classification) const {
     const auto whiteCount = white.find(classification);
     const auto blackCount = black.find(classification);
     return {whiteCount == white.end() ? 0 : whiteCount->second,

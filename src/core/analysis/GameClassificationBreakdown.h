@@ -17,15 +17,16 @@ struct GameClassificationBreakdown {
 
     // The order in which reports and views list the classes.
     static constexpr std::array<MoveClassification, 11> displayOrder = {
-        MoveClassification::brilliant, MoveClassification::excellent, MoveClassification::best,
-        MoveClassification::great,     MoveClassification::good,      MoveClassification::book,
+        MoveClassification::brilliant, MoveClassification::excellent,  MoveClassification::best,
+        MoveClassification::great,     MoveClassification::good,       MoveClassification::book,
         MoveClassification::forced,    MoveClassification::inaccuracy, MoveClassification::mistake,
         MoveClassification::missed,    MoveClassification::blunder,
     };
 
     // The mover of each entry follows `start`, else the record's starting position.
-    static GameClassificationBreakdown fromCachedAnalysis(const CachedAnalysis& record,
-                                                          const std::optional<DocumentPly::Origin>& start = std::nullopt);
+    static GameClassificationBreakdown
+    fromCachedAnalysis(const CachedAnalysis& record,
+                       const std::optional<DocumentPly::Origin>& start = std::nullopt);
 
     // (White's count, Black's count).
     std::pair<int, int> count(MoveClassification classification) const;

@@ -24,15 +24,13 @@ constexpr std::int64_t sevenDaysSeconds = 604800;
 constexpr std::array<const char*, 3> roleNames{"macApp", "coreService", "windowsApp"};
 
 constexpr std::array<const char*, 20> kindNames{
-    "applicationStarted", "applicationStopped", "applicationError", "analysisStarted",
-    "analysisCompleted",  "analysisPartial",    "analysisFailed",   "analysisCancelled",
-    "queueChanged",       "positionStarted",    "positionProgress", "positionCompleted",
-    "positionTimedOut",   "engineStarted",      "engineStopped",    "engineStreamEnded",
-    "thermalChanged",     "importFailed",       "storageFailed",    "supportExported",
+    "applicationStarted", "applicationStopped", "applicationError",  "analysisStarted", "analysisCompleted",
+    "analysisPartial",    "analysisFailed",     "analysisCancelled", "queueChanged",    "positionStarted",
+    "positionProgress",   "positionCompleted",  "positionTimedOut",  "engineStarted",   "engineStopped",
+    "engineStreamEnded",  "thermalChanged",     "importFailed",      "storageFailed",   "supportExported",
 };
 
-template <std::size_t N>
-int indexOfName(const std::array<const char*, N>& names, const QString& raw) {
+template <std::size_t N> int indexOfName(const std::array<const char*, N>& names, const QString& raw) {
     for (std::size_t i = 0; i < N; ++i) {
         if (raw == QLatin1String(names[i]))
             return static_cast<int>(i);
@@ -66,15 +64,23 @@ constexpr std::array<std::pair<const char*, MetricField>, 8> metricFields{{
     {"threads", &DiagnosticJournal::Metrics::threads},
 }};
 
-std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string nativePath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
-std::int64_t nowSeconds() { return QDateTime::currentSecsSinceEpoch(); }
+std::int64_t nowSeconds() {
+    return QDateTime::currentSecsSinceEpoch();
+}
 
 } // namespace
 
-QString DiagnosticJournal::rawValue(Role role) { return QLatin1String(roleNames[static_cast<std::size_t>(role)]); }
+QString DiagnosticJournal::rawValue(Role role) {
+    return QLatin1String(roleNames[static_cast<std::size_t>(role)]);
+}
 
-QString DiagnosticJournal::rawValue(Kind kind) { return QLatin1String(kindNames[static_cast<std::size_t>(kind)]); }
+QString DiagnosticJournal::rawValue(Kind kind) {
+    return QLatin1String(kindNames[static_cast<std::size_t>(kind)]);
+}
 
 std::optional<DiagnosticJournal::Role> DiagnosticJournal::roleFromRawValue(const QString& raw) {
     int i = indexOfName(roleNames, raw);
@@ -188,8 +194,7 @@ DiagnosticJournal& DiagnosticJournal::shared() {
 }
 
 DiagnosticJournal::DiagnosticJournal(std::int64_t maxFileBytes, int maxFiles)
-    : session_(QUuid::createUuid()),
-      maxFileBytes_(std::max<std::int64_t>(maxFileBytes, 1024)),
+    : session_(QUuid::createUuid()), maxFileBytes_(std::max<std::int64_t>(maxFileBytes, 1024)),
       maxFiles_(std::max(maxFiles, 2)) {}
 
 DiagnosticJournal::~DiagnosticJournal() {
@@ -197,8 +202,7 @@ DiagnosticJournal::~DiagnosticJournal() {
     queue_.shutdown();
 }
 
-template <class F>
-auto DiagnosticJournal::runOnQueue(F&& f) {
+template <class F> auto DiagnosticJournal::runOnQueue(F&& f) {
     // Called from the queue itself it would wait on its own job forever.
     if (queue_.isCurrent())
         return f();
@@ -227,7 +231,8 @@ void DiagnosticJournal::configure(const QString& folder, Role role, std::int64_t
 
 void DiagnosticJournal::record(Kind kind, std::optional<QUuid> operation, Metrics metrics) {
     const std::int64_t timestampMs = QDateTime::currentMSecsSinceEpoch();
-    queue_.post([this, kind, operation, metrics, timestampMs] { append(kind, operation, metrics, timestampMs); });
+    queue_.post(
+        [this, kind, operation, metrics, timestampMs] { append(kind, operation, metrics, timestampMs); });
 }
 
 void DiagnosticJournal::flush() {

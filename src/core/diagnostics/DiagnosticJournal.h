@@ -16,7 +16,7 @@ namespace corvane {
 // per line in "diag-<session>.jsonl" inside its folder. Recording never blocks
 // and never fails for the caller; all file work runs on the journal's own queue.
 class DiagnosticJournal final {
-public:
+  public:
     enum class Role { macApp, coreService, windowsApp };
 
     enum class Kind {
@@ -118,7 +118,7 @@ public:
     static QString currentFileName(const QUuid& session);
     static QString previousFileName(const QUuid& session);
 
-private:
+  private:
     struct JournalFile;
 
     void append(Kind kind, std::optional<QUuid> operation, const Metrics& metrics, std::int64_t timestampMs);
@@ -126,8 +126,7 @@ private:
     void prune();
     Snapshot buildSnapshot();
 
-    template <class F>
-    auto runOnQueue(F&& f);
+    template <class F> auto runOnQueue(F&& f);
 
     const QUuid session_;
     const std::int64_t maxFileBytes_;

@@ -24,7 +24,9 @@ enum class EngineJobPriority : int {
 // Any integer but 0 to 4 gives nothing.
 std::optional<EngineJobPriority> engineJobPriorityFromRawValue(int raw);
 
-constexpr int rawValue(EngineJobPriority priority) { return static_cast<int>(priority); }
+constexpr int rawValue(EngineJobPriority priority) {
+    return static_cast<int>(priority);
+}
 
 // One engine request that does not take a driver's batch lock. Jobs with the
 // same id are the same job to the driver.

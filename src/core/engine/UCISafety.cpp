@@ -11,16 +11,14 @@ namespace {
 
 constexpr std::string_view pieceLetters = "PNBRQKpnbrqk";
 
-bool isDigit1to8(char c)
-{
+bool isDigit1to8(char c) {
     return c >= '1' && c <= '8';
 }
 
 // Splits at every separator, keeping empty pieces; after maxSplits splits the
 // rest of the text stays in the last piece.
 std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char separator,
-                                                std::size_t maxSplits = std::string_view::npos)
-{
+                                                std::size_t maxSplits = std::string_view::npos) {
     std::vector<std::string_view> pieces;
     std::size_t start = 0;
     while (pieces.size() < maxSplits) {
@@ -35,15 +33,13 @@ std::vector<std::string_view> splitKeepingEmpty(std::string_view text, char sepa
 }
 
 // Row of a rank on the board: rank 8 is row 0.
-char at(const Board& board, int rank, int column)
-{
+char at(const Board& board, int rank, int column) {
     return board[static_cast<std::size_t>(8 - rank)][static_cast<std::size_t>(column)];
 }
 
 } // namespace
 
-bool isValidFEN(std::string_view fen)
-{
+bool isValidFEN(std::string_view fen) {
     std::string_view placement;
     for (std::string_view piece : splitKeepingEmpty(fen, ' ')) {
         if (!piece.empty()) {
@@ -82,23 +78,23 @@ bool isValidFEN(std::string_view fen)
     return true;
 }
 
-bool isValidEnPassant(std::string_view square, std::string_view sideToMove, const Board& board)
-{
+bool isValidEnPassant(std::string_view square, std::string_view sideToMove, const Board& board) {
     if (square.size() != 2 || square[0] < 'a' || square[0] > 'h' || square[1] < '0' || square[1] > '9')
         return false;
     const int column = square[0] - 'a';
     const int rank = square[1] - '0';
     if (sideToMove == "w") {
-        return rank == 6 && at(board, 6, column) == '.' && at(board, 5, column) == 'p' && at(board, 7, column) == '.';
+        return rank == 6 && at(board, 6, column) == '.' && at(board, 5, column) == 'p' &&
+               at(board, 7, column) == '.';
     }
     if (sideToMove == "b") {
-        return rank == 3 && at(board, 3, column) == '.' && at(board, 4, column) == 'P' && at(board, 2, column) == '.';
+        return rank == 3 && at(board, 3, column) == '.' && at(board, 4, column) == 'P' &&
+               at(board, 2, column) == '.';
     }
     return false;
 }
 
-std::string sanitizeFEN(std::string_view fen)
-{
+std::string sanitizeFEN(std::string_view fen) {
     auto fields = splitKeepingEmpty(fen, ' ', 5);
     if (fields.size() < 3)
         return std::string(fen);
@@ -131,11 +127,20 @@ std::string sanitizeFEN(std::string_view fen)
         for (char c : fields[2]) {
             bool keep = true;
             switch (c) {
-            case 'K': keep = whiteKingHome && at(board, 1, 7) == 'R'; break;
-            case 'Q': keep = whiteKingHome && at(board, 1, 0) == 'R'; break;
-            case 'k': keep = blackKingHome && at(board, 8, 7) == 'r'; break;
-            case 'q': keep = blackKingHome && at(board, 8, 0) == 'r'; break;
-            default: break;
+            case 'K':
+                keep = whiteKingHome && at(board, 1, 7) == 'R';
+                break;
+            case 'Q':
+                keep = whiteKingHome && at(board, 1, 0) == 'R';
+                break;
+            case 'k':
+                keep = blackKingHome && at(board, 8, 7) == 'r';
+                break;
+            case 'q':
+                keep = blackKingHome && at(board, 8, 0) == 'r';
+                break;
+            default:
+                break;
             }
             if (keep)
                 castling += c;
@@ -152,8 +157,7 @@ std::string sanitizeFEN(std::string_view fen)
     return out;
 }
 
-std::optional<std::string> safeFEN(const chess::Position& position)
-{
+std::optional<std::string> safeFEN(const chess::Position& position) {
     const std::string fen = position.fen();
     if (!isValidFEN(fen))
         return std::nullopt;

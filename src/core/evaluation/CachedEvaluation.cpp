@@ -14,7 +14,9 @@ constexpr double referenceDateOffset = double(json::referenceDateOffsetSeconds);
 
 } // namespace
 
-double CachedEvaluation::secondsSince1970() const { return timestamp + referenceDateOffset; }
+double CachedEvaluation::secondsSince1970() const {
+    return timestamp + referenceDateOffset;
+}
 
 double CachedEvaluation::now() {
     return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0 - referenceDateOffset;
@@ -67,7 +69,8 @@ std::optional<CachedEvaluation> CachedEvaluation::fromJson(const QJsonObject& ob
         const QJsonObject lineObject = lineValue.toObject();
         CachedLine line;
         const auto moves = json::requiredStrings(lineObject, QStringLiteral("movesLAN"));
-        if (!moves || !json::optionalDouble(lineObject, QStringLiteral("evalCentipawns"), line.evalCentipawns) ||
+        if (!moves ||
+            !json::optionalDouble(lineObject, QStringLiteral("evalCentipawns"), line.evalCentipawns) ||
             !json::optionalInt(lineObject, QStringLiteral("evalMate"), line.evalMate))
             return std::nullopt;
         line.movesLAN = *moves;

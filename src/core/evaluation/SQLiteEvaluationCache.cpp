@@ -37,19 +37,21 @@ const char* const createTableSQL = "CREATE TABLE IF NOT EXISTS positions (\n"
                                    "    engine_version TEXT NOT NULL\n"
                                    ");";
 const char* const createIndexSQL = "CREATE INDEX IF NOT EXISTS idx_timestamp ON positions(timestamp);";
-const char* const lookupSQL = "SELECT payload FROM positions\n"
-                              "WHERE fen_key = ? AND depth >= ? AND multi_pv >= ? AND engine_version = ? LIMIT 1;";
-const char* const storeSQL = "INSERT INTO positions (fen_key, depth, multi_pv, payload, timestamp, engine_version)\n"
-                             "VALUES (?, ?, ?, ?, ?, ?)\n"
-                             "ON CONFLICT(fen_key) DO UPDATE SET\n"
-                             "    depth = excluded.depth,\n"
-                             "    multi_pv = excluded.multi_pv,\n"
-                             "    payload = excluded.payload,\n"
-                             "    timestamp = excluded.timestamp,\n"
-                             "    engine_version = excluded.engine_version\n"
-                             "WHERE excluded.engine_version != positions.engine_version\n"
-                             "   OR excluded.depth > positions.depth\n"
-                             "   OR (excluded.depth = positions.depth AND excluded.multi_pv >= positions.multi_pv);";
+const char* const lookupSQL =
+    "SELECT payload FROM positions\n"
+    "WHERE fen_key = ? AND depth >= ? AND multi_pv >= ? AND engine_version = ? LIMIT 1;";
+const char* const storeSQL =
+    "INSERT INTO positions (fen_key, depth, multi_pv, payload, timestamp, engine_version)\n"
+    "VALUES (?, ?, ?, ?, ?, ?)\n"
+    "ON CONFLICT(fen_key) DO UPDATE SET\n"
+    "    depth = excluded.depth,\n"
+    "    multi_pv = excluded.multi_pv,\n"
+    "    payload = excluded.payload,\n"
+    "    timestamp = excluded.timestamp,\n"
+    "    engine_version = excluded.engine_version\n"
+    "WHERE excluded.engine_version != positions.engine_version\n"
+    "   OR excluded.depth > positions.depth\n"
+    "   OR (excluded.depth = positions.depth AND excluded.multi_pv >= positions.multi_pv);";
 const char* const countSQL = "SELECT COUNT(*) FROM positions;";
 const char* const evictSQL = "DELETE FROM positions WHERE fen_key IN (\n"
                              "    SELECT fen_key FROM positions ORDER BY timestamp ASC\n"
@@ -72,7 +74,7 @@ void log(const QString& message) {
 
 // Finalised on every path: no statement outlives its operation.
 class Statement {
-public:
+  public:
     Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
@@ -93,14 +95,18 @@ public:
     void bindDouble(int index, double value) { sqlite3_bind_double(stmt_, index, value); }
     int step() { return sqlite3_step(stmt_); }
 
-private:
+  private:
     sqlite3_stmt* stmt_ = nullptr;
     int rc_ = SQLITE_ERROR;
 };
 
-bool isLockCode(int code) { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }
+bool isLockCode(int code) {
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
 
-std::string nativePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string nativePath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 } // namespace
 
@@ -130,7 +136,8 @@ QString SQLiteEvaluationCache::defaultDatabasePath() {
 }
 
 SQLiteEvaluationCache::SQLiteEvaluationCache(std::optional<QString> databasePath, QString engineVersion)
-    : databasePath_(databasePath ? *databasePath : defaultDatabasePath()), engineVersion_(std::move(engineVersion)) {
+    : databasePath_(databasePath ? *databasePath : defaultDatabasePath()),
+      engineVersion_(std::move(engineVersion)) {
     actor_.post([this] { open(); });
 }
 
@@ -142,13 +149,13 @@ SQLiteEvaluationCache::~SQLiteEvaluationCache() {
 
 // --- operations ------------------------------------------------------------
 
-std::future<std::optional<CachedEvaluation>> SQLiteEvaluationCache::lookup(const chess::Position& position,
-                                                                           int minimumDepth, int minimumMultiPV) {
+std::future<std::optional<CachedEvaluation>>
+SQLiteEvaluationCache::lookup(const chess::Position& position, int minimumDepth, int minimumMultiPV) {
     return lookup(EvaluationCacheKey::make(position), minimumDepth, minimumMultiPV);
 }
 
-std::future<std::optional<CachedEvaluation>> SQLiteEvaluationCache::lookup(const QString& fenKey, int minimumDepth,
-                                                                           int minimumMultiPV) {
+std::future<std::optional<CachedEvaluation>>
+SQLiteEvaluationCache::lookup(const QString& fenKey, int minimumDepth, int minimumMultiPV) {
     return actor_.submit([this, fenKey, minimumDepth, minimumMultiPV] {
         return lookupNow(fenKey, minimumDepth, minimumMultiPV);
     });
@@ -212,8 +219,9 @@ void SQLiteEvaluationCache::open() {
         closeConnection();
         if (isLockCode(*failure)) {
             // Another process holds the file: leave it alone, run without a disk cache.
-            log(QStringLiteral("base verrouillée par un autre processus au-delà du délai, pas de cache disque "
-                               "pour cette session : ") +
+            log(QStringLiteral(
+                    "base verrouillée par un autre processus au-delà du délai, pas de cache disque "
+                    "pour cette session : ") +
                 databasePath_);
         } else if (QFileInfo::exists(databasePath_) && quarantine()) {
             log(QStringLiteral("base illisible (code SQLite ") + QString::number(*failure) +
@@ -232,8 +240,8 @@ std::optional<int> SQLiteEvaluationCache::openWithRetry() {
     auto failure = openOnce();
     for (int attempt = 1; failure && isLockCode(*failure) && attempt < openAttempts; ++attempt) {
         closeConnection();
-        log(QStringLiteral("base verrouillée à l'ouverture (essai ") + QString::number(attempt) + QLatin1Char('/') +
-            QString::number(openAttempts) + QStringLiteral("), nouvel essai dans ") +
+        log(QStringLiteral("base verrouillée à l'ouverture (essai ") + QString::number(attempt) +
+            QLatin1Char('/') + QString::number(openAttempts) + QStringLiteral("), nouvel essai dans ") +
             QString::number(openRetryDelayMs) + QStringLiteral(" ms"));
         std::this_thread::sleep_for(std::chrono::milliseconds(openRetryDelayMs));
         failure = openOnce();
@@ -244,8 +252,8 @@ std::optional<int> SQLiteEvaluationCache::openWithRetry() {
 // Nothing when db_ is ready, else the failure code (db_ may still hold a handle to close).
 std::optional<int> SQLiteEvaluationCache::openOnce() {
     QDir().mkpath(QFileInfo(databasePath_).absolutePath());
-    int code = sqlite3_open_v2(nativePath(databasePath_).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                               nullptr);
+    int code = sqlite3_open_v2(nativePath(databasePath_).c_str(), &db_,
+                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (code != SQLITE_OK)
         return code;
     if (!db_)
@@ -285,14 +293,16 @@ void SQLiteEvaluationCache::pruneQuarantineFiles() {
         qint64 time;
     };
     std::vector<Entry> entries;
-    for (const QString& name : folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QString& name :
+         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
         if (!name.startsWith(prefix))
             continue;
         bool ok = false;
         const qint64 time = QStringView(name).mid(prefix.size()).toLongLong(&ok, 10);
         entries.push_back({name, ok ? time : 0});
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.time > b.time; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.time > b.time; });
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (i >= std::size_t(quarantineFilesKept) || now - entries[i].time > quarantineMaxAgeSeconds)

@@ -20,7 +20,7 @@ namespace corvane {
 // never stops its callers: without a database it simply finds nothing, and
 // failures end up in counters and log lines.
 class SQLiteEvaluationCache final : public EvaluationCaching {
-public:
+  public:
     inline static const QString fileName = QStringLiteral("positions.sqlite");
     static constexpr int busyTimeoutMilliseconds = 3000;
     inline static const QString engineRevision = QStringLiteral("r6");
@@ -54,7 +54,8 @@ public:
     std::future<std::optional<CachedEvaluation>> lookup(const chess::Position& position, int minimumDepth,
                                                         int minimumMultiPV);
     // The same, by cache key.
-    std::future<std::optional<CachedEvaluation>> lookup(const QString& fenKey, int minimumDepth, int minimumMultiPV);
+    std::future<std::optional<CachedEvaluation>> lookup(const QString& fenKey, int minimumDepth,
+                                                        int minimumMultiPV);
     // Below depth 6 nothing is stored. An existing row is replaced by another
     // engine version, a deeper record, or an equally deep one with at least as many lines.
     std::future<void> store(CachedEvaluation evaluation);
@@ -74,7 +75,7 @@ public:
                                                       int multiPV) override;
     std::future<void> write(CachedEvaluation evaluation) override;
 
-private:
+  private:
     // Everything below runs on the actor.
     void open();
     std::optional<int> openWithRetry();

@@ -8,28 +8,28 @@ namespace corvane {
 using namespace json;
 using RecordHashing::combine;
 
-LibraryGame::LibraryGame(QUuid id, std::optional<QUuid> folderID, QSet<QUuid> tagIDs, QString white, QString black,
-                         std::optional<qint64> whiteElo, std::optional<qint64> blackElo,
+LibraryGame::LibraryGame(QUuid id, std::optional<QUuid> folderID, QSet<QUuid> tagIDs, QString white,
+                         QString black, std::optional<qint64> whiteElo, std::optional<qint64> blackElo,
                          std::optional<QString> timeControl, QString result, std::optional<QDateTime> date,
                          std::optional<QString> ecoCode, std::optional<QString> ecoName,
                          std::optional<QString> ecoFamily, std::optional<qint64> openingClassVersion,
-                         std::optional<QString> platform, std::optional<QUrl> url, QString pgn, QDateTime addedAt,
-                         std::optional<QString> analysisCacheKey)
+                         std::optional<QString> platform, std::optional<QUrl> url, QString pgn,
+                         QDateTime addedAt, std::optional<QString> analysisCacheKey)
     : folderID(std::move(folderID)), white(std::move(white)), black(std::move(black)), whiteElo(whiteElo),
-      blackElo(blackElo), timeControl(std::move(timeControl)), result(std::move(result)), date(std::move(date)),
-      ecoCode(std::move(ecoCode)), ecoName(std::move(ecoName)), ecoFamily(std::move(ecoFamily)),
-      openingClassVersion(openingClassVersion), platform(std::move(platform)), url(std::move(url)),
-      pgn(std::move(pgn)), addedAt(std::move(addedAt)), tagIDs(std::move(tagIDs)),
-      analysisCacheKey(std::move(analysisCacheKey)), id_(id) {}
+      blackElo(blackElo), timeControl(std::move(timeControl)), result(std::move(result)),
+      date(std::move(date)), ecoCode(std::move(ecoCode)), ecoName(std::move(ecoName)),
+      ecoFamily(std::move(ecoFamily)), openingClassVersion(openingClassVersion),
+      platform(std::move(platform)), url(std::move(url)), pgn(std::move(pgn)), addedAt(std::move(addedAt)),
+      tagIDs(std::move(tagIDs)), analysisCacheKey(std::move(analysisCacheKey)), id_(id) {}
 
-LibraryGame::LibraryGame(QUuid id, QUuid folderID, QSet<QUuid> tagIDs, QString white, QString black, QString result,
-                         std::optional<QDateTime> date, std::optional<QString> ecoCode,
-                         std::optional<QString> ecoName, std::optional<QString> platform, std::optional<QUrl> url,
-                         QString pgn, QDateTime addedAt)
+LibraryGame::LibraryGame(QUuid id, QUuid folderID, QSet<QUuid> tagIDs, QString white, QString black,
+                         QString result, std::optional<QDateTime> date, std::optional<QString> ecoCode,
+                         std::optional<QString> ecoName, std::optional<QString> platform,
+                         std::optional<QUrl> url, QString pgn, QDateTime addedAt)
     : LibraryGame(id, std::optional<QUuid>(folderID), std::move(tagIDs), std::move(white), std::move(black),
-                  std::nullopt, std::nullopt, std::nullopt, std::move(result), std::move(date), std::move(ecoCode),
-                  std::move(ecoName), std::nullopt, std::nullopt, std::move(platform), std::move(url), std::move(pgn),
-                  std::move(addedAt), std::nullopt) {}
+                  std::nullopt, std::nullopt, std::nullopt, std::move(result), std::move(date),
+                  std::move(ecoCode), std::move(ecoName), std::nullopt, std::nullopt, std::move(platform),
+                  std::move(url), std::move(pgn), std::move(addedAt), std::nullopt) {}
 
 QString LibraryGame::sourceKey(const std::optional<QUrl>& url, const QString& pgn) {
     if (url)
@@ -39,7 +39,9 @@ QString LibraryGame::sourceKey(const std::optional<QUrl>& url, const QString& pg
     return QStringLiteral("pgn:") + QString::number(hash);
 }
 
-QString LibraryGame::displayTitle() const { return white + QStringLiteral(" \u2013 ") + black; }
+QString LibraryGame::displayTitle() const {
+    return white + QStringLiteral(" \u2013 ") + black;
+}
 
 void LibraryGame::applyOpening(const OpeningIdentity& opening) {
     ecoCode = opening.ecoCode;
@@ -97,9 +99,9 @@ LibraryGame LibraryGame::fromJson(const QJsonValue& value) {
     LibraryGame game(id, folderID, std::move(tagIDs), std::move(white), std::move(black),
                      optional<qint64>(json, QStringLiteral("whiteElo")),
                      optional<qint64>(json, QStringLiteral("blackElo")),
-                     optional<QString>(json, QStringLiteral("timeControl")), std::move(result), std::move(date),
-                     std::move(ecoCode), std::move(ecoName), std::move(ecoFamily), classVersion, std::move(platform),
-                     std::move(url), std::move(pgn), std::move(addedAt),
+                     optional<QString>(json, QStringLiteral("timeControl")), std::move(result),
+                     std::move(date), std::move(ecoCode), std::move(ecoName), std::move(ecoFamily),
+                     classVersion, std::move(platform), std::move(url), std::move(pgn), std::move(addedAt),
                      std::nullopt);
     game.lastMatchedAt = optional<QDateTime>(json, QStringLiteral("lastMatchedAt"));
     game.analysisCacheKey = optional<QString>(json, QStringLiteral("analysisCacheKey"));

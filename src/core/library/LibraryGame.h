@@ -15,16 +15,16 @@ namespace corvane {
 
 // One game of the user's library, as stored in "games.json".
 class LibraryGame {
-public:
+  public:
     // Version of the opening classification that fills the three ECO fields.
     static constexpr qint64 currentOpeningClassVersion = 1;
 
     LibraryGame(QUuid id, std::optional<QUuid> folderID, QSet<QUuid> tagIDs, QString white, QString black,
-                std::optional<qint64> whiteElo, std::optional<qint64> blackElo, std::optional<QString> timeControl,
-                QString result, std::optional<QDateTime> date, std::optional<QString> ecoCode,
-                std::optional<QString> ecoName, std::optional<QString> ecoFamily,
-                std::optional<qint64> openingClassVersion, std::optional<QString> platform,
-                std::optional<QUrl> url, QString pgn, QDateTime addedAt,
+                std::optional<qint64> whiteElo, std::optional<qint64> blackElo,
+                std::optional<QString> timeControl, QString result, std::optional<QDateTime> date,
+                std::optional<QString> ecoCode, std::optional<QString> ecoName,
+                std::optional<QString> ecoFamily, std::optional<qint64> openingClassVersion,
+                std::optional<QString> platform, std::optional<QUrl> url, QString pgn, QDateTime addedAt,
                 std::optional<QString> analysisCacheKey);
 
     // A game filed in a folder.
@@ -67,7 +67,7 @@ public:
 
     bool operator==(const LibraryGame& other) const = default;
 
-private:
+  private:
     QUuid id_;
 };
 
@@ -75,7 +75,7 @@ size_t qHash(const LibraryGame& game, size_t seed = 0);
 
 // A folder of the library, as stored in "folders.json".
 class GameFolder {
-public:
+  public:
     GameFolder(QUuid id, QString name, std::optional<QUuid> parentID, QDateTime createdAt);
 
     const QUuid& id() const { return id_; }
@@ -90,7 +90,7 @@ public:
 
     bool operator==(const GameFolder& other) const = default;
 
-private:
+  private:
     QUuid id_;
 };
 

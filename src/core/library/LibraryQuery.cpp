@@ -14,17 +14,21 @@ namespace {
 
 // Trims spaces, tabs and the other Unicode space separators, never line breaks.
 QString trimmed(const QString& text) {
-    return text::trimmedWhere(text, [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; });
+    return text::trimmedWhere(text,
+                              [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; });
 }
 
 // Canonically equivalent texts become equal once composed. Below U+0300 every
 // text is already composed, which spares the common case a copy.
 QString comparable(const QString& text) {
-    const bool composed = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300; });
+    const bool composed =
+        std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x300; });
     return composed ? text : text.normalized(QString::NormalizationForm_C);
 }
 
-QString lowered(const QString& text) { return comparable(text.toLower()); }
+QString lowered(const QString& text) {
+    return comparable(text.toLower());
+}
 
 bool contains(const QString& haystack, const QString& needle) {
     return comparable(haystack).contains(comparable(needle));
@@ -62,18 +66,26 @@ std::optional<qint64> readInteger(const QString& text) {
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-bool isSet(const std::optional<QString>& text) { return text && !text->isEmpty(); }
+bool isSet(const std::optional<QString>& text) {
+    return text && !text->isEmpty();
+}
 
 } // namespace
 
 QString sortKeyText(SortKey key) {
     switch (key) {
-    case SortKey::white: return QStringLiteral("white");
-    case SortKey::black: return QStringLiteral("black");
-    case SortKey::result: return QStringLiteral("result");
-    case SortKey::time: return QStringLiteral("time");
-    case SortKey::eco: return QStringLiteral("eco");
-    case SortKey::date: return QStringLiteral("date");
+    case SortKey::white:
+        return QStringLiteral("white");
+    case SortKey::black:
+        return QStringLiteral("black");
+    case SortKey::result:
+        return QStringLiteral("result");
+    case SortKey::time:
+        return QStringLiteral("time");
+    case SortKey::eco:
+        return QStringLiteral("eco");
+    case SortKey::date:
+        return QStringLiteral("date");
     }
     return {};
 }
@@ -144,9 +156,8 @@ bool matches(const MatchSubject& subject, const SmartFolderCriteria& criteria, c
         return false;
     if (criteria.dateTo && subject.date && *subject.date > *criteria.dateTo)
         return false;
-    if (!criteria.results.isEmpty() &&
-        !criteria.results.contains(
-            normalizedResult(subject.result, subject.white, subject.black, criteria, handles)))
+    if (!criteria.results.isEmpty() && !criteria.results.contains(normalizedResult(
+                                           subject.result, subject.white, subject.black, criteria, handles)))
         return false;
     if (!criteria.timeClasses.isEmpty()) {
         const auto cls = subject.timeClass ? subject.timeClass : timeClass(subject.timeControl);
@@ -186,8 +197,10 @@ bool matches(const MatchSubject& subject, const SmartFolderCriteria& criteria, c
         const QString player = trimmed(*criteria.playerName);
         if (!player.isEmpty()) {
             const QString needle = player.toLower();
-            const bool inWhite = criteria.playerColor != QStringLiteral("black") && contains(subject.white.toLower(), needle);
-            const bool inBlack = criteria.playerColor != QStringLiteral("white") && contains(subject.black.toLower(), needle);
+            const bool inWhite =
+                criteria.playerColor != QStringLiteral("black") && contains(subject.white.toLower(), needle);
+            const bool inBlack =
+                criteria.playerColor != QStringLiteral("white") && contains(subject.black.toLower(), needle);
             if (!inWhite && !inBlack)
                 return false;
         }
@@ -215,7 +228,8 @@ std::vector<qsizetype> sortOrder(std::vector<SortEntry>& entries, const Sort& so
     std::stable_sort(order.begin(), order.end(), [&](qsizetype x, qsizetype y) {
         const SortEntry& a = entries[size_t(x)];
         const SortEntry& b = entries[size_t(y)];
-        const int c = byDate ? (a.date < b.date ? -1 : (a.date > b.date ? 1 : 0)) : compareScalars(a.text, b.text);
+        const int c =
+            byDate ? (a.date < b.date ? -1 : (a.date > b.date ? 1 : 0)) : compareScalars(a.text, b.text);
         if (c == 0)
             return compareScalars(a.rowID, b.rowID) < 0;
         return sort.ascending ? c < 0 : c > 0;

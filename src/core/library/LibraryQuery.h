@@ -90,19 +90,31 @@ std::vector<qsizetype> sortOrder(std::vector<SortEntry>& entries, const Sort& so
 
 // A sorted copy; ties fall back to ascending row identity whatever the direction.
 template <typename Container>
-    requires SortableRow<typename Container::value_type>
-Container sorted(const Container& rows, const Sort& sort) {
+requires SortableRow<typename Container::value_type> Container sorted(const Container& rows,
+                                                                      const Sort& sort) {
     std::vector<detail::SortEntry> entries;
     entries.reserve(rows.size());
     for (const auto& row : rows) {
         detail::SortEntry entry;
         switch (sort.key) {
-        case SortKey::white: entry.text = detail::sortText(sort.key, row.white()); break;
-        case SortKey::black: entry.text = detail::sortText(sort.key, row.black()); break;
-        case SortKey::result: entry.text = detail::sortText(sort.key, row.result()); break;
-        case SortKey::time: entry.text = detail::sortText(sort.key, row.timeControl().value_or(QString())); break;
-        case SortKey::eco: entry.text = detail::sortText(sort.key, row.ecoCode().value_or(QString())); break;
-        case SortKey::date: entry.date = detail::sortDate(row.date()); break;
+        case SortKey::white:
+            entry.text = detail::sortText(sort.key, row.white());
+            break;
+        case SortKey::black:
+            entry.text = detail::sortText(sort.key, row.black());
+            break;
+        case SortKey::result:
+            entry.text = detail::sortText(sort.key, row.result());
+            break;
+        case SortKey::time:
+            entry.text = detail::sortText(sort.key, row.timeControl().value_or(QString()));
+            break;
+        case SortKey::eco:
+            entry.text = detail::sortText(sort.key, row.ecoCode().value_or(QString()));
+            break;
+        case SortKey::date:
+            entry.date = detail::sortDate(row.date());
+            break;
         }
         entry.rowID = row.rowID();
         entries.push_back(std::move(entry));

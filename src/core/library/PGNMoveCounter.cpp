@@ -7,7 +7,9 @@ namespace corvane::PGNMoveCounter {
 
 namespace {
 
-bool isDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+bool isDigit(QChar c) {
+    return c >= u'0' && c <= u'9';
+}
 
 bool isMoveToken(QStringView token) {
     if (token.isEmpty() || token.front() == u'$')
@@ -23,7 +25,9 @@ bool isMoveToken(QStringView token) {
     return i < token.size();
 }
 
-bool endsToken(QChar c) { return c.isSpace() || c == u'{' || c == u'(' || c == u')' || c == u';'; }
+bool endsToken(QChar c) {
+    return c.isSpace() || c == u'{' || c == u'(' || c == u')' || c == u';';
+}
 
 qsizetype movetextStart(QStringView pgn) {
     qsizetype blank = pgn.indexOf(u"\n\n");
@@ -67,6 +71,8 @@ qint64 plyCount(QStringView pgn) {
     return count;
 }
 
-qint64 moveCount(QStringView pgn) { return (plyCount(pgn) + 1) / 2; }
+qint64 moveCount(QStringView pgn) {
+    return (plyCount(pgn) + 1) / 2;
+}
 
 } // namespace corvane::PGNMoveCounter

@@ -9,13 +9,16 @@ using namespace json;
 
 namespace {
 
-bool isUnset(const std::optional<QString>& text) { return !text || text->isEmpty(); }
+bool isUnset(const std::optional<QString>& text) {
+    return !text || text->isEmpty();
+}
 
 } // namespace
 
 bool SmartFolderCriteria::isEmpty() const {
-    return ecoCodes.isEmpty() && results.isEmpty() && timeClasses.isEmpty() && requiredTagIDs.isEmpty() && !dateFrom &&
-           !dateTo && isUnset(opponentContains) && isUnset(searchText) && isUnset(playerName) && !analyzedOnly;
+    return ecoCodes.isEmpty() && results.isEmpty() && timeClasses.isEmpty() && requiredTagIDs.isEmpty() &&
+           !dateFrom && !dateTo && isUnset(opponentContains) && isUnset(searchText) && isUnset(playerName) &&
+           !analyzedOnly;
 }
 
 QJsonObject SmartFolderCriteria::toJson() const {

@@ -11,29 +11,25 @@ namespace {
 
 const char* const colorLetters[] = {"G", "R", "Y", "B"};
 
-std::optional<chess::Square> squareOf(QStringView name)
-{
+std::optional<chess::Square> squareOf(QStringView name) {
     const std::uint8_t s = ChessUtilities::squareIndex(name);
     if (s >= 64)
         return std::nullopt;
     return s;
 }
 
-QString squareName(chess::Square s)
-{
+QString squareName(chess::Square s) {
     return QString::fromStdString(chess::squareName(s));
 }
 
-std::optional<chess::Square> squareFromJson(const QJsonValue& v)
-{
+std::optional<chess::Square> squareFromJson(const QJsonValue& v) {
     const auto square = json::integerValue<int>(v);
     if (!square || *square < 0 || *square > 63)
         return std::nullopt;
     return *square;
 }
 
-std::optional<QUuid> uuidFromJson(const QJsonValue& v)
-{
+std::optional<QUuid> uuidFromJson(const QJsonValue& v) {
     const auto text = json::stringValue(v);
     if (!text)
         return std::nullopt;
@@ -43,8 +39,7 @@ std::optional<QUuid> uuidFromJson(const QJsonValue& v)
     return id;
 }
 
-std::optional<AnnotationColor> colorFromJson(const QJsonValue& v)
-{
+std::optional<AnnotationColor> colorFromJson(const QJsonValue& v) {
     const auto raw = json::stringValue(v);
     if (!raw)
         return std::nullopt;
@@ -53,21 +48,18 @@ std::optional<AnnotationColor> colorFromJson(const QJsonValue& v)
 
 } // namespace
 
-QString AnnotationColorInfo::rawValue(AnnotationColor c)
-{
+QString AnnotationColorInfo::rawValue(AnnotationColor c) {
     return QString::fromLatin1(colorLetters[static_cast<int>(c)]);
 }
 
-std::optional<AnnotationColor> AnnotationColorInfo::fromRawValue(const QString& raw)
-{
+std::optional<AnnotationColor> AnnotationColorInfo::fromRawValue(const QString& raw) {
     for (AnnotationColor c : allCases)
         if (raw == QLatin1String(colorLetters[static_cast<int>(c)]))
             return c;
     return std::nullopt;
 }
 
-std::optional<BoardArrow> BoardArrow::fromPgnToken(const QString& token)
-{
+std::optional<BoardArrow> BoardArrow::fromPgnToken(const QString& token) {
     if (token.size() != 5)
         return std::nullopt;
     const auto color = AnnotationColorInfo::fromRawValue(token.left(1));
@@ -78,21 +70,18 @@ std::optional<BoardArrow> BoardArrow::fromPgnToken(const QString& token)
     return BoardArrow(QUuid::createUuid(), *from, *to, *color);
 }
 
-QString BoardArrow::pgnToken() const
-{
+QString BoardArrow::pgnToken() const {
     return AnnotationColorInfo::rawValue(color_) + squareName(from_) + squareName(to_);
 }
 
-QJsonObject BoardArrow::toJson() const
-{
+QJsonObject BoardArrow::toJson() const {
     return QJsonObject{{"id", json::uuidText(id_)},
                        {"from", from_},
                        {"to", to_},
                        {"color", AnnotationColorInfo::rawValue(color_)}};
 }
 
-std::optional<BoardArrow> BoardArrow::fromJson(const QJsonObject& object)
-{
+std::optional<BoardArrow> BoardArrow::fromJson(const QJsonObject& object) {
     const auto id = uuidFromJson(object.value(QLatin1String("id")));
     const auto from = squareFromJson(object.value(QLatin1String("from")));
     const auto to = squareFromJson(object.value(QLatin1String("to")));
@@ -102,8 +91,7 @@ std::optional<BoardArrow> BoardArrow::fromJson(const QJsonObject& object)
     return BoardArrow(*id, *from, *to, *color);
 }
 
-std::optional<BoardCircle> BoardCircle::fromPgnToken(const QString& token)
-{
+std::optional<BoardCircle> BoardCircle::fromPgnToken(const QString& token) {
     if (token.size() != 3)
         return std::nullopt;
     const auto color = AnnotationColorInfo::fromRawValue(token.left(1));
@@ -113,18 +101,16 @@ std::optional<BoardCircle> BoardCircle::fromPgnToken(const QString& token)
     return BoardCircle(QUuid::createUuid(), *square, *color);
 }
 
-QString BoardCircle::pgnToken() const
-{
+QString BoardCircle::pgnToken() const {
     return AnnotationColorInfo::rawValue(color_) + squareName(square_);
 }
 
-QJsonObject BoardCircle::toJson() const
-{
-    return QJsonObject{{"id", json::uuidText(id_)}, {"square", square_}, {"color", AnnotationColorInfo::rawValue(color_)}};
+QJsonObject BoardCircle::toJson() const {
+    return QJsonObject{
+        {"id", json::uuidText(id_)}, {"square", square_}, {"color", AnnotationColorInfo::rawValue(color_)}};
 }
 
-std::optional<BoardCircle> BoardCircle::fromJson(const QJsonObject& object)
-{
+std::optional<BoardCircle> BoardCircle::fromJson(const QJsonObject& object) {
     const auto id = uuidFromJson(object.value(QLatin1String("id")));
     const auto square = squareFromJson(object.value(QLatin1String("square")));
     const auto color = colorFromJson(object.value(QLatin1String("color")));

@@ -15,8 +15,8 @@ namespace corvane {
 enum class AnnotationColor { green, red, yellow, blue };
 
 namespace AnnotationColorInfo {
-inline constexpr std::array<AnnotationColor, 4> allCases = {
-    AnnotationColor::green, AnnotationColor::red, AnnotationColor::yellow, AnnotationColor::blue};
+inline constexpr std::array<AnnotationColor, 4> allCases = {AnnotationColor::green, AnnotationColor::red,
+                                                            AnnotationColor::yellow, AnnotationColor::blue};
 QString rawValue(AnnotationColor c);
 // Exactly "G", "R", "Y" or "B".
 std::optional<AnnotationColor> fromRawValue(const QString& raw);
@@ -24,7 +24,7 @@ std::optional<AnnotationColor> fromRawValue(const QString& raw);
 
 // An arrow drawn on the board at a move.
 class BoardArrow {
-public:
+  public:
     BoardArrow(QUuid id, chess::Square from, chess::Square to, AnnotationColor color)
         : id_(id), from_(from), to_(to), color_(color) {}
 
@@ -45,7 +45,7 @@ public:
 
     friend bool operator==(const BoardArrow&, const BoardArrow&) = default;
 
-private:
+  private:
     QUuid id_;
     chess::Square from_;
     chess::Square to_;
@@ -54,8 +54,9 @@ private:
 
 // A coloured square drawn on the board at a move.
 class BoardCircle {
-public:
-    BoardCircle(QUuid id, chess::Square square, AnnotationColor color) : id_(id), square_(square), color_(color) {}
+  public:
+    BoardCircle(QUuid id, chess::Square square, AnnotationColor color)
+        : id_(id), square_(square), color_(color) {}
 
     // Reads a "%csl" token such as "Rd4"; a valid token gets a fresh id.
     static std::optional<BoardCircle> fromPgnToken(const QString& token);
@@ -72,7 +73,7 @@ public:
 
     friend bool operator==(const BoardCircle&, const BoardCircle&) = default;
 
-private:
+  private:
     QUuid id_;
     chess::Square square_;
     AnnotationColor color_;

@@ -1,16 +1,18 @@
 #include "core/model/BoardCenterRules.h"
 
-#include "core/util/TimeControlParser.h"
 #include "core/model/MoveNode.h"
+#include "core/util/TimeControlParser.h"
 
 namespace corvane::BoardCenterRules {
 
-std::optional<double> clockRemaining(const MoveNode& node, bool white, const std::optional<QString>& timeControl) {
+std::optional<double> clockRemaining(const MoveNode& node, bool white,
+                                     const std::optional<QString>& timeControl) {
     const chess::Color side = white ? chess::Color::white : chess::Color::black;
     MoveNode::Ptr holder;
     for (const MoveNode* current = &node; current; current = holder.get()) {
         // The mover is the side not to move in the position the move reached.
-        if (current->clockSecondsRemaining() && current->move() && chess::opposite(current->sideToMove()) == side)
+        if (current->clockSecondsRemaining() && current->move() &&
+            chess::opposite(current->sideToMove()) == side)
             return current->clockSecondsRemaining();
         holder = current->parent();
     }
@@ -37,7 +39,8 @@ std::optional<chess::Color> resignedSide(GameResult result, bool showsLastMainLi
     return std::nullopt;
 }
 
-double whiteWinPercent(std::optional<double> live, bool whiteToMove, const QList<double>& history, qint64 ply) {
+double whiteWinPercent(std::optional<double> live, bool whiteToMove, const QList<double>& history,
+                       qint64 ply) {
     if (live)
         return whiteToMove ? *live : 100.0 - *live;
     if (history.isEmpty())

@@ -19,7 +19,8 @@ namespace BoardCenterRules {
 
 // Seconds left on a side's clock at `node`: the latest clock that side recorded
 // on the way up to the root, else the time control's base time.
-std::optional<double> clockRemaining(const MoveNode& node, bool white, const std::optional<QString>& timeControl);
+std::optional<double> clockRemaining(const MoveNode& node, bool white,
+                                     const std::optional<QString>& timeControl);
 
 // The side whose king gets the resignation mark, when the game ended by resignation.
 // `loserClock` gives the losing side's remaining seconds, when known.
@@ -29,7 +30,8 @@ std::optional<chess::Color> resignedSide(GameResult result, bool showsLastMainLi
 
 // White's win percentage (0–100) for the evaluation bar; a live value reads from
 // the side to move, otherwise the game's history at the shown ply.
-double whiteWinPercent(std::optional<double> live, bool whiteToMove, const QList<double>& history, qint64 ply);
+double whiteWinPercent(std::optional<double> live, bool whiteToMove, const QList<double>& history,
+                       qint64 ply);
 
 } // namespace BoardCenterRules
 

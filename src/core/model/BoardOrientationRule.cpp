@@ -4,7 +4,9 @@ namespace corvane::BoardOrientationRule {
 
 namespace {
 
-QString normalized(const QString& name) { return name.trimmed().toLower(); }
+QString normalized(const QString& name) {
+    return name.trimmed().toLower();
+}
 
 } // namespace
 

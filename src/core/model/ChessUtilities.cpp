@@ -11,16 +11,14 @@ namespace corvane::ChessUtilities {
 
 namespace {
 
-int lineValue(chess::PieceKind kind)
-{
+int lineValue(chess::PieceKind kind) {
     static constexpr int values[] = {1, 3, 3, 5, 9, 0};
     return values[chess::index(kind)];
 }
 
 // One playing step: the piece moved from its square to the target, the
 // promotion completed when the move names one.
-std::optional<chess::Position> playStep(chess::Move move, const chess::Position& position)
-{
+std::optional<chess::Position> playStep(chess::Move move, const chess::Position& position) {
     chess::Board board(position);
     if (!board.move(move.from, move.to))
         return std::nullopt;
@@ -29,19 +27,22 @@ std::optional<chess::Position> playStep(chess::Move move, const chess::Position&
     return board.position();
 }
 
-std::optional<chess::PieceKind> promotionLetter(QChar c)
-{
+std::optional<chess::PieceKind> promotionLetter(QChar c) {
     switch (c.unicode()) {
-    case u'q': return chess::PieceKind::queen;
-    case u'r': return chess::PieceKind::rook;
-    case u'b': return chess::PieceKind::bishop;
-    case u'n': return chess::PieceKind::knight;
-    default: return std::nullopt;
+    case u'q':
+        return chess::PieceKind::queen;
+    case u'r':
+        return chess::PieceKind::rook;
+    case u'b':
+        return chess::PieceKind::bishop;
+    case u'n':
+        return chess::PieceKind::knight;
+    default:
+        return std::nullopt;
     }
 }
 
-QString squareName(chess::Square s)
-{
+QString squareName(chess::Square s) {
     return QString::fromStdString(chess::squareName(s));
 }
 
@@ -54,8 +55,8 @@ struct LineWalk {
 };
 
 struct Step {
-    bool occupied;  // the destination holds a piece
-    bool counted;   // ... of the other side: a capture
+    bool occupied; // the destination holds a piece
+    bool counted;  // ... of the other side: a capture
     chess::Color mover;
     chess::Square destination;
 };
@@ -65,8 +66,7 @@ const auto nothingAfter = [](qsizetype, chess::Square, const chess::Position&) {
 
 template <typename OnStep, typename OnPlayed>
 void walkLine(const QStringList& moves, const chess::Position& start, int maxPlies, LineWalk& walk,
-              OnStep&& onStep, OnPlayed&& onPlayed)
-{
+              OnStep&& onStep, OnPlayed&& onPlayed) {
     chess::Position current = start;
     const chess::Color startSide = start.sideToMove();
     const qsizetype count = std::min<qsizetype>(moves.size(), std::max(maxPlies, 0));
@@ -100,8 +100,7 @@ void walkLine(const QStringList& moves, const chess::Position& start, int maxPli
 
 } // namespace
 
-std::uint8_t squareIndex(QStringView text)
-{
+std::uint8_t squareIndex(QStringView text) {
     if (text.size() != 2)
         return 64;
     const char16_t file = text[0].toLower().unicode();
@@ -111,8 +110,7 @@ std::uint8_t squareIndex(QStringView text)
     return static_cast<std::uint8_t>((rank - u'1') * 8 + (file - u'a'));
 }
 
-std::optional<chess::Move> moveFromUCI(QStringView text, const chess::Position& position)
-{
+std::optional<chess::Move> moveFromUCI(QStringView text, const chess::Position& position) {
     if (text.size() < 4)
         return std::nullopt;
     const std::uint8_t from = squareIndex(text.mid(0, 2));
@@ -132,23 +130,30 @@ std::optional<chess::Move> moveFromUCI(QStringView text, const chess::Position& 
     return played;
 }
 
-QString uciText(chess::Move move)
-{
+QString uciText(chess::Move move) {
     QString text = squareName(move.from) + squareName(move.to);
     if (move.promotion) {
         switch (*move.promotion) {
-        case chess::PieceKind::knight: text += u'n'; break;
-        case chess::PieceKind::bishop: text += u'b'; break;
-        case chess::PieceKind::rook: text += u'r'; break;
-        case chess::PieceKind::queen: text += u'q'; break;
-        default: break;
+        case chess::PieceKind::knight:
+            text += u'n';
+            break;
+        case chess::PieceKind::bishop:
+            text += u'b';
+            break;
+        case chess::PieceKind::rook:
+            text += u'r';
+            break;
+        case chess::PieceKind::queen:
+            text += u'q';
+            break;
+        default:
+            break;
         }
     }
     return text;
 }
 
-std::optional<QString> sanText(chess::Move move, const chess::Position& position)
-{
+std::optional<QString> sanText(chess::Move move, const chess::Position& position) {
     chess::Board board(position);
     const auto played = board.move(move.from, move.to);
     if (!played)
@@ -156,13 +161,11 @@ std::optional<QString> sanText(chess::Move move, const chess::Position& position
     return QString::fromStdString(chess::toSan(position, *played));
 }
 
-std::optional<chess::Position> positionAfterMove(chess::Move move, const chess::Position& position)
-{
+std::optional<chess::Position> positionAfterMove(chess::Move move, const chess::Position& position) {
     return playStep(move, position);
 }
 
-PlyPosition positionAfterPly(const QStringList& sanMoves, qsizetype ply, const chess::Position& start)
-{
+PlyPosition positionAfterPly(const QStringList& sanMoves, qsizetype ply, const chess::Position& start) {
     PlyPosition result{start, std::nullopt};
     for (qsizetype i = 0; i < sanMoves.size() && i <= ply; ++i) {
         const auto move = chess::parseSan(result.position, sanMoves[i].toStdString());
@@ -177,8 +180,7 @@ PlyPosition positionAfterPly(const QStringList& sanMoves, qsizetype ply, const c
     return result;
 }
 
-QStringList sanLine(const QStringList& uciMoves, const chess::Position& start)
-{
+QStringList sanLine(const QStringList& uciMoves, const chess::Position& start) {
     QStringList sans;
     chess::Board board(start);
     for (const QString& text : uciMoves) {
@@ -198,22 +200,19 @@ QStringList sanLine(const QStringList& uciMoves, const chess::Position& start)
     return sans;
 }
 
-int materialBalance(const QStringList& uciMoves, const chess::Position& start, int maxPlies)
-{
+int materialBalance(const QStringList& uciMoves, const chess::Position& start, int maxPlies) {
     LineWalk walk;
     walkLine(uciMoves, start, maxPlies, walk, noStepTest, nothingAfter);
     return walk.balance;
 }
 
-int worstMaterialDeficit(const QStringList& uciMoves, const chess::Position& start, int maxPlies)
-{
+int worstMaterialDeficit(const QStringList& uciMoves, const chess::Position& start, int maxPlies) {
     LineWalk walk;
     walkLine(uciMoves, start, maxPlies, walk, noStepTest, nothingAfter);
     return -walk.lowest;
 }
 
-bool pvRegainsMaterial(const QStringList& uciMoves, const chess::Position& start, int amount, int maxPlies)
-{
+bool pvRegainsMaterial(const QStringList& uciMoves, const chess::Position& start, int amount, int maxPlies) {
     LineWalk walk;
     bool regained = false;
     walkLine(
@@ -227,8 +226,7 @@ bool pvRegainsMaterial(const QStringList& uciMoves, const chess::Position& start
 }
 
 bool pvRegainsMaterialOnSquare(const QStringList& uciMoves, const chess::Position& start, int amount,
-                               int maxPlies)
-{
+                               int maxPlies) {
     LineWalk walk;
     std::optional<chess::Square> target;
     bool armed = false;

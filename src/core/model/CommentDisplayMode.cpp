@@ -1,7 +1,7 @@
 #include "core/model/CommentDisplayMode.h"
 
-#include <QHashFunctions>
 #include "core/settings/Settings.h"
+#include <QHashFunctions>
 
 namespace corvane {
 
@@ -50,27 +50,36 @@ std::optional<CommentDisplayMode> CommentDisplayMode::fromRawValue(const QString
 
 QString CommentDisplayMode::rawValue() const {
     switch (value_) {
-    case hidden: return QStringLiteral("hidden");
-    case compact: return QStringLiteral("compact");
-    case article: return QStringLiteral("article");
+    case hidden:
+        return QStringLiteral("hidden");
+    case compact:
+        return QStringLiteral("compact");
+    case article:
+        return QStringLiteral("article");
     }
     return {};
 }
 
 std::optional<int> CommentDisplayMode::lineLimit() const {
     switch (value_) {
-    case hidden: return 0;
-    case compact: return 2;
-    case article: return std::nullopt;
+    case hidden:
+        return 0;
+    case compact:
+        return 2;
+    case article:
+        return std::nullopt;
     }
     return std::nullopt;
 }
 
 CommentDisplayMode CommentDisplayMode::next() const {
     switch (value_) {
-    case hidden: return compact;
-    case compact: return article;
-    case article: return hidden;
+    case hidden:
+        return compact;
+    case compact:
+        return article;
+    case article:
+        return hidden;
     }
     return compact;
 }
@@ -96,6 +105,8 @@ void CommentDisplayMode::migrateLegacySetting() {
     store(*legacy ? compact : hidden);
 }
 
-size_t qHash(CommentDisplayMode mode, size_t seed) { return qHash(mode.rawValue(), seed); }
+size_t qHash(CommentDisplayMode mode, size_t seed) {
+    return qHash(mode.rawValue(), seed);
+}
 
 } // namespace corvane

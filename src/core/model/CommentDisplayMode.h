@@ -5,12 +5,11 @@
 #include <array>
 #include <optional>
 
-
 namespace corvane {
 
 // How the move list shows comments: not at all, on two lines, or in full.
 class CommentDisplayMode {
-public:
+  public:
     enum Value { hidden, compact, article };
 
     static constexpr const char* storageKey = "commentDisplayMode";
@@ -39,7 +38,7 @@ public:
 
     friend constexpr bool operator==(CommentDisplayMode a, CommentDisplayMode b) = default;
 
-private:
+  private:
     Value value_;
 };
 

@@ -23,7 +23,8 @@ struct Origin {
 
     constexpr Origin() = default;
     // A number below 1 is raised to 1.
-    constexpr Origin(chess::Color mover, int number) : firstMover(mover), firstMoveNumber(number < 1 ? 1 : number) {}
+    constexpr Origin(chess::Color mover, int number)
+        : firstMover(mover), firstMoveNumber(number < 1 ? 1 : number) {}
 
     // White, move 1.
     static constexpr Origin standard() { return Origin(); }
@@ -31,8 +32,7 @@ struct Origin {
     friend constexpr bool operator==(const Origin&, const Origin&) = default;
 };
 
-inline size_t qHash(const Origin& origin, size_t seed = 0)
-{
+inline size_t qHash(const Origin& origin, size_t seed = 0) {
     return qHashMulti(seed, static_cast<int>(origin.firstMover), origin.firstMoveNumber);
 }
 
@@ -60,7 +60,8 @@ QString label(std::int64_t ply, const QString& blackMarker, const Origin& origin
 // The turn `plies` plies after (number, side); the input itself for 0.
 Turn advance(std::int64_t plies, std::int64_t number, chess::Color side);
 // How many plies (number, side) lies after (fromNumber, fromSide).
-std::int64_t plyDistance(std::int64_t number, chess::Color side, std::int64_t fromNumber, chess::Color fromSide);
+std::int64_t plyDistance(std::int64_t number, chess::Color side, std::int64_t fromNumber,
+                         chess::Color fromSide);
 
 // White made the move that led to the position (Black is to move).
 bool whiteJustMoved(const chess::Position& position);

@@ -1,7 +1,7 @@
 #include "core/model/EngineLine.h"
 
-#include "core/util/WinPercent.h"
 #include "core/util/JsonCoding.h"
+#include "core/util/WinPercent.h"
 
 #include <QJsonArray>
 
@@ -9,13 +9,11 @@
 
 namespace corvane {
 
-double EngineLine::winPercent() const
-{
+double EngineLine::winPercent() const {
     return WinPercent::fromScore(evalCentipawns, evalMate).value_or(50.0);
 }
 
-QString EngineLine::evalText(bool whiteToMove) const
-{
+QString EngineLine::evalText(bool whiteToMove) const {
     if (evalMate) {
         const long long mate = whiteToMove ? *evalMate : -static_cast<long long>(*evalMate);
         if (mate >= 1)
@@ -32,13 +30,11 @@ QString EngineLine::evalText(bool whiteToMove) const
     return QStringLiteral("0.0");
 }
 
-QString EngineLine::plainEvalText() const
-{
+QString EngineLine::plainEvalText() const {
     return evalText(true);
 }
 
-QJsonObject EngineLine::toJson() const
-{
+QJsonObject EngineLine::toJson() const {
     QJsonObject object;
     object.insert(QStringLiteral("moves"), QJsonArray::fromStringList(moves));
     if (evalCentipawns)
@@ -48,8 +44,7 @@ QJsonObject EngineLine::toJson() const
     return object;
 }
 
-std::optional<EngineLine> EngineLine::fromJson(const QJsonValue& value)
-{
+std::optional<EngineLine> EngineLine::fromJson(const QJsonValue& value) {
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject object = value.toObject();
@@ -58,8 +53,8 @@ std::optional<EngineLine> EngineLine::fromJson(const QJsonValue& value)
     if (!moves)
         return std::nullopt;
     line.moves = *moves;
-    if (!json::optionalDouble(object, QStringLiteral("evalCentipawns"), line.evalCentipawns)
-        || !json::optionalInt(object, QStringLiteral("evalMate"), line.evalMate))
+    if (!json::optionalDouble(object, QStringLiteral("evalCentipawns"), line.evalCentipawns) ||
+        !json::optionalInt(object, QStringLiteral("evalMate"), line.evalMate))
         return std::nullopt;
     return line;
 }

@@ -13,16 +13,14 @@ namespace corvane {
 
 namespace {
 
-QString today()
-{
+QString today() {
     return QLocale::c().toString(QDate::currentDate(), QStringLiteral("yyyy.MM.dd"));
 }
 
 const QString typeTag = QStringLiteral("Type");
 const QString studyType = QStringLiteral("Study");
 
-std::optional<QUrl> webAddress(const QString& text)
-{
+std::optional<QUrl> webAddress(const QString& text) {
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;
@@ -34,20 +32,17 @@ std::optional<QUrl> webAddress(const QString& text)
 
 } // namespace
 
-QString positionIndexKey(const chess::Position& position)
-{
+QString positionIndexKey(const chess::Position& position) {
     return PositionKey::canonical(position).fen4;
 }
 
 GameDocument::GameDocument(const chess::Position& start, GameTags tags, QObject* parent)
-    : QObject(parent), id_(randomUuid()), root_(MoveNode::makeRoot(start)), currentNode_(root_), tags_(std::move(tags))
-{
-}
+    : QObject(parent), id_(randomUuid()), root_(MoveNode::makeRoot(start)), currentNode_(root_),
+      tags_(std::move(tags)) {}
 
 GameDocument::~GameDocument() = default;
 
-std::unique_ptr<GameDocument> GameDocument::newCasualGame()
-{
+std::unique_ptr<GameDocument> GameDocument::newCasualGame() {
     GameTags tags;
     tags.event = QStringLiteral("Casual Game");
     tags.date = today();
@@ -56,8 +51,7 @@ std::unique_ptr<GameDocument> GameDocument::newCasualGame()
     return std::make_unique<GameDocument>(chess::Position::standard(), std::move(tags));
 }
 
-std::unique_ptr<GameDocument> GameDocument::newStudy(const QString& title)
-{
+std::unique_ptr<GameDocument> GameDocument::newStudy(const QString& title) {
     GameTags tags;
     tags.event = title.isEmpty() ? QStringLiteral("Untitled Study") : title;
     tags.date = today();
@@ -67,14 +61,12 @@ std::unique_ptr<GameDocument> GameDocument::newStudy(const QString& title)
     return std::make_unique<GameDocument>(chess::Position::standard(), std::move(tags));
 }
 
-void GameDocument::notify(void (GameDocument::*signal)())
-{
+void GameDocument::notify(void (GameDocument::*signal)()) {
     if (!isImporting_)
         (this->*signal)();
 }
 
-void GameDocument::setRoot(MoveNode::Ptr root)
-{
+void GameDocument::setRoot(MoveNode::Ptr root) {
     const bool same = root_ && root && root_->id() == root->id();
     if (root_ != root) {
         // The caches describe the old tree whatever the versions say.
@@ -86,32 +78,28 @@ void GameDocument::setRoot(MoveNode::Ptr root)
         notify(&GameDocument::rootChanged);
 }
 
-void GameDocument::setCurrentNode(MoveNode::Ptr node)
-{
+void GameDocument::setCurrentNode(MoveNode::Ptr node) {
     const bool same = currentNode_ && node && currentNode_->id() == node->id();
     currentNode_ = std::move(node);
     if (!same)
         notify(&GameDocument::currentNodeChanged);
 }
 
-void GameDocument::setTags(const GameTags& tags)
-{
+void GameDocument::setTags(const GameTags& tags) {
     if (tags == tags_)
         return;
     tags_ = tags;
     notify(&GameDocument::tagsChanged);
 }
 
-void GameDocument::setFileURL(std::optional<QUrl> url)
-{
+void GameDocument::setFileURL(std::optional<QUrl> url) {
     if (url == fileURL_)
         return;
     fileURL_ = std::move(url);
     notify(&GameDocument::fileURLChanged);
 }
 
-const std::vector<MoveNode::Ptr>& GameDocument::mainLine() const
-{
+const std::vector<MoveNode::Ptr>& GameDocument::mainLine() const {
     if (mainLineCache_ && mainLineCache_->version == structureVersion_)
         return mainLineCache_->list;
     std::vector<MoveNode::Ptr> list;
@@ -121,8 +109,7 @@ const std::vector<MoveNode::Ptr>& GameDocument::mainLine() const
     return mainLineCache_->list;
 }
 
-const GameDocument::PositionIndex& GameDocument::positionIndex() const
-{
+const GameDocument::PositionIndex& GameDocument::positionIndex() const {
     if (positionIndexCache_ && positionIndexCache_->version == structureVersion_)
         return positionIndexCache_->index;
     PositionIndex index;
@@ -138,8 +125,7 @@ const GameDocument::PositionIndex& GameDocument::positionIndex() const
     return positionIndexCache_->index;
 }
 
-void GameDocument::indexNodesAdded(const std::vector<MoveNode::Ptr>& nodes, qint64 versionBefore)
-{
+void GameDocument::indexNodesAdded(const std::vector<MoveNode::Ptr>& nodes, qint64 versionBefore) {
     if (!positionIndexCache_ || positionIndexCache_->version != versionBefore)
         return;
     for (const MoveNode::Ptr& node : nodes)
@@ -147,8 +133,7 @@ void GameDocument::indexNodesAdded(const std::vector<MoveNode::Ptr>& nodes, qint
     positionIndexCache_->version = structureVersion_;
 }
 
-void GameDocument::indexSubtreeRemoved(const MoveNode& subtreeRoot, qint64 versionBefore)
-{
+void GameDocument::indexSubtreeRemoved(const MoveNode& subtreeRoot, qint64 versionBefore) {
     if (!positionIndexCache_ || positionIndexCache_->version != versionBefore)
         return;
     PositionIndex& index = positionIndexCache_->index;
@@ -165,20 +150,17 @@ void GameDocument::indexSubtreeRemoved(const MoveNode& subtreeRoot, qint64 versi
     positionIndexCache_->version = structureVersion_;
 }
 
-void GameDocument::indexUnchanged(qint64 versionBefore)
-{
+void GameDocument::indexUnchanged(qint64 versionBefore) {
     if (positionIndexCache_ && positionIndexCache_->version == versionBefore)
         positionIndexCache_->version = structureVersion_;
 }
 
-bool GameDocument::isStudy() const
-{
+bool GameDocument::isStudy() const {
     const auto it = tags_.other.constFind(typeTag);
     return it != tags_.other.cend() && *it == studyType;
 }
 
-void GameDocument::setStudy(bool study)
-{
+void GameDocument::setStudy(bool study) {
     mutateTags([&](GameTags& tags) {
         if (study)
             tags.other.insert(typeTag, studyType);
@@ -187,18 +169,15 @@ void GameDocument::setStudy(bool study)
     });
 }
 
-QString GameDocument::event() const
-{
+QString GameDocument::event() const {
     return tags_.event == u'?' ? QString() : tags_.event;
 }
 
-void GameDocument::setEvent(const QString& event)
-{
+void GameDocument::setEvent(const QString& event) {
     mutateTags([&](GameTags& tags) { tags.event = event.isEmpty() ? QStringLiteral("?") : event; });
 }
 
-QString GameDocument::title() const
-{
+QString GameDocument::title() const {
     if (isStudy()) {
         const QString trimmed = tags_.event.trimmed();
         if (!trimmed.isEmpty() && trimmed != u'?')
@@ -209,8 +188,7 @@ QString GameDocument::title() const
     return QFileInfo(fileURL_->path()).completeBaseName();
 }
 
-std::optional<QUrl> GameDocument::gameURL() const
-{
+std::optional<QUrl> GameDocument::gameURL() const {
     const auto link = tags_.other.constFind(QStringLiteral("Link"));
     if (link != tags_.other.cend())
         return webAddress(*link);
@@ -219,8 +197,7 @@ std::optional<QUrl> GameDocument::gameURL() const
     return webAddress(tags_.site);
 }
 
-chess::TagRecord GameDocument::rulesTags() const
-{
+chess::TagRecord GameDocument::rulesTags() const {
     chess::TagRecord record;
     record.event = tags_.event.toStdString();
     record.site = tags_.site.toStdString();
@@ -237,8 +214,7 @@ chess::TagRecord GameDocument::rulesTags() const
     return record;
 }
 
-GameDocument::RulesGame GameDocument::rulesGame() const
-{
+GameDocument::RulesGame GameDocument::rulesGame() const {
     RulesGame result{chess::GameRecord(root_->position(), rulesTags()), {}};
     chess::MoveIndex current = result.game.startIndex();
     auto firstOrdinaryChild = [](const MoveNode& node) -> const MoveNode* {
@@ -247,7 +223,8 @@ GameDocument::RulesGame GameDocument::rulesGame() const
                 return child.get();
         return nullptr;
     };
-    for (const MoveNode* node = firstOrdinaryChild(*root_); node && node->move(); node = firstOrdinaryChild(*node)) {
+    for (const MoveNode* node = firstOrdinaryChild(*root_); node && node->move();
+         node = firstOrdinaryChild(*node)) {
         const auto index = result.game.append(*node->move(), current);
         if (!index)
             break;
@@ -257,8 +234,7 @@ GameDocument::RulesGame GameDocument::rulesGame() const
     return result;
 }
 
-bool GameDocument::contains(const MoveNode& node) const
-{
+bool GameDocument::contains(const MoveNode& node) const {
     if (&node == root_.get())
         return true;
     for (MoveNode::Ptr p = node.parent(); p; p = p->parent())
@@ -267,8 +243,7 @@ bool GameDocument::contains(const MoveNode& node) const
     return false;
 }
 
-bool GameDocument::isInSubtree(const MoveNode& node, const MoveNode& ancestor)
-{
+bool GameDocument::isInSubtree(const MoveNode& node, const MoveNode& ancestor) {
     if (&node == &ancestor)
         return true;
     for (MoveNode::Ptr p = node.parent(); p; p = p->parent())
@@ -277,22 +252,19 @@ bool GameDocument::isInSubtree(const MoveNode& node, const MoveNode& ancestor)
     return false;
 }
 
-void GameDocument::raiseTreeVersion()
-{
+void GameDocument::raiseTreeVersion() {
     ++treeVersion_;
     notify(&GameDocument::treeVersionChanged);
 }
 
-void GameDocument::goForward()
-{
+void GameDocument::goForward() {
     if (currentNode_->children().empty())
         return;
     setCurrentNode(currentNode_->children().front());
     raiseTreeVersion();
 }
 
-void GameDocument::goBack()
-{
+void GameDocument::goBack() {
     MoveNode::Ptr parent = currentNode_->parent();
     if (!parent)
         return;
@@ -300,14 +272,12 @@ void GameDocument::goBack()
     raiseTreeVersion();
 }
 
-void GameDocument::goToStart()
-{
+void GameDocument::goToStart() {
     setCurrentNode(root_);
     raiseTreeVersion();
 }
 
-void GameDocument::goToEnd()
-{
+void GameDocument::goToEnd() {
     MoveNode::Ptr node = currentNode_;
     while (!node->children().empty())
         node = node->children().front();
@@ -315,16 +285,14 @@ void GameDocument::goToEnd()
     raiseTreeVersion();
 }
 
-void GameDocument::goTo(const MoveNode::Ptr& node)
-{
+void GameDocument::goTo(const MoveNode::Ptr& node) {
     if (!node || !contains(*node))
         return;
     setCurrentNode(node);
     raiseTreeVersion();
 }
 
-void GameDocument::markChanged(bool dirty, bool structural)
-{
+void GameDocument::markChanged(bool dirty, bool structural) {
     ++treeVersion_;
     if (structural)
         ++structureVersion_;
@@ -337,8 +305,7 @@ void GameDocument::markChanged(bool dirty, bool structural)
     }
 }
 
-void GameDocument::markClean()
-{
+void GameDocument::markClean() {
     if (!isDirty_)
         return;
     isDirty_ = false;

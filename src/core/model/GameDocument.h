@@ -4,8 +4,8 @@
 #include "chess/Position.h"
 #include "core/model/GameTags.h"
 #include "core/model/MoveNode.h"
-#include "core/model/UndoManager.h"
 #include "core/model/PGNContainerOrigin.h"
+#include "core/model/UndoManager.h"
 
 #include <QHash>
 #include <QObject>
@@ -16,8 +16,8 @@
 
 #include <map>
 #include <memory>
-#include <unordered_map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace corvane {
@@ -32,7 +32,7 @@ namespace corvane {
 class GameDocument : public QObject {
     Q_OBJECT
 
-public:
+  public:
     using PositionIndex = std::unordered_map<QString, MoveNode::Ptr>;
 
     GameDocument(const chess::Position& start, GameTags tags, QObject* parent = nullptr);
@@ -54,9 +54,7 @@ public:
     // Notifies only when the tags differ.
     void setTags(const GameTags& tags);
     // Changes the tags in place; always notifies.
-    template <typename F>
-    void mutateTags(F&& change)
-    {
+    template <typename F> void mutateTags(F&& change) {
         change(tags_);
         notify(&GameDocument::tagsChanged);
     }
@@ -71,7 +69,9 @@ public:
     const std::optional<QUrl>& fileURL() const { return fileURL_; }
     void setFileURL(std::optional<QUrl> url);
     const std::optional<PGNContainerOrigin>& containerOrigin() const { return containerOrigin_; }
-    void setContainerOrigin(std::optional<PGNContainerOrigin> origin) { containerOrigin_ = std::move(origin); }
+    void setContainerOrigin(std::optional<PGNContainerOrigin> origin) {
+        containerOrigin_ = std::move(origin);
+    }
     const MoveNode::Ptr& ephemeralRootNode() const { return ephemeralRootNode_; }
     void setEphemeralRootNode(MoveNode::Ptr node) { ephemeralRootNode_ = std::move(node); }
     bool isImporting() const { return isImporting_; }
@@ -181,7 +181,7 @@ public:
     void indexSubtreeRemoved(const MoveNode& subtreeRoot, qint64 versionBefore);
     void indexUnchanged(qint64 versionBefore);
 
-signals:
+  signals:
     void rootChanged();
     void currentNodeChanged();
     void tagsChanged();
@@ -190,7 +190,7 @@ signals:
     void dirtyChanged();
     void fileURLChanged();
 
-private:
+  private:
     void notify(void (GameDocument::*signal)());
     void raiseTreeVersion();
 

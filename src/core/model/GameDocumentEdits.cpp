@@ -12,8 +12,7 @@ namespace corvane {
 
 namespace {
 
-QString actionName(const char* text)
-{
+QString actionName(const char* text) {
     return QCoreApplication::translate("GameDocument", text);
 }
 
@@ -26,15 +25,15 @@ const char* const addLineName = "l'ajout de la variante";
 
 // The legal move whose SAN is exactly `san`. A pawn reaching the last rank is
 // tried with each promotion piece only: without one it is no move at all.
-std::optional<chess::Move> moveFromSAN(const QString& san, const chess::Position& position)
-{
+std::optional<chess::Move> moveFromSAN(const QString& san, const chess::Position& position) {
     using chess::PieceKind;
     const std::string text = san.toStdString();
     for (const chess::Piece& piece : position.pieces(position.sideToMove())) {
         for (const chess::Square to : chess::legalDestinations(position, piece.square)) {
             const int rank = chess::rankOf(to);
             if (piece.kind == PieceKind::pawn && (rank == 0 || rank == 7)) {
-                for (const PieceKind kind : {PieceKind::queen, PieceKind::rook, PieceKind::bishop, PieceKind::knight}) {
+                for (const PieceKind kind :
+                     {PieceKind::queen, PieceKind::rook, PieceKind::bishop, PieceKind::knight}) {
                     const chess::Move move(piece.square, to, kind);
                     if (chess::toSan(position, move) == text)
                         return move;
@@ -50,8 +49,7 @@ std::optional<chess::Move> moveFromSAN(const QString& san, const chess::Position
 }
 
 // A preview node appended below `parent`; no version, no undo.
-MoveNode::Ptr makeEphemeralChild(chess::Move move, const MoveNode::Ptr& parent)
-{
+MoveNode::Ptr makeEphemeralChild(chess::Move move, const MoveNode::Ptr& parent) {
     const chess::Position position = parent->position().play(move).value_or(parent->position());
     auto child = MoveNode::makeChild(randomUuid(), move, position, parent, std::nullopt, std::nullopt, true);
     parent->appendChild(child);
@@ -61,8 +59,7 @@ MoveNode::Ptr makeEphemeralChild(chess::Move move, const MoveNode::Ptr& parent)
 // The first mark on the same squares is removed when of the same colour, else
 // recoloured in place; without one a new mark is appended.
 template <typename Mark, typename Same, typename Make>
-void toggleMark(std::vector<Mark>& marks, Same same, AnnotationColor color, Make make)
-{
+void toggleMark(std::vector<Mark>& marks, Same same, AnnotationColor color, Make make) {
     const auto it = std::find_if(marks.begin(), marks.end(), same);
     if (it == marks.end())
         marks.push_back(make());
@@ -72,8 +69,7 @@ void toggleMark(std::vector<Mark>& marks, Same same, AnnotationColor color, Make
         it->setColor(color);
 }
 
-std::optional<QString> unlessBlank(const std::optional<QString>& text)
-{
+std::optional<QString> unlessBlank(const std::optional<QString>& text) {
     if (!text || text->trimmed().isEmpty())
         return std::nullopt;
     return text;
@@ -81,13 +77,11 @@ std::optional<QString> unlessBlank(const std::optional<QString>& text)
 
 } // namespace
 
-bool GameDocument::matchesMove(const std::optional<chess::Move>& a, chess::Move b)
-{
+bool GameDocument::matchesMove(const std::optional<chess::Move>& a, chess::Move b) {
     return a && a->from == b.from && a->to == b.to && a->promotion == b.promotion;
 }
 
-void GameDocument::registerUndo(UndoManager::Handler handler, const QString& name)
-{
+void GameDocument::registerUndo(UndoManager::Handler handler, const QString& name) {
     if (isImporting_)
         return;
     undoManager_.beginUndoGrouping();
@@ -97,8 +91,7 @@ void GameDocument::registerUndo(UndoManager::Handler handler, const QString& nam
     undoManager_.endUndoGrouping();
 }
 
-void GameDocument::restoreCurrent(const MoveNode::Ptr& node, const MoveNode::Ptr& fallback)
-{
+void GameDocument::restoreCurrent(const MoveNode::Ptr& node, const MoveNode::Ptr& fallback) {
     // A remembered node may have left the tree meanwhile with a preview branch.
     if (node && contains(*node))
         setCurrentNode(node);
@@ -108,8 +101,7 @@ void GameDocument::restoreCurrent(const MoveNode::Ptr& node, const MoveNode::Ptr
         setCurrentNode(root_);
 }
 
-void GameDocument::dropPreviewWithin(const MoveNode& subtree)
-{
+void GameDocument::dropPreviewWithin(const MoveNode& subtree) {
     if (!ephemeralRootNode_ || !isInSubtree(*ephemeralRootNode_, subtree))
         return;
     // Put back later, the removed moves must not bring an orphan preview along.
@@ -120,8 +112,7 @@ void GameDocument::dropPreviewWithin(const MoveNode& subtree)
 }
 
 MoveNode::Ptr GameDocument::addMove(chess::Move move, const MoveNode::Ptr& parent, bool ephemeral,
-                                    const std::optional<chess::Position>& position)
-{
+                                    const std::optional<chess::Position>& position) {
     if (!parent)
         return parent;
     for (const MoveNode::Ptr& child : parent->children()) {
@@ -148,8 +139,7 @@ MoveNode::Ptr GameDocument::addMove(chess::Move move, const MoveNode::Ptr& paren
     return child;
 }
 
-void GameDocument::detachAddedMove(const MoveNode::Ptr& child, const MoveNode::Ptr& current)
-{
+void GameDocument::detachAddedMove(const MoveNode::Ptr& child, const MoveNode::Ptr& current) {
     const MoveNode::Ptr parent = child->parent();
     const int index = parent ? parent->indexOfChild(child.get()) : -1;
     if (index < 0)
@@ -157,13 +147,14 @@ void GameDocument::detachAddedMove(const MoveNode::Ptr& child, const MoveNode::P
     dropPreviewWithin(*child);
     parent->removeChild(child.get());
     restoreCurrent(current, parent);
-    registerUndo([this, child, parent, index] { reattachAddedMove(child, parent, static_cast<std::size_t>(index)); },
-                 actionName(addMoveName));
+    registerUndo(
+        [this, child, parent, index] { reattachAddedMove(child, parent, static_cast<std::size_t>(index)); },
+        actionName(addMoveName));
     markChanged(true, true);
 }
 
-void GameDocument::reattachAddedMove(const MoveNode::Ptr& child, const MoveNode::Ptr& parent, std::size_t index)
-{
+void GameDocument::reattachAddedMove(const MoveNode::Ptr& child, const MoveNode::Ptr& parent,
+                                     std::size_t index) {
     const MoveNode::Ptr previous = currentNode_;
     parent->insertChild(child, index);
     setCurrentNode(child);
@@ -171,8 +162,7 @@ void GameDocument::reattachAddedMove(const MoveNode::Ptr& child, const MoveNode:
     markChanged(true, true);
 }
 
-MoveNode::Ptr GameDocument::addMoves(const QStringList& sans, const MoveNode::Ptr& start)
-{
+MoveNode::Ptr GameDocument::addMoves(const QStringList& sans, const MoveNode::Ptr& start) {
     if (!start)
         return nullptr;
     if (ephemeralRootNode_ && !isInSubtree(*start, *ephemeralRootNode_))
@@ -202,8 +192,7 @@ MoveNode::Ptr GameDocument::addMoves(const QStringList& sans, const MoveNode::Pt
     return played ? node : nullptr;
 }
 
-MoveNode::Ptr GameDocument::addEphemeralLine(const QStringList& sans, const MoveNode::Ptr& start)
-{
+MoveNode::Ptr GameDocument::addEphemeralLine(const QStringList& sans, const MoveNode::Ptr& start) {
     discardEphemeral();
     // A start inside the branch just discarded has left the tree.
     if (!start || !contains(*start))
@@ -241,8 +230,7 @@ MoveNode::Ptr GameDocument::addEphemeralLine(const QStringList& sans, const Move
     return created.empty() ? nullptr : created.front();
 }
 
-void GameDocument::discardEphemeral()
-{
+void GameDocument::discardEphemeral() {
     if (!ephemeralRootNode_)
         return;
     const MoveNode::Ptr branch = std::move(ephemeralRootNode_);
@@ -257,8 +245,7 @@ void GameDocument::discardEphemeral()
     indexSubtreeRemoved(*branch, before);
 }
 
-void GameDocument::keepEphemeral()
-{
+void GameDocument::keepEphemeral() {
     if (!ephemeralRootNode_)
         return;
     const MoveNode::Ptr branch = std::move(ephemeralRootNode_);
@@ -277,8 +264,7 @@ void GameDocument::keepEphemeral()
     indexUnchanged(before);
 }
 
-void GameDocument::deleteMove(const MoveNode::Ptr& node)
-{
+void GameDocument::deleteMove(const MoveNode::Ptr& node) {
     const MoveNode::Ptr parent = node ? node->parent() : nullptr;
     const int index = parent ? parent->indexOfChild(node.get()) : -1;
     if (index < 0)
@@ -288,25 +274,21 @@ void GameDocument::deleteMove(const MoveNode::Ptr& node)
         setCurrentNode(parent);
     dropPreviewWithin(*node);
     parent->removeChild(node.get());
-    registerUndo(
-        [this, node, parent, index, previous] {
-            restoreDeletedMove(node, parent, static_cast<std::size_t>(index), previous);
-        },
-        actionName(deleteMoveName));
+    registerUndo([this, node, parent, index,
+                  previous] { restoreDeletedMove(node, parent, static_cast<std::size_t>(index), previous); },
+                 actionName(deleteMoveName));
     markChanged(true, true);
 }
 
-void GameDocument::restoreDeletedMove(const MoveNode::Ptr& node, const MoveNode::Ptr& parent, std::size_t index,
-                                      const MoveNode::Ptr& current)
-{
+void GameDocument::restoreDeletedMove(const MoveNode::Ptr& node, const MoveNode::Ptr& parent,
+                                      std::size_t index, const MoveNode::Ptr& current) {
     parent->insertChild(node, index);
     restoreCurrent(current, node);
     registerUndo([this, node] { deleteMove(node); }, actionName(deleteMoveName));
     markChanged(true, true);
 }
 
-void GameDocument::deleteVariation(const MoveNode::Ptr& node)
-{
+void GameDocument::deleteVariation(const MoveNode::Ptr& node) {
     const MoveNode::Ptr start = node ? node->variationStart() : nullptr;
     if (!start)
         return;
@@ -320,8 +302,7 @@ void GameDocument::deleteVariation(const MoveNode::Ptr& node)
     }
 }
 
-void GameDocument::swapSiblings(const MoveNode::Ptr& a, const MoveNode::Ptr& b)
-{
+void GameDocument::swapSiblings(const MoveNode::Ptr& a, const MoveNode::Ptr& b) {
     const MoveNode::Ptr parent = a->parent();
     if (!parent || parent != b->parent())
         return;
@@ -334,8 +315,7 @@ void GameDocument::swapSiblings(const MoveNode::Ptr& a, const MoveNode::Ptr& b)
     markChanged(true, true);
 }
 
-void GameDocument::promoteVariation(const MoveNode::Ptr& node)
-{
+void GameDocument::promoteVariation(const MoveNode::Ptr& node) {
     const MoveNode::Ptr parent = node ? node->parent() : nullptr;
     const int index = parent ? parent->indexOfChild(node.get()) : -1;
     if (index <= 0)
@@ -346,8 +326,7 @@ void GameDocument::promoteVariation(const MoveNode::Ptr& node)
     markChanged(true, true);
 }
 
-void GameDocument::promoteToMainLine(const MoveNode::Ptr& node)
-{
+void GameDocument::promoteToMainLine(const MoveNode::Ptr& node) {
     if (!node || !node->parent() || node->isOnMainLine())
         return;
     const bool grouping = !isImporting_;
@@ -368,8 +347,7 @@ void GameDocument::promoteToMainLine(const MoveNode::Ptr& node)
     }
 }
 
-void GameDocument::setComment(const std::optional<QString>& text, const MoveNode::Ptr& node)
-{
+void GameDocument::setComment(const std::optional<QString>& text, const MoveNode::Ptr& node) {
     if (!node)
         return;
     std::optional<QString> comment = unlessBlank(text);
@@ -377,8 +355,7 @@ void GameDocument::setComment(const std::optional<QString>& text, const MoveNode
         applyComment(std::move(comment), node);
 }
 
-void GameDocument::applyComment(std::optional<QString> comment, const MoveNode::Ptr& node)
-{
+void GameDocument::applyComment(std::optional<QString> comment, const MoveNode::Ptr& node) {
     std::optional<QString> old = node->comment();
     const char* name = comment ? "la modification du commentaire" : "la suppression du commentaire";
     node->setComment(std::move(comment));
@@ -386,8 +363,7 @@ void GameDocument::applyComment(std::optional<QString> comment, const MoveNode::
     markChanged(true, false);
 }
 
-void GameDocument::setBranchName(const std::optional<QString>& text, const MoveNode::Ptr& node)
-{
+void GameDocument::setBranchName(const std::optional<QString>& text, const MoveNode::Ptr& node) {
     if (!node)
         return;
     std::optional<QString> name = unlessBlank(text);
@@ -395,8 +371,7 @@ void GameDocument::setBranchName(const std::optional<QString>& text, const MoveN
         applyBranchName(std::move(name), node);
 }
 
-void GameDocument::applyBranchName(std::optional<QString> name, const MoveNode::Ptr& node)
-{
+void GameDocument::applyBranchName(std::optional<QString> name, const MoveNode::Ptr& node) {
     std::optional<QString> old = node->name();
     const char* action = name ? "le renommage de la branche" : "la suppression du nom de branche";
     node->setName(std::move(name));
@@ -405,8 +380,7 @@ void GameDocument::applyBranchName(std::optional<QString> name, const MoveNode::
 }
 
 void GameDocument::toggleArrow(chess::Square from, chess::Square to, AnnotationColor color,
-                               const MoveNode::Ptr& node)
-{
+                               const MoveNode::Ptr& node) {
     if (!node)
         return;
     std::vector<BoardArrow> arrows = node->arrows();
@@ -416,8 +390,7 @@ void GameDocument::toggleArrow(chess::Square from, chess::Square to, AnnotationC
     applyAnnotations(std::move(arrows), node->circles(), node, actionName("le dessin de flèche"));
 }
 
-void GameDocument::toggleSquare(chess::Square square, AnnotationColor color, const MoveNode::Ptr& node)
-{
+void GameDocument::toggleSquare(chess::Square square, AnnotationColor color, const MoveNode::Ptr& node) {
     if (!node)
         return;
     std::vector<BoardCircle> circles = node->circles();
@@ -427,16 +400,14 @@ void GameDocument::toggleSquare(chess::Square square, AnnotationColor color, con
     applyAnnotations(node->arrows(), std::move(circles), node, actionName("le coloriage de case"));
 }
 
-void GameDocument::clearAnnotations(const MoveNode::Ptr& node)
-{
+void GameDocument::clearAnnotations(const MoveNode::Ptr& node) {
     if (!node || (node->arrows().empty() && node->circles().empty()))
         return;
     applyAnnotations({}, {}, node, actionName("l'effacement des annotations"));
 }
 
 void GameDocument::applyAnnotations(std::vector<BoardArrow> arrows, std::vector<BoardCircle> circles,
-                                    const MoveNode::Ptr& node, const QString& name)
-{
+                                    const MoveNode::Ptr& node, const QString& name) {
     std::vector<BoardArrow> oldArrows = node->arrows();
     std::vector<BoardCircle> oldCircles = node->circles();
     node->setArrows(std::move(arrows));
@@ -449,8 +420,7 @@ void GameDocument::applyAnnotations(std::vector<BoardArrow> arrows, std::vector<
     markChanged(true, false);
 }
 
-void GameDocument::setNAG(std::optional<NAG> nag, const MoveNode::Ptr& node)
-{
+void GameDocument::setNAG(std::optional<NAG> nag, const MoveNode::Ptr& node) {
     if (!node || nag == node->nag())
         return;
     const std::optional<NAG> old = node->nag();

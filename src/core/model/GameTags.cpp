@@ -14,46 +14,44 @@ const char* const resultTexts[] = {"1-0", "0-1", "1/2-1/2", "*"};
 const QLatin1String lichessHost("lichess.org");
 const QLatin1String chessComHost("chess.com");
 
-QString textOr(const std::string& text, const QString& fallback)
-{
+QString textOr(const std::string& text, const QString& fallback) {
     return text.empty() ? fallback : QString::fromStdString(text);
 }
 
 } // namespace
 
-QString GameResultInfo::rawValue(GameResult r)
-{
+QString GameResultInfo::rawValue(GameResult r) {
     return QString::fromLatin1(resultTexts[static_cast<int>(r)]);
 }
 
-std::optional<GameResult> GameResultInfo::fromRawValue(const QString& raw)
-{
+std::optional<GameResult> GameResultInfo::fromRawValue(const QString& raw) {
     for (int i = 0; i < 4; ++i)
         if (raw == QLatin1String(resultTexts[i]))
             return static_cast<GameResult>(i);
     return std::nullopt;
 }
 
-const std::array<RulesNamedTag, 8>& rulesNamedTags()
-{
+const std::array<RulesNamedTag, 8>& rulesNamedTags() {
     using chess::TagRecord;
     static const std::array<RulesNamedTag, 8> tags = {{
-        {"Annotator", &TagRecord::annotator}, {"PlyCount", &TagRecord::plyCount},
-        {"TimeControl", &TagRecord::timeControl}, {"Time", &TagRecord::time},
-        {"Termination", &TagRecord::termination}, {"Mode", &TagRecord::mode},
-        {"FEN", &TagRecord::fen}, {"SetUp", &TagRecord::setUp},
+        {"Annotator", &TagRecord::annotator},
+        {"PlyCount", &TagRecord::plyCount},
+        {"TimeControl", &TagRecord::timeControl},
+        {"Time", &TagRecord::time},
+        {"Termination", &TagRecord::termination},
+        {"Mode", &TagRecord::mode},
+        {"FEN", &TagRecord::fen},
+        {"SetUp", &TagRecord::setUp},
     }};
     return tags;
 }
 
-const GameTags& GameTags::blank()
-{
+const GameTags& GameTags::blank() {
     static const GameTags tags;
     return tags;
 }
 
-GameTags GameTags::fromRulesTags(const chess::TagRecord& record)
-{
+GameTags GameTags::fromRulesTags(const chess::TagRecord& record) {
     GameTags tags;
     tags.event = textOr(record.event, tags.event);
     tags.site = textOr(record.site, tags.site);
@@ -61,7 +59,8 @@ GameTags GameTags::fromRulesTags(const chess::TagRecord& record)
     tags.round = textOr(record.round, tags.round);
     tags.white = textOr(record.white, tags.white);
     tags.black = textOr(record.black, tags.black);
-    tags.result = GameResultInfo::fromRawValue(QString::fromStdString(record.result)).value_or(GameResult::ongoing);
+    tags.result =
+        GameResultInfo::fromRawValue(QString::fromStdString(record.result)).value_or(GameResult::ongoing);
     for (const auto& [name, value] : record.other)
         tags.other.insert(QString::fromStdString(name), QString::fromStdString(value));
     for (const auto& [name, field] : rulesNamedTags())
@@ -70,8 +69,7 @@ GameTags GameTags::fromRulesTags(const chess::TagRecord& record)
     return tags;
 }
 
-std::optional<QDateTime> GameTags::utcDate() const
-{
+std::optional<QDateTime> GameTags::utcDate() const {
     const QString utcDay = other.value(QStringLiteral("UTCDate"));
     const QString utcTime = other.value(QStringLiteral("UTCTime"));
     if (!utcDay.isEmpty() && utcDay != u'?' && !utcTime.isEmpty() && utcTime != u'?') {
@@ -88,8 +86,7 @@ std::optional<QDateTime> GameTags::utcDate() const
     return std::nullopt;
 }
 
-std::optional<QString> GameTags::platform(const QString& host) const
-{
+std::optional<QString> GameTags::platform(const QString& host) const {
     if (host.contains(lichessHost))
         return QStringLiteral("lichess");
     if (host.contains(chessComHost))
@@ -104,20 +101,23 @@ std::optional<QString> GameTags::platform(const QString& host) const
     return std::nullopt;
 }
 
-QJsonObject GameTags::toJson() const
-{
+QJsonObject GameTags::toJson() const {
     QJsonObject others;
     for (auto it = other.cbegin(); it != other.cend(); ++it)
         others.insert(it.key(), it.value());
     return QJsonObject{
-        {"event", event}, {"site", site},   {"date", date},
-        {"round", round}, {"white", white}, {"black", black},
-        {"result", GameResultInfo::rawValue(result)}, {"other", others},
+        {"event", event},
+        {"site", site},
+        {"date", date},
+        {"round", round},
+        {"white", white},
+        {"black", black},
+        {"result", GameResultInfo::rawValue(result)},
+        {"other", others},
     };
 }
 
-std::optional<GameTags> GameTags::fromJson(const QJsonObject& object)
-{
+std::optional<GameTags> GameTags::fromJson(const QJsonObject& object) {
     GameTags tags;
     const std::pair<const char*, QString*> texts[] = {
         {"event", &tags.event}, {"site", &tags.site},   {"date", &tags.date},

@@ -7,16 +7,14 @@
 namespace corvane {
 namespace {
 
-QJsonArray linesToJson(const std::vector<EngineLine>& lines)
-{
+QJsonArray linesToJson(const std::vector<EngineLine>& lines) {
     QJsonArray array;
     for (const EngineLine& line : lines)
         array.append(line.toJson());
     return array;
 }
 
-std::optional<std::vector<EngineLine>> linesFromJson(const QJsonValue& value)
-{
+std::optional<std::vector<EngineLine>> linesFromJson(const QJsonValue& value) {
     if (!value.isArray())
         return std::nullopt;
     std::vector<EngineLine> lines;
@@ -31,8 +29,7 @@ std::optional<std::vector<EngineLine>> linesFromJson(const QJsonValue& value)
 
 } // namespace
 
-QJsonObject MoveAnnotation::toJson() const
-{
+QJsonObject MoveAnnotation::toJson() const {
     QJsonObject object;
     object.insert(QStringLiteral("classification"), MoveClassificationInfo::rawValue(classification));
     object.insert(QStringLiteral("winPercentBefore"), winPercentBefore);
@@ -50,8 +47,7 @@ QJsonObject MoveAnnotation::toJson() const
     return object;
 }
 
-std::optional<MoveAnnotation> MoveAnnotation::fromJson(const QJsonValue& value)
-{
+std::optional<MoveAnnotation> MoveAnnotation::fromJson(const QJsonValue& value) {
     if (!value.isObject())
         return std::nullopt;
     const QJsonObject object = value.toObject();
@@ -71,9 +67,9 @@ std::optional<MoveAnnotation> MoveAnnotation::fromJson(const QJsonValue& value)
     annotation.bestLines = std::move(*bestLines);
     annotation.accuracy = *accuracy;
 
-    if (!json::optionalInt(object, QStringLiteral("bestMoveFromSquare"), annotation.bestMoveFromSquare)
-        || !json::optionalInt(object, QStringLiteral("bestMoveToSquare"), annotation.bestMoveToSquare)
-        || !json::optionalInt(object, QStringLiteral("enrichedDepth"), annotation.enrichedDepth))
+    if (!json::optionalInt(object, QStringLiteral("bestMoveFromSquare"), annotation.bestMoveFromSquare) ||
+        !json::optionalInt(object, QStringLiteral("bestMoveToSquare"), annotation.bestMoveToSquare) ||
+        !json::optionalInt(object, QStringLiteral("enrichedDepth"), annotation.enrichedDepth))
         return std::nullopt;
     const QJsonValue enriched = object.value(QStringLiteral("enrichedLines"));
     if (!enriched.isUndefined() && !enriched.isNull()) {

@@ -25,7 +25,9 @@ struct MoveAnnotation {
     std::optional<int> enrichedDepth;
 
     double winPercentLoss() const { return winPercentBefore - winPercentAfter; }
-    const std::vector<EngineLine>& effectiveLines() const { return enrichedLines ? *enrichedLines : bestLines; }
+    const std::vector<EngineLine>& effectiveLines() const {
+        return enrichedLines ? *enrichedLines : bestLines;
+    }
 
     // Absent optional fields are left out; the first five keys are required when decoding.
     QJsonObject toJson() const;

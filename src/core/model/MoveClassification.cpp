@@ -18,8 +18,7 @@ struct Row {
     bool isError;
 };
 
-const Row& row(MoveClassification c)
-{
+const Row& row(MoveClassification c) {
     static const Row rows[] = {
         {"brilliant", "Brillant", u"\u203C", u"\u203C", nullptr, NAG::brilliant, false},
         {"excellent", "Excellent", u"!", u"!", nullptr, NAG::good, false},
@@ -38,36 +37,45 @@ const Row& row(MoveClassification c)
 
 } // namespace
 
-QString rawValue(MoveClassification c) { return QString::fromLatin1(row(c).raw); }
+QString rawValue(MoveClassification c) {
+    return QString::fromLatin1(row(c).raw);
+}
 
-std::optional<MoveClassification> fromRawValue(const QString& raw)
-{
+std::optional<MoveClassification> fromRawValue(const QString& raw) {
     for (MoveClassification c : allCases)
         if (raw == QLatin1String(row(c).raw))
             return c;
     return std::nullopt;
 }
 
-QString label(MoveClassification c) { return QString::fromUtf8(row(c).label); }
+QString label(MoveClassification c) {
+    return QString::fromUtf8(row(c).label);
+}
 
-QString localizedLabel(MoveClassification c)
-{
+QString localizedLabel(MoveClassification c) {
     return QCoreApplication::translate("MoveClassification", row(c).label);
 }
 
-QString symbol(MoveClassification c) { return QString::fromUtf16(row(c).symbol); }
+QString symbol(MoveClassification c) {
+    return QString::fromUtf16(row(c).symbol);
+}
 
-QString compactGlyph(MoveClassification c) { return QString::fromUtf16(row(c).compact); }
+QString compactGlyph(MoveClassification c) {
+    return QString::fromUtf16(row(c).compact);
+}
 
-std::optional<QString> sfSymbolName(MoveClassification c)
-{
+std::optional<QString> sfSymbolName(MoveClassification c) {
     if (!row(c).sfSymbol)
         return std::nullopt;
     return QString::fromLatin1(row(c).sfSymbol);
 }
 
-std::optional<NAG> nag(MoveClassification c) { return row(c).nag; }
+std::optional<NAG> nag(MoveClassification c) {
+    return row(c).nag;
+}
 
-bool isError(MoveClassification c) { return row(c).isError; }
+bool isError(MoveClassification c) {
+    return row(c).isError;
+}
 
 } // namespace corvane::MoveClassificationInfo

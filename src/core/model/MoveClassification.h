@@ -28,10 +28,10 @@ enum class MoveClassification {
 namespace MoveClassificationInfo {
 
 inline constexpr std::array<MoveClassification, 11> allCases = {
-    MoveClassification::brilliant, MoveClassification::excellent, MoveClassification::book,
-    MoveClassification::best,      MoveClassification::great,     MoveClassification::good,
-    MoveClassification::inaccuracy, MoveClassification::mistake,  MoveClassification::missed,
-    MoveClassification::blunder,   MoveClassification::forced,
+    MoveClassification::brilliant,  MoveClassification::excellent, MoveClassification::book,
+    MoveClassification::best,       MoveClassification::great,     MoveClassification::good,
+    MoveClassification::inaccuracy, MoveClassification::mistake,   MoveClassification::missed,
+    MoveClassification::blunder,    MoveClassification::forced,
 };
 
 QString rawValue(MoveClassification c);
@@ -46,7 +46,9 @@ QString compactGlyph(MoveClassification c);
 std::optional<QString> sfSymbolName(MoveClassification c);
 // The move glyph the class stands for in PGN when a move has none of its own.
 std::optional<NAG> nag(MoveClassification c);
-inline std::optional<NAG> glyph(MoveClassification c) { return nag(c); }
+inline std::optional<NAG> glyph(MoveClassification c) {
+    return nag(c);
+}
 bool isError(MoveClassification c);
 
 } // namespace MoveClassificationInfo

@@ -5,7 +5,6 @@
 #include "core/model/DocumentPly.h"
 #include "core/util/JsonCoding.h"
 
-
 #include <algorithm>
 #include <limits>
 
@@ -13,8 +12,7 @@ namespace corvane {
 
 namespace VariationDisplayModeInfo {
 
-QString rawValue(VariationDisplayMode mode)
-{
+QString rawValue(VariationDisplayMode mode) {
     switch (mode) {
     case VariationDisplayMode::all:
         return QStringLiteral("all");
@@ -26,8 +24,7 @@ QString rawValue(VariationDisplayMode mode)
     return QStringLiteral("all");
 }
 
-std::optional<VariationDisplayMode> fromRawValue(const QString& raw)
-{
+std::optional<VariationDisplayMode> fromRawValue(const QString& raw) {
     for (VariationDisplayMode mode : allCases) {
         if (rawValue(mode) == raw)
             return mode;
@@ -35,8 +32,7 @@ std::optional<VariationDisplayMode> fromRawValue(const QString& raw)
     return std::nullopt;
 }
 
-int maxDepth(VariationDisplayMode mode)
-{
+int maxDepth(VariationDisplayMode mode) {
     switch (mode) {
     case VariationDisplayMode::all:
         return std::numeric_limits<int>::max();
@@ -48,8 +44,7 @@ int maxDepth(VariationDisplayMode mode)
     return 0;
 }
 
-VariationDisplayMode stored()
-{
+VariationDisplayMode stored() {
     const QString raw = Settings::shared().string(QLatin1String(defaultsKey));
     return fromRawValue(raw).value_or(VariationDisplayMode::all);
 }
@@ -58,16 +53,14 @@ VariationDisplayMode stored()
 
 namespace {
 
-std::optional<double> lossOf(const MoveNode& node, const MoveLossLookup& lookup)
-{
+std::optional<double> lossOf(const MoveNode& node, const MoveLossLookup& lookup) {
     return lookup ? lookup(node) : std::nullopt;
 }
 
 // Maps the nodes of a crossroads' options, nested ones included: to `topID` in
 // the top-level map, and to the innermost crossroads in the deep one.
 void mapCrossroads(const MoveListRowModel::Crossroads& crossroads, const QString& topID,
-                   QHash<QUuid, QString>& rowIDs, QHash<QUuid, QString>& deepRowIDs)
-{
+                   QHash<QUuid, QString>& rowIDs, QHash<QUuid, QString>& deepRowIDs) {
     const QString ownID = MoveListRowModel::crossroadsRowID(crossroads);
     for (const MoveListRowModel::Option& option : crossroads.options) {
         for (const MoveNode::Ptr& node : option.moves) {
@@ -81,8 +74,7 @@ void mapCrossroads(const MoveListRowModel::Crossroads& crossroads, const QString
 
 } // namespace
 
-std::int64_t MoveListRowModel::Option::subCrossroadsCount() const
-{
+std::int64_t MoveListRowModel::Option::subCrossroadsCount() const {
     std::int64_t count = 0;
     for (const Crossroads& nested : subCrossroads) {
         ++count;
@@ -92,8 +84,7 @@ std::int64_t MoveListRowModel::Option::subCrossroadsCount() const
     return count;
 }
 
-std::optional<bool> MoveListRowModel::Crossroads::studyAlternativeIsBetter() const
-{
+std::optional<bool> MoveListRowModel::Crossroads::studyAlternativeIsBetter() const {
     if (!replacedLoss)
         return std::nullopt;
     std::optional<double> best;
@@ -106,26 +97,22 @@ std::optional<bool> MoveListRowModel::Crossroads::studyAlternativeIsBetter() con
     return *best + 1.0 < *replacedLoss;
 }
 
-QString MoveListRowModel::Row::id() const
-{
+QString MoveListRowModel::Row::id() const {
     if (const Pair* p = pair())
         return QStringLiteral("p-") + json::uuidText(p->id);
     return crossroadsRowID(*crossroads());
 }
 
-QString MoveListRowModel::crossroadsRowID(const Crossroads& crossroads)
-{
+QString MoveListRowModel::crossroadsRowID(const Crossroads& crossroads) {
     return QStringLiteral("x-") + json::uuidText(crossroads.replaced->id());
 }
 
-QString MoveListRowModel::letter(std::int64_t index)
-{
+QString MoveListRowModel::letter(std::int64_t index) {
     const std::int64_t clamped = std::clamp<std::int64_t>(index, 0, 25);
     return QString(QChar(u'A' + static_cast<char16_t>(clamped)));
 }
 
-std::vector<MoveNode::Ptr> MoveListRowModel::line(const MoveNode::Ptr& node)
-{
+std::vector<MoveNode::Ptr> MoveListRowModel::line(const MoveNode::Ptr& node) {
     std::vector<MoveNode::Ptr> nodes;
     for (MoveNode::Ptr n = node; n; n = n->children().empty() ? nullptr : n->children().front())
         nodes.push_back(n);
@@ -133,9 +120,8 @@ std::vector<MoveNode::Ptr> MoveListRowModel::line(const MoveNode::Ptr& node)
 }
 
 std::optional<MoveListRowModel::Crossroads> MoveListRowModel::crossroads(const MoveNode::Ptr& node, int depth,
-                                                                          VariationDisplayMode mode,
-                                                                          const MoveLossLookup& analysis)
-{
+                                                                         VariationDisplayMode mode,
+                                                                         const MoveLossLookup& analysis) {
     const MoveNode::Ptr parent = node->parent();
     if (!parent)
         return std::nullopt;
@@ -168,8 +154,7 @@ std::optional<MoveListRowModel::Crossroads> MoveListRowModel::crossroads(const M
 }
 
 MoveListRowModel MoveListRowModel::build(const MoveNode::Ptr& root, VariationDisplayMode mode,
-                                         const MoveLossLookup& analysis)
-{
+                                         const MoveLossLookup& analysis) {
     MoveListRowModel model;
     std::int64_t number = 1;
     MoveNode::Ptr pendingWhite;
@@ -200,7 +185,8 @@ MoveListRowModel MoveListRowModel::build(const MoveNode::Ptr& root, VariationDis
             // White move; its number comes from Black's own move.
             if (!pendingWhite)
                 number = DocumentPly::lastMoveNumber(n->position());
-            model.rows.emplace_back(Pair{pendingWhite ? pendingWhite->id() : n->id(), number, pendingWhite, n, alt});
+            model.rows.emplace_back(
+                Pair{pendingWhite ? pendingWhite->id() : n->id(), number, pendingWhite, n, alt});
             if (pendingWhite)
                 appendCrossroads(pendingWhite);
             appendCrossroads(n);

@@ -21,9 +21,9 @@ using MoveLossLookup = std::function<std::optional<double>(const MoveNode&)>;
 
 // How much of the tree's branching the move list shows.
 enum class VariationDisplayMode {
-    all,        // crossroads rows, nested at every depth
-    principal,  // crossroads rows for the main line only
-    none,       // only the main line's pairs
+    all,       // crossroads rows, nested at every depth
+    principal, // crossroads rows for the main line only
+    none,      // only the main line's pairs
 };
 
 namespace VariationDisplayModeInfo {
@@ -48,7 +48,7 @@ VariationDisplayMode stored();
 // alternatives, listing them as lettered options. A plain value rebuilt on
 // demand; it holds the tree's nodes but never changes them.
 class MoveListRowModel {
-public:
+  public:
     struct Crossroads;
 
     // One alternative of a crossroads, with its whole line.
@@ -84,7 +84,7 @@ public:
         std::int64_t number = 1;
         MoveNode::Ptr white;
         MoveNode::Ptr black;
-        bool alt = false;  // alternates from row to row, for shading
+        bool alt = false; // alternates from row to row, for shading
     };
 
     struct Row {
@@ -110,8 +110,8 @@ public:
                                   const MoveLossLookup& lossOf);
     // The crossroads listing the node's alternatives, at `depth`; none when the
     // node has no sibling.
-    static std::optional<Crossroads> crossroads(const MoveNode::Ptr& node, int depth, VariationDisplayMode mode,
-                                                const MoveLossLookup& lossOf);
+    static std::optional<Crossroads> crossroads(const MoveNode::Ptr& node, int depth,
+                                                VariationDisplayMode mode, const MoveLossLookup& lossOf);
     // The node followed by its chain of first children.
     static std::vector<MoveNode::Ptr> line(const MoveNode::Ptr& node);
     // "A" for 0, "B" for 1 … "Y" for 24, then "Z" for every later index.

@@ -12,8 +12,7 @@ namespace corvane {
 namespace {
 
 // True when `node` is not the first element of its parent's children.
-bool isSideBranch(const MoveNode& node, const MoveNode& parent)
-{
+bool isSideBranch(const MoveNode& node, const MoveNode& parent) {
     return parent.children().empty() || parent.children().front().get() != &node;
 }
 
@@ -21,12 +20,9 @@ bool isSideBranch(const MoveNode& node, const MoveNode& parent)
 
 MoveNode::MoveNode(const QUuid& id, std::optional<chess::Move> move, const chess::Position& position,
                    std::int64_t ply)
-    : id_(id), move_(move), position_(position), ply_(ply)
-{
-}
+    : id_(id), move_(move), position_(position), ply_(ply) {}
 
-MoveNode::~MoveNode()
-{
+MoveNode::~MoveNode() {
     // Releases a long line node by node instead of by recursion.
     std::vector<Ptr> pending = std::move(children_);
     while (!pending.empty()) {
@@ -38,15 +34,13 @@ MoveNode::~MoveNode()
     }
 }
 
-MoveNode::Ptr MoveNode::makeRoot(const chess::Position& position)
-{
+MoveNode::Ptr MoveNode::makeRoot(const chess::Position& position) {
     return std::make_shared<MoveNode>(randomUuid(), std::nullopt, position, 0);
 }
 
 MoveNode::Ptr MoveNode::makeChild(const QUuid& id, chess::Move move, const chess::Position& position,
                                   const Ptr& parent, std::optional<QString> comment, std::optional<NAG> nag,
-                                  bool isEphemeral)
-{
+                                  bool isEphemeral) {
     auto node = std::make_shared<MoveNode>(id.isNull() ? randomUuid() : id, move, position,
                                            parent ? parent->ply() + 1 : 1);
     node->parent_ = parent;
@@ -56,28 +50,25 @@ MoveNode::Ptr MoveNode::makeChild(const QUuid& id, chess::Move move, const chess
     return node;
 }
 
-void MoveNode::appendChild(const Ptr& child)
-{
+void MoveNode::appendChild(const Ptr& child) {
     child->parent_ = weak_from_this();
     children_.push_back(child);
 }
 
-void MoveNode::insertChild(const Ptr& child, std::size_t index)
-{
+void MoveNode::insertChild(const Ptr& child, std::size_t index) {
     child->parent_ = weak_from_this();
-    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(std::min(index, children_.size())), child);
+    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(std::min(index, children_.size())),
+                     child);
 }
 
-int MoveNode::indexOfChild(const MoveNode* child) const
-{
+int MoveNode::indexOfChild(const MoveNode* child) const {
     for (std::size_t i = 0; i < children_.size(); ++i)
         if (children_[i].get() == child)
             return static_cast<int>(i);
     return -1;
 }
 
-bool MoveNode::removeChild(const MoveNode* child)
-{
+bool MoveNode::removeChild(const MoveNode* child) {
     const int i = indexOfChild(child);
     if (i < 0)
         return false;
@@ -86,13 +77,11 @@ bool MoveNode::removeChild(const MoveNode* child)
     return true;
 }
 
-void MoveNode::swapChildren(std::size_t a, std::size_t b)
-{
+void MoveNode::swapChildren(std::size_t a, std::size_t b) {
     std::swap(children_.at(a), children_.at(b));
 }
 
-bool MoveNode::isOnMainLine() const
-{
+bool MoveNode::isOnMainLine() const {
     const MoveNode* node = this;
     Ptr parent = node->parent();
     while (parent) {
@@ -104,15 +93,13 @@ bool MoveNode::isOnMainLine() const
     return true;
 }
 
-std::int64_t MoveNode::moveNumber() const
-{
+std::int64_t MoveNode::moveNumber() const {
     if (isRoot())
         return position_.fullmoveNumber();
     return DocumentPly::lastMoveNumber(position_);
 }
 
-MoveNode::Ptr MoveNode::variationStart() const
-{
+MoveNode::Ptr MoveNode::variationStart() const {
     const MoveNode* node = this;
     Ptr parent = node->parent();
     while (parent) {
@@ -124,8 +111,7 @@ MoveNode::Ptr MoveNode::variationStart() const
     return nullptr;
 }
 
-std::int64_t MoveNode::subtreeSize() const
-{
+std::int64_t MoveNode::subtreeSize() const {
     // Iterative, so a very long line cannot exhaust the stack.
     std::int64_t count = 0;
     std::vector<const MoveNode*> pending{this};
@@ -139,8 +125,7 @@ std::int64_t MoveNode::subtreeSize() const
     return count;
 }
 
-std::int64_t MoveNode::variationDepth() const
-{
+std::int64_t MoveNode::variationDepth() const {
     std::int64_t depth = 0;
     const MoveNode* node = this;
     Ptr parent = node->parent();
@@ -153,8 +138,7 @@ std::int64_t MoveNode::variationDepth() const
     return depth;
 }
 
-std::optional<QString> MoveNode::san() const
-{
+std::optional<QString> MoveNode::san() const {
     const Ptr from = parent();
     if (!from || !move_)
         return std::nullopt;

@@ -18,13 +18,12 @@ namespace corvane {
 
 // Extra marks of a node, one bit each.
 class MoveNodeFlags {
-public:
+  public:
     static const MoveNodeFlags offRepertoire;
 
     constexpr MoveNodeFlags() = default;
     constexpr explicit MoveNodeFlags(std::uint8_t raw) : raw_(raw) {}
-    constexpr MoveNodeFlags(std::initializer_list<MoveNodeFlags> flags)
-    {
+    constexpr MoveNodeFlags(std::initializer_list<MoveNodeFlags> flags) {
         for (MoveNodeFlags f : flags)
             raw_ |= f.raw_;
     }
@@ -39,12 +38,18 @@ public:
     constexpr void remove(MoveNodeFlags f) { raw_ &= static_cast<std::uint8_t>(~f.raw_); }
     constexpr void update(MoveNodeFlags f) { raw_ |= f.raw_; }
 
-    friend constexpr MoveNodeFlags operator|(MoveNodeFlags a, MoveNodeFlags b) { return MoveNodeFlags(a.raw_ | b.raw_); }
-    friend constexpr MoveNodeFlags operator&(MoveNodeFlags a, MoveNodeFlags b) { return MoveNodeFlags(a.raw_ & b.raw_); }
-    friend constexpr MoveNodeFlags operator^(MoveNodeFlags a, MoveNodeFlags b) { return MoveNodeFlags(a.raw_ ^ b.raw_); }
+    friend constexpr MoveNodeFlags operator|(MoveNodeFlags a, MoveNodeFlags b) {
+        return MoveNodeFlags(a.raw_ | b.raw_);
+    }
+    friend constexpr MoveNodeFlags operator&(MoveNodeFlags a, MoveNodeFlags b) {
+        return MoveNodeFlags(a.raw_ & b.raw_);
+    }
+    friend constexpr MoveNodeFlags operator^(MoveNodeFlags a, MoveNodeFlags b) {
+        return MoveNodeFlags(a.raw_ ^ b.raw_);
+    }
     friend constexpr bool operator==(MoveNodeFlags, MoveNodeFlags) = default;
 
-private:
+  private:
     std::uint8_t raw_ = 0;
 };
 
@@ -55,18 +60,19 @@ inline constexpr MoveNodeFlags MoveNodeFlags::offRepertoire{std::uint8_t{1}};
 // the parent weakly, so the tree is owned from the root down. A plain class:
 // large imports build hundreds of thousands of them.
 class MoveNode : public std::enable_shared_from_this<MoveNode> {
-public:
+  public:
     using Ptr = std::shared_ptr<MoveNode>;
 
     // The root of a tree.
     static Ptr makeRoot(const chess::Position& position);
     // A child of `parent`; the caller appends it to the parent's children.
-    static Ptr makeChild(const QUuid& id, chess::Move move, const chess::Position& position, const Ptr& parent,
-                         std::optional<QString> comment = std::nullopt, std::optional<NAG> nag = std::nullopt,
-                         bool isEphemeral = false);
+    static Ptr makeChild(const QUuid& id, chess::Move move, const chess::Position& position,
+                         const Ptr& parent, std::optional<QString> comment = std::nullopt,
+                         std::optional<NAG> nag = std::nullopt, bool isEphemeral = false);
 
     // Use the factories; public only for std::make_shared.
-    MoveNode(const QUuid& id, std::optional<chess::Move> move, const chess::Position& position, std::int64_t ply);
+    MoveNode(const QUuid& id, std::optional<chess::Move> move, const chess::Position& position,
+             std::int64_t ply);
     ~MoveNode();
     MoveNode(const MoveNode&) = delete;
     MoveNode& operator=(const MoveNode&) = delete;
@@ -126,7 +132,7 @@ public:
     // Identity is the id alone.
     friend bool operator==(const MoveNode& a, const MoveNode& b) { return a.id_ == b.id_; }
 
-private:
+  private:
     QUuid id_;
     std::weak_ptr<MoveNode> parent_;
     std::vector<Ptr> children_;
@@ -143,6 +149,8 @@ private:
     MoveNodeFlags flags_;
 };
 
-inline size_t qHash(const MoveNode& node, size_t seed = 0) { return qHash(node.id(), seed); }
+inline size_t qHash(const MoveNode& node, size_t seed = 0) {
+    return qHash(node.id(), seed);
+}
 
 } // namespace corvane

@@ -4,8 +4,7 @@
 
 namespace corvane {
 
-bool PGNContainerOrigin::sameFile(const QUrl& url) const
-{
+bool PGNContainerOrigin::sameFile(const QUrl& url) const {
     auto standardised = [](const QUrl& u) {
         if (u.isLocalFile())
             return QDir::cleanPath(u.toLocalFile());

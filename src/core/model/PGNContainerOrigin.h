@@ -8,7 +8,7 @@ namespace corvane {
 // Where a game lies inside a PGN file of several games, so a save can rewrite
 // just that game.
 class PGNContainerOrigin {
-public:
+  public:
     PGNContainerOrigin(QUrl fileURL, qint64 rank, QString fingerprint)
         : fileURL_(std::move(fileURL)), rank_(rank), fingerprint_(std::move(fingerprint)) {}
 
@@ -18,8 +18,7 @@ public:
     const QString& fingerprint() const { return fingerprint_; }
 
     // After a save: where the game now lies and what it now reads.
-    void update(qint64 rank, QString fingerprint)
-    {
+    void update(qint64 rank, QString fingerprint) {
         rank_ = rank;
         fingerprint_ = std::move(fingerprint);
     }
@@ -30,7 +29,7 @@ public:
 
     friend bool operator==(const PGNContainerOrigin&, const PGNContainerOrigin&) = default;
 
-private:
+  private:
     QUrl fileURL_;
     qint64 rank_;
     QString fingerprint_;

@@ -2,8 +2,7 @@
 
 namespace corvane {
 
-void UndoManager::setLevelsOfUndo(int levels)
-{
+void UndoManager::setLevelsOfUndo(int levels) {
     levels_ = levels;
     if (levels_ > 0) {
         while (static_cast<int>(undoStack_.size()) > levels_)
@@ -13,13 +12,11 @@ void UndoManager::setLevelsOfUndo(int levels)
     }
 }
 
-void UndoManager::beginUndoGrouping()
-{
+void UndoManager::beginUndoGrouping() {
     open_.push_back(Group{});
 }
 
-void UndoManager::endUndoGrouping()
-{
+void UndoManager::endUndoGrouping() {
     if (open_.empty())
         return;
     Group group = std::move(open_.back());
@@ -38,8 +35,7 @@ void UndoManager::endUndoGrouping()
     notify();
 }
 
-void UndoManager::registerUndo(Handler handler)
-{
+void UndoManager::registerUndo(Handler handler) {
     if (!undoing_ && !redoing_)
         redoStack_.clear();
     if (open_.empty()) {
@@ -51,8 +47,7 @@ void UndoManager::registerUndo(Handler handler)
     open_.back().actions.push_back(std::move(handler));
 }
 
-void UndoManager::setActionName(const QString& name)
-{
+void UndoManager::setActionName(const QString& name) {
     // The opposite of an undone or redone group keeps that group's name.
     if ((undoing_ || redoing_) && open_.size() == 1)
         return;
@@ -67,16 +62,14 @@ void UndoManager::setActionName(const QString& name)
     }
 }
 
-void UndoManager::push(std::vector<Group>& stack, Group group)
-{
+void UndoManager::push(std::vector<Group>& stack, Group group) {
     stack.push_back(std::move(group));
     if (levels_ > 0)
         while (static_cast<int>(stack.size()) > levels_)
             stack.erase(stack.begin());
 }
 
-void UndoManager::runTop(std::vector<Group>& from, bool& flag)
-{
+void UndoManager::runTop(std::vector<Group>& from, bool& flag) {
     if (from.empty() || !open_.empty())
         return;
     Group group = std::move(from.back());
@@ -93,26 +86,22 @@ void UndoManager::runTop(std::vector<Group>& from, bool& flag)
     notify();
 }
 
-void UndoManager::undo()
-{
+void UndoManager::undo() {
     runTop(undoStack_, undoing_);
 }
 
-void UndoManager::redo()
-{
+void UndoManager::redo() {
     runTop(redoStack_, redoing_);
 }
 
-void UndoManager::removeAllActions()
-{
+void UndoManager::removeAllActions() {
     undoStack_.clear();
     redoStack_.clear();
     open_.clear();
     notify();
 }
 
-void UndoManager::notify()
-{
+void UndoManager::notify() {
     if (onChange_)
         onChange_();
 }

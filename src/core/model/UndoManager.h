@@ -12,7 +12,7 @@ namespace corvane {
 // a group is undone, the handlers it runs register into the redo group (and
 // the other way round), so a step can be undone and redone any number of times.
 class UndoManager {
-public:
+  public:
     using Handler = std::function<void()>;
 
     explicit UndoManager(int levelsOfUndo = 100) : levels_(levelsOfUndo) {}
@@ -50,7 +50,7 @@ public:
     // Called after every change of the stacks, for views that show the names.
     void setChangeHandler(std::function<void()> handler) { onChange_ = std::move(handler); }
 
-private:
+  private:
     struct Group {
         std::vector<Handler> actions;
         QString name;

@@ -11,7 +11,6 @@ namespace corvane::PGNDocumentImporter {
 
 namespace {
 
-
 // A whole text read as a decimal number, without the locale; white space is not skipped.
 std::optional<double> readNumber(QStringView text) {
     if (text.isEmpty() || text.size() > 64)
@@ -34,8 +33,7 @@ std::optional<double> readNumber(QStringView text) {
     return value;
 }
 
-template <class Mark>
-void readTokens(const QString& value, std::vector<Mark>& into) {
+template <class Mark> void readTokens(const QString& value, std::vector<Mark>& into) {
     for (const QString& piece : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         if (auto mark = Mark::fromPgnToken(PGNText::trimSpacesAndTabs(piece)))
             into.push_back(*std::move(mark));
@@ -68,7 +66,7 @@ CommentCommands parseCommentCommands(const QString& comment) {
         return result;
     }
     thread_local const QRegularExpression command(QStringLiteral("\\[%(\\w+)\\s+([^\\]]*)\\]"),
-                                            QRegularExpression::UseUnicodePropertiesOption);
+                                                  QRegularExpression::UseUnicodePropertiesOption);
     qsizetype kept = 0;
     for (auto it = command.globalMatch(comment); it.hasNext();) {
         const QRegularExpressionMatch match = it.next();

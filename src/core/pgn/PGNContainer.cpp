@@ -9,21 +9,18 @@ namespace corvane {
 
 namespace {
 
-bool isAsciiLetter(QChar c)
-{
+bool isAsciiLetter(QChar c) {
     const char16_t u = c.unicode();
     return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
 }
 
-bool isTagNameChar(QChar c)
-{
+bool isTagNameChar(QChar c) {
     const char16_t u = c.unicode();
     return isAsciiLetter(c) || (u >= '0' && u <= '9') || u == '_';
 }
 
 // ^\[[A-Za-z][A-Za-z0-9_]*\s+"
-bool isTagLine(QStringView line)
-{
+bool isTagLine(QStringView line) {
     const qsizetype n = line.size();
     if (n < 2 || line[0] != u'[' || !isAsciiLetter(line[1]))
         return false;
@@ -36,8 +33,7 @@ bool isTagLine(QStringView line)
     return i > spaceStart && i < n && line[i] == u'"';
 }
 
-bool isBlank(QStringView s)
-{
+bool isBlank(QStringView s) {
     for (QChar c : s)
         if (!c.isSpace())
             return false;
@@ -46,8 +42,7 @@ bool isBlank(QStringView s)
 
 } // namespace
 
-QStringList PGNContainer::split(const QString& text)
-{
+QStringList PGNContainer::split(const QString& text) {
     QStringList segments;
     if (text.isEmpty())
         return segments;
@@ -105,13 +100,11 @@ QStringList PGNContainer::split(const QString& text)
     return segments;
 }
 
-QString PGNContainer::fingerprint(const QString& gameText)
-{
+QString PGNContainer::fingerprint(const QString& gameText) {
     return SHA256Portable::hexDigest(PGNText::normalizeLineBreaks(gameText).trimmed().toUtf8());
 }
 
-std::optional<qint64> PGNContainer::locate(const QStringList& segments, qint64 rank, const QString& fp)
-{
+std::optional<qint64> PGNContainer::locate(const QStringList& segments, qint64 rank, const QString& fp) {
     if (rank >= 0 && rank < segments.size() && fingerprint(segments[rank]) == fp)
         return rank;
     for (qsizetype i = 0; i < segments.size(); ++i)
@@ -120,8 +113,7 @@ std::optional<qint64> PGNContainer::locate(const QStringList& segments, qint64 r
     return std::nullopt;
 }
 
-QString PGNContainer::lineEnding(const QString& text)
-{
+QString PGNContainer::lineEnding(const QString& text) {
     qsizetype lineFeeds = 0;
     qsizetype afterCR = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -134,8 +126,7 @@ QString PGNContainer::lineEnding(const QString& text)
     return (lineFeeds - afterCR < afterCR) ? QStringLiteral("\r\n") : QStringLiteral("\n");
 }
 
-QString PGNContainer::applyLineEnding(const QString& text, const QString& ending)
-{
+QString PGNContainer::applyLineEnding(const QString& text, const QString& ending) {
     QString s = PGNText::normalizeLineBreaks(text);
     if (ending != QLatin1String("\n"))
         s.replace(QLatin1Char('\n'), ending);
@@ -143,8 +134,8 @@ QString PGNContainer::applyLineEnding(const QString& text, const QString& ending
 }
 
 std::optional<PGNContainer::Replacement> PGNContainer::replaceGame(const QString& fileText, qint64 rank,
-                                                                   const QString& fp, const QString& newGameText)
-{
+                                                                   const QString& fp,
+                                                                   const QString& newGameText) {
     QStringList segments = split(fileText);
     const std::optional<qint64> index = locate(segments, rank, fp);
     if (!index)

@@ -66,10 +66,18 @@ DiagnosticsBaseDirectory diagnosticsBaseDirectory() {
     return hooks().baseDirectory;
 }
 
-int64_t lastAbandonedVariationCount() { return state().lastAbandoned; }
-void setLastAbandonedVariationCount(int64_t count) { state().lastAbandoned = count; }
-bool batchMode() { return state().batch; }
-int64_t batchAbandonedTotal() { return state().batchTotal; }
+int64_t lastAbandonedVariationCount() {
+    return state().lastAbandoned;
+}
+void setLastAbandonedVariationCount(int64_t count) {
+    state().lastAbandoned = count;
+}
+bool batchMode() {
+    return state().batch;
+}
+int64_t batchAbandonedTotal() {
+    return state().batchTotal;
+}
 
 void beginBatch() {
     state().batch = true;
@@ -81,8 +89,9 @@ void endBatch() {
     s.batch = false;
     // The total stays readable until the next batch begins.
     if (s.batchTotal >= 1)
-        warn(QStringLiteral("%1 variante(s) abandonnée(s) à la lecture de ce fichier — un coup impossible dans "
-                            "sa position. Les PGN sont copiés dans le dossier de diagnostic.")
+        warn(QStringLiteral(
+                 "%1 variante(s) abandonnée(s) à la lecture de ce fichier — un coup impossible dans "
+                 "sa position. Les PGN sont copiés dans le dossier de diagnostic.")
                  .arg(s.batchTotal));
 }
 
@@ -159,8 +168,8 @@ void writeDiagnosticCopy(const QString& pgn, const QString& label) {
         return;
     std::lock_guard lock(diagnosticsMutex());
     QDir().mkpath(folder);
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).replace(QLatin1Char(':'),
-                                                                                         QLatin1Char('-'));
+    const QString stamp =
+        QDateTime::currentDateTimeUtc().toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1Char('-'));
     const QString stem = stamp + QLatin1Char('-') + sanitizeFileName(label, 60);
     // Two copies of the same game in the same second would otherwise replace each other.
     QString path = QDir(folder).filePath(stem + QStringLiteral(".pgn"));
@@ -212,8 +221,9 @@ void reportAbandonedVariations(const QString& pgn) {
         return;
     }
     writeDiagnosticCopy(pgn, label);
-    warn(QStringLiteral("%1 variante(s) abandonnée(s) à la lecture — un coup impossible dans sa position. Le PGN "
-                        "est copié dans le dossier de diagnostic.")
+    warn(QStringLiteral(
+             "%1 variante(s) abandonnée(s) à la lecture — un coup impossible dans sa position. Le PGN "
+             "est copié dans le dossier de diagnostic.")
              .arg(count));
 }
 

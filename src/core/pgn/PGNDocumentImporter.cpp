@@ -16,17 +16,17 @@ namespace corvane::PGNDocumentImporter {
 namespace {
 
 // Windows-1252 in 0x80–0x9F; 0 marks the five bytes it leaves undefined.
-constexpr char16_t windows1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t windows1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                          0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                          0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                          0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 enum class Encoding { utf8, windows1252, latin1 };
 
 // Strict UTF-8 (no overlong forms, surrogates or code points past U+10FFFF),
 // fed piece by piece so that a file is checked without being held whole.
 class Utf8Validator {
-public:
+  public:
     void feed(const unsigned char* data, qsizetype size) {
         for (qsizetype i = 0; i < size && valid_; ++i) {
             const unsigned char byte = data[i];
@@ -59,7 +59,7 @@ public:
     }
     bool valid() const { return valid_ && pending_ == 0; }
 
-private:
+  private:
     bool valid_ = true;
     int pending_ = 0;
     unsigned char low_ = 0x80;
@@ -92,13 +92,15 @@ void appendSingleByte(QString& out, const unsigned char* data, qsizetype size, E
         chars[i] = table[data[i]];
 }
 
-QString sizeText(qint64 bytes) { return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat); }
+QString sizeText(qint64 bytes) {
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
 
 // The decoded text of a PGN file, handed out piece by piece so that neither the
 // bytes nor the text of a large file sit in memory whole. The constructor
 // checks the file and chooses the encoding by reading it once.
 class FileText {
-public:
+  public:
     explicit FileText(const QString& path) : file_(path) {
         const QFileInfo info(path);
         if (!info.exists())
@@ -124,7 +126,7 @@ public:
         return true;
     }
 
-private:
+  private:
     static constexpr qint64 chunkBytes = 1 << 16;
 
     bool readChunk(qint64 maxBytes = chunkBytes) {
@@ -196,7 +198,7 @@ qsizetype lastLineStart(QStringView text) {
 // Watches a growing text for a line that may be a tag line: one whose first
 // character other than white space is "[". Only such a line can start a segment.
 class TagLineWatch {
-public:
+  public:
     // Looks at what was added since the last call.
     bool sawTagLine(QStringView text) {
         bool seen = false;
@@ -218,7 +220,7 @@ public:
         lineStart_ = true;
     }
 
-private:
+  private:
     qsizetype scanned_ = 0;
     bool lineStart_ = true;
 };
@@ -230,8 +232,7 @@ private:
 // cannot cut anything, so it is not split at all; and a window whose split
 // cuts nothing makes the next one twice as large. Either way a long game is
 // not split again and again at every window.
-template <class OnSegment>
-void forEachSegment(FileText& file, OnSegment&& onSegment) {
+template <class OnSegment> void forEachSegment(FileText& file, OnSegment&& onSegment) {
     constexpr qint64 windowBytes = 1 << 16;
     QString pending;
     int64_t rank = 0;
@@ -253,12 +254,13 @@ void forEachSegment(FileText& file, OnSegment&& onSegment) {
 
 // Ties a parsed document to its source before it is handed over: its rank,
 // its segment's text, and whether the source has several segments.
-using Prepare = std::function<void(GameDocument&, int64_t rank, const QString& segment, bool severalSegments)>;
+using Prepare =
+    std::function<void(GameDocument&, int64_t rank, const QString& segment, bool severalSegments)>;
 
 // Parses the games of a text segment by segment, within a maximum, handing
 // each document over as soon as it is built.
 class GameReader {
-public:
+  public:
     GameReader(int64_t maximum, std::function<void(IndexedGameDocument)> take, Prepare prepare = {})
         : maximum_(std::max<int64_t>(maximum, 0)), take_(std::move(take)), prepare_(std::move(prepare)) {}
 
@@ -301,7 +303,7 @@ public:
         return taken_;
     }
 
-private:
+  private:
     int64_t maximum_;
     std::function<void(IndexedGameDocument)> take_;
     Prepare prepare_;
@@ -312,7 +314,7 @@ private:
 
 // Ends the batch on every way out of an import, failures included.
 class BatchScope {
-public:
+  public:
     BatchScope() { beginBatch(); }
     ~BatchScope() { endBatch(); }
     BatchScope(const BatchScope&) = delete;
@@ -368,7 +370,8 @@ int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
             document.setFileURL(fileURL);
             // A file of one segment is saved whole, so its game needs no place in it.
             if (severalSegments)
-                document.setContainerOrigin(PGNContainerOrigin(fileURL, rank, PGNContainer::fingerprint(segment)));
+                document.setContainerOrigin(
+                    PGNContainerOrigin(fileURL, rank, PGNContainer::fingerprint(segment)));
         });
     forEachSegment(file, [&reader](int64_t rank, const QString& text, bool last) {
         reader.add(rank, text, !last || rank > 0);
@@ -378,8 +381,9 @@ int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
 
 std::vector<std::shared_ptr<GameDocument>> importFile(const QUrl& fileURL) {
     std::vector<std::shared_ptr<GameDocument>> documents;
-    importFileEach(fileURL, maxGames,
-                   [&documents](std::shared_ptr<GameDocument> document) { documents.push_back(std::move(document)); });
+    importFileEach(fileURL, maxGames, [&documents](std::shared_ptr<GameDocument> document) {
+        documents.push_back(std::move(document));
+    });
     return documents;
 }
 

@@ -6,7 +6,6 @@
 
 #include "chess/San.h"
 
-
 #include <cmath>
 #include <vector>
 
@@ -14,7 +13,9 @@ namespace corvane::PGNExporter {
 
 namespace {
 
-QString resultToken(GameResult result) { return GameResultInfo::rawValue(result); }
+QString resultToken(GameResult result) {
+    return GameResultInfo::rawValue(result);
+}
 
 QString escapeTagValue(QString value) {
     value.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
@@ -32,7 +33,9 @@ QString bracesToParentheses(QString text) {
     return text;
 }
 
-QString signedHundredths(double centipawns) { return QString::asprintf("%+.2f", centipawns / 100.0); }
+QString signedHundredths(double centipawns) {
+    return QString::asprintf("%+.2f", centipawns / 100.0);
+}
 
 QString arrowsCommand(const std::vector<BoardArrow>& arrows) {
     QStringList tokens;
@@ -63,8 +66,8 @@ std::optional<QString> evalCommand(const MoveAnnotation& annotation, bool whiteM
     if (line->evalMate)
         return QStringLiteral("[%eval #%1]").arg(negate ? -*line->evalMate : *line->evalMate);
     if (line->evalCentipawns)
-        return QLatin1String("[%eval ") + signedHundredths(negate ? -*line->evalCentipawns : *line->evalCentipawns) +
-               QLatin1Char(']');
+        return QLatin1String("[%eval ") +
+               signedHundredths(negate ? -*line->evalCentipawns : *line->evalCentipawns) + QLatin1Char(']');
     return std::nullopt;
 }
 
@@ -85,7 +88,8 @@ std::optional<QString> engineNote(const MoveAnnotation& annotation, bool whiteMo
     if (line.evalMate)
         note += QStringLiteral(" (#%1)").arg(whiteMoved ? *line.evalMate : -*line.evalMate);
     else if (line.evalCentipawns)
-        note += QLatin1String(" (") + signedHundredths(whiteMoved ? *line.evalCentipawns : -*line.evalCentipawns) +
+        note += QLatin1String(" (") +
+                signedHundredths(whiteMoved ? *line.evalCentipawns : -*line.evalCentipawns) +
                 QLatin1Char(')');
     if (line.moves.size() >= 2) {
         note += QLatin1String(". Line: ") + line.moves.mid(0, 8).join(QLatin1Char(' '));
@@ -96,7 +100,7 @@ std::optional<QString> engineNote(const MoveAnnotation& annotation, bool whiteMo
 }
 
 class MovetextWriter {
-public:
+  public:
     MovetextWriter(QString& out, const Annotations* annotations, bool includeEngineNotes)
         : out_(out), annotations_(annotations), includeEngineNotes_(includeEngineNotes) {}
 
@@ -140,7 +144,7 @@ public:
         }
     }
 
-private:
+  private:
     struct Frame {
         const MoveNode* node;
         std::vector<const MoveNode*> children;
@@ -160,7 +164,8 @@ private:
     void writeMove(const MoveNode& node, bool& needsMoveNumber) {
         const bool whiteMoved = node.position().sideToMove() == chess::Color::black;
         if (whiteMoved || needsMoveNumber)
-            out_ += QString::number(node.moveNumber()) + (whiteMoved ? QLatin1String(". ") : QLatin1String("... "));
+            out_ += QString::number(node.moveNumber()) +
+                    (whiteMoved ? QLatin1String(". ") : QLatin1String("... "));
 
         const MoveNode::Ptr parent = node.parent();
         if (node.move() && parent)
@@ -173,14 +178,16 @@ private:
         if (!glyph && annotation)
             glyph = MoveClassificationInfo::glyph(annotation->classification);
         if (glyph)
-            out_ += NAGInfo::symbol(*glyph) + QLatin1String(" $") + QString::number(NAGInfo::numericCode(*glyph));
+            out_ +=
+                NAGInfo::symbol(*glyph) + QLatin1String(" $") + QString::number(NAGInfo::numericCode(*glyph));
 
         QStringList body;
         if (annotation)
             if (auto eval = evalCommand(*annotation, whiteMoved))
                 body.append(*eval);
         if (node.clockSecondsRemaining())
-            body.append(QLatin1String("[%clk ") + clockText(*node.clockSecondsRemaining()) + QLatin1Char(']'));
+            body.append(QLatin1String("[%clk ") + clockText(*node.clockSecondsRemaining()) +
+                        QLatin1Char(']'));
         if (node.comment() && !node.comment()->isEmpty())
             body.append(bracesToParentheses(*node.comment()));
         if (includeEngineNotes_ && annotation)
@@ -209,7 +216,6 @@ private:
     const Annotations* annotations_;
     bool includeEngineNotes_;
 };
-
 
 } // namespace
 

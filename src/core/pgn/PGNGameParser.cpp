@@ -110,7 +110,8 @@ TagsAndMoves splitTagsAndMoves(const QString& text) {
         }
         moves.append(line);
     }
-    return {tags.isEmpty() ? QString() : tags.join(QLatin1Char('\n')) + blankLine, moves.join(QLatin1Char('\n'))};
+    return {tags.isEmpty() ? QString() : tags.join(QLatin1Char('\n')) + blankLine,
+            moves.join(QLatin1Char('\n'))};
 }
 
 // Comments, glyphs and variations out: what is left is the main line's text.
@@ -136,7 +137,7 @@ QString cleanMoveText(const QString& moveText) {
 
 bool hasUnreadableFen(const QString& working) {
     thread_local const QRegularExpression fenTag(QStringLiteral("^\\s*\\[FEN\\s+\"([^\"]*)\"\\s*\\]\\s*$"),
-                                           QRegularExpression::MultilineOption);
+                                                 QRegularExpression::MultilineOption);
     const TagsAndMoves parts = splitTagsAndMoves(working);
     const QRegularExpressionMatch match = fenTag.match(parts.tagText.isEmpty() ? working : parts.tagText);
     if (!match.hasMatch())
@@ -203,14 +204,17 @@ std::shared_ptr<GameDocument> parse(const QString& pgn) {
         std::shared_ptr<GameDocument> document = recovered->finish();
         writeDiagnosticCopy(working, diagnosticLabel(working));
         if (hasUnreadableFen(working))
-            warn(QStringLiteral("Position de départ illisible — le FEN du PGN est invalide, la partie s'ouvre sur "
-                                "la position initiale"));
+            warn(QStringLiteral(
+                "Position de départ illisible — le FEN du PGN est invalide, la partie s'ouvre sur "
+                "la position initiale"));
         else if (document->tags().other.value(QStringLiteral("Type")) == QLatin1String("Study"))
-            warn(QStringLiteral("Étude chargée partiellement — un coup illégal dans une variante a forcé le repli "
-                                "sur la ligne principale. Vérifiez le PGN pour récupérer les sous-variantes."));
+            warn(QStringLiteral(
+                "Étude chargée partiellement — un coup illégal dans une variante a forcé le repli "
+                "sur la ligne principale. Vérifiez le PGN pour récupérer les sous-variantes."));
         else
-            warn(QStringLiteral("Partie chargée partiellement — un coup non géré par le parser a interrompu la "
-                                "lecture"));
+            warn(QStringLiteral(
+                "Partie chargée partiellement — un coup non géré par le parser a interrompu la "
+                "lecture"));
         applyRootComment(*document, work.rootComment);
         return document;
     }

@@ -22,7 +22,9 @@ std::optional<NAG> nagOf(int glyph) {
     return std::nullopt;
 }
 
-bool isMoveGlyph(int glyph) { return glyph >= 1 && glyph <= 9; }
+bool isMoveGlyph(int glyph) {
+    return glyph >= 1 && glyph <= 9;
+}
 
 void joinComment(std::string& into, std::string_view text) {
     if (!into.empty())
@@ -33,7 +35,8 @@ void joinComment(std::string& into, std::string_view text) {
 void applyMoveComment(MoveNode& node, const std::string& comment) {
     if (comment.empty())
         return;
-    CommentCommands commands = applyComment(node, QString::fromUtf8(comment.data(), qsizetype(comment.size())));
+    CommentCommands commands =
+        applyComment(node, QString::fromUtf8(comment.data(), qsizetype(comment.size())));
     node.setClockSecondsRemaining(commands.clockSeconds);
     node.setName(std::move(commands.branchName));
 }
@@ -52,7 +55,7 @@ struct StopReading {};
 
 // What both builders share: tags, the starting position and the comment before the first move.
 class ReaderBase : public chess::PgnVisitor {
-public:
+  public:
     chess::TagRecord tags;
     chess::Position startPosition = chess::Position::standard();
     std::string rootComment;
@@ -65,7 +68,7 @@ public:
 // within the limit; past it the caller rebuilds with TreeRecorder, which keeps
 // the nodes in the order the limit must respect.
 class StreamingBuilder final : public ReaderBase {
-public:
+  public:
     explicit StreamingBuilder(int64_t limit) : limit_(limit) {}
 
     int64_t nodes = 0;
@@ -148,7 +151,7 @@ public:
         comments_.clear();
     }
 
-private:
+  private:
     struct Line {
         MoveNode::Ptr next;       // the node the line's next move hangs from
         MoveNode* last = nullptr; // the line's last move, none before its first
@@ -167,7 +170,7 @@ private:
 // moves than the limit (reading stops there), and a bounded number of
 // variation moves, so a huge text costs bounded memory.
 class TreeRecorder final : public ReaderBase {
-public:
+  public:
     struct Record {
         chess::Move move;
         int parent = -1;
@@ -247,7 +250,7 @@ public:
         return action;
     }
 
-private:
+  private:
     struct Line {
         int next = 0;        // the record the next move hangs from, -1 once the line is dropped
         int last = -1;       // the line's last recorded move
@@ -328,8 +331,8 @@ void buildFromRecords(const TreeRecorder& recorder, GameDocument& document, int6
             ++abandoned;
             continue;
         }
-        MoveNode::Ptr node = MoveNode::makeChild(randomUuid(), record.move, *after, entry.docParent, std::nullopt,
-                                                 nagOf(record.glyph));
+        MoveNode::Ptr node = MoveNode::makeChild(randomUuid(), record.move, *after, entry.docParent,
+                                                 std::nullopt, nagOf(record.glyph));
         entry.docParent->appendChild(node);
         applyMoveComment(*node, record.comment);
         ++nodes;
@@ -368,14 +371,16 @@ BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit) {
         TreeRecorder recorder(nodeLimit);
         if ((result.error = read(text, recorder)))
             return result;
-        result.document_ = std::make_shared<GameDocument>(recorder.startPosition, GameTags::fromRulesTags(recorder.tags));
+        result.document_ =
+            std::make_shared<GameDocument>(recorder.startPosition, GameTags::fromRulesTags(recorder.tags));
         result.document_->setImporting(true);
         buildFromRecords(recorder, *result.document_, nodeLimit, result.nodes_, result.abandoned);
         rootComment = std::move(recorder.rootComment);
     }
     if (!result.document_) {
         // A reader that reports no start: the game begins at the standard position.
-        result.document_ = std::make_shared<GameDocument>(chess::Position::standard(), GameTags::fromRulesTags(streaming.tags));
+        result.document_ = std::make_shared<GameDocument>(chess::Position::standard(),
+                                                          GameTags::fromRulesTags(streaming.tags));
         result.document_->setImporting(true);
     }
     if (!rootComment.empty())

@@ -22,7 +22,7 @@ inline constexpr int64_t maxNodesPerGame = 50000;
 
 // A game read by the library and built into a document that is not yet handed out.
 class BuiltGame {
-public:
+  public:
     // The library's description when it refused the text; no document then.
     std::optional<QString> error;
     // Moves that could not be played where they stand, each dropping the rest of its line.
@@ -33,7 +33,7 @@ public:
     // Ends the import state of the document and hands it out.
     std::shared_ptr<GameDocument> finish();
 
-private:
+  private:
     friend BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit);
 
     std::shared_ptr<GameDocument> document_;

@@ -10,28 +10,39 @@ namespace corvane::PositionKey {
 namespace {
 
 // Table offset of each FEN piece letter: 64 × Polyglot kind.
-int pieceOffset(char16_t c)
-{
+int pieceOffset(char16_t c) {
     switch (c) {
-    case 'p': return 0;
-    case 'P': return 64;
-    case 'n': return 128;
-    case 'N': return 192;
-    case 'b': return 256;
-    case 'B': return 320;
-    case 'r': return 384;
-    case 'R': return 448;
-    case 'q': return 512;
-    case 'Q': return 576;
-    case 'k': return 640;
-    case 'K': return 704;
-    default: return -1;
+    case 'p':
+        return 0;
+    case 'P':
+        return 64;
+    case 'n':
+        return 128;
+    case 'N':
+        return 192;
+    case 'b':
+        return 256;
+    case 'B':
+        return 320;
+    case 'r':
+        return 384;
+    case 'R':
+        return 448;
+    case 'q':
+        return 512;
+    case 'Q':
+        return 576;
+    case 'k':
+        return 640;
+    case 'K':
+        return 704;
+    default:
+        return -1;
     }
 }
 
 // Fills a 64-square board (a1 = 0) from the placement field; false when it is not one.
-bool parsePlacement(QStringView placement, std::array<char16_t, 64>& board)
-{
+bool parsePlacement(QStringView placement, std::array<char16_t, 64>& board) {
     board.fill(0);
     int rank = 7;
     int file = 0;
@@ -59,8 +70,7 @@ bool parsePlacement(QStringView placement, std::array<char16_t, 64>& board)
 }
 
 // The en-passant file when a pawn stands ready to capture, else -1.
-int countingEnPassantFile(QStringView field, const std::array<char16_t, 64>& board)
-{
+int countingEnPassantFile(QStringView field, const std::array<char16_t, 64>& board) {
     if (field.isEmpty() || field == u"-")
         return -1;
     const char16_t f = field[0].unicode();
@@ -80,8 +90,7 @@ int countingEnPassantFile(QStringView field, const std::array<char16_t, 64>& boa
     return -1;
 }
 
-std::uint64_t fnv1a(const QByteArray& bytes)
-{
+std::uint64_t fnv1a(const QByteArray& bytes) {
     std::uint64_t h = 0xcbf29ce484222325ULL;
     for (char c : bytes) {
         h ^= static_cast<unsigned char>(c);
@@ -92,8 +101,7 @@ std::uint64_t fnv1a(const QByteArray& bytes)
 
 } // namespace
 
-Canonical canonical(QStringView fen)
-{
+Canonical canonical(QStringView fen) {
     const auto fields = fen.split(u' ', Qt::SkipEmptyParts);
     std::array<char16_t, 64> board;
     if (fields.size() < 4 || !parsePlacement(fields[0], board)) {
@@ -140,17 +148,19 @@ Canonical canonical(QStringView fen)
     return Canonical{key, text};
 }
 
-Canonical canonical(const chess::Position& position)
-{
+Canonical canonical(const chess::Position& position) {
     return canonical(QString::fromStdString(position.fen()));
 }
 
-std::uint64_t zobrist(QStringView fen) { return canonical(fen).zobrist; }
+std::uint64_t zobrist(QStringView fen) {
+    return canonical(fen).zobrist;
+}
 
-QString fen4(QStringView fen) { return canonical(fen).fen4; }
+QString fen4(QStringView fen) {
+    return canonical(fen).fen4;
+}
 
-QString hex(std::uint64_t key)
-{
+QString hex(std::uint64_t key) {
     return QStringLiteral("%1").arg(key, 16, 16, QLatin1Char('0'));
 }
 

@@ -38,17 +38,14 @@ QString hex(std::uint64_t key);
 
 } // namespace PositionKey
 
-inline size_t qHash(const PositionKey::Canonical& key, size_t seed = 0)
-{
+inline size_t qHash(const PositionKey::Canonical& key, size_t seed = 0) {
     return qHashMulti(seed, key.zobrist, key.fen4);
 }
 
 } // namespace corvane
 
-template <>
-struct std::hash<corvane::PositionKey::Canonical> {
-    size_t operator()(const corvane::PositionKey::Canonical& key) const noexcept
-    {
+template <> struct std::hash<corvane::PositionKey::Canonical> {
+    size_t operator()(const corvane::PositionKey::Canonical& key) const noexcept {
         return std::hash<std::uint64_t>()(key.zobrist) ^ (qHash(key.fen4) << 1);
     }
 };

@@ -11,24 +11,24 @@ namespace corvane::PositionalSignals {
 
 namespace {
 
-int exchangeValue(chess::PieceKind kind)
-{
+int exchangeValue(chess::PieceKind kind) {
     static constexpr int values[] = {1, 3, 3, 5, 9, 1000};
     return values[chess::index(kind)];
 }
 
 // The same position with `side` to move, for listing that side's legal
 // captures; nothing when the library refuses it (the other king in check).
-std::optional<chess::Position> withSideToMove(const chess::Position& position, chess::Color side)
-{
+std::optional<chess::Position> withSideToMove(const chess::Position& position, chess::Color side) {
     if (position.sideToMove() == side)
         return position;
     // Placement and castling kept; the en-passant chance belonged to the other turn.
     std::string fen = position.fen();
     fen.resize(fen.find(' '));
     fen += side == chess::Color::white ? " w " : " b ";
-    const std::pair<char, int> rights[] = {{'K', chess::whiteKingSide}, {'Q', chess::whiteQueenSide},
-                                           {'k', chess::blackKingSide}, {'q', chess::blackQueenSide}};
+    const std::pair<char, int> rights[] = {{'K', chess::whiteKingSide},
+                                           {'Q', chess::whiteQueenSide},
+                                           {'k', chess::blackKingSide},
+                                           {'q', chess::blackQueenSide}};
     bool any = false;
     for (const auto& [letter, bit] : rights) {
         if (position.castlingRights() & bit) {
@@ -44,8 +44,7 @@ std::optional<chess::Position> withSideToMove(const chess::Position& position, c
 
 } // namespace
 
-int staticExchange(chess::Square square, const chess::Position& position)
-{
+int staticExchange(chess::Square square, const chess::Position& position) {
     const auto target = position.pieceAt(square);
     if (!target)
         return 0;
@@ -56,7 +55,8 @@ int staticExchange(chess::Square square, const chess::Position& position)
     for (chess::Color colour : {chess::Color::white, chess::Color::black}) {
         std::vector<int>& list = lists[chess::index(colour)];
         for (chess::Square from : chess::attackers(position, square, colour)) {
-            if (colour == attacking && asAttacker && !chess::legalDestinations(*asAttacker, from).contains(square))
+            if (colour == attacking && asAttacker &&
+                !chess::legalDestinations(*asAttacker, from).contains(square))
                 continue;
             list.push_back(exchangeValue(position.pieceAt(from)->kind));
         }

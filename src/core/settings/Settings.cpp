@@ -4,30 +4,25 @@
 
 namespace corvane {
 
-Settings& Settings::shared()
-{
+Settings& Settings::shared() {
     static Settings* settings = new Settings;
     return *settings;
 }
 
-QVariant Settings::value(const QString& key, const QVariant& fallback) const
-{
+QVariant Settings::value(const QString& key, const QVariant& fallback) const {
     return QSettings().value(key, fallback);
 }
 
-bool Settings::contains(const QString& key) const
-{
+bool Settings::contains(const QString& key) const {
     return QSettings().contains(key);
 }
 
-QString Settings::string(const QString& key, const QString& fallback) const
-{
+QString Settings::string(const QString& key, const QString& fallback) const {
     const QVariant v = value(key);
     return v.isValid() ? v.toString() : fallback;
 }
 
-bool Settings::boolean(const QString& key, bool fallback) const
-{
+bool Settings::boolean(const QString& key, bool fallback) const {
     const QVariant v = value(key);
     if (!v.isValid())
         return fallback;
@@ -43,22 +38,19 @@ bool Settings::boolean(const QString& key, bool fallback) const
     return v.toBool();
 }
 
-int Settings::integer(const QString& key, int fallback) const
-{
+int Settings::integer(const QString& key, int fallback) const {
     bool ok = false;
     const int n = value(key).toInt(&ok);
     return ok ? n : fallback;
 }
 
-double Settings::number(const QString& key, double fallback) const
-{
+double Settings::number(const QString& key, double fallback) const {
     bool ok = false;
     const double n = value(key).toDouble(&ok);
     return ok ? n : fallback;
 }
 
-void Settings::setValue(const QString& key, const QVariant& value)
-{
+void Settings::setValue(const QString& key, const QVariant& value) {
     {
         QSettings settings;
         const QVariant old = settings.value(key);
@@ -69,8 +61,7 @@ void Settings::setValue(const QString& key, const QVariant& value)
     emit changed(key);
 }
 
-void Settings::remove(const QString& key)
-{
+void Settings::remove(const QString& key) {
     {
         QSettings settings;
         if (!settings.contains(key))
@@ -80,8 +71,7 @@ void Settings::remove(const QString& key)
     emit changed(key);
 }
 
-void Settings::sync()
-{
+void Settings::sync() {
     QSettings().sync();
 }
 

@@ -14,7 +14,7 @@ namespace corvane {
 // that owns the object (the UI thread in the application).
 class Settings : public QObject {
     Q_OBJECT
-public:
+  public:
     static Settings& shared();
 
     QVariant value(const QString& key, const QVariant& fallback = {}) const;
@@ -31,10 +31,10 @@ public:
     // Writes pending values to disk (QSettings does so lazily otherwise).
     void sync();
 
-signals:
+  signals:
     void changed(const QString& key);
 
-private:
+  private:
     Settings() = default;
 };
 

@@ -47,7 +47,8 @@ QString CodableFileStore::corruptPath(const QString& path, qint64 secondsSince19
     return path + QStringLiteral(".corrupt-") + QString::number(secondsSince1970);
 }
 
-void CodableFileStore::readAndDecode(const QString& path, const std::function<bool(const QByteArray&)>& decode) {
+void CodableFileStore::readAndDecode(const QString& path,
+                                     const std::function<bool(const QByteArray&)>& decode) {
     QFileInfo info(path);
     if (!info.exists())
         return;

@@ -20,12 +20,11 @@ namespace corvane {
 // it succeeded, later saves to that path are refused: what could not be read
 // is never overwritten.
 class CodableFileStore {
-public:
+  public:
     CodableFileStore() = delete;
 
     // decode: (const QByteArray&) -> std::optional<T>
-    template <class T, class Decode>
-    static std::optional<T> load(const QString& path, Decode&& decode) {
+    template <class T, class Decode> static std::optional<T> load(const QString& path, Decode&& decode) {
         std::optional<T> value;
         readAndDecode(path, [&](const QByteArray& bytes) {
             value = decode(bytes);
@@ -35,8 +34,7 @@ public:
     }
 
     // encode: (const T&) -> std::optional<QByteArray>
-    template <class T, class Encode>
-    static bool save(const T& value, const QString& path, Encode&& encode) {
+    template <class T, class Encode> static bool save(const T& value, const QString& path, Encode&& encode) {
         std::optional<QByteArray> bytes = encode(value);
         return bytes && writeAtomically(path, *bytes);
     }
@@ -52,7 +50,7 @@ public:
     // "<path>.corrupt-<seconds>".
     static QString corruptPath(const QString& path, qint64 secondsSince1970);
 
-private:
+  private:
     static void readAndDecode(const QString& path, const std::function<bool(const QByteArray&)>& decode);
 };
 

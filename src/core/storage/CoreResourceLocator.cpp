@@ -36,7 +36,8 @@ QString CoreResourceLocator::executablePath() {
 QStringList CoreResourceLocator::resourceFolders(const QString& executablePath) {
     QStringList folders;
     if (!executablePath.isEmpty())
-        folders << QDir::cleanPath(QFileInfo(executablePath).absolutePath() + QStringLiteral("/../share/corvane"));
+        folders << QDir::cleanPath(QFileInfo(executablePath).absolutePath() +
+                                   QStringLiteral("/../share/corvane"));
 #ifdef CORVANE_RESOURCE_DIR
     folders << QStringLiteral(CORVANE_RESOURCE_DIR);
 #endif

@@ -10,7 +10,7 @@ namespace corvane {
 
 // Finds a named data file of the application (the opening book, the ECO table…).
 class CoreResourceLocator {
-public:
+  public:
     CoreResourceLocator() = delete;
 
     using BaseFolderProvider = std::function<QString()>;
@@ -25,7 +25,8 @@ public:
     static void setResourceBaseURLProvider(BaseFolderProvider provider);
 
     // The lookup of url() with every place given, for callers that know better.
-    static std::optional<QString> locate(const QString& name, const QString& ext, const QStringList& resourceFolders,
+    static std::optional<QString> locate(const QString& name, const QString& ext,
+                                         const QStringList& resourceFolders,
                                          const BaseFolderProvider& baseFolder, const QString& executablePath);
 
     // "<prefix>/share/corvane" for a program in "<prefix>/bin", then the build tree's folder.

@@ -10,10 +10,18 @@ namespace {
 std::string describe(RecordDecodingError::Kind kind, const QString& key) {
     QString text;
     switch (kind) {
-    case RecordDecodingError::Kind::keyNotFound: text = QStringLiteral("clé manquante « %1 »"); break;
-    case RecordDecodingError::Kind::valueNotFound: text = QStringLiteral("valeur absente pour « %1 »"); break;
-    case RecordDecodingError::Kind::typeMismatch: text = QStringLiteral("type inattendu pour « %1 »"); break;
-    case RecordDecodingError::Kind::dataCorrupted: text = QStringLiteral("valeur illisible pour « %1 »"); break;
+    case RecordDecodingError::Kind::keyNotFound:
+        text = QStringLiteral("clé manquante « %1 »");
+        break;
+    case RecordDecodingError::Kind::valueNotFound:
+        text = QStringLiteral("valeur absente pour « %1 »");
+        break;
+    case RecordDecodingError::Kind::typeMismatch:
+        text = QStringLiteral("type inattendu pour « %1 »");
+        break;
+    case RecordDecodingError::Kind::dataCorrupted:
+        text = QStringLiteral("valeur illisible pour « %1 »");
+        break;
     }
     return text.arg(key).toStdString();
 }
@@ -68,9 +76,13 @@ QDateTime dateFromReferenceSeconds(double seconds) {
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 
-QString uuidText(const QUuid& id) { return id.toString(QUuid::WithoutBraces).toUpper(); }
+QString uuidText(const QUuid& id) {
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
 
-QString urlText(const QUrl& url) { return QString::fromUtf8(url.toEncoded()); }
+QString urlText(const QUrl& url) {
+    return QString::fromUtf8(url.toEncoded());
+}
 
 std::optional<double> doubleValue(const QJsonValue& value) {
     if (!value.isDouble())
@@ -142,18 +154,26 @@ bool allNumbersFinite(const QJsonValue& value) {
         return std::isfinite(value.toDouble());
     if (value.isArray()) {
         const QJsonArray array = value.toArray();
-        return std::all_of(array.begin(), array.end(), [](const QJsonValue& item) { return allNumbersFinite(item); });
+        return std::all_of(array.begin(), array.end(),
+                           [](const QJsonValue& item) { return allNumbersFinite(item); });
     }
     if (value.isObject()) {
         const QJsonObject object = value.toObject();
-        return std::all_of(object.begin(), object.end(), [](const QJsonValue& item) { return allNumbersFinite(item); });
+        return std::all_of(object.begin(), object.end(),
+                           [](const QJsonValue& item) { return allNumbersFinite(item); });
     }
     return true;
 }
 
-QJsonValue encode(const QDateTime& date) { return secondsSinceReferenceDate(date); }
-QJsonValue encode(const QUuid& id) { return uuidText(id); }
-QJsonValue encode(const QUrl& url) { return urlText(url); }
+QJsonValue encode(const QDateTime& date) {
+    return secondsSinceReferenceDate(date);
+}
+QJsonValue encode(const QUuid& id) {
+    return uuidText(id);
+}
+QJsonValue encode(const QUrl& url) {
+    return urlText(url);
+}
 
 QJsonArray encode(const QSet<QString>& texts) {
     QStringList sorted(texts.cbegin(), texts.cend());

@@ -25,7 +25,7 @@
 namespace corvane {
 
 class RecordDecodingError : public std::runtime_error {
-public:
+  public:
     enum class Kind { keyNotFound, valueNotFound, typeMismatch, dataCorrupted };
 
     RecordDecodingError(Kind kind, QString key);
@@ -35,7 +35,7 @@ public:
     // French text for the user.
     QString userMessage() const;
 
-private:
+  private:
     Kind kind_;
     QString key_;
 };
@@ -96,7 +96,8 @@ QJsonArray encode(const QSet<QString>& texts);
 QJsonArray encode(const QSet<QUuid>& ids);
 
 // Writes the key only when the value is present: stored records never hold null.
-template <typename T> void insertIfPresent(QJsonObject& object, const QString& key, const std::optional<T>& value) {
+template <typename T>
+void insertIfPresent(QJsonObject& object, const QString& key, const std::optional<T>& value) {
     if (!value)
         return;
     if constexpr (std::is_same_v<T, QString> || std::is_same_v<T, qint64>)

@@ -6,8 +6,7 @@
 
 namespace corvane {
 
-QUuid randomUuid()
-{
+QUuid randomUuid() {
     thread_local std::mt19937_64 engine = [] {
         std::seed_seq seq{QRandomGenerator::system()->generate(), QRandomGenerator::system()->generate(),
                           QRandomGenerator::system()->generate(), QRandomGenerator::system()->generate()};

@@ -4,8 +4,7 @@
 
 namespace corvane::SHA256Portable {
 
-QString hexDigest(const QByteArray& bytes)
-{
+QString hexDigest(const QByteArray& bytes) {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
 

@@ -14,8 +14,7 @@
 namespace corvane {
 namespace {
 
-MoveAnnotation annotation(MoveClassification classification, double accuracy)
-{
+MoveAnnotation annotation(MoveClassification classification, double accuracy) {
     MoveAnnotation a;
     a.classification = classification;
     a.winPercentBefore = 55;
@@ -25,8 +24,7 @@ MoveAnnotation annotation(MoveClassification classification, double accuracy)
     return a;
 }
 
-std::vector<CachedAnalysis::CachedEntry> entriesFor(std::initializer_list<const char*> paths)
-{
+std::vector<CachedAnalysis::CachedEntry> entriesFor(std::initializer_list<const char*> paths) {
     std::vector<CachedAnalysis::CachedEntry> entries;
     for (const char* path : paths)
         entries.push_back({QString::fromUtf8(path), annotation(MoveClassification::best, 99)});
@@ -72,9 +70,12 @@ TEST(CachedAnalysis, OriginFromTheStartingFEN) {
     };
     const Case cases[] = {
         {"no FEN", std::nullopt, DocumentPly::Origin::standard()},
-        {"standard", QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"), DocumentPly::Origin::standard()},
-        {"Black at 12", QStringLiteral("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 3 12"), DocumentPly::Origin(chess::Color::black, 12)},
-        {"move number 0", QStringLiteral("4k3/8/8/8/8/8/8/4K3 w - - 0 0"), DocumentPly::Origin(chess::Color::white, 1)},
+        {"standard", QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"),
+         DocumentPly::Origin::standard()},
+        {"Black at 12", QStringLiteral("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 3 12"),
+         DocumentPly::Origin(chess::Color::black, 12)},
+        {"move number 0", QStringLiteral("4k3/8/8/8/8/8/8/4K3 w - - 0 0"),
+         DocumentPly::Origin(chess::Color::white, 1)},
         {"unreadable", QStringLiteral("not a position"), DocumentPly::Origin::standard()},
         {"no kings", QStringLiteral("8/8/8/8/8/8/8/8 b - - 0 30"), DocumentPly::Origin::standard()},
     };
@@ -86,22 +87,23 @@ TEST(CachedAnalysis, OriginFromTheStartingFEN) {
 }
 
 TEST(CachedAnalysis, SanPathTokensDropEmptyPieces) {
-    EXPECT_EQ(sanPathTokens(QStringLiteral("e4  e5 ")), (QStringList{QStringLiteral("e4"), QStringLiteral("e5")}));
+    EXPECT_EQ(sanPathTokens(QStringLiteral("e4  e5 ")),
+              (QStringList{QStringLiteral("e4"), QStringLiteral("e5")}));
     EXPECT_TRUE(sanPathTokens(QStringLiteral("  ")).isEmpty());
 }
 
-CachedAnalysis sampleRecord()
-{
+CachedAnalysis sampleRecord() {
     std::vector<CachedAnalysis::CachedEntry> entries{
         {QStringLiteral("e4"), annotation(MoveClassification::book, 99.9999)},
         {QStringLiteral("e4 e5"), annotation(MoveClassification::blunder, 12.5)},
     };
-    entries[1].annotation.enrichedLines = std::vector<EngineLine>{EngineLine{{QStringLiteral("Qh5")}, std::nullopt, 2}};
+    entries[1].annotation.enrichedLines =
+        std::vector<EngineLine>{EngineLine{{QStringLiteral("Qh5")}, std::nullopt, 2}};
     entries[1].annotation.enrichedDepth = 22;
     entries[1].annotation.bestMoveFromSquare = 12;
     entries[1].annotation.bestMoveToSquare = 28;
-    return CachedAnalysis(std::move(entries), {50, 54.123456789012345, 12.0625},
-                          2, QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    return CachedAnalysis(std::move(entries), {50, 54.123456789012345, 12.0625}, 2,
+                          QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
 }
 
 TEST(CachedAnalysis, JsonRoundTrip) {
@@ -116,7 +118,11 @@ TEST(CachedAnalysis, JsonRoundTrip) {
     const QJsonObject object = QJsonDocument::fromJson(*encoded).object();
     EXPECT_EQ(object.value(QStringLiteral("expectedMoveCount")).toInteger(), 2);
     EXPECT_EQ(object.value(QStringLiteral("entries")).toArray().size(), 2);
-    EXPECT_EQ(object.value(QStringLiteral("entries")).toArray()[0].toObject().value(QStringLiteral("sanPath")).toString(),
+    EXPECT_EQ(object.value(QStringLiteral("entries"))
+                  .toArray()[0]
+                  .toObject()
+                  .value(QStringLiteral("sanPath"))
+                  .toString(),
               QStringLiteral("e4"));
 }
 
@@ -137,8 +143,8 @@ TEST(CachedAnalysis, DecodingIsStrict) {
         {R"({"entries":[],"evalHistory":[]})", true},
         {R"({"entries":[],"evalHistory":[],"expectedMoveCount":null,"startingFEN":null})", true},
         {R"({"entries":[],"evalHistory":[],"somethingElse":{"a":1}})", true},
-        {R"({"entries":[]})", false},                                   // evalHistory missing
-        {R"({"evalHistory":[]})", false},                               // entries missing
+        {R"({"entries":[]})", false},     // evalHistory missing
+        {R"({"evalHistory":[]})", false}, // entries missing
         {R"({"entries":[],"evalHistory":[null]})", false},
         {R"({"entries":[],"evalHistory":["50"]})", false},
         {R"({"entries":[],"evalHistory":[],"expectedMoveCount":"3"})", false},
@@ -154,12 +160,14 @@ TEST(CachedAnalysis, DecodingIsStrict) {
     for (const auto& c : cases)
         EXPECT_EQ(CachedAnalysis::fromJson(QByteArray(c.json)).has_value(), c.decodes) << c.json;
 
-    const auto nullCount = CachedAnalysis::fromJson(R"({"entries":[],"evalHistory":[],"expectedMoveCount":null})");
+    const auto nullCount =
+        CachedAnalysis::fromJson(R"({"entries":[],"evalHistory":[],"expectedMoveCount":null})");
     ASSERT_TRUE(nullCount.has_value());
     EXPECT_FALSE(nullCount->expectedMoveCount.has_value());
     EXPECT_FALSE(nullCount->startingFEN.has_value());
 
-    const auto large = CachedAnalysis::fromJson(R"({"entries":[],"evalHistory":[],"expectedMoveCount":9007199254740993})");
+    const auto large =
+        CachedAnalysis::fromJson(R"({"entries":[],"evalHistory":[],"expectedMoveCount":9007199254740993})");
     ASSERT_TRUE(large.has_value());
     EXPECT_EQ(large->expectedMoveCount, std::int64_t{9007199254740993});
 }

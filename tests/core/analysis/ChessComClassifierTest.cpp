@@ -11,10 +11,16 @@ namespace {
 
 using MC = MoveClassification;
 
-EvalPOV cp(double value) { return EvalPOV{value, std::nullopt}; }
-EvalPOV mate(int value) { return EvalPOV{std::nullopt, value}; }
+EvalPOV cp(double value) {
+    return EvalPOV{value, std::nullopt};
+}
+EvalPOV mate(int value) {
+    return EvalPOV{std::nullopt, value};
+}
 
-std::string name(MoveClassification c) { return MoveClassificationInfo::rawValue(c).toStdString(); }
+std::string name(MoveClassification c) {
+    return MoveClassificationInfo::rawValue(c).toStdString();
+}
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
@@ -69,17 +75,13 @@ struct LossCase {
 // 100→50 0.06860, 100→0 0.14007, 100→−100 0.28013, 0→−160 0.21525.
 TEST(ChessComClassifier, LossLadderFromTheMoversSide) {
     const LossCase cases[] = {
-        {cp(100), cp(95), MC::great},
-        {cp(100), cp(85), MC::good},
-        {cp(100), cp(80), MC::good},
-        {cp(100), cp(60), MC::inaccuracy},
-        {cp(100), cp(50), MC::inaccuracy},
-        {cp(100), cp(0), MC::mistake},
-        {cp(100), cp(-100), MC::blunder},
-        {cp(0), cp(-160), MC::blunder},
-        {cp(100), mate(-4), MC::blunder},  // loses 0.6390…
-        {mate(3), mate(5), MC::best},      // both 0.999: nothing lost
-        {cp(100), mate(0), MC::best},      // mate in zero counts as delivered
+        {cp(100), cp(95), MC::great},      {cp(100), cp(85), MC::good},
+        {cp(100), cp(80), MC::good},       {cp(100), cp(60), MC::inaccuracy},
+        {cp(100), cp(50), MC::inaccuracy}, {cp(100), cp(0), MC::mistake},
+        {cp(100), cp(-100), MC::blunder},  {cp(0), cp(-160), MC::blunder},
+        {cp(100), mate(-4), MC::blunder}, // loses 0.6390…
+        {mate(3), mate(5), MC::best},     // both 0.999: nothing lost
+        {cp(100), mate(0), MC::best},     // mate in zero counts as delivered
         {mate(1), mate(0), MC::best},
     };
     for (const auto& c : cases) {
@@ -158,7 +160,8 @@ TEST(ChessComClassifier, UnusableEvaluationsThrowBeforeAnyRule) {
         FAIL() << "no error";
     } catch (const ClassificationError& error) {
         EXPECT_EQ(error.code(), ClassificationError::Code::missingEvaluation);
-        EXPECT_EQ(error.text(), QStringLiteral("Analyse incomplète : une évaluation moteur est absente ou invalide."));
+        EXPECT_EQ(error.text(),
+                  QStringLiteral("Analyse incomplète : une évaluation moteur est absente ou invalide."));
         EXPECT_EQ(error, ClassificationError());
     }
 }
@@ -184,8 +187,7 @@ struct ConditionCase {
 
 void expectConditions(const ClassifierInput& base, MoveClassification expectedBase,
                       std::initializer_list<ConditionCase> cases,
-                      const ChessComThresholds& thresholds = ChessComThresholds())
-{
+                      const ChessComThresholds& thresholds = ChessComThresholds()) {
     ASSERT_EQ(name(ChessComClassifier::classify(base, thresholds)), name(expectedBase));
     for (const auto& c : cases) {
         ClassifierInput input = base;
@@ -196,8 +198,7 @@ void expectConditions(const ClassifierInput& base, MoveClassification expectedBa
 
 // A loss-free capture starting an engine line, giving up 130 centipawns, with
 // +50 after (0.5714… expected points) in a middlegame.
-ClassifierInput brilliantBase()
-{
+ClassifierInput brilliantBase() {
     ClassifierInput input(cp(50), cp(50));
     input.isInEngineLines = true;
     input.isCapture = true;
@@ -207,16 +208,23 @@ ClassifierInput brilliantBase()
 }
 
 TEST(ChessComClassifier, BrilliantNeedsEveryCondition) {
-    expectConditions(brilliantBase(), MC::brilliant, {
-        {"outside the engine lines", [](ClassifierInput& i) { i.isInEngineLines = false; }, MC::great},
-        {"loses expected points", [](ClassifierInput& i) { i.before = cp(60); }, MC::great}, // 0.0140
-        {"not a capture", [](ClassifierInput& i) { i.isCapture = false; }, MC::best},
-        {"sacrifice below 130", [](ClassifierInput& i) { i.netSacrificed = 129.9; }, MC::best},
-        {"below 0.5 after", [](ClassifierInput& i) { i.before = i.after = cp(-1); }, MC::best},
-        {"won endgame", [](ClassifierInput& i) { i.before = i.after = cp(400); i.nonPawnMaterial = 2600; }, MC::best},
-        {"book move", [](ClassifierInput& i) { i.isBookMove = true; }, MC::book},
-        {"forced move", [](ClassifierInput& i) { i.isForced = true; }, MC::forced},
-    });
+    expectConditions(
+        brilliantBase(), MC::brilliant,
+        {
+            {"outside the engine lines", [](ClassifierInput& i) { i.isInEngineLines = false; }, MC::great},
+            {"loses expected points", [](ClassifierInput& i) { i.before = cp(60); }, MC::great}, // 0.0140
+            {"not a capture", [](ClassifierInput& i) { i.isCapture = false; }, MC::best},
+            {"sacrifice below 130", [](ClassifierInput& i) { i.netSacrificed = 129.9; }, MC::best},
+            {"below 0.5 after", [](ClassifierInput& i) { i.before = i.after = cp(-1); }, MC::best},
+            {"won endgame",
+             [](ClassifierInput& i) {
+                 i.before = i.after = cp(400);
+                 i.nonPawnMaterial = 2600;
+             },
+             MC::best},
+            {"book move", [](ClassifierInput& i) { i.isBookMove = true; }, MC::book},
+            {"forced move", [](ClassifierInput& i) { i.isForced = true; }, MC::forced},
+        });
 }
 
 TEST(ChessComClassifier, BrilliantEndgameLimits) {
@@ -245,8 +253,7 @@ TEST(ChessComClassifier, BrilliantEndgameLimits) {
 
 // The only good move: +100 (0.6400…) against a second line of 0 (0.5): gap 0.14;
 // the mover stood at 0.5 two plies earlier.
-ClassifierInput excellentBase()
-{
+ClassifierInput excellentBase() {
     ClassifierInput input(cp(100), cp(100));
     input.isInEngineLines = true;
     input.secondBest = cp(0);
@@ -255,20 +262,29 @@ ClassifierInput excellentBase()
 }
 
 TEST(ChessComClassifier, ExcellentNeedsEveryCondition) {
-    expectConditions(excellentBase(), MC::excellent, {
-        {"outside the engine lines", [](ClassifierInput& i) { i.isInEngineLines = false; }, MC::great},
-        {"loses expected points", [](ClassifierInput& i) { i.after = cp(95); }, MC::great},
-        {"recapture", [](ClassifierInput& i) { i.isRecapture = true; }, MC::best},
-        {"single engine line", [](ClassifierInput& i) { i.secondBest.reset(); }, MC::best},
-        {"second line unusable", [](ClassifierInput& i) { i.secondBest = cp(nan); }, MC::best},
-        {"no earlier expected points", [](ClassifierInput& i) { i.playerEPTwoPliesAgo.reset(); }, MC::best},
-        // ep(100) − ep(30) = 0.0969… < 0.1
-        {"gap below 0.1", [](ClassifierInput& i) { i.secondBest = cp(30); }, MC::best},
-        {"already better two plies ago", [](ClassifierInput& i) { i.playerEPTwoPliesAgo = 0.51; }, MC::best},
-        {"not ahead now", [](ClassifierInput& i) { i.before = i.after = cp(0); i.secondBest = cp(-200); }, MC::best},
-        {"book move", [](ClassifierInput& i) { i.isBookMove = true; }, MC::book},
-        {"forced move", [](ClassifierInput& i) { i.isForced = true; }, MC::forced},
-    });
+    expectConditions(
+        excellentBase(), MC::excellent,
+        {
+            {"outside the engine lines", [](ClassifierInput& i) { i.isInEngineLines = false; }, MC::great},
+            {"loses expected points", [](ClassifierInput& i) { i.after = cp(95); }, MC::great},
+            {"recapture", [](ClassifierInput& i) { i.isRecapture = true; }, MC::best},
+            {"single engine line", [](ClassifierInput& i) { i.secondBest.reset(); }, MC::best},
+            {"second line unusable", [](ClassifierInput& i) { i.secondBest = cp(nan); }, MC::best},
+            {"no earlier expected points", [](ClassifierInput& i) { i.playerEPTwoPliesAgo.reset(); },
+             MC::best},
+            // ep(100) − ep(30) = 0.0969… < 0.1
+            {"gap below 0.1", [](ClassifierInput& i) { i.secondBest = cp(30); }, MC::best},
+            {"already better two plies ago", [](ClassifierInput& i) { i.playerEPTwoPliesAgo = 0.51; },
+             MC::best},
+            {"not ahead now",
+             [](ClassifierInput& i) {
+                 i.before = i.after = cp(0);
+                 i.secondBest = cp(-200);
+             },
+             MC::best},
+            {"book move", [](ClassifierInput& i) { i.isBookMove = true; }, MC::book},
+            {"forced move", [](ClassifierInput& i) { i.isForced = true; }, MC::forced},
+        });
     // A brilliant sacrifice wins over the only-move test.
     ClassifierInput both = excellentBase();
     both.isCapture = true;
@@ -280,8 +296,8 @@ TEST(ChessComClassifier, ExcellentNeedsEveryCondition) {
 TEST(ChessComClassifier, ExcellentGapIsInclusiveAndUnclamped) {
     ClassifierInput input = excellentBase();
     ChessComThresholds t;
-    t.greatGap = ChessComClassifier::expectedPoints(cp(100), t.epGradient)
-        - ChessComClassifier::expectedPoints(cp(0), t.epGradient);
+    t.greatGap = ChessComClassifier::expectedPoints(cp(100), t.epGradient) -
+                 ChessComClassifier::expectedPoints(cp(0), t.epGradient);
     EXPECT_TRUE(ChessComClassifier::isExcellent(input, t));
     t.greatGap = std::nextafter(t.greatGap, 1.0);
     EXPECT_FALSE(ChessComClassifier::isExcellent(input, t));
@@ -295,11 +311,18 @@ TEST(ChessComClassifier, ExcellentGapIsInclusiveAndUnclamped) {
 // A small loss (100 → 90: 0.0134) with no grave error before.
 TEST(ChessComClassifier, GreatNeedsEveryCondition) {
     ClassifierInput base(cp(100), cp(90)); // loses 0.01337
-    expectConditions(base, MC::great, {
-        {"loses more than 0.02", [](ClassifierInput& i) { i.after = cp(80); }, MC::good},
-        {"after a grave error", [](ClassifierInput& i) { i.previousWasGrave = true; }, MC::missed},
-        {"loses nothing inside the engine lines", [](ClassifierInput& i) { i.after = cp(100); i.isInEngineLines = true; }, MC::best},
-    });
+    expectConditions(
+        base, MC::great,
+        {
+            {"loses more than 0.02", [](ClassifierInput& i) { i.after = cp(80); }, MC::good},
+            {"after a grave error", [](ClassifierInput& i) { i.previousWasGrave = true; }, MC::missed},
+            {"loses nothing inside the engine lines",
+             [](ClassifierInput& i) {
+                 i.after = cp(100);
+                 i.isInEngineLines = true;
+             },
+             MC::best},
+        });
     // Loss-free moves outside the engine lines are great, never best.
     ClassifierInput lossFree(cp(100), cp(120));
     EXPECT_EQ(name(ChessComClassifier::classify(lossFree)), name(MC::great));
@@ -309,12 +332,14 @@ TEST(ChessComClassifier, MissedNeedsEveryCondition) {
     ClassifierInput base(cp(100), cp(50)); // loses 0.0686
     base.previousWasGrave = true;
     base.isInEngineLines = true;
-    expectConditions(base, MC::missed, {
-        {"opponent's move was not grave", [](ClassifierInput& i) { i.previousWasGrave = false; }, MC::inaccuracy},
-        {"loses nothing", [](ClassifierInput& i) { i.after = cp(100); }, MC::best},
-        {"loses more than 0.1", [](ClassifierInput& i) { i.after = cp(0); }, MC::mistake},
-        {"loses more than 0.2", [](ClassifierInput& i) { i.after = cp(-100); }, MC::blunder},
-    });
+    expectConditions(base, MC::missed,
+                     {
+                         {"opponent's move was not grave",
+                          [](ClassifierInput& i) { i.previousWasGrave = false; }, MC::inaccuracy},
+                         {"loses nothing", [](ClassifierInput& i) { i.after = cp(100); }, MC::best},
+                         {"loses more than 0.1", [](ClassifierInput& i) { i.after = cp(0); }, MC::mistake},
+                         {"loses more than 0.2", [](ClassifierInput& i) { i.after = cp(-100); }, MC::blunder},
+                     });
     // The three mildest bands all become missed.
     for (double after : {95.0, 80.0, 50.0}) {
         ClassifierInput input(cp(100), cp(after));
@@ -326,20 +351,38 @@ TEST(ChessComClassifier, MissedNeedsEveryCondition) {
 TEST(ChessComClassifier, BookAndForcedNeedUsableScoresAndTakePrecedence) {
     ClassifierInput book(cp(100), cp(-100));
     book.isBookMove = true;
-    expectConditions(book, MC::book, {
-        {"not a book move", [](ClassifierInput& i) { i.isBookMove = false; }, MC::blunder},
-        {"forced too: book first", [](ClassifierInput& i) { i.isForced = true; }, MC::book},
-    });
-    EXPECT_THROW(ChessComClassifier::classify([] { ClassifierInput i(cp(0), EvalPOV{}); i.isBookMove = true; return i; }()),
+    expectConditions(book, MC::book,
+                     {
+                         {"not a book move", [](ClassifierInput& i) { i.isBookMove = false; }, MC::blunder},
+                         {"forced too: book first", [](ClassifierInput& i) { i.isForced = true; }, MC::book},
+                     });
+    EXPECT_THROW(ChessComClassifier::classify([] {
+                     ClassifierInput i(cp(0), EvalPOV{});
+                     i.isBookMove = true;
+                     return i;
+                 }()),
                  ClassificationError);
 
     ClassifierInput forced(cp(100), cp(-100)); // a forced move that loses 0.28
     forced.isForced = true;
-    expectConditions(forced, MC::forced, {
-        {"not forced", [](ClassifierInput& i) { i.isForced = false; }, MC::blunder},
-        {"sacrifice conditions met", [](ClassifierInput& i) { i.after = i.before; i.isInEngineLines = true; i.isCapture = true; i.netSacrificed = 500; i.nonPawnMaterial = 3000; }, MC::forced},
-    });
-    EXPECT_THROW(ChessComClassifier::classify([] { ClassifierInput i(EvalPOV{}, cp(0)); i.isForced = true; return i; }()),
+    expectConditions(forced, MC::forced,
+                     {
+                         {"not forced", [](ClassifierInput& i) { i.isForced = false; }, MC::blunder},
+                         {"sacrifice conditions met",
+                          [](ClassifierInput& i) {
+                              i.after = i.before;
+                              i.isInEngineLines = true;
+                              i.isCapture = true;
+                              i.netSacrificed = 500;
+                              i.nonPawnMaterial = 3000;
+                          },
+                          MC::forced},
+                     });
+    EXPECT_THROW(ChessComClassifier::classify([] {
+                     ClassifierInput i(EvalPOV{}, cp(0));
+                     i.isForced = true;
+                     return i;
+                 }()),
                  ClassificationError);
 }
 
@@ -348,8 +391,8 @@ TEST(ClassifierInput, ShortInitialiserDefaults) {
     EXPECT_EQ(input.before, cp(10));
     EXPECT_EQ(input.after, mate(2));
     EXPECT_FALSE(input.secondBest.has_value());
-    EXPECT_FALSE(input.isInEngineLines || input.isBookMove || input.isForced || input.deliversMate
-                 || input.isCapture || input.isRecapture || input.previousWasGrave);
+    EXPECT_FALSE(input.isInEngineLines || input.isBookMove || input.isForced || input.deliversMate ||
+                 input.isCapture || input.isRecapture || input.previousWasGrave);
     EXPECT_EQ(input.netSacrificed, 0.0);
     EXPECT_EQ(input.nonPawnMaterial, 0.0);
     EXPECT_FALSE(input.playerEPTwoPliesAgo.has_value());

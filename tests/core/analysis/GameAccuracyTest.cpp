@@ -22,21 +22,21 @@ struct WindowCase {
 
 TEST(GameAccuracy, WindowWeightIsTheClampedDeviationAroundThePly) {
     const WindowCase cases[] = {
-        {1, sample, 1.247219128924647},  // h[0..<3]: three values
-        {2, sample, 2.29128784747792},   // h[0..<4]
-        {3, sample, 4.06201920231798},   // h[1..<5]
+        {1, sample, 1.247219128924647}, // h[0..<3]: three values
+        {2, sample, 2.29128784747792},  // h[0..<4]
+        {3, sample, 4.06201920231798},  // h[1..<5]
         {4, sample, 5.717298313014636},
-        {5, sample, 6.236095644623235},  // last ply of the game: h[3..<6]
-        {6, sample, 7.5},                // h[4..<6]
-        {7, sample, 0.5},                // one value: deviation 0
-        {8, sample, 0.5},                // beyond the history: empty window
+        {5, sample, 6.236095644623235}, // last ply of the game: h[3..<6]
+        {6, sample, 7.5},               // h[4..<6]
+        {7, sample, 0.5},               // one value: deviation 0
+        {8, sample, 0.5},               // beyond the history: empty window
         {20, sample, 0.5},
         {1, {}, 0.5},
-        {2, calm, 0.5},                  // constant history
-        {1, {50, 51}, 0.5},              // exactly 0.5 stays 0.5
-        {1, {50, 51.2}, 0.6},            // just above the lower clamp
-        {1, {38, 62}, 12},               // exactly 12 stays 12
-        {1, {37, 63}, 12},               // 13 clamps to 12
+        {2, calm, 0.5},       // constant history
+        {1, {50, 51}, 0.5},   // exactly 0.5 stays 0.5
+        {1, {50, 51.2}, 0.6}, // just above the lower clamp
+        {1, {38, 62}, 12},    // exactly 12 stays 12
+        {1, {37, 63}, 12},    // 13 clamps to 12
         {2, {50, 80, 20, 90, 10}, 12},
     };
     for (const auto& c : cases)
@@ -68,10 +68,10 @@ TEST(GameAccuracy, WeightedAccuracyMixesWeightedAndHarmonicMeans) {
 
 using MC = MoveClassification;
 
-const QString blackToMoveAt12 = QStringLiteral("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 3 12");
+const QString blackToMoveAt12 =
+    QStringLiteral("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R b KQkq - 3 12");
 
-CachedAnalysis::CachedEntry entry(const char* path, MC classification, double accuracy)
-{
+CachedAnalysis::CachedEntry entry(const char* path, MC classification, double accuracy) {
     MoveAnnotation annotation;
     annotation.classification = classification;
     annotation.accuracy = accuracy;
@@ -79,8 +79,7 @@ CachedAnalysis::CachedEntry entry(const char* path, MC classification, double ac
 }
 
 // Four moves, stored out of order, with a history of five values.
-CachedAnalysis fourMoves(std::optional<QString> fen)
-{
+CachedAnalysis fourMoves(std::optional<QString> fen) {
     return CachedAnalysis({entry("e4 e5 Nf3", MC::best, 60), entry("e4", MC::book, 100),
                            entry("e4 e5 Nf3 Nc6", MC::blunder, 5), entry("e4 e5", MC::best, 50)},
                           {50, 55, 40, 70, 65}, 4, std::move(fen));
@@ -99,7 +98,8 @@ TEST(GameAccuracy, FromCachedAnalysisSplitsTheMovesBySide) {
     EXPECT_NEAR(blackFirst.white, 31.39973418370914, 1e-9);
 
     // A given start wins over the FEN; an unreadable FEN counts from White.
-    const auto given = GameAccuracy::fromCachedAnalysis(fourMoves(blackToMoveAt12), DocumentPly::Origin::standard());
+    const auto given =
+        GameAccuracy::fromCachedAnalysis(fourMoves(blackToMoveAt12), DocumentPly::Origin::standard());
     EXPECT_NEAR(given.white, 74.5494089017885, 1e-9);
     const auto unreadable = GameAccuracy::fromCachedAnalysis(fourMoves(QStringLiteral("??")));
     EXPECT_NEAR(unreadable.white, 74.5494089017885, 1e-9);
@@ -126,15 +126,17 @@ TEST(GameClassificationBreakdown, CountsEachClassPerSide) {
     EXPECT_EQ(blackFirst.count(MC::blunder), std::make_pair(1, 0));
 
     EXPECT_TRUE(GameClassificationBreakdown::fromCachedAnalysis(CachedAnalysis()).isEmpty());
-    EXPECT_EQ(GameClassificationBreakdown::fromCachedAnalysis(CachedAnalysis()), GameClassificationBreakdown());
+    EXPECT_EQ(GameClassificationBreakdown::fromCachedAnalysis(CachedAnalysis()),
+              GameClassificationBreakdown());
 }
 
 TEST(GameClassificationBreakdown, DisplayOrder) {
     QStringList names;
     for (MC c : GameClassificationBreakdown::displayOrder)
         names << MoveClassificationInfo::rawValue(c);
-    EXPECT_EQ(names.join(QLatin1Char(' ')),
-              QStringLiteral("brilliant excellent best great good book forced inaccuracy mistake missed blunder"));
+    EXPECT_EQ(
+        names.join(QLatin1Char(' ')),
+        QStringLiteral("brilliant excellent best great good book forced inaccuracy mistake missed blunder"));
 }
 
 } // namespace

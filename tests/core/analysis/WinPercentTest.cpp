@@ -1,6 +1,6 @@
+#include "core/util/WinPercent.h"
 #include "core/analysis/EvalFormat.h"
 #include "core/analysis/FastEvalResult.h"
-#include "core/util/WinPercent.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +66,8 @@ struct AccuracyCase {
 
 TEST(WinPercent, MoveAccuracyFromTheDropOfWinPercentage) {
     const AccuracyCase cases[] = {
-        {50, 50, 99.9999},              // nothing lost: 103.1668 - 3.1669, not 100
-        {50, 60, 99.9999},              // a gain counts as no drop
+        {50, 50, 99.9999}, // nothing lost: 103.1668 - 3.1669, not 100
+        {50, 60, 99.9999}, // a gain counts as no drop
         {60, 50, 63.582619307109724},
         {70, 50, 40.020427005686074},
         {80, 79.5, 97.77822939144723},
@@ -76,7 +76,8 @@ TEST(WinPercent, MoveAccuracyFromTheDropOfWinPercentage) {
         {100, 0, 0},
     };
     for (const auto& c : cases)
-        EXPECT_NEAR(WinPercent::moveAccuracy(c.before, c.after), c.expected, 1e-9) << c.before << " -> " << c.after;
+        EXPECT_NEAR(WinPercent::moveAccuracy(c.before, c.after), c.expected, 1e-9)
+            << c.before << " -> " << c.after;
 }
 
 TEST(WinPercent, MoveAccuracyStaysWithinZeroAndHundred) {
@@ -101,14 +102,14 @@ TEST(EvalFormat, TextOfAScore) {
         {4, std::nullopt, QStringLiteral("0.0")},
         {-4.9, std::nullopt, QStringLiteral("0.0")},
         {0, std::nullopt, QStringLiteral("0.0")},
-        {5, std::nullopt, QStringLiteral("+0.1")},  // 0.05 is not below the threshold
+        {5, std::nullopt, QStringLiteral("+0.1")}, // 0.05 is not below the threshold
         {-5, std::nullopt, QStringLiteral("-0.1")},
         {1234.5, std::nullopt, QStringLiteral("+12.3")},
         {std::nullopt, 3, QStringLiteral("M3")},
         {std::nullopt, 1, QStringLiteral("M1")},
         {std::nullopt, -2, QStringLiteral("-M2")},
         {std::nullopt, 0, QStringLiteral("-M0")},
-        {300, 5, QStringLiteral("M5")},  // mate wins over centipawns
+        {300, 5, QStringLiteral("M5")}, // mate wins over centipawns
         {std::nullopt, std::nullopt, std::nullopt},
     };
     for (const auto& c : cases)
@@ -128,7 +129,7 @@ TEST(EvalFormat, TextIgnoresTheUserLocale) {
 
 TEST(FastEvalResult, WinPercentOfTheBestAndSecondLines) {
     FastEvalResult result;
-    EXPECT_EQ(result.winPercent(), 50.0);                 // no score at all
+    EXPECT_EQ(result.winPercent(), 50.0);                    // no score at all
     EXPECT_FALSE(result.secondBestWinPercent().has_value()); // absent, not 50
 
     result.evalCentipawns = 200;

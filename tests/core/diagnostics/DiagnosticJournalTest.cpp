@@ -1,5 +1,5 @@
-#include "core/diagnostics/ApplicationJournal.h"
 #include "core/diagnostics/DiagnosticJournal.h"
+#include "core/diagnostics/ApplicationJournal.h"
 
 #include "support/TestSupport.h"
 
@@ -121,7 +121,8 @@ TEST(DiagnosticJournal, DropsEventsUntilConfiguredThenWritesPrivateJsonLines) {
     EXPECT_EQ(first.value("build").toInteger(), 0); // a negative build is stored as 0
     EXPECT_EQ(first.value("session").toString(), journal.session().toString(QUuid::WithoutBraces).toUpper());
     EXPECT_TRUE(first.value("metrics").toObject().isEmpty());
-    EXPECT_NEAR(double(first.value("timestampMs").toInteger()), double(QDateTime::currentMSecsSinceEpoch()), 60000.0);
+    EXPECT_NEAR(double(first.value("timestampMs").toInteger()), double(QDateTime::currentMSecsSinceEpoch()),
+                60000.0);
 
     const QJsonObject second = QJsonDocument::fromJson(lines[1]).object();
     EXPECT_EQ(second.value("operation").toString(), operation.toString(QUuid::WithoutBraces).toUpper());
@@ -187,7 +188,8 @@ TEST(DiagnosticJournal, PrunesToTheNewestFilesOfTheLastSevenDays) {
         setModified(dir.filePath(names.back()), 3600 - i * 60); // names[0] oldest
     }
     // Never touched: a 50-character name and a link with a journal file's name.
-    const QString oddName = "diag-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + "abc.jsonl";
+    const QString oddName =
+        "diag-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper() + "abc.jsonl";
     ASSERT_EQ(oddName.size(), 50);
     appendBytes(dir.filePath(oddName), "x");
     setModified(dir.filePath(oddName), 30 * 86400);
@@ -227,7 +229,8 @@ TEST(DiagnosticJournal, SnapshotSkipsDamagedAndOldEntries) {
     const QString blank = dir.filePath(journalName(QUuid::createUuid()));
     const QString big = dir.filePath(journalName(QUuid::createUuid()));
     // Older file first; events out of order across files are sorted by time.
-    appendBytes(a, eventLine(now - 1000) + eventLine(now - 8LL * 86400 * 1000) + eventLine(now - 3000, "newKind"));
+    appendBytes(a, eventLine(now - 1000) + eventLine(now - 8LL * 86400 * 1000) +
+                       eventLine(now - 3000, "newKind"));
     appendBytes(b, eventLine(now - 2000) + "\n\n" + eventLine(now - 500).left(40));
     appendBytes(blank, "\n\n\n");
     appendBytes(big, QByteArray(1025, '\n'));
@@ -334,9 +337,17 @@ TEST(DiagnosticJournal, CountsFailuresWhenTheFolderCannotBeMade) {
 
 TEST(ApplicationJournal, ReadsTheBuildNumber) {
     const std::vector<std::pair<QVariant, std::int64_t>> cases = {
-        {QVariant(), 0},          {QVariant(42), 0},        {QVariant("42"), 42}, {QVariant("+7"), 7},
-        {QVariant("-3"), -3},     {QVariant("1.2"), 0},     {QVariant(" 4"), 0},  {QVariant("abc"), 0},
-        {QVariant(""), 0},        {QVariant("0x10"), 0},    {QVariant("99999999999999999999"), 0},
+        {QVariant(), 0},
+        {QVariant(42), 0},
+        {QVariant("42"), 42},
+        {QVariant("+7"), 7},
+        {QVariant("-3"), -3},
+        {QVariant("1.2"), 0},
+        {QVariant(" 4"), 0},
+        {QVariant("abc"), 0},
+        {QVariant(""), 0},
+        {QVariant("0x10"), 0},
+        {QVariant("99999999999999999999"), 0},
     };
     for (const auto& [entry, expected] : cases)
         EXPECT_EQ(ApplicationJournal::buildNumber(entry), expected) << entry.toString().toStdString();
@@ -363,7 +374,8 @@ TEST(ApplicationJournal, RecordsTheStartAndTheStopOfTheRun) {
         EXPECT_EQ(event->metrics, Journal::Metrics{});
         kinds.push_back(event->kind);
     }
-    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::applicationStarted, Kind::engineStarted, Kind::applicationStopped}));
+    EXPECT_EQ(kinds,
+              (std::vector<Kind>{Kind::applicationStarted, Kind::engineStarted, Kind::applicationStopped}));
 }
 
 } // namespace

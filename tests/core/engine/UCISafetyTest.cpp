@@ -11,17 +11,16 @@ const std::string kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
 const std::string kAfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR";
 const std::string kAfterE4E5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR";
 
-TEST(UCISafety, ValidPlacement)
-{
+TEST(UCISafety, ValidPlacement) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {kStart + " w KQkq - 0 1", true},
         {kStart, true}, // the placement alone
         {"  " + kStart + "  w", true},
-        {"4k3/8/8/8/8/8/8/4K3 x yz ?? a b", true}, // only the placement counts
+        {"4k3/8/8/8/8/8/8/4K3 x yz ?? a b", true},                        // only the placement counts
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBKKBNR w - - 0 1", false}, // two white kings
         {"rnbq1bnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", false}, // no black king
         {"4k3/8/8/8/8/8/8/8 w - - 0 1", false},
-        {"4k3/7/8/8/8/8/8/4K3 w - - 0 1", false},      // a rank of seven squares
+        {"4k3/7/8/8/8/8/8/4K3 w - - 0 1", false},         // a rank of seven squares
         {"4k3/8/8/8/8/8/ppppppppp/4K3 w - - 0 1", false}, // a rank of nine
         {"4k3/9/8/8/8/8/8/4K3 w - - 0 1", false},
         {"4k3/08/8/8/8/8/8/4K3 w - - 0 1", false},
@@ -35,8 +34,7 @@ TEST(UCISafety, ValidPlacement)
         EXPECT_EQ(UCISafety::isValidFEN(fen), valid) << fen;
 }
 
-TEST(UCISafety, SanitizeRepairsEnPassantAndCastling)
-{
+TEST(UCISafety, SanitizeRepairsEnPassantAndCastling) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         // After 1. e4: e3 empty, white pawn on e4, e2 empty.
         {kAfterE4 + " b KQkq e3 0 1", kAfterE4 + " b KQkq e3 0 1"},
@@ -76,8 +74,7 @@ TEST(UCISafety, SanitizeRepairsEnPassantAndCastling)
         EXPECT_EQ(UCISafety::sanitizeFEN(fen), expected) << fen;
 }
 
-TEST(UCISafety, EnPassantAgainstTheBoard)
-{
+TEST(UCISafety, EnPassantAgainstTheBoard) {
     UCISafety::Board board;
     for (auto& row : board)
         row.fill('.');
@@ -92,8 +89,7 @@ TEST(UCISafety, EnPassantAgainstTheBoard)
     EXPECT_FALSE(UCISafety::isValidEnPassant("d3", "b", board));
 }
 
-TEST(UCISafety, SafeFENOfAPosition)
-{
+TEST(UCISafety, SafeFENOfAPosition) {
     EXPECT_EQ(UCISafety::safeFEN(chess::Position::standard()), kStart + " w KQkq - 0 1");
     const auto afterE4 = chess::Position::fromFen(kAfterE4 + " b KQkq e3 0 1");
     ASSERT_TRUE(afterE4);

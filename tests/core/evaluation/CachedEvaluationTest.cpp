@@ -17,8 +17,8 @@ CachedEvaluation sample() {
     evaluation.fenKey = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0";
     evaluation.depth = 20;
     evaluation.multiPV = 3;
-    evaluation.lines = {CachedLine{31.5, std::nullopt, {"e2e4", "e7e5"}}, CachedLine{std::nullopt, -4, {"d2d4"}},
-                        CachedLine{std::nullopt, std::nullopt, {}}};
+    evaluation.lines = {CachedLine{31.5, std::nullopt, {"e2e4", "e7e5"}},
+                        CachedLine{std::nullopt, -4, {"d2d4"}}, CachedLine{std::nullopt, std::nullopt, {}}};
     evaluation.timestamp = 787654321.25;
     evaluation.engineVersion = CachedEvaluation::currentEngineVersion;
     return evaluation;
@@ -28,7 +28,8 @@ TEST(CachedEvaluation, EncodesTheSixKeysAndLeavesOutAbsentScores) {
     const auto payload = sample().encode();
     ASSERT_TRUE(payload);
     const QJsonObject object = QJsonDocument::fromJson(*payload).object();
-    EXPECT_EQ(object.keys(), (QStringList{"depth", "engineVersion", "fenKey", "lines", "multiPV", "timestamp"}));
+    EXPECT_EQ(object.keys(),
+              (QStringList{"depth", "engineVersion", "fenKey", "lines", "multiPV", "timestamp"}));
     EXPECT_EQ(object.value("timestamp").toDouble(), 787654321.25); // seconds since 2001
     const QJsonArray lines = object.value("lines").toArray();
     EXPECT_EQ(lines[0].toObject().keys(), (QStringList{"evalCentipawns", "movesLAN"}));
@@ -49,7 +50,8 @@ TEST(CachedEvaluation, DecodesStrictlyButAcceptsNullScores) {
         EXPECT_FALSE(CachedEvaluation::fromJson(object)) << key;
     }
     QJsonObject object = good;
-    object.insert("lines", QJsonArray{QJsonObject{{"evalCentipawns", QJsonValue::Null}, {"evalMate", QJsonValue::Null},
+    object.insert("lines", QJsonArray{QJsonObject{{"evalCentipawns", QJsonValue::Null},
+                                                  {"evalMate", QJsonValue::Null},
                                                   {"movesLAN", QJsonArray{"g1f3"}}}});
     auto decoded = CachedEvaluation::fromJson(object);
     ASSERT_TRUE(decoded);

@@ -41,7 +41,7 @@ CachedEvaluation record(const QString& key, int depth, int multiPV, const QStrin
 
 // A second connection to the same file, as another process would hold it.
 class RawDatabase {
-public:
+  public:
     explicit RawDatabase(const QString& path) {
         sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                         nullptr);
@@ -60,13 +60,13 @@ public:
     }
     sqlite3* get() const { return db_; }
 
-private:
+  private:
     sqlite3* db_ = nullptr;
 };
 
 // Collects the cache's log lines; waits for one to appear.
 class LogCapture {
-public:
+  public:
     LogCapture() {
         SQLiteEvaluationCache::setLogSink([this](const QString& line) {
             std::lock_guard lock(mutex_);
@@ -82,18 +82,19 @@ public:
     bool waitFor(const QString& fragment) {
         std::unique_lock lock(mutex_);
         return changed_.wait_for(lock, 60s, [&] {
-            return std::any_of(lines_.begin(), lines_.end(), [&](const QString& l) { return l.contains(fragment); });
+            return std::any_of(lines_.begin(), lines_.end(),
+                               [&](const QString& l) { return l.contains(fragment); });
         });
     }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable changed_;
     QStringList lines_;
 };
 
 class SQLiteEvaluationCacheTest : public ::testing::Test {
-protected:
+  protected:
     QString path() const { return dir.filePath("positions.sqlite"); }
     test::TempDir dir;
     LogCapture log;
@@ -144,12 +145,17 @@ TEST_F(SQLiteEvaluationCacheTest, KeepsTheBetterRecordOfEachKey) {
         incoming.timestamp = 2000.0;
         cache.store(incoming).get();
         RawDatabase db(caseDir.filePath("positions.sqlite"));
-        const QStringList row = db.column("SELECT depth || '/' || multi_pv || '/' || engine_version FROM positions");
+        const QStringList row =
+            db.column("SELECT depth || '/' || multi_pv || '/' || engine_version FROM positions");
         const CachedEvaluation& expected = c.replaces ? incoming : record(startKey, 20, 3);
-        EXPECT_EQ(row, QStringList{QString("%1/%2/%3").arg(expected.depth).arg(expected.multiPV).arg(expected.engineVersion)})
+        EXPECT_EQ(
+            row,
+            QStringList{
+                QString("%1/%2/%3").arg(expected.depth).arg(expected.multiPV).arg(expected.engineVersion)})
             << c.name;
-        EXPECT_EQ(db.column("SELECT timestamp FROM positions"),
-                  QStringList{QString::number(c.replaces ? 2000.0 + 978307200.0 : 1000.0 + 978307200.0, 'f', 1)})
+        EXPECT_EQ(
+            db.column("SELECT timestamp FROM positions"),
+            QStringList{QString::number(c.replaces ? 2000.0 + 978307200.0 : 1000.0 + 978307200.0, 'f', 1)})
             << c.name;
         EXPECT_EQ(cache.writeFailureCount().get(), 0) << c.name;
     }
@@ -190,9 +196,10 @@ TEST_F(SQLiteEvaluationCacheTest, CountsAnUndecodablePayloadAsAMissUntilReplaced
     ASSERT_TRUE(cache.isOpen().get());
     {
         RawDatabase db(path());
-        ASSERT_EQ(db.exec("INSERT INTO positions VALUES ('k', 20, 3, '{\"depth\":20}', 1.0, 'stockfish-19-r6'),"
-                          " ('empty', 20, 3, '', 1.0, 'stockfish-19-r6');"),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            db.exec("INSERT INTO positions VALUES ('k', 20, 3, '{\"depth\":20}', 1.0, 'stockfish-19-r6'),"
+                    " ('empty', 20, 3, '', 1.0, 'stockfish-19-r6');"),
+            SQLITE_OK);
     }
     EXPECT_FALSE(cache.lookup("k", 1, 1).get());
     EXPECT_FALSE(cache.lookup("k", 1, 1).get());
@@ -226,7 +233,8 @@ TEST_F(SQLiteEvaluationCacheTest, MovesAFileThatIsNoDatabaseAsideAndStartsAfresh
     EXPECT_TRUE(cache.didRecoverFromCorruption().get());
     const QStringList quarantined = QDir(dir.path()).entryList({"positions.sqlite.corrupt-*"});
     ASSERT_EQ(quarantined.size(), 1);
-    EXPECT_TRUE(QRegularExpression(R"(^positions\.sqlite\.corrupt-\d{10}$)").match(quarantined[0]).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression(R"(^positions\.sqlite\.corrupt-\d{10}$)").match(quarantined[0]).hasMatch());
     QFile moved(dir.filePath(quarantined[0]));
     ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
     EXPECT_EQ(moved.readAll(), junk);
@@ -236,7 +244,8 @@ TEST_F(SQLiteEvaluationCacheTest, MovesAFileThatIsNoDatabaseAsideAndStartsAfresh
             EXPECT_NE(extra.readAll(), "stale companion") << companion;
         }
     }
-    EXPECT_TRUE(log.waitFor("[EvaluationCache] base illisible (code SQLite 26) mise en quarantaine, recréée : " + path()));
+    EXPECT_TRUE(log.waitFor(
+        "[EvaluationCache] base illisible (code SQLite 26) mise en quarantaine, recréée : " + path()));
 
     cache.store(record(startKey, 20, 3)).get();
     EXPECT_EQ(cache.stats().get().positionCount, 1);
@@ -279,8 +288,8 @@ TEST_F(SQLiteEvaluationCacheTest, EvictsTheOldestRowsDownToTheLimit) {
         RawDatabase db(path());
         db.exec("BEGIN;");
         sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db.get(), "INSERT INTO positions VALUES (?, 20, 1, 'x', ?, 'stockfish-19-r6');", -1, &stmt,
-                           nullptr);
+        sqlite3_prepare_v2(db.get(), "INSERT INTO positions VALUES (?, 20, 1, 'x', ?, 'stockfish-19-r6');",
+                           -1, &stmt, nullptr);
         // Timestamps shuffled against insertion order: the oldest are keys 0 to 9.
         for (int i = 0; i < 100010; ++i) {
             const int n = (i * 7919) % 100010;
@@ -324,7 +333,8 @@ TEST_F(SQLiteEvaluationCacheTest, WaitsForAnotherWriterAndLosesNoWrite) {
     ASSERT_TRUE(cache.isOpen().get());
     RawDatabase other(path());
     ASSERT_EQ(other.exec("BEGIN IMMEDIATE;"), SQLITE_OK);
-    ASSERT_EQ(other.exec("INSERT INTO positions VALUES ('theirs', 20, 1, 'x', 1.0, 'stockfish-19-r6');"), SQLITE_OK);
+    ASSERT_EQ(other.exec("INSERT INTO positions VALUES ('theirs', 20, 1, 'x', 1.0, 'stockfish-19-r6');"),
+              SQLITE_OK);
     auto pending = cache.store(record(startKey, 20, 3));
     // While the other connection holds its write lock, the store cannot finish.
     EXPECT_EQ(pending.wait_for(500ms), std::future_status::timeout);
@@ -364,11 +374,13 @@ TEST_F(SQLiteEvaluationCacheTest, GivesUpOnAFileLockedThroughEveryAttemptAndLeav
     EXPECT_FALSE(cache.isOpen().get());
     EXPECT_FALSE(cache.didRecoverFromCorruption().get());
     EXPECT_EQ(log.lines(),
-              (QStringList{"[EvaluationCache] base verrouillée à l'ouverture (essai 1/3), nouvel essai dans 200 ms",
-                           "[EvaluationCache] base verrouillée à l'ouverture (essai 2/3), nouvel essai dans 200 ms",
-                           "[EvaluationCache] base verrouillée par un autre processus au-delà du délai, pas de cache "
-                           "disque pour cette session : " + path(),
-                           "[EvaluationCache] échec d'ouverture SQLite à " + path()}));
+              (QStringList{
+                  "[EvaluationCache] base verrouillée à l'ouverture (essai 1/3), nouvel essai dans 200 ms",
+                  "[EvaluationCache] base verrouillée à l'ouverture (essai 2/3), nouvel essai dans 200 ms",
+                  "[EvaluationCache] base verrouillée par un autre processus au-delà du délai, pas de cache "
+                  "disque pour cette session : " +
+                      path(),
+                  "[EvaluationCache] échec d'ouverture SQLite à " + path()}));
     EXPECT_TRUE(QDir(dir.path()).entryList({"*.corrupt-*"}).isEmpty());
     EXPECT_FALSE(cache.lookup(startKey, 1, 1).get());
     EXPECT_EQ(cache.stats().get(), (CacheStats{0, 0, 0}));
@@ -383,7 +395,8 @@ TEST_F(SQLiteEvaluationCacheTest, FindsItsDefaultFolderThroughTheHook) {
         EXPECT_TRUE(cache.isOpen().get());
     }
     SQLiteEvaluationCache::setDirectoryProvider({});
-    EXPECT_EQ(SQLiteEvaluationCache::defaultDatabasePath(), dataFolderUnder(userDataBaseFolder()) + "/positions.sqlite");
+    EXPECT_EQ(SQLiteEvaluationCache::defaultDatabasePath(),
+              dataFolderUnder(userDataBaseFolder()) + "/positions.sqlite");
 }
 
 } // namespace

@@ -37,19 +37,33 @@ QStringList ids(const std::vector<Row>& rows) {
     return out;
 }
 
-QDateTime day(int n) { return QDateTime::fromString("2020-01-01T00:00:00Z", Qt::ISODate).addDays(n); }
+QDateTime day(int n) {
+    return QDateTime::fromString("2020-01-01T00:00:00Z", Qt::ISODate).addDays(n);
+}
 
 // A row whose only set value is the one the key compares.
 Row rowWith(const QString& id, SortKey key, std::optional<QString> text, std::optional<QDateTime> date = {}) {
     Row row;
     row.id = id;
     switch (key) {
-    case SortKey::white: row.w = text.value_or(QString()); break;
-    case SortKey::black: row.b = text.value_or(QString()); break;
-    case SortKey::result: row.res = text.value_or(QString()); break;
-    case SortKey::time: row.tc = text; break;
-    case SortKey::eco: row.eco = text; break;
-    case SortKey::date: row.when = date; break;
+    case SortKey::white:
+        row.w = text.value_or(QString());
+        break;
+    case SortKey::black:
+        row.b = text.value_or(QString());
+        break;
+    case SortKey::result:
+        row.res = text.value_or(QString());
+        break;
+    case SortKey::time:
+        row.tc = text;
+        break;
+    case SortKey::eco:
+        row.eco = text;
+        break;
+    case SortKey::date:
+        row.when = date;
+        break;
     }
     return row;
 }
@@ -93,7 +107,8 @@ TEST(LibraryQuerySort, TiesFallBackToAscendingRowIDInBothDirections) {
         {SortKey::date, {}, {}, {}, std::nullopt, std::nullopt, day(9)},
     };
     for (const auto& c : cases) {
-        const std::vector<Row> rows{rowWith("z", c.key, c.other, c.dateOther), rowWith("b", c.key, c.tieB, c.dateB),
+        const std::vector<Row> rows{rowWith("z", c.key, c.other, c.dateOther),
+                                    rowWith("b", c.key, c.tieB, c.dateB),
                                     rowWith("a", c.key, c.tieA, c.dateA)};
         const auto name = LibraryQuery::sortKeyText(c.key).toStdString();
         EXPECT_EQ(ids(LibraryQuery::sorted(rows, Sort{c.key, true})), (QStringList{"a", "b", "z"})) << name;
@@ -102,11 +117,14 @@ TEST(LibraryQuerySort, TiesFallBackToAscendingRowIDInBothDirections) {
 }
 
 TEST(LibraryQuerySort, AbsentDatesGoLastDescendingAndFirstAscending) {
-    const std::vector<Row> rows{rowWith("r1", SortKey::date, {}, day(1)), rowWith("r2", SortKey::date, {}, {}),
-                                rowWith("r3", SortKey::date, {}, day(2)), rowWith("r0", SortKey::date, {}, {})};
-    EXPECT_EQ(ids(LibraryQuery::sorted(rows, Sort{SortKey::date, false})), (QStringList{"r3", "r1", "r0", "r2"}));
-    EXPECT_EQ(ids(LibraryQuery::sorted(rows, Sort{SortKey::date, true})), (QStringList{"r0", "r2", "r1", "r3"}));
-    EXPECT_EQ(ids(rows), (QStringList{"r1", "r2", "r3", "r0"}));  // input untouched
+    const std::vector<Row> rows{
+        rowWith("r1", SortKey::date, {}, day(1)), rowWith("r2", SortKey::date, {}, {}),
+        rowWith("r3", SortKey::date, {}, day(2)), rowWith("r0", SortKey::date, {}, {})};
+    EXPECT_EQ(ids(LibraryQuery::sorted(rows, Sort{SortKey::date, false})),
+              (QStringList{"r3", "r1", "r0", "r2"}));
+    EXPECT_EQ(ids(LibraryQuery::sorted(rows, Sort{SortKey::date, true})),
+              (QStringList{"r0", "r2", "r1", "r3"}));
+    EXPECT_EQ(ids(rows), (QStringList{"r1", "r2", "r3", "r0"})); // input untouched
 }
 
 TEST(LibraryQuerySort, TextOrderIsByUnicodeScalars) {
@@ -141,12 +159,13 @@ TEST(LibraryQueryResult, JudgedFromThePlayersSide) {
     EXPECT_EQ(LibraryQuery::normalizedResult("0-1", "Alice", "Bob", none, {"bob"}), "win");
     EXPECT_EQ(LibraryQuery::normalizedResult("1/2-1/2", "Alice", "Bob", none, {}), "draw");
     for (const char* open : {"*", "", "1-0 ", "½-½"})
-        EXPECT_EQ(LibraryQuery::normalizedResult(QString::fromUtf8(open), "Alice", "Bob", none, {}), "ongoing");
+        EXPECT_EQ(LibraryQuery::normalizedResult(QString::fromUtf8(open), "Alice", "Bob", none, {}),
+                  "ongoing");
 
     SmartFolderCriteria bob;
     bob.playerName = "  bob \t";
     EXPECT_EQ(LibraryQuery::normalizedResult("1-0", "Alice", "Bob", bob, {"alice"}), "loss");
-    bob.playerColor = "white";  // the colour overrides the name
+    bob.playerColor = "white"; // the colour overrides the name
     EXPECT_EQ(LibraryQuery::normalizedResult("1-0", "Alice", "Bob", bob, {}), "win");
     SmartFolderCriteria stranger;
     stranger.playerName = "carol";
@@ -174,7 +193,8 @@ TEST(LibraryQueryMatch, EachCriterion) {
     const auto withEco = [](const char* code) { return [code](MatchSubject& s) { s.ecoCode = code; }; };
     const auto ecoB90 = [](SmartFolderCriteria& c) { c.ecoCodes = {"B90"}; };
 
-    add("empty criteria", [](SmartFolderCriteria&) {}, same, true);
+    add(
+        "empty criteria", [](SmartFolderCriteria&) {}, same, true);
     add("eco exact", ecoB90, withEco("B90"), true);
     add("eco prefix", ecoB90, withEco("B9"), false);
     add("eco case", ecoB90, withEco("b90"), false);
@@ -182,57 +202,116 @@ TEST(LibraryQueryMatch, EachCriterion) {
 
     const auto from = [](SmartFolderCriteria& c) { c.dateFrom = day(10); };
     const auto to = [](SmartFolderCriteria& c) { c.dateTo = day(10); };
-    add("from inclusive", from, [](MatchSubject& s) { s.date = day(10); }, true);
-    add("from earlier", from, [](MatchSubject& s) { s.date = day(10).addMSecs(-1); }, false);
-    add("to inclusive", to, [](MatchSubject& s) { s.date = day(10); }, true);
-    add("to later", to, [](MatchSubject& s) { s.date = day(10).addSecs(1); }, false);
-    add("undated passes", [&](SmartFolderCriteria& c) { from(c); to(c); }, same, true);
+    add(
+        "from inclusive", from, [](MatchSubject& s) { s.date = day(10); }, true);
+    add(
+        "from earlier", from, [](MatchSubject& s) { s.date = day(10).addMSecs(-1); }, false);
+    add(
+        "to inclusive", to, [](MatchSubject& s) { s.date = day(10); }, true);
+    add(
+        "to later", to, [](MatchSubject& s) { s.date = day(10).addSecs(1); }, false);
+    add(
+        "undated passes",
+        [&](SmartFolderCriteria& c) {
+            from(c);
+            to(c);
+        },
+        same, true);
 
-    add("result win", [](SmartFolderCriteria& c) { c.results = {"win"}; }, same, true);
-    add("ongoing not draw", [](SmartFolderCriteria& c) { c.results = {"draw"}; },
+    add(
+        "result win", [](SmartFolderCriteria& c) { c.results = {"win"}; }, same, true);
+    add(
+        "ongoing not draw", [](SmartFolderCriteria& c) { c.results = {"draw"}; },
         [](MatchSubject& s) { s.result = "*"; }, false);
 
     const auto blitz = [](SmartFolderCriteria& c) { c.timeClasses = {"blitz"}; };
-    add("derived class", blitz, [](MatchSubject& s) { s.timeControl = "300+0"; }, true);
-    add("own class wins", blitz, [](MatchSubject& s) { s.timeControl = "300+0"; s.timeClass = "daily"; }, false);
-    add("daily", [](SmartFolderCriteria& c) { c.timeClasses = {"daily"}; },
+    add(
+        "derived class", blitz, [](MatchSubject& s) { s.timeControl = "300+0"; }, true);
+    add(
+        "own class wins", blitz,
+        [](MatchSubject& s) {
+            s.timeControl = "300+0";
+            s.timeClass = "daily";
+        },
+        false);
+    add(
+        "daily", [](SmartFolderCriteria& c) { c.timeClasses = {"daily"}; },
         [](MatchSubject& s) { s.timeClass = "daily"; }, true);
-    add("hyphen fails", [](SmartFolderCriteria& c) { c.timeClasses = {"bullet", "blitz", "rapid", "classical"}; },
+    add(
+        "hyphen fails",
+        [](SmartFolderCriteria& c) {
+            c.timeClasses = {"bullet", "blitz", "rapid", "classical"};
+        },
         [](MatchSubject& s) { s.timeControl = "-"; }, false);
 
-    add("opponent across names", [](SmartFolderCriteria& c) { c.opponentContains = "CE B"; }, same, true);
-    add("opponent miss", [](SmartFolderCriteria& c) { c.opponentContains = "carol"; }, same, false);
-    add("opponent empty ignored", [](SmartFolderCriteria& c) { c.opponentContains = ""; }, same, true);
+    add(
+        "opponent across names", [](SmartFolderCriteria& c) { c.opponentContains = "CE B"; }, same, true);
+    add(
+        "opponent miss", [](SmartFolderCriteria& c) { c.opponentContains = "carol"; }, same, false);
+    add(
+        "opponent empty ignored", [](SmartFolderCriteria& c) { c.opponentContains = ""; }, same, true);
 
     const QUuid t1 = QUuid::createUuid();
     const QUuid t2 = QUuid::createUuid();
     const auto twoTags = [=](SmartFolderCriteria& c) { c.requiredTagIDs = {t1, t2}; };
-    add("all tags", twoTags, [=](MatchSubject& s) { s.tagIDs = QSet<QUuid>{t1, t2, QUuid::createUuid()}; }, true);
-    add("one tag of two", twoTags, [=](MatchSubject& s) { s.tagIDs = QSet<QUuid>{t1}; }, false);
+    add(
+        "all tags", twoTags,
+        [=](MatchSubject& s) {
+            s.tagIDs = QSet<QUuid>{t1, t2, QUuid::createUuid()};
+        },
+        true);
+    add(
+        "one tag of two", twoTags, [=](MatchSubject& s) { s.tagIDs = QSet<QUuid>{t1}; }, false);
     add("no tag set", twoTags, same, false);
 
-    add("analysed only", [](SmartFolderCriteria& c) { c.analyzedOnly = true; }, same, false);
-    add("analysed", [](SmartFolderCriteria& c) { c.analyzedOnly = true; },
+    add(
+        "analysed only", [](SmartFolderCriteria& c) { c.analyzedOnly = true; }, same, false);
+    add(
+        "analysed", [](SmartFolderCriteria& c) { c.analyzedOnly = true; },
         [](MatchSubject& s) { s.isAnalyzed = true; }, true);
 
-    add("search opening", [](SmartFolderCriteria& c) { c.searchText = "  NAJDORF "; },
+    add(
+        "search opening", [](SmartFolderCriteria& c) { c.searchText = "  NAJDORF "; },
         [](MatchSubject& s) { s.ecoName = "Sicilienne Najdorf"; }, true);
-    add("search url", [](SmartFolderCriteria& c) { c.searchText = "lichess.org/xyz"; },
+    add(
+        "search url", [](SmartFolderCriteria& c) { c.searchText = "lichess.org/xyz"; },
         [](MatchSubject& s) { s.url = QUrl("https://lichess.org/xyz"); }, true);
-    add("search miss", [](SmartFolderCriteria& c) { c.searchText = "dragon"; }, same, false);
-    add("search blank ignored", [](SmartFolderCriteria& c) { c.searchText = " \t"; }, same, true);
-    add("search accents kept", [](SmartFolderCriteria& c) { c.searchText = "eric"; },
+    add(
+        "search miss", [](SmartFolderCriteria& c) { c.searchText = "dragon"; }, same, false);
+    add(
+        "search blank ignored", [](SmartFolderCriteria& c) { c.searchText = " \t"; }, same, true);
+    add(
+        "search accents kept", [](SmartFolderCriteria& c) { c.searchText = "eric"; },
         [](MatchSubject& s) { s.white = QString::fromUtf8("Éric"); }, false);
-    add("search canonical", [](SmartFolderCriteria& c) { c.searchText = QString::fromUtf8("e\u0301ric"); },
+    add(
+        "search canonical", [](SmartFolderCriteria& c) { c.searchText = QString::fromUtf8("e\u0301ric"); },
         [](MatchSubject& s) { s.white = QString::fromUtf8("ÉRIC"); }, true);
 
-    add("player either side", [](SmartFolderCriteria& c) { c.playerName = " bob "; }, same, true);
-    add("player black but white", [](SmartFolderCriteria& c) { c.playerName = "alice"; c.playerColor = "black"; },
+    add(
+        "player either side", [](SmartFolderCriteria& c) { c.playerName = " bob "; }, same, true);
+    add(
+        "player black but white",
+        [](SmartFolderCriteria& c) {
+            c.playerName = "alice";
+            c.playerColor = "black";
+        },
         same, false);
-    add("player white", [](SmartFolderCriteria& c) { c.playerName = "ALI"; c.playerColor = "white"; }, same, true);
-    add("player other colour", [](SmartFolderCriteria& c) { c.playerName = "bob"; c.playerColor = "red"; }, same,
-        true);
-    add("player missing", [](SmartFolderCriteria& c) { c.playerName = "carol"; }, same, false);
+    add(
+        "player white",
+        [](SmartFolderCriteria& c) {
+            c.playerName = "ALI";
+            c.playerColor = "white";
+        },
+        same, true);
+    add(
+        "player other colour",
+        [](SmartFolderCriteria& c) {
+            c.playerName = "bob";
+            c.playerColor = "red";
+        },
+        same, true);
+    add(
+        "player missing", [](SmartFolderCriteria& c) { c.playerName = "carol"; }, same, false);
 
     for (const auto& c : cases)
         EXPECT_EQ(LibraryQuery::matches(c.subject, c.criteria, noHandles), c.expected) << c.name;

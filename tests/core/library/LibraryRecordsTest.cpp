@@ -15,22 +15,27 @@ const QString gameID = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
 const QString folderA = QStringLiteral("A1B2C3D4-0000-4000-8000-000000000001");
 const QString folderB = QStringLiteral("A1B2C3D4-0000-4000-8000-000000000002");
 
-QJsonObject parse(const char* json) { return QJsonDocument::fromJson(json).object(); }
+QJsonObject parse(const char* json) {
+    return QJsonDocument::fromJson(json).object();
+}
 
 QJsonObject minimalGame() {
     return parse(R"({"id":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","white":"Alice","black":"Bob",
                      "result":"1-0","pgn":"1. e4 e5 1-0","addedAt":86400})");
 }
 
-QDateTime utc(const char* iso) { return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate); }
+QDateTime utc(const char* iso) {
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
 
 LibraryGame fullGame() {
     LibraryGame game(QUuid::fromString(gameID), QUuid::fromString(folderA),
                      {QUuid::fromString(folderA), QUuid::fromString(folderB)}, "Alice", "Bob", 2100, 1950,
                      QStringLiteral("180+2"), "0-1", utc("2024-03-01T12:00:00Z"), QStringLiteral("B90"),
-                     QStringLiteral("Sicilienne Najdorf"), QStringLiteral("Sicilienne"), 1, QStringLiteral("lichess"),
-                     QUrl("https://lichess.org/abcdefgh"), "[White \"Alice\"]\n\n1. e4 c5 0-1",
-                     utc("2024-03-02T08:30:00.250Z"), QStringLiteral("cache-key"));
+                     QStringLiteral("Sicilienne Najdorf"), QStringLiteral("Sicilienne"), 1,
+                     QStringLiteral("lichess"), QUrl("https://lichess.org/abcdefgh"),
+                     "[White \"Alice\"]\n\n1. e4 c5 0-1", utc("2024-03-02T08:30:00.250Z"),
+                     QStringLiteral("cache-key"));
     game.lastMatchedAt = utc("2024-03-03T00:00:00Z");
     return game;
 }
@@ -59,7 +64,7 @@ TEST(LibraryGameCoding, MinimalObjectDefaultsAndWritesNoNulls) {
 TEST(LibraryGameCoding, FullRecordRoundTrips) {
     const LibraryGame game = fullGame();
     const QJsonObject json = game.toJson();
-    EXPECT_EQ(json.size(), 20);  // every key but the legacy one
+    EXPECT_EQ(json.size(), 20); // every key but the legacy one
     for (const auto& value : json)
         EXPECT_FALSE(value.isNull());
     EXPECT_EQ(json.value("url").toString(), "https://lichess.org/abcdefgh");
@@ -73,9 +78,9 @@ TEST(LibraryGameCoding, FullRecordRoundTrips) {
 TEST(LibraryGameCoding, LegacyCollectionKeyIsReadAndWrittenAsFolderID) {
     struct Case {
         const char* name;
-        QJsonValue folderID;  // undefined = key absent
+        QJsonValue folderID; // undefined = key absent
         QJsonValue collectionID;
-        QString expected;     // empty = no folder
+        QString expected; // empty = no folder
     };
     const Case cases[] = {
         {"legacy only", QJsonValue::Undefined, folderB, folderB},
@@ -115,8 +120,9 @@ TEST(LibraryGameCoding, MissingOrMistypedRequiredKeyFailsTheRecord) {
         }
     }
     const std::pair<const char*, QJsonValue> mistyped[] = {
-        {"pgn", 3}, {"addedAt", "2001-01-02"}, {"whiteElo", "2100"}, {"whiteElo", 2100.5},
-        {"tagIDs", "x"}, {"date", true}, {"id", "not-a-uuid"}, {"folderID", 7}, {"pgn", QJsonValue::Null},
+        {"pgn", 3},           {"addedAt", "2001-01-02"}, {"whiteElo", "2100"},
+        {"whiteElo", 2100.5}, {"tagIDs", "x"},           {"date", true},
+        {"id", "not-a-uuid"}, {"folderID", 7},           {"pgn", QJsonValue::Null},
     };
     for (const auto& [key, value] : mistyped) {
         QJsonObject json = minimalGame();
@@ -179,7 +185,8 @@ TEST(GameFolderCoding, ParentIsOptional) {
     EXPECT_EQ(folder.createdAt, utc("2001-01-01T00:00:00.500Z"));
     EXPECT_EQ(folder.toJson().keys(), (QStringList{"createdAt", "id", "name"}));
 
-    GameFolder child(QUuid::fromString(folderB), "Open", QUuid::fromString(folderA), utc("2020-01-01T00:00:00Z"));
+    GameFolder child(QUuid::fromString(folderB), "Open", QUuid::fromString(folderA),
+                     utc("2020-01-01T00:00:00Z"));
     const GameFolder back = GameFolder::fromJson(child.toJson());
     EXPECT_EQ(back, child);
     EXPECT_EQ(back.toJson().value("parentID").toString(), folderA);
@@ -192,7 +199,8 @@ TEST(GameFolderCoding, ParentIsOptional) {
 }
 
 TEST(PositionRecords, OccurrenceCodingAndIdentity) {
-    const QJsonObject json = parse(R"({"gameID":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","ply":5,"san":"Nf3"})");
+    const QJsonObject json =
+        parse(R"({"gameID":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","ply":5,"san":"Nf3"})");
     const PositionOccurrence main = PositionOccurrence::fromJson(json);
     EXPECT_TRUE(main.isMainLine());
     EXPECT_EQ(main.toJson(), json);

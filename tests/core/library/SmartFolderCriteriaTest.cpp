@@ -35,7 +35,8 @@ TEST(SmartFolderCriteria, FullCriteriaRoundTrip) {
     EXPECT_EQ(json.value("dateFrom").toDouble(), 86400.0);
     EXPECT_EQ(json.value("requiredTagIDs").toArray().first().toString(),
               json::uuidText(*criteria.requiredTagIDs.begin()));
-    const SmartFolderCriteria back = SmartFolderCriteria::fromJson(QJsonDocument::fromJson(QJsonDocument(json).toJson()).object());
+    const SmartFolderCriteria back =
+        SmartFolderCriteria::fromJson(QJsonDocument::fromJson(QJsonDocument(json).toJson()).object());
     EXPECT_EQ(back, criteria);
     EXPECT_EQ(qHash(back), qHash(criteria));
     EXPECT_FALSE(back.isEmpty());

@@ -68,10 +68,13 @@ TEST(AnnotationColor, CasesInOrder) {
 }
 
 TEST(ChessUtilities, SquareIndex) {
-    struct Case { const char* text; int index; };
-    const Case cases[] = {{"a1", 0}, {"H8", 63}, {"e4", 28}, {"E4", 28}, {"h1", 7}, {"a2", 8},
-                          {"", 64},  {"e", 64},  {"e10", 64}, {"j5", 64}, {"i1", 64}, {"a9", 64},
-                          {"a0", 64}, {"e44", 64}};
+    struct Case {
+        const char* text;
+        int index;
+    };
+    const Case cases[] = {{"a1", 0},  {"H8", 63}, {"e4", 28}, {"E4", 28},  {"h1", 7},
+                          {"a2", 8},  {"", 64},   {"e", 64},  {"e10", 64}, {"j5", 64},
+                          {"i1", 64}, {"a9", 64}, {"a0", 64}, {"e44", 64}};
     for (const Case& c : cases)
         EXPECT_EQ(ChessUtilities::squareIndex(QString::fromLatin1(c.text)), c.index) << c.text;
 }

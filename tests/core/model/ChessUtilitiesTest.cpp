@@ -37,7 +37,8 @@ TEST(ChessUtilities, TextForms) {
 }
 
 TEST(ChessUtilities, SanLineStopsAtTheFirstBadMove) {
-    EXPECT_EQ(sanLine({"e2e4", "e7e5", "g1f3"}, chess::Position::standard()), (QStringList{"e4", "e5", "Nf3"}));
+    EXPECT_EQ(sanLine({"e2e4", "e7e5", "g1f3"}, chess::Position::standard()),
+              (QStringList{"e4", "e5", "Nf3"}));
     EXPECT_EQ(sanLine({"e2e4", "e2e4", "g1f3"}, chess::Position::standard()), QStringList{"e4"});
     EXPECT_EQ(sanLine({"xx", "e2e4"}, chess::Position::standard()), QStringList());
     EXPECT_EQ(sanLine({"e7e8q", "h8g7"}, promotionPosition), (QStringList{"e8=Q+", "Kg7"}));

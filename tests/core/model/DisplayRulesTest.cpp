@@ -15,15 +15,19 @@ using chess::Color;
 
 namespace {
 
-chess::Position position(const char* fen) { return *chess::Position::fromFen(fen); }
+chess::Position position(const char* fen) {
+    return *chess::Position::fromFen(fen);
+}
 
 // root → 1. e4 (White's move) → 1... e5 (Black's move).
 struct Line {
     MoveNode::Ptr root = MoveNode::makeRoot(chess::Position::standard());
     MoveNode::Ptr whiteMove =
-        MoveNode::makeChild({}, chess::Move(12, 28), position("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"), root);
+        MoveNode::makeChild({}, chess::Move(12, 28),
+                            position("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"), root);
     MoveNode::Ptr blackMove = MoveNode::makeChild(
-        {}, chess::Move(52, 36), position("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"), whiteMove);
+        {}, chess::Move(52, 36), position("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"),
+        whiteMove);
     Line() {
         root->appendChild(whiteMove);
         whiteMove->appendChild(blackMove);
@@ -65,10 +69,12 @@ TEST(BoardCenterRules, ResignedSide) {
     EXPECT_FALSE(resignedSide(GameResult::whiteWins, true, false, QStringLiteral("Normal"), clock(0)));
     EXPECT_FALSE(resignedSide(GameResult::whiteWins, true, false, QStringLiteral("Normal"), clock(-1)));
     // Substring tests in order: resignation wins over the time words.
-    EXPECT_EQ(resignedSide(GameResult::whiteWins, true, false, QStringLiteral("Black resigns on time"), clock(5)),
-              Color::black);
+    EXPECT_EQ(
+        resignedSide(GameResult::whiteWins, true, false, QStringLiteral("Black resigns on time"), clock(5)),
+        Color::black);
     for (const char* text : {"Time forfeit", "Black checkmated… checkmate", "won on time"})
-        EXPECT_FALSE(resignedSide(GameResult::whiteWins, true, false, QString::fromUtf8(text), clock(5))) << text;
+        EXPECT_FALSE(resignedSide(GameResult::whiteWins, true, false, QString::fromUtf8(text), clock(5)))
+            << text;
     EXPECT_FALSE(resignedSide(GameResult::draw, true, false, resigned, clock(5)));
     EXPECT_FALSE(resignedSide(GameResult::ongoing, true, false, resigned, clock(5)));
     EXPECT_FALSE(resignedSide(GameResult::whiteWins, false, false, resigned, clock(5)));
@@ -90,12 +96,13 @@ TEST(BoardOrientationRule, FlipsForTheViewingUserAsBlack) {
     EXPECT_TRUE(shouldFlip("Alice", " bob ", QStringLiteral("BOB"), {}));
     EXPECT_FALSE(shouldFlip("Alice", "bob", QStringLiteral("\talice\n"), {"bob"}));
     EXPECT_TRUE(shouldFlip("Alice", " bob ", std::nullopt, {"bob"}));
-    EXPECT_TRUE(shouldFlip("Alice", "Bob", QStringLiteral("  "), {"bob"}));         // blank viewer: handles decide
-    EXPECT_TRUE(shouldFlip("Alice", "Bob", QStringLiteral("carol"), {"bob"}));      // unknown viewer: handles decide
+    EXPECT_TRUE(shouldFlip("Alice", "Bob", QStringLiteral("  "), {"bob"})); // blank viewer: handles decide
+    EXPECT_TRUE(
+        shouldFlip("Alice", "Bob", QStringLiteral("carol"), {"bob"})); // unknown viewer: handles decide
     EXPECT_FALSE(shouldFlip("Alice", " bob ", std::nullopt, {"alice", "bob"}));
     EXPECT_FALSE(shouldFlip("Bob", "Bob", std::nullopt, {"bob"}));
     EXPECT_FALSE(shouldFlip("", "", std::nullopt, {""}));
-    EXPECT_FALSE(shouldFlip("Alice", "Bob", std::nullopt, {"Bob"}));  // handles compared as given
+    EXPECT_FALSE(shouldFlip("Alice", "Bob", std::nullopt, {"Bob"})); // handles compared as given
 }
 
 TEST(CommentDisplayMode, CasesAndCycle) {
@@ -129,9 +136,9 @@ TEST(CommentDisplayMode, StoredSettingDefaultsToCompact) {
 TEST(CommentDisplayMode, LegacyShowCommentsMigratesOnce) {
     struct Case {
         const char* name;
-        QVariant legacy;       // invalid = absent
-        QVariant current;      // invalid = absent
-        QVariant expected;     // invalid = still absent
+        QVariant legacy;   // invalid = absent
+        QVariant current;  // invalid = absent
+        QVariant expected; // invalid = still absent
     };
     const Case cases[] = {
         {"true", true, {}, "compact"},
@@ -152,7 +159,7 @@ TEST(CommentDisplayMode, LegacyShowCommentsMigratesOnce) {
                 settings.setValue("commentDisplayMode", c.current);
             settings.sync();
         }
-        QSettings settings;  // read back as the application would after a restart
+        QSettings settings; // read back as the application would after a restart
         CommentDisplayMode::migrateLegacySetting();
         EXPECT_EQ(settings.value("commentDisplayMode"), c.expected) << c.name;
         if (c.legacy.isValid()) {

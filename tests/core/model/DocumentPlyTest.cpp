@@ -16,8 +16,7 @@ using DocumentPly::Origin;
 
 namespace {
 
-chess::Position fen(const char* text)
-{
+chess::Position fen(const char* text) {
     auto position = chess::Position::fromFen(text);
     EXPECT_TRUE(position.has_value()) << text;
     return position.value_or(chess::Position::standard());
@@ -25,8 +24,7 @@ chess::Position fen(const char* text)
 
 } // namespace
 
-TEST(DocumentPlyOrigin, StandardAndClampedNumber)
-{
+TEST(DocumentPlyOrigin, StandardAndClampedNumber) {
     EXPECT_EQ(Origin::standard(), Origin(Color::white, 1));
     EXPECT_EQ(Origin(), Origin::standard());
     EXPECT_EQ(Origin(Color::black, 0).firstMoveNumber, 1);
@@ -37,8 +35,7 @@ TEST(DocumentPlyOrigin, StandardAndClampedNumber)
     EXPECT_EQ(set.size(), 2);
 }
 
-TEST(DocumentPly, PlyColourNumberAndLabel)
-{
+TEST(DocumentPly, PlyColourNumberAndLabel) {
     struct Case {
         Origin origin;
         std::int64_t ply;
@@ -62,8 +59,7 @@ TEST(DocumentPly, PlyColourNumberAndLabel)
     }
 }
 
-TEST(DocumentPly, AdvanceAndDistance)
-{
+TEST(DocumentPly, AdvanceAndDistance) {
     EXPECT_EQ(DocumentPly::advance(1, 12, Color::black), (DocumentPly::Turn{13, Color::white}));
     EXPECT_EQ(DocumentPly::advance(0, 12, Color::black), (DocumentPly::Turn{12, Color::black}));
     EXPECT_EQ(DocumentPly::advance(3, 1, Color::white), (DocumentPly::Turn{2, Color::black}));
@@ -74,8 +70,7 @@ TEST(DocumentPly, AdvanceAndDistance)
     EXPECT_EQ(DocumentPly::plyDistance(40, Color::black, 40, Color::black), 0);
 }
 
-TEST(DocumentPly, LastMoveNumberAndMover)
-{
+TEST(DocumentPly, LastMoveNumberAndMover) {
     const auto whiteToMove1 = fen("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
     const auto whiteToMove10 = fen("4k3/8/8/8/8/8/8/4K3 w - - 0 10");
     const auto blackToMove10 = fen("4k3/8/8/8/8/8/8/4K3 b - - 0 10");
@@ -86,16 +81,16 @@ TEST(DocumentPly, LastMoveNumberAndMover)
     EXPECT_TRUE(DocumentPly::whiteJustMoved(blackToMove10));
 }
 
-TEST(DocumentPly, FenTagOfPgnText)
-{
+TEST(DocumentPly, FenTagOfPgnText) {
     struct Case {
         const char* pgn;
         std::optional<QString> tag;
     };
     const std::vector<Case> cases = {
-        {"[Event \"x\"]\n[FEN \"  8/8/8/8/8/8/8/8 b - - 0 40\t \"]\n", QStringLiteral("8/8/8/8/8/8/8/8 b - - 0 40")},
+        {"[Event \"x\"]\n[FEN \"  8/8/8/8/8/8/8/8 b - - 0 40\t \"]\n",
+         QStringLiteral("8/8/8/8/8/8/8/8 b - - 0 40")},
         {"[fen \"8/8/8/8/8/8/8/8 b - - 0 40\"]", std::nullopt},
-        {"[FEN  \"8/8/8/8/8/8/8/8 b - - 0 40\"]", std::nullopt},  // two spaces: not the tag form
+        {"[FEN  \"8/8/8/8/8/8/8/8 b - - 0 40\"]", std::nullopt}, // two spaces: not the tag form
         {"[FEN \"8/8/8/8/8/8/8/8 b - - 0 40", std::nullopt},
         {"[FEN \"   \"]", std::nullopt},
         {"[FEN \"\"]", std::nullopt},
@@ -111,14 +106,14 @@ TEST(DocumentPly, FenTagOfPgnText)
     }
 }
 
-TEST(DocumentPly, OriginOfPgnText)
-{
+TEST(DocumentPly, OriginOfPgnText) {
     struct Case {
         const char* pgn;
         Origin origin;
     };
     const std::vector<Case> cases = {
-        {"[SetUp \"1\"]\n[FEN \"  4k3/8/8/8/8/8/8/4K3 b - - 3 40  \"]\n\n40... Kd7 *", Origin(Color::black, 40)},
+        {"[SetUp \"1\"]\n[FEN \"  4k3/8/8/8/8/8/8/4K3 b - - 3 40  \"]\n\n40... Kd7 *",
+         Origin(Color::black, 40)},
         {"[FEN \"4k3/8/8/8/8/8/8/4K3 w - - 0 0\"]", Origin(Color::white, 1)},
         {"[FEN \"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1\"]", Origin(Color::black, 1)},
         {"[fen \"4k3/8/8/8/8/8/8/4K3 b - - 3 40\"]", Origin::standard()},
@@ -134,8 +129,7 @@ TEST(DocumentPly, OriginOfPgnText)
 }
 
 // The tree's nodes show the same move numbers as the ply arithmetic gives.
-TEST(DocumentPly, AgreesWithMoveNodeNumbers)
-{
+TEST(DocumentPly, AgreesWithMoveNodeNumbers) {
     for (const char* start : {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 12",
                               "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"}) {
         SCOPED_TRACE(start);
@@ -147,7 +141,7 @@ TEST(DocumentPly, AgreesWithMoveNodeNumbers)
         for (const char* san : {"Nf6", "Nf3", "Nc6", "Nc3", "Ng8", "Ng1"}) {
             auto move = chess::parseSan(node->position(), san);
             if (!move)
-                continue;  // only the moves of the side to move apply
+                continue; // only the moves of the side to move apply
             auto next = node->position().play(*move);
             ASSERT_TRUE(next.has_value());
             auto child = MoveNode::makeChild(QUuid::createUuid(), *move, *next, node);

@@ -11,27 +11,25 @@
 namespace corvane {
 namespace {
 
-QJsonObject parse(const char* text)
-{
+QJsonObject parse(const char* text) {
     return QJsonDocument::fromJson(QByteArray(text)).object();
 }
 
-QByteArray compact(const QJsonObject& object)
-{
+QByteArray compact(const QJsonObject& object) {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
 struct LineTextCase {
     std::optional<double> cp;
     std::optional<int> mate;
-    double winPercent;   // from Python: 50 + 50 * (2 / (1 + exp(-0.005 * cp)) - 1)
+    double winPercent; // from Python: 50 + 50 * (2 / (1 + exp(-0.005 * cp)) - 1)
     const char* plain;
     const char* inverted;
 };
 
 TEST(EngineLine, WinPercentAndEvaluationText) {
     const LineTextCase cases[] = {
-        {250, 3, 100, "M3", "-M3"},       // mate wins over centipawns
+        {250, 3, 100, "M3", "-M3"}, // mate wins over centipawns
         {std::nullopt, -2, 0, "-M2", "M2"},
         {std::nullopt, 0, 0, "-M0", "-M0"},
         {0, std::nullopt, 50, "+0.00", "+0.00"},
@@ -55,7 +53,8 @@ TEST(EngineLine, JsonLeavesOutAbsentScores) {
     EXPECT_EQ(EngineLine::fromJson(parse(R"({"moves":[]})")), bare);
 
     const EngineLine full{{QStringLiteral("e4"), QStringLiteral("e5")}, -31.5, 4};
-    EXPECT_EQ(compact(full.toJson()), QByteArray(R"({"evalCentipawns":-31.5,"evalMate":4,"moves":["e4","e5"]})"));
+    EXPECT_EQ(compact(full.toJson()),
+              QByteArray(R"({"evalCentipawns":-31.5,"evalMate":4,"moves":["e4","e5"]})"));
     EXPECT_EQ(EngineLine::fromJson(full.toJson()), full);
     EXPECT_EQ(EngineLine::fromJson(parse(R"({"moves":["Nf3"],"evalCentipawns":null,"evalMate":null})")),
               (EngineLine{{QStringLiteral("Nf3")}, std::nullopt, std::nullopt}));
@@ -75,8 +74,7 @@ TEST(EngineLine, JsonRejectsMissingOrMistypedValues) {
     EXPECT_FALSE(EngineLine::fromJson(QJsonValue(QStringLiteral("x"))).has_value());
 }
 
-MoveAnnotation sampleAnnotation()
-{
+MoveAnnotation sampleAnnotation() {
     return MoveAnnotation{
         MoveClassification::inaccuracy,
         62.5,
@@ -118,7 +116,8 @@ TEST(MoveAnnotation, JsonRoundTripAndOptionalFields) {
 
 TEST(MoveAnnotation, DecodingNeedsTheFirstFiveKeys) {
     const QJsonObject good = sampleAnnotation().toJson();
-    for (const char* key : {"classification", "winPercentBefore", "winPercentAfter", "bestLines", "accuracy"}) {
+    for (const char* key :
+         {"classification", "winPercentBefore", "winPercentAfter", "bestLines", "accuracy"}) {
         QJsonObject missing = good;
         missing.remove(QString::fromLatin1(key));
         EXPECT_FALSE(MoveAnnotation::fromJson(missing).has_value()) << key;
@@ -132,12 +131,12 @@ TEST(MoveAnnotation, DecodingNeedsTheFirstFiveKeys) {
         {"classification", QStringLiteral("superb"), false}, // not one of the eleven raw values
         {"classification", QStringLiteral("Blunder"), false},
         {"accuracy", QStringLiteral("71"), false},
-        {"bestLines", QJsonArray{QJsonObject{}}, false},      // a line without "moves"
+        {"bestLines", QJsonArray{QJsonObject{}}, false}, // a line without "moves"
         {"bestMoveFromSquare", 6.5, false},
         {"enrichedLines", QStringLiteral("none"), false},
         {"enrichedLines", QJsonValue::Null, true},
         {"enrichedDepth", QJsonValue::Null, true},
-        {"unknownKey", 3, true},                             // keys the record does not define are ignored
+        {"unknownKey", 3, true}, // keys the record does not define are ignored
     };
     for (const auto& c : cases) {
         QJsonObject changed = good;

@@ -9,28 +9,24 @@
 namespace corvane {
 namespace {
 
-using test::addLine;
 using chess::Move;
+using test::addLine;
 
-std::unique_ptr<GameDocument> standardDocument()
-{
+std::unique_ptr<GameDocument> standardDocument() {
     return std::make_unique<GameDocument>(chess::Position::standard(), GameTags());
 }
 
-Move uci(const char* text)
-{
+Move uci(const char* text) {
     const QString t = QString::fromLatin1(text);
     return Move(ChessUtilities::squareIndex(QStringView(t).mid(0, 2)),
                 ChessUtilities::squareIndex(QStringView(t).mid(2, 2)));
 }
 
-chess::Square sq(const char* name)
-{
+chess::Square sq(const char* name) {
     return ChessUtilities::squareIndex(QString::fromLatin1(name));
 }
 
-std::vector<MoveNode::Ptr> childrenOf(const MoveNode::Ptr& node)
-{
+std::vector<MoveNode::Ptr> childrenOf(const MoveNode::Ptr& node) {
     return node->children();
 }
 
@@ -336,24 +332,31 @@ TEST(GameDocumentEdits, UndoAndRedoDirtyTheDocumentAgain) {
 }
 
 TEST(GameDocumentEdits, ImportingRegistersNoUndoAndStaysClean) {
-    const std::vector<std::pair<const char*, std::function<void(GameDocument&, const MoveNode::Ptr&)>>> edits = {
-        {"addMove", [](GameDocument& d, const MoveNode::Ptr&) { d.addMove(uci("d2d4"), d.root()); }},
-        {"addMoves", [](GameDocument& d, const MoveNode::Ptr& n) { d.addMoves({"e5", "Nf3"}, n); }},
-        {"deleteMove", [](GameDocument& d, const MoveNode::Ptr& n) { d.deleteMove(n); }},
-        {"promoteToMainLine", [](GameDocument& d, const MoveNode::Ptr&) {
-             d.addMove(uci("d2d4"), d.root());
-             d.promoteToMainLine(d.root()->children().back());
-         }},
-        {"setComment", [](GameDocument& d, const MoveNode::Ptr& n) { d.setComment("Bien", n); }},
-        {"toggleArrow", [](GameDocument& d, const MoveNode::Ptr& n) {
-             d.toggleArrow(sq("e2"), sq("e4"), AnnotationColor::red, n);
-         }},
-        {"setNAG", [](GameDocument& d, const MoveNode::Ptr& n) { d.setNAG(NAG::blunder, n); }},
-        {"keepEphemeral", [](GameDocument& d, const MoveNode::Ptr& n) {
-             d.addEphemeralLine({"c5"}, n);
-             d.keepEphemeral();
-         }},
-    };
+    const std::vector<std::pair<const char*, std::function<void(GameDocument&, const MoveNode::Ptr&)>>>
+        edits = {
+            {"addMove", [](GameDocument& d, const MoveNode::Ptr&) { d.addMove(uci("d2d4"), d.root()); }},
+            {"addMoves",
+             [](GameDocument& d, const MoveNode::Ptr& n) {
+                 d.addMoves({"e5", "Nf3"}, n);
+             }},
+            {"deleteMove", [](GameDocument& d, const MoveNode::Ptr& n) { d.deleteMove(n); }},
+            {"promoteToMainLine",
+             [](GameDocument& d, const MoveNode::Ptr&) {
+                 d.addMove(uci("d2d4"), d.root());
+                 d.promoteToMainLine(d.root()->children().back());
+             }},
+            {"setComment", [](GameDocument& d, const MoveNode::Ptr& n) { d.setComment("Bien", n); }},
+            {"toggleArrow",
+             [](GameDocument& d, const MoveNode::Ptr& n) {
+                 d.toggleArrow(sq("e2"), sq("e4"), AnnotationColor::red, n);
+             }},
+            {"setNAG", [](GameDocument& d, const MoveNode::Ptr& n) { d.setNAG(NAG::blunder, n); }},
+            {"keepEphemeral",
+             [](GameDocument& d, const MoveNode::Ptr& n) {
+                 d.addEphemeralLine({"c5"}, n);
+                 d.keepEphemeral();
+             }},
+        };
     for (const auto& [name, edit] : edits) {
         SCOPED_TRACE(name);
         auto doc = standardDocument();

@@ -12,8 +12,7 @@ namespace {
 using test::addChild;
 using test::addLine;
 
-std::unique_ptr<GameDocument> standardDocument()
-{
+std::unique_ptr<GameDocument> standardDocument() {
     return std::make_unique<GameDocument>(chess::Position::standard(), GameTags());
 }
 
@@ -144,7 +143,11 @@ TEST(GameDocument, TitleAndStudyFlag) {
 }
 
 TEST(GameDocument, GameURL) {
-    struct Case { const char* link; const char* site; const char* expected; };
+    struct Case {
+        const char* link;
+        const char* site;
+        const char* expected;
+    };
     const Case cases[] = {
         {nullptr, "?", nullptr},
         {nullptr, "https://lichess.org/abc", "https://lichess.org/abc"},

@@ -83,7 +83,8 @@ TEST(GameTags, JsonIsStrict) {
     tags.result = GameResult::draw;
     tags.other["ECO"] = "B01";
     const QJsonObject json = tags.toJson();
-    EXPECT_EQ(json.keys(), (QStringList{"black", "date", "event", "other", "result", "round", "site", "white"}));
+    EXPECT_EQ(json.keys(),
+              (QStringList{"black", "date", "event", "other", "result", "round", "site", "white"}));
     EXPECT_EQ(json["result"].toString(), "1/2-1/2");
     EXPECT_EQ(GameTags::fromJson(json), tags);
 

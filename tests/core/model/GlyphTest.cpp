@@ -19,12 +19,20 @@ TEST(NAG, NumericCodesRoundTripAndRejectOutOfRange) {
 
 TEST(NAG, SplitSuffixTakesOneGlyphLongestFirst) {
     using namespace NAGInfo;
-    struct Case { const char* in; std::optional<NAG> nag; const char* rest; };
+    struct Case {
+        const char* in;
+        std::optional<NAG> nag;
+        const char* rest;
+    };
     const Case cases[] = {
-        {"Nf3!?", NAG::interesting, "Nf3"}, {"e4?!", NAG::dubious, "e4"},
-        {"e4!!", NAG::brilliant, "e4"},     {"e4!", NAG::good, "e4"},
-        {"e4", std::nullopt, "e4"},         {"Qxf7??", NAG::blunder, "Qxf7"},
-        {"e4?", NAG::mistake, "e4"},        {"e4!!!", NAG::brilliant, "e4!"},
+        {"Nf3!?", NAG::interesting, "Nf3"},
+        {"e4?!", NAG::dubious, "e4"},
+        {"e4!!", NAG::brilliant, "e4"},
+        {"e4!", NAG::good, "e4"},
+        {"e4", std::nullopt, "e4"},
+        {"Qxf7??", NAG::blunder, "Qxf7"},
+        {"e4?", NAG::mistake, "e4"},
+        {"e4!!!", NAG::brilliant, "e4!"},
         {"", std::nullopt, ""},
     };
     for (const Case& c : cases) {
@@ -50,8 +58,8 @@ TEST(NAG, PropertiesAndRawValues) {
 TEST(MoveClassification, RawValuesLabelsAndGlyphs) {
     using namespace MoveClassificationInfo;
     ASSERT_EQ(allCases.size(), 11u);
-    const char* raws[] = {"brilliant", "excellent", "book",    "best",    "great",  "good",
-                          "inaccuracy", "mistake",  "missed", "blunder", "forced"};
+    const char* raws[] = {"brilliant",  "excellent", "book",   "best",    "great", "good",
+                          "inaccuracy", "mistake",   "missed", "blunder", "forced"};
     for (size_t i = 0; i < allCases.size(); ++i) {
         EXPECT_EQ(rawValue(allCases[i]), raws[i]);
         EXPECT_EQ(fromRawValue(raws[i]), allCases[i]);

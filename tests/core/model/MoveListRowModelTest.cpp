@@ -14,35 +14,37 @@ using Row = MoveListRowModel::Row;
 
 namespace {
 
-QString uuidText(const MoveNode::Ptr& node) { return node->id().toString(QUuid::WithoutBraces).toUpper(); }
-QString pairID(const MoveNode::Ptr& node) { return QStringLiteral("p-") + uuidText(node); }
-QString crossID(const MoveNode::Ptr& node) { return QStringLiteral("x-") + uuidText(node); }
+QString uuidText(const MoveNode::Ptr& node) {
+    return node->id().toString(QUuid::WithoutBraces).toUpper();
+}
+QString pairID(const MoveNode::Ptr& node) {
+    return QStringLiteral("p-") + uuidText(node);
+}
+QString crossID(const MoveNode::Ptr& node) {
+    return QStringLiteral("x-") + uuidText(node);
+}
 
 // A move tree built from SAN texts; moves are appended in the order they are played.
 struct Tree {
     MoveNode::Ptr root;
 
     explicit Tree(const char* fen = nullptr)
-        : root(MoveNode::makeRoot(fen ? *chess::Position::fromFen(fen) : chess::Position::standard()))
-    {
-    }
+        : root(MoveNode::makeRoot(fen ? *chess::Position::fromFen(fen) : chess::Position::standard())) {}
 
-    MoveNode::Ptr add(const MoveNode::Ptr& parent, const char* san)
-    {
+    MoveNode::Ptr add(const MoveNode::Ptr& parent, const char* san) {
         const auto move = chess::parseSan(parent->position(), san);
         EXPECT_TRUE(move.has_value()) << san;
         return add(parent, move.value());
     }
-    MoveNode::Ptr add(const MoveNode::Ptr& parent, chess::Move move)
-    {
+    MoveNode::Ptr add(const MoveNode::Ptr& parent, chess::Move move) {
         auto child = MoveNode::makeChild(QUuid::createUuid(), move, *parent->position().play(move), parent);
         parent->appendChild(child);
         return child;
     }
 };
 
-void expectPair(const Row& row, std::int64_t number, const MoveNode::Ptr& white, const MoveNode::Ptr& black, bool alt)
-{
+void expectPair(const Row& row, std::int64_t number, const MoveNode::Ptr& white, const MoveNode::Ptr& black,
+                bool alt) {
     const MoveListRowModel::Pair* pair = row.pair();
     ASSERT_NE(pair, nullptr) << row.id().toStdString();
     EXPECT_EQ(pair->number, number);
@@ -52,8 +54,7 @@ void expectPair(const Row& row, std::int64_t number, const MoveNode::Ptr& white,
     EXPECT_EQ(pair->id, (white ? white : black)->id());
 }
 
-const MoveListRowModel::Crossroads& expectCrossroads(const Row& row, const MoveNode::Ptr& replaced)
-{
+const MoveListRowModel::Crossroads& expectCrossroads(const Row& row, const MoveNode::Ptr& replaced) {
     static const MoveListRowModel::Crossroads empty;
     const MoveListRowModel::Crossroads* c = row.crossroads();
     EXPECT_NE(c, nullptr) << row.id().toStdString();
@@ -66,8 +67,7 @@ const MoveListRowModel::Crossroads& expectCrossroads(const Row& row, const MoveN
 
 } // namespace
 
-TEST(MoveListRowModel, RootOnlyGivesNothing)
-{
+TEST(MoveListRowModel, RootOnlyGivesNothing) {
     Tree tree;
     const auto model = MoveListRowModel::build(tree.root, VariationDisplayMode::all, nullptr);
     EXPECT_TRUE(model.rows.empty());
@@ -75,8 +75,7 @@ TEST(MoveListRowModel, RootOnlyGivesNothing)
     EXPECT_TRUE(model.deepRowIDByNodeID.isEmpty());
 }
 
-TEST(MoveListRowModel, MainLinePairs)
-{
+TEST(MoveListRowModel, MainLinePairs) {
     Tree tree;
     const auto e4 = tree.add(tree.root, "e4");
     const auto e5 = tree.add(e4, "e5");
@@ -89,15 +88,15 @@ TEST(MoveListRowModel, MainLinePairs)
     EXPECT_EQ(model.rows[0].id(), pairID(e4));
     EXPECT_EQ(model.rows[1].id(), pairID(nf3));
 
-    const QHash<QUuid, QString> expected{{e4->id(), pairID(e4)}, {e5->id(), pairID(e4)}, {nf3->id(), pairID(nf3)}};
+    const QHash<QUuid, QString> expected{
+        {e4->id(), pairID(e4)}, {e5->id(), pairID(e4)}, {nf3->id(), pairID(nf3)}};
     EXPECT_EQ(model.rowIDByNodeID, expected);
     EXPECT_TRUE(model.deepRowIDByNodeID.isEmpty());
 }
 
 // A game set up with Black to move opens with a pair holding only Black's move,
 // numbered from the position, not from 1.
-TEST(MoveListRowModel, GameStartingWithBlackToMove)
-{
+TEST(MoveListRowModel, GameStartingWithBlackToMove) {
     Tree tree("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 12");
     const auto e5 = tree.add(tree.root, "e5");
     const auto c5 = tree.add(tree.root, "c5");
@@ -114,8 +113,7 @@ TEST(MoveListRowModel, GameStartingWithBlackToMove)
     expectPair(model.rows[2], 13, nf3, nc6, true);
 }
 
-TEST(MoveListRowModel, CrossroadsByDisplayMode)
-{
+TEST(MoveListRowModel, CrossroadsByDisplayMode) {
     Tree tree;
     const auto e4 = tree.add(tree.root, "e4");
     const auto e5 = tree.add(e4, "e5");
@@ -157,8 +155,7 @@ TEST(MoveListRowModel, CrossroadsByDisplayMode)
 
 // White's alternatives come before Black's, for a completed pair and for a
 // White move left without a reply, whether it ends the line or not.
-TEST(MoveListRowModel, CrossroadsOrderAroundPairs)
-{
+TEST(MoveListRowModel, CrossroadsOrderAroundPairs) {
     Tree tree;
     const auto e4 = tree.add(tree.root, "e4");
     const auto d4 = tree.add(tree.root, "d4");
@@ -176,8 +173,7 @@ TEST(MoveListRowModel, CrossroadsOrderAroundPairs)
     EXPECT_EQ(expectCrossroads(model.rows[4], nf3).options.at(0).root, bc4);
 }
 
-TEST(MoveListRowModel, NestedCrossroads)
-{
+TEST(MoveListRowModel, NestedCrossroads) {
     // 1.e4 e5 (1...c5 2.Nf3 (2.c3 d5 (2...Nf6)) d6) 2.Nf3
     Tree tree;
     const auto e4 = tree.add(tree.root, "e4");
@@ -227,8 +223,7 @@ TEST(MoveListRowModel, NestedCrossroads)
     EXPECT_EQ(principal.deepRowIDByNodeID.value(d6->id()), crossID(e5));
 }
 
-TEST(MoveListRowModel, CrossroadsNeedsASibling)
-{
+TEST(MoveListRowModel, CrossroadsNeedsASibling) {
     Tree tree;
     const auto e4 = tree.add(tree.root, "e4");
     EXPECT_FALSE(MoveListRowModel::crossroads(tree.root, 1, VariationDisplayMode::all, nullptr));
@@ -242,10 +237,9 @@ TEST(MoveListRowModel, CrossroadsNeedsASibling)
     EXPECT_EQ(MoveListRowModel::line(tree.root), (std::vector<MoveNode::Ptr>{tree.root, e4}));
 }
 
-TEST(MoveListRowModel, Letters)
-{
-    const std::vector<std::pair<std::int64_t, const char*>> cases = {
-        {0, "A"}, {1, "B"}, {24, "Y"}, {25, "Z"}, {26, "Z"}, {1000, "Z"}};
+TEST(MoveListRowModel, Letters) {
+    const std::vector<std::pair<std::int64_t, const char*>> cases = {{0, "A"},  {1, "B"},  {24, "Y"},
+                                                                     {25, "Z"}, {26, "Z"}, {1000, "Z"}};
     for (const auto& [index, letter] : cases)
         EXPECT_EQ(MoveListRowModel::letter(index), letter) << index;
 
@@ -265,13 +259,12 @@ TEST(MoveListRowModel, Letters)
     EXPECT_EQ(letters, "ABCDEFGHIJKLMNOPQRSTUVWXYZZ");
 }
 
-TEST(MoveListRowModel, StudyLosses)
-{
+TEST(MoveListRowModel, StudyLosses) {
     Tree tree;
     const auto e4 = tree.add(tree.root, "e4");
     const auto d4 = tree.add(tree.root, "d4");
     const auto c4 = tree.add(tree.root, "c4");
-    tree.add(tree.root, "Nf3");  // no verdict
+    tree.add(tree.root, "Nf3"); // no verdict
 
     struct Case {
         std::optional<double> replaced, first, second;
@@ -279,7 +272,7 @@ TEST(MoveListRowModel, StudyLosses)
     };
     const std::vector<Case> cases = {
         {4.5, 3, 5, true},
-        {4, 3, 5, false},  // 3 + 1 is not less than 4
+        {4, 3, 5, false}, // 3 + 1 is not less than 4
         {4, std::nullopt, std::nullopt, std::nullopt},
         {std::nullopt, 0, 0, std::nullopt},
         {10, std::nullopt, 8.5, true},
@@ -293,7 +286,8 @@ TEST(MoveListRowModel, StudyLosses)
         if (c.second)
             analysis.moveVerdicts.insert(c4->id(), {*c.second});
 
-        const auto model = MoveListRowModel::build(tree.root, VariationDisplayMode::all, analysis.lossLookup());
+        const auto model =
+            MoveListRowModel::build(tree.root, VariationDisplayMode::all, analysis.lossLookup());
         ASSERT_EQ(model.rows.size(), 2u);
         const auto& x = expectCrossroads(model.rows[1], e4);
         ASSERT_EQ(x.options.size(), 3u);
@@ -305,8 +299,7 @@ TEST(MoveListRowModel, StudyLosses)
     }
 }
 
-TEST(VariationDisplayMode, RawValuesAndDepths)
-{
+TEST(VariationDisplayMode, RawValuesAndDepths) {
     for (VariationDisplayMode mode : VariationDisplayModeInfo::allCases)
         EXPECT_EQ(VariationDisplayModeInfo::fromRawValue(VariationDisplayModeInfo::rawValue(mode)), mode);
     EXPECT_EQ(VariationDisplayModeInfo::rawValue(VariationDisplayMode::principal), "principal");
@@ -316,8 +309,7 @@ TEST(VariationDisplayMode, RawValuesAndDepths)
     EXPECT_EQ(VariationDisplayModeInfo::maxDepth(VariationDisplayMode::none), 0);
 }
 
-TEST(VariationDisplayMode, StoredSetting)
-{
+TEST(VariationDisplayMode, StoredSetting) {
     test::ScopedSettings settings;
     EXPECT_EQ(VariationDisplayModeInfo::stored(), VariationDisplayMode::all);
 

@@ -26,9 +26,9 @@ TEST(MoveNode, VariationsAndDepth) {
     auto root = MoveNode::makeRoot(chess::Position::standard());
     auto e4 = addChild(root, "e2e4");
     auto e5 = addChild(e4, "e7e5");
-    auto c5 = addChild(e4, "c7c5");        // second child of a main-line node
+    auto c5 = addChild(e4, "c7c5"); // second child of a main-line node
     auto nf3 = addChild(c5, "g1f3");
-    auto nc3 = addChild(c5, "b1c3");       // variation inside a variation
+    auto nc3 = addChild(c5, "b1c3"); // variation inside a variation
     auto d6 = addChild(nc3, "d7d6");
 
     EXPECT_TRUE(e5->isOnMainLine());
@@ -70,7 +70,7 @@ TEST(MoveNode, IdentityIsTheId) {
     EXPECT_EQ(*a, *a);
     EXPECT_EQ(b->ply(), 1);
     EXPECT_EQ(b->parent(), root);
-    EXPECT_EQ(root->children().size(), 1u);  // the factory does not append
+    EXPECT_EQ(root->children().size(), 1u); // the factory does not append
 }
 
 TEST(MoveNode, DetachedNodeKeepsItsSubtree) {

@@ -24,14 +24,14 @@ TEST(RulesGame, MainLineOnlyPassingOverPreviews) {
     auto preview = addChild(doc.root(), "d2d4");
     preview->setEphemeral(true);
     auto e4 = addChild(doc.root(), "e2e4");
-    addChild(e4, "c7c5");  // a variation stays out
+    addChild(e4, "c7c5"); // a variation stays out
     std::vector<MoveNode::Ptr> line{e4};
     MoveNode::Ptr node = e4;
     const char* shuffle[] = {"g8f6", "g1f3", "f6g8", "f3g1"};
     for (int i = 0; i < 39; ++i)
         line.push_back(node = addChild(node, shuffle[i % 4]));
     auto children = e4->children();
-    std::swap(children[0], children[1]);  // the shuffle line is the main one
+    std::swap(children[0], children[1]); // the shuffle line is the main one
     e4->setChildren(children);
 
     const auto rules = doc.rulesGame();

@@ -10,8 +10,7 @@ struct Counter {
     UndoManager undo;
     int value = 0;
 
-    void set(int v, const QString& name)
-    {
+    void set(int v, const QString& name) {
         const int old = value;
         value = v;
         undo.registerUndo([this, old, name] { set(old, name); });

@@ -13,10 +13,22 @@ TEST(PGNClock, ReadsOneToThreeFieldsUpToOneHundredHours) {
         std::optional<double> seconds;
     };
     const Case cases[] = {
-        {"1:02:03.5", 3723.5}, {"0:05", 5},        {"0:03:00", 180},       {"100:00:00", 360000},
-        {"1::30", 90},         {"42", 42},         {"100:00:01", std::nullopt}, {"-0:05", std::nullopt},
-        {"0:-5", std::nullopt}, {" 0:05", std::nullopt}, {"1:2:3:4", std::nullopt}, {"", std::nullopt},
-        {":::", std::nullopt}, {"1:xx", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
+        {"1:02:03.5", 3723.5},
+        {"0:05", 5},
+        {"0:03:00", 180},
+        {"100:00:00", 360000},
+        {"1::30", 90},
+        {"42", 42},
+        {"100:00:01", std::nullopt},
+        {"-0:05", std::nullopt},
+        {"0:-5", std::nullopt},
+        {" 0:05", std::nullopt},
+        {"1:2:3:4", std::nullopt},
+        {"", std::nullopt},
+        {":::", std::nullopt},
+        {"1:xx", std::nullopt},
+        {"inf", std::nullopt},
+        {"nan", std::nullopt},
         {"1,5", std::nullopt},
     };
     for (const Case& c : cases)
@@ -24,8 +36,8 @@ TEST(PGNClock, ReadsOneToThreeFieldsUpToOneHundredHours) {
 }
 
 TEST(PGNCommentCommands, ReadsArrowsSquaresClockAndBranchName) {
-    const auto read = importer::parseCommentCommands(
-        "Plan [%cal Ge2e4,Rd7d5] [%csl Ye4, Bd5 ,rc3,Rz9] [%cal gA1A2,YA1H8] [%clk 0:03:00] [%bname  Main idea ]");
+    const auto read = importer::parseCommentCommands("Plan [%cal Ge2e4,Rd7d5] [%csl Ye4, Bd5 ,rc3,Rz9] [%cal "
+                                                     "gA1A2,YA1H8] [%clk 0:03:00] [%bname  Main idea ]");
     ASSERT_EQ(read.arrows.size(), 3u);
     EXPECT_EQ(read.arrows[0].pgnToken(), "Ge2e4");
     EXPECT_EQ(read.arrows[1].pgnToken(), "Rd7d5");

@@ -31,14 +31,15 @@ TEST(PGNContainerSplit, LeadingBlankLines) {
 
 TEST(PGNContainerSplit, CommentsAreNotMovetext) {
     const QString next = "[Event \"N\"]\n1. c4 *\n";
-    for (const QString& body : {QString("; only a comment\n"), QString("% escape line\n"),
-                                QString("{ a brace comment }\n")}) {
+    for (const QString& body :
+         {QString("; only a comment\n"), QString("% escape line\n"), QString("{ a brace comment }\n")}) {
         const QString first = "[Event \"F\"]\n" + body;
         EXPECT_EQ(PGNContainer::split(first + next).size(), 1) << body.toStdString();
     }
     // A tag-like line inside a comment spanning lines starts nothing.
     const QString text = "[Event \"F\"]\n1. e4 {see\n[Event \"fake\"]\n} e5\n" + next;
-    EXPECT_EQ(PGNContainer::split(text), (QStringList{"[Event \"F\"]\n1. e4 {see\n[Event \"fake\"]\n} e5\n", next}));
+    EXPECT_EQ(PGNContainer::split(text),
+              (QStringList{"[Event \"F\"]\n1. e4 {see\n[Event \"fake\"]\n} e5\n", next}));
     // Lone carriage returns break lines too.
     EXPECT_EQ(PGNContainer::split("[A \"1\"]\r1. e4 *\r\r[B \"2\"]\r1. d4 *").size(), 2);
 }
@@ -47,8 +48,9 @@ TEST(PGNContainerSplit, CommentsAreNotMovetext) {
 // byte for byte from their segments.
 TEST(PGNContainerSplit, SegmentsJoinBackExactly) {
     const QStringList pieces = {
-        "[Event \"x\"]", "[Site \"y z\"]", "1. e4 e5", "{comment", "}", "{ one }", "; rest",
-        "% escape", "  ", "", "2. Nf3 Nc6 *", "[NotA tag]", "[T\t\"v\"]", "é ü",
+        "[Event \"x\"]", "[Site \"y z\"]", "1. e4 e5",   "{comment", "}",
+        "{ one }",       "; rest",         "% escape",   "  ",       "",
+        "2. Nf3 Nc6 *",  "[NotA tag]",     "[T\t\"v\"]", "é ü",
     };
     const QStringList breaks = {"\n", "\r\n", "\r", "\n\n", "\r\n\r\n"};
     QRandomGenerator rng(42);

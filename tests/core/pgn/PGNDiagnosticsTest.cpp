@@ -17,7 +17,7 @@ namespace importer = PGNDocumentImporter;
 
 // Installs a base folder and a recording warning handler for one test.
 class Diagnostics : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         importer::setDiagnosticsBaseDirectory([path = base.path()] { return path; });
         importer::setWarningHandler([this](const QString& message, const QString& symbol) {
@@ -42,7 +42,8 @@ protected:
 };
 
 TEST(PGNDocumentImportError, DescriptionsAreTheUserTexts) {
-    EXPECT_EQ(PGNDocumentImportError::invalidPGN("No valid games").errorDescription(), "Invalid PGN: No valid games");
+    EXPECT_EQ(PGNDocumentImportError::invalidPGN("No valid games").errorDescription(),
+              "Invalid PGN: No valid games");
     EXPECT_EQ(PGNDocumentImportError::fileTooLarge("104,9 Mo").errorDescription(),
               QStringLiteral("Fichier PGN trop volumineux (104,9 Mo) — limite 100 Mo"));
     EXPECT_EQ(PGNDocumentImportError::fileNotFound().errorDescription(), "PGN file not found");
@@ -66,7 +67,8 @@ TEST(PGNDiagnostics, LabelNamesTheGame) {
         QString label;
     };
     const Case cases[] = {
-        {"[StudyName \"Najdorf\"]\n[ChapterName \"6.Bg5\"]\n[Event \"E\"]\n\n1. e4", QStringLiteral("Najdorf · 6.Bg5")},
+        {"[StudyName \"Najdorf\"]\n[ChapterName \"6.Bg5\"]\n[Event \"E\"]\n\n1. e4",
+         QStringLiteral("Najdorf · 6.Bg5")},
         {"[StudyName \"\"]\n[Event \"Open\"]\n", ""},
         {"[ChapterName \"Ch\"]\n[Event \"Open\"]\n", "Ch"},
         {"[Event \"Open\"]\n[White \"A\"]\n", "Open"},
@@ -163,9 +165,10 @@ TEST_F(Diagnostics, WithoutBaseFolderNothingIsWrittenButTheWarningComes) {
     importer::checkDiagnosticsFolder();
     EXPECT_FALSE(QDir(folder()).exists());
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_EQ(warnings.first(),
-              QStringLiteral("2 variante(s) abandonnée(s) à la lecture — un coup impossible dans sa position. "
-                             "Le PGN est copié dans le dossier de diagnostic."));
+    EXPECT_EQ(
+        warnings.first(),
+        QStringLiteral("2 variante(s) abandonnée(s) à la lecture — un coup impossible dans sa position. "
+                       "Le PGN est copié dans le dossier de diagnostic."));
     EXPECT_EQ(symbols.first(), "exclamationmark.triangle");
 }
 
@@ -190,9 +193,10 @@ TEST_F(Diagnostics, BatchMergesTheWarningsOfAFile) {
     importer::endBatch();
     EXPECT_FALSE(importer::batchMode());
     ASSERT_EQ(warnings.size(), 1);
-    EXPECT_EQ(warnings.first(),
-              QStringLiteral("3 variante(s) abandonnée(s) à la lecture de ce fichier — un coup impossible dans sa "
-                             "position. Les PGN sont copiés dans le dossier de diagnostic."));
+    EXPECT_EQ(
+        warnings.first(),
+        QStringLiteral("3 variante(s) abandonnée(s) à la lecture de ce fichier — un coup impossible dans sa "
+                       "position. Les PGN sont copiés dans le dossier de diagnostic."));
     EXPECT_EQ(importer::batchAbandonedTotal(), 3); // kept until the next batch begins
     importer::beginBatch();
     EXPECT_EQ(importer::batchAbandonedTotal(), 0);

@@ -36,7 +36,8 @@ TEST(PGNExporter, WritesMoveNumbersAndVariationsAsTheReaderExpects) {
         {"1. e4 e5 (1... c5) 2. Nf3", "1. e4 e5 ( 1... c5) 2. Nf3 *\n"},
         {"1. e4 (1. d4 d5) e5", "1. e4 ( 1. d4 d5) 1... e5 *\n"},
         {"1. e4 {Best by test} e5", "1. e4 {Best by test} 1... e5 *\n"},
-        {"1. e4 e5 (1... c5 2. Nf3 (2. c3) d6) (1... e6) 2. Nf3", "1. e4 e5 ( 1... c5 2. Nf3 ( 2. c3) 2... d6) ( 1... e6) 2. Nf3 *\n"},
+        {"1. e4 e5 (1... c5 2. Nf3 (2. c3) d6) (1... e6) 2. Nf3",
+         "1. e4 e5 ( 1... c5 2. Nf3 ( 2. c3) 2... d6) ( 1... e6) 2. Nf3 *\n"},
         {"1. Nf3!? $5 d5 $4", "1. Nf3!? $5 d5?? $4 *\n"},
     };
     for (const Case& c : cases) {
@@ -46,14 +47,16 @@ TEST(PGNExporter, WritesMoveNumbersAndVariationsAsTheReaderExpects) {
 }
 
 TEST(PGNExporter, WritesTagsRosterFirstThenSortedAndEscaped) {
-    auto document = importer::parse("[Event \"a \\\"q\\\" \\\\ b\"]\n[TimeControl \"180+2\"]\n[SetUp \"1\"]\n"
-                                     "[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 12\"]\n[Opening \"x\"]\n[ECO \"A00\"]\n"
-                                     "[Result \"1/2-1/2\"]\n[annotator \"lower\"]\n\n12. O-O 1/2-1/2");
+    auto document =
+        importer::parse("[Event \"a \\\"q\\\" \\\\ b\"]\n[TimeControl \"180+2\"]\n[SetUp \"1\"]\n"
+                        "[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 12\"]\n[Opening \"x\"]\n[ECO \"A00\"]\n"
+                        "[Result \"1/2-1/2\"]\n[annotator \"lower\"]\n\n12. O-O 1/2-1/2");
     const QString text = PGNExporter::exportGame(*document);
-    EXPECT_TRUE(text.startsWith("[Event \"a \\\"q\\\" \\\\ b\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n"
-                                "[White \"?\"]\n[Black \"?\"]\n[Result \"1/2-1/2\"]\n[ECO \"A00\"]\n"
-                                "[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 12\"]\n[Opening \"x\"]\n[SetUp \"1\"]\n"
-                                "[TimeControl \"180+2\"]\n[annotator \"lower\"]\n\n12. O-O 1/2-1/2\n"))
+    EXPECT_TRUE(
+        text.startsWith("[Event \"a \\\"q\\\" \\\\ b\"]\n[Site \"?\"]\n[Date \"????.??.??\"]\n[Round \"?\"]\n"
+                        "[White \"?\"]\n[Black \"?\"]\n[Result \"1/2-1/2\"]\n[ECO \"A00\"]\n"
+                        "[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 12\"]\n[Opening \"x\"]\n[SetUp \"1\"]\n"
+                        "[TimeControl \"180+2\"]\n[annotator \"lower\"]\n\n12. O-O 1/2-1/2\n"))
         << text.toStdString();
     EXPECT_EQ(importer::parse(text)->tags(), document->tags());
 }
@@ -74,15 +77,17 @@ TEST(PGNExporter, WritesCommentsCommandsAndClocks) {
     e4.setCircles({BoardCircle(QUuid::createUuid(), 35, AnnotationColor::yellow)});
     nodeAt(*document, {0, 0})->setClockSecondsRemaining(-3);
     nodeAt(*document, {0, 0, 0})->setClockSecondsRemaining(3723.5);
-    EXPECT_EQ(PGNExporter::exportGame(*document),
-              roster + "\n{Intro (x) [%cal Ge2e4]} 1. e4 {[%clk 0:01:00] a (b) [%bname Plan (B)] [%cal Re2e4,Bg1f3] "
-                       "[%csl Yd5]} 1... e5 {[%clk 0:00:00]} 2. Nf3 {[%clk 1:02:03.5]} *\n");
+    EXPECT_EQ(
+        PGNExporter::exportGame(*document),
+        roster +
+            "\n{Intro (x) [%cal Ge2e4]} 1. e4 {[%clk 0:01:00] a (b) [%bname Plan (B)] [%cal Re2e4,Bg1f3] "
+            "[%csl Yd5]} 1... e5 {[%clk 0:00:00]} 2. Nf3 {[%clk 1:02:03.5]} *\n");
 }
 
 TEST(PGNExporter, ClockTextRoundsToTenths) {
     const std::pair<double, const char*> cases[] = {
-        {180, "0:03:00"}, {3723.5, "1:02:03.5"}, {59.96, "0:01:00"}, {59.94, "0:00:59.9"}, {0.05, "0:00:00.1"},
-        {-1, "0:00:00"},  {360000, "100:00:00"}, {1e7, "2777:46:40"},
+        {180, "0:03:00"},    {3723.5, "1:02:03.5"}, {59.96, "0:01:00"},    {59.94, "0:00:59.9"},
+        {0.05, "0:00:00.1"}, {-1, "0:00:00"},       {360000, "100:00:00"}, {1e7, "2777:46:40"},
     };
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(PGNExporter::clockText(seconds), text) << seconds;
@@ -105,19 +110,20 @@ TEST(PGNExporter, WritesEvaluationsAndEngineNotesFromTheAnalysis) {
     annotations.insert(nodeAt(*document, {0, 0})->id(), enriched); // Black moved: enriched not negated
     MoveAnnotation blunder;
     blunder.classification = MoveClassification::inaccuracy;
-    blunder.bestLines = {line({"g1f3", "b8c6", "f1b5", "a7a6", "b5a4", "g8f6", "e1g1", "f8e7", "f1e1", "b7b5"},
-                              -20, std::nullopt)};
+    blunder.bestLines = {line(
+        {"g1f3", "b8c6", "f1b5", "a7a6", "b5a4", "g8f6", "e1g1", "f8e7", "f1e1", "b7b5"}, -20, std::nullopt)};
     annotations.insert(nodeAt(*document, {0, 0, 0})->id(), blunder);
     MoveAnnotation mate;
     mate.classification = MoveClassification::blunder;
     mate.bestLines = {line({"g7g6", "h5e5", "d8e7"}, 50, 3)};
     annotations.insert(nodeAt(*document, {0, 0, 0, 0})->id(), mate); // Black moved: mate negated
-    nodeAt(*document, {0, 0, 0, 0})->setNag(NAG::mistake); // its own glyph wins
+    nodeAt(*document, {0, 0, 0, 0})->setNag(NAG::mistake);           // its own glyph wins
 
     EXPECT_EQ(PGNExporter::exportGame(*document, &annotations),
-              roster + QStringLiteral("\n1. e4! $1 {[%eval +0.35]} 1... e5 {[%eval +0.40]} 2. Qh5?! $6 {[%eval -0.20] "
-                                      "Best: g1f3 (-0.20). Line: g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7…} 2... "
-                                      "Nc6? $2 {[%eval #-3] Best: g7g6 (#-3). Line: g7g6 h5e5 d8e7} *\n"));
+              roster + QStringLiteral(
+                           "\n1. e4! $1 {[%eval +0.35]} 1... e5 {[%eval +0.40]} 2. Qh5?! $6 {[%eval -0.20] "
+                           "Best: g1f3 (-0.20). Line: g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7…} 2... "
+                           "Nc6? $2 {[%eval #-3] Best: g7g6 (#-3). Line: g7g6 h5e5 d8e7} *\n"));
     const QString withoutNotes = PGNExporter::exportGame(*document, &annotations, false);
     EXPECT_FALSE(withoutNotes.contains("Best:"));
     EXPECT_TRUE(withoutNotes.contains("{[%eval #-3]}"));
@@ -138,7 +144,8 @@ TEST(PGNExporter, WritesTheFileAtomicallyInUtf8) {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(file.readAll()), PGNExporter::exportGame(*document));
-    EXPECT_THROW(PGNExporter::write(*document, QUrl::fromLocalFile(dir.filePath("missing/game.pgn"))), PGNFileError);
+    EXPECT_THROW(PGNExporter::write(*document, QUrl::fromLocalFile(dir.filePath("missing/game.pgn"))),
+                 PGNFileError);
 }
 
 TEST(PGNExporter, DeepVariationsDoNotExhaustTheStack) {
@@ -153,8 +160,8 @@ TEST(PGNExporter, DeepVariationsDoNotExhaustTheStack) {
             break;
         const QString number = QString::number(position.fullmoveNumber()) +
                                (position.sideToMove() == chess::Color::white ? "." : "...");
-        movetext += number + " " + QString::fromStdString(chess::toSan(position, moves[0])) + " (" + number + " " +
-                    QString::fromStdString(chess::toSan(position, moves[1])) + " ";
+        movetext += number + " " + QString::fromStdString(chess::toSan(position, moves[0])) + " (" + number +
+                    " " + QString::fromStdString(chess::toSan(position, moves[1])) + " ";
         position = position.after(moves[1]);
     }
     movetext += QString(")").repeated(levels);

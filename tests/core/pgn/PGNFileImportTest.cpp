@@ -18,7 +18,6 @@ namespace {
 
 namespace importer = PGNDocumentImporter;
 
-
 QByteArray games(int count, const QByteArray& movetext = "1. e4 e5 *") {
     QByteArray text;
     for (int i = 1; i <= count; ++i)
@@ -46,7 +45,7 @@ QStringList samplePgnFiles() {
 }
 
 class PGNFileImport : public ::testing::Test {
-protected:
+  protected:
     test::ImporterHooks hooks;
     test::TempDir dir;
 };
@@ -81,10 +80,12 @@ TEST_F(PGNFileImport, TheLargeSampleCollectionIsCutAtTwoThousandGames) {
     const QStringList segments = PGNContainer::split(importer::readFileText(path));
     for (size_t i = 0; i < documents.size(); i += 97)
         EXPECT_EQ(documents[i]->containerOrigin(),
-                  PGNContainerOrigin(QUrl::fromLocalFile(path), qint64(i), PGNContainer::fingerprint(segments[qsizetype(i)])));
+                  PGNContainerOrigin(QUrl::fromLocalFile(path), qint64(i),
+                                     PGNContainer::fingerprint(segments[qsizetype(i)])));
     ASSERT_EQ(hooks.warnings.size(), 1);
-    EXPECT_EQ(hooks.warnings[0],
-              QStringLiteral("Fichier tronqué : seules les 2000 premières parties sur 10000 ont été importées"));
+    EXPECT_EQ(
+        hooks.warnings[0],
+        QStringLiteral("Fichier tronqué : seules les 2000 premières parties sur 10000 ont été importées"));
     EXPECT_TRUE(hooks.diagnosticCopies().isEmpty());
 }
 
@@ -94,8 +95,10 @@ TEST_F(PGNFileImport, ReadingByWindowsKeepsTheSegmentsOfTheWholeText) {
     QByteArray text = "\n\n\n";
     for (int i = 0; i < 3000; ++i) {
         const QByteArray breakText = i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r";
-        text += "[Event \"G" + QByteArray::number(i) + "\"]" + breakText + "[Site \"\xc3\xa9\"]" + breakText + breakText;
-        text += "1. e4 {a comment" + breakText + "[Event \"not a tag\"]" + breakText + "} e5 ; rest" + breakText;
+        text += "[Event \"G" + QByteArray::number(i) + "\"]" + breakText + "[Site \"\xc3\xa9\"]" + breakText +
+                breakText;
+        text +=
+            "1. e4 {a comment" + breakText + "[Event \"not a tag\"]" + breakText + "} e5 ; rest" + breakText;
         if (i % 7 == 0)
             text += "% escape line" + breakText + "[Round \"still the same game\"]" + breakText;
         text += "2. Nf3 *" + breakText + breakText;
@@ -115,19 +118,21 @@ TEST_F(PGNFileImport, ReadingByWindowsKeepsTheSegmentsOfTheWholeText) {
     EXPECT_GT(text.size(), 3 * (1 << 16));
     ASSERT_EQ(origins.size(), expected.size());
     for (size_t i = 0; i < origins.size(); ++i)
-        ASSERT_EQ(origins[i], expected[i]) << "game " << i << ": " << segments[qsizetype(expected[i].first)].toStdString();
+        ASSERT_EQ(origins[i], expected[i])
+            << "game " << i << ": " << segments[qsizetype(expected[i].first)].toStdString();
 }
 
 TEST_F(PGNFileImport, ALongGameFileIsCutAtFiftyThousandNodes) {
-    const auto documents = importer::importFile(test::writeFile(dir, "long.pgn", test::longGame(60000).toUtf8()));
+    const auto documents =
+        importer::importFile(test::writeFile(dir, "long.pgn", test::longGame(60000).toUtf8()));
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_EQ(documents[0]->root()->subtreeSize() - 1, 50000);
     EXPECT_FALSE(documents[0]->containerOrigin());
 }
 
 TEST_F(PGNFileImport, AWindows1252FileKeepsItsAccents) {
-    const auto documents =
-        importer::importFile(test::writeFile(dir, "cp1252.pgn", "[White \"M\xfcller\"]\n[Black \"Dvo\x9e\xe1k\"]\n\n1. e4 *\n"));
+    const auto documents = importer::importFile(
+        test::writeFile(dir, "cp1252.pgn", "[White \"M\xfcller\"]\n[Black \"Dvo\x9e\xe1k\"]\n\n1. e4 *\n"));
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_EQ(documents[0]->tags().white, QStringLiteral("Müller"));
     EXPECT_EQ(documents[0]->tags().black, QStringLiteral("Dvožák"));
@@ -139,8 +144,9 @@ TEST_F(PGNFileImport, KeepsTheFirstTwoThousandGamesAndWarns) {
     ASSERT_EQ(documents.size(), 2000u);
     EXPECT_EQ(documents.back()->tags().event, "Game 2000");
     ASSERT_EQ(hooks.warnings.size(), 1);
-    EXPECT_EQ(hooks.warnings[0],
-              QStringLiteral("Fichier tronqué : seules les 2000 premières parties sur 2500 ont été importées"));
+    EXPECT_EQ(
+        hooks.warnings[0],
+        QStringLiteral("Fichier tronqué : seules les 2000 premières parties sur 2500 ont été importées"));
     const QStringList segments = PGNContainer::split(QString::fromUtf8(text));
     EXPECT_EQ(documents[1999]->containerOrigin(),
               PGNContainerOrigin(QUrl::fromLocalFile(dir.filePath("many.pgn")), 1999,
@@ -156,7 +162,8 @@ TEST_F(PGNFileImport, GamesPastTheMaximumAreNeverParsed) {
     EXPECT_EQ(games[1].document->tags().event, "3");
     EXPECT_TRUE(hooks.diagnosticCopies().isEmpty());
     EXPECT_EQ(hooks.warnings,
-              QStringList(QStringLiteral("Fichier tronqué : seules les 3 premières parties sur 5 ont été importées")));
+              QStringList(QStringLiteral(
+                  "Fichier tronqué : seules les 3 premières parties sur 5 ont été importées")));
 }
 
 TEST_F(PGNFileImport, RefusesAFileOneByteOverTheLimitWithoutReadingIt) {
@@ -178,7 +185,8 @@ TEST_F(PGNFileImport, FailuresOfWholeFiles) {
     const Case cases[] = {
         {"blank.pgn", "\n\n  \n\n", PGNDocumentImportError::Kind::emptyFile, ""},
         // Without a complete tag line and a playable move nothing can be kept of a game.
-        {"two-bad.pgn", "xyz\n\n[Event \"b\n\n{open\n", PGNDocumentImportError::Kind::invalidPGN, "No valid games"},
+        {"two-bad.pgn", "xyz\n\n[Event \"b\n\n{open\n", PGNDocumentImportError::Kind::invalidPGN,
+         "No valid games"},
     };
     for (const Case& c : cases) {
         const auto error = importError(test::writeFile(dir, c.name, c.bytes));
@@ -225,7 +233,8 @@ TEST_F(PGNFileImport, AbandonedMovesOfAFileGiveOneWarningAndCopies) {
     const auto documents = importer::importFile(test::writeFile(dir, "abandoned.pgn", text));
     EXPECT_EQ(documents.size(), 3u);
     ASSERT_EQ(hooks.warnings.size(), 1);
-    EXPECT_TRUE(hooks.warnings[0].startsWith(QStringLiteral("3 variante(s) abandonnée(s) à la lecture de ce fichier")));
+    EXPECT_TRUE(hooks.warnings[0].startsWith(
+        QStringLiteral("3 variante(s) abandonnée(s) à la lecture de ce fichier")));
     EXPECT_EQ(hooks.diagnosticCopies().size(), 2);
     EXPECT_FALSE(importer::batchMode());
 
@@ -264,8 +273,8 @@ TEST_F(PGNFileImport, ImportsOnSeveralThreadsKeepTheirOwnCounts) {
 }
 
 TEST_F(PGNFileImport, APartialReadWarnsAndKeepsACopy) {
-    const auto documents =
-        importer::importFile(test::writeFile(dir, "partial.pgn", "[White \"Partial\"]\n\n1. e4 e5 2. Nf3 -- 3. Bc4 *\n"));
+    const auto documents = importer::importFile(
+        test::writeFile(dir, "partial.pgn", "[White \"Partial\"]\n\n1. e4 e5 2. Nf3 -- 3. Bc4 *\n"));
     ASSERT_EQ(documents.size(), 1u);
     EXPECT_EQ(documents[0]->mainLine().size(), 3u);
     ASSERT_EQ(hooks.warnings.size(), 1);
@@ -303,7 +312,8 @@ void expectSameTree(const MoveNode& a, const MoveNode& b, const std::string& whe
         if (!x->isRoot()) {
             EXPECT_EQ(x->nag(), y->nag()) << where;
             EXPECT_EQ(tenths(x->clockSecondsRemaining()), tenths(y->clockSecondsRemaining())) << where;
-            EXPECT_EQ(x->name().value_or("").replace('[', '(').replace(']', ')'), y->name().value_or("")) << where;
+            EXPECT_EQ(x->name().value_or("").replace('[', '(').replace(']', ')'), y->name().value_or(""))
+                << where;
         }
         for (size_t i = 0; i < x->children().size(); ++i)
             stack.emplace_back(x->children()[i].get(), y->children()[i].get());
@@ -314,11 +324,13 @@ TEST_F(PGNFileImport, ExportThenParseKeepsEverySampleGame) {
     int compared = 0;
     QStringList files = samplePgnFiles();
     // A game of our own carries what the samples lack: clocks, branch names, marks on every kind of node.
-    files.append(test::writeFile(dir, "marked.pgn",
-                           "[Event \"Marked\"]\n\n{Start [%csl Gd4] [%cal Ra1a8]} 1. e4 {[%clk 1:02:03.5] good [%bname "
-                           "Open [games]]} e5 $2 (1... c5 {[%cal Ye7e5,Bd7d5] Sicilian} 2. Nf3 $5 {[%clk 0:00:59.96]}) "
-                           "2. Nf3 {[%csl Rf3]} *\n")
-                     .toLocalFile());
+    files.append(
+        test::writeFile(
+            dir, "marked.pgn",
+            "[Event \"Marked\"]\n\n{Start [%csl Gd4] [%cal Ra1a8]} 1. e4 {[%clk 1:02:03.5] good [%bname "
+            "Open [games]]} e5 $2 (1... c5 {[%cal Ye7e5,Bd7d5] Sicilian} 2. Nf3 $5 {[%clk 0:00:59.96]}) "
+            "2. Nf3 {[%csl Rf3]} *\n")
+            .toLocalFile());
     for (const QString& path : files) {
         std::vector<std::shared_ptr<GameDocument>> documents;
         try {

@@ -1,5 +1,5 @@
-#include "core/pgn/PGNDocumentImporter.h"
 #include "PGNTestSupport.h"
+#include "core/pgn/PGNDocumentImporter.h"
 
 #include <QFile>
 
@@ -9,7 +9,6 @@ namespace corvane {
 namespace {
 
 namespace importer = PGNDocumentImporter;
-
 
 PGNDocumentImportError::Kind readErrorKind(const QString& path) {
     try {
@@ -42,8 +41,10 @@ TEST(PGNFileRead, DecodesUtf8ThenWindows1252ThenLatin1) {
 TEST(PGNFileRead, RefusesMissingBlankAndOversizedFiles) {
     test::TempDir dir;
     EXPECT_EQ(readErrorKind(dir.filePath("absent.pgn")), PGNDocumentImportError::Kind::fileNotFound);
-    EXPECT_EQ(readErrorKind(test::writeFile(dir, "blank.pgn", " \n\r\n\t\n").toLocalFile()), PGNDocumentImportError::Kind::emptyFile);
-    EXPECT_EQ(readErrorKind(test::writeFile(dir, "empty.pgn", "").toLocalFile()), PGNDocumentImportError::Kind::emptyFile);
+    EXPECT_EQ(readErrorKind(test::writeFile(dir, "blank.pgn", " \n\r\n\t\n").toLocalFile()),
+              PGNDocumentImportError::Kind::emptyFile);
+    EXPECT_EQ(readErrorKind(test::writeFile(dir, "empty.pgn", "").toLocalFile()),
+              PGNDocumentImportError::Kind::emptyFile);
 
     const QString big = dir.filePath("big.pgn");
     {

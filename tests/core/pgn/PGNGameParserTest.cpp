@@ -31,7 +31,7 @@ QStringList mainLine(const GameDocument& document) {
 }
 
 class PGNGameParser : public ::testing::Test {
-protected:
+  protected:
     test::ImporterHooks hooks;
 };
 
@@ -91,19 +91,20 @@ TEST_F(PGNGameParser, MoveCommentsCarryTheirCommands) {
 }
 
 TEST_F(PGNGameParser, GlyphsOneToSixBecomeMarks) {
-    const auto document =
-        importer::parse("[Event \"x\"]\n\n1. e4 $1 e5 $6 2. Nf3 $7 Nc6!? $5 3. Bb5?! Nf6 $14 $2 4. O-O!! *\n");
+    const auto document = importer::parse(
+        "[Event \"x\"]\n\n1. e4 $1 e5 $6 2. Nf3 $7 Nc6!? $5 3. Bb5?! Nf6 $14 $2 4. O-O!! *\n");
     std::vector<std::optional<NAG>> glyphs;
     for (MoveNode::Ptr node = document->root()->children()[0]; node;
          node = node->children().empty() ? nullptr : node->children()[0])
         glyphs.push_back(node->nag());
-    const std::vector<std::optional<NAG>> expected = {NAG::good,  NAG::dubious, std::nullopt, NAG::interesting,
-                                                      NAG::dubious, NAG::mistake, NAG::brilliant};
+    const std::vector<std::optional<NAG>> expected = {
+        NAG::good, NAG::dubious, std::nullopt, NAG::interesting, NAG::dubious, NAG::mistake, NAG::brilliant};
     EXPECT_EQ(glyphs, expected);
 }
 
 TEST_F(PGNGameParser, AnImpossibleMoveInAVariationDropsTheRestOfThatVariation) {
-    const QString pgn = "[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 (1... c5 2. Nf3 2... Ke3 3. d4) 2. Nf3 Nc6 *\n";
+    const QString pgn =
+        "[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 (1... c5 2. Nf3 2... Ke3 3. d4) 2. Nf3 Nc6 *\n";
     const auto document = importer::parse(pgn);
     EXPECT_EQ(mainLine(*document), QStringList({"e4", "e5", "Nf3", "Nc6"}));
     EXPECT_EQ(line(document->root()->children()[0]->children()[1]), QStringList({"c5", "Nf3"}));
@@ -138,20 +139,26 @@ TEST_F(PGNGameParser, RecoveryKeepsTheMainLineAndWarns) {
         QStringList moves;
         QString warning;
     };
-    const QString partial =
-        QStringLiteral("Partie chargée partiellement — un coup non géré par le parser a interrompu la lecture");
-    const QString study = QStringLiteral("Étude chargée partiellement — un coup illégal dans une variante a forcé le "
-                                         "repli sur la ligne principale. Vérifiez le PGN pour récupérer les "
-                                         "sous-variantes.");
+    const QString partial = QStringLiteral(
+        "Partie chargée partiellement — un coup non géré par le parser a interrompu la lecture");
+    const QString study =
+        QStringLiteral("Étude chargée partiellement — un coup illégal dans une variante a forcé le "
+                       "repli sur la ligne principale. Vérifiez le PGN pour récupérer les "
+                       "sous-variantes.");
     const QString fen = QStringLiteral("Position de départ illisible — le FEN du PGN est invalide, la partie "
                                        "s'ouvre sur la position initiale");
     const Case cases[] = {
         // A pass cannot be held in the tree: the main line stops before it.
         {"[White \"A\"]\n\n1. e4 {x} e5 (1... c5) 2. Nf3 -- 3. Bc4 *\n", {"e4", "e5", "Nf3"}, partial},
-        {"[Event \"S\"]\n[Type \"Study\"]\n\n1. e4 e5 (1... c5 2. Nf3 B@f4) 2. Nf3 *\n", {"e4", "e5", "Nf3"}, study},
-        {"[White \"A\"]\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n[SetUp \"1\"]\n\n1. e4 e5 *\n", {"e4", "e5"}, fen},
+        {"[Event \"S\"]\n[Type \"Study\"]\n\n1. e4 e5 (1... c5 2. Nf3 B@f4) 2. Nf3 *\n",
+         {"e4", "e5", "Nf3"},
+         study},
+        {"[White \"A\"]\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n[SetUp \"1\"]\n\n1. e4 e5 *\n",
+         {"e4", "e5"},
+         fen},
         // Castling with zeros is not taken by the recovery's token pattern.
-        {"[White \"A\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0 Nf6 5. Z0 *\n", {"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5"},
+        {"[White \"A\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0 Nf6 5. Z0 *\n",
+         {"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5"},
          partial},
     };
     for (const Case& c : cases) {

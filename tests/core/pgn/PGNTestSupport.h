@@ -5,8 +5,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QUrl>
 #include <QStringList>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -17,14 +17,13 @@ namespace corvane::test {
 // Installs a temporary diagnostics base folder and a warning handler that
 // records what it is given; removes both at the end of the test.
 class ImporterHooks {
-public:
+  public:
     ImporterHooks() {
         PGNDocumentImporter::setDiagnosticsBaseDirectory([path = base.path()] { return path; });
-        PGNDocumentImporter::setWarningHandler(
-            [this](const QString& message, const QString&) {
-                std::lock_guard lock(mutex);
-                warnings.append(message);
-            });
+        PGNDocumentImporter::setWarningHandler([this](const QString& message, const QString&) {
+            std::lock_guard lock(mutex);
+            warnings.append(message);
+        });
     }
     ~ImporterHooks() {
         PGNDocumentImporter::setDiagnosticsBaseDirectory(nullptr);

@@ -8,7 +8,11 @@ namespace corvane {
 namespace {
 
 TEST(PositionKey, PublishedKeys) {
-    struct Case { const char* fen; const char* hex; const char* fen4; };
+    struct Case {
+        const char* fen;
+        const char* hex;
+        const char* fen4;
+    };
     const Case cases[] = {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "463b96181691fc9c",
          "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -"},
@@ -48,7 +52,8 @@ TEST(PositionKey, FallbackForUnusableText) {
     EXPECT_EQ(nine.fen4, "9/8/8/8/8/8/8/8 w - -");
     EXPECT_NE(nine.zobrist, PositionKey::zobrist(u"8/8/8/8/8/8/8/8 w - -"));
     // Nine ranks, a letter past the h-file, an unknown letter.
-    for (const char16_t* bad : {u"8/8/8/8/8/8/8/8/8 w - -", u"8/8/8/8/8/8/8/8p w - -", u"x7/8/8/8/8/8/8/8 w - -"})
+    for (const char16_t* bad :
+         {u"8/8/8/8/8/8/8/8/8 w - -", u"8/8/8/8/8/8/8/8p w - -", u"x7/8/8/8/8/8/8/8 w - -"})
         EXPECT_EQ(PositionKey::fen4(bad), QString::fromUtf16(bad)) << QString::fromUtf16(bad).toStdString();
     // Short ranks and missing ranks are fine.
     EXPECT_EQ(PositionKey::fen4(u"k/K w - -"), "k/K w - -");

@@ -6,7 +6,11 @@ namespace corvane {
 namespace {
 
 TEST(PositionalSignals, StaticExchange) {
-    struct Case { const char* fen; const char* square; int value; };
+    struct Case {
+        const char* fen;
+        const char* square;
+        int value;
+    };
     const Case cases[] = {
         // Pawn defended by a pawn, taken by the queen: the capture is forced.
         {"4k3/8/4p3/3p4/8/8/8/3QK3 w - - 0 1", "d5", -8},

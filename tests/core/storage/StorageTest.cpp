@@ -35,7 +35,7 @@ QStringList corruptCopies(const QString& folder, const QString& name) {
 // --- data folder -----------------------------------------------------------
 
 class AppDataDirectoryTest : public ::testing::Test {
-protected:
+  protected:
     void TearDown() override {
         setAppDataDirectoryOverride(std::nullopt);
         setAppDataDirectoryProvider({});
@@ -112,7 +112,9 @@ std::optional<QJsonArray> decodeArray(const QByteArray& bytes) {
     return document.array();
 }
 
-std::optional<QByteArray> encodeArray(const QJsonArray& array) { return QJsonDocument(array).toJson(); }
+std::optional<QByteArray> encodeArray(const QJsonArray& array) {
+    return QJsonDocument(array).toJson();
+}
 
 TEST(CodableFileStore, SavesAtomicallyAndLoadsBack) {
     test::TempDir dir;
@@ -124,7 +126,8 @@ TEST(CodableFileStore, SavesAtomicallyAndLoadsBack) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"games.json"});
 
     // A failed encode leaves the earlier content.
-    EXPECT_FALSE(CodableFileStore::save(QJsonArray{}, path, [](const QJsonArray&) { return std::optional<QByteArray>(); }));
+    EXPECT_FALSE(CodableFileStore::save(QJsonArray{}, path,
+                                        [](const QJsonArray&) { return std::optional<QByteArray>(); }));
     EXPECT_EQ(CodableFileStore::load<QJsonArray>(path, decodeArray), games);
 
     EXPECT_TRUE(CodableFileStore::saveJson(QJsonDocument(QJsonObject{{"a", 1}}), dir.filePath("o.json")));
@@ -177,7 +180,8 @@ TEST(CodableFileStore, NeverOverwritesWhatItCouldNeitherReadNorKeep) {
 TEST(CodableFileStore, CanWritePrivateFiles) {
     test::TempDir dir;
     const QString path = dir.filePath("secret.json");
-    ASSERT_TRUE(CodableFileStore::writeAtomically(path, "{}", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(
+        CodableFileStore::writeAtomically(path, "{}", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
 }
 
@@ -205,7 +209,8 @@ TEST(CoreResourceLocator, LooksInTheResourceFoldersThenTheBaseThenBesideTheProgr
     EXPECT_EQ(CoreResourceLocator::locate("eco", "tsv", folders, {}, program), bin + "/eco.tsv");
     EXPECT_EQ(CoreResourceLocator::locate("only", "txt", folders, provider, program), bin + "/only.txt");
     EXPECT_FALSE(CoreResourceLocator::locate("missing", "bin", folders, provider, program));
-    EXPECT_FALSE(CoreResourceLocator::locate("share", "", folders, provider, program)); // folders are not files
+    EXPECT_FALSE(
+        CoreResourceLocator::locate("share", "", folders, provider, program)); // folders are not files
 }
 
 TEST(CoreResourceLocator, FollowsALinkedProgramToItsRealFolder) {
@@ -219,7 +224,8 @@ TEST(CoreResourceLocator, FollowsALinkedProgramToItsRealFolder) {
 }
 
 TEST(CoreResourceLocator, KnowsTheBuildTreeAndTheRunningProgram) {
-    EXPECT_TRUE(CoreResourceLocator::resourceFolders({}).contains(QString(CORVANE_SOURCE_DIR) + "/resources"));
+    EXPECT_TRUE(
+        CoreResourceLocator::resourceFolders({}).contains(QString(CORVANE_SOURCE_DIR) + "/resources"));
     EXPECT_TRUE(CoreResourceLocator::executablePath().endsWith("/test_core_storage"));
 
     test::TempDir base;

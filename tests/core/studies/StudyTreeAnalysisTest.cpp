@@ -6,8 +6,7 @@
 
 using namespace corvane;
 
-TEST(StudyTreeAnalysis, MoveVerdictByNodeID)
-{
+TEST(StudyTreeAnalysis, MoveVerdictByNodeID) {
     const auto root = MoveNode::makeRoot(chess::Position::standard());
     const auto other = MoveNode::makeRoot(chess::Position::standard());
     StudyTreeAnalysis analysis;

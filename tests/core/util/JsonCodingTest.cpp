@@ -43,7 +43,8 @@ TEST(JsonCoding, IntegerFieldsAcceptWholeNumbersOnly) {
     for (const Case& c : cases) {
         EXPECT_EQ(json::integerValue<std::int64_t>(c.value), c.expected) << c.name;
         std::optional<std::int64_t> out;
-        EXPECT_EQ(json::optionalInt64(QJsonObject{{"n", c.value}}, QStringLiteral("n"), out), c.expected.has_value())
+        EXPECT_EQ(json::optionalInt64(QJsonObject{{"n", c.value}}, QStringLiteral("n"), out),
+                  c.expected.has_value())
             << c.name;
         EXPECT_EQ(out, c.expected) << c.name;
         EXPECT_EQ(decodeFailure(c.value), c.thrown) << c.name;
@@ -73,8 +74,9 @@ TEST(JsonCoding, WritingLeavesAbsentValuesOutAndRefusesNonFiniteNumbers) {
     json::insertIfPresent(object, QStringLiteral("none"), std::optional<QString>());
     json::insertIfPresent(object, QStringLiteral("text"), std::optional<QString>(QStringLiteral("x")));
     json::insertIfPresent(object, QStringLiteral("count"), std::optional<qint64>(3));
-    json::insertIfPresent(object, QStringLiteral("at"), std::optional<QDateTime>(QDateTime::fromSecsSinceEpoch(
-                                                             json::referenceDateOffsetSeconds + 60, Qt::UTC)));
+    json::insertIfPresent(object, QStringLiteral("at"),
+                          std::optional<QDateTime>(
+                              QDateTime::fromSecsSinceEpoch(json::referenceDateOffsetSeconds + 60, Qt::UTC)));
     EXPECT_EQ(object, (QJsonObject{{"text", "x"}, {"count", 3}, {"at", 60.0}}));
 
     EXPECT_TRUE(json::allNumbersFinite(object));

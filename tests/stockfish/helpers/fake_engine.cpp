@@ -12,15 +12,15 @@
 
 #include <cerrno>
 #include <csignal>
-#include <signal.h>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <string>
 #include <poll.h>
+#include <signal.h>
+#include <string>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -56,7 +56,9 @@ void logLine(std::int64_t at, const std::string& text) {
         writeAll(logFD, std::to_string(at) + " " + text + "\n");
 }
 
-void say(const std::string& line) { writeAll(STDOUT_FILENO, line + "\n"); }
+void say(const std::string& line) {
+    writeAll(STDOUT_FILENO, line + "\n");
+}
 
 // Returns once the reader has taken every byte, plus a margin in ms, so that
 // the next output lands in a read of its own.
