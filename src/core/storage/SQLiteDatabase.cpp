@@ -35,7 +35,8 @@ SQLiteStatement::~SQLiteStatement() {
     }
 }
 
-SQLiteStatement::SQLiteStatement(SQLiteStatement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+SQLiteStatement::SQLiteStatement(SQLiteStatement&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, nullptr)) {}
 
 SQLiteStatement& SQLiteStatement::operator=(SQLiteStatement&& other) noexcept {
     if (this != &other) {
@@ -139,8 +140,8 @@ std::optional<int> SQLiteDatabase::open(const QString& path, const Options& opti
 // Nothing when db_ is ready, else the failure code (db_ may still hold a handle to close).
 std::optional<int> SQLiteDatabase::openOnce(const QString& path, const Options& options) {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    int code = sqlite3_open_v2(nativePath(path).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                               nullptr);
+    int code =
+        sqlite3_open_v2(nativePath(path).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (code != SQLITE_OK)
         return code;
     if (!db_)

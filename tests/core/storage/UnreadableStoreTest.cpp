@@ -36,7 +36,7 @@ TEST(UnreadableStore, DISABLED_AsAnotherUser) {
 
 TEST(UnreadableStore, AFileThatExistsButCannotBeReadIsNeverWrittenOver) {
     test::TempDir dir;
-    // Anyone may create files beside it, so only the store's own refusal protects it.
+    // Anyone may create files beside it.
     ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0777), 0);
     const QString path = dir.filePath("library.json");
     {
@@ -44,13 +44,16 @@ TEST(UnreadableStore, AFileThatExistsButCannotBeReadIsNeverWrittenOver) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(original);
     }
+    // Writable but not readable, so that only the store's own refusal protects it.
+    const QByteArray nativePath = QFile::encodeName(path);
     if (::geteuid() != 0) {
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0000), 0);
+        ASSERT_EQ(::chmod(nativePath.constData(), 0200), 0);
         expectNeitherReadNorWritten(path);
-        ::chmod(QFile::encodeName(path).constData(), 0600);
+        ::chmod(nativePath.constData(), 0600);
     } else {
-        // Root reads every file: the reading and saving run as "nobody".
-        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+        // Root reads every file: the reading and saving run as "nobody", who owns it.
+        ASSERT_EQ(::chown(nativePath.constData(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(nativePath.constData(), 0200), 0);
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(pathVariable, path);
