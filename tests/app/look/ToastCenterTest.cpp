@@ -91,7 +91,7 @@ TEST(ToastCenterTimer, ClearsTheToastWhenItsTimeIsUp) {
 }
 
 TEST(ToastSinkRoute, CoreToastsReachTheSharedCentreOnTheUiThread) {
-    setMainThreadPoster([](std::function<void()> fn) {
+    mainThreadPoster().install([](std::function<void()> fn) {
         QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
     });
     installToastSink();
@@ -104,7 +104,7 @@ TEST(ToastSinkRoute, CoreToastsReachTheSharedCentreOnTheUiThread) {
     EXPECT_EQ(toast.icon, QString("xmark.octagon.fill"));
     ToastCenter::shared().dismiss();
     toastSink().reset();
-    setMainThreadPoster({});
+    mainThreadPoster().reset();
 }
 
 } // namespace
