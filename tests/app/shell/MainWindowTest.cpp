@@ -1,4 +1,6 @@
-#include "app/shell/MainWindow.h"
+#include "app/state/AppState.h"
+#include "app/windows/AppNavigator.h"
+#include "support/TestSupport.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -11,10 +13,13 @@ namespace corvane {
 namespace {
 
 TEST(MainWindow, IsTitledCorvane) {
-    MainWindow window;
-    window.show();
-    EXPECT_EQ(window.windowTitle(), QString("Corvane"));
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window) || window.isVisible());
+    test::ScopedSettings settings;
+    AppState state;
+    AppNavigator navigator(state);
+    AppWindow* window = navigator.ensureMainWindow();
+    window->show();
+    EXPECT_EQ(window->windowTitle(), QString("Corvane"));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window) || window->isVisible());
 }
 
 // The real executable starts offscreen, keeps running, and quits cleanly when asked.
