@@ -18,7 +18,8 @@ bool hasUsableScore(std::optional<double> centipawns, std::optional<int> mate) {
     return mate.has_value() || (centipawns && std::isfinite(*centipawns));
 }
 
-const CachedLine* lineStartingWith(const std::optional<QString>& playedLAN, const std::vector<CachedLine>& lines) {
+const CachedLine* lineStartingWith(const std::optional<QString>& playedLAN,
+                                   const std::vector<CachedLine>& lines) {
     if (!playedLAN)
         return nullptr;
     for (const CachedLine& line : lines) {
@@ -63,9 +64,9 @@ ClassifierInput classifierInput(const BatchMoveInput& in) {
     if (in.move) {
         const chess::Move& move = *in.move;
         const auto moving = in.before.pieceAt(move.from);
-        facts.isCapture = in.before.pieceAt(move.to).has_value() ||
-                          (moving && moving->kind == chess::PieceKind::pawn &&
-                           chess::fileOf(move.from) != chess::fileOf(move.to));
+        facts.isCapture =
+            in.before.pieceAt(move.to).has_value() || (moving && moving->kind == chess::PieceKind::pawn &&
+                                                       chess::fileOf(move.from) != chess::fileOf(move.to));
         facts.isRecapture = facts.isCapture && in.previousDestination == static_cast<chess::Square>(move.to);
         // What the opponent wins on the landing square, less what was taken, less
         // what the mover could already have won elsewhere.
@@ -112,8 +113,8 @@ BatchMoveResult analyze(const BatchMoveInput& in) {
     return result;
 }
 
-bool isBookMove(const std::optional<chess::Move>& move, const chess::Position& before, const QStringList& sans,
-                int plyIndex, const PolyglotBook* book, const ECODatabase* table) {
+bool isBookMove(const std::optional<chess::Move>& move, const chess::Position& before,
+                const QStringList& sans, int plyIndex, const PolyglotBook* book, const ECODatabase* table) {
     if (plyIndex >= bookPlyLimit)
         return false;
     if (book && move) {

@@ -47,8 +47,8 @@ ClassifierInput classifierInput(const BatchMoveInput& input);
 
 // The book's moves for the position (castling in the book's form included),
 // else the opening table's named lines through these SAN moves.
-bool isBookMove(const std::optional<chess::Move>& move, const chess::Position& before, const QStringList& sans,
-                int plyIndex, const PolyglotBook* book, const ECODatabase* table);
+bool isBookMove(const std::optional<chess::Move>& move, const chess::Position& before,
+                const QStringList& sans, int plyIndex, const PolyglotBook* book, const ECODatabase* table);
 
 // The mover's score after the move: the parent line that begins with the
 // played move, from the same search as the best line; otherwise the after

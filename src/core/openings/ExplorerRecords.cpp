@@ -10,7 +10,8 @@ namespace corvane {
 namespace {
 
 // Reads the listed integer fields; false as soon as one is missing or mistyped.
-bool readIntegers(const QJsonObject& object, std::initializer_list<std::pair<const char*, std::int64_t*>> fields) {
+bool readIntegers(const QJsonObject& object,
+                  std::initializer_list<std::pair<const char*, std::int64_t*>> fields) {
     for (const auto& [key, out] : fields) {
         const auto value = json::requiredInt64(object, QString::fromLatin1(key));
         if (!value)
@@ -126,8 +127,11 @@ std::optional<ExplorerGameRef> ExplorerGameRef::fromJson(const QJsonValue& value
 
 QJsonObject OpeningExplorerResponse::ExplorerMove::toJson() const {
     return QJsonObject{
-        {QStringLiteral("uci"), uci},     {QStringLiteral("san"), san},     {QStringLiteral("white"), qint64(white)},
-        {QStringLiteral("draws"), qint64(draws)}, {QStringLiteral("black"), qint64(black)},
+        {QStringLiteral("uci"), uci},
+        {QStringLiteral("san"), san},
+        {QStringLiteral("white"), qint64(white)},
+        {QStringLiteral("draws"), qint64(draws)},
+        {QStringLiteral("black"), qint64(black)},
     };
 }
 
@@ -210,13 +214,13 @@ std::optional<ExplorerMoveStat> ExplorerMoveStat::fromJson(const QJsonValue& val
     const auto uci = json::requiredString(object, QStringLiteral("uci"));
     const auto san = json::requiredString(object, QStringLiteral("san"));
     if (!uci || !san ||
-        !readIntegers(object,
-                      {{"whiteWins", &stat.whiteWins}, {"draws", &stat.draws}, {"blackWins", &stat.blackWins}}))
+        !readIntegers(
+            object, {{"whiteWins", &stat.whiteWins}, {"draws", &stat.draws}, {"blackWins", &stat.blackWins}}))
         return std::nullopt;
     stat.uci = *uci;
     stat.san = *san;
-    stat.games = records::decodeArray<ExplorerGameRef>(object.value(QStringLiteral("games"))).value_or(
-        std::vector<ExplorerGameRef>{});
+    stat.games = records::decodeArray<ExplorerGameRef>(object.value(QStringLiteral("games")))
+                     .value_or(std::vector<ExplorerGameRef>{});
     return stat;
 }
 

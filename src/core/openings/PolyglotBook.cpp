@@ -61,7 +61,8 @@ std::shared_ptr<const PolyglotBook> PolyglotBook::open(const QString& path) {
 }
 
 std::shared_ptr<const PolyglotBook> PolyglotBook::shared() {
-    static const std::shared_ptr<const PolyglotBook> book = init(QStringLiteral("Book"), QStringLiteral("bin"));
+    static const std::shared_ptr<const PolyglotBook> book =
+        init(QStringLiteral("Book"), QStringLiteral("bin"));
     return book;
 }
 

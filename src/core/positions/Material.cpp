@@ -34,8 +34,10 @@ std::optional<chess::Square> offset(chess::Square from, int df, int dr) {
     return chess::makeSquare(file, rank);
 }
 
-constexpr std::array<std::pair<int, int>, 8> knightSteps{{{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}}};
-constexpr std::array<std::pair<int, int>, 8> kingSteps{{{0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}}};
+constexpr std::array<std::pair<int, int>, 8> knightSteps{
+    {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}}};
+constexpr std::array<std::pair<int, int>, 8> kingSteps{
+    {{0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}}};
 constexpr std::array<std::pair<int, int>, 4> straightRays{{{0, 1}, {0, -1}, {1, 0}, {-1, 0}}};
 constexpr std::array<std::pair<int, int>, 4> diagonalRays{{{1, 1}, {1, -1}, {-1, 1}, {-1, -1}}};
 

@@ -150,11 +150,11 @@ TEST(BatchMoveAnalyzer, MoveFacts) {
     };
     const Case cases[] = {
         {"en passant", "4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", "e5", "d6", std::nullopt, true, false, false},
-        {"recapture on the last destination", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4", "d5", "d5", true, true,
-         false},
+        {"recapture on the last destination", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4", "d5", "d5", true,
+         true, false},
         {"capture elsewhere", "4k3/8/8/3p4/4P3/8/8/4K3 w - - 0 1", "e4", "d5", "a5", true, false, false},
-        {"quiet move on the last destination", "4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", "e4", "e5", "e5", false, false,
-         false},
+        {"quiet move on the last destination", "4k3/8/8/8/4P3/8/8/4K3 w - - 0 1", "e4", "e5", "e5", false,
+         false, false},
         {"back-rank mate", "6k1/5ppp/8/8/8/8/8/R3K3 w - - 0 1", "a1", "a8", std::nullopt, false, false, true},
     };
     for (const Case& c : cases) {

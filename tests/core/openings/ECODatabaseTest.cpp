@@ -9,10 +9,11 @@ QStringList sans(const char* moves) {
     return QString::fromUtf8(moves).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
-const char* const twoRows = "eco\tname\tpgn\n"
-                            "B20\tSicilian Defense\t1. e4 c5\n"
-                            "B90\tSicilian Defense: Najdorf Variation\t1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 "
-                            "5. Nc3 a6\n";
+const char* const twoRows =
+    "eco\tname\tpgn\n"
+    "B20\tSicilian Defense\t1. e4 c5\n"
+    "B90\tSicilian Defense: Najdorf Variation\t1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 "
+    "5. Nc3 a6\n";
 
 ECODatabase table(const QByteArray& text) {
     auto parsed = ECODatabase::parse(text);
@@ -50,11 +51,12 @@ TEST(ECODatabase, IsBookLine) {
 }
 
 TEST(ECODatabase, NameForCodeIsExact) {
-    const auto eco = table("eco\tname\tpgn\n"
-                           "B90\tNajdorf, English Attack\t1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6 6. Be3\n"
-                           "B90\tSicilian Defense: Najdorf Variation\t1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 "
-                           "5. Nc3 a6\n"
-                           "B90\tSame Length Later\t1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 h6\n");
+    const auto eco =
+        table("eco\tname\tpgn\n"
+              "B90\tNajdorf, English Attack\t1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6 6. Be3\n"
+              "B90\tSicilian Defense: Najdorf Variation\t1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 "
+              "5. Nc3 a6\n"
+              "B90\tSame Length Later\t1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 h6\n");
     EXPECT_EQ(eco.nameForCode(QStringLiteral("b90")), "Sicilian Defense: Najdorf Variation");
     EXPECT_EQ(eco.nameForCode(QStringLiteral("B90")), "Sicilian Defense: Najdorf Variation");
     EXPECT_FALSE(eco.nameForCode(QStringLiteral("B9")));
@@ -115,7 +117,8 @@ TEST(ECODatabase, CarriageReturnsAreNotPartOfTheLastMove) {
 }
 
 TEST(ECODatabase, TextThatIsNotUtf8IsRefused) {
-    EXPECT_FALSE(ECODatabase::parse("eco\tname\tpgn\nA00\tK\xe1" "das\t1. h4\n"));
+    EXPECT_FALSE(ECODatabase::parse("eco\tname\tpgn\nA00\tK\xe1"
+                                    "das\t1. h4\n"));
 }
 
 TEST(ECODatabase, ShippedTable) {

@@ -55,13 +55,15 @@ TEST(ExplorerGameRef, LenientOptionalFields) {
         {R"("month":"2019-04")", std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
-        const auto game = ExplorerGameRef::fromJson(object((std::string(R"({"id":"x","uci":"d2d4",)") + c.fields + "}").c_str()));
+        const auto game = ExplorerGameRef::fromJson(
+            object((std::string(R"({"id":"x","uci":"d2d4",)") + c.fields + "}").c_str()));
         ASSERT_TRUE(game) << c.fields;
         EXPECT_EQ(game->year, c.year) << c.fields;
         EXPECT_EQ(game->winner, c.winner) << c.fields;
     }
-    EXPECT_EQ(ExplorerGameRef::fromJson(object(R"({"id":"x","uci":"d2d4","month":5,"speed":"blitz"})"))->speed,
-              "blitz");
+    EXPECT_EQ(
+        ExplorerGameRef::fromJson(object(R"({"id":"x","uci":"d2d4","month":5,"speed":"blitz"})"))->speed,
+        "blitz");
 }
 
 TEST(ExplorerGameRef, RequiredFieldsAndEquality) {
@@ -80,14 +82,17 @@ TEST(ExplorerGameRef, RequiredFieldsAndEquality) {
 
 TEST(ExplorerMoveStat, GamesFallBackToEmptyAndSanIsRequired) {
     const char* base = R"("uci":"e2e4","whiteWins":10,"draws":5,"blackWins":3)";
-    for (const char* games : {"", R"(,"games":null)", R"(,"games":{"id":"x"})", R"(,"games":[{"uci":"e2e4"}])"}) {
-        const auto stat = ExplorerMoveStat::fromJson(object((std::string("{") + base + R"(,"san":"e4")" + games + "}").c_str()));
+    for (const char* games :
+         {"", R"(,"games":null)", R"(,"games":{"id":"x"})", R"(,"games":[{"uci":"e2e4"}])"}) {
+        const auto stat = ExplorerMoveStat::fromJson(
+            object((std::string("{") + base + R"(,"san":"e4")" + games + "}").c_str()));
         ASSERT_TRUE(stat) << games;
         EXPECT_TRUE(stat->games.empty()) << games;
         EXPECT_EQ(stat->total(), 18);
     }
     EXPECT_FALSE(ExplorerMoveStat::fromJson(object((std::string("{") + base + "}").c_str())));
-    EXPECT_FALSE(ExplorerMoveStat::fromJson(object(R"({"uci":"e2e4","san":"e4","whiteWins":1.5,"draws":0,"blackWins":0})")));
+    EXPECT_FALSE(ExplorerMoveStat::fromJson(
+        object(R"({"uci":"e2e4","san":"e4","whiteWins":1.5,"draws":0,"blackWins":0})")));
 }
 
 TEST(ExplorerRecords, ResponseAndStatsRoundTrip) {
@@ -104,13 +109,15 @@ TEST(ExplorerRecords, ResponseAndStatsRoundTrip) {
     EXPECT_FALSE(response->recentGames);
     EXPECT_EQ(OpeningExplorerResponse::fromJson(response->toJson()), response);
     EXPECT_FALSE(OpeningExplorerResponse::fromJson(object(R"({"white":1,"draws":0,"black":0})")));
-    EXPECT_FALSE(OpeningExplorerResponse::fromJson(object(R"({"white":1,"draws":0,"black":0,"moves":[{"uci":"e2e4"}]})")));
+    EXPECT_FALSE(OpeningExplorerResponse::fromJson(
+        object(R"({"white":1,"draws":0,"black":0,"moves":[{"uci":"e2e4"}]})")));
 
     const ExplorerPositionStats stats{18, {ExplorerMoveStat{"e2e4", "e4", 6, 2, 1, {}}}};
     EXPECT_EQ(ExplorerPositionStats::fromJson(stats.toJson()), stats);
     const OpeningStats opening{100, 40, 30, 30, 1, 0.25};
     EXPECT_EQ(OpeningStats::fromJson(opening.toJson()), opening);
-    EXPECT_FALSE(OpeningStats::fromJson(object(R"({"totalGames":1,"whiteWins":1,"draws":0,"blackWins":0,"moveRank":1})")));
+    EXPECT_FALSE(OpeningStats::fromJson(
+        object(R"({"totalGames":1,"whiteWins":1,"draws":0,"blackWins":0,"moveRank":1})")));
     EXPECT_EQ(ECOEntry::fromJson(ECOEntry{"B22", "Alapin"}.toJson()), (ECOEntry{"B22", "Alapin"}));
 }
 
@@ -154,12 +161,13 @@ TEST(TablebaseRecords, SyzygyResponseDecoding) {
     EXPECT_EQ(answer->moves[0].category, TablebaseCategory::loss);
     EXPECT_EQ(SyzygyResponse::fromJson(answer->toJson()), answer);
 
-    for (const char* bad : {
-             R"({"checkmate":false,"stalemate":false,"category":"win","moves":[]})",
-             R"({"checkmate":false,"stalemate":false,"insufficientMaterial":false,"category":"win","moves":[]})",
-             R"({"checkmate":false,"stalemate":false,"insufficient_material":false,"category":3,"moves":[]})",
-             R"({"checkmate":false,"stalemate":false,"insufficient_material":false,"category":"win"})",
-         })
+    for (
+        const char* bad : {
+            R"({"checkmate":false,"stalemate":false,"category":"win","moves":[]})",
+            R"({"checkmate":false,"stalemate":false,"insufficientMaterial":false,"category":"win","moves":[]})",
+            R"({"checkmate":false,"stalemate":false,"insufficient_material":false,"category":3,"moves":[]})",
+            R"({"checkmate":false,"stalemate":false,"insufficient_material":false,"category":"win"})",
+        })
         EXPECT_FALSE(SyzygyResponse::fromJson(object(bad))) << bad;
 }
 

@@ -1,5 +1,5 @@
-#include "core/openings/ECODatabase.h"
 #include "core/openings/OpeningClassifier.h"
+#include "core/openings/ECODatabase.h"
 #include "core/openings/OpeningFamilies.h"
 
 #include <QJsonDocument>
@@ -49,8 +49,8 @@ TEST_F(OpeningClassifierTest, TableMatchWinsOverTags) {
     const auto identity = OpeningClassifier::classify({QStringLiteral("e4"), QStringLiteral("c5")},
                                                       QStringLiteral("C42"), QStringLiteral("Petrov"), table);
     ASSERT_TRUE(identity);
-    EXPECT_EQ(*identity,
-              (OpeningIdentity{"B20", "Sicilian Defense", OpeningFamily{"sicilian-defense", "Sicilian Defense"}}));
+    EXPECT_EQ(*identity, (OpeningIdentity{"B20", "Sicilian Defense",
+                                          OpeningFamily{"sicilian-defense", "Sicilian Defense"}}));
     EXPECT_EQ(OpeningClassifier::classify({QStringLiteral("e4"), QStringLiteral("c5")}, table), identity);
     EXPECT_FALSE(OpeningClassifier::classify(unmatched, table));
 }
@@ -63,7 +63,8 @@ TEST_F(OpeningClassifierTest, FallsBackOnTheTags) {
     };
     const Case cases[] = {
         {" C42\t", QStringLiteral(" Petrov "), OpeningIdentity{"C42", "Petrov", {"petrov", "Petrov"}}},
-        {"C42", std::nullopt, OpeningIdentity{"C42", "Petrov's Defense", {"petrov-s-defense", "Petrov's Defense"}}},
+        {"C42", std::nullopt,
+         OpeningIdentity{"C42", "Petrov's Defense", {"petrov-s-defense", "Petrov's Defense"}}},
         {"c42", QStringLiteral(" "),
          OpeningIdentity{"c42", "Petrov's Defense", {"petrov-s-defense", "Petrov's Defense"}}},
         {"A00", std::nullopt, OpeningIdentity{"A00", "Ouverture A00", {"ouverture-a00", "Ouverture A00"}}},

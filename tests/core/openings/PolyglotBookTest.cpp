@@ -28,7 +28,8 @@ std::uint16_t encodeMove(int from, int to, int promotion) {
 
 // A book file holds its entries sorted by key.
 QByteArray bookBytes(std::vector<Entry> entries) {
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Entry& a, const Entry& b) { return a.key < b.key; });
     QByteArray bytes;
     auto put = [&](std::uint64_t value, int count) {
         for (int i = count - 1; i >= 0; --i)

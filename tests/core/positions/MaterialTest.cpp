@@ -29,7 +29,8 @@ TEST(Material, StaticExchange) {
     const Case cases[] = {
         {"undefended knight, pawn takes", "4k3/8/8/3n4/4P3/8/8/4K3 w - - 0 1", "d5", Color::white, 320},
         {"knight defended by a pawn", "4k3/8/4p3/3n4/4P3/8/8/4K3 w - - 0 1", "d5", Color::white, 220},
-        {"pawn defended by a pawn, queen alone", "4k3/8/4p3/3p4/8/8/8/3QK3 w - - 0 1", "d5", Color::white, -800},
+        {"pawn defended by a pawn, queen alone", "4k3/8/4p3/3p4/8/8/8/3QK3 w - - 0 1", "d5", Color::white,
+         -800},
         // The rear rook joins after the front one took: rook, then rook again,
         // against one defending rook.
         {"doubled rooks on the file", "3rk3/8/8/3n4/8/8/3R4/3RK3 w - - 0 1", "d5", Color::white, 320},
