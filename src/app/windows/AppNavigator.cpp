@@ -52,10 +52,7 @@ AppNavigator::AppNavigator(AppState& appState, QObject* parent) : QObject(parent
     quitApplication = [] { QCoreApplication::quit(); };
     // Restored without writing anything back.
     Settings& settings = Settings::shared();
-    std::optional<QString> stored;
-    if (settings.contains(positionSearchKey))
-        stored = settings.string(positionSearchKey);
-    activePositionSearch_ = PositionQuery::restored(stored);
+    activePositionSearch_ = PositionSearchMemory::restore(settings.string(positionSearchKey));
     positionPlaceIsCurrent_ = activePositionSearch_ ? settings.boolean(positionPlaceKey, false) : false;
 
     appState.setWindowRouter({
