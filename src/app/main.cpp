@@ -1,5 +1,7 @@
 #include "app/look/ToastCenter.h"
+#include "app/shell/AppDelegate.h"
 #include "app/shell/TerminationSignals.h"
+#include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
 
 #include "concurrency/MainThread.h"
@@ -11,6 +13,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Corvane");
     QApplication::setApplicationName("Corvane");
+    QApplication::setApplicationVersion(QStringLiteral("0.1.0"));
     // One style on every desktop, so the palette draws the same everywhere.
     QApplication::setStyle(QStringLiteral("Fusion"));
     // The hub and the main window hide rather than close; quitting is explicit.
@@ -25,7 +28,9 @@ int main(int argc, char** argv) {
     corvane::TerminationSignals signalsWatcher;
     QObject::connect(&signalsWatcher, &corvane::TerminationSignals::received, &app, &QApplication::quit);
 
-    corvane::AppNavigator::shared().showHub();
+    corvane::AppDelegate delegate(corvane::AppStateHolder::shared().appState(),
+                                  corvane::AppNavigator::shared());
+    delegate.applicationDidFinishLaunching();
     int rc = app.exec();
     corvane::toastSink().reset();
     corvane::mainThreadPoster().reset();
