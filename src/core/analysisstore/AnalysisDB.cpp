@@ -139,7 +139,8 @@ void AnalysisDB::upsert(const AnalyzedGameRow& row) {
     bindText(statement, 7, row.eco);
     bindText(statement, 8, row.opening);
     bindText(statement, 9, row.timeControl);
-    bindInteger(statement, 10, row.playedAt ? std::optional<qint64>(unixSeconds(*row.playedAt)) : std::nullopt);
+    bindInteger(statement, 10,
+                row.playedAt ? std::optional<qint64>(unixSeconds(*row.playedAt)) : std::nullopt);
     bindText(statement, 11, row.platform);
     bindText(statement, 12, row.siteURL);
     statement.bind(13, row.whiteAccuracy);
@@ -155,7 +156,8 @@ QList<AnalyzedGameRow> AnalysisDB::fetchAll() {
     QList<AnalyzedGameRow> rows;
     if (!db_.isOpen())
         return rows;
-    SQLiteStatement statement = db_.statement("SELECT * FROM analyzed_games ORDER BY played_at DESC NULLS LAST;");
+    SQLiteStatement statement =
+        db_.statement("SELECT * FROM analyzed_games ORDER BY played_at DESC NULLS LAST;");
     if (!statement.isValid()) {
         reportFailure("prepare");
         return rows;

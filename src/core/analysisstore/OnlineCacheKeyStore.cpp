@@ -10,11 +10,13 @@
 namespace corvane {
 
 OnlineCacheKeyStore& OnlineCacheKeyStore::shared() {
-    static OnlineCacheKeyStore store(QDir(appDataDirectory()).filePath(QStringLiteral("onlineCacheKeys.json")));
+    static OnlineCacheKeyStore store(
+        QDir(appDataDirectory()).filePath(QStringLiteral("onlineCacheKeys.json")));
     return store;
 }
 
-OnlineCacheKeyStore::OnlineCacheKeyStore(QString path, QObject* parent) : QObject(parent), path_(std::move(path)) {
+OnlineCacheKeyStore::OnlineCacheKeyStore(QString path, QObject* parent)
+    : QObject(parent), path_(std::move(path)) {
     timer_.setSingleShot(true);
     timer_.setInterval(saveDelayMs);
     connect(&timer_, &QTimer::timeout, this, &OnlineCacheKeyStore::save);

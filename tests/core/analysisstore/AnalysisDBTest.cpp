@@ -52,8 +52,8 @@ TEST(AnalysisDB, SchemaColumnsIndexesAndJournalMode) {
     AnalysisDB db(path);
     ASSERT_TRUE(db.isOpen());
     EXPECT_EQ(column(path, "PRAGMA table_info(analyzed_games);", 1),
-              (QStringList{"cache_key", "white", "black", "white_elo", "black_elo", "result", "eco", "opening",
-                           "time_control", "played_at", "platform", "site_url", "white_accuracy",
+              (QStringList{"cache_key", "white", "black", "white_elo", "black_elo", "result", "eco",
+                           "opening", "time_control", "played_at", "platform", "site_url", "white_accuracy",
                            "black_accuracy", "brilliant", "excellent", "saved_at"}));
     QStringList indexes = column(path, "PRAGMA index_list(analyzed_games);", 1);
     indexes.removeIf([](const QString& name) { return name.startsWith(QStringLiteral("sqlite_autoindex")); });
