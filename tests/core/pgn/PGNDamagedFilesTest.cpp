@@ -25,9 +25,9 @@ struct Game {
     QString white;
     QStringList moves;
     GameResult result = GameResult::ongoing;
-    int64_t nodes = -1;     // every move, variations included; -1: the main line's
-    QString comment;        // of the main line's move at commentAt, when given
-    QString start;          // the starting FEN, when not the standard one
+    int64_t nodes = -1; // every move, variations included; -1: the main line's
+    QString comment;    // of the main line's move at commentAt, when given
+    QString start;      // the starting FEN, when not the standard one
     int commentAt = 0;
 };
 
@@ -79,10 +79,16 @@ TEST_F(PGNDamagedFiles, EachFileGivesTheGamesItHolds) {
          {{"", {"e4", "e5", "Nf3", "Nc6"}, GameResult::draw, 6, "best by test"}},
          0},
         {"ep, a stray brace and castling with zeros",
-         "[White \"A\"]\n\n1. e4 d5 2. e5 f5 3. exf6 ep {ok} } Nxf6 (3... gxf6) 4. Nf3 e6 5. Be2 Be7 6. 0-0 0-0 "
+         "[White \"A\"]\n\n1. e4 d5 2. e5 f5 3. exf6 ep {ok} } Nxf6 (3... gxf6) 4. Nf3 e6 5. Be2 Be7 6. 0-0 "
+         "0-0 "
          "0-1\n",
-         {{"A", {"e4", "d5", "e5", "f5", "exf6", "Nxf6", "Nf3", "e6", "Be2", "Be7", "O-O", "O-O"},
-           GameResult::blackWins, 13, "ok", {}, 4}},
+         {{"A",
+           {"e4", "d5", "e5", "f5", "exf6", "Nxf6", "Nf3", "e6", "Be2", "Be7", "O-O", "O-O"},
+           GameResult::blackWins,
+           13,
+           "ok",
+           {},
+           4}},
          0},
         {"games without tags end at their result",
          "1. e4 e5 *\n1. d4 d5 1-0\n",
@@ -107,9 +113,11 @@ TEST_F(PGNDamagedFiles, EachFileGivesTheGamesItHolds) {
                       expected.nodes < 0 ? expected.moves.size() : expected.nodes)
                 << i;
             if (!expected.comment.isEmpty())
-                EXPECT_EQ(document.mainLine().at(size_t(expected.commentAt))->comment(), expected.comment) << i;
-            EXPECT_EQ(document.root()->position().fen(),
-                      expected.start.isEmpty() ? chess::Position::standard().fen() : expected.start.toStdString())
+                EXPECT_EQ(document.mainLine().at(size_t(expected.commentAt))->comment(), expected.comment)
+                    << i;
+            EXPECT_EQ(document.root()->position().fen(), expected.start.isEmpty()
+                                                             ? chess::Position::standard().fen()
+                                                             : expected.start.toStdString())
                 << i;
 
             // Export then import keeps everything: the text comes back the same.
@@ -125,22 +133,25 @@ TEST_F(PGNDamagedFiles, EachFileGivesTheGamesItHolds) {
 TEST_F(PGNDamagedFiles, WarningsNameTheirGamesAndAreGroupedPerFile) {
     QByteArray text;
     for (int i = 1; i <= 7; ++i)
-        text += QByteArray("[White \"W") + QByteArray::number(i) + "\"]\n[Black \"B\"]\n\n1. e4 e5 2. Sf3 *\n\n";
+        text +=
+            QByteArray("[White \"W") + QByteArray::number(i) + "\"]\n[Black \"B\"]\n\n1. e4 e5 2. Sf3 *\n\n";
     text += "[Event \"X \\\"]\n[White \"Z\"]\n\n1. d4 *\n";
     const auto documents = importer::importFile(test::writeFile(dir, "many.pgn", text));
     ASSERT_EQ(documents.size(), 8u);
     ASSERT_EQ(hooks.warnings.size(), 2) << hooks.warnings.join('\n').toStdString();
-    EXPECT_EQ(hooks.warnings[0],
-              "Partie chargée partiellement — un coup non géré par le parser a interrompu la lecture — 7 parties : "
-              "partie 1, W1 – B ; partie 2, W2 – B ; partie 3, W3 – B ; partie 4, W4 – B ; partie 5, W5 – B ; …");
+    EXPECT_EQ(
+        hooks.warnings[0],
+        "Partie chargée partiellement — un coup non géré par le parser a interrompu la lecture — 7 parties : "
+        "partie 1, W1 – B ; partie 2, W2 – B ; partie 3, W3 – B ; partie 4, W4 – B ; partie 5, W5 – B ; …");
     EXPECT_EQ(hooks.warnings[1], "Balise illisible ignorée : « [Event \"X \\\"] » (partie 8, Z – ?)");
 
     // A game read alone is named by its players.
     hooks.warnings.clear();
     importer::parse("[White \"A\"]\n[Black \"B\"]\n\n1. e4 Sf6 *\n");
-    EXPECT_EQ(hooks.warnings,
-              QStringList("Partie chargée partiellement — un coup non géré par le parser a interrompu la lecture "
-                          "(A – B)"));
+    EXPECT_EQ(
+        hooks.warnings,
+        QStringList("Partie chargée partiellement — un coup non géré par le parser a interrompu la lecture "
+                    "(A – B)"));
 }
 
 } // namespace
