@@ -20,7 +20,8 @@ Hook<ToastSinkFunction>& toastSink();
 // passes a symbol.
 void showToast(const QString& message, ToastLevel level, const QString& icon, double seconds);
 void toastError(const QString& message, const QString& icon = QStringLiteral("xmark.octagon.fill"));
-void toastWarning(const QString& message, const QString& icon = QStringLiteral("exclamationmark.triangle.fill"));
+void toastWarning(const QString& message,
+                  const QString& icon = QStringLiteral("exclamationmark.triangle.fill"));
 void toastSuccess(const QString& message, const QString& icon = QStringLiteral("checkmark.circle.fill"));
 void toastInfo(const QString& message, const QString& icon = QStringLiteral("info.circle.fill"));
 
