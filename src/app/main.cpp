@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName("Corvane");
 
     // Core code posts its UI work through this hook onto Qt's event loop.
-    corvane::setMainThreadPoster([](std::function<void()> fn) {
+    corvane::mainThreadPoster().install([](std::function<void()> fn) {
         QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
     });
     corvane::installLaunchHooks();
@@ -24,6 +24,6 @@ int main(int argc, char** argv) {
     corvane::MainWindow window;
     window.show();
     int rc = app.exec();
-    corvane::setMainThreadPoster({});
+    corvane::mainThreadPoster().reset();
     return rc;
 }

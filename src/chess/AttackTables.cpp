@@ -1,25 +1,16 @@
 #include "chess/AttackTables.h"
 
-#include <vector>
+#include <cstddef>
+#include <utility>
 
 namespace corvane::chess {
-
-namespace tables {
-std::array<std::array<Bitboard, 64>, 2> pawn;
-std::array<Bitboard, 64> knight;
-std::array<Bitboard, 64> king;
-std::array<Magic, 64> bishopMagic;
-std::array<Magic, 64> rookMagic;
-std::array<std::array<Bitboard, 64>, 64> between;
-std::array<std::array<Bitboard, 64>, 64> line;
-} // namespace tables
 
 namespace {
 
 constexpr int rookDirs[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
 constexpr int bishopDirs[4][2] = {{1, 1}, {1, -1}, {-1, 1}, {-1, -1}};
 
-Bitboard slide(Square s, Bitboard occupied, const int (&dirs)[4][2]) {
+constexpr Bitboard slide(Square s, Bitboard occupied, const int (&dirs)[4][2]) {
     Bitboard result = 0;
     for (const auto& d : dirs) {
         int f = fileOf(s) + d[0], r = rankOf(s) + d[1];
@@ -35,7 +26,7 @@ Bitboard slide(Square s, Bitboard occupied, const int (&dirs)[4][2]) {
     return result;
 }
 
-Bitboard leaper(Square s, std::initializer_list<std::pair<int, int>> steps) {
+template <std::size_t N> constexpr Bitboard leaper(Square s, const std::pair<int, int> (&steps)[N]) {
     Bitboard result = 0;
     for (auto [df, dr] : steps) {
         const int f = fileOf(s) + df, r = rankOf(s) + dr;
@@ -87,75 +78,103 @@ constexpr Bitboard rookMagics[64] = {
 constexpr Bitboard rank1 = 0xffULL, rank8 = rank1 << 56;
 constexpr Bitboard fileA = 0x0101010101010101ULL, fileH = fileA << 7;
 
-void initMagics(std::array<tables::Magic, 64>& magics, std::vector<Bitboard>& storage,
-                const int (&dirs)[4][2], const Bitboard (&multipliers)[64]) {
-    std::vector<std::size_t> offsets(64);
+constexpr Bitboard relevantMask(Square s, const int (&dirs)[4][2]) {
+    const Bitboard edges = ((rank1 | rank8) & ~(rankOf(s) == 0   ? rank1
+                                                : rankOf(s) == 7 ? rank8
+                                                                 : 0)) |
+                           ((fileA | fileH) & ~(fileOf(s) == 0   ? fileA
+                                                : fileOf(s) == 7 ? fileH
+                                                                 : 0));
+    return slide(s, 0, dirs) & ~edges;
+}
+
+constexpr std::size_t storageSize(const int (&dirs)[4][2]) {
+    std::size_t size = 0;
+    for (Square s = 0; s < 64; ++s)
+        size += std::size_t{1} << popCount(relevantMask(s, dirs));
+    return size;
+}
+
+// Every subset of each mask (carry-rippler) gets its true attacks in its slot.
+template <std::size_t Size>
+constexpr std::array<Bitboard, Size> sliderAttacks(const int (&dirs)[4][2],
+                                                   const Bitboard (&multipliers)[64]) {
+    std::array<Bitboard, Size> storage{};
     std::size_t offset = 0;
     for (Square s = 0; s < 64; ++s) {
-        const Bitboard edges = ((rank1 | rank8) & ~(rankOf(s) == 0   ? rank1
-                                                    : rankOf(s) == 7 ? rank8
-                                                                     : 0)) |
-                               ((fileA | fileH) & ~(fileOf(s) == 0   ? fileA
-                                                    : fileOf(s) == 7 ? fileH
-                                                                     : 0));
-        tables::Magic& m = magics[s];
-        m.mask = slide(s, 0, dirs) & ~edges;
-        m.shift = 64 - popCount(m.mask);
-        m.magic = multipliers[s];
-        const std::size_t size = std::size_t{1} << popCount(m.mask);
-        offsets[s] = offset;
-        storage.resize(offset + size);
-        // Every subset of the mask (carry-rippler) gets its true attacks.
+        const Bitboard mask = relevantMask(s, dirs);
+        const tables::Magic m{mask, multipliers[s], nullptr, unsigned(64 - popCount(mask))};
         Bitboard b = 0;
         do {
             storage[offset + m.slot(b)] = slide(s, b, dirs);
-            b = (b - m.mask) & m.mask;
+            b = (b - mask) & mask;
         } while (b);
-        offset += size;
+        offset += std::size_t{1} << popCount(mask);
     }
-    // Pointers only once the storage no longer moves.
-    for (Square s = 0; s < 64; ++s)
-        magics[s].attacks = storage.data() + offsets[s];
+    return storage;
 }
 
-std::vector<Bitboard> bishopStorage;
-std::vector<Bitboard> rookStorage;
+constexpr std::array<tables::Magic, 64> magics(const int (&dirs)[4][2], const Bitboard (&multipliers)[64],
+                                               const Bitboard* storage) {
+    std::array<tables::Magic, 64> result{};
+    std::size_t offset = 0;
+    for (Square s = 0; s < 64; ++s) {
+        const Bitboard mask = relevantMask(s, dirs);
+        result[s] = {mask, multipliers[s], storage + offset, unsigned(64 - popCount(mask))};
+        offset += std::size_t{1} << popCount(mask);
+    }
+    return result;
+}
 
-struct Init {
-    Init() {
-        for (Square s = 0; s < 64; ++s) {
-            tables::knight[s] =
-                leaper(s, {{1, 2}, {2, 1}, {2, -1}, {1, -2}, {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}});
-            tables::king[s] =
-                leaper(s, {{1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}, {0, -1}, {1, -1}});
-            tables::pawn[0][s] = leaper(s, {{-1, 1}, {1, 1}});
-            tables::pawn[1][s] = leaper(s, {{-1, -1}, {1, -1}});
-        }
-        bishopStorage.reserve(5248);
-        rookStorage.reserve(102400);
-        initMagics(tables::bishopMagic, bishopStorage, bishopDirs, bishopMagics);
-        initMagics(tables::rookMagic, rookStorage, rookDirs, rookMagics);
-        for (Square a = 0; a < 64; ++a) {
-            for (Square b = 0; b < 64; ++b) {
-                tables::between[a][b] = 0;
-                tables::line[a][b] = 0;
-                if (a == b)
-                    continue;
-                for (const auto* dirs : {&rookDirs, &bishopDirs}) {
-                    if (slide(a, 0, *dirs) & bit(b)) {
-                        tables::line[a][b] = (slide(a, 0, *dirs) & slide(b, 0, *dirs)) | bit(a) | bit(b);
-                        tables::between[a][b] = slide(a, bit(b), *dirs) & slide(b, bit(a), *dirs);
-                    }
+constexpr std::pair<int, int> knightSteps[] = {{1, 2},   {2, 1},   {2, -1}, {1, -2},
+                                               {-1, -2}, {-2, -1}, {-2, 1}, {-1, 2}};
+constexpr std::pair<int, int> kingSteps[] = {{1, 0},  {1, 1},   {0, 1},  {-1, 1},
+                                             {-1, 0}, {-1, -1}, {0, -1}, {1, -1}};
+constexpr std::pair<int, int> whitePawnSteps[] = {{-1, 1}, {1, 1}};
+constexpr std::pair<int, int> blackPawnSteps[] = {{-1, -1}, {1, -1}};
+
+template <std::size_t N>
+constexpr std::array<Bitboard, 64> leaperTable(const std::pair<int, int> (&steps)[N]) {
+    std::array<Bitboard, 64> table{};
+    for (Square s = 0; s < 64; ++s)
+        table[s] = leaper(s, steps);
+    return table;
+}
+
+// between when `strictly`, else the whole line.
+constexpr std::array<std::array<Bitboard, 64>, 64> lineTable(bool strictly) {
+    std::array<std::array<Bitboard, 64>, 64> table{};
+    for (Square a = 0; a < 64; ++a) {
+        for (Square b = 0; b < 64; ++b) {
+            if (a == b)
+                continue;
+            for (const auto* dirs : {&rookDirs, &bishopDirs}) {
+                if (slide(a, 0, *dirs) & bit(b)) {
+                    table[a][b] = strictly ? slide(a, bit(b), *dirs) & slide(b, bit(a), *dirs)
+                                           : (slide(a, 0, *dirs) & slide(b, 0, *dirs)) | bit(a) | bit(b);
                 }
             }
         }
     }
-};
+    return table;
+}
 
-// Before every default-priority static initialiser of the program.
-__attribute__((init_priority(101))) Init init;
+constexpr auto bishopStorage = sliderAttacks<storageSize(bishopDirs)>(bishopDirs, bishopMagics);
+constexpr auto rookStorage = sliderAttacks<storageSize(rookDirs)>(rookDirs, rookMagics);
 
 } // namespace
+
+namespace tables {
+constexpr std::array<std::array<Bitboard, 64>, 2> pawn = {leaperTable(whitePawnSteps),
+                                                          leaperTable(blackPawnSteps)};
+constexpr std::array<Bitboard, 64> knight = leaperTable(knightSteps);
+constexpr std::array<Bitboard, 64> king = leaperTable(kingSteps);
+constexpr std::array<Magic, 64> bishopMagic = magics(bishopDirs, bishopMagics, bishopStorage.data());
+constexpr std::array<Magic, 64> rookMagic = magics(rookDirs, rookMagics, rookStorage.data());
+constexpr std::array<std::array<Bitboard, 64>, 64> between = lineTable(true);
+constexpr std::array<std::array<Bitboard, 64>, 64> line = lineTable(false);
+
+} // namespace tables
 
 Bitboard pieceAttacks(Color c, PieceKind k, Square s, Bitboard occupied) {
     switch (k) {

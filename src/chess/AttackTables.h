@@ -9,8 +9,8 @@
 namespace corvane::chess {
 
 // Attack sets of a piece standing on a square, for a given occupancy.
-// Leapers and lines are tables; sliders use magic bitboards. All are built
-// before any other static initialiser runs, so they can be used anywhere.
+// Leapers and lines are tables; sliders use magic bitboards. All are computed
+// by the compiler, so they are usable from any static initialiser.
 namespace tables {
 
 struct Magic {
@@ -19,18 +19,18 @@ struct Magic {
     const Bitboard* attacks;
     unsigned shift;
 
-    unsigned slot(Bitboard occupied) const {
+    constexpr unsigned slot(Bitboard occupied) const {
         return static_cast<unsigned>(((occupied & mask) * magic) >> shift);
     }
 };
 
-extern std::array<std::array<Bitboard, 64>, 2> pawn;
-extern std::array<Bitboard, 64> knight;
-extern std::array<Bitboard, 64> king;
-extern std::array<Magic, 64> bishopMagic;
-extern std::array<Magic, 64> rookMagic;
-extern std::array<std::array<Bitboard, 64>, 64> between;
-extern std::array<std::array<Bitboard, 64>, 64> line;
+extern const std::array<std::array<Bitboard, 64>, 2> pawn;
+extern const std::array<Bitboard, 64> knight;
+extern const std::array<Bitboard, 64> king;
+extern const std::array<Magic, 64> bishopMagic;
+extern const std::array<Magic, 64> rookMagic;
+extern const std::array<std::array<Bitboard, 64>, 64> between;
+extern const std::array<std::array<Bitboard, 64>, 64> line;
 
 } // namespace tables
 

@@ -7,34 +7,35 @@
 namespace corvane {
 
 namespace {
-std::mutex posterMutex;
-MainThreadPoster currentPoster;
 
-std::mutex queueMutex;
-std::deque<std::function<void()>> testQueue;
+struct TestQueue {
+    std::mutex mutex;
+    std::deque<std::function<void()>> work;
+};
+
+TestQueue& testQueue() {
+    static TestQueue queue;
+    return queue;
+}
+
 } // namespace
 
-void setMainThreadPoster(MainThreadPoster poster) {
-    std::lock_guard lock(posterMutex);
-    currentPoster = std::move(poster);
+Hook<MainThreadPosterFunction>& mainThreadPoster() {
+    static Hook<MainThreadPosterFunction> hook;
+    return hook;
 }
 
 void postToMainThread(std::function<void()> fn) {
-    MainThreadPoster poster;
-    {
-        std::lock_guard lock(posterMutex);
-        poster = currentPoster;
-    }
-    if (poster)
+    if (auto poster = mainThreadPoster().get())
         poster(std::move(fn));
     else
         fn();
 }
 
 void installQueuedMainThreadForTests() {
-    setMainThreadPoster([](std::function<void()> fn) {
-        std::lock_guard lock(queueMutex);
-        testQueue.push_back(std::move(fn));
+    mainThreadPoster().install([](std::function<void()> fn) {
+        std::lock_guard lock(testQueue().mutex);
+        testQueue().work.push_back(std::move(fn));
     });
 }
 
@@ -43,11 +44,11 @@ int drainMainThread() {
     for (;;) {
         std::function<void()> fn;
         {
-            std::lock_guard lock(queueMutex);
-            if (testQueue.empty())
+            std::lock_guard lock(testQueue().mutex);
+            if (testQueue().work.empty())
                 return count;
-            fn = std::move(testQueue.front());
-            testQueue.pop_front();
+            fn = std::move(testQueue().work.front());
+            testQueue().work.pop_front();
         }
         fn();
         ++count;

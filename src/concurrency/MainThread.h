@@ -1,14 +1,15 @@
 #pragma once
 
+#include "concurrency/Hook.h"
+
 #include <functional>
 
 namespace corvane {
 
 // Core code reaches the UI thread only through this hook. The application
 // installs a poster onto Qt's event loop; tests install one that runs inline.
-using MainThreadPoster = std::function<void(std::function<void()>)>;
-
-void setMainThreadPoster(MainThreadPoster poster);
+using MainThreadPosterFunction = void(std::function<void()>);
+Hook<MainThreadPosterFunction>& mainThreadPoster();
 
 // Runs fn on the main thread, later. Without a poster installed it runs inline.
 void postToMainThread(std::function<void()> fn);

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <mutex>
 #include <string_view>
 #include <system_error>
 
@@ -14,12 +13,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex layoutMutex;
-std::optional<EngineExecutableLocator::Layout> layoutOverride;
-
 EngineExecutableLocator::Layout activeLayout() {
-    std::lock_guard lock(layoutMutex);
-    return layoutOverride ? *layoutOverride : EngineExecutableLocator::Layout::current();
+    if (auto layout = EngineExecutableLocator::layoutOverride().get())
+        return layout();
+    return EngineExecutableLocator::Layout::current();
 }
 
 bool isUsable(const fs::path& candidate) {
@@ -89,9 +86,9 @@ EngineExecutableLocator::Layout EngineExecutableLocator::Layout::current() {
     return layout;
 }
 
-void EngineExecutableLocator::setLayout(std::optional<Layout> layout) {
-    std::lock_guard lock(layoutMutex);
-    layoutOverride = std::move(layout);
+Hook<EngineExecutableLocator::Layout()>& EngineExecutableLocator::layoutOverride() {
+    static Hook<Layout()> hook;
+    return hook;
 }
 
 std::vector<fs::path> EngineExecutableLocator::candidates() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "concurrency/Hook.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,7 +16,7 @@ class EngineExecutableLocator {
     EngineExecutableLocator() = delete;
 
     // The fixed places besides the override. current() describes this program;
-    // tests substitute their own with setLayout().
+    // tests install their own in layoutOverride().
     struct Layout {
         std::filesystem::path executableDirectory; // empty when unknown
         std::filesystem::path sourceRoot;          // empty when the build recorded none
@@ -22,7 +24,7 @@ class EngineExecutableLocator {
         bool searchPath = true; // also try "stockfish" in each folder of PATH
         static Layout current();
     };
-    static void setLayout(std::optional<Layout> layout);
+    static Hook<Layout()>& layoutOverride();
 
     // In order: CORVANE_STOCKFISH_PATH, helpers/stockfish beside the program (when
     // present), ../libexec/corvane/stockfish, the development copies, the system's

@@ -187,7 +187,7 @@ TEST(MainThread, QueuedTestPosterRunsOnDrain) {
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(drainMainThread(), 2);
     EXPECT_EQ(seen, (std::vector<int>{1, 2}));
-    setMainThreadPoster({});
+    mainThreadPoster().reset();
     postToMainThread([&] { seen.push_back(3); });
     EXPECT_EQ(seen.back(), 3);
 }

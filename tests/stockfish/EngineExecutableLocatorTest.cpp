@@ -32,11 +32,11 @@ class LocatorTest : public testing::Test {
         layout.executableDirectory = root / "bin";
         layout.sourceRoot = root / "src";
         layout.systemExecutables = {root / "games" / "stockfish"};
-        EngineExecutableLocator::setLayout(layout);
+        EngineExecutableLocator::layoutOverride().install([layout] { return layout; });
         env.set("CORVANE_STOCKFISH_PATH", std::nullopt);
         env.set("PATH", (root / "path1").string() + "::relative/dir:" + (root / "path2").string());
     }
-    void TearDown() override { EngineExecutableLocator::setLayout(std::nullopt); }
+    void TearDown() override { EngineExecutableLocator::layoutOverride().reset(); }
 
     corvane::test::TempDir tmp;
     fs::path root;
@@ -72,7 +72,7 @@ TEST_F(LocatorTest, DevelopmentCandidatesNeedAUsableRoot) {
     for (const char* unusable : {"", "/"}) {
         EngineExecutableLocator::Layout layout;
         layout.sourceRoot = unusable;
-        EngineExecutableLocator::setLayout(layout);
+        EngineExecutableLocator::layoutOverride().install([layout] { return layout; });
         EXPECT_TRUE(EngineExecutableLocator::developmentCandidates().empty()) << '"' << unusable << '"';
     }
 }

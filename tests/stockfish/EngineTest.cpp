@@ -261,13 +261,13 @@ TEST(EngineNotFound, ReportsEveryCandidateAndStaysStopped) {
     EngineExecutableLocator::Layout layout;
     layout.executableDirectory = tmp.fsPath() / "bin";
     layout.systemExecutables = {tmp.fsPath() / "games" / "stockfish"};
-    EngineExecutableLocator::setLayout(layout);
+    EngineExecutableLocator::layoutOverride().install([layout] { return layout; });
 
     Engine engine;
     testing::internal::CaptureStderr();
     engine.start(std::nullopt, 3);
     const std::string error = testing::internal::GetCapturedStderr();
-    EngineExecutableLocator::setLayout(std::nullopt);
+    EngineExecutableLocator::layoutOverride().reset();
 
     EXPECT_EQ(error, "[SF ERROR] binaire Stockfish introuvable — le moteur ne démarrera pas.\n"
                      "Chemins essayés :\n"

@@ -2,7 +2,6 @@
 
 #include "core/evaluation/EvaluationCacheKey.h"
 #include "core/storage/AppDataDirectory.h"
-#include "core/storage/CodableFileStore.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -11,13 +10,7 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <chrono>
-#include <limits>
-#include <mutex>
-#include <thread>
 #include <utility>
-#include <vector>
 
 namespace corvane {
 
@@ -58,66 +51,20 @@ const char* const evictSQL = "DELETE FROM positions WHERE fen_key IN (\n"
                              "    LIMIT MAX(0, (SELECT COUNT(*) FROM positions) - ?)\n"
                              ");";
 
-std::mutex hookMutex;
-SQLiteEvaluationCache::DirectoryProvider directoryProvider;
-SQLiteEvaluationCache::LogSink logSink;
-
 void log(const QString& message) {
-    SQLiteEvaluationCache::LogSink sink;
-    {
-        std::lock_guard lock(hookMutex);
-        sink = logSink;
-    }
-    if (sink)
-        sink(QStringLiteral("[EvaluationCache] ") + message);
-}
-
-// Finalised on every path: no statement outlives its operation.
-class Statement {
-  public:
-    Statement(sqlite3* db, const char* sql) { rc_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool prepared() const { return rc_ == SQLITE_OK && stmt_ != nullptr; }
-    sqlite3_stmt* get() const { return stmt_; }
-
-    // Text and blobs are bound as transient copies.
-    void bindText(int index, const QString& text) {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(stmt_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    }
-    void bindBlob(int index, const QByteArray& bytes) {
-        sqlite3_bind_blob(stmt_, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-    }
-    void bindInt(int index, int value) { sqlite3_bind_int(stmt_, index, value); }
-    void bindDouble(int index, double value) { sqlite3_bind_double(stmt_, index, value); }
-    int step() { return sqlite3_step(stmt_); }
-
-  private:
-    sqlite3_stmt* stmt_ = nullptr;
-    int rc_ = SQLITE_ERROR;
-};
-
-bool isLockCode(int code) {
-    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
-}
-
-std::string nativePath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
+    SQLiteEvaluationCache::logSink().notify(QStringLiteral("[EvaluationCache] ") + message);
 }
 
 } // namespace
 
-void SQLiteEvaluationCache::setDirectoryProvider(DirectoryProvider provider) {
-    std::lock_guard lock(hookMutex);
-    directoryProvider = std::move(provider);
+Hook<QString()>& SQLiteEvaluationCache::directoryProvider() {
+    static Hook<QString()> hook;
+    return hook;
 }
 
-void SQLiteEvaluationCache::setLogSink(LogSink sink) {
-    std::lock_guard lock(hookMutex);
-    logSink = std::move(sink);
+Hook<void(const QString&)>& SQLiteEvaluationCache::logSink() {
+    static Hook<void(const QString&)> hook;
+    return hook;
 }
 
 SQLiteEvaluationCache& SQLiteEvaluationCache::shared() {
@@ -126,11 +73,7 @@ SQLiteEvaluationCache& SQLiteEvaluationCache::shared() {
 }
 
 QString SQLiteEvaluationCache::defaultDatabasePath() {
-    DirectoryProvider provider;
-    {
-        std::lock_guard lock(hookMutex);
-        provider = directoryProvider;
-    }
+    const auto provider = directoryProvider().get();
     const QString folder = provider ? provider() : dataFolderUnder(userDataBaseFolder());
     return QDir(folder).filePath(fileName);
 }
@@ -200,136 +143,60 @@ std::future<void> SQLiteEvaluationCache::write(CachedEvaluation evaluation) {
 
 // --- on the actor ----------------------------------------------------------
 
-QString SQLiteEvaluationCache::errorText() const {
-    const char* message = db_ ? sqlite3_errmsg(db_) : nullptr;
-    return message ? QString::fromUtf8(message) : QStringLiteral("erreur inconnue");
-}
-
 void SQLiteEvaluationCache::closeConnection() {
-    if (db_) {
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
-    }
+    db_.close();
 }
 
 void SQLiteEvaluationCache::open() {
-    pruneQuarantineFiles();
-    const auto failure = openWithRetry();
+    SQLiteDatabase::pruneSetAside(databasePath_, quarantineFilesKept, quarantineMaxAgeSeconds);
+    const auto failure = openDatabase();
     if (failure) {
-        closeConnection();
-        if (isLockCode(*failure)) {
+        if (SQLiteDatabase::isLockCode(*failure)) {
             // Another process holds the file: leave it alone, run without a disk cache.
             log(QStringLiteral(
                     "base verrouillée par un autre processus au-delà du délai, pas de cache disque "
                     "pour cette session : ") +
                 databasePath_);
-        } else if (QFileInfo::exists(databasePath_) && quarantine()) {
+        } else if (QFileInfo::exists(databasePath_) && SQLiteDatabase::setAside(databasePath_)) {
             log(QStringLiteral("base illisible (code SQLite ") + QString::number(*failure) +
                 QStringLiteral(") mise en quarantaine, recréée : ") + databasePath_);
             didRecoverFromCorruption_ = true;
-            if (openWithRetry())
-                closeConnection();
+            openDatabase();
         }
     }
-    if (!db_)
+    if (!db_.isOpen())
         log(QStringLiteral("échec d'ouverture SQLite à ") + databasePath_);
-    isOpen_ = db_ != nullptr;
+    isOpen_ = db_.isOpen();
 }
 
-std::optional<int> SQLiteEvaluationCache::openWithRetry() {
-    auto failure = openOnce();
-    for (int attempt = 1; failure && isLockCode(*failure) && attempt < openAttempts; ++attempt) {
-        closeConnection();
-        log(QStringLiteral("base verrouillée à l'ouverture (essai ") + QString::number(attempt) +
-            QLatin1Char('/') + QString::number(openAttempts) + QStringLiteral("), nouvel essai dans ") +
-            QString::number(openRetryDelayMs) + QStringLiteral(" ms"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(openRetryDelayMs));
-        failure = openOnce();
-    }
-    return failure;
-}
-
-// Nothing when db_ is ready, else the failure code (db_ may still hold a handle to close).
-std::optional<int> SQLiteEvaluationCache::openOnce() {
-    QDir().mkpath(QFileInfo(databasePath_).absolutePath());
-    int code = sqlite3_open_v2(nativePath(databasePath_).c_str(), &db_,
-                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (code != SQLITE_OK)
-        return code;
-    if (!db_)
-        return 0;
-    sqlite3_busy_timeout(db_, busyTimeoutMilliseconds);
-    code = sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
-    if (isLockCode(code))
-        return code;
-    // A cache can lose its last writes on power loss but never its integrity;
-    // a disk sync on every store would make each one cost milliseconds.
-    sqlite3_exec(db_, "PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-    for (const char* sql : {createTableSQL, createIndexSQL}) {
-        code = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-        if (code != SQLITE_OK)
-            return code;
-    }
-    return std::nullopt;
-}
-
-bool SQLiteEvaluationCache::quarantine() {
-    const QString target = CodableFileStore::corruptPath(databasePath_, QDateTime::currentSecsSinceEpoch());
-    if (!QFile::rename(databasePath_, target))
-        return false;
-    QFile::remove(databasePath_ + QStringLiteral("-wal"));
-    QFile::remove(databasePath_ + QStringLiteral("-shm"));
-    return true;
-}
-
-void SQLiteEvaluationCache::pruneQuarantineFiles() {
-    const QFileInfo info(databasePath_);
-    const QDir folder = info.absoluteDir();
-    if (!folder.exists())
-        return;
-    const QString prefix = info.fileName() + QStringLiteral(".corrupt-");
-    struct Entry {
-        QString name;
-        qint64 time;
-    };
-    std::vector<Entry> entries;
-    for (const QString& name :
-         folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
-        if (!name.startsWith(prefix))
-            continue;
-        bool ok = false;
-        const qint64 time = QStringView(name).mid(prefix.size()).toLongLong(&ok, 10);
-        entries.push_back({name, ok ? time : 0});
-    }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Entry& a, const Entry& b) { return a.time > b.time; });
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i >= std::size_t(quarantineFilesKept) || now - entries[i].time > quarantineMaxAgeSeconds)
-            QFile::remove(folder.filePath(entries[i].name));
-    }
+std::optional<int> SQLiteEvaluationCache::openDatabase() {
+    SQLiteDatabase::Options options;
+    options.busyTimeoutMilliseconds = busyTimeoutMilliseconds;
+    options.openAttempts = openAttempts;
+    options.retryDelayMilliseconds = openRetryDelayMs;
+    options.setup = {createTableSQL, createIndexSQL};
+    options.log = log;
+    return db_.open(databasePath_, options);
 }
 
 std::optional<CachedEvaluation> SQLiteEvaluationCache::lookupNow(const QString& fenKey, int minimumDepth,
                                                                  int minimumMultiPV) {
-    if (!db_)
+    if (!db_.isOpen())
         return std::nullopt;
-    Statement statement(db_, lookupSQL);
-    if (!statement.prepared()) {
-        log(QStringLiteral("lecture impossible : ") + errorText());
+    SQLiteStatement statement = db_.statement(lookupSQL);
+    if (!statement.isValid()) {
+        log(QStringLiteral("lecture impossible : ") + db_.errorText());
         ++missCount_;
         return std::nullopt;
     }
-    statement.bindText(1, fenKey);
-    statement.bindInt(2, minimumDepth);
-    statement.bindInt(3, minimumMultiPV);
-    statement.bindText(4, engineVersion_);
+    statement.bind(1, fenKey);
+    statement.bind(2, minimumDepth);
+    statement.bind(3, minimumMultiPV);
+    statement.bind(4, engineVersion_);
     if (statement.step() == SQLITE_ROW) {
-        const int size = sqlite3_column_bytes(statement.get(), 0);
-        const void* blob = sqlite3_column_blob(statement.get(), 0);
-        if (blob && size > 0) {
-            auto evaluation = CachedEvaluation::decode(QByteArray(static_cast<const char*>(blob), size));
-            if (evaluation) {
+        const QByteArray payload = statement.blobColumn(0);
+        if (!payload.isEmpty()) {
+            if (auto evaluation = CachedEvaluation::decode(payload)) {
                 ++hitCount_;
                 return evaluation;
             }
@@ -340,52 +207,52 @@ std::optional<CachedEvaluation> SQLiteEvaluationCache::lookupNow(const QString& 
 }
 
 void SQLiteEvaluationCache::storeNow(const CachedEvaluation& evaluation) {
-    if (!db_ || evaluation.depth < minimumStoredDepth)
+    if (!db_.isOpen() || evaluation.depth < minimumStoredDepth)
         return;
     const auto payload = evaluation.encode();
     if (!payload)
         return;
-    Statement statement(db_, storeSQL);
-    if (!statement.prepared()) {
+    SQLiteStatement statement = db_.statement(storeSQL);
+    if (!statement.isValid()) {
         ++writeFailureCount_;
-        log(QStringLiteral("écriture impossible (préparation) : ") + errorText());
+        log(QStringLiteral("écriture impossible (préparation) : ") + db_.errorText());
         return;
     }
-    statement.bindText(1, evaluation.fenKey);
-    statement.bindInt(2, evaluation.depth);
-    statement.bindInt(3, evaluation.multiPV);
-    statement.bindBlob(4, *payload);
-    statement.bindDouble(5, evaluation.secondsSince1970());
-    statement.bindText(6, evaluation.engineVersion);
+    statement.bind(1, evaluation.fenKey);
+    statement.bind(2, evaluation.depth);
+    statement.bind(3, evaluation.multiPV);
+    statement.bind(4, *payload);
+    statement.bind(5, evaluation.secondsSince1970());
+    statement.bind(6, evaluation.engineVersion);
     const int code = statement.step();
     if (code != SQLITE_DONE) {
         ++writeFailureCount_;
         log(QStringLiteral("écriture refusée (code ") + QString::number(code) + QStringLiteral(") pour ") +
-            evaluation.fenKey + QStringLiteral(" : ") + errorText());
+            evaluation.fenKey + QStringLiteral(" : ") + db_.errorText());
     }
 }
 
 CacheStats SQLiteEvaluationCache::statsNow() {
     CacheStats stats{0, hitCount_, missCount_};
-    if (!db_)
+    if (!db_.isOpen())
         return stats;
-    Statement statement(db_, countSQL);
-    if (statement.prepared() && statement.step() == SQLITE_ROW)
-        stats.positionCount = sqlite3_column_int(statement.get(), 0);
+    SQLiteStatement statement = db_.statement(countSQL);
+    if (statement.isValid() && statement.step() == SQLITE_ROW)
+        stats.positionCount = statement.intColumn(0);
     return stats;
 }
 
 void SQLiteEvaluationCache::evictNow(int maximumRows) {
-    if (!db_)
+    if (!db_.isOpen())
         return;
-    Statement statement(db_, evictSQL);
-    if (!statement.prepared())
+    SQLiteStatement statement = db_.statement(evictSQL);
+    if (!statement.isValid())
         return;
-    statement.bindInt(1, maximumRows);
+    statement.bind(1, maximumRows);
     const int code = statement.step();
     if (code != SQLITE_DONE) {
         log(QStringLiteral("éviction refusée (code ") + QString::number(code) + QStringLiteral(") : ") +
-            errorText());
+            db_.errorText());
     }
 }
 

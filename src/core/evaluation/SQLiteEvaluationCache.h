@@ -1,16 +1,15 @@
 #pragma once
 
+#include "concurrency/Hook.h"
 #include "concurrency/SerialExecutor.h"
 #include "core/evaluation/CachedEvaluation.h"
 #include "core/evaluation/EvaluationCaching.h"
+#include "core/storage/SQLiteDatabase.h"
 
 #include <QString>
 
-#include <functional>
 #include <future>
 #include <optional>
-
-struct sqlite3;
 
 namespace corvane {
 
@@ -30,10 +29,8 @@ class SQLiteEvaluationCache final : public EvaluationCaching {
 
     // Process-wide hooks, read when needed: the folder at creation, the sink at
     // each message. Without a sink, log lines are dropped.
-    using DirectoryProvider = std::function<QString()>;
-    using LogSink = std::function<void(const QString&)>;
-    static void setDirectoryProvider(DirectoryProvider provider);
-    static void setLogSink(LogSink sink);
+    static Hook<QString()>& directoryProvider();
+    static Hook<void(const QString&)>& logSink();
 
     // Created on first use in the default folder, for "stockfish-19-r6".
     static SQLiteEvaluationCache& shared();
@@ -78,20 +75,16 @@ class SQLiteEvaluationCache final : public EvaluationCaching {
   private:
     // Everything below runs on the actor.
     void open();
-    std::optional<int> openWithRetry();
-    std::optional<int> openOnce();
-    bool quarantine();
-    void pruneQuarantineFiles();
+    std::optional<int> openDatabase();
     void closeConnection();
     std::optional<CachedEvaluation> lookupNow(const QString& fenKey, int minimumDepth, int minimumMultiPV);
     void storeNow(const CachedEvaluation& evaluation);
     CacheStats statsNow();
     void evictNow(int maximumRows);
-    QString errorText() const;
 
     const QString databasePath_;
     const QString engineVersion_;
-    sqlite3* db_ = nullptr;
+    SQLiteDatabase db_;
     bool isOpen_ = false;
     bool didRecoverFromCorruption_ = false;
     int hitCount_ = 0;

@@ -1,12 +1,12 @@
 // Warnings and diagnostic copies of the PGN reader.
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/FileNameSanitizer.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <mutex>
@@ -14,17 +14,6 @@
 namespace corvane::PGNDocumentImporter {
 
 namespace {
-
-struct Hooks {
-    std::mutex mutex;
-    WarningHandler warningHandler;
-    DiagnosticsBaseDirectory baseDirectory;
-};
-
-Hooks& hooks() {
-    static Hooks instance;
-    return instance;
-}
 
 // Per thread, so that imports running on several threads keep their own counts.
 struct ImportState {
@@ -46,24 +35,14 @@ std::mutex& diagnosticsMutex() {
 
 } // namespace
 
-void setWarningHandler(WarningHandler handler) {
-    std::lock_guard lock(hooks().mutex);
-    hooks().warningHandler = std::move(handler);
+Hook<WarningFunction>& warningHandler() {
+    static Hook<WarningFunction> hook;
+    return hook;
 }
 
-WarningHandler warningHandler() {
-    std::lock_guard lock(hooks().mutex);
-    return hooks().warningHandler;
-}
-
-void setDiagnosticsBaseDirectory(DiagnosticsBaseDirectory directory) {
-    std::lock_guard lock(hooks().mutex);
-    hooks().baseDirectory = std::move(directory);
-}
-
-DiagnosticsBaseDirectory diagnosticsBaseDirectory() {
-    std::lock_guard lock(hooks().mutex);
-    return hooks().baseDirectory;
+Hook<QString()>& diagnosticsBaseDirectory() {
+    static Hook<QString()> hook;
+    return hook;
 }
 
 int64_t lastAbandonedVariationCount() {
@@ -96,8 +75,7 @@ void endBatch() {
 }
 
 void warn(const QString& message) {
-    if (WarningHandler handler = warningHandler())
-        handler(message, warningSymbol);
+    warningHandler().notify(message, warningSymbol);
 }
 
 std::optional<QString> tagValue(const QString& name, const QString& pgn) {
@@ -134,29 +112,8 @@ QString diagnosticLabel(const QString& pgn) {
            tagValue(QStringLiteral("Black"), section).value_or(QStringLiteral("?"));
 }
 
-QString sanitizeFileName(const QString& text, int maxLength) {
-    static const QString allowed =
-        QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-");
-    QString result;
-    // One user-perceived character (an accented letter, an emoji) becomes one "_".
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype start = 0;
-    while (result.size() < maxLength && start < text.size()) {
-        finder.setPosition(start);
-        qsizetype end = finder.toNextBoundary();
-        if (end <= start)
-            end = text.size();
-        if (end - start == 1 && allowed.contains(text.at(start)))
-            result += text.at(start);
-        else
-            result += QLatin1Char('_');
-        start = end;
-    }
-    return result.isEmpty() ? QStringLiteral("pgn") : result;
-}
-
 QString diagnosticsDirectory() {
-    const DiagnosticsBaseDirectory base = diagnosticsBaseDirectory();
+    const auto base = diagnosticsBaseDirectory().get();
     if (!base)
         return {};
     return QDir(base()).filePath(QStringLiteral("diag-pgn"));
@@ -170,7 +127,8 @@ void writeDiagnosticCopy(const QString& pgn, const QString& label) {
     QDir().mkpath(folder);
     const QString stamp =
         QDateTime::currentDateTimeUtc().toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1Char('-'));
-    const QString stem = stamp + QLatin1Char('-') + sanitizeFileName(label, 60);
+    const QString stem = stamp + QLatin1Char('-') +
+                         sanitizeFileName(label, QStringLiteral("pgn"), FileNameCharacters::portable, 60);
     // Two copies of the same game in the same second would otherwise replace each other.
     QString path = QDir(folder).filePath(stem + QStringLiteral(".pgn"));
     for (int n = 2; QFileInfo::exists(path); ++n)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "concurrency/Hook.h"
 #include "core/model/BoardAnnotations.h"
 #include "core/pgn/PGNDocumentImportError.h"
 
@@ -78,14 +79,10 @@ std::optional<double> parseClock(const QString& text);
 
 // Receives every warning of the reader with the symbol name to show it with.
 // It must return at once (the application only schedules a toast).
-using WarningHandler = std::function<void(const QString& message, const QString& symbol)>;
+using WarningFunction = void(const QString& message, const QString& symbol);
+Hook<WarningFunction>& warningHandler();
 // Returns the folder under which "diag-pgn" is created.
-using DiagnosticsBaseDirectory = std::function<QString()>;
-
-void setWarningHandler(WarningHandler handler);
-WarningHandler warningHandler();
-void setDiagnosticsBaseDirectory(DiagnosticsBaseDirectory directory);
-DiagnosticsBaseDirectory diagnosticsBaseDirectory();
+Hook<QString()>& diagnosticsBaseDirectory();
 
 inline const QString warningSymbol = QStringLiteral("exclamationmark.triangle");
 inline constexpr int maxDiagnosticCopies = 40;
@@ -109,7 +106,6 @@ void endBatch();
 std::optional<QString> tagValue(const QString& name, const QString& pgn);
 // A short text naming the game: study and chapter, event, or the players.
 QString diagnosticLabel(const QString& pgn);
-QString sanitizeFileName(const QString& text, int maxLength);
 // The folder of diagnostic copies under the installed base, or empty without one.
 QString diagnosticsDirectory();
 // Writes a copy of a text read only in part and prunes the folder. File errors are ignored.

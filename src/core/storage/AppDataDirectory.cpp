@@ -11,8 +11,7 @@ namespace corvane {
 
 namespace {
 
-std::mutex hookMutex;
-AppDataDirectoryProvider provider;
+std::mutex overrideMutex;
 std::optional<QString> overrideFolder;
 std::once_flag legacyMoveOnce;
 
@@ -20,27 +19,24 @@ const QString dataFolderName = QStringLiteral("Corvane");
 
 } // namespace
 
-void setAppDataDirectoryProvider(AppDataDirectoryProvider newProvider) {
-    std::lock_guard lock(hookMutex);
-    provider = std::move(newProvider);
+Hook<QString()>& appDataDirectoryProvider() {
+    static Hook<QString()> hook;
+    return hook;
 }
 
 QString appDataDirectory() {
-    AppDataDirectoryProvider current;
-    {
-        std::lock_guard lock(hookMutex);
-        current = provider;
-    }
-    return current ? current() : standardAppDataDirectory();
+    if (auto provider = appDataDirectoryProvider().get())
+        return provider();
+    return standardAppDataDirectory();
 }
 
 void setAppDataDirectoryOverride(std::optional<QString> folder) {
-    std::lock_guard lock(hookMutex);
+    std::lock_guard lock(overrideMutex);
     overrideFolder = std::move(folder);
 }
 
 std::optional<QString> appDataDirectoryOverride() {
-    std::lock_guard lock(hookMutex);
+    std::lock_guard lock(overrideMutex);
     return overrideFolder;
 }
 

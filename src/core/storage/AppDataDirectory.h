@@ -1,16 +1,16 @@
 #pragma once
 
+#include "concurrency/Hook.h"
+
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 namespace corvane {
 
 // The application decides where its data lives and hands that to the core
 // through this hook at launch; core code asks appDataDirectory().
-using AppDataDirectoryProvider = std::function<QString()>;
-void setAppDataDirectoryProvider(AppDataDirectoryProvider provider);
+Hook<QString()>& appDataDirectoryProvider();
 
 // The installed provider's folder; standardAppDataDirectory() without one.
 QString appDataDirectory();

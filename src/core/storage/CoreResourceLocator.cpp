@@ -3,15 +3,9 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <mutex>
-#include <utility>
-
 namespace corvane {
 
 namespace {
-
-std::mutex providerMutex;
-CoreResourceLocator::BaseFolderProvider baseProvider;
 
 std::optional<QString> existingFile(const QString& folder, const QString& fileName) {
     if (folder.isEmpty())
@@ -24,9 +18,9 @@ std::optional<QString> existingFile(const QString& folder, const QString& fileNa
 
 } // namespace
 
-void CoreResourceLocator::setResourceBaseURLProvider(BaseFolderProvider provider) {
-    std::lock_guard lock(providerMutex);
-    baseProvider = std::move(provider);
+Hook<QString()>& CoreResourceLocator::resourceBaseFolder() {
+    static Hook<QString()> hook;
+    return hook;
 }
 
 QString CoreResourceLocator::executablePath() {
@@ -45,13 +39,8 @@ QStringList CoreResourceLocator::resourceFolders(const QString& executablePath) 
 }
 
 std::optional<QString> CoreResourceLocator::url(const QString& name, const QString& ext) {
-    BaseFolderProvider provider;
-    {
-        std::lock_guard lock(providerMutex);
-        provider = baseProvider;
-    }
     const QString program = executablePath();
-    return locate(name, ext, resourceFolders(program), provider, program);
+    return locate(name, ext, resourceFolders(program), resourceBaseFolder().get(), program);
 }
 
 std::optional<QString> CoreResourceLocator::locate(const QString& name, const QString& ext,

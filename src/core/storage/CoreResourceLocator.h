@@ -1,5 +1,7 @@
 #pragma once
 
+#include "concurrency/Hook.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -21,8 +23,8 @@ class CoreResourceLocator {
     // provider is set, then the folder of the program itself (links resolved).
     static std::optional<QString> url(const QString& name, const QString& ext);
 
-    // An extra folder to look in; normally unset. Set it once, before first use.
-    static void setResourceBaseURLProvider(BaseFolderProvider provider);
+    // An extra folder to look in; normally not installed.
+    static Hook<QString()>& resourceBaseFolder();
 
     // The lookup of url() with every place given, for callers that know better.
     static std::optional<QString> locate(const QString& name, const QString& ext,

@@ -68,13 +68,13 @@ class RawDatabase {
 class LogCapture {
   public:
     LogCapture() {
-        SQLiteEvaluationCache::setLogSink([this](const QString& line) {
+        SQLiteEvaluationCache::logSink().install([this](const QString& line) {
             std::lock_guard lock(mutex_);
             lines_ << line;
             changed_.notify_all();
         });
     }
-    ~LogCapture() { SQLiteEvaluationCache::setLogSink({}); }
+    ~LogCapture() { SQLiteEvaluationCache::logSink().reset(); }
     QStringList lines() {
         std::lock_guard lock(mutex_);
         return lines_;
@@ -387,14 +387,14 @@ TEST_F(SQLiteEvaluationCacheTest, GivesUpOnAFileLockedThroughEveryAttemptAndLeav
 }
 
 TEST_F(SQLiteEvaluationCacheTest, FindsItsDefaultFolderThroughTheHook) {
-    SQLiteEvaluationCache::setDirectoryProvider([&] { return dir.filePath("data"); });
+    SQLiteEvaluationCache::directoryProvider().install([&] { return dir.filePath("data"); });
     EXPECT_EQ(SQLiteEvaluationCache::defaultDatabasePath(), dir.filePath("data/positions.sqlite"));
     {
         SQLiteEvaluationCache cache;
         EXPECT_EQ(cache.databasePath(), dir.filePath("data/positions.sqlite"));
         EXPECT_TRUE(cache.isOpen().get());
     }
-    SQLiteEvaluationCache::setDirectoryProvider({});
+    SQLiteEvaluationCache::directoryProvider().reset();
     EXPECT_EQ(SQLiteEvaluationCache::defaultDatabasePath(),
               dataFolderUnder(userDataBaseFolder()) + "/positions.sqlite");
 }

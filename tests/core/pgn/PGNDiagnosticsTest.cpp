@@ -1,4 +1,5 @@
 #include "core/pgn/PGNDocumentImporter.h"
+#include "core/util/FileNameSanitizer.h"
 #include "support/TestSupport.h"
 
 #include <QDateTime>
@@ -19,16 +20,16 @@ namespace importer = PGNDocumentImporter;
 class Diagnostics : public ::testing::Test {
   protected:
     void SetUp() override {
-        importer::setDiagnosticsBaseDirectory([path = base.path()] { return path; });
-        importer::setWarningHandler([this](const QString& message, const QString& symbol) {
+        importer::diagnosticsBaseDirectory().install([path = base.path()] { return path; });
+        importer::warningHandler().install([this](const QString& message, const QString& symbol) {
             warnings.append(message);
             symbols.append(symbol);
         });
         importer::setLastAbandonedVariationCount(0);
     }
     void TearDown() override {
-        importer::setDiagnosticsBaseDirectory(nullptr);
-        importer::setWarningHandler(nullptr);
+        importer::diagnosticsBaseDirectory().reset();
+        importer::warningHandler().reset();
         importer::setLastAbandonedVariationCount(0);
     }
     QStringList copies() const {
@@ -99,7 +100,8 @@ TEST(PGNDiagnostics, SanitizingKeepsSafeCharactersOnly) {
         {"abcdef", 3, "abc"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(importer::sanitizeFileName(c.text, c.max), c.expected) << c.text.toStdString();
+        EXPECT_EQ(sanitizeFileName(c.text, "pgn", FileNameCharacters::portable, c.max), c.expected)
+            << c.text.toStdString();
 }
 
 TEST_F(Diagnostics, CopyIsNamedByTimeAndLabelAndCutAt256KiB) {
@@ -159,7 +161,7 @@ TEST_F(Diagnostics, PruningKeepsTheFortyNewestCopies) {
 }
 
 TEST_F(Diagnostics, WithoutBaseFolderNothingIsWrittenButTheWarningComes) {
-    importer::setDiagnosticsBaseDirectory(nullptr);
+    importer::diagnosticsBaseDirectory().reset();
     importer::setLastAbandonedVariationCount(2);
     importer::reportAbandonedVariations("[White \"A\"]\n\n1. e4");
     importer::checkDiagnosticsFolder();

@@ -19,15 +19,15 @@ namespace corvane::test {
 class ImporterHooks {
   public:
     ImporterHooks() {
-        PGNDocumentImporter::setDiagnosticsBaseDirectory([path = base.path()] { return path; });
-        PGNDocumentImporter::setWarningHandler([this](const QString& message, const QString&) {
+        PGNDocumentImporter::diagnosticsBaseDirectory().install([path = base.path()] { return path; });
+        PGNDocumentImporter::warningHandler().install([this](const QString& message, const QString&) {
             std::lock_guard lock(mutex);
             warnings.append(message);
         });
     }
     ~ImporterHooks() {
-        PGNDocumentImporter::setDiagnosticsBaseDirectory(nullptr);
-        PGNDocumentImporter::setWarningHandler(nullptr);
+        PGNDocumentImporter::diagnosticsBaseDirectory().reset();
+        PGNDocumentImporter::warningHandler().reset();
     }
     ImporterHooks(const ImporterHooks&) = delete;
     ImporterHooks& operator=(const ImporterHooks&) = delete;

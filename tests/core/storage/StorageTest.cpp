@@ -38,7 +38,7 @@ class AppDataDirectoryTest : public ::testing::Test {
   protected:
     void TearDown() override {
         setAppDataDirectoryOverride(std::nullopt);
-        setAppDataDirectoryProvider({});
+        appDataDirectoryProvider().reset();
     }
 };
 
@@ -58,9 +58,9 @@ TEST_F(AppDataDirectoryTest, TheOverrideIsTheFolderItselfAndMovesNothing) {
 TEST_F(AppDataDirectoryTest, TheCoreAsksTheInstalledProvider) {
     test::TempDir dir;
     setAppDataDirectoryOverride(dir.filePath("override"));
-    setAppDataDirectoryProvider([&] { return dir.filePath("provided"); });
+    appDataDirectoryProvider().install([&] { return dir.filePath("provided"); });
     EXPECT_EQ(appDataDirectory(), dir.filePath("provided"));
-    setAppDataDirectoryProvider({});
+    appDataDirectoryProvider().reset();
     EXPECT_EQ(appDataDirectory(), dir.filePath("override"));
 }
 
@@ -231,9 +231,9 @@ TEST(CoreResourceLocator, KnowsTheBuildTreeAndTheRunningProgram) {
     test::TempDir base;
     writeFile(base.filePath("probe-resource.dat"), "x");
     EXPECT_FALSE(CoreResourceLocator::url("probe-resource", "dat"));
-    CoreResourceLocator::setResourceBaseURLProvider([&] { return base.path(); });
+    CoreResourceLocator::resourceBaseFolder().install([&] { return base.path(); });
     EXPECT_EQ(CoreResourceLocator::url("probe-resource", "dat"), base.filePath("probe-resource.dat"));
-    CoreResourceLocator::setResourceBaseURLProvider({});
+    CoreResourceLocator::resourceBaseFolder().reset();
 }
 
 } // namespace

@@ -1,0 +1,52 @@
+#include "core/session/GameSession.h"
+
+#include "core/settings/Settings.h"
+
+namespace corvane {
+
+namespace {
+const QString inspectorKey = QStringLiteral("fenetrePartie.panneauParDefaut");
+const QString explorerKey = QStringLiteral("explorerPanelCollapsed");
+} // namespace
+
+GameSession::GameSession(std::unique_ptr<GameDocument> document, QObject* parent)
+    : QObject(parent), id_(QUuid::createUuid()),
+      showInspector_(Settings::shared().boolean(inspectorKey, true)),
+      explorerCollapsed_(Settings::shared().boolean(explorerKey, false)), document_(std::move(document)),
+      gameVM_(std::make_unique<GameViewModel>(*document_)),
+      analysisVM_(std::make_unique<AnalysisViewModel>()) {}
+
+// The models refer to the document: they go first.
+GameSession::~GameSession() {
+    analysisVM_.reset();
+    gameVM_.reset();
+}
+
+void GameSession::setTraining(std::shared_ptr<TrainingController> training) {
+    training_ = std::move(training);
+    emit trainingChanged();
+}
+
+void GameSession::setShowInspector(bool show) {
+    if (show == showInspector_)
+        return;
+    showInspector_ = show;
+    emit showInspectorChanged();
+}
+
+void GameSession::setAnalysisColumnVisible(bool visible) {
+    if (visible == analysisColumnVisible_)
+        return;
+    analysisColumnVisible_ = visible;
+    emit analysisColumnVisibleChanged();
+}
+
+void GameSession::setExplorerCollapsed(bool collapsed) {
+    const bool changed = collapsed != explorerCollapsed_;
+    explorerCollapsed_ = collapsed;
+    if (changed)
+        emit explorerCollapsedChanged();
+    Settings::shared().setValue(explorerKey, explorerCollapsed_);
+}
+
+} // namespace corvane

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "core/model/GameDocument.h"
+#include "core/session/AnalysisViewModel.h"
+#include "core/session/GameViewModel.h"
+
+#include <QObject>
+#include <QUuid>
+
+#include <memory>
+
+namespace corvane {
+
+class TrainingController;
+
+// One open game: its document, the board-interaction and analysis models over
+// it, an optional training controller and the visibility of the game
+// window's panels. Main thread only.
+class GameSession : public QObject {
+    Q_OBJECT
+  public:
+    explicit GameSession(std::unique_ptr<GameDocument> document, QObject* parent = nullptr);
+    ~GameSession() override;
+
+    const QUuid& id() const { return id_; }
+    GameDocument& document() const { return *document_; }
+    GameViewModel& gameVM() const { return *gameVM_; }
+    AnalysisViewModel& analysisVM() const { return *analysisVM_; }
+
+    const std::shared_ptr<TrainingController>& training() const { return training_; }
+    // Always announced.
+    void setTraining(std::shared_ptr<TrainingController> training);
+
+    bool showInspector() const { return showInspector_; }
+    void setShowInspector(bool show);
+    bool analysisColumnVisible() const { return analysisColumnVisible_; }
+    void setAnalysisColumnVisible(bool visible);
+    bool explorerCollapsed() const { return explorerCollapsed_; }
+    // Stored in the settings on every assignment, changed or not.
+    void setExplorerCollapsed(bool collapsed);
+
+  signals:
+    void trainingChanged();
+    void showInspectorChanged();
+    void analysisColumnVisibleChanged();
+    void explorerCollapsedChanged();
+
+  private:
+    QUuid id_;
+    std::shared_ptr<TrainingController> training_;
+    bool showInspector_;
+    bool analysisColumnVisible_ = true;
+    bool explorerCollapsed_;
+    std::unique_ptr<GameDocument> document_;
+    std::unique_ptr<GameViewModel> gameVM_;
+    std::unique_ptr<AnalysisViewModel> analysisVM_;
+};
+
+} // namespace corvane
