@@ -29,8 +29,8 @@ struct MainLine : chess::PgnVisitor {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const std::string path = argc > 1 ? argv[1]
-                                      : CORVANE_SHARED_DATA_DIR "/pgn/collections/gnuchess-book-1.02-first10000.pgn";
+    const std::string path =
+        argc > 1 ? argv[1] : CORVANE_SHARED_DATA_DIR "/pgn/collections/gnuchess-book-1.02-first10000.pgn";
     std::ifstream in(path);
     if (!in) {
         std::fprintf(stderr, "missing %s\n", path.c_str());
@@ -70,11 +70,13 @@ int main(int argc, char** argv) {
         });
         engineMs += reported;
     }
-    const double wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     driver.releaseBatchLock(token);
     std::printf("40 positions at depth 12, MultiPV 3: %.0f ms wall, %lld ms engine search\n", wallMs,
                 static_cast<long long>(engineMs));
     std::printf("positions per second: %.2f\n", 40 * 1000.0 / wallMs);
-    std::printf("share of the time outside the engine's search: %.1f %%\n", 100.0 * (1.0 - engineMs / wallMs));
+    std::printf("share of the time outside the engine's search: %.1f %%\n",
+                100.0 * (1.0 - engineMs / wallMs));
     return 0;
 }

@@ -50,13 +50,14 @@ int main(int argc, char** argv) {
     int unread = 0;
     while (stream.tryReceive())
         ++unread;
-    const long enginePeak = statusKB("/proc/" + std::to_string(driver.processStatus().first) + "/status", "VmHWM:");
+    const long enginePeak =
+        statusKB("/proc/" + std::to_string(driver.processStatus().first) + "/status", "VmHWM:");
     stream.drop();
     const long after = statusKB("/proc/self/status", "VmHWM:");
     std::printf("live job depth 40, MultiPV 3, reader 1 s per update, stopped after %d s\n", seconds);
     std::printf("updates read %d (last depth %d), waiting unread %d\n", read, lastDepth, unread);
-    std::printf("peak resident memory of this process: %ld kB before the job, %ld kB after (+%ld kB)\n", before,
-                after, after - before);
+    std::printf("peak resident memory of this process: %ld kB before the job, %ld kB after (+%ld kB)\n",
+                before, after, after - before);
     std::printf("engine process peak (16 MB hash): %ld kB\n", enginePeak);
     return 0;
 }

@@ -9,7 +9,8 @@ void installLaunchHooks() {
     // Created here so that the settings object belongs to the UI thread,
     // although the drivers read it from theirs.
     Settings& settings = Settings::shared();
-    quietAnalysisHook.install([&settings] { return settings.boolean(QStringLiteral("engineQuietAnalysis"), true); });
+    quietAnalysisHook.install(
+        [&settings] { return settings.boolean(QStringLiteral("engineQuietAnalysis"), true); });
 }
 
 } // namespace corvane

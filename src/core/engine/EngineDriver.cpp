@@ -35,7 +35,8 @@ constexpr int drainAttempts = 10;
 constexpr auto watchdogGrace = std::chrono::seconds(3);
 constexpr std::int64_t progressEventIntervalNs = 5'000'000'000;
 
-void journal(Kind kind, std::optional<QUuid> operation = std::nullopt, DiagnosticJournal::Metrics metrics = {}) {
+void journal(Kind kind, std::optional<QUuid> operation = std::nullopt,
+             DiagnosticJournal::Metrics metrics = {}) {
     DiagnosticJournal::shared().record(kind, operation, metrics);
 }
 
@@ -215,8 +216,7 @@ struct EngineDriver::Fields {
 // Delayed calls on one thread, in deadline order.
 class EngineDriver::Timers {
   public:
-    Timers()
-        : thread_([this](std::stop_token token) { loop(token); }) {}
+    Timers() : thread_([this](std::stop_token token) { loop(token); }) {}
     ~Timers() { stop(); }
 
     void after(std::chrono::nanoseconds delay, std::function<void()> fn) {
@@ -274,8 +274,9 @@ void EngineDriver::spawn(SerialExecutor& executor, std::function<void()> fn) {
 // ---------------------------------------------------------------------------
 // Construction and lifecycle
 
-EngineDriver::EngineDriver(std::unique_ptr<StockfishProcess> process, std::shared_ptr<EvaluationCaching> cache,
-                           int hashMB, std::chrono::milliseconds batchSearchTimeout)
+EngineDriver::EngineDriver(std::unique_ptr<StockfishProcess> process,
+                           std::shared_ptr<EvaluationCaching> cache, int hashMB,
+                           std::chrono::milliseconds batchSearchTimeout)
     : process_(std::move(process)), cache_(std::move(cache)), hashMB_(hashMB),
       batchSearchTimeout_(batchSearchTimeout), fields_(std::make_unique<Fields>()),
       timers_(std::make_unique<Timers>()), actor_(std::make_shared<SerialExecutor>("engine-driver")) {}
@@ -643,8 +644,9 @@ void EngineDriver::exitBatchMode() {
 // ---------------------------------------------------------------------------
 // Batch search
 
-CachedEvaluation EngineDriver::batchSearch(const chess::Position& position, int depth, int multiPV, bool skipCache,
-                                           std::optional<BatchLockToken> token, BatchProgressHandler onProgress) {
+CachedEvaluation EngineDriver::batchSearch(const chess::Position& position, int depth, int multiPV,
+                                           bool skipCache, std::optional<BatchLockToken> token,
+                                           BatchProgressHandler onProgress) {
     const auto owner = onActor([this, token]() -> std::optional<BatchLockToken> {
         const auto& f = *fields_;
         if (f.state != DriverState::batchLocked || !f.batchOwner)
@@ -811,7 +813,8 @@ EngineDriver::UpdateStream EngineDriver::submit(EngineJob job) {
 void EngineDriver::admit(Entry entry) {
     const auto& job = entry.job;
     if (!job.searchmoves && cache_) {
-        const auto hit = cache_->read(job.position, job.maxDepth.value_or(cacheLookupDepth), job.multiPV).get();
+        const auto hit =
+            cache_->read(job.position, job.maxDepth.value_or(cacheLookupDepth), job.multiPV).get();
         if (hit) {
             EngineJobUpdate update;
             update.jobID = job.id;
@@ -1017,7 +1020,8 @@ void EngineDriver::runJob(Entry entry, std::stop_token token) {
             if (info->depth)
                 lastDepth = int(*info->depth);
             table.take(*info);
-            if (lastDepth >= 4 && lastDepth > lastEmittedDepth && !table.empty() && !entry.sink.finished->load()) {
+            if (lastDepth >= 4 && lastDepth > lastEmittedDepth && !table.empty() &&
+                !entry.sink.finished->load()) {
                 entry.sink.yield(EngineJobUpdate{job.id, lastDepth, table.engineLines(job.position), false});
                 lastEmittedDepth = lastDepth;
             }

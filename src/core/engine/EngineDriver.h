@@ -85,8 +85,8 @@ class EngineDriver {
     using UpdateStream = Channel<EngineJobUpdate>::Receiver;
     using Clock = std::chrono::steady_clock;
 
-    EngineDriver(std::unique_ptr<StockfishProcess> process, std::shared_ptr<EvaluationCaching> cache, int hashMB,
-                 std::chrono::milliseconds batchSearchTimeout);
+    EngineDriver(std::unique_ptr<StockfishProcess> process, std::shared_ptr<EvaluationCaching> cache,
+                 int hashMB, std::chrono::milliseconds batchSearchTimeout);
     // Shuts down, ends every stream and stops the engine process.
     ~EngineDriver();
     EngineDriver(const EngineDriver&) = delete;

@@ -69,7 +69,8 @@ void StockfishProcess::newGame() {
     send(EngineCommand::ucinewgame());
 }
 
-void StockfishProcess::setPosition(const std::optional<std::string>& fen, const std::vector<std::string>& moves) {
+void StockfishProcess::setPosition(const std::optional<std::string>& fen,
+                                   const std::vector<std::string>& moves) {
     auto where = fen ? EngineCommand::PositionString::fen(*fen) : EngineCommand::PositionString::startpos();
     std::optional<EngineCommand::MoveList> list;
     if (!moves.empty())
@@ -77,7 +78,8 @@ void StockfishProcess::setPosition(const std::optional<std::string>& fen, const 
     send(EngineCommand::position(std::move(where), std::move(list)));
 }
 
-void StockfishProcess::go(std::optional<int> depth, const std::optional<std::vector<std::string>>& searchmoves) {
+void StockfishProcess::go(std::optional<int> depth,
+                          const std::optional<std::vector<std::string>>& searchmoves) {
     EngineCommand::Go params;
     if (searchmoves && !searchmoves->empty())
         params.searchmoves = *searchmoves;

@@ -46,7 +46,8 @@ class StockfishProcess {
     void setThreads(int count);
     void newGame();
     void setPosition(const std::optional<std::string>& fen, const std::vector<std::string>& moves = {});
-    void go(std::optional<int> depth, const std::optional<std::vector<std::string>>& searchmoves = std::nullopt);
+    void go(std::optional<int> depth,
+            const std::optional<std::vector<std::string>>& searchmoves = std::nullopt);
     void sendStop();
 
     // Polls the setup flag every 20 ms; each poll counts 20 ms whatever it

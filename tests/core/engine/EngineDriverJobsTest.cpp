@@ -69,7 +69,8 @@ TEST_F(EngineDriverJobsTest, HoverJobStreamsEachDepthThenCachesAndPrefetches) {
 
     // The write is not awaited by the run.
     std::optional<CachedEvaluation> stored;
-    ASSERT_TRUE(eventually([&] { return (stored = cache->lookup(chess::Position::standard(), 6, 3).get()); }));
+    ASSERT_TRUE(
+        eventually([&] { return (stored = cache->lookup(chess::Position::standard(), 6, 3).get()); }));
     EXPECT_GE(stored->depth, 6);
     EXPECT_EQ(stored->engineVersion, "stockfish-19-r6");
     EXPECT_EQ(stored->lines.size(), 3u);
@@ -228,7 +229,8 @@ TEST_F(EngineDriverJobsTest, BatchSearchUnderTheLockIsCachedAndChecked) {
     auto cache = makeCache();
     auto& driver = makeDriver(cache);
     const auto token = driver.acquireBatchLock();
-    const auto position = chess::Position::fromFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+    const auto position =
+        chess::Position::fromFen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
     ASSERT_TRUE(position);
 
     std::vector<BatchSearchProgress> progress;
@@ -241,7 +243,8 @@ TEST_F(EngineDriverJobsTest, BatchSearchUnderTheLockIsCachedAndChecked) {
     EXPECT_EQ(result.lines.size(), 3u);
     EXPECT_EQ(result.fenKey, EvaluationCacheKey::make(*position));
     EXPECT_EQ(result.engineVersion, "stockfish-19-r6");
-    const auto firstLines = std::find_if(progress.begin(), progress.end(), [](const auto& p) { return p.lines; });
+    const auto firstLines =
+        std::find_if(progress.begin(), progress.end(), [](const auto& p) { return p.lines; });
     ASSERT_NE(firstLines, progress.end());
     EXPECT_EQ(firstLines->depth, 4);
     EXPECT_EQ(cache->lookup(*position, 10, 3).get(), result);

@@ -51,9 +51,9 @@ TEST_F(EngineDriverTest, StartSendsItsOptionsAfterTheHandshakeOnceForConcurrentC
         std::jthread first([&] { driver.ensureStarted(); });
         std::jthread second([&] { driver.ensureStarted(); });
     }
-    EXPECT_EQ(log_->texts(), (std::vector<std::string>{"setoption name Hash value 16",
-                                                       "setoption name Threads value 4",
-                                                       "setoption name MultiPV value 3"}));
+    EXPECT_EQ(log_->texts(),
+              (std::vector<std::string>{"setoption name Hash value 16", "setoption name Threads value 4",
+                                        "setoption name MultiPV value 3"}));
     const auto engineSaw = fakeLog();
     ASSERT_GE(engineSaw.size(), 3u);
     EXPECT_EQ(std::count(engineSaw.begin(), engineSaw.end(), "uci"), 1);
@@ -164,8 +164,8 @@ TEST_F(EngineDriverTest, BatchThreadsFollowThermalFlagThenQuietSetting) {
         quietAnalysisHook.install([q = c.quiet] { return q; });
         log_->clear();
         const auto token = driver.acquireBatchLock();
-        EXPECT_EQ(log_->texts(), std::vector<std::string>{"setoption name Threads value " +
-                                                          std::to_string(c.threads)});
+        EXPECT_EQ(log_->texts(),
+                  std::vector<std::string>{"setoption name Threads value " + std::to_string(c.threads)});
         EXPECT_EQ(driver.batchThreads(), c.threads);
         driver.releaseBatchLock(token);
     }

@@ -33,7 +33,10 @@ TEST_F(StockfishProcessTest, CommandsCarryTheirCappedValues) {
         {[&] { process.setHash(512); }, "setoption name Hash value 512"},
         {[&] { process.go(std::nullopt); }, "go"},
         {[&] { process.go(12, std::vector<std::string>{}); }, "go depth 12"},
-        {[&] { process.go(std::nullopt, std::vector<std::string>{"e2e4", "d2d4"}); }, "go searchmoves e2e4 d2d4"},
+        {[&] {
+             process.go(std::nullopt, std::vector<std::string>{"e2e4", "d2d4"});
+         },
+         "go searchmoves e2e4 d2d4"},
         {[&] { process.setPosition(std::nullopt); }, "position startpos"},
         {[&] { process.setPosition(std::nullopt, {"e2e4"}); }, "position startpos moves e2e4"},
         {[&] { process.newGame(); }, "ucinewgame"},

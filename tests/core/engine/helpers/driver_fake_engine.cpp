@@ -43,7 +43,9 @@ void emitDepth(int depth) {
         say("info depth " + std::to_string(depth) + " seldepth " + std::to_string(depth + 2) + " multipv " +
             std::to_string(pv) + " score cp " + std::to_string(30 - 10 * pv) + " nodes " +
             std::to_string(1000 * depth) + " nps 100000 time " + std::to_string(depth) + " pv " +
-            (pv == 1 ? "e2e4 e7e5" : pv == 2 ? "d2d4 d7d5" : "g1f3 g8f6"));
+            (pv == 1   ? "e2e4 e7e5"
+             : pv == 2 ? "d2d4 d7d5"
+                       : "g1f3 g8f6"));
     }
 }
 
@@ -53,7 +55,8 @@ int main() {
     std::ofstream log;
     if (const char* path = std::getenv("DRIVER_FAKE_LOG"))
         log.open(path, std::ios::app);
-    const int delayMs = std::getenv("DRIVER_FAKE_DELAY_MS") ? std::atoi(std::getenv("DRIVER_FAKE_DELAY_MS")) : 0;
+    const int delayMs =
+        std::getenv("DRIVER_FAKE_DELAY_MS") ? std::atoi(std::getenv("DRIVER_FAKE_DELAY_MS")) : 0;
     Search current;
     bool searching = false;
     std::string pending;
@@ -61,7 +64,8 @@ int main() {
     for (;;) {
         int timeout = -1;
         if (searching && !has("hang-go")) {
-            const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(current.next - Clock::now());
+            const auto wait =
+                std::chrono::duration_cast<std::chrono::milliseconds>(current.next - Clock::now());
             timeout = std::max<int>(0, int(wait.count()));
         }
         pollfd fd{STDIN_FILENO, POLLIN, 0};
