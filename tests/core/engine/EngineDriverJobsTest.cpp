@@ -2,6 +2,7 @@
 
 #include "chess/PositionAccess.h"
 #include "chess/Uci.h"
+#include "core/engine/UCISafety.h"
 #include "core/evaluation/EvaluationCacheKey.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
 
@@ -75,14 +76,20 @@ TEST_F(EngineDriverJobsTest, HoverJobStreamsEachDepthThenCachesAndPrefetches) {
     EXPECT_EQ(stored->engineVersion, "stockfish-19-r6");
     EXPECT_EQ(stored->lines.size(), 3u);
 
-    // The positions after the three first moves get evaluated in the background.
+    // The positions after the three first moves go to the engine as background
+    // jobs. Jobs of equal rank preempt one another, so only the last one to
+    // run is sure to reach depth 10.
+    int deepEnough = 0;
     for (const auto& line : stored->lines) {
         const auto move = chess::parseUci(chess::Position::standard(), line.movesLAN.front().toStdString());
         ASSERT_TRUE(move);
         const auto next = chess::Position::standard().after(*move);
-        EXPECT_TRUE(eventually([&] { return cache->lookup(next, 10, 3).get().has_value(); }))
-            << line.movesLAN.front().toStdString();
+        const std::string command = "position fen " + UCISafety::sanitizeFEN(next.fen());
+        EXPECT_TRUE(eventually([&] { return log_->count(command) == 1; })) << command;
+        if (eventually([&] { return cache->lookup(next, 10, 3).get().has_value(); }, 5s))
+            ++deepEnough;
     }
+    EXPECT_GE(deepEnough, 1);
 }
 
 TEST_F(EngineDriverJobsTest, CachedPositionAnswersWithOneFinalUpdateUnlessSearchMovesAreGiven) {
