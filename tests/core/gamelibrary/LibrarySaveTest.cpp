@@ -39,7 +39,7 @@ class LibrarySaveTest : public ::testing::Test {
         GameLibrary::waitForDeferredSaves();
         drainMainThread();
         toastSink().reset();
-        setMainThreadPoster({});
+        mainThreadPoster().reset();
     }
 
     // Lets the saves scheduled so far run, then their completions.
