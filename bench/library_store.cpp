@@ -1,6 +1,6 @@
 // Saves and loads libraries of 10,000 and 100,000 games built from the games of
-// ../shared/data/pgn/collections (or the PGN file given as argument), and times what the UI thread spends on a
-// deferred save (the snapshot) against the write that runs off it.
+// ../shared/data/pgn/collections (or the PGN file given as argument), and times what the UI thread spends on
+// a deferred save (the snapshot) against the write that runs off it.
 
 #include "concurrency/MainThread.h"
 #include "core/gamelibrary/GameLibrary.h"
@@ -36,10 +36,10 @@ QList<LibraryGame> collectionGames(const QString& path) {
         std::optional<QDateTime> date;
         if (day.isValid())
             date = QDateTime(day, QTime(0, 0), QTimeZone::utc());
-        games.push_back(LibraryGame(QUuid::createUuid(), std::nullopt, {}, tag("White", pgn), tag("Black", pgn),
-                                    std::nullopt, std::nullopt, std::nullopt, tag("Result", pgn), date,
-                                    std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                    std::nullopt, pgn, QDateTime::currentDateTimeUtc(), std::nullopt));
+        games.push_back(LibraryGame(
+            QUuid::createUuid(), std::nullopt, {}, tag("White", pgn), tag("Black", pgn), std::nullopt,
+            std::nullopt, std::nullopt, tag("Result", pgn), date, std::nullopt, std::nullopt, std::nullopt,
+            std::nullopt, std::nullopt, std::nullopt, pgn, QDateTime::currentDateTimeUtc(), std::nullopt));
     }
     return games;
 }
@@ -92,8 +92,8 @@ void run(const QList<LibraryGame>& source, int count) {
         start = Clock::now();
         GameLibrary installed(folder);
         installed.applyLoadedGames(outcome.games);
-        std::printf("  of which read %.1f ms, decode %.1f ms, install (keys, lookups) %.1f ms\n", readMs, decodeMs,
-                    msSince(start));
+        std::printf("  of which read %.1f ms, decode %.1f ms, install (keys, lookups) %.1f ms\n", readMs,
+                    decodeMs, msSince(start));
     }
     GameLibrary loaded(folder);
     const auto start = Clock::now();
@@ -108,9 +108,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     installQueuedMainThreadForTests();
     // The collection's path may be given when the shared data lies elsewhere.
-    const QString path =
-        argc > 1 ? QString::fromLocal8Bit(argv[1])
-                 : QStringLiteral(CORVANE_SHARED_DATA_DIR "/pgn/collections/gnuchess-book-1.02-first10000.pgn");
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                  : QStringLiteral(CORVANE_SHARED_DATA_DIR
+                                                   "/pgn/collections/gnuchess-book-1.02-first10000.pgn");
     const QList<LibraryGame> source = collectionGames(path);
     std::printf("library_store: %lld games in the collection\n", static_cast<long long>(source.size()));
     run(source, 10000);

@@ -50,9 +50,9 @@ const QString gamesFileLockedMessage =
 const QString recoveryCopyFailedMessage =
     QStringLiteral("Impossible de créer la copie de récupération. L’enregistrement de la bibliothèque est "
                    "suspendu pour protéger le fichier original.");
-const QString saveFailedMessage =
-    QStringLiteral("Impossible d'enregistrer la bibliothèque sur le disque. Vos modifications sont conservées "
-                   "et seront réenregistrées automatiquement.");
+const QString saveFailedMessage = QStringLiteral(
+    "Impossible d'enregistrer la bibliothèque sur le disque. Vos modifications sont conservées "
+    "et seront réenregistrées automatiquement.");
 
 // The deferred saves of every library, one at a time, off the UI thread.
 SerialExecutor& saveQueue() {
@@ -76,8 +76,8 @@ template <class Record> std::optional<QList<Record>> decodeArray(const QByteArra
 }
 
 template <class Record> std::optional<QList<Record>> loadArray(const QString& path) {
-    return CodableFileStore::load<QList<Record>>(path,
-                                                 [](const QByteArray& bytes) { return decodeArray<Record>(bytes); });
+    return CodableFileStore::load<QList<Record>>(
+        path, [](const QByteArray& bytes) { return decodeArray<Record>(bytes); });
 }
 
 bool isBareDay(const QDateTime& date, const QTimeZone& zone) {
@@ -165,8 +165,8 @@ void GameLibrary::gamesReplaced(const QList<LibraryGame>& previous) {
     QList<QString> keys;
     keys.reserve(games_.size());
     for (qsizetype i = 0; i < games_.size(); ++i) {
-        const bool reusable = i < previous.size() && i < searchKeys_.size() &&
-                              sameSearchedFields(previous[i], games_[i]);
+        const bool reusable =
+            i < previous.size() && i < searchKeys_.size() && sameSearchedFields(previous[i], games_[i]);
         keys.push_back(reusable ? searchKeys_[i] : searchKeyOf(games_[i]));
     }
     searchKeys_ = std::move(keys);
@@ -254,10 +254,18 @@ QList<LibraryGame> GameLibrary::gamesMatching(const SmartFolderCriteria& criteri
             continue;
         const LibraryGame& game = games_[i];
         if (!searchOnly) {
-            const LibraryQuery::MatchSubject subject{
-                game.white,  game.black,   game.result, game.date,   game.ecoCode,
-                game.ecoName, game.timeControl, std::nullopt, game.url, game.tagIDs,
-                analyzedIDs.contains(game.id()), searchKeys_[i]};
+            const LibraryQuery::MatchSubject subject{game.white,
+                                                     game.black,
+                                                     game.result,
+                                                     game.date,
+                                                     game.ecoCode,
+                                                     game.ecoName,
+                                                     game.timeControl,
+                                                     std::nullopt,
+                                                     game.url,
+                                                     game.tagIDs,
+                                                     analyzedIDs.contains(game.id()),
+                                                     searchKeys_[i]};
             if (!LibraryQuery::matches(subject, rest, handles))
                 continue;
         }
@@ -410,7 +418,8 @@ void GameLibrary::rebuildDedupeIndex() {
 }
 
 QString GameLibrary::recoveryCopyPath(const QByteArray& bytes) const {
-    return QDir(folder_).filePath(gamesFileName + QStringLiteral(".corrupt-") + SHA256Portable::hexDigest(bytes));
+    return QDir(folder_).filePath(gamesFileName + QStringLiteral(".corrupt-") +
+                                  SHA256Portable::hexDigest(bytes));
 }
 
 bool GameLibrary::retryUnreadableGamesFile() {
@@ -567,8 +576,8 @@ bool GameLibrary::scheduleSave() {
         return false;
     auto ticket = std::make_shared<SaveTicket>();
     saveTask_ = ticket;
-    saveQueue().submit([ticket, snapshot = snapshot(), writer = fileWriter_, library = QPointer<GameLibrary>(this),
-                        delay = saveDelay_](std::stop_token stop) {
+    saveQueue().submit([ticket, snapshot = snapshot(), writer = fileWriter_,
+                        library = QPointer<GameLibrary>(this), delay = saveDelay_](std::stop_token stop) {
         {
             std::unique_lock lock(ticket->mutex);
             ticket->wake.wait_for(lock, stop, delay, [&] { return ticket->cancelled; });

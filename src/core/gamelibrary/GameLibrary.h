@@ -69,7 +69,8 @@ class GameLibrary final : public QObject {
     std::optional<qsizetype> positionOf(const QUuid& id) const;
     bool containsSourceKey(const QString& sourceKey) const { return dedupeIndex_.contains(sourceKey); }
     // The games the criteria accept, in library order; every game when they set nothing.
-    QList<LibraryGame> gamesMatching(const SmartFolderCriteria& criteria, const QSet<QUuid>& analyzedIDs) const;
+    QList<LibraryGame> gamesMatching(const SmartFolderCriteria& criteria,
+                                     const QSet<QUuid>& analyzedIDs) const;
     // The user's own account names, trimmed and lower-cased; cached while the raw list is unchanged.
     QSet<QString> myNames() const;
     // The document of a game's PGN, parsed once and kept among the last 64; none when it does not parse.

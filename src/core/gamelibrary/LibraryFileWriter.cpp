@@ -64,7 +64,8 @@ void LibraryFileWriter::setBeforeSequence(std::function<void()> hook) {
 bool LibraryFileWriter::writeSequence(const LibrarySaveSnapshot& snapshot) {
     const QDir dir(snapshot.folder);
     const auto folders = encodeList(snapshot.folders);
-    if (!folders || !CodableFileStore::writeAtomically(dir.filePath(QStringLiteral("folders.json")), *folders))
+    if (!folders ||
+        !CodableFileStore::writeAtomically(dir.filePath(QStringLiteral("folders.json")), *folders))
         return false;
     // Encoded before the backup, so a failure leaves both files as they were.
     const auto games = encodeList(snapshot.games);
@@ -80,8 +81,8 @@ bool LibraryFileWriter::writeSequence(const LibrarySaveSnapshot& snapshot) {
             return false;
     }
     const auto smartFolders = encodeList(snapshot.smartFolders);
-    return smartFolders &&
-           CodableFileStore::writeAtomically(dir.filePath(QStringLiteral("smartFolders.json")), *smartFolders);
+    return smartFolders && CodableFileStore::writeAtomically(
+                               dir.filePath(QStringLiteral("smartFolders.json")), *smartFolders);
 }
 
 void LibraryFileWriter::backupGamesFile(const QString& path) {

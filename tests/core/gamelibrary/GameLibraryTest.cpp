@@ -130,7 +130,8 @@ TEST_F(GameLibraryTest, DateBackfillExaminesEachBareDayOnce) {
          utc(2024, 3, 8, 0, 0, 1)},
         {"no date", std::nullopt, tagged("2024.03.09", "10:00:00"), false, std::nullopt},
         {"second new time", utc(2024, 3, 10), tagged("2024.03.10", "07:00:00"), true, utc(2024, 3, 10, 7)},
-        {"unparsable", utc(2024, 3, 11), QStringLiteral("[White \"x\"]\n\n1. e5 e4 *"), true, utc(2024, 3, 11)},
+        {"unparsable", utc(2024, 3, 11), QStringLiteral("[White \"x\"]\n\n1. e5 e4 *"), true,
+         utc(2024, 3, 11)},
     };
     QList<LibraryGame> games;
     for (const auto& c : cases)
@@ -181,7 +182,8 @@ TEST_F(GameLibraryTest, UtcDateNeedsBothTagsReadable) {
         if (!c.day.isEmpty())
             tags.other.insert(QStringLiteral("UTCDate"), c.day);
         tags.other.insert(QStringLiteral("UTCTime"), c.time);
-        EXPECT_EQ(GameLibrary::utcDate(tags), c.expected) << c.day.toStdString() << ' ' << c.time.toStdString();
+        EXPECT_EQ(GameLibrary::utcDate(tags), c.expected)
+            << c.day.toStdString() << ' ' << c.time.toStdString();
     }
 }
 
@@ -284,12 +286,9 @@ TEST_F(GameLibraryTest, GamesFileCases) {
         bool warned;
     };
     const std::vector<Case> cases{
-        {"empty list", "[]", 0, false, false},
-        {"one record without id", partial, 2, true, true},
-        {"an object", "{\"games\":[]}", 0, true, true},
-        {"not json", "[{\"id\":", 0, true, true},
-        {"no readable record", "[1,2]", 0, true, true},
-        {"empty file", "", 0, false, false},
+        {"empty list", "[]", 0, false, false},          {"one record without id", partial, 2, true, true},
+        {"an object", "{\"games\":[]}", 0, true, true}, {"not json", "[{\"id\":", 0, true, true},
+        {"no readable record", "[1,2]", 0, true, true}, {"empty file", "", 0, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -324,9 +323,10 @@ TEST_F(GameLibraryTest, PartialFileKeepsReadableGamesAndItsCopyIsNotRewritten) {
         ASSERT_EQ(library->games().size(), 2);
         EXPECT_EQ(library->games()[0].id(), first.id());
         EXPECT_EQ(library->games()[1].id(), third.id());
-        EXPECT_EQ(toasts[0].message, QStringLiteral("Certaines parties sont illisibles. Le fichier original est "
-                                                    "conservé pour récupération ; les parties lisibles restent "
-                                                    "disponibles."));
+        EXPECT_EQ(toasts[0].message,
+                  QStringLiteral("Certaines parties sont illisibles. Le fichier original est "
+                                 "conservé pour récupération ; les parties lisibles restent "
+                                 "disponibles."));
     }
     const QString copy = libraryPath(recoveryCopies().value(0));
     QFile file(copy);
@@ -375,7 +375,8 @@ TEST_F(GameLibraryTest, StoredRecordsUseReferenceSecondsAndUpperCaseIds) {
     const QJsonObject stored = QJsonDocument::fromJson(readLibraryFile("games.json")).array()[0].toObject();
     EXPECT_EQ(stored["date"].toDouble(), 86400.0);
     EXPECT_EQ(stored["id"].toString(), game.id().toString(QUuid::WithoutBraces).toUpper());
-    const QJsonObject smart = QJsonDocument::fromJson(readLibraryFile("smartFolders.json")).array()[0].toObject();
+    const QJsonObject smart =
+        QJsonDocument::fromJson(readLibraryFile("smartFolders.json")).array()[0].toObject();
     EXPECT_EQ(smart["createdAt"].toDouble(), 60.0);
     EXPECT_EQ(loadedLibrary()->smartFolders(), library.smartFolders());
 }
@@ -408,8 +409,9 @@ TEST_F(GameLibraryTest, ARecoveryCopyThatCannotBeWrittenSuspendsSaving) {
     // Something already occupies the copy's name.
     QDir().mkpath(libraryPath(QStringLiteral("games.json.corrupt-") + SHA256Portable::hexDigest(damaged)));
     auto library = loadedLibrary();
-    const QString failure = QStringLiteral("Impossible de créer la copie de récupération. L’enregistrement de la "
-                                           "bibliothèque est suspendu pour protéger le fichier original.");
+    const QString failure =
+        QStringLiteral("Impossible de créer la copie de récupération. L’enregistrement de la "
+                       "bibliothèque est suspendu pour protéger le fichier original.");
     ASSERT_FALSE(toasts.empty());
     EXPECT_EQ(toasts.front().message, failure);
     library->appendGames({libraryGame("A", "B")});

@@ -171,9 +171,9 @@ TEST_F(LibrarySaveTest, FailuresAreJournalledEachTimeAndToldOncePerSuccess) {
     settle();
     library->flush();
     EXPECT_EQ(storageFailures(), 3);
-    const std::vector<QString> once{
-        QStringLiteral("Impossible d'enregistrer la bibliothèque sur le disque. Vos modifications sont conservées "
-                       "et seront réenregistrées automatiquement.")};
+    const std::vector<QString> once{QStringLiteral(
+        "Impossible d'enregistrer la bibliothèque sur le disque. Vos modifications sont conservées "
+        "et seront réenregistrées automatiquement.")};
     EXPECT_EQ(toasts, once);
     EXPECT_TRUE(library->hasPendingChanges());
     EXPECT_EQ(storedWhites(), QStringList{QStringLiteral("<missing>")});

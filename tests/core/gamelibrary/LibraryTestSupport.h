@@ -31,9 +31,9 @@ inline QDateTime utc(int year, int month, int day, int hour = 0, int minute = 0,
 inline LibraryGame libraryGame(const QString& white, const QString& black, std::optional<QDateTime> date = {},
                                std::optional<QString> pgn = {}, QUuid id = QUuid::createUuid()) {
     return LibraryGame(id, std::nullopt, {}, white, black, std::nullopt, std::nullopt, std::nullopt,
-                       QStringLiteral("*"), std::move(date), std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       std::nullopt, std::nullopt, pgn.value_or(pgnText(white, black)), utc(2024, 1, 1, 12),
-                       std::nullopt);
+                       QStringLiteral("*"), std::move(date), std::nullopt, std::nullopt, std::nullopt,
+                       std::nullopt, std::nullopt, std::nullopt, pgn.value_or(pgnText(white, black)),
+                       utc(2024, 1, 1, 12), std::nullopt);
 }
 
 } // namespace corvane::test
