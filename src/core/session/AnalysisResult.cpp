@@ -8,8 +8,8 @@ namespace corvane {
 
 AnalysisResult::AnalysisResult(QHash<QUuid, MoveAnnotation> annotations_, QHash<QUuid, int> plyByID_,
                                std::vector<double> evalHistory_, DocumentPly::Origin origin_)
-    : annotations(std::move(annotations_)), plyByID(std::move(plyByID_)), evalHistory(std::move(evalHistory_)),
-      origin(origin_) {
+    : annotations(std::move(annotations_)), plyByID(std::move(plyByID_)),
+      evalHistory(std::move(evalHistory_)), origin(origin_) {
     std::vector<GameAccuracy::PlyAccuracy> white;
     std::vector<GameAccuracy::PlyAccuracy> black;
     for (auto it = annotations.cbegin(); it != annotations.cend(); ++it) {

@@ -74,7 +74,8 @@ AnalysisViewModel::AnalysisViewModel(std::shared_ptr<AnalysisCoordinating> coord
 
 AnalysisViewModel::~AnalysisViewModel() = default;
 
-template <class T> void AnalysisViewModel::assign(T& field, const T& value, void (AnalysisViewModel::*signal)()) {
+template <class T>
+void AnalysisViewModel::assign(T& field, const T& value, void (AnalysisViewModel::*signal)()) {
     if (field == value)
         return;
     field = value;
@@ -233,7 +234,8 @@ std::optional<MoveAnnotation> AnalysisViewModel::annotation(const MoveNode& node
 }
 
 MoveNode::Ptr AnalysisViewModel::nextMistakeNode(const MoveNode::Ptr& current,
-                                                 const std::vector<MoveNode::Ptr>& mainLine, bool forward) const {
+                                                 const std::vector<MoveNode::Ptr>& mainLine,
+                                                 bool forward) const {
     const auto count = static_cast<std::ptrdiff_t>(mainLine.size());
     if (count == 0)
         return nullptr;
@@ -407,8 +409,8 @@ void AnalysisViewModel::refreshLiveAnalysis(const MoveNode::Ptr& node) {
 }
 
 void AnalysisViewModel::applyEnrichment(const QUuid& nodeID, const std::optional<QUuid>& parentID,
-                                        const std::optional<QString>& moveText, const std::vector<EngineLine>& lines,
-                                        int depth) {
+                                        const std::optional<QString>& moveText,
+                                        const std::vector<EngineLine>& lines, int depth) {
     if (lines.empty() || !hasUsableScore(lines.front()))
         return;
     if (const auto existing = annotations_.constFind(nodeID); existing != annotations_.cend()) {
@@ -448,7 +450,8 @@ void AnalysisViewModel::applyEnrichment(const QUuid& nodeID, const std::optional
     made.classification = classification;
     made.winPercentBefore = before;
     made.winPercentAfter = after;
-    made.accuracy = std::clamp(103.1668 * std::exp(-0.04354 * std::max(0.0, before - after)) - 3.1669, 0.0, 100.0);
+    made.accuracy =
+        std::clamp(103.1668 * std::exp(-0.04354 * std::max(0.0, before - after)) - 3.1669, 0.0, 100.0);
     made.enrichedLines = lines;
     made.enrichedDepth = depth;
     setAnnotation(nodeID, made);
@@ -566,11 +569,12 @@ void AnalysisViewModel::finishFullGameRun(const RunRecord& run) {
         AnalysisRunServices::refreshQueueStatus().notify(*document);
     }
     if (classified < total)
-        showToast(QStringLiteral("Analyse incomplète · %1/%2 coups — moteur interrompu").arg(classified).arg(total),
-                  ToastLevel::warning, QStringLiteral("exclamationmark.triangle"), 3);
+        showToast(
+            QStringLiteral("Analyse incomplète · %1/%2 coups — moteur interrompu").arg(classified).arg(total),
+            ToastLevel::warning, QStringLiteral("exclamationmark.triangle"), 3);
     else
-        showToast(QStringLiteral("Analyse terminée · %1 coups classifiés").arg(classified), ToastLevel::success,
-                  QStringLiteral("checkmark.circle.fill"), 3);
+        showToast(QStringLiteral("Analyse terminée · %1 coups classifiés").arg(classified),
+                  ToastLevel::success, QStringLiteral("checkmark.circle.fill"), 3);
     AnalysisRunServices::refreshLibraryAnalysisStatus().notify(true);
     if (!skipsPostBatchEnrichment_) {
         // The moves worth a deeper look first: blunders, then mistakes, then inaccuracies.
@@ -613,7 +617,8 @@ void AnalysisViewModel::adoptResults(const AnalysisViewModel& source, GameDocume
         const auto& ours = document.mainLine();
         const auto& theirs = sourceDocument->mainLine();
         for (std::size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
-            if (const auto it = source.annotations_.constFind(theirs[i]->id()); it != source.annotations_.cend())
+            if (const auto it = source.annotations_.constFind(theirs[i]->id());
+                it != source.annotations_.cend())
                 moved.insert(ours[i]->id(), *it);
         setAnnotations(moved);
     } else {
@@ -684,9 +689,10 @@ void AnalysisViewModel::recordMoveResult(const chess::MoveIndex& index, const Ba
 std::optional<chess::Position> AnalysisViewModel::positionBefore(const chess::MoveIndex& index) const {
     if (!analysisGame_)
         return std::nullopt;
-    const chess::MoveIndex previous = index.color == chess::Color::white
-                                          ? chess::MoveIndex{index.number - 1, chess::Color::black, index.variation}
-                                          : chess::MoveIndex{index.number, chess::Color::white, index.variation};
+    const chess::MoveIndex previous =
+        index.color == chess::Color::white
+            ? chess::MoveIndex{index.number - 1, chess::Color::black, index.variation}
+            : chess::MoveIndex{index.number, chess::Color::white, index.variation};
     if (previous == analysisGame_->startIndex())
         return analysisGame_->startingPosition();
     return analysisGame_->position(previous);

@@ -139,7 +139,8 @@ class AnalysisViewModel : public QObject {
     // Folds one report of the node's search into its annotation, making one
     // for a move the run never saw when its parent has lines.
     void applyEnrichment(const QUuid& nodeID, const std::optional<QUuid>& parentID,
-                         const std::optional<QString>& moveText, const std::vector<EngineLine>& lines, int depth);
+                         const std::optional<QString>& moveText, const std::vector<EngineLine>& lines,
+                         int depth);
     void stopLiveAnalysis();
 
     // Whole-game analysis.
@@ -188,7 +189,8 @@ class AnalysisViewModel : public QObject {
     void clearEnrichment();
     void startRun(std::shared_ptr<RunRecord> run);
     void finishFullGameRun(const RunRecord& run);
-    void endFailedRun(const RunRecord& run, AnalysisCoordinating::GameOutcome outcome, const QString& message);
+    void endFailedRun(const RunRecord& run, AnalysisCoordinating::GameOutcome outcome,
+                      const QString& message);
     void resumeLiveAfterRun(const RunRecord& run);
 
     std::shared_ptr<AnalysisCoordinating> coordinator_;

@@ -30,7 +30,8 @@ class ScriptedCoordinator : public AnalysisCoordinating {
     };
 
     void ensureEngineStarted(std::function<void()> done) override { done(); }
-    void enrichPosition(const chess::Position& position, int multiPV, std::optional<int>, std::optional<QStringList>,
+    void enrichPosition(const chess::Position& position, int multiPV, std::optional<int>,
+                        std::optional<QStringList>,
                         std::function<void(const std::vector<EngineLine>&, int)> onUpdate,
                         std::function<void(bool)> onFinish) override {
         enrichments.push_back({position, multiPV, std::move(onUpdate), std::move(onFinish)});
@@ -40,7 +41,8 @@ class ScriptedCoordinator : public AnalysisCoordinating {
         if (done)
             done();
     }
-    void analyzeGame(const chess::GameRecord& game, bool force, GameHandlers handlers, GameDone done) override {
+    void analyzeGame(const chess::GameRecord& game, bool force, GameHandlers handlers,
+                     GameDone done) override {
         runs.push_back({game, force, std::move(handlers), std::move(done)});
     }
     void requestBatchCancel() override {}

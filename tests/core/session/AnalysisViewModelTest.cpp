@@ -129,8 +129,9 @@ TEST(AnalysisViewModel, NextMistakeNode) {
 TEST(AnalysisViewModel, UciMoveSquares) {
     using Pair = std::optional<std::pair<int, int>>;
     const std::vector<std::pair<QString, Pair>> cases = {
-        {"e2e4", std::make_pair(12, 28)}, {"a1h8q", std::make_pair(0, 63)}, {"h7h8", std::make_pair(55, 63)},
-        {"e9e4", std::nullopt},           {"i2e4", std::nullopt},           {"e2e", std::nullopt},
+        {"e2e4", std::make_pair(12, 28)}, {"a1h8q", std::make_pair(0, 63)},
+        {"h7h8", std::make_pair(55, 63)}, {"e9e4", std::nullopt},
+        {"i2e4", std::nullopt},           {"e2e", std::nullopt},
         {"e0e4", std::nullopt},           {"", std::nullopt},
     };
     for (const auto& [text, expected] : cases)
@@ -168,8 +169,10 @@ TEST(AnalysisViewModel, SuggestionsFromTheLines) {
 TEST(AnalysisViewModel, ProgressByPhase) {
     Model m;
     const std::vector<std::pair<AnalysisPhase, double>> cases = {
-        {AnalysisPhase::idle(), 0},          {AnalysisPhase::batch(0.4), 0.4},
-        {AnalysisPhase::complete(), 1},      {AnalysisPhase::partial(3, 9), 0},
+        {AnalysisPhase::idle(), 0},
+        {AnalysisPhase::batch(0.4), 0.4},
+        {AnalysisPhase::complete(), 1},
+        {AnalysisPhase::partial(3, 9), 0},
         {AnalysisPhase::enriching(QUuid::createUuid(), 12), 0},
     };
     for (const auto& [phase, progress] : cases) {
@@ -280,7 +283,8 @@ TEST(AnalysisViewModel, EnrichmentWithoutUsableInputsMakesNothing) {
     m.vm.applyEnrichment(moves[1]->id(), moves[0]->id(), QStringLiteral("e5"), {line({"Nf3"}, 20)}, 12);
     // No finite first score.
     m.vm.setAnnotation(moves[1]->id(), annotated(MoveClassification::best, 50, 50, {line({"Nf3"}, 20)}));
-    m.vm.applyEnrichment(moves[2]->id(), moves[1]->id(), QStringLiteral("Nf3"), {line({"Nc6"}, std::nan(""))}, 12);
+    m.vm.applyEnrichment(moves[2]->id(), moves[1]->id(), QStringLiteral("Nf3"), {line({"Nc6"}, std::nan(""))},
+                         12);
     m.vm.applyEnrichment(moves[2]->id(), moves[1]->id(), QStringLiteral("Nf3"), {}, 12);
     EXPECT_EQ(m.vm.annotations().size(), 1);
     EXPECT_EQ(m.vm.resultSourceVersion(), version + 1);

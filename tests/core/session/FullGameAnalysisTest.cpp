@@ -17,7 +17,10 @@ using test::ScriptedCoordinator;
 QStringList knightShuffle() {
     QStringList moves;
     for (int i = 0; i < 10; ++i)
-        moves << "Nf3" << "Nf6" << "Ng1" << "Ng8";
+        moves << "Nf3"
+              << "Nf6"
+              << "Ng1"
+              << "Ng8";
     return moves;
 }
 
@@ -56,7 +59,8 @@ class FullGameRun : public ::testing::Test {
                 run.handlers.onMoveResult(index, moveResult(50));
     }
     bool resultFileExists(const GameDocument& document) const {
-        return QFile::exists(env.folder.path() + "/AnalysisCache/" + AnalysisCache::cacheKey(document) + ".json");
+        return QFile::exists(env.folder.path() + "/AnalysisCache/" + AnalysisCache::cacheKey(document) +
+                             ".json");
     }
 
     test::AnalysisTestEnvironment env;
