@@ -1,5 +1,6 @@
 #include "app/look/ToastCenter.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/LaunchHooks.h"
 #include "app/shell/TerminationSignals.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
     });
     corvane::installToastSink();
+    corvane::installLaunchHooks();
     // SIGTERM and SIGINT end the event loop, so the quit path runs as on a normal close.
     corvane::TerminationSignals signalsWatcher;
     QObject::connect(&signalsWatcher, &corvane::TerminationSignals::received, &app, &QApplication::quit);
