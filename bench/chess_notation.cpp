@@ -1,10 +1,10 @@
 // Notation, FEN, move generation and PGN reading speed of the chess library.
 #include "chess/Fen.h"
 #include "chess/MoveGen.h"
-#include "chess/PgnGame.h"
 #include "chess/PgnReader.h"
 #include "chess/San.h"
 #include "chess/Uci.h"
+#include "core/pgn/PGNTreeBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -125,8 +125,8 @@ void pgnRead10000Games(benchmark::State& state) {
 }
 BENCHMARK(pgnRead10000Games)->Unit(benchmark::kMillisecond);
 
-// The same into game records (SAN printed again for every move).
-void pgnGameRecords10000Games(benchmark::State& state) {
+// The same into game documents with the importer's own tree builder.
+void pgnDocuments10000Games(benchmark::State& state) {
     const std::string& text = collection();
     PgnVisitor counter;
     std::int64_t games = 0;
@@ -134,14 +134,15 @@ void pgnGameRecords10000Games(benchmark::State& state) {
         std::string_view rest(text);
         while (rest.find_first_not_of(" \r\n\t") != std::string_view::npos) {
             const PgnReadResult cut = readPgnGame(rest, counter);
-            benchmark::DoNotOptimize(parsePgnGame(rest.substr(0, cut.consumed)));
+            const QByteArray game(rest.data(), qsizetype(cut.consumed));
+            benchmark::DoNotOptimize(corvane::PGNDocumentImporter::buildGame(game, 50000));
             rest.remove_prefix(cut.consumed);
             ++games;
         }
     }
     state.SetItemsProcessed(games);
 }
-BENCHMARK(pgnGameRecords10000Games)->Unit(benchmark::kMillisecond);
+BENCHMARK(pgnDocuments10000Games)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

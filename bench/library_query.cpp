@@ -1,11 +1,16 @@
 // Filters and sorts a generated library of 100,000 games the way the games
-// browser does: a free-text search, then the table's date column, newest first.
+// browser does: a free-text search, then the table's date column, newest first;
+// once on the bare records and once through the library store, which keeps a
+// lower-cased search key per game.
 
+#include "core/gamelibrary/GameLibrary.h"
 #include "core/library/LibraryGame.h"
 #include "core/library/LibraryQuery.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -69,6 +74,16 @@ std::vector<LibraryGame> generate() {
     return games;
 }
 
+long residentKilobytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -118,5 +133,42 @@ int main(int argc, char** argv) {
     std::printf("  sort (date, newest)    %8.1f ms\n", median(sortMs));
     std::printf("  filter + sort          %8.1f ms  (median of %d rounds)\n", median(totalMs), rounds);
     std::printf("  sort of all %d games by date, unfiltered  %8.1f ms\n", gameCount, median(sortAllMs));
+
+    QTemporaryDir dir;
+    GameLibrary library(dir.filePath(QStringLiteral("Library")));
+    const QList<LibraryGame> list(games.begin(), games.end());
+    const long before = residentKilobytes();
+    const auto keysStart = std::chrono::steady_clock::now();
+    library.setGames(list);
+    const double keysMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - keysStart).count();
+    const long after = residentKilobytes();
+    double keyBytes = 0;
+    for (const auto& game : games)
+        keyBytes +=
+            double(LibraryQuery::searchKey(game.white, game.black, game.ecoCode, game.ecoName, game.url)
+                       .capacity()) *
+                2 +
+            40;
+    std::vector<double> storeMs, storeTotalMs;
+    for (int round = 0; round < rounds; ++round) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const QList<LibraryGame> found = library.gamesMatching(criteria, {});
+        const auto t1 = std::chrono::steady_clock::now();
+        std::vector<Row> rows;
+        rows.reserve(size_t(found.size()));
+        for (const auto& game : found)
+            rows.push_back(Row{&game, game.sourceKey()});
+        const std::vector<Row> ordered = LibraryQuery::sorted(rows, sort);
+        kept = qsizetype(ordered.size());
+        storeMs.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+        storeTotalMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::printf("library store, %lld kept:\n", static_cast<long long>(kept));
+    std::printf("  filter (kept search keys)  %8.1f ms\n", median(storeMs));
+    std::printf("  filter + sort              %8.1f ms\n", median(storeTotalMs));
+    std::printf("  search keys: built in %.1f ms, about %.1f MB (resident growth %.1f MB)\n", keysMs,
+                keyBytes / 1e6, double(after - before) / 1024.0);
     return 0;
 }

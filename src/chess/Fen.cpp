@@ -227,4 +227,54 @@ bool isValidFen(std::string_view fen) {
     return parseFen(fen).position.has_value();
 }
 
+std::optional<Position> readFenForKey(std::string_view fen) {
+    std::array<std::string_view, 4> fields;
+    int count = 0;
+    for (std::size_t i = 0; i < fen.size() && count < 4;) {
+        while (i < fen.size() && fen[i] == ' ')
+            ++i;
+        const std::size_t start = i;
+        while (i < fen.size() && fen[i] != ' ')
+            ++i;
+        if (i > start)
+            fields[count++] = fen.substr(start, i - start);
+    }
+    if (count < 4)
+        return std::nullopt;
+
+    Position p;
+    int rank = 7, file = 0;
+    for (char c : fields[0]) {
+        if (c == '/') {
+            if (rank == 0)
+                return std::nullopt;
+            --rank;
+            file = 0;
+        } else if (c >= '1' && c <= '8') {
+            file += c - '0';
+            if (file > 8)
+                return std::nullopt;
+        } else if (auto piece = parseFenLetter(c)) {
+            if (file >= 8)
+                return std::nullopt;
+            PositionAccess::put(p, piece->first, piece->second, makeSquare(file, rank));
+            ++file;
+        } else {
+            return std::nullopt;
+        }
+    }
+    PositionAccess::setSide(p, fields[1] == "w" ? Color::white : Color::black);
+    int rights = 0;
+    for (char c : fields[2])
+        rights |= c == 'K'   ? whiteKingSide
+                  : c == 'Q' ? whiteQueenSide
+                  : c == 'k' ? blackKingSide
+                  : c == 'q' ? blackQueenSide
+                             : 0;
+    PositionAccess::setCastling(p, rights);
+    if (const auto ep = parseSquare(fields[3]); ep && (rankOf(*ep) == 2 || rankOf(*ep) == 5))
+        PositionAccess::setEnPassant(p, *ep);
+    return p;
+}
+
 } // namespace corvane::chess

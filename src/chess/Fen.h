@@ -51,4 +51,13 @@ FenResult parseFen(std::string_view fen);
 // The text describes a position parseFen accepts.
 bool isValidFen(std::string_view fen);
 
+// FEN text read only as far as a position key needs, for text parseFen may
+// refuse: ranks may be short or missing (empty squares), kings, pawns and
+// checks are not looked at, the castling rights are the letters "KQkq" found
+// in their field whatever the board, a side other than "w" is black, and an
+// en-passant field naming a square of rank 3 or 6 is kept. Nothing when there
+// are fewer than four fields or the placement cannot be read. The position may
+// break Position's rules: hash it, never play on it.
+std::optional<Position> readFenForKey(std::string_view fen);
+
 } // namespace corvane::chess

@@ -53,8 +53,8 @@ struct GameNode {
     std::string comment;   // comments after the move, joined with " "
 };
 
-// A game: starting position, tags and move tree. Built by the PGN reader
-// (PgnGame.h) or by hand: moves appended after a move index.
+// A game: starting position, tags and move tree, built by appending moves
+// after a move index.
 class GameRecord {
   public:
     using NodeId = int;

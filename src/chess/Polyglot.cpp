@@ -2,14 +2,26 @@
 
 #include "chess/AttackTables.h"
 
+#include <bit>
+
 namespace corvane::chess {
+
+bool polyglotCountsEnPassant(const Position& p) {
+    const Square ep = p.enPassantTarget();
+    const Color us = p.sideToMove();
+    return ep != noSquare && (pawnAttacks(opposite(us), ep) & p.bitboard(us, PieceKind::pawn));
+}
 
 std::uint64_t polyglotKey(const Position& p) {
     const auto& keys = polyglotRandom64();
     std::uint64_t key = 0;
-    for (Square s : SquareSet(p.occupied())) {
-        const Piece piece = *p.pieceAt(s);
-        key ^= keys[64 * polyglotPieceKind(piece.color, piece.kind) + s];
+    for (int k = 0; k < 6; ++k) {
+        const auto kind = static_cast<PieceKind>(k);
+        for (Color c : {Color::black, Color::white}) {
+            const std::uint64_t* table = keys.data() + 64 * polyglotPieceKind(c, kind);
+            for (Bitboard b = p.bitboard(c, kind); b; b &= b - 1)
+                key ^= table[std::countr_zero(b)];
+        }
     }
     const int rights = p.castlingRights();
     if (rights & whiteKingSide)
@@ -23,12 +35,8 @@ std::uint64_t polyglotKey(const Position& p) {
 
     // A pawn of the side to move beside the pawn that just made the double
     // step, pinned or not: the book format's rule, not a legality test.
-    const Square ep = p.enPassantTarget();
-    if (ep != noSquare) {
-        const Color us = p.sideToMove();
-        if (pawnAttacks(opposite(us), ep) & p.bitboard(us, PieceKind::pawn))
-            key ^= keys[polyglotEnPassantOffset + fileOf(ep)];
-    }
+    if (polyglotCountsEnPassant(p))
+        key ^= keys[polyglotEnPassantOffset + fileOf(p.enPassantTarget())];
     if (p.sideToMove() == Color::white)
         key ^= keys[polyglotTurnOffset];
     return key;

@@ -26,4 +26,7 @@ constexpr int polyglotPieceKind(Color c, PieceKind k) {
 // pawn of the side to move stands beside the pawn that made the double step.
 std::uint64_t polyglotKey(const Position& position);
 
+// The en-passant file counts in the key (the rule above).
+bool polyglotCountsEnPassant(const Position& position);
+
 } // namespace corvane::chess

@@ -158,3 +158,33 @@ TEST(Fen, AMoveListNeverGrowsPastItsCapacity) {
     EXPECT_EQ(legalMoveCount(p), 259);
     EXPECT_EQ(legalMoves(p).size(), MoveList::capacity);
 }
+
+// An en-passant square that is taken, or whose square behind is taken, is no
+// double step: keeping it would let exd6 remove a pawn it does not capture.
+TEST(Fen, EnPassantOnOrBehindAnOccupiedSquareIsDropped) {
+    struct Case {
+        const char* fen;
+        bool kept;    // the en-passant square stays
+        bool legal;   // exd6 can be played
+        bool d5Stays; // the black pawn on d5 survives exd6
+    };
+    const Case cases[] = {
+        {"4k3/8/3n4/3pP3/8/8/8/4K3 w - d6 0 1", false, true, true},  // a knight on d6 itself
+        {"4k3/3n4/8/3pP3/8/8/8/4K3 w - d6 0 1", false, false, true}, // a knight on d7, behind it
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1", true, true, false},    // a real double step
+    };
+    const Square d5 = *parseSquare("d5"), d6 = *parseSquare("d6");
+    const Move exd6(*parseSquare("e5"), d6);
+    for (const Case& c : cases) {
+        const FenResult r = parseFen(c.fen);
+        ASSERT_TRUE(r) << c.fen;
+        const Position& p = *r.position;
+        EXPECT_EQ(p.enPassantSquare().has_value(), c.kept) << c.fen;
+        ASSERT_EQ(p.isLegal(exd6), c.legal) << c.fen;
+        if (!c.legal)
+            continue;
+        const Position after = p.after(exd6);
+        EXPECT_EQ(after.pieceAt(d6), (Piece{Color::white, PieceKind::pawn, d6})) << c.fen;
+        EXPECT_EQ(after.pieceAt(d5).has_value(), c.d5Stays) << c.fen;
+    }
+}

@@ -1,5 +1,5 @@
-#include "chess/PgnGame.h"
 #include "chess/PgnReader.h"
+#include "chess/San.h"
 #include "chess/Uci.h"
 #include "support/TestSupport.h"
 
@@ -11,20 +11,11 @@ using namespace corvane::chess;
 
 namespace {
 
-const GameNode& child(const GameRecord& g, GameRecord::NodeId id, std::size_t i) {
-    return g.node(g.children(id).at(i));
-}
-
-std::vector<std::string> mainLineSan(const GameRecord& g) {
-    std::vector<std::string> sans;
-    for (auto id : g.mainLine())
-        sans.push_back(g.node(id).san);
-    return sans;
-}
-
 // Records the reader's events as short texts.
 struct EventLog final : PgnVisitor {
     std::vector<std::string> events;
+    std::vector<std::string> mainLine; // SAN of the main line's moves
+    int moves = 0;
     PgnBadMoveAction onBad = PgnBadMoveAction::fail;
     void tag(std::string_view n, std::string_view v) override {
         events.push_back("tag " + std::string(n) + "=" + std::string(v));
@@ -34,6 +25,9 @@ struct EventLog final : PgnVisitor {
     }
     void move(const PgnMoveEvent& e) override {
         events.push_back("move " + toUci(e.move) + "@" + std::to_string(e.variationDepth));
+        if (e.variationDepth == 0)
+            mainLine.push_back(toSan(e.before, e.move));
+        ++moves;
     }
     void comment(std::string_view t) override { events.push_back("comment " + std::string(t)); }
     void glyph(int n) override { events.push_back("glyph " + std::to_string(n)); }
@@ -45,6 +39,24 @@ struct EventLog final : PgnVisitor {
         return onBad;
     }
 };
+
+// Reads the text and gives the log, with the error message when the read failed.
+struct Read {
+    EventLog log;
+    PgnReadResult result;
+    std::string error() const { return result.error ? result.error->message : std::string(); }
+};
+
+Read read(std::string_view text, PgnBadMoveAction onBad = PgnBadMoveAction::fail) {
+    Read r;
+    r.log.onBad = onBad;
+    r.result = readPgnGame(text, r.log);
+    return r;
+}
+
+bool has(const std::vector<std::string>& events, const std::string& event) {
+    return std::find(events.begin(), events.end(), event) != events.end();
+}
 
 } // namespace
 
@@ -75,103 +87,113 @@ TEST(PgnReader, ReportsEventsInTextOrder) {
     EXPECT_EQ(text.substr(r.consumed), " garbage"); // the next game would start here
 }
 
+TEST(PgnReader, AVariationOpenAtTheEndOfTheGameIsAnError) {
+    for (const char* text :
+         {"1. e4 e5 (1... c5 2. Nf3", "1. e4 e5 (1... c5 2. Nf3\n\n[Event \"Next\"]\n\n1. d4 *"}) {
+        EventLog log;
+        const PgnReadResult r = readPgnGame(text, log);
+        ASSERT_FALSE(r) << text;
+        EXPECT_EQ(r.error->kind, PgnErrorKind::syntax);
+        EXPECT_NE(r.error->message.find("Variation non fermée"), std::string::npos) << r.error->message;
+    }
+}
+
 TEST(PgnReader, SuffixesGiveTheirGlyphs) {
     const std::pair<const char*, int> cases[] = {{"!", 1},  {"?", 2},  {"!!", 3},
                                                  {"??", 4}, {"!?", 5}, {"?!", 6}};
     for (auto [suffix, nag] : cases) {
-        const auto r = parsePgnGame(std::string("1. e4") + suffix + " *");
-        ASSERT_TRUE(r) << suffix;
-        EXPECT_EQ(child(*r.game, GameRecord::rootId, 0).glyph, nag) << suffix;
-        EXPECT_EQ(child(*r.game, GameRecord::rootId, 0).nags, std::vector<int>{nag}) << suffix;
+        // The writer puts both forms after a move: reported once.
+        const Read r = read(std::string("1. e4") + suffix + " $" + std::to_string(nag) + " *");
+        ASSERT_TRUE(r.result) << suffix;
+        EXPECT_EQ(r.log.events[2], "glyph " + std::to_string(nag)) << suffix;
+        EXPECT_EQ(r.log.events[3], "result *") << suffix;
     }
 }
 
-TEST(PgnGame, BuildsTheTreeWithVariationsCommentsAndGlyphs) {
-    const auto r = parsePgnGame(
-        "[White \"Kasparov\"]\n[TimeControl \"40/7200\"]\n[WhiteElo \"2800\"]\n\n"
-        "{A} {B} 1. e4 {first} e5 (1... c5 {open} 2. Nf3 (2. c3) d6) (1... e6 $5 +=) 2. Nf3 $7 Nc6 0-1");
-    ASSERT_TRUE(r) << r.error;
-    const GameRecord& g = *r.game;
-    EXPECT_EQ(g.tags().white, "Kasparov");
-    EXPECT_EQ(g.tags().timeControl, "40/7200");
-    EXPECT_EQ(g.tags().other.at("WhiteElo"), "2800");
-    EXPECT_EQ(g.rootComment, "A B");
-    EXPECT_EQ(g.result, "0-1");
-    EXPECT_FALSE(g.startsFromSetUp());
-    EXPECT_EQ(mainLineSan(g), (std::vector<std::string>{"e4", "e5", "Nf3", "Nc6"}));
-
-    const GameRecord::NodeId e4 = g.mainLine()[0];
-    EXPECT_EQ(g.node(e4).comment, "first");
-    ASSERT_EQ(g.children(e4).size(), 3u); // e5 first, then the variations in text order
-    EXPECT_EQ(child(g, e4, 1).san, "c5");
-    EXPECT_EQ(child(g, e4, 1).comment, "open"); // said before the variation's first move
-    EXPECT_EQ(child(g, e4, 2).san, "e6");
-    EXPECT_EQ(child(g, e4, 2).glyph, 5);
-    EXPECT_EQ(child(g, e4, 2).nags, (std::vector<int>{5, 14}));
-    const GameRecord::NodeId c5 = g.children(e4)[1];
-    ASSERT_EQ(g.children(c5).size(), 2u);
-    EXPECT_EQ(child(g, c5, 0).san, "Nf3");
-    EXPECT_EQ(child(g, c5, 1).san, "c3");
-    EXPECT_EQ(g.node(g.mainLine()[2]).glyph, 7);
-
-    // Indices: main line in variation 0, every branch its own number.
-    EXPECT_EQ(g.node(e4).index, (MoveIndex{1, Color::white, 0}));
-    EXPECT_EQ(g.node(g.mainLine()[3]).index, (MoveIndex{2, Color::black, 0}));
-    EXPECT_EQ(child(g, e4, 1).index.number, 1);
-    EXPECT_EQ(child(g, e4, 1).index.color, Color::black);
-    EXPECT_NE(child(g, e4, 1).index.variation, 0);
-    EXPECT_NE(child(g, e4, 1).index.variation, child(g, e4, 2).index.variation);
+TEST(PgnReader, VariationsCommentsAndSymbolGlyphs) {
+    const Read r = read("[White \"Kasparov\"]\n\n{A} {B} 1. e4 {first} e5 (1... c5 {open} 2. Nf3 (2. c3) d6) "
+                        "(1... e6 $5 +=) 2. Nf3 $7 Nc6 0-1");
+    ASSERT_TRUE(r.result) << r.error();
+    const std::vector<std::string> expected = {
+        "tag White=Kasparov",
+        "start rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "comment A",
+        "comment B",
+        "move e2e4@0",
+        "comment first",
+        "move e7e5@0",
+        "(",
+        "move c7c5@1",
+        "comment open",
+        "move g1f3@1",
+        "(",
+        "move c2c3@2",
+        ")",
+        "move d7d6@1",
+        ")",
+        "(",
+        "move e7e6@1",
+        "glyph 5",
+        "glyph 14",
+        ")",
+        "move g1f3@0",
+        "glyph 7",
+        "move b8c6@0",
+        "result 0-1",
+    };
+    EXPECT_EQ(r.log.events, expected);
 }
 
-TEST(PgnGame, StartsFromTheFenTag) {
-    const auto r = parsePgnGame("[FEN \"r2q1b1r/ppn2kpp/2p1b3/3nP3/2BPQ3/P1N5/1PP3PP/R1B1K2R w KQ - 1 14\"]\n"
-                                "[SetUp \"1\"]\n\n14. O-O+ Ke8 *");
-    ASSERT_TRUE(r) << r.error;
-    EXPECT_TRUE(r.game->startsFromSetUp());
-    EXPECT_EQ(r.game->startingPosition().fullmoveNumber(), 14);
-    EXPECT_EQ(r.game->startIndex(), (MoveIndex{13, Color::black, 0}));
-    EXPECT_EQ(mainLineSan(*r.game), (std::vector<std::string>{"O-O+", "Ke8"}));
-    EXPECT_EQ(r.game->tags().setUp, "1");
+TEST(PgnReader, StartsFromTheFenTag) {
+    const Read r = read("[FEN \"r2q1b1r/ppn2kpp/2p1b3/3nP3/2BPQ3/P1N5/1PP3PP/R1B1K2R w KQ - 1 14\"]\n"
+                        "[SetUp \"1\"]\n\n14. O-O+ Ke8 *");
+    ASSERT_TRUE(r.result) << r.error();
+    EXPECT_TRUE(
+        has(r.log.events, "start r2q1b1r/ppn2kpp/2p1b3/3nP3/2BPQ3/P1N5/1PP3PP/R1B1K2R w KQ - 1 14 setup"));
+    EXPECT_EQ(r.log.mainLine, (std::vector<std::string>{"O-O+", "Ke8"}));
 
-    const auto bad = parsePgnGame("[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n\n1. e4 *");
-    EXPECT_FALSE(bad);
-    EXPECT_NE(bad.error.find("Position de départ illisible"), std::string::npos);
-    EXPECT_FALSE(parsePgnGame("[Variant \"Crazyhouse\"]\n\n1. e4 *"));
-    EXPECT_TRUE(parsePgnGame("[Variant \"Standard\"]\n\n1. e4 *"));
+    const Read bad = read("[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n\n1. e4 *");
+    ASSERT_FALSE(bad.result);
+    EXPECT_EQ(bad.result.error->kind, PgnErrorKind::badStart);
+    EXPECT_NE(bad.error().find("Position de départ illisible"), std::string::npos);
+    const Read crazyhouse = read("[Variant \"Crazyhouse\"]\n\n1. e4 *");
+    ASSERT_FALSE(crazyhouse.result);
+    EXPECT_EQ(crazyhouse.result.error->kind, PgnErrorKind::variant);
+    EXPECT_TRUE(read("[Variant \"Standard\"]\n\n1. e4 *").result);
 }
 
-TEST(PgnGame, BadMoveFailsOrDropsItsLine) {
+TEST(PgnReader, BadMoveFailsOrDropsItsLine) {
     const std::string text = "1. e4 e5 (1... c5 2. Nf3 Ke7 3. d4) (1... e6) 2. Nf3 Nc6 *";
-    const auto strict = parsePgnGame(text);
-    ASSERT_FALSE(strict);
-    EXPECT_NE(strict.error.find("Ke7"), std::string::npos) << strict.error;
+    const Read strict = read(text);
+    ASSERT_FALSE(strict.result);
+    EXPECT_EQ(strict.result.error->kind, PgnErrorKind::badMove);
+    EXPECT_NE(strict.error().find("Ke7"), std::string::npos) << strict.error();
 
-    const auto lenient = parsePgnGame(text, {.skipBadLines = true});
-    ASSERT_TRUE(lenient) << lenient.error;
-    EXPECT_EQ(lenient.skippedLines, 1);
-    const GameRecord& g = *lenient.game;
-    EXPECT_EQ(mainLineSan(g), (std::vector<std::string>{"e4", "e5", "Nf3", "Nc6"}));
-    const auto e4 = g.mainLine()[0];
-    ASSERT_EQ(g.children(e4).size(), 3u);
-    const auto c5 = g.children(e4)[1];
-    EXPECT_EQ(child(g, c5, 0).san, "Nf3"); // kept up to the bad move
-    EXPECT_TRUE(g.children(g.children(c5)[0]).empty());
-    EXPECT_EQ(child(g, e4, 2).san, "e6"); // the next variation is read
+    const Read lenient = read(text, PgnBadMoveAction::skipLine);
+    ASSERT_TRUE(lenient.result) << lenient.error();
+    EXPECT_EQ(lenient.result.skippedLines, 1);
+    EXPECT_EQ(lenient.log.mainLine, (std::vector<std::string>{"e4", "e5", "Nf3", "Nc6"}));
+    // Kept up to the bad move; the next variation is read.
+    const std::vector<std::string> expected = {
+        "move e2e4@0", "move e7e5@0", "(", "move c7c5@1", "move g1f3@1", "bad Ke7",  ")",
+        "(",           "move e7e6@1", ")", "move g1f3@0", "move b8c6@0", "result *",
+    };
+    EXPECT_EQ(std::vector<std::string>(lenient.log.events.begin() + 1, lenient.log.events.end()), expected);
 
     // A bad main-line move drops the rest of the game but keeps what came before.
-    const auto main = parsePgnGame("1. e4 e5 2. Ke3 Nc6 (2... d6) 3. Nf3 1-0", {.skipBadLines = true});
-    ASSERT_TRUE(main);
-    EXPECT_EQ(mainLineSan(*main.game), (std::vector<std::string>{"e4", "e5"}));
-    EXPECT_EQ(main.game->result, "1-0");
+    const Read main = read("1. e4 e5 2. Ke3 Nc6 (2... d6) 3. Nf3 1-0", PgnBadMoveAction::skipLine);
+    ASSERT_TRUE(main.result);
+    EXPECT_EQ(main.log.mainLine, (std::vector<std::string>{"e4", "e5"}));
+    EXPECT_EQ(main.log.events.back(), "result 1-0");
 
     for (const char* nullMove : {"1. e4 -- 2. d4 *", "1. e4 Z0 *"}) {
-        const auto r = parsePgnGame(nullMove);
-        ASSERT_FALSE(r);
-        EXPECT_NE(r.error.find("Coup nul"), std::string::npos) << r.error;
+        const Read r = read(nullMove);
+        ASSERT_FALSE(r.result);
+        EXPECT_NE(r.error().find("Coup nul"), std::string::npos) << r.error();
     }
 }
 
-TEST(PgnGame, SyntaxErrorsFailWithAReason) {
+TEST(PgnReader, SyntaxErrorsFailWithAReason) {
     const char* cases[] = {
         "[Event \"x\"\n\n1. e4 *", // missing "]"
         "[Event x]\n\n1. e4 *",    // value not quoted
@@ -182,48 +204,48 @@ TEST(PgnGame, SyntaxErrorsFailWithAReason) {
         "1. e4 <br> e5 *",
     };
     for (const char* text : cases) {
-        const auto r = parsePgnGame(text);
-        EXPECT_FALSE(r) << text;
-        EXPECT_FALSE(r.error.empty()) << text;
+        const Read r = read(text);
+        EXPECT_FALSE(r.result) << text;
+        EXPECT_FALSE(r.error().empty()) << text;
     }
 }
 
 // Neither deep nesting nor very long games touch the call stack.
-TEST(PgnGame, DeepVariationsAndVeryLongGames) {
+TEST(PgnReader, DeepVariationsAndVeryLongGames) {
     std::string nested = "1. e4 ";
     const int depth = 20000;
     for (int i = 0; i < depth; ++i)
         nested += "(1. d4 ";
     nested += std::string(depth, ')') + " *";
-    const auto deep = parsePgnGame(nested);
-    ASSERT_TRUE(deep) << deep.error;
-    EXPECT_EQ(deep.game->nodeCount(), static_cast<std::size_t>(depth + 2));
+    const Read deep = read(nested);
+    ASSERT_TRUE(deep.result) << deep.error();
+    EXPECT_EQ(deep.log.moves, depth + 1);
 
     std::string longGame;
     for (int i = 1; i <= 12500; ++i)
         longGame += std::to_string(2 * i - 1) + ". Nf3 Nf6 " + std::to_string(2 * i) + ". Ng1 Ng8 ";
     longGame += "1/2-1/2";
-    const auto r = parsePgnGame(longGame);
-    ASSERT_TRUE(r) << r.error;
-    EXPECT_EQ(r.game->mainLine().size(), 50000u);
+    const Read r = read(longGame);
+    ASSERT_TRUE(r.result) << r.error();
+    EXPECT_EQ(r.log.mainLine.size(), 50000u);
 }
 
-TEST(PgnGame, LineEndingsOfAllKinds) {
+TEST(PgnReader, LineEndingsOfAllKinds) {
     for (const char* eol : {"\n", "\r\n", "\r"}) {
         const std::string text = std::string("[Event \"E\"]") + eol + "[Site \"S\"]" + eol + eol +
                                  "1. e4 ; a line comment" + eol + "% escaped line" + eol + "e5 1-0";
-        const auto r = parsePgnGame(text);
-        ASSERT_TRUE(r) << r.error;
-        EXPECT_EQ(r.game->tags().site, "S");
-        EXPECT_EQ(mainLineSan(*r.game), (std::vector<std::string>{"e4", "e5"}));
-        EXPECT_EQ(r.game->node(r.game->mainLine()[0]).comment, " a line comment");
+        const Read r = read(text);
+        ASSERT_TRUE(r.result) << r.error();
+        EXPECT_TRUE(has(r.log.events, "tag Site=S"));
+        EXPECT_EQ(r.log.mainLine, (std::vector<std::string>{"e4", "e5"}));
+        EXPECT_TRUE(has(r.log.events, "comment  a line comment"));
     }
 }
 
 // Every sample file, game by game: each game is read or refused with a
 // description, and reading never crashes.
-TEST(PgnGame, EverySampleFileParsesOrFailsWithAReason) {
-    int files = 0, games = 0, read = 0;
+TEST(PgnReader, EverySampleFileParsesOrFailsWithAReason) {
+    int files = 0, games = 0, readGames = 0;
     for (const auto& entry :
          std::filesystem::recursive_directory_iterator(corvane::test::testDataPath("pgn"))) {
         if (entry.path().extension() != ".pgn")
@@ -237,7 +259,7 @@ TEST(PgnGame, EverySampleFileParsesOrFailsWithAReason) {
             ++games;
             std::size_t next = std::max<std::size_t>(r.consumed, 1);
             if (r) {
-                ++read;
+                ++readGames;
             } else {
                 EXPECT_FALSE(r.error->message.empty()) << entry.path();
                 // Resume at the next tag line, as a file reader would.
@@ -249,18 +271,17 @@ TEST(PgnGame, EverySampleFileParsesOrFailsWithAReason) {
     }
     EXPECT_EQ(files, 32);
     EXPECT_GT(games, 100);
-    EXPECT_GT(read, 60);
+    EXPECT_GT(readGames, 60);
 
-    const auto longest = parsePgnGame(
+    const Read longest = read(
         corvane::test::readFile(corvane::test::testDataPath("pgn/pgn-read/FIDE_longest_possible_game.pgn")));
-    ASSERT_TRUE(longest) << longest.error;
-    EXPECT_EQ(longest.game->mainLine().size(), 11790u);
-    const auto mate = parsePgnGame(
+    ASSERT_TRUE(longest.result) << longest.error();
+    EXPECT_EQ(longest.log.mainLine.size(), 11790u);
+    const Read mate = read(
         corvane::test::readFile(corvane::test::testDataPath("pgn/python-chess/molinari-bordais-1979.pgn")));
-    ASSERT_TRUE(mate) << mate.error;
-    EXPECT_EQ(mate.game->node(mate.game->mainLine().back()).san, "Nd3#");
+    ASSERT_TRUE(mate.result) << mate.error();
+    EXPECT_EQ(mate.log.mainLine.back(), "Nd3#");
 }
-
 // Damaged text (bytes changed, cut or repeated) is read or refused, never a crash.
 TEST(PgnGame, DamagedTextNeverCrashes) {
     const std::string base =
@@ -302,7 +323,6 @@ TEST(PgnGame, DamagedTextNeverCrashes) {
             }
             rest.remove_prefix(std::min(rest.size(), std::max<std::size_t>(r.consumed, 1)));
         }
-        (void)parsePgnGame(text, {.skipBadLines = round % 2 == 1});
     }
     EXPECT_GT(refused, 0);
 }

@@ -149,6 +149,27 @@ QString normalizedResult(const QString& result, const QString& white, const QStr
     return QStringLiteral("ongoing");
 }
 
+QString searchKey(const QString& white, const QString& black, const std::optional<QString>& ecoCode,
+                  const std::optional<QString>& ecoName, const std::optional<QUrl>& url) {
+    const QString address = url ? json::urlText(*url) : QString();
+    QString haystack;
+    haystack.reserve(white.size() + black.size() + address.size() + 64);
+    haystack.append(white).append(u' ').append(black).append(u' ');
+    if (ecoCode)
+        haystack.append(*ecoCode);
+    haystack.append(u' ');
+    if (ecoName)
+        haystack.append(*ecoName);
+    haystack.append(u' ').append(address);
+    QString key = lowered(haystack);
+    key.squeeze();
+    return key;
+}
+
+QString searchNeedle(const SmartFolderCriteria& criteria) {
+    return criteria.searchText ? lowered(trimmed(*criteria.searchText)) : QString();
+}
+
 bool matches(const MatchSubject& subject, const SmartFolderCriteria& criteria, const QSet<QString>& handles) {
     if (!criteria.ecoCodes.isEmpty() && (!subject.ecoCode || !criteria.ecoCodes.contains(*subject.ecoCode)))
         return false;
@@ -177,19 +198,12 @@ bool matches(const MatchSubject& subject, const SmartFolderCriteria& criteria, c
     if (criteria.analyzedOnly && !subject.isAnalyzed)
         return false;
     if (criteria.searchText) {
-        const QString needle = trimmed(*criteria.searchText);
+        const QString needle = searchNeedle(criteria);
         if (!needle.isEmpty()) {
-            const QString url = subject.url ? json::urlText(*subject.url) : QString();
-            QString haystack;
-            haystack.reserve(subject.white.size() + subject.black.size() + url.size() + 64);
-            haystack.append(subject.white).append(u' ').append(subject.black).append(u' ');
-            if (subject.ecoCode)
-                haystack.append(*subject.ecoCode);
-            haystack.append(u' ');
-            if (subject.ecoName)
-                haystack.append(*subject.ecoName);
-            haystack.append(u' ').append(url);
-            if (!contains(haystack.toLower(), needle.toLower()))
+            const QString key = subject.searchKey ? *subject.searchKey
+                                                  : searchKey(subject.white, subject.black, subject.ecoCode,
+                                                              subject.ecoName, subject.url);
+            if (!key.contains(needle))
                 return false;
         }
     }

@@ -61,7 +61,15 @@ struct MatchSubject {
     // Absent when the caller knows no tags for the game.
     std::optional<QSet<QUuid>> tagIDs;
     bool isAnalyzed = false;
+    // searchKey() of the subject, when the caller keeps it; built on each match otherwise.
+    std::optional<QString> searchKey;
 };
+
+// The lower-cased text a search looks in: the players, the opening and the address.
+QString searchKey(const QString& white, const QString& black, const std::optional<QString>& ecoCode,
+                  const std::optional<QString>& ecoName, const std::optional<QUrl>& url);
+// The criteria's search text in the form searchKey() is matched with; empty when it searches nothing.
+QString searchNeedle(const SmartFolderCriteria& criteria);
 
 bool matches(const MatchSubject& subject, const SmartFolderCriteria& criteria, const QSet<QString>& handles);
 // "win", "loss", "draw" or "ongoing".

@@ -1,32 +1,18 @@
 #include "core/library/PGNMoveCounter.h"
 
-#include <QChar>
-#include <QString>
+#include "chess/PgnTokenizer.h"
+
+#include <QByteArray>
 
 namespace corvane::PGNMoveCounter {
 
 namespace {
 
-bool isDigit(QChar c) {
-    return c >= u'0' && c <= u'9';
-}
-
-bool isMoveToken(QStringView token) {
-    if (token.isEmpty() || token.front() == u'$')
-        return false;
-    if (token == u"1-0" || token == u"0-1" || token == u"1/2-1/2" || token == u"*")
-        return false;
-    // Move numbers ("12", "12.", "12...") and lone dots.
-    qsizetype i = 0;
-    while (i < token.size() && isDigit(token[i]))
-        ++i;
-    while (i < token.size() && token[i] == u'.')
-        ++i;
-    return i < token.size();
-}
-
-bool endsToken(QChar c) {
-    return c.isSpace() || c == u'{' || c == u'(' || c == u')' || c == u';';
+bool isMoveNumber(std::string_view symbol) {
+    for (char c : symbol)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
 }
 
 qsizetype movetextStart(QStringView pgn) {
@@ -40,35 +26,41 @@ qsizetype movetextStart(QStringView pgn) {
 } // namespace
 
 qint64 plyCount(QStringView pgn) {
+    const QByteArray utf8 = pgn.sliced(movetextStart(pgn)).toUtf8();
+    chess::PgnTokenizer tokens(std::string_view(utf8.constData(), size_t(utf8.size())));
     qint64 count = 0;
     qint64 depth = 0;
-    qsizetype i = movetextStart(pgn);
-    const qsizetype size = pgn.size();
-    while (i < size) {
-        const QChar c = pgn[i];
-        if (c == u'{' || c == u';') {
-            const qsizetype close = pgn.indexOf(c == u'{' ? u'}' : u'\n', i + 1);
-            if (close < 0)
-                break;
-            i = close + 1;
-        } else if (c == u'(') {
+    bool inTag = false;
+    for (;;) {
+        const chess::PgnToken t = tokens.next();
+        switch (t.kind) {
+        case chess::PgnTokenKind::end:
+            return count;
+        case chess::PgnTokenKind::invalid:
+            if (t.text == "{")
+                return count; // a comment that never closes runs to the end
+            break;
+        case chess::PgnTokenKind::variationOpen:
             ++depth;
-            ++i;
-        } else if (c == u')') {
+            break;
+        case chess::PgnTokenKind::variationClose:
             if (depth > 0)
                 --depth;
-            ++i;
-        } else if (c.isSpace()) {
-            ++i;
-        } else {
-            const qsizetype start = i;
-            while (i < size && !endsToken(pgn[i]))
-                ++i;
-            if (depth == 0 && isMoveToken(pgn.sliced(start, i - start)))
+            break;
+        case chess::PgnTokenKind::tagOpen:
+            inTag = true;
+            break;
+        case chess::PgnTokenKind::tagClose:
+            inTag = false;
+            break;
+        case chess::PgnTokenKind::symbol:
+            if (depth == 0 && !inTag && !isMoveNumber(t.text))
                 ++count;
+            break;
+        default:
+            break;
         }
     }
-    return count;
 }
 
 qint64 moveCount(QStringView pgn) {

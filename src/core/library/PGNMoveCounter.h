@@ -4,8 +4,8 @@
 
 namespace corvane {
 
-// Counts the main-line moves of a PGN game from its text alone, without the
-// chess rules: cheap enough for a table column over thousands of games.
+// Counts the main-line moves of a PGN game from its tokens alone, without
+// playing them: cheap enough for a table column over thousands of games.
 namespace PGNMoveCounter {
 
 qint64 plyCount(QStringView pgn);

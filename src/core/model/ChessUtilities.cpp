@@ -1,6 +1,5 @@
 #include "core/model/ChessUtilities.h"
 
-#include "chess/Board.h"
 #include "chess/San.h"
 #include "chess/Uci.h"
 #include "core/positions/PositionalSignals.h"
@@ -16,15 +15,18 @@ int lineValue(chess::PieceKind kind) {
     return values[chess::index(kind)];
 }
 
-// One playing step: the piece moved from its square to the target, the
-// promotion completed when the move names one.
+// One playing step, as a user plays it: the piece moved from its square to
+// the target, a promotion completed with the move's piece. A promotion without
+// a usable piece stays pending, so the position comes back unchanged.
 std::optional<chess::Position> playStep(chess::Move move, const chess::Position& position) {
-    chess::Board board(position);
-    if (!board.move(move.from, move.to))
+    const chess::Move plain(move.from, move.to);
+    if (position.isLegal(plain))
+        return position.after(plain);
+    if (!position.isLegal(chess::Move(move.from, move.to, chess::PieceKind::queen)))
         return std::nullopt;
-    if (move.promotion)
-        board.completePromotion(*move.promotion);
-    return board.position();
+    if (move.promotion && position.isLegal(move))
+        return position.after(move);
+    return position;
 }
 
 std::optional<chess::PieceKind> promotionLetter(QChar c) {
@@ -40,10 +42,6 @@ std::optional<chess::PieceKind> promotionLetter(QChar c) {
     default:
         return std::nullopt;
     }
-}
-
-QString squareName(chess::Square s) {
-    return QString::fromStdString(chess::squareName(s));
 }
 
 // Walks an engine line counting captures. `onStep` sees each move before it
@@ -103,11 +101,10 @@ void walkLine(const QStringList& moves, const chess::Position& start, int maxPli
 std::uint8_t squareIndex(QStringView text) {
     if (text.size() != 2)
         return 64;
-    const char16_t file = text[0].toLower().unicode();
-    const char16_t rank = text[1].unicode();
-    if (file < u'a' || file > u'h' || rank < u'1' || rank > u'8')
+    const char name[] = {char(text[0].toLower().unicode() & 0x7f), char(text[1].unicode() & 0x7f)};
+    if (text[0].unicode() > 0x7f || text[1].unicode() > 0x7f)
         return 64;
-    return static_cast<std::uint8_t>((rank - u'1') * 8 + (file - u'a'));
+    return static_cast<std::uint8_t>(chess::parseSquare(std::string_view(name, 2)).value_or(64));
 }
 
 std::optional<chess::Move> moveFromUCI(QStringView text, const chess::Position& position) {
@@ -117,48 +114,28 @@ std::optional<chess::Move> moveFromUCI(QStringView text, const chess::Position& 
     const std::uint8_t to = squareIndex(text.mid(2, 2));
     if (from >= 64 || to >= 64)
         return std::nullopt;
-    chess::Board board(position);
-    auto played = board.move(from, to);
-    if (!played)
+    const chess::Move plain(from, to);
+    if (position.isLegal(plain))
+        return plain;
+    if (!position.isLegal(chess::Move(from, to, chess::PieceKind::queen)))
         return std::nullopt;
-    if (text.size() > 4) {
-        if (const auto kind = promotionLetter(text.back())) {
-            if (const auto completed = board.completePromotion(*kind))
-                played = completed;
-        }
-    }
-    return played;
+    // A promotion: completed by a trailing letter, else left without its piece.
+    if (text.size() > 4)
+        if (const auto kind = promotionLetter(text.back()))
+            return chess::Move(from, to, kind);
+    return plain;
 }
 
 QString uciText(chess::Move move) {
-    QString text = squareName(move.from) + squareName(move.to);
-    if (move.promotion) {
-        switch (*move.promotion) {
-        case chess::PieceKind::knight:
-            text += u'n';
-            break;
-        case chess::PieceKind::bishop:
-            text += u'b';
-            break;
-        case chess::PieceKind::rook:
-            text += u'r';
-            break;
-        case chess::PieceKind::queen:
-            text += u'q';
-            break;
-        default:
-            break;
-        }
-    }
-    return text;
+    return QString::fromStdString(chess::toUci(move));
 }
 
 std::optional<QString> sanText(chess::Move move, const chess::Position& position) {
-    chess::Board board(position);
-    const auto played = board.move(move.from, move.to);
-    if (!played)
+    const chess::Move plain(move.from, move.to);
+    if (!position.isLegal(plain) &&
+        !position.isLegal(chess::Move(move.from, move.to, chess::PieceKind::queen)))
         return std::nullopt;
-    return QString::fromStdString(chess::toSan(position, *played));
+    return QString::fromStdString(chess::toSan(position, plain));
 }
 
 std::optional<chess::Position> positionAfterMove(chess::Move move, const chess::Position& position) {
@@ -171,10 +148,7 @@ PlyPosition positionAfterPly(const QStringList& sanMoves, qsizetype ply, const c
         const auto move = chess::parseSan(result.position, sanMoves[i].toStdString());
         if (!move)
             break;
-        const auto next = playStep(*move, result.position);
-        if (!next)
-            break;
-        result.position = *next;
+        result.position = result.position.after(*move);
         result.lastMove = std::make_pair(chess::Square(move->from), chess::Square(move->to));
     }
     return result;
@@ -182,20 +156,13 @@ PlyPosition positionAfterPly(const QStringList& sanMoves, qsizetype ply, const c
 
 QStringList sanLine(const QStringList& uciMoves, const chess::Position& start) {
     QStringList sans;
-    chess::Board board(start);
+    chess::Position position = start;
     for (const QString& text : uciMoves) {
-        const chess::Position before = board.position();
-        const auto parsed = chess::parseUci(before, text.toStdString());
-        if (!parsed)
+        const auto move = chess::parseUci(position, text.toStdString());
+        if (!move)
             break;
-        auto played = board.move(parsed->from, parsed->to);
-        if (!played)
-            break;
-        if (parsed->promotion) {
-            if (const auto completed = board.completePromotion(*parsed->promotion))
-                played = completed;
-        }
-        sans.append(QString::fromStdString(chess::toSan(before, *played)));
+        sans.append(QString::fromStdString(chess::toSan(position, *move)));
+        position = position.after(*move);
     }
     return sans;
 }

@@ -1,6 +1,5 @@
 #include "core/model/GameDocument.h"
 
-#include "chess/MoveGen.h"
 #include "chess/San.h"
 #include "core/util/RandomUuid.h"
 
@@ -23,29 +22,10 @@ const char* const promoteVariationName = "la promotion de la variante";
 const char* const promoteToMainLineName = "la promotion en ligne principale";
 const char* const addLineName = "l'ajout de la variante";
 
-// The legal move whose SAN is exactly `san`. A pawn reaching the last rank is
-// tried with each promotion piece only: without one it is no move at all.
+// The rules library's lenient reader: "e8Q", "0-0" and a missing "+" read
+// here as everywhere else; a pawn reaching the last rank needs its piece.
 std::optional<chess::Move> moveFromSAN(const QString& san, const chess::Position& position) {
-    using chess::PieceKind;
-    const std::string text = san.toStdString();
-    for (const chess::Piece& piece : position.pieces(position.sideToMove())) {
-        for (const chess::Square to : chess::legalDestinations(position, piece.square)) {
-            const int rank = chess::rankOf(to);
-            if (piece.kind == PieceKind::pawn && (rank == 0 || rank == 7)) {
-                for (const PieceKind kind :
-                     {PieceKind::queen, PieceKind::rook, PieceKind::bishop, PieceKind::knight}) {
-                    const chess::Move move(piece.square, to, kind);
-                    if (chess::toSan(position, move) == text)
-                        return move;
-                }
-                continue;
-            }
-            const chess::Move move(piece.square, to);
-            if (chess::toSan(position, move) == text)
-                return move;
-        }
-    }
-    return std::nullopt;
+    return chess::parseSan(position, san.toStdString());
 }
 
 // A preview node appended below `parent`; no version, no undo.

@@ -14,7 +14,8 @@ class Position;
 }
 
 // One identity per position, whatever its move counters: the Polyglot book
-// hash and the first four FEN fields.
+// hash and the first four FEN fields. The rules library reads the text and
+// computes the hash.
 namespace PositionKey {
 
 struct Canonical {
@@ -31,6 +32,8 @@ Canonical canonical(QStringView fen);
 Canonical canonical(const chess::Position& position);
 
 std::uint64_t zobrist(QStringView fen);
+// The key alone, without the text: the fast form for indexes and books.
+std::uint64_t zobrist(const chess::Position& position);
 QString fen4(QStringView fen);
 
 // 16 lower-case hexadecimal digits.

@@ -11,12 +11,13 @@ const std::string kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR";
 const std::string kAfterE4 = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR";
 const std::string kAfterE4E5 = "rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR";
 
-TEST(UCISafety, ValidPlacement) {
+TEST(UCISafety, ValidFenIsWhatTheRulesRead) {
     const std::vector<std::pair<std::string, bool>> cases = {
         {kStart + " w KQkq - 0 1", true},
-        {kStart, true}, // the placement alone
+        {kStart, false}, // the placement alone has no side to move
         {"  " + kStart + "  w", true},
-        {"4k3/8/8/8/8/8/8/4K3 x yz ?? a b", true},                        // only the placement counts
+        {"4k3/8/8/8/8/8/8/4K3 x yz ?? a b", false}, // every field counts
+        {"4k3/8/8/8/8/8/8/4K3 b", true},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBKKBNR w - - 0 1", false}, // two white kings
         {"rnbq1bnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - - 0 1", false}, // no black king
         {"4k3/8/8/8/8/8/8/8 w - - 0 1", false},
@@ -41,7 +42,7 @@ TEST(UCISafety, SanitizeRepairsEnPassantAndCastling) {
         {kAfterE4 + " w KQkq e3 0 1", kAfterE4 + " w KQkq - 0 1"},
         {kAfterE4 + " b KQkq e6 0 1", kAfterE4 + " b KQkq - 0 1"},
         {kAfterE4 + " b KQkq d3 0 1", kAfterE4 + " b KQkq - 0 1"},
-        {kAfterE4 + " b KQkq e33 0 1", kAfterE4 + " b KQkq - 0 1"},
+        {kAfterE4 + " b KQkq e33 0 1", kAfterE4 + " b KQkq e33 0 1"}, // refused: left as it is
         {kAfterE4E5 + " w KQkq e6 0 2", kAfterE4E5 + " w KQkq e6 0 2"},
         // Stale: the black pawn is back on e7's file start square.
         {"rnbqkbnr/pppppppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
@@ -56,8 +57,8 @@ TEST(UCISafety, SanitizeRepairsEnPassantAndCastling) {
         // Rooks gone from h1 and a8.
         {"1nbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w KQkq - 0 1",
          "1nbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN1 w Qk - 0 1"},
-        // Letters other than KQkq pass through; castling "-" stays.
-        {"4k3/8/8/8/8/8/8/4K3 w KAx - 0 1", "4k3/8/8/8/8/8/8/4K3 w Ax - 0 1"},
+        // Letters other than KQkq are refused; castling "-" stays.
+        {"4k3/8/8/8/8/8/8/4K3 w KAx - 0 1", "4k3/8/8/8/8/8/8/4K3 w KAx - 0 1"},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
         // Three or four fields; more than six keep the rest in the last field.
         {"4k3/8/8/8/8/8/8/R3K2R w KQkq", "4k3/8/8/8/8/8/8/R3K2R w KQ"},
@@ -75,18 +76,20 @@ TEST(UCISafety, SanitizeRepairsEnPassantAndCastling) {
 }
 
 TEST(UCISafety, EnPassantAgainstTheBoard) {
-    UCISafety::Board board;
-    for (auto& row : board)
-        row.fill('.');
-    board[4][3] = 'P'; // d4
-    EXPECT_TRUE(UCISafety::isValidEnPassant("d3", "b", board));
-    EXPECT_FALSE(UCISafety::isValidEnPassant("d3", "w", board));
-    EXPECT_FALSE(UCISafety::isValidEnPassant("d3", "B", board));
-    EXPECT_FALSE(UCISafety::isValidEnPassant("D3", "b", board));
-    EXPECT_FALSE(UCISafety::isValidEnPassant("i3", "b", board));
-    EXPECT_FALSE(UCISafety::isValidEnPassant("d", "b", board));
-    board[6][3] = 'P'; // d2 occupied: the pawn cannot have come from there
-    EXPECT_FALSE(UCISafety::isValidEnPassant("d3", "b", board));
+    // A white pawn on d4 and the kings.
+    const std::string board = "4k3/8/8/8/3P4/8/8/4K3";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {board + " b - d3 0 1", board + " b - d3 0 1"},
+        {board + " w - d3 0 1", board + " w - - 0 1"},
+        {board + " b - e3 0 1", board + " b - - 0 1"},
+        {board + " b - d6 0 1", board + " b - - 0 1"},
+        // d2 occupied: the pawn cannot have come from there.
+        {"4k3/8/8/8/3P4/8/3P4/4K3 b - d3 0 1", "4k3/8/8/8/3P4/8/3P4/4K3 b - - 0 1"},
+    };
+    for (const auto& [fen, expected] : cases)
+        EXPECT_EQ(UCISafety::sanitizeFEN(fen), expected) << fen;
+    for (const std::string bad : {board + " B - d3 0 1", board + " b - D3 0 1", board + " b - i3 0 1"})
+        EXPECT_FALSE(UCISafety::isValidFEN(bad)) << bad;
 }
 
 TEST(UCISafety, SafeFENOfAPosition) {

@@ -95,6 +95,7 @@ TEST(GameDocumentEdits, PromotionPiecesAndRefusedMoves) {
     // In SAN the piece is required too.
     EXPECT_EQ(doc.addMoves({"e8"}, root), nullptr);
     EXPECT_EQ(doc.addMoves({"e8=R"}, root)->move()->promotion, chess::PieceKind::rook);
+    EXPECT_EQ(doc.addMoves({"e8N"}, root)->move()->promotion, chess::PieceKind::knight);
 }
 
 TEST(GameDocumentEdits, AddMovesIsOneStepUpToTheFirstBadMove) {
@@ -131,9 +132,11 @@ TEST(GameDocumentEdits, AddMovesIsOneStepUpToTheFirstBadMove) {
     EXPECT_EQ(doc->treeVersion(), tree);
     EXPECT_EQ(doc->undoManager().undoCount(), 1);
 
-    // SAN must be the library's exact text.
-    EXPECT_EQ(doc->addMoves({"e2e4"}, root), nullptr);
-    EXPECT_EQ(doc->addMoves({"Nc3!"}, root), nullptr);
+    // SAN reads as the PGN reader reads it: long forms, suffixes and zeros too.
+    const MoveNode::Ptr nc6 = doc->addMoves({"e2e4", "Nc6!"}, root);
+    ASSERT_TRUE(nc6);
+    EXPECT_EQ(*nc6->move(), chess::Move(57, 42));
+    EXPECT_EQ(nc6->parent()->move(), chess::Move(12, 28));
 }
 
 TEST(GameDocumentEdits, DeleteMoveAndVariation) {

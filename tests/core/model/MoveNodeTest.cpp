@@ -83,6 +83,20 @@ TEST(MoveNode, DetachedNodeKeepsItsSubtree) {
     EXPECT_FALSE(root->removeChild(e4.get()));
 }
 
+// The tree's release walks nodes it alone owns; a node someone else holds,
+// deep in a long line, must keep its own line whole.
+TEST(MoveNode, ANodeHeldElsewhereKeepsItsChildrenWhenItsTreeGoes) {
+    auto root = MoveNode::makeRoot(chess::Position::standard());
+    auto e4 = addChild(root, "e2e4");
+    auto nf3 = addLine(e4, {"e7e5", "g1f3"});
+    addLine(nf3, {"b8c6", "f1c4"});
+    addChild(nf3, "g8f6");
+    root.reset();
+    ASSERT_EQ(nf3->children().size(), 2u);
+    EXPECT_EQ(nf3->subtreeSize(), 4);
+    EXPECT_EQ(nf3->children()[0]->children().size(), 1u);
+}
+
 TEST(MoveNode, SanAndMover) {
     auto root = MoveNode::makeRoot(chess::Position::standard());
     EXPECT_EQ(root->san(), std::nullopt);

@@ -61,6 +61,18 @@ TEST(PGNExporter, WritesTagsRosterFirstThenSortedAndEscaped) {
     EXPECT_EQ(importer::parse(text)->tags(), document->tags());
 }
 
+// A backslash just before the closing quote must not be read as escaping it.
+TEST(PGNExporter, ATagValueEndingInABackslashSurvivesExportAndImport) {
+    auto document = importer::parse("[Event \"Open \\\\\"]\n[White \"A\\\\\"]\n[Black \"B\"]\n\n1. e4 *\n");
+    ASSERT_EQ(document->tags().event, "Open \\");
+    ASSERT_EQ(document->tags().white, "A\\");
+    const QString text = PGNExporter::exportGame(*document);
+    EXPECT_TRUE(text.startsWith("[Event \"Open \\\\\"]\n")) << text.toStdString();
+    const auto again = importer::parse(text);
+    EXPECT_EQ(again->tags(), document->tags());
+    EXPECT_EQ(again->mainLine().size(), 1u);
+}
+
 TEST(PGNExporter, WritesCommentsCommandsAndClocks) {
     const auto document = importer::parse(roster + "\n1. e4 e5 2. Nf3");
     MoveNode& root = *document->root();

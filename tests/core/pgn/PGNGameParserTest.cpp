@@ -172,6 +172,23 @@ TEST_F(PGNGameParser, RecoveryKeepsTheMainLineAndWarns) {
     EXPECT_EQ(hooks.diagnosticCopies().size(), 4);
 }
 
+TEST_F(PGNGameParser, AGameFromAPositionStartsThere) {
+    const auto document = importer::parse("[White \"A\"]\n[Variant \"From Position\"]\n[SetUp \"1\"]\n"
+                                          "[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 30\"]\n\n30. e4 Kd7 *\n");
+    EXPECT_EQ(document->root()->position().fen(), "4k3/8/8/8/8/8/4P3/4K3 w - - 0 30");
+    EXPECT_EQ(mainLine(*document), QStringList({"e4", "Kd7"}));
+    EXPECT_EQ(document->tags().white, "A");
+    EXPECT_TRUE(hooks.warnings.isEmpty());
+}
+
+// The reader refuses a game whose variation is still open at its end; what
+// the main line holds is kept, and the user is told.
+TEST_F(PGNGameParser, AVariationLeftOpenAtTheEndIsReported) {
+    const auto document = importer::parse("[White \"A\"]\n\n1. e4 e5 (1... c5 2. Nf3\n");
+    EXPECT_EQ(mainLine(*document), QStringList({"e4", "e5"}));
+    EXPECT_EQ(hooks.warnings.size(), 1);
+}
+
 TEST_F(PGNGameParser, AnUnreadableFenStartsFromTheInitialPositionWithoutTags) {
     const auto document = importer::parse("[White \"A\"]\n[FEN \"not a fen\"]\n\n1. e4 *\n");
     EXPECT_EQ(document->root()->position(), chess::Position::standard());

@@ -1,0 +1,119 @@
+// Saves and loads libraries of 10,000 and 100,000 games built from the games of
+// ../shared/data/pgn/collections (or the PGN file given as argument), and times what the UI thread spends on
+// a deferred save (the snapshot) against the write that runs off it.
+
+#include "concurrency/MainThread.h"
+#include "core/gamelibrary/GameLibrary.h"
+#include "core/pgn/PGNContainer.h"
+#include "core/pgn/PGNDocumentImporter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <chrono>
+#include <cstdio>
+
+using namespace corvane;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+QList<LibraryGame> collectionGames(const QString& path) {
+    const QString text = PGNDocumentImporter::readFileText(path);
+    QList<LibraryGame> games;
+    const auto tag = [](const char* name, const QString& pgn) {
+        return PGNDocumentImporter::tagValue(QString::fromLatin1(name), pgn).value_or(QStringLiteral("?"));
+    };
+    for (const QString& pgn : PGNContainer::split(text)) {
+        const QDate day = QDate::fromString(tag("Date", pgn), QStringLiteral("yyyy.MM.dd"));
+        std::optional<QDateTime> date;
+        if (day.isValid())
+            date = QDateTime(day, QTime(0, 0), QTimeZone::utc());
+        games.push_back(LibraryGame(
+            QUuid::createUuid(), std::nullopt, {}, tag("White", pgn), tag("Black", pgn), std::nullopt,
+            std::nullopt, std::nullopt, tag("Result", pgn), date, std::nullopt, std::nullopt, std::nullopt,
+            std::nullopt, std::nullopt, std::nullopt, pgn, QDateTime::currentDateTimeUtc(), std::nullopt));
+    }
+    return games;
+}
+
+void run(const QList<LibraryGame>& source, int count) {
+    QList<LibraryGame> games;
+    games.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        LibraryGame game = source[i % source.size()];
+        games.push_back(LibraryGame(QUuid::createUuid(), game.folderID, game.tagIDs, game.white, game.black,
+                                    game.whiteElo, game.blackElo, game.timeControl, game.result, game.date,
+                                    game.ecoCode, game.ecoName, game.ecoFamily, game.openingClassVersion,
+                                    game.platform, game.url, game.pgn, game.addedAt, game.analysisCacheKey));
+    }
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Library"));
+    {
+        GameLibrary library(folder);
+        library.setSaveDelay(std::chrono::milliseconds(0));
+        library.setGames(games);
+        auto start = Clock::now();
+        library.scheduleSave();
+        const double scheduleMs = msSince(start);
+        start = Clock::now();
+        GameLibrary::waitForDeferredSaves();
+        const double backgroundMs = msSince(start);
+        drainMainThread();
+
+        library.scheduleSave();
+        start = Clock::now();
+        library.flush();
+        const double flushMs = msSince(start);
+        const double megabytes = double(QFileInfo(folder + QStringLiteral("/games.json")).size()) / 1e6;
+        std::printf("%7d games, games.json %6.1f MB\n", count, megabytes);
+        std::printf("  scheduleSave on the UI thread          %8.2f ms\n", scheduleMs);
+        std::printf("  deferred write, off the UI thread      %8.1f ms\n", backgroundMs);
+        std::printf("  flush (write on the calling thread)    %8.1f ms\n", flushMs);
+        GameLibrary::waitForDeferredSaves();
+        drainMainThread();
+    }
+    {
+        auto start = Clock::now();
+        QFile file(folder + QStringLiteral("/games.json"));
+        file.open(QIODevice::ReadOnly);
+        const QByteArray bytes = file.readAll();
+        const double readMs = msSince(start);
+        start = Clock::now();
+        const auto outcome = GameLibrary::decodeGames(bytes);
+        const double decodeMs = msSince(start);
+        start = Clock::now();
+        GameLibrary installed(folder);
+        installed.applyLoadedGames(outcome.games);
+        std::printf("  of which read %.1f ms, decode %.1f ms, install (keys, lookups) %.1f ms\n", readMs,
+                    decodeMs, msSince(start));
+    }
+    GameLibrary loaded(folder);
+    const auto start = Clock::now();
+    loaded.load();
+    std::printf("  load                                   %8.1f ms  (%lld games)\n", msSince(start),
+                static_cast<long long>(loaded.games().size()));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    installQueuedMainThreadForTests();
+    // The collection's path may be given when the shared data lies elsewhere.
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                  : QStringLiteral(CORVANE_SHARED_DATA_DIR
+                                                   "/pgn/collections/gnuchess-book-1.02-first10000.pgn");
+    const QList<LibraryGame> source = collectionGames(path);
+    std::printf("library_store: %lld games in the collection\n", static_cast<long long>(source.size()));
+    run(source, 10000);
+    run(source, 100000);
+    return 0;
+}

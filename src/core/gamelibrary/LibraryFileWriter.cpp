@@ -1,0 +1,96 @@
+#include "core/gamelibrary/LibraryFileWriter.h"
+
+#include "core/storage/CodableFileStore.h"
+#include "core/util/JsonCoding.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace corvane {
+
+namespace {
+
+template <class List> std::optional<QByteArray> encodeList(const List& list) {
+    QJsonArray array;
+    for (const auto& element : list) {
+        QJsonObject object = element.toJson();
+        if (!json::allNumbersFinite(object))
+            return std::nullopt;
+        array.append(std::move(object));
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QByteArray> encodeIndex(const LibraryPositionIndex& index, qsizetype gamesCount) {
+    QJsonObject occurrences;
+    for (auto it = index.cbegin(); it != index.cend(); ++it) {
+        QJsonArray list;
+        for (const auto& occurrence : it.value())
+            list.append(occurrence.toJson());
+        occurrences.insert(it.key(), list);
+    }
+    QJsonObject file;
+    file.insert(QStringLiteral("keyVersion"), LibraryFileWriter::indexKeyVersion);
+    file.insert(QStringLiteral("gamesCount"), qint64(gamesCount));
+    file.insert(QStringLiteral("occurrences"), occurrences);
+    return QJsonDocument(file).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+LibraryFileWriter::Outcome LibraryFileWriter::write(const LibrarySaveSnapshot& snapshot) {
+    std::lock_guard guard(lock_);
+    if (snapshot.generation < latestGeneration_)
+        return Outcome::skipped;
+    latestGeneration_ = snapshot.generation;
+    ++sequencesRun_;
+    if (beforeSequence_)
+        beforeSequence_();
+    return writeSequence(snapshot) ? Outcome::written : Outcome::failed;
+}
+
+qint64 LibraryFileWriter::latestGeneration() {
+    std::lock_guard guard(lock_);
+    return latestGeneration_;
+}
+
+void LibraryFileWriter::setBeforeSequence(std::function<void()> hook) {
+    std::lock_guard guard(lock_);
+    beforeSequence_ = std::move(hook);
+}
+
+bool LibraryFileWriter::writeSequence(const LibrarySaveSnapshot& snapshot) {
+    const QDir dir(snapshot.folder);
+    const auto folders = encodeList(snapshot.folders);
+    if (!folders ||
+        !CodableFileStore::writeAtomically(dir.filePath(QStringLiteral("folders.json")), *folders))
+        return false;
+    // Encoded before the backup, so a failure leaves both files as they were.
+    const auto games = encodeList(snapshot.games);
+    if (!games)
+        return false;
+    const QString gamesPath = dir.filePath(QStringLiteral("games.json"));
+    backupGamesFile(gamesPath);
+    if (!CodableFileStore::writeAtomically(gamesPath, *games))
+        return false;
+    if (snapshot.index) {
+        const auto index = encodeIndex(*snapshot.index, snapshot.games.size());
+        if (!index || !CodableFileStore::writeAtomically(dir.filePath(QStringLiteral("index.json")), *index))
+            return false;
+    }
+    const auto smartFolders = encodeList(snapshot.smartFolders);
+    return smartFolders && CodableFileStore::writeAtomically(
+                               dir.filePath(QStringLiteral("smartFolders.json")), *smartFolders);
+}
+
+void LibraryFileWriter::backupGamesFile(const QString& path) {
+    if (!QFile::exists(path))
+        return;
+    const QString backup = path + QStringLiteral(".bak");
+    QFile::remove(backup);
+    QFile::copy(path, backup);
+}
+
+} // namespace corvane

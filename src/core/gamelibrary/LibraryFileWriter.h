@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/gamelibrary/SmartFolder.h"
+#include "core/library/LibraryGame.h"
+#include "core/library/PositionOccurrence.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <optional>
+
+namespace corvane {
+
+// Position key to the moves played from that position in the library's games.
+using LibraryPositionIndex = QHash<QString, QList<PositionOccurrence>>;
+
+// What one save writes, taken on the UI thread and then owned by the writer.
+// The lists share their data with the library's until either side changes.
+struct LibrarySaveSnapshot {
+    qint64 generation = 0;
+    QString folder;
+    QList<GameFolder> folders;
+    QList<LibraryGame> games;
+    QList<SmartFolder> smartFolders;
+    // Only while the index has changed since "index.json" was written.
+    std::optional<LibraryPositionIndex> index;
+};
+
+// Serialises the writes of one library's files, from the background saves and
+// from a flush alike, so that an older snapshot never lands after a newer one.
+class LibraryFileWriter {
+  public:
+    static constexpr qint64 indexKeyVersion = 3;
+
+    enum class Outcome { written, skipped, failed };
+
+    // Under the lock: skipped when a newer generation has already started; an
+    // equal one is written again.
+    Outcome write(const LibrarySaveSnapshot& snapshot);
+
+    // Generation of the newest write sequence started; -1 before the first.
+    qint64 latestGeneration();
+    // Write sequences run so far, whatever their outcome.
+    int sequencesRun() const { return sequencesRun_.load(); }
+
+    // Runs under the lock before each sequence: lets a test hold a write in progress.
+    void setBeforeSequence(std::function<void()> hook);
+
+    // The files in order, stopping at the first error: "folders.json",
+    // "games.json" (after its backup), "index.json" when given, "smartFolders.json".
+    static bool writeSequence(const LibrarySaveSnapshot& snapshot);
+    // Copies an existing file to "<path>.bak"; failures are ignored.
+    static void backupGamesFile(const QString& path);
+
+  private:
+    std::mutex lock_;
+    qint64 latestGeneration_ = -1;
+    std::atomic<int> sequencesRun_{0};
+    std::function<void()> beforeSequence_;
+};
+
+} // namespace corvane

@@ -1,0 +1,202 @@
+#include "core/gamelibrary/GameLibrary.h"
+
+#include "LibraryTestSupport.h"
+#include "concurrency/MainThread.h"
+#include "core/diagnostics/DiagnosticJournal.h"
+#include "core/util/ToastSink.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+using namespace corvane;
+using namespace corvane::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+class LibrarySaveTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        installQueuedMainThreadForTests();
+        toastSink().install([this](const QString& message, ToastLevel, const QString&, double) {
+            toasts.push_back(message);
+        });
+        DiagnosticJournal::shared().configure(dir.filePath(QStringLiteral("Diagnostics")),
+                                              DiagnosticJournal::Role::macApp, 1);
+        library = std::make_unique<GameLibrary>(dir.filePath(QStringLiteral("Library")));
+    }
+    void TearDown() override {
+        library.reset();
+        GameLibrary::waitForDeferredSaves();
+        drainMainThread();
+        toastSink().reset();
+        mainThreadPoster().reset();
+    }
+
+    // Lets the saves scheduled so far run, then their completions.
+    void settle() {
+        GameLibrary::waitForDeferredSaves();
+        drainMainThread();
+    }
+    QString path(const QString& name) const { return dir.filePath(QStringLiteral("Library/") + name); }
+    QStringList storedWhites(const QString& name = QStringLiteral("games.json")) const {
+        QFile file(path(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {QStringLiteral("<missing>")};
+        QStringList whites;
+        for (const auto& value : QJsonDocument::fromJson(file.readAll()).array())
+            whites << value.toObject()[QStringLiteral("white")].toString();
+        return whites;
+    }
+    int storageFailures() {
+        int count = 0;
+        for (const auto& event : DiagnosticJournal::shared().snapshot().events)
+            count += event.kind == DiagnosticJournal::Kind::storageFailed;
+        return count;
+    }
+    void addGame(const QString& white) {
+        library->appendGames({libraryGame(white, QStringLiteral("B"))});
+        library->scheduleSave();
+    }
+
+    TempDir dir;
+    std::unique_ptr<GameLibrary> library;
+    std::vector<QString> toasts;
+};
+
+TEST_F(LibrarySaveTest, ABurstOfChangesGivesOneWriteOfTheLastState) {
+    library->setSaveDelay(300ms);
+    for (int i = 0; i < 10; ++i)
+        addGame(QStringLiteral("P%1").arg(i));
+    EXPECT_EQ(library->revision(), 10);
+    EXPECT_EQ(library->saveGeneration(), 10);
+    EXPECT_TRUE(library->hasPendingChanges());
+    settle();
+    EXPECT_EQ(library->fileWriter().sequencesRun(), 1);
+    EXPECT_EQ(storedWhites().size(), 10);
+    EXPECT_FALSE(library->hasPendingChanges());
+    EXPECT_FALSE(QFile::exists(path("games.json.bak"))) << "nothing to back up on the first write";
+
+    // A flush with nothing pending writes nothing, whatever the index says.
+    library->markIndexDirty();
+    library->flush();
+    EXPECT_EQ(library->fileWriter().sequencesRun(), 1);
+    EXPECT_FALSE(QFile::exists(path("index.json")));
+}
+
+TEST_F(LibrarySaveTest, FlushDuringAWriteWaitsAndWritesAgain) {
+    library->setSaveDelay(0ms);
+    std::promise<void> entered;
+    std::atomic<int> calls = 0;
+    library->fileWriter().setBeforeSequence([&] {
+        if (calls++ == 0) {
+            entered.set_value();
+            std::this_thread::sleep_for(200ms);
+        }
+    });
+    addGame(QStringLiteral("A"));
+    entered.get_future().wait();
+    library->flush();
+    EXPECT_EQ(library->fileWriter().sequencesRun(), 2);
+    EXPECT_FALSE(library->hasPendingChanges());
+    settle();
+    EXPECT_EQ(library->fileWriter().sequencesRun(), 2);
+    EXPECT_EQ(storedWhites(), QStringList{QStringLiteral("A")});
+}
+
+TEST_F(LibrarySaveTest, AFlushReplacesTheWaitingSave) {
+    library->setSaveDelay(10s);
+    addGame(QStringLiteral("A"));
+    library->flush();
+    settle();
+    EXPECT_EQ(library->fileWriter().sequencesRun(), 1);
+    EXPECT_EQ(storedWhites(), QStringList{QStringLiteral("A")});
+}
+
+TEST_F(LibrarySaveTest, AnOlderGenerationIsNeverWrittenAfterANewerOne) {
+    LibraryFileWriter writer;
+    LibrarySaveSnapshot newer;
+    newer.folder = dir.filePath(QStringLiteral("Library"));
+    newer.generation = 5;
+    newer.games = {libraryGame("New", "B")};
+    LibrarySaveSnapshot older = newer;
+    older.generation = 4;
+    older.games = {libraryGame("Old", "B")};
+    EXPECT_EQ(writer.write(newer), LibraryFileWriter::Outcome::written);
+    EXPECT_EQ(writer.write(older), LibraryFileWriter::Outcome::skipped);
+    EXPECT_EQ(storedWhites(), QStringList{QStringLiteral("New")});
+    EXPECT_EQ(writer.write(newer), LibraryFileWriter::Outcome::written) << "an equal generation writes again";
+    EXPECT_EQ(writer.latestGeneration(), 5);
+}
+
+TEST_F(LibrarySaveTest, BackupHoldsThePreviousFileAndTheIndexIsWrittenOnlyWhenDirty) {
+    library->setSaveDelay(0ms);
+    addGame(QStringLiteral("A"));
+    library->markIndexDirty();
+    addGame(QStringLiteral("B"));
+    settle();
+    const QJsonObject index = [&] {
+        QFile file(path("index.json"));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QJsonDocument::fromJson(file.readAll()).object();
+    }();
+    EXPECT_EQ(index["keyVersion"].toInt(), 3);
+    EXPECT_EQ(index["gamesCount"].toInt(), 2);
+    EXPECT_FALSE(library->isIndexDirty());
+
+    QFile::remove(path("index.json"));
+    addGame(QStringLiteral("C"));
+    settle();
+    EXPECT_FALSE(QFile::exists(path("index.json")));
+    EXPECT_EQ(storedWhites("games.json.bak"), (QStringList{"A", "B"}));
+    EXPECT_EQ(storedWhites(), (QStringList{"A", "B", "C"}));
+}
+
+TEST_F(LibrarySaveTest, FailuresAreJournalledEachTimeAndToldOncePerSuccess) {
+    library->setSaveDelay(0ms);
+    // A folder where the first file goes makes every write sequence fail.
+    QDir().mkpath(path("folders.json"));
+    addGame(QStringLiteral("A"));
+    settle();
+    addGame(QStringLiteral("B"));
+    settle();
+    library->flush();
+    EXPECT_EQ(storageFailures(), 3);
+    const std::vector<QString> once{QStringLiteral(
+        "Impossible d'enregistrer la bibliothèque sur le disque. Vos modifications sont conservées "
+        "et seront réenregistrées automatiquement.")};
+    EXPECT_EQ(toasts, once);
+    EXPECT_TRUE(library->hasPendingChanges());
+    EXPECT_EQ(storedWhites(), QStringList{QStringLiteral("<missing>")});
+
+    QDir(path("folders.json")).removeRecursively();
+    library->flush();
+    EXPECT_FALSE(library->hasPendingChanges());
+    EXPECT_EQ(storedWhites(), (QStringList{"A", "B"}));
+
+    QFile::remove(path("folders.json"));
+    QDir().mkpath(path("folders.json"));
+    addGame(QStringLiteral("C"));
+    settle();
+    EXPECT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(storageFailures(), 4);
+}
+
+TEST_F(LibrarySaveTest, AReleasedLibraryStillWritesItsPendingSave) {
+    library->setSaveDelay(50ms);
+    addGame(QStringLiteral("A"));
+    library.reset();
+    settle();
+    EXPECT_EQ(storedWhites(), QStringList{QStringLiteral("A")});
+}
+
+} // namespace
