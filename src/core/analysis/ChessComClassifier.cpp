@@ -62,7 +62,8 @@ MoveClassification classOfLoss(double loss, bool previousWasGrave, const ChessCo
 }
 
 bool isBrilliantAdjusted(const ClassifierInput& input, const ChessComThresholds& t) {
-    if (!input.isCapture || input.netSacrificed < t.sacrifice)
+    // Written so that a sacrifice that is not a number fails.
+    if (!input.isCapture || !(input.netSacrificed >= t.sacrifice))
         return false;
     const double e = expectedPoints(input.after, t.epGradient);
     if (!(e >= t.stillSolid))

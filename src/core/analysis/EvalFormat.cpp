@@ -1,5 +1,6 @@
 #include "core/analysis/EvalFormat.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace corvane::EvalFormat {
@@ -15,10 +16,12 @@ std::optional<QString> text(std::optional<double> centipawns, std::optional<int>
     const double pawns = *centipawns / 100.0;
     if (std::fabs(pawns) < 0.05)
         return QStringLiteral("0.0");
-    // asprintf formats without the locale, so the decimal point stays a point.
-    if (pawns > 0)
-        return QString::asprintf("+%.1f", pawns);
-    return QString::asprintf("%.1f", pawns);
+    // Exact halves round to the even digit as printf's "%.1f" does (0.25 gives
+    // 0.2), and to_chars never reads the locale.
+    char digits[64];
+    const auto end = std::to_chars(digits, digits + sizeof digits, pawns, std::chars_format::fixed, 1).ptr;
+    const QString text = QString::fromLatin1(digits, end - digits);
+    return pawns > 0 ? QLatin1Char('+') + text : text;
 }
 
 } // namespace corvane::EvalFormat

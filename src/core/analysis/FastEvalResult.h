@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/evaluation/CachedEvaluation.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,5 +25,9 @@ struct FastEvalResult {
     // Absent, not 50, when the second line has no score.
     std::optional<double> secondBestWinPercent() const;
 };
+
+// The short form of a multi-line evaluation: the first line's move, scores
+// and moves, and the second line's scores when there is one.
+FastEvalResult fastEval(const CachedEvaluation& evaluation);
 
 } // namespace corvane

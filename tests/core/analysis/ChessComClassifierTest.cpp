@@ -215,6 +215,9 @@ TEST(ChessComClassifier, BrilliantNeedsEveryCondition) {
             {"loses expected points", [](ClassifierInput& i) { i.before = cp(60); }, MC::great}, // 0.0140
             {"not a capture", [](ClassifierInput& i) { i.isCapture = false; }, MC::best},
             {"sacrifice below 130", [](ClassifierInput& i) { i.netSacrificed = 129.9; }, MC::best},
+            {"sacrifice not a number",
+             [](ClassifierInput& i) { i.netSacrificed = std::numeric_limits<double>::quiet_NaN(); },
+             MC::best},
             {"below 0.5 after", [](ClassifierInput& i) { i.before = i.after = cp(-1); }, MC::best},
             {"won endgame",
              [](ClassifierInput& i) {

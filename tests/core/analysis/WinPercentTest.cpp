@@ -105,6 +105,11 @@ TEST(EvalFormat, TextOfAScore) {
         {5, std::nullopt, QStringLiteral("+0.1")}, // 0.05 is not below the threshold
         {-5, std::nullopt, QStringLiteral("-0.1")},
         {1234.5, std::nullopt, QStringLiteral("+12.3")},
+        // Exact halves go to the even digit, as C's "%.1f" prints them.
+        {25, std::nullopt, QStringLiteral("+0.2")},
+        {-25, std::nullopt, QStringLiteral("-0.2")},
+        {125, std::nullopt, QStringLiteral("+1.2")},
+        {75, std::nullopt, QStringLiteral("+0.8")},
         {std::nullopt, 3, QStringLiteral("M3")},
         {std::nullopt, 1, QStringLiteral("M1")},
         {std::nullopt, -2, QStringLiteral("-M2")},

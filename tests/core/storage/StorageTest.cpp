@@ -195,8 +195,9 @@ TEST(CoreResourceLocator, LooksInTheResourceFoldersThenTheBaseThenBesideTheProgr
     writeFile(bin + "/corvane", "program");
     writeFile(share + "/Book.bin", "shared");
     writeFile(bin + "/Book.bin", "beside");
-    writeFile(base + "/eco.tsv", "base");
-    writeFile(bin + "/eco.tsv", "beside");
+    // A name no shipped resource has, so the build tree's folder cannot answer first.
+    writeFile(base + "/sample.tsv", "base");
+    writeFile(bin + "/sample.tsv", "beside");
     writeFile(bin + "/only.txt", "beside");
     const QString program = bin + "/corvane";
     const QStringList folders = CoreResourceLocator::resourceFolders(program);
@@ -205,8 +206,8 @@ TEST(CoreResourceLocator, LooksInTheResourceFoldersThenTheBaseThenBesideTheProgr
     auto provider = [&] { return base; };
 
     EXPECT_EQ(CoreResourceLocator::locate("Book", "bin", folders, provider, program), share + "/Book.bin");
-    EXPECT_EQ(CoreResourceLocator::locate("eco", "tsv", folders, provider, program), base + "/eco.tsv");
-    EXPECT_EQ(CoreResourceLocator::locate("eco", "tsv", folders, {}, program), bin + "/eco.tsv");
+    EXPECT_EQ(CoreResourceLocator::locate("sample", "tsv", folders, provider, program), base + "/sample.tsv");
+    EXPECT_EQ(CoreResourceLocator::locate("sample", "tsv", folders, {}, program), bin + "/sample.tsv");
     EXPECT_EQ(CoreResourceLocator::locate("only", "txt", folders, provider, program), bin + "/only.txt");
     EXPECT_FALSE(CoreResourceLocator::locate("missing", "bin", folders, provider, program));
     EXPECT_FALSE(

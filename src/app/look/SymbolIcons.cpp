@@ -1,0 +1,92 @@
+#include "app/look/SymbolIcons.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace corvane::SymbolIcons {
+
+namespace {
+
+struct Entry {
+    const char* file;  // under :/symbols/, without ".svg"
+    const char* theme; // freedesktop icon name
+};
+
+const QHash<QString, Entry>& table() {
+    static const QHash<QString, Entry> entries = {
+        {"xmark.octagon.fill", {"xmark.octagon.fill", "dialog-error"}},
+        {"xmark.circle.fill", {"xmark.circle.fill", "dialog-cancel"}},
+        {"checkmark.circle.fill", {"checkmark.circle.fill", "emblem-ok"}},
+        {"info.circle.fill", {"info.circle.fill", "dialog-information"}},
+        {"exclamationmark.triangle", {"exclamationmark.triangle", "dialog-warning"}},
+        {"exclamationmark.triangle.fill", {"exclamationmark.triangle.fill", "dialog-warning"}},
+        {"doc.on.clipboard", {"doc.on.clipboard", "edit-copy"}},
+        {"doc.on.clipboard.fill", {"doc.on.clipboard.fill", "edit-copy"}},
+        {"trash", {"trash", "user-trash"}},
+        {"square.and.arrow.up", {"square.and.arrow.up", "document-export"}},
+        {"folder.badge.plus", {"folder.badge.plus", "folder-new"}},
+        {"books.vertical.fill", {"books.vertical.fill", "accessories-dictionary"}},
+        {"tray.and.arrow.down.fill", {"tray.and.arrow.down.fill", "document-import"}},
+        {"clock.arrow.circlepath", {"clock.arrow.circlepath", "document-revert"}},
+        {"doc.text", {"doc.text", "text-x-generic"}},
+        {"trophy.fill", {"trophy.fill", "starred"}},
+        {"globe", {"globe", "applications-internet"}},
+        {"globe.americas.fill", {"globe", "applications-internet"}},
+        {"globe.europe.africa.fill", {"globe", "applications-internet"}},
+        {"hand.thumbsup.fill", {"hand.thumbsup.fill", "emblem-favorite"}},
+        {"star.fill", {"star.fill", "starred"}},
+    };
+    return entries;
+}
+
+QString resourcePath(const Entry& e) {
+    return QStringLiteral(":/symbols/") + QLatin1String(e.file) + QStringLiteral(".svg");
+}
+
+} // namespace
+
+bool contains(const QString& name) {
+    return table().contains(name);
+}
+
+QStringList names() {
+    QStringList list = table().keys();
+    list.sort();
+    return list;
+}
+
+QIcon icon(const QString& name) {
+    const auto it = table().constFind(name);
+    if (it == table().constEnd())
+        return {};
+    const QString path = resourcePath(*it);
+    if (QFile::exists(path))
+        return QIcon(path);
+    return QIcon::fromTheme(QLatin1String(it->theme));
+}
+
+QPixmap pixmap(const QString& name, int pixelSize, const QColor& tint, qreal devicePixelRatio) {
+    const auto it = table().constFind(name);
+    if (it == table().constEnd() || pixelSize <= 0)
+        return {};
+    const int side = qRound(pixelSize * devicePixelRatio);
+    QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QSvgRenderer renderer(resourcePath(*it));
+    QPainter painter(&image);
+    if (renderer.isValid())
+        renderer.render(&painter);
+    else
+        QIcon::fromTheme(QLatin1String(it->theme)).paint(&painter, image.rect());
+    // The shape keeps its coverage and takes the tint.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), tint);
+    painter.end();
+    QPixmap result = QPixmap::fromImage(image);
+    result.setDevicePixelRatio(devicePixelRatio);
+    return result;
+}
+
+} // namespace corvane::SymbolIcons

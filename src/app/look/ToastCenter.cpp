@@ -1,0 +1,137 @@
+#include "app/look/ToastCenter.h"
+
+#include "app/look/AccessibilityAnnouncer.h"
+#include "app/look/Palette.h"
+#include "concurrency/MainThread.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace corvane {
+
+AdaptiveColor Toast::tint(Level level) {
+    switch (level) {
+    case Level::success:
+        return Palette::success;
+    case Level::info:
+        return Palette::accent;
+    case Level::warning:
+        return Palette::warning;
+    case Level::error:
+        return Palette::danger;
+    }
+    return Palette::accent;
+}
+
+QString Toast::accessibilityLabel(Level level) {
+    switch (level) {
+    case Level::success:
+        return QCoreApplication::translate("Corvane", "Succès");
+    case Level::info:
+        return QCoreApplication::translate("Corvane", "Information");
+    case Level::warning:
+        return QCoreApplication::translate("Corvane", "Avertissement");
+    case Level::error:
+        return QCoreApplication::translate("Corvane", "Erreur");
+    }
+    return {};
+}
+
+namespace {
+
+ToastCenter::Scheduler timerScheduler(QObject* owner) {
+    return [owner](double seconds, std::function<void()> fn) -> std::function<void()> {
+        QPointer<QTimer> timer = new QTimer(owner);
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, fn = std::move(fn)] {
+            fn();
+            if (timer)
+                timer->deleteLater();
+        });
+        timer->start(std::max(0, int(seconds * 1000.0)));
+        return [timer] {
+            if (timer) {
+                timer->stop();
+                timer->deleteLater();
+            }
+        };
+    };
+}
+
+} // namespace
+
+ToastCenter& ToastCenter::shared() {
+    static auto* center = new ToastCenter;
+    return *center;
+}
+
+ToastCenter::ToastCenter(QObject* parent) : QObject(parent), scheduler_(timerScheduler(this)) {}
+
+ToastCenter::~ToastCenter() {
+    cancelDismissTask();
+}
+
+void ToastCenter::setScheduler(Scheduler scheduler) {
+    scheduler_ = scheduler ? std::move(scheduler) : timerScheduler(this);
+}
+
+void ToastCenter::show(const QString& message, Toast::Level level, const std::optional<QString>& icon,
+                       double duration) {
+    cancelDismissTask();
+    // Untranslated texts show as written: the French text is its own key.
+    const QString text = QCoreApplication::translate("Corvane", message.toUtf8().constData());
+    setCurrent(Toast{QUuid::createUuid(), text, level, icon});
+
+    const QString spoken = text.trimmed();
+    if (!spoken.isEmpty())
+        AccessibilityAnnouncer::shared().announce(spoken, level == Toast::Level::error
+                                                              ? AccessibilityAnnouncer::Priority::high
+                                                              : AccessibilityAnnouncer::Priority::standard);
+
+    // A timer that fires late must not clear a newer toast: it checks its own flag.
+    auto cancelled = std::make_shared<bool>(false);
+    QPointer<ToastCenter> self = this;
+    auto cancelTimer = scheduler_(duration, [self, cancelled] {
+        if (*cancelled || !self)
+            return;
+        self->dismissTask_ = nullptr;
+        self->setCurrent(std::nullopt);
+    });
+    dismissTask_ = [cancelled, cancelTimer = std::move(cancelTimer)] {
+        *cancelled = true;
+        if (cancelTimer)
+            cancelTimer();
+    };
+}
+
+void ToastCenter::dismiss() {
+    cancelDismissTask();
+    setCurrent(std::nullopt);
+}
+
+void ToastCenter::setCurrent(std::optional<Toast> toast) {
+    if (toast == current_)
+        return;
+    current_ = std::move(toast);
+    emit currentChanged();
+}
+
+void ToastCenter::cancelDismissTask() {
+    if (auto cancel = std::exchange(dismissTask_, nullptr))
+        cancel();
+}
+
+void installToastSink() {
+    toastSink().install([](const QString& message, ToastLevel level, const QString& icon, double seconds) {
+        std::optional<QString> symbol;
+        if (!icon.isEmpty())
+            symbol = icon;
+        postToMainThread([=] { ToastCenter::shared().show(message, level, symbol, seconds); });
+    });
+}
+
+} // namespace corvane

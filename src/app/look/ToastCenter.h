@@ -1,0 +1,50 @@
+#pragma once
+
+#include "app/look/Toast.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+
+namespace corvane {
+
+// The one toast on screen. A new toast replaces the shown one at once and gets
+// its own full time; a click or the end of its time hides it. UI thread only.
+class ToastCenter : public QObject {
+    Q_OBJECT
+  public:
+    // Runs `fn` once after `seconds`; the returned function cancels it.
+    using Scheduler = std::function<std::function<void()>(double seconds, std::function<void()> fn)>;
+
+    // The one centre of the application; tests make their own.
+    static ToastCenter& shared();
+    explicit ToastCenter(QObject* parent = nullptr);
+    ~ToastCenter() override;
+
+    const std::optional<Toast>& current() const { return current_; }
+
+    // Shows the message (announced to assistive technologies unless blank).
+    void show(const QString& message, Toast::Level level, const std::optional<QString>& icon,
+              double duration);
+    void dismiss();
+
+    // Tests drive time themselves; the default uses a Qt timer.
+    void setScheduler(Scheduler scheduler);
+
+  signals:
+    void currentChanged();
+
+  private:
+    void setCurrent(std::optional<Toast> toast);
+    void cancelDismissTask();
+
+    std::optional<Toast> current_;
+    std::function<void()> dismissTask_; // cancels the pending dismissal
+    Scheduler scheduler_;
+};
+
+// Routes the core's toasts onto the shared centre on the UI thread.
+void installToastSink();
+
+} // namespace corvane

@@ -1,0 +1,166 @@
+#include "app/look/ToastHost.h"
+
+#include "app/look/Palette.h"
+#include "app/look/SymbolIcons.h"
+#include "app/look/ToastCenter.h"
+#include "app/look/Typography.h"
+
+#include <QEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+namespace corvane {
+
+// The card for one toast: symbol and message, two lines at most.
+class ToastView : public QWidget {
+  public:
+    static constexpr int minWidth = 200;
+    static constexpr int maxWidth = 400;
+    static constexpr int paddingH = 12;
+    static constexpr int paddingV = 8;
+    static constexpr int spacing = 8;
+    static constexpr int maxLines = 2;
+
+    ToastView(QWidget* parent, std::function<void()> onClick)
+        : QWidget(parent), onClick_(std::move(onClick)) {
+        setObjectName(QStringLiteral("corvane.toast"));
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    void setToast(const Toast& toast) {
+        toast_ = toast;
+        setAccessibleName(toast.message);
+        setAccessibleDescription(toast.icon ? Toast::accessibilityLabel(toast.level) : QString());
+        relayout();
+        update();
+    }
+
+    int lineCount() const { return int(lines_.size()); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor tint = Toast::tint(toast_.level).resolve(this);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+        QColor fill = Palette::surfaceRaised.resolve(this);
+        fill.setAlphaF(0.96f);
+        p.fillPath(shape, fill);
+        QColor stroke = tint;
+        stroke.setAlphaF(0.3f);
+        p.setPen(QPen(stroke, 1.0));
+        p.drawPath(shape);
+
+        int x = paddingH;
+        if (toast_.icon) {
+            const int side = iconSide();
+            const QPixmap icon = SymbolIcons::pixmap(*toast_.icon, side, tint, devicePixelRatioF());
+            p.drawPixmap(x, (height() - side) / 2, icon);
+            x += side + spacing;
+        }
+        p.setPen(Palette::textTitle.resolve(this));
+        p.setFont(Typography::medium13());
+        const QFontMetrics fm(Typography::medium13());
+        int y = (height() - int(lines_.size()) * fm.lineSpacing()) / 2;
+        for (const QString& line : lines_) {
+            p.drawText(QRect(x, y, width() - x - paddingH, fm.lineSpacing()),
+                       Qt::AlignLeft | Qt::AlignVCenter, line);
+            y += fm.lineSpacing();
+        }
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onClick_)
+            onClick_();
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+
+  private:
+    int iconSide() const { return QFontInfo(Typography::semibold15()).pixelSize() + 2; }
+
+    void relayout() {
+        const QFontMetrics fm(Typography::medium13());
+        const int iconPart = toast_.icon ? iconSide() + spacing : 0;
+        const int chrome = 2 * paddingH + iconPart;
+        const int natural = fm.horizontalAdvance(toast_.message);
+        // One pixel of slack: the layout measures in fractions, the metrics in whole pixels.
+        const int width = std::clamp(chrome + natural + 1, minWidth, maxWidth);
+        lines_ = wrap(toast_.message, width - chrome, fm);
+        const int textHeight = std::max(1, int(lines_.size())) * fm.lineSpacing();
+        const int contentHeight = std::max(toast_.icon ? iconSide() : 0, textHeight);
+        resize(width, contentHeight + 2 * paddingV);
+    }
+
+    static QStringList wrap(const QString& text, int width, const QFontMetrics& fm) {
+        QTextLayout layout(text, Typography::medium13());
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        QStringList lines;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() == maxLines - 1) {
+                // The last allowed line takes the rest of the text, elided.
+                const QString rest = text.mid(line.textStart()).simplified();
+                lines << fm.elidedText(rest, Qt::ElideRight, width);
+                break;
+            }
+            lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        return lines;
+    }
+
+    Toast toast_;
+    QStringList lines_;
+    std::function<void()> onClick_;
+};
+
+ToastHost::ToastHost(ToastCenter& center, QWidget* overlaid) : QWidget(overlaid), center_(&center) {
+    setObjectName(QStringLiteral("corvane.toastHost"));
+    card_ = new ToastView(this, [this] {
+        if (center_)
+            center_->dismiss();
+    });
+    overlaid->installEventFilter(this);
+    connect(&center, &ToastCenter::currentChanged, this, &ToastHost::sync);
+    setGeometry(overlaid->rect());
+    sync();
+}
+
+QWidget* ToastHost::card() const {
+    return isVisibleTo(parentWidget()) ? card_ : nullptr;
+}
+
+bool ToastHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        place();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void ToastHost::sync() {
+    if (!center_ || !center_->current()) {
+        hide();
+        return;
+    }
+    card_->setToast(*center_->current());
+    place();
+    show();
+    raise();
+}
+
+void ToastHost::place() {
+    card_->move(width() - trailingInset - card_->width(), topInset);
+    // Only the card takes clicks; elsewhere they reach the widgets beneath.
+    setMask(QRegion(card_->geometry()));
+}
+
+} // namespace corvane

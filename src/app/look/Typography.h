@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QFont>
+
+// The named fonts: the system font (or its monospaced twin) at a point size and weight.
+namespace corvane::Typography {
+
+const QFont& regular11();
+const QFont& medium11();
+const QFont& semibold11();
+const QFont& semibold12();
+const QFont& regular13();
+const QFont& medium13();
+const QFont& semibold15();
+const QFont& regular16();
+const QFont& semibold16();
+const QFont& bold18();
+const QFont& monoRegular12();
+const QFont& monoSemibold12();
+const QFont& monoRegular13();
+const QFont& monoMedium13();
+const QFont& monoSemibold13();
+const QFont& monoBold16();
+const QFont& monoBold20();
+const QFont& monoBold24();
+
+} // namespace corvane::Typography

@@ -1,0 +1,124 @@
+#include "core/openings/ECODatabase.h"
+
+#include "core/storage/CoreResourceLocator.h"
+#include "core/util/TextTrimming.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+// Spaces, tabs and the other space separators; line breaks are not among them.
+bool isFieldSpace(QChar c) {
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+QStringView trimmed(QStringView text) {
+    const auto [begin, end] = text::trimmedBounds(text, isFieldSpace);
+    return text.sliced(begin, end - begin);
+}
+
+// Move numbers ("1.", "2...", "1.e4") and a comment's first word are not moves.
+QStringList movesOf(QStringView field) {
+    QStringList moves;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= field.size(); ++i) {
+        if (i < field.size() && !isFieldSpace(field[i]))
+            continue;
+        const QStringView piece = field.sliced(start, i - start);
+        start = i + 1;
+        if (piece.isEmpty() || piece.contains(QLatin1Char('.')) || piece.startsWith(QLatin1Char('{')))
+            continue;
+        moves.append(piece.toString());
+    }
+    return moves;
+}
+
+bool beginsWith(const QStringList& list, const QStringList& prefix) {
+    return std::equal(prefix.begin(), prefix.end(), list.begin());
+}
+
+} // namespace
+
+std::optional<ECODatabase> ECODatabase::load() {
+    const auto path = CoreResourceLocator::url(QStringLiteral("eco"), QStringLiteral("tsv"));
+    if (!path)
+        return std::nullopt;
+    return loadFile(*path);
+}
+
+std::optional<ECODatabase> ECODatabase::loadFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return parse(file.readAll());
+}
+
+std::optional<ECODatabase> ECODatabase::parse(const QByteArray& utf8) {
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(utf8);
+    if (decoder.hasError())
+        return std::nullopt;
+    ECODatabase table;
+    const QList<QStringView> lines = QStringView(text).split(QLatin1Char('\n'));
+    for (qsizetype n = 1; n < lines.size(); ++n) {
+        QStringView line = lines[n];
+        // A table saved with CRLF line ends would otherwise keep "\r" on each row's last move.
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QList<QStringView> fields = line.split(QLatin1Char('\t'));
+        if (fields.size() < 3)
+            continue;
+        QStringList moves = movesOf(trimmed(fields[2]));
+        if (moves.isEmpty())
+            continue;
+        table.entries_.push_back(
+            Row{std::move(moves), ECOEntry{trimmed(fields[0]).toString(), trimmed(fields[1]).toString()}});
+    }
+    std::stable_sort(table.entries_.begin(), table.entries_.end(),
+                     [](const Row& a, const Row& b) { return a.moves.size() > b.moves.size(); });
+    return table;
+}
+
+const ECODatabase& ECODatabase::shared() {
+    static const ECODatabase table = load().value_or(ECODatabase{});
+    return table;
+}
+
+std::optional<ECOEntry> ECODatabase::lookup(const QStringList& sans) const {
+    if (sans.isEmpty())
+        return std::nullopt;
+    for (const Row& row : entries_) {
+        if (row.moves.size() <= sans.size() && beginsWith(sans, row.moves))
+            return row.entry;
+    }
+    return std::nullopt;
+}
+
+bool ECODatabase::isBookLine(const QStringList& sans) const {
+    if (sans.isEmpty())
+        return false;
+    return std::any_of(entries_.begin(), entries_.end(), [&](const Row& row) {
+        return row.moves.size() >= sans.size() && beginsWith(row.moves, sans);
+    });
+}
+
+std::optional<QString> ECODatabase::nameForCode(const QString& code) const {
+    const QString wanted = code.toUpper();
+    if (wanted.size() != 3)
+        return std::nullopt;
+    const Row* best = nullptr;
+    for (const Row& row : entries_) {
+        if (row.entry.code == wanted && (!best || row.moves.size() < best->moves.size()))
+            best = &row;
+    }
+    if (!best)
+        return std::nullopt;
+    return best->entry.name;
+}
+
+} // namespace corvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/openings/ECOEntry.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace corvane {
+
+// The table of named openings ("eco.tsv": a header line, then code, name and
+// SAN moves separated by tabs). Rows are kept longest line first, so the
+// first match is the longest named line a game has followed.
+class ECODatabase {
+  public:
+    struct Row {
+        QStringList moves;
+        ECOEntry entry;
+    };
+
+    // The resource "eco.tsv"; nothing when it is missing or not UTF-8.
+    static std::optional<ECODatabase> load();
+    static std::optional<ECODatabase> loadFile(const QString& path);
+    static std::optional<ECODatabase> parse(const QByteArray& utf8);
+
+    // Loaded once for the process; empty when loading failed.
+    static const ECODatabase& shared();
+
+    // The longest row whose moves begin the given moves.
+    std::optional<ECOEntry> lookup(const QStringList& sans) const;
+    // The given moves begin (or are) some named line.
+    bool isBookLine(const QStringList& sans) const;
+    // The name of the code's shortest row; the code is read upper-cased.
+    std::optional<QString> nameForCode(const QString& code) const;
+
+    const std::vector<Row>& entries() const { return entries_; }
+
+  private:
+    std::vector<Row> entries_;
+};
+
+} // namespace corvane

@@ -1,0 +1,52 @@
+#include "core/openings/OpeningFamilies.h"
+
+#include "core/util/TextTrimming.h"
+
+namespace corvane::OpeningFamilies {
+
+namespace {
+
+bool isMark(char32_t c) {
+    const auto category = QChar::category(c);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
+
+} // namespace
+
+QString slug(const QString& text) {
+    // Decomposing separates accents from their letters so they can be dropped.
+    const QList<uint> codePoints = text.toLower().normalized(QString::NormalizationForm_D).toUcs4();
+    QString result;
+    bool inRun = false;
+    for (const uint c : codePoints) {
+        const auto point = static_cast<char32_t>(c);
+        if (isMark(point))
+            continue;
+        if (QChar::isLetterOrNumber(point)) {
+            if (!inRun && !result.isEmpty())
+                result.append(QLatin1Char('-'));
+            result.append(QString::fromUcs4(&point, 1));
+            inRun = true;
+        } else {
+            inRun = false;
+        }
+    }
+    return result;
+}
+
+OpeningFamily family(const QString& openingName) {
+    // The first non-empty stretch between colons, leading colons skipped.
+    qsizetype begin = 0;
+    while (begin < openingName.size() && openingName[begin] == QLatin1Char(':'))
+        ++begin;
+    qsizetype end = openingName.indexOf(QLatin1Char(':'), begin);
+    if (end < 0)
+        end = openingName.size();
+    QString base = text::trimSpacesAndTabs(openingName.mid(begin, end - begin));
+    if (base.isEmpty())
+        base = text::trimSpacesAndTabs(openingName);
+    return OpeningFamily{slug(base), base};
+}
+
+} // namespace corvane::OpeningFamilies

@@ -1,0 +1,111 @@
+#include "app/look/ToastCenter.h"
+#include "app/look/AccessibilityAnnouncer.h"
+#include "app/look/LookTestSupport.h"
+#include "concurrency/MainThread.h"
+
+#include <QApplication>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace corvane {
+namespace {
+
+using Priority = AccessibilityAnnouncer::Priority;
+
+class ToastCenterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        center.setScheduler(clock.scheduler());
+        AccessibilityAnnouncer::shared().clear();
+    }
+    test::ManualClock clock;
+    ToastCenter center;
+};
+
+TEST_F(ToastCenterTest, NewToastReplacesTheShownOneWithItsOwnFullTime) {
+    center.show("Partie copiée", Toast::Level::success, QString("doc.on.clipboard"), 3);
+    const QUuid first = center.current()->id;
+    center.show("Étude NON enregistrée : disque plein", Toast::Level::error, QString("xmark.octagon.fill"),
+                5);
+    ASSERT_TRUE(center.current());
+    EXPECT_NE(center.current()->id, first);
+    EXPECT_EQ(center.current()->message, "Étude NON enregistrée : disque plein");
+    ASSERT_EQ(clock.tasks.size(), 2u);
+    EXPECT_TRUE(clock.tasks[0]->cancelled);
+    EXPECT_EQ(clock.tasks[1]->seconds, 5.0);
+
+    clock.fire(0); // the first timer, firing late, must not shorten the second toast
+    EXPECT_TRUE(center.current());
+    clock.fire(1);
+    EXPECT_FALSE(center.current());
+}
+
+TEST_F(ToastCenterTest, SameTextTwiceIsTwoToasts) {
+    QSignalSpy changed(&center, &ToastCenter::currentChanged);
+    center.show("Copié", Toast::Level::success, QString("doc.on.clipboard"), 3);
+    const Toast first = *center.current();
+    center.show("Copié", Toast::Level::success, QString("doc.on.clipboard"), 3);
+    EXPECT_NE(*center.current(), first);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(AccessibilityAnnouncer::shared().recorded().size(), 2u);
+    EXPECT_TRUE(clock.tasks[0]->cancelled);
+    EXPECT_FALSE(clock.tasks[1]->cancelled);
+}
+
+TEST_F(ToastCenterTest, DismissHidesAtOnceAndStopsTheTimer) {
+    QSignalSpy changed(&center, &ToastCenter::currentChanged);
+    center.show("Supprimé", Toast::Level::success, QString("trash"), 3);
+    center.dismiss();
+    EXPECT_FALSE(center.current());
+    EXPECT_TRUE(clock.tasks[0]->cancelled);
+    clock.fire(0);
+    center.dismiss();
+    EXPECT_EQ(changed.count(), 2) << "hiding what is hidden tells nobody";
+}
+
+TEST_F(ToastCenterTest, AnnouncementsByLevelAndNoneForBlankText) {
+    center.show("  Échec de l'import\n", Toast::Level::error, QString("xmark.octagon.fill"), 5);
+    center.show("Importé", Toast::Level::success, QString("checkmark.circle.fill"), 3);
+    center.show("Hors ligne", Toast::Level::warning, QString("exclamationmark.triangle"), 3);
+    center.show("Analyse en cours", Toast::Level::info, QString("info.circle.fill"), 3);
+    center.show(" \n\t ", Toast::Level::error, QString("xmark.octagon.fill"), 5);
+    const std::vector<AccessibilityAnnouncer::Announcement> expected = {
+        {"Échec de l'import", Priority::high},
+        {"Importé", Priority::standard},
+        {"Hors ligne", Priority::standard},
+        {"Analyse en cours", Priority::standard},
+    };
+    EXPECT_EQ(AccessibilityAnnouncer::shared().recorded(), expected);
+    ASSERT_TRUE(center.current()) << "a blank toast is still shown";
+    EXPECT_EQ(center.current()->message, " \n\t ");
+}
+
+TEST(ToastCenterTimer, ClearsTheToastWhenItsTimeIsUp) {
+    ToastCenter center;
+    center.show("Copié", Toast::Level::success, QString("doc.on.clipboard"), 0.05);
+    EXPECT_TRUE(center.current());
+    QTRY_VERIFY_WITH_TIMEOUT(!center.current(), 5000);
+}
+
+TEST(ToastSinkRoute, CoreToastsReachTheSharedCentreOnTheUiThread) {
+    mainThreadPoster().install([](std::function<void()> fn) {
+        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+    });
+    installToastSink();
+    ToastCenter::shared().dismiss();
+    std::thread worker([] { toastError("Analyse impossible : moteur absent"); });
+    worker.join();
+    QTRY_VERIFY_WITH_TIMEOUT(ToastCenter::shared().current().has_value(), 5000);
+    const Toast toast = *ToastCenter::shared().current();
+    EXPECT_EQ(toast.level, Toast::Level::error);
+    EXPECT_EQ(toast.icon, QString("xmark.octagon.fill"));
+    ToastCenter::shared().dismiss();
+    toastSink().reset();
+    mainThreadPoster().reset();
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,113 @@
+#include "app/look/ToastHost.h"
+#include "app/look/Appearance.h"
+#include "app/look/LookTestSupport.h"
+#include "app/look/Palette.h"
+#include "app/look/ToastCenter.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+class ToastHostTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        center.setScheduler(clock.scheduler());
+        window.resize(900, 600);
+        corner = new QPushButton("coin", &window);
+        corner->setGeometry(900 - 150, 0, 150, 120);
+        lower = new QPushButton("bas", &window);
+        lower->setGeometry(0, 500, 150, 100);
+        host = new ToastHost(center, &window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    }
+
+    // A click sent to the window as the platform would, so Qt finds the widget under it.
+    void clickWindowAt(QPoint p) {
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, Qt::NoModifier, p);
+        QApplication::processEvents();
+    }
+
+    test::ManualClock clock;
+    ToastCenter center;
+    QWidget window;
+    QPushButton* corner = nullptr;
+    QPushButton* lower = nullptr;
+    ToastHost* host = nullptr;
+};
+
+TEST_F(ToastHostTest, ClicksPassWhereNoToastIsShown) {
+    QSignalSpy cornerClicks(corner, &QPushButton::clicked);
+    QSignalSpy lowerClicks(lower, &QPushButton::clicked);
+    clickWindowAt({880, 30});
+    EXPECT_EQ(cornerClicks.count(), 1) << "the empty overlay takes no click";
+
+    center.show("Partie ajoutée à la bibliothèque", Toast::Level::success, QString("books.vertical.fill"), 3);
+    clickWindowAt({50, 550});
+    EXPECT_EQ(lowerClicks.count(), 1) << "clicks beside the card reach the window";
+    EXPECT_TRUE(center.current());
+}
+
+TEST_F(ToastHostTest, CardSitsInTheTopTrailingCornerAndAClickDismissesIt) {
+    center.show("Copié", Toast::Level::success, QString("doc.on.clipboard"), 3);
+    QWidget* card = host->card();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->geometry().right() + 1, window.width() - ToastHost::trailingInset);
+    EXPECT_EQ(card->geometry().top(), ToastHost::topInset);
+
+    QSignalSpy cornerClicks(corner, &QPushButton::clicked);
+    clickWindowAt(card->geometry().center());
+    EXPECT_FALSE(center.current());
+    EXPECT_TRUE(clock.tasks[0]->cancelled);
+    EXPECT_EQ(cornerClicks.count(), 0) << "the card took the click";
+    EXPECT_FALSE(host->card());
+}
+
+TEST_F(ToastHostTest, CardWidthStaysWithinBoundsAndTextWithinTwoLines) {
+    const QString longText =
+        QString("Impossible d'enregistrer l'étude dans le dossier choisi : ").repeated(6);
+    struct Case {
+        QString message;
+        std::optional<QString> icon;
+    };
+    const Case cases[] = {
+        {"OK", QString("checkmark.circle.fill")}, {"OK", std::nullopt}, {longText, QString("trash")}};
+    int shortHeight = 0;
+    for (const Case& c : cases) {
+        center.show(c.message, Toast::Level::warning, c.icon, 3);
+        QWidget* card = host->card();
+        ASSERT_TRUE(card);
+        EXPECT_GE(card->width(), 200);
+        EXPECT_LE(card->width(), 400);
+        if (c.message == "OK")
+            shortHeight = card->height();
+        else
+            EXPECT_LE(card->height(), shortHeight + QFontMetrics(card->font()).lineSpacing() * 2)
+                << "two lines at most";
+    }
+    const QWidget* card = host->card();
+    EXPECT_EQ(card->width(), 400);
+    EXPECT_EQ(card->accessibleName(), longText);
+    EXPECT_EQ(card->accessibleDescription(), "Avertissement");
+}
+
+TEST_F(ToastHostTest, CardDrawsWithTheWindowScheme) {
+    WindowAppearance::attach(&window, WindowAppearance::Mode::alwaysDark);
+    center.show("Erreur réseau", Toast::Level::error, QString("xmark.octagon.fill"), 5);
+    const QImage image = host->card()->grab().toImage();
+    // Somewhere in the symbol the dark value of the danger tint is drawn.
+    const QRgb danger = Palette::danger.resolve(ColorScheme::dark).rgb();
+    bool found = false;
+    for (int y = 0; y < image.height() && !found; ++y)
+        for (int x = 0; x < image.width() / 3 && !found; ++x)
+            found = image.pixelColor(x, y).rgb() == danger;
+    EXPECT_TRUE(found);
+}
+
+} // namespace
+} // namespace corvane
