@@ -98,25 +98,40 @@ PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor) {
             break;
         leadingComments.clear();
         tokens.next();
-        const PgnToken name = tokens.next();
-        if (name.kind != PgnTokenKind::symbol)
-            return fail(PgnErrorKind::syntax, name.line,
-                        "Nom de balise manquant à la ligne " + std::to_string(name.line) + ".");
-        const PgnToken value = tokens.next();
-        if (value.kind != PgnTokenKind::string)
-            return fail(PgnErrorKind::syntax, value.line,
-                        "Valeur de la balise " + quoted(name.text) + " manquante ou mal fermée à la ligne " +
-                            std::to_string(value.line) + ".");
-        const PgnToken close = tokens.next();
-        if (close.kind != PgnTokenKind::tagClose)
-            return fail(PgnErrorKind::syntax, close.line,
-                        "Crochet fermant manquant après la balise " + quoted(name.text) + " à la ligne " +
-                            std::to_string(close.line) + ".");
-        const std::string unescaped = unescapePgnString(value.text);
+        // A malformed tag line is dropped alone: the game's other tags stay.
+        auto dropLine = [&] {
+            while (tokens.peek().kind != PgnTokenKind::end && tokens.peek().line == t.line)
+                tokens.next();
+            std::size_t end = t.offset;
+            while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+                ++end;
+            visitor.badTag(text.substr(t.offset, end - t.offset), t.line);
+        };
+        const PgnToken name = tokens.peek();
+        if (name.kind != PgnTokenKind::symbol || name.line != t.line) {
+            dropLine();
+            continue;
+        }
+        tokens.next();
+        const PgnToken value = tokens.peek();
+        if (value.kind != PgnTokenKind::string || value.line != t.line) {
+            dropLine();
+            continue;
+        }
+        tokens.next();
+        const PgnToken close = tokens.peek();
+        if (close.kind != PgnTokenKind::tagClose || close.line != t.line) {
+            dropLine();
+            continue;
+        }
+        tokens.next();
+        std::string unescaped = unescapePgnString(value.text);
         if (name.text == "FEN")
             fen = unescaped;
         else if (name.text == "Variant")
             variant = unescaped;
+        else if (name.text == "Result" && unescaped == "1/2")
+            unescaped = "1/2-1/2"; // a common shorthand for the draw
         visitor.tag(name.text, unescaped);
     }
 
@@ -161,7 +176,13 @@ PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor) {
                 if (depth == 0)
                     return std::nullopt;
                 break;
+            case PgnTokenKind::symbol:
+                if (depth == 0 && t.text == "1/2")
+                    return std::nullopt;
+                break;
             case PgnTokenKind::invalid:
+                if (t.text == "}")
+                    break;
                 return t;
             default:
                 break;
@@ -223,6 +244,29 @@ PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor) {
         case PgnTokenKind::symbol: {
             if (isMoveNumber(t.text))
                 break;
+            if (t.text == "1/2") {
+                // The draw written short, as many files end their games.
+                if (stack.size() > 1)
+                    return fail(PgnErrorKind::syntax, t.line,
+                                "Résultat " + quoted(t.text) + " dans une variation non fermée à la ligne " +
+                                    std::to_string(t.line) + ".");
+                visitor.result("1/2-1/2");
+                result.consumed = tokens.offset();
+                return result;
+            }
+            // "ep" or "e.p." after an en-passant capture says nothing more.
+            if (stack.back().hasMove && t.text == "ep")
+                break;
+            if (stack.back().hasMove && t.text == "e" && tokens.peek().kind == PgnTokenKind::period) {
+                PgnTokenizer ahead = tokens;
+                ahead.next();
+                if (const PgnToken p = ahead.next(); p.kind == PgnTokenKind::symbol && p.text == "p") {
+                    if (ahead.peek().kind == PgnTokenKind::period)
+                        ahead.next();
+                    tokens = ahead;
+                    break;
+                }
+            }
             Frame& top = stack.back();
             const int depth = static_cast<int>(stack.size()) - 1;
             PgnMoveProblem problem;
@@ -258,6 +302,8 @@ PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor) {
             break;
         }
         case PgnTokenKind::invalid:
+            if (t.text == "}")
+                break; // a comment's end without its start: nothing is lost by passing over it
             if (t.text == "{")
                 return fail(PgnErrorKind::syntax, t.line,
                             "Commentaire non fermé à partir de la ligne " + std::to_string(t.line) + ".");

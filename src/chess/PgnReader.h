@@ -64,7 +64,11 @@ class PgnVisitor {
     virtual void glyph(int /*nag*/) {}
     virtual void variationStart() {}
     virtual void variationEnd() {}
+    // "1/2" reads as "1/2-1/2".
     virtual void result(std::string_view /*text*/) {}
+    // A tag line that is not one tag (name, quoted value, "]"): the line is
+    // passed over whole and the reading goes on.
+    virtual void badTag(std::string_view /*lineText*/, int /*line*/) {}
     virtual PgnBadMoveAction badMove(const PgnBadMove& /*bad*/) { return PgnBadMoveAction::fail; }
 };
 

@@ -34,6 +34,9 @@ struct EventLog final : PgnVisitor {
     void variationStart() override { events.push_back("("); }
     void variationEnd() override { events.push_back(")"); }
     void result(std::string_view t) override { events.push_back("result " + std::string(t)); }
+    void badTag(std::string_view lineText, int line) override {
+        events.push_back("bad tag " + std::string(lineText) + "@" + std::to_string(line));
+    }
     PgnBadMoveAction badMove(const PgnBadMove& b) override {
         events.push_back("bad " + std::string(b.text));
         return onBad;
@@ -195,8 +198,6 @@ TEST(PgnReader, BadMoveFailsOrDropsItsLine) {
 
 TEST(PgnReader, SyntaxErrorsFailWithAReason) {
     const char* cases[] = {
-        "[Event \"x\"\n\n1. e4 *", // missing "]"
-        "[Event x]\n\n1. e4 *",    // value not quoted
         "1. e4 {open comment",
         "1. e4 e5 (1... c5 *", // unclosed variation
         "1. e4 e5) 2. Nf3 *",  // stray ")"
@@ -208,6 +209,50 @@ TEST(PgnReader, SyntaxErrorsFailWithAReason) {
         EXPECT_FALSE(r.result) << text;
         EXPECT_FALSE(r.error().empty()) << text;
     }
+}
+
+// What the common readers let pass is read with the rest of the game kept.
+TEST(PgnReader, ToleratesWhatCommonReadersAccept) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> events; // after the start
+    };
+    const Case cases[] = {
+        {"1. e4 d5 2. e5 f5 3. exf6 ep {x} *",
+         {"move e2e4@0", "move d7d5@0", "move e4e5@0", "move f7f5@0", "move e5f6@0", "comment x",
+          "result *"}},
+        {"1. e4 d5 2. e5 f5 3. exf6 e.p. Nxf6 *",
+         {"move e2e4@0", "move d7d5@0", "move e4e5@0", "move f7f5@0", "move e5f6@0", "move g8f6@0",
+          "result *"}},
+        {"1. e4 {a} } e5 (1... c5) 1/2",
+         {"move e2e4@0", "comment a", "move e7e5@0", "(", "move c7c5@1", ")", "result 1/2-1/2"}},
+        {"1. e4 e5 2. Nf3 Nc6 3. Bc4 Nf6 4. 0-0 *",
+         {"move e2e4@0", "move e7e5@0", "move g1f3@0", "move b8c6@0", "move f1c4@0", "move g8f6@0",
+          "move e1g1@0", "result *"}},
+    };
+    for (const Case& c : cases) {
+        const Read r = read(c.text);
+        ASSERT_TRUE(r.result) << c.text << ": " << r.error();
+        EXPECT_EQ(std::vector<std::string>(r.log.events.begin() + 1, r.log.events.end()), c.events) << c.text;
+    }
+}
+
+// A tag line that is not one tag is passed over alone; the other tags stay.
+TEST(PgnReader, AMalformedTagLineIsSkippedAlone) {
+    const Read r =
+        read("[Event \"X \\\"]\n[White \"A\"]\n[Site x]\n[Round \"1\"\n[Result \"1/2\"]\n\n1. e4 1/2-1/2");
+    ASSERT_TRUE(r.result) << r.error();
+    const std::vector<std::string> expected = {
+        "bad tag [Event \"X \\\"]@1",
+        "tag White=A",
+        "bad tag [Site x]@3",
+        "bad tag [Round \"1\"@4",
+        "tag Result=1/2-1/2",
+        "start rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "move e2e4@0",
+        "result 1/2-1/2",
+    };
+    EXPECT_EQ(r.log.events, expected);
 }
 
 // Neither deep nesting nor very long games touch the call stack.

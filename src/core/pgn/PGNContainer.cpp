@@ -3,41 +3,134 @@
 
 #include "core/util/SHA256Portable.h"
 
+#include "chess/PgnTokenizer.h"
+
 #include <QDir>
+
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 namespace corvane {
 
 namespace {
 
-bool isAsciiLetter(QChar c) {
-    const char16_t u = c.unicode();
-    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+bool isBlankByte(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-bool isTagNameChar(QChar c) {
-    const char16_t u = c.unicode();
-    return isAsciiLetter(c) || (u >= '0' && u <= '9') || u == '_';
+std::size_t lineStart(std::string_view text, std::size_t offset) {
+    while (offset > 0 && text[offset - 1] != '\n' && text[offset - 1] != '\r')
+        --offset;
+    return offset;
 }
 
-// ^\[[A-Za-z][A-Za-z0-9_]*\s+"
-bool isTagLine(QStringView line) {
-    const qsizetype n = line.size();
-    if (n < 2 || line[0] != u'[' || !isAsciiLetter(line[1]))
-        return false;
-    qsizetype i = 2;
-    while (i < n && isTagNameChar(line[i]))
-        ++i;
-    const qsizetype spaceStart = i;
-    while (i < n && line[i].isSpace())
-        ++i;
-    return i > spaceStart && i < n && line[i] == u'"';
+bool onlyBlanks(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), isBlankByte);
 }
 
-bool isBlank(QStringView s) {
-    for (QChar c : s)
-        if (!c.isSpace())
-            return false;
-    return true;
+// A line holding nothing but white space lies within the text.
+bool holdsBlankLine(std::string_view text) {
+    int breaks = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            if (++breaks == 2)
+                return true;
+        } else if (!isBlankByte(c)) {
+            breaks = 0;
+        }
+    }
+    return false;
+}
+
+bool isTermination(const chess::PgnToken& t) {
+    return t.kind == chess::PgnTokenKind::result ||
+           (t.kind == chess::PgnTokenKind::symbol && t.text == "1/2");
+}
+
+// Byte offsets of the game starts of UTF-8 PGN text (the first is not listed).
+std::vector<std::size_t> gameStarts(std::string_view text) {
+    std::vector<std::size_t> cuts;
+    chess::PgnTokenizer tokens(text);
+    std::size_t segmentStart = 0;
+    bool movetext = false;
+    bool terminated = false;
+    bool tagSection = false;
+    std::size_t tagEnd = 0; // just after the last tag of the segment
+    int depth = 0;
+    std::vector<std::string_view> tagNames; // of the segment's tag section
+    auto cut = [&](std::size_t at) {
+        if (at > segmentStart) {
+            cuts.push_back(at);
+            segmentStart = at;
+        }
+        movetext = terminated = tagSection = false;
+        depth = 0;
+        tagNames.clear();
+    };
+    // A game starts at the start of its line when nothing but blanks precede it there.
+    auto startOf = [&](const chess::PgnToken& t) {
+        const std::size_t line = lineStart(text, t.offset);
+        return onlyBlanks(text.substr(line, t.offset - line)) ? line : t.offset;
+    };
+    for (;;) {
+        const chess::PgnToken t = tokens.next();
+        if (t.kind == chess::PgnTokenKind::end)
+            break;
+        if (t.kind == chess::PgnTokenKind::comment)
+            continue;
+        if (t.kind == chess::PgnTokenKind::tagOpen && tokens.peek().kind == chess::PgnTokenKind::symbol &&
+            tokens.peek().line == t.line) {
+            const std::size_t start = startOf(t);
+            if (movetext || terminated)
+                cut(start);
+            else if (tagSection && holdsBlankLine(text.substr(tagEnd, start - tagEnd)) &&
+                     std::find(tagNames.begin(), tagNames.end(), tokens.peek().text) != tagNames.end())
+                cut(start); // a game of tags only, then the next game's: a tag comes again
+            else if (cuts.empty() && segmentStart == 0 && start > 0 && onlyBlanks(text.substr(0, start)) &&
+                     std::count(text.begin(), text.begin() + std::ptrdiff_t(start), '\n') >= 2)
+                cut(start);
+            tagSection = true;
+            // The tag's own tokens, on its line: name, value and closing bracket.
+            tagNames.push_back(tokens.next().text);
+            tagEnd = tokens.offset();
+            for (chess::PgnToken p = tokens.peek();
+                 p.line == t.line &&
+                 (p.kind == chess::PgnTokenKind::string || p.kind == chess::PgnTokenKind::invalid ||
+                  p.kind == chess::PgnTokenKind::tagClose);
+                 p = tokens.peek()) {
+                tokens.next();
+                tagEnd = tokens.offset();
+                if (p.kind == chess::PgnTokenKind::tagClose)
+                    break;
+            }
+            continue;
+        }
+        if (terminated)
+            cut(startOf(t));
+        movetext = true;
+        if (t.kind == chess::PgnTokenKind::variationOpen)
+            ++depth;
+        else if (t.kind == chess::PgnTokenKind::variationClose && depth > 0)
+            --depth;
+        else if (depth == 0 && isTermination(t))
+            terminated = true;
+    }
+    return cuts;
+}
+
+// UTF-16 length of well-formed UTF-8 bytes.
+qsizetype utf16Length(std::string_view utf8) {
+    qsizetype units = 0;
+    for (char c : utf8) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b & 0xC0) != 0x80)
+            units += b >= 0xF0 ? 2 : 1;
+    }
+    return units;
 }
 
 } // namespace
@@ -46,57 +139,17 @@ QStringList PGNContainer::split(const QString& text) {
     QStringList segments;
     if (text.isEmpty())
         return segments;
-
-    const QStringView all(text);
-    const qsizetype n = all.size();
-    qsizetype segmentStart = 0;
-    bool sawMovetext = false;
-    bool inBrace = false;
-    qsizetype pos = 0;
-
-    while (pos < n) {
-        qsizetype end = pos;
-        while (end < n && all[end] != u'\n' && all[end] != u'\r')
-            ++end;
-        qsizetype next = end;
-        if (next < n)
-            next += (all[next] == u'\r' && next + 1 < n && all[next + 1] == u'\n') ? 2 : 1;
-
-        const QStringView line = all.mid(pos, end - pos).trimmed();
-        if (!inBrace && isTagLine(line)) {
-            if (sawMovetext) {
-                segments.append(all.mid(segmentStart, pos - segmentStart).toString());
-                segmentStart = pos;
-                sawMovetext = false;
-                inBrace = false;
-            } else if (segments.isEmpty() && segmentStart == 0 && pos > 0) {
-                const QStringView before = all.first(pos);
-                if (isBlank(before) && before.count(u'\n') >= 2) {
-                    segments.append(before.toString());
-                    segmentStart = pos;
-                }
-            }
-        } else {
-            const bool escapeLine = line.startsWith(u'%');
-            for (QChar c : line) {
-                if (inBrace) {
-                    if (c == u'}')
-                        inBrace = false;
-                    continue;
-                }
-                if (c == u';')
-                    break;
-                if (c == u'%' && escapeLine)
-                    break;
-                if (c == u'{')
-                    inBrace = true;
-                else if (!c.isSpace())
-                    sawMovetext = true;
-            }
-        }
-        pos = next;
+    const QByteArray utf8 = text.toUtf8();
+    const std::string_view bytes(utf8.constData(), std::size_t(utf8.size()));
+    std::size_t previousByte = 0;
+    qsizetype previous = 0;
+    for (const std::size_t cut : gameStarts(bytes)) {
+        const qsizetype at = previous + utf16Length(bytes.substr(previousByte, cut - previousByte));
+        segments.append(text.mid(previous, at - previous));
+        previous = at;
+        previousByte = cut;
     }
-    segments.append(all.mid(segmentStart).toString());
+    segments.append(text.mid(previous));
     return segments;
 }
 

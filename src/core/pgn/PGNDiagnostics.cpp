@@ -3,6 +3,8 @@
 #include "core/util/AtomicFile.h"
 #include "core/util/FileNameSanitizer.h"
 
+#include "core/model/GameDocument.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +12,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace corvane::PGNDocumentImporter {
 
@@ -20,7 +24,26 @@ struct ImportState {
     int64_t lastAbandoned = 0;
     bool batch = false;
     int64_t batchTotal = 0;
+    int64_t gameNumber = 0;
+    QStringList abandonedGames;
+    // Warnings of the batch in order of first sight, each with its games.
+    std::vector<std::pair<QString, QStringList>> pending;
 };
+
+// A list of games short enough for a toast.
+QString gameList(const QStringList& games) {
+    constexpr qsizetype shown = 5;
+    QString list = games.mid(0, shown).join(QStringLiteral(" ; "));
+    if (games.size() > shown)
+        list += QStringLiteral(" ; …");
+    return list;
+}
+
+QString aboutGames(const QString& message, const QStringList& games) {
+    if (games.size() == 1)
+        return message + QStringLiteral(" (") + games.first() + QLatin1Char(')');
+    return message + QStringLiteral(" — %1 parties : ").arg(games.size()) + gameList(games);
+}
 
 ImportState& state() {
     thread_local ImportState instance;
@@ -59,23 +82,76 @@ int64_t batchAbandonedTotal() {
 }
 
 void beginBatch() {
-    state().batch = true;
-    state().batchTotal = 0;
+    ImportState& s = state();
+    s.batch = true;
+    s.batchTotal = 0;
+    s.abandonedGames.clear();
+    s.pending.clear();
 }
 
 void endBatch() {
     ImportState& s = state();
     s.batch = false;
+    s.gameNumber = 0;
     // The total stays readable until the next batch begins.
     if (s.batchTotal >= 1)
         warn(QStringLiteral(
                  "%1 variante(s) abandonnée(s) à la lecture de ce fichier — un coup impossible dans "
-                 "sa position. Les PGN sont copiés dans le dossier de diagnostic.")
-                 .arg(s.batchTotal));
+                 "sa position. Les PGN sont copiés dans le dossier de diagnostic. Parties : %2")
+                 .arg(s.batchTotal)
+                 .arg(gameList(s.abandonedGames)));
+    const auto pending = std::move(s.pending);
+    s.pending.clear();
+    for (const auto& [message, games] : pending)
+        warn(aboutGames(message, games));
 }
 
 void warn(const QString& message) {
     warningHandler().notify(message, warningSymbol);
+}
+
+void warn(const QString& message, const QString& game) {
+    ImportState& s = state();
+    if (!s.batch) {
+        warn(aboutGames(message, {game}));
+        return;
+    }
+    for (auto& [text, games] : s.pending) {
+        if (text == message) {
+            games.append(game);
+            return;
+        }
+    }
+    s.pending.emplace_back(message, QStringList{game});
+}
+
+void setCurrentGameNumber(int64_t number) {
+    state().gameNumber = number;
+}
+
+namespace {
+
+QString nameOf(const QString& white, const QString& black) {
+    const QString players = (white.isEmpty() ? QStringLiteral("?") : white) + QStringLiteral(" – ") +
+                            (black.isEmpty() ? QStringLiteral("?") : black);
+    const int64_t number = state().gameNumber;
+    return number > 0 ? QStringLiteral("partie %1, ").arg(number) + players : players;
+}
+
+} // namespace
+
+QString gameName(const GameDocument& document) {
+    return nameOf(document.tags().white, document.tags().black);
+}
+
+QString gameName(const QString& pgn) {
+    return nameOf(tagValue(QStringLiteral("White"), pgn).value_or(QString()),
+                  tagValue(QStringLiteral("Black"), pgn).value_or(QString()));
+}
+
+void reportSkippedTags(const QStringList& tagLines, const GameDocument& document) {
+    for (const QString& line : tagLines)
+        warn(QStringLiteral("Balise illisible ignorée : « %1 »").arg(line), gameName(document));
 }
 
 std::optional<QString> tagValue(const QString& name, const QString& pgn) {
@@ -175,6 +251,7 @@ void reportAbandonedVariations(const QString& pgn) {
     const QString label = diagnosticLabel(pgn);
     if (s.batch) {
         s.batchTotal += count;
+        s.abandonedGames.append(gameName(pgn));
         writeDiagnosticCopy(pgn, label);
         return;
     }
@@ -182,7 +259,8 @@ void reportAbandonedVariations(const QString& pgn) {
     warn(QStringLiteral(
              "%1 variante(s) abandonnée(s) à la lecture — un coup impossible dans sa position. Le PGN "
              "est copié dans le dossier de diagnostic.")
-             .arg(count));
+             .arg(count),
+         gameName(pgn));
 }
 
 } // namespace corvane::PGNDocumentImporter

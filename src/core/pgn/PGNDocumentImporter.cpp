@@ -248,8 +248,10 @@ template <class OnSegment> void forEachSegment(FileText& file, OnSegment&& onSeg
         pending = segments.isEmpty() ? QString() : std::move(segments.last());
         watch.restart(pending);
     }
-    if (!pending.isEmpty())
-        onSegment(rank, pending, true);
+    // The rest may still hold several games: tagless games end at their result.
+    const QStringList segments = PGNContainer::split(pending);
+    for (qsizetype i = 0; i < segments.size(); ++i)
+        onSegment(rank++, segments[i], i + 1 == segments.size());
 }
 
 // Ties a parsed document to its source before it is handed over: its rank,
@@ -274,13 +276,16 @@ class GameReader {
         if (++total_ > maximum_)
             return;
         std::shared_ptr<GameDocument> document;
+        setCurrentGameNumber(total_);
         try {
             document = parse(text);
         } catch (const PGNDocumentImportError& error) {
+            setCurrentGameNumber(0);
             if (total_ == 1)
                 firstError_ = error;
             return;
         }
+        setCurrentGameNumber(0);
         if (prepare_)
             prepare_(*document, rank, segment, severalSegments);
         take_(IndexedGameDocument{rank, std::move(document)});

@@ -5,6 +5,7 @@
 #include "core/pgn/PGNDocumentImportError.h"
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <cstdint>
@@ -115,7 +116,19 @@ void pruneDiagnostics(const QString& folder);
 void checkDiagnosticsFolder();
 // Warns about, or in batch mode counts, the moves the last build abandoned.
 void reportAbandonedVariations(const QString& pgn);
+// Warns about each tag line a build passed over.
+void reportSkippedTags(const QStringList& tagLines, const GameDocument& document);
 // Passes a warning to the installed handler, if any.
 void warn(const QString& message);
+// A warning about one game, which it names. In batch mode identical warnings
+// wait for endBatch, which gives each once with the games it concerns.
+void warn(const QString& message, const QString& game);
+
+// The number, from 1, of the game being read in the current file or text; 0
+// when a single game is read. Per thread, as the counters.
+void setCurrentGameNumber(int64_t number);
+// "partie 3, A – B": the game's number when one is set, and its players.
+QString gameName(const GameDocument& document);
+QString gameName(const QString& pgn);
 
 } // namespace corvane::PGNDocumentImporter

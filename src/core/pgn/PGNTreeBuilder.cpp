@@ -60,8 +60,21 @@ class ReaderBase : public chess::PgnVisitor {
     chess::Position startPosition = chess::Position::standard();
     std::string rootComment;
 
-    void tag(std::string_view name, std::string_view value) override { tags.set(name, std::string(value)); }
+    std::string termination;
+    bool hasResultTag = false;
+    int tagCount = 0;
+    QStringList skippedTags;
+
+    void tag(std::string_view name, std::string_view value) override {
+        hasResultTag = hasResultTag || name == "Result";
+        ++tagCount;
+        tags.set(name, std::string(value));
+    }
     void start(const chess::Position& position, bool) override { startPosition = position; }
+    void result(std::string_view text) override { termination = text; }
+    void badTag(std::string_view lineText, int) override {
+        skippedTags.append(QString::fromUtf8(lineText.data(), qsizetype(lineText.size())).trimmed());
+    }
 };
 
 // Builds nodes as moves are read, in text order. Exact while the game stays
@@ -290,16 +303,21 @@ class TreeRecorder final : public ReaderBase {
     int glyphTarget_ = -1;
 };
 
-// Reads the game into the builder; the library's description when it refuses the text.
-std::optional<QString> read(std::string_view text, chess::PgnVisitor& builder) {
+// Reads the game into the builder; the library's reason when it refuses the text.
+std::optional<chess::PgnError> read(std::string_view text, chess::PgnVisitor& builder) {
     try {
-        const chess::PgnReadResult result = chess::readPgnGame(text, builder);
+        chess::PgnReadResult result = chess::readPgnGame(text, builder);
         if (result.error)
-            return QString::fromStdString(result.error->message);
+            return std::move(result.error);
     } catch (const StopReading&) {
         // The builder has all it can keep.
     }
     return std::nullopt;
+}
+
+void setError(BuiltGame& game, const chess::PgnError& error) {
+    game.error = QString::fromStdString(error.message);
+    game.errorKind = error.kind;
 }
 
 // Builds the kept nodes from a recorded tree: depth first with an explicit
@@ -357,8 +375,11 @@ BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit) {
     result.nodeLimit_ = nodeLimit;
 
     StreamingBuilder streaming(nodeLimit);
-    if ((result.error = read(text, streaming)))
+    if (const auto error = read(text, streaming)) {
+        setError(result, *error);
+        result.tagCount = streaming.tagCount;
         return result;
+    }
     std::string rootComment;
     if (!streaming.overflow) {
         streaming.applyComments();
@@ -369,8 +390,10 @@ BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit) {
     } else {
         streaming.document.reset();
         TreeRecorder recorder(nodeLimit);
-        if ((result.error = read(text, recorder)))
+        if (const auto error = read(text, recorder)) {
+            setError(result, *error);
             return result;
+        }
         result.document_ =
             std::make_shared<GameDocument>(recorder.startPosition, GameTags::fromRulesTags(recorder.tags));
         result.document_->setImporting(true);
@@ -385,6 +408,15 @@ BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit) {
     }
     if (!rootComment.empty())
         applyComment(*result.document_->root(), QString::fromStdString(rootComment));
+    // Without a Result tag, the game's termination marker tells it.
+    if (!streaming.hasResultTag && !streaming.termination.empty()) {
+        GameTags tags = result.document_->tags();
+        tags.result = GameResultInfo::fromRawValue(QString::fromStdString(streaming.termination))
+                          .value_or(GameResult::ongoing);
+        result.document_->setTags(tags);
+    }
+    result.skippedTags = std::move(streaming.skippedTags);
+    result.tagCount = streaming.tagCount;
     result.mainLineEnd_ = result.document_->root();
     while (!result.mainLineEnd_->children().empty())
         result.mainLineEnd_ = result.mainLineEnd_->children().front();

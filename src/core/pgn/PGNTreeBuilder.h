@@ -3,6 +3,7 @@
 // Builds a game document's move tree straight from the rules library's PGN
 // reader. Internal to the PGN reader.
 
+#include "chess/PgnReader.h"
 #include "chess/Position.h"
 #include "chess/TagRecord.h"
 #include "core/model/GameDocument.h"
@@ -10,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -25,6 +27,11 @@ class BuiltGame {
   public:
     // The library's description when it refused the text; no document then.
     std::optional<QString> error;
+    std::optional<chess::PgnErrorKind> errorKind;
+    // Tag lines passed over because they are not one tag, as written.
+    QStringList skippedTags;
+    // Tags read.
+    int tagCount = 0;
     // Moves that could not be played where they stand, each dropping the rest of its line.
     int64_t abandoned = 0;
 

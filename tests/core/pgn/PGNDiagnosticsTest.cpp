@@ -170,7 +170,7 @@ TEST_F(Diagnostics, WithoutBaseFolderNothingIsWrittenButTheWarningComes) {
     EXPECT_EQ(
         warnings.first(),
         QStringLiteral("2 variante(s) abandonnée(s) à la lecture — un coup impossible dans sa position. "
-                       "Le PGN est copié dans le dossier de diagnostic."));
+                       "Le PGN est copié dans le dossier de diagnostic. (A – ?)"));
     EXPECT_EQ(symbols.first(), "exclamationmark.triangle");
 }
 
@@ -198,7 +198,8 @@ TEST_F(Diagnostics, BatchMergesTheWarningsOfAFile) {
     EXPECT_EQ(
         warnings.first(),
         QStringLiteral("3 variante(s) abandonnée(s) à la lecture de ce fichier — un coup impossible dans sa "
-                       "position. Les PGN sont copiés dans le dossier de diagnostic."));
+                       "position. Les PGN sont copiés dans le dossier de diagnostic. Parties : Game1 – ? ; "
+                       "Game3 – ?"));
     EXPECT_EQ(importer::batchAbandonedTotal(), 3); // kept until the next batch begins
     importer::beginBatch();
     EXPECT_EQ(importer::batchAbandonedTotal(), 0);

@@ -138,6 +138,7 @@ TEST_F(PGNGameParser, RecoveryKeepsTheMainLineAndWarns) {
         const char* pgn;
         QStringList moves;
         QString warning;
+        QString game; // as the warning names it
     };
     const QString partial = QStringLiteral(
         "Partie chargée partiellement — un coup non géré par le parser a interrompu la lecture");
@@ -149,24 +150,30 @@ TEST_F(PGNGameParser, RecoveryKeepsTheMainLineAndWarns) {
                                        "s'ouvre sur la position initiale");
     const Case cases[] = {
         // A pass cannot be held in the tree: the main line stops before it.
-        {"[White \"A\"]\n\n1. e4 {x} e5 (1... c5) 2. Nf3 -- 3. Bc4 *\n", {"e4", "e5", "Nf3"}, partial},
+        {"[White \"A\"]\n\n1. e4 {x} e5 (1... c5) 2. Nf3 -- 3. Bc4 *\n",
+         {"e4", "e5", "Nf3"},
+         partial,
+         "A – ?"},
         {"[Event \"S\"]\n[Type \"Study\"]\n\n1. e4 e5 (1... c5 2. Nf3 B@f4) 2. Nf3 *\n",
          {"e4", "e5", "Nf3"},
-         study},
+         study,
+         "? – ?"},
         {"[White \"A\"]\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]\n[SetUp \"1\"]\n\n1. e4 e5 *\n",
          {"e4", "e5"},
-         fen},
-        // Castling with zeros is not taken by the recovery's token pattern.
+         fen,
+         "A – ?"},
+        // Castling with zeros is a move like any other.
         {"[White \"A\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0 Nf6 5. Z0 *\n",
-         {"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5"},
-         partial},
+         {"e4", "e5", "Nf3", "Nc6", "Bc4", "Bc5", "O-O", "Nf6"},
+         partial,
+         "A – ?"},
     };
     for (const Case& c : cases) {
         hooks.warnings.clear();
         const auto document = importer::parse(c.pgn);
         EXPECT_EQ(mainLine(*document), c.moves) << c.pgn;
         ASSERT_EQ(hooks.warnings.size(), 1) << c.pgn;
-        EXPECT_EQ(hooks.warnings[0], c.warning);
+        EXPECT_EQ(hooks.warnings[0], c.warning + " (" + c.game + ")");
         EXPECT_FALSE(document->isDirty());
     }
     EXPECT_EQ(hooks.diagnosticCopies().size(), 4);

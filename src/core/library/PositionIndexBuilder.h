@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/library/PositionOccurrence.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <vector>
+
+namespace corvane {
+
+class GameDocument;
+
+// One game tree as a flat position index: for every move, the key of the
+// position it was played from and where it was played.
+namespace PositionIndexBuilder {
+
+enum class KeyForm {
+    zobrist, // 16 lower-case hexadecimal digits
+    fen4,
+};
+
+inline constexpr qint64 defaultNodeLimit = 50000;
+
+struct Entry {
+    QString key; // of the position before the move
+    PositionOccurrence occurrence;
+
+    bool operator==(const Entry&) const = default;
+};
+
+struct Result {
+    std::vector<Entry> entries; // the main line in order, then its alternatives breadth first
+    bool truncated = false;     // the node limit stopped the walk
+    qint64 nodeCount = 0;
+};
+
+// Preview branches and everything below them are left out.
+Result build(const GameDocument& document, const QUuid& gameID, KeyForm form,
+             qint64 nodeLimit = defaultNodeLimit);
+
+} // namespace PositionIndexBuilder
+
+} // namespace corvane
