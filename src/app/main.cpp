@@ -1,3 +1,4 @@
+#include "app/shell/LaunchHooks.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/TerminationSignals.h"
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     corvane::mainThreadPoster().install([](std::function<void()> fn) {
         QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
     });
+    corvane::installLaunchHooks();
     // SIGTERM and SIGINT end the event loop, so the quit path runs as on a normal close.
     corvane::TerminationSignals signalsWatcher;
     QObject::connect(&signalsWatcher, &corvane::TerminationSignals::received, &app, &QApplication::quit);
