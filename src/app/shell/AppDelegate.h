@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QUrl>
 
 namespace corvane {
 
@@ -16,6 +18,9 @@ class AppDelegate : public QObject {
 
     void applicationDidFinishLaunching();
     void applicationWillTerminate();
+    // Files and links handed over by the desktop or a later launch; an empty
+    // list (a second launch with nothing to open) brings Corvane forward.
+    void openURLs(const QList<QUrl>& urls);
 
   private:
     AppState& appState_;
