@@ -22,7 +22,8 @@ void LichessOAuth::handleCallback(const QUrl& url, std::function<void(Result)> d
     if (!ours || url.host() != u"oauth" || !hasState)
         result.tokenOrError = QStringLiteral("Callback Lichess malformée.");
     else
-        result.tokenOrError = QStringLiteral("Réponse OAuth invalide (state mismatch). Relancez la connexion.");
+        result.tokenOrError =
+            QStringLiteral("Réponse OAuth invalide (state mismatch). Relancez la connexion.");
     // Asynchronous like the real exchange, so callers never depend on the order.
     QTimer::singleShot(0, [done = std::move(done), result] { done(result); });
 }

@@ -17,7 +17,9 @@ bool isAuthorisationScheme(const QString& scheme) {
     return scheme == u"com.dova.corvane" || scheme == u"corvane";
 }
 
-QString lowerExtension(const QUrl& url) { return QFileInfo(url.path()).suffix().toLower(); }
+QString lowerExtension(const QUrl& url) {
+    return QFileInfo(url.path()).suffix().toLower();
+}
 
 void bringMainWindowForward(AppNavigator& navigator) {
     navigator.dismissHub();
@@ -62,7 +64,8 @@ void OpenedURLRouter::route(const QList<QUrl>& urls, AppState& appState, AppNavi
     }
 }
 
-QList<QUrl> OpenedURLRouter::urlsFromArguments(const QStringList& arguments, const QString& workingDirectory) {
+QList<QUrl> OpenedURLRouter::urlsFromArguments(const QStringList& arguments,
+                                               const QString& workingDirectory) {
     QList<QUrl> urls;
     const QDir base(workingDirectory);
     for (const QString& argument : arguments) {

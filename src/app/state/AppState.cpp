@@ -2,6 +2,7 @@
 
 #include "app/state/FileCommands.h"
 #include "app/state/FilePanels.h"
+#include "app/state/LaterServices.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/gamelibrary/RecentFilesManager.h"
@@ -10,10 +11,12 @@
 #include "core/pgn/PGNExporter.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
+#include "core/storage/AppDataDirectory.h"
 #include "core/studies/RepertoireMatcher.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/ToastSink.h"
 
+#include <QDir>
 #include <QSet>
 #include <QTimer>
 
@@ -42,7 +45,19 @@ void cancelBatch(GameSession& session) {
 
 } // namespace
 
-AppState::AppState(QObject* parent) : QObject(parent) {
+AppState::AppState(QObject* parent)
+    : QObject(parent), studiesStore_(std::nullopt, true),
+      exercisesStore_(QDir(appDataDirectory()).filePath(QStringLiteral("Exercices")), false) {
+    for (StudiesStore* store : {&studiesStore_, &exercisesStore_}) {
+        store->ensureFolder();
+        store->reload();
+    }
+    gameLibrary_.load();
+    gameLibrary_.checkOrphanAnalyses();
+    gameLibrary_.backfillDates();
+    LaterServices::backfillAnalyzedGames().notify(gameLibrary_.games());
+    // The engine starts once the construction has returned and the loop runs.
+    QTimer::singleShot(0, this, [] { LaterServices::warmUpSharedEngine().notify(); });
     panels_.openPGN = [] { return presentOpenPGNPanel(); };
     panels_.save = [](const QString& title, const QString& name, const QString& extension) {
         return presentSavePanel(title, name, extension);
@@ -50,18 +65,6 @@ AppState::AppState(QObject* parent) : QObject(parent) {
 }
 
 AppState::~AppState() = default;
-
-GameLibrary& AppState::gameLibrary() {
-    if (!gameLibrary_) {
-        gameLibrary_ = std::make_unique<GameLibrary>();
-        gameLibrary_->load();
-    }
-    return *gameLibrary_;
-}
-
-void AppState::useGameLibrary(std::unique_ptr<GameLibrary> library) {
-    gameLibrary_ = std::move(library);
-}
 
 // ---- Sessions -------------------------------------------------------------------------
 
@@ -248,7 +251,7 @@ void AppState::importToLibrary(const std::vector<std::shared_ptr<GameDocument>>&
     built.reserve(qsizetype(documents.size()));
     for (const auto& doc : documents)
         built.push_back(GameLibrary::makeLibraryGame(*doc, now));
-    GameLibrary& library = gameLibrary();
+    GameLibrary& library = gameLibrary_;
     const QList<LibraryGame> added = library.addGames(built);
     QSet<QUuid> addedIDs;
     for (const LibraryGame& g : added)
@@ -302,7 +305,7 @@ void AppState::exportStudies(const std::vector<StudyEntry>& entries,
     for (const StudyEntry& entry : entries) {
         std::vector<std::shared_ptr<GameDocument>> documents;
         try {
-            documents = PGNDocumentImporter::importFile(entry.fileURL);
+            documents = PGNDocumentImporter::importFile(QUrl::fromLocalFile(entry.fileURL));
         } catch (const std::exception&) {
         }
         if (documents.empty()) {
@@ -384,15 +387,18 @@ QString AppState::studyExportFileName(const std::optional<QString>& proposedName
            (exercises ? QStringLiteral("_exercices") : QStringLiteral("_études"));
 }
 
+void AppState::setStudySnapshotsEntry(const std::optional<StudyEntry>& entry) {
+    const bool same = entry == studySnapshotsEntry_;
+    studySnapshotsEntry_ = entry;
+    if (!same)
+        emit studySnapshotsEntryChanged();
+}
+
+AppStateHolder::AppStateHolder() : appState_(std::make_unique<AppState>()) {}
+
 AppStateHolder& AppStateHolder::shared() {
     static AppStateHolder holder;
     return holder;
-}
-
-AppState& AppStateHolder::appState() {
-    if (!appState_)
-        appState_ = std::make_unique<AppState>();
-    return *appState_;
 }
 
 } // namespace corvane

@@ -21,8 +21,9 @@ QString filterFor(const QString& extension) {
 } // namespace
 
 std::optional<QString> presentOpenPGNPanel(QWidget* parent) {
-    QFileDialog dialog(parent ? parent : QApplication::activeWindow(), QStringLiteral("Ouvrir un fichier PGN"),
-                       QDir::homePath(), filterFor(QStringLiteral("pgn")));
+    QFileDialog dialog(parent ? parent : QApplication::activeWindow(),
+                       QStringLiteral("Ouvrir un fichier PGN"), QDir::homePath(),
+                       filterFor(QStringLiteral("pgn")));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -83,8 +83,8 @@ LibraryGame GameLibrary::makeLibraryGame(const GameDocument& document, const QDa
                        rating("BlackElo"), otherTag(tags, QStringLiteral("TimeControl")),
                        GameResultInfo::rawValue(tags.result), parsePGNDate(tags.date),
                        otherTag(tags, QStringLiteral("ECO")), otherTag(tags, QStringLiteral("Opening")),
-                       std::nullopt, std::nullopt, platformOf(url), url, PGNExporter::exportGame(document), now,
-                       std::nullopt);
+                       std::nullopt, std::nullopt, platformOf(url), url, PGNExporter::exportGame(document),
+                       now, std::nullopt);
 }
 
 } // namespace corvane

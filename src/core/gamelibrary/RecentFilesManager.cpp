@@ -202,8 +202,8 @@ std::vector<RecentFile> recentFiles(const GameLibrary* library) {
             }
             if (game->platform)
                 parts << capitalisedWords(*game->platform);
-            add(idDates[i], {id, game->white + QStringLiteral(" vs ") + game->black,
-                             parts.join(QStringLiteral(" · "))});
+            add(idDates[i],
+                {id, game->white + QStringLiteral(" vs ") + game->black, parts.join(QStringLiteral(" · "))});
         }
     }
 

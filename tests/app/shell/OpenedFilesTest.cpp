@@ -4,6 +4,7 @@
 #include "app/windows/AppNavigator.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/util/ToastSink.h"
+#include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -20,13 +21,15 @@ class OpenedFilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         settings = std::make_unique<test::ScopedSettings>();
-        state.useGameLibrary(std::make_unique<GameLibrary>(dir.filePath("Library")));
         navigator = std::make_unique<AppNavigator>(state);
         navigator->quitApplication = [] {};
         toastSink().install([this](const QString& m, ToastLevel, const QString&, double) { toasts << m; });
     }
     void TearDown() override {
         state.closeAllSessions();
+        // Written before the test's folder goes away.
+        state.gameLibrary().flush();
+        GameLibrary::waitForDeferredSaves();
         toastSink().reset();
         navigator.reset();
         QApplication::processEvents();
@@ -46,6 +49,8 @@ class OpenedFilesTest : public ::testing::Test {
 
     test::TempDir dir;
     std::unique_ptr<test::ScopedSettings> settings;
+    // Built after the data folder points into the test's folder.
+    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
     AppState state;
     std::unique_ptr<AppNavigator> navigator;
     QStringList toasts;
@@ -55,7 +60,7 @@ TEST_F(OpenedFilesTest, RoutingTable) {
     struct Case {
         const char* name;
         QList<QUrl> urls;
-        QString opened;  // White of the game opened, empty for none
+        QString opened; // White of the game opened, empty for none
         bool packError;
         bool authorisation;
     };
@@ -99,8 +104,9 @@ TEST_F(OpenedFilesTest, AFileClosesTheHubAndShowsTheMainWindow) {
 TEST_F(OpenedFilesTest, CommandLineArgumentsBecomeAbsoluteURLs) {
     const QList<QUrl> urls = OpenedURLRouter::urlsFromArguments(
         {"games/a.pgn", "/tmp/b.pgn", "corvane://oauth?state=1", "file:///tmp/c.pgn"}, "/home/u");
-    EXPECT_EQ(urls, (QList<QUrl>{QUrl::fromLocalFile("/home/u/games/a.pgn"), QUrl::fromLocalFile("/tmp/b.pgn"),
-                                 QUrl("corvane://oauth?state=1"), QUrl::fromLocalFile("/tmp/c.pgn")}));
+    EXPECT_EQ(urls,
+              (QList<QUrl>{QUrl::fromLocalFile("/home/u/games/a.pgn"), QUrl::fromLocalFile("/tmp/b.pgn"),
+                           QUrl("corvane://oauth?state=1"), QUrl::fromLocalFile("/tmp/c.pgn")}));
 }
 
 TEST_F(OpenedFilesTest, ASecondLaunchHandsItsFilesToTheRunningOne) {
@@ -128,7 +134,8 @@ TEST_F(OpenedFilesTest, MessagesFromOutsideAreBounded) {
     for (int i = 0; i < 100; ++i)
         many += "file:///tmp/" + QByteArray::number(i) + ".pgn\n";
     EXPECT_EQ(InstanceChannel::acceptedURLs(many).size(), InstanceChannel::maxURLs);
-    EXPECT_TRUE(InstanceChannel::acceptedURLs(header + QByteArray(InstanceChannel::maxMessageBytes, 'a')).isEmpty());
+    EXPECT_TRUE(
+        InstanceChannel::acceptedURLs(header + QByteArray(InstanceChannel::maxMessageBytes, 'a')).isEmpty());
 }
 
 TEST(DesktopEntry, PassesTheValidatorAndClaimsPGNAndTheSchemes) {
@@ -142,7 +149,8 @@ TEST(DesktopEntry, PassesTheValidatorAndClaimsPGNAndTheSchemes) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.contains("Exec=corvane %U"));
-    for (const char* type : {"application/x-chess-pgn", "x-scheme-handler/corvane", "x-scheme-handler/com.dova.corvane"})
+    for (const char* type :
+         {"application/x-chess-pgn", "x-scheme-handler/corvane", "x-scheme-handler/com.dova.corvane"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(type))) << type;
 }
 

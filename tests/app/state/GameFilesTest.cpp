@@ -4,6 +4,7 @@
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/util/ToastSink.h"
+#include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -20,8 +21,9 @@ struct Toast {
 };
 
 QString game(const QString& white, const QString& black, const QString& site, const QString& extra = {}) {
-    return QStringLiteral("[Event \"Test\"]\n[Site \"%3\"]\n[White \"%1\"]\n[Black \"%2\"]\n[Result \"*\"]\n%4\n"
-                          "1. e4 e5 2. Nf3 *\n")
+    return QStringLiteral(
+               "[Event \"Test\"]\n[Site \"%3\"]\n[White \"%1\"]\n[Black \"%2\"]\n[Result \"*\"]\n%4\n"
+               "1. e4 e5 2. Nf3 *\n")
         .arg(white, black, site, extra);
 }
 
@@ -29,7 +31,6 @@ class GameFilesTest : public ::testing::Test {
   protected:
     void SetUp() override {
         settings = std::make_unique<test::ScopedSettings>();
-        state.useGameLibrary(std::make_unique<GameLibrary>(dir.filePath("Library")));
         toastSink().install([this](const QString& m, ToastLevel l, const QString& i, double) {
             toasts.push_back({m, l, i});
         });
@@ -42,6 +43,9 @@ class GameFilesTest : public ::testing::Test {
     }
     void TearDown() override {
         state.closeAllSessions();
+        // Written before the test's folder goes away.
+        state.gameLibrary().flush();
+        GameLibrary::waitForDeferredSaves();
         toastSink().reset();
         QApplication::processEvents();
         settings.reset();
@@ -68,6 +72,8 @@ class GameFilesTest : public ::testing::Test {
 
     test::TempDir dir;
     std::unique_ptr<test::ScopedSettings> settings;
+    // Built after the data folder points into the test's folder.
+    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
     AppState state;
     std::vector<Toast> toasts;
     std::optional<QString> savePath;
@@ -79,9 +85,9 @@ class GameFilesTest : public ::testing::Test {
 TEST_F(GameFilesTest, OpeningAFileAddsEveryGameAndOpensTheFirst) {
     int clock = 0;
     RecentFilesManager::clock().install([&] { return QDateTime::fromSecsSinceEpoch(1000 + clock++); });
-    const QString path = write("three.pgn", game("G1", "X", "https://lichess.org/aaaa1111") +
-                                                "\n" + game("G2", "X", "https://lichess.org/bbbb2222") +
-                                                "\n" + game("G3", "X", "https://www.chess.com/game/live/3"));
+    const QString path = write("three.pgn", game("G1", "X", "https://lichess.org/aaaa1111") + "\n" +
+                                                game("G2", "X", "https://lichess.org/bbbb2222") + "\n" +
+                                                game("G3", "X", "https://www.chess.com/game/live/3"));
     state.openPGNFile(path);
     ASSERT_EQ(state.gameLibrary().games().size(), 3);
     ASSERT_EQ(toasts.size(), 1u);
@@ -105,9 +111,9 @@ TEST_F(GameFilesTest, OpeningAFileAddsEveryGameAndOpensTheFirst) {
 }
 
 TEST_F(GameFilesTest, BareSiteNamesNeverMakeGamesDuplicates) {
-    const QString path = write("hastings.pgn", game("A", "B", "Hastings ENG") + "\n" +
-                                                   game("C", "D", "Hastings ENG") + "\n" +
-                                                   game("E", "F", "?") + "\n" + game("G", "H", "?"));
+    const QString path =
+        write("hastings.pgn", game("A", "B", "Hastings ENG") + "\n" + game("C", "D", "Hastings ENG") + "\n" +
+                                  game("E", "F", "?") + "\n" + game("G", "H", "?"));
     state.openPGNFile(path);
     EXPECT_EQ(state.gameLibrary().games().size(), 4);
     for (const LibraryGame& g : state.gameLibrary().games())
@@ -147,8 +153,8 @@ TEST_F(GameFilesTest, RecordsFollowTheDocumentsTags) {
          "lichess"},
         {"link beats site", "[Link \"https://www.chess.com/game/live/42\"]", "Chess.com", std::nullopt,
          "https://www.chess.com/game/live/42", "chesscom"},
-        {"bad link hides the site", "[Link \"pas une adresse\"]", "https://lichess.org/abcd1234", std::nullopt,
-         std::nullopt, std::nullopt},
+        {"bad link hides the site", "[Link \"pas une adresse\"]", "https://lichess.org/abcd1234",
+         std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,10 +204,17 @@ TEST_F(GameFilesTest, ExportingGamesJoinsThemInOneFile) {
 
 TEST_F(GameFilesTest, ExportingStudiesNamesTheFileAndListsUnreadableOnes) {
     const QString one = write("one.pgn", game("A", "B", "?"));
-    std::vector<StudyEntry> entries{{QUuid::createUuid(), "Sicilienne", QUrl::fromLocalFile(one)},
-                                    {QUuid::createUuid(), "Disparue", QUrl::fromLocalFile(dir.filePath("gone.pgn"))}};
+    const auto entry = [](const QString& title, const QString& path) {
+        StudyEntry e;
+        e.id = QUuid::createUuid();
+        e.title = title;
+        e.fileURL = path;
+        return e;
+    };
+    std::vector<StudyEntry> entries{entry("Sicilienne", one), entry("Disparue", dir.filePath("gone.pgn"))};
     savePath = dir.filePath("studies.pgn");
-    state.exportStudies(entries, std::nullopt, QString("Mon dossier"), {{entries[0].id, "Ouvertures/Noirs"}}, false);
+    state.exportStudies(entries, std::nullopt, QString("Mon dossier"), {{entries[0].id, "Ouvertures/Noirs"}},
+                        false);
     EXPECT_EQ(suggested, "2_études.pgn");
     EXPECT_EQ(panelTitle, "Exporter les études au format PGN");
     ASSERT_EQ(toasts.size(), 1u);
@@ -214,11 +227,11 @@ TEST_F(GameFilesTest, ExportingStudiesNamesTheFileAndListsUnreadableOnes) {
     state.exportStudies({entries[1]}, std::nullopt, std::nullopt, {}, true);
     EXPECT_EQ(state.ui().errorMessage(), "Impossible de charger l'exercice");
 
-    EXPECT_EQ(AppState::studyExportFileName(std::nullopt, {{QUuid(), "Défense: Caro/Kann", {}}}, false),
+    EXPECT_EQ(AppState::studyExportFileName(std::nullopt, {entry("Défense: Caro/Kann", {})}, false),
               "Défense- Caro-Kann");
-    EXPECT_EQ(AppState::studyExportFileName(QString(" / "), {{QUuid(), " ", {}}}, true), "-");
-    EXPECT_EQ(AppState::studyExportFileName(QString("  "), {{QUuid(), " ", {}}}, true), "Exercice");
-    EXPECT_EQ(AppState::studyExportFileName(std::nullopt, {{}, {}, {}}, false), "3_études");
+    EXPECT_EQ(AppState::studyExportFileName(QString(" / "), {entry(" ", {})}, true), "-");
+    EXPECT_EQ(AppState::studyExportFileName(QString("  "), {entry(" ", {})}, true), "Exercice");
+    EXPECT_EQ(AppState::studyExportFileName(std::nullopt, std::vector<StudyEntry>(3), false), "3_études");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
 #include "core/studies/RepertoireMatcher.h"
+#include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
 #include "chess/Fen.h"
@@ -15,7 +16,9 @@
 namespace corvane {
 namespace {
 
-std::shared_ptr<GameDocument> parse(const QString& pgn) { return PGNDocumentImporter::parse(pgn); }
+std::shared_ptr<GameDocument> parse(const QString& pgn) {
+    return PGNDocumentImporter::parse(pgn);
+}
 
 QString game(const QString& white, const QString& black, const QString& extraTags = {},
              const QString& moves = QStringLiteral("1. e4 e5 2. Nf3 *")) {
@@ -26,12 +29,14 @@ class SessionOperationsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         settings = std::make_unique<test::ScopedSettings>();
-        state.useGameLibrary(std::make_unique<GameLibrary>(dir.filePath("Library")));
         BatchAnalysisQueue::shared().clear();
         OnlineAccountsStore::shared().setMyUsernames({});
     }
     void TearDown() override {
         state.closeAllSessions();
+        // Written before the test's folder goes away.
+        state.gameLibrary().flush();
+        GameLibrary::waitForDeferredSaves();
         BatchAnalysisQueue::shared().clear();
         OnlineAccountsStore::shared().setMyUsernames({});
         QApplication::processEvents();
@@ -39,6 +44,8 @@ class SessionOperationsTest : public ::testing::Test {
     }
     test::TempDir dir;
     std::unique_ptr<test::ScopedSettings> settings;
+    // Built after the data folder points into the test's folder.
+    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
     AppState state;
 };
 
@@ -55,8 +62,8 @@ TEST_F(SessionOperationsTest, BoardOpensFromTheUsersSide) {
         {"study tagged Black, any case", game("?", "?", "[Type \"Study\"]\n[StudyColor \"BLACK\"]"), true},
         {"study tagged White", game("?", "?", "[Type \"Study\"]\n[StudyColor \"white\"]"), false},
         // Black branches twice below the root, White never: a Black study.
-        {"study by its branchings", game("?", "?", "[Type \"Study\"]", "1. e4 e5 (1... c5) 2. Nf3 Nc6 (2... d6) *"),
-         true},
+        {"study by its branchings",
+         game("?", "?", "[Type \"Study\"]", "1. e4 e5 (1... c5) 2. Nf3 Nc6 (2... d6) *"), true},
         {"game tagged Black is no study", game("X", "Y", "[StudyColor \"black\"]"), false},
     };
     for (const Case& c : cases) {

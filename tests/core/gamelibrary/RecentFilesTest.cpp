@@ -49,7 +49,8 @@ TEST_F(RecentFilesTest, FilesAreKeptOnceNewestFirstAndHiddenWhenGone) {
     files = RecentFilesManager::recentFiles(nullptr);
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].displayName, "b");
-    EXPECT_EQ(Settings::shared().value("recentPGNBookmarks").toList().size(), 2) << "a gone file stays stored";
+    EXPECT_EQ(Settings::shared().value("recentPGNBookmarks").toList().size(), 2)
+        << "a gone file stays stored";
 
     RecentFilesManager::clearAll();
     EXPECT_TRUE(RecentFilesManager::recentFiles(nullptr).empty());
