@@ -88,7 +88,9 @@ QString nagLabel(NAG nag) {
     return {};
 }
 
-QString name(const char* id) { return QStringLiteral("corvane.menu.") + QLatin1String(id); }
+QString name(const char* id) {
+    return QStringLiteral("corvane.menu.") + QLatin1String(id);
+}
 
 } // namespace
 
@@ -133,7 +135,9 @@ QAction* GameMenus::action(const QString& objectName) const {
     return bar_ ? bar_->findChild<QAction*>(objectName) : nullptr;
 }
 
-GameSession* GameMenus::session() const { return appState_.sessionsStore().focusedSession(); }
+GameSession* GameMenus::session() const {
+    return appState_.sessionsStore().focusedSession();
+}
 
 void GameMenus::followFocusedSession() {
     GameSession* focused = session();
@@ -144,11 +148,11 @@ void GameMenus::followFocusedSession() {
         followed_ = focused;
         if (focused) {
             GameDocument* document = &focused->document();
-            sessionConnections_ << connect(document, &GameDocument::currentNodeChanged, this, &GameMenus::refresh)
-                                << connect(document, &GameDocument::treeVersionChanged, this, &GameMenus::refresh)
-                                << connect(focused, &GameSession::showInspectorChanged, this, &GameMenus::refresh)
-                                << connect(focused, &GameSession::explorerCollapsedChanged, this,
-                                           &GameMenus::refresh);
+            sessionConnections_
+                << connect(document, &GameDocument::currentNodeChanged, this, &GameMenus::refresh)
+                << connect(document, &GameDocument::treeVersionChanged, this, &GameMenus::refresh)
+                << connect(focused, &GameSession::showInspectorChanged, this, &GameMenus::refresh)
+                << connect(focused, &GameSession::explorerCollapsedChanged, this, &GameMenus::refresh);
         }
     }
     refresh();
@@ -284,9 +288,11 @@ void GameMenus::buildGame(QMenu* game) {
 double GameMenus::steppedTextScale(double current, int step) {
     std::size_t nearest = 0;
     for (std::size_t i = 1; i < textScaleOptions.size(); ++i)
-        if (std::abs(textScaleOptions[i].scale - current) < std::abs(textScaleOptions[nearest].scale - current))
+        if (std::abs(textScaleOptions[i].scale - current) <
+            std::abs(textScaleOptions[nearest].scale - current))
             nearest = i;
-    const int target = std::clamp(static_cast<int>(nearest) + step, 0, static_cast<int>(textScaleOptions.size()) - 1);
+    const int target =
+        std::clamp(static_cast<int>(nearest) + step, 0, static_cast<int>(textScaleOptions.size()) - 1);
     return textScaleOptions[static_cast<std::size_t>(target)].scale;
 }
 
@@ -298,8 +304,9 @@ void GameMenus::buildPresentation(QMenu* presentation) {
             Settings::shared().setValue(QLatin1String(textScaleKey), steppedTextScale(current, by));
         };
     };
-    addItem(presentation, QStringLiteral("Augmenter la taille du texte"), name("textBigger"), step(1),
-            {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Equal)});
+    addItem(
+        presentation, QStringLiteral("Augmenter la taille du texte"), name("textBigger"), step(1),
+        {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Equal)});
     addItem(presentation, QStringLiteral("Réduire la taille du texte"), name("textSmaller"), step(-1),
             {QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Minus)});
     presentation->addSeparator();
@@ -344,11 +351,11 @@ void GameMenus::buildAnalysis(QMenu* analysis) {
     addItem(analysis, QStringLiteral("Faute suivante"), name("nextMistake"), jump(true));
     addItem(analysis, QStringLiteral("Faute précédente"), name("previousMistake"), jump(false));
     analysis->addSeparator();
-    QAction* playsLine = addItem(analysis, QStringLiteral("→ construit la ligne suivie"), name("arrowPlaysLine"),
-                                 [] {
-                                     const bool on = Settings::shared().boolean(QLatin1String(arrowPlaysLineKey), false);
-                                     Settings::shared().setValue(QLatin1String(arrowPlaysLineKey), !on);
-                                 });
+    QAction* playsLine =
+        addItem(analysis, QStringLiteral("→ construit la ligne suivie"), name("arrowPlaysLine"), [] {
+            const bool on = Settings::shared().boolean(QLatin1String(arrowPlaysLineKey), false);
+            Settings::shared().setValue(QLatin1String(arrowPlaysLineKey), !on);
+        });
     playsLine->setCheckable(true);
     analysis->addSeparator();
     addItem(analysis, QStringLiteral("File d'analyse…"), name("analysisQueue"), nullptr,
@@ -441,19 +448,22 @@ void GameMenus::buildHelp(QMenu* help) {
 
 QUrl GameMenus::contactURL() {
     const bool english = QLocale().language() == QLocale::English;
-    QUrl url(QString::fromLatin1(supportSite) + (english ? QStringLiteral("/en/contact") : QStringLiteral("/contact")));
+    QUrl url(QString::fromLatin1(supportSite) +
+             (english ? QStringLiteral("/en/contact") : QStringLiteral("/contact")));
     const QStringList kernel = QSysInfo::kernelVersion().split(QLatin1Char('.'));
     QUrlQuery query;
     query.addQueryItem(QStringLiteral("type"), QStringLiteral("bug"));
     query.addQueryItem(QStringLiteral("version"), QApplication::applicationVersion());
-    query.addQueryItem(QStringLiteral("systeme"), QStringLiteral("Linux ") + kernel.mid(0, 2).join(QLatin1Char('.')));
+    query.addQueryItem(QStringLiteral("systeme"),
+                       QStringLiteral("Linux ") + kernel.mid(0, 2).join(QLatin1Char('.')));
     url.setQuery(query);
     return url;
 }
 
 void GameMenus::refreshMistakeShortcuts() {
-    const std::pair<const char*, ShortcutAction> items[] = {{"nextMistake", ShortcutAction::jumpNextMistake},
-                                                           {"previousMistake", ShortcutAction::jumpPrevMistake}};
+    const std::pair<const char*, ShortcutAction> items[] = {
+        {"nextMistake", ShortcutAction::jumpNextMistake},
+        {"previousMistake", ShortcutAction::jumpPrevMistake}};
     for (const auto& [id, shortcutAction] : items) {
         QAction* item = action(name(id));
         if (!item)
@@ -484,12 +494,14 @@ void GameMenus::refresh() {
     const UndoManager* undo = s ? &s->document().undoManager() : nullptr;
     if (QAction* item = action(name("undo"))) {
         const QString actionName = undo ? undo->undoActionName() : QString();
-        item->setText(actionName.isEmpty() ? QStringLiteral("Annuler") : QStringLiteral("Annuler ") + actionName);
+        item->setText(actionName.isEmpty() ? QStringLiteral("Annuler")
+                                           : QStringLiteral("Annuler ") + actionName);
         item->setEnabled(undo && undo->canUndo());
     }
     if (QAction* item = action(name("redo"))) {
         const QString actionName = undo ? undo->redoActionName() : QString();
-        item->setText(actionName.isEmpty() ? QStringLiteral("Rétablir") : QStringLiteral("Rétablir ") + actionName);
+        item->setText(actionName.isEmpty() ? QStringLiteral("Rétablir")
+                                           : QStringLiteral("Rétablir ") + actionName);
         item->setEnabled(undo && undo->canRedo());
     }
 
@@ -525,8 +537,8 @@ void GameMenus::refresh() {
     if (QAction* item = action(name("toggleExplorer")))
         item->setText(!s || !s->explorerCollapsed() ? QStringLiteral("Masquer l'explorateur")
                                                     : QStringLiteral("Afficher l'explorateur"));
-    const QString theme = Settings::shared().string(QLatin1String(BoardThemeInfo::settingsKey),
-                                                    QStringLiteral("brown"));
+    const QString theme =
+        Settings::shared().string(QLatin1String(BoardThemeInfo::settingsKey), QStringLiteral("brown"));
     for (BoardTheme each : BoardThemeInfo::allCases)
         if (QAction* item = action(name("theme.") + BoardThemeInfo::rawValue(each)))
             item->setChecked(BoardThemeInfo::rawValue(each) == theme);

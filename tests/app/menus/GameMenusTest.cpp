@@ -62,7 +62,8 @@ struct Bar {
     }
     QStringList titles(const char* menu) const {
         QStringList list;
-        for (QAction* a : window.findChild<QMenu*>(QStringLiteral("corvane.menu.") + QLatin1String(menu))->actions())
+        for (QAction* a :
+             window.findChild<QMenu*>(QStringLiteral("corvane.menu.") + QLatin1String(menu))->actions())
             list << (a->isSeparator() ? QStringLiteral("—") : a->text());
         return list;
     }
@@ -73,12 +74,26 @@ TEST(GameMenus, PartieFollowsTheCurrentMove) {
     EXPECT_FALSE(bar.item("copyFEN")->isEnabled());
     GameSession& session = bar.open();
     GameDocument& doc = session.document();
-    EXPECT_EQ(bar.titles("game"),
-              (QStringList{"S'entraîner sur cette étude", "—", "Retourner l'échiquier", "—", "Supprimer le coup",
-                           "Supprimer la variante", "—", "Promouvoir en ligne principale", "Promouvoir la variante",
-                           "—", "Modifier le commentaire…", "Annotation", "—", "Conserver la variante",
-                           "Abandonner l'aperçu", "—", "Copier le PGN", "Copier la FEN de la position", "—",
-                           "Instantanés de l'étude…"}));
+    EXPECT_EQ(bar.titles("game"), (QStringList{"S'entraîner sur cette étude",
+                                               "—",
+                                               "Retourner l'échiquier",
+                                               "—",
+                                               "Supprimer le coup",
+                                               "Supprimer la variante",
+                                               "—",
+                                               "Promouvoir en ligne principale",
+                                               "Promouvoir la variante",
+                                               "—",
+                                               "Modifier le commentaire…",
+                                               "Annotation",
+                                               "—",
+                                               "Conserver la variante",
+                                               "Abandonner l'aperçu",
+                                               "—",
+                                               "Copier le PGN",
+                                               "Copier la FEN de la position",
+                                               "—",
+                                               "Instantanés de l'étude…"}));
     for (const char* id : {"deleteMove", "editComment", "annotationMenu", "deleteVariation", "keepPreview"})
         EXPECT_FALSE(bar.item(id)->isEnabled()) << id;
     EXPECT_TRUE(bar.item("copyFEN")->isEnabled());
@@ -221,9 +236,9 @@ TEST(GameMenus, MistakeJumpsAndAnalysis) {
 
 TEST(GameMenus, WindowAndHelp) {
     Bar bar;
-    EXPECT_EQ(bar.titles("help"),
-              (QStringList{"Exporter un diagnostic…", "Contacter le support…", "—", "Visite guidée…",
-                           "Raccourcis clavier…", "—", "À propos de Corvane", "Rechercher des mises à jour…"}));
+    EXPECT_EQ(bar.titles("help"), (QStringList{"Exporter un diagnostic…", "Contacter le support…", "—",
+                                               "Visite guidée…", "Raccourcis clavier…", "—",
+                                               "À propos de Corvane", "Rechercher des mises à jour…"}));
     EXPECT_TRUE(bar.item("shortcuts")->shortcuts().contains(QKeySequence("Ctrl+?")));
     bar.item("shortcuts")->trigger();
     EXPECT_TRUE(bar.state.ui().showKeyboardShortcuts());
