@@ -1,5 +1,6 @@
 #include "app/menus/MenuBar.h"
 
+#include "app/menus/FileMenu.h"
 #include "app/menus/GameMenus.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
@@ -44,33 +45,9 @@ void MenuBar::install(QMainWindow* window, AppState& appState, AppNavigator& nav
     QMenuBar* bar = window->menuBar();
     bar->clear();
     AppNavigator* nav = &navigator;
-    auto openZone = [nav](BrowserZone zone) {
-        return [nav, zone] {
-            nav->setMode(MainWindowMode::browser(zone));
-            AppWindow* main = nav->ensureMainWindow();
-            main->setWindowOpacity(1.0);
-            main->bringToFront();
-        };
-    };
-
     QMenu* file = bar->addMenu(QStringLiteral("&Fichier"));
     file->setObjectName(QStringLiteral("corvane.menu.file"));
-    addItem(
-        file, QStringLiteral("Ouvrir un fichier PGN…"), QStringLiteral("corvane.menu.openPGN"),
-        [nav] { nav->openPGNFileWithPanel(); }, QKeySequence(QStringLiteral("Ctrl+O")));
-    addItem(file, QStringLiteral("Ouvrir depuis une URL…"), QStringLiteral("corvane.menu.openURL"),
-            [nav] { nav->promptOpenGameURL(); });
-    file->addSeparator();
-    addItem(file, QStringLiteral("Parcourir les parties…"), QStringLiteral("corvane.menu.browseGames"),
-            openZone(BrowserZone::allGames));
-    addItem(file, QStringLiteral("Statistiques (dashboard + pièges)…"),
-            QStringLiteral("corvane.menu.insights"), openZone(BrowserZone::insights));
-    addItem(file, QStringLiteral("Exercices…"), QStringLiteral("corvane.menu.exercises"),
-            openZone(BrowserZone::exercises));
-    file->addSeparator();
-    addItem(
-        file, QStringLiteral("Quitter"), QStringLiteral("corvane.menu.quit"), [] { QApplication::quit(); },
-        QKeySequence(QStringLiteral("Ctrl+Q")));
+    new FileMenu(file, window, appState, navigator);
 
     QMenu* edit = bar->addMenu(QStringLiteral("É&dition"));
     edit->setObjectName(QStringLiteral("corvane.menu.edit"));

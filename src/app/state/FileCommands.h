@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 namespace corvane::FileCommands {
@@ -13,6 +14,20 @@ inline QString fileNameComponent(const QString& text) {
             c = u'-';
     }
     return out.trimmed();
+}
+
+// A player's name in a file name: cleaned, with its spaces as "_".
+inline QString playerStem(const QString& name) {
+    return fileNameComponent(name).replace(u' ', u'_');
+}
+
+inline QString playersStem(const QString& white, const QString& black) {
+    return playerStem(white) + QStringLiteral("_vs_") + playerStem(black);
+}
+
+// The UTC calendar date of a file name, "2026-05-05".
+inline QString fileDate(const QDateTime& now) {
+    return now.toUTC().date().toString(Qt::ISODate);
 }
 
 } // namespace corvane::FileCommands

@@ -1,0 +1,344 @@
+#include "app/menus/FileMenu.h"
+
+#include "app/state/AppState.h"
+#include "app/state/FileCommands.h"
+#include "app/windows/AppNavigator.h"
+#include "core/gamelibrary/GameLibrary.h"
+#include "core/gamelibrary/RecentFilesManager.h"
+#include "core/model/GameDocument.h"
+#include "core/pgn/PGNDocumentImporter.h"
+#include "core/pgn/PGNExporter.h"
+#include "core/pgn/PGNWriteBack.h"
+#include "core/shortcuts/ShortcutEntry.h"
+#include "core/util/AtomicFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+
+namespace corvane {
+
+namespace {
+
+const QString missingGameMessage =
+    QStringLiteral("Cette partie n'est plus dans son fichier — un autre logiciel l'a remanié entre-temps. Rien "
+                   "n'a été enregistré : utilisez « Enregistrer sous… » pour la mettre à l'abri.");
+
+QString name(const char* id) { return QStringLiteral("corvane.menu.") + QLatin1String(id); }
+
+// An item; with no effect its target is not built yet and it stays disabled.
+QAction* addItem(QMenu* menu, const QString& text, const char* id, std::function<void()> effect,
+                 const char* shortcutRow = nullptr) {
+    QAction* item = menu->addAction(text);
+    item->setObjectName(name(id));
+    if (shortcutRow) {
+        const ShortcutEntry* entry = ShortcutEntry::menuEntry(QString::fromLatin1(shortcutRow));
+        if (entry) {
+            item->setShortcut(QKeySequence(QKeyCombination(entry->modifiers, entry->qtKey())));
+            // Each window has its own bar: the shortcut belongs to that window only.
+            item->setShortcutContext(Qt::WindowShortcut);
+        }
+    }
+    if (effect)
+        QObject::connect(item, &QAction::triggered, menu, std::move(effect));
+    else
+        item->setEnabled(false);
+    return item;
+}
+
+// Menu texts are plain: "&" is shown, never taken as a mnemonic.
+QString plainMenuText(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
+
+void reportError(AppState& appState, const QString& message) { appState.ui().presentError(message); }
+
+bool writeText(AppState& appState, const QString& path, const QString& text) {
+    QString error;
+    if (writeFileAtomically(path, text.toUtf8(), std::nullopt, &error))
+        return true;
+    reportError(appState, error);
+    return false;
+}
+
+std::optional<QString> askSavePath(AppState& appState, const QString& title, const QString& suggested,
+                                   const QString& extension) {
+    return appState.panels().save ? appState.panels().save(title, suggested, extension) : std::nullopt;
+}
+
+} // namespace
+
+// ---- Commands -------------------------------------------------------------------------
+
+Hook<QDateTime()>& FileCommands::clock() {
+    static Hook<QDateTime()> hook;
+    return hook;
+}
+
+QString FileCommands::saveAsName(const GameDocument& document) {
+    return playersStem(document.tags().white, document.tags().black) + QStringLiteral(".pgn");
+}
+
+QString FileCommands::analyzedName(const GameDocument& document) {
+    return playersStem(document.tags().white, document.tags().black) + QStringLiteral("_analyzed.pgn");
+}
+
+QString FileCommands::pdfName(const GameDocument& document, const QDateTime& now) {
+    return playersStem(document.tags().white, document.tags().black) + u'_' + fileDate(now) +
+           QStringLiteral(".pdf");
+}
+
+QString FileCommands::positionImageName(const QDateTime& now) {
+    return QStringLiteral("position-") + fileDate(now) + QStringLiteral(".png");
+}
+
+QString FileCommands::studyName(const GameDocument& document) {
+    const QString event = fileNameComponent(document.tags().event);
+    return (event.isEmpty() ? QStringLiteral("Étude") : event) + QStringLiteral(".pgn");
+}
+
+bool FileCommands::writeGame(AppState& appState, GameDocument& document, const QUrl& url, bool saveAs) {
+    PGNSaveOutcome outcome;
+    try {
+        outcome = saveGameToPGNFile(document, url);
+    } catch (const PGNFileError& error) {
+        reportError(appState, error.message());
+        return false;
+    } catch (const PGNDocumentImportError& error) {
+        reportError(appState, error.errorDescription());
+        return false;
+    }
+    if (outcome == PGNSaveOutcome::gameMissingFromContainer) {
+        reportError(appState, missingGameMessage);
+        return false;
+    }
+    if (saveAs) {
+        document.setFileURL(url);
+        // The game now owns the whole new file.
+        document.setContainerOrigin(std::nullopt);
+    }
+    document.markClean();
+    return true;
+}
+
+void FileCommands::saveFocusedGame(AppState& appState) {
+    GameSession* session = appState.sessionsStore().focusedSession();
+    if (!session)
+        return;
+    GameDocument& document = session->document();
+    if (!document.fileURL()) {
+        saveFocusedGameAs(appState);
+        return;
+    }
+    writeGame(appState, document, *document.fileURL(), false);
+}
+
+void FileCommands::saveFocusedGameAs(AppState& appState) {
+    GameSession* session = appState.sessionsStore().focusedSession();
+    if (!session)
+        return;
+    GameDocument& document = session->document();
+    const auto path =
+        askSavePath(appState, QStringLiteral("Enregistrer le PGN"), saveAsName(document), QStringLiteral("pgn"));
+    if (!path)
+        return;
+    writeGame(appState, document, QUrl::fromLocalFile(*path), true);
+}
+
+void FileCommands::exportAnalyzedPGN(AppState& appState) {
+    GameSession* session = appState.sessionsStore().focusedSession();
+    if (!session || session->analysisVM().annotations().isEmpty())
+        return;
+    const QPointer<GameSession> guard(session);
+    const auto path = askSavePath(appState, QStringLiteral("Exporter le PGN analysé"),
+                                  analyzedName(session->document()), QStringLiteral("pgn"));
+    if (!path || !guard)
+        return;
+    // Read again after the panel: the analysis may have gone on meanwhile.
+    const PGNExporter::Annotations annotations = session->analysisVM().annotations();
+    writeText(appState, *path, PGNExporter::exportGame(session->document(), &annotations));
+}
+
+void FileCommands::exportStudyPGN(AppState& appState) {
+    GameSession* session = appState.sessionsStore().focusedSession();
+    if (!session || !session->document().isStudy())
+        return;
+    const QPointer<GameSession> guard(session);
+    const auto path = askSavePath(appState, QStringLiteral("Exporter l'étude"), studyName(session->document()),
+                                  QStringLiteral("pgn"));
+    if (!path || !guard)
+        return;
+    writeText(appState, *path, PGNExporter::exportGame(session->document()));
+}
+
+// ---- The menu -------------------------------------------------------------------------
+
+FileMenu::FileMenu(QMenu* menu, QMainWindow* window, AppState& appState, AppNavigator& navigator)
+    : QObject(menu), menu_(menu), appState_(appState), navigator_(navigator) {
+    AppState* state = &appState;
+    AppNavigator* nav = &navigator;
+    auto browse = [nav](BrowserZone zone) {
+        return [nav, zone] {
+            nav->setMode(MainWindowMode::browser(zone));
+            AppWindow* main = nav->ensureMainWindow();
+            main->setWindowOpacity(1.0);
+            main->bringToFront();
+        };
+    };
+
+    addItem(
+        menu, QStringLiteral("Nouvelle partie"), "newGame",
+        [state] { state->openDocument(GameDocument::newCasualGame()); }, "newGame");
+    // The study prompt's sheet is not there yet.
+    addItem(menu, QStringLiteral("Nouvelle étude…"), "newStudy", nullptr, "newStudy");
+    menu->addSeparator();
+    addItem(
+        menu, QStringLiteral("Ouvrir un fichier PGN…"), "openPGN",
+        [state] {
+            if (const auto path = state->panels().openPGN ? state->panels().openPGN() : std::nullopt)
+                state->openPGNFile(*path);
+        },
+        "openPGN");
+    // The link sheet is not there yet.
+    addItem(menu, QStringLiteral("Ouvrir depuis une URL…"), "openURL", nullptr, "openURL");
+    recent_ = menu->addMenu(QStringLiteral("Ouvrir le récent"));
+    recent_->setObjectName(name("recent"));
+    connect(recent_, &QMenu::aboutToShow, this, &FileMenu::rebuildRecent);
+    connect(&navigator, &AppNavigator::recentProjectsVersionChanged, this, &FileMenu::rebuildRecent);
+    addItem(menu, QStringLiteral("Parcourir les parties…"), "browseGames", browse(BrowserZone::allGames),
+            "browseGames");
+    addItem(menu, QStringLiteral("Statistiques (dashboard + pièges)…"), "insights", browse(BrowserZone::insights),
+            "browseInsights");
+    addItem(menu, QStringLiteral("Exercices…"), "exercises", browse(BrowserZone::exercises));
+    menu->addSeparator();
+    QMenu* import = menu->addMenu(QStringLiteral("Importer"));
+    import->setObjectName(name("import"));
+    addItem(import, QStringLiteral("PGN dans Mes parties…"), "importPGN", [state] { state->importPGNFileToLibrary(); });
+    addItem(import, QStringLiteral("Étude depuis Lichess…"), "importLichessStudy", nullptr);
+    addItem(import, QStringLiteral("Études depuis un fichier PGN…"), "importStudies", nullptr);
+    import->addSeparator();
+    addItem(import, QStringLiteral("Installer un paquet…"), "installPack", nullptr);
+    addItem(menu, QStringLiteral("Créer un paquet…"), "composePack", nullptr);
+
+    menu->addSeparator();
+    addItem(
+        menu, QStringLiteral("Enregistrer"), "save", [state] { FileCommands::saveFocusedGame(*state); }, "save");
+    addItem(
+        menu, QStringLiteral("Enregistrer sous…"), "saveAs", [state] { FileCommands::saveFocusedGameAs(*state); },
+        "saveAs");
+    addItem(menu, QStringLiteral("Enregistrer dans Mes parties"), "saveToLibrary", nullptr, "saveToLibrary");
+    addItem(menu, QStringLiteral("Enregistrer comme étude…"), "saveAsStudy", nullptr);
+    addItem(menu, QStringLiteral("Créer un exercice de cette position"), "createExercise", nullptr);
+    addItem(menu, QStringLiteral("Rafraîchir les horloges (chess.com)"), "refreshClocks", nullptr);
+    menu->addSeparator();
+    QMenu* exportMenu = menu->addMenu(QStringLiteral("Exporter"));
+    exportMenu->setObjectName(name("export"));
+    addItem(
+        exportMenu, QStringLiteral("PGN avec l'analyse…"), "exportAnalyzed",
+        [state] { FileCommands::exportAnalyzedPGN(*state); }, "exportAnalyzed");
+    addItem(exportMenu, QStringLiteral("PDF de la partie…"), "exportPDF", nullptr, "exportPDF");
+    exportMenu->addSeparator();
+    addItem(exportMenu, QStringLiteral("Copier la position en image"), "copyPositionImage", nullptr);
+    addItem(exportMenu, QStringLiteral("Enregistrer la position en image…"), "savePositionImage", nullptr);
+    exportMenu->addSeparator();
+    addItem(
+        exportMenu, QStringLiteral("Étude au format PGN…"), "exportStudy",
+        [state] { FileCommands::exportStudyPGN(*state); });
+    menu->addSeparator();
+    addItem(
+        menu, QStringLiteral("Fermer la partie"), "closeGame",
+        [state] {
+            if (GameSession* session = state->sessionsStore().focusedSession())
+                state->requestCloseSession(session->id());
+        },
+        "closeGame");
+    menu->addSeparator();
+    addItem(
+        menu, QStringLiteral("Quitter"), "quit", [] { QApplication::quit(); });
+    action("quit")->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+    action("quit")->setShortcutContext(Qt::WindowShortcut);
+    (void)window;
+
+    SessionsStore& sessions = appState.sessionsStore();
+    connect(&sessions, &SessionsStore::focusedSessionIDChanged, this, &FileMenu::followFocusedSession);
+    connect(&sessions, &SessionsStore::sessionsChanged, this, &FileMenu::followFocusedSession);
+    followFocusedSession();
+    rebuildRecent();
+}
+
+QAction* FileMenu::action(const QString& objectName) const {
+    return menu_ ? menu_->findChild<QAction*>(objectName.startsWith(u"corvane.") ? objectName
+                                                                                 : QStringLiteral("corvane.menu.") +
+                                                                                       objectName)
+                 : nullptr;
+}
+
+GameSession* FileMenu::session() const { return appState_.sessionsStore().focusedSession(); }
+
+void FileMenu::followFocusedSession() {
+    GameSession* focused = session();
+    if (focused != followed_.data()) {
+        for (const auto& connection : sessionConnections_)
+            disconnect(connection);
+        sessionConnections_.clear();
+        followed_ = focused;
+        if (focused) {
+            sessionConnections_
+                << connect(&focused->analysisVM(), &AnalysisViewModel::annotationsChanged, this, &FileMenu::refresh)
+                << connect(&focused->document(), &GameDocument::tagsChanged, this, &FileMenu::refresh);
+        }
+    }
+    refresh();
+}
+
+void FileMenu::refresh() {
+    GameSession* focused = session();
+    const bool any = focused != nullptr;
+    for (const char* id : {"save", "saveAs", "closeGame"})
+        action(QLatin1String(id))->setEnabled(any);
+    action("exportAnalyzed")->setEnabled(any && !focused->analysisVM().annotations().isEmpty());
+    action("exportStudy")->setEnabled(any && focused->document().isStudy());
+}
+
+void FileMenu::rebuildRecent() {
+    if (!recent_)
+        return;
+    recent_->clear();
+    const auto files = RecentFilesManager::recentFiles(&appState_.gameLibrary());
+    if (files.empty()) {
+        QAction* none = recent_->addAction(QStringLiteral("Aucun élément récent"));
+        none->setEnabled(false);
+        return;
+    }
+    AppState* state = &appState_;
+    for (const auto& file : files) {
+        QAction* item = recent_->addAction(plainMenuText(file.displayName));
+        item->setToolTip(file.displaySubtitle);
+        if (const auto* path = std::get_if<QString>(&file.source)) {
+            connect(item, &QAction::triggered, this, [state, path = *path] { state->openPGNFile(path); });
+        } else if (const auto* id = std::get_if<QUuid>(&file.source)) {
+            connect(item, &QAction::triggered, this, [state, id = *id] {
+                // A game that left the library opens nothing.
+                const auto game = state->gameLibrary().game(id);
+                if (!game)
+                    return;
+                try {
+                    state->openDocument(PGNDocumentImporter::parse(game->pgn));
+                    RecentFilesManager::recordLibraryGame(id);
+                } catch (const std::exception&) {
+                }
+            });
+        } else {
+            // Reopening an online game needs the link resolver, not there yet.
+            item->setEnabled(false);
+        }
+    }
+    recent_->addSeparator();
+    QAction* clear = recent_->addAction(QStringLiteral("Effacer le menu"));
+    clear->setObjectName(name("clearRecent"));
+    connect(clear, &QAction::triggered, this, [nav = &navigator_] {
+        RecentFilesManager::clearAll();
+        nav->setRecentProjectsVersion(nav->recentProjectsVersion() + 1);
+    });
+}
+
+} // namespace corvane

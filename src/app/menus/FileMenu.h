@@ -1,0 +1,70 @@
+#pragma once
+
+#include "concurrency/Hook.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+class QAction;
+class QMenu;
+class QMainWindow;
+
+namespace corvane {
+
+class AppNavigator;
+class AppState;
+class GameDocument;
+class GameSession;
+
+// The "Fichier" menu of one window's bar: new games, opening, the recent
+// items, imports, saving, the "Exporter" submenu and closing. Enabled states
+// follow the focused session and its analysis at once, since a disabled item
+// also disables its shortcut. Owned by the menu.
+class FileMenu : public QObject {
+    Q_OBJECT
+  public:
+    FileMenu(QMenu* menu, QMainWindow* window, AppState& appState, AppNavigator& navigator);
+
+    QAction* action(const QString& objectName) const;
+    void refresh();
+    // Refills "Ouvrir le récent" from the recent lists.
+    void rebuildRecent();
+
+  private:
+    void followFocusedSession();
+    GameSession* session() const;
+
+    QPointer<QMenu> menu_;
+    QMenu* recent_ = nullptr;
+    AppState& appState_;
+    AppNavigator& navigator_;
+    QPointer<GameSession> followed_;
+    QList<QMetaObject::Connection> sessionConnections_;
+};
+
+// What the File menu's items do, on the focused session of the state.
+namespace FileCommands {
+
+// "Enregistrer": into the game's file, or as "Enregistrer sous…" without one.
+void saveFocusedGame(AppState& appState);
+void saveFocusedGameAs(AppState& appState);
+// Saves the document and reports a failure through the state's alert; true when written.
+bool writeGame(AppState& appState, GameDocument& document, const QUrl& url, bool saveAs);
+void exportAnalyzedPGN(AppState& appState);
+void exportStudyPGN(AppState& appState);
+// The suggested names of the save and export panels.
+QString saveAsName(const GameDocument& document);
+QString analyzedName(const GameDocument& document);
+QString pdfName(const GameDocument& document, const QDateTime& now);
+QString positionImageName(const QDateTime& now);
+QString studyName(const GameDocument& document);
+// The clock of the dates in suggested names; tests set it.
+Hook<QDateTime()>& clock();
+
+} // namespace FileCommands
+
+} // namespace corvane

@@ -1,0 +1,224 @@
+#include "app/menus/FileMenu.h"
+#include "app/menus/MenuBar.h"
+#include "app/state/AppState.h"
+#include "app/windows/AppNavigator.h"
+#include "core/gamelibrary/RecentFilesManager.h"
+#include "core/pgn/PGNDocumentImporter.h"
+#include "core/pgn/PGNExporter.h"
+#include "support/ScopedDataFolder.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+QStringList titles(const QList<QAction*>& actions) {
+    QStringList list;
+    for (QAction* a : actions)
+        list << (a->isSeparator() ? QStringLiteral("—") : a->text().remove('&'));
+    return list;
+}
+
+class FileMenuTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        navigator.quitApplication = [] {};
+        state.panels().save = [this](const QString& title, const QString& name, const QString&) {
+            panelTitle = title;
+            suggested = name;
+            return savePath;
+        };
+        MenuBar::install(&window, state, navigator);
+    }
+    void TearDown() override {
+        state.closeAllSessions();
+        state.gameLibrary().flush();
+        GameLibrary::waitForDeferredSaves();
+        QApplication::processEvents();
+    }
+    QAction* item(const char* id) {
+        return window.findChild<QAction*>(QStringLiteral("corvane.menu.") + QLatin1String(id));
+    }
+    QMenu* menu(const char* id) { return window.findChild<QMenu*>(QStringLiteral("corvane.menu.") + id); }
+    QString write(const QString& name, const QString& text) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        return path;
+    }
+    QString read(const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(file.readAll());
+    }
+    GameSession* open(const QString& pgn) { return state.openDocument(PGNDocumentImporter::parse(pgn)); }
+
+    test::ScopedSettings settings;
+    test::TempDir dir;
+    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
+    AppState state;
+    AppNavigator navigator{state};
+    QMainWindow window;
+    std::optional<QString> savePath;
+    QString panelTitle;
+    QString suggested;
+};
+
+TEST_F(FileMenuTest, TheBarOfEveryWindowHasTheFileMenuInOrderWithItsKeys) {
+    navigator.showHub();
+    for (QMainWindow* w : {static_cast<QMainWindow*>(navigator.panel()),
+                           static_cast<QMainWindow*>(navigator.ensureMainWindow())}) {
+        ASSERT_TRUE(w);
+        // The application's delegate gives each new window its bar.
+        MenuBar::install(w, state, navigator);
+        EXPECT_EQ(titles(w->menuBar()->actions()), (QStringList{"Fichier", "Édition", "Partie", "Présentation",
+                                                               "Analyse", "Affichage", "Fenêtre", "Aide"}));
+        EXPECT_EQ(titles(w->findChild<QMenu*>("corvane.menu.file")->actions()),
+                  (QStringList{"Nouvelle partie", "Nouvelle étude…", "—", "Ouvrir un fichier PGN…",
+                               "Ouvrir depuis une URL…", "Ouvrir le récent", "Parcourir les parties…",
+                               "Statistiques (dashboard + pièges)…", "Exercices…", "—", "Importer",
+                               "Créer un paquet…", "—", "Enregistrer", "Enregistrer sous…",
+                               "Enregistrer dans Mes parties", "Enregistrer comme étude…",
+                               "Créer un exercice de cette position", "Rafraîchir les horloges (chess.com)", "—",
+                               "Exporter", "—", "Fermer la partie", "—", "Quitter"}));
+        EXPECT_EQ(titles(w->findChild<QMenu*>("corvane.menu.export")->actions()),
+                  (QStringList{"PGN avec l'analyse…", "PDF de la partie…", "—", "Copier la position en image",
+                               "Enregistrer la position en image…", "—", "Étude au format PGN…"}));
+    }
+    const std::pair<const char*, const char*> keys[] = {
+        {"newGame", "Ctrl+N"},        {"newStudy", "Ctrl+Shift+N"},    {"openPGN", "Ctrl+O"},
+        {"openURL", "Ctrl+Alt+O"},    {"browseGames", "Ctrl+Shift+I"}, {"insights", "Ctrl+Shift+D"},
+        {"save", "Ctrl+S"},           {"saveAs", "Ctrl+Shift+S"},      {"saveToLibrary", "Ctrl+Meta+S"},
+        {"exportAnalyzed", "Ctrl+Shift+E"}, {"exportPDF", "Ctrl+Meta+E"}, {"closeGame", "Ctrl+W"},
+        {"quit", "Ctrl+Q"}};
+    for (const auto& [id, key] : keys)
+        EXPECT_EQ(item(id)->shortcut(), QKeySequence(QString::fromLatin1(key))) << id;
+}
+
+TEST_F(FileMenuTest, TheSaveGroupFollowsTheFocusedSessionAtOnce) {
+    for (const char* id : {"save", "saveAs", "closeGame", "exportAnalyzed", "exportStudy"})
+        EXPECT_FALSE(item(id)->isEnabled()) << id;
+    for (const char* id : {"newGame", "openPGN", "browseGames", "importPGN"})
+        EXPECT_TRUE(item(id)->isEnabled()) << id;
+
+    GameSession* game = open("[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 *\n");
+    for (const char* id : {"save", "saveAs", "closeGame"})
+        EXPECT_TRUE(item(id)->isEnabled()) << id;
+    EXPECT_FALSE(item("exportAnalyzed")->isEnabled()) << "no analysis yet";
+    EXPECT_FALSE(item("exportStudy")->isEnabled()) << "not a study";
+
+    AnalysisViewModel::Annotations annotations;
+    annotations.insert(game->document().mainLine().front()->id(), MoveAnnotation{});
+    game->analysisVM().setAnnotations(annotations);
+    EXPECT_TRUE(item("exportAnalyzed")->isEnabled()) << "the first annotation enables it";
+
+    GameSession* study = open("[Event \"Ouvertures: 1.e4\"]\n[Type \"Study\"]\n\n1. e4 *\n");
+    EXPECT_TRUE(item("exportStudy")->isEnabled());
+    EXPECT_FALSE(item("exportAnalyzed")->isEnabled());
+    savePath = dir.filePath("study.pgn");
+    item("exportStudy")->trigger();
+    EXPECT_EQ(suggested, "Ouvertures- 1.e4.pgn");
+    EXPECT_TRUE(read(*savePath).contains("[Event \"Ouvertures: 1.e4\"]"));
+    state.closeSession(study->id());
+    EXPECT_TRUE(item("exportAnalyzed")->isEnabled());
+    state.closeAllSessions();
+    EXPECT_FALSE(item("save")->isEnabled());
+}
+
+TEST_F(FileMenuTest, SuggestedNames) {
+    const auto game = PGNDocumentImporter::parse("[White \"de Groot, A/B\"]\n[Black \"Lee:2\"]\n\n1. e4 *\n");
+    EXPECT_EQ(FileCommands::saveAsName(*game), "de_Groot,_A-B_vs_Lee-2.pgn");
+    const auto anna = PGNDocumentImporter::parse("[White \"Anna K\"]\n[Black \"Lee\"]\n\n1. e4 *\n");
+    const QDateTime day(QDate(2026, 5, 5), QTime(23, 30), QTimeZone::utc());
+    EXPECT_EQ(FileCommands::analyzedName(*anna), "Anna_K_vs_Lee_analyzed.pgn");
+    EXPECT_EQ(FileCommands::pdfName(*anna, day), "Anna_K_vs_Lee_2026-05-05.pdf");
+    EXPECT_EQ(FileCommands::positionImageName(day), "position-2026-05-05.png");
+    const auto untitled = PGNDocumentImporter::parse("[Event \"\"]\n[Type \"Study\"]\n\n1. e4 *\n");
+    GameTags tags = untitled->tags();
+    tags.event = "";
+    untitled->setTags(tags);
+    EXPECT_EQ(FileCommands::studyName(*untitled), "Étude.pgn");
+}
+
+TEST_F(FileMenuTest, SavingWritesBackOnlyTheGameOfItsFile) {
+    const QString g1 = "[Event \"Un\"]\n[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 *\n";
+    const QString g2 = "[Event \"Deux\"]\n[White \"C\"]\n[Black \"D\"]\n\n1. d4 d5 *\n";
+    const QString g3 = "[Event \"Trois\"]\n[White \"E\"]\n[Black \"F\"]\n\n1. c4 c5 *\n";
+    const QString path = write("three.pgn", g1 + "\n" + g2 + "\n" + g3);
+    state.openPGNFile(path);
+    auto documents = PGNDocumentImporter::importFile(QUrl::fromLocalFile(path));
+    GameSession* second = state.openDocument(documents[1]);
+    GameDocument& doc = second->document();
+    doc.addMoves({"Nf3"}, doc.mainLine().back());
+    ASSERT_TRUE(doc.isDirty());
+    item("save")->trigger();
+    EXPECT_FALSE(doc.isDirty());
+    const QString after = read(path);
+    EXPECT_TRUE(after.startsWith(g1 + "\n"));
+    EXPECT_TRUE(after.endsWith("\n" + g3));
+    EXPECT_TRUE(after.contains("2. Nf3"));
+
+    // Another program rewrites the game: nothing is written, the game stays dirty.
+    const QString edited = write("three.pgn", g1 + "\n" + g3);
+    doc.addMoves({"Nc6"}, doc.mainLine().back());
+    item("save")->trigger();
+    EXPECT_EQ(state.ui().errorMessage(),
+              "Cette partie n'est plus dans son fichier — un autre logiciel l'a remanié entre-temps. Rien n'a été "
+              "enregistré : utilisez « Enregistrer sous… » pour la mettre à l'abri.");
+    EXPECT_EQ(read(path), g1 + "\n" + g3);
+    EXPECT_TRUE(doc.isDirty());
+
+    // Saved under a new name, the game owns the new file; the old one is left alone.
+    savePath = dir.filePath("Three.pgn");
+    item("saveAs")->trigger();
+    EXPECT_EQ(panelTitle, "Enregistrer le PGN");
+    EXPECT_EQ(suggested, "C_vs_D.pgn");
+    EXPECT_FALSE(doc.isDirty());
+    EXPECT_EQ(read(path), g1 + "\n" + g3) << "Three.pgn and three.pgn are two files";
+    EXPECT_EQ(read(*savePath), PGNExporter::exportGame(doc));
+
+    // A failed write keeps the document dirty.
+    doc.addMoves({"e3"}, doc.mainLine().back());
+    ASSERT_TRUE(doc.isDirty());
+    savePath = dir.filePath("no-such-folder/x.pgn");
+    item("saveAs")->trigger();
+    EXPECT_TRUE(doc.isDirty());
+    EXPECT_TRUE(state.ui().showError());
+}
+
+TEST_F(FileMenuTest, RecentItemsAreTheirNamesAndClearToOneInactiveLine) {
+    const auto recentTitles = [this] {
+        QMenu* recent = menu("recent");
+        emit recent->aboutToShow();
+        return titles(recent->actions());
+    };
+    EXPECT_EQ(recentTitles(), QStringList{"Aucun élément récent"});
+    EXPECT_FALSE(menu("recent")->actions().front()->isEnabled());
+
+    const QString path = write("Tom & Jerry.pgn", "[White \"A\"]\n[Black \"B\"]\n\n1. e4 *\n");
+    state.openPGNFile(path);
+    QStringList shown = recentTitles();
+    // The library game was recorded after its file.
+    ASSERT_EQ(shown.size(), 4) << shown.join(", ").toStdString();
+    EXPECT_EQ(shown[0], "A vs B");
+    EXPECT_EQ(menu("recent")->actions()[1]->text(), "Tom && Jerry") << "shown as plain text";
+    EXPECT_EQ(shown.last(), "Effacer le menu");
+
+    state.closeAllSessions();
+    menu("recent")->actions()[1]->trigger();
+    ASSERT_TRUE(state.sessionsStore().focusedSession());
+    item("clearRecent")->trigger();
+    EXPECT_EQ(recentTitles(), QStringList{"Aucun élément récent"});
+}
+
+} // namespace
+} // namespace corvane
