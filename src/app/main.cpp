@@ -3,6 +3,7 @@
 #include "app/shell/TerminationSignals.h"
 
 #include "concurrency/MainThread.h"
+#include "core/gameanalysis/ThermalGovernor.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
         QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
     });
     corvane::installLaunchHooks();
+    corvane::ThermalGovernor::shared();
     // SIGTERM and SIGINT end the event loop, so the quit path runs as on a normal close.
     corvane::TerminationSignals signalsWatcher;
     QObject::connect(&signalsWatcher, &corvane::TerminationSignals::received, &app, &QApplication::quit);
