@@ -35,7 +35,6 @@ class ThermalClock {
 // turns serious or critical, and until it has stayed cool for 45 s. Lives on
 // the UI thread; it polls the state and acts on each change it sees.
 class ThermalGovernor : public QObject {
-    Q_OBJECT
   public:
     using Source = std::function<ThermalState()>;
     // Receives true on entering quiet mode, false on leaving it.
