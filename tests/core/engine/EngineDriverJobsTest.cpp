@@ -6,6 +6,8 @@
 #include "core/evaluation/EvaluationCacheKey.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
 
+#include <algorithm>
+
 namespace corvane::test {
 namespace {
 
@@ -123,8 +125,12 @@ TEST_F(EngineDriverJobsTest, EveryRunSendsItsOptionsBeforeGo) {
     auto& driver = makeDriver();
     auto stream = driver.submit(job(EngineJobPriority::ghost, std::nullopt, 25));
     readAll(stream);
+    // Prefetches may follow the run at once, so look at the run's own "go".
     const auto texts = log_->texts();
-    const std::vector<std::string> tail(texts.end() - 4, texts.end());
+    const auto go = std::find(texts.begin(), texts.end(), std::string("go depth 18"));
+    ASSERT_NE(go, texts.end());
+    ASSERT_GE(go - texts.begin(), 3);
+    const std::vector<std::string> tail(go - 3, go + 1);
     EXPECT_EQ(tail, (std::vector<std::string>{
                         "setoption name MultiPV value 20",
                         "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
