@@ -67,7 +67,8 @@ std::optional<TablebaseResult> TablebasePrefetcher::result(const QString& fen, s
             std::mutex sleepMutex;
             std::condition_variable_any sleep;
             std::unique_lock sleepLock(sleepMutex);
-            if (!sleep.wait_for(sleepLock, token, waitBudget_, [] { return false; }) && !token.stop_requested())
+            if (!sleep.wait_for(sleepLock, token, waitBudget_, [] { return false; }) &&
+                !token.stop_requested())
                 expireBudget();
         });
     }

@@ -92,12 +92,14 @@ class TimerClock final : public ThermalClock {
 ThermalState readThermalState(const QString& root) {
     const QDir dir(root);
     ThermalState worst = ThermalState::nominal;
-    for (const auto& name : dir.entryList({QStringLiteral("thermal_zone*")}, QDir::Dirs | QDir::NoDotAndDotDot))
+    for (const auto& name :
+         dir.entryList({QStringLiteral("thermal_zone*")}, QDir::Dirs | QDir::NoDotAndDotDot))
         worst = std::max(worst, zoneState(QDir(dir.filePath(name))));
     return worst;
 }
 
-ThermalGovernor::ThermalGovernor(Source source, Switch apply, std::unique_ptr<ThermalClock> clock, QObject* parent)
+ThermalGovernor::ThermalGovernor(Source source, Switch apply, std::unique_ptr<ThermalClock> clock,
+                                 QObject* parent)
     : QObject(parent), source_(std::move(source)), apply_(std::move(apply)),
       clock_(clock ? std::move(clock) : std::make_unique<TimerClock>()) {
     connect(&poller_, &QTimer::timeout, this, &ThermalGovernor::poll);

@@ -141,7 +141,8 @@ TEST(ThermalState, ReadFromTheKernelZones) {
             };
             write("temp", QByteArray::number(c.zones[z].milli));
             for (std::size_t t = 0; t < c.zones[z].trips.size(); ++t) {
-                write(QStringLiteral("trip_point_%1_temp").arg(t), QByteArray::number(c.zones[z].trips[t].first));
+                write(QStringLiteral("trip_point_%1_temp").arg(t),
+                      QByteArray::number(c.zones[z].trips[t].first));
                 write(QStringLiteral("trip_point_%1_type").arg(t), c.zones[z].trips[t].second.toLatin1());
             }
         }
