@@ -69,8 +69,9 @@ class TimingCache final : public EvaluationCaching {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QStringLiteral(CORVANE_SHARED_DATA_DIR "/pgn/python-chess/kasparov-deep-blue-1997.pgn");
+    const QString path =
+        argc > 1 ? QString::fromLocal8Bit(argv[1])
+                 : QStringLiteral(CORVANE_SHARED_DATA_DIR "/pgn/python-chess/kasparov-deep-blue-1997.pgn");
     const QString text = PGNDocumentImporter::readFileText(path);
     if (text.isEmpty()) {
         std::fprintf(stderr, "missing %s\n", qPrintable(path));

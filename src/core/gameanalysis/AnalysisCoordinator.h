@@ -5,6 +5,7 @@
 #include "core/analysis/BatchMoveResult.h"
 #include "core/analysis/FastEvalResult.h"
 #include "core/engine/EngineDriver.h"
+#include "core/gameanalysis/AnalysisCoordinating.h"
 #include "core/gameanalysis/TablebasePrefetcher.h"
 #include "core/openings/ECOEntry.h"
 #include "core/openings/TablebaseRecords.h"
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 
@@ -23,31 +25,21 @@ namespace corvane {
 class ECODatabase;
 class PolyglotBook;
 
-// What a whole-game run reports, each call on the main thread, one at a time;
-// the run waits for each before it goes on. Any may be empty.
-struct GameAnalysisCallbacks {
-    std::function<void(const chess::MoveIndex&, const BatchMoveResult&)> onMoveResult;
-    // Fraction of the main line done, after each analysed move.
-    std::function<void(double)> onProgress;
-    // White's win percentage of the starting position, once, before the first move.
-    std::function<void(double)> onInitialWinPercent;
-    // The verdict for the position after that move, before its result.
-    std::function<void(const chess::MoveIndex&, const TablebaseResult&)> onTablebaseResult;
-    // A move whose position the game lacks: the last win percentage again,
-    // so the history keeps one point per move.
-    std::function<void(double)> onSkippedMove;
-    // Once, when the run ends without an error (also after an early stop).
-    std::function<void(const std::optional<ECOEntry>&)> onOpening;
-};
-
 // Analyses every main-line move of a game under the driver's batch lock, one
 // BatchMoveResult per move. A stop (the host's or a failing engine) is an
 // ordinary return with fewer results than moves; a cancellation throws
 // CancelledError at the next move.
 //
-// analyzeGame blocks its caller, which must not be the main thread while a
-// main-thread poster is installed, since the callbacks wait for it.
-class AnalysisCoordinator {
+// The same object runs the live analysis and background enrichment of a game
+// (the driver's job queue) and the deepening of one move (the batch lock).
+//
+// The blocking operations (analyzeGame with a stop token, deepenMove with a
+// result) must not run on the main thread while a main-thread poster is
+// installed, since the callbacks wait for it. The port's operations return
+// at once and run their work on threads of their own, which hold the
+// coordinator until they end: make it with std::make_shared.
+class AnalysisCoordinator final : public AnalysisCoordinating,
+                                  public std::enable_shared_from_this<AnalysisCoordinator> {
   public:
     // What the application passes.
     static constexpr int applicationBatchDepth = 15;
@@ -55,13 +47,16 @@ class AnalysisCoordinator {
     static constexpr int batchMultiPV = 3;
     // Positions with this many pieces or fewer, kings included, go to the tablebase.
     static constexpr int tablebasePieceLimit = 7;
+    static constexpr int enrichmentDepth = 22;
+    static constexpr int enrichmentMultiPV = 3;
+    static constexpr int defaultDeepenDepth = 20;
 
     // An empty probe means no tablebase. Uses the application's opening book and table.
     AnalysisCoordinator(EngineDriver& driver, int batchDepth, TablebaseLookup tablebaseProbe);
     // With a given book and table, either possibly absent.
     AnalysisCoordinator(EngineDriver& driver, int batchDepth, TablebaseLookup tablebaseProbe,
                         std::shared_ptr<const PolyglotBook> openingBook, const ECODatabase* ecoDatabase);
-    virtual ~AnalysisCoordinator();
+    ~AnalysisCoordinator() override;
     AnalysisCoordinator(const AnalysisCoordinator&) = delete;
     AnalysisCoordinator& operator=(const AnalysisCoordinator&) = delete;
 
@@ -75,7 +70,25 @@ class AnalysisCoordinator {
 
     // Makes the running analyzeGame throw CancelledError when its next move
     // begins. A later analyzeGame forgets it.
-    void cancelBatch() { batchCancelRequested_ = true; }
+    void cancelBatch() override;
+
+    // Analyses the move at `index` again, searching the positions before and
+    // after it afresh; none when the game has no position there. Throws the
+    // driver's and the classifier's errors.
+    std::optional<BatchMoveResult> deepenMove(const chess::MoveIndex& index, const chess::GameRecord& game,
+                                              std::optional<int> depth, double previousLoss);
+
+    // The port.
+    void ensureEngineStarted(std::function<void()> done) override;
+    void startLiveAnalysis(const chess::Position& position, int multiPV, std::optional<int> maxDepth,
+                           std::optional<QStringList> searchMoves, LiveUpdate onUpdate,
+                           std::function<void(bool received)> onFinish) override;
+    void stopEnrichment(std::function<void()> done) override;
+    void analyzeGame(const chess::GameRecord& game, bool forceRefresh, GameAnalysisCallbacks callbacks,
+                     GameDone done) override;
+    void startBackgroundEnrichment(std::vector<EnrichmentItem> items, EnrichmentResult onResult) override;
+    void deepenMove(const chess::MoveIndex& index, const chess::GameRecord& game, std::optional<int> depth,
+                    double previousLoss, DeepenDone done) override;
 
     // The SAN of the main-line moves up to and including `index`; the whole
     // main line when `index` is not on it.
@@ -86,15 +99,17 @@ class AnalysisCoordinator {
 
     // The tablebase lookup of the application's coordinators. Launch installs
     // one; without it there is no tablebase.
-    static Hook<std::optional<TablebaseResult>(const QString& fen, std::stop_token)>& applicationTablebaseLookup();
+    static Hook<std::optional<TablebaseResult>(const QString& fen, std::stop_token)>&
+    applicationTablebaseLookup();
     // The process-wide coordinator, over the batch driver at the application's depth.
     static AnalysisCoordinator& shared();
-    // A new coordinator over the interactive driver, as each open game gets.
-    static std::unique_ptr<AnalysisCoordinator> makeForGame();
 
   private:
-    void runBatch(const chess::GameRecord& game, bool forceRefresh, const std::function<bool()>& shouldContinue,
-                  const BatchLockToken& token, const GameAnalysisCallbacks& callbacks, std::stop_token stop);
+    void runBatch(const chess::GameRecord& game, bool forceRefresh,
+                  const std::function<bool()>& shouldContinue, const BatchLockToken& token,
+                  const GameAnalysisCallbacks& callbacks, std::stop_token stop);
+    std::optional<BatchMoveResult> runDeepen(const chess::MoveIndex& index, const chess::GameRecord& game,
+                                             int depth, const BatchLockToken& token, double previousLoss);
 
     EngineDriver& driver_;
     const int batchDepth_;
@@ -102,6 +117,12 @@ class AnalysisCoordinator {
     const ECODatabase* ecoDatabase_ = nullptr;
     const TablebaseLookup tablebaseProbe_;
     std::atomic<bool> batchCancelRequested_ = false;
+
+    // Stopping one ends its thread's work; the threads own what they use.
+    std::mutex tasksMutex_;
+    std::stop_source enrichmentTask_;
+    std::stop_source backgroundEnrichmentTask_;
+    std::stop_source batchRun_;
 };
 
 } // namespace corvane

@@ -85,9 +85,9 @@ class AnalysisCoordinatorTest : public DriverFixture {
 
 const std::vector<std::string> foolsMate{"f3", "e5", "g4", "Qh4#"};
 // Loyd's ten-move stalemate.
-const std::vector<std::string> stalemateGame{"e3",  "a5",  "Qh5",  "Ra6", "Qxa5", "h5",  "h4",
-                                             "Rah6", "Qxc7", "f6",  "Qxd7+", "Kf7", "Qxb7", "Qd3",
-                                             "Qxb8", "Qh7",  "Qxc8", "Kg6", "Qe6"};
+const std::vector<std::string> stalemateGame{"e3",   "a5",   "Qh5",  "Ra6",   "Qxa5", "h5",   "h4",
+                                             "Rah6", "Qxc7", "f6",   "Qxd7+", "Kf7",  "Qxb7", "Qd3",
+                                             "Qxb8", "Qh7",  "Qxc8", "Kg6",   "Qe6"};
 
 TEST_F(AnalysisCoordinatorTest, FoolsMateReportsInOrderAndJudgesTheMate) {
     // Without book nor opening table: the shipped table names this very line.
@@ -95,8 +95,8 @@ TEST_F(AnalysisCoordinatorTest, FoolsMateReportsInOrderAndJudgesTheMate) {
     Recorder recorder;
     coordinator.analyzeGame(gameOf(foolsMate), false, {}, recorder.callbacks());
 
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"initial", "move", "progress", "move", "progress", "move",
-                                                        "progress", "move", "progress", "opening"}));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"initial", "move", "progress", "move", "progress",
+                                                        "move", "progress", "move", "progress", "opening"}));
     EXPECT_EQ(recorder.progress, (std::vector<double>{0.25, 0.5, 0.75, 1.0}));
     ASSERT_EQ(recorder.results.size(), 4u);
     EXPECT_EQ(recorder.results[2].second.classification, MoveClassification::blunder);
@@ -159,8 +159,9 @@ TEST_F(AnalysisCoordinatorTest, TablebaseDecidesSmallPositionsAndIsReportedFirst
     const auto start = *chess::Position::fromFen("4k3/1p6/8/8/2p5/1P6/P6P/4K2R w K - 0 1");
     coordinator.analyzeGame(gameOf({"Kf2", "cxb3", "axb3"}, start), false, {}, recorder.callbacks());
 
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"initial", "move", "progress", "tablebase", "move",
-                                                        "progress", "tablebase", "move", "progress", "opening"}));
+    EXPECT_EQ(recorder.calls,
+              (std::vector<std::string>{"initial", "move", "progress", "tablebase", "move", "progress",
+                                        "tablebase", "move", "progress", "opening"}));
     {
         std::lock_guard lock(mutex);
         EXPECT_EQ(askedPieces, (std::vector<int>{7, 6}));
@@ -222,7 +223,8 @@ TEST_F(AnalysisCoordinatorTest, HostStopEndsTheRunNormallyWithFewerResults) {
     Recorder recorder;
     std::atomic<std::size_t> analysed = 0; // also read on the driver's thread
     recorder.afterResult = [&](std::size_t count) { analysed = count; };
-    coordinator.analyzeGame(gameOf(stalemateGame), false, [&] { return analysed < 3; }, recorder.callbacks());
+    coordinator.analyzeGame(
+        gameOf(stalemateGame), false, [&] { return analysed < 3; }, recorder.callbacks());
     EXPECT_EQ(recorder.results.size(), 3u);
     EXPECT_EQ(recorder.calls.back(), "opening");
     EXPECT_FALSE(driver_->batchOwner());
@@ -271,7 +273,8 @@ TEST(AnalysisCoordinatorStatic, SanMovesThroughAnIndex) {
               (QStringList{"f3", "e5", "g4"}));
     EXPECT_EQ(AnalysisCoordinator::sanMovesThrough({9, chess::Color::white, 4}, game),
               (QStringList{"f3", "e5", "g4", "Qh4#"}));
-    EXPECT_TRUE(AnalysisCoordinator::sanMovesThrough({1, chess::Color::white, 0}, chess::GameRecord()).isEmpty());
+    EXPECT_TRUE(
+        AnalysisCoordinator::sanMovesThrough({1, chess::Color::white, 0}, chess::GameRecord()).isEmpty());
 }
 
 } // namespace
