@@ -21,11 +21,13 @@ namespace corvane {
 
 namespace {
 
-const QString missingGameMessage =
-    QStringLiteral("Cette partie n'est plus dans son fichier — un autre logiciel l'a remanié entre-temps. Rien "
-                   "n'a été enregistré : utilisez « Enregistrer sous… » pour la mettre à l'abri.");
+const QString missingGameMessage = QStringLiteral(
+    "Cette partie n'est plus dans son fichier — un autre logiciel l'a remanié entre-temps. Rien "
+    "n'a été enregistré : utilisez « Enregistrer sous… » pour la mettre à l'abri.");
 
-QString name(const char* id) { return QStringLiteral("corvane.menu.") + QLatin1String(id); }
+QString name(const char* id) {
+    return QStringLiteral("corvane.menu.") + QLatin1String(id);
+}
 
 // An item; with no effect its target is not built yet and it stays disabled.
 QAction* addItem(QMenu* menu, const QString& text, const char* id, std::function<void()> effect,
@@ -48,9 +50,13 @@ QAction* addItem(QMenu* menu, const QString& text, const char* id, std::function
 }
 
 // Menu texts are plain: "&" is shown, never taken as a mnemonic.
-QString plainMenuText(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
+QString plainMenuText(QString text) {
+    return text.replace(u'&', QStringLiteral("&&"));
+}
 
-void reportError(AppState& appState, const QString& message) { appState.ui().presentError(message); }
+void reportError(AppState& appState, const QString& message) {
+    appState.ui().presentError(message);
+}
 
 bool writeText(AppState& appState, const QString& path, const QString& text) {
     QString error;
@@ -137,8 +143,8 @@ void FileCommands::saveFocusedGameAs(AppState& appState) {
     if (!session)
         return;
     GameDocument& document = session->document();
-    const auto path =
-        askSavePath(appState, QStringLiteral("Enregistrer le PGN"), saveAsName(document), QStringLiteral("pgn"));
+    const auto path = askSavePath(appState, QStringLiteral("Enregistrer le PGN"), saveAsName(document),
+                                  QStringLiteral("pgn"));
     if (!path)
         return;
     writeGame(appState, document, QUrl::fromLocalFile(*path), true);
@@ -163,8 +169,8 @@ void FileCommands::exportStudyPGN(AppState& appState) {
     if (!session || !session->document().isStudy())
         return;
     const QPointer<GameSession> guard(session);
-    const auto path = askSavePath(appState, QStringLiteral("Exporter l'étude"), studyName(session->document()),
-                                  QStringLiteral("pgn"));
+    const auto path = askSavePath(appState, QStringLiteral("Exporter l'étude"),
+                                  studyName(session->document()), QStringLiteral("pgn"));
     if (!path || !guard)
         return;
     writeText(appState, *path, PGNExporter::exportGame(session->document()));
@@ -206,13 +212,14 @@ FileMenu::FileMenu(QMenu* menu, QMainWindow* window, AppState& appState, AppNavi
     connect(&navigator, &AppNavigator::recentProjectsVersionChanged, this, &FileMenu::rebuildRecent);
     addItem(menu, QStringLiteral("Parcourir les parties…"), "browseGames", browse(BrowserZone::allGames),
             "browseGames");
-    addItem(menu, QStringLiteral("Statistiques (dashboard + pièges)…"), "insights", browse(BrowserZone::insights),
-            "browseInsights");
+    addItem(menu, QStringLiteral("Statistiques (dashboard + pièges)…"), "insights",
+            browse(BrowserZone::insights), "browseInsights");
     addItem(menu, QStringLiteral("Exercices…"), "exercises", browse(BrowserZone::exercises));
     menu->addSeparator();
     QMenu* import = menu->addMenu(QStringLiteral("Importer"));
     import->setObjectName(name("import"));
-    addItem(import, QStringLiteral("PGN dans Mes parties…"), "importPGN", [state] { state->importPGNFileToLibrary(); });
+    addItem(import, QStringLiteral("PGN dans Mes parties…"), "importPGN",
+            [state] { state->importPGNFileToLibrary(); });
     addItem(import, QStringLiteral("Étude depuis Lichess…"), "importLichessStudy", nullptr);
     addItem(import, QStringLiteral("Études depuis un fichier PGN…"), "importStudies", nullptr);
     import->addSeparator();
@@ -221,10 +228,11 @@ FileMenu::FileMenu(QMenu* menu, QMainWindow* window, AppState& appState, AppNavi
 
     menu->addSeparator();
     addItem(
-        menu, QStringLiteral("Enregistrer"), "save", [state] { FileCommands::saveFocusedGame(*state); }, "save");
+        menu, QStringLiteral("Enregistrer"), "save", [state] { FileCommands::saveFocusedGame(*state); },
+        "save");
     addItem(
-        menu, QStringLiteral("Enregistrer sous…"), "saveAs", [state] { FileCommands::saveFocusedGameAs(*state); },
-        "saveAs");
+        menu, QStringLiteral("Enregistrer sous…"), "saveAs",
+        [state] { FileCommands::saveFocusedGameAs(*state); }, "saveAs");
     addItem(menu, QStringLiteral("Enregistrer dans Mes parties"), "saveToLibrary", nullptr, "saveToLibrary");
     addItem(menu, QStringLiteral("Enregistrer comme étude…"), "saveAsStudy", nullptr);
     addItem(menu, QStringLiteral("Créer un exercice de cette position"), "createExercise", nullptr);
@@ -240,9 +248,8 @@ FileMenu::FileMenu(QMenu* menu, QMainWindow* window, AppState& appState, AppNavi
     addItem(exportMenu, QStringLiteral("Copier la position en image"), "copyPositionImage", nullptr);
     addItem(exportMenu, QStringLiteral("Enregistrer la position en image…"), "savePositionImage", nullptr);
     exportMenu->addSeparator();
-    addItem(
-        exportMenu, QStringLiteral("Étude au format PGN…"), "exportStudy",
-        [state] { FileCommands::exportStudyPGN(*state); });
+    addItem(exportMenu, QStringLiteral("Étude au format PGN…"), "exportStudy",
+            [state] { FileCommands::exportStudyPGN(*state); });
     menu->addSeparator();
     addItem(
         menu, QStringLiteral("Fermer la partie"), "closeGame",
@@ -252,8 +259,7 @@ FileMenu::FileMenu(QMenu* menu, QMainWindow* window, AppState& appState, AppNavi
         },
         "closeGame");
     menu->addSeparator();
-    addItem(
-        menu, QStringLiteral("Quitter"), "quit", [] { QApplication::quit(); });
+    addItem(menu, QStringLiteral("Quitter"), "quit", [] { QApplication::quit(); });
     action("quit")->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     action("quit")->setShortcutContext(Qt::WindowShortcut);
     (void)window;
@@ -266,13 +272,15 @@ FileMenu::FileMenu(QMenu* menu, QMainWindow* window, AppState& appState, AppNavi
 }
 
 QAction* FileMenu::action(const QString& objectName) const {
-    return menu_ ? menu_->findChild<QAction*>(objectName.startsWith(u"corvane.") ? objectName
-                                                                                 : QStringLiteral("corvane.menu.") +
-                                                                                       objectName)
+    return menu_ ? menu_->findChild<QAction*>(objectName.startsWith(u"corvane.")
+                                                  ? objectName
+                                                  : QStringLiteral("corvane.menu.") + objectName)
                  : nullptr;
 }
 
-GameSession* FileMenu::session() const { return appState_.sessionsStore().focusedSession(); }
+GameSession* FileMenu::session() const {
+    return appState_.sessionsStore().focusedSession();
+}
 
 void FileMenu::followFocusedSession() {
     GameSession* focused = session();
@@ -282,9 +290,10 @@ void FileMenu::followFocusedSession() {
         sessionConnections_.clear();
         followed_ = focused;
         if (focused) {
-            sessionConnections_
-                << connect(&focused->analysisVM(), &AnalysisViewModel::annotationsChanged, this, &FileMenu::refresh)
-                << connect(&focused->document(), &GameDocument::tagsChanged, this, &FileMenu::refresh);
+            sessionConnections_ << connect(&focused->analysisVM(), &AnalysisViewModel::annotationsChanged,
+                                           this, &FileMenu::refresh)
+                                << connect(&focused->document(), &GameDocument::tagsChanged, this,
+                                           &FileMenu::refresh);
         }
     }
     refresh();

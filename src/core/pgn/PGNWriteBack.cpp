@@ -27,7 +27,8 @@ PGNSaveOutcome saveGameToPGNFile(GameDocument& document, const QUrl& url) {
     // File names are case-sensitive here: only the very same path is the container.
     if (origin && origin->sameFile(url) && QFileInfo::exists(path)) {
         const QString fileText = PGNDocumentImporter::readFileText(path);
-        const auto replaced = PGNContainer::replaceGame(fileText, origin->rank(), origin->fingerprint(), gameText);
+        const auto replaced =
+            PGNContainer::replaceGame(fileText, origin->rank(), origin->fingerprint(), gameText);
         if (!replaced)
             return PGNSaveOutcome::gameMissingFromContainer;
         writeText(path, replaced->text);

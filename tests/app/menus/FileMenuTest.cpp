@@ -80,26 +80,52 @@ TEST_F(FileMenuTest, TheBarOfEveryWindowHasTheFileMenuInOrderWithItsKeys) {
         ASSERT_TRUE(w);
         // The application's delegate gives each new window its bar.
         MenuBar::install(w, state, navigator);
-        EXPECT_EQ(titles(w->menuBar()->actions()), (QStringList{"Fichier", "Édition", "Partie", "Présentation",
-                                                               "Analyse", "Affichage", "Fenêtre", "Aide"}));
+        EXPECT_EQ(titles(w->menuBar()->actions()),
+                  (QStringList{"Fichier", "Édition", "Partie", "Présentation", "Analyse", "Affichage",
+                               "Fenêtre", "Aide"}));
         EXPECT_EQ(titles(w->findChild<QMenu*>("corvane.menu.file")->actions()),
-                  (QStringList{"Nouvelle partie", "Nouvelle étude…", "—", "Ouvrir un fichier PGN…",
-                               "Ouvrir depuis une URL…", "Ouvrir le récent", "Parcourir les parties…",
-                               "Statistiques (dashboard + pièges)…", "Exercices…", "—", "Importer",
-                               "Créer un paquet…", "—", "Enregistrer", "Enregistrer sous…",
-                               "Enregistrer dans Mes parties", "Enregistrer comme étude…",
-                               "Créer un exercice de cette position", "Rafraîchir les horloges (chess.com)", "—",
-                               "Exporter", "—", "Fermer la partie", "—", "Quitter"}));
+                  (QStringList{"Nouvelle partie",
+                               "Nouvelle étude…",
+                               "—",
+                               "Ouvrir un fichier PGN…",
+                               "Ouvrir depuis une URL…",
+                               "Ouvrir le récent",
+                               "Parcourir les parties…",
+                               "Statistiques (dashboard + pièges)…",
+                               "Exercices…",
+                               "—",
+                               "Importer",
+                               "Créer un paquet…",
+                               "—",
+                               "Enregistrer",
+                               "Enregistrer sous…",
+                               "Enregistrer dans Mes parties",
+                               "Enregistrer comme étude…",
+                               "Créer un exercice de cette position",
+                               "Rafraîchir les horloges (chess.com)",
+                               "—",
+                               "Exporter",
+                               "—",
+                               "Fermer la partie",
+                               "—",
+                               "Quitter"}));
         EXPECT_EQ(titles(w->findChild<QMenu*>("corvane.menu.export")->actions()),
                   (QStringList{"PGN avec l'analyse…", "PDF de la partie…", "—", "Copier la position en image",
                                "Enregistrer la position en image…", "—", "Étude au format PGN…"}));
     }
-    const std::pair<const char*, const char*> keys[] = {
-        {"newGame", "Ctrl+N"},        {"newStudy", "Ctrl+Shift+N"},    {"openPGN", "Ctrl+O"},
-        {"openURL", "Ctrl+Alt+O"},    {"browseGames", "Ctrl+Shift+I"}, {"insights", "Ctrl+Shift+D"},
-        {"save", "Ctrl+S"},           {"saveAs", "Ctrl+Shift+S"},      {"saveToLibrary", "Ctrl+Meta+S"},
-        {"exportAnalyzed", "Ctrl+Shift+E"}, {"exportPDF", "Ctrl+Meta+E"}, {"closeGame", "Ctrl+W"},
-        {"quit", "Ctrl+Q"}};
+    const std::pair<const char*, const char*> keys[] = {{"newGame", "Ctrl+N"},
+                                                        {"newStudy", "Ctrl+Shift+N"},
+                                                        {"openPGN", "Ctrl+O"},
+                                                        {"openURL", "Ctrl+Alt+O"},
+                                                        {"browseGames", "Ctrl+Shift+I"},
+                                                        {"insights", "Ctrl+Shift+D"},
+                                                        {"save", "Ctrl+S"},
+                                                        {"saveAs", "Ctrl+Shift+S"},
+                                                        {"saveToLibrary", "Ctrl+Meta+S"},
+                                                        {"exportAnalyzed", "Ctrl+Shift+E"},
+                                                        {"exportPDF", "Ctrl+Meta+E"},
+                                                        {"closeGame", "Ctrl+W"},
+                                                        {"quit", "Ctrl+Q"}};
     for (const auto& [id, key] : keys)
         EXPECT_EQ(item(id)->shortcut(), QKeySequence(QString::fromLatin1(key))) << id;
 }
@@ -171,9 +197,10 @@ TEST_F(FileMenuTest, SavingWritesBackOnlyTheGameOfItsFile) {
     const QString edited = write("three.pgn", g1 + "\n" + g3);
     doc.addMoves({"Nc6"}, doc.mainLine().back());
     item("save")->trigger();
-    EXPECT_EQ(state.ui().errorMessage(),
-              "Cette partie n'est plus dans son fichier — un autre logiciel l'a remanié entre-temps. Rien n'a été "
-              "enregistré : utilisez « Enregistrer sous… » pour la mettre à l'abri.");
+    EXPECT_EQ(
+        state.ui().errorMessage(),
+        "Cette partie n'est plus dans son fichier — un autre logiciel l'a remanié entre-temps. Rien n'a été "
+        "enregistré : utilisez « Enregistrer sous… » pour la mettre à l'abri.");
     EXPECT_EQ(read(path), g1 + "\n" + g3);
     EXPECT_TRUE(doc.isDirty());
 
