@@ -23,7 +23,8 @@ bool writeReport(const QString& path) {
     // The journal reads its files on its own queue; the UI keeps running meanwhile.
     QFutureWatcher<DiagnosticJournal::Snapshot> watcher;
     QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<DiagnosticJournal::Snapshot>::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&watcher, &QFutureWatcher<DiagnosticJournal::Snapshot>::finished, &loop,
+                     &QEventLoop::quit);
     watcher.setFuture(QtConcurrent::run([] { return DiagnosticJournal::shared().snapshot(); }));
     if (!watcher.isFinished())
         loop.exec(QEventLoop::ExcludeUserInputEvents);

@@ -29,7 +29,9 @@ struct SystemFacts {
 SystemFacts currentSystem();
 
 // Whole GiB, the remainder dropped.
-constexpr std::uint64_t memoryGB(std::uint64_t bytes) { return bytes >> 30; }
+constexpr std::uint64_t memoryGB(std::uint64_t bytes) {
+    return bytes >> 30;
+}
 
 // "0" when the version is missing.
 QJsonObject build(const std::optional<QString>& appVersion, const SystemFacts& system,
