@@ -4,7 +4,6 @@
 #include "app/look/ToastCenter.h"
 #include "app/look/ToastHost.h"
 #include "app/state/AppState.h"
-#include "app/state/RecentFilesManager.h"
 #include "app/windows/AppWindow.h"
 #include "app/windows/MainWindowRoot.h"
 #include "app/windows/Placeholders.h"
@@ -57,10 +56,6 @@ AppNavigator::AppNavigator(AppState& appState, QObject* parent) : QObject(parent
     Settings& settings = Settings::shared();
     activePositionSearch_ = PositionSearchMemory::restore(settings.string(positionSearchKey));
     positionPlaceIsCurrent_ = activePositionSearch_ ? settings.boolean(positionPlaceKey, false) : false;
-
-    // Every list of recent items reads the counter and rebuilds when it moves.
-    connect(&RecentFilesManager::notifier(), &RecentFilesNotifier::changed, this,
-            [this] { setRecentProjectsVersion(recentProjectsVersion_ + 1); });
 
     appState.setWindowRouter({
         [this](const QUuid& id) { showSessionWindow(id); },
