@@ -42,10 +42,10 @@ QList<LibraryGame> collectionGames(const QString& path, int count) {
     };
     for (int i = 0; i < count; ++i) {
         const QString& pgn = pgns[i % pgns.size()];
-        games.push_back(LibraryGame(QUuid::createUuid(), std::nullopt, {}, tag("White", pgn), tag("Black", pgn),
-                                    std::nullopt, std::nullopt, std::nullopt, tag("Result", pgn), std::nullopt,
-                                    std::nullopt, std::nullopt, std::nullopt, 1, std::nullopt, std::nullopt, pgn,
-                                    QDateTime::currentDateTimeUtc(), std::nullopt));
+        games.push_back(LibraryGame(
+            QUuid::createUuid(), std::nullopt, {}, tag("White", pgn), tag("Black", pgn), std::nullopt,
+            std::nullopt, std::nullopt, tag("Result", pgn), std::nullopt, std::nullopt, std::nullopt,
+            std::nullopt, 1, std::nullopt, std::nullopt, pgn, QDateTime::currentDateTimeUtc(), std::nullopt));
     }
     return games;
 }
@@ -122,14 +122,16 @@ int main(int argc, char** argv) {
                 static_cast<long long>(occurrences));
     std::printf("  index built at once                  %9.1f ms  (resident growth %.1f MB)\n", buildMs,
                 double(after - before) / 1024.0);
-    std::printf("  search after 1. e4 e5 (%lld hits)     %9.2f ms  (median of 9; x%.0f for 100,000 games: %.1f "
-                "ms, goal 200 ms)\n",
-                static_cast<long long>(hits), median(searchMs), scale, median(searchMs) * scale);
+    std::printf(
+        "  search after 1. e4 e5 (%lld hits)     %9.2f ms  (median of 9; x%.0f for 100,000 games: %.1f "
+        "ms, goal 200 ms)\n",
+        static_cast<long long>(hits), median(searchMs), scale, median(searchMs) * scale);
     std::printf("  move statistics of the start (%lld games, %lld moves) %9.2f ms  (x%.0f: %.1f ms)\n",
                 static_cast<long long>(stats.totalGames), static_cast<long long>(stats.moves.size()),
                 median(statsMs), scale, median(statsMs) * scale);
     std::printf("  index.json written with the library  %9.1f ms  (%.1f MB)\n", writeMs, indexMB);
-    std::printf("  index.json read back                 %9.1f ms  (%s)\n", readMs, read ? "valid" : "REJECTED");
+    std::printf("  index.json read back                 %9.1f ms  (%s)\n", readMs,
+                read ? "valid" : "REJECTED");
     GameLibrary::waitForDeferredSaves();
     return read ? 0 : 1;
 }

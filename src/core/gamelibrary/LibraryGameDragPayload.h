@@ -30,7 +30,8 @@ struct LibraryGameDragPayload {
     // Each id once, where it first appears; online ids compared case-sensitively.
     static LibraryGameDragPayload merged(const QList<LibraryGameDragPayload>& payloads);
 
-    static std::unique_ptr<QMimeData> pasteboardItem(const QList<QUuid>& gameIDs, const QStringList& onlineIDs);
+    static std::unique_ptr<QMimeData> pasteboardItem(const QList<QUuid>& gameIDs,
+                                                     const QStringList& onlineIDs);
     // The payload may come from another application: its ids are only to be looked up.
     static std::optional<LibraryGameDragPayload> fromMimeData(const QMimeData* data);
 

@@ -58,7 +58,8 @@ class PositionIndexTest : public ::testing::Test {
     }
     QJsonObject indexFile() {
         QFile file(path(QStringLiteral("index.json")));
-        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
     }
     // A library loaded from the given games, with the opening pass kept out of the way.
     std::unique_ptr<GameLibrary> libraryOf(const QList<LibraryGame>& games) {
@@ -102,8 +103,9 @@ TEST_F(PositionIndexTest, AMissingIndexIsRebuiltInTheBackgroundOnceAndWritten) {
     EXPECT_TRUE(library->isBuildingIndex());
     EXPECT_TRUE(library->moveStats(afterE4E5, std::nullopt, std::nullopt, true).moves.isEmpty());
     ASSERT_EQ(infoToasts.size(), 1);
-    EXPECT_EQ(infoToasts[0], QStringLiteral("Index des positions en cours de reconstruction — les recherches "
-                                            "seront complètes dans quelques secondes.|clock.arrow.circlepath|3"));
+    EXPECT_EQ(infoToasts[0],
+              QStringLiteral("Index des positions en cours de reconstruction — les recherches "
+                             "seront complètes dans quelques secondes.|clock.arrow.circlepath|3"));
 
     waitForRebuild(*library);
     EXPECT_EQ(building.count(), 2);
@@ -149,8 +151,8 @@ TEST_F(PositionIndexTest, AValidFileIsTrustedAndAStaleOneRebuilt) {
         {"valid", indexWith(3, 2), true},
         {"older version", indexWith(2, 2), false},
         {"one game short", indexWith(3, 1), false},
-        {"malformed occurrence", R"({"keyVersion":3,"gamesCount":2,"occurrences":{"k":[{"ply":1,"san":"e4"}]}})",
-         false},
+        {"malformed occurrence",
+         R"({"keyVersion":3,"gamesCount":2,"occurrences":{"k":[{"ply":1,"san":"e4"}]}})", false},
         {"missing member", R"({"keyVersion":3,"gamesCount":2})", false},
     };
     for (const Case& c : cases) {
@@ -203,9 +205,9 @@ TEST_F(PositionIndexTest, RemovingGamesDropsTheirKeysAndCompletesARunningRebuild
     EXPECT_FALSE(library->isBuildingIndex());
     EXPECT_TRUE(library->isIndexLoaded());
     EXPECT_TRUE(library->isIndexDirty());
-    const QString afterD4D5 =
-        QStringLiteral("rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 0 2");
-    EXPECT_FALSE(library->positionIndex().contains(PositionKey::hex(PositionKey::canonical(afterD4D5).zobrist)));
+    const QString afterD4D5 = QStringLiteral("rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 0 2");
+    EXPECT_FALSE(
+        library->positionIndex().contains(PositionKey::hex(PositionKey::canonical(afterD4D5).zobrist)));
     EXPECT_EQ(library->searchPosition(afterE4E5).size(), 80);
     // The cancelled rebuild never lands afterwards.
     QTest::qWait(100);
@@ -248,8 +250,7 @@ TEST_F(PositionIndexTest, SearchChoosesOneOccurrencePerGame) {
     EXPECT_EQ(returned->san, "Nf3");
 
     // The end of a line is found nowhere; the position before the last move is.
-    const QString finalPosition =
-        QStringLiteral("rnbqkbnr/pppppppp/8/8/7P/8/PPPPPPP1/RNBQKBNR b KQkq - 0 3");
+    const QString finalPosition = QStringLiteral("rnbqkbnr/pppppppp/8/8/7P/8/PPPPPPP1/RNBQKBNR b KQkq - 0 3");
     EXPECT_TRUE(library->searchPosition(finalPosition).isEmpty());
     EXPECT_TRUE(library->searchPosition(QStringLiteral("not a position")).isEmpty());
 }
@@ -258,7 +259,8 @@ TEST_F(PositionIndexTest, SearchChoosesOneOccurrencePerGame) {
 
 TEST_F(PositionIndexTest, MoveStatisticsCountEachGameOncePerMove) {
     const QUuid folder = QUuid::createUuid();
-    LibraryGame both = gameWithMoves(QStringLiteral("1. e4 (1. d4 d5) 1... e5 *"), QStringLiteral("Durand, Alix"));
+    LibraryGame both =
+        gameWithMoves(QStringLiteral("1. e4 (1. d4 d5) 1... e5 *"), QStringLiteral("Durand, Alix"));
     both.result = QStringLiteral("1-0");
     both.folderID = folder;
     LibraryGame twice = gameWithMoves(QStringLiteral("1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 *"));
@@ -294,7 +296,8 @@ TEST_F(PositionIndexTest, MoveStatisticsCountEachGameOncePerMove) {
         bool white;
         qint64 games;
     };
-    const PlayerCase players[] = {{"durand, alix", true, 1}, {"durand, alix", false, 0}, {"durand, alix ", true, 0}};
+    const PlayerCase players[] = {
+        {"durand, alix", true, 1}, {"durand, alix", false, 0}, {"durand, alix ", true, 0}};
     for (const auto& c : players) {
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(library->moveStats(startFEN, std::nullopt, c.name, c.white).totalGames, c.games);
@@ -313,13 +316,14 @@ TEST_F(PositionIndexTest, ReclassificationTouchesOnlyOlderGamesAndSavesOnce) {
     current.ecoCode = QStringLiteral("Z99");
     LibraryGame zero = gameWithMoves(QStringLiteral("1. d4 d5 *"));
     zero.openingClassVersion = 0;
-    LibraryGame nameless = libraryGame(
-        QStringLiteral("A"), QStringLiteral("B"), std::nullopt,
-        pgnText(QStringLiteral("A"), QStringLiteral("B"),
-                {{QStringLiteral("SetUp"), QStringLiteral("1")}, {QStringLiteral("FEN"), QStringLiteral("4k3/8/8/8/8/8/8/4K3 w - - 0 1")}},
-                QStringLiteral("1. Kf2 Kf7 *")));
-    LibraryGame unreadable = libraryGame(QStringLiteral("A"), QStringLiteral("B"), std::nullopt,
-                                         QString());
+    LibraryGame nameless =
+        libraryGame(QStringLiteral("A"), QStringLiteral("B"), std::nullopt,
+                    pgnText(QStringLiteral("A"), QStringLiteral("B"),
+                            {{QStringLiteral("SetUp"), QStringLiteral("1")},
+                             {QStringLiteral("FEN"), QStringLiteral("4k3/8/8/8/8/8/8/4K3 w - - 0 1")}},
+                            QStringLiteral("1. Kf2 Kf7 *")));
+    LibraryGame unreadable =
+        libraryGame(QStringLiteral("A"), QStringLiteral("B"), std::nullopt, QStringLiteral("xyz"));
     games << current << zero << nameless << unreadable;
 
     writeFile(QStringLiteral("games.json"), gamesFile(games));

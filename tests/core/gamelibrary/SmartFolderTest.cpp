@@ -34,10 +34,11 @@ SmartFolderCriteria searchFor(const QString& text) {
 // ---- The record ----------------------------------------------------------------------
 
 TEST_F(SmartFolderTest, RecordsRoundTripAndEveryKeyIsRequired) {
-    SmartFolder folder{QUuid::createUuid(), QStringLiteral("Sicilienne"), searchFor(QStringLiteral("najdorf")),
-                       utc(2025, 3, 1, 10, 30)};
+    SmartFolder folder{QUuid::createUuid(), QStringLiteral("Sicilienne"),
+                       searchFor(QStringLiteral("najdorf")), utc(2025, 3, 1, 10, 30)};
     const QJsonObject json = folder.toJson();
-    EXPECT_EQ(json.value(QStringLiteral("id")).toString(), folder.id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(json.value(QStringLiteral("id")).toString(),
+              folder.id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_DOUBLE_EQ(json.value(QStringLiteral("createdAt")).toDouble(),
                      json::secondsSinceReferenceDate(folder.createdAt));
     const QByteArray text = QJsonDocument(json).toJson(QJsonDocument::Compact);
@@ -76,7 +77,8 @@ TEST_F(SmartFolderTest, AnUndecodableFileIsCopiedAsideBeforeASaveWritesOverIt) {
 TEST_F(SmartFolderTest, CreateRenameUpdateAndDelete) {
     QSignalSpy changed(&library, &GameLibrary::smartFoldersChanged);
     const QDateTime before = QDateTime::currentDateTimeUtc();
-    const SmartFolder untitled = library.createSmartFolder(QStringLiteral("   "), searchFor(QStringLiteral("x")));
+    const SmartFolder untitled =
+        library.createSmartFolder(QStringLiteral("   "), searchFor(QStringLiteral("x")));
     EXPECT_EQ(untitled.name, "Sans titre");
     EXPECT_EQ(untitled.criteria, searchFor(QStringLiteral("x")));
     EXPECT_GE(untitled.createdAt, before);
@@ -191,12 +193,14 @@ TEST(LibraryGameDragPayloadTest, DecodingCases) {
 TEST(LibraryGameDragPayloadTest, PasteboardItemRoundTripsInOrder) {
     const auto empty = LibraryGameDragPayload::pasteboardItem({}, {});
     ASSERT_TRUE(empty->hasFormat(QStringLiteral("application/json")));
-    EXPECT_EQ(empty->data(QStringLiteral("application/json")), QByteArray(R"({"gameIDs":[],"onlineIDs":[]})"));
+    EXPECT_EQ(empty->data(QStringLiteral("application/json")),
+              QByteArray(R"({"gameIDs":[],"onlineIDs":[]})"));
 
     const QList<QUuid> ids{QUuid::createUuid(), QUuid::createUuid(), QUuid::createUuid()};
     const QStringList online{QStringLiteral("z9"), QStringLiteral("a1")};
     const auto item = LibraryGameDragPayload::pasteboardItem(ids, online);
-    EXPECT_TRUE(item->data(QStringLiteral("application/json")).contains(ids[0].toString(QUuid::WithoutBraces).toUpper().toUtf8()));
+    EXPECT_TRUE(item->data(QStringLiteral("application/json"))
+                    .contains(ids[0].toString(QUuid::WithoutBraces).toUpper().toUtf8()));
     const auto back = LibraryGameDragPayload::fromMimeData(item.get());
     ASSERT_TRUE(back);
     EXPECT_EQ(back->gameIDs, ids);
