@@ -200,15 +200,6 @@ QString analysisCacheKey(const GameDocument& document) {
     return SHA256Portable::hexDigest(text.toUtf8()).left(32);
 }
 
-std::optional<QUrl> webAddress(const QString& text) {
-    const QUrl url(text, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.isRelative() || url.host().isEmpty() ||
-        (scheme != u"http" && scheme != u"https"))
-        return std::nullopt;
-    return url;
-}
-
 QString keyOfFEN(const QString& fen) {
     return PositionKey::hex(PositionKey::canonical(fen).zobrist);
 }
@@ -897,6 +888,13 @@ bool GameLibrary::indexDocument(const GameDocument& document, const QUuid& gameI
     return true;
 }
 
+std::optional<QUuid> GameLibrary::gameIDForSourceKey(const QString& sourceKey) const {
+    const auto it = dedupeIndex_.constFind(sourceKey);
+    if (it == dedupeIndex_.cend())
+        return std::nullopt;
+    return *it;
+}
+
 QList<LibraryGame> GameLibrary::addGames(const QList<LibraryGame>& games) {
     if (games.isEmpty())
         return {};
@@ -948,16 +946,6 @@ void GameLibrary::replacePGN(const QUuid& gameID, const QString& pgn) {
     if (dateBackfillAttempted_.remove(gameID))
         saveDateBackfillAttempted();
     scheduleSave();
-}
-
-std::optional<QUrl> GameLibrary::documentURL(const GameDocument& document) {
-    const auto& tags = document.tags();
-    // A Link that is no web address keys the game by its text, whatever the Site says.
-    if (const auto link = tags.other.constFind(QStringLiteral("Link")); link != tags.other.cend())
-        return webAddress(*link);
-    if (tags.site != u"?")
-        return webAddress(tags.site);
-    return std::nullopt;
 }
 
 bool GameLibrary::shouldReplaceDate(const LibraryGame& game, const QDateTime& date) {

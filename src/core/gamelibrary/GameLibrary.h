@@ -69,6 +69,8 @@ class GameLibrary final : public QObject {
     std::optional<LibraryGame> game(const QUuid& id) const;
     std::optional<qsizetype> positionOf(const QUuid& id) const;
     bool containsSourceKey(const QString& sourceKey) const { return dedupeIndex_.contains(sourceKey); }
+    // The id of the game that holds the source key, when one does.
+    std::optional<QUuid> gameIDForSourceKey(const QString& sourceKey) const;
     // The games the criteria accept, in library order; every game when they set nothing.
     QList<LibraryGame> gamesMatching(const SmartFolderCriteria& criteria,
                                      const QSet<QUuid>& analyzedIDs) const;
@@ -120,6 +122,18 @@ class GameLibrary final : public QObject {
     void updateSmartFolderCriteria(const QUuid& id, const SmartFolderCriteria& criteria);
     // Removes every smart folder with the id; saves even when there was none.
     void deleteSmartFolder(const QUuid& id);
+
+    // ---- Records of documents (LibraryGameRecord.cpp) ------------------------------
+    // The web address of a document: its "Link" tag when present, else its
+    // Site. Only an absolute http(s) URL with a host counts, so that bare
+    // site names such as "Hastings ENG" never give two games one key.
+    static std::optional<QUrl> documentURL(const GameDocument& document);
+    // A new record of the library root for a document, added at `now`.
+    static LibraryGame makeLibraryGame(const GameDocument& document, const QDateTime& now);
+    // A PGN date "yyyy.MM.dd" at local midnight; none for "", "?" or any unknown part.
+    static std::optional<QDateTime> parsePGNDate(const QString& text);
+    // A whole decimal number with an optional sign, nothing else; none otherwise.
+    static std::optional<qint64> parseRating(const QString& text);
 
     // ---- Files ------------------------------------------------------------------
     // Reads the files once at start-up; never saves and leaves revision as it is.
@@ -203,8 +217,6 @@ class GameLibrary final : public QObject {
     // Lets the library's copy of an analysed game learn its analysis key, exact date,
     // platform and opening; a game not in the library is left alone.
     void refreshFromDocument(const GameDocument& document);
-    // The "Link" tag, else the Site tag, as an absolute http(s) address with a host.
-    static std::optional<QUrl> documentURL(const GameDocument& document);
     // A stored time of day stays; a bare day gives way to a different date.
     static bool shouldReplaceDate(const LibraryGame& game, const QDateTime& date);
 

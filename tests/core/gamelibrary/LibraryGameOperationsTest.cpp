@@ -29,7 +29,8 @@ class LibraryGameOperationsTest : public ::testing::Test {
 
     qsizetype hitsFor(const QUuid& id, const QString& fen) {
         const auto hits = library.searchPosition(fen);
-        return std::count_if(hits.cbegin(), hits.cend(), [&](const auto& hit) { return hit.game.id() == id; });
+        return std::count_if(hits.cbegin(), hits.cend(),
+                             [&](const auto& hit) { return hit.game.id() == id; });
     }
 
     ScopedSettings settings;
@@ -90,18 +91,21 @@ TEST_F(LibraryGameOperationsTest, ReplacePGNRenewsKeysIndexAndBackfillMark) {
     library.addGames({online, local, other});
     const QString backfillPath = dir.filePath(QStringLiteral("Library/dateBackfillAttempted.json"));
 
-    library.replacePGN(online.id(), pgnText(QStringLiteral("A"), QStringLiteral("Noir"), {}, QStringLiteral("1. c4 *")));
+    library.replacePGN(online.id(),
+                       pgnText(QStringLiteral("A"), QStringLiteral("Noir"), {}, QStringLiteral("1. c4 *")));
     EXPECT_TRUE(library.containsSourceKey(online.sourceKey()));
     EXPECT_EQ(hitsFor(online.id(), afterE4), 0);
     EXPECT_EQ(library.game(online.id())->white, "A");
     EXPECT_FALSE(QFile::exists(backfillPath)); // the id was not in the set
 
     // The "pgn:" key moves with the text.
-    const QString newText = pgnText(QStringLiteral("B"), QStringLiteral("Noir"), {}, QStringLiteral("1. e4 c5 *"));
+    const QString newText =
+        pgnText(QStringLiteral("B"), QStringLiteral("Noir"), {}, QStringLiteral("1. e4 c5 *"));
     library.replacePGN(local.id(), newText);
     EXPECT_FALSE(library.containsSourceKey(local.sourceKey()));
     EXPECT_TRUE(library.containsSourceKey(LibraryGame::sourceKey(std::nullopt, newText)));
-    EXPECT_EQ(library.positionIndex().value(PositionKey::hex(PositionKey::canonical(afterE4).zobrist)).size(), 1);
+    EXPECT_EQ(library.positionIndex().value(PositionKey::hex(PositionKey::canonical(afterE4).zobrist)).size(),
+              1);
 
     // A key another game holds stays with it.
     library.replacePGN(local.id(), other.pgn);
@@ -132,11 +136,13 @@ TEST_F(LibraryGameOperationsTest, ReplacePGNRewritesTheBackfillMarkOnlyForAMarke
     ASSERT_TRUE(library.dateBackfillAttempted().contains(dated.id()));
     QFile::remove(path);
 
-    library.replacePGN(dated.id(), pgnText(QStringLiteral("A"), QStringLiteral("Noir"), {}, QStringLiteral("1. d4 *")));
+    library.replacePGN(dated.id(),
+                       pgnText(QStringLiteral("A"), QStringLiteral("Noir"), {}, QStringLiteral("1. d4 *")));
     EXPECT_FALSE(library.dateBackfillAttempted().contains(dated.id()));
     ASSERT_TRUE(QFile::exists(path));
     QFile::remove(path);
-    library.replacePGN(dated.id(), pgnText(QStringLiteral("A"), QStringLiteral("Noir"), {}, QStringLiteral("1. c4 *")));
+    library.replacePGN(dated.id(),
+                       pgnText(QStringLiteral("A"), QStringLiteral("Noir"), {}, QStringLiteral("1. c4 *")));
     EXPECT_FALSE(QFile::exists(path));
 }
 
@@ -145,10 +151,11 @@ TEST_F(LibraryGameOperationsTest, ReplacePGNRewritesTheBackfillMarkOnlyForAMarke
 class RefreshFromDocumentTest : public LibraryGameOperationsTest {
   protected:
     // A library game holding exactly the text the document exports to.
-    std::shared_ptr<GameDocument> documentInLibrary(const std::vector<std::pair<QString, QString>>& tags,
-                                                    std::optional<QDateTime> date,
-                                                    const QString& moves = QStringLiteral("1. e4 c5 2. c3 *")) {
-        auto document = PGNDocumentImporter::parse(pgnText(QStringLiteral("Alix"), QStringLiteral("Bruno"), tags, moves));
+    std::shared_ptr<GameDocument>
+    documentInLibrary(const std::vector<std::pair<QString, QString>>& tags, std::optional<QDateTime> date,
+                      const QString& moves = QStringLiteral("1. e4 c5 2. c3 *")) {
+        auto document =
+            PGNDocumentImporter::parse(pgnText(QStringLiteral("Alix"), QStringLiteral("Bruno"), tags, moves));
         LibraryGame game = libraryGame(QStringLiteral("Alix"), QStringLiteral("Bruno"), std::move(date),
                                        PGNExporter::exportGame(*document, nullptr, false), id);
         game.url = GameLibrary::documentURL(*document);
@@ -160,10 +167,9 @@ class RefreshFromDocumentTest : public LibraryGameOperationsTest {
 
 TEST_F(RefreshFromDocumentTest, LearnsKeyDateAndOpeningOnceAndOnlyForItsGame) {
     const QDateTime localMidnight(QDate(2024, 3, 9), QTime(0, 0));
-    const auto document =
-        documentInLibrary({{QStringLiteral("UTCDate"), QStringLiteral("2024.03.09")},
-                           {QStringLiteral("UTCTime"), QStringLiteral("18:30:05")}},
-                          localMidnight);
+    const auto document = documentInLibrary({{QStringLiteral("UTCDate"), QStringLiteral("2024.03.09")},
+                                             {QStringLiteral("UTCTime"), QStringLiteral("18:30:05")}},
+                                            localMidnight);
     LibraryGame stored = *library.game(id);
     stored.analysisCacheKey.reset();
     library.replaceGameAt(*library.positionOf(id), stored);
@@ -189,17 +195,16 @@ TEST_F(RefreshFromDocumentTest, LearnsKeyDateAndOpeningOnceAndOnlyForItsGame) {
 }
 
 TEST_F(RefreshFromDocumentTest, AStoredTimeOfDayStaysAndBareTagsGiveNothing) {
-    const auto document =
-        documentInLibrary({{QStringLiteral("UTCDate"), QStringLiteral("2024.03.09")},
-                           {QStringLiteral("UTCTime"), QStringLiteral("18:30:05")}},
-                          utc(2024, 3, 9, 10, 15));
+    const auto document = documentInLibrary({{QStringLiteral("UTCDate"), QStringLiteral("2024.03.09")},
+                                             {QStringLiteral("UTCTime"), QStringLiteral("18:30:05")}},
+                                            utc(2024, 3, 9, 10, 15));
     library.refreshFromDocument(*document);
     EXPECT_EQ(library.game(id)->date, utc(2024, 3, 9, 10, 15));
 
     // The Date tag alone is no exact date.
     id = QUuid::createUuid();
-    const auto dayOnly = documentInLibrary({{QStringLiteral("Date"), QStringLiteral("2023.01.02")}}, utc(2023, 1, 1),
-                                           QStringLiteral("1. d4 *"));
+    const auto dayOnly = documentInLibrary({{QStringLiteral("Date"), QStringLiteral("2023.01.02")}},
+                                           utc(2023, 1, 1), QStringLiteral("1. d4 *"));
     library.refreshFromDocument(*dayOnly);
     EXPECT_EQ(library.game(id)->date, utc(2023, 1, 1));
 }
@@ -211,13 +216,15 @@ TEST_F(RefreshFromDocumentTest, DocumentAddressRules) {
         std::optional<QString> url;
     };
     const Case cases[] = {
-        {"link", {{QStringLiteral("Link"), QStringLiteral("https://www.chess.com/game/live/1")}},
+        {"link",
+         {{QStringLiteral("Link"), QStringLiteral("https://www.chess.com/game/live/1")}},
          QStringLiteral("https://www.chess.com/game/live/1")},
         {"invalid link hides the site",
          {{QStringLiteral("Link"), QStringLiteral("pas une adresse")},
           {QStringLiteral("Site"), QStringLiteral("https://lichess.org/abc")}},
          std::nullopt},
-        {"site", {{QStringLiteral("Site"), QStringLiteral("https://lichess.org/abc")}},
+        {"site",
+         {{QStringLiteral("Site"), QStringLiteral("https://lichess.org/abc")}},
          QStringLiteral("https://lichess.org/abc")},
         {"a place is no address", {{QStringLiteral("Site"), QStringLiteral("Hastings ENG")}}, std::nullopt},
         {"no host", {{QStringLiteral("Site"), QStringLiteral("file:///tmp/a.pgn")}}, std::nullopt},
@@ -287,8 +294,9 @@ TEST_F(LibraryGameOperationsTest, DominantPlayerNeedsNineGamesInTen) {
     const auto gamesWith = [&](int total, int withPlayer) {
         QList<LibraryGame> games;
         for (int i = 0; i < total; ++i) {
-            const QString name = i < withPlayer ? (i == total - 1 ? QStringLiteral("durand") : QStringLiteral("Durand"))
-                                                : QStringLiteral("Autre%1").arg(i);
+            const QString name = i < withPlayer
+                                     ? (i == total - 1 ? QStringLiteral("durand") : QStringLiteral("Durand"))
+                                     : QStringLiteral("Autre%1").arg(i);
             LibraryGame game = libraryGame(i % 2 ? name : QStringLiteral("?"), i % 2 ? QString() : name,
                                            utc(2024, 1, 1 + i));
             game.folderID = folder;
