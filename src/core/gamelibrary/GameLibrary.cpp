@@ -3,10 +3,18 @@
 #include "concurrency/MainThread.h"
 #include "concurrency/SerialExecutor.h"
 #include "core/diagnostics/DiagnosticJournal.h"
+#include "core/evaluation/CachedEvaluation.h"
 #include "core/library/LibraryQuery.h"
+#include "core/library/PositionIndexBuilder.h"
 #include "core/model/GameDocument.h"
 #include "core/model/GameTags.h"
+#include "core/model/MoveNode.h"
+#include "core/openings/ECODatabase.h"
+#include "core/openings/OpeningClassifier.h"
 #include "core/pgn/PGNDocumentImporter.h"
+#include "core/pgn/PGNExporter.h"
+#include "core/positions/PositionKey.h"
+#include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/storage/CodableFileStore.h"
 #include "core/util/AtomicFile.h"
@@ -22,6 +30,7 @@
 #include <QStringList>
 #include <QStringMatcher>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <algorithm>
 #include <condition_variable>
@@ -37,6 +46,12 @@ const QString legacyFoldersFileName = QStringLiteral("collections.json");
 const QString smartFoldersFileName = QStringLiteral("smartFolders.json");
 const QString backfillFileName = QStringLiteral("dateBackfillAttempted.json");
 const QString orphanSignatureFileName = QStringLiteral("analysisOrphanSignature.txt");
+const QString indexFileName = QStringLiteral("index.json");
+const QString untitledName = QStringLiteral("Sans titre");
+
+const QString indexRebuildMessage = QStringLiteral(
+    "Index des positions en cours de reconstruction — les recherches seront complètes dans quelques "
+    "secondes.");
 
 const QString partialGamesMessage =
     QStringLiteral("Certaines parties sont illisibles. Le fichier original est conservé pour récupération ; "
@@ -99,7 +114,112 @@ bool sameSearchedFields(const LibraryGame& a, const LibraryGame& b) {
            a.url == b.url;
 }
 
+std::shared_ptr<GameDocument> parseQuietly(const QString& pgn) {
+    try {
+        return PGNDocumentImporter::parse(pgn);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
+// SANs repeat endlessly across games: one shared text per move keeps the index small.
+class SanPool {
+  public:
+    QString intern(const QString& san) {
+        const auto it = pool_.constFind(san);
+        if (it != pool_.cend())
+            return *it;
+        pool_.insert(san, san);
+        return san;
+    }
+
+  private:
+    QHash<QString, QString> pool_;
+};
+
+// A game's entries appended to the index; nothing for a game that does not parse.
+void indexGame(const LibraryGame& game, LibraryPositionIndex& index, SanPool& sans) {
+    const auto document = parseQuietly(game.pgn);
+    if (!document)
+        return;
+    auto result = PositionIndexBuilder::build(*document, game.id(), PositionIndexBuilder::KeyForm::zobrist,
+                                              GameLibrary::positionIndexEntryLimit);
+    for (auto& entry : result.entries) {
+        entry.occurrence.san = sans.intern(entry.occurrence.san);
+        index[entry.key].push_back(std::move(entry.occurrence));
+    }
+}
+
+std::optional<LibraryPositionIndex> decodeIndexFile(const QByteArray& bytes, qsizetype gamesCount) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject file = document.object();
+    const QJsonValue version = file.value(QStringLiteral("keyVersion"));
+    const QJsonValue count = file.value(QStringLiteral("gamesCount"));
+    const QJsonValue occurrences = file.value(QStringLiteral("occurrences"));
+    if (!version.isDouble() || !count.isDouble() || !occurrences.isObject())
+        return std::nullopt;
+    if (version.toDouble() != double(GameLibrary::positionIndexKeyVersion) ||
+        count.toDouble() != double(gamesCount))
+        return std::nullopt;
+    const QJsonObject keys = occurrences.toObject();
+    LibraryPositionIndex index;
+    index.reserve(keys.size());
+    SanPool sans;
+    try {
+        for (auto it = keys.constBegin(); it != keys.constEnd(); ++it) {
+            if (!it.value().isArray())
+                return std::nullopt;
+            const QJsonArray array = it.value().toArray();
+            QList<PositionOccurrence> list;
+            list.reserve(array.size());
+            for (const QJsonValue& value : array) {
+                PositionOccurrence occurrence = PositionOccurrence::fromJson(value);
+                occurrence.san = sans.intern(occurrence.san);
+                list.push_back(std::move(occurrence));
+            }
+            index.insert(it.key(), std::move(list));
+        }
+    } catch (const RecordDecodingError&) {
+        return std::nullopt;
+    }
+    return index;
+}
+
+// The analysis cache's key of a game: its root position and main line under the
+// fixed analysis settings. Stands in until the analysis cache store provides it.
+QString analysisCacheKey(const GameDocument& document) {
+    QStringList sans;
+    for (const auto& node : document.mainLine())
+        if (const auto san = node->san())
+            sans.push_back(*san);
+    const QString text = QStringLiteral("v46|d15|pv3|") + CachedEvaluation::currentEngineVersion + u'|' +
+                         QString::fromStdString(document.root()->position().fen()) + u'|' + sans.join(u' ');
+    return SHA256Portable::hexDigest(text.toUtf8()).left(32);
+}
+
+QString keyOfFEN(const QString& fen) {
+    return PositionKey::hex(PositionKey::canonical(fen).zobrist);
+}
+
 } // namespace
+
+struct GameLibrary::IndexRebuild {
+    QList<LibraryGame> games;
+    LibraryPositionIndex index;
+    SanPool sans;
+    qsizetype next = 0;
+    bool cancelled = false;
+};
+
+struct GameLibrary::Reclassification {
+    QList<LibraryGame> games;
+    qsizetype next = 0;
+    int parsed = 0;
+    QHash<QUuid, OpeningIdentity> found;
+};
 
 struct GameLibrary::SaveTicket {
     std::mutex mutex;
@@ -306,7 +426,7 @@ std::shared_ptr<GameDocument> GameLibrary::parsedDocument(const LibraryGame& gam
     return document;
 }
 
-std::optional<QDateTime> GameLibrary::utcDate(const GameTags& tags) {
+std::optional<QDateTime> GameLibrary::utcDateFromTags(const GameTags& tags) {
     const QString day = tags.other.value(QStringLiteral("UTCDate"));
     const QString time = tags.other.value(QStringLiteral("UTCTime"));
     if (day.isEmpty() || time.isEmpty() || day == u"?" || time == u"?")
@@ -317,6 +437,222 @@ std::optional<QDateTime> GameLibrary::utcDate(const GameTags& tags) {
     if (!date.isValid() || !clock.isValid())
         return std::nullopt;
     return QDateTime(date, clock, QTimeZone::utc());
+}
+
+// ---- Smart folders ------------------------------------------------------------------
+
+std::optional<SmartFolder> GameLibrary::smartFolderWithID(const QUuid& id) const {
+    for (const SmartFolder& folder : smartFolders_)
+        if (folder.id == id)
+            return folder;
+    return std::nullopt;
+}
+
+SmartFolder GameLibrary::createSmartFolder(const QString& name, const SmartFolderCriteria& criteria) {
+    const QString trimmed = name.trimmed();
+    SmartFolder folder{QUuid::createUuid(), trimmed.isEmpty() ? untitledName : trimmed, criteria,
+                       QDateTime::currentDateTimeUtc()};
+    smartFolders_.push_back(folder);
+    emit smartFoldersChanged();
+    scheduleSave();
+    return folder;
+}
+
+void GameLibrary::renameSmartFolder(const QUuid& id, const QString& name) {
+    const auto it = std::find_if(smartFolders_.begin(), smartFolders_.end(),
+                                 [&](const SmartFolder& folder) { return folder.id == id; });
+    const QString trimmed = name.trimmed();
+    if (it == smartFolders_.end() || trimmed.isEmpty())
+        return;
+    it->name = trimmed;
+    emit smartFoldersChanged();
+    scheduleSave();
+}
+
+void GameLibrary::updateSmartFolderCriteria(const QUuid& id, const SmartFolderCriteria& criteria) {
+    const auto it = std::find_if(smartFolders_.begin(), smartFolders_.end(),
+                                 [&](const SmartFolder& folder) { return folder.id == id; });
+    if (it == smartFolders_.end())
+        return;
+    it->criteria = criteria;
+    emit smartFoldersChanged();
+    scheduleSave();
+}
+
+void GameLibrary::deleteSmartFolder(const QUuid& id) {
+    smartFolders_.removeIf([&](const SmartFolder& folder) { return folder.id == id; });
+    emit smartFoldersChanged();
+    scheduleSave();
+}
+
+// ---- Folders --------------------------------------------------------------------------
+
+std::optional<GameFolder> GameLibrary::folderWithID(const QUuid& id) const {
+    for (const GameFolder& folder : folders_)
+        if (folder.id() == id)
+            return folder;
+    return std::nullopt;
+}
+
+GameFolder GameLibrary::createFolder(const QString& name) {
+    const QString trimmed = name.trimmed();
+    GameFolder folder(QUuid::createUuid(), trimmed.isEmpty() ? untitledName : trimmed, std::nullopt,
+                      QDateTime::currentDateTimeUtc());
+    folders_.push_back(folder);
+    emit foldersChanged();
+    scheduleSave();
+    return folder;
+}
+
+void GameLibrary::renameFolder(const QUuid& id, const QString& name) {
+    const auto it = std::find_if(folders_.begin(), folders_.end(),
+                                 [&](const GameFolder& folder) { return folder.id() == id; });
+    const QString trimmed = name.trimmed();
+    if (it == folders_.end() || trimmed.isEmpty())
+        return;
+    it->name = trimmed;
+    emit foldersChanged();
+    scheduleSave();
+}
+
+void GameLibrary::deleteFolder(const QUuid& id) {
+    for (LibraryGame& game : games_)
+        if (game.folderID == id)
+            game.folderID.reset();
+    emit gamesChanged();
+    folders_.removeIf([&](const GameFolder& folder) { return folder.id() == id; });
+    emit foldersChanged();
+    scheduleSave();
+}
+
+qsizetype GameLibrary::gameCountInFolder(const QUuid& id) const {
+    return std::count_if(games_.cbegin(), games_.cend(),
+                         [&](const LibraryGame& game) { return game.folderID == id; });
+}
+
+// ---- Folder games and players -----------------------------------------------------------
+
+QList<LibraryGame> GameLibrary::gamesInFolder(const QUuid& folderID) const {
+    QList<LibraryGame> games;
+    for (const LibraryGame& game : games_)
+        if (game.folderID == folderID)
+            games.push_back(game);
+    std::stable_sort(games.begin(), games.end(), [](const LibraryGame& a, const LibraryGame& b) {
+        if (!a.date || !b.date)
+            return a.date.has_value() && !b.date.has_value();
+        return *a.date > *b.date;
+    });
+    return games;
+}
+
+std::optional<QString> GameLibrary::collectionPlayer(const QUuid& folderID) const {
+    const QString key = QStringLiteral("ghost.collectionPlayer.") + json::uuidText(folderID);
+    if (Settings::shared().contains(key)) {
+        const QString chosen = Settings::shared().string(key);
+        if (chosen.isEmpty())
+            return std::nullopt;
+        return chosen;
+    }
+    return dominantPlayer(folderID);
+}
+
+std::optional<QString> GameLibrary::dominantPlayer(const QUuid& folderID) const {
+    if (const auto cached = dominantCache_.constFind(folderID);
+        cached != dominantCache_.cend() && cached->revision == revision_)
+        return cached->name;
+    const QList<LibraryGame> games = gamesInFolder(folderID);
+    std::optional<QString> result;
+    if (games.size() >= dominantPlayerMinimumGames) {
+        // Counted in folder order, so that a tie goes to the name met first.
+        QHash<QString, int> counts;
+        QStringList order;
+        for (const LibraryGame& game : games)
+            for (const QString& name : {game.white, game.black}) {
+                if (name.isEmpty() || name == u"?")
+                    continue;
+                const QString folded = name.toLower();
+                if (!counts.contains(folded))
+                    order.push_back(folded);
+                ++counts[folded];
+            }
+        QString best;
+        int bestCount = 0;
+        for (const QString& name : order)
+            if (counts.value(name) > bestCount) {
+                best = name;
+                bestCount = counts.value(name);
+            }
+        if (bestCount > 0 && bestCount >= dominantPlayerShare * double(games.size())) {
+            for (const LibraryGame& game : games) {
+                if (game.white.toLower() == best) {
+                    result = game.white;
+                    break;
+                }
+                if (game.black.toLower() == best) {
+                    result = game.black;
+                    break;
+                }
+            }
+        }
+    }
+    dominantCache_.insert(folderID, DominantEntry{revision_, result});
+    return result;
+}
+
+void GameLibrary::forgetParsedDocuments(const QList<QUuid>& gameIDs) {
+    for (const QUuid& id : gameIDs) {
+        parsedDocs_.remove(id);
+        parsedDocsOrder_.removeAll(id);
+    }
+}
+
+// ---- Tags and matching -------------------------------------------------------------
+
+void GameLibrary::addTag(const QUuid& tagID, const QUuid& gameID) {
+    const auto it = std::find_if(games_.cbegin(), games_.cend(),
+                                 [&](const LibraryGame& game) { return game.id() == gameID; });
+    if (it == games_.cend() || it->tagIDs.contains(tagID))
+        return;
+    LibraryGame game = *it;
+    game.tagIDs.insert(tagID);
+    replaceGameAt(it - games_.cbegin(), std::move(game));
+    scheduleSave();
+}
+
+void GameLibrary::removeTag(const QUuid& tagID, const QUuid& gameID) {
+    const auto it = std::find_if(games_.cbegin(), games_.cend(),
+                                 [&](const LibraryGame& game) { return game.id() == gameID; });
+    if (it == games_.cend() || !it->tagIDs.contains(tagID))
+        return;
+    LibraryGame game = *it;
+    game.tagIDs.remove(tagID);
+    replaceGameAt(it - games_.cbegin(), std::move(game));
+    scheduleSave();
+}
+
+void GameLibrary::removeTagFromAllGames(const QUuid& tagID) {
+    bool changed = false;
+    for (qsizetype i = 0; i < games_.size(); ++i) {
+        if (!games_[i].tagIDs.contains(tagID))
+            continue;
+        LibraryGame game = games_[i];
+        game.tagIDs.remove(tagID);
+        replaceGameAt(i, std::move(game));
+        changed = true;
+    }
+    if (changed)
+        scheduleSave();
+}
+
+void GameLibrary::setLastMatchedAt(const QUuid& gameID, const QDateTime& date) {
+    const auto it = std::find_if(games_.cbegin(), games_.cend(),
+                                 [&](const LibraryGame& game) { return game.id() == gameID; });
+    if (it == games_.cend())
+        return;
+    LibraryGame game = *it;
+    game.lastMatchedAt = date;
+    replaceGameAt(it - games_.cbegin(), std::move(game));
+    scheduleSave();
 }
 
 // ---- Files ------------------------------------------------------------------------
@@ -374,11 +710,25 @@ void GameLibrary::load() {
         }
     }
 
+    if (indexRebuildTask_) {
+        indexRebuildTask_->cancelled = true;
+        indexRebuildTask_.reset();
+        setBuildingIndex(false);
+    }
     indexLoaded_ = false;
     index_.clear();
 
-    if (auto smartFolders = loadArray<SmartFolder>(dir.filePath(smartFoldersFileName)))
-        setSmartFolders(std::move(*smartFolders));
+    QFile smartFoldersFile(dir.filePath(smartFoldersFileName));
+    if (smartFoldersFile.open(QIODevice::ReadOnly)) {
+        const QByteArray bytes = smartFoldersFile.readAll();
+        if (auto smartFolders = decodeArray<SmartFolder>(bytes)) {
+            setSmartFolders(std::move(*smartFolders));
+        } else if (!bytes.trimmed().isEmpty()) {
+            // The next save writes over it: a copy is kept aside first.
+            pendingSmartFoldersRecovery_ = bytes;
+            ensureRecoveryCopy();
+        }
+    }
 
     QFile signature(dir.filePath(orphanSignatureFileName));
     if (signature.open(QIODevice::ReadOnly))
@@ -445,6 +795,15 @@ bool GameLibrary::ensureRecoveryCopy() {
         toastError(gamesFileLockedMessage);
         return false;
     }
+    if (pendingSmartFoldersRecovery_) {
+        const QString path = QDir(folder_).filePath(smartFoldersFileName + QStringLiteral(".corrupt-") +
+                                                    SHA256Portable::hexDigest(*pendingSmartFoldersRecovery_));
+        if (!QFile::exists(path) && !writeFileAtomically(path, *pendingSmartFoldersRecovery_)) {
+            toastError(recoveryCopyFailedMessage);
+            return false;
+        }
+        pendingSmartFoldersRecovery_.reset();
+    }
     if (!pendingRecoveryData_)
         return true;
     const QString path = recoveryCopyPath(*pendingRecoveryData_);
@@ -498,7 +857,7 @@ void GameLibrary::backfillDates() {
         }
         if (!document)
             continue;
-        const auto date = utcDate(document->tags());
+        const auto date = utcDateFromTags(document->tags());
         if (!date || *date == *game.date)
             continue;
         LibraryGame dated = game;
@@ -518,6 +877,17 @@ void GameLibrary::checkOrphanAnalyses() {
 
 // ---- Operations on games --------------------------------------------------------------
 
+bool GameLibrary::indexDocument(const GameDocument& document, const QUuid& gameID) {
+    auto result = PositionIndexBuilder::build(document, gameID, PositionIndexBuilder::KeyForm::zobrist,
+                                              positionIndexEntryLimit);
+    if (result.entries.empty())
+        return false;
+    for (auto& entry : result.entries)
+        index_[entry.key].push_back(std::move(entry.occurrence));
+    indexDirty_ = true;
+    return true;
+}
+
 std::optional<QUuid> GameLibrary::gameIDForSourceKey(const QString& sourceKey) const {
     const auto it = dedupeIndex_.constFind(sourceKey);
     if (it == dedupeIndex_.cend())
@@ -526,31 +896,361 @@ std::optional<QUuid> GameLibrary::gameIDForSourceKey(const QString& sourceKey) c
 }
 
 QList<LibraryGame> GameLibrary::addGames(const QList<LibraryGame>& games) {
+    if (games.isEmpty())
+        return {};
+    ensurePositionIndexNow();
     QList<LibraryGame> kept;
     for (const LibraryGame& game : games) {
         const QString key = game.sourceKey();
         if (dedupeIndex_.contains(key))
             continue;
-        // A game without a move would give the position index nothing to find.
-        try {
-            const auto document = PGNDocumentImporter::parse(game.pgn);
-            if (!document || document->root()->children().empty())
-                continue;
-        } catch (const std::exception&) {
+        const auto document = parseQuietly(game.pgn);
+        // A game without a move gives the position index nothing to find.
+        if (!document || !indexDocument(*document, game.id()))
             continue;
-        }
         dedupeIndex_.insert(key, game.id());
-        kept.push_back(game);
+        LibraryGame added = game;
+        if (!added.analysisCacheKey)
+            added.analysisCacheKey = analysisCacheKey(*document);
+        kept.push_back(std::move(added));
     }
     if (!kept.isEmpty()) {
         appendGames(kept);
+        indexDirty_ = true;
         scheduleSave();
     }
     return kept;
 }
 
-void GameLibrary::reclassifyOpenings(const QList<LibraryGame>&) {
-    // Starts the paced re-classification once the opening classifier exists.
+void GameLibrary::replacePGN(const QUuid& gameID, const QString& pgn) {
+    const auto it = std::find_if(games_.cbegin(), games_.cend(),
+                                 [&](const LibraryGame& game) { return game.id() == gameID; });
+    if (it == games_.cend())
+        return;
+    const qsizetype position = it - games_.cbegin();
+    LibraryGame game = *it;
+    const QString oldKey = game.sourceKey();
+    game.pgn = pgn;
+    if (dedupeIndex_.value(oldKey) == gameID)
+        dedupeIndex_.remove(oldKey);
+    const QString newKey = game.sourceKey();
+    if (!dedupeIndex_.contains(newKey))
+        dedupeIndex_.insert(newKey, gameID);
+    const auto document = parseQuietly(pgn);
+    game.analysisCacheKey = document ? std::optional<QString>(analysisCacheKey(*document)) : std::nullopt;
+    replaceGameAt(position, std::move(game));
+    forgetParsedDocuments({gameID});
+    removeFromPositionIndex({gameID});
+    if (document)
+        indexDocument(*document, gameID);
+    if (dateBackfillAttempted_.remove(gameID))
+        saveDateBackfillAttempted();
+    scheduleSave();
+}
+
+bool GameLibrary::shouldReplaceDate(const LibraryGame& game, const QDateTime& date) {
+    if (!game.date)
+        return true;
+    return isBareDay(*game.date) && *game.date != date;
+}
+
+void GameLibrary::refreshFromDocument(const GameDocument& document) {
+    const QString pgn = PGNExporter::exportGame(document, nullptr, false);
+    const auto url = documentURL(document);
+    const auto found = dedupeIndex_.constFind(LibraryGame::sourceKey(url, pgn));
+    if (found == dedupeIndex_.cend() || !positionByID_.contains(*found))
+        return;
+    const auto it = std::find_if(games_.cbegin(), games_.cend(),
+                                 [&](const LibraryGame& game) { return game.id() == *found; });
+    if (it == games_.cend())
+        return;
+    const qsizetype position = it - games_.cbegin();
+
+    QStringList sans;
+    for (const auto& node : document.mainLine())
+        if (const auto san = node->san())
+            sans.push_back(*san);
+    const auto& other = document.tags().other;
+    const auto tag = [&](const QString& name) -> std::optional<QString> {
+        const auto value = other.constFind(name);
+        return value == other.cend() ? std::nullopt : std::optional<QString>(*value);
+    };
+    const auto opening = OpeningClassifier::classify(sans, tag(QStringLiteral("ECO")),
+                                                     tag(QStringLiteral("Opening")), ECODatabase::shared());
+    const auto platform = document.tags().platform(url ? url->host().toLower() : QString());
+    const auto date = utcDateFromTags(document.tags());
+    const QString cacheKey = analysisCacheKey(document);
+
+    LibraryGame game = *it;
+    if (game.analysisCacheKey != cacheKey)
+        game.analysisCacheKey = cacheKey;
+    if (date && shouldReplaceDate(game, *date))
+        game.date = *date;
+    if (platform && game.platform != platform)
+        game.platform = platform;
+    if (opening) {
+        game.ecoCode = opening->ecoCode;
+        game.ecoName = opening->name;
+        game.ecoFamily = opening->family.name;
+        game.openingClassVersion = LibraryGame::currentOpeningClassVersion;
+    }
+    if (game == *it)
+        return;
+    replaceGameAt(position, std::move(game));
+    scheduleSave();
+}
+
+void GameLibrary::reclassifyOpenings(const QList<LibraryGame>& games) {
+    auto pass = std::make_shared<Reclassification>();
+    pass->games = games;
+    // Bound to this library: the pass ends with it, and never keeps it alive.
+    QTimer::singleShot(reclassifyDelay_, this, [this, pass] { continueReclassification(pass); });
+}
+
+void GameLibrary::continueReclassification(std::shared_ptr<Reclassification> pass) {
+    while (pass->next < pass->games.size()) {
+        const LibraryGame& game = pass->games[pass->next++];
+        if (game.openingClassVersion && *game.openingClassVersion >= LibraryGame::currentOpeningClassVersion)
+            continue;
+        const auto document = parseQuietly(game.pgn);
+        if (!document)
+            continue;
+        QStringList sans;
+        for (const auto& node : document->mainLine())
+            if (const auto san = node->san())
+                sans.push_back(*san);
+        const auto& other = document->tags().other;
+        const auto tag = [&](const QString& name) -> std::optional<QString> {
+            const auto it = other.constFind(name);
+            return it == other.cend() ? std::nullopt : std::optional<QString>(*it);
+        };
+        if (const auto identity = OpeningClassifier::classify(
+                sans, tag(QStringLiteral("ECO")), tag(QStringLiteral("Opening")), ECODatabase::shared()))
+            pass->found.insert(game.id(), *identity);
+        if (++pass->parsed % reclassifySliceGames == 0) {
+            emit reclassificationPaused(pass->parsed);
+            QTimer::singleShot(reclassifyPause, this, [this, pass] { continueReclassification(pass); });
+            return;
+        }
+    }
+    finishReclassification(*pass);
+}
+
+void GameLibrary::finishReclassification(const Reclassification& pass) {
+    int updated = 0;
+    for (auto it = pass.found.cbegin(); it != pass.found.cend(); ++it) {
+        // A game deleted meanwhile stays deleted.
+        const auto position = positionOf(it.key());
+        if (!position)
+            continue;
+        LibraryGame game = games_[*position];
+        game.applyOpening(it.value());
+        replaceGameAt(*position, std::move(game));
+        ++updated;
+    }
+    if (updated > 0)
+        scheduleSave();
+    emit reclassificationFinished(updated);
+}
+
+// ---- Position index ---------------------------------------------------------------
+
+void GameLibrary::ensurePositionIndex() {
+    if (indexLoaded_ || isBuildingIndex_)
+        return;
+    if (loadPositionIndexFile())
+        return;
+    if (games_.isEmpty()) {
+        indexLoaded_ = true;
+        return;
+    }
+    startPositionIndexRebuild();
+}
+
+void GameLibrary::ensurePositionIndexNow() {
+    if (isBuildingIndex_) {
+        if (indexRebuildTask_)
+            indexRebuildTask_->cancelled = true;
+        indexRebuildTask_.reset();
+        setBuildingIndex(false);
+    }
+    if (indexLoaded_)
+        return;
+    indexLoaded_ = true;
+    if (loadPositionIndexFile())
+        return;
+    if (!games_.isEmpty()) {
+        rebuildPositionIndexNow();
+        indexDirty_ = true;
+        scheduleSave();
+    }
+}
+
+bool GameLibrary::loadPositionIndexFile() {
+    QFile file(QDir(folder_).filePath(indexFileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    auto index = decodeIndexFile(bytes, games_.size());
+    if (!index)
+        return false;
+    index_ = std::move(*index);
+    indexLoaded_ = true;
+    return true;
+}
+
+void GameLibrary::rebuildPositionIndexNow() {
+    index_.clear();
+    SanPool sans;
+    for (const LibraryGame& game : games_)
+        indexGame(game, index_, sans);
+}
+
+void GameLibrary::startPositionIndexRebuild() {
+    setBuildingIndex(true);
+    showToast(indexRebuildMessage, ToastLevel::info, QStringLiteral("clock.arrow.circlepath"), 3);
+    auto rebuild = std::make_shared<IndexRebuild>();
+    rebuild->games = games_;
+    indexRebuildTask_ = rebuild;
+    QTimer::singleShot(0, this, [this, rebuild] { continueIndexRebuild(rebuild); });
+}
+
+void GameLibrary::continueIndexRebuild(std::shared_ptr<IndexRebuild> rebuild) {
+    while (rebuild->next < rebuild->games.size()) {
+        if (rebuild->cancelled)
+            return;
+        const qsizetype position = rebuild->next++;
+        indexGame(rebuild->games[position], rebuild->index, rebuild->sans);
+        if ((position + 1) % rebuildSliceGames == 0 && rebuild->next < rebuild->games.size()) {
+            QTimer::singleShot(rebuildPause, this, [this, rebuild] { continueIndexRebuild(rebuild); });
+            return;
+        }
+    }
+    if (rebuild->cancelled)
+        return;
+    index_ = std::move(rebuild->index);
+    indexLoaded_ = true;
+    indexRebuildTask_.reset();
+    setBuildingIndex(false);
+    indexDirty_ = true;
+    scheduleSave();
+}
+
+void GameLibrary::removeFromPositionIndex(const QSet<QUuid>& gameIDs) {
+    ensurePositionIndexNow();
+    indexDirty_ = true;
+    if (gameIDs.isEmpty())
+        return;
+    for (auto it = index_.begin(); it != index_.end();) {
+        const QList<PositionOccurrence>& list = it.value();
+        const bool touched = std::any_of(list.cbegin(), list.cend(), [&](const PositionOccurrence& o) {
+            return gameIDs.contains(o.gameID);
+        });
+        if (!touched) {
+            ++it;
+            continue;
+        }
+        QList<PositionOccurrence> kept;
+        for (const PositionOccurrence& occurrence : list)
+            if (!gameIDs.contains(occurrence.gameID))
+                kept.push_back(occurrence);
+        if (kept.isEmpty()) {
+            it = index_.erase(it);
+        } else {
+            it.value() = std::move(kept);
+            ++it;
+        }
+    }
+}
+
+// ---- Position queries -------------------------------------------------------------
+
+QList<GameLibrary::PositionHit> GameLibrary::searchPosition(const QString& fen) {
+    const QString key = keyOfFEN(fen);
+    ensurePositionIndex();
+    const auto found = index_.constFind(key);
+    if (found == index_.cend() || found->isEmpty())
+        return {};
+    QHash<QUuid, const PositionOccurrence*> chosen;
+    QList<QUuid> order;
+    for (const PositionOccurrence& occurrence : *found) {
+        if (!positionByID_.contains(occurrence.gameID))
+            continue;
+        auto it = chosen.find(occurrence.gameID);
+        if (it == chosen.end()) {
+            chosen.insert(occurrence.gameID, &occurrence);
+            order.push_back(occurrence.gameID);
+            continue;
+        }
+        const PositionOccurrence& current = **it;
+        const bool better = (occurrence.isMainLine() && !current.isMainLine()) ||
+                            (occurrence.isMainLine() == current.isMainLine() && occurrence.ply < current.ply);
+        if (better)
+            *it = &occurrence;
+    }
+    QList<PositionHit> hits;
+    hits.reserve(order.size());
+    for (const QUuid& id : order) {
+        const PositionOccurrence& occurrence = *chosen.value(id);
+        hits.push_back(
+            PositionHit{games_[positionByID_.value(id)], occurrence.ply, occurrence.path, occurrence.san});
+    }
+    return hits;
+}
+
+PositionMatches GameLibrary::moveStats(const QString& fen, const std::optional<QUuid>& folderID,
+                                       const std::optional<QString>& player, bool playerIsWhite) {
+    const QString key = keyOfFEN(fen);
+    ensurePositionIndex();
+    const auto found = index_.constFind(key);
+    if (found == index_.cend() || found->isEmpty())
+        return PositionMatches::empty();
+    QSet<std::pair<QUuid, QString>> counted;
+    QSet<QUuid> gameIDs;
+    QHash<QString, QList<MoveSource>> sourcesBySan;
+    for (const PositionOccurrence& occurrence : *found) {
+        const auto position = positionByID_.constFind(occurrence.gameID);
+        if (position == positionByID_.cend())
+            continue;
+        const LibraryGame& game = games_[*position];
+        if (folderID && game.folderID != folderID)
+            continue;
+        if (player &&
+            QString::compare(*player, playerIsWhite ? game.white : game.black, Qt::CaseInsensitive) != 0)
+            continue;
+        const auto pair = std::make_pair(game.id(), occurrence.san);
+        if (counted.contains(pair))
+            continue;
+        counted.insert(pair);
+        sourcesBySan[occurrence.san].push_back(MoveSource{game, occurrence.ply, occurrence.path});
+        gameIDs.insert(game.id());
+    }
+    if (sourcesBySan.isEmpty())
+        return PositionMatches::empty();
+    PositionMatches matches;
+    matches.totalGames = gameIDs.size();
+    for (auto it = sourcesBySan.begin(); it != sourcesBySan.end(); ++it) {
+        MoveStat stat;
+        stat.san = it.key();
+        for (const MoveSource& source : it.value()) {
+            if (source.game.result == u"1-0")
+                ++stat.whiteWins;
+            else if (source.game.result == u"0-1")
+                ++stat.blackWins;
+            else if (source.game.result == u"1/2-1/2")
+                ++stat.draws;
+        }
+        stat.sources = std::move(it.value());
+        matches.moves.push_back(std::move(stat));
+    }
+    std::sort(matches.moves.begin(), matches.moves.end(), [](const MoveStat& a, const MoveStat& b) {
+        if (a.total() != b.total())
+            return a.total() > b.total();
+        return a.san < b.san;
+    });
+    return matches;
 }
 
 // ---- Saving -------------------------------------------------------------------------

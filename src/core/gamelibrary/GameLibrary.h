@@ -4,6 +4,7 @@
 #include "core/gamelibrary/LibraryFileWriter.h"
 #include "core/gamelibrary/SmartFolder.h"
 #include "core/library/LibraryGame.h"
+#include "core/library/PositionMatches.h"
 #include "core/library/SmartFolderCriteria.h"
 
 #include <QByteArray>
@@ -78,7 +79,49 @@ class GameLibrary final : public QObject {
     // The document of a game's PGN, parsed once and kept among the last 64; none when it does not parse.
     std::shared_ptr<GameDocument> parsedDocument(const LibraryGame& game);
     // "UTCDate" and "UTCTime" read as one UTC instant; none when either is missing, empty, "?" or malformed.
-    static std::optional<QDateTime> utcDate(const GameTags& tags);
+    static std::optional<QDateTime> utcDateFromTags(const GameTags& tags);
+    bool containsGame(const QUuid& id) const { return positionByID_.contains(id); }
+
+    // ---- Folders ------------------------------------------------------------------
+    std::optional<GameFolder> folderWithID(const QUuid& id) const;
+    // A top-level folder; a blank name becomes "Sans titre".
+    GameFolder createFolder(const QString& name);
+    // An unknown id or a blank name changes and saves nothing.
+    void renameFolder(const QUuid& id, const QString& name);
+    // Its games go back to the root; saves even for an unknown id.
+    void deleteFolder(const QUuid& id);
+    qsizetype gameCountInFolder(const QUuid& id) const;
+
+    // ---- Folder games and players -----------------------------------------------------
+    static constexpr int dominantPlayerMinimumGames = 5;
+    static constexpr double dominantPlayerShare = 0.9;
+    // Newest first; undated games last, in library order.
+    QList<LibraryGame> gamesInFolder(const QUuid& folderID) const;
+    // The user's choice under "ghost.collectionPlayer.<UUID>" (empty: none), else the dominant player.
+    std::optional<QString> collectionPlayer(const QUuid& folderID) const;
+    // A name present in at least 90 % of the folder's games (at least 5), written as in the
+    // newest game holding it; computed once per revision.
+    std::optional<QString> dominantPlayer(const QUuid& folderID) const;
+    void forgetParsedDocuments(const QList<QUuid>& gameIDs);
+
+    // ---- Tags and matching -----------------------------------------------------------
+    void addTag(const QUuid& tagID, const QUuid& gameID);
+    void removeTag(const QUuid& tagID, const QUuid& gameID);
+    void removeTagFromAllGames(const QUuid& tagID);
+    // Saves on every call for a game of the library.
+    void setLastMatchedAt(const QUuid& gameID, const QDateTime& date);
+
+    // ---- Smart folders ------------------------------------------------------------
+    // Lookups take the first smart folder with the id.
+    std::optional<SmartFolder> smartFolderWithID(const QUuid& id) const;
+    // A blank name becomes "Sans titre".
+    SmartFolder createSmartFolder(const QString& name, const SmartFolderCriteria& criteria);
+    // An unknown id or a blank name changes and saves nothing.
+    void renameSmartFolder(const QUuid& id, const QString& name);
+    // Saves even when the criteria are unchanged.
+    void updateSmartFolderCriteria(const QUuid& id, const SmartFolderCriteria& criteria);
+    // Removes every smart folder with the id; saves even when there was none.
+    void deleteSmartFolder(const QUuid& id);
 
     // ---- Records of documents (LibraryGameRecord.cpp) ------------------------------
     // The web address of a document: its "Link" tag when present, else its
@@ -127,20 +170,63 @@ class GameLibrary final : public QObject {
     // Returns once every deferred save started before the call has run or been dropped.
     static void waitForDeferredSaves();
 
-    // ---- Position index, filled by the position index ------------------------------
+    // ---- Position index -------------------------------------------------------------
+    static constexpr qint64 positionIndexKeyVersion = 3;
+    static constexpr qint64 positionIndexEntryLimit = 50000;
+    // The paced rebuild gives the UI thread back for a moment after each slice of games.
+    static constexpr int rebuildSliceGames = 25;
+    static constexpr std::chrono::milliseconds rebuildPause{8};
+
     const LibraryPositionIndex& positionIndex() const { return index_; }
     bool isIndexLoaded() const { return indexLoaded_; }
     bool isIndexDirty() const { return indexDirty_; }
     void markIndexDirty() { indexDirty_ = true; }
+    // Makes the index usable without blocking: reads "index.json", or starts a paced rebuild.
+    void ensurePositionIndex();
+    // Makes the index complete before returning; cancels a paced rebuild.
+    void ensurePositionIndexNow();
+    // Installs "index.json" when it is readable, of the current version and counts the games.
+    bool loadPositionIndexFile();
+    void rebuildPositionIndexNow();
+    void startPositionIndexRebuild();
+    // Callers schedule the save.
+    void removeFromPositionIndex(const QSet<QUuid>& gameIDs);
     // Each source key names the first game in library order that has it.
     void rebuildDedupeIndex();
+
+    // ---- Position queries ---------------------------------------------------------
+    struct PositionHit {
+        LibraryGame game;
+        qint64 ply = 0;
+        std::optional<QString> path;
+        QString san;
+    };
+    // One hit per game that played a move from the position: its main line first, then its lowest ply.
+    QList<PositionHit> searchPosition(const QString& fen);
+    // The moves played from the position, each game counted once per move; the player is
+    // compared with White when playerIsWhite, else with Black, ignoring case only.
+    PositionMatches moveStats(const QString& fen, const std::optional<QUuid>& folderID,
+                              const std::optional<QString>& player, bool playerIsWhite);
 
     // ---- Operations on games -----------------------------------------------------
     // Appends the games whose source key is new and whose PGN parses, in input order;
     // returns those added and saves once when there is one.
     QList<LibraryGame> addGames(const QList<LibraryGame>& games);
-    // Brings the opening classification of loaded games up to date. Waits for the openings.
+    // Replaces a game's text and everything derived from it; an unknown id changes nothing.
+    void replacePGN(const QUuid& gameID, const QString& pgn);
+    // Lets the library's copy of an analysed game learn its analysis key, exact date,
+    // platform and opening; a game not in the library is left alone.
+    void refreshFromDocument(const GameDocument& document);
+    // A stored time of day stays; a bare day gives way to a different date.
+    static bool shouldReplaceDate(const LibraryGame& game, const QDateTime& date);
+
+    // Starts the quiet pass that classifies the openings of the games, of a snapshot, whose
+    // classification is missing or older; it writes into the current games and saves once.
     void reclassifyOpenings(const QList<LibraryGame>& games);
+    static constexpr std::chrono::milliseconds reclassifyDelay{1500};
+    static constexpr int reclassifySliceGames = 50;
+    static constexpr std::chrono::milliseconds reclassifyPause{16};
+    void setReclassifyDelay(std::chrono::milliseconds delay) { reclassifyDelay_ = delay; }
 
     // Where the user's own account names come from; none until the accounts exist.
     static Hook<QStringList()>& accountNamesSource();
@@ -151,11 +237,22 @@ class GameLibrary final : public QObject {
     void gamesChanged();
     void revisionChanged();
     void isBuildingIndexChanged();
+    // The opening pass gives the UI thread back after that many parsed games.
+    void reclassificationPaused(int parsedGames);
+    void reclassificationFinished(int updatedGames);
 
   private:
     struct SaveTicket;
+    struct IndexRebuild;
+    struct Reclassification;
+
+    void continueIndexRebuild(std::shared_ptr<IndexRebuild> rebuild);
+    void continueReclassification(std::shared_ptr<Reclassification> pass);
+    void finishReclassification(const Reclassification& pass);
 
     void gamesReplaced(const QList<LibraryGame>& previous);
+    // Appends the index entries of a parsed game; false when it has none.
+    bool indexDocument(const GameDocument& document, const QUuid& gameID);
     void noteGame(qsizetype position);
     LibrarySaveSnapshot snapshot() const;
     void finishDeferredSave(bool failed, qint64 generation);
@@ -175,6 +272,8 @@ class GameLibrary final : public QObject {
     bool indexLoaded_ = false;
     bool indexDirty_ = false;
     bool isBuildingIndex_ = false;
+    std::shared_ptr<IndexRebuild> indexRebuildTask_;
+    std::chrono::milliseconds reclassifyDelay_ = reclassifyDelay;
     QHash<QUuid, qsizetype> positionByID_;
     QHash<QString, QUuid> dedupeIndex_;
     QHash<QUuid, std::shared_ptr<GameDocument>> parsedDocs_;
@@ -184,12 +283,19 @@ class GameLibrary final : public QObject {
     std::shared_ptr<SaveTicket> saveTask_;
     std::shared_ptr<LibraryFileWriter> fileWriter_;
     std::optional<QByteArray> pendingRecoveryData_;
+    // A "smartFolders.json" that could not be decoded, until its copy is kept aside.
+    std::optional<QByteArray> pendingSmartFoldersRecovery_;
     // "games.json" exists but could not be read: it must never be written over.
     bool unreadableGamesFile_ = false;
     bool hasPendingChanges_ = false;
     qint64 saveGeneration_ = 0;
     bool didReportSaveFailure_ = false;
     mutable std::optional<std::pair<QStringList, QSet<QString>>> myNamesCache_;
+    struct DominantEntry {
+        qint64 revision = 0;
+        std::optional<QString> name;
+    };
+    mutable QHash<QUuid, DominantEntry> dominantCache_;
     std::chrono::milliseconds saveDelay_ = defaultSaveDelay;
 };
 

@@ -182,7 +182,7 @@ TEST_F(GameLibraryTest, UtcDateNeedsBothTagsReadable) {
         if (!c.day.isEmpty())
             tags.other.insert(QStringLiteral("UTCDate"), c.day);
         tags.other.insert(QStringLiteral("UTCTime"), c.time);
-        EXPECT_EQ(GameLibrary::utcDate(tags), c.expected)
+        EXPECT_EQ(GameLibrary::utcDateFromTags(tags), c.expected)
             << c.day.toStdString() << ' ' << c.time.toStdString();
     }
 }

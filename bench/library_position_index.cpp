@@ -1,0 +1,137 @@
+// Indexes the positions of a library built from ../shared/data/pgn/collections (10,000 games, or the count
+// given as second argument), then times the position search after 1. e4 e5 and the move statistics of the
+// starting position, the write of "index.json" and its reading back.
+
+#include "concurrency/MainThread.h"
+#include "core/gamelibrary/GameLibrary.h"
+#include "core/pgn/PGNContainer.h"
+#include "core/pgn/PGNDocumentImporter.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace corvane;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+QList<LibraryGame> collectionGames(const QString& path, int count) {
+    const QString text = PGNDocumentImporter::readFileText(path);
+    const QStringList pgns = PGNContainer::split(text);
+    QList<LibraryGame> games;
+    if (pgns.isEmpty())
+        return games;
+    const auto tag = [](const char* name, const QString& pgn) {
+        return PGNDocumentImporter::tagValue(QString::fromLatin1(name), pgn).value_or(QStringLiteral("?"));
+    };
+    for (int i = 0; i < count; ++i) {
+        const QString& pgn = pgns[i % pgns.size()];
+        games.push_back(LibraryGame(
+            QUuid::createUuid(), std::nullopt, {}, tag("White", pgn), tag("Black", pgn), std::nullopt,
+            std::nullopt, std::nullopt, tag("Result", pgn), std::nullopt, std::nullopt, std::nullopt,
+            std::nullopt, 1, std::nullopt, std::nullopt, pgn, QDateTime::currentDateTimeUtc(), std::nullopt));
+    }
+    return games;
+}
+
+long residentKilobytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    installQueuedMainThreadForTests();
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                  : QStringLiteral(CORVANE_SHARED_DATA_DIR
+                                                   "/pgn/collections/gnuchess-book-1.02-first10000.pgn");
+    const int count = argc > 2 ? std::max(1, atoi(argv[2])) : 10000;
+    const QList<LibraryGame> games = collectionGames(path, count);
+    if (games.isEmpty()) {
+        std::fprintf(stderr, "no games in %s\n", qPrintable(path));
+        return 1;
+    }
+
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Library"));
+    GameLibrary library(folder);
+    library.setReclassifyDelay(std::chrono::hours(1));
+    library.setGames(games);
+
+    const long before = residentKilobytes();
+    auto start = Clock::now();
+    library.ensurePositionIndexNow();
+    const double buildMs = msSince(start);
+    const long after = residentKilobytes();
+    qsizetype occurrences = 0;
+    for (const auto& list : library.positionIndex())
+        occurrences += list.size();
+
+    const QString afterE4E5 = QStringLiteral("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
+    const QString startFEN = QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    std::vector<double> searchMs, statsMs;
+    qsizetype hits = 0;
+    PositionMatches stats;
+    for (int round = 0; round < 9; ++round) {
+        start = Clock::now();
+        hits = library.searchPosition(afterE4E5).size();
+        searchMs.push_back(msSince(start));
+        start = Clock::now();
+        stats = library.moveStats(startFEN, std::nullopt, std::nullopt, true);
+        statsMs.push_back(msSince(start));
+    }
+
+    start = Clock::now();
+    library.flush();
+    const double writeMs = msSince(start);
+    const double indexMB = double(QFileInfo(folder + QStringLiteral("/index.json")).size()) / 1e6;
+
+    GameLibrary reloaded(folder);
+    reloaded.setReclassifyDelay(std::chrono::hours(1));
+    reloaded.setGames(games);
+    start = Clock::now();
+    const bool read = reloaded.loadPositionIndexFile();
+    const double readMs = msSince(start);
+
+    const double scale = 100000.0 / double(games.size());
+    std::printf("library_position_index: %lld games, %lld positions, %lld occurrences\n",
+                static_cast<long long>(games.size()), static_cast<long long>(library.positionIndex().size()),
+                static_cast<long long>(occurrences));
+    std::printf("  index built at once                  %9.1f ms  (resident growth %.1f MB)\n", buildMs,
+                double(after - before) / 1024.0);
+    std::printf(
+        "  search after 1. e4 e5 (%lld hits)     %9.2f ms  (median of 9; x%.0f for 100,000 games: %.1f "
+        "ms, goal 200 ms)\n",
+        static_cast<long long>(hits), median(searchMs), scale, median(searchMs) * scale);
+    std::printf("  move statistics of the start (%lld games, %lld moves) %9.2f ms  (x%.0f: %.1f ms)\n",
+                static_cast<long long>(stats.totalGames), static_cast<long long>(stats.moves.size()),
+                median(statsMs), scale, median(statsMs) * scale);
+    std::printf("  index.json written with the library  %9.1f ms  (%.1f MB)\n", writeMs, indexMB);
+    std::printf("  index.json read back                 %9.1f ms  (%s)\n", readMs,
+                read ? "valid" : "REJECTED");
+    GameLibrary::waitForDeferredSaves();
+    return read ? 0 : 1;
+}

@@ -1,0 +1,375 @@
+#include "core/gamelibrary/GameLibrary.h"
+
+#include "LibraryTestSupport.h"
+#include "core/positions/PositionKey.h"
+#include "core/util/ToastSink.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+const QString startFEN = QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+const QString afterE4E5 = QStringLiteral("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
+const QString italianSetup =
+    QStringLiteral("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+
+LibraryGame gameWithMoves(const QString& moves, const QString& white = QStringLiteral("Alix"),
+                          const QString& black = QStringLiteral("Bruno")) {
+    return libraryGame(white, black, std::nullopt, pgnText(white, black, {}, moves));
+}
+
+QByteArray gamesFile(const QList<LibraryGame>& games) {
+    QJsonArray array;
+    for (const auto& game : games)
+        array.append(game.toJson());
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+class PositionIndexTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        toastSink().install(
+            [this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
+                if (level == ToastLevel::info)
+                    infoToasts.push_back(message + u'|' + icon + u'|' + QString::number(seconds));
+            });
+    }
+    void TearDown() override { toastSink().reset(); }
+
+    QString path(const QString& name) const { return dir.filePath(folderName + u'/' + name); }
+    void writeFile(const QString& name, const QByteArray& bytes) {
+        QDir().mkpath(dir.filePath(folderName));
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QJsonObject indexFile() {
+        QFile file(path(QStringLiteral("index.json")));
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
+    }
+    // A library loaded from the given games, with the opening pass kept out of the way.
+    std::unique_ptr<GameLibrary> libraryOf(const QList<LibraryGame>& games) {
+        writeFile(QStringLiteral("games.json"), gamesFile(games));
+        auto library = std::make_unique<GameLibrary>(dir.filePath(folderName));
+        library->setReclassifyDelay(std::chrono::hours(1));
+        library->load();
+        return library;
+    }
+    // Index completed at once and written, then a fresh load of the same files.
+    std::unique_ptr<GameLibrary> indexedLibraryOf(const QList<LibraryGame>& games) {
+        auto library = libraryOf(games);
+        library->ensurePositionIndexNow();
+        library->flush();
+        library.reset();
+        auto reloaded = std::make_unique<GameLibrary>(dir.filePath(folderName));
+        reloaded->setReclassifyDelay(std::chrono::hours(1));
+        reloaded->load();
+        return reloaded;
+    }
+    static void waitForRebuild(GameLibrary& library) {
+        QTRY_VERIFY_WITH_TIMEOUT(!library.isBuildingIndex(), 20000);
+    }
+
+    TempDir dir;
+    // A save left pending by one library may still land in its folder.
+    QString folderName = QStringLiteral("Library");
+    QStringList infoToasts;
+};
+
+// ---- The index and its file ------------------------------------------------------------
+
+TEST_F(PositionIndexTest, AMissingIndexIsRebuiltInTheBackgroundOnceAndWritten) {
+    QList<LibraryGame> games;
+    for (int i = 0; i < 60; ++i)
+        games.push_back(gameWithMoves(QStringLiteral("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *")));
+    auto library = libraryOf(games);
+    QSignalSpy building(library.get(), &GameLibrary::isBuildingIndexChanged);
+
+    EXPECT_TRUE(library->searchPosition(afterE4E5).isEmpty()); // the rebuild has just started
+    EXPECT_TRUE(library->isBuildingIndex());
+    EXPECT_TRUE(library->moveStats(afterE4E5, std::nullopt, std::nullopt, true).moves.isEmpty());
+    ASSERT_EQ(infoToasts.size(), 1);
+    EXPECT_EQ(infoToasts[0],
+              QStringLiteral("Index des positions en cours de reconstruction — les recherches "
+                             "seront complètes dans quelques secondes.|clock.arrow.circlepath|3"));
+
+    waitForRebuild(*library);
+    EXPECT_EQ(building.count(), 2);
+    EXPECT_EQ(infoToasts.size(), 1);
+    EXPECT_EQ(library->searchPosition(afterE4E5).size(), 60);
+    EXPECT_TRUE(library->isIndexDirty());
+
+    library->flush();
+    const QJsonObject file = indexFile();
+    EXPECT_EQ(file.value(QStringLiteral("keyVersion")).toInt(), 3);
+    EXPECT_EQ(file.value(QStringLiteral("gamesCount")).toInt(), 60);
+    const QString key = PositionKey::hex(PositionKey::canonical(afterE4E5).zobrist);
+    const QJsonArray list = file.value(QStringLiteral("occurrences")).toObject().value(key).toArray();
+    ASSERT_EQ(list.size(), 60);
+    const QJsonObject first = list[0].toObject();
+    EXPECT_EQ(first.value(QStringLiteral("gameID")).toString(),
+              games[0].id().toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(first.value(QStringLiteral("san")).toString(), "Nf3");
+    EXPECT_EQ(first.value(QStringLiteral("ply")).toInt(), 3);
+    EXPECT_FALSE(first.contains(QStringLiteral("path")));
+    EXPECT_FALSE(library->isIndexDirty());
+}
+
+TEST_F(PositionIndexTest, AValidFileIsTrustedAndAStaleOneRebuilt) {
+    const QList<LibraryGame> games{gameWithMoves(QStringLiteral("1. e4 e5 2. Nf3 *")),
+                                   gameWithMoves(QStringLiteral("1. d4 d5 *"))};
+    const QString startKey = PositionKey::hex(PositionKey::canonical(startFEN).zobrist);
+    const auto indexWith = [&](int version, int count) {
+        QJsonObject occurrence{{QStringLiteral("gameID"), games[1].id().toString(QUuid::WithoutBraces)},
+                               {QStringLiteral("ply"), 1},
+                               {QStringLiteral("san"), QStringLiteral("c4")}};
+        QJsonObject file{{QStringLiteral("keyVersion"), version},
+                         {QStringLiteral("gamesCount"), count},
+                         {QStringLiteral("occurrences"), QJsonObject{{startKey, QJsonArray{occurrence}}}}};
+        return QJsonDocument(file).toJson(QJsonDocument::Compact);
+    };
+    struct Case {
+        const char* name;
+        QByteArray index;
+        bool trusted;
+    };
+    const Case cases[] = {
+        {"valid", indexWith(3, 2), true},
+        {"older version", indexWith(2, 2), false},
+        {"one game short", indexWith(3, 1), false},
+        {"malformed occurrence",
+         R"({"keyVersion":3,"gamesCount":2,"occurrences":{"k":[{"ply":1,"san":"e4"}]}})", false},
+        {"missing member", R"({"keyVersion":3,"gamesCount":2})", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folderName = QString::fromLatin1(c.name);
+        infoToasts.clear();
+        auto library = libraryOf(games);
+        writeFile(QStringLiteral("index.json"), c.index);
+        const auto stats = library->moveStats(startFEN, std::nullopt, std::nullopt, true);
+        if (c.trusted) {
+            // The file's occurrences are used as they are, without a rebuild.
+            EXPECT_TRUE(library->isIndexLoaded());
+            EXPECT_FALSE(library->isIndexDirty());
+            ASSERT_EQ(stats.moves.size(), 1);
+            EXPECT_EQ(stats.moves[0].san, "c4");
+            EXPECT_TRUE(infoToasts.isEmpty());
+        } else {
+            EXPECT_TRUE(library->isBuildingIndex());
+            EXPECT_EQ(infoToasts.size(), 1);
+            waitForRebuild(*library);
+            const auto rebuilt = library->moveStats(startFEN, std::nullopt, std::nullopt, true);
+            ASSERT_EQ(rebuilt.moves.size(), 2);
+            EXPECT_EQ(rebuilt.totalGames, 2);
+        }
+    }
+}
+
+TEST_F(PositionIndexTest, AnEmptyLibraryIsIndexedWithoutToastTaskOrSave) {
+    auto library = libraryOf({});
+    const qint64 revision = library->revision();
+    EXPECT_TRUE(library->searchPosition(startFEN).isEmpty());
+    EXPECT_TRUE(library->isIndexLoaded());
+    EXPECT_FALSE(library->isBuildingIndex());
+    EXPECT_TRUE(infoToasts.isEmpty());
+    library->ensurePositionIndexNow();
+    EXPECT_EQ(library->revision(), revision);
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("index.json"))));
+}
+
+TEST_F(PositionIndexTest, RemovingGamesDropsTheirKeysAndCompletesARunningRebuild) {
+    QList<LibraryGame> games;
+    for (int i = 0; i < 80; ++i)
+        games.push_back(gameWithMoves(QStringLiteral("1. e4 e5 2. Nf3 *")));
+    games.push_back(gameWithMoves(QStringLiteral("1. d4 d5 2. c4 *")));
+    auto library = libraryOf(games);
+    library->ensurePositionIndex();
+    ASSERT_TRUE(library->isBuildingIndex());
+
+    library->removeFromPositionIndex({games.last().id()});
+    EXPECT_FALSE(library->isBuildingIndex());
+    EXPECT_TRUE(library->isIndexLoaded());
+    EXPECT_TRUE(library->isIndexDirty());
+    const QString afterD4D5 = QStringLiteral("rnbqkbnr/ppp1pppp/8/3p4/3P4/8/PPP1PPPP/RNBQKBNR w KQkq - 0 2");
+    EXPECT_FALSE(
+        library->positionIndex().contains(PositionKey::hex(PositionKey::canonical(afterD4D5).zobrist)));
+    EXPECT_EQ(library->searchPosition(afterE4E5).size(), 80);
+    // The cancelled rebuild never lands afterwards.
+    QTest::qWait(100);
+    EXPECT_EQ(library->moveStats(startFEN, std::nullopt, std::nullopt, true).moves.size(), 1);
+
+    library->flush();
+    const QJsonObject occurrences = indexFile().value(QStringLiteral("occurrences")).toObject();
+    EXPECT_FALSE(occurrences.contains(PositionKey::hex(PositionKey::canonical(afterD4D5).zobrist)));
+    EXPECT_TRUE(occurrences.contains(PositionKey::hex(PositionKey::canonical(afterE4E5).zobrist)));
+}
+
+// ---- Position search ---------------------------------------------------------------------
+
+TEST_F(PositionIndexTest, SearchChoosesOneOccurrencePerGame) {
+    // The Italian set-up reached at ply 4 in a variation and at ply 8 on the main line.
+    const LibraryGame transposed = gameWithMoves(QStringLiteral(
+        "1. Nf3 (1. e4 e5 2. Nf3 Nc6 3. Bc4) 1... Nf6 2. Ng1 Ng8 3. e4 e5 4. Nf3 Nc6 5. Bb5 *"));
+    // The starting position again at ply 4.
+    const LibraryGame returning = gameWithMoves(QStringLiteral("1. Nf3 Nf6 2. Ng1 Ng8 3. h4 *"));
+    // Two variations at the same ply: the earlier one wins.
+    const LibraryGame twoVariations =
+        gameWithMoves(QStringLiteral("1. d4 (1. e4 e5 2. Nf3 Nc6 3. Bb5) (1. e4 e5 2. Nf3 Nc6 3. Bc4) *"));
+    auto library = indexedLibraryOf({transposed, returning, twoVariations});
+
+    std::map<QUuid, GameLibrary::PositionHit> hits;
+    for (const auto& hit : library->searchPosition(italianSetup))
+        hits.emplace(hit.game.id(), hit);
+    ASSERT_EQ(hits.size(), 2);
+    EXPECT_EQ(hits.at(transposed.id()).ply, 9);
+    EXPECT_EQ(hits.at(transposed.id()).san, "Bb5");
+    EXPECT_FALSE(hits.at(transposed.id()).path);
+    EXPECT_EQ(hits.at(twoVariations.id()).san, "Bb5");
+    EXPECT_EQ(hits.at(twoVariations.id()).path, QStringLiteral("1:1"));
+
+    const auto start = library->searchPosition(startFEN);
+    const auto returned = std::find_if(start.cbegin(), start.cend(),
+                                       [&](const auto& hit) { return hit.game.id() == returning.id(); });
+    ASSERT_NE(returned, start.cend());
+    EXPECT_EQ(returned->ply, 1);
+    EXPECT_EQ(returned->san, "Nf3");
+
+    // The end of a line is found nowhere; the position before the last move is.
+    const QString finalPosition = QStringLiteral("rnbqkbnr/pppppppp/8/8/7P/8/PPPPPPP1/RNBQKBNR b KQkq - 0 3");
+    EXPECT_TRUE(library->searchPosition(finalPosition).isEmpty());
+    EXPECT_TRUE(library->searchPosition(QStringLiteral("not a position")).isEmpty());
+}
+
+// ---- Move statistics ----------------------------------------------------------------------
+
+TEST_F(PositionIndexTest, MoveStatisticsCountEachGameOncePerMove) {
+    const QUuid folder = QUuid::createUuid();
+    LibraryGame both =
+        gameWithMoves(QStringLiteral("1. e4 (1. d4 d5) 1... e5 *"), QStringLiteral("Durand, Alix"));
+    both.result = QStringLiteral("1-0");
+    both.folderID = folder;
+    LibraryGame twice = gameWithMoves(QStringLiteral("1. Nf3 Nf6 2. Ng1 Ng8 3. Nf3 *"));
+    twice.result = QStringLiteral("1/2-1/2");
+    twice.folderID = folder;
+    LibraryGame unfinished = gameWithMoves(QStringLiteral("1. e4 c5 *"));
+    LibraryGame elsewhere = gameWithMoves(QStringLiteral("1. c4 *"));
+    elsewhere.result = QStringLiteral("0-1");
+    elsewhere.folderID = QUuid::createUuid();
+    auto library = indexedLibraryOf({both, twice, unfinished, elsewhere});
+
+    const auto all = library->moveStats(startFEN, std::nullopt, std::nullopt, true);
+    EXPECT_EQ(all.totalGames, 4);
+    QStringList order;
+    for (const auto& move : all.moves)
+        order.push_back(move.san + u'=' + QString::number(move.total()));
+    // Equal totals by SAN, upper case before lower case.
+    EXPECT_EQ(order, QStringList({"e4=2", "Nf3=1", "c4=1", "d4=1"}));
+    const MoveStat& e4 = all.moves[0];
+    EXPECT_EQ(e4.whiteWins, 1);
+    EXPECT_EQ(e4.draws + e4.blackWins, 0); // "*" counts only in the total
+    EXPECT_EQ(e4.sources[0].game.id(), both.id());
+    EXPECT_EQ(all.moves[3].sources[0].path, QStringLiteral("1:1"));
+    EXPECT_EQ(all.moves[1].draws, 1);
+    EXPECT_EQ(all.moves[1].sources[0].ply, 1);
+
+    const auto inFolder = library->moveStats(startFEN, folder, std::nullopt, true);
+    EXPECT_EQ(inFolder.totalGames, 2);
+    EXPECT_EQ(inFolder.moves.size(), 3);
+
+    struct PlayerCase {
+        QString name;
+        bool white;
+        qint64 games;
+    };
+    const PlayerCase players[] = {
+        {"durand, alix", true, 1}, {"durand, alix", false, 0}, {"durand, alix ", true, 0}};
+    for (const auto& c : players) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(library->moveStats(startFEN, std::nullopt, c.name, c.white).totalGames, c.games);
+    }
+    EXPECT_EQ(library->moveStats(afterE4E5, std::nullopt, std::nullopt, true).totalGames, 0);
+}
+
+// ---- Opening re-classification --------------------------------------------------------------
+
+TEST_F(PositionIndexTest, ReclassificationTouchesOnlyOlderGamesAndSavesOnce) {
+    QList<LibraryGame> games;
+    for (int i = 0; i < 120; ++i)
+        games.push_back(gameWithMoves(QStringLiteral("1. e4 c5 2. c3 *")));
+    LibraryGame current = gameWithMoves(QStringLiteral("1. e4 c5 2. c3 *"));
+    current.openingClassVersion = 2;
+    current.ecoCode = QStringLiteral("Z99");
+    LibraryGame zero = gameWithMoves(QStringLiteral("1. d4 d5 *"));
+    zero.openingClassVersion = 0;
+    LibraryGame nameless =
+        libraryGame(QStringLiteral("A"), QStringLiteral("B"), std::nullopt,
+                    pgnText(QStringLiteral("A"), QStringLiteral("B"),
+                            {{QStringLiteral("SetUp"), QStringLiteral("1")},
+                             {QStringLiteral("FEN"), QStringLiteral("4k3/8/8/8/8/8/8/4K3 w - - 0 1")}},
+                            QStringLiteral("1. Kf2 Kf7 *")));
+    LibraryGame unreadable =
+        libraryGame(QStringLiteral("A"), QStringLiteral("B"), std::nullopt, QStringLiteral("xyz"));
+    games << current << zero << nameless << unreadable;
+
+    writeFile(QStringLiteral("games.json"), gamesFile(games));
+    GameLibrary library(dir.filePath(QStringLiteral("Library")));
+    library.setReclassifyDelay(std::chrono::milliseconds(0));
+    QSignalSpy paused(&library, &GameLibrary::reclassificationPaused);
+    QSignalSpy finished(&library, &GameLibrary::reclassificationFinished);
+    library.load();
+    const qint64 revision = library.revision();
+
+    // Deleted while the pass runs: it must not come back.
+    QList<LibraryGame> remaining = library.games();
+    remaining.removeAt(10);
+    library.setGames(remaining);
+
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    ASSERT_EQ(paused.count(), 2);
+    EXPECT_EQ(paused[0][0].toInt(), 50);
+    EXPECT_EQ(paused[1][0].toInt(), 100);
+    EXPECT_EQ(library.revision(), revision + 1);
+    EXPECT_EQ(library.games().size(), 123);
+    EXPECT_FALSE(library.game(games[10].id()));
+
+    const LibraryGame alapin = *library.game(games[0].id());
+    EXPECT_EQ(alapin.ecoCode, "B22");
+    EXPECT_EQ(alapin.openingClassVersion, 1);
+    ASSERT_TRUE(alapin.ecoName && alapin.ecoFamily);
+    EXPECT_FALSE(alapin.ecoName->isEmpty());
+    EXPECT_FALSE(alapin.ecoFamily->isEmpty());
+    EXPECT_EQ(library.game(current.id())->ecoCode, "Z99");
+    EXPECT_EQ(library.game(zero.id())->openingClassVersion, 1);
+    EXPECT_FALSE(library.game(nameless.id())->openingClassVersion);
+    EXPECT_FALSE(library.game(unreadable.id())->openingClassVersion);
+}
+
+TEST_F(PositionIndexTest, AnUpToDateLibraryIsNotSavedByThePass) {
+    LibraryGame game = gameWithMoves(QStringLiteral("1. e4 c5 *"));
+    game.openingClassVersion = 1;
+    writeFile(QStringLiteral("games.json"), gamesFile({game}));
+    GameLibrary library(dir.filePath(QStringLiteral("Library")));
+    library.setReclassifyDelay(std::chrono::milliseconds(0));
+    QSignalSpy finished(&library, &GameLibrary::reclassificationFinished);
+    library.load();
+    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+    EXPECT_EQ(finished[0][0].toInt(), 0);
+    EXPECT_EQ(library.revision(), 0);
+}
+
+} // namespace
