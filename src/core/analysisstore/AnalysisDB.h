@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/analysisstore/AnalyzedGameRow.h"
+#include "core/storage/SQLiteDatabase.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+// One row per analysed game in "analyses.sqlite", so that the statistics can
+// list and sort analysed games without reading every analysis file. Used from
+// the UI thread. Callers never get an error: failures are journalled.
+class AnalysisDB final {
+  public:
+    // Opens "analyses.sqlite" in the data folder on first use.
+    static AnalysisDB& shared();
+
+    // Opens or creates the file; a failure leaves the database unavailable for good.
+    explicit AnalysisDB(const QString& path);
+
+    bool isOpen() const { return db_.isOpen(); }
+
+    // Inserts the row, or overwrites every column of the row with its key.
+    void upsert(const AnalyzedGameRow& row);
+    // Newest game first, undated rows last.
+    QList<AnalyzedGameRow> fetchAll();
+    std::optional<qint64> count();
+    bool contains(const QString& cacheKey);
+    void remove(const QString& cacheKey);
+
+  private:
+    void reportFailure(const char* what);
+
+    SQLiteDatabase db_;
+};
+
+} // namespace corvane

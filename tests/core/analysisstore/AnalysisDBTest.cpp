@@ -1,0 +1,121 @@
+#include "core/analysisstore/AnalysisDB.h"
+
+#include "core/diagnostics/DiagnosticJournal.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <thread>
+
+using namespace corvane;
+using namespace corvane::test;
+
+namespace {
+
+AnalyzedGameRow row(const QString& key, std::optional<QDateTime> playedAt) {
+    AnalyzedGameRow r;
+    r.cacheKey = key;
+    r.white = QStringLiteral("Ana");
+    r.black = QStringLiteral("Bo");
+    r.result = QStringLiteral("1-0");
+    r.playedAt = std::move(playedAt);
+    r.whiteAccuracy = 91.5;
+    r.blackAccuracy = 80.25;
+    r.brilliant = 1;
+    r.excellent = 4;
+    return r;
+}
+
+QDateTime at(qint64 msSinceEpoch) {
+    return QDateTime::fromMSecsSinceEpoch(msSinceEpoch, QTimeZone::utc());
+}
+
+QStringList column(const QString& path, const char* sql, int index) {
+    sqlite3* db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &statement, nullptr);
+    QStringList values;
+    while (sqlite3_step(statement) == SQLITE_ROW)
+        values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, index)));
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return values;
+}
+
+TEST(AnalysisDB, SchemaColumnsIndexesAndJournalMode) {
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("data/analyses.sqlite"));
+    AnalysisDB db(path);
+    ASSERT_TRUE(db.isOpen());
+    EXPECT_EQ(column(path, "PRAGMA table_info(analyzed_games);", 1),
+              (QStringList{"cache_key", "white", "black", "white_elo", "black_elo", "result", "eco",
+                           "opening", "time_control", "played_at", "platform", "site_url", "white_accuracy",
+                           "black_accuracy", "brilliant", "excellent", "saved_at"}));
+    QStringList indexes = column(path, "PRAGMA index_list(analyzed_games);", 1);
+    indexes.removeIf([](const QString& name) { return name.startsWith(QStringLiteral("sqlite_autoindex")); });
+    indexes.sort();
+    EXPECT_EQ(indexes, (QStringList{"idx_ag_black", "idx_ag_eco", "idx_ag_played_at", "idx_ag_white"}));
+    EXPECT_EQ(column(path, "PRAGMA journal_mode;", 0), QStringList{"wal"});
+}
+
+TEST(AnalysisDB, UpsertKeepsOneRowPerKeyAndReadsBackWhatWasStored) {
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("analyses.sqlite"));
+    AnalysisDB db(path);
+    AnalyzedGameRow first = row("k1", at(1'700'000'000'000));
+    db.upsert(first);
+    const QStringList savedBefore = column(path, "SELECT saved_at FROM analyzed_games;", 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    AnalyzedGameRow second = first;
+    second.white = QStringLiteral("Cyd");
+    second.whiteElo = 3'000'000'000LL;
+    second.eco = QStringLiteral("B90");
+    db.upsert(second);
+    db.upsert(row("undated", std::nullopt));
+    db.upsert(row("before1970", at(-1500)));
+    db.upsert(row("halfBefore1970", at(-500)));
+    db.upsert(row("newest", at(1'800'000'000'000)));
+
+    const QList<AnalyzedGameRow> rows = db.fetchAll();
+    QStringList keys;
+    for (const auto& r : rows)
+        keys << r.cacheKey;
+    EXPECT_EQ(keys, (QStringList{"newest", "k1", "halfBefore1970", "before1970", "undated"}));
+    EXPECT_EQ(rows[1], second);
+    EXPECT_FALSE(rows[0].whiteElo.has_value());
+    EXPECT_EQ(rows[2].playedAt, at(0)) << "cut toward zero";
+    EXPECT_EQ(rows[3].playedAt, at(-1000));
+    EXPECT_GT(column(path, "SELECT saved_at FROM analyzed_games WHERE cache_key = 'k1';", 0)[0].toLongLong(),
+              savedBefore[0].toLongLong());
+
+    EXPECT_EQ(db.count(), 5);
+    EXPECT_TRUE(db.contains(QStringLiteral("k1")));
+    db.remove(QStringLiteral("k1"));
+    EXPECT_FALSE(db.contains(QStringLiteral("k1")));
+    EXPECT_EQ(db.count(), 4);
+    db.upsert(row("it's; DROP TABLE analyzed_games;--", std::nullopt));
+    EXPECT_EQ(db.count(), 5);
+}
+
+TEST(AnalysisDB, AnUnopenableFileGivesNothingAndIsJournalled) {
+    TempDir dir;
+    DiagnosticJournal::shared().configure(dir.filePath(QStringLiteral("Diagnostics")),
+                                          DiagnosticJournal::Role::macApp, 1);
+    const QString path = dir.filePath(QStringLiteral("analyses.sqlite"));
+    QDir().mkpath(path);
+    AnalysisDB db(path);
+    EXPECT_FALSE(db.isOpen());
+    db.upsert(row("k", std::nullopt));
+    EXPECT_TRUE(db.fetchAll().isEmpty());
+    EXPECT_FALSE(db.count().has_value());
+    int failures = 0;
+    for (const auto& event : DiagnosticJournal::shared().snapshot().events)
+        failures += event.kind == DiagnosticJournal::Kind::storageFailed;
+    EXPECT_GE(failures, 1);
+}
+
+} // namespace
