@@ -3,13 +3,15 @@
 # beside an installed prefix: every file of resources/, and the Polyglot book
 # of Debian's gnuchess-book package as "Book.bin".
 set(CORVANE_RESOURCE_OUT ${CMAKE_BINARY_DIR}/share/corvane)
-file(GLOB corvane_resource_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/resources/*)
+# Subfolders (Pieces/<set>, Boards) keep their place.
+file(GLOB_RECURSE corvane_resource_files CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/resources
+  ${CMAKE_SOURCE_DIR}/resources/*)
 set(corvane_resource_outputs "")
-foreach(res IN LISTS corvane_resource_files)
-  get_filename_component(res_name ${res} NAME)
+foreach(res_name IN LISTS corvane_resource_files)
   add_custom_command(OUTPUT ${CORVANE_RESOURCE_OUT}/${res_name}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${res} ${CORVANE_RESOURCE_OUT}/${res_name}
-    DEPENDS ${res} VERBATIM)
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/resources/${res_name}
+      ${CORVANE_RESOURCE_OUT}/${res_name}
+    DEPENDS ${CMAKE_SOURCE_DIR}/resources/${res_name} VERBATIM)
   list(APPEND corvane_resource_outputs ${CORVANE_RESOURCE_OUT}/${res_name})
 endforeach()
 

@@ -1,5 +1,9 @@
-#include "app/shell/MainWindow.h"
+#include "app/look/ToastCenter.h"
+#include "app/shell/AppDelegate.h"
+#include "app/shell/LaunchHooks.h"
 #include "app/shell/TerminationSignals.h"
+#include "app/state/AppState.h"
+#include "app/windows/AppNavigator.h"
 
 #include "concurrency/MainThread.h"
 
@@ -10,18 +14,27 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Corvane");
     QApplication::setApplicationName("Corvane");
+    QApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    // One style on every desktop, so the palette draws the same everywhere.
+    QApplication::setStyle(QStringLiteral("Fusion"));
+    // The hub and the main window hide rather than close; quitting is explicit.
+    QApplication::setQuitOnLastWindowClosed(false);
 
     // Core code posts its UI work through this hook onto Qt's event loop.
     corvane::mainThreadPoster().install([](std::function<void()> fn) {
         QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
     });
+    corvane::installToastSink();
+    corvane::installLaunchHooks();
     // SIGTERM and SIGINT end the event loop, so the quit path runs as on a normal close.
     corvane::TerminationSignals signalsWatcher;
     QObject::connect(&signalsWatcher, &corvane::TerminationSignals::received, &app, &QApplication::quit);
 
-    corvane::MainWindow window;
-    window.show();
+    corvane::AppDelegate delegate(corvane::AppStateHolder::shared().appState(),
+                                  corvane::AppNavigator::shared());
+    delegate.applicationDidFinishLaunching();
     int rc = app.exec();
+    corvane::toastSink().reset();
     corvane::mainThreadPoster().reset();
     return rc;
 }

@@ -3,6 +3,7 @@
 #include "chess/Attacks.h"
 #include "chess/PositionAccess.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -30,6 +31,12 @@ std::string fenErrorText(FenError error) {
         return "Un pion ne peut pas se trouver sur la première ou la dernière rangée.";
     case FenError::opponentInCheck:
         return "Le camp qui n'a pas le trait est en échec.";
+    case FenError::tooManyPieces:
+        return "Un camp ne peut pas avoir plus de 16 pièces.";
+    case FenError::tooManyPawns:
+        return "Un camp ne peut pas avoir plus de 8 pions.";
+    case FenError::tooManyPromotedPieces:
+        return "Un camp a plus de pièces promues que de pions manquants.";
     }
     return "Position FEN invalide.";
 }
@@ -52,6 +59,24 @@ std::optional<int> readCounter(std::string_view text) {
 
 bool holds(const Position& p, Square s, Color c, PieceKind k) {
     return p.bitboard(c, k) & bit(s);
+}
+
+// Material no game can reach; beyond it the move generator's bounds no longer hold.
+std::optional<FenError> impossibleMaterial(const Position& p) {
+    using K = PieceKind;
+    for (Color c : {Color::white, Color::black}) {
+        if (popCount(p.occupied(c)) > 16)
+            return FenError::tooManyPieces;
+        const int pawns = popCount(p.bitboard(c, K::pawn));
+        if (pawns > 8)
+            return FenError::tooManyPawns;
+        auto beyond = [&](K kind, int start) { return std::max(0, popCount(p.bitboard(c, kind)) - start); };
+        const int promoted =
+            beyond(K::queen, 1) + beyond(K::rook, 2) + beyond(K::bishop, 2) + beyond(K::knight, 2);
+        if (promoted > 8 - pawns)
+            return FenError::tooManyPromotedPieces;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -156,6 +181,8 @@ FenResult parseFen(std::string_view fen) {
     if (popCount(p.bitboard(Color::white, PieceKind::king)) != 1 ||
         popCount(p.bitboard(Color::black, PieceKind::king)) != 1)
         return fail(FenError::wrongKingCount);
+    if (auto error = impossibleMaterial(p))
+        return fail(*error);
     constexpr Bitboard backRanks = 0xff000000000000ffULL;
     if (p.bitboard(PieceKind::pawn) & backRanks)
         return fail(FenError::pawnOnBackRank);

@@ -19,7 +19,10 @@ enum class FenError {
     tooManyFields,
     wrongKingCount, // not exactly one king of each colour
     pawnOnBackRank,
-    opponentInCheck, // the side not to move is in check
+    opponentInCheck,       // the side not to move is in check
+    tooManyPieces,         // more than 16 pieces of one side
+    tooManyPawns,          // more than 8 pawns of one side
+    tooManyPromotedPieces, // more pieces beyond the starting set than missing pawns
 };
 
 // The French text of the reason, for users.
@@ -34,7 +37,8 @@ struct FenResult {
 
 // Parses FEN text.
 // Refused: bad syntax, king counts other than one each, pawns on rank 1 or 8,
-// the side not to move in check.
+// the side not to move in check, and material no game can reach: more than 16
+// pieces or 8 pawns of a side, or more promoted pieces than missing pawns.
 // Repaired, since engines and books take them strictly and they carry no
 // information: castling rights whose king or rook is not on its home square
 // are dropped; an en-passant square that no double step can have left is

@@ -10,7 +10,8 @@
 namespace corvane::chess {
 
 // A fixed-capacity list of moves: no allocation. 256 exceeds the most moves
-// any position has (218).
+// any reachable position has (218); parseFen refuses the material that could
+// exceed it, and a push past the end is dropped rather than written.
 class MoveList {
   public:
     static constexpr int capacity = 256;
@@ -24,7 +25,10 @@ class MoveList {
     const Move* end() const { return moves_ + size_; }
     bool contains(Move m) const;
 
-    void push(Move m) { moves_[size_++] = m; }
+    void push(Move m) {
+        if (size_ < capacity)
+            moves_[size_++] = m;
+    }
     void clear() { size_ = 0; }
 
   private:

@@ -6,7 +6,9 @@
 #include <cctype>
 #include <charconv>
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <locale.h>
 
 namespace corvane::stockfish {
@@ -351,6 +353,36 @@ EngineInfo EngineInfo::parse(std::span<const std::string>& tokens) {
     if (current)
         close();
     return info;
+}
+
+std::optional<std::string> EngineInfo::impossibleValue() const {
+    // Generous bounds: only values that cannot come from a sound engine fall outside.
+    constexpr std::int64_t maxPly = 1000;
+    constexpr std::int64_t maxMultiPV = 500;
+    constexpr std::int64_t maxMoves = 256;
+    constexpr std::int64_t perMille = 1000;
+    constexpr std::int64_t unbounded = std::numeric_limits<std::int64_t>::max();
+    struct Range {
+        Key key;
+        const std::optional<std::int64_t>& value;
+        std::int64_t low, high;
+    };
+    const Range ranges[] = {
+        {Key::depth, depth, 0, maxPly},         {Key::seldepth, seldepth, 0, maxPly},
+        {Key::time, time, 0, unbounded},        {Key::nodes, nodes, 0, unbounded},
+        {Key::multipv, multipv, 1, maxMultiPV}, {Key::currmovenumber, currmovenumber, 1, maxMoves},
+        {Key::nps, nps, 0, unbounded},          {Key::tbhits, tbhits, 0, unbounded},
+        {Key::sbhits, sbhits, 0, unbounded},    {Key::cpuload, cpuload, 0, perMille},
+    };
+    for (const Range& range : ranges) {
+        if (range.value && (*range.value < range.low || *range.value > range.high))
+            return std::string(keyText(range.key)) + ' ' + std::to_string(*range.value);
+    }
+    if (hashfull && !(*hashfull >= 0 && *hashfull <= perMille))
+        return "hashfull " + formatInfoReal(*hashfull);
+    if (score && score->cp && !std::isfinite(*score->cp))
+        return "score cp " + formatInfoReal(*score->cp);
+    return std::nullopt;
 }
 
 std::string EngineInfo::description() const {

@@ -105,6 +105,10 @@ struct EngineInfo {
     // Reads the tokens after "info", consuming all of them.
     static EngineInfo parse(std::span<const std::string>& tokens);
 
+    // The first value no engine can send ("multipv 0", negative nodes or time,
+    // "hashfull 5000"…), as "<keyword> <value>"; nothing when all are possible.
+    std::optional<std::string> impossibleValue() const;
+
     std::string description() const;
     bool operator==(const EngineInfo&) const = default;
 };

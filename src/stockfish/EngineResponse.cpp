@@ -1,5 +1,7 @@
 #include "stockfish/EngineResponse.h"
 
+#include "stockfish/EngineLog.h"
+
 #include "stockfish/UciText.h"
 
 #include <cstdint>
@@ -110,8 +112,15 @@ std::optional<EngineResponse> EngineResponse::fromRawValue(std::string_view line
         return readyok();
     if (first == "bestmove")
         return parseBestMove(rest);
-    if (first == "info")
-        return info(parseInfo(rest));
+    if (first == "info") {
+        Info parsed = parseInfo(rest);
+        if (auto impossible = parsed.impossibleValue()) {
+            // A line that cannot be true would mislead the analysis more than its absence.
+            sfError("ligne info ignorée, valeur impossible (" + *impossible + ") : " + std::string(line));
+            return std::nullopt;
+        }
+        return info(std::move(parsed));
+    }
     return std::nullopt;
 }
 

@@ -1,4 +1,6 @@
 #include "chess/Fen.h"
+#include "chess/MoveGen.h"
+#include "chess/PositionAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,58 @@ TEST(Fen, PositionQueries) {
     EXPECT_FALSE(p.isCheck());
     EXPECT_EQ(squareName(36), "e5");
     EXPECT_FALSE(parseSquare("E5"));
+}
+
+TEST(Fen, RefusesMaterialNoGameCanReach) {
+    struct Case {
+        const char* fen;
+        std::optional<FenError> error; // none: accepted
+    };
+    const Case cases[] = {
+        // 259 legal moves: more than any move list holds.
+        {"QQQQQQ2/Q5QQ/Q6Q/Q6Q/Q6Q/QQ5Q/ppQ4Q/krQQQQQK w - - 0 1", FenError::tooManyPieces},
+        {"4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1", FenError::tooManyPawns},
+        {"4k3/8/8/8/8/8/PPPPPPPP/NNN1K3 w - - 0 1", FenError::tooManyPromotedPieces},
+        {"4k3/8/8/8/8/8/PPPPPPP1/QQ2K3 w - - 0 1", std::nullopt}, // one pawn missing, one queen more
+        {"4k3/8/8/8/8/8/PPPPPPP1/QQQ1K3 w - - 0 1", FenError::tooManyPromotedPieces},
+        {"QQQQQQQQ/Q7/8/8/8/8/8/k6K b - - 0 1", std::nullopt}, // nine queens, no pawn left
+        {"QQQQQQQQ/QQ6/8/8/8/8/8/k6K b - - 0 1", FenError::tooManyPromotedPieces},
+        {"4k3/8/8/8/8/8/8/RRRBBBNK w - - 0 1", std::nullopt}, // two promoted, eight pawns gone
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", std::nullopt},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNQ w Qkq - 0 1", FenError::tooManyPromotedPieces},
+        {"rnbqkbnr/ppppppp1/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", std::nullopt},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNq b KQkq - 0 1", FenError::tooManyPieces},
+    };
+    for (const Case& c : cases) {
+        const FenResult r = parseFen(c.fen);
+        EXPECT_EQ(bool(r), !c.error) << c.fen;
+        if (c.error) {
+            EXPECT_EQ(r.error, *c.error) << c.fen;
+            EXPECT_FALSE(fenErrorText(r.error).empty());
+        }
+    }
+    EXPECT_EQ(fenErrorText(FenError::tooManyPawns), "Un camp ne peut pas avoir plus de 8 pions.");
+}
+
+TEST(Fen, AMoveListNeverGrowsPastItsCapacity) {
+    // Built square by square, as only the library itself can: 259 legal moves.
+    const char* placement = "QQQQQQ2/Q5QQ/Q6Q/Q6Q/Q6Q/QQ5Q/ppQ4Q/krQQQQQK";
+    Position p;
+    int rank = 7, file = 0;
+    for (const char* c = placement; *c; ++c) {
+        if (*c == '/') {
+            --rank;
+            file = 0;
+        } else if (*c >= '1' && *c <= '8') {
+            file += *c - '0';
+        } else {
+            const auto piece = parseFenLetter(*c);
+            PositionAccess::put(p, piece->first, piece->second, makeSquare(file++, rank));
+        }
+    }
+    PositionAccess::setSide(p, Color::white);
+    EXPECT_EQ(legalMoveCount(p), 259);
+    EXPECT_EQ(legalMoves(p).size(), MoveList::capacity);
 }
 
 // An en-passant square that is taken, or whose square behind is taken, is no

@@ -133,7 +133,10 @@ TEST(UciInfo, IntegerValues) {
     for (const auto& [text, expected] : cases) {
         EXPECT_EQ(parseInfoInteger(text), expected) << text;
         if (!text.empty()) {
-            EXPECT_EQ(parse("info depth " + text).depth, expected) << text;
+            // The reader alone: a whole line with an impossible depth is dropped later.
+            const std::vector<std::string> tokens = EngineResponse::tokenize("depth " + text);
+            std::span<const std::string> rest(tokens);
+            EXPECT_EQ(Info::parse(rest).depth, expected) << text;
         }
     }
     // Through the conversion directly, an empty text gives absent too.
@@ -235,6 +238,51 @@ TEST(UciInfo, Descriptions) {
     EXPECT_EQ(formatInfoReal(-0.0), "-0.0");
     EXPECT_EQ(formatInfoReal(12.5), "12.5");
     EXPECT_EQ(std::stod(formatInfoReal(1e300)), 1e300);
+}
+
+} // namespace
+} // namespace corvane::stockfish
+
+namespace corvane::stockfish {
+namespace {
+
+TEST(UciInfo, ALineWithAnImpossibleValueIsDroppedWithALogLine) {
+    struct Case {
+        const char* line;
+        const char* reason; // none: kept
+    };
+    const Case cases[] = {
+        {"info depth 20 multipv 0 score cp 10 pv e2e4", "multipv 0"},
+        {"info depth 20 multipv 501 pv e2e4", "multipv 501"},
+        {"info depth -1 pv e2e4", "depth -1"},
+        {"info depth 20 seldepth 5000", "seldepth 5000"},
+        {"info nodes -5 nps 100", "nodes -5"},
+        {"info time -1", "time -1"},
+        {"info nps -3", "nps -3"},
+        {"info hashfull 5000", "hashfull 5000.0"},
+        {"info hashfull -1", "hashfull -1.0"},
+        {"info cpuload 1001", "cpuload 1001"},
+        {"info tbhits -2", "tbhits -2"},
+        {"info currmove e2e4 currmovenumber 0", "currmovenumber 0"},
+        {"info score cp nan", "score cp nan"},
+        // Bounds themselves are possible.
+        {"info depth 0 score mate 0", nullptr},
+        {"info depth 245 seldepth 245 multipv 500 hashfull 1000 cpuload 1000 nodes 0 time 0 nps 0", nullptr},
+        {"info multipv 1 hashfull 0 currmovenumber 1 score cp -32000", nullptr},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStderr();
+        const auto response = EngineResponse::fromRawValue(c.line);
+        const std::string log = testing::internal::GetCapturedStderr();
+        if (c.reason) {
+            EXPECT_FALSE(response.has_value()) << c.line;
+            EXPECT_EQ(log, std::string("[SF ERROR] ligne info ignorée, valeur impossible (") + c.reason +
+                               ") : " + c.line + "\n");
+        } else {
+            EXPECT_TRUE(response && response->is<Info>()) << c.line;
+            EXPECT_EQ(log, "") << c.line;
+        }
+    }
 }
 
 } // namespace

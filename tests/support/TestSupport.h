@@ -40,4 +40,18 @@ std::string readFile(const std::string& path);
 // folder; called by the test mains before any Qt object exists.
 void isolateUserFolders();
 
+// While it lives, no file of this process may grow past `bytes`: a write
+// beyond fails as it would on a full disk (SIGXFSZ is ignored meanwhile).
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(unsigned long long bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    unsigned long long previousLimit_ = 0;
+    void (*previousHandler_)(int) = nullptr;
+};
+
 } // namespace corvane::test

@@ -292,7 +292,8 @@ void DiagnosticJournal::append(Kind kind, std::optional<QUuid> operation, const 
         ++writeFailures_;
         return;
     }
-    const bool written = file.write(line) == n;
+    // The flush is where a full disk answers for a short line.
+    const bool written = file.write(line) == n && file.flush();
     file.close();
     if (!written)
         ++writeFailures_;

@@ -5,12 +5,187 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLocale>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
 
 namespace corvane {
 
 namespace {
 
 constexpr double referenceDateOffset = double(json::referenceDateOffsetSeconds);
+
+// The payload is written straight to text, as QJsonDocument would write it
+// (keys in order, compact): building the objects first cost a third of a write.
+void appendString(QByteArray& out, const QString& text) {
+    out += '"';
+    const QByteArray utf8 = text.toUtf8();
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (byte < 0x20) {
+            // \b \t \n \f \r, as JSON spells them; 11 has no short form.
+            if (byte >= 8 && byte <= 13 && byte != 11) {
+                out += '\\';
+                out += "btn\0fr"[byte - 8];
+                continue;
+            }
+            static const char hex[] = "0123456789abcdef";
+            out += "\\u00";
+            out += hex[byte >> 4];
+            out += hex[byte & 15];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+// Whole numbers as integers, the rest in their shortest exact form.
+void appendNumber(QByteArray& out, double value) {
+    constexpr double exactIntegerLimit = 9007199254740992.0; // 2^53
+    if (value == std::trunc(value) && std::abs(value) < exactIntegerLimit)
+        out += QByteArray::number(qint64(value));
+    else
+        out += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
+void appendKey(QByteArray& out, const char* key) {
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+// Reads the payload in the form encode() writes, without building JSON
+// objects. It gives up (nothing) on anything else — another key order, an
+// escape, a null, a missing or unknown key — and decode() then takes the
+// general path, so both always agree.
+class PayloadReader {
+  public:
+    explicit PayloadReader(const QByteArray& bytes) : p_(bytes.constData()), end_(p_ + bytes.size()) {}
+
+    std::optional<CachedEvaluation> read() {
+        CachedEvaluation evaluation;
+        if (!literal("{\"depth\":") || !integer(evaluation.depth) || !literal(",\"engineVersion\":") ||
+            !string(evaluation.engineVersion) || !literal(",\"fenKey\":") || !string(evaluation.fenKey) ||
+            !literal(",\"lines\":["))
+            return std::nullopt;
+        if (!literal("]")) {
+            do {
+                CachedLine line;
+                if (!literal("{"))
+                    return std::nullopt;
+                if (literal("\"evalCentipawns\":")) {
+                    double value = 0;
+                    if (!number(value) || !literal(","))
+                        return std::nullopt;
+                    line.evalCentipawns = value;
+                }
+                if (literal("\"evalMate\":")) {
+                    int value = 0;
+                    if (!integer(value) || !literal(","))
+                        return std::nullopt;
+                    line.evalMate = value;
+                }
+                if (!literal("\"movesLAN\":["))
+                    return std::nullopt;
+                if (!literal("]")) {
+                    do {
+                        QString move;
+                        if (!string(move))
+                            return std::nullopt;
+                        line.movesLAN.append(move);
+                    } while (literal(","));
+                    if (!literal("]"))
+                        return std::nullopt;
+                }
+                if (!literal("}"))
+                    return std::nullopt;
+                evaluation.lines.push_back(std::move(line));
+            } while (literal(","));
+            if (!literal("]"))
+                return std::nullopt;
+        }
+        if (!literal(",\"multiPV\":") || !integer(evaluation.multiPV) || !literal(",\"timestamp\":") ||
+            !number(evaluation.timestamp) || !literal("}") || p_ != end_)
+            return std::nullopt;
+        return evaluation;
+    }
+
+  private:
+    bool literal(std::string_view text) {
+        if (std::size_t(end_ - p_) < text.size() || std::string_view(p_, text.size()) != text)
+            return false;
+        p_ += text.size();
+        return true;
+    }
+
+    // Plain ASCII only: an escape, a control character or any other byte
+    // sends it to the general path, which also judges the UTF-8.
+    bool string(QString& out) {
+        if (!literal("\""))
+            return false;
+        const char* start = p_;
+        while (p_ < end_ && *p_ != '"') {
+            const auto byte = static_cast<unsigned char>(*p_);
+            if (*p_ == '\\' || byte < 0x20 || byte >= 0x80)
+                return false;
+            ++p_;
+        }
+        if (p_ == end_)
+            return false;
+        out = QString::fromUtf8(start, p_ - start);
+        ++p_;
+        return true;
+    }
+
+    bool digits() {
+        const char* start = p_;
+        while (p_ < end_ && *p_ >= '0' && *p_ <= '9')
+            ++p_;
+        return p_ > start;
+    }
+
+    // A finite number in JSON's own grammar: -?(0|[1-9]d*)(.d+)?([eE][+-]?d+)?
+    bool number(double& out) {
+        const char* start = p_;
+        literal("-");
+        if (literal("0")) {
+            if (p_ < end_ && *p_ >= '0' && *p_ <= '9')
+                return false;
+        } else if (!digits()) {
+            return false;
+        }
+        if (literal(".") && !digits())
+            return false;
+        if (literal("e") || literal("E")) {
+            if (!literal("+"))
+                literal("-");
+            if (!digits())
+                return false;
+        }
+        const auto [last, error] = std::from_chars(start, p_, out);
+        return error == std::errc() && last == p_ && std::isfinite(out);
+    }
+
+    // A number with no fraction that fits an int, as the general path demands.
+    bool integer(int& out) {
+        double value = 0;
+        if (!number(value) || value != std::trunc(value) || value < std::numeric_limits<int>::min() ||
+            value > std::numeric_limits<int>::max())
+            return false;
+        out = int(value);
+        return true;
+    }
+
+    const char* p_;
+    const char* end_;
+};
 
 } // namespace
 
@@ -80,13 +255,62 @@ std::optional<CachedEvaluation> CachedEvaluation::fromJson(const QJsonObject& ob
 }
 
 std::optional<QByteArray> CachedEvaluation::encode() const {
-    auto object = toJson();
-    if (!object)
+    // JSON has no NaN or infinity.
+    if (!std::isfinite(timestamp))
         return std::nullopt;
-    return QJsonDocument(*object).toJson(QJsonDocument::Compact);
+    QByteArray out;
+    out.reserve(160 + fenKey.size() + 64 * qsizetype(lines.size()) * 4);
+    out += '{';
+    appendKey(out, "depth");
+    out += QByteArray::number(depth);
+    out += ',';
+    appendKey(out, "engineVersion");
+    appendString(out, engineVersion);
+    out += ',';
+    appendKey(out, "fenKey");
+    appendString(out, fenKey);
+    out += ',';
+    appendKey(out, "lines");
+    out += '[';
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const CachedLine& line = lines[i];
+        if (i > 0)
+            out += ',';
+        out += '{';
+        if (line.evalCentipawns) {
+            if (!std::isfinite(*line.evalCentipawns))
+                return std::nullopt;
+            appendKey(out, "evalCentipawns");
+            appendNumber(out, *line.evalCentipawns);
+            out += ',';
+        }
+        if (line.evalMate) {
+            appendKey(out, "evalMate");
+            out += QByteArray::number(*line.evalMate);
+            out += ',';
+        }
+        appendKey(out, "movesLAN");
+        out += '[';
+        for (qsizetype m = 0; m < line.movesLAN.size(); ++m) {
+            if (m > 0)
+                out += ',';
+            appendString(out, line.movesLAN[m]);
+        }
+        out += "]}";
+    }
+    out += "],";
+    appendKey(out, "multiPV");
+    out += QByteArray::number(multiPV);
+    out += ',';
+    appendKey(out, "timestamp");
+    appendNumber(out, timestamp);
+    out += '}';
+    return out;
 }
 
 std::optional<CachedEvaluation> CachedEvaluation::decode(const QByteArray& payload) {
+    if (auto evaluation = PayloadReader(payload).read())
+        return evaluation;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(payload, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())

@@ -10,6 +10,7 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <utility>
 
 namespace corvane {
@@ -105,7 +106,17 @@ SQLiteEvaluationCache::lookup(const QString& fenKey, int minimumDepth, int minim
 }
 
 std::future<void> SQLiteEvaluationCache::store(CachedEvaluation evaluation) {
-    return actor_.submit([this, evaluation = std::move(evaluation)] { storeNow(evaluation); });
+    auto done = std::make_shared<std::promise<void>>();
+    auto future = done->get_future();
+    actor_.post([this, evaluation = std::move(evaluation), done = std::move(done)]() mutable {
+        storeNow(evaluation);
+        burst_.push_back(std::move(done));
+        // The writes queued behind this one join its transaction; the commit
+        // runs once they are done, and only then do their futures resolve.
+        if (burst_.size() == 1)
+            actor_.post([this] { endBurst(); });
+    });
+    return future;
 }
 
 std::future<CacheStats> SQLiteEvaluationCache::stats() {
@@ -144,7 +155,20 @@ std::future<void> SQLiteEvaluationCache::write(CachedEvaluation evaluation) {
 // --- on the actor ----------------------------------------------------------
 
 void SQLiteEvaluationCache::closeConnection() {
+    endBurst();
     db_.close();
+}
+
+void SQLiteEvaluationCache::endBurst() {
+    if (db_.inTransaction() && !db_.commit()) {
+        writeFailureCount_ += int(burst_.size());
+        log(QStringLiteral("écriture groupée refusée (") + QString::number(burst_.size()) +
+            QStringLiteral(" positions) : ") + db_.errorText());
+        db_.rollback();
+    }
+    for (auto& done : burst_)
+        done->set_value();
+    burst_.clear();
 }
 
 void SQLiteEvaluationCache::open() {
@@ -157,6 +181,11 @@ void SQLiteEvaluationCache::open() {
                     "base verrouillée par un autre processus au-delà du délai, pas de cache disque "
                     "pour cette session : ") +
                 databasePath_);
+        } else if (!SQLiteDatabase::isDamageCode(*failure)) {
+            // A full disk, a refused permission or an I/O error says nothing of
+            // the file: it is kept whole for a later launch.
+            log(QStringLiteral("base inaccessible (code SQLite ") + QString::number(*failure) +
+                QStringLiteral("), pas de cache disque pour cette session : ") + databasePath_);
         } else if (QFileInfo::exists(databasePath_) && SQLiteDatabase::setAside(databasePath_)) {
             log(QStringLiteral("base illisible (code SQLite ") + QString::number(*failure) +
                 QStringLiteral(") mise en quarantaine, recréée : ") + databasePath_);
@@ -212,6 +241,8 @@ void SQLiteEvaluationCache::storeNow(const CachedEvaluation& evaluation) {
     const auto payload = evaluation.encode();
     if (!payload)
         return;
+    if (!db_.inTransaction())
+        db_.begin();
     SQLiteStatement statement = db_.statement(storeSQL);
     if (!statement.isValid()) {
         ++writeFailureCount_;

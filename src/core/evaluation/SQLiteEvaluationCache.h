@@ -9,7 +9,9 @@
 #include <QString>
 
 #include <future>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace corvane {
 
@@ -55,6 +57,8 @@ class SQLiteEvaluationCache final : public EvaluationCaching {
                                                         int minimumMultiPV);
     // Below depth 6 nothing is stored. An existing row is replaced by another
     // engine version, a deeper record, or an equally deep one with at least as many lines.
+    // Writes queued together share one transaction; each future resolves once
+    // its write is committed.
     std::future<void> store(CachedEvaluation evaluation);
     std::future<CacheStats> stats();
     // Deletes the oldest rows until at most maximumRows remain.
@@ -76,6 +80,8 @@ class SQLiteEvaluationCache final : public EvaluationCaching {
     // Everything below runs on the actor.
     void open();
     std::optional<int> openDatabase();
+    // Commits the writes of the current burst, then resolves their futures.
+    void endBurst();
     void closeConnection();
     std::optional<CachedEvaluation> lookupNow(const QString& fenKey, int minimumDepth, int minimumMultiPV);
     void storeNow(const CachedEvaluation& evaluation);
@@ -90,6 +96,7 @@ class SQLiteEvaluationCache final : public EvaluationCaching {
     int hitCount_ = 0;
     int missCount_ = 0;
     int writeFailureCount_ = 0;
+    std::vector<std::shared_ptr<std::promise<void>>> burst_;
     SerialExecutor actor_{"EvaluationCache"};
 };
 

@@ -1,49 +1,223 @@
 #pragma once
 
+#include "chess/GameRecord.h"
+#include "chess/Square.h"
+#include "core/analysis/AnalysisPhase.h"
+#include "core/analysis/BatchMoveResult.h"
+#include "core/analysis/EngineSuggestion.h"
 #include "core/model/EngineLine.h"
+#include "core/model/GameDocument.h"
 #include "core/model/MoveAnnotation.h"
 #include "core/model/MoveNode.h"
+#include "core/session/AnalysisCoordinating.h"
+#include "core/session/AnalysisResult.h"
 
+#include <QHash>
 #include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
 
+#include <map>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace corvane {
 
-// The analysis state of one open game. For now it holds no analysis: no
-// annotations, no live lines, live analysis only as a flag; the engine-backed
-// model takes its place with the same members.
+// The analysis state of one open game: the engine's verdicts by node, the
+// evaluation history, what the analysis is doing, the live lines of the
+// selected move and its board suggestions. Main thread only.
+//
+// Every property has its own change signal. An assigned value equal to the
+// current one is stored silently, except for the phases and the document,
+// which always notify. Assigning the annotations or the history (equal or
+// not) raises resultSourceVersion, which the cached result is keyed on.
 class AnalysisViewModel : public QObject {
     Q_OBJECT
   public:
-    explicit AnalysisViewModel(QObject* parent = nullptr) : QObject(parent) {}
+    using Annotations = QHash<QUuid, MoveAnnotation>;
+    using SquarePair = std::pair<chess::Square, chess::Square>;
 
-    // The annotation shown for the node.
-    std::optional<MoveAnnotation> annotation(const MoveNode&) const { return std::nullopt; }
-    // The live engine lines of the current position, none without a result.
+    // Over the shared interactive engine.
+    explicit AnalysisViewModel(QObject* parent = nullptr);
+    explicit AnalysisViewModel(std::shared_ptr<AnalysisCoordinating> coordinator, QObject* parent = nullptr);
+    ~AnalysisViewModel() override;
+
+    AnalysisCoordinating& coordinator() const { return *coordinator_; }
+
+    const Annotations& annotations() const { return annotations_; }
+    void setAnnotations(const Annotations& annotations);
+    // One entry in place; counts as an assignment of the whole map.
+    void setAnnotation(const QUuid& nodeID, const MoveAnnotation& annotation);
+    const std::vector<double>& evalHistory() const { return evalHistory_; }
+    void setEvalHistory(const std::vector<double>& history);
+    void appendEvalPoint(double value);
+
+    const AnalysisPhase& phase() const { return phase_; }
+    void setPhase(const AnalysisPhase& phase);
+    const AnalysisPhase& resultCompletion() const { return resultCompletion_; }
+    void setResultCompletion(const AnalysisPhase& completion);
+
+    const std::optional<int>& enrichmentDepth() const { return enrichmentDepth_; }
+    void setEnrichmentDepth(std::optional<int> depth);
+    const std::optional<std::vector<EngineLine>>& enrichmentLines() const { return enrichmentLines_; }
     const std::optional<std::vector<EngineLine>>& enrichmentLinesStorage() const { return enrichmentLines_; }
-    bool liveAnalysisEnabled() const { return liveAnalysisEnabled_; }
+    // An equal value changes nothing; a new one empties the suggestions.
+    void setEnrichmentLines(const std::optional<std::vector<EngineLine>>& lines);
+    const std::vector<EngineSuggestion>& enrichmentSuggestions() const { return enrichmentSuggestions_; }
+    const std::optional<QUuid>& enrichedNodeID() const { return enrichedNodeID_; }
+    void setEnrichedNodeID(const std::optional<QUuid>& id);
 
-    // The next (or previous) main-line node classified inaccuracy or worse.
-    MoveNode::Ptr nextMistakeNode(const MoveNode::Ptr&, const std::vector<MoveNode::Ptr>&, bool) const {
-        return nullptr;
-    }
-    void refreshLiveAnalysis(const MoveNode::Ptr&) {}
-    void setLiveAnalysis(bool enabled, const MoveNode::Ptr&) {
-        if (enabled == liveAnalysisEnabled_)
-            return;
-        liveAnalysisEnabled_ = enabled;
-        emit liveAnalysisEnabledChanged();
-    }
+    bool liveAnalysisEnabled() const { return liveAnalysisEnabled_; }
+    // The flag alone; setLiveAnalysis starts and stops the searches.
+    void setLiveAnalysisEnabled(bool enabled);
+    bool liveSuspendedForBackground() const { return liveSuspendedForBackground_; }
+    void setLiveSuspendedForBackground(bool suspended);
+    int requestedMultiPV() const { return requestedMultiPV_; }
+    void setRequestedMultiPV(int lines);
+    const std::optional<int>& requestedMaxDepth() const { return requestedMaxDepth_; }
+    void setRequestedMaxDepth(std::optional<int> depth);
+    bool skipsPostBatchEnrichment() const { return skipsPostBatchEnrichment_; }
+    void setSkipsPostBatchEnrichment(bool skips);
+    const std::optional<QString>& error() const { return error_; }
+    void setError(const std::optional<QString>& error);
+    bool isDeepeningMove() const { return isDeepeningMove_; }
+    void setDeepeningMove(bool deepening);
+
+    qint64 resultSourceVersion() const { return resultSourceVersion_; }
+    void bumpResultSourceVersion();
+
+    GameDocument* currentDocument() const { return currentDocument_.data(); }
+    void setCurrentDocument(GameDocument* document);
+    const std::map<int, QUuid>& idByPly() const { return idByPly_; }
+    void setIdByPly(const std::map<int, QUuid>& map);
+    const QHash<QUuid, int>& plyByID() const { return plyByID_; }
+    void setPlyByID(const QHash<QUuid, int>& map);
+    const std::map<chess::MoveIndex, QUuid>& idByIndex() const { return idByIndex_; }
+    void setIdByIndex(const std::map<chess::MoveIndex, QUuid>& map);
+    const QHash<QUuid, chess::MoveIndex>& indexByID() const { return indexByID_; }
+    void setIndexByID(const QHash<QUuid, chess::MoveIndex>& map);
+    const std::optional<chess::GameRecord>& analysisGame() const { return analysisGame_; }
+    // The game record has no equality: always notifies.
+    void setAnalysisGame(std::optional<chess::GameRecord> game);
+
+    // Built on demand, rebuilt only after resultSourceVersion changed.
+    const AnalysisResult& result();
+    // The run's fraction while it goes on, 1 once complete, 0 otherwise.
+    double progress() const { return phase_.progressFigure(); }
+
+    // Queries.
+
+    // The node's glyph takes precedence over the engine's class.
+    std::optional<MoveAnnotation> annotation(const MoveNode& node) const;
+    // The next (or previous) main-line move shown as an inaccuracy or worse;
+    // from off the main line the walk starts at an end. Never wraps.
+    MoveNode::Ptr nextMistakeNode(const MoveNode::Ptr& current, const std::vector<MoveNode::Ptr>& mainLine,
+                                  bool forward) const;
+    // The best move recorded in the node's own engine annotation.
+    std::optional<SquarePair> bestMoveSquares(const MoveNode& node) const;
+    std::vector<EngineSuggestion> suggestions(const MoveNode& node) const;
+    // Re-reads the first moves of up to three lines in `position`; nothing below depth 10.
+    void refreshSuggestions(const chess::Position& position);
+    // "e2e4" -> (12, 28), without a position; a promotion letter is ignored.
+    static std::optional<SquarePair> uciMoveSquares(const QString& text);
+
+    // Restoring a stored analysis.
+
+    // Without `force`, a model that shows annotations keeps them. No stored
+    // result changes nothing.
+    void loadCachedAnalysis(GameDocument& document, bool force);
+    // Binds the model to the document: ply and move-index maps, the rules game.
+    void rebuildNodeMaps(GameDocument& document);
+
+    // Live analysis.
+
+    void setLiveAnalysis(bool enabled, const MoveNode::Ptr& node);
+    void refreshLiveAnalysis(const MoveNode::Ptr& node);
+    // Folds one report of the node's search into its annotation, making one
+    // for a move the run never saw when its parent has lines.
+    void applyEnrichment(const QUuid& nodeID, const std::optional<QUuid>& parentID,
+                         const std::optional<QString>& moveText, const std::vector<EngineLine>& lines,
+                         int depth);
+    void stopLiveAnalysis();
+
+    // Whole-game analysis.
+
+    // Takes a complete stored result, else starts a run. Ignored while a run goes on.
+    void analyzeFullGame(GameDocument& document, bool force);
+    // Follows another model's run: annotations move across by main-line position.
+    void adoptResults(const AnalysisViewModel& source, GameDocument& document);
+    // Stores one analysed move; `replacing` keeps its enriched lines and
+    // overwrites its history point instead of appending one.
+    void recordMoveResult(const chess::MoveIndex& index, const BatchMoveResult& result, bool replacing);
+    // Where the move at the index was played, in the analysed game.
+    std::optional<chess::Position> positionBefore(const chess::MoveIndex& index) const;
+    static std::optional<SquarePair> resolveBestMoveSquares(const std::vector<EngineLine>& lines,
+                                                            const std::optional<chess::Position>& position,
+                                                            const BatchMoveResult& result);
 
   signals:
-    void liveAnalysisEnabledChanged();
+    void annotationsChanged();
+    void evalHistoryChanged();
+    void phaseChanged();
+    void resultCompletionChanged();
+    void enrichmentDepthChanged();
     void enrichmentLinesChanged();
+    void enrichmentSuggestionsChanged();
+    void enrichedNodeIDChanged();
+    void liveAnalysisEnabledChanged();
+    void liveSuspendedForBackgroundChanged();
+    void requestedMultiPVChanged();
+    void requestedMaxDepthChanged();
+    void skipsPostBatchEnrichmentChanged();
+    void errorChanged();
+    void isDeepeningMoveChanged();
+    void resultSourceVersionChanged();
+    void currentDocumentChanged();
+    void idByPlyChanged();
+    void plyByIDChanged();
+    void idByIndexChanged();
+    void indexByIDChanged();
+    void analysisGameChanged();
 
   private:
+    struct RunRecord;
+    template <class T> void assign(T& field, const T& value, void (AnalysisViewModel::*signal)());
+    void setEnrichmentSuggestions(const std::vector<EngineSuggestion>& suggestions);
+    void clearEnrichment();
+    void startRun(std::shared_ptr<RunRecord> run);
+    void finishFullGameRun(const RunRecord& run);
+    void endFailedRun(const RunRecord& run, AnalysisCoordinating::GameOutcome outcome,
+                      const QString& message);
+    void resumeLiveAfterRun(const RunRecord& run);
+
+    std::shared_ptr<AnalysisCoordinating> coordinator_;
+    Annotations annotations_;
+    std::vector<double> evalHistory_;
+    AnalysisPhase phase_;
+    AnalysisPhase resultCompletion_;
+    std::optional<int> enrichmentDepth_;
     std::optional<std::vector<EngineLine>> enrichmentLines_;
+    std::vector<EngineSuggestion> enrichmentSuggestions_;
+    std::optional<QUuid> enrichedNodeID_;
     bool liveAnalysisEnabled_ = false;
+    bool liveSuspendedForBackground_ = false;
+    int requestedMultiPV_ = 3;
+    std::optional<int> requestedMaxDepth_;
+    bool skipsPostBatchEnrichment_ = false;
+    std::optional<QString> error_;
+    qint64 resultSourceVersion_ = 0;
+    std::optional<AnalysisResult> cachedResult_;
+    qint64 cachedResultVersion_ = -1;
+    QPointer<GameDocument> currentDocument_;
+    std::map<int, QUuid> idByPly_;
+    QHash<QUuid, int> plyByID_;
+    std::map<chess::MoveIndex, QUuid> idByIndex_;
+    QHash<QUuid, chess::MoveIndex> indexByID_;
+    std::optional<chess::GameRecord> analysisGame_;
+    bool isDeepeningMove_ = false;
 };
 
 } // namespace corvane

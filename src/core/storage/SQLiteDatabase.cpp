@@ -221,7 +221,11 @@ QString SQLiteDatabase::errorText() const {
 }
 
 std::optional<QString> SQLiteDatabase::setAside(const QString& path) {
-    const QString base = CodableFileStore::corruptPath(path, QDateTime::currentSecsSinceEpoch());
+    return setAside(path, QDateTime::currentSecsSinceEpoch());
+}
+
+std::optional<QString> SQLiteDatabase::setAside(const QString& path, qint64 secondsSince1970) {
+    const QString base = CodableFileStore::corruptPath(path, secondsSince1970);
     QString target = base;
     for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
         target = base + QLatin1Char('-') + QString::number(n);

@@ -106,6 +106,7 @@ class SQLiteDatabase {
     // "-3"… when taken) with its journal files removed. The new name, or
     // nothing when the move failed.
     static std::optional<QString> setAside(const QString& path);
+    static std::optional<QString> setAside(const QString& path, qint64 secondsSince1970);
     // Deletes set-aside copies of this path beyond the newest `kept`, and
     // those older than maxAgeSeconds.
     static void pruneSetAside(const QString& path, int kept, qint64 maxAgeSeconds);

@@ -2,14 +2,19 @@
 
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 namespace corvane {
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes,
                          std::optional<QFileDevice::Permissions> permissions, QString* error) {
     QSaveFile file(path);
-    auto fail = [&] {
+    auto fail = [&](QString text = {}) {
         if (error)
-            *error = file.errorString();
+            *error = text.isEmpty() ? file.errorString() : text;
         file.cancelWriting();
         return false;
     };
@@ -18,8 +23,13 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes,
     // Set on the temporary file before it takes the final name.
     if (permissions && !file.setPermissions(*permissions))
         return fail();
-    if (file.write(bytes) != bytes.size())
+    // A short text stays in Qt's buffer until the flush, and a full disk may
+    // only answer at the sync: each step is checked before the file replaces
+    // the old one, or commit() would put an empty file in its place.
+    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError)
         return fail();
+    if (::fdatasync(file.handle()) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
     if (!file.commit()) {
         if (error)
             *error = file.errorString();

@@ -1,5 +1,9 @@
-#include "app/shell/MainWindow.h"
+#include "app/shell/AppDelegate.h"
+#include "app/state/AppState.h"
+#include "app/windows/AppNavigator.h"
+#include "support/TestSupport.h"
 
+#include <QMenuBar>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -11,10 +15,27 @@ namespace corvane {
 namespace {
 
 TEST(MainWindow, IsTitledCorvane) {
-    MainWindow window;
-    window.show();
-    EXPECT_EQ(window.windowTitle(), QString("Corvane"));
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window) || window.isVisible());
+    test::ScopedSettings settings;
+    AppState state;
+    AppNavigator navigator(state);
+    AppWindow* window = navigator.ensureMainWindow();
+    window->show();
+    EXPECT_EQ(window->windowTitle(), QString("Corvane"));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window) || window->isVisible());
+}
+
+TEST(AppDelegate, EveryTopLevelWindowGetsTheMenuBar) {
+    test::ScopedSettings settings;
+    AppState state;
+    AppNavigator navigator(state);
+    AppDelegate delegate(state, navigator);
+    navigator.showHub();
+    ASSERT_TRUE(navigator.panel());
+    EXPECT_EQ(navigator.panel()->menuBar()->actions().size(), 8);
+    EXPECT_EQ(navigator.ensureMainWindow()->menuBar()->actions().size(), 8);
+    auto doc = GameDocument::newCasualGame();
+    GameSession* game = state.openDocument(std::move(doc));
+    EXPECT_EQ(navigator.sessionWindow(game->id())->menuBar()->actions().size(), 8);
 }
 
 // The real executable starts offscreen, keeps running, and quits cleanly when asked.

@@ -44,9 +44,9 @@ TEST(UCISafety, SanitizeRepairsEnPassantAndCastling) {
         {kAfterE4 + " b KQkq d3 0 1", kAfterE4 + " b KQkq - 0 1"},
         {kAfterE4 + " b KQkq e33 0 1", kAfterE4 + " b KQkq e33 0 1"}, // refused: left as it is
         {kAfterE4E5 + " w KQkq e6 0 2", kAfterE4E5 + " w KQkq e6 0 2"},
-        // Stale: the black pawn is back on e7's file start square.
-        {"rnbqkbnr/pppppppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
-         "rnbqkbnr/pppppppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"},
+        // Stale: a knight stands on e7, so no pawn has just left it.
+        {"rnbqkb1r/ppppnppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq e6 0 2",
+         "rnbqkb1r/ppppnppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2"},
         {kStart + " w KQkq - 0 1", kStart + " w KQkq - 0 1"},
         // The white king has left e1.
         {"rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPPKPPP/RNBQ1BNR b KQkq - 1 2",

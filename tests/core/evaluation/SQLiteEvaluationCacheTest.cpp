@@ -386,6 +386,34 @@ TEST_F(SQLiteEvaluationCacheTest, GivesUpOnAFileLockedThroughEveryAttemptAndLeav
     EXPECT_EQ(cache.stats().get(), (CacheStats{0, 0, 0}));
 }
 
+TEST_F(SQLiteEvaluationCacheTest, OnAFullDiskRunsWithoutACacheAndLeavesTheFileWhole) {
+    {
+        SQLiteEvaluationCache cache(path());
+        cache.store(record(startKey, 20, 3)).get();
+    }
+    QFile file(path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    for (int launch = 1; launch <= 4; ++launch) {
+        test::FileSizeLimit full(0);
+        SQLiteEvaluationCache cache(path());
+        EXPECT_FALSE(cache.isOpen().get()) << launch;
+        EXPECT_FALSE(cache.didRecoverFromCorruption().get()) << launch;
+        EXPECT_FALSE(cache.lookup(startKey, 1, 1).get()) << launch;
+        cache.store(record("other", 20, 3)).get();
+    }
+    EXPECT_EQ(log.lines().filter("base inaccessible (code SQLite 10)").size(), 4)
+        << log.lines().join('\n').toStdString();
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*.corrupt-*"}).isEmpty());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+
+    SQLiteEvaluationCache cache(path());
+    EXPECT_EQ(cache.lookup(startKey, 20, 3).get(), record(startKey, 20, 3));
+}
+
 TEST_F(SQLiteEvaluationCacheTest, FindsItsDefaultFolderThroughTheHook) {
     SQLiteEvaluationCache::directoryProvider().install([&] { return dir.filePath("data"); });
     EXPECT_EQ(SQLiteEvaluationCache::defaultDatabasePath(), dir.filePath("data/positions.sqlite"));

@@ -72,8 +72,7 @@ TEST_F(PGNFileImport, EverySampleFileImportsOrFailsWithAReadableError) {
 TEST_F(PGNFileImport, TheLargeSampleCollectionIsCutAtTwoThousandGames) {
     const QString path =
         QString::fromStdString(test::sharedDataPath("pgn/collections/gnuchess-book-1.02-first10000.pgn"));
-    if (!QFile::exists(path))
-        GTEST_SKIP() << "shared data not present";
+    ASSERT_TRUE(QFile::exists(path)) << "shared data missing: " << path.toStdString();
     const auto documents = importer::importFile(QUrl::fromLocalFile(path));
     ASSERT_EQ(documents.size(), 2000u);
     // The file is read window by window; the games keep the places a whole-text split gives.

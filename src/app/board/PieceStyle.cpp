@@ -1,0 +1,171 @@
+#include "app/board/PieceStyle.h"
+
+#include "app/board/ImageBlur.h"
+#include "core/settings/Settings.h"
+#include "core/storage/CoreResourceLocator.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <map>
+
+namespace corvane {
+
+PieceImage::PieceImage(std::unique_ptr<QSvgRenderer> renderer) : renderer_(std::move(renderer)) {}
+PieceImage::~PieceImage() = default;
+
+const QImage& PieceImage::raster(int pixels) const {
+    auto it = rasters_.find(pixels);
+    if (it != rasters_.end())
+        return it->second;
+    QImage image(std::max(pixels, 1), std::max(pixels, 1), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QSizeF size = renderer_->defaultSize();
+    if (size.isEmpty())
+        size = QSizeF(45, 45);
+    size.scale(pixels, pixels, Qt::KeepAspectRatio);
+    renderer_->render(&painter, QRectF((pixels - size.width()) / 2, (pixels - size.height()) / 2,
+                                       size.width(), size.height()));
+    painter.end();
+    return rasters_.emplace(pixels, std::move(image)).first->second;
+}
+
+const QImage& PieceImage::shadow(int pixels, double radius) const {
+    auto it = shadows_.find(pixels);
+    if (it != shadows_.end())
+        return it->second;
+    return shadows_.emplace(pixels, blurredSilhouette(raster(pixels), radius)).first->second;
+}
+
+const QImage& PieceImage::withShadow(int pixels, double radius, int drop) const {
+    auto it = sprites_.find(pixels);
+    if (it != sprites_.end())
+        return it->second;
+    const QImage& blurred = shadow(pixels, radius);
+    const int margin = blurMargin(radius);
+    QImage sprite(blurred.width(), blurred.height() + drop, QImage::Format_ARGB32_Premultiplied);
+    sprite.fill(Qt::transparent);
+    QPainter painter(&sprite);
+    painter.setOpacity(0.3);
+    painter.drawImage(0, drop, blurred);
+    painter.setOpacity(1);
+    painter.drawImage(margin, margin, raster(pixels));
+    painter.end();
+    return sprites_.emplace(pixels, std::move(sprite)).first->second;
+}
+
+namespace PieceStyleInfo {
+
+namespace {
+
+struct Entry {
+    PieceStyle style;
+    const char* raw;
+    const char* name;
+};
+
+constexpr Entry entries[] = {
+    {PieceStyle::corbelin, "corbelin", "Corbelin (classique)"},
+    {PieceStyle::alpha, "alpha", "Alpha"},
+    {PieceStyle::anarcandy, "anarcandy", "Anarcandy"},
+    {PieceStyle::caliente, "caliente", "Caliente"},
+    {PieceStyle::celtic, "celtic", "Celtic"},
+    {PieceStyle::chess7, "chess7", "Chess7"},
+    {PieceStyle::chessnut, "chessnut", "Chessnut"},
+    {PieceStyle::companion, "companion", "Companion"},
+    {PieceStyle::hastrel, "hastrel", "Hastrel"},
+    {PieceStyle::dubrovny, "dubrovny", "Dubrovny"},
+    {PieceStyle::fantasy, "fantasy", "Fantasy"},
+    {PieceStyle::firi, "firi", "Firi"},
+    {PieceStyle::fresca, "fresca", "Fresca"},
+    {PieceStyle::gioco, "gioco", "Gioco"},
+    {PieceStyle::governor, "governor", "Governor"},
+    {PieceStyle::icpieces, "icpieces", "IC Pieces"},
+    {PieceStyle::kosal, "kosal", "Kosal"},
+    {PieceStyle::leipzig, "leipzig", "Leipzig"},
+    {PieceStyle::maestro, "maestro", "Maestro"},
+    {PieceStyle::merida, "merida", "Merida"},
+    {PieceStyle::mpchess, "mpchess", "MP Chess"},
+    {PieceStyle::riohacha, "riohacha", "Riohacha"},
+    {PieceStyle::spatial, "spatial", "Spatial"},
+    {PieceStyle::staunty, "staunty", "Staunty"},
+    {PieceStyle::miravel, "miravel", "Miravel"},
+};
+
+QString piecesFolderOverride;
+
+std::map<QString, std::unique_ptr<PieceImage>>& imageCache() {
+    static std::map<QString, std::unique_ptr<PieceImage>> cache;
+    return cache;
+}
+
+std::optional<QString> locate(const QString& set, const QString& file) {
+    if (piecesFolderOverride.isEmpty())
+        return CoreResourceLocator::url(QStringLiteral("Pieces/%1/%2").arg(set, file), QStringLiteral("svg"));
+    const QString path = QDir(piecesFolderOverride).filePath(QStringLiteral("%1/%2.svg").arg(set, file));
+    if (QFileInfo(path).isFile())
+        return path;
+    return std::nullopt;
+}
+
+} // namespace
+
+QString rawValue(PieceStyle style) {
+    return QString::fromLatin1(entries[static_cast<int>(style)].raw);
+}
+
+std::optional<PieceStyle> fromRawValue(const QString& raw) {
+    for (const Entry& e : entries)
+        if (raw == QLatin1String(e.raw))
+            return e.style;
+    return std::nullopt;
+}
+
+QString displayName(PieceStyle style) {
+    return QString::fromUtf8(entries[static_cast<int>(style)].name);
+}
+
+PieceStyle current() {
+    return fromRawValue(Settings::shared().string(QLatin1String(settingsKey))).value_or(PieceStyle::miravel);
+}
+
+QString imageFileName(chess::Color color, chess::PieceKind kind) {
+    return QString(QLatin1Char(color == chess::Color::white ? 'w' : 'b')) +
+           QLatin1Char(chess::pieceLetter(kind));
+}
+
+const PieceImage* pieceImage(chess::Color color, chess::PieceKind kind) {
+    return pieceImage(current(), color, kind);
+}
+
+const PieceImage* pieceImage(PieceStyle style, chess::Color color, chess::PieceKind kind) {
+    const QString set = rawValue(style);
+    const QString file = imageFileName(color, kind);
+    const QString key = piecesFolderOverride + QLatin1Char('|') + set + QLatin1Char('/') + file;
+    auto& cache = imageCache();
+    if (auto it = cache.find(key); it != cache.end())
+        return it->second.get();
+    auto path = locate(set, file);
+    if (!path)
+        path = locate(QStringLiteral("miravel"), file);
+    if (!path)
+        return nullptr;
+    auto renderer = std::make_unique<QSvgRenderer>(*path);
+    if (!renderer->isValid())
+        return nullptr;
+    return cache.emplace(key, std::make_unique<PieceImage>(std::move(renderer))).first->second.get();
+}
+
+void setPiecesFolderForTesting(const QString& folder) {
+    piecesFolderOverride = folder;
+}
+
+} // namespace PieceStyleInfo
+
+} // namespace corvane

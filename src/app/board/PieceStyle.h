@@ -1,0 +1,91 @@
+#pragma once
+
+#include "chess/Piece.h"
+
+#include <QImage>
+#include <QString>
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+
+class QSvgRenderer;
+
+namespace corvane {
+
+// One piece of a set: its vector image, rasterised once per pixel size.
+class PieceImage {
+  public:
+    explicit PieceImage(std::unique_ptr<QSvgRenderer> renderer);
+    ~PieceImage();
+
+    // The image fitted into a square of `pixels` pixels (aspect kept, centred).
+    const QImage& raster(int pixels) const;
+    // The same with a soft shadow below it: black at `alpha`, blurred by
+    // `radius` pixels. Computed once per size.
+    const QImage& shadow(int pixels, double radius) const;
+    // The image over its shadow (black at 0.3, `drop` pixels down) in one
+    // picture, the image's corner `blurMargin(radius)` pixels in.
+    const QImage& withShadow(int pixels, double radius, int drop) const;
+
+  private:
+    std::unique_ptr<QSvgRenderer> renderer_;
+    mutable std::unordered_map<int, QImage> rasters_;
+    mutable std::unordered_map<int, QImage> shadows_;
+    mutable std::unordered_map<int, QImage> sprites_;
+};
+
+// The piece sets, named by their folder under "Pieces/".
+enum class PieceStyle {
+    corbelin,
+    alpha,
+    anarcandy,
+    caliente,
+    celtic,
+    chess7,
+    chessnut,
+    companion,
+    hastrel,
+    dubrovny,
+    fantasy,
+    firi,
+    fresca,
+    gioco,
+    governor,
+    icpieces,
+    kosal,
+    leipzig,
+    maestro,
+    merida,
+    mpchess,
+    riohacha,
+    spatial,
+    staunty,
+    miravel,
+};
+
+namespace PieceStyleInfo {
+
+inline constexpr auto settingsKey = "boardPieceStyle";
+
+QString rawValue(PieceStyle style);
+std::optional<PieceStyle> fromRawValue(const QString& raw);
+QString displayName(PieceStyle style);
+// The chosen set, read at every call; miravel when absent or unknown.
+PieceStyle current();
+// "wP", "bK"…
+QString imageFileName(chess::Color color, chess::PieceKind kind);
+
+// The piece in the current set (falling back to miravel's file), or null
+// when neither has it. Cached for the process; a failed load is retried.
+const PieceImage* pieceImage(chess::Color color, chess::PieceKind kind);
+// The same in a given set, for painters that read the setting once per paint.
+const PieceImage* pieceImage(PieceStyle style, chess::Color color, chess::PieceKind kind);
+// Points the lookup at a folder holding "<set>/<file>.svg"; empty restores
+// the application's resources. For tests.
+void setPiecesFolderForTesting(const QString& folder);
+
+} // namespace PieceStyleInfo
+
+} // namespace corvane

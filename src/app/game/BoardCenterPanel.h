@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/board/BoardInputs.h"
+#include "core/model/BoardAnnotations.h"
+
+#include <QWidget>
+
+#include <optional>
+
+namespace corvane {
+
+class BoardView;
+class GameSession;
+
+// The board column of a game window: the board fed from one session, its
+// clicks, drags and promotion choices sent to the session's view model, its
+// right-button drags turned into arrows and coloured squares on the current move.
+// For now it shows the board alone, without engine, preview or tree arrows.
+class BoardCenterPanel : public QWidget {
+    Q_OBJECT
+  public:
+    explicit BoardCenterPanel(GameSession& session, QWidget* parent = nullptr);
+
+    BoardView& board() const { return *board_; }
+    // The inputs for the session's current state.
+    BoardInputs buildInputs();
+    void refresh();
+
+    // Shift green, else Alt blue, else Ctrl yellow, else red.
+    static AnnotationColor annotationColor(Qt::KeyboardModifiers modifiers);
+
+  private:
+    GameSession& session_;
+    BoardView* board_;
+    bool refreshQueued_ = false;
+    void scheduleRefresh();
+};
+
+} // namespace corvane

@@ -1,0 +1,106 @@
+#include "app/menus/MenuBar.h"
+
+#include "app/state/AppState.h"
+#include "app/windows/AppNavigator.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+
+namespace corvane {
+
+namespace {
+
+QAction* addItem(QMenu* menu, const QString& text, const QString& name, std::function<void()> action,
+                 const QKeySequence& shortcut = {}) {
+    QAction* item = menu->addAction(text);
+    item->setObjectName(name);
+    if (!shortcut.isEmpty()) {
+        item->setShortcut(shortcut);
+        // Each window has its own bar: the shortcut belongs to that window only.
+        item->setShortcutContext(Qt::WindowShortcut);
+    }
+    if (action)
+        QObject::connect(item, &QAction::triggered, menu, std::move(action));
+    else
+        item->setEnabled(false);
+    return item;
+}
+
+void showAbout(QWidget* parent) {
+    QMessageBox::about(parent, QStringLiteral("À propos de Corvane"),
+                       QStringLiteral("Corvane %1\nÉtudiez et analysez vos parties d'échecs.\n\n"
+                                      "Logiciel libre sous licence GNU GPL version 3 ou ultérieure. "
+                                      "Analyse par le moteur Stockfish (GPL).")
+                           .arg(QApplication::applicationVersion()));
+}
+
+} // namespace
+
+void MenuBar::install(QMainWindow* window, AppState& appState, AppNavigator& navigator) {
+    QMenuBar* bar = window->menuBar();
+    bar->clear();
+    AppNavigator* nav = &navigator;
+    auto openZone = [nav](BrowserZone zone) {
+        return [nav, zone] {
+            nav->setMode(MainWindowMode::browser(zone));
+            AppWindow* main = nav->ensureMainWindow();
+            main->setWindowOpacity(1.0);
+            main->bringToFront();
+        };
+    };
+
+    QMenu* file = bar->addMenu(QStringLiteral("&Fichier"));
+    file->setObjectName(QStringLiteral("corvane.menu.file"));
+    addItem(
+        file, QStringLiteral("Ouvrir un fichier PGN…"), QStringLiteral("corvane.menu.openPGN"),
+        [nav] { nav->openPGNFileWithPanel(); }, QKeySequence(QStringLiteral("Ctrl+O")));
+    addItem(file, QStringLiteral("Ouvrir depuis une URL…"), QStringLiteral("corvane.menu.openURL"),
+            [nav] { nav->promptOpenGameURL(); });
+    file->addSeparator();
+    addItem(file, QStringLiteral("Parcourir les parties…"), QStringLiteral("corvane.menu.browseGames"),
+            openZone(BrowserZone::allGames));
+    addItem(file, QStringLiteral("Statistiques (dashboard + pièges)…"),
+            QStringLiteral("corvane.menu.insights"), openZone(BrowserZone::insights));
+    addItem(file, QStringLiteral("Exercices…"), QStringLiteral("corvane.menu.exercises"),
+            openZone(BrowserZone::exercises));
+    file->addSeparator();
+    addItem(
+        file, QStringLiteral("Quitter"), QStringLiteral("corvane.menu.quit"), [] { QApplication::quit(); },
+        QKeySequence(QStringLiteral("Ctrl+Q")));
+
+    QMenu* edit = bar->addMenu(QStringLiteral("É&dition"));
+    edit->setObjectName(QStringLiteral("corvane.menu.edit"));
+    // The settings window is not there yet: the item stands where users look for it.
+    addItem(edit, QStringLiteral("Réglages…"), QStringLiteral("corvane.menu.settings"), nullptr,
+            QKeySequence(QStringLiteral("Ctrl+,")));
+
+    for (const auto& [title, name] :
+         {std::pair{"&Partie", "corvane.menu.game"}, std::pair{"P&résentation", "corvane.menu.presentation"},
+          std::pair{"&Analyse", "corvane.menu.analysis"}, std::pair{"Affic&hage", "corvane.menu.view"}}) {
+        QMenu* menu = bar->addMenu(QString::fromUtf8(title));
+        menu->setObjectName(QString::fromLatin1(name));
+        menu->setEnabled(false);
+    }
+
+    QMenu* windowMenu = bar->addMenu(QStringLiteral("F&enêtre"));
+    windowMenu->setObjectName(QStringLiteral("corvane.menu.window"));
+    addItem(windowMenu, QStringLiteral("Afficher l'accueil"), QStringLiteral("corvane.menu.showHub"),
+            [nav] { nav->showHub(); });
+
+    QMenu* help = bar->addMenu(QStringLiteral("Ai&de"));
+    help->setObjectName(QStringLiteral("corvane.menu.help"));
+    addItem(help, QStringLiteral("Visite guidée…"), QStringLiteral("corvane.menu.tour"), [nav] {
+        nav->setShowOnboardingTour(true);
+        nav->showHub();
+    });
+    addItem(help, QStringLiteral("Raccourcis clavier…"), QStringLiteral("corvane.menu.shortcuts"),
+            [state = &appState] { state->ui().setShowKeyboardShortcuts(true); });
+    help->addSeparator();
+    addItem(help, QStringLiteral("À propos de Corvane"), QStringLiteral("corvane.menu.about"),
+            [window] { showAbout(window); });
+}
+
+} // namespace corvane

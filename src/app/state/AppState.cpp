@@ -1,0 +1,73 @@
+#include "app/state/AppState.h"
+
+namespace corvane {
+
+AppState::AppState(QObject* parent) : QObject(parent) {}
+
+AppState::~AppState() = default;
+
+GameSession* AppState::openDocument(std::unique_ptr<GameDocument> document) {
+    auto session = std::make_shared<GameSession>(std::move(document));
+    GameSession* raw = session.get();
+    sessionsStore_.add(std::move(session));
+    revealFocusedSession();
+    return raw;
+}
+
+void AppState::revealFocusedSession() {
+    GameSession* focused = sessionsStore_.focusedSession();
+    if (focused && router_.showSessionWindow)
+        router_.showSessionWindow(focused->id());
+}
+
+void AppState::focusSession(const QUuid& id) {
+    if (!sessionsStore_.session(id) || sessionsStore_.focusedSessionID() == id)
+        return;
+    sessionsStore_.setFocusedSessionID(id);
+}
+
+void AppState::closeSession(const QUuid& id) {
+    sessionsStore_.remove(id);
+    if (router_.forgetSourceZone)
+        router_.forgetSourceZone(id);
+    if (router_.closeSessionWindow)
+        router_.closeSessionWindow(id);
+}
+
+void AppState::closeAllSessions() {
+    std::vector<QUuid> ids;
+    for (const auto& s : sessionsStore_.sessions()) {
+        saveModifiedStudy(*s);
+        ids.push_back(s->id());
+    }
+    for (const QUuid& id : ids) {
+        if (router_.forgetSourceZone)
+            router_.forgetSourceZone(id);
+        if (router_.closeSessionWindow)
+            router_.closeSessionWindow(id);
+    }
+    sessionsStore_.removeAll();
+}
+
+void AppState::openPGNFile(const QString&) {
+    // Opening files arrives with the file operations; until then the user is told.
+    ui_.presentError(QStringLiteral("L'ouverture d'un fichier PGN n'est pas encore possible."));
+}
+
+bool AppState::saveModifiedStudy(GameSession&) {
+    // Studies are not stored yet: nothing to write.
+    return true;
+}
+
+AppStateHolder& AppStateHolder::shared() {
+    static AppStateHolder holder;
+    return holder;
+}
+
+AppState& AppStateHolder::appState() {
+    if (!appState_)
+        appState_ = std::make_unique<AppState>();
+    return *appState_;
+}
+
+} // namespace corvane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+// The application-wide requests to show a sheet, an alert or a window. Each
+// field announces itself only when written with a different value.
+class UIFlagsStore : public QObject {
+    Q_OBJECT
+  public:
+    using QObject::QObject;
+
+#define CORVANE_FLAG(type, name, setter)                                                                     \
+  public:                                                                                                    \
+    const type& name() const {                                                                               \
+        return name##_;                                                                                      \
+    }                                                                                                        \
+    void setter(const type& value) {                                                                         \
+        if (name##_ == value)                                                                                \
+            return;                                                                                          \
+        name##_ = value;                                                                                     \
+        emit name##Changed();                                                                                \
+    }                                                                                                        \
+                                                                                                             \
+  private:                                                                                                   \
+    type name##_{};
+
+    CORVANE_FLAG(std::optional<QString>, errorMessage, setErrorMessage)
+    CORVANE_FLAG(bool, showError, setShowError)
+    CORVANE_FLAG(bool, showKeyboardShortcuts, setShowKeyboardShortcuts)
+    CORVANE_FLAG(bool, showBatchQueue, setShowBatchQueue)
+    CORVANE_FLAG(bool, showNewStudyPrompt, setShowNewStudyPrompt)
+    CORVANE_FLAG(bool, showOpenGameURL, setShowOpenGameURL)
+    CORVANE_FLAG(bool, packBuildInProgress, setPackBuildInProgress)
+    CORVANE_FLAG(bool, showRepertoireStats, setShowRepertoireStats)
+    CORVANE_FLAG(bool, showImportLichessStudy, setShowImportLichessStudy)
+#undef CORVANE_FLAG
+
+  public:
+    // Sets the alert's text and raises it.
+    void presentError(const QString& message) {
+        setErrorMessage(message);
+        setShowError(true);
+    }
+
+  signals:
+    void errorMessageChanged();
+    void showErrorChanged();
+    void showKeyboardShortcutsChanged();
+    void showBatchQueueChanged();
+    void showNewStudyPromptChanged();
+    void showOpenGameURLChanged();
+    void packBuildInProgressChanged();
+    void showRepertoireStatsChanged();
+    void showImportLichessStudyChanged();
+};
+
+} // namespace corvane

@@ -1,0 +1,340 @@
+#include "app/windows/AppNavigator.h"
+
+#include "app/look/Appearance.h"
+#include "app/state/AppState.h"
+#include "app/windows/AppWindow.h"
+#include "app/windows/MainWindowRoot.h"
+#include "app/windows/Placeholders.h"
+#include "core/settings/Settings.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace corvane {
+
+namespace {
+
+const char* const positionSearchKey = "parties.recherchePosition";
+const char* const positionPlaceKey = "parties.recherchePositionLieu";
+const char* const sessionWidthKey = "fenetrePartie.largeur";
+const char* const sessionHeightKey = "fenetrePartie.hauteur";
+constexpr int cascadeStep = 26;
+
+QRect availableArea() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+}
+
+void centre(QWidget* window) {
+    QRect frame = window->frameGeometry();
+    frame.moveCenter(availableArea().center());
+    window->move(frame.topLeft());
+}
+
+bool withinAnyScreen(const QPoint& p) {
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen->availableGeometry().contains(p))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+AppNavigator& AppNavigator::shared() {
+    static auto* navigator = new AppNavigator(AppStateHolder::shared().appState());
+    return *navigator;
+}
+
+AppNavigator::AppNavigator(AppState& appState, QObject* parent) : QObject(parent), appState_(appState) {
+    quitApplication = [] { QCoreApplication::quit(); };
+    // Restored without writing anything back.
+    Settings& settings = Settings::shared();
+    activePositionSearch_ = PositionSearchMemory::restore(settings.string(positionSearchKey));
+    positionPlaceIsCurrent_ = activePositionSearch_ ? settings.boolean(positionPlaceKey, false) : false;
+
+    appState.setWindowRouter({
+        [this](const QUuid& id) { showSessionWindow(id); },
+        [this](const QUuid& id) { closeSessionWindow(id); },
+        [this](const QUuid& id) { forgetSourceZone(id); },
+    });
+}
+
+AppNavigator::~AppNavigator() {
+    appState_.setWindowRouter({});
+    for (auto& [id, window] : sessionWindows_)
+        delete window;
+    delete panel_;
+    delete mainWindow_;
+}
+
+void AppNavigator::setMode(const MainWindowMode& mode) {
+    if (mode == mode_)
+        return;
+    mode_ = mode;
+    emit modeChanged();
+}
+
+void AppNavigator::setPendingAllGamesFilter(const std::optional<SmartFolderCriteria>& criteria) {
+    if (criteria == pendingAllGamesFilter_)
+        return;
+    pendingAllGamesFilter_ = criteria;
+    emit pendingAllGamesFilterChanged();
+}
+
+void AppNavigator::setPendingPositionSearch(const std::optional<PositionQuery>& query) {
+    if (query == pendingPositionSearch_)
+        return;
+    pendingPositionSearch_ = query;
+    emit pendingPositionSearchChanged();
+}
+
+void AppNavigator::setActivePositionSearch(const std::optional<PositionQuery>& query) {
+    if (query == activePositionSearch_)
+        return;
+    activePositionSearch_ = query;
+    Settings::shared().setValue(positionSearchKey, query ? query->fen : QString());
+    emit activePositionSearchChanged();
+    if (!query)
+        setPositionPlaceIsCurrent(false);
+}
+
+void AppNavigator::setPositionPlaceIsCurrent(bool current) {
+    if (current == positionPlaceIsCurrent_)
+        return;
+    positionPlaceIsCurrent_ = current;
+    Settings::shared().setValue(positionPlaceKey, current);
+    emit positionPlaceIsCurrentChanged();
+}
+
+void AppNavigator::setRecentProjectsVersion(int version) {
+    if (version == recentProjectsVersion_)
+        return;
+    recentProjectsVersion_ = version;
+    emit recentProjectsVersionChanged();
+}
+
+void AppNavigator::setShowOnboardingTour(bool show) {
+    if (show == showOnboardingTour_)
+        return;
+    showOnboardingTour_ = show;
+    emit showOnboardingTourChanged();
+}
+
+void AppNavigator::showHub() {
+    if (panel_ && panel_->isVisible()) {
+        panel_->bringToFront();
+        return;
+    }
+    if (mainWindow_)
+        mainWindow_->orderOut();
+    if (panel_) {
+        panel_->deleteLater();
+        panel_ = nullptr;
+    }
+    auto* hub = new AppWindow(AppWindow::Kind::panel);
+    hub->setObjectName(QStringLiteral("corvane.hubWindow"));
+    hub->setWindowTitle(QStringLiteral("Corvane"));
+    hub->setCentralWidget(new WelcomeView(hub));
+    WindowAppearance::attach(hub, WindowAppearance::Mode::alwaysDark);
+    // Linux has no dock to bring the application back from: closing the hub
+    // with nothing else open quits.
+    hub->shouldClose = [this, hub] {
+        if (!AppWindow::anyOtherOrdinaryWindowVisible(hub) && quitApplication)
+            QMetaObject::invokeMethod(
+                this, [this] { quitApplication(); }, Qt::QueuedConnection);
+        return true;
+    };
+    emit windowCreated(hub);
+    // The menu bar takes its share of the height; the content keeps its size.
+    hub->centralWidget()->setFixedSize(hubSize);
+    hub->setFixedSize(hub->sizeHint());
+    centre(hub);
+    panel_ = hub;
+    hub->bringToFront();
+    emit panelChanged();
+}
+
+void AppNavigator::dismissHub() {
+    if (!panel_)
+        return;
+    AppWindow* hub = panel_;
+    panel_ = nullptr;
+    hub->closeWithoutAsking();
+    hub->deleteLater();
+    emit panelChanged();
+}
+
+AppWindow* AppNavigator::ensureMainWindow() {
+    if (mainWindow_)
+        return mainWindow_;
+    auto* window = new AppWindow(AppWindow::Kind::ordinary);
+    window->setObjectName(QStringLiteral("corvane.mainWindow"));
+    window->setWindowTitle(QStringLiteral("Corvane"));
+    window->setCentralWidget(new MainWindowRoot(appState_, *this, window));
+    WindowAppearance::attach(window);
+    window->setMinimumSize(mainWindowMinimumSize);
+    window->shouldClose = [this] { return mainWindowShouldClose(); };
+    emit windowCreated(window);
+
+    // A saved frame comes back when it meets the minimum; otherwise the
+    // default size, raised to the minimum, centred.
+    const QRect saved = AppWindow::savedFrame(mainWindowAutosaveName);
+    if (saved.isValid() && saved.width() >= mainWindowMinimumSize.width() &&
+        saved.height() >= mainWindowMinimumSize.height()) {
+        window->resize(saved.size());
+        if (withinAnyScreen(saved.topLeft()))
+            window->move(saved.topLeft());
+        else
+            centre(window);
+    } else {
+        window->resize(mainWindowDefaultSize.expandedTo(mainWindowMinimumSize));
+        centre(window);
+    }
+    window->setFrameAutosaveName(mainWindowAutosaveName);
+    mainWindow_ = window;
+    return window;
+}
+
+bool AppNavigator::mainWindowShouldClose() {
+    AppWindow* window = mainWindow_;
+    window->orderOut();
+    if (!AppWindow::anyOtherOrdinaryWindowVisible(window))
+        showHub();
+    return false;
+}
+
+void AppNavigator::openMainWindow(const MainWindowMode& mode) {
+    dismissHub();
+    AppWindow* window = ensureMainWindow();
+    window->bringToFront();
+    setMode(mode);
+    window->setWindowOpacity(1.0);
+    window->bringToFront();
+}
+
+void AppNavigator::openPositionSearch(const QString& fen) {
+    setPendingPositionSearch(PositionQuery(fen));
+    openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
+}
+
+void AppNavigator::returnToPositionSearch() {
+    if (!activePositionSearch_)
+        return;
+    setPositionPlaceIsCurrent(true);
+    setPendingPositionSearch(activePositionSearch_);
+    openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
+}
+
+void AppNavigator::promptOpenGameURL() {
+    dismissHub();
+    ensureMainWindow()->bringToFront();
+    appState_.ui().setShowOpenGameURL(true);
+}
+
+void AppNavigator::openPGNFileWithPanel() {
+    const QString path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Ouvrir un fichier PGN"),
+                                                      QString(), QStringLiteral("Fichiers PGN (*.pgn)"));
+    if (path.isEmpty())
+        return;
+    dismissHub();
+    ensureMainWindow()->bringToFront();
+    appState_.openPGNFile(path);
+}
+
+void AppNavigator::resumeFocusedSession() {
+    GameSession* focused = appState_.sessionsStore().focusedSession();
+    if (!focused)
+        return;
+    dismissHub();
+    ensureMainWindow()->bringToFront();
+    showSessionWindow(focused->id());
+}
+
+QSize AppNavigator::storedSessionWindowSize() {
+    const double w = Settings::shared().number(sessionWidthKey, 0);
+    const double h = Settings::shared().number(sessionHeightKey, 0);
+    if (w > 0 && h > 0)
+        return QSize(std::max(int(w), sessionWindowMinimumSize.width()),
+                     std::max(int(h), sessionWindowMinimumSize.height()));
+    return sessionWindowDefaultSize;
+}
+
+void AppNavigator::saveSessionWindowSize(QSize size) {
+    if (size.width() < sessionWindowMinimumSize.width() || size.height() < sessionWindowMinimumSize.height())
+        return;
+    Settings::shared().setValue(sessionWidthKey, double(size.width()));
+    Settings::shared().setValue(sessionHeightKey, double(size.height()));
+}
+
+AppWindow* AppNavigator::sessionWindow(const QUuid& id) {
+    if (auto it = sessionWindows_.find(id); it != sessionWindows_.end())
+        return it->second;
+    auto* window = new AppWindow(AppWindow::Kind::ordinary);
+    window->setObjectName(QStringLiteral("corvane.sessionWindow"));
+    window->setCentralWidget(new SessionWindowRoot(appState_, id, window));
+    WindowAppearance::attach(window);
+    // Set once: the game view keeps it current later.
+    GameSession* session = appState_.sessionsStore().session(id);
+    window->setWindowTitle(session ? session->document().title() : QStringLiteral("Corvane"));
+    window->setMinimumSize(sessionWindowMinimumSize);
+    window->didBecomeKey = [this, id] { appState_.focusSession(id); };
+    window->didEndUserResize = [](QSize size) { saveSessionWindowSize(size); };
+    window->shouldClose = [this, id] {
+        GameSession* s = appState_.sessionsStore().session(id);
+        if (!s)
+            return false;
+        appState_.saveModifiedStudy(*s);
+        if (s->document().isDirty())
+            appState_.sessionsStore().setPendingCloseSessionID(id);
+        else
+            appState_.closeSession(id);
+        return false;
+    };
+    emit windowCreated(window);
+    window->resize(storedSessionWindowSize());
+    placeSessionWindow(window);
+    sessionWindows_[id] = window;
+    emit sessionWindowsChanged();
+    return window;
+}
+
+void AppNavigator::placeSessionWindow(AppWindow* window) {
+    if (sessionWindows_.empty()) {
+        centre(window);
+        cascadePoint_ = window->pos();
+        return;
+    }
+    cascadePoint_ += QPoint(cascadeStep, cascadeStep);
+    window->move(cascadePoint_);
+}
+
+void AppNavigator::showSessionWindow(const QUuid& id) {
+    if (mode_.kind == MainWindowMode::Kind::browser) {
+        sourceZoneBySession_[id] = mode_.zone;
+        emit sourceZoneBySessionChanged();
+    }
+    sessionWindow(id)->bringToFront();
+}
+
+void AppNavigator::closeSessionWindow(const QUuid& id) {
+    auto it = sessionWindows_.find(id);
+    if (it == sessionWindows_.end())
+        return;
+    AppWindow* window = it->second;
+    sessionWindows_.erase(it);
+    window->shouldClose = nullptr;
+    window->didBecomeKey = nullptr;
+    window->closeWithoutAsking();
+    window->deleteLater();
+    emit sessionWindowsChanged();
+}
+
+void AppNavigator::forgetSourceZone(const QUuid& id) {
+    if (sourceZoneBySession_.erase(id))
+        emit sourceZoneBySessionChanged();
+}
+
+} // namespace corvane

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "app/windows/AppWindow.h"
+#include "app/windows/MainWindowMode.h"
+#include "core/library/SmartFolderCriteria.h"
+#include "core/positions/PositionQuery.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QSize>
+#include <QUuid>
+
+#include <functional>
+#include <map>
+#include <optional>
+
+namespace corvane {
+
+class AppState;
+
+// Owns and routes every window: the main window, the hub panel and one window
+// per game session. It is also where the menus, the hub and the dashboards
+// leave one-shot requests for the games browser. Main thread only.
+class AppNavigator : public QObject {
+    Q_OBJECT
+  public:
+    static AppNavigator& shared();
+    // Tests make their own on their own state.
+    explicit AppNavigator(AppState& appState, QObject* parent = nullptr);
+    ~AppNavigator() override;
+
+    static constexpr QSize mainWindowDefaultSize{1200, 760};
+    static constexpr QSize mainWindowMinimumSize{1240, 600};
+    static constexpr QSize hubSize{1000, 700};
+    static constexpr QSize sessionWindowDefaultSize{1360, 800};
+    static constexpr QSize sessionWindowMinimumSize{570, 600};
+    static constexpr const char* mainWindowAutosaveName = "CorvaneMainWindow";
+
+    const MainWindowMode& mode() const { return mode_; }
+    void setMode(const MainWindowMode& mode);
+    const std::optional<SmartFolderCriteria>& pendingAllGamesFilter() const { return pendingAllGamesFilter_; }
+    void setPendingAllGamesFilter(const std::optional<SmartFolderCriteria>& criteria);
+    const std::optional<PositionQuery>& pendingPositionSearch() const { return pendingPositionSearch_; }
+    void setPendingPositionSearch(const std::optional<PositionQuery>& query);
+    const std::optional<PositionQuery>& activePositionSearch() const { return activePositionSearch_; }
+    void setActivePositionSearch(const std::optional<PositionQuery>& query);
+    bool positionPlaceIsCurrent() const { return positionPlaceIsCurrent_; }
+    void setPositionPlaceIsCurrent(bool current);
+    int recentProjectsVersion() const { return recentProjectsVersion_; }
+    void setRecentProjectsVersion(int version);
+    bool showOnboardingTour() const { return showOnboardingTour_; }
+    void setShowOnboardingTour(bool show);
+    const std::map<QUuid, BrowserZone>& sourceZoneBySession() const { return sourceZoneBySession_; }
+
+    AppWindow* panel() const { return panel_; }
+    AppWindow* mainWindow() const { return mainWindow_; }
+    const std::map<QUuid, AppWindow*>& sessionWindows() const { return sessionWindows_; }
+
+    void showHub();
+    void dismissHub();
+    AppWindow* ensureMainWindow();
+    void openMainWindow(const MainWindowMode& mode);
+    void openPositionSearch(const QString& fen);
+    void returnToPositionSearch();
+    void promptOpenGameURL();
+    void openPGNFileWithPanel();
+    void resumeFocusedSession();
+
+    AppWindow* sessionWindow(const QUuid& id);
+    void showSessionWindow(const QUuid& id);
+    void closeSessionWindow(const QUuid& id);
+    void forgetSourceZone(const QUuid& id);
+
+    // The stored size of the next game window, and the rule that keeps a user's resize.
+    static QSize storedSessionWindowSize();
+    static void saveSessionWindowSize(QSize size);
+
+    // Runs when the user closes the hub with no other window left; the
+    // application's normal quit unless replaced.
+    std::function<void()> quitApplication;
+
+  signals:
+    void modeChanged();
+    void pendingAllGamesFilterChanged();
+    void pendingPositionSearchChanged();
+    void activePositionSearchChanged();
+    void positionPlaceIsCurrentChanged();
+    void recentProjectsVersionChanged();
+    void showOnboardingTourChanged();
+    void sourceZoneBySessionChanged();
+    void panelChanged();
+    void sessionWindowsChanged();
+    // Every top-level window, once made; the shell gives it its menu bar.
+    void windowCreated(AppWindow* window);
+
+  private:
+    bool mainWindowShouldClose();
+    void placeSessionWindow(AppWindow* window);
+
+    AppState& appState_;
+    MainWindowMode mode_ = MainWindowMode::browser(BrowserZone::allGames);
+    std::optional<SmartFolderCriteria> pendingAllGamesFilter_;
+    std::optional<PositionQuery> pendingPositionSearch_;
+    std::optional<PositionQuery> activePositionSearch_;
+    bool positionPlaceIsCurrent_ = false;
+    std::map<QUuid, BrowserZone> sourceZoneBySession_;
+    int recentProjectsVersion_ = 0;
+    bool showOnboardingTour_ = false;
+    QPointer<AppWindow> panel_;
+    QPointer<AppWindow> mainWindow_;
+    std::map<QUuid, AppWindow*> sessionWindows_;
+    QPoint cascadePoint_;
+};
+
+} // namespace corvane

@@ -1,0 +1,74 @@
+#include "app/windows/MainWindowRoot.h"
+
+#include "app/look/ToastCenter.h"
+#include "app/look/ToastHost.h"
+#include "app/state/AppState.h"
+#include "app/windows/AppNavigator.h"
+#include "app/windows/Placeholders.h"
+
+#include <QMessageBox>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+MainWindowRoot::MainWindowRoot(AppState& appState, AppNavigator& navigator, QWidget* parent)
+    : QWidget(parent), appState_(appState), navigator_(navigator) {
+    setObjectName(QStringLiteral("corvane.mainWindowRoot"));
+    stack_ = new QStackedLayout(this);
+    connect(&navigator, &AppNavigator::modeChanged, this, &MainWindowRoot::showMode);
+    connect(&appState.ui(), &UIFlagsStore::showErrorChanged, this, &MainWindowRoot::presentError);
+    showMode();
+    new ToastHost(ToastCenter::shared(), this);
+}
+
+void MainWindowRoot::showMode() {
+    // A browser starts afresh each time it is shown; its settings persist.
+    if (content_) {
+        stack_->removeWidget(content_);
+        content_->deleteLater();
+    }
+    auto returnToHub = [nav = &navigator_] { nav->showHub(); };
+    const MainWindowMode mode = navigator_.mode();
+    switch (mode.kind == MainWindowMode::Kind::board ? BrowserZone::allGames : mode.zone) {
+    case BrowserZone::allGames:
+        content_ = new AllGamesBrowserView(appState_, returnToHub, this);
+        break;
+    case BrowserZone::myStudies:
+        content_ = new MyStudiesBrowserView(appState_, returnToHub, this);
+        break;
+    case BrowserZone::insights:
+        content_ = new InsightsView(appState_, returnToHub, this);
+        break;
+    case BrowserZone::exercises:
+        content_ = new ExercisesBrowserView(appState_, returnToHub, this);
+        break;
+    }
+    stack_->addWidget(content_);
+    stack_->setCurrentWidget(content_);
+    if (auto* host = findChild<ToastHost*>())
+        host->raise();
+}
+
+void MainWindowRoot::presentError() {
+    UIFlagsStore& ui = appState_.ui();
+    if (!ui.showError() || !ui.errorMessage())
+        return;
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Erreur"), *ui.errorMessage(),
+                                  QMessageBox::Ok, window());
+    alert->setObjectName(QStringLiteral("corvane.errorAlert"));
+    alert->setTextFormat(Qt::PlainText);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert, &QMessageBox::finished, this, [this] { appState_.ui().setShowError(false); });
+    alert->open();
+}
+
+SessionWindowRoot::SessionWindowRoot(AppState& appState, const QUuid& sessionID, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("corvane.sessionWindowRoot"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new MainView(appState, sessionID, this));
+}
+
+} // namespace corvane

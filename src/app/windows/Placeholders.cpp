@@ -1,0 +1,90 @@
+#include "app/windows/Placeholders.h"
+
+#include "app/look/Palette.h"
+#include "app/look/Typography.h"
+#include "app/state/AppState.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+QPushButton* returnButton(QWidget* parent, std::function<void()> onReturnToHub) {
+    auto* button = new QPushButton(QStringLiteral("Retour à l'accueil"), parent);
+    button->setObjectName(QStringLiteral("corvane.returnToHub"));
+    QObject::connect(button, &QPushButton::clicked, parent, [fn = std::move(onReturnToHub)] {
+        if (fn)
+            fn();
+    });
+    return button;
+}
+
+} // namespace
+
+PlaceholderView::PlaceholderView(const QString& title, const QString& subtitle, QWidget* parent)
+    : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->addStretch();
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("corvane.placeholder.title"));
+    heading->setFont(Typography::bold18());
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setTextFormat(Qt::PlainText);
+    layout->addWidget(heading);
+    auto* line = new QLabel(subtitle, this);
+    line->setFont(Typography::regular13());
+    line->setAlignment(Qt::AlignCenter);
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    line->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(line);
+    layout->addStretch();
+}
+
+WelcomeView::WelcomeView(QWidget* parent)
+    : PlaceholderView(QStringLiteral("Bienvenue dans Corvane"),
+                      QStringLiteral("Étudiez et analysez vos parties d'échecs."), parent) {
+    setObjectName(QStringLiteral("corvane.hub"));
+}
+
+AllGamesBrowserView::AllGamesBrowserView(AppState&, std::function<void()> onReturnToHub, QWidget* parent)
+    : PlaceholderView(QStringLiteral("Parties"),
+                      QStringLiteral("La bibliothèque de parties et les parties en ligne."), parent) {
+    setObjectName(QStringLiteral("corvane.browser.allGames"));
+    layout()->addWidget(returnButton(this, std::move(onReturnToHub)));
+}
+
+MyStudiesBrowserView::MyStudiesBrowserView(AppState&, std::function<void()> onReturnToHub, QWidget* parent)
+    : PlaceholderView(QStringLiteral("Études"), QStringLiteral("Vos études et répertoires d'ouvertures."),
+                      parent) {
+    setObjectName(QStringLiteral("corvane.browser.myStudies"));
+    layout()->addWidget(returnButton(this, std::move(onReturnToHub)));
+}
+
+InsightsView::InsightsView(AppState&, std::function<void()> onReturnToHub, QWidget* parent)
+    : PlaceholderView(QStringLiteral("Statistiques"),
+                      QStringLiteral("Vos statistiques de jeu et les pièges."), parent) {
+    setObjectName(QStringLiteral("corvane.browser.insights"));
+    layout()->addWidget(returnButton(this, std::move(onReturnToHub)));
+}
+
+ExercisesBrowserView::ExercisesBrowserView(AppState&, std::function<void()> onReturnToHub, QWidget* parent)
+    : PlaceholderView(QStringLiteral("Exercices"), QStringLiteral("Vos exercices et entraînements."),
+                      parent) {
+    setObjectName(QStringLiteral("corvane.browser.exercises"));
+    layout()->addWidget(returnButton(this, std::move(onReturnToHub)));
+}
+
+MainView::MainView(AppState& appState, std::optional<QUuid> sessionID, QWidget* parent)
+    : PlaceholderView(sessionID && appState.sessionsStore().session(*sessionID)
+                          ? appState.sessionsStore().session(*sessionID)->document().title()
+                          : QStringLiteral("Corvane"),
+                      QStringLiteral("L'échiquier de la partie."), parent),
+      sessionID_(sessionID) {
+    setObjectName(QStringLiteral("corvane.session.mainView"));
+}
+
+} // namespace corvane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+
+namespace corvane {
+
+class AppState;
+
+// A screen still to be built: its name and one line on what it will hold.
+class PlaceholderView : public QWidget {
+    Q_OBJECT
+  public:
+    PlaceholderView(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
+};
+
+// The welcome hub's content.
+class WelcomeView : public PlaceholderView {
+    Q_OBJECT
+  public:
+    explicit WelcomeView(QWidget* parent = nullptr);
+};
+
+// The four library browsers of the main window; each gets the action that goes back to the hub.
+class AllGamesBrowserView : public PlaceholderView {
+    Q_OBJECT
+  public:
+    AllGamesBrowserView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent = nullptr);
+};
+
+class MyStudiesBrowserView : public PlaceholderView {
+    Q_OBJECT
+  public:
+    MyStudiesBrowserView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent = nullptr);
+};
+
+class InsightsView : public PlaceholderView {
+    Q_OBJECT
+  public:
+    InsightsView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent = nullptr);
+};
+
+class ExercisesBrowserView : public PlaceholderView {
+    Q_OBJECT
+  public:
+    ExercisesBrowserView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent = nullptr);
+};
+
+// The board screen of a game window.
+class MainView : public PlaceholderView {
+    Q_OBJECT
+  public:
+    MainView(AppState& appState, std::optional<QUuid> sessionID, QWidget* parent = nullptr);
+    std::optional<QUuid> sessionID() const { return sessionID_; }
+
+  private:
+    std::optional<QUuid> sessionID_;
+};
+
+} // namespace corvane

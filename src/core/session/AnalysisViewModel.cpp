@@ -1,0 +1,713 @@
+#include "core/session/AnalysisViewModel.h"
+
+#include "chess/San.h"
+#include "core/analysis/ChessComClassifier.h"
+#include "core/model/ChessUtilities.h"
+#include "core/model/NAG.h"
+#include "core/session/AnalysisCache.h"
+#include "core/session/AnalysisRunServices.h"
+#include "core/util/ToastSink.h"
+#include "core/util/WinPercent.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+bool isMistakeClass(MoveClassification c) {
+    return c == MoveClassification::inaccuracy || c == MoveClassification::mistake ||
+           c == MoveClassification::missed || c == MoveClassification::blunder;
+}
+
+// The glyphs that override the engine's class; "interesting" does not.
+std::optional<MoveClassification> glyphClassification(const std::optional<NAG>& nag) {
+    if (!nag)
+        return std::nullopt;
+    switch (*nag) {
+    case NAG::good:
+        return MoveClassification::excellent;
+    case NAG::mistake:
+        return MoveClassification::mistake;
+    case NAG::brilliant:
+        return MoveClassification::brilliant;
+    case NAG::blunder:
+        return MoveClassification::blunder;
+    case NAG::dubious:
+        return MoveClassification::inaccuracy;
+    case NAG::interesting:
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool hasUsableScore(const EngineLine& line) {
+    return line.evalMate || (line.evalCentipawns && std::isfinite(*line.evalCentipawns));
+}
+
+std::optional<double> negated(const std::optional<double>& v) {
+    return v ? std::optional<double>(-*v) : std::nullopt;
+}
+
+std::optional<int> negated(const std::optional<int>& v) {
+    return v ? std::optional<int>(-*v) : std::nullopt;
+}
+
+} // namespace
+
+struct AnalysisViewModel::RunRecord {
+    bool wasLive = false;
+    chess::GameRecord game;
+    bool force = false;
+    std::map<chess::MoveIndex, QUuid> indexMap;
+    QPointer<GameDocument> document;
+};
+
+AnalysisViewModel::AnalysisViewModel(QObject* parent)
+    : AnalysisViewModel(makeAnalysisCoordinator(AnalysisEngineRole::interactive), parent) {}
+
+AnalysisViewModel::AnalysisViewModel(std::shared_ptr<AnalysisCoordinating> coordinator, QObject* parent)
+    : QObject(parent), coordinator_(std::move(coordinator)) {}
+
+AnalysisViewModel::~AnalysisViewModel() = default;
+
+template <class T>
+void AnalysisViewModel::assign(T& field, const T& value, void (AnalysisViewModel::*signal)()) {
+    if (field == value)
+        return;
+    field = value;
+    emit(this->*signal)();
+}
+
+// Properties.
+
+void AnalysisViewModel::setAnnotations(const Annotations& annotations) {
+    assign(annotations_, annotations, &AnalysisViewModel::annotationsChanged);
+    bumpResultSourceVersion();
+}
+
+void AnalysisViewModel::setAnnotation(const QUuid& nodeID, const MoveAnnotation& annotation) {
+    auto it = annotations_.find(nodeID);
+    if (it == annotations_.end() || !(*it == annotation)) {
+        annotations_.insert(nodeID, annotation);
+        emit annotationsChanged();
+    }
+    bumpResultSourceVersion();
+}
+
+void AnalysisViewModel::setEvalHistory(const std::vector<double>& history) {
+    assign(evalHistory_, history, &AnalysisViewModel::evalHistoryChanged);
+    bumpResultSourceVersion();
+}
+
+void AnalysisViewModel::appendEvalPoint(double value) {
+    evalHistory_.push_back(value);
+    emit evalHistoryChanged();
+    bumpResultSourceVersion();
+}
+
+void AnalysisViewModel::setPhase(const AnalysisPhase& phase) {
+    phase_ = phase;
+    emit phaseChanged();
+}
+
+void AnalysisViewModel::setResultCompletion(const AnalysisPhase& completion) {
+    resultCompletion_ = completion;
+    emit resultCompletionChanged();
+}
+
+void AnalysisViewModel::setEnrichmentDepth(std::optional<int> depth) {
+    assign(enrichmentDepth_, depth, &AnalysisViewModel::enrichmentDepthChanged);
+}
+
+void AnalysisViewModel::setEnrichmentLines(const std::optional<std::vector<EngineLine>>& lines) {
+    if (enrichmentLines_ == lines)
+        return;
+    enrichmentLines_ = lines;
+    emit enrichmentLinesChanged();
+    if (!enrichmentSuggestions_.empty())
+        setEnrichmentSuggestions({});
+}
+
+void AnalysisViewModel::setEnrichmentSuggestions(const std::vector<EngineSuggestion>& suggestions) {
+    assign(enrichmentSuggestions_, suggestions, &AnalysisViewModel::enrichmentSuggestionsChanged);
+}
+
+void AnalysisViewModel::setEnrichedNodeID(const std::optional<QUuid>& id) {
+    assign(enrichedNodeID_, id, &AnalysisViewModel::enrichedNodeIDChanged);
+}
+
+void AnalysisViewModel::setLiveAnalysisEnabled(bool enabled) {
+    assign(liveAnalysisEnabled_, enabled, &AnalysisViewModel::liveAnalysisEnabledChanged);
+}
+
+void AnalysisViewModel::setLiveSuspendedForBackground(bool suspended) {
+    assign(liveSuspendedForBackground_, suspended, &AnalysisViewModel::liveSuspendedForBackgroundChanged);
+}
+
+void AnalysisViewModel::setRequestedMultiPV(int lines) {
+    assign(requestedMultiPV_, lines, &AnalysisViewModel::requestedMultiPVChanged);
+}
+
+void AnalysisViewModel::setRequestedMaxDepth(std::optional<int> depth) {
+    assign(requestedMaxDepth_, depth, &AnalysisViewModel::requestedMaxDepthChanged);
+}
+
+void AnalysisViewModel::setSkipsPostBatchEnrichment(bool skips) {
+    assign(skipsPostBatchEnrichment_, skips, &AnalysisViewModel::skipsPostBatchEnrichmentChanged);
+}
+
+void AnalysisViewModel::setError(const std::optional<QString>& error) {
+    assign(error_, error, &AnalysisViewModel::errorChanged);
+}
+
+void AnalysisViewModel::setDeepeningMove(bool deepening) {
+    assign(isDeepeningMove_, deepening, &AnalysisViewModel::isDeepeningMoveChanged);
+}
+
+void AnalysisViewModel::bumpResultSourceVersion() {
+    ++resultSourceVersion_;
+    emit resultSourceVersionChanged();
+}
+
+void AnalysisViewModel::setCurrentDocument(GameDocument* document) {
+    currentDocument_ = document;
+    emit currentDocumentChanged();
+}
+
+void AnalysisViewModel::setIdByPly(const std::map<int, QUuid>& map) {
+    assign(idByPly_, map, &AnalysisViewModel::idByPlyChanged);
+}
+
+void AnalysisViewModel::setPlyByID(const QHash<QUuid, int>& map) {
+    assign(plyByID_, map, &AnalysisViewModel::plyByIDChanged);
+}
+
+void AnalysisViewModel::setIdByIndex(const std::map<chess::MoveIndex, QUuid>& map) {
+    assign(idByIndex_, map, &AnalysisViewModel::idByIndexChanged);
+}
+
+void AnalysisViewModel::setIndexByID(const QHash<QUuid, chess::MoveIndex>& map) {
+    assign(indexByID_, map, &AnalysisViewModel::indexByIDChanged);
+}
+
+void AnalysisViewModel::setAnalysisGame(std::optional<chess::GameRecord> game) {
+    analysisGame_ = std::move(game);
+    emit analysisGameChanged();
+}
+
+const AnalysisResult& AnalysisViewModel::result() {
+    const qint64 version = resultSourceVersion_;
+    if (cachedResult_ && cachedResultVersion_ == version)
+        return *cachedResult_;
+    DocumentPly::Origin origin = DocumentPly::Origin::standard();
+    if (const GameDocument* document = currentDocument_.data()) {
+        const chess::Position& start = document->root()->position();
+        origin = DocumentPly::Origin(start.sideToMove(), start.fullmoveNumber());
+    }
+    cachedResult_.emplace(annotations_, plyByID_, evalHistory_, origin);
+    cachedResultVersion_ = version;
+    return *cachedResult_;
+}
+
+// Queries.
+
+std::optional<MoveAnnotation> AnalysisViewModel::annotation(const MoveNode& node) const {
+    const auto engine = annotations_.constFind(node.id());
+    const auto glyph = glyphClassification(node.nag());
+    if (!glyph)
+        return engine == annotations_.cend() ? std::nullopt : std::optional<MoveAnnotation>(*engine);
+    if (engine != annotations_.cend()) {
+        MoveAnnotation shown = *engine;
+        shown.classification = *glyph;
+        return shown;
+    }
+    MoveAnnotation made;
+    made.classification = *glyph;
+    made.winPercentBefore = 50;
+    made.winPercentAfter = 50;
+    made.accuracy = 100;
+    return made;
+}
+
+MoveNode::Ptr AnalysisViewModel::nextMistakeNode(const MoveNode::Ptr& current,
+                                                 const std::vector<MoveNode::Ptr>& mainLine,
+                                                 bool forward) const {
+    const auto count = static_cast<std::ptrdiff_t>(mainLine.size());
+    if (count == 0)
+        return nullptr;
+    const auto found = std::find(mainLine.begin(), mainLine.end(), current);
+    std::ptrdiff_t i;
+    if (found != mainLine.end())
+        i = (found - mainLine.begin()) + (forward ? 1 : -1);
+    else
+        i = forward ? 0 : count - 1;
+    for (; i >= 0 && i < count; i += forward ? 1 : -1) {
+        const auto shown = annotation(*mainLine[i]);
+        if (shown && isMistakeClass(shown->classification))
+            return mainLine[i];
+    }
+    return nullptr;
+}
+
+std::optional<AnalysisViewModel::SquarePair> AnalysisViewModel::bestMoveSquares(const MoveNode& node) const {
+    const auto it = annotations_.constFind(node.id());
+    if (it == annotations_.cend() || !it->bestMoveFromSquare || !it->bestMoveToSquare ||
+        !chess::isSquare(*it->bestMoveFromSquare) || !chess::isSquare(*it->bestMoveToSquare))
+        return std::nullopt;
+    return SquarePair{*it->bestMoveFromSquare, *it->bestMoveToSquare};
+}
+
+std::vector<EngineSuggestion> AnalysisViewModel::suggestions(const MoveNode& node) const {
+    if (enrichedNodeID_ && *enrichedNodeID_ == node.id())
+        return enrichmentSuggestions_;
+    return {};
+}
+
+void AnalysisViewModel::refreshSuggestions(const chess::Position& position) {
+    std::vector<EngineSuggestion> fresh;
+    if (enrichmentLines_ && !enrichmentLines_->empty() && enrichmentDepth_ && *enrichmentDepth_ >= 10) {
+        const int count = std::min<int>(int(enrichmentLines_->size()), 3);
+        for (int i = 0; i < count; ++i) {
+            const EngineLine& line = (*enrichmentLines_)[i];
+            if (line.moves.isEmpty())
+                continue;
+            if (const auto move = chess::parseSan(position, line.moves.first().toStdString()))
+                fresh.push_back({chess::Square(move->from), chess::Square(move->to), i});
+        }
+    }
+    setEnrichmentSuggestions(fresh);
+}
+
+std::optional<AnalysisViewModel::SquarePair> AnalysisViewModel::uciMoveSquares(const QString& text) {
+    if (text.size() < 4)
+        return std::nullopt;
+    static const QString files = QStringLiteral("abcdefgh");
+    const auto square = [&](int at) -> std::optional<chess::Square> {
+        const auto file = files.indexOf(text[at]);
+        const int rank = text[at + 1].unicode() - u'0';
+        if (file < 0 || rank < 1 || rank > 8)
+            return std::nullopt;
+        return chess::makeSquare(int(file), rank - 1);
+    };
+    const auto from = square(0);
+    const auto to = square(2);
+    if (!from || !to)
+        return std::nullopt;
+    return SquarePair{*from, *to};
+}
+
+// Restoring a stored analysis.
+
+void AnalysisViewModel::loadCachedAnalysis(GameDocument& document, bool force) {
+    if (!force && !annotations_.isEmpty())
+        return;
+    const auto loaded = AnalysisCache::loadAnalysis(document);
+    if (!loaded)
+        return;
+    setAnnotations(loaded->annotations);
+    setEvalHistory(loaded->evalHistory);
+    rebuildNodeMaps(document);
+    setPhase(loaded->complete ? AnalysisPhase::complete()
+                              : AnalysisPhase::partial(int(annotations_.size()), int(idByIndex_.size())));
+    setResultCompletion(phase_);
+    document.markChanged(false, false);
+}
+
+void AnalysisViewModel::rebuildNodeMaps(GameDocument& document) {
+    setCurrentDocument(&document);
+    std::map<int, QUuid> idByPly;
+    QHash<QUuid, int> plyByID;
+    int ply = 0;
+    for (const auto& node : document.mainLine()) {
+        ++ply;
+        idByPly[ply] = node->id();
+        plyByID.insert(node->id(), ply);
+    }
+    setIdByPly(idByPly);
+    setPlyByID(plyByID);
+    GameDocument::RulesGame rules = document.rulesGame();
+    QHash<QUuid, chess::MoveIndex> indexByID;
+    for (const auto& [index, id] : rules.nodeIDs)
+        indexByID.insert(id, index);
+    setAnalysisGame(std::move(rules.game));
+    setIdByIndex(rules.nodeIDs);
+    setIndexByID(indexByID);
+    bumpResultSourceVersion();
+}
+
+// Live analysis.
+
+void AnalysisViewModel::clearEnrichment() {
+    setEnrichedNodeID(std::nullopt);
+    setEnrichmentLines(std::nullopt);
+    setEnrichmentDepth(std::nullopt);
+}
+
+void AnalysisViewModel::setLiveAnalysis(bool enabled, const MoveNode::Ptr& node) {
+    if (enabled == liveAnalysisEnabled_)
+        return;
+    setLiveAnalysisEnabled(enabled);
+    if (!enabled) {
+        coordinator_->stopEnrichment({});
+        if (phase_.as<AnalysisPhase::Enriching>())
+            setPhase(AnalysisPhase::idle());
+        clearEnrichment();
+        return;
+    }
+    QPointer<AnalysisViewModel> self(this);
+    coordinator_->ensureEngineStarted([self, node] {
+        if (self && self->liveAnalysisEnabled_)
+            self->refreshLiveAnalysis(node);
+    });
+}
+
+void AnalysisViewModel::refreshLiveAnalysis(const MoveNode::Ptr& node) {
+    if (!node || (!phase_.as<AnalysisPhase::Complete>() && !liveAnalysisEnabled_))
+        return;
+    const MoveNode::Ptr parent = node->parent();
+    if (!parent && !liveAnalysisEnabled_) {
+        setEnrichmentDepth(std::nullopt);
+        setEnrichmentLines(std::nullopt);
+        setEnrichedNodeID(std::nullopt);
+        return;
+    }
+    if (enrichedNodeID_ == node->id() && enrichmentLines_)
+        return;
+    setEnrichmentDepth(std::nullopt);
+    setEnrichmentLines(std::nullopt);
+    setEnrichedNodeID(node->id());
+    setPhase(AnalysisPhase::enriching(node->id(), 0));
+
+    const QUuid nodeID = node->id();
+    const chess::Position position = node->position();
+    const std::optional<QUuid> parentID = parent ? std::optional<QUuid>(parent->id()) : std::nullopt;
+    const std::optional<QString> moveText = parent ? node->san() : std::nullopt;
+    QPointer<AnalysisViewModel> self(this);
+    coordinator_->enrichPosition(
+        position, requestedMultiPV_, requestedMaxDepth_, std::nullopt,
+        [self, nodeID, position, parentID, moveText](const std::vector<EngineLine>& lines, int depth) {
+            if (!self || self->enrichedNodeID_ != nodeID)
+                return;
+            self->setEnrichmentLines(lines);
+            self->setEnrichmentDepth(depth);
+            self->refreshSuggestions(position);
+            self->setPhase(AnalysisPhase::enriching(nodeID, depth));
+            self->applyEnrichment(nodeID, parentID, moveText, lines, depth);
+        },
+        [self, nodeID](bool received) {
+            if (received || !self || self->enrichedNodeID_ != nodeID)
+                return;
+            if (self->annotations_.isEmpty() || self->liveAnalysisEnabled_)
+                self->setPhase(AnalysisPhase::idle());
+            else
+                self->setPhase(self->resultCompletion_);
+        });
+}
+
+void AnalysisViewModel::applyEnrichment(const QUuid& nodeID, const std::optional<QUuid>& parentID,
+                                        const std::optional<QString>& moveText,
+                                        const std::vector<EngineLine>& lines, int depth) {
+    if (lines.empty() || !hasUsableScore(lines.front()))
+        return;
+    if (const auto existing = annotations_.constFind(nodeID); existing != annotations_.cend()) {
+        MoveAnnotation updated = *existing;
+        updated.enrichedLines = lines;
+        updated.enrichedDepth = depth;
+        setAnnotation(nodeID, updated);
+        return;
+    }
+    const auto parent = parentID ? annotations_.constFind(*parentID) : annotations_.cend();
+    if (parent == annotations_.cend())
+        return;
+    const std::vector<EngineLine>& parentLines = parent->effectiveLines();
+    if (parentLines.empty())
+        return;
+    const double before = 100 - parent->winPercentAfter;
+    const EngineLine& bestLine = parentLines.front();
+    EvalPOV best{bestLine.evalCentipawns, bestLine.evalMate};
+    std::optional<EvalPOV> played;
+    if (moveText)
+        for (const EngineLine& line : parentLines)
+            if (!line.moves.isEmpty() && line.moves.first() == *moveText) {
+                played = EvalPOV{line.evalCentipawns, line.evalMate};
+                break;
+            }
+    if (!played)
+        played = EvalPOV{negated(lines.front().evalCentipawns), negated(lines.front().evalMate)};
+    const bool playedIsBest = moveText && !bestLine.moves.isEmpty() && bestLine.moves.first() == *moveText;
+    MoveClassification classification;
+    try {
+        classification = ChessComClassifier::classifyByLoss(best, *played, playedIsBest);
+    } catch (const ClassificationError&) {
+        return;
+    }
+    const double after = 100 - lines.front().winPercent();
+    MoveAnnotation made;
+    made.classification = classification;
+    made.winPercentBefore = before;
+    made.winPercentAfter = after;
+    made.accuracy =
+        std::clamp(103.1668 * std::exp(-0.04354 * std::max(0.0, before - after)) - 3.1669, 0.0, 100.0);
+    made.enrichedLines = lines;
+    made.enrichedDepth = depth;
+    setAnnotation(nodeID, made);
+}
+
+void AnalysisViewModel::stopLiveAnalysis() {
+    coordinator_->stopEnrichment({});
+    if (phase_.as<AnalysisPhase::Enriching>())
+        setPhase(AnalysisPhase::idle());
+    clearEnrichment();
+}
+
+// Whole-game analysis.
+
+void AnalysisViewModel::analyzeFullGame(GameDocument& document, bool force) {
+    if (phase_.as<AnalysisPhase::Batch>())
+        return;
+    if (force)
+        AnalysisCache::deleteResult(document);
+    const bool wasLive = liveAnalysisEnabled_;
+    if (wasLive) {
+        setLiveAnalysisEnabled(false);
+        clearEnrichment();
+    }
+    setResultCompletion(AnalysisPhase::idle());
+    setAnnotations({});
+    setEvalHistory({});
+    setEnrichmentDepth(std::nullopt);
+    setEnrichmentLines(std::nullopt);
+    setEnrichedNodeID(std::nullopt);
+    setError(std::nullopt);
+    rebuildNodeMaps(document);
+
+    if (!force) {
+        const auto loaded = AnalysisCache::loadAnalysis(document);
+        if (loaded && loaded->complete) {
+            setAnnotations(loaded->annotations);
+            setEvalHistory(loaded->evalHistory);
+            setPhase(AnalysisPhase::complete());
+            setResultCompletion(phase_);
+            AnalysisRunServices::addDocumentToLibrary().notify(document);
+            AnalysisRunServices::refreshLibraryAnalysisStatus().notify(false);
+            if (wasLive)
+                setLiveAnalysis(true, document.currentNode());
+            return;
+        }
+    }
+
+    setPhase(AnalysisPhase::batch(0));
+    auto run = std::make_shared<RunRecord>();
+    run->wasLive = wasLive;
+    run->game = analysisGame_ ? *analysisGame_ : chess::GameRecord();
+    run->force = force;
+    run->indexMap = idByIndex_;
+    run->document = &document;
+    QPointer<AnalysisViewModel> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, run] {
+            if (self)
+                self->startRun(run);
+        },
+        Qt::QueuedConnection);
+}
+
+void AnalysisViewModel::startRun(std::shared_ptr<RunRecord> run) {
+    QPointer<AnalysisViewModel> self(this);
+    auto analyse = [self, run] {
+        if (!self)
+            return;
+        AnalysisCoordinating::GameHandlers handlers;
+        handlers.onMoveResult = [self](const chess::MoveIndex& index, const BatchMoveResult& result) {
+            if (self)
+                self->recordMoveResult(index, result, false);
+        };
+        handlers.onProgress = [self](double fraction) {
+            if (self)
+                self->setPhase(AnalysisPhase::batch(fraction));
+        };
+        handlers.onInitialEval = handlers.onEvalPoint = [self](double value) {
+            if (self)
+                self->appendEvalPoint(value);
+        };
+        self->coordinator_->analyzeGame(
+            run->game, run->force, std::move(handlers),
+            [self, run](AnalysisCoordinating::GameOutcome outcome, const QString& message) {
+                if (!self)
+                    return;
+                if (outcome == AnalysisCoordinating::GameOutcome::finished)
+                    self->finishFullGameRun(*run);
+                else
+                    self->endFailedRun(*run, outcome, message);
+            });
+    };
+    if (run->wasLive)
+        coordinator_->stopEnrichment(analyse);
+    else
+        analyse();
+}
+
+void AnalysisViewModel::finishFullGameRun(const RunRecord& run) {
+    const int total = int(run.indexMap.size());
+    int classified = 0;
+    for (const auto& [index, id] : run.indexMap)
+        classified += annotations_.contains(id) ? 1 : 0;
+    setPhase(total != 0 && classified == total ? AnalysisPhase::complete()
+                                               : AnalysisPhase::partial(classified, total));
+    setResultCompletion(phase_);
+    GameDocument* document = run.document.data();
+    if (document) {
+        document->markChanged(false, false);
+        AnalysisCache::save(annotations_, evalHistory_, *document);
+        AnalysisRunServices::addDocumentToLibrary().notify(*document);
+        AnalysisRunServices::refreshLibraryAnalysisStatus().notify(false);
+        AnalysisRunServices::refreshQueueStatus().notify(*document);
+    }
+    if (classified < total)
+        showToast(
+            QStringLiteral("Analyse incomplète · %1/%2 coups — moteur interrompu").arg(classified).arg(total),
+            ToastLevel::warning, QStringLiteral("exclamationmark.triangle"), 3);
+    else
+        showToast(QStringLiteral("Analyse terminée · %1 coups classifiés").arg(classified),
+                  ToastLevel::success, QStringLiteral("checkmark.circle.fill"), 3);
+    AnalysisRunServices::refreshLibraryAnalysisStatus().notify(true);
+    if (!skipsPostBatchEnrichment_) {
+        // The moves worth a deeper look first: blunders, then mistakes, then inaccuracies.
+        std::vector<chess::Position> critical;
+        for (MoveClassification wanted :
+             {MoveClassification::blunder, MoveClassification::mistake, MoveClassification::inaccuracy})
+            for (const auto& [index, id] : run.indexMap) {
+                const auto it = annotations_.constFind(id);
+                if (it != annotations_.cend() && it->classification == wanted)
+                    if (const auto position = run.game.position(index))
+                        critical.push_back(*position);
+            }
+        if (!critical.empty())
+            coordinator_->enrichInBackground(critical);
+    }
+    resumeLiveAfterRun(run);
+}
+
+void AnalysisViewModel::endFailedRun(const RunRecord& run, AnalysisCoordinating::GameOutcome outcome,
+                                     const QString& message) {
+    if (outcome == AnalysisCoordinating::GameOutcome::failed)
+        setError(message);
+    setPhase(AnalysisPhase::idle());
+    resumeLiveAfterRun(run);
+}
+
+void AnalysisViewModel::resumeLiveAfterRun(const RunRecord& run) {
+    if (run.wasLive && run.document)
+        setLiveAnalysis(true, run.document->currentNode());
+}
+
+void AnalysisViewModel::adoptResults(const AnalysisViewModel& source, GameDocument& document) {
+    if (phase_.as<AnalysisPhase::Complete>())
+        return;
+    if (currentDocument_.data() != &document)
+        rebuildNodeMaps(document);
+    const GameDocument* sourceDocument = source.currentDocument();
+    if (sourceDocument && sourceDocument != &document) {
+        Annotations moved;
+        const auto& ours = document.mainLine();
+        const auto& theirs = sourceDocument->mainLine();
+        for (std::size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
+            if (const auto it = source.annotations_.constFind(theirs[i]->id());
+                it != source.annotations_.cend())
+                moved.insert(ours[i]->id(), *it);
+        setAnnotations(moved);
+    } else {
+        setAnnotations(source.annotations_);
+    }
+    setEvalHistory(source.evalHistory_);
+}
+
+void AnalysisViewModel::recordMoveResult(const chess::MoveIndex& index, const BatchMoveResult& result,
+                                         bool replacing) {
+    const auto found = idByIndex_.find(index);
+    if (found == idByIndex_.end())
+        return;
+    const QUuid nodeID = found->second;
+    struct LANLine {
+        QStringList moves;
+        std::optional<double> cp;
+        std::optional<int> mate;
+    };
+    std::vector<LANLine> lanLines;
+    if (!result.parentMultiPVLines.empty())
+        for (const auto& line : result.parentMultiPVLines)
+            lanLines.push_back({line.movesLAN, line.evalCentipawns, line.evalMate});
+    else if (!result.bestPVMovesLAN.isEmpty())
+        lanLines.push_back({result.bestPVMovesLAN, result.evalCentipawns, result.evalMate});
+
+    const auto position = positionBefore(index);
+    std::vector<EngineLine> bestLines;
+    if (position)
+        for (const auto& line : lanLines) {
+            const QStringList sans = ChessUtilities::sanLine(line.moves, *position);
+            if (!sans.isEmpty())
+                bestLines.push_back({sans, line.cp, line.mate});
+        }
+    const auto squares = resolveBestMoveSquares(bestLines, position, result);
+
+    MoveAnnotation annotation;
+    annotation.classification = result.classification;
+    annotation.winPercentBefore = result.winPercentBefore;
+    annotation.winPercentAfter = result.winPercentAfter;
+    annotation.accuracy = result.accuracy;
+    annotation.bestLines = bestLines;
+    if (squares) {
+        annotation.bestMoveFromSquare = squares->first;
+        annotation.bestMoveToSquare = squares->second;
+    }
+    if (replacing)
+        if (const auto old = annotations_.constFind(nodeID); old != annotations_.cend()) {
+            annotation.enrichedLines = old->enrichedLines;
+            annotation.enrichedDepth = old->enrichedDepth;
+        }
+    setAnnotation(nodeID, annotation);
+
+    const double point =
+        index.color == chess::Color::white ? result.winPercentAfter : 100 - result.winPercentAfter;
+    if (!replacing) {
+        appendEvalPoint(point);
+        return;
+    }
+    const auto ply = plyByID_.constFind(nodeID);
+    if (ply == plyByID_.cend() || std::size_t(*ply) >= evalHistory_.size())
+        return;
+    std::vector<double> history = evalHistory_;
+    history[std::size_t(*ply)] = point;
+    setEvalHistory(history);
+}
+
+std::optional<chess::Position> AnalysisViewModel::positionBefore(const chess::MoveIndex& index) const {
+    if (!analysisGame_)
+        return std::nullopt;
+    const chess::MoveIndex previous =
+        index.color == chess::Color::white
+            ? chess::MoveIndex{index.number - 1, chess::Color::black, index.variation}
+            : chess::MoveIndex{index.number, chess::Color::white, index.variation};
+    if (previous == analysisGame_->startIndex())
+        return analysisGame_->startingPosition();
+    return analysisGame_->position(previous);
+}
+
+std::optional<AnalysisViewModel::SquarePair>
+AnalysisViewModel::resolveBestMoveSquares(const std::vector<EngineLine>& lines,
+                                          const std::optional<chess::Position>& position,
+                                          const BatchMoveResult& result) {
+    if (position && !lines.empty() && !lines.front().moves.isEmpty())
+        if (const auto move = chess::parseSan(*position, lines.front().moves.first().toStdString()))
+            return SquarePair{chess::Square(move->from), chess::Square(move->to)};
+    if (!result.bestPVMovesLAN.isEmpty())
+        return uciMoveSquares(result.bestPVMovesLAN.first());
+    return std::nullopt;
+}
+
+} // namespace corvane

@@ -1,0 +1,274 @@
+#include "app/windows/AppNavigator.h"
+#include "app/state/AppState.h"
+#include "app/windows/MainWindowRoot.h"
+#include "core/settings/Settings.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+const QString startFen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1";
+
+class AppNavigatorTest : public ::testing::Test {
+  protected:
+    void SetUp() override { settings = std::make_unique<test::ScopedSettings>(); }
+    void TearDown() override {
+        navigator.reset();
+        QApplication::processEvents();
+        settings.reset();
+    }
+    AppNavigator& make() {
+        navigator = std::make_unique<AppNavigator>(state);
+        navigator->quitApplication = [this] { ++quits; };
+        return *navigator;
+    }
+    GameSession* openGame(const QString& white = "Carlsen", const QString& black = "Caruana") {
+        auto doc = GameDocument::newCasualGame();
+        GameTags tags = doc->tags();
+        tags.white = white;
+        tags.black = black;
+        doc->setTags(tags);
+        return state.openDocument(std::move(doc));
+    }
+
+    std::unique_ptr<test::ScopedSettings> settings;
+    AppState state;
+    std::unique_ptr<AppNavigator> navigator;
+    int quits = 0;
+};
+
+TEST_F(AppNavigatorTest, StoredPositionSearchRestoresAsThePartSays) {
+    struct Case {
+        const char* name;
+        std::optional<QString> fen;
+        std::optional<bool> place;
+        bool restored;
+        bool placeCurrent;
+    };
+    const Case cases[] = {
+        {"valid with blanks", "  " + startFen + "\n", true, true, true},
+        {"valid, flag never written", startFen, std::nullopt, true, false},
+        {"blank", "   \n", true, false, false},
+        {"not a FEN", "rnbqkbnr/pppppppp w KQkq - 0 1", true, false, false},
+        {"nothing stored", std::nullopt, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings raw;
+        raw.clear();
+        if (c.fen)
+            raw.setValue("parties.recherchePosition", *c.fen);
+        if (c.place)
+            raw.setValue("parties.recherchePositionLieu", *c.place);
+        raw.sync();
+        QSignalSpy writes(&Settings::shared(), &Settings::changed);
+        AppNavigator& nav = make();
+        EXPECT_EQ(nav.activePositionSearch().has_value(), c.restored);
+        if (c.restored)
+            EXPECT_EQ(nav.activePositionSearch()->fen, startFen);
+        EXPECT_EQ(nav.positionPlaceIsCurrent(), c.placeCurrent);
+        EXPECT_EQ(writes.count(), 0) << "creation writes nothing";
+        EXPECT_EQ(QSettings().value("parties.recherchePosition").toString(), c.fen.value_or(QString()));
+    }
+}
+
+TEST_F(AppNavigatorTest, ActiveSearchIsSavedOnlyWhenItsKeyChanges) {
+    AppNavigator& nav = make();
+    nav.setActivePositionSearch(PositionQuery(startFen));
+    nav.setPositionPlaceIsCurrent(true);
+    QSignalSpy writes(&Settings::shared(), &Settings::changed);
+    // Other move counters: the same position, so nothing is written.
+    nav.setActivePositionSearch(PositionQuery("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 4 9"));
+    EXPECT_EQ(writes.count(), 0);
+    nav.setActivePositionSearch(std::nullopt);
+    EXPECT_EQ(Settings::shared().string("parties.recherchePosition", "x"), "");
+    EXPECT_FALSE(nav.positionPlaceIsCurrent());
+    EXPECT_FALSE(Settings::shared().boolean("parties.recherchePositionLieu", true));
+}
+
+TEST_F(AppNavigatorTest, HubIsOneAndHidesTheMainWindow) {
+    AppNavigator& nav = make();
+    nav.showHub();
+    AppWindow* hub = nav.panel();
+    ASSERT_TRUE(hub);
+    nav.showHub();
+    EXPECT_EQ(nav.panel(), hub) << "showHub twice gives one hub";
+    EXPECT_EQ(hub->centralWidget()->size(), AppNavigator::hubSize);
+
+    GameSession* game = openGame();
+    ASSERT_TRUE(nav.sessionWindows().count(game->id()));
+    nav.openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
+    nav.showHub();
+    ASSERT_TRUE(nav.panel());
+    EXPECT_FALSE(nav.mainWindow()->isVisible()) << "showing the hub hides the main window";
+
+    AppWindow* first = nav.panel();
+    first->close(); // the user closes the hub while a game window is open
+    QApplication::processEvents();
+    EXPECT_EQ(quits, 0);
+    nav.showHub();
+    EXPECT_NE(nav.panel(), nullptr);
+    EXPECT_TRUE(nav.panel()->isVisible());
+    EXPECT_FALSE(nav.mainWindow()->isVisible());
+}
+
+TEST_F(AppNavigatorTest, OpenMainWindowDismissesTheHubAndSignalsOnlyANewMode) {
+    AppNavigator& nav = make();
+    nav.showHub();
+    QSignalSpy modeChanges(&nav, &AppNavigator::modeChanged);
+    nav.openMainWindow(MainWindowMode::browser(BrowserZone::exercises));
+    EXPECT_EQ(nav.panel(), nullptr);
+    ASSERT_TRUE(nav.mainWindow());
+    EXPECT_TRUE(nav.mainWindow()->isVisible());
+    EXPECT_EQ(nav.mode(), MainWindowMode::browser(BrowserZone::exercises));
+    EXPECT_EQ(modeChanges.count(), 1);
+    auto* root = qobject_cast<MainWindowRoot*>(nav.mainWindow()->centralWidget());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->content()->objectName(), "corvane.browser.exercises");
+
+    nav.openMainWindow(MainWindowMode::browser(BrowserZone::exercises));
+    EXPECT_EQ(modeChanges.count(), 1) << "the same mode is no change";
+    nav.openMainWindow(MainWindowMode::browser(BrowserZone::insights));
+    EXPECT_EQ(modeChanges.count(), 2);
+    EXPECT_EQ(root->content()->objectName(), "corvane.browser.insights");
+
+    // Nothing to return to: not even the hub is dismissed.
+    nav.showHub();
+    nav.returnToPositionSearch();
+    EXPECT_NE(nav.panel(), nullptr);
+}
+
+TEST_F(AppNavigatorTest, ClosingTheMainWindowHidesItAndShowsTheHubOnlyWhenNothingElseIsOpen) {
+    AppNavigator& nav = make();
+    GameSession* game = openGame();
+    nav.openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
+    AppWindow* main = nav.mainWindow();
+    main->close();
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_EQ(nav.panel(), nullptr) << "a game window is still open";
+
+    state.closeSession(game->id());
+    nav.openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
+    main->close();
+    EXPECT_FALSE(main->isVisible());
+    ASSERT_TRUE(nav.panel());
+    EXPECT_TRUE(nav.panel()->isVisible());
+    EXPECT_EQ(nav.mainWindow(), main) << "the main window survives";
+
+    // The hub closed with nothing else open quits the application.
+    nav.panel()->close();
+    QApplication::processEvents();
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(AppNavigatorTest, SavedMainWindowFrameIsRestoredOrReplaced) {
+    struct Case {
+        QString saved;
+        QSize expected;
+        bool keepsPosition;
+    };
+    const Case cases[] = {
+        {"40 30 1300 800", {1300, 800}, true},
+        {"40 30 1000 800", {1240, 760}, false},
+        {"", {1240, 760}, false},
+        {"40 30 abc 800", {1240, 760}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.saved.toStdString());
+        Settings::shared().setValue(AppNavigator::mainWindowAutosaveName, c.saved);
+        AppNavigator& nav = make();
+        AppWindow* window = nav.ensureMainWindow();
+        EXPECT_EQ(window->size(), c.expected);
+        if (c.keepsPosition)
+            EXPECT_EQ(window->pos(), QPoint(40, 30));
+        EXPECT_FALSE(window->isVisible()) << "made, not shown";
+    }
+}
+
+TEST_F(AppNavigatorTest, SessionWindowsFollowTheirSessions) {
+    AppNavigator& nav = make();
+    GameSession* first = openGame("Dupont", "Durand");
+    GameSession* second = openGame();
+    ASSERT_EQ(nav.sessionWindows().size(), 2u);
+    AppWindow* firstWindow = nav.sessionWindows().at(first->id());
+    AppWindow* secondWindow = nav.sessionWindows().at(second->id());
+    EXPECT_EQ(firstWindow->windowTitle(), "Dupont vs Durand");
+    EXPECT_EQ(firstWindow->size(), AppNavigator::sessionWindowDefaultSize);
+    EXPECT_EQ(secondWindow->pos(), firstWindow->pos() + QPoint(26, 26)) << "cascaded from the first";
+    EXPECT_EQ(nav.sourceZoneBySession().at(first->id()), BrowserZone::allGames);
+
+    nav.showSessionWindow(first->id());
+    nav.showSessionWindow(first->id());
+    EXPECT_EQ(nav.sessionWindows().size(), 2u) << "one window per session";
+    EXPECT_EQ(nav.sessionWindows().at(first->id()), firstWindow);
+
+    // The title is the one given at creation.
+    GameTags tags = second->document().tags();
+    tags.white = "Kasparov";
+    second->document().setTags(tags);
+    EXPECT_EQ(secondWindow->windowTitle(), "Carlsen vs Caruana");
+
+    // Unsaved changes: the window stays and the game view is asked to confirm.
+    second->document().markChanged(true, false);
+    secondWindow->close();
+    EXPECT_TRUE(secondWindow->isVisible());
+    EXPECT_EQ(state.sessionsStore().pendingCloseSessionID(), second->id());
+
+    // A clean game: closing the window ends its session.
+    const QUuid firstID = first->id();
+    firstWindow->close();
+    EXPECT_EQ(state.sessionsStore().session(firstID), nullptr);
+    EXPECT_EQ(nav.sessionWindows().count(firstID), 0u);
+    EXPECT_EQ(nav.sourceZoneBySession().count(firstID), 0u);
+
+    // A window for a session that does not exist is titled after the application.
+    EXPECT_EQ(nav.sessionWindow(QUuid::createUuid())->windowTitle(), "Corvane");
+}
+
+TEST_F(AppNavigatorTest, SessionWindowSizeRules) {
+    struct Case {
+        std::optional<double> w, h;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, {1360, 800}}, {900, 700, {900, 700}}, {400, 500, {570, 600}},
+        {900, std::nullopt, {1360, 800}},          {0, 700, {1360, 800}},
+    };
+    for (const Case& c : cases) {
+        Settings::shared().remove("fenetrePartie.largeur");
+        Settings::shared().remove("fenetrePartie.hauteur");
+        if (c.w)
+            Settings::shared().setValue("fenetrePartie.largeur", *c.w);
+        if (c.h)
+            Settings::shared().setValue("fenetrePartie.hauteur", *c.h);
+        EXPECT_EQ(AppNavigator::storedSessionWindowSize(), c.expected);
+    }
+    Settings::shared().remove("fenetrePartie.largeur");
+    Settings::shared().remove("fenetrePartie.hauteur");
+    AppNavigator::saveSessionWindowSize({560, 700});
+    EXPECT_FALSE(Settings::shared().contains("fenetrePartie.largeur")) << "below the minimum stores nothing";
+    AppNavigator::saveSessionWindowSize({900, 700});
+    AppNavigator& nav = make();
+    GameSession* game = openGame();
+    EXPECT_EQ(nav.sessionWindows().at(game->id())->size(), QSize(900, 700));
+}
+
+TEST_F(AppNavigatorTest, ActivatingASessionWindowFocusesItsSession) {
+    AppNavigator& nav = make();
+    GameSession* first = openGame();
+    openGame();
+    ASSERT_NE(state.sessionsStore().focusedSessionID(), first->id());
+    AppWindow* window = nav.sessionWindows().at(first->id());
+    window->activateWindow();
+    QTRY_COMPARE_WITH_TIMEOUT(state.sessionsStore().focusedSessionID(), std::optional<QUuid>(first->id()),
+                              5000);
+}
+
+} // namespace
+} // namespace corvane

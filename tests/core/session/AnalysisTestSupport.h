@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/session/AnalysisCoordinating.h"
+#include "core/session/AnalysisViewModel.h"
+#include "core/storage/AppDataDirectory.h"
+#include "core/util/ToastSink.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+
+namespace corvane::test {
+
+// A coordinator driven by the test: it keeps the handlers of each request
+// and calls nothing by itself but the engine start.
+class ScriptedCoordinator : public AnalysisCoordinating {
+  public:
+    struct Enrichment {
+        chess::Position position;
+        int multiPV = 0;
+        std::function<void(const std::vector<EngineLine>&, int)> onUpdate;
+        std::function<void(bool)> onFinish;
+    };
+    struct Run {
+        chess::GameRecord game;
+        bool force = false;
+        GameHandlers handlers;
+        GameDone done;
+    };
+
+    void ensureEngineStarted(std::function<void()> done) override { done(); }
+    void enrichPosition(const chess::Position& position, int multiPV, std::optional<int>,
+                        std::optional<QStringList>,
+                        std::function<void(const std::vector<EngineLine>&, int)> onUpdate,
+                        std::function<void(bool)> onFinish) override {
+        enrichments.push_back({position, multiPV, std::move(onUpdate), std::move(onFinish)});
+    }
+    void stopEnrichment(std::function<void()> done) override {
+        ++stops;
+        if (done)
+            done();
+    }
+    void analyzeGame(const chess::GameRecord& game, bool force, GameHandlers handlers,
+                     GameDone done) override {
+        runs.push_back({game, force, std::move(handlers), std::move(done)});
+    }
+    void requestBatchCancel() override {}
+    void enrichInBackground(const std::vector<chess::Position>& positions) override {
+        background.push_back(positions);
+    }
+
+    std::vector<Enrichment> enrichments;
+    std::vector<Run> runs;
+    std::vector<std::vector<chess::Position>> background;
+    int stops = 0;
+};
+
+// A private data folder and a record of the toasts shown.
+class AnalysisTestEnvironment {
+  public:
+    struct Toast {
+        QString message;
+        ToastLevel level;
+        QString icon;
+    };
+    AnalysisTestEnvironment() {
+        setAppDataDirectoryOverride(folder.path());
+        toastSink().install([this](const QString& message, ToastLevel level, const QString& icon, double) {
+            toasts.push_back({message, level, icon});
+        });
+    }
+    ~AnalysisTestEnvironment() {
+        toastSink().reset();
+        setAppDataDirectoryOverride(std::nullopt);
+    }
+
+    TempDir folder;
+    std::vector<Toast> toasts;
+};
+
+inline std::unique_ptr<GameDocument> gameWithMoves(const QStringList& sans) {
+    auto document = GameDocument::newCasualGame();
+    if (!sans.isEmpty())
+        document->addMoves(sans, document->root());
+    document->goToStart();
+    return document;
+}
+
+inline void runPostedWork() {
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
+} // namespace corvane::test

@@ -1,0 +1,282 @@
+#include "core/session/AnalysisViewModel.h"
+
+#include "AnalysisTestSupport.h"
+#include "core/session/AnalysisCache.h"
+#include "core/session/AnalysisRunServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+namespace corvane {
+namespace {
+
+using test::ScriptedCoordinator;
+
+// 40 plies of knights going out and back.
+QStringList knightShuffle() {
+    QStringList moves;
+    for (int i = 0; i < 10; ++i)
+        moves << "Nf3"
+              << "Nf6"
+              << "Ng1"
+              << "Ng8";
+    return moves;
+}
+
+BatchMoveResult moveResult(double after, MoveClassification c = MoveClassification::good) {
+    BatchMoveResult r;
+    r.classification = c;
+    r.winPercentBefore = 50;
+    r.winPercentAfter = after;
+    r.accuracy = 95;
+    return r;
+}
+
+class FullGameRun : public ::testing::Test {
+  protected:
+    FullGameRun() {
+        AnalysisRunServices::addDocumentToLibrary().install([this](const GameDocument&) { ++filed; });
+        AnalysisRunServices::refreshQueueStatus().install([this](const GameDocument&) { ++queued; });
+    }
+    ~FullGameRun() override {
+        AnalysisRunServices::addDocumentToLibrary().reset();
+        AnalysisRunServices::refreshQueueStatus().reset();
+    }
+
+    // Starts the run and lets its task reach the coordinator.
+    ScriptedCoordinator::Run& start(GameDocument& document, bool force = false) {
+        vm.analyzeFullGame(document, force);
+        test::runPostedWork();
+        EXPECT_FALSE(engine->runs.empty());
+        return engine->runs.back();
+    }
+    // Reports the main-line moves from the first one on.
+    void report(ScriptedCoordinator::Run& run, std::size_t count) {
+        std::size_t sent = 0;
+        for (const auto& [index, id] : vm.idByIndex())
+            if (sent++ < count)
+                run.handlers.onMoveResult(index, moveResult(50));
+    }
+    bool resultFileExists(const GameDocument& document) const {
+        return QFile::exists(env.folder.path() + "/AnalysisCache/" + AnalysisCache::cacheKey(document) +
+                             ".json");
+    }
+
+    test::AnalysisTestEnvironment env;
+    std::shared_ptr<ScriptedCoordinator> engine = std::make_shared<ScriptedCoordinator>();
+    AnalysisViewModel vm{engine};
+    int filed = 0;
+    int queued = 0;
+};
+
+TEST_F(FullGameRun, StoppedShortIsPartialAndSaved) {
+    auto document = test::gameWithMoves(knightShuffle());
+    auto& run = start(*document);
+    EXPECT_DOUBLE_EQ(vm.progress(), 0);
+    run.handlers.onInitialEval(50);
+    report(run, 12);
+    run.handlers.onProgress(0.3);
+    EXPECT_DOUBLE_EQ(vm.progress(), 0.3);
+    const qint64 tree = document->treeVersion();
+    run.done(AnalysisCoordinating::GameOutcome::finished, {});
+
+    const auto* partial = vm.phase().as<AnalysisPhase::Partial>();
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(partial->analyzed, 12);
+    EXPECT_EQ(partial->expected, 40);
+    EXPECT_TRUE(vm.resultCompletion().as<AnalysisPhase::Partial>());
+    EXPECT_EQ(document->treeVersion(), tree + 1);
+    EXPECT_EQ(vm.evalHistory().size(), 13u);
+    const auto stored = AnalysisCache::loadAnalysis(*document);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->annotations.size(), 12);
+    EXPECT_FALSE(stored->complete);
+    EXPECT_EQ(filed, 1);
+    EXPECT_EQ(queued, 1);
+    ASSERT_EQ(env.toasts.size(), 1u);
+    EXPECT_EQ(env.toasts[0].message, QStringLiteral("Analyse incomplète · 12/40 coups — moteur interrompu"));
+    EXPECT_EQ(env.toasts[0].level, ToastLevel::warning);
+    EXPECT_EQ(env.toasts[0].icon, QStringLiteral("exclamationmark.triangle"));
+}
+
+TEST_F(FullGameRun, CompleteRunThenTheStoredShortcut) {
+    auto document = test::gameWithMoves({"e4", "e5", "Qh5", "Nc6", "Bc4", "Nf6", "Qxf7#"});
+    auto& run = start(*document);
+    run.handlers.onInitialEval(50);
+    report(run, 7);
+    run.done(AnalysisCoordinating::GameOutcome::finished, {});
+    EXPECT_TRUE(vm.phase().as<AnalysisPhase::Complete>());
+    ASSERT_EQ(env.toasts.size(), 1u);
+    EXPECT_EQ(env.toasts[0].message, QStringLiteral("Analyse terminée · 7 coups classifiés"));
+    EXPECT_EQ(env.toasts[0].level, ToastLevel::success);
+
+    // A second model over a fresh parse takes the stored result before returning.
+    auto other = std::make_shared<ScriptedCoordinator>();
+    AnalysisViewModel second(other);
+    auto reparsed = test::gameWithMoves({"e4", "e5", "Qh5", "Nc6", "Bc4", "Nf6", "Qxf7#"});
+    second.analyzeFullGame(*reparsed, false);
+    EXPECT_TRUE(second.phase().as<AnalysisPhase::Complete>());
+    EXPECT_EQ(second.annotations().size(), 7);
+    EXPECT_EQ(second.evalHistory().size(), 8u);
+    test::runPostedWork();
+    EXPECT_TRUE(other->runs.empty());
+    EXPECT_EQ(filed, 2);
+
+    // Force deletes the result first and searches again.
+    second.analyzeFullGame(*reparsed, true);
+    EXPECT_FALSE(resultFileExists(*reparsed));
+    EXPECT_TRUE(second.annotations().isEmpty());
+    test::runPostedWork();
+    ASSERT_EQ(other->runs.size(), 1u);
+    EXPECT_TRUE(other->runs[0].force);
+
+    // A call during the run changes nothing.
+    second.analyzeFullGame(*reparsed, true);
+    test::runPostedWork();
+    EXPECT_EQ(other->runs.size(), 1u);
+}
+
+TEST_F(FullGameRun, NoMovesEndsPartialWithTheSuccessToast) {
+    auto document = test::gameWithMoves({});
+    auto& run = start(*document);
+    run.done(AnalysisCoordinating::GameOutcome::finished, {});
+    const auto* partial = vm.phase().as<AnalysisPhase::Partial>();
+    ASSERT_TRUE(partial);
+    EXPECT_EQ(partial->analyzed, 0);
+    EXPECT_EQ(partial->expected, 0);
+    ASSERT_EQ(env.toasts.size(), 1u);
+    EXPECT_EQ(env.toasts[0].message, QStringLiteral("Analyse terminée · 0 coups classifiés"));
+}
+
+TEST_F(FullGameRun, CancelledOrFailedRuns) {
+    auto document = test::gameWithMoves({"d4", "d5", "c4"});
+    auto& cancelled = start(*document);
+    report(cancelled, 2);
+    cancelled.done(AnalysisCoordinating::GameOutcome::cancelled, {});
+    EXPECT_TRUE(vm.phase().as<AnalysisPhase::Idle>());
+    EXPECT_TRUE(vm.resultCompletion().as<AnalysisPhase::Idle>());
+    EXPECT_FALSE(vm.error());
+    EXPECT_EQ(vm.annotations().size(), 2);
+    EXPECT_TRUE(env.toasts.empty());
+    EXPECT_FALSE(resultFileExists(*document));
+
+    auto& failed = start(*document);
+    failed.done(AnalysisCoordinating::GameOutcome::failed, QStringLiteral("Le moteur a cessé de répondre."));
+    EXPECT_TRUE(vm.phase().as<AnalysisPhase::Idle>());
+    EXPECT_EQ(vm.error(), QStringLiteral("Le moteur a cessé de répondre."));
+    EXPECT_TRUE(env.toasts.empty());
+    EXPECT_EQ(filed, 0);
+}
+
+TEST_F(FullGameRun, LiveAnalysisIsRestoredAtTheCurrentNode) {
+    auto document = test::gameWithMoves({"e4", "c5", "Nf3"});
+    vm.setLiveAnalysis(true, document->root());
+    ASSERT_EQ(engine->enrichments.size(), 1u);
+    auto& run = start(*document);
+    EXPECT_FALSE(vm.liveAnalysisEnabled());
+    EXPECT_FALSE(vm.enrichedNodeID());
+    EXPECT_EQ(engine->stops, 1);
+
+    document->goTo(document->mainLine()[1]);
+    run.done(AnalysisCoordinating::GameOutcome::cancelled, {});
+    EXPECT_TRUE(vm.liveAnalysisEnabled());
+    ASSERT_EQ(engine->enrichments.size(), 2u);
+    EXPECT_EQ(vm.enrichedNodeID(), document->mainLine()[1]->id());
+}
+
+TEST_F(FullGameRun, CriticalMovesAreSearchedAgainUnlessBatch) {
+    auto document = test::gameWithMoves({"e4", "e5", "Qh5"});
+    auto& run = start(*document);
+    auto it = vm.idByIndex().begin();
+    run.handlers.onMoveResult(it->first, moveResult(50, MoveClassification::inaccuracy));
+    run.handlers.onMoveResult((++it)->first, moveResult(50, MoveClassification::blunder));
+    run.done(AnalysisCoordinating::GameOutcome::finished, {});
+    ASSERT_EQ(engine->background.size(), 1u);
+    ASSERT_EQ(engine->background[0].size(), 2u);
+    EXPECT_EQ(engine->background[0][0].sideToMove(), chess::Color::white); // after 1...e5, the blunder
+
+    vm.setSkipsPostBatchEnrichment(true);
+    auto& batch = start(*document);
+    batch.done(AnalysisCoordinating::GameOutcome::finished, {});
+    EXPECT_EQ(engine->background.size(), 1u);
+}
+
+// Recording one move.
+
+TEST_F(FullGameRun, RecordMoveResult) {
+    auto document = test::gameWithMoves({"e4", "e5", "Nf3"});
+    vm.rebuildNodeMaps(*document);
+    vm.setEvalHistory({50});
+    auto index = vm.idByIndex().begin();
+    const auto white = index->first;
+    const auto black = (++index)->first;
+    const QUuid e5 = vm.idByIndex().at(black);
+
+    BatchMoveResult r = moveResult(70);
+    r.parentMultiPVLines = {{{"e7e5", "g1f3"}, 20, std::nullopt}, {{"c7c5"}, 30, std::nullopt}};
+    vm.recordMoveResult(white, moveResult(45), false);
+    vm.recordMoveResult(black, r, false);
+    EXPECT_EQ(vm.evalHistory(), (std::vector<double>{50, 45, 30}));
+    const MoveAnnotation stored = vm.annotations().value(e5);
+    ASSERT_EQ(stored.bestLines.size(), 2u);
+    EXPECT_EQ(stored.bestLines[0].moves, QStringList({"e5", "Nf3"}));
+    EXPECT_EQ(stored.bestLines[1].moves, QStringList({"c5"}));
+    EXPECT_EQ(stored.bestMoveFromSquare, 52);
+    EXPECT_EQ(stored.bestMoveToSquare, 36);
+
+    // An illegal first move drops its line; the squares then come from the best PV.
+    BatchMoveResult illegal = moveResult(60);
+    illegal.parentMultiPVLines = {{{"e2e4"}, 10, std::nullopt}};
+    illegal.bestPVMovesLAN = {"d7d5"};
+    MoveAnnotation enriched = stored;
+    enriched.enrichedLines = std::vector<EngineLine>{{{"Nf3"}, 12, std::nullopt}};
+    enriched.enrichedDepth = 22;
+    vm.setAnnotation(e5, enriched);
+    vm.recordMoveResult(black, illegal, true);
+    const MoveAnnotation replaced = vm.annotations().value(e5);
+    EXPECT_TRUE(replaced.bestLines.empty());
+    EXPECT_EQ(replaced.bestMoveFromSquare, 51);
+    EXPECT_EQ(replaced.bestMoveToSquare, 35);
+    EXPECT_EQ(replaced.enrichedDepth, 22);
+    EXPECT_EQ(vm.evalHistory(), (std::vector<double>{50, 45, 40}));
+
+    // A ply beyond the history leaves it as it is; an unknown index changes nothing.
+    const auto third = (++index)->first;
+    vm.recordMoveResult(third, moveResult(55), true);
+    EXPECT_EQ(vm.evalHistory().size(), 3u);
+    vm.recordMoveResult({40, chess::Color::white, 0}, moveResult(10), false);
+    EXPECT_EQ(vm.annotations().size(), 3);
+}
+
+// Following another model's run.
+
+TEST_F(FullGameRun, AdoptResults) {
+    auto workerDocument = test::gameWithMoves({"e4", "e5", "Nf3", "Nc6"});
+    auto& run = start(*workerDocument);
+    report(run, 4);
+    run.handlers.onEvalPoint(51);
+
+    auto sessionDocument = test::gameWithMoves({"e4", "e5", "Nf3"});
+    AnalysisViewModel session(std::make_shared<ScriptedCoordinator>());
+    session.setPhase(AnalysisPhase::enriching(QUuid::createUuid(), 4));
+    session.adoptResults(vm, *sessionDocument);
+    EXPECT_EQ(session.currentDocument(), sessionDocument.get());
+    EXPECT_EQ(session.annotations().size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(session.annotations().value(sessionDocument->mainLine()[i]->id()),
+                  vm.annotations().value(workerDocument->mainLine()[i]->id()));
+    EXPECT_EQ(session.evalHistory(), vm.evalHistory());
+    EXPECT_TRUE(session.phase().as<AnalysisPhase::Enriching>());
+
+    // The same document is copied as it is; a complete target is kept.
+    AnalysisViewModel same(std::make_shared<ScriptedCoordinator>());
+    same.adoptResults(vm, *workerDocument);
+    EXPECT_EQ(same.annotations(), vm.annotations());
+    session.setPhase(AnalysisPhase::complete());
+    session.adoptResults(vm, *workerDocument);
+    EXPECT_EQ(session.currentDocument(), sessionDocument.get());
+}
+
+} // namespace
+} // namespace corvane
