@@ -43,6 +43,9 @@ class BuiltGame {
   private:
     friend BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit);
 
+    // parse for a text whose line breaks are already "\n", with its UTF-8.
+    std::shared_ptr<GameDocument> parseNormalized(const QString& working, const QByteArray& utf8);
+
     std::shared_ptr<GameDocument> document_;
     MoveNode::Ptr mainLineEnd_;
     int64_t nodeLimit_ = 0;
