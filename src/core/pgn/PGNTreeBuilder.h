@@ -43,9 +43,6 @@ class BuiltGame {
   private:
     friend BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit);
 
-    // parse for a text whose line breaks are already "\n", with its UTF-8.
-    std::shared_ptr<GameDocument> parseNormalized(const QString& working, const QByteArray& utf8);
-
     std::shared_ptr<GameDocument> document_;
     MoveNode::Ptr mainLineEnd_;
     int64_t nodeLimit_ = 0;
@@ -60,5 +57,8 @@ CommentCommands applyComment(MoveNode& node, const QString& comment);
 // nodes: the main line first, then the variations from the deepest up. On
 // success the abandoned count is stored as lastAbandonedVariationCount.
 BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit);
+
+// parse for a text whose line breaks are already "\n", with its UTF-8.
+std::shared_ptr<GameDocument> parseNormalized(const QString& working, const QByteArray& utf8);
 
 } // namespace corvane::PGNDocumentImporter
