@@ -57,6 +57,7 @@ bool timePgnExtract(const char* path, double& wall, double& cpu) {
     const char* program =
         access("/usr/games/pgn-extract", X_OK) == 0 ? "/usr/games/pgn-extract" : "pgn-extract";
     const double cpuBefore = childCpuSeconds();
+    std::fflush(stdout); // the child must not write our buffered lines again
     QElapsedTimer timer;
     timer.start();
     const pid_t pid = fork();

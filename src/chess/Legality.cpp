@@ -62,8 +62,19 @@ bool isLegalMove(const Position& p, Move m) {
     if (!piece || piece->color != us || (p.occupied(us) & bit(to)))
         return false;
 
+    if (piece->kind == K::king && (to - from == 2 || from - to == 2))
+        return legalMovesTo(p, to).contains(m);
+    if (piece->kind == K::king ? !(kingAttacks(from) & bit(to))
+                               : !(candidateOrigins(p, piece->kind, to) & bit(from)))
+        return false;
+    return isLegalCandidate(p, piece->kind, m);
+}
+
+bool isLegalCandidate(const Position& p, PieceKind kind, Move m) {
+    const Square from = m.from, to = m.to;
+    const Color us = p.sideToMove();
     const bool lastRank = rankOf(to) == (us == Color::white ? 7 : 0);
-    if (piece->kind == K::pawn) {
+    if (kind == K::pawn) {
         if (lastRank != m.promotion.has_value())
             return false;
         if (m.promotion && (*m.promotion == K::pawn || *m.promotion == K::king))
@@ -72,19 +83,11 @@ bool isLegalMove(const Position& p, Move m) {
         return false;
     }
 
-    if (piece->kind == K::king) {
-        if (to - from == 2 || from - to == 2)
-            return legalMovesTo(p, to).contains(m);
-        if (!(kingAttacks(from) & bit(to)))
-            return false;
+    if (kind == K::king)
         return !kingExposed(p, to, p.occupied() ^ bit(from), bit(to));
-    }
-    if (!(candidateOrigins(p, piece->kind, to) & bit(from)))
-        return false;
-
     Bitboard occupied = (p.occupied() ^ bit(from)) | bit(to);
     Bitboard captured = bit(to);
-    if (piece->kind == K::pawn && to == p.enPassantTarget()) {
+    if (kind == K::pawn && to == p.enPassantTarget()) {
         const Square victim = us == Color::white ? to - 8 : to + 8;
         occupied ^= bit(victim);
         captured |= bit(victim);

@@ -151,7 +151,6 @@ PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor) {
         visitor.comment(c);
 
     std::vector<Frame> stack;
-    stack.reserve(16);
     stack.push_back(Frame{start, start, false});
     int lastSuffix = 0; // a suffix glyph just read, so "$N" repeating it is not reported twice
 

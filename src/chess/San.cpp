@@ -152,7 +152,8 @@ SanResult readSan(const Position& p, std::string_view text) {
 
     // Long algebraic without a piece letter ("g1f3") names the piece by its square.
     Bitboard origins = 0;
-    if (begin == 0 && fromFile >= 0 && fromRank >= 0) {
+    const bool byOrigin = begin == 0 && fromFile >= 0 && fromRank >= 0;
+    if (byOrigin) {
         const Square from = makeSquare(fromFile, fromRank);
         if (const auto piece = p.pieceAt(from))
             origins = candidateOrigins(p, piece->kind, *to) & bit(from);
@@ -166,7 +167,7 @@ SanResult readSan(const Position& p, std::string_view text) {
         if ((fromFile >= 0 && fileOf(from) != fromFile) || (fromRank >= 0 && rankOf(from) != fromRank))
             continue;
         const Move m(from, *to, promotion);
-        if (!isLegalMove(p, m))
+        if (!(byOrigin ? isLegalMove(p, m) : isLegalCandidate(p, kind, m)))
             continue;
         if (++matches == 1)
             result.move = m;

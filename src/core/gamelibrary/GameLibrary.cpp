@@ -81,11 +81,11 @@ template <class Record> std::optional<QList<Record>> decodeArray(const QByteArra
     if (error.error != QJsonParseError::NoError || !document.isArray())
         return std::nullopt;
     QList<Record> records;
-    try {
-        for (const QJsonValue& value : document.array())
-            records.push_back(Record::fromJson(value));
-    } catch (const RecordDecodingError&) {
-        return std::nullopt;
+    for (const QJsonValue& value : document.array()) {
+        auto record = Record::fromJson(value);
+        if (!record)
+            return std::nullopt;
+        records.push_back(std::move(*record));
     }
     return records;
 }
@@ -665,12 +665,9 @@ GameLibrary::GamesDecodeOutcome GameLibrary::decodeGames(const QByteArray& bytes
     const QJsonArray array = document.array();
     GamesDecodeOutcome outcome;
     outcome.games.reserve(array.size());
-    for (const QJsonValue& value : array) {
-        try {
-            outcome.games.push_back(LibraryGame::fromJson(value));
-        } catch (const RecordDecodingError&) {
-        }
-    }
+    for (const QJsonValue& value : array)
+        if (auto game = LibraryGame::fromJson(value))
+            outcome.games.push_back(std::move(*game));
     if (outcome.games.size() == array.size())
         outcome.kind = GamesDecodeKind::intact;
     else
@@ -741,11 +738,7 @@ void GameLibrary::load() {
             const QJsonDocument document = QJsonDocument::fromJson(bytes);
             if (!document.isArray())
                 return std::nullopt;
-            try {
-                return json::decode<QSet<QUuid>>(document.array(), QStringLiteral("dateBackfillAttempted"));
-            } catch (const RecordDecodingError&) {
-                return std::nullopt;
-            }
+            return json::uuidSetValue(document.array());
         });
     dateBackfillAttempted_ = attempted.value_or(QSet<QUuid>());
 }

@@ -15,16 +15,21 @@ QJsonObject SmartFolder::toJson() const {
     return json;
 }
 
-SmartFolder SmartFolder::fromJson(const QJsonValue& value) {
-    const QJsonObject json = requireObject(value);
+std::optional<SmartFolder> SmartFolder::fromJson(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject json = value.toObject();
+    const auto id = uuidValue(json.value(QStringLiteral("id")));
+    auto name = requiredString(json, QStringLiteral("name"));
+    auto criteria = SmartFolderCriteria::fromJson(json.value(QStringLiteral("criteria")));
+    auto createdAt = dateValue(json.value(QStringLiteral("createdAt")));
+    if (!id || !name || !criteria || !createdAt)
+        return std::nullopt;
     SmartFolder folder;
-    folder.id = required<QUuid>(json, QStringLiteral("id"));
-    folder.name = required<QString>(json, QStringLiteral("name"));
-    const auto criteria = json.constFind(QStringLiteral("criteria"));
-    if (criteria == json.constEnd())
-        throw RecordDecodingError(RecordDecodingError::Kind::keyNotFound, QStringLiteral("criteria"));
-    folder.criteria = SmartFolderCriteria::fromJson(*criteria);
-    folder.createdAt = required<QDateTime>(json, QStringLiteral("createdAt"));
+    folder.id = *id;
+    folder.name = std::move(*name);
+    folder.criteria = std::move(*criteria);
+    folder.createdAt = std::move(*createdAt);
     return folder;
 }
 

@@ -17,8 +17,8 @@ struct SmartFolder {
     QDateTime createdAt;
 
     QJsonObject toJson() const;
-    // Throws RecordDecodingError.
-    static SmartFolder fromJson(const QJsonValue& json);
+    // Nothing when the record is not one.
+    static std::optional<SmartFolder> fromJson(const QJsonValue& json);
 
     bool operator==(const SmartFolder&) const = default;
 };

@@ -76,35 +76,49 @@ QJsonObject LibraryGame::toJson() const {
     return json;
 }
 
-LibraryGame LibraryGame::fromJson(const QJsonValue& value) {
-    const QJsonObject json = requireObject(value);
-    const auto id = required<QUuid>(json, QStringLiteral("id"));
-    auto white = required<QString>(json, QStringLiteral("white"));
-    auto black = required<QString>(json, QStringLiteral("black"));
-    auto result = required<QString>(json, QStringLiteral("result"));
-    auto date = optional<QDateTime>(json, QStringLiteral("date"));
-    auto ecoCode = optional<QString>(json, QStringLiteral("ecoCode"));
-    auto ecoName = optional<QString>(json, QStringLiteral("ecoName"));
-    auto ecoFamily = optional<QString>(json, QStringLiteral("ecoFamily"));
-    auto classVersion = optional<qint64>(json, QStringLiteral("openingClassVersion"));
-    auto platform = optional<QString>(json, QStringLiteral("platform"));
-    auto url = optional<QUrl>(json, QStringLiteral("url"));
-    auto pgn = required<QString>(json, QStringLiteral("pgn"));
-    auto addedAt = required<QDateTime>(json, QStringLiteral("addedAt"));
-    auto folderID = optional<QUuid>(json, QStringLiteral("folderID"));
-    if (!folderID)
-        folderID = optional<QUuid>(json, QStringLiteral("collectionID"));
-    auto tagIDs = optional<QSet<QUuid>>(json, QStringLiteral("tagIDs")).value_or(QSet<QUuid>());
+std::optional<LibraryGame> LibraryGame::fromJson(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject json = value.toObject();
+    const auto id = uuidValue(json.value(QStringLiteral("id")));
+    auto white = requiredString(json, QStringLiteral("white"));
+    auto black = requiredString(json, QStringLiteral("black"));
+    auto result = requiredString(json, QStringLiteral("result"));
+    auto pgn = requiredString(json, QStringLiteral("pgn"));
+    auto addedAt = dateValue(json.value(QStringLiteral("addedAt")));
+    if (!id || !white || !black || !result || !pgn || !addedAt)
+        return std::nullopt;
+    std::optional<QDateTime> date, lastMatchedAt;
+    std::optional<QString> ecoCode, ecoName, ecoFamily, platform, timeControl, analysisCacheKey;
+    std::optional<qint64> classVersion, whiteElo, blackElo;
+    std::optional<QUrl> url;
+    std::optional<QUuid> folderID, collectionID;
+    std::optional<QSet<QUuid>> tagIDs;
+    if (!optionalField(json, QStringLiteral("date"), date, dateValue) ||
+        !optionalString(json, QStringLiteral("ecoCode"), ecoCode) ||
+        !optionalString(json, QStringLiteral("ecoName"), ecoName) ||
+        !optionalString(json, QStringLiteral("ecoFamily"), ecoFamily) ||
+        !optionalField(json, QStringLiteral("openingClassVersion"), classVersion, integerValue<qint64>) ||
+        !optionalString(json, QStringLiteral("platform"), platform) ||
+        !optionalField(json, QStringLiteral("url"), url, urlValue) ||
+        !optionalField(json, QStringLiteral("folderID"), folderID, uuidValue) ||
+        !optionalField(json, QStringLiteral("tagIDs"), tagIDs, uuidSetValue) ||
+        !optionalField(json, QStringLiteral("whiteElo"), whiteElo, integerValue<qint64>) ||
+        !optionalField(json, QStringLiteral("blackElo"), blackElo, integerValue<qint64>) ||
+        !optionalString(json, QStringLiteral("timeControl"), timeControl) ||
+        !optionalField(json, QStringLiteral("lastMatchedAt"), lastMatchedAt, dateValue) ||
+        !optionalString(json, QStringLiteral("analysisCacheKey"), analysisCacheKey))
+        return std::nullopt;
+    // The legacy key is only looked at when the current one is absent.
+    if (!folderID && !optionalField(json, QStringLiteral("collectionID"), folderID, uuidValue))
+        return std::nullopt;
 
-    LibraryGame game(id, folderID, std::move(tagIDs), std::move(white), std::move(black),
-                     optional<qint64>(json, QStringLiteral("whiteElo")),
-                     optional<qint64>(json, QStringLiteral("blackElo")),
-                     optional<QString>(json, QStringLiteral("timeControl")), std::move(result),
-                     std::move(date), std::move(ecoCode), std::move(ecoName), std::move(ecoFamily),
-                     classVersion, std::move(platform), std::move(url), std::move(pgn), std::move(addedAt),
-                     std::nullopt);
-    game.lastMatchedAt = optional<QDateTime>(json, QStringLiteral("lastMatchedAt"));
-    game.analysisCacheKey = optional<QString>(json, QStringLiteral("analysisCacheKey"));
+    LibraryGame game(*id, folderID, tagIDs.value_or(QSet<QUuid>()), std::move(*white), std::move(*black),
+                     whiteElo, blackElo, std::move(timeControl), std::move(*result), std::move(date),
+                     std::move(ecoCode), std::move(ecoName), std::move(ecoFamily), classVersion,
+                     std::move(platform), std::move(url), std::move(*pgn), std::move(*addedAt), std::nullopt);
+    game.lastMatchedAt = std::move(lastMatchedAt);
+    game.analysisCacheKey = std::move(analysisCacheKey);
     return game;
 }
 
@@ -143,13 +157,18 @@ QJsonObject GameFolder::toJson() const {
     return json;
 }
 
-GameFolder GameFolder::fromJson(const QJsonValue& value) {
-    const QJsonObject json = requireObject(value);
-    const auto id = required<QUuid>(json, QStringLiteral("id"));
-    auto name = required<QString>(json, QStringLiteral("name"));
-    auto parentID = optional<QUuid>(json, QStringLiteral("parentID"));
-    auto createdAt = required<QDateTime>(json, QStringLiteral("createdAt"));
-    return GameFolder(id, std::move(name), std::move(parentID), std::move(createdAt));
+std::optional<GameFolder> GameFolder::fromJson(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject json = value.toObject();
+    const auto id = uuidValue(json.value(QStringLiteral("id")));
+    auto name = requiredString(json, QStringLiteral("name"));
+    std::optional<QUuid> parentID;
+    const bool parentRead = optionalField(json, QStringLiteral("parentID"), parentID, uuidValue);
+    auto createdAt = dateValue(json.value(QStringLiteral("createdAt")));
+    if (!id || !name || !parentRead || !createdAt)
+        return std::nullopt;
+    return GameFolder(*id, std::move(*name), std::move(parentID), std::move(*createdAt));
 }
 
 size_t qHash(const GameFolder& folder, size_t seed) {

@@ -62,8 +62,8 @@ class LibraryGame {
     void applyOpening(const OpeningIdentity& opening);
 
     QJsonObject toJson() const;
-    // Throws RecordDecodingError.
-    static LibraryGame fromJson(const QJsonValue& json);
+    // Nothing when the record is not one.
+    static std::optional<LibraryGame> fromJson(const QJsonValue& json);
 
     bool operator==(const LibraryGame& other) const = default;
 
@@ -85,8 +85,8 @@ class GameFolder {
     QDateTime createdAt;
 
     QJsonObject toJson() const;
-    // Throws RecordDecodingError.
-    static GameFolder fromJson(const QJsonValue& json);
+    // Nothing when the record is not one.
+    static std::optional<GameFolder> fromJson(const QJsonValue& json);
 
     bool operator==(const GameFolder& other) const = default;
 

@@ -16,13 +16,19 @@ QJsonObject PositionOccurrence::toJson() const {
     return json;
 }
 
-PositionOccurrence PositionOccurrence::fromJson(const QJsonValue& value) {
-    const QJsonObject json = requireObject(value);
+std::optional<PositionOccurrence> PositionOccurrence::fromJson(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject json = value.toObject();
+    const auto gameID = uuidValue(json.value(QStringLiteral("gameID")));
+    const auto ply = integerValue<qint64>(json.value(QStringLiteral("ply")));
+    auto san = requiredString(json, QStringLiteral("san"));
     PositionOccurrence occurrence;
-    occurrence.gameID = required<QUuid>(json, QStringLiteral("gameID"));
-    occurrence.ply = required<qint64>(json, QStringLiteral("ply"));
-    occurrence.san = required<QString>(json, QStringLiteral("san"));
-    occurrence.path = optional<QString>(json, QStringLiteral("path"));
+    if (!gameID || !ply || !san || !optionalString(json, QStringLiteral("path"), occurrence.path))
+        return std::nullopt;
+    occurrence.gameID = *gameID;
+    occurrence.ply = *ply;
+    occurrence.san = std::move(*san);
     return occurrence;
 }
 

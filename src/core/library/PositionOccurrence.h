@@ -19,8 +19,8 @@ struct PositionOccurrence {
     bool isMainLine() const { return !path.has_value(); }
 
     QJsonObject toJson() const;
-    // Throws RecordDecodingError.
-    static PositionOccurrence fromJson(const QJsonValue& json);
+    // Nothing when the record is not one.
+    static std::optional<PositionOccurrence> fromJson(const QJsonValue& json);
 
     bool operator==(const PositionOccurrence&) const = default;
 };

@@ -37,20 +37,30 @@ QJsonObject SmartFolderCriteria::toJson() const {
     return json;
 }
 
-SmartFolderCriteria SmartFolderCriteria::fromJson(const QJsonValue& value) {
-    const QJsonObject json = requireObject(value);
+std::optional<SmartFolderCriteria> SmartFolderCriteria::fromJson(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject json = value.toObject();
+    auto ecoCodes = stringSetValue(json.value(QStringLiteral("ecoCodes")));
+    auto results = stringSetValue(json.value(QStringLiteral("results")));
+    auto timeClasses = stringSetValue(json.value(QStringLiteral("timeClasses")));
+    auto requiredTagIDs = uuidSetValue(json.value(QStringLiteral("requiredTagIDs")));
+    const auto analyzedOnly = boolValue(json.value(QStringLiteral("analyzedOnly")));
+    if (!ecoCodes || !results || !timeClasses || !requiredTagIDs || !analyzedOnly)
+        return std::nullopt;
     SmartFolderCriteria criteria;
-    criteria.ecoCodes = required<QSet<QString>>(json, QStringLiteral("ecoCodes"));
-    criteria.dateFrom = optional<QDateTime>(json, QStringLiteral("dateFrom"));
-    criteria.dateTo = optional<QDateTime>(json, QStringLiteral("dateTo"));
-    criteria.results = required<QSet<QString>>(json, QStringLiteral("results"));
-    criteria.timeClasses = required<QSet<QString>>(json, QStringLiteral("timeClasses"));
-    criteria.opponentContains = optional<QString>(json, QStringLiteral("opponentContains"));
-    criteria.requiredTagIDs = required<QSet<QUuid>>(json, QStringLiteral("requiredTagIDs"));
-    criteria.analyzedOnly = required<bool>(json, QStringLiteral("analyzedOnly"));
-    criteria.searchText = optional<QString>(json, QStringLiteral("searchText"));
-    criteria.playerName = optional<QString>(json, QStringLiteral("playerName"));
-    criteria.playerColor = optional<QString>(json, QStringLiteral("playerColor"));
+    if (!optionalField(json, QStringLiteral("dateFrom"), criteria.dateFrom, dateValue) ||
+        !optionalField(json, QStringLiteral("dateTo"), criteria.dateTo, dateValue) ||
+        !optionalString(json, QStringLiteral("opponentContains"), criteria.opponentContains) ||
+        !optionalString(json, QStringLiteral("searchText"), criteria.searchText) ||
+        !optionalString(json, QStringLiteral("playerName"), criteria.playerName) ||
+        !optionalString(json, QStringLiteral("playerColor"), criteria.playerColor))
+        return std::nullopt;
+    criteria.ecoCodes = std::move(*ecoCodes);
+    criteria.results = std::move(*results);
+    criteria.timeClasses = std::move(*timeClasses);
+    criteria.requiredTagIDs = std::move(*requiredTagIDs);
+    criteria.analyzedOnly = *analyzedOnly;
     return criteria;
 }
 

@@ -30,8 +30,8 @@ struct SmartFolderCriteria {
     bool isEmpty() const;
 
     QJsonObject toJson() const;
-    // Throws RecordDecodingError.
-    static SmartFolderCriteria fromJson(const QJsonValue& json);
+    // Nothing when the record is not one.
+    static std::optional<SmartFolderCriteria> fromJson(const QJsonValue& json);
 
     bool operator==(const SmartFolderCriteria&) const = default;
 };

@@ -88,7 +88,7 @@ class GameDocument : public QObject {
     // Four-field FEN -> the node reaching it closest to the root (breadth first,
     // preview nodes included); cached per structure version.
     const PositionIndex& positionIndex() const;
-    const chess::Position& currentPosition() const { return currentNode_->position(); }
+    chess::Position currentPosition() const { return currentNode_->position(); }
     bool canGoForward() const { return !currentNode_->children().empty(); }
     bool canGoBack() const { return !currentNode_->isRoot(); }
 

@@ -6,6 +6,7 @@
 #include "chess/San.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace corvane {
 
@@ -18,9 +19,129 @@ bool isSideBranch(const MoveNode& node, const MoveNode& parent) {
 
 } // namespace
 
+struct MoveNode::Extras {
+    std::optional<QString> comment;
+    std::optional<QString> name;
+    std::vector<BoardArrow> arrows;
+    std::vector<BoardCircle> circles;
+    std::optional<double> clock;
+    // A position whose clocks do not pack.
+    std::optional<chess::Position> position;
+
+    bool isEmpty() const {
+        return !comment && !name && arrows.empty() && circles.empty() && !clock && !position;
+    }
+};
+
+// Imports hold hundreds of thousands of nodes.
+static_assert(sizeof(MoveNode) <= 120);
+
+namespace {
+
+const std::optional<QString> noText;
+const std::vector<BoardArrow> noArrows;
+const std::vector<BoardCircle> noCircles;
+
+} // namespace
+
 MoveNode::MoveNode(const QUuid& id, std::optional<chess::Move> move, const chess::Position& position,
                    std::int64_t ply)
-    : id_(id), move_(move), position_(position), ply_(ply) {}
+    : id_(id), ply_(static_cast<std::int32_t>(ply)), position_(position) {
+    if (move) {
+        from_ = move->from;
+        to_ = move->to;
+        moveBits_ = static_cast<std::uint8_t>(hasMoveBit |
+                                              (move->promotion ? chess::index(*move->promotion) + 1 : 0));
+    }
+    if (!chess::PackedPosition::fits(position))
+        extras().position = position;
+}
+
+std::optional<chess::Move> MoveNode::move() const {
+    if (!(moveBits_ & hasMoveBit))
+        return std::nullopt;
+    const int promotion = moveBits_ & promotionMask;
+    return chess::Move(from_, to_,
+                       promotion
+                           ? std::optional<chess::PieceKind>(static_cast<chess::PieceKind>(promotion - 1))
+                           : std::nullopt);
+}
+
+chess::Position MoveNode::position() const {
+    if (extras_ && extras_->position)
+        return *extras_->position;
+    return position_.unpack();
+}
+
+MoveNode::Extras& MoveNode::extras() {
+    if (!extras_)
+        extras_ = std::make_unique<Extras>();
+    return *extras_;
+}
+
+void MoveNode::trimExtras() {
+    if (extras_ && extras_->isEmpty())
+        extras_.reset();
+}
+
+const std::optional<QString>& MoveNode::comment() const {
+    return extras_ ? extras_->comment : noText;
+}
+
+void MoveNode::setComment(std::optional<QString> comment) {
+    if (!comment && !extras_)
+        return;
+    extras().comment = std::move(comment);
+    trimExtras();
+}
+
+void MoveNode::setEphemeral(bool ephemeral) {
+    moveBits_ = static_cast<std::uint8_t>(ephemeral ? moveBits_ | ephemeralBit : moveBits_ & ~ephemeralBit);
+}
+
+const std::optional<QString>& MoveNode::name() const {
+    return extras_ ? extras_->name : noText;
+}
+
+void MoveNode::setName(std::optional<QString> name) {
+    if (!name && !extras_)
+        return;
+    extras().name = std::move(name);
+    trimExtras();
+}
+
+const std::vector<BoardArrow>& MoveNode::arrows() const {
+    return extras_ ? extras_->arrows : noArrows;
+}
+
+void MoveNode::setArrows(std::vector<BoardArrow> arrows) {
+    if (arrows.empty() && !extras_)
+        return;
+    extras().arrows = std::move(arrows);
+    trimExtras();
+}
+
+const std::vector<BoardCircle>& MoveNode::circles() const {
+    return extras_ ? extras_->circles : noCircles;
+}
+
+void MoveNode::setCircles(std::vector<BoardCircle> circles) {
+    if (circles.empty() && !extras_)
+        return;
+    extras().circles = std::move(circles);
+    trimExtras();
+}
+
+std::optional<double> MoveNode::clockSecondsRemaining() const {
+    return extras_ ? extras_->clock : std::nullopt;
+}
+
+void MoveNode::setClockSecondsRemaining(std::optional<double> seconds) {
+    if (!seconds && !extras_)
+        return;
+    extras().clock = seconds;
+    trimExtras();
+}
 
 MoveNode::~MoveNode() {
     // Releases a long line node by node instead of by recursion.
@@ -44,9 +165,9 @@ MoveNode::Ptr MoveNode::makeChild(const QUuid& id, chess::Move move, const chess
     auto node = std::make_shared<MoveNode>(id.isNull() ? randomUuid() : id, move, position,
                                            parent ? parent->ply() + 1 : 1);
     node->parent_ = parent;
-    node->comment_ = std::move(comment);
-    node->nag_ = nag;
-    node->isEphemeral_ = isEphemeral;
+    node->setComment(std::move(comment));
+    node->setNag(nag);
+    node->setEphemeral(isEphemeral);
     return node;
 }
 
@@ -94,9 +215,10 @@ bool MoveNode::isOnMainLine() const {
 }
 
 std::int64_t MoveNode::moveNumber() const {
+    const chess::Position position = this->position();
     if (isRoot())
-        return position_.fullmoveNumber();
-    return DocumentPly::lastMoveNumber(position_);
+        return position.fullmoveNumber();
+    return DocumentPly::lastMoveNumber(position);
 }
 
 MoveNode::Ptr MoveNode::variationStart() const {
@@ -140,9 +262,10 @@ std::int64_t MoveNode::variationDepth() const {
 
 std::optional<QString> MoveNode::san() const {
     const Ptr from = parent();
-    if (!from || !move_)
+    const std::optional<chess::Move> move = this->move();
+    if (!from || !move)
         return std::nullopt;
-    return QString::fromStdString(chess::toSan(from->position(), *move_));
+    return QString::fromStdString(chess::toSan(from->position(), *move));
 }
 
 } // namespace corvane

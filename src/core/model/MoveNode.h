@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chess/Move.h"
+#include "chess/PackedPosition.h"
 #include "chess/Position.h"
 #include "core/model/BoardAnnotations.h"
 #include "core/model/NAG.h"
@@ -58,7 +59,9 @@ inline constexpr MoveNodeFlags MoveNodeFlags::offRepertoire{std::uint8_t{1}};
 // One node of a game's move tree: the root holds the starting position, every
 // other node one move and the position it reaches. Children are held strongly,
 // the parent weakly, so the tree is owned from the root down. A plain class:
-// large imports build hundreds of thousands of them.
+// large imports build hundreds of thousands of them, so a node keeps its
+// position packed and the fields most moves leave empty (comment, name,
+// arrows, circles, clock) out of line.
 class MoveNode : public std::enable_shared_from_this<MoveNode> {
   public:
     using Ptr = std::shared_ptr<MoveNode>;
@@ -78,8 +81,9 @@ class MoveNode : public std::enable_shared_from_this<MoveNode> {
     MoveNode& operator=(const MoveNode&) = delete;
 
     const QUuid& id() const { return id_; }
-    const std::optional<chess::Move>& move() const { return move_; }
-    const chess::Position& position() const { return position_; }
+    std::optional<chess::Move> move() const;
+    // Unpacked on each call: keep the result rather than calling again.
+    chess::Position position() const;
     std::int64_t ply() const { return ply_; }
 
     Ptr parent() const { return parent_.lock(); }
@@ -97,20 +101,22 @@ class MoveNode : public std::enable_shared_from_this<MoveNode> {
     bool removeChild(const MoveNode* child);
     void swapChildren(std::size_t a, std::size_t b);
 
-    const std::optional<QString>& comment() const { return comment_; }
-    void setComment(std::optional<QString> comment) { comment_ = std::move(comment); }
-    const std::optional<NAG>& nag() const { return nag_; }
-    void setNag(std::optional<NAG> nag) { nag_ = nag; }
-    bool isEphemeral() const { return isEphemeral_; }
-    void setEphemeral(bool ephemeral) { isEphemeral_ = ephemeral; }
-    const std::optional<QString>& name() const { return name_; }
-    void setName(std::optional<QString> name) { name_ = std::move(name); }
-    const std::vector<BoardArrow>& arrows() const { return arrows_; }
-    void setArrows(std::vector<BoardArrow> arrows) { arrows_ = std::move(arrows); }
-    const std::vector<BoardCircle>& circles() const { return circles_; }
-    void setCircles(std::vector<BoardCircle> circles) { circles_ = std::move(circles); }
-    const std::optional<double>& clockSecondsRemaining() const { return clock_; }
-    void setClockSecondsRemaining(std::optional<double> seconds) { clock_ = seconds; }
+    const std::optional<QString>& comment() const;
+    void setComment(std::optional<QString> comment);
+    std::optional<NAG> nag() const {
+        return nag_ ? std::optional<NAG>(static_cast<NAG>(nag_ - 1)) : std::nullopt;
+    }
+    void setNag(std::optional<NAG> nag) { nag_ = nag ? static_cast<std::uint8_t>(int(*nag) + 1) : 0; }
+    bool isEphemeral() const { return moveBits_ & ephemeralBit; }
+    void setEphemeral(bool ephemeral);
+    const std::optional<QString>& name() const;
+    void setName(std::optional<QString> name);
+    const std::vector<BoardArrow>& arrows() const;
+    void setArrows(std::vector<BoardArrow> arrows);
+    const std::vector<BoardCircle>& circles() const;
+    void setCircles(std::vector<BoardCircle> circles);
+    std::optional<double> clockSecondsRemaining() const;
+    void setClockSecondsRemaining(std::optional<double> seconds);
     MoveNodeFlags flags() const { return flags_; }
     void setFlags(MoveNodeFlags flags) { flags_ = flags; }
 
@@ -133,19 +139,26 @@ class MoveNode : public std::enable_shared_from_this<MoveNode> {
     friend bool operator==(const MoveNode& a, const MoveNode& b) { return a.id_ == b.id_; }
 
   private:
-    QUuid id_;
+    struct Extras;
+    Extras& extras();
+    // Frees the out-of-line fields once they are all empty.
+    void trimExtras();
+
+    static constexpr std::uint8_t promotionMask = 0x07; // promotion kind + 1, 0 for none
+    static constexpr std::uint8_t hasMoveBit = 0x08;
+    static constexpr std::uint8_t ephemeralBit = 0x10;
+
+    // Ordered so that the node takes 120 bytes.
     std::weak_ptr<MoveNode> parent_;
     std::vector<Ptr> children_;
-    std::optional<chess::Move> move_;
-    chess::Position position_;
-    std::int64_t ply_;
-    std::optional<QString> comment_;
-    std::optional<NAG> nag_;
-    bool isEphemeral_ = false;
-    std::optional<QString> name_;
-    std::vector<BoardArrow> arrows_;
-    std::vector<BoardCircle> circles_;
-    std::optional<double> clock_;
+    QUuid id_;
+    std::unique_ptr<Extras> extras_;
+    std::int32_t ply_;
+    chess::PackedPosition position_;
+    std::uint8_t from_ = 0;
+    std::uint8_t to_ = 0;
+    std::uint8_t moveBits_ = 0;
+    std::uint8_t nag_ = 0; // NAG + 1, 0 for none
     MoveNodeFlags flags_;
 };
 

@@ -154,7 +154,11 @@ QStringList PGNContainer::split(const QString& text) {
 }
 
 QString PGNContainer::fingerprint(const QString& gameText) {
-    return SHA256Portable::hexDigest(PGNText::normalizeLineBreaks(gameText).trimmed().toUtf8());
+    return fingerprintOfNormalized(PGNText::normalizeLineBreaks(gameText).trimmed().toUtf8());
+}
+
+QString PGNContainer::fingerprintOfNormalized(const QByteArray& utf8) {
+    return SHA256Portable::hexDigest(utf8);
 }
 
 std::optional<qint64> PGNContainer::locate(const QStringList& segments, qint64 rank, const QString& fp) {

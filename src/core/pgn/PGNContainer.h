@@ -2,6 +2,7 @@
 
 #include "core/model/PGNContainerOrigin.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -20,6 +21,8 @@ QStringList split(const QString& text);
 // SHA-256 (hex) of the game text with line endings unified and the ends
 // trimmed, so only a change of content changes it.
 QString fingerprint(const QString& gameText);
+// The same from the UTF-8 of a game text whose line breaks are "\n" and that is trimmed.
+QString fingerprintOfNormalized(const QByteArray& utf8);
 
 // The segment at `rank` when its fingerprint matches, else the first segment
 // with that fingerprint.

@@ -3,6 +3,8 @@
 
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNContainer.h"
+#include "core/pgn/PGNText.h"
+#include "core/pgn/PGNTreeBuilder.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -255,9 +257,10 @@ template <class OnSegment> void forEachSegment(FileText& file, OnSegment&& onSeg
 }
 
 // Ties a parsed document to its source before it is handed over: its rank,
-// its segment's text, and whether the source has several segments.
+// its segment's text (trimmed, line breaks "\n", UTF-8), and whether the
+// source has several segments.
 using Prepare =
-    std::function<void(GameDocument&, int64_t rank, const QString& segment, bool severalSegments)>;
+    std::function<void(GameDocument&, int64_t rank, const QByteArray& game, bool severalSegments)>;
 
 // Parses the games of a text segment by segment, within a maximum, handing
 // each document over as soon as it is built.
@@ -277,8 +280,10 @@ class GameReader {
             return;
         std::shared_ptr<GameDocument> document;
         setCurrentGameNumber(total_);
+        const QString working = PGNText::normalizeLineBreaks(text);
+        const QByteArray utf8 = working.toUtf8();
         try {
-            document = parse(text);
+            document = parseNormalized(working, utf8);
         } catch (const PGNDocumentImportError& error) {
             setCurrentGameNumber(0);
             if (total_ == 1)
@@ -287,7 +292,7 @@ class GameReader {
         }
         setCurrentGameNumber(0);
         if (prepare_)
-            prepare_(*document, rank, segment, severalSegments);
+            prepare_(*document, rank, utf8, severalSegments);
         take_(IndexedGameDocument{rank, std::move(document)});
         ++taken_;
     }
@@ -371,12 +376,12 @@ int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
     BatchScope batch;
     GameReader reader(
         maximum, [&take](IndexedGameDocument game) { take(std::move(game.document)); },
-        [&fileURL](GameDocument& document, int64_t rank, const QString& segment, bool severalSegments) {
+        [&fileURL](GameDocument& document, int64_t rank, const QByteArray& game, bool severalSegments) {
             document.setFileURL(fileURL);
             // A file of one segment is saved whole, so its game needs no place in it.
             if (severalSegments)
                 document.setContainerOrigin(
-                    PGNContainerOrigin(fileURL, rank, PGNContainer::fingerprint(segment)));
+                    PGNContainerOrigin(fileURL, rank, PGNContainer::fingerprintOfNormalized(game)));
         });
     forEachSegment(file, [&reader](int64_t rank, const QString& text, bool last) {
         reader.add(rank, text, !last || rank > 0);

@@ -98,8 +98,10 @@ std::optional<BuiltGame> recoverMainLine(const QByteArray& utf8, bool& unreadabl
 
 std::shared_ptr<GameDocument> parse(const QString& pgn) {
     const QString working = PGNText::normalizeLineBreaks(pgn);
-    const QByteArray utf8 = working.toUtf8();
+    return parseNormalized(working, working.toUtf8());
+}
 
+std::shared_ptr<GameDocument> parseNormalized(const QString& working, const QByteArray& utf8) {
     BuiltGame built = buildGame(utf8, maxNodesPerGame);
     if (!built.error) {
         std::shared_ptr<GameDocument> document = built.finish();

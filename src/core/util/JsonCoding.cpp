@@ -5,67 +5,7 @@
 
 namespace corvane {
 
-namespace {
-
-std::string describe(RecordDecodingError::Kind kind, const QString& key) {
-    QString text;
-    switch (kind) {
-    case RecordDecodingError::Kind::keyNotFound:
-        text = QStringLiteral("clé manquante « %1 »");
-        break;
-    case RecordDecodingError::Kind::valueNotFound:
-        text = QStringLiteral("valeur absente pour « %1 »");
-        break;
-    case RecordDecodingError::Kind::typeMismatch:
-        text = QStringLiteral("type inattendu pour « %1 »");
-        break;
-    case RecordDecodingError::Kind::dataCorrupted:
-        text = QStringLiteral("valeur illisible pour « %1 »");
-        break;
-    }
-    return text.arg(key).toStdString();
-}
-
-[[noreturn]] void mismatch(const QString& key) {
-    throw RecordDecodingError(RecordDecodingError::Kind::typeMismatch, key);
-}
-
-[[noreturn]] void corrupted(const QString& key) {
-    throw RecordDecodingError(RecordDecodingError::Kind::dataCorrupted, key);
-}
-
-// The value a type check gave, or a typeMismatch naming the key.
-template <typename T> T orMismatch(std::optional<T> value, const QString& key) {
-    if (!value)
-        mismatch(key);
-    return std::move(*value);
-}
-
-} // namespace
-
-RecordDecodingError::RecordDecodingError(Kind kind, QString key)
-    : std::runtime_error(describe(kind, key)), kind_(kind), key_(std::move(key)) {}
-
-QString RecordDecodingError::userMessage() const {
-    return QStringLiteral("Enregistrement illisible : %1.").arg(QString::fromStdString(what()));
-}
-
 namespace json {
-
-namespace {
-
-// Missing and null leave `out` absent; any other value must read as T.
-template <typename T, typename Read>
-bool optionalField(const QJsonObject& object, const QString& key, std::optional<T>& out, Read read) {
-    out.reset();
-    const QJsonValue value = object.value(key);
-    if (value.isUndefined() || value.isNull())
-        return true;
-    out = read(value);
-    return out.has_value();
-}
-
-} // namespace
 
 double secondsSinceReferenceDate(const QDateTime& date) {
     return double(date.toMSecsSinceEpoch() - referenceDateOffsetSeconds * 1000) / 1000.0;
@@ -115,6 +55,59 @@ std::optional<QStringList> stringsValue(const QJsonValue& value) {
         result.append(std::move(*text));
     }
     return result;
+}
+
+std::optional<QDateTime> dateValue(const QJsonValue& value) {
+    const auto seconds = doubleValue(value);
+    if (!seconds || !std::isfinite(*seconds))
+        return std::nullopt;
+    return dateFromReferenceSeconds(*seconds);
+}
+
+std::optional<QUuid> uuidValue(const QJsonValue& value) {
+    const auto text = stringValue(value);
+    if (!text || text->size() != 36)
+        return std::nullopt;
+    const QUuid id = QUuid::fromString(*text);
+    // The null UUID parses as null too; any other text that does is malformed.
+    if (id.isNull() && *text != uuidText(QUuid()))
+        return std::nullopt;
+    return id;
+}
+
+std::optional<QUrl> urlValue(const QJsonValue& value) {
+    const auto text = stringValue(value);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    QUrl url(*text, QUrl::StrictMode);
+    if (!url.isValid())
+        return std::nullopt;
+    return url;
+}
+
+namespace {
+
+template <typename T, typename Read> std::optional<QSet<T>> setValue(const QJsonValue& value, Read read) {
+    if (!value.isArray())
+        return std::nullopt;
+    QSet<T> result;
+    for (const QJsonValue& element : value.toArray()) {
+        auto item = read(element);
+        if (!item)
+            return std::nullopt;
+        result.insert(std::move(*item));
+    }
+    return result;
+}
+
+} // namespace
+
+std::optional<QSet<QString>> stringSetValue(const QJsonValue& value) {
+    return setValue<QString>(value, stringValue);
+}
+
+std::optional<QSet<QUuid>> uuidSetValue(const QJsonValue& value) {
+    return setValue<QUuid>(value, uuidValue);
 }
 
 std::optional<double> requiredDouble(const QJsonObject& object, const QString& key) {
@@ -188,75 +181,6 @@ QJsonArray encode(const QSet<QUuid>& ids) {
         sorted.append(uuidText(id));
     std::sort(sorted.begin(), sorted.end());
     return QJsonArray::fromStringList(sorted);
-}
-
-template <> QString decode<QString>(const QJsonValue& value, const QString& key) {
-    return orMismatch(stringValue(value), key);
-}
-
-template <> qint64 decode<qint64>(const QJsonValue& value, const QString& key) {
-    if (!value.isDouble())
-        mismatch(key);
-    // A fraction or a number beyond 64 bits is no integer.
-    const auto integer = integerValue<qint64>(value);
-    if (!integer)
-        corrupted(key);
-    return *integer;
-}
-
-template <> bool decode<bool>(const QJsonValue& value, const QString& key) {
-    return orMismatch(boolValue(value), key);
-}
-
-template <> QDateTime decode<QDateTime>(const QJsonValue& value, const QString& key) {
-    const double seconds = orMismatch(doubleValue(value), key);
-    if (!std::isfinite(seconds))
-        corrupted(key);
-    return dateFromReferenceSeconds(seconds);
-}
-
-template <> QUuid decode<QUuid>(const QJsonValue& value, const QString& key) {
-    const QString text = decode<QString>(value, key);
-    const QUuid id = QUuid::fromString(text);
-    // Only the plain 36-character form is a stored UUID.
-    if (text.size() != 36 || (id.isNull() && text != uuidText(QUuid())))
-        corrupted(key);
-    return id;
-}
-
-template <> QUrl decode<QUrl>(const QJsonValue& value, const QString& key) {
-    const QString text = decode<QString>(value, key);
-    const QUrl url(text, QUrl::StrictMode);
-    if (text.isEmpty() || !url.isValid())
-        corrupted(key);
-    return url;
-}
-
-namespace {
-
-template <typename T> QSet<T> decodeSet(const QJsonValue& value, const QString& key) {
-    if (!value.isArray())
-        mismatch(key);
-    QSet<T> result;
-    for (const auto& element : value.toArray())
-        result.insert(decode<T>(element, key));
-    return result;
-}
-
-} // namespace
-
-template <> QSet<QString> decode<QSet<QString>>(const QJsonValue& value, const QString& key) {
-    return decodeSet<QString>(value, key);
-}
-
-template <> QSet<QUuid> decode<QSet<QUuid>>(const QJsonValue& value, const QString& key) {
-    return decodeSet<QUuid>(value, key);
-}
-
-QJsonObject requireObject(const QJsonValue& value) {
-    if (!value.isObject())
-        mismatch(QString());
-    return value.toObject();
 }
 
 } // namespace json

@@ -3,8 +3,7 @@
 // The JSON form of the application's stored records: dates as seconds since
 // 2001-01-01T00:00:00Z, upper-case UUIDs, absolute URL texts, sets as sorted
 // arrays, no nulls written. Reading is strict: a present value of the wrong type
-// fails the record. Two forms share one set of type checks: one gives nothing
-// (or false) on a bad record, the other throws RecordDecodingError naming the key.
+// fails the record. A record's reader gives nothing when the record is bad.
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -19,26 +18,9 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <stdexcept>
 #include <type_traits>
 
 namespace corvane {
-
-class RecordDecodingError : public std::runtime_error {
-  public:
-    enum class Kind { keyNotFound, valueNotFound, typeMismatch, dataCorrupted };
-
-    RecordDecodingError(Kind kind, QString key);
-
-    Kind kind() const { return kind_; }
-    const QString& key() const { return key_; }
-    // French text for the user.
-    QString userMessage() const;
-
-  private:
-    Kind kind_;
-    QString key_;
-};
 
 namespace json {
 
@@ -57,6 +39,14 @@ std::optional<QString> stringValue(const QJsonValue& value);
 std::optional<bool> boolValue(const QJsonValue& value);
 // An array of strings only.
 std::optional<QStringList> stringsValue(const QJsonValue& value);
+// A finite number of seconds since the reference date.
+std::optional<QDateTime> dateValue(const QJsonValue& value);
+// The plain 36-character form only, any case.
+std::optional<QUuid> uuidValue(const QJsonValue& value);
+// A non-empty text that parses as a URL in strict mode.
+std::optional<QUrl> urlValue(const QJsonValue& value);
+std::optional<QSet<QString>> stringSetValue(const QJsonValue& value);
+std::optional<QSet<QUuid>> uuidSetValue(const QJsonValue& value);
 
 // A number with no fractional part that fits the range, as an integer field demands.
 template <typename Int> std::optional<Int> integerValue(const QJsonValue& value) {
@@ -80,6 +70,15 @@ std::optional<QStringList> requiredStrings(const QJsonObject& object, const QStr
 std::optional<std::int64_t> requiredInt64(const QJsonObject& object, const QString& key);
 
 // Each returns false on a value of the wrong type; out is left absent when the key is missing or null.
+template <typename T, typename Read>
+bool optionalField(const QJsonObject& object, const QString& key, std::optional<T>& out, Read read) {
+    out.reset();
+    const QJsonValue value = object.value(key);
+    if (value.isUndefined() || value.isNull())
+        return true;
+    out = read(value);
+    return out.has_value();
+}
 bool optionalDouble(const QJsonObject& object, const QString& key, std::optional<double>& out);
 bool optionalInt(const QJsonObject& object, const QString& key, std::optional<int>& out);
 bool optionalInt64(const QJsonObject& object, const QString& key, std::optional<std::int64_t>& out);
@@ -105,42 +104,6 @@ void insertIfPresent(QJsonObject& object, const QString& key, const std::optiona
     else
         object.insert(key, encode(*value));
 }
-
-// Throwing reading: `required` throws keyNotFound for a missing key and
-// valueNotFound for null; `optional` gives nothing for both. A value of the
-// wrong type throws typeMismatch (or dataCorrupted for a malformed UUID or URL,
-// a fractional integer or a date that is not finite).
-template <typename T> T required(const QJsonObject& object, const QString& key);
-template <typename T> std::optional<T> optional(const QJsonObject& object, const QString& key);
-
-template <typename T> T decode(const QJsonValue& value, const QString& key);
-template <> QString decode<QString>(const QJsonValue& value, const QString& key);
-template <> qint64 decode<qint64>(const QJsonValue& value, const QString& key);
-template <> bool decode<bool>(const QJsonValue& value, const QString& key);
-template <> QDateTime decode<QDateTime>(const QJsonValue& value, const QString& key);
-template <> QUuid decode<QUuid>(const QJsonValue& value, const QString& key);
-template <> QUrl decode<QUrl>(const QJsonValue& value, const QString& key);
-template <> QSet<QString> decode<QSet<QString>>(const QJsonValue& value, const QString& key);
-template <> QSet<QUuid> decode<QSet<QUuid>>(const QJsonValue& value, const QString& key);
-
-template <typename T> T required(const QJsonObject& object, const QString& key) {
-    const auto it = object.constFind(key);
-    if (it == object.constEnd())
-        throw RecordDecodingError(RecordDecodingError::Kind::keyNotFound, key);
-    if (it->isNull())
-        throw RecordDecodingError(RecordDecodingError::Kind::valueNotFound, key);
-    return decode<T>(*it, key);
-}
-
-template <typename T> std::optional<T> optional(const QJsonObject& object, const QString& key) {
-    const auto it = object.constFind(key);
-    if (it == object.constEnd() || it->isNull())
-        return std::nullopt;
-    return decode<T>(*it, key);
-}
-
-// The record's top level must be an object.
-QJsonObject requireObject(const QJsonValue& value);
 
 } // namespace json
 

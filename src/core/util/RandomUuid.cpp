@@ -2,16 +2,39 @@
 
 #include <QRandomGenerator>
 
-#include <random>
-
 namespace corvane {
 
+namespace {
+
+// xoshiro256**: imports draw two numbers per move, and this is several times
+// cheaper than a Mersenne twister while as good for unique ids.
+class Xoshiro256 {
+  public:
+    Xoshiro256() {
+        for (quint64& word : state_)
+            word = QRandomGenerator::system()->generate64();
+    }
+    quint64 operator()() {
+        const quint64 result = rotate(state_[1] * 5, 7) * 9;
+        const quint64 t = state_[1] << 17;
+        state_[2] ^= state_[0];
+        state_[3] ^= state_[1];
+        state_[1] ^= state_[2];
+        state_[0] ^= state_[3];
+        state_[2] ^= t;
+        state_[3] = rotate(state_[3], 45);
+        return result;
+    }
+
+  private:
+    static quint64 rotate(quint64 x, int k) { return (x << k) | (x >> (64 - k)); }
+    quint64 state_[4];
+};
+
+} // namespace
+
 QUuid randomUuid() {
-    thread_local std::mt19937_64 engine = [] {
-        std::seed_seq seq{QRandomGenerator::system()->generate(), QRandomGenerator::system()->generate(),
-                          QRandomGenerator::system()->generate(), QRandomGenerator::system()->generate()};
-        return std::mt19937_64(seq);
-    }();
+    thread_local Xoshiro256 engine;
     const quint64 hi = engine();
     const quint64 lo = engine();
     QUuid id;

@@ -43,7 +43,7 @@ LibraryGame fullGame() {
 } // namespace
 
 TEST(LibraryGameCoding, DatesCountSecondsFrom2001AndUuidsAreUpperCase) {
-    LibraryGame game = LibraryGame::fromJson(minimalGame());
+    LibraryGame game = LibraryGame::fromJson(minimalGame()).value();
     EXPECT_EQ(game.addedAt, utc("2001-01-02T00:00:00Z"));
     game.addedAt = utc("2001-01-02T00:00:00Z");
     const QJsonObject json = game.toJson();
@@ -53,7 +53,7 @@ TEST(LibraryGameCoding, DatesCountSecondsFrom2001AndUuidsAreUpperCase) {
 }
 
 TEST(LibraryGameCoding, MinimalObjectDefaultsAndWritesNoNulls) {
-    const LibraryGame game = LibraryGame::fromJson(minimalGame());
+    const LibraryGame game = LibraryGame::fromJson(minimalGame()).value();
     EXPECT_TRUE(game.tagIDs.isEmpty());
     EXPECT_FALSE(game.folderID || game.date || game.whiteElo || game.url || game.lastMatchedAt);
     const QJsonObject json = game.toJson();
@@ -70,7 +70,7 @@ TEST(LibraryGameCoding, FullRecordRoundTrips) {
     EXPECT_EQ(json.value("url").toString(), "https://lichess.org/abcdefgh");
     EXPECT_EQ(json.value("whiteElo").toInteger(), 2100);
     const auto bytes = QJsonDocument(json).toJson();
-    const LibraryGame back = LibraryGame::fromJson(QJsonDocument::fromJson(bytes).object());
+    const LibraryGame back = LibraryGame::fromJson(QJsonDocument::fromJson(bytes).object()).value();
     EXPECT_EQ(back, game);
     EXPECT_EQ(qHash(back), qHash(game));
 }
@@ -93,7 +93,7 @@ TEST(LibraryGameCoding, LegacyCollectionKeyIsReadAndWrittenAsFolderID) {
         if (!c.folderID.isUndefined())
             json.insert("folderID", c.folderID);
         json.insert("collectionID", c.collectionID);
-        const LibraryGame game = LibraryGame::fromJson(json);
+        const LibraryGame game = LibraryGame::fromJson(json).value();
         const QJsonObject written = game.toJson();
         EXPECT_FALSE(written.contains("collectionID")) << c.name;
         if (c.expected.isEmpty()) {
@@ -110,14 +110,7 @@ TEST(LibraryGameCoding, MissingOrMistypedRequiredKeyFailsTheRecord) {
     for (const char* key : {"pgn", "addedAt", "result", "white", "black", "id"}) {
         QJsonObject json = minimalGame();
         json.remove(key);
-        try {
-            LibraryGame::fromJson(json);
-            ADD_FAILURE() << key;
-        } catch (const RecordDecodingError& error) {
-            EXPECT_EQ(error.kind(), RecordDecodingError::Kind::keyNotFound) << key;
-            EXPECT_EQ(error.key(), key);
-            EXPECT_TRUE(error.userMessage().contains(key));
-        }
+        EXPECT_FALSE(LibraryGame::fromJson(json)) << key;
     }
     const std::pair<const char*, QJsonValue> mistyped[] = {
         {"pgn", 3},           {"addedAt", "2001-01-02"}, {"whiteElo", "2100"},
@@ -127,16 +120,16 @@ TEST(LibraryGameCoding, MissingOrMistypedRequiredKeyFailsTheRecord) {
     for (const auto& [key, value] : mistyped) {
         QJsonObject json = minimalGame();
         json.insert(key, value);
-        EXPECT_THROW(LibraryGame::fromJson(json), RecordDecodingError) << key;
+        EXPECT_FALSE(LibraryGame::fromJson(json)) << key;
     }
-    EXPECT_THROW(LibraryGame::fromJson(QJsonValue(42)), RecordDecodingError);
+    EXPECT_FALSE(LibraryGame::fromJson(QJsonValue(42)));
 }
 
 TEST(LibraryGameCoding, UnknownKeysAreIgnoredAndLowerCaseUuidsRead) {
     QJsonObject json = minimalGame();
     json.insert("somethingNew", 1);
     json.insert("id", gameID.toLower());
-    const LibraryGame game = LibraryGame::fromJson(json);
+    const LibraryGame game = LibraryGame::fromJson(json).value();
     EXPECT_EQ(game.toJson().value("id").toString(), gameID);
     EXPECT_FALSE(game.toJson().contains("somethingNew"));
 }
@@ -147,7 +140,7 @@ TEST(LibraryGame, SourceKeyDisplayTitleAndOpening) {
     EXPECT_EQ(game.sourceKey(), "https://lichess.org/abcdefgh");
     game.url.reset();
     game.pgn = "1. d4 *";
-    LibraryGame twin = LibraryGame::fromJson(minimalGame());
+    LibraryGame twin = LibraryGame::fromJson(minimalGame()).value();
     twin.pgn = "1. d4 *";
     EXPECT_TRUE(game.sourceKey().startsWith("pgn:"));
     EXPECT_EQ(game.sourceKey(), twin.sourceKey());
@@ -157,7 +150,7 @@ TEST(LibraryGame, SourceKeyDisplayTitleAndOpening) {
     twin.white.clear();
     EXPECT_EQ(twin.displayTitle(), QString::fromUtf8(" \u2013 Bob"));
 
-    LibraryGame plain = LibraryGame::fromJson(minimalGame());
+    LibraryGame plain = LibraryGame::fromJson(minimalGame()).value();
     plain.applyOpening({"C20", "Partie du pion roi", {"kings-pawn", "Pion roi"}});
     EXPECT_EQ(plain.ecoCode, "C20");
     EXPECT_EQ(plain.ecoName, "Partie du pion roi");
@@ -179,29 +172,31 @@ TEST(LibraryGame, EqualityCoversEveryFieldAndTagsAsASet) {
 }
 
 TEST(GameFolderCoding, ParentIsOptional) {
-    const GameFolder folder = GameFolder::fromJson(
-        parse(R"({"id":"A1B2C3D4-0000-4000-8000-000000000001","name":"Tournois","createdAt":0.5})"));
+    const GameFolder folder =
+        GameFolder::fromJson(
+            parse(R"({"id":"A1B2C3D4-0000-4000-8000-000000000001","name":"Tournois","createdAt":0.5})"))
+            .value();
     EXPECT_FALSE(folder.parentID);
     EXPECT_EQ(folder.createdAt, utc("2001-01-01T00:00:00.500Z"));
     EXPECT_EQ(folder.toJson().keys(), (QStringList{"createdAt", "id", "name"}));
 
     GameFolder child(QUuid::fromString(folderB), "Open", QUuid::fromString(folderA),
                      utc("2020-01-01T00:00:00Z"));
-    const GameFolder back = GameFolder::fromJson(child.toJson());
+    const GameFolder back = GameFolder::fromJson(child.toJson()).value();
     EXPECT_EQ(back, child);
     EXPECT_EQ(back.toJson().value("parentID").toString(), folderA);
     EXPECT_NE(back, folder);
     for (const char* key : {"id", "name", "createdAt"}) {
         QJsonObject json = child.toJson();
         json.remove(key);
-        EXPECT_THROW(GameFolder::fromJson(json), RecordDecodingError) << key;
+        EXPECT_FALSE(GameFolder::fromJson(json)) << key;
     }
 }
 
 TEST(PositionRecords, OccurrenceCodingAndIdentity) {
     const QJsonObject json =
         parse(R"({"gameID":"3F2504E0-4F89-11D3-9A0C-0305E82C3301","ply":5,"san":"Nf3"})");
-    const PositionOccurrence main = PositionOccurrence::fromJson(json);
+    const PositionOccurrence main = PositionOccurrence::fromJson(json).value();
     EXPECT_TRUE(main.isMainLine());
     EXPECT_EQ(main.toJson(), json);
 
@@ -214,7 +209,7 @@ TEST(PositionRecords, OccurrenceCodingAndIdentity) {
 
     QJsonObject noPly = json;
     noPly.remove("ply");
-    EXPECT_THROW(PositionOccurrence::fromJson(noPly), RecordDecodingError);
+    EXPECT_FALSE(PositionOccurrence::fromJson(noPly));
 }
 
 TEST(PositionRecords, MoveStatTotalCountsSourcesOnly) {

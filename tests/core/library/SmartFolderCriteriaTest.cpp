@@ -12,7 +12,7 @@ TEST(SmartFolderCriteria, EmptyCriteriaRoundTrip) {
     const QJsonObject json = empty.toJson();
     EXPECT_EQ(QJsonDocument(json).toJson(QJsonDocument::Compact),
               R"({"analyzedOnly":false,"ecoCodes":[],"requiredTagIDs":[],"results":[],"timeClasses":[]})");
-    const SmartFolderCriteria back = SmartFolderCriteria::fromJson(json);
+    const SmartFolderCriteria back = SmartFolderCriteria::fromJson(json).value();
     EXPECT_EQ(back, empty);
     EXPECT_TRUE(back.isEmpty());
 }
@@ -36,7 +36,7 @@ TEST(SmartFolderCriteria, FullCriteriaRoundTrip) {
     EXPECT_EQ(json.value("requiredTagIDs").toArray().first().toString(),
               json::uuidText(*criteria.requiredTagIDs.begin()));
     const SmartFolderCriteria back =
-        SmartFolderCriteria::fromJson(QJsonDocument::fromJson(QJsonDocument(json).toJson()).object());
+        SmartFolderCriteria::fromJson(QJsonDocument::fromJson(QJsonDocument(json).toJson()).object()).value();
     EXPECT_EQ(back, criteria);
     EXPECT_EQ(qHash(back), qHash(criteria));
     EXPECT_FALSE(back.isEmpty());
@@ -47,14 +47,14 @@ TEST(SmartFolderCriteria, MissingRequiredKeyOrWrongTypeFails) {
     for (const char* key : {"ecoCodes", "results", "timeClasses", "requiredTagIDs", "analyzedOnly"}) {
         QJsonObject broken = json;
         broken.remove(key);
-        EXPECT_THROW(SmartFolderCriteria::fromJson(broken), RecordDecodingError) << key;
+        EXPECT_FALSE(SmartFolderCriteria::fromJson(broken)) << key;
     }
     QJsonObject wrong = json;
     wrong.insert("analyzedOnly", "yes");
-    EXPECT_THROW(SmartFolderCriteria::fromJson(wrong), RecordDecodingError);
+    EXPECT_FALSE(SmartFolderCriteria::fromJson(wrong));
     wrong = json;
     wrong.insert("results", QJsonArray{1});
-    EXPECT_THROW(SmartFolderCriteria::fromJson(wrong), RecordDecodingError);
+    EXPECT_FALSE(SmartFolderCriteria::fromJson(wrong));
     QJsonObject nulls = json;
     nulls.insert("searchText", QJsonValue::Null);
     EXPECT_EQ(SmartFolderCriteria::fromJson(nulls), SmartFolderCriteria());

@@ -114,6 +114,53 @@ TEST(MoveNode, SanAndMover) {
     EXPECT_EQ(promotion->san(), std::nullopt);
 }
 
+// The move, position and marks a node is given come back whole, each field
+// on its own: setting one never clears another, and clearing all of them
+// leaves the node as it was.
+TEST(MoveNode, KeepsWhatItIsGiven) {
+    const chess::Position start = test::positionFromFen("8/4P1k1/8/8/8/8/8/4K3 w - - 99 70000");
+    auto root = MoveNode::makeRoot(start);
+    EXPECT_EQ(root->position(), start); // clocks past sixteen bits
+    EXPECT_EQ(root->move(), std::nullopt);
+    auto promotion = addChild(root, "e7e8n");
+    EXPECT_EQ(promotion->move(), chess::Move(52, 60, chess::PieceKind::knight));
+    EXPECT_EQ(promotion->position(), start.after(*promotion->move()));
+    EXPECT_EQ(promotion->position().fullmoveNumber(), 70000);
+
+    auto node = addChild(MoveNode::makeRoot(chess::Position::standard()), "e2e4");
+    EXPECT_EQ(node->move(), chess::Move(12, 28));
+    node->setComment(QStringLiteral("texte"));
+    node->setNag(NAG::dubious);
+    node->setEphemeral(true);
+    node->setName(QStringLiteral("branche"));
+    node->setArrows({BoardArrow(QUuid(), 12, 28, AnnotationColor::green)});
+    node->setCircles({BoardCircle(QUuid(), 28, AnnotationColor::red)});
+    node->setClockSecondsRemaining(59.9);
+    node->setFlags(MoveNodeFlags::offRepertoire);
+    node->setComment(std::nullopt);
+    EXPECT_EQ(node->comment(), std::nullopt);
+    EXPECT_EQ(node->nag(), NAG::dubious);
+    EXPECT_TRUE(node->isEphemeral());
+    EXPECT_EQ(node->name(), QStringLiteral("branche"));
+    EXPECT_EQ(node->arrows().size(), 1u);
+    EXPECT_EQ(node->circles().size(), 1u);
+    EXPECT_EQ(node->clockSecondsRemaining(), 59.9);
+    EXPECT_EQ(node->flags(), MoveNodeFlags::offRepertoire);
+    EXPECT_EQ(node->move(), chess::Move(12, 28));
+    node->setName(std::nullopt);
+    node->setArrows({});
+    node->setCircles({});
+    node->setClockSecondsRemaining(std::nullopt);
+    node->setNag(std::nullopt);
+    node->setEphemeral(false);
+    EXPECT_EQ(node->name(), std::nullopt);
+    EXPECT_TRUE(node->arrows().empty());
+    EXPECT_EQ(node->clockSecondsRemaining(), std::nullopt);
+    EXPECT_EQ(node->nag(), std::nullopt);
+    EXPECT_FALSE(node->isEphemeral());
+    EXPECT_EQ(node->position(), chess::Position::standard().after(chess::Move(12, 28)));
+}
+
 TEST(MoveNodeFlags, SetOperations) {
     const MoveNodeFlags twice{MoveNodeFlags::offRepertoire, MoveNodeFlags::offRepertoire};
     EXPECT_EQ(twice, MoveNodeFlags::offRepertoire);

@@ -7,38 +7,23 @@
 
 using namespace corvane;
 
-namespace {
-
-std::optional<RecordDecodingError::Kind> decodeFailure(const QJsonValue& value) {
-    try {
-        json::decode<qint64>(value, QStringLiteral("n"));
-        return std::nullopt;
-    } catch (const RecordDecodingError& error) {
-        return error.kind();
-    }
-}
-
-} // namespace
-
-// Both reading forms rest on the same integer check; only the way they fail differs.
+// Required and optional fields rest on the same integer check.
 TEST(JsonCoding, IntegerFieldsAcceptWholeNumbersOnly) {
-    using Kind = RecordDecodingError::Kind;
     struct Case {
         const char* name;
         QJsonValue value;
         std::optional<std::int64_t> expected; // nothing = refused
-        std::optional<Kind> thrown;
     };
     const Case cases[] = {
-        {"whole", QJsonValue(42), 42, std::nullopt},
-        {"whole written as double", QJsonValue(42.0), 42, std::nullopt},
-        {"negative", QJsonValue(-7), -7, std::nullopt},
+        {"whole", QJsonValue(42), 42},
+        {"whole written as double", QJsonValue(42.0), 42},
+        {"negative", QJsonValue(-7), -7},
         {"lowest 64-bit", QJsonValue(double(std::numeric_limits<qint64>::min())),
-         std::numeric_limits<qint64>::min(), std::nullopt},
-        {"fraction", QJsonValue(2.5), std::nullopt, Kind::dataCorrupted},
-        {"beyond 64 bits", QJsonValue(1e19), std::nullopt, Kind::dataCorrupted},
-        {"text", QJsonValue(QStringLiteral("5")), std::nullopt, Kind::typeMismatch},
-        {"bool", QJsonValue(true), std::nullopt, Kind::typeMismatch},
+         std::numeric_limits<qint64>::min()},
+        {"fraction", QJsonValue(2.5), std::nullopt},
+        {"beyond 64 bits", QJsonValue(1e19), std::nullopt},
+        {"text", QJsonValue(QStringLiteral("5")), std::nullopt},
+        {"bool", QJsonValue(true), std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(json::integerValue<std::int64_t>(c.value), c.expected) << c.name;
@@ -47,7 +32,8 @@ TEST(JsonCoding, IntegerFieldsAcceptWholeNumbersOnly) {
                   c.expected.has_value())
             << c.name;
         EXPECT_EQ(out, c.expected) << c.name;
-        EXPECT_EQ(decodeFailure(c.value), c.thrown) << c.name;
+        EXPECT_EQ(json::requiredInt64(QJsonObject{{"n", c.value}}, QStringLiteral("n")), c.expected)
+            << c.name;
     }
     std::optional<int> small;
     EXPECT_FALSE(json::optionalInt(QJsonObject{{"n", 2147483648.0}}, QStringLiteral("n"), small));
@@ -63,10 +49,10 @@ TEST(JsonCoding, DatesCountFrom2001AndUuidsAreUpperCase) {
 
     const QUuid id = QUuid::fromString(QStringLiteral("{3f2504e0-4f89-11d3-9a0c-0305e82c3301}"));
     EXPECT_EQ(json::uuidText(id), QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301"));
-    EXPECT_EQ(json::decode<QUuid>(QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305e82c3301"), "id"), id);
-    EXPECT_THROW(json::decode<QUuid>(QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C3301}"), "id"),
-                 RecordDecodingError);
-    EXPECT_EQ(json::decode<QUuid>(json::uuidText(QUuid()), "id"), QUuid());
+    EXPECT_EQ(json::uuidValue(QStringLiteral("3f2504e0-4f89-11d3-9a0c-0305e82c3301")), id);
+    EXPECT_FALSE(json::uuidValue(QStringLiteral("{3F2504E0-4F89-11D3-9A0C-0305E82C3301}")));
+    EXPECT_FALSE(json::uuidValue(QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C330G")));
+    EXPECT_EQ(json::uuidValue(json::uuidText(QUuid())), QUuid());
 }
 
 TEST(JsonCoding, WritingLeavesAbsentValuesOutAndRefusesNonFiniteNumbers) {
@@ -85,22 +71,17 @@ TEST(JsonCoding, WritingLeavesAbsentValuesOutAndRefusesNonFiniteNumbers) {
     EXPECT_FALSE(json::allNumbersFinite(QJsonObject{{"x", std::numeric_limits<double>::infinity()}}));
 }
 
-TEST(JsonCoding, ThrowingReaderNamesTheKeyInFrench) {
-    const QJsonObject object{{"present", QJsonValue::Null}, {"number", 1}};
-    const auto message = [&](auto read) {
-        try {
-            read();
-        } catch (const RecordDecodingError& error) {
-            return error.userMessage();
-        }
-        return QString();
-    };
-    EXPECT_EQ(message([&] { json::required<QString>(object, QStringLiteral("id")); }),
-              QStringLiteral("Enregistrement illisible : clé manquante « id »."));
-    EXPECT_EQ(message([&] { json::required<QString>(object, QStringLiteral("present")); }),
-              QStringLiteral("Enregistrement illisible : valeur absente pour « present »."));
-    EXPECT_EQ(message([&] { json::optional<QString>(object, QStringLiteral("number")); }),
-              QStringLiteral("Enregistrement illisible : type inattendu pour « number »."));
-    EXPECT_FALSE(json::optional<QString>(object, QStringLiteral("present")));
+// Missing and null are absent; a present value of another type fails the record.
+TEST(JsonCoding, OptionalFieldsTellAbsentFromMistyped) {
+    const QJsonObject object{{"present", QJsonValue::Null}, {"number", 1}, {"ids", QJsonArray{"x"}}};
+    std::optional<QString> text = QStringLiteral("stale");
+    EXPECT_TRUE(json::optionalString(object, QStringLiteral("missing"), text));
+    EXPECT_FALSE(text);
+    EXPECT_TRUE(json::optionalString(object, QStringLiteral("present"), text));
+    EXPECT_FALSE(json::optionalString(object, QStringLiteral("number"), text));
+    std::optional<QSet<QUuid>> ids;
+    EXPECT_FALSE(json::optionalField(object, QStringLiteral("ids"), ids, json::uuidSetValue));
     EXPECT_FALSE(json::requiredString(object, QStringLiteral("present")));
+    EXPECT_FALSE(json::dateValue(QJsonValue(QStringLiteral("2001-01-02"))));
+    EXPECT_FALSE(json::urlValue(QJsonValue(QString())));
 }
