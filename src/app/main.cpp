@@ -26,6 +26,7 @@ int main(int argc, char** argv) {
     });
     corvane::installToastSink();
     corvane::installLaunchHooks();
+    corvane::runLaunchGuards();
     // SIGTERM and SIGINT end the event loop, so the quit path runs as on a normal close.
     corvane::TerminationSignals signalsWatcher;
     QObject::connect(&signalsWatcher, &corvane::TerminationSignals::received, &app, &QApplication::quit);

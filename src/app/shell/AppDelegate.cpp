@@ -3,6 +3,8 @@
 #include "app/menus/MenuBar.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
+#include "core/analysisstore/AnalysisIndex.h"
+#include "core/analysisstore/OnlineCacheKeyStore.h"
 #include "core/diagnostics/ApplicationJournal.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
@@ -16,6 +18,10 @@ AppDelegate::AppDelegate(AppState& appState, AppNavigator& navigator, QObject* p
     connect(&navigator, &AppNavigator::windowCreated, this,
             [this](AppWindow* window) { MenuBar::install(window, appState_, navigator_); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationInactive)
+            flushStores();
+    });
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -25,8 +31,15 @@ void AppDelegate::applicationDidFinishLaunching() {
 
 void AppDelegate::applicationWillTerminate() {
     appState_.closeAllSessions();
+    flushStores();
     Settings::shared().sync();
     ApplicationJournal::applicationTerminating();
+}
+
+// Pending debounced writes reach the disk before the user can switch away or quit.
+void AppDelegate::flushStores() {
+    OnlineCacheKeyStore::shared().flush();
+    AnalysisIndex::flushNow();
 }
 
 } // namespace corvane

@@ -18,6 +18,8 @@ class AppDelegate : public QObject {
     void applicationWillTerminate();
 
   private:
+    void flushStores();
+
     AppState& appState_;
     AppNavigator& navigator_;
 };

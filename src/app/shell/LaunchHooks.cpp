@@ -1,5 +1,6 @@
 #include "app/shell/LaunchHooks.h"
 
+#include "core/analysisstore/AnalysisCache.h"
 #include "core/engine/EngineDriver.h"
 #include "core/settings/Settings.h"
 
@@ -11,6 +12,10 @@ void installLaunchHooks() {
     Settings& settings = Settings::shared();
     quietAnalysisHook.install(
         [&settings] { return settings.boolean(QStringLiteral("engineQuietAnalysis"), true); });
+}
+
+void runLaunchGuards() {
+    AnalysisCache::migrateIfNeeded();
 }
 
 } // namespace corvane

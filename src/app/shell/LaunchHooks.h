@@ -6,4 +6,8 @@ namespace corvane {
 // settings. Called once at launch, on the UI thread, before any engine work.
 void installLaunchHooks();
 
+// Store checks that must finish before the application state reads them:
+// the analysis cache's version guard. Called once at launch, after the hooks.
+void runLaunchGuards();
+
 } // namespace corvane

@@ -2,9 +2,9 @@
 
 #include "chess/San.h"
 #include "core/analysis/ChessComClassifier.h"
+#include "core/analysisstore/AnalysisCache.h"
 #include "core/model/ChessUtilities.h"
 #include "core/model/NAG.h"
-#include "core/session/AnalysisCache.h"
 #include "core/session/AnalysisRunServices.h"
 #include "core/util/ToastSink.h"
 #include "core/util/WinPercent.h"

@@ -5,12 +5,12 @@
 #include "core/analysis/AnalysisPhase.h"
 #include "core/analysis/BatchMoveResult.h"
 #include "core/analysis/EngineSuggestion.h"
+#include "core/analysisstore/AnalysisResult.h"
 #include "core/model/EngineLine.h"
 #include "core/model/GameDocument.h"
 #include "core/model/MoveAnnotation.h"
 #include "core/model/MoveNode.h"
 #include "core/session/AnalysisCoordinating.h"
-#include "core/session/AnalysisResult.h"
 
 #include <QHash>
 #include <QObject>
