@@ -2,12 +2,18 @@
 
 namespace corvane {
 
-// Installs the hooks through which core code reads the application's
-// settings. Called once at launch, on the UI thread, before any engine work.
+// The evaluation cache's folder: the one hook that exists before launching
+// finishes, so the cache opens in the data folder whoever uses it first.
+void installEvaluationCacheStorageRoot();
+
+// Installs the hooks through which core code reaches the application's
+// settings, folders and toasts. Called once when launching has finished, on
+// the UI thread, before any engine work.
 void installLaunchHooks();
 
-// Store checks that must finish before the application state reads them:
-// the analysis cache's version guard. Called once at launch, after the hooks.
-void runLaunchGuards();
+// The stored analyses' part of start-up and quit: the version guard, the
+// backfill of the analysed-games table and the index's forced write. Called
+// once at launch, before the application state is built.
+void installAnalysisStoreServices();
 
 } // namespace corvane
