@@ -90,9 +90,9 @@ int main(int argc, char** argv) {
     setup.start();
     for (int i = 0; i < gameCount; ++i) {
         const QStringList sans = randomGame(random);
-        const QString key = AnalysisCache::makeKey(fen, sans.join(u' '), AnalysisCache::analysisDepth,
-                                                   AnalysisCache::analysisMultiPV,
-                                                   CachedEvaluation::currentEngineVersion);
+        const QString key =
+            AnalysisCache::makeKey(fen, sans.join(u' '), AnalysisCache::analysisDepth,
+                                   AnalysisCache::analysisMultiPV, CachedEvaluation::currentEngineVersion);
         keys << key;
         writeFileAtomically(AnalysisCache::resultPath(key), *completeRecord(sans).toJson());
         AnalysisIndex::update(key, 80, 78, i % 3, i % 5);
@@ -148,8 +148,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("start path (guard, index load, backfill count): cold %.1f ms, warm median %.1f ms (goal < 50)\n",
-                coldStart, median(warmStarts));
+    std::printf(
+        "start path (guard, index load, backfill count): cold %.1f ms, warm median %.1f ms (goal < 50)\n",
+        coldStart, median(warmStarts));
     std::printf("completionState of %d keys: cold %.1f ms, warm median %.1f ms (goal < 50)\n", gameCount,
                 coldCompletion, median(warmCompletions));
     return 0;

@@ -45,10 +45,10 @@ QList<LibraryGame> libraryGames(const QString& path, int count) {
             date = QDateTime(day, QTime(12, 0), QTimeZone::utc());
         // A distinct text per game, so that none is a duplicate of another.
         const QString text = QStringLiteral("[Round \"%1\"]\n").arg(i) + pgn;
-        games.push_back(LibraryGame(QUuid::createUuid(), std::nullopt, {}, tag("White", pgn), tag("Black", pgn),
-                                    std::nullopt, std::nullopt, std::nullopt, tag("Result", pgn), date,
-                                    std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                    std::nullopt, text, QDateTime::currentDateTimeUtc(), std::nullopt));
+        games.push_back(LibraryGame(
+            QUuid::createUuid(), std::nullopt, {}, tag("White", pgn), tag("Black", pgn), std::nullopt,
+            std::nullopt, std::nullopt, tag("Result", pgn), date, std::nullopt, std::nullopt, std::nullopt,
+            std::nullopt, std::nullopt, std::nullopt, text, QDateTime::currentDateTimeUtc(), std::nullopt));
     }
     return games;
 }
@@ -97,12 +97,12 @@ int main(int argc, char** argv) {
     });
     installToastSink();
     QStringList args = app.arguments().mid(1);
-    const QString mode = args.isEmpty() || !args.front().startsWith(QStringLiteral("--"))
-                             ? QString()
-                             : args.takeFirst();
-    const QString path = !args.isEmpty() ? args.front()
-                                         : QStringLiteral(CORVANE_SHARED_DATA_DIR
-                                                          "/pgn/collections/gnuchess-book-1.02-first10000.pgn");
+    const QString mode =
+        args.isEmpty() || !args.front().startsWith(QStringLiteral("--")) ? QString() : args.takeFirst();
+    const QString path =
+        !args.isEmpty()
+            ? args.front()
+            : QStringLiteral(CORVANE_SHARED_DATA_DIR "/pgn/collections/gnuchess-book-1.02-first10000.pgn");
     // Each case in a process of its own, so that neither pays the other's first paint.
     if (mode.isEmpty()) {
         for (const QString& which : {QStringLiteral("--empty"), QStringLiteral("--library")}) {

@@ -105,15 +105,17 @@ int main(int argc, char** argv) {
     second.refresh(games);
     const double secondMs = double(clock.nsecsElapsed()) / 1e6;
 
-    if (first.analyzedGameIDs().size() != analysedCount || second.analyzedGameIDs() != first.analyzedGameIDs()) {
+    if (first.analyzedGameIDs().size() != analysedCount ||
+        second.analyzedGameIDs() != first.analyzedGameIDs()) {
         std::printf("analysed games: %lld then %lld, expected %d\n", qint64(first.analyzedGameIDs().size()),
                     qint64(second.analyzedGameIDs().size()), analysedCount);
         return 1;
     }
-    std::printf("refresh of %d games (%d analysed), keys derived by parsing: %.0f ms\n", gameCount, analysedCount,
-                firstMs);
-    std::printf("fresh status reading analysisStatusKeys.json, then refresh: %.0f ms (%.3f of the first; goal < "
-                "0.1)\n",
-                secondMs, secondMs / firstMs);
+    std::printf("refresh of %d games (%d analysed), keys derived by parsing: %.0f ms\n", gameCount,
+                analysedCount, firstMs);
+    std::printf(
+        "fresh status reading analysisStatusKeys.json, then refresh: %.0f ms (%.3f of the first; goal < "
+        "0.1)\n",
+        secondMs, secondMs / firstMs);
     return 0;
 }

@@ -56,8 +56,9 @@ std::optional<QString> fileStamp(const QString& path) {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
-    return QString::number(qint64(info.st_mtim.tv_sec)) + u'.' + QString::number(qint64(info.st_mtim.tv_nsec)) +
-           u'|' + QString::number(qint64(info.st_size)) + u'|' + QString::number(quint64(info.st_ino));
+    return QString::number(qint64(info.st_mtim.tv_sec)) + u'.' +
+           QString::number(qint64(info.st_mtim.tv_nsec)) + u'|' + QString::number(qint64(info.st_size)) +
+           u'|' + QString::number(quint64(info.st_ino));
 }
 
 // Main-line nodes with a move, passing over ephemeral children, with their SAN paths.
@@ -175,8 +176,9 @@ QString makeKey(const QString& fen, const QString& moves, int depth, int multiPV
 }
 
 QString cacheKey(const GameDocument& document) {
-    return makeKey(QString::fromStdString(document.root()->position().fen()), mainLineSans(document).join(u' '),
-                   analysisDepth, analysisMultiPV, CachedEvaluation::currentEngineVersion);
+    return makeKey(QString::fromStdString(document.root()->position().fen()),
+                   mainLineSans(document).join(u' '), analysisDepth, analysisMultiPV,
+                   CachedEvaluation::currentEngineVersion);
 }
 
 QSet<QString> cachedKeys() {

@@ -17,8 +17,7 @@ QSet<QString> accountKeys(const QList<Account>& accounts) {
     return keys;
 }
 
-bool isVisible(const AnalyzedGameRow& row, const QSet<QString>& libraryCacheKeys,
-               const QSet<QString>& keys) {
+bool isVisible(const AnalyzedGameRow& row, const QSet<QString>& libraryCacheKeys, const QSet<QString>& keys) {
     if (libraryCacheKeys.contains(row.cacheKey))
         return true;
     if (keys.isEmpty() || !row.platform)

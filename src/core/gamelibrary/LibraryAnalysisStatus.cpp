@@ -236,7 +236,7 @@ void LibraryAnalysisStatus::saveKeys() {
 }
 
 QHash<QUuid, QString> LibraryAnalysisStatus::recoverCacheKeys(const QList<std::pair<QUuid, QString>>& games,
-                                                               const QSet<QString>& keys) {
+                                                              const QSet<QString>& keys) {
     QHash<QUuid, QString> found;
     if (keys.isEmpty())
         return found;

@@ -72,11 +72,12 @@ void StudiesStore::setEntries(QList<StudyEntry> entries) {
     emit entriesChanged();
 }
 
-void StudiesStore::ensureFolder() { QDir().mkpath(folder_); }
+void StudiesStore::ensureFolder() {
+    QDir().mkpath(folder_);
+}
 
 void StudiesStore::reload() {
-    const QFileInfoList files =
-        QDir(folder_).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    const QFileInfoList files = QDir(folder_).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     QList<StudyEntry> entries;
     for (const QFileInfo& info : files) {
         if (info.suffix().toLower() == QLatin1String("pgn"))
@@ -137,7 +138,8 @@ std::optional<QString> StudiesStore::headerTitle(const QString& header) {
 
 std::optional<chess::Color> StudiesStore::headerStudyColor(const QString& header) {
     QString text = beforeBlankLine(header);
-    for (QChar separator : {QChar(u'\r'), QChar(0x2028), QChar(0x2029), QChar(0x85), QChar(0x0B), QChar(0x0C)})
+    for (QChar separator :
+         {QChar(u'\r'), QChar(0x2028), QChar(0x2029), QChar(0x85), QChar(0x0B), QChar(0x0C)})
         text.replace(separator, u'\n');
     for (const QString& piece : text.split(u'\n', Qt::SkipEmptyParts)) {
         const QString line = trimSpacesAndTabs(piece);

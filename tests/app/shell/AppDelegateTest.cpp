@@ -85,10 +85,10 @@ TEST(AppDelegate, LaunchTrimsTheCachesAndQuitFlushesAndRecordsTheStop) {
     // A pending library change is written at quit, before the journal's last word.
     GameLibrary& library = state.gameLibrary();
     library.setSaveDelay(std::chrono::hours(1));
-    LibraryGame game(QUuid::createUuid(), std::nullopt, {}, "A", "B", std::nullopt, std::nullopt, std::nullopt,
-                     "1-0", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                     std::nullopt, "[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 1-0\n",
-                     QDateTime::currentDateTimeUtc(), std::nullopt);
+    LibraryGame game(
+        QUuid::createUuid(), std::nullopt, {}, "A", "B", std::nullopt, std::nullopt, std::nullopt, "1-0",
+        std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        "[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 1-0\n", QDateTime::currentDateTimeUtc(), std::nullopt);
     ASSERT_EQ(library.addGames({game}).size(), 1);
     ASSERT_TRUE(library.hasPendingChanges());
     EXPECT_FALSE(journalHolds(DiagnosticJournal::Kind::applicationStopped));

@@ -6,16 +6,16 @@
 #include "core/util/AtomicFile.h"
 
 #include <QDateTime>
-#include <QTimeZone>
-#include <QUrl>
 #include <QDir>
 #include <QFile>
+#include <QTimeZone>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <limits>
+#include <sys/stat.h>
 
 using namespace corvane;
 
@@ -62,7 +62,8 @@ std::optional<AnalyzedGameRow> tableRow(const QString& key) {
 }
 
 TEST(AnalysisCacheKey, FollowsTheStartAndTheMainLineOnly) {
-    EXPECT_EQ(AnalysisCache::cacheKey(*game({"e4", "e5"})), QStringLiteral("a63541fabec4d572f80361fc4bc4cd2d"));
+    EXPECT_EQ(AnalysisCache::cacheKey(*game({"e4", "e5"})),
+              QStringLiteral("a63541fabec4d572f80361fc4bc4cd2d"));
     EXPECT_EQ(AnalysisCache::cacheKey(*game({})), QStringLiteral("ce9b50f19546b04cede5f85e04fbfb9a"));
 
     auto document = game({"e4", "e5"});
@@ -215,9 +216,11 @@ TEST(AnalysisCacheLoad, SetsADamagedFileAside) {
     const QStringList asides = dir.entryList({key + ".json.corrupt-*"}, QDir::Files);
     EXPECT_EQ(asides.size(), 2) << asides.join(", ").toStdString();
     EXPECT_FALSE(asides.contains(key + ".json.corrupt-1"));
-    EXPECT_EQ(readAll(path + ".corrupt-" + QString::number(QDateTime::currentSecsSinceEpoch())).size() +
-                  readAll(path + ".corrupt-" + QString::number(QDateTime::currentSecsSinceEpoch() - 1)).size(),
-              9) << "the damaged bytes are kept";
+    EXPECT_EQ(
+        readAll(path + ".corrupt-" + QString::number(QDateTime::currentSecsSinceEpoch())).size() +
+            readAll(path + ".corrupt-" + QString::number(QDateTime::currentSecsSinceEpoch() - 1)).size(),
+        9)
+        << "the damaged bytes are kept";
     EXPECT_FALSE(AnalysisCache::loadAnalysis(*document));
     EXPECT_EQ(dir.entryList({key + ".json.corrupt-*"}, QDir::Files).size(), 2);
 }
@@ -283,12 +286,12 @@ TEST_F(AnalysisCacheFolder, BackfillFillsMissingRowsFromTheLibrary) {
     AnalysisDB::shared().remove(libraryKey);
     AnalysisDB::shared().remove(outsideKey);
 
-    LibraryGame libraryGame(QUuid::createUuid(), std::nullopt, {}, QStringLiteral("Ann"), QStringLiteral("Bob"),
-                            1800, std::nullopt, QStringLiteral("600"), QStringLiteral("1-0"),
-                            QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()), std::nullopt,
-                            std::nullopt, std::nullopt, std::nullopt, QStringLiteral("lichess"),
-                            QUrl(QStringLiteral("https://lichess.org/xyz")), QString(), QDateTime(),
-                            libraryKey);
+    LibraryGame libraryGame(
+        QUuid::createUuid(), std::nullopt, {}, QStringLiteral("Ann"), QStringLiteral("Bob"), 1800,
+        std::nullopt, QStringLiteral("600"), QStringLiteral("1-0"),
+        QDateTime::fromSecsSinceEpoch(1700000000, QTimeZone::utc()), std::nullopt, std::nullopt, std::nullopt,
+        std::nullopt, QStringLiteral("lichess"), QUrl(QStringLiteral("https://lichess.org/xyz")), QString(),
+        QDateTime(), libraryKey);
     AnalysisCache::backfillAnalyzedGames({libraryGame});
 
     const auto fromLibrary = tableRow(libraryKey);

@@ -46,8 +46,9 @@ TEST_F(AnalysisIndexTest, ABurstWritesOnceAfterTheLastChange) {
     EXPECT_GE(clock.elapsed() - lastChange, AnalysisIndex::saveDelayMs - 50);
     EXPECT_FALSE(AnalysisIndex::isDirty());
     EXPECT_EQ(readIndexFile().size(), 3);
-    EXPECT_EQ(readIndexFile()["k2"].toObject(),
-              (QJsonObject{{"whiteAccuracy", 70}, {"blackAccuracy", 60}, {"brilliant", 2}, {"excellent", 0}}));
+    EXPECT_EQ(
+        readIndexFile()["k2"].toObject(),
+        (QJsonObject{{"whiteAccuracy", 70}, {"blackAccuracy", 60}, {"brilliant", 2}, {"excellent", 0}}));
 
     // A flush right after a write does nothing.
     QFile::remove(path);

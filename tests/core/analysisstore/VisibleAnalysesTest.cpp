@@ -29,7 +29,8 @@ TEST(VisibleAnalyses, NothingToMatchShowsNothing) {
     EXPECT_TRUE(VisibleAnalyses::filter(rows, {}, {}).isEmpty());
     EXPECT_EQ(VisibleAnalyses::visibleCount(rows, {}, {}), 0);
     // A name of spaces only gives no account key.
-    EXPECT_TRUE(VisibleAnalyses::filter(rows, {}, {{OnlinePlatform::lichess, QStringLiteral("   ")}}).isEmpty());
+    EXPECT_TRUE(
+        VisibleAnalyses::filter(rows, {}, {{OnlinePlatform::lichess, QStringLiteral("   ")}}).isEmpty());
 }
 
 TEST(VisibleAnalyses, LibraryKeysAndAccountsOnTheirOwnPlatform) {

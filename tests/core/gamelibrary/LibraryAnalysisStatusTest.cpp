@@ -126,9 +126,10 @@ TEST_F(LibraryAnalysisStatusTest, RefreshReadsEachGamesAnalysis) {
     for (const char* version : {"v46", "v45"}) {
         QFile out(keysPath());
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(QJsonDocument(QJsonObject{{"cacheVersion", version},
-                                            {"keys", QJsonArray{keyless.id().toString(QUuid::WithoutBraces).toUpper(),
-                                                                wrong}}})
+        out.write(QJsonDocument(
+                      QJsonObject{
+                          {"cacheVersion", version},
+                          {"keys", QJsonArray{keyless.id().toString(QUuid::WithoutBraces).toUpper(), wrong}}})
                       .toJson());
         out.close();
         LibraryAnalysisStatus again(keysPath());
@@ -202,10 +203,14 @@ TEST_F(LibraryAnalysisStatusTest, RecoverCacheKeysMatchesCompleteResultsByMoves)
         std::optional<QString> key;
     };
     const Case cases[] = {
-        {"1. e4 e5 2. Nf3", QStringLiteral("aaa")}, {"1. e4 e5", std::nullopt},
-        {"1. e4 e5 2. Nf3 Nc6", std::nullopt},      {"1. e4 e6 2. Nf3", std::nullopt},
-        {"", std::nullopt},                         {"1. d4", std::nullopt},
-        {"1. c4", std::nullopt},                    {"1. g3", std::nullopt},
+        {"1. e4 e5 2. Nf3", QStringLiteral("aaa")},
+        {"1. e4 e5", std::nullopt},
+        {"1. e4 e5 2. Nf3 Nc6", std::nullopt},
+        {"1. e4 e6 2. Nf3", std::nullopt},
+        {"", std::nullopt},
+        {"1. d4", std::nullopt},
+        {"1. c4", std::nullopt},
+        {"1. g3", std::nullopt},
     };
     QList<std::pair<QUuid, QString>> games;
     for (const Case& c : cases)
@@ -222,7 +227,9 @@ TEST_F(LibraryAnalysisStatusTest, RecoverCacheKeysMatchesCompleteResultsByMoves)
 
 class ReconcileAnalysisKeysTest : public LibraryAnalysisStatusTest {
   protected:
-    QString signaturePath() const { return library.folder() + QStringLiteral("/analysisOrphanSignature.txt"); }
+    QString signaturePath() const {
+        return library.folder() + QStringLiteral("/analysisOrphanSignature.txt");
+    }
     QString derivedKey(const QString& pgn) const {
         return AnalysisCache::cacheKey(*PGNDocumentImporter::parse(pgn));
     }
