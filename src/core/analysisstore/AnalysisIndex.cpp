@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -172,7 +173,9 @@ void flush() {
         changeCount = s.changeCount;
     }
     const auto bytes = encode(snapshot);
-    if (!bytes || !CodableFileStore::writeAtomically(filePath(), *bytes))
+    const QString path = filePath();
+    QDir().mkpath(QFileInfo(path).path());
+    if (!bytes || !CodableFileStore::writeAtomically(path, *bytes))
         return;
     std::lock_guard guard(s.lock);
     s.savedChangeCount = std::max(s.savedChangeCount, changeCount);

@@ -232,6 +232,7 @@ void LibraryAnalysisStatus::saveKeys() {
     }
     const QJsonObject payload{{QStringLiteral("cacheVersion"), AnalysisCache::version},
                               {QStringLiteral("keys"), flat}};
+    QDir().mkpath(QFileInfo(keysPath_).path());
     CodableFileStore::saveJson(QJsonDocument(payload), keysPath_);
 }
 

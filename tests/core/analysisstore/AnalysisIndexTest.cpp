@@ -2,6 +2,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -26,7 +27,10 @@ QJsonObject readIndexFile() {
 
 class AnalysisIndexTest : public testing::Test {
   protected:
-    void SetUp() override { AnalysisIndex::reset(); }
+    void SetUp() override {
+        AnalysisIndex::reset();
+        QDir().mkpath(QFileInfo(AnalysisIndex::filePath()).path());
+    }
     void TearDown() override { AnalysisIndex::reset(); }
 };
 
