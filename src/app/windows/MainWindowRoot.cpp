@@ -69,6 +69,7 @@ SessionWindowRoot::SessionWindowRoot(AppState& appState, const QUuid& sessionID,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new MainView(appState, sessionID, this));
+    new ToastHost(ToastCenter::shared(), this);
 }
 
 } // namespace corvane
