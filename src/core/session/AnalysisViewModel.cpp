@@ -218,7 +218,7 @@ const AnalysisResult& AnalysisViewModel::result() {
         const chess::Position& start = document->root()->position();
         origin = DocumentPly::Origin(start.sideToMove(), start.fullmoveNumber());
     }
-    cachedResult_.emplace(annotations_, plyByID_, evalHistory_, origin);
+    cachedResult_.emplace(annotations_, plyByID_, evalHistory_, origin, openingECO_);
     cachedResultVersion_ = version;
     return *cachedResult_;
 }
