@@ -1,4 +1,5 @@
 #include "app/menus/GameMenus.h"
+#include "app/menus/SupportDiagnostics.h"
 
 #include "app/board/BoardTheme.h"
 #include "app/state/AppState.h"
@@ -417,7 +418,10 @@ void GameMenus::buildHelp(QMenu* help) {
     QAction* first = help->actions().isEmpty() ? nullptr : help->actions().front();
     QAction* diagnostic = new QAction(QStringLiteral("Exporter un diagnostic…"), help);
     diagnostic->setObjectName(name("exportDiagnostic"));
-    diagnostic->setEnabled(false); // the diagnostic report is not built yet
+    connect(diagnostic, &QAction::triggered, this, [help] {
+        QWidget* bar = help->parentWidget();
+        SupportDiagnostics::exportDiagnosticReport(bar ? bar->window() : nullptr);
+    });
     QAction* contact = new QAction(QStringLiteral("Contacter le support…"), help);
     contact->setObjectName(name("contactSupport"));
     connect(contact, &QAction::triggered, this, [] { QDesktopServices::openUrl(contactURL()); });
