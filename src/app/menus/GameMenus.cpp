@@ -2,6 +2,7 @@
 #include "app/menus/SupportDiagnostics.h"
 
 #include "app/board/BoardTheme.h"
+#include "app/look/MovesTextScale.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
 #include "core/model/NAG.h"
@@ -528,6 +529,12 @@ void GameMenus::refresh() {
     for (std::size_t i = 0; i < textScaleOptions.size(); ++i)
         if (QAction* item = action(name("textScale.") + QString::number(i)))
             item->setChecked(std::abs(scale - textScaleOptions[i].scale) < 0.01);
+    // The window's move lists read the scale from their nearest ancestor.
+    if (QWidget* window = bar_->window(); window && std::abs(movesTextScale(window) - scale) > 1e-9) {
+        setMovesTextScale(window, scale);
+        for (QWidget* child : window->findChildren<QWidget*>())
+            child->update();
+    }
 
     // Analyse.
     enable("analyzeGame", s);
