@@ -1,6 +1,7 @@
 #include "app/look/ToastCenter.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InstanceChannel.h"
+#include "app/shell/LaunchHooks.h"
 #include "app/shell/OpenedURLRouter.h"
 #include "app/shell/TerminationSignals.h"
 #include "app/state/AppState.h"
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
 
     // Before the state is built: its start-up reads the stored analyses that
     // an outdated cache would lose.
+    corvane::installAnalysisStoreServices();
     corvane::LaterServices::analysisCacheMigrateIfNeeded().notify();
     corvane::AppDelegate delegate(corvane::AppStateHolder::shared().appState(),
                                   corvane::AppNavigator::shared());

@@ -1,5 +1,8 @@
 #include "app/shell/LaunchHooks.h"
 
+#include "app/state/LaterServices.h"
+#include "core/analysisstore/AnalysisCache.h"
+#include "core/analysisstore/AnalysisIndex.h"
 #include "core/engine/EngineDriver.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
 #include "core/gameanalysis/AnalysisCoordinator.h"
@@ -35,6 +38,13 @@ void installLaunchHooks() {
         [](const QString&, std::stop_token) -> std::optional<TablebaseResult> { return std::nullopt; });
     // The process-wide coordinator exists from launch; its engine starts with the first run.
     AnalysisCoordinator::shared();
+}
+
+void installAnalysisStoreServices() {
+    LaterServices::analysisCacheMigrateIfNeeded().install([] { AnalysisCache::migrateIfNeeded(); });
+    LaterServices::backfillAnalyzedGames().install(
+        [](const QList<LibraryGame>& games) { AnalysisCache::backfillAnalyzedGames(games); });
+    LaterServices::flushAnalysisIndex().install([] { AnalysisIndex::flushNow(); });
 }
 
 } // namespace corvane

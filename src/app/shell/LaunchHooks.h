@@ -11,4 +11,9 @@ void installEvaluationCacheStorageRoot();
 // the UI thread, before any engine work.
 void installLaunchHooks();
 
+// The stored analyses' part of start-up and quit: the version guard, the
+// backfill of the analysed-games table and the index's forced write. Called
+// once at launch, before the application state is built.
+void installAnalysisStoreServices();
+
 } // namespace corvane

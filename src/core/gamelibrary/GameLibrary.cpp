@@ -4,6 +4,7 @@
 #include "concurrency/SerialExecutor.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/evaluation/CachedEvaluation.h"
+#include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/library/LibraryQuery.h"
 #include "core/library/PositionIndexBuilder.h"
 #include "core/model/GameDocument.h"
@@ -746,7 +747,7 @@ void GameLibrary::load() {
 void GameLibrary::applyLoadedGames(QList<LibraryGame> games) {
     setGames(std::move(games));
     rebuildDedupeIndex();
-    // The analysis status refresh starts here once the status store exists.
+    LibraryAnalysisStatus::shared().refresh(games_);
     reclassifyOpenings(games_);
 }
 
@@ -862,10 +863,6 @@ void GameLibrary::backfillDates() {
         saveDateBackfillAttempted();
     if (changed > 0)
         scheduleSave();
-}
-
-void GameLibrary::checkOrphanAnalyses() {
-    // Reconciles analysis keys once the analysis cache can list its results.
 }
 
 // ---- Operations on games --------------------------------------------------------------

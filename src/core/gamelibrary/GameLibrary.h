@@ -154,8 +154,12 @@ class GameLibrary final : public QObject {
     // ---- Start-up ------------------------------------------------------------
     // Gives games dated on a bare day the start time of their UTC tags; each game is examined once.
     void backfillDates();
-    // Reconciles the games' analysis keys with the analysis cache. Waits for the analysis cache.
-    void checkOrphanAnalyses();
+    // Reconciles the games' analysis keys with the analysis cache.
+    void checkOrphanAnalyses() { reconcileAnalysisKeys(); }
+    // Gives keyless games (and, when the unclaimed results changed since the
+    // last launch, games without a complete result) the key of an unclaimed
+    // result of the same main line, else the key derived from their PGN.
+    void reconcileAnalysisKeys();
 
     // ---- Saving ------------------------------------------------------------------
     // Counts the change and replaces any pending save by one that writes after

@@ -2,9 +2,9 @@
 
 #include "chess/San.h"
 #include "core/analysis/ChessComClassifier.h"
+#include "core/analysisstore/AnalysisCache.h"
 #include "core/model/ChessUtilities.h"
 #include "core/model/NAG.h"
-#include "core/session/AnalysisCache.h"
 #include "core/session/AnalysisRunServices.h"
 #include "core/util/ToastSink.h"
 #include "core/util/WinPercent.h"
@@ -218,7 +218,7 @@ const AnalysisResult& AnalysisViewModel::result() {
         const chess::Position& start = document->root()->position();
         origin = DocumentPly::Origin(start.sideToMove(), start.fullmoveNumber());
     }
-    cachedResult_.emplace(annotations_, plyByID_, evalHistory_, origin);
+    cachedResult_.emplace(annotations_, plyByID_, evalHistory_, origin, openingECO_);
     cachedResultVersion_ = version;
     return *cachedResult_;
 }

@@ -5,6 +5,7 @@
 #include "core/analysis/AnalysisPhase.h"
 #include "core/analysis/BatchMoveResult.h"
 #include "core/analysis/EngineSuggestion.h"
+#include "core/analysisstore/AnalysisResult.h"
 #include "core/gameanalysis/AnalysisCoordinating.h"
 #include "core/model/EngineLine.h"
 #include "core/model/GameDocument.h"
@@ -12,7 +13,6 @@
 #include "core/model/MoveNode.h"
 #include "core/openings/ECOEntry.h"
 #include "core/openings/TablebaseRecords.h"
-#include "core/session/AnalysisResult.h"
 
 #include <QHash>
 #include <QObject>

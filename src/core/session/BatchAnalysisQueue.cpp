@@ -1,6 +1,6 @@
 #include "core/session/BatchAnalysisQueue.h"
 
-#include "core/session/AnalysisCache.h"
+#include "core/analysisstore/AnalysisCache.h"
 
 namespace corvane {
 

@@ -1,7 +1,7 @@
 #include "core/session/AnalysisViewModel.h"
 
 #include "AnalysisTestSupport.h"
-#include "core/session/AnalysisCache.h"
+#include "core/analysisstore/AnalysisCache.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,13 @@
 #include "core/model/DocumentPly.h"
 #include "core/model/MoveAnnotation.h"
 #include "core/model/MoveClassification.h"
+#include "core/openings/ECOEntry.h"
 
 #include <QHash>
 #include <QUuid>
 
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace corvane {
@@ -23,11 +25,13 @@ struct AnalysisResult {
     std::map<MoveClassification, int> whiteCounts;
     std::map<MoveClassification, int> blackCounts;
     std::vector<double> evalHistory;
+    std::optional<ECOEntry> openingECO;
     DocumentPly::Origin origin;
 
     AnalysisResult() = default;
     AnalysisResult(QHash<QUuid, MoveAnnotation> annotations, QHash<QUuid, int> plyByID,
-                   std::vector<double> evalHistory, DocumentPly::Origin origin);
+                   std::vector<double> evalHistory, DocumentPly::Origin origin,
+                   std::optional<ECOEntry> openingECO = std::nullopt);
 
     static const AnalysisResult& empty();
 

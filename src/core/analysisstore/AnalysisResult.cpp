@@ -1,4 +1,4 @@
-#include "core/session/AnalysisResult.h"
+#include "core/analysisstore/AnalysisResult.h"
 
 #include "core/analysis/GameAccuracy.h"
 
@@ -7,9 +7,10 @@
 namespace corvane {
 
 AnalysisResult::AnalysisResult(QHash<QUuid, MoveAnnotation> annotations_, QHash<QUuid, int> plyByID_,
-                               std::vector<double> evalHistory_, DocumentPly::Origin origin_)
+                               std::vector<double> evalHistory_, DocumentPly::Origin origin_,
+                               std::optional<ECOEntry> openingECO_)
     : annotations(std::move(annotations_)), plyByID(std::move(plyByID_)),
-      evalHistory(std::move(evalHistory_)), origin(origin_) {
+      evalHistory(std::move(evalHistory_)), openingECO(std::move(openingECO_)), origin(origin_) {
     std::vector<GameAccuracy::PlyAccuracy> white;
     std::vector<GameAccuracy::PlyAccuracy> black;
     for (auto it = annotations.cbegin(); it != annotations.cend(); ++it) {

@@ -1,0 +1,157 @@
+// Times the stored analyses at launch with 10,000 results of 40-move games
+// and their index: the start path (version guard, index load, the backfill's
+// count) and a completion query of every key, cold (files not yet decoded)
+// and warm (answered by the memo).
+#include "chess/MoveGen.h"
+#include "chess/Position.h"
+#include "chess/San.h"
+#include "core/analysis/CachedAnalysis.h"
+#include "core/analysisstore/AnalysisCache.h"
+#include "core/analysisstore/AnalysisDB.h"
+#include "core/analysisstore/AnalysisIndex.h"
+#include "core/evaluation/CachedEvaluation.h"
+#include "core/storage/AppDataDirectory.h"
+#include "core/util/AtomicFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+using namespace corvane;
+
+namespace {
+
+constexpr int gameCount = 10000;
+constexpr int plies = 80;
+
+// A random legal game of `plies` half-moves, as SAN texts.
+QStringList randomGame(std::mt19937& random) {
+    for (;;) {
+        chess::Position position = chess::Position::standard();
+        QStringList sans;
+        while (sans.size() < plies) {
+            const chess::MoveList moves = chess::legalMoves(position);
+            if (moves.size() == 0)
+                break;
+            const chess::Move move = moves[int(random() % unsigned(moves.size()))];
+            sans << QString::fromStdString(chess::toSan(position, move));
+            position = position.after(move);
+        }
+        if (sans.size() == plies)
+            return sans;
+    }
+}
+
+CachedAnalysis completeRecord(const QStringList& sans) {
+    CachedAnalysis record;
+    QStringList path;
+    for (const QString& san : sans) {
+        path << san;
+        MoveAnnotation annotation;
+        annotation.accuracy = 80;
+        record.entries.push_back({path.join(u' '), annotation});
+    }
+    record.expectedMoveCount = sans.size();
+    record.evalHistory = std::vector<double>(sans.size() + 1, 50.0);
+    return record;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double millisecondsOf(const std::function<void()>& work) {
+    QElapsedTimer clock;
+    clock.start();
+    work();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    setAppDataDirectoryOverride(dir.path());
+
+    std::mt19937 random(46);
+    const QString fen = QString::fromStdString(chess::Position::standard().fen());
+    QStringList keys;
+    QElapsedTimer setup;
+    setup.start();
+    for (int i = 0; i < gameCount; ++i) {
+        const QStringList sans = randomGame(random);
+        const QString key =
+            AnalysisCache::makeKey(fen, sans.join(u' '), AnalysisCache::analysisDepth,
+                                   AnalysisCache::analysisMultiPV, CachedEvaluation::currentEngineVersion);
+        keys << key;
+        writeFileAtomically(AnalysisCache::resultPath(key), *completeRecord(sans).toJson());
+        AnalysisIndex::update(key, 80, 78, i % 3, i % 5);
+    }
+    AnalysisIndex::flushNow();
+    writeFileAtomically(QDir(AnalysisCache::folder()).filePath(".version"), "v46");
+    // The table's rows, in one transaction on a connection of our own.
+    AnalysisDB::shared();
+    sqlite3* db = nullptr;
+    sqlite3_open(QDir(dir.path()).filePath("analyses.sqlite").toUtf8().constData(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO analyzed_games (cache_key, white, black, result, saved_at) "
+                       "VALUES (?, 'W', 'B', '*', 0)",
+                       -1, &insert, nullptr);
+    for (const QString& key : keys) {
+        const QByteArray bytes = key.toUtf8();
+        sqlite3_bind_text(insert, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    std::printf("setup: %d results of %d plies in %.0f ms\n", gameCount, plies, double(setup.elapsed()));
+
+    const auto startPath = [] {
+        AnalysisCache::migrateIfNeeded();
+        AnalysisCache::backfillAnalyzedGames({});
+    };
+    const double coldStart = millisecondsOf(startPath);
+    std::vector<double> warmStarts;
+    for (int i = 0; i < 7; ++i)
+        warmStarts.push_back(millisecondsOf(startPath));
+    if (AnalysisIndex::entries().size() != gameCount || AnalysisDB::shared().count() != gameCount) {
+        std::printf("the index or the table lost results\n");
+        return 1;
+    }
+
+    int complete = 0;
+    const auto everyKey = [&] {
+        complete = 0;
+        for (const QString& key : keys)
+            complete += AnalysisCache::completionState(key).complete ? 1 : 0;
+    };
+    const double coldCompletion = millisecondsOf(everyKey);
+    std::vector<double> warmCompletions;
+    for (int i = 0; i < 7; ++i)
+        warmCompletions.push_back(millisecondsOf(everyKey));
+    if (complete != gameCount) {
+        std::printf("only %d complete results\n", complete);
+        return 1;
+    }
+
+    std::printf(
+        "start path (guard, index load, backfill count): cold %.1f ms, warm median %.1f ms (goal < 50)\n",
+        coldStart, median(warmStarts));
+    std::printf("completionState of %d keys: cold %.1f ms, warm median %.1f ms (goal < 50)\n", gameCount,
+                coldCompletion, median(warmCompletions));
+    return 0;
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace corvane {
+
+// Runs a function once on a thread of its own after a delay, unless cancelled
+// first. The debounce of background writes. Cancelling never waits for a run
+// that has already begun.
+class DelayedJob {
+  public:
+    static std::shared_ptr<DelayedJob> start(std::chrono::milliseconds delay, std::function<void()> fn);
+
+    // The function will not start after this returns; idempotent.
+    void cancel();
+    // Neither cancelled nor begun.
+    bool isPending() const;
+
+    struct State;
+    explicit DelayedJob(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+  private:
+    std::shared_ptr<State> state_;
+};
+
+} // namespace corvane

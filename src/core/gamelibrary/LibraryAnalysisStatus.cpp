@@ -1,0 +1,278 @@
+#include "core/gamelibrary/LibraryAnalysisStatus.h"
+
+#include "concurrency/MainThread.h"
+#include "core/analysis/CachedAnalysis.h"
+#include "core/analysis/GameAccuracy.h"
+#include "core/analysisstore/AnalysisIndex.h"
+#include "core/pgn/PGNDocumentImporter.h"
+#include "core/storage/AppDataDirectory.h"
+#include "core/storage/CodableFileStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+
+#include <atomic>
+
+namespace corvane {
+
+struct LibraryAnalysisStatus::Working {
+    QHash<QUuid, AnalysisCache::PartialCoverage> partial;
+    QSet<QUuid> analyzed;
+    QHash<QUuid, Accuracy> accuracy;
+    QHash<QUuid, AnalysisCache::SpecialCounts> specials;
+};
+
+struct LibraryAnalysisStatus::RefreshJob {
+    struct Game {
+        QUuid id;
+        QString pgn;
+        std::optional<QString> storedKey;
+    };
+    QPointer<LibraryAnalysisStatus> status;
+    std::atomic<bool> cancelled = false;
+    QList<Game> games;
+    QHash<QUuid, QString> rememberedKeys;
+    qsizetype next = 0;
+    qint64 keyed = 0;
+    Working working;
+    QHash<QUuid, QString> keys;
+};
+
+namespace {
+
+std::optional<QString> derivedKey(const QString& pgn) {
+    try {
+        const auto document = PGNDocumentImporter::parse(pgn);
+        if (document)
+            return AnalysisCache::cacheKey(*document);
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+std::optional<QStringList> mainLineSans(const QString& pgn) {
+    std::shared_ptr<GameDocument> document;
+    try {
+        document = PGNDocumentImporter::parse(pgn);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!document)
+        return std::nullopt;
+    QStringList sans;
+    for (const auto& node : document->mainLine()) {
+        if (const auto san = node->san())
+            sans << *san;
+    }
+    return sans;
+}
+
+std::optional<CachedAnalysis> readRecord(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return CachedAnalysis::fromJson(file.readAll());
+}
+
+} // namespace
+
+LibraryAnalysisStatus& LibraryAnalysisStatus::shared() {
+    static LibraryAnalysisStatus* status = new LibraryAnalysisStatus(defaultKeysPath());
+    return *status;
+}
+
+QString LibraryAnalysisStatus::defaultKeysPath() {
+    return QDir(appDataDirectory()).filePath(QStringLiteral("analysisStatusKeys.json"));
+}
+
+LibraryAnalysisStatus::LibraryAnalysisStatus(QString keysPath, QObject* parent)
+    : QObject(parent), keysPath_(std::move(keysPath)) {
+    const auto document = CodableFileStore::loadJson(keysPath_);
+    if (!document || !document->isObject())
+        return;
+    const QJsonObject payload = document->object();
+    const QJsonValue version = payload.value(QStringLiteral("cacheVersion"));
+    const QJsonValue keys = payload.value(QStringLiteral("keys"));
+    if (!version.isString() || !keys.isArray() || version.toString() != AnalysisCache::version)
+        return;
+    const QJsonArray flat = keys.toArray();
+    if (flat.size() % 2 != 0)
+        return;
+    QHash<QUuid, QString> decoded;
+    for (qsizetype i = 0; i < flat.size(); i += 2) {
+        const QUuid id = QUuid::fromString(flat[i].toString());
+        if (!flat[i].isString() || id.isNull() || !flat[i + 1].isString())
+            return;
+        decoded.insert(id, flat[i + 1].toString());
+    }
+    cacheKeyByGameID_ = std::move(decoded);
+}
+
+LibraryAnalysisStatus::~LibraryAnalysisStatus() {
+    if (refreshTask_)
+        refreshTask_->cancelled = true;
+}
+
+void LibraryAnalysisStatus::examine(const QUuid& id, const QString& key, Working& working) {
+    const auto state = AnalysisCache::completionState(key);
+    if (state.partial)
+        working.partial.insert(id, *state.partial);
+    else
+        working.partial.remove(id);
+    if (!state.complete)
+        return;
+    working.analyzed.insert(id);
+    if (const auto entry = AnalysisIndex::entry(key)) {
+        working.accuracy.insert(id, Accuracy{entry->whiteAccuracy, entry->blackAccuracy});
+        if (entry->brilliant > 0 || entry->excellent > 0)
+            working.specials.insert(id, AnalysisCache::SpecialCounts{entry->brilliant, entry->excellent});
+        return;
+    }
+    const auto record = readRecord(AnalysisCache::resultPath(key));
+    if (!record || !record->isComplete())
+        return;
+    const auto accuracies = GameAccuracy::fromCachedAnalysis(*record);
+    working.accuracy.insert(id, Accuracy{accuracies.white, accuracies.black});
+    const auto counts = AnalysisCache::specialCounts(key);
+    if (counts && (counts->brilliant > 0 || counts->excellent > 0))
+        working.specials.insert(id, *counts);
+}
+
+void LibraryAnalysisStatus::publish(Working&& working, QHash<QUuid, QString> keys) {
+    if (working.partial != partialByGameID_) {
+        partialByGameID_ = std::move(working.partial);
+        emit partialByGameIDChanged();
+    }
+    if (working.analyzed != analyzedGameIDs_) {
+        analyzedGameIDs_ = std::move(working.analyzed);
+        emit analyzedGameIDsChanged();
+    }
+    accuracyByGameID_ = std::move(working.accuracy);
+    emit accuracyByGameIDChanged();
+    if (working.specials != specialCountsByGameID_) {
+        specialCountsByGameID_ = std::move(working.specials);
+        emit specialCountsByGameIDChanged();
+    }
+    cacheKeyByGameID_ = std::move(keys);
+    ++revision_;
+    emit revisionChanged();
+}
+
+void LibraryAnalysisStatus::refreshFromKnownKeys(const QList<LibraryGame>& games) {
+    Working working;
+    QHash<QUuid, QString> keys = cacheKeyByGameID_;
+    for (const LibraryGame& game : games) {
+        if (!game.analysisCacheKey)
+            continue;
+        keys.insert(game.id(), *game.analysisCacheKey);
+        examine(game.id(), *game.analysisCacheKey, working);
+    }
+    publish(std::move(working), std::move(keys));
+}
+
+void LibraryAnalysisStatus::refresh(const QList<LibraryGame>& games) {
+    if (refreshTask_)
+        refreshTask_->cancelled = true;
+    auto job = std::make_shared<RefreshJob>();
+    job->status = this;
+    job->games.reserve(games.size());
+    for (const LibraryGame& game : games)
+        job->games.append({game.id(), game.pgn, game.analysisCacheKey});
+    job->rememberedKeys = cacheKeyByGameID_;
+    refreshTask_ = job;
+    postToMainThread([job] { runRefresh(job); });
+}
+
+bool LibraryAnalysisStatus::isRefreshing() const {
+    return refreshTask_ && !refreshTask_->cancelled;
+}
+
+void LibraryAnalysisStatus::runRefresh(const std::shared_ptr<RefreshJob>& job) {
+    while (job->next < job->games.size()) {
+        if (job->cancelled || !job->status)
+            return;
+        const RefreshJob::Game& game = job->games[job->next++];
+        std::optional<QString> key = game.storedKey;
+        if (!key) {
+            if (const auto it = job->rememberedKeys.constFind(game.id); it != job->rememberedKeys.cend())
+                key = *it;
+            else
+                key = derivedKey(game.pgn);
+        }
+        if (!key)
+            continue;
+        job->keys.insert(game.id, *key);
+        examine(game.id, *key, job->working);
+        if (++job->keyed % yieldEvery == 0) {
+            postToMainThread([job] { runRefresh(job); });
+            return;
+        }
+    }
+    if (job->cancelled)
+        return;
+    LibraryAnalysisStatus* status = job->status;
+    if (!status)
+        return;
+    if (status->refreshTask_ == job)
+        status->refreshTask_.reset();
+    status->publish(std::move(job->working), std::move(job->keys));
+    status->saveKeys();
+}
+
+void LibraryAnalysisStatus::saveKeys() {
+    QJsonArray flat;
+    for (auto it = cacheKeyByGameID_.cbegin(); it != cacheKeyByGameID_.cend(); ++it) {
+        flat.append(it.key().toString(QUuid::WithoutBraces).toUpper());
+        flat.append(it.value());
+    }
+    const QJsonObject payload{{QStringLiteral("cacheVersion"), AnalysisCache::version},
+                              {QStringLiteral("keys"), flat}};
+    QDir().mkpath(QFileInfo(keysPath_).path());
+    CodableFileStore::saveJson(QJsonDocument(payload), keysPath_);
+}
+
+QHash<QUuid, QString> LibraryAnalysisStatus::recoverCacheKeys(const QList<std::pair<QUuid, QString>>& games,
+                                                              const QSet<QString>& keys) {
+    QHash<QUuid, QString> found;
+    if (keys.isEmpty())
+        return found;
+    const QDir dir(AnalysisCache::folder());
+    if (!dir.exists())
+        return found;
+    QHash<QString, QString> keyBySignature;
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.startsWith(u'.') || QFileInfo(name).suffix() != QLatin1String("json"))
+            continue;
+        const QString key = name.chopped(5);
+        if (!keys.contains(key))
+            continue;
+        const auto record = readRecord(dir.filePath(name));
+        if (!record || !record->isComplete())
+            continue;
+        const QString* longest = nullptr;
+        for (const auto& entry : record->entries) {
+            if (!longest || entry.sanPath.size() > longest->size())
+                longest = &entry.sanPath;
+        }
+        if (!longest || longest->isEmpty() || keyBySignature.contains(*longest))
+            continue;
+        keyBySignature.insert(*longest, key);
+    }
+    if (keyBySignature.isEmpty())
+        return found;
+    for (const auto& [id, pgn] : games) {
+        const auto sans = mainLineSans(pgn);
+        if (!sans || sans->isEmpty())
+            continue;
+        if (const auto it = keyBySignature.constFind(sans->join(u' ')); it != keyBySignature.cend())
+            found.insert(id, *it);
+    }
+    return found;
+}
+
+} // namespace corvane
