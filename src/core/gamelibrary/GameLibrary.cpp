@@ -2,6 +2,7 @@
 
 #include "concurrency/MainThread.h"
 #include "concurrency/SerialExecutor.h"
+#include "core/analysisstore/AnalysisCache.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/evaluation/CachedEvaluation.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
@@ -169,36 +170,22 @@ std::optional<LibraryPositionIndex> decodeIndexFile(const QByteArray& bytes, qsi
     LibraryPositionIndex index;
     index.reserve(keys.size());
     SanPool sans;
-    try {
-        for (auto it = keys.constBegin(); it != keys.constEnd(); ++it) {
-            if (!it.value().isArray())
+    for (auto it = keys.constBegin(); it != keys.constEnd(); ++it) {
+        if (!it.value().isArray())
+            return std::nullopt;
+        const QJsonArray array = it.value().toArray();
+        QList<PositionOccurrence> list;
+        list.reserve(array.size());
+        for (const QJsonValue& value : array) {
+            auto occurrence = PositionOccurrence::fromJson(value);
+            if (!occurrence)
                 return std::nullopt;
-            const QJsonArray array = it.value().toArray();
-            QList<PositionOccurrence> list;
-            list.reserve(array.size());
-            for (const QJsonValue& value : array) {
-                PositionOccurrence occurrence = PositionOccurrence::fromJson(value);
-                occurrence.san = sans.intern(occurrence.san);
-                list.push_back(std::move(occurrence));
-            }
-            index.insert(it.key(), std::move(list));
+            occurrence->san = sans.intern(occurrence->san);
+            list.push_back(std::move(*occurrence));
         }
-    } catch (const RecordDecodingError&) {
-        return std::nullopt;
+        index.insert(it.key(), std::move(list));
     }
     return index;
-}
-
-// The analysis cache's key of a game: its root position and main line under the
-// fixed analysis settings. Stands in until the analysis cache store provides it.
-QString analysisCacheKey(const GameDocument& document) {
-    QStringList sans;
-    for (const auto& node : document.mainLine())
-        if (const auto san = node->san())
-            sans.push_back(*san);
-    const QString text = QStringLiteral("v46|d15|pv3|") + CachedEvaluation::currentEngineVersion + u'|' +
-                         QString::fromStdString(document.root()->position().fen()) + u'|' + sans.join(u' ');
-    return SHA256Portable::hexDigest(text.toUtf8()).left(32);
 }
 
 QString keyOfFEN(const QString& fen) {
@@ -901,7 +888,7 @@ QList<LibraryGame> GameLibrary::addGames(const QList<LibraryGame>& games) {
         dedupeIndex_.insert(key, game.id());
         LibraryGame added = game;
         if (!added.analysisCacheKey)
-            added.analysisCacheKey = analysisCacheKey(*document);
+            added.analysisCacheKey = AnalysisCache::cacheKey(*document);
         kept.push_back(std::move(added));
     }
     if (!kept.isEmpty()) {
@@ -927,7 +914,8 @@ void GameLibrary::replacePGN(const QUuid& gameID, const QString& pgn) {
     if (!dedupeIndex_.contains(newKey))
         dedupeIndex_.insert(newKey, gameID);
     const auto document = parseQuietly(pgn);
-    game.analysisCacheKey = document ? std::optional<QString>(analysisCacheKey(*document)) : std::nullopt;
+    game.analysisCacheKey =
+        document ? std::optional<QString>(AnalysisCache::cacheKey(*document)) : std::nullopt;
     replaceGameAt(position, std::move(game));
     forgetParsedDocuments({gameID});
     removeFromPositionIndex({gameID});
@@ -969,7 +957,7 @@ void GameLibrary::refreshFromDocument(const GameDocument& document) {
                                                      tag(QStringLiteral("Opening")), ECODatabase::shared());
     const auto platform = document.tags().platform(url ? url->host().toLower() : QString());
     const auto date = utcDateFromTags(document.tags());
-    const QString cacheKey = analysisCacheKey(document);
+    const QString cacheKey = AnalysisCache::cacheKey(document);
 
     LibraryGame game = *it;
     if (game.analysisCacheKey != cacheKey)

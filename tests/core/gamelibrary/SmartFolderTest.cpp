@@ -46,10 +46,10 @@ TEST_F(SmartFolderTest, RecordsRoundTripAndEveryKeyIsRequired) {
 
     QJsonObject noDate = json;
     noDate.remove(QStringLiteral("createdAt"));
-    EXPECT_THROW(SmartFolder::fromJson(noDate), RecordDecodingError);
+    EXPECT_FALSE(SmartFolder::fromJson(noDate));
     QJsonObject badID = json;
     badID.insert(QStringLiteral("id"), QStringLiteral("dossier-1"));
-    EXPECT_THROW(SmartFolder::fromJson(badID), RecordDecodingError);
+    EXPECT_FALSE(SmartFolder::fromJson(badID));
 }
 
 TEST_F(SmartFolderTest, AnUndecodableFileIsCopiedAsideBeforeASaveWritesOverIt) {
