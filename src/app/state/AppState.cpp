@@ -1,12 +1,17 @@
 #include "app/state/AppState.h"
 
+#include "core/pgn/PGNDocumentImportError.h"
+#include "core/pgn/PGNDocumentImporter.h"
+
+#include <QUrl>
+
 namespace corvane {
 
 AppState::AppState(QObject* parent) : QObject(parent) {}
 
 AppState::~AppState() = default;
 
-GameSession* AppState::openDocument(std::unique_ptr<GameDocument> document) {
+GameSession* AppState::openDocument(std::shared_ptr<GameDocument> document) {
     auto session = std::make_shared<GameSession>(std::move(document));
     GameSession* raw = session.get();
     sessionsStore_.add(std::move(session));
@@ -49,9 +54,19 @@ void AppState::closeAllSessions() {
     sessionsStore_.removeAll();
 }
 
-void AppState::openPGNFile(const QString&) {
-    // Opening files arrives with the file operations; until then the user is told.
-    ui_.presentError(QStringLiteral("L'ouverture d'un fichier PGN n'est pas encore possible."));
+void AppState::openPGNFile(const QString& path) {
+    std::vector<std::shared_ptr<GameDocument>> games;
+    try {
+        games = PGNDocumentImporter::importFile(QUrl::fromLocalFile(path));
+    } catch (const PGNDocumentImportError& error) {
+        ui_.presentError(error.errorDescription());
+        return;
+    } catch (const PGNFileError& error) {
+        ui_.presentError(error.message());
+        return;
+    }
+    if (!games.empty())
+        openDocument(games.front());
 }
 
 bool AppState::saveModifiedStudy(GameSession&) {

@@ -33,7 +33,7 @@ class AppState : public QObject {
     void setWindowRouter(WindowRouter router) { router_ = std::move(router); }
 
     // Adds a session for the document, focuses it and brings its window forward.
-    GameSession* openDocument(std::unique_ptr<GameDocument> document);
+    GameSession* openDocument(std::shared_ptr<GameDocument> document);
     void revealFocusedSession();
     void focusSession(const QUuid& id);
     void closeSession(const QUuid& id);

@@ -9,7 +9,7 @@ const QString inspectorKey = QStringLiteral("fenetrePartie.panneauParDefaut");
 const QString explorerKey = QStringLiteral("explorerPanelCollapsed");
 } // namespace
 
-GameSession::GameSession(std::unique_ptr<GameDocument> document, QObject* parent)
+GameSession::GameSession(std::shared_ptr<GameDocument> document, QObject* parent)
     : QObject(parent), id_(QUuid::createUuid()),
       showInspector_(Settings::shared().boolean(inspectorKey, true)),
       explorerCollapsed_(Settings::shared().boolean(explorerKey, false)), document_(std::move(document)),

@@ -19,7 +19,7 @@ class TrainingController;
 class GameSession : public QObject {
     Q_OBJECT
   public:
-    explicit GameSession(std::unique_ptr<GameDocument> document, QObject* parent = nullptr);
+    explicit GameSession(std::shared_ptr<GameDocument> document, QObject* parent = nullptr);
     ~GameSession() override;
 
     const QUuid& id() const { return id_; }
@@ -51,7 +51,7 @@ class GameSession : public QObject {
     bool showInspector_;
     bool analysisColumnVisible_ = true;
     bool explorerCollapsed_;
-    std::unique_ptr<GameDocument> document_;
+    std::shared_ptr<GameDocument> document_;
     std::unique_ptr<GameViewModel> gameVM_;
     std::unique_ptr<AnalysisViewModel> analysisVM_;
 };
