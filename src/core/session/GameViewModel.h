@@ -7,6 +7,7 @@
 #include "core/model/GameDocument.h"
 #include "core/model/MoveNode.h"
 #include "core/session/ArrowMode.h"
+#include "core/session/GhostLine.h"
 #include "core/session/GhostSource.h"
 
 #include <QHash>
@@ -94,12 +95,36 @@ class GameViewModel : public QObject {
     // After a move made on the board: the cursor goes back to no line.
     void clearGhostCursor();
 
+    // Ghost line operations; `lines` are the combined lines of the current
+    // position, each index below is an index into them.
+    void setGhostSource(const GhostSource& source);
+    void setGhostLineIndex(int index);
+    void setGhostStepIndex(int index);
+    int defaultGhostLineIndex(const GhostLines& lines) const;
+    // True when a line is selected, choosing the default one when possible.
+    bool ensureGhostLine(const GhostLines& lines);
+    // Back to the default line with no step; false when already there.
+    bool reselectGhostLine(const GhostLines& lines);
+    void toggleGhostStep(const GhostLines& lines);
+    void moveGhostStep(int step, int lineLength);
+    // (zone key, first line index) per zone: engine, tree, review, then the others.
+    std::vector<std::pair<QString, int>> ghostZones(const GhostLines& lines) const;
+    std::optional<QString> currentGhostZone(const std::vector<std::pair<QString, int>>& zones,
+                                            const GhostLines& lines) const;
+    void syncGhostZone(const GhostLines& lines);
+    bool cycleGhostZone(int step, const GhostLines& lines);
+    bool cycleGhostLineInZone(int step, const GhostLines& lines);
+    // Plays the selected line up to the shown step, as one undoable edit.
+    bool playGhostLine(const GhostLines& lines);
+
     // Navigation state.
     const std::optional<chess::Move>& lastUndoneMove() const { return lastUndoneMove_; }
     qint64 navigationSequence() const { return navigationSequence_; }
     const QHash<QUuid, QUuid>& preferredChildID() const { return preferredChildID_; }
     const MoveNode::Ptr& hoveredVariationNode() const { return hoveredVariationNode_; }
     const MoveNode::Ptr& designatedVariationNode() const { return designatedVariationNode_; }
+    // The fork chooser designates the alternative it highlights.
+    void setDesignatedVariation(MoveNode::Ptr node) { setDesignatedVariationNode(std::move(node)); }
 
     // Live play.
     const std::optional<PreMove>& preMove() const { return preMove_; }

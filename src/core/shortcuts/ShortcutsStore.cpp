@@ -1,0 +1,125 @@
+#include "core/shortcuts/ShortcutsStore.h"
+
+#include "core/settings/Settings.h"
+#include "core/shortcuts/ShortcutEntry.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace corvane {
+
+namespace {
+
+// Checked first so that a more specific binding wins when overrides overlap.
+constexpr std::array<ShortcutAction, 19> resolutionOrder = {
+    ShortcutAction::ghostStepBack,       ShortcutAction::ghostStepForward,   ShortcutAction::cycleHoveredLineUp,
+    ShortcutAction::cycleHoveredLineDown, ShortcutAction::treeSiblingPrev,    ShortcutAction::treeSiblingNext,
+    ShortcutAction::variationPrev,       ShortcutAction::variationNext,      ShortcutAction::cycleSiblingsPrev,
+    ShortcutAction::cycleSiblingsNext,   ShortcutAction::toggleGhost,        ShortcutAction::toggleHints,
+    ShortcutAction::toggleBadges,        ShortcutAction::jumpPrevMistake,    ShortcutAction::jumpNextMistake,
+    ShortcutAction::jumpPrevBranchPoint, ShortcutAction::navigatePrevious,   ShortcutAction::navigateNext,
+    ShortcutAction::exitMode,
+};
+
+} // namespace
+
+ShortcutsStore::ShortcutsStore(QObject* parent) : QObject(parent) { load(); }
+
+ShortcutsStore& ShortcutsStore::shared() {
+    static ShortcutsStore* store = new ShortcutsStore();
+    return *store;
+}
+
+void ShortcutsStore::setBindings(const Bindings& bindings) {
+    if (bindings == bindings_)
+        return;
+    bindings_ = bindings;
+    emit bindingsChanged();
+}
+
+void ShortcutsStore::setBinding(const ShortcutBinding& binding, ShortcutAction action) {
+    const auto it = bindings_.find(action);
+    const bool changed = it == bindings_.end() || it->second != binding;
+    bindings_[action] = binding;
+    save();
+    if (changed)
+        emit bindingsChanged();
+}
+
+void ShortcutsStore::load() {
+    Bindings loaded;
+    const QByteArray data = Settings::shared().value(QLatin1String(storageKey)).toByteArray();
+    const QJsonDocument document = QJsonDocument::fromJson(data);
+    if (document.isObject()) {
+        const QJsonObject object = document.object();
+        bool valid = true;
+        for (auto it = object.begin(); it != object.end() && valid; ++it) {
+            const auto binding = ShortcutBinding::fromJson(it.value());
+            if (!binding) {
+                // One bad member spoils the whole value: every action keeps its default.
+                valid = false;
+                break;
+            }
+            if (const auto action = ShortcutActionInfo::fromRawValue(it.key()))
+                loaded[*action] = *binding;
+        }
+        if (!valid)
+            loaded.clear();
+    }
+    setBindings(loaded);
+}
+
+void ShortcutsStore::save() const {
+    QJsonObject object;
+    for (const auto& [action, binding] : bindings_)
+        object.insert(ShortcutActionInfo::rawValue(action), binding.toJson());
+    Settings::shared().setValue(QLatin1String(storageKey), QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+const ShortcutsStore::Bindings& ShortcutsStore::defaultBindings() {
+    static const Bindings defaults = [] {
+        Bindings result;
+        for (const ShortcutEntry& entry : ShortcutEntry::actionEntries())
+            result[*entry.action] = entry.binding();
+        return result;
+    }();
+    return defaults;
+}
+
+ShortcutBinding ShortcutsStore::effectiveBinding(ShortcutAction action) const {
+    if (const auto it = bindings_.find(action); it != bindings_.end())
+        return it->second;
+    if (const auto it = defaultBindings().find(action); it != defaultBindings().end())
+        return it->second;
+    return {};
+}
+
+std::optional<ShortcutAction> ShortcutsStore::conflictingAction(const ShortcutBinding& binding,
+                                                                ShortcutAction excluded) const {
+    for (const auto& [action, own] : bindings_)
+        if (action != excluded && own == binding)
+            return action;
+    for (const auto& [action, fallback] : defaultBindings())
+        if (action != excluded && !bindings_.contains(action) && fallback == binding)
+            return action;
+    return std::nullopt;
+}
+
+std::optional<ShortcutAction> ShortcutsStore::action(int pressedKey, Qt::KeyboardModifiers pressed,
+                                                     bool textEditing) const {
+    if (textEditing)
+        return std::nullopt;
+    for (ShortcutAction candidate : resolutionOrder) {
+        const ShortcutBinding binding = effectiveBinding(candidate);
+        if (ShortcutBinding::matchesEvent(pressedKey, pressed, binding.key, binding.modifierMask))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<ShortcutAction> ShortcutsStore::action(int pressedKey, Qt::KeyboardModifiers pressed,
+                                                     bool textEditing, const ShortcutsStore* store) {
+    return (store ? *store : shared()).action(pressedKey, pressed, textEditing);
+}
+
+} // namespace corvane

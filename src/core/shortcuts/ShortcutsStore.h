@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/shortcuts/ShortcutBinding.h"
+
+#include <QObject>
+
+#include <map>
+#include <optional>
+
+namespace corvane {
+
+// The user's own keys for the in-game actions, kept as JSON under
+// "tessalt.shortcuts". Actions without an override use their default.
+// Main thread only.
+class ShortcutsStore : public QObject {
+    Q_OBJECT
+  public:
+    using Bindings = std::map<ShortcutAction, ShortcutBinding>;
+
+    static constexpr const char* storageKey = "tessalt.shortcuts";
+
+    // Loads the stored overrides.
+    explicit ShortcutsStore(QObject* parent = nullptr);
+    static ShortcutsStore& shared();
+
+    const Bindings& bindings() const { return bindings_; }
+    // Replaces all overrides without saving; announced only when they differ.
+    void setBindings(const Bindings& bindings);
+    // One override, saved at once.
+    void setBinding(const ShortcutBinding& binding, ShortcutAction action);
+
+    void load();
+    void save() const;
+
+    static const Bindings& defaultBindings();
+    ShortcutBinding effectiveBinding(ShortcutAction action) const;
+    // Another action whose effective binding is this one.
+    std::optional<ShortcutAction> conflictingAction(const ShortcutBinding& binding,
+                                                    ShortcutAction excluded) const;
+    // The action a press stands for; nothing while text is being typed.
+    std::optional<ShortcutAction> action(int pressedKey, Qt::KeyboardModifiers pressed, bool textEditing) const;
+    static std::optional<ShortcutAction> action(int pressedKey, Qt::KeyboardModifiers pressed, bool textEditing,
+                                                const ShortcutsStore* store);
+
+  signals:
+    void bindingsChanged();
+
+  private:
+    Bindings bindings_;
+};
+
+} // namespace corvane
