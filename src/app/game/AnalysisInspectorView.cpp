@@ -87,7 +87,9 @@ QString AnalysisInspectorView::stateText(AnalysisViewModel& analysis) {
     if (const auto* batch = phase.as<AnalysisPhase::Batch>())
         return QStringLiteral("Analyse de la partie en cours : %1").arg(percent(batch->progress * 100));
     if (const auto* partial = phase.as<AnalysisPhase::Partial>())
-        return QStringLiteral("Analyse partielle : %1 coups sur %2").arg(partial->analyzed).arg(partial->expected);
+        return QStringLiteral("Analyse partielle : %1 coups sur %2")
+            .arg(partial->analyzed)
+            .arg(partial->expected);
     if (phase.as<AnalysisPhase::Complete>() || !analysis.annotations().isEmpty()) {
         const AnalysisResult& result = analysis.result();
         if (result.plyByID.isEmpty())

@@ -3,22 +3,19 @@
 #include "app/game/AnalysisInspectorView.h"
 #include "app/game/BoardCenterPanel.h"
 #include "app/game/CommentEditorPopover.h"
+#include "app/game/GameKeyboard.h"
 #include "app/game/SoundService.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "core/session/GameSession.h"
 #include "core/settings/Settings.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -34,14 +31,10 @@ class BoardArea : public QWidget {
     using QWidget::QWidget;
 
   protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::background.resolve(this)); }
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), Palette::background.resolve(this));
+    }
 };
-
-bool textFieldHasFocus() {
-    QWidget* focus = QApplication::focusWidget();
-    return qobject_cast<QLineEdit*>(focus) || qobject_cast<QTextEdit*>(focus) ||
-           qobject_cast<QPlainTextEdit*>(focus) || qobject_cast<QAbstractSpinBox*>(focus);
-}
 
 } // namespace
 
@@ -65,6 +58,7 @@ GameDetailView::GameDetailView(GameSession& session, std::function<void()> onRet
     boardPanel_ = new BoardCenterPanel(session, onReturnToHub_, boardArea_);
     boardPanel_->setFocusPolicy(Qt::NoFocus);
     areaLayout->addWidget(boardPanel_);
+    keyboard_ = new GameKeyboard(boardArea_, session);
     split_->addWidget(boardArea_);
 
     inspector_ = new AnalysisInspectorView(session, split_);
@@ -169,17 +163,19 @@ bool GameDetailView::keyboardFocused() const {
 }
 
 void GameDetailView::focusBoardKeyboard(int firstWaitMs, int retries, int retryWaitMs) {
-    if (textFieldHasFocus())
+    if (GameKeyboard::textEditorHasFocus())
         return;
     boardArea_->setFocus(Qt::OtherFocusReason);
-    QTimer::singleShot(firstWaitMs, this, [this, retries, retryWaitMs] { focusAttempt(retries, retryWaitMs); });
+    QTimer::singleShot(firstWaitMs, this,
+                       [this, retries, retryWaitMs] { focusAttempt(retries, retryWaitMs); });
 }
 
 void GameDetailView::focusAttempt(int remaining, int retryWaitMs) {
-    if (keyboardFocused() || remaining <= 0 || textFieldHasFocus())
+    if (keyboardFocused() || remaining <= 0 || GameKeyboard::textEditorHasFocus())
         return;
     boardArea_->setFocus(Qt::OtherFocusReason);
-    QTimer::singleShot(retryWaitMs, this, [this, remaining, retryWaitMs] { focusAttempt(remaining - 1, retryWaitMs); });
+    QTimer::singleShot(retryWaitMs, this,
+                       [this, remaining, retryWaitMs] { focusAttempt(remaining - 1, retryWaitMs); });
 }
 
 QString GameDetailView::deletionTitle(const std::optional<GameViewModel::PendingDeletion>& deletion) {
@@ -190,8 +186,9 @@ QString GameDetailView::deletionTitle(const std::optional<GameViewModel::Pending
 
 QString GameDetailView::deletionMessage(GameViewModel::PendingDeletion::Kind kind, std::int64_t count) {
     if (kind == GameViewModel::PendingDeletion::Kind::variation)
-        return QStringLiteral("La variante sélectionnée contient %1 coups et sera supprimée. Vous pouvez annuler "
-                              "cette action.")
+        return QStringLiteral(
+                   "La variante sélectionnée contient %1 coups et sera supprimée. Vous pouvez annuler "
+                   "cette action.")
             .arg(count);
     return QStringLiteral("Le sous-arbre sélectionné contient %1 coups et sera supprimé. Vous pouvez annuler "
                           "cette action.")

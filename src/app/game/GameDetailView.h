@@ -18,6 +18,7 @@ namespace corvane {
 
 class AnalysisInspectorView;
 class BoardCenterPanel;
+class GameKeyboard;
 class GameSession;
 
 // The content of a game window for one session: the board area and the
@@ -39,6 +40,7 @@ class GameDetailView : public QWidget {
     QSplitter& split() const { return *split_; }
     QWidget& boardArea() const { return *boardArea_; }
     BoardCenterPanel& boardPanel() const { return *boardPanel_; }
+    GameKeyboard& keyboard() const { return *keyboard_; }
     AnalysisInspectorView& inspector() const { return *inspector_; }
     QMessageBox* deletionAlert() const { return deletionAlert_; }
     CommentEditorPopover* commentPopover() const { return popover_; }
@@ -82,6 +84,7 @@ class GameDetailView : public QWidget {
     QSplitter* split_;
     QWidget* boardArea_;
     BoardCenterPanel* boardPanel_;
+    GameKeyboard* keyboard_;
     AnalysisInspectorView* inspector_;
     QPointer<QMessageBox> deletionAlert_;
     QPointer<CommentEditorPopover> popover_;

@@ -24,7 +24,9 @@ GameKeyboard::GameKeyboard(QWidget* area, GameSession& session)
     qApp->installEventFilter(this);
 }
 
-GameKeyboard::~GameKeyboard() { qApp->removeEventFilter(this); }
+GameKeyboard::~GameKeyboard() {
+    qApp->removeEventFilter(this);
+}
 
 bool GameKeyboard::textEditorHasFocus() {
     QWidget* focus = QApplication::focusWidget();
@@ -61,10 +63,10 @@ bool GameKeyboard::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (type == QEvent::ShortcutOverride) {
         // Keys the game acts on never reach a menu shortcut first.
-        const bool chooserKey = commands_->forkChoice() &&
-                                (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down ||
-                                 key->key() == Qt::Key_Right || key->key() == Qt::Key_Return ||
-                                 key->key() == Qt::Key_Escape);
+        const bool chooserKey =
+            commands_->forkChoice() &&
+            (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_Right ||
+             key->key() == Qt::Key_Return || key->key() == Qt::Key_Escape);
         if (!chooserKey && !commands_->store().action(key->key(), key->modifiers(), false))
             return false;
         event->accept();

@@ -5,7 +5,6 @@
 #include "core/model/NotationStyle.h"
 #include "core/session/GameSession.h"
 
-
 namespace corvane {
 
 GameMoveTableModel::GameMoveTableModel(GameSession& session, QObject* parent)

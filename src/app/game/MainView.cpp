@@ -34,7 +34,8 @@ QList<QUrl> localFiles(const QMimeData* data) {
     return urls;
 }
 
-QMessageBox* makeAlert(QWidget* parent, const QString& objectName, const QString& title, const QString& message) {
+QMessageBox* makeAlert(QWidget* parent, const QString& objectName, const QString& title,
+                       const QString& message) {
     auto* alert = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
     alert->setObjectName(objectName);
     alert->setTextFormat(Qt::PlainText);
@@ -51,8 +52,8 @@ MainView::MainView(AppState& appState, std::optional<QUuid> sessionID, std::func
     setObjectName(QStringLiteral("corvane.mainView"));
     setAcceptDrops(true);
     chooseSaveLocation = [this](const QString& proposedName) -> std::optional<QUrl> {
-        const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Enregistrer le PGN"), proposedName,
-                                                          QStringLiteral("Fichiers PGN (*.pgn)"));
+        const QString path = QFileDialog::getSaveFileName(
+            this, QStringLiteral("Enregistrer le PGN"), proposedName, QStringLiteral("Fichiers PGN (*.pgn)"));
         if (path.isEmpty())
             return std::nullopt;
         return QUrl::fromLocalFile(path);
@@ -130,7 +131,8 @@ void MainView::rebuildContent() {
     else if (s->training())
         content_ = new TrainingBoardView(*s, this);
     else
-        content_ = new GameDetailView(*s, [this] { returnToHub(); }, this);
+        content_ = new GameDetailView(
+            *s, [this] { returnToHub(); }, this);
     stack_->addWidget(content_);
     stack_->setCurrentWidget(content_);
 }
@@ -195,7 +197,8 @@ void MainView::presentCloseGuard() {
     auto* alert = makeAlert(
         this, QStringLiteral("corvane.closeGuard"), QStringLiteral("Modifications non enregistrées"),
         QStringLiteral("Voulez-vous enregistrer les modifications de cette partie avant de fermer ?"));
-    QPushButton* discard = alert->addButton(QStringLiteral("Ne pas enregistrer"), QMessageBox::DestructiveRole);
+    QPushButton* discard =
+        alert->addButton(QStringLiteral("Ne pas enregistrer"), QMessageBox::DestructiveRole);
     QPushButton* cancel = alert->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
     QPushButton* save = alert->addButton(QStringLiteral("Enregistrer"), QMessageBox::AcceptRole);
     alert->setDefaultButton(save);
@@ -281,9 +284,11 @@ void MainView::returnToHub() {
         return;
     auto* alert = makeAlert(
         this, QStringLiteral("corvane.returnToHubAlert"), QStringLiteral("Modifications non enregistrées"),
-        QStringLiteral("Revenir à l'accueil fermera les parties ouvertes sans enregistrer leurs modifications."));
+        QStringLiteral(
+            "Revenir à l'accueil fermera les parties ouvertes sans enregistrer leurs modifications."));
     QPushButton* cancel = alert->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
-    QPushButton* close = alert->addButton(QStringLiteral("Fermer sans enregistrer"), QMessageBox::DestructiveRole);
+    QPushButton* close =
+        alert->addButton(QStringLiteral("Fermer sans enregistrer"), QMessageBox::DestructiveRole);
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
     connect(alert, &QMessageBox::finished, this, [this, alert, close] {

@@ -274,7 +274,8 @@ AppWindow* AppNavigator::sessionWindow(const QUuid& id) {
         return it->second;
     auto* window = new AppWindow(AppWindow::Kind::ordinary);
     window->setObjectName(QStringLiteral("corvane.sessionWindow"));
-    window->setCentralWidget(new SessionWindowRoot(appState_, id, [this] { showHub(); }, window));
+    window->setCentralWidget(new SessionWindowRoot(
+        appState_, id, [this] { showHub(); }, window));
     WindowAppearance::attach(window);
     // Set once: the game view keeps it current later.
     GameSession* session = appState_.sessionsStore().session(id);

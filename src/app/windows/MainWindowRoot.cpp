@@ -64,8 +64,8 @@ void MainWindowRoot::presentError() {
     alert->open();
 }
 
-SessionWindowRoot::SessionWindowRoot(AppState& appState, const QUuid& sessionID, std::function<void()> showHub,
-                                     QWidget* parent)
+SessionWindowRoot::SessionWindowRoot(AppState& appState, const QUuid& sessionID,
+                                     std::function<void()> showHub, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("corvane.sessionWindowRoot"));
     auto* layout = new QVBoxLayout(this);

@@ -29,8 +29,9 @@ QString readContainer(const QString& path) {
         throw PGNFileError(file.errorString());
     if (auto text = PGNDocumentImporter::decodeText(bytes))
         return *text;
-    throw PGNFileError(QStringLiteral("Le fichier « %1 » n'a pas pu être lu : son encodage n'est pas reconnu.")
-                           .arg(QFileInfo(path).fileName()));
+    throw PGNFileError(
+        QStringLiteral("Le fichier « %1 » n'a pas pu être lu : son encodage n'est pas reconnu.")
+            .arg(QFileInfo(path).fileName()));
 }
 
 } // namespace
@@ -44,7 +45,8 @@ PGNSaveOutcome saveGameToPGNFile(GameDocument& document, const QUrl& fileURL) {
         return PGNSaveOutcome::wroteWholeFile;
     }
     const QString container = readContainer(path);
-    const auto replacement = PGNContainer::replaceGame(container, origin->rank(), origin->fingerprint(), gameText);
+    const auto replacement =
+        PGNContainer::replaceGame(container, origin->rank(), origin->fingerprint(), gameText);
     if (!replacement)
         return PGNSaveOutcome::gameMissingFromContainer;
     writeText(fileURL, replacement->text);

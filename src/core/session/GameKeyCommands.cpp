@@ -13,11 +13,14 @@ namespace {
 
 using KeyResult = GameKeyCommands::KeyResult;
 
-int wrap(int value, int count) { return ((value % count) + count) % count; }
+int wrap(int value, int count) {
+    return ((value % count) + count) % count;
+}
 
 bool isReviewClass(MoveClassification classification) {
-    return classification == MoveClassification::inaccuracy || classification == MoveClassification::mistake ||
-           classification == MoveClassification::missed || classification == MoveClassification::blunder;
+    return classification == MoveClassification::inaccuracy ||
+           classification == MoveClassification::mistake || classification == MoveClassification::missed ||
+           classification == MoveClassification::blunder;
 }
 
 } // namespace
@@ -204,8 +207,9 @@ void GameKeyCommands::syncGhostLineFromDesignatedVariation() {
     const auto it = std::find(alternatives.begin(), alternatives.end(), vm.designatedVariationNode());
     if (it == alternatives.end())
         return;
-    const auto index = ghostLines_->treeLineIndex(session_.document(), static_cast<int>(it - alternatives.begin()),
-                                                  vm.ghostSource(), vm.ghostExtraSources());
+    const auto index =
+        ghostLines_->treeLineIndex(session_.document(), static_cast<int>(it - alternatives.begin()),
+                                   vm.ghostSource(), vm.ghostExtraSources());
     if (!index)
         return;
     if (vm.ghostLineIndex() != *index)
@@ -320,15 +324,16 @@ KeyResult GameKeyCommands::jumpPrevBranchPoint() {
 KeyResult GameKeyCommands::stepGhost(int step) {
     GameViewModel& vm = session_.gameVM();
     const MoveNode::Ptr current = session_.document().currentNode();
-    if (const MoveNode::Ptr designated = vm.designatedVariationNode(); designated && designated->parent() == current) {
+    if (const MoveNode::Ptr designated = vm.designatedVariationNode();
+        designated && designated->parent() == current) {
         const auto alternatives = alternativesOf(current);
         const auto it = std::find(alternatives.begin(), alternatives.end(), designated);
         if (it != alternatives.end()) {
             if (!vm.ghostMode())
                 vm.setGhostSource(vm.ghostSource());
-            const auto index = ghostLines_->treeLineIndex(session_.document(),
-                                                          static_cast<int>(it - alternatives.begin()),
-                                                          vm.ghostSource(), vm.ghostExtraSources());
+            const auto index =
+                ghostLines_->treeLineIndex(session_.document(), static_cast<int>(it - alternatives.begin()),
+                                           vm.ghostSource(), vm.ghostExtraSources());
             if (index && *index != vm.ghostLineIndex()) {
                 vm.setGhostLineIndex(*index);
                 vm.setGhostStepIndex(-1);
@@ -362,8 +367,7 @@ KeyResult GameKeyCommands::stepGhost(int step) {
 
 KeyResult GameKeyCommands::cycleSiblings(int step) {
     GameViewModel& vm = session_.gameVM();
-    const GhostLines all =
-        (vm.mode() == GameMode::analysis || vm.ghostMode()) ? lines() : GhostLines{};
+    const GhostLines all = (vm.mode() == GameMode::analysis || vm.ghostMode()) ? lines() : GhostLines{};
     if (!all.empty()) {
         if (!vm.ghostMode())
             vm.setGhostSource(vm.ghostSource());

@@ -48,7 +48,8 @@ class GameKeyCommands : public QObject {
 
     // Without a store, the shared one; without a provider, one that has no lines.
     explicit GameKeyCommands(GameSession& session, ShortcutsStore* store = nullptr,
-                             std::shared_ptr<GhostLineProvider> ghostLines = nullptr, QObject* parent = nullptr);
+                             std::shared_ptr<GhostLineProvider> ghostLines = nullptr,
+                             QObject* parent = nullptr);
     ~GameKeyCommands() override;
 
     GameSession& session() const { return session_; }

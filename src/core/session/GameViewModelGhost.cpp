@@ -21,7 +21,9 @@ int zoneRank(const QString& key) {
     return 3;
 }
 
-int wrap(int value, int count) { return ((value % count) + count) % count; }
+int wrap(int value, int count) {
+    return ((value % count) + count) % count;
+}
 
 bool validIndex(int index, const GhostLines& lines) {
     return index >= 0 && index < static_cast<int>(lines.size());
@@ -29,15 +31,20 @@ bool validIndex(int index, const GhostLines& lines) {
 
 } // namespace
 
-void GameViewModel::setGhostLineIndex(int index) { setGhostCursor(index, ghostStepIndex_); }
+void GameViewModel::setGhostLineIndex(int index) {
+    setGhostCursor(index, ghostStepIndex_);
+}
 
-void GameViewModel::setGhostStepIndex(int index) { setGhostCursor(ghostLineIndex_, index); }
+void GameViewModel::setGhostStepIndex(int index) {
+    setGhostCursor(ghostLineIndex_, index);
+}
 
 void GameViewModel::setGhostSource(const GhostSource& source) {
     setGhostZone(source.zoneKey());
     GhostSource effective = source;
     // The open file's own study would only repeat the game's tree.
-    if (source.kind() == GhostSource::Kind::study && document_.fileURL() && *document_.fileURL() == source.url())
+    if (source.kind() == GhostSource::Kind::study && document_.fileURL() &&
+        *document_.fileURL() == source.url())
         effective = GhostSource::engine();
     std::optional<QString> player;
     if (effective.kind() == GhostSource::Kind::collection) {
@@ -128,7 +135,8 @@ std::optional<QString> GameViewModel::currentGhostZone(const std::vector<std::pa
     std::optional<QString> key = ghostZone_;
     if (!key && !document_.isStudy())
         key = QStringLiteral("engine");
-    if (key && std::any_of(zones.begin(), zones.end(), [&key](const auto& zone) { return zone.first == *key; }))
+    if (key &&
+        std::any_of(zones.begin(), zones.end(), [&key](const auto& zone) { return zone.first == *key; }))
         return key;
     if (validIndex(ghostLineIndex_, lines))
         return lines[ghostLineIndex_].source.zoneKey();
@@ -172,19 +180,20 @@ bool GameViewModel::cycleGhostZone(int step, const GhostLines& lines) {
     int target = 0;
     bool keepPreferred = false;
     if (const auto current = currentGhostZone(zones, lines)) {
-        const auto it =
-            std::find_if(zones.begin(), zones.end(), [&current](const auto& z) { return z.first == *current; });
+        const auto it = std::find_if(zones.begin(), zones.end(),
+                                     [&current](const auto& z) { return z.first == *current; });
         target = wrap(static_cast<int>(it - zones.begin()) + step, n);
     } else if (!ghostZone_) {
         const QString key = document_.isStudy() ? QStringLiteral("tree") : QStringLiteral("engine");
-        const auto it = std::find_if(zones.begin(), zones.end(), [&key](const auto& z) { return z.first == key; });
+        const auto it =
+            std::find_if(zones.begin(), zones.end(), [&key](const auto& z) { return z.first == key; });
         target = it == zones.end() ? 0 : static_cast<int>(it - zones.begin());
     } else {
         // The chosen zone has no line here: move to its neighbours in rank order
         // and keep it preferred, to come back when its lines do.
         const int rank = zoneRank(*ghostZone_);
-        const int below = static_cast<int>(
-            std::count_if(zones.begin(), zones.end(), [rank](const auto& z) { return zoneRank(z.first) < rank; }));
+        const int below = static_cast<int>(std::count_if(
+            zones.begin(), zones.end(), [rank](const auto& z) { return zoneRank(z.first) < rank; }));
         target = step >= 0 ? wrap(below, n) : wrap(below - 1, n);
         keepPreferred = true;
     }
@@ -206,7 +215,8 @@ bool GameViewModel::cycleGhostLineInZone(int step, const GhostLines& lines) {
             members.push_back(i);
     if (members.size() < 2)
         return false;
-    const int position = static_cast<int>(std::find(members.begin(), members.end(), ghostLineIndex_) - members.begin());
+    const int position =
+        static_cast<int>(std::find(members.begin(), members.end(), ghostLineIndex_) - members.begin());
     const int next = members[wrap(position + step, static_cast<int>(members.size()))];
     setGhostZone(zone);
     setGhostCursor(next, -1);
@@ -214,7 +224,8 @@ bool GameViewModel::cycleGhostLineInZone(int step, const GhostLines& lines) {
 }
 
 bool GameViewModel::playGhostLine(const GhostLines& lines) {
-    if (mode_ != GameMode::analysis || !ghostMode_ || ghostStepIndex_ < 0 || !validIndex(ghostLineIndex_, lines))
+    if (mode_ != GameMode::analysis || !ghostMode_ || ghostStepIndex_ < 0 ||
+        !validIndex(ghostLineIndex_, lines))
         return false;
     const GhostLine& ghost = lines[ghostLineIndex_];
     const int count = static_cast<int>(ghost.line.moves.size());

@@ -26,7 +26,8 @@ class GhostLineProvider {
     // The index in the combined lines of the tree line of the current node's
     // alternative at `alternativeIndex`.
     virtual std::optional<int> treeLineIndex(const GameDocument& document, int alternativeIndex,
-                                             const GhostSource& primary, const QSet<GhostSource>& extras) const;
+                                             const GhostSource& primary,
+                                             const QSet<GhostSource>& extras) const;
 };
 
 } // namespace corvane

@@ -38,12 +38,24 @@ enum class ShortcutAction {
 namespace ShortcutActionInfo {
 
 inline constexpr std::array<ShortcutAction, 19> allCases = {
-    ShortcutAction::navigatePrevious,    ShortcutAction::navigateNext,        ShortcutAction::jumpPrevMistake,
-    ShortcutAction::jumpNextMistake,     ShortcutAction::jumpPrevBranchPoint, ShortcutAction::ghostStepBack,
-    ShortcutAction::ghostStepForward,    ShortcutAction::cycleSiblingsNext,   ShortcutAction::cycleSiblingsPrev,
-    ShortcutAction::treeSiblingNext,     ShortcutAction::treeSiblingPrev,     ShortcutAction::variationNext,
-    ShortcutAction::variationPrev,       ShortcutAction::cycleHoveredLineUp,  ShortcutAction::cycleHoveredLineDown,
-    ShortcutAction::toggleGhost,         ShortcutAction::toggleHints,         ShortcutAction::toggleBadges,
+    ShortcutAction::navigatePrevious,
+    ShortcutAction::navigateNext,
+    ShortcutAction::jumpPrevMistake,
+    ShortcutAction::jumpNextMistake,
+    ShortcutAction::jumpPrevBranchPoint,
+    ShortcutAction::ghostStepBack,
+    ShortcutAction::ghostStepForward,
+    ShortcutAction::cycleSiblingsNext,
+    ShortcutAction::cycleSiblingsPrev,
+    ShortcutAction::treeSiblingNext,
+    ShortcutAction::treeSiblingPrev,
+    ShortcutAction::variationNext,
+    ShortcutAction::variationPrev,
+    ShortcutAction::cycleHoveredLineUp,
+    ShortcutAction::cycleHoveredLineDown,
+    ShortcutAction::toggleGhost,
+    ShortcutAction::toggleHints,
+    ShortcutAction::toggleBadges,
     ShortcutAction::exitMode,
 };
 

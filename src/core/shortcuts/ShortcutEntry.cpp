@@ -43,8 +43,8 @@ constexpr Qt::KeyboardModifiers meta = Qt::MetaModifier;
 
 ShortcutEntry menuRow(const char* id, ShortcutCategory category, const char* label, const char* key,
                       Qt::KeyboardModifiers modifiers) {
-    return ShortcutEntry{QString::fromLatin1(id), category, QString::fromUtf8(label), QString::fromLatin1(key),
-                         modifiers, std::nullopt};
+    return ShortcutEntry{QString::fromLatin1(id),  category,  QString::fromUtf8(label),
+                         QString::fromLatin1(key), modifiers, std::nullopt};
 }
 
 std::vector<ShortcutEntry> makeMenuEntries() {
@@ -114,8 +114,9 @@ std::vector<ShortcutEntry> makeActionEntries() {
     };
     std::vector<ShortcutEntry> entries;
     for (const Row& row : rows)
-        entries.push_back(ShortcutEntry{ShortcutActionInfo::rawValue(row.action), ShortcutCategory::navigation,
-                                        std::nullopt, QString::fromLatin1(row.key), row.modifiers, row.action});
+        entries.push_back(ShortcutEntry{ShortcutActionInfo::rawValue(row.action),
+                                        ShortcutCategory::navigation, std::nullopt,
+                                        QString::fromLatin1(row.key), row.modifiers, row.action});
     return entries;
 }
 

@@ -12,18 +12,23 @@ namespace {
 
 // Checked first so that a more specific binding wins when overrides overlap.
 constexpr std::array<ShortcutAction, 19> resolutionOrder = {
-    ShortcutAction::ghostStepBack,       ShortcutAction::ghostStepForward,   ShortcutAction::cycleHoveredLineUp,
-    ShortcutAction::cycleHoveredLineDown, ShortcutAction::treeSiblingPrev,    ShortcutAction::treeSiblingNext,
-    ShortcutAction::variationPrev,       ShortcutAction::variationNext,      ShortcutAction::cycleSiblingsPrev,
-    ShortcutAction::cycleSiblingsNext,   ShortcutAction::toggleGhost,        ShortcutAction::toggleHints,
-    ShortcutAction::toggleBadges,        ShortcutAction::jumpPrevMistake,    ShortcutAction::jumpNextMistake,
-    ShortcutAction::jumpPrevBranchPoint, ShortcutAction::navigatePrevious,   ShortcutAction::navigateNext,
+    ShortcutAction::ghostStepBack,      ShortcutAction::ghostStepForward,
+    ShortcutAction::cycleHoveredLineUp, ShortcutAction::cycleHoveredLineDown,
+    ShortcutAction::treeSiblingPrev,    ShortcutAction::treeSiblingNext,
+    ShortcutAction::variationPrev,      ShortcutAction::variationNext,
+    ShortcutAction::cycleSiblingsPrev,  ShortcutAction::cycleSiblingsNext,
+    ShortcutAction::toggleGhost,        ShortcutAction::toggleHints,
+    ShortcutAction::toggleBadges,       ShortcutAction::jumpPrevMistake,
+    ShortcutAction::jumpNextMistake,    ShortcutAction::jumpPrevBranchPoint,
+    ShortcutAction::navigatePrevious,   ShortcutAction::navigateNext,
     ShortcutAction::exitMode,
 };
 
 } // namespace
 
-ShortcutsStore::ShortcutsStore(QObject* parent) : QObject(parent) { load(); }
+ShortcutsStore::ShortcutsStore(QObject* parent) : QObject(parent) {
+    load();
+}
 
 ShortcutsStore& ShortcutsStore::shared() {
     static ShortcutsStore* store = new ShortcutsStore();
@@ -73,7 +78,8 @@ void ShortcutsStore::save() const {
     QJsonObject object;
     for (const auto& [action, binding] : bindings_)
         object.insert(ShortcutActionInfo::rawValue(action), binding.toJson());
-    Settings::shared().setValue(QLatin1String(storageKey), QJsonDocument(object).toJson(QJsonDocument::Compact));
+    Settings::shared().setValue(QLatin1String(storageKey),
+                                QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 const ShortcutsStore::Bindings& ShortcutsStore::defaultBindings() {

@@ -38,9 +38,10 @@ class ShortcutsStore : public QObject {
     std::optional<ShortcutAction> conflictingAction(const ShortcutBinding& binding,
                                                     ShortcutAction excluded) const;
     // The action a press stands for; nothing while text is being typed.
-    std::optional<ShortcutAction> action(int pressedKey, Qt::KeyboardModifiers pressed, bool textEditing) const;
-    static std::optional<ShortcutAction> action(int pressedKey, Qt::KeyboardModifiers pressed, bool textEditing,
-                                                const ShortcutsStore* store);
+    std::optional<ShortcutAction> action(int pressedKey, Qt::KeyboardModifiers pressed,
+                                         bool textEditing) const;
+    static std::optional<ShortcutAction> action(int pressedKey, Qt::KeyboardModifiers pressed,
+                                                bool textEditing, const ShortcutsStore* store);
 
   signals:
     void bindingsChanged();

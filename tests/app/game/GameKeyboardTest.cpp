@@ -1,5 +1,5 @@
-#include "app/game/BoardCenterPanel.h"
 #include "app/game/GameKeyboard.h"
+#include "app/game/BoardCenterPanel.h"
 #include "chess/San.h"
 #include "core/session/GameKeyCommands.h"
 #include "core/session/GameSession.h"

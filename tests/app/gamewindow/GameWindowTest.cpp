@@ -17,12 +17,12 @@
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
-#include <QTableView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -70,11 +70,10 @@ class GameWindowTest : public ::testing::Test {
         settle();
         settings.reset();
     }
-    GameSession* open(const QString& pgn) {
-        return state.openDocument(PGNDocumentImporter::parse(pgn));
-    }
+    GameSession* open(const QString& pgn) { return state.openDocument(PGNDocumentImporter::parse(pgn)); }
     MainView& view(GameSession* s) {
-        auto* root = qobject_cast<SessionWindowRoot*>(navigator->sessionWindows().at(s->id())->centralWidget());
+        auto* root =
+            qobject_cast<SessionWindowRoot*>(navigator->sessionWindows().at(s->id())->centralWidget());
         return root->mainView();
     }
     GameDetailView& detail(GameSession* s) { return *qobject_cast<GameDetailView*>(view(s).content()); }
@@ -165,8 +164,9 @@ TEST_F(GameWindowTest, MoveSoundsFollowTheStepTaken) {
 
 TEST_F(GameWindowTest, DeletionAlertAsksAndUndoes) {
     EXPECT_EQ(GameDetailView::deletionTitle(std::nullopt), "");
-    GameSession* s = open("1. e4 e5 2. Nf3 (2. f4 exf4 3. Nf3 g5 4. h4 g4 5. Ne5) 2... Nc6 3. Bb5 a6 4. Ba4 Nf6 "
-                          "5. O-O Be7 6. Re1 b5 7. Bb3 O-O 8. c3 *");
+    GameSession* s =
+        open("1. e4 e5 2. Nf3 (2. f4 exf4 3. Nf3 g5 4. h4 g4 5. Ne5) 2... Nc6 3. Bb5 a6 4. Ba4 Nf6 "
+             "5. O-O Be7 6. Re1 b5 7. Bb3 O-O 8. c3 *");
     GameDocument& doc = s->document();
     GameViewModel& vm = s->gameVM();
     ASSERT_EQ(doc.mainLine().size(), 15u);
@@ -194,8 +194,8 @@ TEST_F(GameWindowTest, DeletionAlertAsksAndUndoes) {
     vm.requestDeleteVariation();
     alert = detail(s).deletionAlert();
     ASSERT_TRUE(alert);
-    EXPECT_EQ(alert->informativeText(), GameDetailView::deletionMessage(
-                                            GameViewModel::PendingDeletion::Kind::variation, 7));
+    EXPECT_EQ(alert->informativeText(),
+              GameDetailView::deletionMessage(GameViewModel::PendingDeletion::Kind::variation, 7));
     button(alert, "Supprimer")->click();
     settle();
     EXPECT_FALSE(vm.pendingDeletion());
@@ -349,7 +349,8 @@ TEST_F(CloseGuardTest, SaveWritesTheGameInPlaceAndCloses) {
     settle();
     EXPECT_FALSE(state.sessionsStore().session(id));
     const QString text = QString::fromUtf8(readFile(dir.filePath("two.pgn")));
-    EXPECT_TRUE(text.startsWith("[Event \"A\"]\n[White \"Alpha\"]\n[Black \"Beta\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n\n"));
+    EXPECT_TRUE(
+        text.startsWith("[Event \"A\"]\n[White \"Alpha\"]\n[Black \"Beta\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n\n"));
     EXPECT_TRUE(text.endsWith("1. d4 d5 2. c4 *\n")) << text.toStdString();
 }
 

@@ -46,9 +46,8 @@ TEST(ShortcutCatalogue, RowsLabelsAndDisplay) {
         ShortcutBinding binding;
         const char* shown;
     } shown[] = {
-        {{"g", 6}, "Ctrl+Alt+G"},  {{"escape", 0}, "Échap"}, {{"s", 12}, "Ctrl+Meta+S"},
-        {{"?", 4}, "Ctrl+?"},      {{"right", 4}, "Ctrl+→"}, {{"", 1}, "Maj"},
-        {{"delete", 0}, "⌫"},
+        {{"g", 6}, "Ctrl+Alt+G"}, {{"escape", 0}, "Échap"}, {{"s", 12}, "Ctrl+Meta+S"}, {{"?", 4}, "Ctrl+?"},
+        {{"right", 4}, "Ctrl+→"}, {{"", 1}, "Maj"},         {{"delete", 0}, "⌫"},
     };
     for (const auto& row : shown)
         EXPECT_EQ(row.binding.displayString(), QString::fromUtf8(row.shown)) << row.shown;
