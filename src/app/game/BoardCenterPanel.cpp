@@ -12,7 +12,7 @@
 
 namespace corvane {
 
-BoardCenterPanel::BoardCenterPanel(GameSession& session, std::function<void()> onReturnToHub, QWidget* parent)
+BoardCenterPanel::BoardCenterPanel(GameSession& session, QWidget* parent, std::function<void()> onReturnToHub)
     : QWidget(parent), session_(session), board_(new BoardView(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

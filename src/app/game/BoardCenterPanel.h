@@ -21,8 +21,8 @@ class BoardCenterPanel : public QWidget {
     Q_OBJECT
   public:
     // With `onReturnToHub`, a button above the board leads back to the welcome hub.
-    explicit BoardCenterPanel(GameSession& session, std::function<void()> onReturnToHub = {},
-                              QWidget* parent = nullptr);
+    explicit BoardCenterPanel(GameSession& session, QWidget* parent = nullptr,
+                              std::function<void()> onReturnToHub = {});
 
     BoardView& board() const { return *board_; }
     // The inputs for the session's current state.

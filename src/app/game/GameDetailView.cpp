@@ -56,7 +56,7 @@ GameDetailView::GameDetailView(GameSession& session, std::function<void()> onRet
     boardArea_->setFocusPolicy(Qt::StrongFocus);
     auto* areaLayout = new QHBoxLayout(boardArea_);
     areaLayout->setContentsMargins(16, 16, 16, 16);
-    boardPanel_ = new BoardCenterPanel(session, onReturnToHub_, boardArea_);
+    boardPanel_ = new BoardCenterPanel(session, boardArea_, onReturnToHub_);
     boardPanel_->setFocusPolicy(Qt::NoFocus);
     areaLayout->addWidget(boardPanel_);
     keyboard_ = new GameKeyboard(boardArea_, session);
