@@ -1,11 +1,12 @@
 #include "app/look/ToastCenter.h"
 #include "app/shell/AppDelegate.h"
-#include "app/shell/LaunchHooks.h"
 #include "app/shell/TerminationSignals.h"
 #include "app/state/AppState.h"
+#include "app/state/LaterServices.h"
 #include "app/windows/AppNavigator.h"
 
 #include "concurrency/MainThread.h"
+#include "core/storage/AppDataDirectory.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -25,11 +26,14 @@ int main(int argc, char** argv) {
         QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
     });
     corvane::installToastSink();
-    corvane::installLaunchHooks();
+    corvane::migrateLegacyDataFolder();
     // SIGTERM and SIGINT end the event loop, so the quit path runs as on a normal close.
     corvane::TerminationSignals signalsWatcher;
     QObject::connect(&signalsWatcher, &corvane::TerminationSignals::received, &app, &QApplication::quit);
 
+    // Before the state is built: its start-up reads the stored analyses that
+    // an outdated cache would lose.
+    corvane::LaterServices::analysisCacheMigrateIfNeeded().notify();
     corvane::AppDelegate delegate(corvane::AppStateHolder::shared().appState(),
                                   corvane::AppNavigator::shared());
     delegate.applicationDidFinishLaunching();

@@ -1,5 +1,6 @@
 #include "app/menus/MenuBar.h"
 
+#include "app/menus/GameMenus.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
 
@@ -101,6 +102,9 @@ void MenuBar::install(QMainWindow* window, AppState& appState, AppNavigator& nav
     help->addSeparator();
     addItem(help, QStringLiteral("À propos de Corvane"), QStringLiteral("corvane.menu.about"),
             [window] { showAbout(window); });
+
+    qDeleteAll(bar->findChildren<GameMenus*>(Qt::FindDirectChildrenOnly));
+    new GameMenus(bar, appState, navigator);
 }
 
 } // namespace corvane

@@ -1,32 +1,120 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/menus/MenuBar.h"
+#include "app/shell/LaunchHooks.h"
 #include "app/state/AppState.h"
+#include "app/state/LaterServices.h"
 #include "app/windows/AppNavigator.h"
+#include "core/analysisstore/OnlineCacheKeyStore.h"
 #include "core/diagnostics/ApplicationJournal.h"
+#include "core/evaluation/SQLiteEvaluationCache.h"
+#include "core/model/CommentDisplayMode.h"
+#include "core/pgn/PGNDocumentImporter.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QTimer>
 
 namespace corvane {
 
 AppDelegate::AppDelegate(AppState& appState, AppNavigator& navigator, QObject* parent)
     : QObject(parent), appState_(appState), navigator_(navigator) {
+    ApplicationJournal::applicationLaunched(appDataDirectory(), QApplication::applicationVersion());
+    installEvaluationCacheStorageRoot();
     connect(&navigator, &AppNavigator::windowCreated, this,
             [this](AppWindow* window) { MenuBar::install(window, appState_, navigator_); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppDelegate::applicationWillTerminate);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            applicationDidBecomeActive();
+        else if (state == Qt::ApplicationInactive)
+            applicationDidResignActive();
+    });
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-    ApplicationJournal::applicationLaunched(appDataDirectory(), QApplication::applicationVersion());
+    installLaunchHooks();
+    qApp->installEventFilter(this);
     navigator_.showHub();
+    CommentDisplayMode::migrateLegacySetting();
+    startLaunchTasks();
+}
+
+void AppDelegate::startLaunchTasks() {
+    // Behind the first window's events. The eviction runs on the cache's own
+    // thread; nothing here waits for it.
+    QTimer::singleShot(0, this, [] {
+        SQLiteEvaluationCache::shared().evict(SQLiteEvaluationCache::launchRowLimit);
+        PGNDocumentImporter::checkDiagnosticsFolder();
+    });
+}
+
+void AppDelegate::flushStores() {
+    appState_.gameLibrary().flush();
+    appState_.studiesStore().positionIndex().flush();
+    OnlineCacheKeyStore::shared().flush();
+    LaterServices::flushAnalysisIndex().notify();
 }
 
 void AppDelegate::applicationWillTerminate() {
+    flushStores();
     appState_.closeAllSessions();
     Settings::shared().sync();
     ApplicationJournal::applicationTerminating();
+}
+
+void AppDelegate::applicationDidResignActive() {
+    flushStores();
+    LaterServices::cancelAllLiveJobs().notify();
+}
+
+void AppDelegate::applicationDidBecomeActive() {
+    if (GameSession* focused = appState_.sessionsStore().focusedSession()) {
+        AnalysisViewModel& analysis = focused->analysisVM();
+        if (analysis.liveAnalysisEnabled()) {
+            // Cleared first, or the refresh would skip the node it already shows.
+            analysis.setEnrichedNodeID(std::nullopt);
+            analysis.refreshLiveAnalysis(focused->document().currentNode());
+        }
+    }
+    if (appState_.sessionsStore().sessions().empty() && !AppWindow::anyOtherOrdinaryWindowVisible(nullptr))
+        navigator_.showHub();
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close) {
+        auto* window = qobject_cast<AppWindow*>(watched);
+        // The hub is a panel: closing it never closes the sessions.
+        if (window && window->kind() == AppWindow::Kind::ordinary) {
+            QPointer<AppWindow> closing(window);
+            QMetaObject::invokeMethod(
+                this, [this, closing] { windowDidClose(closing); }, Qt::QueuedConnection);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool AppDelegate::stillOpen(const AppWindow* window) const {
+    if (window == navigator_.mainWindow())
+        return true;
+    for (const auto& [id, sessionWindow] : navigator_.sessionWindows()) {
+        if (sessionWindow == window)
+            return true;
+    }
+    return false;
+}
+
+void AppDelegate::windowDidClose(QPointer<AppWindow> window) {
+    // A window whose close was refused (unsaved changes) is still there; a
+    // game window its session let go of is on its way out, visible or not.
+    if (window && window->isVisible() && stillOpen(window))
+        return;
+    if (AppWindow::anyOtherOrdinaryWindowVisible(window.data()))
+        return;
+    appState_.closeAllSessions();
+    navigator_.showHub();
 }
 
 } // namespace corvane

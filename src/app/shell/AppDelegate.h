@@ -1,23 +1,41 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 
 namespace corvane {
 
 class AppNavigator;
 class AppState;
+class AppWindow;
 
-// The application's launch and quit: hooks, the journal, the menu bar of
-// every window, the hub at launch and the flushes at quit.
+// The application's launch and quit: the journal, the hooks, the menu bar of
+// every window, the hub at launch, the launch tasks, and the writes of every
+// store when the application quits or loses the focus.
 class AppDelegate : public QObject {
     Q_OBJECT
   public:
+    // Starts the journal (applicationStarted) and gives the evaluation cache its folder.
     AppDelegate(AppState& appState, AppNavigator& navigator, QObject* parent = nullptr);
 
     void applicationDidFinishLaunching();
+    // Writes every store, records applicationStopped and waits for the journal.
     void applicationWillTerminate();
+    // The same writes, then every live evaluation stops.
+    void applicationDidResignActive();
+    void applicationDidBecomeActive();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void flushStores();
+    // Queued behind the first window: the evaluation cache trimmed to its
+    // newest rows and the PGN reader's diagnostic copies pruned.
+    void startLaunchTasks();
+    void windowDidClose(QPointer<AppWindow> window);
+    bool stillOpen(const AppWindow* window) const;
+
     AppState& appState_;
     AppNavigator& navigator_;
 };

@@ -2,8 +2,13 @@
 
 namespace corvane {
 
-// Installs the hooks through which core code reads the application's
-// settings. Called once at launch, on the UI thread, before any engine work.
+// The evaluation cache's folder: the one hook that exists before launching
+// finishes, so the cache opens in the data folder whoever uses it first.
+void installEvaluationCacheStorageRoot();
+
+// Installs the hooks through which core code reaches the application's
+// settings, folders and toasts. Called once when launching has finished, on
+// the UI thread, before any engine work.
 void installLaunchHooks();
 
 } // namespace corvane

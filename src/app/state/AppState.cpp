@@ -1,13 +1,31 @@
 #include "app/state/AppState.h"
 
+#include "app/state/LaterServices.h"
+
 #include "core/pgn/PGNDocumentImportError.h"
 #include "core/pgn/PGNDocumentImporter.h"
+#include "core/storage/AppDataDirectory.h"
 
+#include <QDir>
+#include <QTimer>
 #include <QUrl>
 
 namespace corvane {
 
-AppState::AppState(QObject* parent) : QObject(parent) {}
+AppState::AppState(QObject* parent)
+    : QObject(parent), studiesStore_(std::nullopt, true),
+      exercisesStore_(QDir(appDataDirectory()).filePath(QStringLiteral("Exercices")), false) {
+    for (StudiesStore* store : {&studiesStore_, &exercisesStore_}) {
+        store->ensureFolder();
+        store->reload();
+    }
+    gameLibrary_.load();
+    gameLibrary_.checkOrphanAnalyses();
+    gameLibrary_.backfillDates();
+    LaterServices::backfillAnalyzedGames().notify(gameLibrary_.games());
+    // The engine starts once the construction has returned and the loop runs.
+    QTimer::singleShot(0, this, [] { LaterServices::warmUpSharedEngine().notify(); });
+}
 
 AppState::~AppState() = default;
 
@@ -74,15 +92,18 @@ bool AppState::saveModifiedStudy(GameSession&) {
     return true;
 }
 
+void AppState::setStudySnapshotsEntry(const std::optional<StudyEntry>& entry) {
+    const bool same = entry == studySnapshotsEntry_;
+    studySnapshotsEntry_ = entry;
+    if (!same)
+        emit studySnapshotsEntryChanged();
+}
+
+AppStateHolder::AppStateHolder() : appState_(std::make_unique<AppState>()) {}
+
 AppStateHolder& AppStateHolder::shared() {
     static AppStateHolder holder;
     return holder;
-}
-
-AppState& AppStateHolder::appState() {
-    if (!appState_)
-        appState_ = std::make_unique<AppState>();
-    return *appState_;
 }
 
 } // namespace corvane

@@ -3,6 +3,8 @@
 #include "app/state/ImportFlowStore.h"
 #include "app/state/SessionsStore.h"
 #include "app/state/UIFlagsStore.h"
+#include "core/gamelibrary/GameLibrary.h"
+#include "core/studies/StudiesStore.h"
 
 #include <QObject>
 #include <QUuid>
@@ -13,16 +15,47 @@
 namespace corvane {
 
 // The one application state: the stores every window, menu and operation
-// reads and writes. Main thread only.
+// reads and writes, the two study stores and the game library. Main thread only.
 class AppState : public QObject {
     Q_OBJECT
   public:
+    // Builds the stores on the data folder and reads what the disk holds:
+    // both study folders are listed and the library is loaded. Never fails;
+    // a folder that cannot be made is left to the stores' own reads and writes.
     explicit AppState(QObject* parent = nullptr);
     ~AppState() override;
 
     UIFlagsStore& ui() { return ui_; }
     ImportFlowStore& importFlow() { return importFlow_; }
     SessionsStore& sessionsStore() { return sessionsStore_; }
+    StudiesStore& studiesStore() { return studiesStore_; }
+    // Exercises are studies in their own folder; their positions are never indexed.
+    StudiesStore& exercisesStore() { return exercisesStore_; }
+    GameLibrary& gameLibrary() { return gameLibrary_; }
+
+    // The study whose snapshots sheet is open. Entries compare by id: writing
+    // the same study again notifies nobody.
+    const std::optional<StudyEntry>& studySnapshotsEntry() const { return studySnapshotsEntry_; }
+    void setStudySnapshotsEntry(const std::optional<StudyEntry>& entry);
+
+    // What the window roots bind their sheets and alerts to.
+    void setErrorMessage(const std::optional<QString>& message) { ui_.setErrorMessage(message); }
+    bool showError() const { return ui_.showError(); }
+    void setShowError(bool show) { ui_.setShowError(show); }
+    bool showKeyboardShortcuts() const { return ui_.showKeyboardShortcuts(); }
+    void setShowKeyboardShortcuts(bool show) { ui_.setShowKeyboardShortcuts(show); }
+    bool showBatchQueue() const { return ui_.showBatchQueue(); }
+    void setShowBatchQueue(bool show) { ui_.setShowBatchQueue(show); }
+    bool showNewStudyPrompt() const { return ui_.showNewStudyPrompt(); }
+    void setShowNewStudyPrompt(bool show) { ui_.setShowNewStudyPrompt(show); }
+    bool showOpenGameURL() const { return ui_.showOpenGameURL(); }
+    void setShowOpenGameURL(bool show) { ui_.setShowOpenGameURL(show); }
+    bool showRepertoireStats() const { return ui_.showRepertoireStats(); }
+    void setShowRepertoireStats(bool show) { ui_.setShowRepertoireStats(show); }
+    bool showImportLichessStudy() const { return ui_.showImportLichessStudy(); }
+    void setShowImportLichessStudy(bool show) { ui_.setShowImportLichessStudy(show); }
+    bool showGamePicker() const { return importFlow_.showGamePicker(); }
+    void setShowGamePicker(bool show) { importFlow_.setShowGamePicker(show); }
 
     // What the state asks of the windows; the navigator installs it.
     struct WindowRouter {
@@ -43,20 +76,29 @@ class AppState : public QObject {
     // Writes a modified study to its store; true when nothing failed.
     bool saveModifiedStudy(GameSession& session);
 
+  signals:
+    void studySnapshotsEntryChanged();
+
   private:
     UIFlagsStore ui_;
-    ImportFlowStore importFlow_;
     SessionsStore sessionsStore_;
+    ImportFlowStore importFlow_;
+    StudiesStore studiesStore_;
+    StudiesStore exercisesStore_;
+    GameLibrary gameLibrary_;
+    std::optional<StudyEntry> studySnapshotsEntry_;
     WindowRouter router_;
 };
 
-// Holds the process's one AppState, made on first use.
+// Holds the process's one AppState, built with the holder on first use, once
+// even when two threads ask at the same time.
 class AppStateHolder {
   public:
     static AppStateHolder& shared();
-    AppState& appState();
+    AppState& appState() { return *appState_; }
 
   private:
+    AppStateHolder();
     std::unique_ptr<AppState> appState_;
 };
 

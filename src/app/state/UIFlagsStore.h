@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/studies/StudyEntry.h"
+
 #include <QObject>
 #include <QString>
 
@@ -7,8 +9,9 @@
 
 namespace corvane {
 
-// The application-wide requests to show a sheet, an alert or a window. Each
-// field announces itself only when written with a different value.
+// The application-wide requests to show a sheet, an alert or a window. A
+// write always stores the value and announces it only when it differs (a
+// study by its id).
 class UIFlagsStore : public QObject {
     Q_OBJECT
   public:
@@ -20,10 +23,10 @@ class UIFlagsStore : public QObject {
         return name##_;                                                                                      \
     }                                                                                                        \
     void setter(const type& value) {                                                                         \
-        if (name##_ == value)                                                                                \
-            return;                                                                                          \
+        const bool same = name##_ == value;                                                                  \
         name##_ = value;                                                                                     \
-        emit name##Changed();                                                                                \
+        if (!same)                                                                                           \
+            emit name##Changed();                                                                            \
     }                                                                                                        \
                                                                                                              \
   private:                                                                                                   \
@@ -37,6 +40,7 @@ class UIFlagsStore : public QObject {
     CORVANE_FLAG(bool, showOpenGameURL, setShowOpenGameURL)
     CORVANE_FLAG(bool, packBuildInProgress, setPackBuildInProgress)
     CORVANE_FLAG(bool, showRepertoireStats, setShowRepertoireStats)
+    CORVANE_FLAG(std::optional<StudyEntry>, repertoireStatsEntry, setRepertoireStatsEntry)
     CORVANE_FLAG(bool, showImportLichessStudy, setShowImportLichessStudy)
 #undef CORVANE_FLAG
 
@@ -56,6 +60,7 @@ class UIFlagsStore : public QObject {
     void showOpenGameURLChanged();
     void packBuildInProgressChanged();
     void showRepertoireStatsChanged();
+    void repertoireStatsEntryChanged();
     void showImportLichessStudyChanged();
 };
 

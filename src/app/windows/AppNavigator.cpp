@@ -1,6 +1,8 @@
 #include "app/windows/AppNavigator.h"
 
 #include "app/look/Appearance.h"
+#include "app/look/ToastCenter.h"
+#include "app/look/ToastHost.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppWindow.h"
 #include "app/windows/MainWindowRoot.h"
@@ -138,6 +140,7 @@ void AppNavigator::showHub() {
     hub->setObjectName(QStringLiteral("corvane.hubWindow"));
     hub->setWindowTitle(QStringLiteral("Corvane"));
     hub->setCentralWidget(new WelcomeView(hub));
+    new ToastHost(ToastCenter::shared(), hub->centralWidget());
     WindowAppearance::attach(hub, WindowAppearance::Mode::alwaysDark);
     // Linux has no dock to bring the application back from: closing the hub
     // with nothing else open quits.

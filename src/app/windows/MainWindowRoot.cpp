@@ -72,6 +72,7 @@ SessionWindowRoot::SessionWindowRoot(AppState& appState, const QUuid& sessionID,
     layout->setContentsMargins(0, 0, 0, 0);
     mainView_ = new MainView(appState, sessionID, std::move(showHub), this);
     layout->addWidget(mainView_);
+    new ToastHost(ToastCenter::shared(), this);
 }
 
 } // namespace corvane

@@ -31,8 +31,8 @@ TEST(MenuBar, MenusInOrderWithTheLinuxPlacesOfQuitSettingsAndAbout) {
     EXPECT_EQ(file.last()->text(), "Quitter");
     EXPECT_EQ(file.last()->shortcut(), QKeySequence("Ctrl+Q"));
     const QList<QAction*> edit = window.findChild<QMenu*>("corvane.menu.edit")->actions();
-    EXPECT_EQ(edit.first()->text(), "Réglages…");
-    EXPECT_EQ(edit.first()->shortcut(), QKeySequence("Ctrl+,"));
+    EXPECT_EQ(edit.last()->text(), "Réglages…");
+    EXPECT_EQ(edit.last()->shortcut(), QKeySequence("Ctrl+,"));
     EXPECT_TRUE(window.findChild<QAction*>("corvane.menu.about"));
     EXPECT_EQ(window.findChild<QAction*>("corvane.menu.about")->text(), "À propos de Corvane");
 }

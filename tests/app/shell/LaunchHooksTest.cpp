@@ -1,6 +1,10 @@
 #include "app/shell/LaunchHooks.h"
 #include "core/engine/EngineDriver.h"
+#include "core/pgn/PGNDocumentImporter.h"
 #include "core/settings/Settings.h"
+#include "core/storage/AppDataDirectory.h"
+#include "core/studies/RepertoirePerformance.h"
+#include "core/util/ToastSink.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +22,34 @@ TEST(LaunchHooks, QuietAnalysisFollowsTheSettingAndIsOnWhenAbsent) {
     EXPECT_FALSE(quietAnalysisHook.callOr(true));
     Settings::shared().setValue("engineQuietAnalysis", true);
     EXPECT_TRUE(quietAnalysisHook.callOr(false));
+    quietAnalysisHook.reset();
+}
+
+TEST(LaunchHooks, AReaderNoticeBecomesAWarningToastAndFoldersAreTheDataFolder) {
+    test::ScopedSettings settings;
+    struct Shown {
+        QString message;
+        ToastLevel level;
+        QString icon;
+        double seconds;
+    };
+    std::vector<Shown> shown;
+    toastSink().install(
+        [&shown](const QString& message, ToastLevel level, const QString& icon, double seconds) {
+            shown.push_back({message, level, icon, seconds});
+        });
+    installLaunchHooks();
+    PGNDocumentImporter::warningHandler().notify(QStringLiteral("Coups ignorés"),
+                                                 QStringLiteral("exclamationmark.triangle"));
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].message, QString("Coups ignorés"));
+    EXPECT_EQ(shown[0].level, ToastLevel::warning);
+    EXPECT_EQ(shown[0].icon, QString("exclamationmark.triangle"));
+    EXPECT_EQ(shown[0].seconds, 3.0);
+    EXPECT_EQ(PGNDocumentImporter::diagnosticsDirectory(), appDataDirectory() + "/diag-pgn");
+    EXPECT_EQ(RepertoirePerformance::stateFolder(), appDataDirectory() + "/Studies/.drill-state");
+    toastSink().reset();
+    PGNDocumentImporter::warningHandler().reset();
     quietAnalysisHook.reset();
 }
 

@@ -1,4 +1,6 @@
 #include "app/windows/AppNavigator.h"
+#include "app/look/ToastCenter.h"
+#include "app/look/ToastHost.h"
 #include "app/state/AppState.h"
 #include "app/windows/MainWindowRoot.h"
 #include "core/settings/Settings.h"
@@ -268,6 +270,32 @@ TEST_F(AppNavigatorTest, ActivatingASessionWindowFocusesItsSession) {
     window->activateWindow();
     QTRY_COMPARE_WITH_TIMEOUT(state.sessionsStore().focusedSessionID(), std::optional<QUuid>(first->id()),
                               5000);
+}
+
+} // namespace
+} // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(AppNavigatorTest, EveryTopLevelWindowShowsTheToast) {
+    AppNavigator& nav = make();
+    nav.showHub();
+    GameSession* game = openGame();
+    AppWindow* main = nav.ensureMainWindow();
+    main->show();
+    std::vector<AppWindow*> windows{nav.panel(), main, nav.sessionWindow(game->id())};
+    ToastCenter::shared().show(QStringLiteral("Partie enregistrée"), Toast::Level::success,
+                               QStringLiteral("checkmark.circle.fill"), 3.0);
+    for (AppWindow* window : windows) {
+        auto* host = window->findChild<ToastHost*>();
+        ASSERT_TRUE(host) << window->objectName().toStdString();
+        ASSERT_TRUE(host->card()) << window->objectName().toStdString();
+        EXPECT_TRUE(host->card()->isVisible()) << window->objectName().toStdString();
+    }
+    ToastCenter::shared().dismiss();
+    for (AppWindow* window : windows)
+        EXPECT_FALSE(window->findChild<ToastHost*>()->card());
 }
 
 } // namespace

@@ -1,0 +1,264 @@
+#include "app/menus/GameMenus.h"
+#include "app/menus/MenuBar.h"
+#include "app/state/AppState.h"
+#include "app/windows/AppNavigator.h"
+#include "chess/San.h"
+#include "core/session/GameSession.h"
+#include "core/settings/Settings.h"
+#include "core/shortcuts/ShortcutsStore.h"
+#include "core/util/ToastSink.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+MoveNode::Ptr play(GameDocument& doc, std::initializer_list<const char*> sans) {
+    for (const char* san : sans)
+        doc.addMove(*chess::parseSan(doc.currentPosition(), san), doc.currentNode());
+    return doc.currentNode();
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+  public:
+    QList<QUrl> urls;
+  public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// One window's bar, and sessions the test opens.
+struct Bar {
+    test::ScopedSettings settings;
+    AppState state;
+    AppNavigator navigator{state};
+    QMainWindow window;
+    std::vector<std::pair<QString, double>> toasts;
+
+    Bar() {
+        ShortcutsStore::shared().setBindings({});
+        MenuBar::install(&window, state, navigator);
+        toastSink().install([this](const QString& message, ToastLevel, const QString&, double seconds) {
+            toasts.emplace_back(message, seconds);
+        });
+    }
+    ~Bar() { toastSink().reset(); }
+    GameSession& open() {
+        auto session = std::make_shared<GameSession>(GameDocument::newCasualGame());
+        state.sessionsStore().add(session);
+        return *session;
+    }
+    QAction* item(const char* id) const {
+        return window.findChild<QAction*>(QStringLiteral("corvane.menu.") + QLatin1String(id));
+    }
+    QStringList titles(const char* menu) const {
+        QStringList list;
+        for (QAction* a :
+             window.findChild<QMenu*>(QStringLiteral("corvane.menu.") + QLatin1String(menu))->actions())
+            list << (a->isSeparator() ? QStringLiteral("—") : a->text());
+        return list;
+    }
+};
+
+TEST(GameMenus, PartieFollowsTheCurrentMove) {
+    Bar bar;
+    EXPECT_FALSE(bar.item("copyFEN")->isEnabled());
+    GameSession& session = bar.open();
+    GameDocument& doc = session.document();
+    EXPECT_EQ(bar.titles("game"), (QStringList{"S'entraîner sur cette étude",
+                                               "—",
+                                               "Retourner l'échiquier",
+                                               "—",
+                                               "Supprimer le coup",
+                                               "Supprimer la variante",
+                                               "—",
+                                               "Promouvoir en ligne principale",
+                                               "Promouvoir la variante",
+                                               "—",
+                                               "Modifier le commentaire…",
+                                               "Annotation",
+                                               "—",
+                                               "Conserver la variante",
+                                               "Abandonner l'aperçu",
+                                               "—",
+                                               "Copier le PGN",
+                                               "Copier la FEN de la position",
+                                               "—",
+                                               "Instantanés de l'étude…"}));
+    for (const char* id : {"deleteMove", "editComment", "annotationMenu", "deleteVariation", "keepPreview"})
+        EXPECT_FALSE(bar.item(id)->isEnabled()) << id;
+    EXPECT_TRUE(bar.item("copyFEN")->isEnabled());
+    EXPECT_EQ(bar.item("deleteMove")->shortcut(), QKeySequence(Qt::Key_Backspace));
+    EXPECT_EQ(bar.item("promoteVariation")->shortcut(), QKeySequence("Ctrl+Shift+Up"));
+    EXPECT_EQ(bar.item("studySnapshots")->shortcut(), QKeySequence("Ctrl+Meta+I"));
+
+    bar.item("copyFEN")->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    ASSERT_EQ(bar.toasts.size(), 1u);
+    EXPECT_EQ(bar.toasts[0], std::make_pair(QStringLiteral("FEN copiée dans le presse-papier"), 3.0));
+
+    // 1.e4 e5 2.Nf3 Nc6 (2...d6 3.d4 exd4 4.Nxd4 Nf6): 4 nodes go at once, 5 ask.
+    const auto nf3 = play(doc, {"e4", "e5", "Nf3"});
+    play(doc, {"Nc6"});
+    doc.goTo(nf3);
+    const auto d6 = play(doc, {"d6"});
+    const auto exd4 = play(doc, {"d4", "exd4"});
+    const auto nxd4 = play(doc, {"Nxd4"});
+    play(doc, {"Nf6"});
+    doc.goTo(d6);
+    for (const char* id : {"deleteVariation", "promoteToMainLine", "promoteVariation", "deleteMove"})
+        EXPECT_TRUE(bar.item(id)->isEnabled()) << id;
+    bar.item("nag.blunder")->trigger();
+    EXPECT_EQ(d6->nag(), NAG::blunder);
+    bar.item("removeNAG")->trigger();
+    EXPECT_FALSE(d6->nag());
+
+    bar.item("deleteMove")->trigger();
+    ASSERT_TRUE(session.gameVM().pendingDeletion());
+    EXPECT_EQ(session.gameVM().pendingDeletion()->count, 5);
+    session.gameVM().cancelPendingDeletion();
+    doc.goTo(exd4);
+    bar.item("deleteVariation")->trigger(); // counted from the line's first move
+    ASSERT_TRUE(session.gameVM().pendingDeletion());
+    EXPECT_EQ(session.gameVM().pendingDeletion()->node, d6);
+    EXPECT_EQ(session.gameVM().pendingDeletion()->count, 5);
+    session.gameVM().cancelPendingDeletion();
+    doc.goTo(nxd4);
+    bar.item("deleteMove")->trigger();
+    EXPECT_FALSE(session.gameVM().pendingDeletion());
+    EXPECT_EQ(exd4->children().size(), 0u);
+}
+
+TEST(GameMenus, UndoRedoTitlesAndTheFocusedGame) {
+    Bar bar;
+    EXPECT_EQ(bar.item("undo")->text(), "Annuler");
+    EXPECT_EQ(bar.item("redo")->text(), "Rétablir");
+    EXPECT_FALSE(bar.item("undo")->isEnabled());
+    EXPECT_FALSE(bar.item("redo")->isEnabled());
+    EXPECT_EQ(bar.item("redo")->shortcut(), QKeySequence("Ctrl+Shift+Z"));
+
+    GameSession& first = bar.open();
+    play(first.document(), {"e4", "e5"});
+    GameSession& second = bar.open();
+    play(second.document(), {"d4"});
+    bar.state.sessionsStore().setFocusedSessionID(first.id());
+    bar.item("deleteMove")->trigger();
+    EXPECT_EQ(bar.item("undo")->text(), "Annuler la suppression du coup");
+    bar.item("undo")->trigger();
+    EXPECT_EQ(bar.item("redo")->text(), "Rétablir la suppression du coup");
+    EXPECT_EQ(first.document().mainLine().size(), 2u);
+    // The other game's moves are untouched.
+    bar.item("undo")->trigger();
+    EXPECT_EQ(second.document().mainLine().size(), 1u);
+}
+
+TEST(GameMenus, PresentationAndView) {
+    Bar bar;
+    const auto scale = [] { return Settings::shared().number(GameMenus::textScaleKey, 0); };
+    Settings::shared().setValue(GameMenus::textScaleKey, 1.07);
+    bar.item("textBigger")->trigger();
+    EXPECT_DOUBLE_EQ(scale(), 1.15);
+    Settings::shared().setValue(GameMenus::textScaleKey, 1.07);
+    bar.item("textSmaller")->trigger();
+    EXPECT_DOUBLE_EQ(scale(), 1.0);
+    Settings::shared().setValue(GameMenus::textScaleKey, 1.3);
+    bar.item("textBigger")->trigger();
+    EXPECT_DOUBLE_EQ(scale(), 1.3);
+    Settings::shared().setValue(GameMenus::textScaleKey, 1.005);
+    EXPECT_TRUE(bar.item("textScale.0")->isChecked());
+    Settings::shared().setValue(GameMenus::textScaleKey, 1.02);
+    for (const char* id : {"textScale.0", "textScale.1", "textScale.2"})
+        EXPECT_FALSE(bar.item(id)->isChecked()) << id;
+
+    Settings::shared().setValue("tessalt.board.theme", "mahogany");
+    for (const char* id : {"theme.brown", "theme.walnut", "theme.slate"})
+        EXPECT_FALSE(bar.item(id)->isChecked()) << id;
+    bar.item("theme.oak")->trigger();
+    EXPECT_EQ(Settings::shared().string("tessalt.board.theme"), "oak");
+    EXPECT_TRUE(bar.item("theme.oak")->isChecked());
+
+    EXPECT_EQ(bar.item("toggleInspector")->text(), "Masquer le panneau d'analyse");
+    bar.item("toggleInspector")->trigger(); // no session: nothing
+    GameSession& session = bar.open();
+    bar.item("toggleInspector")->trigger();
+    EXPECT_FALSE(session.showInspector());
+    EXPECT_EQ(bar.item("toggleInspector")->text(), "Afficher le panneau d'analyse");
+    bar.item("toggleExplorer")->trigger();
+    EXPECT_EQ(bar.item("toggleExplorer")->text(), "Afficher l'explorateur");
+    EXPECT_EQ(bar.item("toggleExplorer")->shortcut(), QKeySequence("Ctrl+Alt+E"));
+}
+
+TEST(GameMenus, MistakeJumpsAndAnalysis) {
+    Bar bar;
+    EXPECT_EQ(bar.item("nextMistake")->shortcut(), QKeySequence("Ctrl+Right"));
+    EXPECT_EQ(bar.item("previousMistake")->shortcut(), QKeySequence("Ctrl+Left"));
+    ShortcutsStore::shared().setBinding(ShortcutBinding("n", 2), ShortcutAction::jumpNextMistake);
+    EXPECT_EQ(bar.item("nextMistake")->shortcut(), QKeySequence("Alt+N"));
+    ShortcutsStore::shared().setBindings({});
+
+    GameSession& session = bar.open();
+    GameDocument& doc = session.document();
+    const auto e4 = play(doc, {"e4"});
+    const auto e5 = play(doc, {"e5"});
+    const auto nf3 = play(doc, {"Nf3"});
+    doc.goTo(e4);
+    const auto c5 = play(doc, {"c5"});
+    // A blunder glyph is a target without analysis; an engine blunder marked good is not.
+    doc.setNAG(NAG::good, e5);
+    MoveAnnotation blunder;
+    blunder.classification = MoveClassification::blunder;
+    session.analysisVM().setAnnotation(e5->id(), blunder);
+    doc.setNAG(NAG::blunder, nf3);
+    session.gameVM().goToNode(c5);
+    bar.item("nextMistake")->trigger(); // from a variation: from the main line's start
+    EXPECT_EQ(doc.currentNode(), nf3);
+    bar.item("nextMistake")->trigger();
+    EXPECT_EQ(doc.currentNode(), nf3);
+    bar.item("previousMistake")->trigger();
+    EXPECT_EQ(doc.currentNode(), nf3);
+
+    EXPECT_FALSE(Settings::shared().boolean(GameMenus::arrowPlaysLineKey, false));
+    bar.item("arrowPlaysLine")->trigger();
+    EXPECT_TRUE(Settings::shared().boolean(GameMenus::arrowPlaysLineKey, false));
+    EXPECT_TRUE(bar.item("arrowPlaysLine")->isChecked());
+    EXPECT_EQ(bar.item("analyzeGame")->shortcut(), QKeySequence("Ctrl+Shift+A"));
+    EXPECT_FALSE(bar.item("searchPosition")->isEnabled());
+}
+
+TEST(GameMenus, WindowAndHelp) {
+    Bar bar;
+    EXPECT_EQ(bar.titles("help"), (QStringList{"Exporter un diagnostic…", "Contacter le support…", "—",
+                                               "Visite guidée…", "Raccourcis clavier…", "—",
+                                               "À propos de Corvane", "Rechercher des mises à jour…"}));
+    EXPECT_TRUE(bar.item("shortcuts")->shortcuts().contains(QKeySequence("Ctrl+?")));
+    bar.item("shortcuts")->trigger();
+    EXPECT_TRUE(bar.state.ui().showKeyboardShortcuts());
+
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    bar.item("contactSupport")->trigger();
+    QDesktopServices::unsetUrlHandler("https");
+    ASSERT_EQ(catcher.urls.size(), 1u);
+    EXPECT_TRUE(catcher.urls[0].path().endsWith("/contact"));
+    EXPECT_TRUE(catcher.urls[0].query().contains("type=bug"));
+
+    bar.item("showHub")->trigger();
+    AppWindow* hub = bar.navigator.panel();
+    ASSERT_TRUE(hub);
+    bar.item("showHub")->trigger();
+    EXPECT_EQ(bar.navigator.panel(), hub);
+}
+
+} // namespace
+} // namespace corvane
+
+#include "GameMenusTest.moc"

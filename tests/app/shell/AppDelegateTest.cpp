@@ -1,0 +1,138 @@
+#include "app/shell/AppDelegate.h"
+#include "app/state/AppState.h"
+#include "app/windows/AppNavigator.h"
+#include "core/diagnostics/DiagnosticJournal.h"
+#include "core/evaluation/SQLiteEvaluationCache.h"
+#include "core/library/LibraryGame.h"
+#include "core/storage/AppDataDirectory.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace corvane {
+namespace {
+
+bool journalHolds(DiagnosticJournal::Kind kind) {
+    const auto events = DiagnosticJournal::shared().snapshot().events;
+    return std::any_of(events.begin(), events.end(), [kind](const auto& e) { return e.kind == kind; });
+}
+
+void seedEvaluationCache(const QString& path, int rows) {
+    // The cache makes its own table; the rows go in directly, in one transaction.
+    {
+        SQLiteEvaluationCache cache(path);
+        ASSERT_TRUE(cache.isOpen().get());
+        cache.close().get();
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_exec(db, "BEGIN;", nullptr, nullptr, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO positions VALUES (?, 20, 1, 'x', ?, 'stockfish-19-r6');", -1, &stmt,
+                       nullptr);
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray key = "key-" + QByteArray::number(i);
+        sqlite3_bind_text(stmt, 1, key.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_double(stmt, 2, 1000.0 + i);
+        sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+    }
+    sqlite3_finalize(stmt);
+    ASSERT_EQ(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// The whole launch and quit of one process, on a data folder of the test:
+// the evaluation cache and the journal are the process's own, made once.
+TEST(AppDelegate, LaunchTrimsTheCachesAndQuitFlushesAndRecordsTheStop) {
+    test::ScopedSettings settings;
+    test::TempDir dir;
+    const QString data = dir.filePath("Corvane");
+    appDataDirectoryProvider().install([data] { return data; });
+    ASSERT_TRUE(QDir().mkpath(data + "/diag-pgn"));
+    seedEvaluationCache(data + "/positions.sqlite", 100010);
+    const QDateTime base = QDateTime::currentDateTimeUtc().addDays(-10);
+    for (int i = 0; i < 45; ++i) {
+        QFile copy(data + QString("/diag-pgn/copy-%1.pgn").arg(i, 2, 10, QChar('0')));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write("[Event \"?\"]\n\n*\n");
+        copy.flush();
+        copy.setFileTime(base.addSecs(60 * i), QFileDevice::FileModificationTime);
+    }
+
+    AppState state;
+    AppNavigator navigator(state);
+    AppDelegate delegate(state, navigator);
+    EXPECT_TRUE(journalHolds(DiagnosticJournal::Kind::applicationStarted));
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(navigator.panel());
+    EXPECT_TRUE(navigator.panel()->isVisible());
+    QTest::qWait(20);
+
+    EXPECT_EQ(SQLiteEvaluationCache::shared().databasePath(), data + "/positions.sqlite");
+    // The cache's queue is serial: its statistics come after the eviction.
+    EXPECT_EQ(SQLiteEvaluationCache::shared().stats().get().positionCount, 100000);
+    const QStringList kept = QDir(data + "/diag-pgn").entryList(QDir::Files, QDir::Name);
+    ASSERT_EQ(kept.size(), 40);
+    EXPECT_EQ(kept.front(), QString("copy-05.pgn"));
+
+    // A pending library change is written at quit, before the journal's last word.
+    GameLibrary& library = state.gameLibrary();
+    library.setSaveDelay(std::chrono::hours(1));
+    LibraryGame game(
+        QUuid::createUuid(), std::nullopt, {}, "A", "B", std::nullopt, std::nullopt, std::nullopt, "1-0",
+        std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        "[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 1-0\n", QDateTime::currentDateTimeUtc(), std::nullopt);
+    ASSERT_EQ(library.addGames({game}).size(), 1);
+    ASSERT_TRUE(library.hasPendingChanges());
+    EXPECT_FALSE(journalHolds(DiagnosticJournal::Kind::applicationStopped));
+    delegate.applicationWillTerminate();
+    EXPECT_FALSE(library.hasPendingChanges());
+    EXPECT_TRUE(QFileInfo::exists(data + "/Library/games.json"));
+    EXPECT_TRUE(journalHolds(DiagnosticJournal::Kind::applicationStopped));
+    appDataDirectoryProvider().reset();
+}
+
+TEST(AppDelegate, ClosingTheLastGameWindowClosesEverySessionAndShowsTheHub) {
+    test::ScopedSettings settings;
+    AppState state;
+    AppNavigator navigator(state);
+    AppDelegate delegate(state, navigator);
+    delegate.applicationDidFinishLaunching();
+    GameSession* first = state.openDocument(GameDocument::newCasualGame());
+    GameSession* second = state.openDocument(GameDocument::newCasualGame());
+    navigator.dismissHub();
+    ASSERT_EQ(state.sessionsStore().sessions().size(), 2u);
+    AppWindow* firstWindow = navigator.sessionWindow(first->id());
+    AppWindow* secondWindow = navigator.sessionWindow(second->id());
+    firstWindow->show();
+    secondWindow->show();
+
+    // Another game window stays: only the closed one's session ends.
+    firstWindow->close();
+    QTest::qWait(10);
+    ASSERT_EQ(state.sessionsStore().sessions().size(), 1u);
+    EXPECT_FALSE(navigator.panel());
+
+    secondWindow->close();
+    QTest::qWait(10);
+    EXPECT_TRUE(state.sessionsStore().sessions().empty());
+    ASSERT_TRUE(navigator.panel());
+    EXPECT_TRUE(navigator.panel()->isVisible());
+
+    // Closing the hub, a panel, never closes a session.
+    state.openDocument(GameDocument::newCasualGame());
+    navigator.showHub();
+    navigator.panel()->close();
+    QTest::qWait(10);
+    EXPECT_EQ(state.sessionsStore().sessions().size(), 1u);
+}
+
+} // namespace
+} // namespace corvane
