@@ -1,5 +1,7 @@
 #include "app/look/ToastCenter.h"
 #include "app/shell/AppDelegate.h"
+#include "app/shell/InstanceChannel.h"
+#include "app/shell/OpenedURLRouter.h"
 #include "app/shell/TerminationSignals.h"
 #include "app/state/AppState.h"
 #include "app/state/LaterServices.h"
@@ -9,6 +11,7 @@
 #include "core/storage/AppDataDirectory.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMetaObject>
 
 int main(int argc, char** argv) {
@@ -20,6 +23,13 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     // The hub and the main window hide rather than close; quitting is explicit.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // Files and links given on the command line (the desktop's "%U") go to
+    // the Corvane already running, when there is one.
+    const QList<QUrl> opened =
+        corvane::OpenedURLRouter::urlsFromArguments(app.arguments().mid(1), QDir::currentPath());
+    if (corvane::InstanceChannel::sendToRunningInstance(opened))
+        return 0;
 
     // Core code posts its UI work through this hook onto Qt's event loop.
     corvane::mainThreadPoster().install([](std::function<void()> fn) {
@@ -36,7 +46,13 @@ int main(int argc, char** argv) {
     corvane::LaterServices::analysisCacheMigrateIfNeeded().notify();
     corvane::AppDelegate delegate(corvane::AppStateHolder::shared().appState(),
                                   corvane::AppNavigator::shared());
+    corvane::InstanceChannel channel;
+    channel.listen();
+    QObject::connect(&channel, &corvane::InstanceChannel::urlsReceived, &delegate,
+                     &corvane::AppDelegate::openURLs);
     delegate.applicationDidFinishLaunching();
+    if (!opened.isEmpty())
+        delegate.openURLs(opened);
     int rc = app.exec();
     corvane::toastSink().reset();
     corvane::mainThreadPoster().reset();

@@ -4,13 +4,11 @@
 #include "app/game/GamePlaceholders.h"
 #include "app/state/AppState.h"
 #include "core/pgn/PGNDocumentImportError.h"
-#include "core/pgn/PGNDocumentImporter.h"
 #include "core/pgn/PGNFileSave.h"
 #include "core/util/FileNameSanitizer.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -51,13 +49,6 @@ MainView::MainView(AppState& appState, std::optional<QUuid> sessionID, std::func
     : QWidget(parent), appState_(appState), sessionID_(sessionID), showHub_(std::move(showHub)) {
     setObjectName(QStringLiteral("corvane.mainView"));
     setAcceptDrops(true);
-    chooseSaveLocation = [this](const QString& proposedName) -> std::optional<QUrl> {
-        const QString path = QFileDialog::getSaveFileName(
-            this, QStringLiteral("Enregistrer le PGN"), proposedName, QStringLiteral("Fichiers PGN (*.pgn)"));
-        if (path.isEmpty())
-            return std::nullopt;
-        return QUrl::fromLocalFile(path);
-    };
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -164,20 +155,9 @@ void MainView::dropEvent(QDropEvent* event) {
 }
 
 void MainView::importDroppedFiles(const QList<QUrl>& urls) {
-    for (const QUrl& url : urls) {
-        std::vector<std::shared_ptr<GameDocument>> games;
-        try {
-            games = PGNDocumentImporter::importFile(url);
-        } catch (const PGNDocumentImportError& error) {
-            appState_.ui().presentError(error.errorDescription());
-            continue;
-        } catch (const PGNFileError& error) {
-            appState_.ui().presentError(error.message());
-            continue;
-        }
-        if (!games.empty())
-            appState_.openDocument(games.front());
-    }
+    // Each file as if opened from the menu: a failure is reported and the next one goes on.
+    for (const QUrl& url : urls)
+        appState_.openPGNFile(url.toLocalFile());
 }
 
 bool MainView::isCloseGuardPresented() const {
@@ -247,11 +227,15 @@ void MainView::saveAndClose() {
     std::optional<QUrl> target = doc.fileURL();
     const bool chosen = !target;
     if (chosen) {
-        target = chooseSaveLocation ? chooseSaveLocation(proposedFileName(*s)) : std::nullopt;
-        if (!target) {
+        const auto& panel = appState_.panels().save;
+        const auto path =
+            panel ? panel(QStringLiteral("Enregistrer le PGN"), proposedFileName(*s), QStringLiteral("pgn"))
+                  : std::nullopt;
+        if (!path) {
             store.setPendingCloseSessionID(std::nullopt);
             return;
         }
+        target = QUrl::fromLocalFile(*path);
     }
     try {
         if (saveGameToPGNFile(doc, *target) == PGNSaveOutcome::gameMissingFromContainer) {

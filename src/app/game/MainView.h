@@ -47,8 +47,6 @@ class MainView : public QWidget {
     void closeWithoutSaving();
     void cancelClose();
     void saveAndClose();
-    // The file the save panel gives, or none when the user cancels. Tests replace it.
-    std::function<std::optional<QUrl>(const QString& proposedName)> chooseSaveLocation;
     static QString proposedFileName(GameSession& session);
 
     // Closes every session and shows the hub, after asking when a game has unsaved changes.

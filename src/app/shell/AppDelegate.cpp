@@ -2,12 +2,16 @@
 
 #include "app/menus/MenuBar.h"
 #include "app/shell/LaunchHooks.h"
+#include "app/shell/OpenedURLRouter.h"
 #include "app/state/AppState.h"
 #include "app/state/LaterServices.h"
+#include "app/state/OnlineAccountsStore.h"
 #include "app/windows/AppNavigator.h"
 #include "core/analysisstore/OnlineCacheKeyStore.h"
 #include "core/diagnostics/ApplicationJournal.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
+#include "core/gamelibrary/GameLibrary.h"
+#include "core/gamelibrary/RecentFilesManager.h"
 #include "core/model/CommentDisplayMode.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/settings/Settings.h"
@@ -37,6 +41,17 @@ AppDelegate::AppDelegate(AppState& appState, AppNavigator& navigator, QObject* p
 void AppDelegate::applicationDidFinishLaunching() {
     installLaunchHooks();
     qApp->installEventFilter(this);
+    GameLibrary::accountNamesSource().install([] { return OnlineAccountsStore::shared().myUsernames(); });
+    RecentFilesManager::changeNotifier().install([nav = QPointer<AppNavigator>(&navigator_)] {
+        // Menus rebuild after the settings were written, on the UI thread.
+        QMetaObject::invokeMethod(
+            qApp,
+            [nav] {
+                if (nav)
+                    nav->setRecentProjectsVersion(nav->recentProjectsVersion() + 1);
+            },
+            Qt::QueuedConnection);
+    });
     navigator_.showHub();
     CommentDisplayMode::migrateLegacySetting();
     startLaunchTasks();
@@ -56,6 +71,19 @@ void AppDelegate::flushStores() {
     appState_.studiesStore().positionIndex().flush();
     OnlineCacheKeyStore::shared().flush();
     LaterServices::flushAnalysisIndex().notify();
+}
+
+void AppDelegate::openURLs(const QList<QUrl>& urls) {
+    if (!urls.isEmpty()) {
+        OpenedURLRouter::route(urls, appState_, navigator_);
+        return;
+    }
+    if (AppWindow* hub = navigator_.panel())
+        hub->bringToFront();
+    else if (AppWindow* main = navigator_.mainWindow(); main && main->isVisible())
+        main->bringToFront();
+    else
+        navigator_.showHub();
 }
 
 void AppDelegate::applicationWillTerminate() {

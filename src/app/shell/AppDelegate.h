@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 
 namespace corvane {
 
@@ -21,6 +23,9 @@ class AppDelegate : public QObject {
     void applicationDidFinishLaunching();
     // Writes every store, records applicationStopped and waits for the journal.
     void applicationWillTerminate();
+    // Files and links handed over by the desktop or a later launch; an empty
+    // list (a second launch with nothing to open) brings Corvane forward.
+    void openURLs(const QList<QUrl>& urls);
     // The same writes, then every live evaluation stops.
     void applicationDidResignActive();
     void applicationDidBecomeActive();

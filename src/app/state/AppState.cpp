@@ -1,16 +1,49 @@
 #include "app/state/AppState.h"
 
+#include "app/state/FileCommands.h"
+#include "app/state/FilePanels.h"
 #include "app/state/LaterServices.h"
-
-#include "core/pgn/PGNDocumentImportError.h"
+#include "app/state/OnlineAccountsStore.h"
+#include "core/gamelibrary/GameLibrary.h"
+#include "core/gamelibrary/RecentFilesManager.h"
+#include "core/model/BoardOrientationRule.h"
 #include "core/pgn/PGNDocumentImporter.h"
+#include "core/pgn/PGNExporter.h"
+#include "core/session/BatchAnalysisQueue.h"
+#include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
+#include "core/studies/RepertoireMatcher.h"
+#include "core/util/AtomicFile.h"
+#include "core/util/ToastSink.h"
 
 #include <QDir>
+#include <QSet>
 #include <QTimer>
-#include <QUrl>
 
 namespace corvane {
+
+namespace {
+
+const QString exportSeparator = QStringLiteral("\n\n");
+
+QString importErrorText(const std::exception& error) {
+    if (const auto* e = dynamic_cast<const PGNDocumentImportError*>(&error))
+        return e->errorDescription();
+    if (const auto* e = dynamic_cast<const PGNFileError*>(&error))
+        return e->message();
+    return QString::fromUtf8(error.what());
+}
+
+std::vector<std::shared_ptr<GameDocument>> readPGNFile(const QString& path) {
+    return PGNDocumentImporter::importFile(QUrl::fromLocalFile(path));
+}
+
+// Asks a whole-game run of the session to end; the coordinator stops it on its own.
+void cancelBatch(GameSession& session) {
+    session.analysisVM().coordinator().requestBatchCancel();
+}
+
+} // namespace
 
 AppState::AppState(QObject* parent)
     : QObject(parent), studiesStore_(std::nullopt, true),
@@ -25,14 +58,43 @@ AppState::AppState(QObject* parent)
     LaterServices::backfillAnalyzedGames().notify(gameLibrary_.games());
     // The engine starts once the construction has returned and the loop runs.
     QTimer::singleShot(0, this, [] { LaterServices::warmUpSharedEngine().notify(); });
+    panels_.openPGN = [] { return presentOpenPGNPanel(); };
+    panels_.save = [](const QString& title, const QString& name, const QString& extension) {
+        return presentSavePanel(title, name, extension);
+    };
 }
 
 AppState::~AppState() = default;
 
+// ---- Sessions -------------------------------------------------------------------------
+
 GameSession* AppState::openDocument(std::shared_ptr<GameDocument> document) {
     auto session = std::make_shared<GameSession>(std::move(document));
+    GameDocument& doc = session->document();
+    const GameTags& tags = doc.tags();
+    if (BoardOrientationRule::shouldFlip(tags.white, tags.black, doc.viewerUsername(),
+                                         OnlineAccountsStore::shared().normalizedUsernames()))
+        session->gameVM().setBoardFlipped(true);
+    if (doc.isStudy() && studyColor(doc) == chess::Color::black)
+        session->gameVM().setBoardFlipped(true);
+
+    AnalysisViewModel& analysis = session->analysisVM();
+    // The model analyses this document from the start, not only once a result loads.
+    analysis.setCurrentDocument(&doc);
+    analysis.loadCachedAnalysis(doc, false);
+    analysis.setLiveAnalysis(true, doc.currentNode());
+
+    BatchAnalysisQueue& queue = BatchAnalysisQueue::shared();
+    if (queue.queuePosition(doc))
+        queue.enqueue(doc, false);
+    if (Settings::shared().boolean(QStringLiteral("analysis.autoOnOpen"), false) && !doc.isStudy() &&
+        !doc.mainLine().empty() && analysis.annotations().isEmpty())
+        queue.enqueue(doc, false);
+
     GameSession* raw = session.get();
     sessionsStore_.add(std::move(session));
+    // The focus moved as when a window takes it: the session that had it pauses.
+    moveLiveAnalysisTo(*raw);
     revealFocusedSession();
     return raw;
 }
@@ -44,23 +106,69 @@ void AppState::revealFocusedSession() {
 }
 
 void AppState::focusSession(const QUuid& id) {
-    if (!sessionsStore_.session(id) || sessionsStore_.focusedSessionID() == id)
+    GameSession* target = sessionsStore_.session(id);
+    if (!target || sessionsStore_.focusedSessionID() == id)
         return;
     sessionsStore_.setFocusedSessionID(id);
+    moveLiveAnalysisTo(*target);
+}
+
+void AppState::moveLiveAnalysisTo(GameSession& target) {
+    for (const auto& other : sessionsStore_.sessions()) {
+        if (other.get() == &target)
+            continue;
+        AnalysisViewModel& analysis = other->analysisVM();
+        GameDocument* doc = analysis.currentDocument();
+        if (!analysis.liveAnalysisEnabled() || !doc)
+            continue;
+        analysis.setLiveSuspendedForBackground(true);
+        analysis.setLiveAnalysis(false, doc->currentNode());
+    }
+    AnalysisViewModel& analysis = target.analysisVM();
+    if (analysis.liveSuspendedForBackground()) {
+        analysis.setLiveSuspendedForBackground(false);
+        analysis.setLiveAnalysis(true, target.document().currentNode());
+    }
+}
+
+void AppState::requestCloseSession(const QUuid& id) {
+    GameSession* session = sessionsStore_.session(id);
+    if (!session)
+        return;
+    saveModifiedStudy(*session);
+    if (!session->document().isDirty())
+        closeSession(id);
+    else
+        sessionsStore_.setPendingCloseSessionID(id);
 }
 
 void AppState::closeSession(const QUuid& id) {
+    if (GameSession* session = sessionsStore_.session(id)) {
+        session->analysisVM().stopLiveAnalysis();
+        cancelBatch(*session);
+        session->document().undoManager().removeAllActions();
+    }
     sessionsStore_.remove(id);
     if (router_.forgetSourceZone)
         router_.forgetSourceZone(id);
     if (router_.closeSessionWindow)
         router_.closeSessionWindow(id);
+    // The session the focus falls to resumes as on a change of focus.
+    if (GameSession* focused = sessionsStore_.focusedSession()) {
+        if (sessionsStore_.focusedSessionID() == focused->id())
+            moveLiveAnalysisTo(*focused);
+        else
+            focusSession(focused->id());
+    }
 }
 
 void AppState::closeAllSessions() {
     std::vector<QUuid> ids;
     for (const auto& s : sessionsStore_.sessions()) {
         saveModifiedStudy(*s);
+        s->analysisVM().stopLiveAnalysis();
+        cancelBatch(*s);
+        s->document().undoManager().removeAllActions();
         ids.push_back(s->id());
     }
     for (const QUuid& id : ids) {
@@ -72,24 +180,211 @@ void AppState::closeAllSessions() {
     sessionsStore_.removeAll();
 }
 
-void AppState::openPGNFile(const QString& path) {
-    std::vector<std::shared_ptr<GameDocument>> games;
-    try {
-        games = PGNDocumentImporter::importFile(QUrl::fromLocalFile(path));
-    } catch (const PGNDocumentImportError& error) {
-        ui_.presentError(error.errorDescription());
-        return;
-    } catch (const PGNFileError& error) {
-        ui_.presentError(error.message());
-        return;
-    }
-    if (!games.empty())
-        openDocument(games.front());
+void AppState::openCustomPosition(const chess::Position& position) {
+    GameTags tags;
+    tags.event = QStringLiteral("Position personnalisée");
+    tags.other.insert(QStringLiteral("FEN"), QString::fromStdString(position.fen()));
+    tags.other.insert(QStringLiteral("SetUp"), QStringLiteral("1"));
+    openDocument(std::make_shared<GameDocument>(position, std::move(tags)));
 }
 
-bool AppState::saveModifiedStudy(GameSession&) {
-    // Studies are not stored yet: nothing to write.
-    return true;
+bool AppState::saveModifiedStudy(GameSession& session) {
+    GameDocument& doc = session.document();
+    if (!doc.isStudy() || !doc.isDirty())
+        return true;
+    if (doc.isScratch()) {
+        doc.markClean();
+        return true;
+    }
+    // The studies store is not there yet: a study stays dirty and the close asks.
+    return false;
+}
+
+std::optional<chess::Color> AppState::studyColor(const GameDocument& document) {
+    const auto it = document.tags().other.constFind(QStringLiteral("StudyColor"));
+    if (it != document.tags().other.cend()) {
+        const QString value = it->toLower();
+        if (value == u"white")
+            return chess::Color::white;
+        if (value == u"black")
+            return chess::Color::black;
+    }
+    return RepertoireMatcher::detectStudyColor(document);
+}
+
+// ---- Game files ----------------------------------------------------------------------
+
+void AppState::openPGNFile(const QString& path) {
+    std::vector<std::shared_ptr<GameDocument>> documents;
+    try {
+        documents = readPGNFile(path);
+    } catch (const std::exception& error) {
+        ui_.presentError(importErrorText(error));
+        return;
+    }
+    RecentFilesManager::recordPGNFile(path);
+    if (documents.empty())
+        return;
+    importToLibrary(documents);
+    openDocument(documents.front());
+}
+
+void AppState::importPGNFileToLibrary() {
+    const std::optional<QString> path = panels_.openPGN ? panels_.openPGN() : std::nullopt;
+    if (!path)
+        return;
+    std::vector<std::shared_ptr<GameDocument>> documents;
+    try {
+        documents = readPGNFile(*path);
+    } catch (const std::exception& error) {
+        ui_.presentError(QStringLiteral("Échec de l'import : ") + importErrorText(error));
+        return;
+    }
+    importToLibrary(documents);
+}
+
+void AppState::importToLibrary(const std::vector<std::shared_ptr<GameDocument>>& documents) {
+    if (documents.empty())
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    QList<LibraryGame> built;
+    built.reserve(qsizetype(documents.size()));
+    for (const auto& doc : documents)
+        built.push_back(GameLibrary::makeLibraryGame(*doc, now));
+    GameLibrary& library = gameLibrary_;
+    const QList<LibraryGame> added = library.addGames(built);
+    QSet<QUuid> addedIDs;
+    for (const LibraryGame& g : added)
+        addedIDs.insert(g.id());
+    for (const LibraryGame& g : built) {
+        if (addedIDs.contains(g.id())) {
+            RecentFilesManager::recordLibraryGame(g.id());
+        } else if (const auto existing = library.gameIDForSourceKey(g.sourceKey())) {
+            if (library.game(*existing))
+                RecentFilesManager::recordLibraryGame(*existing);
+        }
+    }
+    if (!added.isEmpty())
+        showToast(QString::number(added.size()) + QStringLiteral(" parties importées"), ToastLevel::success,
+                  QStringLiteral("folder.badge.plus"), 3);
+}
+
+void AppState::exportGames(const QList<LibraryGame>& games) {
+    if (games.isEmpty())
+        return;
+    const QString suggested = games.size() == 1
+                                  ? QStringLiteral("partie.pgn")
+                                  : QString::number(games.size()) + QStringLiteral("_parties.pgn");
+    const std::optional<QString> path =
+        panels_.save ? panels_.save(QStringLiteral("Exporter les parties au format PGN"), suggested,
+                                    QStringLiteral("pgn"))
+                     : std::nullopt;
+    if (!path)
+        return;
+    QStringList texts;
+    for (const LibraryGame& g : games)
+        texts << g.pgn;
+    QString error;
+    if (!writeFileAtomically(*path, texts.join(exportSeparator).toUtf8(), std::nullopt, &error)) {
+        ui_.presentError(QStringLiteral("Échec de l'export : ") + error);
+        return;
+    }
+    showToast(QString::number(games.size()) + QStringLiteral(" parties exportées"), ToastLevel::success,
+              QStringLiteral("square.and.arrow.up"), 3);
+}
+
+void AppState::exportStudies(const std::vector<StudyEntry>& entries,
+                             const std::optional<QString>& proposedName,
+                             const std::optional<QString>& studyName,
+                             const QHash<QUuid, QString>& folderPaths, bool exercises) {
+    if (entries.empty())
+        return;
+    const bool single = entries.size() == 1;
+    std::vector<std::shared_ptr<GameDocument>> taken;
+    QStringList unreadable;
+    for (const StudyEntry& entry : entries) {
+        std::vector<std::shared_ptr<GameDocument>> documents;
+        try {
+            documents = PGNDocumentImporter::importFile(QUrl::fromLocalFile(entry.fileURL));
+        } catch (const std::exception&) {
+        }
+        if (documents.empty()) {
+            unreadable << entry.title;
+            continue;
+        }
+        std::shared_ptr<GameDocument> doc = documents.front();
+        GameTags tags = doc->tags();
+        if (studyName)
+            tags.other.insert(QStringLiteral("StudyName"), *studyName);
+        if (const QString folder = folderPaths.value(entry.id); !folder.isEmpty())
+            tags.other.insert(QStringLiteral("StudyFolder"), folder);
+        doc->setTags(tags);
+        taken.push_back(std::move(doc));
+    }
+    if (taken.empty()) {
+        if (exercises)
+            ui_.presentError(single ? QStringLiteral("Impossible de charger l'exercice")
+                                    : QStringLiteral("Impossible de charger les exercices sélectionnés"));
+        else
+            ui_.presentError(single ? QStringLiteral("Impossible de charger l'étude")
+                                    : QStringLiteral("Impossible de charger les études sélectionnées"));
+        return;
+    }
+    QString title;
+    if (exercises)
+        title = single ? QStringLiteral("Exporter l'exercice")
+                       : QStringLiteral("Exporter les exercices au format PGN");
+    else
+        title =
+            single ? QStringLiteral("Exporter l'étude") : QStringLiteral("Exporter les études au format PGN");
+    const std::optional<QString> path =
+        panels_.save ? panels_.save(title, studyExportFileName(proposedName, entries, exercises) + ".pgn",
+                                    QStringLiteral("pgn"))
+                     : std::nullopt;
+    if (!path)
+        return;
+    QStringList texts;
+    for (const auto& doc : taken)
+        texts << PGNExporter::exportGame(*doc);
+    QString error;
+    if (!writeFileAtomically(*path, texts.join(exportSeparator).toUtf8(), std::nullopt, &error)) {
+        ui_.presentError(QStringLiteral("Échec de l'export : ") + error);
+        return;
+    }
+    const QString count = QString::number(taken.size());
+    if (!unreadable.isEmpty()) {
+        const QString what = exercises ? QStringLiteral(" exercices exportés — illisibles : ")
+                                       : QStringLiteral(" études exportées — illisibles : ");
+        showToast(count + what + unreadable.join(QStringLiteral(", ")), ToastLevel::warning,
+                  QStringLiteral("exclamationmark.triangle"), 3);
+    } else if (taken.size() == 1) {
+        showToast(exercises ? QStringLiteral("Exercice exporté") : QStringLiteral("Étude exportée"),
+                  ToastLevel::success, QStringLiteral("square.and.arrow.up"), 3);
+    } else {
+        showToast(
+            count + (exercises ? QStringLiteral(" exercices exportés") : QStringLiteral(" études exportées")),
+            ToastLevel::success, QStringLiteral("square.and.arrow.up"), 3);
+    }
+}
+
+std::optional<QDateTime> AppState::parsePGNDate(const QString& text) {
+    return GameLibrary::parsePGNDate(text);
+}
+
+QString AppState::studyExportFileName(const std::optional<QString>& proposedName,
+                                      const std::vector<StudyEntry>& entries, bool exercises) {
+    if (proposedName) {
+        if (QString name = FileCommands::fileNameComponent(*proposedName); !name.isEmpty())
+            return name;
+    }
+    if (entries.size() == 1) {
+        const QString name = FileCommands::fileNameComponent(entries.front().title);
+        if (!name.isEmpty())
+            return name;
+        return exercises ? QStringLiteral("Exercice") : QStringLiteral("Étude");
+    }
+    return QString::number(entries.size()) +
+           (exercises ? QStringLiteral("_exercices") : QStringLiteral("_études"));
 }
 
 void AppState::setStudySnapshotsEntry(const std::optional<StudyEntry>& entry) {

@@ -6,11 +6,18 @@
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/studies/StudiesStore.h"
 
+#include "chess/Piece.h"
+#include "chess/Position.h"
+
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QUuid>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace corvane {
 
@@ -65,21 +72,53 @@ class AppState : public QObject {
     };
     void setWindowRouter(WindowRouter router) { router_ = std::move(router); }
 
+    // The modal panels the operations ask; tests replace them.
+    struct Panels {
+        std::function<std::optional<QString>()> openPGN;
+        // (title, suggested name, extension) → the chosen path.
+        std::function<std::optional<QString>(const QString&, const QString&, const QString&)> save;
+    };
+    Panels& panels() { return panels_; }
+
+    // ---- Sessions ---------------------------------------------------------
     // Adds a session for the document, focuses it and brings its window forward.
     GameSession* openDocument(std::shared_ptr<GameDocument> document);
     void revealFocusedSession();
+    // Moves the focus and the live analysis: the others pause, this one resumes.
     void focusSession(const QUuid& id);
+    // Closes at once when nothing is unsaved, else asks through the sessions store.
+    void requestCloseSession(const QUuid& id);
     void closeSession(const QUuid& id);
     void closeAllSessions();
-    // Reads the games of a PGN file and opens the first.
-    void openPGNFile(const QString& path);
+    // A new game from the position, opened in a session.
+    void openCustomPosition(const chess::Position& position);
     // Writes a modified study to its store; true when nothing failed.
     bool saveModifiedStudy(GameSession& session);
+    // The side a study is played from: its "StudyColor" tag, else its branchings.
+    static std::optional<chess::Color> studyColor(const GameDocument& document);
+
+    // ---- Game files -------------------------------------------------------
+    // Reads the games of a PGN file, adds them to the library and opens the first.
+    void openPGNFile(const QString& path);
+    // Asks for a PGN file and adds its games to the library, opening none.
+    void importPGNFileToLibrary();
+    void importToLibrary(const std::vector<std::shared_ptr<GameDocument>>& documents);
+    void exportGames(const QList<LibraryGame>& games);
+    void exportStudies(const std::vector<StudyEntry>& entries, const std::optional<QString>& proposedName,
+                       const std::optional<QString>& studyName, const QHash<QUuid, QString>& folderPaths,
+                       bool exercises);
+    static std::optional<QDateTime> parsePGNDate(const QString& text);
+    // The suggested file name of a studies export, without its extension.
+    static QString studyExportFileName(const std::optional<QString>& proposedName,
+                                       const std::vector<StudyEntry>& entries, bool exercises);
 
   signals:
     void studySnapshotsEntryChanged();
 
   private:
+    // Pauses the live analysis of every other session and resumes this one's.
+    void moveLiveAnalysisTo(GameSession& target);
+
     UIFlagsStore ui_;
     SessionsStore sessionsStore_;
     ImportFlowStore importFlow_;
@@ -88,6 +127,7 @@ class AppState : public QObject {
     GameLibrary gameLibrary_;
     std::optional<StudyEntry> studySnapshotsEntry_;
     WindowRouter router_;
+    Panels panels_;
 };
 
 // Holds the process's one AppState, built with the holder on first use, once

@@ -286,15 +286,9 @@ AppWindow* AppNavigator::sessionWindow(const QUuid& id) {
     window->setMinimumSize(sessionWindowMinimumSize);
     window->didBecomeKey = [this, id] { appState_.focusSession(id); };
     window->didEndUserResize = [](QSize size) { saveSessionWindowSize(size); };
+    // The window never closes by itself: the session decides, asking first when unsaved.
     window->shouldClose = [this, id] {
-        GameSession* s = appState_.sessionsStore().session(id);
-        if (!s)
-            return false;
-        appState_.saveModifiedStudy(*s);
-        if (s->document().isDirty())
-            appState_.sessionsStore().setPendingCloseSessionID(id);
-        else
-            appState_.closeSession(id);
+        appState_.requestCloseSession(id);
         return false;
     };
     emit windowCreated(window);

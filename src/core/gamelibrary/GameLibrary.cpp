@@ -518,6 +518,13 @@ void GameLibrary::checkOrphanAnalyses() {
 
 // ---- Operations on games --------------------------------------------------------------
 
+std::optional<QUuid> GameLibrary::gameIDForSourceKey(const QString& sourceKey) const {
+    const auto it = dedupeIndex_.constFind(sourceKey);
+    if (it == dedupeIndex_.cend())
+        return std::nullopt;
+    return *it;
+}
+
 QList<LibraryGame> GameLibrary::addGames(const QList<LibraryGame>& games) {
     QList<LibraryGame> kept;
     for (const LibraryGame& game : games) {

@@ -68,6 +68,8 @@ class GameLibrary final : public QObject {
     std::optional<LibraryGame> game(const QUuid& id) const;
     std::optional<qsizetype> positionOf(const QUuid& id) const;
     bool containsSourceKey(const QString& sourceKey) const { return dedupeIndex_.contains(sourceKey); }
+    // The id of the game that holds the source key, when one does.
+    std::optional<QUuid> gameIDForSourceKey(const QString& sourceKey) const;
     // The games the criteria accept, in library order; every game when they set nothing.
     QList<LibraryGame> gamesMatching(const SmartFolderCriteria& criteria,
                                      const QSet<QUuid>& analyzedIDs) const;
@@ -77,6 +79,18 @@ class GameLibrary final : public QObject {
     std::shared_ptr<GameDocument> parsedDocument(const LibraryGame& game);
     // "UTCDate" and "UTCTime" read as one UTC instant; none when either is missing, empty, "?" or malformed.
     static std::optional<QDateTime> utcDate(const GameTags& tags);
+
+    // ---- Records of documents (LibraryGameRecord.cpp) ------------------------------
+    // The web address of a document: its "Link" tag when present, else its
+    // Site. Only an absolute http(s) URL with a host counts, so that bare
+    // site names such as "Hastings ENG" never give two games one key.
+    static std::optional<QUrl> documentURL(const GameDocument& document);
+    // A new record of the library root for a document, added at `now`.
+    static LibraryGame makeLibraryGame(const GameDocument& document, const QDateTime& now);
+    // A PGN date "yyyy.MM.dd" at local midnight; none for "", "?" or any unknown part.
+    static std::optional<QDateTime> parsePGNDate(const QString& text);
+    // A whole decimal number with an optional sign, nothing else; none otherwise.
+    static std::optional<qint64> parseRating(const QString& text);
 
     // ---- Files ------------------------------------------------------------------
     // Reads the files once at start-up; never saves and leaves revision as it is.

@@ -19,6 +19,7 @@ class TrainingController;
 class GameSession : public QObject {
     Q_OBJECT
   public:
+    // The document may also be held elsewhere (an import's list of games).
     explicit GameSession(std::shared_ptr<GameDocument> document, QObject* parent = nullptr);
     ~GameSession() override;
 

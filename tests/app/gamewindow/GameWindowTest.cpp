@@ -372,8 +372,10 @@ TEST_F(CloseGuardTest, SavePanelProposesTheSafeNameAndCancelKeepsTheGame) {
     s->gameVM().goToEnd();
     s->gameVM().playSAN("e5");
     QString proposed;
-    std::optional<QUrl> answer;
-    view(s).chooseSaveLocation = [&](const QString& name) {
+    std::optional<QString> answer;
+    state.panels().save = [&](const QString& title, const QString& name, const QString& extension) {
+        EXPECT_EQ(title, "Enregistrer le PGN");
+        EXPECT_EQ(extension, "pgn");
         proposed = name;
         return answer;
     };
@@ -384,7 +386,7 @@ TEST_F(CloseGuardTest, SavePanelProposesTheSafeNameAndCancelKeepsTheGame) {
     EXPECT_TRUE(state.sessionsStore().session(s->id()));
     EXPECT_TRUE(s->document().isDirty());
 
-    answer = QUrl::fromLocalFile(dir.filePath("new.pgn"));
+    answer = dir.filePath("new.pgn");
     const QUuid id = s->id();
     GameDocument* doc = &s->document();
     requestClose(s);

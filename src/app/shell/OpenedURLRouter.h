@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QUrl>
+
+namespace corvane {
+
+class AppNavigator;
+class AppState;
+
+// Where the files and links handed to the application go: authorisation
+// callbacks to the Lichess flow, else the first pack file, else the first
+// PGN file; everything else is ignored.
+namespace OpenedURLRouter {
+
+inline constexpr const char* packExtension = "corvane";
+
+void route(const QList<QUrl>& urls, AppState& appState, AppNavigator& navigator);
+
+// The command line's arguments as URLs: the two schemes as links, anything
+// else as a local file made absolute against `workingDirectory`.
+QList<QUrl> urlsFromArguments(const QStringList& arguments, const QString& workingDirectory);
+
+} // namespace OpenedURLRouter
+
+// Installs a pack file; packs are not there yet, so the user is told.
+void readPackFile(const QUrl& url, AppState& appState);
+
+} // namespace corvane

@@ -1,0 +1,46 @@
+#include "app/state/FilePanels.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+
+namespace corvane {
+
+namespace {
+
+QString filterFor(const QString& extension) {
+    if (extension == u"pgn")
+        return QStringLiteral("Fichiers PGN (*.pgn)");
+    if (extension == u"pdf")
+        return QStringLiteral("Documents PDF (*.pdf)");
+    if (extension == u"png")
+        return QStringLiteral("Images PNG (*.png)");
+    return QStringLiteral("*.%1").arg(extension);
+}
+
+} // namespace
+
+std::optional<QString> presentOpenPGNPanel(QWidget* parent) {
+    QFileDialog dialog(parent ? parent : QApplication::activeWindow(),
+                       QStringLiteral("Ouvrir un fichier PGN"), QDir::homePath(),
+                       filterFor(QStringLiteral("pgn")));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+std::optional<QString> presentSavePanel(const QString& title, const QString& suggestedName,
+                                        const QString& extension, QWidget* parent) {
+    QFileDialog dialog(parent ? parent : QApplication::activeWindow(), title,
+                       QDir::home().filePath(suggestedName), filterFor(extension));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(extension);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+} // namespace corvane

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <optional>
+
+namespace corvane {
+
+// The modal open panel for one PGN file, titled "Ouvrir un fichier PGN";
+// none when the user cancels.
+std::optional<QString> presentOpenPGNPanel(QWidget* parent = nullptr);
+
+// A modal save panel with a title, a suggested file name and one file
+// type ("pgn", "pdf", "png"); none when the user cancels.
+std::optional<QString> presentSavePanel(const QString& title, const QString& suggestedName,
+                                        const QString& extension, QWidget* parent = nullptr);
+
+} // namespace corvane

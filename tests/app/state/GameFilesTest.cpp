@@ -1,0 +1,238 @@
+#include "app/state/AppState.h"
+#include "core/gamelibrary/GameLibrary.h"
+#include "core/gamelibrary/RecentFilesManager.h"
+#include "core/model/GameDocument.h"
+#include "core/pgn/PGNDocumentImporter.h"
+#include "core/util/ToastSink.h"
+#include "support/ScopedDataFolder.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+struct Toast {
+    QString message;
+    ToastLevel level;
+    QString icon;
+};
+
+QString game(const QString& white, const QString& black, const QString& site, const QString& extra = {}) {
+    return QStringLiteral(
+               "[Event \"Test\"]\n[Site \"%3\"]\n[White \"%1\"]\n[Black \"%2\"]\n[Result \"*\"]\n%4\n"
+               "1. e4 e5 2. Nf3 *\n")
+        .arg(white, black, site, extra);
+}
+
+class GameFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        settings = std::make_unique<test::ScopedSettings>();
+        toastSink().install([this](const QString& m, ToastLevel l, const QString& i, double) {
+            toasts.push_back({m, l, i});
+        });
+        state.panels().save = [this](const QString& title, const QString& name, const QString&) {
+            panelTitle = title;
+            suggested = name;
+            return savePath;
+        };
+        state.panels().openPGN = [this] { return openPath; };
+    }
+    void TearDown() override {
+        state.closeAllSessions();
+        // Written before the test's folder goes away.
+        state.gameLibrary().flush();
+        GameLibrary::waitForDeferredSaves();
+        toastSink().reset();
+        QApplication::processEvents();
+        settings.reset();
+    }
+    QString write(const QString& name, const QString& text) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+        return path;
+    }
+    QString read(const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return QString::fromUtf8(file.readAll());
+    }
+    QStringList recentGameIDs() {
+        QStringList ids;
+        for (const auto& f : RecentFilesManager::recentFiles(&state.gameLibrary()))
+            if (const auto* id = std::get_if<QUuid>(&f.source))
+                ids << state.gameLibrary().game(*id)->white;
+        return ids;
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<test::ScopedSettings> settings;
+    // Built after the data folder points into the test's folder.
+    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
+    AppState state;
+    std::vector<Toast> toasts;
+    std::optional<QString> savePath;
+    std::optional<QString> openPath;
+    QString panelTitle;
+    QString suggested;
+};
+
+TEST_F(GameFilesTest, OpeningAFileAddsEveryGameAndOpensTheFirst) {
+    int clock = 0;
+    RecentFilesManager::clock().install([&] { return QDateTime::fromSecsSinceEpoch(1000 + clock++); });
+    const QString path = write("three.pgn", game("G1", "X", "https://lichess.org/aaaa1111") + "\n" +
+                                                game("G2", "X", "https://lichess.org/bbbb2222") + "\n" +
+                                                game("G3", "X", "https://www.chess.com/game/live/3"));
+    state.openPGNFile(path);
+    ASSERT_EQ(state.gameLibrary().games().size(), 3);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].message, "3 parties importées");
+    EXPECT_EQ(toasts[0].level, ToastLevel::success);
+    EXPECT_EQ(toasts[0].icon, "folder.badge.plus");
+    ASSERT_TRUE(state.sessionsStore().focusedSession());
+    EXPECT_EQ(state.sessionsStore().focusedSession()->document().tags().white, "G1");
+    EXPECT_EQ(state.gameLibrary().games()[2].platform, "chesscom");
+
+    // Again: nothing added, no toast, the games move to the front, the third first.
+    state.openPGNFile(path);
+    EXPECT_EQ(state.gameLibrary().games().size(), 3);
+    EXPECT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(state.sessionsStore().sessions().size(), 2u);
+    EXPECT_EQ(recentGameIDs(), (QStringList{"G3", "G2", "G1"}));
+    const auto files = RecentFilesManager::recentFiles(nullptr);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].displayName, "three");
+    RecentFilesManager::clock().reset();
+}
+
+TEST_F(GameFilesTest, BareSiteNamesNeverMakeGamesDuplicates) {
+    const QString path =
+        write("hastings.pgn", game("A", "B", "Hastings ENG") + "\n" + game("C", "D", "Hastings ENG") + "\n" +
+                                  game("E", "F", "?") + "\n" + game("G", "H", "?"));
+    state.openPGNFile(path);
+    EXPECT_EQ(state.gameLibrary().games().size(), 4);
+    for (const LibraryGame& g : state.gameLibrary().games())
+        EXPECT_FALSE(g.url);
+}
+
+TEST_F(GameFilesTest, AnUnreadableFileChangesNothing) {
+    state.openPGNFile(dir.filePath("absent.pgn"));
+    EXPECT_TRUE(state.ui().showError());
+    EXPECT_FALSE(state.ui().errorMessage().value_or("").isEmpty());
+    EXPECT_TRUE(state.gameLibrary().games().isEmpty());
+    EXPECT_TRUE(state.sessionsStore().sessions().empty());
+    EXPECT_TRUE(RecentFilesManager::recentFiles(nullptr).empty());
+
+    state.ui().setShowError(false);
+    openPath = write("empty.pgn", "");
+    state.importPGNFileToLibrary();
+    EXPECT_TRUE(state.ui().showError());
+    EXPECT_TRUE(state.ui().errorMessage()->startsWith("Échec de l'import : "));
+}
+
+TEST_F(GameFilesTest, RecordsFollowTheDocumentsTags) {
+    struct Case {
+        const char* name;
+        QString extra;
+        QString site;
+        std::optional<qint64> whiteElo;
+        std::optional<QString> url;
+        std::optional<QString> platform;
+    };
+    const Case cases[] = {
+        {"plain rating", "[WhiteElo \"2450\"]", "?", 2450, std::nullopt, std::nullopt},
+        {"signed rating", "[WhiteElo \"+2450\"]", "?", 2450, std::nullopt, std::nullopt},
+        {"rating and a space", "[WhiteElo \"2450 \"]", "?", std::nullopt, std::nullopt, std::nullopt},
+        {"unknown rating", "[WhiteElo \"?\"]", "?", std::nullopt, std::nullopt, std::nullopt},
+        {"Lichess site", "", "https://lichess.org/abcd1234", std::nullopt, "https://lichess.org/abcd1234",
+         "lichess"},
+        {"link beats site", "[Link \"https://www.chess.com/game/live/42\"]", "Chess.com", std::nullopt,
+         "https://www.chess.com/game/live/42", "chesscom"},
+        {"bad link hides the site", "[Link \"pas une adresse\"]", "https://lichess.org/abcd1234",
+         std::nullopt, std::nullopt, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto doc = PGNDocumentImporter::parse(game("W", "B", c.site, c.extra));
+        const LibraryGame g = GameLibrary::makeLibraryGame(*doc, QDateTime::currentDateTime());
+        EXPECT_EQ(g.whiteElo, c.whiteElo);
+        EXPECT_EQ(g.url ? std::optional<QString>(g.url->toString()) : std::nullopt, c.url);
+        EXPECT_EQ(g.platform, c.platform);
+        EXPECT_EQ(g.result, "*");
+        EXPECT_FALSE(g.folderID);
+    }
+    EXPECT_EQ(AppState::parsePGNDate("????.??.??"), std::nullopt);
+    EXPECT_EQ(AppState::parsePGNDate("2024.??.??"), std::nullopt);
+    EXPECT_EQ(AppState::parsePGNDate(""), std::nullopt);
+    EXPECT_EQ(AppState::parsePGNDate("2023.07.01"), QDateTime(QDate(2023, 7, 1), QTime(0, 0)));
+}
+
+TEST_F(GameFilesTest, ExportingGamesJoinsThemInOneFile) {
+    QList<LibraryGame> games;
+    for (int i = 0; i < 12; ++i) {
+        const auto doc = PGNDocumentImporter::parse(game(QString("P%1").arg(i), "X", "?"));
+        games << GameLibrary::makeLibraryGame(*doc, QDateTime::currentDateTime());
+    }
+    savePath = dir.filePath("out.pgn");
+    state.exportGames(games);
+    EXPECT_EQ(panelTitle, "Exporter les parties au format PGN");
+    EXPECT_EQ(suggested, "12_parties.pgn");
+    QStringList texts;
+    for (const LibraryGame& g : games)
+        texts << g.pgn;
+    EXPECT_EQ(read(*savePath), texts.join("\n\n"));
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back().message, "12 parties exportées");
+
+    state.exportGames(games.mid(0, 1));
+    EXPECT_EQ(suggested, "partie.pgn");
+
+    // A write that fails leaves the old file whole.
+    savePath = dir.filePath("missing-folder/out.pgn");
+    state.exportGames(games);
+    EXPECT_TRUE(state.ui().errorMessage()->startsWith("Échec de l'export : "));
+    toasts.clear();
+    savePath = std::nullopt;
+    state.exportGames(games);
+    EXPECT_TRUE(toasts.empty()) << "a cancelled panel does nothing";
+}
+
+TEST_F(GameFilesTest, ExportingStudiesNamesTheFileAndListsUnreadableOnes) {
+    const QString one = write("one.pgn", game("A", "B", "?"));
+    const auto entry = [](const QString& title, const QString& path) {
+        StudyEntry e;
+        e.id = QUuid::createUuid();
+        e.title = title;
+        e.fileURL = path;
+        return e;
+    };
+    std::vector<StudyEntry> entries{entry("Sicilienne", one), entry("Disparue", dir.filePath("gone.pgn"))};
+    savePath = dir.filePath("studies.pgn");
+    state.exportStudies(entries, std::nullopt, QString("Mon dossier"), {{entries[0].id, "Ouvertures/Noirs"}},
+                        false);
+    EXPECT_EQ(suggested, "2_études.pgn");
+    EXPECT_EQ(panelTitle, "Exporter les études au format PGN");
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].message, "1 études exportées — illisibles : Disparue");
+    EXPECT_EQ(toasts[0].level, ToastLevel::warning);
+    const QString written = read(*savePath);
+    EXPECT_TRUE(written.contains("[StudyName \"Mon dossier\"]"));
+    EXPECT_TRUE(written.contains("[StudyFolder \"Ouvertures/Noirs\"]"));
+
+    state.exportStudies({entries[1]}, std::nullopt, std::nullopt, {}, true);
+    EXPECT_EQ(state.ui().errorMessage(), "Impossible de charger l'exercice");
+
+    EXPECT_EQ(AppState::studyExportFileName(std::nullopt, {entry("Défense: Caro/Kann", {})}, false),
+              "Défense- Caro-Kann");
+    EXPECT_EQ(AppState::studyExportFileName(QString(" / "), {entry(" ", {})}, true), "-");
+    EXPECT_EQ(AppState::studyExportFileName(QString("  "), {entry(" ", {})}, true), "Exercice");
+    EXPECT_EQ(AppState::studyExportFileName(std::nullopt, std::vector<StudyEntry>(3), false), "3_études");
+}
+
+} // namespace
+} // namespace corvane
