@@ -20,10 +20,6 @@ void appendNumeric(std::string& out, const char* keyword, const std::optional<st
 
 std::string goText(const EngineCommand::Go& go) {
     std::string out = "go";
-    if (go.searchmoves && !go.searchmoves->empty()) {
-        out += " searchmoves ";
-        appendJoined(out, *go.searchmoves);
-    }
     if (go.ponder)
         out += " ponder";
     appendNumeric(out, "wtime", go.wtime);
@@ -37,6 +33,12 @@ std::string goText(const EngineCommand::Go& go) {
     appendNumeric(out, "movetime", go.movetime);
     if (go.infinite)
         out += " infinite";
+    // Last: Stockfish reads every token after "searchmoves" as a move, so a
+    // limit written after it would be lost and the search would never end.
+    if (go.searchmoves && !go.searchmoves->empty()) {
+        out += " searchmoves ";
+        appendJoined(out, *go.searchmoves);
+    }
     return out;
 }
 

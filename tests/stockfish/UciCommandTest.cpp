@@ -45,9 +45,8 @@ TEST(UciCommand, TextOfEveryCommand) {
          "position fen " + kFen + " moves e7e5 g1f3"},
         {Cmd::position(PS::fen("not a fen")), "position fen not a fen"},
         {Cmd::go({}), "go"},
-        {Cmd::go(full),
-         "go searchmoves e2e4 d2d4 ponder wtime 300000 btime -5 winc 2000 binc 0 movestogo 40 depth 20 "
-         "nodes 9223372036854775807 mate 3 movetime 1000 infinite"},
+        {Cmd::go(full), "go ponder wtime 300000 btime -5 winc 2000 binc 0 movestogo 40 depth 20 "
+                        "nodes 9223372036854775807 mate 3 movetime 1000 infinite searchmoves e2e4 d2d4"},
         {Cmd::go(goWith([](Cmd::Go& g) {
              g.infinite = true;
              g.depth = 20;

@@ -2,6 +2,8 @@
 
 #include "core/engine/EngineDriver.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
+#include "core/gameanalysis/AnalysisCoordinator.h"
+#include "core/gameanalysis/ThermalGovernor.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
@@ -26,6 +28,13 @@ void installLaunchHooks() {
     Settings& settings = Settings::shared();
     quietAnalysisHook.install(
         [&settings] { return settings.boolean(QStringLiteral("engineQuietAnalysis"), true); });
+    // Watches the machine's temperature from now on, for both engines.
+    ThermalGovernor::shared();
+    // No tablebase client yet: every position goes to the engine.
+    AnalysisCoordinator::applicationTablebaseLookup().install(
+        [](const QString&, std::stop_token) -> std::optional<TablebaseResult> { return std::nullopt; });
+    // The process-wide coordinator exists from launch; its engine starts with the first run.
+    AnalysisCoordinator::shared();
 }
 
 } // namespace corvane

@@ -109,6 +109,16 @@ void AnalysisViewModel::appendEvalPoint(double value) {
     bumpResultSourceVersion();
 }
 
+void AnalysisViewModel::setOpeningECO(const std::optional<ECOEntry>& entry) {
+    openingECO_ = entry;
+    emit openingECOChanged();
+    bumpResultSourceVersion();
+}
+
+void AnalysisViewModel::setTablebaseResults(const TablebaseResults& results) {
+    assign(tablebaseResults_, results, &AnalysisViewModel::tablebaseResultsChanged);
+}
+
 void AnalysisViewModel::setPhase(const AnalysisPhase& phase) {
     phase_ = phase;
     emit phaseChanged();
@@ -387,7 +397,7 @@ void AnalysisViewModel::refreshLiveAnalysis(const MoveNode::Ptr& node) {
     const std::optional<QUuid> parentID = parent ? std::optional<QUuid>(parent->id()) : std::nullopt;
     const std::optional<QString> moveText = parent ? node->san() : std::nullopt;
     QPointer<AnalysisViewModel> self(this);
-    coordinator_->enrichPosition(
+    coordinator_->startLiveAnalysis(
         position, requestedMultiPV_, requestedMaxDepth_, std::nullopt,
         [self, nodeID, position, parentID, moveText](const std::vector<EngineLine>& lines, int depth) {
             if (!self || self->enrichedNodeID_ != nodeID)
@@ -464,6 +474,68 @@ void AnalysisViewModel::stopLiveAnalysis() {
     clearEnrichment();
 }
 
+// Deepening one move.
+
+bool AnalysisViewModel::canDeepen(const MoveNode& node) const {
+    return node.parent() && !isDeepeningMove_ && !phase_.as<AnalysisPhase::Batch>() &&
+           !indexByID_.isEmpty() && indexByID_.contains(node.id()) && analysisGame_.has_value();
+}
+
+void AnalysisViewModel::deepenMove(const MoveNode::Ptr& node) {
+    if (!node || !currentDocument_ || !canDeepen(*node))
+        return;
+    const MoveNode::Ptr parent = node->parent();
+    double previousLoss = 0;
+    if (const auto it = annotations_.constFind(parent->id()); it != annotations_.cend())
+        previousLoss = (it->winPercentBefore - it->winPercentAfter) / 100;
+    const std::optional<MoveAnnotation> oldAnnotation =
+        annotations_.contains(node->id()) ? std::optional(annotations_.value(node->id())) : std::nullopt;
+    const QString moveText = node->san().value_or(QStringLiteral("?"));
+    const chess::MoveIndex index = indexByID_.value(node->id());
+    const QUuid nodeID = node->id();
+    QPointer<GameDocument> document = currentDocument_;
+    setDeepeningMove(true);
+    QPointer<AnalysisViewModel> self(this);
+    coordinator_->deepenMove(
+        index, *analysisGame_, deepenDepth, previousLoss,
+        [self, index, nodeID, document, oldAnnotation, moveText](const std::optional<BatchMoveResult>& result,
+                                                                 const QString& error) {
+            if (!self)
+                return;
+            if (!error.isEmpty()) {
+                showToast(QStringLiteral("Approfondissement impossible : ") + error, ToastLevel::error,
+                          QStringLiteral("xmark.octagon.fill"), 5);
+            } else if (result) {
+                self->recordMoveResult(index, *result, true);
+                if (document) {
+                    AnalysisCache::save(self->annotations_, self->evalHistory_, *document);
+                    AnalysisRunServices::addDocumentToLibrary().notify(*document);
+                    AnalysisRunServices::refreshLibraryAnalysisStatus().notify(false);
+                    AnalysisRunServices::refreshQueueStatus().notify(*document);
+                }
+                if (const auto made = self->annotations_.constFind(nodeID);
+                    made != self->annotations_.cend()) {
+                    const bool same = oldAnnotation && oldAnnotation->classification == made->classification;
+                    showToast(moveText +
+                                  (same ? QStringLiteral(" confirmé « ") : QStringLiteral(" reclassé « ")) +
+                                  MoveClassificationInfo::label(made->classification) +
+                                  QStringLiteral(" » à la profondeur ") + QString::number(deepenDepth),
+                              same ? ToastLevel::info : ToastLevel::success,
+                              QStringLiteral("plus.magnifyingglass"), 3);
+                }
+            }
+            self->finishDeepening();
+        });
+}
+
+void AnalysisViewModel::finishDeepening() {
+    setDeepeningMove(false);
+    if (currentDocument_ && liveAnalysisEnabled_) {
+        setEnrichedNodeID(std::nullopt);
+        refreshLiveAnalysis(currentDocument_->currentNode());
+    }
+}
+
 // Whole-game analysis.
 
 void AnalysisViewModel::analyzeFullGame(GameDocument& document, bool force) {
@@ -479,6 +551,8 @@ void AnalysisViewModel::analyzeFullGame(GameDocument& document, bool force) {
     setResultCompletion(AnalysisPhase::idle());
     setAnnotations({});
     setEvalHistory({});
+    setOpeningECO(std::nullopt);
+    setTablebaseResults({});
     setEnrichmentDepth(std::nullopt);
     setEnrichmentLines(std::nullopt);
     setEnrichedNodeID(std::nullopt);
@@ -522,7 +596,7 @@ void AnalysisViewModel::startRun(std::shared_ptr<RunRecord> run) {
     auto analyse = [self, run] {
         if (!self)
             return;
-        AnalysisCoordinating::GameHandlers handlers;
+        GameAnalysisCallbacks handlers;
         handlers.onMoveResult = [self](const chess::MoveIndex& index, const BatchMoveResult& result) {
             if (self)
                 self->recordMoveResult(index, result, false);
@@ -531,9 +605,22 @@ void AnalysisViewModel::startRun(std::shared_ptr<RunRecord> run) {
             if (self)
                 self->setPhase(AnalysisPhase::batch(fraction));
         };
-        handlers.onInitialEval = handlers.onEvalPoint = [self](double value) {
+        handlers.onInitialWinPercent = handlers.onSkippedMove = [self](double value) {
             if (self)
                 self->appendEvalPoint(value);
+        };
+        handlers.onTablebaseResult = [self, run](const chess::MoveIndex& index,
+                                                 const TablebaseResult& verdict) {
+            const auto node = run->indexMap.find(index);
+            if (!self || node == run->indexMap.end())
+                return;
+            TablebaseResults results = self->tablebaseResults_;
+            results.insert(node->second, verdict);
+            self->setTablebaseResults(results);
+        };
+        handlers.onOpening = [self](const std::optional<ECOEntry>& entry) {
+            if (self)
+                self->setOpeningECO(entry);
         };
         self->coordinator_->analyzeGame(
             run->game, run->force, std::move(handlers),
@@ -576,21 +663,40 @@ void AnalysisViewModel::finishFullGameRun(const RunRecord& run) {
         showToast(QStringLiteral("Analyse terminée · %1 coups classifiés").arg(classified),
                   ToastLevel::success, QStringLiteral("checkmark.circle.fill"), 3);
     AnalysisRunServices::refreshLibraryAnalysisStatus().notify(true);
-    if (!skipsPostBatchEnrichment_) {
-        // The moves worth a deeper look first: blunders, then mistakes, then inaccuracies.
-        std::vector<chess::Position> critical;
-        for (MoveClassification wanted :
-             {MoveClassification::blunder, MoveClassification::mistake, MoveClassification::inaccuracy})
-            for (const auto& [index, id] : run.indexMap) {
-                const auto it = annotations_.constFind(id);
-                if (it != annotations_.cend() && it->classification == wanted)
-                    if (const auto position = run.game.position(index))
-                        critical.push_back(*position);
-            }
-        if (!critical.empty())
-            coordinator_->enrichInBackground(critical);
-    }
+    if (!skipsPostBatchEnrichment_)
+        startCriticalMoveEnrichment(run.game, run.indexMap);
     resumeLiveAfterRun(run);
+}
+
+void AnalysisViewModel::startCriticalMoveEnrichment(const chess::GameRecord& game,
+                                                    const std::map<chess::MoveIndex, QUuid>& indexMap) {
+    // The moves worth a deeper look first: blunders, then mistakes, then inaccuracies.
+    std::vector<EnrichmentItem> critical;
+    for (MoveClassification wanted :
+         {MoveClassification::blunder, MoveClassification::mistake, MoveClassification::inaccuracy})
+        for (const auto& [index, id] : indexMap) {
+            const auto it = annotations_.constFind(id);
+            if (it != annotations_.cend() && it->classification == wanted)
+                if (const auto position = game.position(index))
+                    critical.push_back({index, *position});
+        }
+    if (critical.empty())
+        return;
+    QPointer<AnalysisViewModel> self(this);
+    coordinator_->startBackgroundEnrichment(
+        std::move(critical),
+        [self, indexMap](const chess::MoveIndex& index, const std::vector<EngineLine>& lines, int depth) {
+            const auto node = indexMap.find(index);
+            if (!self || node == indexMap.end() || lines.empty())
+                return;
+            const auto existing = self->annotations_.constFind(node->second);
+            if (existing == self->annotations_.cend())
+                return;
+            MoveAnnotation updated = *existing;
+            updated.enrichedLines = lines;
+            updated.enrichedDepth = depth;
+            self->setAnnotation(node->second, updated);
+        });
 }
 
 void AnalysisViewModel::endFailedRun(const RunRecord& run, AnalysisCoordinating::GameOutcome outcome,

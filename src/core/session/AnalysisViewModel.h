@@ -5,11 +5,13 @@
 #include "core/analysis/AnalysisPhase.h"
 #include "core/analysis/BatchMoveResult.h"
 #include "core/analysis/EngineSuggestion.h"
+#include "core/gameanalysis/AnalysisCoordinating.h"
 #include "core/model/EngineLine.h"
 #include "core/model/GameDocument.h"
 #include "core/model/MoveAnnotation.h"
 #include "core/model/MoveNode.h"
-#include "core/session/AnalysisCoordinating.h"
+#include "core/openings/ECOEntry.h"
+#include "core/openings/TablebaseRecords.h"
 #include "core/session/AnalysisResult.h"
 
 #include <QHash>
@@ -40,7 +42,9 @@ class AnalysisViewModel : public QObject {
     using Annotations = QHash<QUuid, MoveAnnotation>;
     using SquarePair = std::pair<chess::Square, chess::Square>;
 
-    // Over the shared interactive engine.
+    using TablebaseResults = QHash<QUuid, TablebaseResult>;
+
+    // Over a new coordinator on the shared interactive engine.
     explicit AnalysisViewModel(QObject* parent = nullptr);
     explicit AnalysisViewModel(std::shared_ptr<AnalysisCoordinating> coordinator, QObject* parent = nullptr);
     ~AnalysisViewModel() override;
@@ -54,6 +58,13 @@ class AnalysisViewModel : public QObject {
     const std::vector<double>& evalHistory() const { return evalHistory_; }
     void setEvalHistory(const std::vector<double>& history);
     void appendEvalPoint(double value);
+
+    // The game's opening as the last run named it; always notifies, bumps resultSourceVersion.
+    const std::optional<ECOEntry>& openingECO() const { return openingECO_; }
+    void setOpeningECO(const std::optional<ECOEntry>& entry);
+    // Endgame tablebase verdicts by move-node id.
+    const TablebaseResults& tablebaseResults() const { return tablebaseResults_; }
+    void setTablebaseResults(const TablebaseResults& results);
 
     const AnalysisPhase& phase() const { return phase_; }
     void setPhase(const AnalysisPhase& phase);
@@ -142,6 +153,20 @@ class AnalysisViewModel : public QObject {
                          const std::optional<QString>& moveText, const std::vector<EngineLine>& lines,
                          int depth);
     void stopLiveAnalysis();
+    // Searches the main-line moves classified blunder, then mistake, then
+    // inaccuracy deeper in the background; their lines become the moves'
+    // enriched lines.
+    void startCriticalMoveEnrichment(const chess::GameRecord& game,
+                                     const std::map<chess::MoveIndex, QUuid>& indexMap);
+
+    // Deepening one move.
+
+    // The move is analysed, no deepening or whole-game run goes on.
+    bool canDeepen(const MoveNode& node) const;
+    // Analyses the move again at depth 20 under the engine's batch lock; the
+    // outcome arrives as a toast and as its new annotation and history point.
+    void deepenMove(const MoveNode::Ptr& node);
+    static constexpr int deepenDepth = 20;
 
     // Whole-game analysis.
 
@@ -160,6 +185,8 @@ class AnalysisViewModel : public QObject {
 
   signals:
     void annotationsChanged();
+    void openingECOChanged();
+    void tablebaseResultsChanged();
     void evalHistoryChanged();
     void phaseChanged();
     void resultCompletionChanged();
@@ -192,9 +219,12 @@ class AnalysisViewModel : public QObject {
     void endFailedRun(const RunRecord& run, AnalysisCoordinating::GameOutcome outcome,
                       const QString& message);
     void resumeLiveAfterRun(const RunRecord& run);
+    void finishDeepening();
 
     std::shared_ptr<AnalysisCoordinating> coordinator_;
     Annotations annotations_;
+    std::optional<ECOEntry> openingECO_;
+    TablebaseResults tablebaseResults_;
     std::vector<double> evalHistory_;
     AnalysisPhase phase_;
     AnalysisPhase resultCompletion_;

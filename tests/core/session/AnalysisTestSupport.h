@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/session/AnalysisCoordinating.h"
+#include "core/gameanalysis/AnalysisCoordinating.h"
 #include "core/session/AnalysisViewModel.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/util/ToastSink.h"
@@ -25,15 +25,24 @@ class ScriptedCoordinator : public AnalysisCoordinating {
     struct Run {
         chess::GameRecord game;
         bool force = false;
-        GameHandlers handlers;
+        GameAnalysisCallbacks handlers;
         GameDone done;
+    };
+    struct Deepening {
+        chess::MoveIndex index;
+        std::optional<int> depth;
+        double previousLoss = 0;
+        DeepenDone done;
+    };
+    struct Background {
+        std::vector<EnrichmentItem> items;
+        EnrichmentResult onResult;
     };
 
     void ensureEngineStarted(std::function<void()> done) override { done(); }
-    void enrichPosition(const chess::Position& position, int multiPV, std::optional<int>,
-                        std::optional<QStringList>,
-                        std::function<void(const std::vector<EngineLine>&, int)> onUpdate,
-                        std::function<void(bool)> onFinish) override {
+    void startLiveAnalysis(const chess::Position& position, int multiPV, std::optional<int>,
+                           std::optional<QStringList>, LiveUpdate onUpdate,
+                           std::function<void(bool)> onFinish) override {
         enrichments.push_back({position, multiPV, std::move(onUpdate), std::move(onFinish)});
     }
     void stopEnrichment(std::function<void()> done) override {
@@ -41,19 +50,25 @@ class ScriptedCoordinator : public AnalysisCoordinating {
         if (done)
             done();
     }
-    void analyzeGame(const chess::GameRecord& game, bool force, GameHandlers handlers,
+    void analyzeGame(const chess::GameRecord& game, bool force, GameAnalysisCallbacks handlers,
                      GameDone done) override {
         runs.push_back({game, force, std::move(handlers), std::move(done)});
     }
-    void requestBatchCancel() override {}
-    void enrichInBackground(const std::vector<chess::Position>& positions) override {
-        background.push_back(positions);
+    void cancelBatch() override { ++cancels; }
+    void startBackgroundEnrichment(std::vector<EnrichmentItem> items, EnrichmentResult onResult) override {
+        background.push_back({std::move(items), std::move(onResult)});
+    }
+    void deepenMove(const chess::MoveIndex& index, const chess::GameRecord&, std::optional<int> depth,
+                    double previousLoss, DeepenDone done) override {
+        deepenings.push_back({index, depth, previousLoss, std::move(done)});
     }
 
     std::vector<Enrichment> enrichments;
     std::vector<Run> runs;
-    std::vector<std::vector<chess::Position>> background;
+    std::vector<Background> background;
+    std::vector<Deepening> deepenings;
     int stops = 0;
+    int cancels = 0;
 };
 
 // A private data folder and a record of the toasts shown.

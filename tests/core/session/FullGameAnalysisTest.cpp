@@ -74,7 +74,7 @@ TEST_F(FullGameRun, StoppedShortIsPartialAndSaved) {
     auto document = test::gameWithMoves(knightShuffle());
     auto& run = start(*document);
     EXPECT_DOUBLE_EQ(vm.progress(), 0);
-    run.handlers.onInitialEval(50);
+    run.handlers.onInitialWinPercent(50);
     report(run, 12);
     run.handlers.onProgress(0.3);
     EXPECT_DOUBLE_EQ(vm.progress(), 0.3);
@@ -103,8 +103,17 @@ TEST_F(FullGameRun, StoppedShortIsPartialAndSaved) {
 TEST_F(FullGameRun, CompleteRunThenTheStoredShortcut) {
     auto document = test::gameWithMoves({"e4", "e5", "Qh5", "Nc6", "Bc4", "Nf6", "Qxf7#"});
     auto& run = start(*document);
-    run.handlers.onInitialEval(50);
+    run.handlers.onInitialWinPercent(50);
     report(run, 7);
+    // The opening and the verdicts are kept by the model.
+    const auto last = std::prev(vm.idByIndex().end());
+    const TablebaseResult verdict{TablebaseCategory::win, 1, 1, QStringLiteral("f7e8")};
+    run.handlers.onTablebaseResult(last->first, verdict);
+    const qint64 version = vm.resultSourceVersion();
+    run.handlers.onOpening(ECOEntry{QStringLiteral("C20"), QStringLiteral("King's Pawn Game")});
+    EXPECT_EQ(vm.resultSourceVersion(), version + 1);
+    EXPECT_EQ(vm.openingECO()->code, QStringLiteral("C20"));
+    EXPECT_EQ(vm.tablebaseResults().value(last->second), verdict);
     run.done(AnalysisCoordinating::GameOutcome::finished, {});
     EXPECT_TRUE(vm.phase().as<AnalysisPhase::Complete>());
     ASSERT_EQ(env.toasts.size(), 1u);
@@ -193,8 +202,19 @@ TEST_F(FullGameRun, CriticalMovesAreSearchedAgainUnlessBatch) {
     run.handlers.onMoveResult((++it)->first, moveResult(50, MoveClassification::blunder));
     run.done(AnalysisCoordinating::GameOutcome::finished, {});
     ASSERT_EQ(engine->background.size(), 1u);
-    ASSERT_EQ(engine->background[0].size(), 2u);
-    EXPECT_EQ(engine->background[0][0].sideToMove(), chess::Color::white); // after 1...e5, the blunder
+    const auto& items = engine->background[0].items;
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].index, (chess::MoveIndex{1, chess::Color::black, 0})); // 1...e5, the blunder
+    EXPECT_EQ(items[0].position.sideToMove(), chess::Color::white);
+    EXPECT_EQ(items[1].index, (chess::MoveIndex{1, chess::Color::white, 0}));
+    // A delivered result becomes the move's enriched lines; an unknown index changes nothing.
+    const QUuid blunder = document->mainLine()[1]->id();
+    engine->background[0].onResult(items[0].index, {EngineLine{{"Nf3"}, 20.0, std::nullopt}}, 22);
+    engine->background[0].onResult({7, chess::Color::white, 0}, {EngineLine{{"Nf3"}, 20.0, std::nullopt}},
+                                   22);
+    ASSERT_TRUE(vm.annotations().value(blunder).enrichedLines);
+    EXPECT_EQ(vm.annotations().value(blunder).enrichedDepth, 22);
+    EXPECT_EQ(vm.annotations().size(), 2);
 
     vm.setSkipsPostBatchEnrichment(true);
     auto& batch = start(*document);
@@ -249,13 +269,66 @@ TEST_F(FullGameRun, RecordMoveResult) {
     EXPECT_EQ(vm.annotations().size(), 3);
 }
 
+// Deepening one move.
+
+TEST_F(FullGameRun, DeepeningReportsItsVerdict) {
+    auto document = test::gameWithMoves({"e4", "e5", "Qh5"});
+    auto& run = start(*document);
+    run.handlers.onInitialWinPercent(50);
+    report(run, 3);
+    run.done(AnalysisCoordinating::GameOutcome::finished, {});
+    env.toasts.clear();
+    const auto& line = document->mainLine();
+    MoveAnnotation erreur = vm.annotations().value(line[1]->id());
+    erreur.classification = MoveClassification::mistake;
+    vm.setAnnotation(line[1]->id(), erreur);
+    MoveAnnotation first = vm.annotations().value(line[0]->id());
+    first.winPercentBefore = 60;
+    first.winPercentAfter = 45;
+    vm.setAnnotation(line[0]->id(), first);
+
+    EXPECT_FALSE(vm.canDeepen(*document->root()));
+    ASSERT_TRUE(vm.canDeepen(*line[1]));
+    vm.deepenMove(line[1]);
+    EXPECT_TRUE(vm.isDeepeningMove());
+    EXPECT_FALSE(vm.canDeepen(*line[2]));
+    vm.deepenMove(line[2]); // refused while one runs
+    ASSERT_EQ(engine->deepenings.size(), 1u);
+    auto& deepening = engine->deepenings[0];
+    EXPECT_EQ(deepening.index, (chess::MoveIndex{1, chess::Color::black, 0}));
+    EXPECT_EQ(deepening.depth, 20);
+    EXPECT_DOUBLE_EQ(deepening.previousLoss, 0.15);
+
+    BatchMoveResult still = moveResult(30, MoveClassification::mistake);
+    deepening.done(still, {});
+    EXPECT_FALSE(vm.isDeepeningMove());
+    EXPECT_DOUBLE_EQ(vm.evalHistory()[2], 70); // Black's 30 from White's side, in place
+    ASSERT_EQ(env.toasts.size(), 1u);
+    EXPECT_EQ(env.toasts[0].message, QStringLiteral("e5 confirmé « Erreur » à la profondeur 20"));
+    EXPECT_EQ(env.toasts[0].level, ToastLevel::info);
+
+    vm.deepenMove(line[1]);
+    engine->deepenings[1].done(moveResult(50, MoveClassification::best), {});
+    EXPECT_EQ(env.toasts[1].message, QStringLiteral("e5 reclassé « Meilleur » à la profondeur 20"));
+    EXPECT_EQ(env.toasts[1].level, ToastLevel::success);
+
+    vm.deepenMove(line[0]);
+    EXPECT_DOUBLE_EQ(engine->deepenings[2].previousLoss, 0); // the root has no annotation
+    engine->deepenings[2].done(std::nullopt, QStringLiteral("Le moteur d'analyse est indisponible."));
+    EXPECT_EQ(env.toasts[2].message,
+              QStringLiteral("Approfondissement impossible : Le moteur d'analyse est indisponible."));
+    EXPECT_EQ(env.toasts[2].level, ToastLevel::error);
+    EXPECT_EQ(vm.annotations().value(line[0]->id()).winPercentBefore, 60);
+    EXPECT_TRUE(vm.canDeepen(*line[0]));
+}
+
 // Following another model's run.
 
 TEST_F(FullGameRun, AdoptResults) {
     auto workerDocument = test::gameWithMoves({"e4", "e5", "Nf3", "Nc6"});
     auto& run = start(*workerDocument);
     report(run, 4);
-    run.handlers.onEvalPoint(51);
+    run.handlers.onSkippedMove(51);
 
     auto sessionDocument = test::gameWithMoves({"e4", "e5", "Nf3"});
     AnalysisViewModel session(std::make_shared<ScriptedCoordinator>());
