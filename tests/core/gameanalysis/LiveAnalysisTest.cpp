@@ -123,7 +123,8 @@ TEST_F(LiveAnalysisTest, APreemptedItemIsSkipped) {
             // it is dropped unfinished, so the driver queues no follow-ups of its own.
             preempter = std::jthread([this] {
                 std::this_thread::sleep_for(300ms);
-                EngineJob job{QUuid::createUuid(), EngineJobPriority::hover, fen(middleGame2), 1, 40, std::nullopt};
+                EngineJob job{QUuid::createUuid(), EngineJobPriority::hover, fen(middleGame2), 1, 40,
+                              std::nullopt};
                 auto stream = driver_->submit(job);
                 for (int updates = 0; updates < 3 && stream.receive(); ++updates) {
                 }
