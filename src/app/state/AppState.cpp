@@ -40,7 +40,7 @@ std::vector<std::shared_ptr<GameDocument>> readPGNFile(const QString& path) {
 
 // Asks a whole-game run of the session to end; the coordinator stops it on its own.
 void cancelBatch(GameSession& session) {
-    session.analysisVM().coordinator().requestBatchCancel();
+    session.analysisVM().coordinator().cancelBatch();
 }
 
 } // namespace
