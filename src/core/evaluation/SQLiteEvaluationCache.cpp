@@ -69,8 +69,10 @@ Hook<void(const QString&)>& SQLiteEvaluationCache::logSink() {
 }
 
 SQLiteEvaluationCache& SQLiteEvaluationCache::shared() {
-    static SQLiteEvaluationCache cache;
-    return cache;
+    // Never destroyed: the shared engine drivers may still store a search
+    // while the process exits. Each write is its own committed transaction.
+    static SQLiteEvaluationCache* cache = new SQLiteEvaluationCache();
+    return *cache;
 }
 
 QString SQLiteEvaluationCache::defaultDatabasePath() {

@@ -470,7 +470,11 @@ void AnalysisCoordinator::cancelBatch() {
 
 void AnalysisCoordinator::ensureEngineStarted(std::function<void()> done) {
     std::thread([self = shared_from_this(), done = std::move(done)] {
-        self->driver_.ensureStarted();
+        try {
+            self->driver_.ensureStarted();
+        } catch (...) {
+            return; // the driver is going away with the process
+        }
         if (done)
             later(done);
     }).detach();

@@ -6,22 +6,23 @@ namespace corvane::SharedEngineDrivers {
 
 namespace {
 
-std::unique_ptr<EngineDriver> makeDriver(int hashMB) {
-    // The cache outlives both drivers: it is created first, so destroyed last.
+// Never destroyed: coordinators' threads may still use a driver while the
+// process exits. Its engine reads the end of its input then and quits.
+EngineDriver* makeDriver(int hashMB) {
     std::shared_ptr<EvaluationCaching> cache(&SQLiteEvaluationCache::shared(), [](EvaluationCaching*) {});
-    return std::make_unique<EngineDriver>(std::make_unique<StockfishProcess>(20), std::move(cache), hashMB,
-                                          std::chrono::seconds(60));
+    return new EngineDriver(std::make_unique<StockfishProcess>(20), std::move(cache), hashMB,
+                            std::chrono::seconds(60));
 }
 
 } // namespace
 
 EngineDriver& interactive() {
-    static const std::unique_ptr<EngineDriver> driver = makeDriver(interactiveHashMB);
+    static EngineDriver* const driver = makeDriver(interactiveHashMB);
     return *driver;
 }
 
 EngineDriver& batch() {
-    static const std::unique_ptr<EngineDriver> driver = makeDriver(batchHashMB);
+    static EngineDriver* const driver = makeDriver(batchHashMB);
     return *driver;
 }
 

@@ -6,7 +6,7 @@ namespace corvane {
 
 // The application's two engines, each behind its own driver, both on the
 // shared evaluation cache. Created on first use from any thread; they live
-// until the process ends, which stops their engines.
+// until the process ends, and their engines end with it.
 namespace SharedEngineDrivers {
 
 inline constexpr int interactiveHashMB = 128;
