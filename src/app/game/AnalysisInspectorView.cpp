@@ -26,7 +26,7 @@ QString percent(double value) {
 } // namespace
 
 AnalysisInspectorView::AnalysisInspectorView(GameSession& session, QWidget* parent)
-    : QWidget(parent), session_(session), model_(new GameMoveTableModel(session, this)) {
+    : QWidget(parent), session_(session), alive_(&session), model_(new GameMoveTableModel(session, this)) {
     setObjectName(QStringLiteral("corvane.analysisInspector"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
@@ -103,11 +103,15 @@ QString AnalysisInspectorView::stateText(AnalysisViewModel& analysis) {
 }
 
 void AnalysisInspectorView::refreshState() {
+    if (!alive_)
+        return;
     state_->setText(stateText(session_.analysisVM()));
     analyze_->setEnabled(!session_.analysisVM().phase().as<AnalysisPhase::Batch>());
 }
 
 void AnalysisInspectorView::followCurrentNode() {
+    if (!alive_)
+        return;
     const QModelIndex index = model_->indexOf(session_.document().currentNode());
     if (index.isValid())
         table_->scrollTo(index);

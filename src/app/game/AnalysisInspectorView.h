@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -38,6 +39,8 @@ class AnalysisInspectorView : public QWidget {
     void applyScheme();
 
     GameSession& session_;
+    // Queued signals may arrive after the session closed.
+    QPointer<QObject> alive_;
     GameMoveTableModel* model_;
     QLabel* state_;
     QPushButton* analyze_;

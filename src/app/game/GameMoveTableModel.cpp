@@ -8,7 +8,7 @@
 namespace corvane {
 
 GameMoveTableModel::GameMoveTableModel(GameSession& session, QObject* parent)
-    : QAbstractTableModel(parent), session_(session) {
+    : QAbstractTableModel(parent), session_(session), alive_(&session) {
     GameDocument& doc = session.document();
     connect(&doc, &GameDocument::treeVersionChanged, this, &GameMoveTableModel::reload);
     connect(&doc, &GameDocument::rootChanged, this, &GameMoveTableModel::reload);
@@ -21,6 +21,8 @@ GameMoveTableModel::GameMoveTableModel(GameSession& session, QObject* parent)
 }
 
 void GameMoveTableModel::reload() {
+    if (!alive_)
+        return;
     beginResetModel();
     moves_ = session_.document().mainLine();
     blackStarts_ = !moves_.empty() && !moves_.front()->isWhiteMove();

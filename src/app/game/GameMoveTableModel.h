@@ -4,6 +4,7 @@
 #include "core/model/MoveNode.h"
 
 #include <QAbstractTableModel>
+#include <QPointer>
 
 #include <vector>
 
@@ -36,6 +37,7 @@ class GameMoveTableModel : public QAbstractTableModel {
 
   private:
     GameSession& session_;
+    QPointer<QObject> alive_;
     // The main line; White's first move may be missing when Black starts.
     std::vector<MoveNode::Ptr> moves_;
     bool blackStarts_ = false;
