@@ -23,6 +23,10 @@ int main(int argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
     // The hub and the main window hide rather than close; quitting is explicit.
     QApplication::setQuitOnLastWindowClosed(false);
+    // SIGTERM and SIGINT end the event loop, so the quit path runs as on a
+    // normal close; first of all, so that no signal finds the default action.
+    corvane::TerminationSignals signalsWatcher;
+    QObject::connect(&signalsWatcher, &corvane::TerminationSignals::received, &app, &QApplication::quit);
 
     // Files and links given on the command line (the desktop's "%U") go to
     // the Corvane already running, when there is one.
@@ -37,9 +41,6 @@ int main(int argc, char** argv) {
     });
     corvane::installToastSink();
     corvane::migrateLegacyDataFolder();
-    // SIGTERM and SIGINT end the event loop, so the quit path runs as on a normal close.
-    corvane::TerminationSignals signalsWatcher;
-    QObject::connect(&signalsWatcher, &corvane::TerminationSignals::received, &app, &QApplication::quit);
 
     // Before the state is built: its start-up reads the stored analyses that
     // an outdated cache would lose.

@@ -1,5 +1,6 @@
 #include "app/game/GameKeyboard.h"
 
+#include "app/game/ForkChoicePickerView.h"
 #include "core/session/GameKeyCommands.h"
 #include "core/session/GameSession.h"
 #include "core/shortcuts/ShortcutsStore.h"
@@ -17,6 +18,7 @@ namespace corvane {
 GameKeyboard::GameKeyboard(QWidget* area, GameSession& session)
     : QObject(area), area_(area), commands_(new GameKeyCommands(session, nullptr, nullptr, this)) {
     commands_->setTextFocusProbe(&GameKeyboard::textEditorHasFocus);
+    new ForkChoicePickerView(*commands_, area);
     if (area->focusPolicy() == Qt::NoFocus)
         area->setFocusPolicy(Qt::StrongFocus);
     // Filtering at the application sees the press before the focused child

@@ -1,6 +1,8 @@
 #include "app/menus/GameMenus.h"
+#include "app/menus/SupportDiagnostics.h"
 
 #include "app/board/BoardTheme.h"
+#include "app/look/MovesTextScale.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
 #include "core/model/NAG.h"
@@ -417,7 +419,10 @@ void GameMenus::buildHelp(QMenu* help) {
     QAction* first = help->actions().isEmpty() ? nullptr : help->actions().front();
     QAction* diagnostic = new QAction(QStringLiteral("Exporter un diagnostic…"), help);
     diagnostic->setObjectName(name("exportDiagnostic"));
-    diagnostic->setEnabled(false); // the diagnostic report is not built yet
+    connect(diagnostic, &QAction::triggered, this, [help] {
+        QWidget* bar = help->parentWidget();
+        SupportDiagnostics::exportDiagnosticReport(bar ? bar->window() : nullptr);
+    });
     QAction* contact = new QAction(QStringLiteral("Contacter le support…"), help);
     contact->setObjectName(name("contactSupport"));
     connect(contact, &QAction::triggered, this, [] { QDesktopServices::openUrl(contactURL()); });
@@ -524,6 +529,12 @@ void GameMenus::refresh() {
     for (std::size_t i = 0; i < textScaleOptions.size(); ++i)
         if (QAction* item = action(name("textScale.") + QString::number(i)))
             item->setChecked(std::abs(scale - textScaleOptions[i].scale) < 0.01);
+    // The window's move lists read the scale from their nearest ancestor.
+    if (QWidget* window = bar_->window(); window && std::abs(movesTextScale(window) - scale) > 1e-9) {
+        setMovesTextScale(window, scale);
+        for (QWidget* child : window->findChildren<QWidget*>())
+            child->update();
+    }
 
     // Analyse.
     enable("analyzeGame", s);

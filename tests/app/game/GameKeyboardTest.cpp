@@ -1,5 +1,6 @@
 #include "app/game/GameKeyboard.h"
 #include "app/game/BoardCenterPanel.h"
+#include "app/game/ForkChoicePickerView.h"
 #include "chess/San.h"
 #include "core/session/GameKeyCommands.h"
 #include "core/session/GameSession.h"
@@ -90,8 +91,13 @@ TEST(GameKeyboard, ForkChooserAndTextField) {
     EXPECT_EQ(w.current(), w.session.document().root());
     w.key(Qt::Key_Down);
     EXPECT_EQ(w.session.gameVM().designatedVariationNode(), w.d4);
+    auto* picker = w.area->findChild<ForkChoicePickerView*>();
+    ASSERT_TRUE(picker);
+    EXPECT_TRUE(picker->isVisible());
+    EXPECT_EQ(picker->rows(), (QStringList{"   e4", "▸ d4"}));
     w.key(Qt::Key_Return);
     EXPECT_EQ(w.current(), w.d4);
+    EXPECT_FALSE(picker->isVisible());
 
     // A text field keeps its keys, even inside the area.
     auto* inner = new QLineEdit(w.area);

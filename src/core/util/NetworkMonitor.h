@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+
+namespace corvane {
+
+// Whether the machine has a usable network path now. Starts online, so that
+// nothing is refused before the system has said anything. Read on the UI thread.
+class NetworkMonitor : public QObject {
+    Q_OBJECT
+  public:
+    enum class PathStatus { satisfied, unsatisfied, requiresConnection };
+
+    // Made on first use; follows the system's reachability when Qt has a backend for it.
+    static NetworkMonitor& shared();
+
+    explicit NetworkMonitor(QObject* parent = nullptr);
+
+    bool isOnline() const { return isOnline_; }
+
+    // A path update, from any thread; only a satisfied path is online. The
+    // change is applied later on the monitor's thread and announced once.
+    void pathUpdated(PathStatus status);
+
+  signals:
+    void isOnlineChanged(bool online);
+
+  private:
+    void setOnline(bool online);
+
+    bool isOnline_ = true;
+};
+
+} // namespace corvane
