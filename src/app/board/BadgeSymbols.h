@@ -9,8 +9,8 @@ namespace corvane {
 
 // Draws the few symbols that board badges carry ("star.fill",
 // "checkmark.circle.fill", "hand.thumbsup.fill", "xmark.circle.fill",
-// "flag.fill") as vector shapes filling `box`. False for another name.
-// TODO(look): take them from the application's symbol table once it exists.
+// "flag.fill", all in the symbol table) as vector shapes filling `box`, drawn
+// here because a badge paints them at every size on each frame. False for another name.
 bool paintBadgeSymbol(QPainter& painter, const QString& name, const QRectF& box, const QColor& color);
 
 } // namespace corvane

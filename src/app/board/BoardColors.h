@@ -1,13 +1,13 @@
 #pragma once
 
+#include "app/look/Palette.h"
 #include "core/model/MoveClassification.h"
 
 #include <QColor>
 
 namespace corvane::BoardColors {
 
-// The few palette colours the board draws with, light and dark values.
-// TODO(look): read them from the application's Palette once it exists.
+// The palette colours the board draws with, for a light or a dark window.
 QColor classColor(MoveClassification c, bool dark);
 QColor secondaryText(bool dark);
 // The platform's orange, for premove squares.
@@ -15,7 +15,7 @@ QColor systemOrange(bool dark);
 
 // Fixed colours of the board's marks.
 inline QColor engineArrow() {
-    return QColor::fromRgbF(21 / 255.f, 120 / 255.f, 27 / 255.f);
+    return Palette::engineArrow;
 }
 inline QColor reviewArrow() {
     return QColor::fromRgbF(0.21f, 0.57f, 0.91f);

@@ -7,15 +7,25 @@
 #include "core/settings/Settings.h"
 
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace corvane {
 
-BoardCenterPanel::BoardCenterPanel(GameSession& session, QWidget* parent)
+BoardCenterPanel::BoardCenterPanel(GameSession& session, QWidget* parent, std::function<void()> onReturnToHub)
     : QWidget(parent), session_(session), board_(new BoardView(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(board_);
+    if (onReturnToHub) {
+        auto* home = new QToolButton(this);
+        home->setObjectName(QStringLiteral("corvane.board.returnToHub"));
+        home->setText(QStringLiteral("Retour à l'accueil"));
+        home->setAutoRaise(true);
+        home->setFocusPolicy(Qt::NoFocus);
+        connect(home, &QToolButton::clicked, this, [fn = std::move(onReturnToHub)] { fn(); });
+        layout->addWidget(home, 0, Qt::AlignLeft);
+    }
+    layout->addWidget(board_, 1);
 
     GameDocument& doc = session_.document();
     GameViewModel& vm = session_.gameVM();

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 namespace corvane {
@@ -15,11 +16,13 @@ class GameSession;
 // The board column of a game window: the board fed from one session, its
 // clicks, drags and promotion choices sent to the session's view model, its
 // right-button drags turned into arrows and coloured squares on the current move.
-// For now it shows the board alone, without engine, preview or tree arrows.
+// For now it shows the board without engine, preview or tree arrows.
 class BoardCenterPanel : public QWidget {
     Q_OBJECT
   public:
-    explicit BoardCenterPanel(GameSession& session, QWidget* parent = nullptr);
+    // With `onReturnToHub`, a button above the board leads back to the welcome hub.
+    explicit BoardCenterPanel(GameSession& session, QWidget* parent = nullptr,
+                              std::function<void()> onReturnToHub = {});
 
     BoardView& board() const { return *board_; }
     // The inputs for the session's current state.

@@ -29,6 +29,8 @@ inline constexpr AdaptiveColor textDisabled{0xB8B8C4, 0x444455};
 inline constexpr AdaptiveColor textContrast{0x000000, 0xDDDDEE};
 inline constexpr AdaptiveColor textSubdued{0x8088A0, 0x666688};
 inline constexpr AdaptiveColor accent{0x2A6FCC, 0x4A9EFF};
+// The desktop's orange, for the squares of a premove.
+inline constexpr AdaptiveColor systemOrange{0xFF9500, 0xFF9F0A};
 
 inline constexpr AdaptiveColor success{0x2C7B30, 0x56C35C};
 inline constexpr AdaptiveColor warning{0x966116, 0xE5A54B};

@@ -37,6 +37,7 @@ const QHash<QString, Entry>& table() {
         {"globe.europe.africa.fill", {"globe", "applications-internet"}},
         {"hand.thumbsup.fill", {"hand.thumbsup.fill", "emblem-favorite"}},
         {"star.fill", {"star.fill", "starred"}},
+        {"flag.fill", {"flag.fill", "flag"}},
     };
     return entries;
 }

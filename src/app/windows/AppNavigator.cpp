@@ -277,7 +277,8 @@ AppWindow* AppNavigator::sessionWindow(const QUuid& id) {
         return it->second;
     auto* window = new AppWindow(AppWindow::Kind::ordinary);
     window->setObjectName(QStringLiteral("corvane.sessionWindow"));
-    window->setCentralWidget(new SessionWindowRoot(appState_, id, window));
+    window->setCentralWidget(new SessionWindowRoot(
+        appState_, id, [this] { showHub(); }, window));
     WindowAppearance::attach(window);
     // Set once: the game view keeps it current later.
     GameSession* session = appState_.sessionsStore().session(id);
@@ -285,15 +286,9 @@ AppWindow* AppNavigator::sessionWindow(const QUuid& id) {
     window->setMinimumSize(sessionWindowMinimumSize);
     window->didBecomeKey = [this, id] { appState_.focusSession(id); };
     window->didEndUserResize = [](QSize size) { saveSessionWindowSize(size); };
+    // The window never closes by itself: the session decides, asking first when unsaved.
     window->shouldClose = [this, id] {
-        GameSession* s = appState_.sessionsStore().session(id);
-        if (!s)
-            return false;
-        appState_.saveModifiedStudy(*s);
-        if (s->document().isDirty())
-            appState_.sessionsStore().setPendingCloseSessionID(id);
-        else
-            appState_.closeSession(id);
+        appState_.requestCloseSession(id);
         return false;
     };
     emit windowCreated(window);

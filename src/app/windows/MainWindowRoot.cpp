@@ -1,5 +1,6 @@
 #include "app/windows/MainWindowRoot.h"
 
+#include "app/game/MainView.h"
 #include "app/look/ToastCenter.h"
 #include "app/look/ToastHost.h"
 #include "app/state/AppState.h"
@@ -63,12 +64,14 @@ void MainWindowRoot::presentError() {
     alert->open();
 }
 
-SessionWindowRoot::SessionWindowRoot(AppState& appState, const QUuid& sessionID, QWidget* parent)
+SessionWindowRoot::SessionWindowRoot(AppState& appState, const QUuid& sessionID,
+                                     std::function<void()> showHub, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("corvane.sessionWindowRoot"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new MainView(appState, sessionID, this));
+    mainView_ = new MainView(appState, sessionID, std::move(showHub), this);
+    layout->addWidget(mainView_);
     new ToastHost(ToastCenter::shared(), this);
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QUuid>
 #include <QWidget>
+
+#include <functional>
 
 class QStackedLayout;
 
@@ -29,11 +32,18 @@ class MainWindowRoot : public QWidget {
     QStackedLayout* stack_ = nullptr;
 };
 
+class MainView;
+
 // The content of a game window: the board screen of one session.
 class SessionWindowRoot : public QWidget {
     Q_OBJECT
   public:
-    SessionWindowRoot(AppState& appState, const QUuid& sessionID, QWidget* parent = nullptr);
+    SessionWindowRoot(AppState& appState, const QUuid& sessionID, std::function<void()> showHub,
+                      QWidget* parent = nullptr);
+    MainView& mainView() const { return *mainView_; }
+
+  private:
+    MainView* mainView_;
 };
 
 } // namespace corvane

@@ -78,13 +78,4 @@ ExercisesBrowserView::ExercisesBrowserView(AppState&, std::function<void()> onRe
     layout()->addWidget(returnButton(this, std::move(onReturnToHub)));
 }
 
-MainView::MainView(AppState& appState, std::optional<QUuid> sessionID, QWidget* parent)
-    : PlaceholderView(sessionID && appState.sessionsStore().session(*sessionID)
-                          ? appState.sessionsStore().session(*sessionID)->document().title()
-                          : QStringLiteral("Corvane"),
-                      QStringLiteral("L'échiquier de la partie."), parent),
-      sessionID_(sessionID) {
-    setObjectName(QStringLiteral("corvane.session.mainView"));
-}
-
 } // namespace corvane

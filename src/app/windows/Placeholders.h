@@ -48,15 +48,4 @@ class ExercisesBrowserView : public PlaceholderView {
     ExercisesBrowserView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent = nullptr);
 };
 
-// The board screen of a game window.
-class MainView : public PlaceholderView {
-    Q_OBJECT
-  public:
-    MainView(AppState& appState, std::optional<QUuid> sessionID, QWidget* parent = nullptr);
-    std::optional<QUuid> sessionID() const { return sessionID_; }
-
-  private:
-    std::optional<QUuid> sessionID_;
-};
-
 } // namespace corvane

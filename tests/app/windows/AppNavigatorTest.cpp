@@ -210,11 +210,11 @@ TEST_F(AppNavigatorTest, SessionWindowsFollowTheirSessions) {
     EXPECT_EQ(nav.sessionWindows().size(), 2u) << "one window per session";
     EXPECT_EQ(nav.sessionWindows().at(first->id()), firstWindow);
 
-    // The title is the one given at creation.
+    // The game view keeps the title current.
     GameTags tags = second->document().tags();
     tags.white = "Kasparov";
     second->document().setTags(tags);
-    EXPECT_EQ(secondWindow->windowTitle(), "Carlsen vs Caruana");
+    EXPECT_EQ(secondWindow->windowTitle(), "Kasparov vs Caruana");
 
     // Unsaved changes: the window stays and the game view is asked to confirm.
     second->document().markChanged(true, false);

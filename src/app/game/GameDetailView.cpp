@@ -1,0 +1,278 @@
+#include "app/game/GameDetailView.h"
+
+#include "app/game/AnalysisInspectorView.h"
+#include "app/game/BoardCenterPanel.h"
+#include "app/game/CommentEditorPopover.h"
+#include "app/game/GameKeyboard.h"
+#include "app/game/SoundService.h"
+#include "app/look/Appearance.h"
+#include "app/look/Palette.h"
+#include "core/session/GameSession.h"
+#include "core/settings/Settings.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+// The board column: the game area's colour under the board panel.
+class BoardArea : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), Palette::background.resolve(this));
+    }
+};
+
+} // namespace
+
+GameDetailView::GameDetailView(GameSession& session, std::function<void()> onReturnToHub, QWidget* parent)
+    : QWidget(parent), session_(session), onReturnToHub_(std::move(onReturnToHub)) {
+    setObjectName(QStringLiteral("corvane.gameDetail"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setObjectName(QStringLiteral("corvane.gameDetail.split"));
+    split_->setChildrenCollapsible(false);
+    split_->setHandleWidth(1);
+    layout->addWidget(split_);
+
+    boardArea_ = new BoardArea(split_);
+    boardArea_->setObjectName(QStringLiteral("corvane.boardArea"));
+    boardArea_->setMinimumWidth(boardAreaMinimumWidth);
+    boardArea_->setFocusPolicy(Qt::StrongFocus);
+    auto* areaLayout = new QHBoxLayout(boardArea_);
+    areaLayout->setContentsMargins(16, 16, 16, 16);
+    boardPanel_ = new BoardCenterPanel(session, boardArea_, onReturnToHub_);
+    boardPanel_->setFocusPolicy(Qt::NoFocus);
+    areaLayout->addWidget(boardPanel_);
+    keyboard_ = new GameKeyboard(boardArea_, session);
+    split_->addWidget(boardArea_);
+
+    inspector_ = new AnalysisInspectorView(session, split_);
+    inspector_->setMinimumWidth(inspectorMinimumWidth);
+    split_->addWidget(inspector_);
+    split_->setStretchFactor(0, 1);
+    split_->setStretchFactor(1, 0);
+    inspector_->setVisible(session.showInspector());
+    connect(&session, &GameSession::showInspectorChanged, this,
+            [this] { inspector_->setVisible(session_.showInspector()); });
+    connect(split_, &QSplitter::splitterMoved, this, [this] { trackInspectorWidth(inspector_->width()); });
+
+    GameDocument& doc = session.document();
+    GameViewModel& vm = session.gameVM();
+    AnalysisViewModel& analysis = session.analysisVM();
+    currentNodeID_ = doc.currentNode()->id();
+    lastSoundNode_ = doc.currentNode();
+    connect(&doc, &GameDocument::currentNodeChanged, this, [this] {
+        const QUuid id = session_.document().currentNode()->id();
+        if (id == currentNodeID_)
+            return;
+        currentNodeID_ = id;
+        handleCurrentNodeChange();
+    });
+    connect(&doc, &GameDocument::structureVersionChanged, this, [this] { refreshGhostZone(); });
+    auto hasLiveLines = [&analysis] {
+        return analysis.enrichmentLines() && !analysis.enrichmentLines()->empty();
+    };
+    hadLiveLines_ = hasLiveLines();
+    connect(&analysis, &AnalysisViewModel::enrichmentLinesChanged, this, [this, hasLiveLines] {
+        const bool has = hasLiveLines();
+        if (has && !hadLiveLines_)
+            refreshGhostZone();
+        hadLiveLines_ = has;
+    });
+    connect(&vm, &GameViewModel::pendingDeletionChanged, this, &GameDetailView::presentDeletionAlert);
+    connect(&vm, &GameViewModel::commentPopoverNodeChanged, this, &GameDetailView::presentCommentPopover);
+
+    focusBoardKeyboard(50, 5, 200);
+}
+
+GameDetailView::~GameDetailView() {
+    dismissingPopover_ = true;
+    delete popover_;
+}
+
+int GameDetailView::idealInspectorWidth(double stored, bool analysisColumnVisible) {
+    const double floor = analysisColumnVisible ? 820 : 340;
+    return int(std::lround(std::max(stored, floor)));
+}
+
+std::optional<int> GameDetailView::widthToStore(double width, double stored) {
+    const int w = int(std::round(width / 4)) * 4;
+    if (std::abs(w - stored) < 4)
+        return std::nullopt;
+    return w;
+}
+
+void GameDetailView::trackInspectorWidth(double width) {
+    const double stored = Settings::shared().number(inspectorWidthKey, defaultInspectorWidth);
+    if (const auto w = widthToStore(width, stored))
+        Settings::shared().setValue(inspectorWidthKey, double(*w));
+}
+
+void GameDetailView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!splitPlaced_ && width() > 0)
+        placeSplit();
+}
+
+void GameDetailView::placeSplit() {
+    splitPlaced_ = true;
+    const double stored = Settings::shared().number(inspectorWidthKey, defaultInspectorWidth);
+    const int ideal = idealInspectorWidth(stored, session_.analysisColumnVisible());
+    const int total = split_->width() - split_->handleWidth();
+    const int inspector = std::max(inspectorMinimumWidth, std::min(ideal, total - boardAreaMinimumWidth));
+    split_->setSizes({std::max(boardAreaMinimumWidth, total - inspector), inspector});
+}
+
+void GameDetailView::handleCurrentNodeChange() {
+    const MoveNode::Ptr current = session_.document().currentNode();
+    session_.analysisVM().refreshLiveAnalysis(current);
+    refreshGhostZone();
+    if (session_.gameVM().mode() == GameMode::analysis) {
+        if (lastSoundNode_ && lastSoundNode_->parent() == current)
+            playMoveSound(*lastSoundNode_);
+        else
+            playMoveSound(*current);
+    }
+    lastSoundNode_ = current;
+}
+
+void GameDetailView::playMoveSound(const MoveNode& node) {
+    const auto effect = SoundService::effectFor(node);
+    SoundService& sounds = SoundService::shared();
+    if (effect && sounds.isEnabled())
+        sounds.play(*effect);
+}
+
+bool GameDetailView::keyboardFocused() const {
+    return boardArea_->hasFocus();
+}
+
+void GameDetailView::focusBoardKeyboard(int firstWaitMs, int retries, int retryWaitMs) {
+    if (GameKeyboard::textEditorHasFocus())
+        return;
+    boardArea_->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(firstWaitMs, this,
+                       [this, retries, retryWaitMs] { focusAttempt(retries, retryWaitMs); });
+}
+
+void GameDetailView::focusAttempt(int remaining, int retryWaitMs) {
+    if (keyboardFocused() || remaining <= 0 || GameKeyboard::textEditorHasFocus())
+        return;
+    boardArea_->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(retryWaitMs, this,
+                       [this, remaining, retryWaitMs] { focusAttempt(remaining - 1, retryWaitMs); });
+}
+
+QString GameDetailView::deletionTitle(const std::optional<GameViewModel::PendingDeletion>& deletion) {
+    if (!deletion)
+        return {};
+    return QStringLiteral("Supprimer %1 coups ?").arg(deletion->count);
+}
+
+QString GameDetailView::deletionMessage(GameViewModel::PendingDeletion::Kind kind, std::int64_t count) {
+    if (kind == GameViewModel::PendingDeletion::Kind::variation)
+        return QStringLiteral(
+                   "La variante sélectionnée contient %1 coups et sera supprimée. Vous pouvez annuler "
+                   "cette action.")
+            .arg(count);
+    return QStringLiteral("Le sous-arbre sélectionné contient %1 coups et sera supprimé. Vous pouvez annuler "
+                          "cette action.")
+        .arg(count);
+}
+
+void GameDetailView::presentDeletionAlert() {
+    GameViewModel& vm = session_.gameVM();
+    const auto& pending = vm.pendingDeletion();
+    if (!pending) {
+        if (deletionAlert_)
+            deletionAlert_->close();
+        return;
+    }
+    if (deletionAlert_)
+        deletionAlert_->deleteLater();
+    auto* alert = new QMessageBox(QMessageBox::Warning, deletionTitle(pending), deletionTitle(pending),
+                                  QMessageBox::NoButton, this);
+    alert->setObjectName(QStringLiteral("corvane.deletionAlert"));
+    alert->setTextFormat(Qt::PlainText);
+    alert->setInformativeText(deletionMessage(pending->kind, pending->count));
+    QPushButton* cancel = alert->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    QPushButton* remove = alert->addButton(QStringLiteral("Supprimer"), QMessageBox::DestructiveRole);
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    connect(alert, &QMessageBox::finished, this, [this, alert, remove] {
+        if (alert->clickedButton() == remove)
+            session_.gameVM().confirmPendingDeletion();
+        // Any other way out leaves the request dropped.
+        session_.gameVM().cancelPendingDeletion();
+    });
+    deletionAlert_ = alert;
+    alert->open();
+}
+
+void GameDetailView::presentCommentPopover() {
+    dismissCommentPopover();
+    const MoveNode::Ptr node = session_.gameVM().commentPopoverNode();
+    if (!node)
+        return;
+    auto* popover = new CommentEditorPopover(
+        node->comment().value_or(QString()),
+        [this, node](const std::optional<QString>& text) { saveComment(text, node); },
+        [this] { closeCommentPopover(); }, this);
+    popover->setWindowFlags(Qt::Popup);
+    WindowAppearance::attach(popover);
+    popover->installEventFilter(this);
+    popover->adjustSize();
+    const QPoint centre = split_->mapToGlobal(split_->rect().center());
+    popover->move(centre - QPoint(popover->width() / 2, popover->height() / 2));
+    popover_ = popover;
+    popover->show();
+    popover->editor().setFocus(Qt::PopupFocusReason);
+}
+
+void GameDetailView::dismissCommentPopover() {
+    if (!popover_)
+        return;
+    CommentEditorPopover* popover = popover_;
+    popover_ = nullptr;
+    dismissingPopover_ = true;
+    popover->hide();
+    dismissingPopover_ = false;
+    popover->deleteLater();
+}
+
+bool GameDetailView::eventFilter(QObject* watched, QEvent* event) {
+    // A click outside closes the popup: the edit ends without saving.
+    if (event->type() == QEvent::Hide && watched == popover_ && !dismissingPopover_)
+        QTimer::singleShot(0, this, [this] { closeCommentPopover(); });
+    return QWidget::eventFilter(watched, event);
+}
+
+void GameDetailView::saveComment(const std::optional<QString>& text, const MoveNode::Ptr& node) {
+    session_.document().setComment(text, node);
+    closeCommentPopover();
+}
+
+void GameDetailView::closeCommentPopover() {
+    session_.gameVM().setCommentPopoverNode(nullptr);
+    // Already gone when the model held no node.
+    dismissCommentPopover();
+}
+
+} // namespace corvane

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "app/game/CommentEditorPopover.h"
+#include "core/model/MoveNode.h"
+#include "core/session/GameViewModel.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QSplitter;
+
+namespace corvane {
+
+class AnalysisInspectorView;
+class BoardCenterPanel;
+class GameKeyboard;
+class GameSession;
+
+// The content of a game window for one session: the board area and the
+// analysis inspector side by side, the deletion alert and the comment
+// editor. It keeps the keyboard on the board, plays the move sounds and
+// remembers the width the user gives the inspector.
+class GameDetailView : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr const char* inspectorWidthKey = "ui.inspectorPaneWidth";
+    static constexpr double defaultInspectorWidth = 940;
+    static constexpr int boardAreaMinimumWidth = 320;
+    static constexpr int inspectorMinimumWidth = 240;
+
+    GameDetailView(GameSession& session, std::function<void()> onReturnToHub, QWidget* parent = nullptr);
+    ~GameDetailView() override;
+
+    GameSession& session() const { return session_; }
+    QSplitter& split() const { return *split_; }
+    QWidget& boardArea() const { return *boardArea_; }
+    BoardCenterPanel& boardPanel() const { return *boardPanel_; }
+    GameKeyboard& keyboard() const { return *keyboard_; }
+    AnalysisInspectorView& inspector() const { return *inspector_; }
+    QMessageBox* deletionAlert() const { return deletionAlert_; }
+    CommentEditorPopover* commentPopover() const { return popover_; }
+    const std::function<void()>& onReturnToHub() const { return onReturnToHub_; }
+
+    // The inspector opens at the stored width, never below 820 while the
+    // analysis column shows, 340 otherwise.
+    static int idealInspectorWidth(double stored, bool analysisColumnVisible);
+    // The width to store for a new pane width: a multiple of 4, and only when
+    // it differs from the stored one by 4 or more.
+    static std::optional<int> widthToStore(double width, double stored);
+    void trackInspectorWidth(double width);
+
+    static QString deletionTitle(const std::optional<GameViewModel::PendingDeletion>& deletion);
+    static QString deletionMessage(GameViewModel::PendingDeletion::Kind kind, std::int64_t count);
+
+    // Gives the board the keyboard unless a text field holds it, retrying
+    // while the window settles.
+    void focusBoardKeyboard(int firstWaitMs, int retries, int retryWaitMs);
+    bool keyboardFocused() const;
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void handleCurrentNodeChange();
+    void playMoveSound(const MoveNode& node);
+    // Ghost lines are not shown yet: nothing to refresh.
+    void refreshGhostZone() {}
+    void presentDeletionAlert();
+    void presentCommentPopover();
+    void dismissCommentPopover();
+    void saveComment(const std::optional<QString>& text, const MoveNode::Ptr& node);
+    void closeCommentPopover();
+    void focusAttempt(int remaining, int retryWaitMs);
+    void placeSplit();
+
+    GameSession& session_;
+    std::function<void()> onReturnToHub_;
+    QSplitter* split_;
+    QWidget* boardArea_;
+    BoardCenterPanel* boardPanel_;
+    GameKeyboard* keyboard_;
+    AnalysisInspectorView* inspector_;
+    QPointer<QMessageBox> deletionAlert_;
+    QPointer<CommentEditorPopover> popover_;
+    bool dismissingPopover_ = false;
+    bool splitPlaced_ = false;
+    QUuid currentNodeID_;
+    MoveNode::Ptr lastSoundNode_;
+    bool hadLiveLines_ = false;
+};
+
+} // namespace corvane

@@ -1,0 +1,478 @@
+#include "app/game/AnalysisInspectorView.h"
+#include "app/game/CommentEditorPopover.h"
+#include "app/game/GameDetailView.h"
+#include "app/game/GameMoveTableModel.h"
+#include "app/game/MainView.h"
+#include "app/game/SoundService.h"
+#include "app/state/AppState.h"
+#include "app/windows/AppNavigator.h"
+#include "app/windows/AppWindow.h"
+#include "app/windows/MainWindowRoot.h"
+#include "core/pgn/PGNContainer.h"
+#include "core/pgn/PGNDocumentImporter.h"
+#include "core/pgn/PGNFileSave.h"
+#include "core/settings/Settings.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+const char* const twoGames = "[Event \"A\"]\n[White \"Alpha\"]\n[Black \"Beta\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n\n"
+                             "[Event \"B\"]\n[White \"Gamma\"]\n[Black \"Delta\"]\n\n1. d4 d5 *\n";
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QPushButton* button(QMessageBox* box, const QString& text) {
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == text)
+            return qobject_cast<QPushButton*>(b);
+    return nullptr;
+}
+
+void settle() {
+    for (int i = 0; i < 3; ++i)
+        QApplication::processEvents();
+}
+
+// One application state with the real navigator, so sessions open in real game windows.
+class GameWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        settings = std::make_unique<test::ScopedSettings>();
+        navigator = std::make_unique<AppNavigator>(state);
+        navigator->quitApplication = [] {};
+        SoundService::shared().observer = [this](SoundService::Effect e) { sounds.push_back(e); };
+    }
+    void TearDown() override {
+        SoundService::shared().observer = nullptr;
+        navigator.reset();
+        settle();
+        settings.reset();
+    }
+    GameSession* open(const QString& pgn) { return state.openDocument(PGNDocumentImporter::parse(pgn)); }
+    MainView& view(GameSession* s) {
+        auto* root =
+            qobject_cast<SessionWindowRoot*>(navigator->sessionWindows().at(s->id())->centralWidget());
+        return root->mainView();
+    }
+    GameDetailView& detail(GameSession* s) { return *qobject_cast<GameDetailView*>(view(s).content()); }
+
+    std::unique_ptr<test::ScopedSettings> settings;
+    AppState state;
+    std::unique_ptr<AppNavigator> navigator;
+    std::vector<SoundService::Effect> sounds;
+};
+
+TEST_F(GameWindowTest, TitleFollowsTheGameAndItsUnsavedState) {
+    GameSession* s = open("[White \"Molinari\"]\n[Black \"Bordais\"]\n\n1. e4 e5 *\n");
+    AppWindow* window = navigator->sessionWindows().at(s->id());
+    const QString clean = s->document().title();
+    EXPECT_EQ(window->windowTitle(), clean);
+    s->gameVM().playSAN("Nf3");
+    EXPECT_EQ(window->windowTitle(), clean + QStringLiteral(" \u2022"));
+    s->document().markClean();
+    EXPECT_EQ(window->windowTitle(), clean);
+
+    // A screen whose session is gone: an empty area and "Corvane".
+    MainView orphan(state, QUuid::createUuid(), {});
+    EXPECT_EQ(orphan.windowTitle(), "Corvane");
+    EXPECT_EQ(orphan.content()->metaObject()->className(), QByteArray("QWidget"));
+}
+
+TEST_F(GameWindowTest, InspectorWidthRules) {
+    EXPECT_EQ(GameDetailView::idealInspectorWidth(300, true), 820);
+    EXPECT_EQ(GameDetailView::idealInspectorWidth(300, false), 340);
+    EXPECT_EQ(GameDetailView::idealInspectorWidth(1000, true), 1000);
+    struct Case {
+        double stored, width;
+        std::optional<int> stores;
+    };
+    for (const Case& c : {Case{940, 513, 512}, Case{512, 513, std::nullopt}, Case{512, 514, 516},
+                          Case{512, 510, std::nullopt}, Case{512, 508, 508}})
+        EXPECT_EQ(GameDetailView::widthToStore(c.width, c.stored), c.stores) << c.stored << " " << c.width;
+
+    GameSession* s = open("1. e4 *");
+    detail(s).trackInspectorWidth(513);
+    EXPECT_EQ(Settings::shared().number(GameDetailView::inspectorWidthKey, 0), 512);
+}
+
+TEST_F(GameWindowTest, BoardTakesTheKeyboardButNeverFromATextField) {
+    GameSession* s = open("1. e4 *");
+    AppWindow* window = navigator->sessionWindows().at(s->id());
+    window->show();
+    QApplication::setActiveWindow(window);
+    QTest::qWait(300);
+    EXPECT_TRUE(detail(s).keyboardFocused());
+
+    auto* field = new QLineEdit(window->centralWidget());
+    field->show();
+    field->setFocus();
+    detail(s).focusBoardKeyboard(10, 3, 20);
+    QTest::qWait(150);
+    EXPECT_TRUE(field->hasFocus());
+    EXPECT_FALSE(detail(s).keyboardFocused());
+}
+
+TEST_F(GameWindowTest, MoveSoundsFollowTheStepTaken) {
+    GameSession* s = open("1. e4 d5 2. exd5 Qxd5 3. Nc3 Qe5+ *");
+    GameViewModel& vm = s->gameVM();
+    vm.goToEnd();
+    settle();
+    sounds.clear();
+    vm.goBack(); // takes back Qe5+: a check
+    vm.goBack(); // takes back Nc3
+    vm.goBack(); // takes back Qxd5: a capture
+    vm.goForward();
+    settle();
+    using E = SoundService::Effect;
+    EXPECT_EQ(sounds, (std::vector<E>{E::check, E::move, E::capture, E::capture}));
+
+    sounds.clear();
+    vm.goToStart();
+    settle();
+    EXPECT_TRUE(sounds.empty()) << "the start has no move";
+
+    vm.setMode(GameMode::live);
+    vm.goForward();
+    Settings::shared().setValue("tessalt.sound.enabled", false);
+    vm.setMode(GameMode::analysis);
+    vm.goForward();
+    settle();
+    EXPECT_TRUE(sounds.empty());
+}
+
+TEST_F(GameWindowTest, DeletionAlertAsksAndUndoes) {
+    EXPECT_EQ(GameDetailView::deletionTitle(std::nullopt), "");
+    GameSession* s =
+        open("1. e4 e5 2. Nf3 (2. f4 exf4 3. Nf3 g5 4. h4 g4 5. Ne5) 2... Nc6 3. Bb5 a6 4. Ba4 Nf6 "
+             "5. O-O Be7 6. Re1 b5 7. Bb3 O-O 8. c3 *");
+    GameDocument& doc = s->document();
+    GameViewModel& vm = s->gameVM();
+    ASSERT_EQ(doc.mainLine().size(), 15u);
+    auto nf3 = doc.mainLine()[2];
+    ASSERT_EQ(nf3->parent()->children().size(), 2u);
+    const auto f4 = nf3->parent()->children()[1];
+
+    // Escape answers like "Annuler".
+    vm.goToNode(doc.mainLine()[3]);
+    vm.requestDeleteMove();
+    ASSERT_TRUE(vm.pendingDeletion());
+    EXPECT_EQ(vm.pendingDeletion()->count, 12);
+    ASSERT_TRUE(detail(s).deletionAlert());
+    QMessageBox* alert = detail(s).deletionAlert();
+    EXPECT_EQ(alert->text(), "Supprimer 12 coups ?");
+    EXPECT_EQ(alert->informativeText(), "Le sous-arbre sélectionné contient 12 coups et sera supprimé. Vous "
+                                        "pouvez annuler cette action.");
+    QTest::keyClick(alert, Qt::Key_Escape);
+    settle();
+    EXPECT_FALSE(vm.pendingDeletion());
+    EXPECT_EQ(doc.mainLine().size(), 15u);
+
+    // "Supprimer" on the variation removes it; undo brings it back.
+    vm.goToNode(f4);
+    vm.requestDeleteVariation();
+    alert = detail(s).deletionAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->informativeText(),
+              GameDetailView::deletionMessage(GameViewModel::PendingDeletion::Kind::variation, 7));
+    button(alert, "Supprimer")->click();
+    settle();
+    EXPECT_FALSE(vm.pendingDeletion());
+    EXPECT_EQ(nf3->parent()->children().size(), 1u);
+    doc.undoManager().undo();
+    EXPECT_EQ(nf3->parent()->children().size(), 2u);
+}
+
+TEST_F(GameWindowTest, CommentPopoverSavesDeletesAndCancels) {
+    GameSession* s = open("1. e4 {Ouverture du pion roi} e5 *");
+    GameDocument& doc = s->document();
+    GameViewModel& vm = s->gameVM();
+    const auto e4 = doc.mainLine()[0];
+    const auto e5 = doc.mainLine()[1];
+
+    // Without a comment: an empty editor, no "Supprimer"; a blank save adds nothing.
+    vm.setCommentPopoverNode(e5);
+    CommentEditorPopover* popover = detail(s).commentPopover();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->editor().toPlainText().isEmpty());
+    EXPECT_FALSE(popover->deleteButton());
+    popover->editor().setPlainText("  \n ");
+    popover->save();
+    settle();
+    EXPECT_FALSE(e5->comment());
+    EXPECT_FALSE(vm.commentPopoverNode());
+    EXPECT_FALSE(doc.isDirty());
+
+    // The unchanged comment: no undo step.
+    vm.setCommentPopoverNode(e4);
+    popover = detail(s).commentPopover();
+    ASSERT_TRUE(popover && popover->deleteButton());
+    popover->save();
+    settle();
+    EXPECT_FALSE(doc.undoManager().canUndo());
+
+    // Text saved as typed, with Ctrl+Return.
+    vm.setCommentPopoverNode(e5);
+    popover = detail(s).commentPopover();
+    popover->editor().setPlainText(" Symétrique \n");
+    QTest::keyClick(&popover->editor(), Qt::Key_Return, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(e5->comment(), " Symétrique \n");
+
+    // Escape cancels; "Supprimer" deletes.
+    vm.setCommentPopoverNode(e4);
+    popover = detail(s).commentPopover();
+    popover->editor().setPlainText("autre");
+    QTest::keyClick(&popover->editor(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(e4->comment(), "Ouverture du pion roi");
+    EXPECT_FALSE(vm.commentPopoverNode());
+    vm.setCommentPopoverNode(e4);
+    detail(s).commentPopover()->deleteButton()->click();
+    settle();
+    EXPECT_FALSE(e4->comment());
+
+    // Hidden by a click outside: nothing saved, the edit ends.
+    vm.setCommentPopoverNode(e5);
+    popover = detail(s).commentPopover();
+    popover->editor().setPlainText("perdu");
+    popover->hide();
+    settle();
+    EXPECT_FALSE(vm.commentPopoverNode());
+    EXPECT_EQ(e5->comment(), " Symétrique \n");
+}
+
+TEST_F(GameWindowTest, HiddenShortcutTogglesArrowsAndLiveAnalysis) {
+    GameSession* s = open("1. e4 *");
+    GameViewModel& vm = s->gameVM();
+    vm.setArrowMode(ArrowMode::engine);
+    view(s).toggleArrowsAndLiveAnalysis();
+    EXPECT_EQ(vm.arrowMode(), ArrowMode::none);
+    EXPECT_FALSE(s->analysisVM().liveAnalysisEnabled());
+    view(s).toggleArrowsAndLiveAnalysis();
+    EXPECT_EQ(vm.arrowMode(), ArrowMode::automatic);
+    EXPECT_TRUE(s->analysisVM().liveAnalysisEnabled());
+    view(s).toggleArrowsAndLiveAnalysis();
+    EXPECT_FALSE(Settings::shared().contains("board.arrowMode"));
+}
+
+TEST_F(GameWindowTest, DroppedFilesOpenTheirFirstGamesInOrder) {
+    test::TempDir dir;
+    writeFile(dir.filePath("one.pgn"), "[White \"Un\"]\n[Black \"X\"]\n\n1. e4 *\n");
+    writeFile(dir.filePath("empty.pgn"), "");
+    writeFile(dir.filePath("two.pgn"), twoGames);
+    GameSession* s = open("1. d4 *");
+    view(s).importDroppedFiles({QUrl::fromLocalFile(dir.filePath("one.pgn")),
+                                QUrl::fromLocalFile(dir.filePath("empty.pgn")),
+                                QUrl::fromLocalFile(dir.filePath("two.pgn"))});
+    const auto& sessions = state.sessionsStore().sessions();
+    ASSERT_EQ(sessions.size(), 3u);
+    EXPECT_EQ(sessions[1]->document().tags().white, "Un");
+    EXPECT_EQ(sessions[2]->document().tags().white, "Alpha");
+    EXPECT_EQ(state.ui().errorMessage(), "PGN file is empty");
+    EXPECT_TRUE(state.ui().showError());
+}
+
+class CloseGuardTest : public GameWindowTest {
+  protected:
+    // The second game of a two-game file, modified.
+    GameSession* openModifiedSecondGame() {
+        writeFile(dir.filePath("two.pgn"), twoGames);
+        auto games = PGNDocumentImporter::importFile(QUrl::fromLocalFile(dir.filePath("two.pgn")));
+        GameSession* s = state.openDocument(games.at(1));
+        s->gameVM().goToEnd();
+        s->gameVM().playSAN("c4");
+        return s;
+    }
+    void requestClose(GameSession* s) {
+        navigator->sessionWindows().at(s->id())->close();
+        settle();
+    }
+    test::TempDir dir;
+};
+
+TEST_F(CloseGuardTest, CancelKeepsTheGameAndCleanGamesCloseAtOnce) {
+    GameSession* clean = open("1. e4 *");
+    const QUuid cleanID = clean->id();
+    requestClose(clean);
+    EXPECT_FALSE(state.sessionsStore().session(cleanID));
+
+    GameSession* s = openModifiedSecondGame();
+    requestClose(s);
+    QMessageBox* guard = view(s).closeGuard();
+    ASSERT_TRUE(guard);
+    EXPECT_EQ(guard->text(), "Modifications non enregistrées");
+    QStringList texts;
+    for (QAbstractButton* b : guard->buttons())
+        texts << b->text();
+    texts.sort();
+    EXPECT_EQ(texts, QStringList({"Annuler", "Enregistrer", "Ne pas enregistrer"}));
+    button(guard, "Annuler")->click();
+    settle();
+    EXPECT_TRUE(state.sessionsStore().session(s->id()));
+    EXPECT_TRUE(s->document().isDirty());
+    EXPECT_FALSE(state.sessionsStore().pendingCloseSessionID());
+
+    requestClose(s);
+    const QUuid id = s->id();
+    button(view(s).closeGuard(), "Ne pas enregistrer")->click();
+    settle();
+    EXPECT_FALSE(state.sessionsStore().session(id));
+}
+
+TEST_F(CloseGuardTest, SaveWritesTheGameInPlaceAndCloses) {
+    GameSession* s = openModifiedSecondGame();
+    const QUuid id = s->id();
+    requestClose(s);
+    button(view(s).closeGuard(), "Enregistrer")->click();
+    settle();
+    EXPECT_FALSE(state.sessionsStore().session(id));
+    const QString text = QString::fromUtf8(readFile(dir.filePath("two.pgn")));
+    EXPECT_TRUE(
+        text.startsWith("[Event \"A\"]\n[White \"Alpha\"]\n[Black \"Beta\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n\n"));
+    EXPECT_TRUE(text.endsWith("1. d4 d5 2. c4 *\n")) << text.toStdString();
+}
+
+TEST_F(CloseGuardTest, SaveOfAGameSomeoneRewroteKeepsItOpen) {
+    GameSession* s = openModifiedSecondGame();
+    const QByteArray rewritten = QByteArray(twoGames).replace("1. d4 d5 *", "1. d4 Nf6 *");
+    writeFile(dir.filePath("two.pgn"), rewritten);
+    requestClose(s);
+    button(view(s).closeGuard(), "Enregistrer")->click();
+    settle();
+    EXPECT_TRUE(state.sessionsStore().session(s->id()));
+    EXPECT_EQ(state.ui().errorMessage(), QString::fromUtf8(MainView::missingGameMessage));
+    EXPECT_EQ(readFile(dir.filePath("two.pgn")), rewritten);
+    EXPECT_FALSE(state.sessionsStore().pendingCloseSessionID());
+}
+
+TEST_F(CloseGuardTest, SavePanelProposesTheSafeNameAndCancelKeepsTheGame) {
+    GameSession* s = open("[White \"Magnus Carlsen\"]\n[Black \"Fabiano/Caruana\"]\n\n1. e4 *");
+    s->gameVM().goToEnd();
+    s->gameVM().playSAN("e5");
+    QString proposed;
+    std::optional<QString> answer;
+    state.panels().save = [&](const QString& title, const QString& name, const QString& extension) {
+        EXPECT_EQ(title, "Enregistrer le PGN");
+        EXPECT_EQ(extension, "pgn");
+        proposed = name;
+        return answer;
+    };
+    requestClose(s);
+    button(view(s).closeGuard(), "Enregistrer")->click();
+    settle();
+    EXPECT_EQ(proposed, "Magnus_Carlsen_vs_Fabiano_Caruana.pgn");
+    EXPECT_TRUE(state.sessionsStore().session(s->id()));
+    EXPECT_TRUE(s->document().isDirty());
+
+    answer = dir.filePath("new.pgn");
+    const QUuid id = s->id();
+    GameDocument* doc = &s->document();
+    requestClose(s);
+    button(view(s).closeGuard(), "Enregistrer")->click();
+    settle();
+    EXPECT_FALSE(state.sessionsStore().session(id));
+    EXPECT_TRUE(QString::fromUtf8(readFile(dir.filePath("new.pgn"))).contains("1. e4 e5"));
+    Q_UNUSED(doc);
+}
+
+TEST_F(CloseGuardTest, ReturnToHubAsksFirstForUnsavedGames) {
+    GameSession* s = openModifiedSecondGame();
+    open("1. e4 *");
+    view(s).returnToHub();
+    QMessageBox* alert = view(s).returnToHubAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->informativeText(),
+              "Revenir à l'accueil fermera les parties ouvertes sans enregistrer leurs modifications.");
+    QTest::keyClick(alert, Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(state.sessionsStore().sessions().size(), 2u);
+
+    view(s).returnToHub();
+    button(view(s).returnToHubAlert(), "Fermer sans enregistrer")->click();
+    settle();
+    EXPECT_TRUE(state.sessionsStore().sessions().empty());
+    ASSERT_TRUE(navigator->panel());
+    EXPECT_TRUE(navigator->panel()->isVisible());
+}
+
+TEST_F(GameWindowTest, InspectorShowsTheClassesAndTheAnalysisState) {
+    GameSession* s = open("1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0");
+    AnalysisViewModel& analysis = s->analysisVM();
+    AnalysisInspectorView& inspector = detail(s).inspector();
+    EXPECT_EQ(inspector.stateLabel().text(), "Partie non analysée");
+    GameMoveTableModel& moves = inspector.moves();
+    ASSERT_EQ(moves.rowCount(), 4);
+    EXPECT_EQ(moves.index(1, GameMoveTableModel::whiteColumn).data().toString(), "Dh5");
+
+    const auto nf6 = s->document().mainLine()[5];
+    MoveAnnotation blunder;
+    blunder.classification = MoveClassification::blunder;
+    analysis.setPhase(AnalysisPhase::batch(0.5));
+    EXPECT_EQ(inspector.stateLabel().text(), "Analyse de la partie en cours : 50,0 %");
+    EXPECT_FALSE(inspector.analyzeButton().isEnabled());
+    analysis.setAnnotation(nf6->id(), blunder);
+    const QModelIndex cell = moves.index(2, GameMoveTableModel::blackColumn);
+    EXPECT_EQ(cell.data().toString(), "Cf6 ??");
+    EXPECT_EQ(cell.data(GameMoveTableModel::classificationRole).toString(), "blunder");
+    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), "Gaffe");
+    analysis.setPhase(AnalysisPhase::complete());
+    EXPECT_TRUE(inspector.stateLabel().text().startsWith("Analyse terminée"));
+
+    // A click on a move goes to it.
+    emit inspector.table().clicked(cell);
+    EXPECT_EQ(s->document().currentNode(), nf6);
+}
+
+TEST(PGNFileSave, OutcomesOfTheWriteBack) {
+    test::TempDir dir;
+    const QString path = dir.filePath("games.pgn");
+    writeFile(path, QByteArray(twoGames).replace("\n", "\r\n"));
+    auto games = PGNDocumentImporter::importFile(QUrl::fromLocalFile(path));
+    GameDocument& second = *games.at(1);
+    second.setTags([&] {
+        GameTags t = second.tags();
+        t.event = "B2";
+        return t;
+    }());
+    EXPECT_EQ(saveGameToPGNFile(second, QUrl::fromLocalFile(path)), PGNSaveOutcome::replacedInContainer);
+    const QString text = QString::fromUtf8(readFile(path));
+    EXPECT_TRUE(text.startsWith("[Event \"A\"]\r\n"));
+    EXPECT_TRUE(text.contains("[Event \"B2\"]\r\n"));
+    EXPECT_EQ(second.containerOrigin()->rank(), 1);
+    // Saved again unchanged: found again at its new place.
+    EXPECT_EQ(saveGameToPGNFile(second, QUrl::fromLocalFile(path)), PGNSaveOutcome::replacedInContainer);
+
+    // Another target, or no file any more: the whole file.
+    const QString other = dir.filePath("other.pgn");
+    EXPECT_EQ(saveGameToPGNFile(second, QUrl::fromLocalFile(other)), PGNSaveOutcome::wroteWholeFile);
+    QFile::remove(path);
+    const auto origin = second.containerOrigin();
+    EXPECT_EQ(saveGameToPGNFile(second, QUrl::fromLocalFile(path)), PGNSaveOutcome::wroteWholeFile);
+    EXPECT_EQ(second.containerOrigin(), origin);
+    EXPECT_TRUE(QString::fromUtf8(readFile(path)).startsWith("[Event \"B2\"]"));
+}
+
+} // namespace
+} // namespace corvane
