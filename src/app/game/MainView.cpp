@@ -4,7 +4,7 @@
 #include "app/game/GamePlaceholders.h"
 #include "app/state/AppState.h"
 #include "core/pgn/PGNDocumentImportError.h"
-#include "core/pgn/PGNFileSave.h"
+#include "core/pgn/PGNWriteBack.h"
 #include "core/util/FileNameSanitizer.h"
 
 #include <QDragEnterEvent>

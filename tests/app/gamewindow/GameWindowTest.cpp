@@ -10,7 +10,7 @@
 #include "app/windows/MainWindowRoot.h"
 #include "core/pgn/PGNContainer.h"
 #include "core/pgn/PGNDocumentImporter.h"
-#include "core/pgn/PGNFileSave.h"
+#include "core/pgn/PGNWriteBack.h"
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
 
