@@ -50,6 +50,8 @@ const QString backfillFileName = QStringLiteral("dateBackfillAttempted.json");
 const QString orphanSignatureFileName = QStringLiteral("analysisOrphanSignature.txt");
 const QString indexFileName = QStringLiteral("index.json");
 const QString untitledName = QStringLiteral("Sans titre");
+// Between the joined search keys; a lower-cased name never holds it.
+constexpr QChar searchSeparator = QChar(0x1F);
 
 const QString indexRebuildMessage = QStringLiteral(
     "Index des positions en cours de reconstruction — les recherches seront complètes dans quelques "
@@ -278,6 +280,7 @@ void GameLibrary::gamesReplaced(const QList<LibraryGame>& previous) {
         keys.push_back(reusable ? searchKeys_[i] : searchKeyOf(games_[i]));
     }
     searchKeys_ = std::move(keys);
+    searchTextStale_ = true;
     positionByID_.clear();
     positionByID_.reserve(games_.size());
     for (qsizetype i = 0; i < games_.size(); ++i)
@@ -298,8 +301,10 @@ void GameLibrary::replaceGameAt(qsizetype position, LibraryGame game) {
     const bool rekey = !sameSearchedFields(games_[position], game);
     const bool sameID = games_[position].id() == game.id();
     games_[position] = std::move(game);
-    if (rekey)
+    if (rekey) {
         searchKeys_[position] = searchKeyOf(games_[position]);
+        searchTextStale_ = true;
+    }
     if (sameID) {
         noteGame(position);
     } else {
@@ -317,6 +322,10 @@ void GameLibrary::appendGames(const QList<LibraryGame>& games) {
     for (const LibraryGame& game : games) {
         games_.push_back(game);
         searchKeys_.push_back(searchKeyOf(game));
+        if (!searchTextStale_) {
+            searchStarts_.push_back(searchText_.size());
+            searchText_.append(searchKeys_.last()).append(searchSeparator);
+        }
         noteGame(games_.size() - 1);
     }
     emit gamesChanged();
@@ -354,32 +363,76 @@ QList<LibraryGame> GameLibrary::gamesMatching(const SmartFolderCriteria& criteri
     SmartFolderCriteria rest = criteria;
     rest.searchText.reset();
     const bool searchOnly = rest.isEmpty();
-    const QStringMatcher matcher(needle);
     const QSet<QString> handles = searchOnly ? QSet<QString>() : myNames();
-    QList<LibraryGame> result;
-    for (qsizetype i = 0; i < games_.size(); ++i) {
-        if (!needle.isEmpty() && matcher.indexIn(searchKeys_[i]) < 0)
-            continue;
+    const auto accepts = [&](qsizetype i) {
+        if (searchOnly)
+            return true;
         const LibraryGame& game = games_[i];
-        if (!searchOnly) {
-            const LibraryQuery::MatchSubject subject{game.white,
-                                                     game.black,
-                                                     game.result,
-                                                     game.date,
-                                                     game.ecoCode,
-                                                     game.ecoName,
-                                                     game.timeControl,
-                                                     std::nullopt,
-                                                     game.url,
-                                                     game.tagIDs,
-                                                     analyzedIDs.contains(game.id()),
-                                                     searchKeys_[i]};
-            if (!LibraryQuery::matches(subject, rest, handles))
-                continue;
+        const LibraryQuery::MatchSubject subject{game.white,
+                                                 game.black,
+                                                 game.result,
+                                                 game.date,
+                                                 game.ecoCode,
+                                                 game.ecoName,
+                                                 game.timeControl,
+                                                 std::nullopt,
+                                                 game.url,
+                                                 game.tagIDs,
+                                                 analyzedIDs.contains(game.id()),
+                                                 searchKeys_[i]};
+        return LibraryQuery::matches(subject, rest, handles);
+    };
+    // Positions first, then the records copied once into a list of the right size.
+    std::vector<qsizetype> kept;
+    if (needle.isEmpty()) {
+        for (qsizetype i = 0; i < games_.size(); ++i)
+            if (accepts(i))
+                kept.push_back(i);
+    } else if (needle.contains(searchSeparator)) {
+        const QStringMatcher matcher(needle);
+        for (qsizetype i = 0; i < games_.size(); ++i)
+            if (matcher.indexIn(searchKeys_[i]) >= 0 && accepts(i))
+                kept.push_back(i);
+    } else {
+        // One scan of the joined keys; after a hit the scan resumes at the next game's key.
+        const QStringMatcher matcher(needle);
+        refreshSearchText();
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype found = matcher.indexIn(searchText_, from);
+            if (found < 0)
+                break;
+            const auto next = std::upper_bound(searchStarts_.cbegin(), searchStarts_.cend(), found);
+            const qsizetype i = (next - searchStarts_.cbegin()) - 1;
+            if (accepts(i))
+                kept.push_back(i);
+            if (next == searchStarts_.cend())
+                break;
+            from = *next;
         }
-        result.push_back(game);
     }
+    QList<LibraryGame> result;
+    result.reserve(qsizetype(kept.size()));
+    for (const qsizetype i : kept)
+        result.push_back(games_[i]);
     return result;
+}
+
+void GameLibrary::refreshSearchText() const {
+    if (!searchTextStale_)
+        return;
+    qsizetype length = 0;
+    for (const QString& key : searchKeys_)
+        length += key.size() + 1;
+    searchText_.clear();
+    searchText_.reserve(length);
+    searchStarts_.clear();
+    searchStarts_.reserve(searchKeys_.size());
+    for (const QString& key : searchKeys_) {
+        searchStarts_.push_back(searchText_.size());
+        searchText_.append(key).append(searchSeparator);
+    }
+    searchTextStale_ = false;
 }
 
 QSet<QString> GameLibrary::myNames() const {

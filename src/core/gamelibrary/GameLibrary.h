@@ -255,6 +255,7 @@ class GameLibrary final : public QObject {
     void finishReclassification(const Reclassification& pass);
 
     void gamesReplaced(const QList<LibraryGame>& previous);
+    void refreshSearchText() const;
     // Appends the index entries of a parsed game; false when it has none.
     bool indexDocument(const GameDocument& document, const QUuid& gameID);
     void noteGame(qsizetype position);
@@ -271,6 +272,11 @@ class GameLibrary final : public QObject {
     QList<LibraryGame> games_;
     // Kept beside games_, one per game, rebuilt only when a searched field changes.
     QList<QString> searchKeys_;
+    // The same keys end to end, so that a search is one pass over contiguous text;
+    // rebuilt on the first search after a change of the keys.
+    mutable QString searchText_;
+    mutable std::vector<qsizetype> searchStarts_;
+    mutable bool searchTextStale_ = true;
     qint64 revision_ = 0;
     LibraryPositionIndex index_;
     bool indexLoaded_ = false;

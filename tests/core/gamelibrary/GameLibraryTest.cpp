@@ -232,6 +232,12 @@ TEST_F(GameLibraryTest, SearchFollowsEveryChangeOfTheSearchedFields) {
     EXPECT_TRUE(found(QStringLiteral("carlsen")).isEmpty());
     EXPECT_EQ(found(QStringLiteral("naka")), QStringList{QStringLiteral("Nakamura")});
     EXPECT_EQ(found(QStringLiteral("ding")), QStringList{QStringLiteral("Firouzja")});
+    // Added after a search, found by the next; one hit per game, none across two games.
+    LibraryGame linked = libraryGame("Gukesh", "Gukesh");
+    linked.url = QUrl(QStringLiteral("https://example.org/end"));
+    library.appendGames({linked, libraryGame("Zed", "Abdusattorov")});
+    EXPECT_EQ(found(QStringLiteral("gukesh")), QStringList{QStringLiteral("Gukesh")});
+    EXPECT_TRUE(found(QStringLiteral("endzed")).isEmpty());
 
     SmartFolderCriteria analysed;
     analysed.analyzedOnly = true;
