@@ -13,7 +13,7 @@
 namespace corvane {
 
 BoardCenterPanel::BoardCenterPanel(GameSession& session, QWidget* parent, std::function<void()> onReturnToHub)
-    : QWidget(parent), session_(session), board_(new BoardView(this)) {
+    : QWidget(parent), session_(session), alive_(&session), board_(new BoardView(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (onReturnToHub) {
@@ -69,6 +69,8 @@ void BoardCenterPanel::scheduleRefresh() {
 
 void BoardCenterPanel::refresh() {
     refreshQueued_ = false;
+    if (!alive_)
+        return;
     board_->setInputs(buildInputs());
 }
 

@@ -3,6 +3,7 @@
 #include "app/board/BoardInputs.h"
 #include "core/model/BoardAnnotations.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -34,6 +35,8 @@ class BoardCenterPanel : public QWidget {
 
   private:
     GameSession& session_;
+    // A refresh queued before the session closed must not reach it afterwards.
+    QPointer<GameSession> alive_;
     BoardView* board_;
     bool refreshQueued_ = false;
     void scheduleRefresh();
