@@ -4,6 +4,7 @@
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/look/Typography.h"
+#include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
 
 #include <QEvent>
@@ -47,7 +48,7 @@ AnalysisInspectorView::AnalysisInspectorView(GameSession& session, QWidget* pare
     analyze_->setObjectName(QStringLiteral("corvane.analyzeGame"));
     analyze_->setFocusPolicy(Qt::NoFocus);
     connect(analyze_, &QPushButton::clicked, this,
-            [this] { session_.analysisVM().analyzeFullGame(session_.document(), false); });
+            [this] { BatchAnalysisQueue::shared().requestAnalysis(session_.sharedDocument()); });
     layout->addWidget(analyze_, 0, Qt::AlignLeft);
 
     table_ = new QTableView(this);
@@ -74,6 +75,8 @@ AnalysisInspectorView::AnalysisInspectorView(GameSession& session, QWidget* pare
     for (auto signal : {&AnalysisViewModel::phaseChanged, &AnalysisViewModel::annotationsChanged,
                         &AnalysisViewModel::errorChanged, &AnalysisViewModel::resultCompletionChanged})
         connect(&analysis, signal, this, &AnalysisInspectorView::refreshState);
+    for (auto signal : {&BatchAnalysisQueue::pendingChanged, &BatchAnalysisQueue::currentProgressChanged})
+        connect(&BatchAnalysisQueue::shared(), signal, this, &AnalysisInspectorView::refreshState);
     connect(&session.document(), &GameDocument::currentNodeChanged, this,
             &AnalysisInspectorView::followCurrentNode);
     refreshState();
@@ -83,6 +86,9 @@ AnalysisInspectorView::AnalysisInspectorView(GameSession& session, QWidget* pare
 QString AnalysisInspectorView::stateText(AnalysisViewModel& analysis) {
     if (analysis.error())
         return *analysis.error();
+    if (const GameDocument* document = analysis.currentDocument())
+        if (const auto progress = BatchAnalysisQueue::shared().progressIfAnalyzing(*document))
+            return QStringLiteral("Analyse de la partie en cours : %1").arg(percent(*progress * 100));
     const AnalysisPhase& phase = analysis.phase();
     if (const auto* batch = phase.as<AnalysisPhase::Batch>())
         return QStringLiteral("Analyse de la partie en cours : %1").arg(percent(batch->progress * 100));

@@ -7,6 +7,8 @@
 #include "app/game/SoundService.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
+#include "core/session/BatchAnalysisFollower.h"
+#include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
 #include "core/settings/Settings.h"
 
@@ -42,6 +44,8 @@ class BoardArea : public QWidget {
 GameDetailView::GameDetailView(GameSession& session, std::function<void()> onReturnToHub, QWidget* parent)
     : QWidget(parent), session_(session), onReturnToHub_(std::move(onReturnToHub)) {
     setObjectName(QStringLiteral("corvane.gameDetail"));
+    // The window shows its game's batch analysis as it advances.
+    new BatchAnalysisFollower(session, BatchAnalysisQueue::shared(), this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     split_ = new QSplitter(Qt::Horizontal, this);

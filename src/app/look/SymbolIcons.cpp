@@ -38,6 +38,8 @@ const QHash<QString, Entry>& table() {
         {"hand.thumbsup.fill", {"hand.thumbsup.fill", "emblem-favorite"}},
         {"star.fill", {"star.fill", "starred"}},
         {"flag.fill", {"flag.fill", "flag"}},
+        {"tray.full.fill", {"tray.full.fill", "mail-inbox"}},
+        {"pause.circle", {"pause.circle", "media-playback-pause"}},
     };
     return entries;
 }

@@ -7,6 +7,7 @@
 #include "app/windows/AppNavigator.h"
 #include "core/model/NAG.h"
 #include "core/pgn/PGNExporter.h"
+#include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutEntry.h"
@@ -326,13 +327,8 @@ void GameMenus::buildAnalysis(QMenu* analysis) {
     addItem(
         analysis, QStringLiteral("Analyser la partie"), name("analyzeGame"),
         [this] {
-            GameSession* s = session();
-            if (!s)
-                return;
-            // Until the batch queue exists, the session's own model runs the
-            // analysis; a game being analysed keeps its stored result.
-            const bool running = s->analysisVM().phase().as<AnalysisPhase::Batch>() != nullptr;
-            s->analysisVM().analyzeFullGame(s->document(), !running);
+            if (GameSession* s = session())
+                BatchAnalysisQueue::shared().requestAnalysis(s->sharedDocument());
         },
         catalogueKeys("analyzeGame"));
     addItem(analysis, QStringLiteral("Rechercher cette position"), name("searchPosition"), nullptr);
@@ -360,8 +356,10 @@ void GameMenus::buildAnalysis(QMenu* analysis) {
         });
     playsLine->setCheckable(true);
     analysis->addSeparator();
-    addItem(analysis, QStringLiteral("File d'analyse…"), name("analysisQueue"), nullptr,
-            catalogueKeys("analysisQueue"));
+    addItem(
+        analysis, QStringLiteral("File d'analyse…"), name("analysisQueue"),
+        [this] { navigator_.showBatchQueue(bar_ ? bar_->window() : nullptr); },
+        catalogueKeys("analysisQueue"));
 }
 
 void GameMenus::buildView(QMenu* view) {

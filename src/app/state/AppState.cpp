@@ -86,10 +86,10 @@ GameSession* AppState::openDocument(std::shared_ptr<GameDocument> document) {
 
     BatchAnalysisQueue& queue = BatchAnalysisQueue::shared();
     if (queue.queuePosition(doc))
-        queue.enqueue(doc, false);
+        queue.enqueue(session->sharedDocument(), false);
     if (Settings::shared().boolean(QStringLiteral("analysis.autoOnOpen"), false) && !doc.isStudy() &&
         !doc.mainLine().empty() && analysis.annotations().isEmpty())
-        queue.enqueue(doc, false);
+        queue.enqueue(session->sharedDocument(), false);
 
     GameSession* raw = session.get();
     sessionsStore_.add(std::move(session));

@@ -5,8 +5,10 @@
 #include "app/look/ToastHost.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppWindow.h"
+#include "app/windows/BatchProgressSheet.h"
 #include "app/windows/MainWindowRoot.h"
 #include "app/windows/Placeholders.h"
+#include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
 
 #include <QCoreApplication>
@@ -62,6 +64,7 @@ AppNavigator::AppNavigator(AppState& appState, QObject* parent) : QObject(parent
         [this](const QUuid& id) { closeSessionWindow(id); },
         [this](const QUuid& id) { forgetSourceZone(id); },
     });
+    connect(&appState.ui(), &UIFlagsStore::showBatchQueueChanged, this, &AppNavigator::presentBatchQueue);
 }
 
 AppNavigator::~AppNavigator() {
@@ -168,6 +171,37 @@ void AppNavigator::dismissHub() {
     hub->closeWithoutAsking();
     hub->deleteLater();
     emit panelChanged();
+}
+
+void AppNavigator::showBatchQueue(QWidget* from) {
+    batchSheetHost_ = from ? from->window() : nullptr;
+    if (appState_.ui().showBatchQueue() && batchSheet_) {
+        batchSheet_->raise();
+        batchSheet_->activateWindow();
+        return;
+    }
+    appState_.ui().setShowBatchQueue(true);
+}
+
+void AppNavigator::presentBatchQueue() {
+    if (!appState_.ui().showBatchQueue()) {
+        if (batchSheet_)
+            batchSheet_->close();
+        return;
+    }
+    if (batchSheet_)
+        return;
+    QWidget* host = batchSheetHost_.data();
+    batchSheetHost_ = nullptr;
+    if (!host || !host->isVisible()) {
+        host = ensureMainWindow();
+        host->show();
+    }
+    auto* sheet = new BatchProgressSheet(BatchAnalysisQueue::shared(), host);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this] { appState_.ui().setShowBatchQueue(false); });
+    batchSheet_ = sheet;
+    sheet->open();
 }
 
 AppWindow* AppNavigator::ensureMainWindow() {

@@ -5,6 +5,7 @@
 #include "core/library/SmartFolderCriteria.h"
 #include "core/positions/PositionQuery.h"
 
+#include <QDialog>
 #include <QHash>
 #include <QObject>
 #include <QPoint>
@@ -67,6 +68,9 @@ class AppNavigator : public QObject {
     void promptOpenGameURL();
     void openPGNFileWithPanel();
     void resumeFocusedSession();
+    // Raises the batch queue sheet, on `from`'s window when given, else on the main window.
+    void showBatchQueue(QWidget* from);
+    QDialog* batchQueueSheet() const { return batchSheet_; }
 
     AppWindow* sessionWindow(const QUuid& id);
     void showSessionWindow(const QUuid& id);
@@ -97,6 +101,7 @@ class AppNavigator : public QObject {
 
   private:
     bool mainWindowShouldClose();
+    void presentBatchQueue();
     void placeSessionWindow(AppWindow* window);
 
     AppState& appState_;
@@ -112,6 +117,8 @@ class AppNavigator : public QObject {
     QPointer<AppWindow> mainWindow_;
     std::map<QUuid, AppWindow*> sessionWindows_;
     QPoint cascadePoint_;
+    QPointer<QWidget> batchSheetHost_;
+    QPointer<QDialog> batchSheet_;
 };
 
 } // namespace corvane

@@ -1,41 +1,168 @@
 #pragma once
 
-#include <QObject>
-#include <QStringList>
+#include "core/analysisstore/AnalysisCache.h"
+#include "core/diagnostics/DiagnosticJournal.h"
+#include "core/gameanalysis/AnalysisCoordinating.h"
+#include "core/model/GameDocument.h"
+#include "core/session/AnalysisViewModel.h"
 
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace corvane {
 
-class GameDocument;
+class BatchAnalysisWorker;
 
-// The games waiting for a whole-game analysis, by analysis cache key; the
-// first is the one being analysed. Until the batch worker exists nothing runs
-// them: this keeps the order the openers and menus ask for. Main thread only.
+// The one list of games waiting for a whole-game analysis, the worker that
+// analyses them one after another on the batch engine, and the per-game
+// status that game lists show. The first pending game is the one being
+// analysed; it stays in the list until its analysis has ended. Main thread
+// only; nothing of it is saved.
 class BatchAnalysisQueue : public QObject {
     Q_OBJECT
   public:
+    using DocumentPtr = std::shared_ptr<GameDocument>;
+
+    struct CompletedEntry {
+        QUuid id;
+        QString name;
+        std::optional<double> averageAccuracy;
+        bool success = false;
+        // The stored analysis covers only part of the game.
+        std::optional<AnalysisCache::PartialCoverage> partial;
+    };
+
+    struct AccuracyPair {
+        double white = 0;
+        double black = 0;
+        bool operator==(const AccuracyPair&) const = default;
+    };
+
+    struct RowState {
+        enum class Kind { analyzing, queued, partial, analyzed, none };
+        Kind kind = Kind::none;
+        double progress = 0; // analyzing
+        int position = 0;    // queued
+        qint64 analyzed = 0; // partial
+        qint64 expected = 0; // partial
+        bool operator==(const RowState&) const = default;
+    };
+
+    struct GameOutcome {
+        bool success = false;
+        std::optional<double> averageAccuracy;
+        std::optional<double> whiteAccuracy;
+        std::optional<double> blackAccuracy;
+    };
+
+    // Where the worker's analyses run: a coordinator for each game's model,
+    // and the engine start awaited before the first game.
+    struct Engine {
+        std::function<std::shared_ptr<AnalysisCoordinating>()> makeCoordinator;
+        std::function<void(std::function<void()> done)> start;
+    };
+
+    // Intervals of the worker's polls of its model.
+    static constexpr int runningPollMs = 250;
+    static constexpr int idlePollMs = 120;
+    // A model idle with neither a result nor an error gives up after this.
+    static constexpr int idleGiveUpMs = 5000;
+
     static BatchAnalysisQueue& shared();
-    using QObject::QObject;
+    // Tests make their own; the application uses shared() only.
+    explicit BatchAnalysisQueue(QObject* parent = nullptr);
+    ~BatchAnalysisQueue() override;
+    // The batch engine unless replaced.
+    void setEngine(Engine engine);
+    static Engine batchEngine();
 
-    const QStringList& pendingKeys() const { return pending_; }
+    const std::vector<DocumentPtr>& pending() const { return pending_; }
+    QStringList pendingKeys() const;
+    const std::vector<CompletedEntry>& completed() const { return completed_; }
     int total() const { return total_; }
+    double currentProgress() const { return currentProgress_; }
+    AnalysisViewModel* currentVM() const { return currentVM_.data(); }
+    bool hasWorker() const;
+    int workerGeneration() const { return workerGeneration_; }
+    const QSet<QString>& forcedReanalysisKeys() const { return forcedReanalysisKeys_; }
 
-    // A game already waiting moves to the first waiting place; one being
-    // analysed or already first stays; a new one goes first in line. With
-    // `force` its stored analysis is deleted first.
-    void enqueue(const GameDocument& document, bool force);
-    // Where the game waits; none when it is not waiting or is being analysed.
+    const QHash<QString, AnalysisCache::PartialCoverage>& partialBySourceID() const {
+        return partialBySourceID_;
+    }
+    const QSet<QString>& analyzedSourceIDs() const { return analyzedSourceIDs_; }
+    const QHash<QString, AccuracyPair>& accuracyBySourceID() const { return accuracyBySourceID_; }
+    const QHash<QString, AnalysisCache::SpecialCounts>& specialCountsBySourceID() const {
+        return specialCountsBySourceID_;
+    }
+
+    // One game, right behind the game being analysed (a waiting one moves
+    // there). With `force` its stored analysis is discarded first.
+    void enqueue(const DocumentPtr& document, bool force);
+    // A selection, appended; documents already pending (the same objects) are skipped.
+    void enqueueAll(const std::vector<DocumentPtr>& documents, bool force);
+    // "Analyser la partie": a game neither analysed nor waiting is analysed
+    // afresh; one already pending keeps its stored result and moves up.
+    void requestAnalysis(const DocumentPtr& document);
+    // Abandons the game being analysed and empties the queue; stored results stay.
+    void cancelAll();
+
+    // Where the game waits; none when it is not pending or is being analysed.
     std::optional<int> queuePosition(const GameDocument& document) const;
-    // Empties the queue.
-    void clear();
+    std::optional<double> progressIfAnalyzing(const GameDocument& document) const;
+    // The queue wins over the stored status, analysed over partial.
+    RowState rowState(const QString& sourceID) const;
+    void recordPartial(const QString& sourceID, qint64 analyzed, qint64 expected);
+    // Re-reads one game's status from the analysis cache.
+    void refreshStatus(const GameDocument& document);
+    void forgetStatus(const QString& sourceID);
+    // Zero and zero counts as none.
+    void setSpecialCounts(const QString& sourceID, const std::optional<AnalysisCache::SpecialCounts>& counts);
+    // Starts the worker when none runs.
+    void ensureWorker();
 
   signals:
     void pendingChanged();
+    void completedChanged();
+    void totalChanged();
+    void currentProgressChanged();
+    void currentVMChanged();
+    // One of the per-source tables changed.
+    void statusChanged();
 
   private:
-    QStringList pending_;
+    friend class BatchAnalysisWorker;
+
+    void enqueueMany(const std::vector<DocumentPtr>& documents);
+    void discardStored(const DocumentPtr& document);
+    void setTotal(int total);
+    void setCurrentProgress(double progress);
+    void setCurrentVM(AnalysisViewModel* vm);
+    // A journal event carrying the queue's three counts.
+    void recordCounts(DiagnosticJournal::Kind kind) const;
+
+    std::vector<DocumentPtr> pending_;
+    std::vector<CompletedEntry> completed_;
     int total_ = 0;
+    double currentProgress_ = 0;
+    QPointer<AnalysisViewModel> currentVM_;
+    QHash<QString, AnalysisCache::PartialCoverage> partialBySourceID_;
+    QSet<QString> analyzedSourceIDs_;
+    QHash<QString, AccuracyPair> accuracyBySourceID_;
+    QHash<QString, AnalysisCache::SpecialCounts> specialCountsBySourceID_;
+    QPointer<BatchAnalysisWorker> workerTask_;
+    int workerGeneration_ = 0;
+    QSet<QString> forcedReanalysisKeys_;
+    Engine engine_;
 };
 
 } // namespace corvane

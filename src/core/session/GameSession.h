@@ -25,6 +25,7 @@ class GameSession : public QObject {
 
     const QUuid& id() const { return id_; }
     GameDocument& document() const { return *document_; }
+    const std::shared_ptr<GameDocument>& sharedDocument() const { return document_; }
     GameViewModel& gameVM() const { return *gameVM_; }
     AnalysisViewModel& analysisVM() const { return *analysisVM_; }
 

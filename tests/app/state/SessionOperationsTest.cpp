@@ -29,7 +29,9 @@ class SessionOperationsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         settings = std::make_unique<test::ScopedSettings>();
-        BatchAnalysisQueue::shared().clear();
+        // The queue keeps its order here; its worker never gets an engine.
+        BatchAnalysisQueue::shared().setEngine({[] { return nullptr; }, [](std::function<void()>) {}});
+        BatchAnalysisQueue::shared().cancelAll();
         OnlineAccountsStore::shared().setMyUsernames({});
     }
     void TearDown() override {
@@ -37,7 +39,8 @@ class SessionOperationsTest : public ::testing::Test {
         // Written before the test's folder goes away.
         state.gameLibrary().flush();
         GameLibrary::waitForDeferredSaves();
-        BatchAnalysisQueue::shared().clear();
+        BatchAnalysisQueue::shared().cancelAll();
+        BatchAnalysisQueue::shared().setEngine(BatchAnalysisQueue::batchEngine());
         OnlineAccountsStore::shared().setMyUsernames({});
         QApplication::processEvents();
         settings.reset();
@@ -95,7 +98,7 @@ TEST_F(SessionOperationsTest, AutomaticAnalysisSkipsStudiesAndEmptyGames) {
     EXPECT_TRUE(queue.queuePosition(played->document()) || queue.pendingKeys().size() == 1);
 
     Settings::shared().setValue("analysis.autoOnOpen", false);
-    queue.clear();
+    queue.cancelAll();
     state.openDocument(parse(game("C", "D")));
     EXPECT_TRUE(queue.pendingKeys().isEmpty()) << "off unless the user asked";
 }
@@ -106,9 +109,9 @@ TEST_F(SessionOperationsTest, OpeningAWaitingGameMovesItToTheFrontOfTheLine) {
     const auto running = parse(game("A", "B", {}, "1. e4 *"));
     const auto second = parse(game("C", "D", {}, "1. d4 *"));
     const auto third = parse(game("E", "F", {}, "1. c4 *"));
-    queue.enqueue(*running, false);
-    queue.enqueue(*third, false);
-    queue.enqueue(*second, false);
+    queue.enqueue(running, false);
+    queue.enqueue(third, false);
+    queue.enqueue(second, false);
     ASSERT_EQ(queue.queuePosition(*third), 2);
     state.openDocument(third);
     EXPECT_EQ(queue.queuePosition(*third), 1);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+namespace corvane {
+
+class BatchAnalysisQueue;
+class GameSession;
+
+// Lets a game window follow the batch analysis of its own game: every half
+// second the session's model takes over what the batch model has found so
+// far, and once the batch is done with the game the stored result is loaded
+// afresh.
+class BatchAnalysisFollower : public QObject {
+    Q_OBJECT
+  public:
+    static constexpr int adoptionIntervalMs = 500;
+
+    BatchAnalysisFollower(GameSession& session, BatchAnalysisQueue& queue, QObject* parent = nullptr);
+
+    // One adoption step, as the timer runs it.
+    void adopt();
+
+  private:
+    void followQueue();
+
+    QPointer<GameSession> session_;
+    QPointer<BatchAnalysisQueue> queue_;
+    QTimer timer_;
+    bool analysing_ = false;
+};
+
+} // namespace corvane
