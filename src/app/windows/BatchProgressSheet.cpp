@@ -68,7 +68,8 @@ class RowDelegate : public QStyledItemDelegate {
         }
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const QWidget* view = option.widget;
         const auto kind = Kind(index.data(BatchProgressModel::KindRole).toInt());
         const QString text = index.data(Qt::DisplayRole).toString();
@@ -100,8 +101,8 @@ class RowDelegate : public QStyledItemDelegate {
             painter->drawArc(symbolBox.adjusted(2, 2, -2, -2), 90 * 16, -270 * 16);
         } else {
             const QString symbol = index.data(BatchProgressModel::SymbolRole).toString();
-            const QPixmap pixmap =
-                SymbolIcons::pixmap(symbol, 14, toneColor(tone, view), view ? view->devicePixelRatioF() : 1.0);
+            const QPixmap pixmap = SymbolIcons::pixmap(symbol, 14, toneColor(tone, view),
+                                                       view ? view->devicePixelRatioF() : 1.0);
             painter->drawPixmap(symbolBox.adjusted(1, 1, -1, -1), pixmap);
         }
         content.setLeft(symbolBox.right() + 1 + 10);
@@ -130,9 +131,7 @@ class RowDelegate : public QStyledItemDelegate {
         return font;
     }
     static const QFont& nameFont() { return Typography::monoRegular13(); }
-    static const QFont& trailingFont() {
-        return Typography::medium11();
-    }
+    static const QFont& trailingFont() { return Typography::medium11(); }
 };
 
 // The rows keep clear of the sheet's edges, as padded content of a scroll area.
@@ -265,8 +264,8 @@ void BatchProgressSheet::applyScheme() {
     QPalette bar = progress_->palette();
     bar.setColor(QPalette::Highlight, Palette::accent.resolve(this));
     progress_->setPalette(bar);
-    icon_->setPixmap(
-        SymbolIcons::pixmap(QStringLiteral("tray.full.fill"), 16, Palette::accent.resolve(this), devicePixelRatioF()));
+    icon_->setPixmap(SymbolIcons::pixmap(QStringLiteral("tray.full.fill"), 16, Palette::accent.resolve(this),
+                                         devicePixelRatioF()));
     list_->viewport()->update();
     refresh();
 }
@@ -278,8 +277,8 @@ void BatchProgressSheet::askToCancel() {
                                   QStringLiteral("Annuler toute la file ?"), QMessageBox::NoButton, this);
     alert->setObjectName(QStringLiteral("corvane.batchCancelAlert"));
     alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(
-        QStringLiteral("La partie en cours d'analyse sera abandonnée. Les coups déjà classifiés restent en cache."));
+    alert->setInformativeText(QStringLiteral(
+        "La partie en cours d'analyse sera abandonnée. Les coups déjà classifiés restent en cache."));
     QPushButton* confirm = alert->addButton(QStringLiteral("Annuler la file"), QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("corvane.batchCancelConfirm"));
     QPushButton* keep = alert->addButton(QStringLiteral("Continuer"), QMessageBox::RejectRole);

@@ -25,7 +25,8 @@ void BatchAnalysisFollower::adopt() {
         return;
     GameDocument& document = session_->document();
     AnalysisViewModel& ours = session_->analysisVM();
-    if (&ours == batch || AnalysisCache::cacheKey(*queue_->pending().front()) != AnalysisCache::cacheKey(document))
+    if (&ours == batch ||
+        AnalysisCache::cacheKey(*queue_->pending().front()) != AnalysisCache::cacheKey(document))
         return;
     ours.adoptResults(*batch, document);
 }

@@ -141,6 +141,8 @@ class BatchAnalysisQueue : public QObject {
 
   private:
     friend class BatchAnalysisWorker;
+    // Tests set the published state directly.
+    friend struct BatchAnalysisQueueTesting;
 
     void enqueueMany(const std::vector<DocumentPtr>& documents);
     void discardStored(const DocumentPtr& document);

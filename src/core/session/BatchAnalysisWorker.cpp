@@ -158,7 +158,7 @@ void BatchAnalysisWorker::finishGame(const BatchAnalysisQueue::GameOutcome& outc
         vm_->deleteLater();
     vm_ = nullptr;
 
-    const auto kind = cancelled_         ? DiagnosticJournal::Kind::analysisCancelled
+    const auto kind = cancelled_        ? DiagnosticJournal::Kind::analysisCancelled
                       : outcome.success ? DiagnosticJournal::Kind::analysisCompleted
                                         : DiagnosticJournal::Kind::analysisPartial;
     recordGameEvent(kind, operation_, moveCount_);

@@ -75,7 +75,10 @@ QString BatchProgressModel::finishedSymbol(const BatchAnalysisQueue::CompletedEn
 
 BatchProgressModel::Row BatchProgressModel::currentRow() const {
     const auto& pending = queue_->pending();
-    return {RowKind::current, pending.front()->title(), percentText(queue_->currentProgress() * 100), {},
+    return {RowKind::current,
+            pending.front()->title(),
+            percentText(queue_->currentProgress() * 100),
+            {},
             Tone::accent};
 }
 
@@ -86,10 +89,11 @@ void BatchProgressModel::rebuild() {
     if (queue_) {
         const auto& completed = queue_->completed();
         if (!completed.empty()) {
-            rows_.push_back({RowKind::header, QStringLiteral("Terminées").toUpper(), {}, {}, Tone::secondary});
+            rows_.push_back(
+                {RowKind::header, QStringLiteral("Terminées").toUpper(), {}, {}, Tone::secondary});
             for (const auto& entry : completed)
-                rows_.push_back({RowKind::finished, entry.name, finishedTrailing(entry), finishedSymbol(entry),
-                                 entry.success ? Tone::success : Tone::failure});
+                rows_.push_back({RowKind::finished, entry.name, finishedTrailing(entry),
+                                 finishedSymbol(entry), entry.success ? Tone::success : Tone::failure});
         }
         const auto& pending = queue_->pending();
         if (!pending.empty()) {
@@ -98,10 +102,16 @@ void BatchProgressModel::rebuild() {
             rows_.push_back(currentRow());
         }
         if (pending.size() > 1) {
-            rows_.push_back({RowKind::header, QStringLiteral("En attente (%1)").arg(pending.size() - 1).toUpper(),
-                             {}, {}, Tone::secondary});
+            rows_.push_back({RowKind::header,
+                             QStringLiteral("En attente (%1)").arg(pending.size() - 1).toUpper(),
+                             {},
+                             {},
+                             Tone::secondary});
             for (std::size_t i = 1; i < pending.size(); ++i)
-                rows_.push_back({RowKind::waiting, pending[i]->title(), {}, QStringLiteral("pause.circle"),
+                rows_.push_back({RowKind::waiting,
+                                 pending[i]->title(),
+                                 {},
+                                 QStringLiteral("pause.circle"),
                                  Tone::secondary});
         }
     }

@@ -85,7 +85,8 @@ TEST_F(BatchOnStockfish, AKilledEngineLeavesOnePartialGameAndTheBatchGoesOn) {
     queue_.enqueueAll({first, second, third}, false);
 
     // Killed once the second game is well under way.
-    ASSERT_TRUE(spin([&] { return queue_.pending().size() == 2 && queue_.currentProgress() >= 0.2; }, 120000));
+    ASSERT_TRUE(
+        spin([&] { return queue_.pending().size() == 2 && queue_.currentProgress() >= 0.2; }, 120000));
     const int pid = driver_->processStatus().first;
     ASSERT_GT(pid, 0);
     notePID();

@@ -276,8 +276,8 @@ TEST_F(BatchQueue, ProgressThenAPartialRunThenTheNextGame) {
     EXPECT_FALSE(entry.success);
     ASSERT_TRUE(entry.partial);
     EXPECT_EQ(*entry.partial, (AnalysisCache::PartialCoverage{3, 4}));
-    EXPECT_EQ(queue.rowState("s:a"), (BatchAnalysisQueue::RowState{BatchAnalysisQueue::RowState::Kind::partial,
-                                                                    0, 0, 3, 4}))
+    EXPECT_EQ(queue.rowState("s:a"),
+              (BatchAnalysisQueue::RowState{BatchAnalysisQueue::RowState::Kind::partial, 0, 0, 3, 4}))
         << "from the run's own completion report";
     EXPECT_EQ(queue.currentProgress(), 0);
     EXPECT_EQ(engines.size(), 2u);
@@ -315,7 +315,8 @@ TEST_F(BatchQueue, AModelIdleWithNothingFailsAndTheWorkerGoesOn) {
     queue.enqueueAll({a, b}, false);
     // Cancelled behind the queue's back: idle, no annotation, no error.
     lastRun().done(AnalysisCoordinating::GameOutcome::cancelled, {});
-    ASSERT_TRUE(waitFor([&] { return queue.completed().size() == 1; }, BatchAnalysisQueue::idleGiveUpMs + 3000));
+    ASSERT_TRUE(
+        waitFor([&] { return queue.completed().size() == 1; }, BatchAnalysisQueue::idleGiveUpMs + 3000));
     EXPECT_FALSE(queue.completed().front().success);
     EXPECT_EQ(engines.size(), 2u);
     EXPECT_EQ(queue.pending().front(), b);
