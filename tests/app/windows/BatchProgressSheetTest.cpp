@@ -95,8 +95,9 @@ TEST_F(BatchSheet, HalfwayThroughABatch) {
     EXPECT_EQ(sheet->progressBar()->value(), 600);
     EXPECT_TRUE(sheet->cancelButton()->isVisible());
     EXPECT_EQ(texts(sheet->model()),
-              (std::vector<QString>{"TERMINÉES", "Carlsen vs Caruana", "Nakamura vs So", "EN COURS", "Ding vs Nepomniachtchi",
-                                    "EN ATTENTE (2)", "Firouzja vs Giri", "Aronian vs Vachier-Lagrave"}));
+              (std::vector<QString>{"TERMINÉES", "Carlsen vs Caruana", "Nakamura vs So", "EN COURS",
+                                    "Ding vs Nepomniachtchi", "EN ATTENTE (2)", "Firouzja vs Giri",
+                                    "Aronian vs Vachier-Lagrave"}));
     EXPECT_EQ(texts(sheet->model(), BatchProgressModel::TrailingRole),
               (std::vector<QString>{"", "87 %", "Partielle · 31/40", "", "99 %", "", "", ""}));
     EXPECT_EQ(texts(sheet->model(), BatchProgressModel::SymbolRole),
@@ -105,7 +106,8 @@ TEST_F(BatchSheet, HalfwayThroughABatch) {
 
     // The current row follows the progress without the list being rebuilt.
     BatchAnalysisQueueTesting::fill(queue, queue.completed(), queue.pending(), 5, 0.5);
-    EXPECT_EQ(sheet->model().index(4).data(BatchProgressModel::TrailingRole).toString(), QStringLiteral("50 %"));
+    EXPECT_EQ(sheet->model().index(4).data(BatchProgressModel::TrailingRole).toString(),
+              QStringLiteral("50 %"));
     EXPECT_EQ(sheet->progressBar()->value(), 500);
 }
 
@@ -119,7 +121,8 @@ TEST_F(BatchSheet, FiguresOfTheRows) {
         {{{}, "a", 87.9, true, std::nullopt}, "87 %", "checkmark.circle.fill"},
         {{{}, "b", std::nullopt, true, std::nullopt}, "—", "checkmark.circle.fill"},
         {{{}, "c", std::nullopt, false, std::nullopt}, "—", "xmark.circle.fill"},
-        {{{}, "d", 99.0, false, AnalysisCache::PartialCoverage{3, 9}}, "Partielle · 3/9",
+        {{{}, "d", 99.0, false, AnalysisCache::PartialCoverage{3, 9}},
+         "Partielle · 3/9",
          "exclamationmark.triangle.fill"},
     };
     for (const auto& c : cases) {
@@ -152,8 +155,10 @@ TEST_F(BatchSheet, CancellingAsksFirst) {
     QMessageBox* alert = sheet->confirmation();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->text(), QStringLiteral("Annuler toute la file ?"));
-    EXPECT_EQ(alert->informativeText(),
-              QStringLiteral("La partie en cours d'analyse sera abandonnée. Les coups déjà classifiés restent en cache."));
+    EXPECT_EQ(
+        alert->informativeText(),
+        QStringLiteral(
+            "La partie en cours d'analyse sera abandonnée. Les coups déjà classifiés restent en cache."));
 
     // "Continuer" keeps everything as it was.
     QTest::mouseClick(alert->findChild<QPushButton*>("corvane.batchCancelKeep"), Qt::LeftButton);
@@ -164,7 +169,8 @@ TEST_F(BatchSheet, CancellingAsksFirst) {
 
     QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(sheet->confirmation());
-    QTest::mouseClick(sheet->confirmation()->findChild<QPushButton*>("corvane.batchCancelConfirm"), Qt::LeftButton);
+    QTest::mouseClick(sheet->confirmation()->findChild<QPushButton*>("corvane.batchCancelConfirm"),
+                      Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_TRUE(queue.pending().empty());
     EXPECT_EQ(queue.total(), 0);

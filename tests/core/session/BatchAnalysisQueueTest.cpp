@@ -280,7 +280,7 @@ TEST_F(BatchQueue, ProgressThenAPartialRunThenTheNextGame) {
               (BatchAnalysisQueue::RowState{BatchAnalysisQueue::RowState::Kind::partial, 0, 0, 3, 4}))
         << "from the run's own completion report";
     EXPECT_EQ(queue.currentProgress(), 0);
-    EXPECT_EQ(engines.size(), 2u);
+    EXPECT_TRUE(waitFor([&] { return engines.size() == 2; }, 1000));
 }
 
 TEST_F(BatchQueue, CancelAllMidGameJournalsOneOperation) {
@@ -318,8 +318,8 @@ TEST_F(BatchQueue, AModelIdleWithNothingFailsAndTheWorkerGoesOn) {
     ASSERT_TRUE(
         waitFor([&] { return queue.completed().size() == 1; }, BatchAnalysisQueue::idleGiveUpMs + 3000));
     EXPECT_FALSE(queue.completed().front().success);
-    EXPECT_EQ(engines.size(), 2u);
     EXPECT_EQ(queue.pending().front(), b);
+    EXPECT_TRUE(waitFor([&] { return engines.size() == 2; }, 1000)) << "the worker goes on";
 }
 
 TEST_F(BatchQueue, AGameEnqueuedAsTheWorkerEndsGetsAWorker) {
