@@ -297,11 +297,12 @@ TEST_F(AnalysisEngine, DeepeningTwoCFour) {
     EXPECT_EQ(env.library.games().size(), 1);
     EXPECT_EQ(env.queueRefreshes(*document), told + 1);
     ASSERT_EQ(env.toasts.size(), 1u);
-    EXPECT_EQ(env.toasts[0].message, QStringLiteral("c4") +
-                                         (before == deepened.classification ? QStringLiteral(" confirmé « ")
-                                                                            : QStringLiteral(" reclassé « ")) +
-                                         MoveClassificationInfo::label(deepened.classification) +
-                                         QStringLiteral(" » à la profondeur 20"));
+    EXPECT_EQ(env.toasts[0].message,
+              QStringLiteral("c4") +
+                  (before == deepened.classification ? QStringLiteral(" confirmé « ")
+                                                     : QStringLiteral(" reclassé « ")) +
+                  MoveClassificationInfo::label(deepened.classification) +
+                  QStringLiteral(" » à la profondeur 20"));
     EXPECT_EQ(env.toasts[0].icon, QStringLiteral("plus.magnifyingglass"));
 }
 
