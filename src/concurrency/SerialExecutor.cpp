@@ -28,15 +28,22 @@ bool SerialExecutor::isCurrent() const {
 }
 
 void SerialExecutor::enqueue(Job job) {
+    bool stopped = false;
+    bool wasEmpty = false;
     {
         std::lock_guard lock(state_->mutex);
-        if (!state_->stopped) {
+        stopped = state_->stopped;
+        if (!stopped) {
+            // The worker sleeps only on an empty queue, so only the first job
+            // of a burst needs to wake it.
+            wasEmpty = state_->queue.empty();
             state_->queue.push_back(std::move(job));
-            state_->wake.notify_one();
-            return;
         }
     }
-    job.cancel();
+    if (stopped)
+        job.cancel();
+    else if (wasEmpty)
+        state_->wake.notify_one();
 }
 
 void SerialExecutor::shutdown() {

@@ -103,6 +103,7 @@ SQLiteEvaluationCache::lookup(const chess::Position& position, int minimumDepth,
 std::future<std::optional<CachedEvaluation>>
 SQLiteEvaluationCache::lookup(const QString& fenKey, int minimumDepth, int minimumMultiPV) {
     return actor_.submit([this, fenKey, minimumDepth, minimumMultiPV] {
+        joinBurst();
         return lookupNow(fenKey, minimumDepth, minimumMultiPV);
     });
 }
@@ -111,12 +112,9 @@ std::future<void> SQLiteEvaluationCache::store(CachedEvaluation evaluation) {
     auto done = std::make_shared<std::promise<void>>();
     auto future = done->get_future();
     actor_.post([this, evaluation = std::move(evaluation), done = std::move(done)]() mutable {
+        joinBurst();
         storeNow(evaluation);
         burst_.push_back(std::move(done));
-        // The writes queued behind this one join its transaction; the commit
-        // runs once they are done, and only then do their futures resolve.
-        if (burst_.size() == 1)
-            actor_.post([this] { endBurst(); });
     });
     return future;
 }
@@ -161,7 +159,20 @@ void SQLiteEvaluationCache::closeConnection() {
     db_.close();
 }
 
+void SQLiteEvaluationCache::joinBurst() {
+    // Reads and writes queued behind this one share its transaction: one lock
+    // and one commit for the lot. The commit runs once they are done, and only
+    // then do the writes' futures resolve.
+    if (burstOpen_)
+        return;
+    burstOpen_ = true;
+    if (db_.isOpen())
+        db_.begin();
+    actor_.post([this] { endBurst(); });
+}
+
 void SQLiteEvaluationCache::endBurst() {
+    burstOpen_ = false;
     if (db_.inTransaction() && !db_.commit()) {
         writeFailureCount_ += int(burst_.size());
         log(QStringLiteral("écriture groupée refusée (") + QString::number(burst_.size()) +
@@ -243,8 +254,6 @@ void SQLiteEvaluationCache::storeNow(const CachedEvaluation& evaluation) {
     const auto payload = evaluation.encode();
     if (!payload)
         return;
-    if (!db_.inTransaction())
-        db_.begin();
     SQLiteStatement statement = db_.statement(storeSQL);
     if (!statement.isValid()) {
         ++writeFailureCount_;

@@ -80,6 +80,8 @@ class SQLiteEvaluationCache final : public EvaluationCaching {
     // Everything below runs on the actor.
     void open();
     std::optional<int> openDatabase();
+    // Opens the transaction the jobs queued now will share, once.
+    void joinBurst();
     // Commits the writes of the current burst, then resolves their futures.
     void endBurst();
     void closeConnection();
@@ -96,6 +98,7 @@ class SQLiteEvaluationCache final : public EvaluationCaching {
     int hitCount_ = 0;
     int missCount_ = 0;
     int writeFailureCount_ = 0;
+    bool burstOpen_ = false;
     std::vector<std::shared_ptr<std::promise<void>>> burst_;
     SerialExecutor actor_{"EvaluationCache"};
 };
