@@ -257,6 +257,9 @@ TEST_F(AnalysisEngine, DeepeningTwoCFour) {
     auto document = molinari();
     ASSERT_TRUE(document);
     AnalysisViewModel vm(coordinator_);
+    // No background searches of the critical moves after the run: the engine's
+    // commands below are the deepening's alone.
+    vm.setSkipsPostBatchEnrichment(true);
     ASSERT_TRUE(analyse(vm, *document));
     ASSERT_TRUE(vm.phase().as<AnalysisPhase::Complete>());
     const QString file = AnalysisCache::resultPath(molinariKey);
