@@ -102,18 +102,45 @@ SQLiteEvaluationCache::lookup(const chess::Position& position, int minimumDepth,
 
 std::future<std::optional<CachedEvaluation>>
 SQLiteEvaluationCache::lookup(const QString& fenKey, int minimumDepth, int minimumMultiPV) {
-    return actor_.submit([this, fenKey, minimumDepth, minimumMultiPV] {
+    auto payload = actor_.submit([this, fenKey, minimumDepth, minimumMultiPV] {
         joinBurst();
         return lookupNow(fenKey, minimumDepth, minimumMultiPV);
     });
+    // Decoded on the thread that waits, which is the one that frees the
+    // record: handing many small allocations across threads costs more than
+    // the search itself.
+    return std::async(std::launch::deferred,
+                      [this, payload = std::move(payload)]() mutable -> std::optional<CachedEvaluation> {
+                          const auto bytes = payload.get();
+                          if (!bytes)
+                              return std::nullopt;
+                          if (auto evaluation = CachedEvaluation::decode(*bytes)) {
+                              ++hitCount_;
+                              return evaluation;
+                          }
+                          ++missCount_;
+                          return std::nullopt;
+                      });
 }
 
 std::future<void> SQLiteEvaluationCache::store(CachedEvaluation evaluation) {
     auto done = std::make_shared<std::promise<void>>();
     auto future = done->get_future();
-    actor_.post([this, evaluation = std::move(evaluation), done = std::move(done)]() mutable {
+    // Encoded here, so only the row crosses to the actor.
+    std::optional<Row> row;
+    if (evaluation.depth >= minimumStoredDepth) {
+        if (auto payload = evaluation.encode())
+            row = Row{evaluation.fenKey,
+                      evaluation.depth,
+                      evaluation.multiPV,
+                      std::move(*payload),
+                      evaluation.secondsSince1970(),
+                      evaluation.engineVersion};
+    }
+    actor_.post([this, row = std::move(row), done = std::move(done)]() mutable {
         joinBurst();
-        storeNow(evaluation);
+        if (row)
+            storeNow(*row);
         burst_.push_back(std::move(done));
     });
     return future;
@@ -221,8 +248,8 @@ std::optional<int> SQLiteEvaluationCache::openDatabase() {
     return db_.open(databasePath_, options);
 }
 
-std::optional<CachedEvaluation> SQLiteEvaluationCache::lookupNow(const QString& fenKey, int minimumDepth,
-                                                                 int minimumMultiPV) {
+std::optional<QByteArray> SQLiteEvaluationCache::lookupNow(const QString& fenKey, int minimumDepth,
+                                                           int minimumMultiPV) {
     if (!db_.isOpen())
         return std::nullopt;
     SQLiteStatement statement = db_.statement(lookupSQL);
@@ -236,23 +263,16 @@ std::optional<CachedEvaluation> SQLiteEvaluationCache::lookupNow(const QString& 
     statement.bind(3, minimumMultiPV);
     statement.bind(4, engineVersion_);
     if (statement.step() == SQLITE_ROW) {
-        const QByteArray payload = statement.blobColumn(0);
-        if (!payload.isEmpty()) {
-            if (auto evaluation = CachedEvaluation::decode(payload)) {
-                ++hitCount_;
-                return evaluation;
-            }
-        }
+        QByteArray payload = statement.blobColumn(0);
+        if (!payload.isEmpty())
+            return payload;
     }
     ++missCount_;
     return std::nullopt;
 }
 
-void SQLiteEvaluationCache::storeNow(const CachedEvaluation& evaluation) {
-    if (!db_.isOpen() || evaluation.depth < minimumStoredDepth)
-        return;
-    const auto payload = evaluation.encode();
-    if (!payload)
+void SQLiteEvaluationCache::storeNow(const Row& row) {
+    if (!db_.isOpen())
         return;
     SQLiteStatement statement = db_.statement(storeSQL);
     if (!statement.isValid()) {
@@ -260,22 +280,22 @@ void SQLiteEvaluationCache::storeNow(const CachedEvaluation& evaluation) {
         log(QStringLiteral("écriture impossible (préparation) : ") + db_.errorText());
         return;
     }
-    statement.bind(1, evaluation.fenKey);
-    statement.bind(2, evaluation.depth);
-    statement.bind(3, evaluation.multiPV);
-    statement.bind(4, *payload);
-    statement.bind(5, evaluation.secondsSince1970());
-    statement.bind(6, evaluation.engineVersion);
+    statement.bind(1, row.fenKey);
+    statement.bind(2, row.depth);
+    statement.bind(3, row.multiPV);
+    statement.bind(4, row.payload);
+    statement.bind(5, row.timestamp);
+    statement.bind(6, row.engineVersion);
     const int code = statement.step();
     if (code != SQLITE_DONE) {
         ++writeFailureCount_;
         log(QStringLiteral("écriture refusée (code ") + QString::number(code) + QStringLiteral(") pour ") +
-            evaluation.fenKey + QStringLiteral(" : ") + db_.errorText());
+            row.fenKey + QStringLiteral(" : ") + db_.errorText());
     }
 }
 
 CacheStats SQLiteEvaluationCache::statsNow() {
-    CacheStats stats{0, hitCount_, missCount_};
+    CacheStats stats{0, hitCount_.load(), missCount_.load()};
     if (!db_.isOpen())
         return stats;
     SQLiteStatement statement = db_.statement(countSQL);
