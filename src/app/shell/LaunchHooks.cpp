@@ -8,8 +8,6 @@
 #include "core/gameanalysis/AnalysisCoordinator.h"
 #include "core/gameanalysis/ThermalGovernor.h"
 #include "core/pgn/PGNDocumentImporter.h"
-#include "core/session/AnalysisRunServices.h"
-#include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/studies/RepertoirePerformance.h"
@@ -47,8 +45,6 @@ void installAnalysisStoreServices() {
     LaterServices::backfillAnalyzedGames().install(
         [](const QList<LibraryGame>& games) { AnalysisCache::backfillAnalyzedGames(games); });
     LaterServices::flushAnalysisIndex().install([] { AnalysisIndex::flushNow(); });
-    AnalysisRunServices::refreshQueueStatus().install(
-        [](const GameDocument& document) { BatchAnalysisQueue::shared().refreshStatus(document); });
 }
 
 } // namespace corvane

@@ -225,31 +225,33 @@ void BatchAnalysisQueue::setSpecialCounts(const QString& sourceID,
 }
 
 void BatchAnalysisQueue::refreshStatus(const GameDocument& document) {
-    const auto& source = document.sourceIdentifier();
-    if (!source)
-        return;
     const QString key = AnalysisCache::cacheKey(document);
+    if (const auto& source = document.sourceIdentifier())
+        refreshSourceStatus(*source, key);
+    emit statusRefreshed(key);
+}
+
+void BatchAnalysisQueue::refreshSourceStatus(const QString& source, const QString& key) {
     const AnalysisCache::CompletionState state = AnalysisCache::completionState(key);
     if (state.complete) {
-        partialBySourceID_.remove(*source);
-        analyzedSourceIDs_.insert(*source);
+        partialBySourceID_.remove(source);
+        analyzedSourceIDs_.insert(source);
         QFile file(AnalysisCache::resultPath(key));
         if (file.open(QIODevice::ReadOnly))
-            if (const auto record = CachedAnalysis::fromJson(file.readAll());
-                record && record->isComplete()) {
+            if (const auto record = CachedAnalysis::fromJson(file.readAll()); record && record->isComplete()) {
                 const auto sides = GameAccuracy::fromCachedAnalysis(*record);
-                accuracyBySourceID_.insert(*source, {sides.white, sides.black});
+                accuracyBySourceID_.insert(source, {sides.white, sides.black});
             }
-        setSpecialCounts(*source, AnalysisCache::specialCounts(key));
+        setSpecialCounts(source, AnalysisCache::specialCounts(key));
         return;
     }
     if (state.partial)
-        partialBySourceID_.insert(*source, *state.partial);
+        partialBySourceID_.insert(source, *state.partial);
     else
-        partialBySourceID_.remove(*source);
-    analyzedSourceIDs_.remove(*source);
-    accuracyBySourceID_.remove(*source);
-    specialCountsBySourceID_.remove(*source);
+        partialBySourceID_.remove(source);
+    analyzedSourceIDs_.remove(source);
+    accuracyBySourceID_.remove(source);
+    specialCountsBySourceID_.remove(source);
     emit statusChanged();
 }
 
@@ -260,6 +262,11 @@ void BatchAnalysisQueue::ensureWorker() {
     auto* worker = new BatchAnalysisWorker(*this, workerGeneration_);
     workerTask_ = worker;
     worker->begin();
+}
+
+void BatchAnalysisQueue::refreshStatus(const GameDocument& document) {
+    // No row tables yet: the rows that show the status only learn that it moved.
+    emit statusRefreshed(AnalysisCache::cacheKey(document));
 }
 
 } // namespace corvane

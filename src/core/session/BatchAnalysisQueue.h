@@ -138,6 +138,8 @@ class BatchAnalysisQueue : public QObject {
     void currentVMChanged();
     // One of the per-source tables changed.
     void statusChanged();
+    // A game's status was read again from its stored analysis.
+    void statusRefreshed(const QString& cacheKey);
 
   private:
     friend class BatchAnalysisWorker;
@@ -146,6 +148,7 @@ class BatchAnalysisQueue : public QObject {
 
     void enqueueMany(const std::vector<DocumentPtr>& documents);
     void discardStored(const DocumentPtr& document);
+    void refreshSourceStatus(const QString& source, const QString& key);
     void setTotal(int total);
     void setCurrentProgress(double progress);
     void setCurrentVM(AnalysisViewModel* vm);

@@ -63,8 +63,6 @@ class BatchQueue : public ::testing::Test {
             DiagnosticJournal::shared().configure(journalFolder.path(), DiagnosticJournal::Role::macApp, 0);
             configured = true;
         }
-        AnalysisRunServices::refreshQueueStatus().install(
-            [this](const GameDocument& document) { queue.refreshStatus(document); });
         queue.setEngine({[this] {
                              engines.push_back(std::make_shared<ScriptedCoordinator>());
                              return engines.back();
@@ -76,7 +74,6 @@ class BatchQueue : public ::testing::Test {
                                  starts.push_back(std::move(done));
                          }});
     }
-    ~BatchQueue() override { AnalysisRunServices::refreshQueueStatus().reset(); }
 
     // The run the newest model asked for, once its task reached the coordinator.
     ScriptedCoordinator::Run& lastRun() {
