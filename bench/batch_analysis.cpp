@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
     mainThreadPoster().install([](std::function<void()> fn) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
     });
-    const QString path =
-        argc > 1 ? QString::fromLocal8Bit(argv[1])
-                 : QStringLiteral(CORVANE_SHARED_DATA_DIR "/pgn/collections/gnuchess-book-1.02-first10000.pgn");
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                  : QStringLiteral(CORVANE_SHARED_DATA_DIR
+                                                   "/pgn/collections/gnuchess-book-1.02-first10000.pgn");
     const QString text = PGNDocumentImporter::readFileText(path);
     if (text.isEmpty()) {
         std::fprintf(stderr, "missing %s\n", qPrintable(path));

@@ -238,7 +238,8 @@ void BatchAnalysisQueue::refreshSourceStatus(const QString& source, const QStrin
         analyzedSourceIDs_.insert(source);
         QFile file(AnalysisCache::resultPath(key));
         if (file.open(QIODevice::ReadOnly))
-            if (const auto record = CachedAnalysis::fromJson(file.readAll()); record && record->isComplete()) {
+            if (const auto record = CachedAnalysis::fromJson(file.readAll());
+                record && record->isComplete()) {
                 const auto sides = GameAccuracy::fromCachedAnalysis(*record);
                 accuracyBySourceID_.insert(source, {sides.white, sides.black});
             }
@@ -262,11 +263,6 @@ void BatchAnalysisQueue::ensureWorker() {
     auto* worker = new BatchAnalysisWorker(*this, workerGeneration_);
     workerTask_ = worker;
     worker->begin();
-}
-
-void BatchAnalysisQueue::refreshStatus(const GameDocument& document) {
-    // No row tables yet: the rows that show the status only learn that it moved.
-    emit statusRefreshed(AnalysisCache::cacheKey(document));
 }
 
 } // namespace corvane
