@@ -273,9 +273,9 @@ TEST_F(BatchQueue, ProgressThenAPartialRunThenTheNextGame) {
     EXPECT_FALSE(entry.success);
     ASSERT_TRUE(entry.partial);
     EXPECT_EQ(*entry.partial, (AnalysisCache::PartialCoverage{3, 4}));
-    EXPECT_EQ(queue.rowState("s:a"),
+    EXPECT_EQ(BatchAnalysisQueue::shared().rowState("s:a"),
               (BatchAnalysisQueue::RowState{BatchAnalysisQueue::RowState::Kind::partial, 0, 0, 3, 4}))
-        << "from the run's own completion report";
+        << "the shared queue, from the run's own completion report";
     EXPECT_EQ(queue.currentProgress(), 0);
     EXPECT_TRUE(waitFor([&] { return engines.size() == 2; }, 1000));
 }
