@@ -43,8 +43,7 @@ void appendJsonString(QByteArray& out, QStringView text) {
             return;
         }
     }
-    const QByteArray quoted =
-        QJsonDocument(QJsonArray{text.toString()}).toJson(QJsonDocument::Compact);
+    const QByteArray quoted = QJsonDocument(QJsonArray{text.toString()}).toJson(QJsonDocument::Compact);
     out.append(quoted.mid(1, quoted.size() - 2));
 }
 
@@ -303,7 +302,8 @@ class Reader {
             // Only the plain spellings matter here; anything else is an unknown member.
             key = std::string_view();
             const QByteArray latin = decoded.toUtf8();
-            for (const char* known : {"keyVersion", "gamesCount", "occurrences", "gameID", "ply", "san", "path"})
+            for (const char* known :
+                 {"keyVersion", "gamesCount", "occurrences", "gameID", "ply", "san", "path"})
                 if (latin == known)
                     key = known;
         }

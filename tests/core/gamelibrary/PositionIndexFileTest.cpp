@@ -18,8 +18,9 @@ LibraryPositionIndex sampleIndex() {
                  {PositionOccurrence{firstGame, 1, QStringLiteral("e4"), std::nullopt},
                   PositionOccurrence{secondGame, 1, QStringLiteral("d4"), QStringLiteral("1:1")}});
     // Texts the direct writer must escape, and one outside ASCII.
-    index.insert(QStringLiteral("823c9b50fd114196"),
-                 {PositionOccurrence{secondGame, 12, QStringLiteral("Nf3\"\\\n"), QStringLiteral("3:2 ♞ 𝄞")}});
+    index.insert(
+        QStringLiteral("823c9b50fd114196"),
+        {PositionOccurrence{secondGame, 12, QStringLiteral("Nf3\"\\\n"), QStringLiteral("3:2 ♞ 𝄞")}});
     return index;
 }
 
@@ -37,8 +38,7 @@ TEST(PositionIndexFile, WhatIsWrittenReadsBackAndMatchesTheStandardJson) {
     QJsonParseError error;
     const QJsonObject json = QJsonDocument::fromJson(bytes, &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError);
-    const QJsonObject first =
-        json["occurrences"].toObject()["463b96181691fc9c"].toArray()[0].toObject();
+    const QJsonObject first = json["occurrences"].toObject()["463b96181691fc9c"].toArray()[0].toObject();
     EXPECT_EQ(first["gameID"].toString(), "6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9");
     EXPECT_FALSE(first.contains("path"));
     EXPECT_EQ(json["occurrences"].toObject()["823c9b50fd114196"].toArray()[0].toObject()["path"].toString(),
@@ -52,7 +52,8 @@ TEST(PositionIndexFile, WhatIsWrittenReadsBackAndMatchesTheStandardJson) {
     const auto lenient = PositionIndexFile::decodeCurrent(handWritten, 1);
     ASSERT_TRUE(lenient);
     ASSERT_EQ(lenient->value("k1").size(), 1);
-    EXPECT_EQ(lenient->value("k1")[0], (PositionOccurrence{firstGame, 1, QStringLiteral("e4"), std::nullopt}));
+    EXPECT_EQ(lenient->value("k1")[0],
+              (PositionOccurrence{firstGame, 1, QStringLiteral("e4"), std::nullopt}));
     EXPECT_TRUE(lenient->contains("k2"));
 }
 
@@ -75,14 +76,15 @@ TEST(PositionIndexFile, AnyFaultRefusesTheWholeFile) {
         {"not an object", "[]", 0},
         {"missing occurrences", R"({"keyVersion":3,"gamesCount":0})", 0},
         {"missing san", occurrence(R"({"gameID":"6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9","ply":1})"), 1},
-        {"ply as text", occurrence(R"({"gameID":"6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9","ply":"1","san":"e4"})"),
-         1},
+        {"ply as text",
+         occurrence(R"({"gameID":"6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9","ply":"1","san":"e4"})"), 1},
         {"fractional ply",
          occurrence(R"({"gameID":"6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9","ply":1.5,"san":"e4"})"), 1},
         {"short id", occurrence(R"({"gameID":"6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F","ply":1,"san":"e4"})"), 1},
         {"path as number",
          occurrence(R"({"gameID":"6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9","ply":1,"san":"e4","path":2})"), 1},
-        {"bad escape", occurrence(R"({"gameID":"6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9","ply":1,"san":"\q"})"), 1},
+        {"bad escape", occurrence(R"({"gameID":"6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9","ply":1,"san":"\q"})"),
+         1},
         {"raw line break in a text",
          occurrence("{\"gameID\":\"6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9\",\"ply\":1,\"san\":\"e\n4\"}"), 1},
     };
