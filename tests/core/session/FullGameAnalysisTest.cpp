@@ -285,9 +285,12 @@ TEST_F(FullGameRun, AdoptResults) {
     AnalysisViewModel same(std::make_shared<ScriptedCoordinator>());
     same.adoptResults(vm, *workerDocument);
     EXPECT_EQ(same.annotations(), vm.annotations());
+    const auto shown = session.annotations();
     session.setPhase(AnalysisPhase::complete());
     session.adoptResults(vm, *workerDocument);
     EXPECT_EQ(session.currentDocument(), sessionDocument.get());
+    EXPECT_EQ(session.annotations(), shown);
+    EXPECT_TRUE(session.phase().as<AnalysisPhase::Complete>());
 }
 
 } // namespace
