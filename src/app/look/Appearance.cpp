@@ -38,7 +38,7 @@ class PopupAppearance : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // Shown before it is painted or mapped: the first frame has the colours.
-        if (event->type() != QEvent::Show || !watched->isWidgetType())
+        if ((event->type() != QEvent::Show && event->type() != QEvent::Polish) || !watched->isWidgetType())
             return false;
         auto* window = static_cast<QWidget*>(watched);
         if (!window->isWindow() || !opensOverAnother(window) || WindowAppearance::of(window))
