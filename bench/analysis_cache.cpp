@@ -2,16 +2,12 @@
 // and their index: the start path (version guard, index load, the backfill's
 // count) and a completion query of every key, cold (files not yet decoded)
 // and warm (answered by the memo).
-#include "chess/MoveGen.h"
-#include "chess/Position.h"
-#include "chess/San.h"
-#include "core/analysis/CachedAnalysis.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/analysisstore/AnalysisDB.h"
 #include "core/analysisstore/AnalysisIndex.h"
-#include "core/evaluation/CachedEvaluation.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/util/AtomicFile.h"
+#include "support/BenchFixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,48 +22,12 @@
 #include <vector>
 
 using namespace corvane;
+using bench::median;
 
 namespace {
 
 constexpr int gameCount = 10000;
 constexpr int plies = 80;
-
-// A random legal game of `plies` half-moves, as SAN texts.
-QStringList randomGame(std::mt19937& random) {
-    for (;;) {
-        chess::Position position = chess::Position::standard();
-        QStringList sans;
-        while (sans.size() < plies) {
-            const chess::MoveList moves = chess::legalMoves(position);
-            if (moves.size() == 0)
-                break;
-            const chess::Move move = moves[int(random() % unsigned(moves.size()))];
-            sans << QString::fromStdString(chess::toSan(position, move));
-            position = position.after(move);
-        }
-        if (sans.size() == plies)
-            return sans;
-    }
-}
-
-CachedAnalysis completeRecord(const QStringList& sans) {
-    CachedAnalysis record;
-    QStringList path;
-    for (const QString& san : sans) {
-        path << san;
-        MoveAnnotation annotation;
-        annotation.accuracy = 80;
-        record.entries.push_back({path.join(u' '), annotation});
-    }
-    record.expectedMoveCount = sans.size();
-    record.evalHistory = std::vector<double>(sans.size() + 1, 50.0);
-    return record;
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 double millisecondsOf(const std::function<void()>& work) {
     QElapsedTimer clock;
@@ -84,17 +44,14 @@ int main(int argc, char** argv) {
     setAppDataDirectoryOverride(dir.path());
 
     std::mt19937 random(46);
-    const QString fen = QString::fromStdString(chess::Position::standard().fen());
     QStringList keys;
     QElapsedTimer setup;
     setup.start();
     for (int i = 0; i < gameCount; ++i) {
-        const QStringList sans = randomGame(random);
-        const QString key =
-            AnalysisCache::makeKey(fen, sans.join(u' '), AnalysisCache::analysisDepth,
-                                   AnalysisCache::analysisMultiPV, CachedEvaluation::currentEngineVersion);
+        const QStringList sans = bench::randomGame(random, plies);
+        const QString key = bench::analysisKeyOf(sans);
         keys << key;
-        writeFileAtomically(AnalysisCache::resultPath(key), *completeRecord(sans).toJson());
+        bench::writeFixtureFile(AnalysisCache::resultPath(key), *bench::completeAnalysis(sans).toJson());
         AnalysisIndex::update(key, 80, 78, i % 3, i % 5);
     }
     AnalysisIndex::flushNow();

@@ -11,16 +11,14 @@
 #include "concurrency/MainThread.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
 #include "core/gamelibrary/GameLibrary.h"
-#include "core/pgn/PGNContainer.h"
-#include "core/pgn/PGNDocumentImporter.h"
 #include "core/storage/AppDataDirectory.h"
+#include "support/BenchFixtures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimeZone>
 
 #include <cstdio>
 
@@ -28,29 +26,13 @@ using namespace corvane;
 
 namespace {
 
+// `count` records cycling through the file's games, each text made distinct so that none is a duplicate.
 QList<LibraryGame> libraryGames(const QString& path, int count) {
-    const QString text = PGNDocumentImporter::readFileText(path);
-    const QStringList pgns = PGNContainer::split(text);
-    QList<LibraryGame> games;
-    if (pgns.isEmpty())
-        return games;
-    const auto tag = [](const char* name, const QString& pgn) {
-        return PGNDocumentImporter::tagValue(QString::fromLatin1(name), pgn).value_or(QStringLiteral("?"));
-    };
-    for (int i = 0; i < count; ++i) {
-        const QString& pgn = pgns[i % pgns.size()];
-        const QDate day = QDate::fromString(tag("Date", pgn), QStringLiteral("yyyy.MM.dd"));
-        std::optional<QDateTime> date;
-        if (day.isValid())
-            date = QDateTime(day, QTime(12, 0), QTimeZone::utc());
-        // A distinct text per game, so that none is a duplicate of another.
-        const QString text = QStringLiteral("[Round \"%1\"]\n").arg(i) + pgn;
-        games.push_back(LibraryGame(
-            QUuid::createUuid(), std::nullopt, {}, tag("White", pgn), tag("Black", pgn), std::nullopt,
-            std::nullopt, std::nullopt, tag("Result", pgn), date, std::nullopt, std::nullopt, std::nullopt,
-            std::nullopt, std::nullopt, std::nullopt, text, QDateTime::currentDateTimeUtc(), std::nullopt));
-    }
-    return games;
+    const QStringList pgns = bench::collectionPGNs(path);
+    QStringList texts;
+    for (int i = 0; !pgns.isEmpty() && i < count; ++i)
+        texts.append(QStringLiteral("[Round \"%1\"]\n").arg(i) + pgns[i % pgns.size()]);
+    return bench::libraryGamesOf(texts, count, {.dated = true});
 }
 
 class FirstPaint : public QObject {
@@ -99,10 +81,7 @@ int main(int argc, char** argv) {
     QStringList args = app.arguments().mid(1);
     const QString mode =
         args.isEmpty() || !args.front().startsWith(QStringLiteral("--")) ? QString() : args.takeFirst();
-    const QString path =
-        !args.isEmpty()
-            ? args.front()
-            : QStringLiteral(CORVANE_SHARED_DATA_DIR "/pgn/collections/gnuchess-book-1.02-first10000.pgn");
+    const QString path = !args.isEmpty() ? args.front() : bench::defaultCollectionPath();
     // Each case in a process of its own, so that neither pays the other's first paint.
     if (mode.isEmpty()) {
         for (const QString& which : {QStringLiteral("--empty"), QStringLiteral("--library")}) {

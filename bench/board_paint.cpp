@@ -2,6 +2,7 @@
 // 1064): full repaints, the first paint after a resize, and drag frames,
 // which repaint only the region under the moving piece.
 #include "app/board/BoardView.h"
+#include "support/BenchFixtures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace corvane;
+using bench::median;
 
 namespace {
 
@@ -25,11 +27,6 @@ double cpuMs() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 chess::Square sq(const char* name) {

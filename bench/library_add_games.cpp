@@ -3,8 +3,7 @@
 
 #include "concurrency/MainThread.h"
 #include "core/gamelibrary/GameLibrary.h"
-#include "core/pgn/PGNContainer.h"
-#include "core/pgn/PGNDocumentImporter.h"
+#include "support/BenchFixtures.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -13,33 +12,14 @@
 #include <cstdio>
 
 using namespace corvane;
-using Clock = std::chrono::steady_clock;
-
-namespace {
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-LibraryGame gameOf(const QString& pgn) {
-    const auto tag = [&](const char* name) {
-        return PGNDocumentImporter::tagValue(QString::fromLatin1(name), pgn).value_or(QStringLiteral("?"));
-    };
-    return LibraryGame(QUuid::createUuid(), std::nullopt, {}, tag("White"), tag("Black"), std::nullopt,
-                       std::nullopt, std::nullopt, tag("Result"), std::nullopt, std::nullopt, std::nullopt,
-                       std::nullopt, 1, std::nullopt, std::nullopt, pgn, QDateTime::currentDateTimeUtc(),
-                       std::nullopt);
-}
-
-} // namespace
+using bench::Clock;
+using bench::msSince;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     installQueuedMainThreadForTests();
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QStringLiteral(CORVANE_SHARED_DATA_DIR
-                                                   "/pgn/collections/gnuchess-book-1.02-first10000.pgn");
-    const QStringList pgns = PGNContainer::split(PGNDocumentImporter::readFileText(path));
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : bench::defaultCollectionPath();
+    const QStringList pgns = bench::collectionPGNs(path);
     if (pgns.size() < 10000) {
         std::fprintf(stderr, "%s holds %lld games, 10,000 needed\n", qPrintable(path),
                      static_cast<long long>(pgns.size()));
@@ -47,7 +27,7 @@ int main(int argc, char** argv) {
     }
     QList<LibraryGame> loaded, added;
     for (qsizetype i = 0; i < 10000; ++i)
-        (i < 2000 ? added : loaded).push_back(gameOf(pgns[i]));
+        (i < 2000 ? added : loaded).push_back(bench::libraryGameOf(pgns[i], {.classified = true}));
 
     QTemporaryDir dir;
     GameLibrary library(dir.filePath(QStringLiteral("Library")));

@@ -4,11 +4,9 @@
 
 #include "concurrency/MainThread.h"
 #include "core/gamelibrary/GameLibrary.h"
-#include "core/pgn/PGNContainer.h"
-#include "core/pgn/PGNDocumentImporter.h"
+#include "support/BenchFixtures.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -18,58 +16,18 @@
 #include <vector>
 
 using namespace corvane;
-using Clock = std::chrono::steady_clock;
-
-namespace {
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-QList<LibraryGame> collectionGames(const QString& path, int count) {
-    const QString text = PGNDocumentImporter::readFileText(path);
-    const QStringList pgns = PGNContainer::split(text);
-    QList<LibraryGame> games;
-    if (pgns.isEmpty())
-        return games;
-    const auto tag = [](const char* name, const QString& pgn) {
-        return PGNDocumentImporter::tagValue(QString::fromLatin1(name), pgn).value_or(QStringLiteral("?"));
-    };
-    for (int i = 0; i < count; ++i) {
-        const QString& pgn = pgns[i % pgns.size()];
-        games.push_back(LibraryGame(
-            QUuid::createUuid(), std::nullopt, {}, tag("White", pgn), tag("Black", pgn), std::nullopt,
-            std::nullopt, std::nullopt, tag("Result", pgn), std::nullopt, std::nullopt, std::nullopt,
-            std::nullopt, 1, std::nullopt, std::nullopt, pgn, QDateTime::currentDateTimeUtc(), std::nullopt));
-    }
-    return games;
-}
-
-long residentKilobytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-} // namespace
+using bench::Clock;
+using bench::median;
+using bench::msSince;
+using bench::residentKilobytes;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     installQueuedMainThreadForTests();
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QStringLiteral(CORVANE_SHARED_DATA_DIR
-                                                   "/pgn/collections/gnuchess-book-1.02-first10000.pgn");
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : bench::defaultCollectionPath();
     const int count = argc > 2 ? std::max(1, atoi(argv[2])) : 10000;
-    const QList<LibraryGame> games = collectionGames(path, count);
+    const QList<LibraryGame> games =
+        bench::libraryGamesOf(bench::collectionPGNs(path), count, {.classified = true});
     if (games.isEmpty()) {
         std::fprintf(stderr, "no games in %s\n", qPrintable(path));
         return 1;

@@ -6,9 +6,9 @@
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/library/LibraryGame.h"
 #include "core/library/LibraryQuery.h"
+#include "support/BenchFixtures.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -18,6 +18,7 @@
 #include <vector>
 
 using namespace corvane;
+using bench::residentKilobytes;
 
 namespace {
 
@@ -72,16 +73,6 @@ std::vector<LibraryGame> generate() {
             QDateTime::currentDateTimeUtc(), std::nullopt);
     }
     return games;
-}
-
-long residentKilobytes() {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
 }
 
 } // namespace

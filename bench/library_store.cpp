@@ -4,45 +4,21 @@
 
 #include "concurrency/MainThread.h"
 #include "core/gamelibrary/GameLibrary.h"
-#include "core/pgn/PGNContainer.h"
-#include "core/pgn/PGNDocumentImporter.h"
+#include "support/BenchFixtures.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimeZone>
 
 #include <chrono>
 #include <cstdio>
 
 using namespace corvane;
-using Clock = std::chrono::steady_clock;
+using bench::Clock;
+using bench::msSince;
 
 namespace {
-
-double msSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-QList<LibraryGame> collectionGames(const QString& path) {
-    const QString text = PGNDocumentImporter::readFileText(path);
-    QList<LibraryGame> games;
-    const auto tag = [](const char* name, const QString& pgn) {
-        return PGNDocumentImporter::tagValue(QString::fromLatin1(name), pgn).value_or(QStringLiteral("?"));
-    };
-    for (const QString& pgn : PGNContainer::split(text)) {
-        const QDate day = QDate::fromString(tag("Date", pgn), QStringLiteral("yyyy.MM.dd"));
-        std::optional<QDateTime> date;
-        if (day.isValid())
-            date = QDateTime(day, QTime(0, 0), QTimeZone::utc());
-        games.push_back(LibraryGame(
-            QUuid::createUuid(), std::nullopt, {}, tag("White", pgn), tag("Black", pgn), std::nullopt,
-            std::nullopt, std::nullopt, tag("Result", pgn), date, std::nullopt, std::nullopt, std::nullopt,
-            std::nullopt, std::nullopt, std::nullopt, pgn, QDateTime::currentDateTimeUtc(), std::nullopt));
-    }
-    return games;
-}
 
 void run(const QList<LibraryGame>& source, int count) {
     QList<LibraryGame> games;
@@ -108,10 +84,9 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     installQueuedMainThreadForTests();
     // The collection's path may be given when the shared data lies elsewhere.
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                  : QStringLiteral(CORVANE_SHARED_DATA_DIR
-                                                   "/pgn/collections/gnuchess-book-1.02-first10000.pgn");
-    const QList<LibraryGame> source = collectionGames(path);
+    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : bench::defaultCollectionPath();
+    const QStringList pgns = bench::collectionPGNs(path);
+    const QList<LibraryGame> source = bench::libraryGamesOf(pgns, int(pgns.size()), {.dated = true});
     std::printf("library_store: %lld games in the collection\n", static_cast<long long>(source.size()));
     run(source, 10000);
     run(source, 100000);

@@ -3,6 +3,9 @@
 #include "chess/AttackTables.h"
 #include "chess/MoveGen.h"
 
+#include <array>
+#include <bit>
+
 namespace corvane::chess {
 
 namespace {
@@ -13,18 +16,59 @@ constexpr Bitboard rankBits(int r) {
     return Bitboard{0xff} << (8 * r);
 }
 
+// The squares a bishop (diagonal) or a rook reaches from a square on an empty board.
+constexpr Bitboard emptyBoardRays(Square s, bool diagonal) {
+    Bitboard rays = 0;
+    for (int df = -1; df <= 1; ++df) {
+        for (int dr = -1; dr <= 1; ++dr) {
+            if ((df == 0 && dr == 0) || ((df != 0 && dr != 0) != diagonal))
+                continue;
+            for (int f = fileOf(s) + df, r = rankOf(s) + dr; f >= 0 && f < 8 && r >= 0 && r < 8;
+                 f += df, r += dr)
+                rays |= bit(makeSquare(f, r));
+        }
+    }
+    return rays;
+}
+
+template <bool diagonal> constexpr std::array<Bitboard, 64> rayTable() {
+    std::array<Bitboard, 64> table{};
+    for (Square s = 0; s < 64; ++s)
+        table[s] = emptyBoardRays(s, diagonal);
+    return table;
+}
+
+constexpr std::array<Bitboard, 64> diagonalRays = rayTable<true>();
+constexpr std::array<Bitboard, 64> straightRays = rayTable<false>();
+
+// The sliders among `sliders` that reach `s` with nothing between. Checking
+// the few sliders on the square's lines against the small between-table is
+// cheaper than a magic look-up, whose large tables are often out of cache.
+Bitboard slidersReaching(Square s, Bitboard sliders, Bitboard occupied) {
+    Bitboard reaching = 0;
+    for (; sliders; sliders &= sliders - 1) {
+        const Square from = Square(std::countr_zero(sliders));
+        if (!(betweenSquares(s, from) & occupied))
+            reaching |= bit(from);
+    }
+    return reaching;
+}
+
 // Whether the king of the side to move stands attacked once `occupied`
 // replaces the board's occupancy and the pieces on `captured` are gone.
 bool kingExposed(const Position& p, Square king, Bitboard occupied, Bitboard captured) {
     const Color them = opposite(p.sideToMove());
     const Bitboard alive = ~captured;
+    if (((knightAttacks(king) & p.bitboard(them, K::knight)) |
+         (pawnAttacks(p.sideToMove(), king) & p.bitboard(them, K::pawn)) |
+         (kingAttacks(king) & p.bitboard(them, K::king))) &
+        alive)
+        return true;
     const Bitboard queens = p.bitboard(them, K::queen);
-    return ((knightAttacks(king) & p.bitboard(them, K::knight)) |
-            (pawnAttacks(p.sideToMove(), king) & p.bitboard(them, K::pawn)) |
-            (kingAttacks(king) & p.bitboard(them, K::king)) |
-            (bishopAttacks(king, occupied) & (p.bitboard(them, K::bishop) | queens)) |
-            (rookAttacks(king, occupied) & (p.bitboard(them, K::rook) | queens))) &
-           alive;
+    const Bitboard sliders = ((diagonalRays[king] & (p.bitboard(them, K::bishop) | queens)) |
+                              (straightRays[king] & (p.bitboard(them, K::rook) | queens))) &
+                             alive;
+    return sliders && slidersReaching(king, sliders, occupied);
 }
 
 } // namespace
@@ -34,8 +78,20 @@ Bitboard candidateOrigins(const Position& p, PieceKind kind, Square to) {
     const Bitboard ours = p.bitboard(us, kind);
     if (p.occupied(us) & bit(to))
         return 0;
-    if (kind != K::pawn)
-        return ours & pieceAttacks(us, kind, to, p.occupied());
+    switch (kind) {
+    case K::knight:
+        return ours & knightAttacks(to);
+    case K::king:
+        return ours & kingAttacks(to);
+    case K::bishop:
+        return slidersReaching(to, ours & diagonalRays[to], p.occupied());
+    case K::rook:
+        return slidersReaching(to, ours & straightRays[to], p.occupied());
+    case K::queen:
+        return slidersReaching(to, ours & (diagonalRays[to] | straightRays[to]), p.occupied());
+    case K::pawn:
+        break;
+    }
 
     const int up = us == Color::white ? 8 : -8;
     Bitboard origins = 0;

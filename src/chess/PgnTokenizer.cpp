@@ -1,12 +1,22 @@
 #include "chess/PgnTokenizer.h"
 
+#include <array>
+
 namespace corvane::chess {
 
 namespace {
 
+// One look-up per character: symbols make up most of a move text.
+constexpr auto symbolChars = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                   c == '+' || c == '#' || c == '=' || c == ':' || c == '-' || c == '/' || c >= 0x80;
+    return table;
+}();
+
 bool isSymbolChar(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '+' || c == '#' || c == '=' || c == ':' || c == '-' || c == '/' || c >= 0x80;
+    return symbolChars[c];
 }
 
 } // namespace
@@ -174,8 +184,9 @@ PgnToken PgnTokenizer::scan() {
         ++i;
     t.text = text_.substr(pos_, i - pos_);
     pos_ = i;
-    t.kind = (t.text == "1-0" || t.text == "0-1" || t.text == "1/2-1/2") ? PgnTokenKind::result
-                                                                         : PgnTokenKind::symbol;
+    t.kind = (c == '0' || c == '1') && (t.text == "1-0" || t.text == "0-1" || t.text == "1/2-1/2")
+                 ? PgnTokenKind::result
+                 : PgnTokenKind::symbol;
     return t;
 }
 

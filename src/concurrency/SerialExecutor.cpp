@@ -16,31 +16,41 @@ SerialExecutor::~SerialExecutor() {
     shutdown();
 }
 
+struct SerialExecutor::PostedJob final : Job {
+    explicit PostedJob(std::function<void()> f) : fn(std::move(f)) {}
+    void run(std::stop_token) override { fn(); }
+    std::function<void()> fn;
+};
+
 void SerialExecutor::post(std::function<void()> fn) {
-    Job job;
-    job.run = [fn = std::move(fn)](std::stop_token) { fn(); };
-    job.cancel = [] {};
-    enqueue(std::move(job));
+    enqueue(std::make_unique<PostedJob>(std::move(fn)));
 }
 
 bool SerialExecutor::isCurrent() const {
     return std::this_thread::get_id() == worker_.get_id();
 }
 
-void SerialExecutor::enqueue(Job job) {
+void SerialExecutor::enqueue(JobPtr job) {
+    bool stopped = false;
+    bool wasEmpty = false;
     {
         std::lock_guard lock(state_->mutex);
-        if (!state_->stopped) {
+        stopped = state_->stopped;
+        if (!stopped) {
+            // The worker sleeps only on an empty queue, so only the first job
+            // of a burst needs to wake it.
+            wasEmpty = state_->queue.empty();
             state_->queue.push_back(std::move(job));
-            state_->wake.notify_one();
-            return;
         }
     }
-    job.cancel();
+    if (stopped)
+        job->cancel();
+    else if (wasEmpty)
+        state_->wake.notify_one();
 }
 
 void SerialExecutor::shutdown() {
-    std::deque<Job> dropped;
+    std::deque<JobPtr> dropped;
     {
         std::lock_guard lock(state_->mutex);
         if (state_->stopped)
@@ -49,7 +59,7 @@ void SerialExecutor::shutdown() {
         dropped.swap(state_->queue);
     }
     for (auto& job : dropped)
-        job.cancel();
+        job->cancel();
     worker_.request_stop();
     if (!worker_.joinable())
         return;
@@ -61,7 +71,7 @@ void SerialExecutor::shutdown() {
 
 void SerialExecutor::loop(const std::shared_ptr<State>& state, std::stop_token token) {
     for (;;) {
-        Job job;
+        JobPtr job;
         {
             std::unique_lock lock(state->mutex);
             state->wake.wait(lock, token, [&] { return !state->queue.empty(); });
@@ -70,7 +80,7 @@ void SerialExecutor::loop(const std::shared_ptr<State>& state, std::stop_token t
             job = std::move(state->queue.front());
             state->queue.pop_front();
         }
-        job.run(token);
+        job->run(token);
     }
 }
 

@@ -34,22 +34,8 @@ class SerialExecutor {
 
     template <class F> auto submit(F&& f) {
         using R = decltype(invokeJob(f, std::stop_token{}));
-        auto promise = std::make_shared<std::promise<R>>();
-        auto future = promise->get_future();
-        Job job;
-        job.run = [promise, fn = std::forward<F>(f)](std::stop_token token) mutable {
-            try {
-                if constexpr (std::is_void_v<R>) {
-                    invokeJob(fn, token);
-                    promise->set_value();
-                } else {
-                    promise->set_value(invokeJob(fn, token));
-                }
-            } catch (...) {
-                promise->set_exception(std::current_exception());
-            }
-        };
-        job.cancel = [promise] { promise->set_exception(std::make_exception_ptr(CancelledError{})); };
+        auto job = std::make_unique<PromisedJob<R, std::decay_t<F>>>(std::forward<F>(f));
+        auto future = job->promise.get_future();
         enqueue(std::move(job));
         return future;
     }
@@ -66,9 +52,34 @@ class SerialExecutor {
     const std::string& name() const { return name_; }
 
   private:
+    // One allocation a job: the work and, for submit, its promise.
     struct Job {
-        std::function<void(std::stop_token)> run;
-        std::function<void()> cancel;
+        virtual ~Job() = default;
+        virtual void run(std::stop_token token) = 0;
+        // Dropped at shutdown without running.
+        virtual void cancel() {}
+    };
+    using JobPtr = std::unique_ptr<Job>;
+    struct PostedJob;
+
+    template <class R, class F> struct PromisedJob final : Job {
+        explicit PromisedJob(F&& f) : fn(std::move(f)) {}
+        explicit PromisedJob(const F& f) : fn(f) {}
+        void run(std::stop_token token) override {
+            try {
+                if constexpr (std::is_void_v<R>) {
+                    invokeJob(fn, token);
+                    promise.set_value();
+                } else {
+                    promise.set_value(invokeJob(fn, token));
+                }
+            } catch (...) {
+                promise.set_exception(std::current_exception());
+            }
+        }
+        void cancel() override { promise.set_exception(std::make_exception_ptr(CancelledError{})); }
+        F fn;
+        std::promise<R> promise;
     };
 
     template <class F> static decltype(auto) invokeJob(F& f, std::stop_token token) {
@@ -83,11 +94,11 @@ class SerialExecutor {
     struct State {
         std::mutex mutex;
         std::condition_variable_any wake;
-        std::deque<Job> queue;
+        std::deque<JobPtr> queue;
         bool stopped = false;
     };
 
-    void enqueue(Job job);
+    void enqueue(JobPtr job);
     static void loop(const std::shared_ptr<State>& state, std::stop_token token);
 
     std::string name_;

@@ -7,6 +7,7 @@
 #include <QJsonDocument>
 #include <QLocale>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -20,28 +21,37 @@ constexpr double referenceDateOffset = double(json::referenceDateOffsetSeconds);
 
 // The payload is written straight to text, as QJsonDocument would write it
 // (keys in order, compact): building the objects first cost a third of a write.
+void appendEscaped(QByteArray& out, char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+        out += '\\';
+        out += c;
+    } else if (byte < 0x20) {
+        // \b \t \n \f \r, as JSON spells them; 11 has no short form.
+        if (byte >= 8 && byte <= 13 && byte != 11) {
+            out += '\\';
+            out += "btn\0fr"[byte - 8];
+            return;
+        }
+        static const char hex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += hex[byte >> 4];
+        out += hex[byte & 15];
+    } else {
+        out += c;
+    }
+}
+
 void appendString(QByteArray& out, const QString& text) {
     out += '"';
-    const QByteArray utf8 = text.toUtf8();
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20) {
-            // \b \t \n \f \r, as JSON spells them; 11 has no short form.
-            if (byte >= 8 && byte <= 13 && byte != 11) {
-                out += '\\';
-                out += "btn\0fr"[byte - 8];
-                continue;
-            }
-            static const char hex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += hex[byte >> 4];
-            out += hex[byte & 15];
-        } else {
-            out += c;
-        }
+    // Keys and moves are ASCII: no UTF-8 copy for them.
+    const bool ascii = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (ascii) {
+        for (const QChar c : text)
+            appendEscaped(out, char(c.unicode()));
+    } else {
+        for (const char c : text.toUtf8())
+            appendEscaped(out, c);
     }
     out += '"';
 }

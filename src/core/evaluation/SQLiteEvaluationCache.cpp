@@ -102,21 +102,46 @@ SQLiteEvaluationCache::lookup(const chess::Position& position, int minimumDepth,
 
 std::future<std::optional<CachedEvaluation>>
 SQLiteEvaluationCache::lookup(const QString& fenKey, int minimumDepth, int minimumMultiPV) {
-    return actor_.submit([this, fenKey, minimumDepth, minimumMultiPV] {
+    auto payload = actor_.submit([this, fenKey, minimumDepth, minimumMultiPV] {
+        joinBurst();
         return lookupNow(fenKey, minimumDepth, minimumMultiPV);
     });
+    // Decoded on the thread that waits, which is the one that frees the
+    // record: handing many small allocations across threads costs more than
+    // the search itself.
+    return std::async(std::launch::deferred,
+                      [this, payload = std::move(payload)]() mutable -> std::optional<CachedEvaluation> {
+                          const auto bytes = payload.get();
+                          if (!bytes)
+                              return std::nullopt;
+                          if (auto evaluation = CachedEvaluation::decode(*bytes)) {
+                              ++hitCount_;
+                              return evaluation;
+                          }
+                          ++missCount_;
+                          return std::nullopt;
+                      });
 }
 
 std::future<void> SQLiteEvaluationCache::store(CachedEvaluation evaluation) {
     auto done = std::make_shared<std::promise<void>>();
     auto future = done->get_future();
-    actor_.post([this, evaluation = std::move(evaluation), done = std::move(done)]() mutable {
-        storeNow(evaluation);
+    // Encoded here, so only the row crosses to the actor.
+    std::optional<Row> row;
+    if (evaluation.depth >= minimumStoredDepth) {
+        if (auto payload = evaluation.encode())
+            row = Row{evaluation.fenKey,
+                      evaluation.depth,
+                      evaluation.multiPV,
+                      std::move(*payload),
+                      evaluation.secondsSince1970(),
+                      evaluation.engineVersion};
+    }
+    actor_.post([this, row = std::move(row), done = std::move(done)]() mutable {
+        joinBurst();
+        if (row)
+            storeNow(*row);
         burst_.push_back(std::move(done));
-        // The writes queued behind this one join its transaction; the commit
-        // runs once they are done, and only then do their futures resolve.
-        if (burst_.size() == 1)
-            actor_.post([this] { endBurst(); });
     });
     return future;
 }
@@ -161,7 +186,20 @@ void SQLiteEvaluationCache::closeConnection() {
     db_.close();
 }
 
+void SQLiteEvaluationCache::joinBurst() {
+    // Reads and writes queued behind this one share its transaction: one lock
+    // and one commit for the lot. The commit runs once they are done, and only
+    // then do the writes' futures resolve.
+    if (burstOpen_)
+        return;
+    burstOpen_ = true;
+    if (db_.isOpen())
+        db_.begin();
+    actor_.post([this] { endBurst(); });
+}
+
 void SQLiteEvaluationCache::endBurst() {
+    burstOpen_ = false;
     if (db_.inTransaction() && !db_.commit()) {
         writeFailureCount_ += int(burst_.size());
         log(QStringLiteral("écriture groupée refusée (") + QString::number(burst_.size()) +
@@ -210,8 +248,8 @@ std::optional<int> SQLiteEvaluationCache::openDatabase() {
     return db_.open(databasePath_, options);
 }
 
-std::optional<CachedEvaluation> SQLiteEvaluationCache::lookupNow(const QString& fenKey, int minimumDepth,
-                                                                 int minimumMultiPV) {
+std::optional<QByteArray> SQLiteEvaluationCache::lookupNow(const QString& fenKey, int minimumDepth,
+                                                           int minimumMultiPV) {
     if (!db_.isOpen())
         return std::nullopt;
     SQLiteStatement statement = db_.statement(lookupSQL);
@@ -225,48 +263,39 @@ std::optional<CachedEvaluation> SQLiteEvaluationCache::lookupNow(const QString& 
     statement.bind(3, minimumMultiPV);
     statement.bind(4, engineVersion_);
     if (statement.step() == SQLITE_ROW) {
-        const QByteArray payload = statement.blobColumn(0);
-        if (!payload.isEmpty()) {
-            if (auto evaluation = CachedEvaluation::decode(payload)) {
-                ++hitCount_;
-                return evaluation;
-            }
-        }
+        QByteArray payload = statement.blobColumn(0);
+        if (!payload.isEmpty())
+            return payload;
     }
     ++missCount_;
     return std::nullopt;
 }
 
-void SQLiteEvaluationCache::storeNow(const CachedEvaluation& evaluation) {
-    if (!db_.isOpen() || evaluation.depth < minimumStoredDepth)
+void SQLiteEvaluationCache::storeNow(const Row& row) {
+    if (!db_.isOpen())
         return;
-    const auto payload = evaluation.encode();
-    if (!payload)
-        return;
-    if (!db_.inTransaction())
-        db_.begin();
     SQLiteStatement statement = db_.statement(storeSQL);
     if (!statement.isValid()) {
         ++writeFailureCount_;
         log(QStringLiteral("écriture impossible (préparation) : ") + db_.errorText());
         return;
     }
-    statement.bind(1, evaluation.fenKey);
-    statement.bind(2, evaluation.depth);
-    statement.bind(3, evaluation.multiPV);
-    statement.bind(4, *payload);
-    statement.bind(5, evaluation.secondsSince1970());
-    statement.bind(6, evaluation.engineVersion);
+    statement.bind(1, row.fenKey);
+    statement.bind(2, row.depth);
+    statement.bind(3, row.multiPV);
+    statement.bind(4, row.payload);
+    statement.bind(5, row.timestamp);
+    statement.bind(6, row.engineVersion);
     const int code = statement.step();
     if (code != SQLITE_DONE) {
         ++writeFailureCount_;
         log(QStringLiteral("écriture refusée (code ") + QString::number(code) + QStringLiteral(") pour ") +
-            evaluation.fenKey + QStringLiteral(" : ") + db_.errorText());
+            row.fenKey + QStringLiteral(" : ") + db_.errorText());
     }
 }
 
 CacheStats SQLiteEvaluationCache::statsNow() {
-    CacheStats stats{0, hitCount_, missCount_};
+    CacheStats stats{0, hitCount_.load(), missCount_.load()};
     if (!db_.isOpen())
         return stats;
     SQLiteStatement statement = db_.statement(countSQL);

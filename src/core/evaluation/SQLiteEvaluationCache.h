@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <future>
 #include <memory>
 #include <optional>
@@ -77,14 +78,26 @@ class SQLiteEvaluationCache final : public EvaluationCaching {
     std::future<void> write(CachedEvaluation evaluation) override;
 
   private:
+    struct Row {
+        QString fenKey;
+        int depth = 0;
+        int multiPV = 0;
+        QByteArray payload;
+        double timestamp = 0;
+        QString engineVersion;
+    };
+
     // Everything below runs on the actor.
     void open();
     std::optional<int> openDatabase();
+    // Opens the transaction the jobs queued now will share, once.
+    void joinBurst();
     // Commits the writes of the current burst, then resolves their futures.
     void endBurst();
     void closeConnection();
-    std::optional<CachedEvaluation> lookupNow(const QString& fenKey, int minimumDepth, int minimumMultiPV);
-    void storeNow(const CachedEvaluation& evaluation);
+    // The stored payload, decoded by the caller; a miss is counted here.
+    std::optional<QByteArray> lookupNow(const QString& fenKey, int minimumDepth, int minimumMultiPV);
+    void storeNow(const Row& row);
     CacheStats statsNow();
     void evictNow(int maximumRows);
 
@@ -93,9 +106,11 @@ class SQLiteEvaluationCache final : public EvaluationCaching {
     SQLiteDatabase db_;
     bool isOpen_ = false;
     bool didRecoverFromCorruption_ = false;
-    int hitCount_ = 0;
-    int missCount_ = 0;
+    // Counted on the actor and on the threads that decode.
+    std::atomic<int> hitCount_ = 0;
+    std::atomic<int> missCount_ = 0;
     int writeFailureCount_ = 0;
+    bool burstOpen_ = false;
     std::vector<std::shared_ptr<std::promise<void>>> burst_;
     SerialExecutor actor_{"EvaluationCache"};
 };

@@ -51,8 +51,9 @@ bool isTermination(const chess::PgnToken& t) {
            (t.kind == chess::PgnTokenKind::symbol && t.text == "1/2");
 }
 
-// Byte offsets of the game starts of UTF-8 PGN text (the first is not listed).
-std::vector<std::size_t> gameStarts(std::string_view text) {
+} // namespace
+
+std::vector<std::size_t> PGNContainer::gameStarts(std::string_view text) {
     std::vector<std::size_t> cuts;
     chess::PgnTokenizer tokens(text);
     std::size_t segmentStart = 0;
@@ -121,6 +122,8 @@ std::vector<std::size_t> gameStarts(std::string_view text) {
     }
     return cuts;
 }
+
+namespace {
 
 // UTF-16 length of well-formed UTF-8 bytes.
 qsizetype utf16Length(std::string_view utf8) {

@@ -7,7 +7,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <cstddef>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 namespace corvane {
 
@@ -17,6 +20,8 @@ namespace PGNContainer {
 // Cuts the text into one segment per game; joined with nothing between them
 // the segments give the text back exactly. Empty text gives no segment.
 QStringList split(const QString& text);
+// Where split cuts, as byte offsets into the UTF-8 of the text (0 is not listed).
+std::vector<std::size_t> gameStarts(std::string_view utf8);
 
 // SHA-256 (hex) of the game text with line endings unified and the ends
 // trimmed, so only a change of content changes it.

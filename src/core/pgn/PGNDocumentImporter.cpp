@@ -12,6 +12,9 @@
 #include <QStringDecoder>
 
 #include <algorithm>
+#include <array>
+#include <string_view>
+#include <vector>
 
 namespace corvane::PGNDocumentImporter {
 
@@ -94,6 +97,41 @@ void appendSingleByte(QString& out, const unsigned char* data, qsizetype size, E
         chars[i] = table[data[i]];
 }
 
+// The UTF-8 of each byte of a single-byte encoding: its length, then up to three bytes.
+struct SingleByteUtf8Table {
+    std::array<std::array<char, 4>, 256> codes{};
+    explicit SingleByteUtf8Table(const SingleByteTable& chars) {
+        for (int byte = 0; byte < 256; ++byte) {
+            const char16_t c = chars.chars[byte];
+            std::array<char, 4>& code = codes[std::size_t(byte)];
+            if (c < 0x80) {
+                code = {1, char(c), 0, 0};
+            } else if (c < 0x800) {
+                code = {2, char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F)), 0};
+            } else {
+                code = {3, char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+            }
+        }
+    }
+};
+
+void appendSingleByteAsUtf8(QByteArray& out, const unsigned char* data, qsizetype size, Encoding encoding) {
+    static const SingleByteUtf8Table windows1252(SingleByteTable(true));
+    static const SingleByteUtf8Table latin1(SingleByteTable(false));
+    const auto& codes = encoding == Encoding::windows1252 ? windows1252.codes : latin1.codes;
+    const qsizetype start = out.size();
+    out.resize(start + 3 * size);
+    char* to = out.data() + start;
+    for (qsizetype i = 0; i < size; ++i) {
+        const std::array<char, 4>& code = codes[data[i]];
+        to[0] = code[1];
+        to[1] = code[2];
+        to[2] = code[3];
+        to += code[0];
+    }
+    out.resize(to - out.constData());
+}
+
 QString sizeText(qint64 bytes) {
     return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
 }
@@ -125,6 +163,24 @@ class FileText {
             out += utf8_(QByteArrayView(chunk_));
         else
             appendSingleByte(out, data, chunk_.size(), encoding_);
+        return true;
+    }
+
+    // The same text as UTF-8, which readInto would give decoded.
+    bool readUtf8Into(QByteArray& out, qint64 maxBytes = chunkBytes) {
+        if (remaining_ <= 0 || !readChunk(maxBytes))
+            return false;
+        const auto* data = reinterpret_cast<const unsigned char*>(chunk_.constData());
+        if (encoding_ != Encoding::utf8) {
+            appendSingleByteAsUtf8(out, data, chunk_.size(), encoding_);
+        } else {
+            // Validated UTF-8 decodes to itself, but for the byte-order mark the decoder drops.
+            qsizetype skip = 0;
+            if (atStart_ && chunk_.startsWith("\xEF\xBB\xBF"))
+                skip = 3;
+            out.append(chunk_.constData() + skip, chunk_.size() - skip);
+        }
+        atStart_ = false;
         return true;
     }
 
@@ -180,6 +236,7 @@ class FileText {
             throw PGNFileError(file_.errorString());
         remaining_ = total;
         utf8_ = QStringDecoder(QStringDecoder::Utf8);
+        atStart_ = true;
     }
 
     QFile file_;
@@ -187,29 +244,32 @@ class FileText {
     Encoding encoding_ = Encoding::utf8;
     QStringDecoder utf8_{QStringDecoder::Utf8};
     qint64 remaining_ = 0;
+    bool atStart_ = true;
 };
 
 // Start of the last line of `text` (after its last line break).
-qsizetype lastLineStart(QStringView text) {
-    for (qsizetype i = text.size(); i > 0; --i)
-        if (text[i - 1] == u'\n' || text[i - 1] == u'\r')
+std::size_t lastLineStart(std::string_view text) {
+    for (std::size_t i = text.size(); i > 0; --i)
+        if (text[i - 1] == '\n' || text[i - 1] == '\r')
             return i;
     return 0;
 }
 
-// Watches a growing text for a line that may be a tag line: one whose first
-// character other than white space is "[". Only such a line can start a segment.
+// Watches a growing UTF-8 text for a line that may be a tag line: one whose
+// first character other than white space is "[". Only such a line can start
+// a segment. Every non-ASCII byte counts as white space here: a line taken
+// for a tag line wrongly only costs a split that cuts nothing.
 class TagLineWatch {
   public:
     // Looks at what was added since the last call.
-    bool sawTagLine(QStringView text) {
+    bool sawTagLine(std::string_view text) {
         bool seen = false;
-        for (qsizetype i = scanned_; i < text.size(); ++i) {
-            const QChar c = text[i];
-            if (c == u'\n' || c == u'\r') {
+        for (std::size_t i = scanned_; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c == '\n' || c == '\r') {
                 lineStart_ = true;
-            } else if (lineStart_ && !c.isSpace()) {
-                seen = seen || c == u'[';
+            } else if (lineStart_ && !(c <= ' ' || c >= 0x80)) {
+                seen = seen || c == '[';
                 lineStart_ = false;
             }
         }
@@ -217,43 +277,119 @@ class TagLineWatch {
         return seen;
     }
     // After the text was cut: its last line, still open, is looked at again.
-    void restart(QStringView text) {
+    void restart(std::string_view text) {
         scanned_ = lastLineStart(text);
         lineStart_ = true;
     }
 
   private:
-    qsizetype scanned_ = 0;
+    std::size_t scanned_ = 0;
     bool lineStart_ = true;
 };
 
-// Cuts the text into the segments PGNContainer::split gives for the whole
-// text, window by window: every segment but the last of a window is final,
-// since a cut depends only on the text before it; the last one is carried
-// into the next window. A window that adds no line that could be a tag line
-// cannot cut anything, so it is not split at all; and a window whose split
-// cuts nothing makes the next one twice as large. Either way a long game is
-// not split again and again at every window.
+std::string_view viewOf(const QByteArray& bytes) {
+    return std::string_view(bytes.constData(), std::size_t(bytes.size()));
+}
+
+// Cuts the file's UTF-8 text into the segments PGNContainer::split gives for
+// the whole text, window by window: every segment but the last of a window is
+// final, since a cut depends only on the text before it; the last one is
+// carried into the next window. A window that adds no line that could be a
+// tag line cannot cut anything, so it is not split at all; and a window whose
+// split cuts nothing makes the next one twice as large. Either way a long game
+// is not split again and again at every window.
 template <class OnSegment> void forEachSegment(FileText& file, OnSegment&& onSegment) {
     constexpr qint64 windowBytes = 1 << 16;
-    QString pending;
+    QByteArray pending;
     int64_t rank = 0;
     qint64 readBytes = windowBytes;
     TagLineWatch watch;
-    while (file.readInto(pending, readBytes)) {
-        if (!watch.sawTagLine(pending))
+    while (file.readUtf8Into(pending, readBytes)) {
+        if (!watch.sawTagLine(viewOf(pending)))
             continue;
-        QStringList segments = PGNContainer::split(pending);
-        for (qsizetype i = 0; i + 1 < segments.size(); ++i)
-            onSegment(rank++, segments[i], false);
-        readBytes = segments.size() > 1 ? windowBytes : std::min<qint64>(readBytes * 2, 1 << 24);
-        pending = segments.isEmpty() ? QString() : std::move(segments.last());
-        watch.restart(pending);
+        const std::string_view text = viewOf(pending);
+        const std::vector<std::size_t> cuts = PGNContainer::gameStarts(text);
+        std::size_t previous = 0;
+        for (const std::size_t cut : cuts) {
+            onSegment(rank++, text.substr(previous, cut - previous), false);
+            previous = cut;
+        }
+        readBytes = cuts.empty() ? std::min<qint64>(readBytes * 2, 1 << 24) : windowBytes;
+        if (previous > 0)
+            pending.remove(0, qsizetype(previous));
+        watch.restart(viewOf(pending));
     }
     // The rest may still hold several games: tagless games end at their result.
-    const QStringList segments = PGNContainer::split(pending);
-    for (qsizetype i = 0; i < segments.size(); ++i)
-        onSegment(rank++, segments[i], i + 1 == segments.size());
+    if (pending.isEmpty())
+        return;
+    const std::string_view text = viewOf(pending);
+    std::size_t previous = 0;
+    for (const std::size_t cut : PGNContainer::gameStarts(text)) {
+        onSegment(rank++, text.substr(previous, cut - previous), false);
+        previous = cut;
+    }
+    onSegment(rank++, text.substr(previous), true);
+}
+
+// Length of the white space (as QChar::isSpace sees it) that starts, or ends, UTF-8 text.
+std::size_t leadingSpace(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (!(c == ' ' || (c >= '\t' && c <= '\r')))
+                break;
+            ++i;
+            continue;
+        }
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        if (i + std::size_t(length) > text.size())
+            break;
+        char32_t code = length == 1 ? c : c & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + std::size_t(k)]) & 0x3F);
+        if (!QChar::isSpace(code))
+            break;
+        i += std::size_t(length);
+    }
+    return i;
+}
+
+std::size_t trailingSpace(std::string_view text) {
+    std::size_t end = text.size();
+    while (end > 0) {
+        const auto c = static_cast<unsigned char>(text[end - 1]);
+        if (c < 0x80) {
+            if (!(c == ' ' || (c >= '\t' && c <= '\r')))
+                break;
+            --end;
+            continue;
+        }
+        std::size_t start = end - 1;
+        while (start > 0 && end - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+            --start;
+        if (leadingSpace(text.substr(start, end - start)) != end - start)
+            break;
+        end = start;
+    }
+    return text.size() - end;
+}
+
+// A segment's UTF-8 as it is parsed and fingerprinted: trimmed, its line breaks "\n".
+QByteArray normalizedGameText(std::string_view segment) {
+    const std::size_t lead = leadingSpace(segment);
+    segment.remove_prefix(lead);
+    if (!segment.empty())
+        segment.remove_suffix(trailingSpace(segment));
+    QByteArray text(segment.data(), qsizetype(segment.size()));
+    if (text.contains('\r')) {
+        text.replace("\r\n", "\n");
+        if (text.contains('\r')) {
+            text.replace("\r\n", "\n");
+            text.replace('\r', '\n');
+        }
+    }
+    return text;
 }
 
 // Ties a parsed document to its source before it is handed over: its rank,
@@ -269,21 +405,18 @@ class GameReader {
     GameReader(int64_t maximum, std::function<void(IndexedGameDocument)> take, Prepare prepare = {})
         : maximum_(std::max<int64_t>(maximum, 0)), take_(std::move(take)), prepare_(std::move(prepare)) {}
 
-    void add(int64_t rank, const QString& segment, bool severalSegments = false) {
-        QString text = segment.trimmed();
-        if (text.contains(QLatin1Char('\r')))
-            text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-        if (text.isEmpty())
+    // A segment's UTF-8 text.
+    void add(int64_t rank, std::string_view segment, bool severalSegments = false) {
+        const QByteArray utf8 = normalizedGameText(segment);
+        if (utf8.isEmpty())
             return;
         // Games past the maximum are counted, never parsed.
         if (++total_ > maximum_)
             return;
         std::shared_ptr<GameDocument> document;
         setCurrentGameNumber(total_);
-        const QString working = PGNText::normalizeLineBreaks(text);
-        const QByteArray utf8 = working.toUtf8();
         try {
-            document = parseNormalized(working, utf8);
+            document = parseNormalized(utf8);
         } catch (const PGNDocumentImportError& error) {
             setCurrentGameNumber(0);
             if (total_ == 1)
@@ -358,7 +491,7 @@ std::vector<IndexedGameDocument> parseAllIndexed(const QString& text, int64_t ma
     GameReader reader(maximum, [&result](IndexedGameDocument game) { result.push_back(std::move(game)); });
     const QStringList segments = PGNContainer::split(text);
     for (qsizetype rank = 0; rank < segments.size(); ++rank)
-        reader.add(rank, segments[rank]);
+        reader.add(rank, viewOf(segments[rank].toUtf8()));
     reader.finish();
     return result;
 }
@@ -383,7 +516,7 @@ int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
                 document.setContainerOrigin(
                     PGNContainerOrigin(fileURL, rank, PGNContainer::fingerprintOfNormalized(game)));
         });
-    forEachSegment(file, [&reader](int64_t rank, const QString& text, bool last) {
+    forEachSegment(file, [&reader](int64_t rank, std::string_view text, bool last) {
         reader.add(rank, text, !last || rank > 0);
     });
     return reader.finish();

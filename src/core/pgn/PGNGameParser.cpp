@@ -97,22 +97,24 @@ std::optional<BuiltGame> recoverMainLine(const QByteArray& utf8, bool& unreadabl
 } // namespace
 
 std::shared_ptr<GameDocument> parse(const QString& pgn) {
-    const QString working = PGNText::normalizeLineBreaks(pgn);
-    return parseNormalized(working, working.toUtf8());
+    return parseNormalized(PGNText::normalizeLineBreaks(pgn).toUtf8());
 }
 
-std::shared_ptr<GameDocument> parseNormalized(const QString& working, const QByteArray& utf8) {
+std::shared_ptr<GameDocument> parseNormalized(const QByteArray& utf8) {
     BuiltGame built = buildGame(utf8, maxNodesPerGame);
     if (!built.error) {
         std::shared_ptr<GameDocument> document = built.finish();
         reportSkippedTags(built.skippedTags, *document);
-        reportAbandonedVariations(working);
+        // The text is only needed to report what was left out.
+        if (lastAbandonedVariationCount() > 0)
+            reportAbandonedVariations(QString::fromUtf8(utf8));
         return document;
     }
 
     bool unreadableStart = false;
     if (std::optional<BuiltGame> recovered = recoverMainLine(utf8, unreadableStart)) {
         std::shared_ptr<GameDocument> document = recovered->finish();
+        const QString working = QString::fromUtf8(utf8);
         writeDiagnosticCopy(working, diagnosticLabel(working));
         reportSkippedTags(recovered->skippedTags, *document);
         if (unreadableStart)

@@ -58,7 +58,7 @@ CommentCommands applyComment(MoveNode& node, const QString& comment);
 // success the abandoned count is stored as lastAbandonedVariationCount.
 BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit);
 
-// parse for a text whose line breaks are already "\n", with its UTF-8.
-std::shared_ptr<GameDocument> parseNormalized(const QString& working, const QByteArray& utf8);
+// parse for the UTF-8 of a text whose line breaks are already "\n".
+std::shared_ptr<GameDocument> parseNormalized(const QByteArray& utf8);
 
 } // namespace corvane::PGNDocumentImporter

@@ -1,8 +1,15 @@
 #include "core/util/RandomUuid.h"
 
 #include <QRandomGenerator>
+#include <QtEndian>
+
+#include <bit>
+#include <cstring>
+#include <type_traits>
 
 namespace corvane {
+
+static_assert(sizeof(QUuid) == 16 && std::is_trivially_copyable_v<QUuid>);
 
 namespace {
 
@@ -38,6 +45,16 @@ QUuid randomUuid() {
     const quint64 hi = engine();
     const quint64 lo = engine();
     QUuid id;
+    if constexpr (std::endian::native == std::endian::little) {
+        // The same fields as below, built as two words: filling the id byte by
+        // byte and returning it stalls on reading the bytes back.
+        const quint64 words[2] = {
+            (hi >> 32) | (((hi >> 16) & 0xffff) << 32) | (((hi & 0x0fff) | 0x4000) << 48),
+            (qbswap(lo) & ~quint64(0xff)) | (((lo >> 56) & 0x3f) | 0x80),
+        };
+        std::memcpy(static_cast<void*>(&id), words, sizeof words);
+        return id;
+    }
     id.data1 = static_cast<uint>(hi >> 32);
     id.data2 = static_cast<ushort>(hi >> 16);
     id.data3 = static_cast<ushort>((hi & 0x0fff) | 0x4000);

@@ -1,0 +1,126 @@
+#include "BenchFixtures.h"
+
+#include "chess/MoveGen.h"
+#include "chess/Position.h"
+#include "chess/San.h"
+#include "core/analysisstore/AnalysisCache.h"
+#include "core/evaluation/CachedEvaluation.h"
+#include "core/pgn/PGNContainer.h"
+#include "core/pgn/PGNDocumentImporter.h"
+
+#include <QFile>
+#include <QTimeZone>
+
+#include <algorithm>
+
+namespace corvane::bench {
+
+double msSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+long residentKilobytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+bool writeFixtureFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+QStringList randomGame(std::mt19937& random, int plies) {
+    for (;;) {
+        chess::Position position = chess::Position::standard();
+        QStringList sans;
+        while (sans.size() < plies) {
+            const chess::MoveList moves = chess::legalMoves(position);
+            if (moves.size() == 0)
+                break;
+            const chess::Move move = moves[int(random() % unsigned(moves.size()))];
+            sans << QString::fromStdString(chess::toSan(position, move));
+            position = position.after(move);
+        }
+        if (sans.size() == plies)
+            return sans;
+    }
+}
+
+QString pgnOf(const QStringList& sans) {
+    QString text = QStringLiteral("[Event \"Bench\"]\n[White \"W\"]\n[Black \"B\"]\n[Result \"*\"]\n\n");
+    for (int i = 0; i < sans.size(); ++i) {
+        if (i % 2 == 0)
+            text += QString::number(i / 2 + 1) + QStringLiteral(". ");
+        text += sans[i] + u' ';
+    }
+    return text + QStringLiteral("*\n");
+}
+
+QString analysisKeyOf(const QStringList& sans) {
+    static const QString fen = QString::fromStdString(chess::Position::standard().fen());
+    return AnalysisCache::makeKey(fen, sans.join(u' '), AnalysisCache::analysisDepth,
+                                  AnalysisCache::analysisMultiPV, CachedEvaluation::currentEngineVersion);
+}
+
+CachedAnalysis completeAnalysis(const QStringList& sans) {
+    CachedAnalysis record;
+    QStringList path;
+    for (const QString& san : sans) {
+        path << san;
+        MoveAnnotation annotation;
+        annotation.accuracy = 80;
+        record.entries.push_back({path.join(u' '), annotation});
+    }
+    record.expectedMoveCount = sans.size();
+    record.evalHistory = std::vector<double>(sans.size() + 1, 50.0);
+    return record;
+}
+
+QString defaultCollectionPath() {
+    return QStringLiteral(CORVANE_SHARED_DATA_DIR "/pgn/collections/gnuchess-book-1.02-first10000.pgn");
+}
+
+QStringList collectionPGNs(const QString& path) {
+    return PGNContainer::split(PGNDocumentImporter::readFileText(path));
+}
+
+LibraryGame libraryGameOf(const QString& pgn, LibraryGameShape shape) {
+    const auto tag = [&](const char* name) {
+        return PGNDocumentImporter::tagValue(QString::fromLatin1(name), pgn).value_or(QStringLiteral("?"));
+    };
+    std::optional<QDateTime> date;
+    if (shape.dated) {
+        const QDate day = QDate::fromString(tag("Date"), QStringLiteral("yyyy.MM.dd"));
+        if (day.isValid())
+            date = QDateTime(day, QTime(12, 0), QTimeZone::utc());
+    }
+    std::optional<qint64> classVersion;
+    if (shape.classified)
+        classVersion = LibraryGame::currentOpeningClassVersion;
+    return LibraryGame(QUuid::createUuid(), std::nullopt, {}, tag("White"), tag("Black"), std::nullopt,
+                       std::nullopt, std::nullopt, tag("Result"), date, std::nullopt, std::nullopt,
+                       std::nullopt, classVersion, std::nullopt, std::nullopt, pgn,
+                       QDateTime::currentDateTimeUtc(), std::nullopt);
+}
+
+QList<LibraryGame> libraryGamesOf(const QStringList& pgns, int count, LibraryGameShape shape) {
+    QList<LibraryGame> games;
+    if (pgns.isEmpty())
+        return games;
+    games.reserve(count);
+    for (int i = 0; i < count; ++i)
+        games.push_back(libraryGameOf(pgns[i % pgns.size()], shape));
+    return games;
+}
+
+} // namespace corvane::bench

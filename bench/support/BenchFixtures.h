@@ -1,0 +1,54 @@
+// Fixtures shared by the programs of bench/: generated games, analyses and
+// libraries, and the small timing helpers their reports use.
+#pragma once
+
+#include "core/analysis/CachedAnalysis.h"
+#include "core/library/LibraryGame.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <random>
+#include <vector>
+
+namespace corvane::bench {
+
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start);
+double median(std::vector<double> values);
+// Resident set of this process, from /proc/self/status; 0 when unknown.
+long residentKilobytes();
+
+// Writes a fixture file without syncing it to disk: thousands of synced writes would make the setup, not the
+// measure, the bench's cost on a busy disk. False on failure.
+bool writeFixtureFile(const QString& path, const QByteArray& bytes);
+
+// A random legal game of exactly `plies` half-moves from the standard start, as SAN texts.
+QStringList randomGame(std::mt19937& random, int plies = 80);
+// A PGN game with four tags and `sans` as its main line.
+QString pgnOf(const QStringList& sans);
+// The analysis cache key of `sans` from the standard start, at the app's depth, lines and engine.
+QString analysisKeyOf(const QStringList& sans);
+// A complete analysis of `sans`: one entry per ply, every move at accuracy 80.
+CachedAnalysis completeAnalysis(const QStringList& sans);
+
+// "gnuchess-book-1.02-first10000.pgn" of ../shared/data/pgn/collections.
+QString defaultCollectionPath();
+// The games of a PGN file, one text each.
+QStringList collectionPGNs(const QString& path);
+
+// How a library record is made from a PGN text. White, Black and Result come from its tags ("?" when absent).
+struct LibraryGameShape {
+    // The opening classification is current, so loading does not classify again.
+    bool classified = false;
+    // Date from the "Date" tag, at noon UTC.
+    bool dated = false;
+};
+LibraryGame libraryGameOf(const QString& pgn, LibraryGameShape shape = {});
+// `count` records cycling through `pgns`; nothing when `pgns` is empty.
+QList<LibraryGame> libraryGamesOf(const QStringList& pgns, int count, LibraryGameShape shape = {});
+
+} // namespace corvane::bench
