@@ -6,14 +6,19 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace corvane::chess {
 
-PackedPosition::PackedPosition(const Position& position) {
-    const Bitboard occupied = position.occupied();
-    std::memcpy(occupied_.data(), &occupied, sizeof occupied);
-    // Nibble i of the codes lies in byte i / 2, low half first: two words
-    // filled in registers and copied, one packing per move of an import.
-    std::uint64_t words[2] = {0, 0};
+namespace {
+
+// The occupied squares' codes, nibble i being the code of the i-th occupied
+// square, as two words: one packing per move of an import.
+void gatherCodes(const Position& position, Bitboard occupied, std::uint64_t words[2]) {
+    words[0] = words[1] = 0;
     Bitboard b = occupied;
     for (int word = 0; word < 2 && b; ++word) {
         std::uint64_t nibbles = 0;
@@ -22,6 +27,63 @@ PackedPosition::PackedPosition(const Position& position) {
                        << shift;
         words[word] = nibbles;
     }
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+
+// The same sixteen squares at a time with bit gathering, where the processor
+// does it quickly (not on AMD processors before Zen 3, where it is microcode).
+bool hasFastBitGathering() {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d) || !(b & (1u << 8)))
+        return false;
+    unsigned vendor[3] = {0, 0, 0};
+    if (!__get_cpuid(0, &a, &vendor[0], &vendor[2], &vendor[1]))
+        return false;
+    if (std::memcmp(vendor, "AuthenticAMD", 12) != 0)
+        return true;
+    __get_cpuid(1, &a, &b, &c, &d);
+    const unsigned family = ((a >> 8) & 0x0f) + ((a >> 20) & 0xff);
+    return family >= 0x19;
+}
+
+__attribute__((target("bmi2,popcnt"))) void gatherCodesBmi2(const Position& position, Bitboard occupied,
+                                                            std::uint64_t words[2]) {
+    constexpr std::uint64_t lowNibbles = 0x0f0f0f0f0f0f0f0fULL;
+    unsigned __int128 codes = 0;
+    unsigned filled = 0;
+    for (Square first = 0; first < 64; first += 16) {
+        const unsigned squares = static_cast<unsigned>(occupied >> first) & 0xffff;
+        if (!squares)
+            continue;
+        std::uint64_t bytes[2];
+        std::memcpy(bytes, PositionAccess::codes(position) + first, sizeof bytes);
+        const std::uint64_t nibbles =
+            _pext_u64(bytes[0], lowNibbles) | (_pext_u64(bytes[1], lowNibbles) << 32);
+        const std::uint64_t kept = _pext_u64(nibbles, _pdep_u64(squares, 0x1111111111111111ULL) * 0x0f);
+        codes |= static_cast<unsigned __int128>(kept) << filled;
+        filled += 4 * static_cast<unsigned>(std::popcount(squares));
+    }
+    words[0] = static_cast<std::uint64_t>(codes);
+    words[1] = static_cast<std::uint64_t>(codes >> 64);
+}
+
+#endif
+
+} // namespace
+
+PackedPosition::PackedPosition(const Position& position) {
+    const Bitboard occupied = position.occupied();
+    std::memcpy(occupied_.data(), &occupied, sizeof occupied);
+    // Nibble i of the codes lies in byte i / 2, low half first.
+    std::uint64_t words[2];
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool fastBitGathering = hasFastBitGathering();
+    if (fastBitGathering)
+        gatherCodesBmi2(position, occupied, words);
+    else
+#endif
+        gatherCodes(position, occupied, words);
     if constexpr (std::endian::native == std::endian::little)
         std::memcpy(codes_.data(), words, sizeof words);
     else

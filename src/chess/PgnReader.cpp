@@ -241,9 +241,10 @@ PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor) {
             visitor.variationEnd();
             break;
         case PgnTokenKind::symbol: {
-            if (isMoveNumber(t.text))
+            const char first = t.text[0];
+            if (first >= '0' && first <= '9' && isMoveNumber(t.text))
                 break;
-            if (t.text == "1/2") {
+            if (first == '1' && t.text == "1/2") {
                 // The draw written short, as many files end their games.
                 if (stack.size() > 1)
                     return fail(PgnErrorKind::syntax, t.line,
@@ -254,9 +255,10 @@ PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor) {
                 return result;
             }
             // "ep" or "e.p." after an en-passant capture says nothing more.
-            if (stack.back().hasMove && t.text == "ep")
+            if (first == 'e' && stack.back().hasMove && t.text == "ep")
                 break;
-            if (stack.back().hasMove && t.text == "e" && tokens.peek().kind == PgnTokenKind::period) {
+            if (first == 'e' && stack.back().hasMove && t.text == "e" &&
+                tokens.peek().kind == PgnTokenKind::period) {
                 PgnTokenizer ahead = tokens;
                 ahead.next();
                 if (const PgnToken p = ahead.next(); p.kind == PgnTokenKind::symbol && p.text == "p") {
@@ -269,7 +271,7 @@ PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor) {
             Frame& top = stack.back();
             const int depth = static_cast<int>(stack.size()) - 1;
             PgnMoveProblem problem;
-            if (t.text == "--" || t.text == "Z0") {
+            if ((first == '-' || first == 'Z') && (t.text == "--" || t.text == "Z0")) {
                 problem = PgnMoveProblem::nullMove;
             } else {
                 const SanResult san = readSan(top.current, t.text);

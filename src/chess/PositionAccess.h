@@ -13,6 +13,8 @@ struct PositionAccess {
     static void setSide(Position& p, Color c) { p.side_ = c; }
     // The board code of a square: kind in the low three bits, colour above; 0xff when empty.
     static std::uint8_t codeAt(const Position& p, Square s) { return p.board_[s]; }
+    // The 64 codes, a1 first.
+    static const std::uint8_t* codes(const Position& p) { return p.board_.data(); }
     static void setCastling(Position& p, int rights) { p.castling_ = static_cast<std::uint8_t>(rights); }
     static void setEnPassant(Position& p, Square s) { p.ep_ = static_cast<std::uint8_t>(s); }
     static void setClocks(Position& p, int halfmove, int fullmove) {

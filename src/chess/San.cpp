@@ -73,8 +73,9 @@ SanResult readSan(const Position& p, std::string_view text) {
     if (text.empty())
         return result;
 
-    const bool longCastle = text == "O-O-O" || text == "0-0-0";
-    if (longCastle || text == "O-O" || text == "0-0") {
+    const bool castleLike = text[0] == 'O' || text[0] == '0';
+    const bool longCastle = castleLike && (text == "O-O-O" || text == "0-0-0");
+    if (longCastle || (castleLike && (text == "O-O" || text == "0-0"))) {
         const Square home = p.kingSquare(p.sideToMove());
         const Square to = longCastle ? home - 2 : home + 2;
         const bool homeSquare = home == (p.sideToMove() == Color::white ? 4 : 60);

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +30,22 @@ constexpr char16_t windows1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E
 
 enum class Encoding { utf8, windows1252, latin1 };
 
+// Length of the run of ASCII bytes that starts the data, found eight bytes at
+// a time: PGN text is nearly all ASCII, and every byte of a file is looked at
+// several times on the way in.
+qsizetype asciiPrefix(const unsigned char* data, qsizetype size) {
+    qsizetype i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, data + i, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            break;
+    }
+    while (i < size && data[i] < 0x80)
+        ++i;
+    return i;
+}
+
 // Strict UTF-8 (no overlong forms, surrogates or code points past U+10FFFF),
 // fed piece by piece so that a file is checked without being held whole.
 class Utf8Validator {
@@ -36,8 +54,10 @@ class Utf8Validator {
         for (qsizetype i = 0; i < size && valid_; ++i) {
             const unsigned char byte = data[i];
             if (pending_ == 0) {
-                if (byte < 0x80)
+                if (byte < 0x80) {
+                    i += asciiPrefix(data + i, size - i) - 1;
                     continue;
+                }
                 if (byte >= 0xC2 && byte <= 0xDF) {
                     pending_ = 1;
                     low_ = 0x80;
@@ -123,6 +143,13 @@ void appendSingleByteAsUtf8(QByteArray& out, const unsigned char* data, qsizetyp
     out.resize(start + 3 * size);
     char* to = out.data() + start;
     for (qsizetype i = 0; i < size; ++i) {
+        if (data[i] < 0x80) {
+            const qsizetype ascii = asciiPrefix(data + i, size - i);
+            std::memcpy(to, data + i, std::size_t(ascii));
+            to += ascii;
+            i += ascii - 1;
+            continue;
+        }
         const std::array<char, 4>& code = codes[data[i]];
         to[0] = code[1];
         to[1] = code[2];
@@ -212,7 +239,9 @@ class FileText {
             utf8.feed(data, chunk_.size());
             for (qsizetype i = 0; i < chunk_.size(); ++i) {
                 const unsigned char byte = data[i];
-                if (byte < 0x80)
+                if (byte < 0x80 && nonSpaceAscii)
+                    i += asciiPrefix(data + i, chunk_.size() - i) - 1;
+                else if (byte < 0x80)
                     nonSpaceAscii = nonSpaceAscii || !(byte == ' ' || (byte >= 0x09 && byte <= 0x0D));
                 else if (windows1252 && isUndefinedInWindows1252(byte))
                     windows1252 = false;
@@ -265,6 +294,10 @@ class TagLineWatch {
     bool sawTagLine(std::string_view text) {
         bool seen = false;
         for (std::size_t i = scanned_; i < text.size(); ++i) {
+            if (!lineStart_)
+                i = nextLineBreak(text, i);
+            if (i >= text.size())
+                break;
             const auto c = static_cast<unsigned char>(text[i]);
             if (c == '\n' || c == '\r') {
                 lineStart_ = true;
@@ -283,6 +316,22 @@ class TagLineWatch {
     }
 
   private:
+    // The first "\n" or "\r" from `from` on, eight bytes at a time; the size when none.
+    static std::size_t nextLineBreak(std::string_view text, std::size_t from) {
+        constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        std::size_t i = from;
+        for (; i + 8 <= text.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, sizeof word);
+            const std::uint64_t lf = word ^ (ones * '\n'), cr = word ^ (ones * '\r');
+            if (((lf - ones) & ~lf & highs) | ((cr - ones) & ~cr & highs))
+                break;
+        }
+        while (i < text.size() && text[i] != '\n' && text[i] != '\r')
+            ++i;
+        return i;
+    }
+
     std::size_t scanned_ = 0;
     bool lineStart_ = true;
 };
