@@ -15,6 +15,7 @@
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/model/CommentDisplayMode.h"
 #include "core/pgn/PGNDocumentImporter.h"
+#include "core/session/AnalysisRunServices.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
 
@@ -43,6 +44,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     installLaunchHooks();
     qApp->installEventFilter(this);
     GameLibrary::accountNamesSource().install([] { return OnlineAccountsStore::shared().myUsernames(); });
+    // Every finished analysis files its game in this library.
+    AnalysisRunServices::library().install([state = QPointer<AppState>(&appState_)]() -> GameLibrary* {
+        return state ? &state->gameLibrary() : nullptr;
+    });
     RecentFilesManager::changeNotifier().install([nav = QPointer<AppNavigator>(&navigator_)] {
         // Menus rebuild after the settings were written, on the UI thread.
         QMetaObject::invokeMethod(

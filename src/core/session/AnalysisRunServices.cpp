@@ -1,20 +1,36 @@
 #include "core/session/AnalysisRunServices.h"
 
+#include "core/gamelibrary/GameLibrary.h"
+#include "core/gamelibrary/LibraryAnalysisStatus.h"
+#include "core/session/BatchAnalysisQueue.h"
+
+#include <QDateTime>
+
 namespace corvane::AnalysisRunServices {
 
-Hook<void(const GameDocument&)>& addDocumentToLibrary() {
-    static Hook<void(const GameDocument&)> hook;
+Hook<GameLibrary*()>& library() {
+    static Hook<GameLibrary*()> hook;
     return hook;
 }
 
-Hook<void(bool)>& refreshLibraryAnalysisStatus() {
-    static Hook<void(bool)> hook;
-    return hook;
+void addDocumentToLibrary(const GameDocument& document) {
+    if (GameLibrary* games = library().callOr<GameLibrary*>(nullptr))
+        games->addGames({GameLibrary::makeLibraryGame(document, QDateTime::currentDateTime())});
 }
 
-Hook<void(const GameDocument&)>& refreshQueueStatus() {
-    static Hook<void(const GameDocument&)> hook;
-    return hook;
+void refreshLibraryAnalysisStatus(bool full) {
+    GameLibrary* games = library().callOr<GameLibrary*>(nullptr);
+    if (!games)
+        return;
+    LibraryAnalysisStatus& status = LibraryAnalysisStatus::shared();
+    if (full)
+        status.refresh(games->games());
+    else
+        status.refreshFromKnownKeys(games->games());
+}
+
+void refreshQueueStatus(const GameDocument& document) {
+    BatchAnalysisQueue::shared().refreshStatus(document);
 }
 
 } // namespace corvane::AnalysisRunServices

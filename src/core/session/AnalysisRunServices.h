@@ -5,17 +5,23 @@
 
 namespace corvane {
 
-// What the end of a whole-game analysis tells the rest of the application:
-// the library files the game and republishes its analysis status, the batch
-// queue refreshes the game's row. The application installs them; without
-// one, that step is skipped.
+class GameLibrary;
+
+// What the end of an analysis tells the rest of the application: the library
+// files the game and republishes its analysis status, the batch queue
+// refreshes the game's row. Main thread only.
 namespace AnalysisRunServices {
 
-// Adds the game to the library unless it is there already.
-Hook<void(const GameDocument&)>& addDocumentToLibrary();
-// Republishes the library's analysis status: the known keys only, or in full.
-Hook<void(bool full)>& refreshLibraryAnalysisStatus();
-Hook<void(const GameDocument&)>& refreshQueueStatus();
+// The application's one game library, installed by the application; without
+// it no game is filed and the status is refreshed over no games.
+Hook<GameLibrary*()>& library();
+
+// Adds the game to the library unless a game with its source key is there.
+void addDocumentToLibrary(const GameDocument& document);
+// Republishes the library's analysis status: at once over the known keys, or
+// in full (deriving the missing keys) in the background.
+void refreshLibraryAnalysisStatus(bool full);
+void refreshQueueStatus(const GameDocument& document);
 
 } // namespace AnalysisRunServices
 

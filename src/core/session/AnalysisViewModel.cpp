@@ -119,6 +119,10 @@ void AnalysisViewModel::setTablebaseResults(const TablebaseResults& results) {
     assign(tablebaseResults_, results, &AnalysisViewModel::tablebaseResultsChanged);
 }
 
+void AnalysisViewModel::setOpeningStats(const OpeningStatsByNode& stats) {
+    assign(openingStats_, stats, &AnalysisViewModel::openingStatsChanged);
+}
+
 void AnalysisViewModel::setPhase(const AnalysisPhase& phase) {
     phase_ = phase;
     emit phaseChanged();
@@ -509,9 +513,9 @@ void AnalysisViewModel::deepenMove(const MoveNode::Ptr& node) {
                 self->recordMoveResult(index, *result, true);
                 if (document) {
                     AnalysisCache::save(self->annotations_, self->evalHistory_, *document);
-                    AnalysisRunServices::addDocumentToLibrary().notify(*document);
-                    AnalysisRunServices::refreshLibraryAnalysisStatus().notify(false);
-                    AnalysisRunServices::refreshQueueStatus().notify(*document);
+                    AnalysisRunServices::addDocumentToLibrary(*document);
+                    AnalysisRunServices::refreshLibraryAnalysisStatus(false);
+                    AnalysisRunServices::refreshQueueStatus(*document);
                 }
                 if (const auto made = self->annotations_.constFind(nodeID);
                     made != self->annotations_.cend()) {
@@ -553,6 +557,7 @@ void AnalysisViewModel::analyzeFullGame(GameDocument& document, bool force) {
     setEvalHistory({});
     setOpeningECO(std::nullopt);
     setTablebaseResults({});
+    setOpeningStats({});
     setEnrichmentDepth(std::nullopt);
     setEnrichmentLines(std::nullopt);
     setEnrichedNodeID(std::nullopt);
@@ -566,8 +571,8 @@ void AnalysisViewModel::analyzeFullGame(GameDocument& document, bool force) {
             setEvalHistory(loaded->evalHistory);
             setPhase(AnalysisPhase::complete());
             setResultCompletion(phase_);
-            AnalysisRunServices::addDocumentToLibrary().notify(document);
-            AnalysisRunServices::refreshLibraryAnalysisStatus().notify(false);
+            AnalysisRunServices::addDocumentToLibrary(document);
+            AnalysisRunServices::refreshLibraryAnalysisStatus(false);
             if (wasLive)
                 setLiveAnalysis(true, document.currentNode());
             return;
@@ -651,9 +656,9 @@ void AnalysisViewModel::finishFullGameRun(const RunRecord& run) {
     if (document) {
         document->markChanged(false, false);
         AnalysisCache::save(annotations_, evalHistory_, *document);
-        AnalysisRunServices::addDocumentToLibrary().notify(*document);
-        AnalysisRunServices::refreshLibraryAnalysisStatus().notify(false);
-        AnalysisRunServices::refreshQueueStatus().notify(*document);
+        AnalysisRunServices::addDocumentToLibrary(*document);
+        AnalysisRunServices::refreshLibraryAnalysisStatus(false);
+        AnalysisRunServices::refreshQueueStatus(*document);
     }
     if (classified < total)
         showToast(
@@ -662,9 +667,18 @@ void AnalysisViewModel::finishFullGameRun(const RunRecord& run) {
     else
         showToast(QStringLiteral("Analyse terminée · %1 coups classifiés").arg(classified),
                   ToastLevel::success, QStringLiteral("checkmark.circle.fill"), 3);
-    AnalysisRunServices::refreshLibraryAnalysisStatus().notify(true);
-    if (!skipsPostBatchEnrichment_)
+    AnalysisRunServices::refreshLibraryAnalysisStatus(true);
+    if (!skipsPostBatchEnrichment_) {
         startCriticalMoveEnrichment(run.game, run.indexMap);
+        QPointer<AnalysisViewModel> self(this);
+        QMetaObject::invokeMethod(
+            this,
+            [self, game = run.game, indexMap = run.indexMap] {
+                if (self)
+                    self->fetchOpeningStats(game, indexMap);
+            },
+            Qt::QueuedConnection);
+    }
     resumeLiveAfterRun(run);
 }
 
@@ -698,6 +712,9 @@ void AnalysisViewModel::startCriticalMoveEnrichment(const chess::GameRecord& gam
             self->setAnnotation(node->second, updated);
         });
 }
+
+void AnalysisViewModel::fetchOpeningStats(const chess::GameRecord&,
+                                          const std::map<chess::MoveIndex, QUuid>&) {}
 
 void AnalysisViewModel::endFailedRun(const RunRecord& run, AnalysisCoordinating::GameOutcome outcome,
                                      const QString& message) {

@@ -12,6 +12,7 @@
 #include "core/model/MoveAnnotation.h"
 #include "core/model/MoveNode.h"
 #include "core/openings/ECOEntry.h"
+#include "core/openings/ExplorerRecords.h"
 #include "core/openings/TablebaseRecords.h"
 
 #include <QHash>
@@ -43,6 +44,7 @@ class AnalysisViewModel : public QObject {
     using SquarePair = std::pair<chess::Square, chess::Square>;
 
     using TablebaseResults = QHash<QUuid, TablebaseResult>;
+    using OpeningStatsByNode = QHash<QUuid, OpeningStats>;
 
     // Over a new coordinator on the shared interactive engine.
     explicit AnalysisViewModel(QObject* parent = nullptr);
@@ -65,6 +67,9 @@ class AnalysisViewModel : public QObject {
     // Endgame tablebase verdicts by move-node id.
     const TablebaseResults& tablebaseResults() const { return tablebaseResults_; }
     void setTablebaseResults(const TablebaseResults& results);
+    // Opening-explorer statistics by move-node id; emptied when a run starts.
+    const OpeningStatsByNode& openingStats() const { return openingStats_; }
+    void setOpeningStats(const OpeningStatsByNode& stats);
 
     const AnalysisPhase& phase() const { return phase_; }
     void setPhase(const AnalysisPhase& phase);
@@ -158,6 +163,9 @@ class AnalysisViewModel : public QObject {
     // enriched lines.
     void startCriticalMoveEnrichment(const chess::GameRecord& game,
                                      const std::map<chess::MoveIndex, QUuid>& indexMap);
+    // The explorer's statistics of the game's moves into openingStats. There
+    // is no explorer client yet, so it stores nothing.
+    void fetchOpeningStats(const chess::GameRecord& game, const std::map<chess::MoveIndex, QUuid>& indexMap);
 
     // Deepening one move.
 
@@ -187,6 +195,7 @@ class AnalysisViewModel : public QObject {
     void annotationsChanged();
     void openingECOChanged();
     void tablebaseResultsChanged();
+    void openingStatsChanged();
     void evalHistoryChanged();
     void phaseChanged();
     void resultCompletionChanged();
@@ -225,6 +234,7 @@ class AnalysisViewModel : public QObject {
     Annotations annotations_;
     std::optional<ECOEntry> openingECO_;
     TablebaseResults tablebaseResults_;
+    OpeningStatsByNode openingStats_;
     std::vector<double> evalHistory_;
     AnalysisPhase phase_;
     AnalysisPhase resultCompletion_;

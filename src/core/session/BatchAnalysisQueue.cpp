@@ -38,4 +38,9 @@ void BatchAnalysisQueue::clear() {
     emit pendingChanged();
 }
 
+void BatchAnalysisQueue::refreshStatus(const GameDocument& document) {
+    // No row tables yet: the rows that show the status only learn that it moved.
+    emit statusRefreshed(AnalysisCache::cacheKey(document));
+}
+
 } // namespace corvane

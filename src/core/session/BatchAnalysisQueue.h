@@ -29,9 +29,13 @@ class BatchAnalysisQueue : public QObject {
     std::optional<int> queuePosition(const GameDocument& document) const;
     // Empties the queue.
     void clear();
+    // Re-derives the game's row status from its stored analysis, after a run
+    // or a deepening saved it.
+    void refreshStatus(const GameDocument& document);
 
   signals:
     void pendingChanged();
+    void statusRefreshed(const QString& cacheKey);
 
   private:
     QStringList pending_;

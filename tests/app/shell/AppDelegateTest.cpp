@@ -5,6 +5,7 @@
 #include "core/evaluation/SQLiteEvaluationCache.h"
 #include "core/gameanalysis/SharedEngineDrivers.h"
 #include "core/library/LibraryGame.h"
+#include "core/session/AnalysisRunServices.h"
 #include "core/storage/AppDataDirectory.h"
 #include "support/TestSupport.h"
 
@@ -76,6 +77,8 @@ TEST(AppDelegate, LaunchTrimsTheCachesAndQuitFlushesAndRecordsTheStop) {
     ASSERT_TRUE(navigator.panel());
     EXPECT_TRUE(navigator.panel()->isVisible());
     QTest::qWait(20);
+    EXPECT_EQ(AnalysisRunServices::library().callOr<GameLibrary*>(nullptr), &state.gameLibrary())
+        << "analyses file their games in the application's library";
 
     EXPECT_EQ(SQLiteEvaluationCache::shared().databasePath(), data + "/positions.sqlite");
     // The cache's queue is serial: its statistics come after the eviction.

@@ -1,12 +1,18 @@
 #pragma once
 
+#include "core/analysisstore/AnalysisCache.h"
 #include "core/gameanalysis/AnalysisCoordinating.h"
+#include "core/gamelibrary/GameLibrary.h"
+#include "core/session/AnalysisRunServices.h"
 #include "core/session/AnalysisViewModel.h"
+#include "core/session/BatchAnalysisQueue.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/util/ToastSink.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QSignalSpy>
 
 #include <memory>
 
@@ -71,26 +77,40 @@ class ScriptedCoordinator : public AnalysisCoordinating {
     int cancels = 0;
 };
 
-// A private data folder and a record of the toasts shown.
+// A private data folder with the application's library in it, the queue's
+// refreshes counted and a record of the toasts shown.
 class AnalysisTestEnvironment {
   public:
     struct Toast {
         QString message;
         ToastLevel level;
         QString icon;
+        double seconds = 0;
     };
     AnalysisTestEnvironment() {
         setAppDataDirectoryOverride(folder.path());
-        toastSink().install([this](const QString& message, ToastLevel level, const QString& icon, double) {
-            toasts.push_back({message, level, icon});
-        });
+        toastSink().install(
+            [this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
+                toasts.push_back({message, level, icon, seconds});
+            });
+        AnalysisRunServices::library().install([this] { return &library; });
     }
     ~AnalysisTestEnvironment() {
+        AnalysisRunServices::library().reset();
         toastSink().reset();
         setAppDataDirectoryOverride(std::nullopt);
     }
+    // How many times the queue was told about the game.
+    int queueRefreshes(const GameDocument& document) const {
+        int count = 0;
+        for (const auto& call : queueTold)
+            count += call.at(0).toString() == AnalysisCache::cacheKey(document) ? 1 : 0;
+        return count;
+    }
 
     TempDir folder;
+    GameLibrary library{QDir(folder.path()).filePath(QStringLiteral("Library"))};
+    QSignalSpy queueTold{&BatchAnalysisQueue::shared(), &BatchAnalysisQueue::statusRefreshed};
     std::vector<Toast> toasts;
 };
 

@@ -344,6 +344,27 @@ TEST(AnalysisViewModel, LiveAnalysisFollowsTheSelectedNode) {
     EXPECT_FALSE(m.vm.enrichedNodeID());
 }
 
+TEST(AnalysisViewModel, StopLiveAnalysisKeepsTheSwitch) {
+    Model m;
+    auto document = test::gameWithMoves({"e4", "e5"});
+    const auto& moves = document->mainLine();
+    m.vm.setLiveAnalysis(true, moves[0]);
+    m.engine->enrichments[0].onUpdate({line({"e5"}, -20)}, 12);
+    m.vm.stopLiveAnalysis();
+    EXPECT_EQ(m.engine->stops, 1);
+    EXPECT_TRUE(m.vm.phase().as<AnalysisPhase::Idle>());
+    EXPECT_FALSE(m.vm.enrichedNodeID());
+    EXPECT_FALSE(m.vm.enrichmentLines());
+    EXPECT_FALSE(m.vm.enrichmentDepth());
+    EXPECT_TRUE(m.vm.liveAnalysisEnabled());
+    // A late update of the stopped search is dropped; another phase stays.
+    m.engine->enrichments[0].onUpdate({line({"e5"}, -20)}, 13);
+    EXPECT_FALSE(m.vm.enrichmentLines());
+    m.vm.setPhase(AnalysisPhase::partial(1, 2));
+    m.vm.stopLiveAnalysis();
+    EXPECT_TRUE(m.vm.phase().as<AnalysisPhase::Partial>());
+}
+
 TEST(AnalysisViewModel, SearchesAfterACompleteAnalysisWithLiveOff) {
     Model m;
     auto document = test::gameWithMoves({"e4", "e5"});

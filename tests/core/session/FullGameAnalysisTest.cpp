@@ -2,7 +2,7 @@
 
 #include "AnalysisTestSupport.h"
 #include "core/analysisstore/AnalysisCache.h"
-#include "core/session/AnalysisRunServices.h"
+#include "core/gamelibrary/LibraryAnalysisStatus.h"
 
 #include <gtest/gtest.h>
 
@@ -35,15 +35,6 @@ BatchMoveResult moveResult(double after, MoveClassification c = MoveClassificati
 
 class FullGameRun : public ::testing::Test {
   protected:
-    FullGameRun() {
-        AnalysisRunServices::addDocumentToLibrary().install([this](const GameDocument&) { ++filed; });
-        AnalysisRunServices::refreshQueueStatus().install([this](const GameDocument&) { ++queued; });
-    }
-    ~FullGameRun() override {
-        AnalysisRunServices::addDocumentToLibrary().reset();
-        AnalysisRunServices::refreshQueueStatus().reset();
-    }
-
     // Starts the run and lets its task reach the coordinator.
     ScriptedCoordinator::Run& start(GameDocument& document, bool force = false) {
         vm.analyzeFullGame(document, force);
@@ -66,8 +57,6 @@ class FullGameRun : public ::testing::Test {
     test::AnalysisTestEnvironment env;
     std::shared_ptr<ScriptedCoordinator> engine = std::make_shared<ScriptedCoordinator>();
     AnalysisViewModel vm{engine};
-    int filed = 0;
-    int queued = 0;
 };
 
 TEST_F(FullGameRun, StoppedShortIsPartialAndSaved) {
@@ -92,8 +81,10 @@ TEST_F(FullGameRun, StoppedShortIsPartialAndSaved) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->annotations.size(), 12);
     EXPECT_FALSE(stored->complete);
-    EXPECT_EQ(filed, 1);
-    EXPECT_EQ(queued, 1);
+    ASSERT_EQ(env.library.games().size(), 1);
+    EXPECT_EQ(env.library.games()[0].analysisCacheKey, AnalysisCache::cacheKey(*document));
+    EXPECT_TRUE(LibraryAnalysisStatus::shared().partialByGameID().contains(env.library.games()[0].id()));
+    EXPECT_EQ(env.queueRefreshes(*document), 1);
     ASSERT_EQ(env.toasts.size(), 1u);
     EXPECT_EQ(env.toasts[0].message, QStringLiteral("Analyse incomplète · 12/40 coups — moteur interrompu"));
     EXPECT_EQ(env.toasts[0].level, ToastLevel::warning);
@@ -130,7 +121,7 @@ TEST_F(FullGameRun, CompleteRunThenTheStoredShortcut) {
     EXPECT_EQ(second.evalHistory().size(), 8u);
     test::runPostedWork();
     EXPECT_TRUE(other->runs.empty());
-    EXPECT_EQ(filed, 2);
+    EXPECT_EQ(env.library.games().size(), 1) << "the same game is filed once";
 
     // Force deletes the result first and searches again.
     second.analyzeFullGame(*reparsed, true);
@@ -175,7 +166,8 @@ TEST_F(FullGameRun, CancelledOrFailedRuns) {
     EXPECT_TRUE(vm.phase().as<AnalysisPhase::Idle>());
     EXPECT_EQ(vm.error(), QStringLiteral("Le moteur a cessé de répondre."));
     EXPECT_TRUE(env.toasts.empty());
-    EXPECT_EQ(filed, 0);
+    EXPECT_TRUE(env.library.games().isEmpty());
+    EXPECT_EQ(env.queueRefreshes(*document), 0);
 }
 
 TEST_F(FullGameRun, LiveAnalysisIsRestoredAtTheCurrentNode) {
@@ -269,59 +261,6 @@ TEST_F(FullGameRun, RecordMoveResult) {
     EXPECT_EQ(vm.annotations().size(), 3);
 }
 
-// Deepening one move.
-
-TEST_F(FullGameRun, DeepeningReportsItsVerdict) {
-    auto document = test::gameWithMoves({"e4", "e5", "Qh5"});
-    auto& run = start(*document);
-    run.handlers.onInitialWinPercent(50);
-    report(run, 3);
-    run.done(AnalysisCoordinating::GameOutcome::finished, {});
-    env.toasts.clear();
-    const auto& line = document->mainLine();
-    MoveAnnotation erreur = vm.annotations().value(line[1]->id());
-    erreur.classification = MoveClassification::mistake;
-    vm.setAnnotation(line[1]->id(), erreur);
-    MoveAnnotation first = vm.annotations().value(line[0]->id());
-    first.winPercentBefore = 60;
-    first.winPercentAfter = 45;
-    vm.setAnnotation(line[0]->id(), first);
-
-    EXPECT_FALSE(vm.canDeepen(*document->root()));
-    ASSERT_TRUE(vm.canDeepen(*line[1]));
-    vm.deepenMove(line[1]);
-    EXPECT_TRUE(vm.isDeepeningMove());
-    EXPECT_FALSE(vm.canDeepen(*line[2]));
-    vm.deepenMove(line[2]); // refused while one runs
-    ASSERT_EQ(engine->deepenings.size(), 1u);
-    auto& deepening = engine->deepenings[0];
-    EXPECT_EQ(deepening.index, (chess::MoveIndex{1, chess::Color::black, 0}));
-    EXPECT_EQ(deepening.depth, 20);
-    EXPECT_DOUBLE_EQ(deepening.previousLoss, 0.15);
-
-    BatchMoveResult still = moveResult(30, MoveClassification::mistake);
-    deepening.done(still, {});
-    EXPECT_FALSE(vm.isDeepeningMove());
-    EXPECT_DOUBLE_EQ(vm.evalHistory()[2], 70); // Black's 30 from White's side, in place
-    ASSERT_EQ(env.toasts.size(), 1u);
-    EXPECT_EQ(env.toasts[0].message, QStringLiteral("e5 confirmé « Erreur » à la profondeur 20"));
-    EXPECT_EQ(env.toasts[0].level, ToastLevel::info);
-
-    vm.deepenMove(line[1]);
-    engine->deepenings[1].done(moveResult(50, MoveClassification::best), {});
-    EXPECT_EQ(env.toasts[1].message, QStringLiteral("e5 reclassé « Meilleur » à la profondeur 20"));
-    EXPECT_EQ(env.toasts[1].level, ToastLevel::success);
-
-    vm.deepenMove(line[0]);
-    EXPECT_DOUBLE_EQ(engine->deepenings[2].previousLoss, 0); // the root has no annotation
-    engine->deepenings[2].done(std::nullopt, QStringLiteral("Le moteur d'analyse est indisponible."));
-    EXPECT_EQ(env.toasts[2].message,
-              QStringLiteral("Approfondissement impossible : Le moteur d'analyse est indisponible."));
-    EXPECT_EQ(env.toasts[2].level, ToastLevel::error);
-    EXPECT_EQ(vm.annotations().value(line[0]->id()).winPercentBefore, 60);
-    EXPECT_TRUE(vm.canDeepen(*line[0]));
-}
-
 // Following another model's run.
 
 TEST_F(FullGameRun, AdoptResults) {
@@ -346,9 +285,12 @@ TEST_F(FullGameRun, AdoptResults) {
     AnalysisViewModel same(std::make_shared<ScriptedCoordinator>());
     same.adoptResults(vm, *workerDocument);
     EXPECT_EQ(same.annotations(), vm.annotations());
+    const auto shown = session.annotations();
     session.setPhase(AnalysisPhase::complete());
     session.adoptResults(vm, *workerDocument);
     EXPECT_EQ(session.currentDocument(), sessionDocument.get());
+    EXPECT_EQ(session.annotations(), shown);
+    EXPECT_TRUE(session.phase().as<AnalysisPhase::Complete>());
 }
 
 } // namespace
