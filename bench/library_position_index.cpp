@@ -1,9 +1,10 @@
 // Indexes the positions of a library built from ../shared/data/pgn/collections (10,000 games, or the count
 // given as second argument), then times the position search after 1. e4 e5 and the move statistics of the
-// starting position, the write of "index.json" and its reading back.
+// starting position, the write of "index.json" and its reading back, at once and in the background.
 
 #include "concurrency/MainThread.h"
 #include "core/gamelibrary/GameLibrary.h"
+#include "core/gamelibrary/PositionIndexFile.h"
 #include "support/BenchFixtures.h"
 
 #include <QCoreApplication>
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
     }
 
     start = Clock::now();
+    const qsizetype encodedBytes = PositionIndexFile::encode(library.positionIndex(), games.size()).size();
+    const double encodeMs = msSince(start);
+
+    start = Clock::now();
     library.flush();
     const double writeMs = msSince(start);
     const double indexMB = double(QFileInfo(folder + QStringLiteral("/index.json")).size()) / 1e6;
@@ -73,6 +78,19 @@ int main(int argc, char** argv) {
     start = Clock::now();
     const bool read = reloaded.loadPositionIndexFile();
     const double readMs = msSince(start);
+
+    // The first query of a fresh launch: the UI thread only starts the read.
+    GameLibrary launched(folder);
+    launched.setReclassifyDelay(std::chrono::hours(1));
+    launched.setGames(games);
+    start = Clock::now();
+    const qsizetype hitsWhileLoading = launched.searchPosition(afterE4E5).size();
+    const double blockedMs = msSince(start);
+    while (launched.isBuildingIndex())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double readyMs = msSince(start);
+    const bool loadedInBackground = launched.isIndexLoaded() && !launched.isIndexDirty() &&
+                                    launched.searchPosition(afterE4E5).size() == hits;
 
     const double scale = 100000.0 / double(games.size());
     std::printf("library_position_index: %lld games, %lld positions, %lld occurrences\n",
@@ -87,9 +105,16 @@ int main(int argc, char** argv) {
     std::printf("  move statistics of the start (%lld games, %lld moves) %9.2f ms  (x%.0f: %.1f ms)\n",
                 static_cast<long long>(stats.totalGames), static_cast<long long>(stats.moves.size()),
                 median(statsMs), scale, median(statsMs) * scale);
+    std::printf("  index.json encoded                   %9.1f ms  (%.1f MB)\n", encodeMs,
+                double(encodedBytes) / 1e6);
     std::printf("  index.json written with the library  %9.1f ms  (%.1f MB)\n", writeMs, indexMB);
-    std::printf("  index.json read back                 %9.1f ms  (%s)\n", readMs,
+    std::printf("  index.json read back at once         %9.1f ms  (%s)\n", readMs,
                 read ? "valid" : "REJECTED");
+    std::printf(
+        "  first query of a launch              %9.2f ms on the UI thread (%lld hits), index ready after "
+        "%.1f ms (%s)\n",
+        blockedMs, static_cast<long long>(hitsWhileLoading), readyMs,
+        loadedInBackground ? "read from the file" : "NOT READ");
     GameLibrary::waitForDeferredSaves();
-    return read ? 0 : 1;
+    return read && loadedInBackground ? 0 : 1;
 }

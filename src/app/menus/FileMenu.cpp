@@ -11,11 +11,14 @@
 #include "core/pgn/PGNWriteBack.h"
 #include "core/shortcuts/ShortcutEntry.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/NetworkMonitor.h"
+#include "core/util/ToastSink.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
+#include <QPointer>
 
 namespace corvane {
 
@@ -337,8 +340,20 @@ void FileMenu::rebuildRecent() {
                 }
             });
         } else {
-            // Reopening an online game needs the link resolver, not there yet.
-            item->setEnabled(false);
+            const auto& online = std::get<RecentFilesManager::OnlineRecent>(file.source);
+            connect(item, &QAction::triggered, this, [state, online] {
+                using Kind = RecentFilesManager::OnlineReopenResult::Kind;
+                RecentFilesManager::reopenOnlineGame(
+                    online, NetworkMonitor::shared().isOnline(),
+                    [state = QPointer<AppState>(state)](RecentFilesManager::OnlineReopenResult result) {
+                        if (result.kind == Kind::offline)
+                            showToast(result.message, ToastLevel::warning, QStringLiteral("wifi.slash"), 3);
+                        else if (result.kind == Kind::failed)
+                            toastError(result.message);
+                        else if (state)
+                            state->openDocument(result.document);
+                    });
+            });
         }
     }
     recent_->addSeparator();

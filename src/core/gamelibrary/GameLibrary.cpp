@@ -24,6 +24,7 @@
 #include "core/util/SHA256Portable.h"
 #include "core/util/ToastSink.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 
 namespace corvane {
@@ -154,40 +156,32 @@ void indexGame(const LibraryGame& game, LibraryPositionIndex& index, SanPool& sa
     }
 }
 
-std::optional<LibraryPositionIndex> decodeIndexFile(const QByteArray& bytes, qsizetype gamesCount) {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
+// Reads of "index.json", off the UI thread; apart from the saves so that a
+// read never waits out a save's delay.
+SerialExecutor& indexQueue() {
+    static SerialExecutor queue("corvane.library.index");
+    return queue;
+}
+
+std::optional<LibraryPositionIndex> readIndexFile(const QString& path, qsizetype gamesCount) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QJsonObject file = document.object();
-    const QJsonValue version = file.value(QStringLiteral("keyVersion"));
-    const QJsonValue count = file.value(QStringLiteral("gamesCount"));
-    const QJsonValue occurrences = file.value(QStringLiteral("occurrences"));
-    if (!version.isDouble() || !count.isDouble() || !occurrences.isObject())
-        return std::nullopt;
-    if (version.toDouble() != double(GameLibrary::positionIndexKeyVersion) ||
-        count.toDouble() != double(gamesCount))
-        return std::nullopt;
-    const QJsonObject keys = occurrences.toObject();
-    LibraryPositionIndex index;
-    index.reserve(keys.size());
-    SanPool sans;
-    for (auto it = keys.constBegin(); it != keys.constEnd(); ++it) {
-        if (!it.value().isArray())
-            return std::nullopt;
-        const QJsonArray array = it.value().toArray();
-        QList<PositionOccurrence> list;
-        list.reserve(array.size());
-        for (const QJsonValue& value : array) {
-            auto occurrence = PositionOccurrence::fromJson(value);
-            if (!occurrence)
-                return std::nullopt;
-            occurrence->san = sans.intern(occurrence->san);
-            list.push_back(std::move(*occurrence));
+    // Mapped rather than copied: tens of megabytes of fresh memory cost more in
+    // page faults than the decoding itself. A save replaces the file by renaming,
+    // so the mapped one never changes under the reader.
+    if (const qint64 size = file.size(); size > 0) {
+        if (const uchar* mapped = file.map(0, size)) {
+            auto index =
+                PositionIndexFile::decodeCurrent(QByteArrayView(mapped, qsizetype(size)), gamesCount);
+            file.unmap(const_cast<uchar*>(mapped));
+            return index;
         }
-        index.insert(it.key(), std::move(list));
     }
-    return index;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return PositionIndexFile::decodeCurrent(bytes, gamesCount);
 }
 
 QString keyOfFEN(const QString& fen) {
@@ -202,6 +196,12 @@ struct GameLibrary::IndexRebuild {
     SanPool sans;
     qsizetype next = 0;
     bool cancelled = false;
+};
+
+struct GameLibrary::IndexLoad {
+    // The number of games the file was checked against.
+    qsizetype gamesCount = 0;
+    std::future<std::optional<LibraryPositionIndex>> result;
 };
 
 struct GameLibrary::Reclassification {
@@ -753,6 +753,7 @@ void GameLibrary::load() {
         indexRebuildTask_.reset();
         setBuildingIndex(false);
     }
+    cancelIndexLoad();
     indexLoaded_ = false;
     index_.clear();
 
@@ -1089,16 +1090,19 @@ void GameLibrary::finishReclassification(const Reclassification& pass) {
 void GameLibrary::ensurePositionIndex() {
     if (indexLoaded_ || isBuildingIndex_)
         return;
-    if (loadPositionIndexFile())
-        return;
+    // Nothing to read for an empty library, nor when the file is not there.
     if (games_.isEmpty()) {
         indexLoaded_ = true;
         return;
     }
-    startPositionIndexRebuild();
+    if (QFile::exists(QDir(folder_).filePath(indexFileName)))
+        startIndexLoad();
+    else
+        startPositionIndexRebuild();
 }
 
 void GameLibrary::ensurePositionIndexNow() {
+    std::shared_ptr<IndexLoad> load = std::exchange(indexLoad_, nullptr);
     if (isBuildingIndex_) {
         if (indexRebuildTask_)
             indexRebuildTask_->cancelled = true;
@@ -1108,7 +1112,7 @@ void GameLibrary::ensurePositionIndexNow() {
     if (indexLoaded_)
         return;
     indexLoaded_ = true;
-    if (loadPositionIndexFile())
+    if (load ? installIndexLoad(*load) : loadPositionIndexFile())
         return;
     if (!games_.isEmpty()) {
         rebuildPositionIndexNow();
@@ -1118,18 +1122,74 @@ void GameLibrary::ensurePositionIndexNow() {
 }
 
 bool GameLibrary::loadPositionIndexFile() {
-    QFile file(QDir(folder_).filePath(indexFileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return false;
-    auto index = decodeIndexFile(bytes, games_.size());
+    auto index = readIndexFile(QDir(folder_).filePath(indexFileName), games_.size());
     if (!index)
         return false;
     index_ = std::move(*index);
     indexLoaded_ = true;
     return true;
+}
+
+void GameLibrary::startIndexLoad() {
+    setBuildingIndex(true);
+    auto load = std::make_shared<IndexLoad>();
+    load->gamesCount = games_.size();
+    indexLoad_ = load;
+    load->result =
+        indexQueue().submit([path = QDir(folder_).filePath(indexFileName), count = load->gamesCount,
+                             library = QPointer(this), weak = std::weak_ptr<IndexLoad>(load)] {
+            auto index = readIndexFile(path, count);
+            // Back on the library's thread; a load dropped meanwhile is ignored there.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [library, weak] {
+                        if (library)
+                            if (auto load = weak.lock())
+                                library->finishIndexLoad(load);
+                    },
+                    Qt::QueuedConnection);
+            return index;
+        });
+}
+
+void GameLibrary::finishIndexLoad(const std::shared_ptr<IndexLoad>& load) {
+    if (load != indexLoad_)
+        return;
+    indexLoad_.reset();
+    if (installIndexLoad(*load)) {
+        setBuildingIndex(false);
+        return;
+    }
+    // Unreadable or stale: rebuilt as when it is missing.
+    if (games_.isEmpty()) {
+        indexLoaded_ = true;
+        setBuildingIndex(false);
+        return;
+    }
+    startPositionIndexRebuild();
+}
+
+bool GameLibrary::installIndexLoad(IndexLoad& load) {
+    std::optional<LibraryPositionIndex> index;
+    try {
+        index = load.result.get();
+    } catch (const CancelledError&) {
+        return false; // the reading thread is shutting down with the process
+    }
+    // Games counted when the read started; the count is what must still hold.
+    if (!index || load.gamesCount != games_.size())
+        return false;
+    index_ = std::move(*index);
+    indexLoaded_ = true;
+    return true;
+}
+
+void GameLibrary::cancelIndexLoad() {
+    if (!indexLoad_)
+        return;
+    indexLoad_.reset();
+    setBuildingIndex(false);
 }
 
 void GameLibrary::rebuildPositionIndexNow() {

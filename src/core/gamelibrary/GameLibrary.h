@@ -185,9 +185,11 @@ class GameLibrary final : public QObject {
     bool isIndexLoaded() const { return indexLoaded_; }
     bool isIndexDirty() const { return indexDirty_; }
     void markIndexDirty() { indexDirty_ = true; }
-    // Makes the index usable without blocking: reads "index.json", or starts a paced rebuild.
+    // Makes the index usable without blocking: reads "index.json" off the UI thread
+    // (isBuildingIndex is set meanwhile), or starts a paced rebuild.
     void ensurePositionIndex();
-    // Makes the index complete before returning; cancels a paced rebuild.
+    // Makes the index complete before returning; cancels a paced rebuild and
+    // waits for a read of "index.json" in progress.
     void ensurePositionIndexNow();
     // Installs "index.json" when it is readable, of the current version and counts the games.
     bool loadPositionIndexFile();
@@ -248,9 +250,15 @@ class GameLibrary final : public QObject {
   private:
     struct SaveTicket;
     struct IndexRebuild;
+    struct IndexLoad;
     struct Reclassification;
 
     void continueIndexRebuild(std::shared_ptr<IndexRebuild> rebuild);
+    void startIndexLoad();
+    void finishIndexLoad(const std::shared_ptr<IndexLoad>& load);
+    // Waits for the read and keeps its index when it still fits the games; consumes the load.
+    bool installIndexLoad(IndexLoad& load);
+    void cancelIndexLoad();
     void continueReclassification(std::shared_ptr<Reclassification> pass);
     void finishReclassification(const Reclassification& pass);
 
@@ -283,6 +291,7 @@ class GameLibrary final : public QObject {
     bool indexDirty_ = false;
     bool isBuildingIndex_ = false;
     std::shared_ptr<IndexRebuild> indexRebuildTask_;
+    std::shared_ptr<IndexLoad> indexLoad_;
     std::chrono::milliseconds reclassifyDelay_ = reclassifyDelay;
     QHash<QUuid, qsizetype> positionByID_;
     QHash<QString, QUuid> dedupeIndex_;

@@ -25,54 +25,6 @@ template <class List> std::optional<QByteArray> encodeList(const List& list) {
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-void appendJsonString(QByteArray& out, const QString& text) {
-    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
-        return c.unicode() >= 0x20 && c.unicode() < 0x80 && c != u'"' && c != u'\\';
-    });
-    if (!plain) {
-        const QByteArray quoted = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-        out.append(quoted.mid(1, quoted.size() - 2));
-        return;
-    }
-    out.append('"').append(text.toLatin1()).append('"');
-}
-
-// Written by hand: a JSON object of several hundred thousand keys is built in
-// quadratic time by QJsonObject.
-std::optional<QByteArray> encodeIndex(const LibraryPositionIndex& index, qsizetype gamesCount) {
-    QByteArray out;
-    out.reserve(index.size() * 100);
-    out.append("{\"keyVersion\":").append(QByteArray::number(LibraryFileWriter::indexKeyVersion));
-    out.append(",\"gamesCount\":").append(QByteArray::number(qint64(gamesCount)));
-    out.append(",\"occurrences\":{");
-    bool firstKey = true;
-    for (auto it = index.cbegin(); it != index.cend(); ++it) {
-        if (!firstKey)
-            out.append(',');
-        firstKey = false;
-        appendJsonString(out, it.key());
-        out.append(":[");
-        bool firstOccurrence = true;
-        for (const auto& occurrence : it.value()) {
-            if (!firstOccurrence)
-                out.append(',');
-            firstOccurrence = false;
-            out.append("{\"gameID\":\"").append(json::uuidText(occurrence.gameID).toLatin1());
-            out.append("\",\"ply\":").append(QByteArray::number(occurrence.ply));
-            out.append(",\"san\":");
-            appendJsonString(out, occurrence.san);
-            if (occurrence.path) {
-                out.append(",\"path\":");
-                appendJsonString(out, *occurrence.path);
-            }
-            out.append('}');
-        }
-        out.append(']');
-    }
-    out.append("}}");
-    return out;
-}
-
 } // namespace
 
 LibraryFileWriter::Outcome LibraryFileWriter::write(const LibrarySaveSnapshot& snapshot) {
@@ -111,8 +63,8 @@ bool LibraryFileWriter::writeSequence(const LibrarySaveSnapshot& snapshot) {
     if (!CodableFileStore::writeAtomically(gamesPath, *games))
         return false;
     if (snapshot.index) {
-        const auto index = encodeIndex(*snapshot.index, snapshot.games.size());
-        if (!index || !CodableFileStore::writeAtomically(dir.filePath(QStringLiteral("index.json")), *index))
+        const QByteArray index = PositionIndexFile::encode(*snapshot.index, snapshot.games.size());
+        if (!CodableFileStore::writeAtomically(dir.filePath(QStringLiteral("index.json")), index))
             return false;
     }
     const auto smartFolders = encodeList(snapshot.smartFolders);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/gamelibrary/PositionIndexFile.h"
 #include "core/gamelibrary/SmartFolder.h"
 #include "core/library/LibraryGame.h"
 #include "core/library/PositionOccurrence.h"
@@ -14,9 +15,6 @@
 #include <optional>
 
 namespace corvane {
-
-// Position key to the moves played from that position in the library's games.
-using LibraryPositionIndex = QHash<QString, QList<PositionOccurrence>>;
 
 // What one save writes, taken on the UI thread and then owned by the writer.
 // The lists share their data with the library's until either side changes.
@@ -34,7 +32,7 @@ struct LibrarySaveSnapshot {
 // from a flush alike, so that an older snapshot never lands after a newer one.
 class LibraryFileWriter {
   public:
-    static constexpr qint64 indexKeyVersion = 3;
+    static constexpr qint64 indexKeyVersion = PositionIndexFile::currentKeyVersion;
 
     enum class Outcome { written, skipped, failed };
 

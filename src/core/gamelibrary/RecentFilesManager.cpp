@@ -1,6 +1,9 @@
 #include "core/gamelibrary/RecentFilesManager.h"
 
 #include "core/gamelibrary/GameLibrary.h"
+#include "core/model/GameDocument.h"
+#include "core/online/GameURLResolver.h"
+#include "core/pgn/PGNDocumentImporter.h"
 #include "core/settings/Settings.h"
 
 #include <QDir>
@@ -10,6 +13,7 @@
 #include <QJsonObject>
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvane::RecentFilesManager {
 
@@ -94,6 +98,12 @@ QString platformLabel(const std::optional<QString>& platform) {
     return {};
 }
 
+std::optional<QString> knownPlatform(const std::optional<QString>& platform) {
+    if (platform == QStringLiteral("lichess") || platform == QStringLiteral("chesscom"))
+        return platform;
+    return std::nullopt;
+}
+
 QString capitalisedWords(const QString& text) {
     QString out = text;
     bool start = true;
@@ -134,6 +144,75 @@ void removePGNFile(const QString& path) {
 
 void removeLibraryGame(const QUuid& id) {
     record(gameKey, gameDatesKey, id.toString(QUuid::WithoutBraces).toUpper(), false, false);
+}
+
+void recordOnlineGame(const QString& url, const QString& white, const QString& black,
+                      const std::optional<QString>& platform) {
+    const QString address = url.trimmed();
+    if (address.isEmpty())
+        return;
+    std::vector<OnlineRecent> list = loadOnlineRecents();
+    std::erase_if(list, [&](const OnlineRecent& r) { return r.url == address; });
+    list.insert(list.begin(), OnlineRecent{address, white, black, knownPlatform(platform), now()});
+    saveOnlineRecents(list);
+    changeNotifier().notify();
+}
+
+void removeOnlineGame(const QString& url) {
+    std::vector<OnlineRecent> list = loadOnlineRecents();
+    std::erase_if(list, [&](const OnlineRecent& r) { return r.url == url; });
+    saveOnlineRecents(list);
+    changeNotifier().notify();
+}
+
+void saveOnlineRecents(const std::vector<OnlineRecent>& list) {
+    QJsonArray array;
+    for (const OnlineRecent& r : list) {
+        if (array.size() == maxEntries)
+            break;
+        if (!std::isfinite(r.openedAt))
+            return;
+        QJsonObject o{{"url", r.url}, {"white", r.white}, {"black", r.black}, {"openedAt", r.openedAt}};
+        if (r.platform)
+            o.insert("platform", *r.platform);
+        array.append(o);
+    }
+    Settings::shared().setValue(onlineKey, QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+void reopenOnlineGame(const OnlineRecent& recent, bool isOnline,
+                      std::function<void(OnlineReopenResult)> done) {
+    using Kind = OnlineReopenResult::Kind;
+    if (!isOnline) {
+        const QString label = platformLabel(recent.platform);
+        done({Kind::offline, nullptr,
+              QStringLiteral("« ") + recent.white + QStringLiteral(" vs ") + recent.black +
+                  QStringLiteral(" » est une partie ") +
+                  (label.isEmpty() ? QStringLiteral("en ligne") : label) +
+                  QStringLiteral(" : sans connexion réseau, Corvane ne peut pas aller la rechercher.")});
+        return;
+    }
+    GameURLResolver::resolve(recent.url, [recent, done = std::move(done)](GameURLResolver::Outcome outcome) {
+        if (!outcome.pgn) {
+            done({Kind::failed, nullptr,
+                  outcome.error ? userText(*outcome.error)
+                                : QStringLiteral("Impossible de retrouver cette partie en ligne")});
+            return;
+        }
+        std::shared_ptr<GameDocument> document;
+        try {
+            document = PGNDocumentImporter::parse(*outcome.pgn);
+        } catch (const std::exception&) {
+        }
+        if (!document) {
+            done({Kind::failed, nullptr, userText(GameURLError::notFound)});
+            return;
+        }
+        document->mutateTags([&](GameTags& tags) { tags.site = recent.url; });
+        document->setSourceIdentifier(recent.url);
+        recordOnlineGame(recent.url, recent.white, recent.black, recent.platform);
+        done({Kind::opened, std::move(document), {}});
+    });
 }
 
 void clearAll() {

@@ -3,8 +3,13 @@
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
 #include "core/gamelibrary/RecentFilesManager.h"
+#include "core/model/GameDocument.h"
+#include "core/online/GameURLResolver.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/pgn/PGNExporter.h"
+#include "core/session/GameSession.h"
+#include "core/util/NetworkMonitor.h"
+#include "core/util/ToastSink.h"
 #include "support/PGNFixtures.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
@@ -238,6 +243,43 @@ TEST_F(FileMenuTest, RecentItemsAreTheirNamesAndClearToOneInactiveLine) {
     ASSERT_TRUE(state.sessionsStore().focusedSession());
     item("clearRecent")->trigger();
     EXPECT_EQ(recentTitles(), QStringList{"Aucun élément récent"});
+}
+
+TEST_F(FileMenuTest, AnOnlineRecentReopensThroughTheResolverAndOfflineOnlySaysSo) {
+    QStringList requested;
+    GameURLResolver::implementation().install([&](const QString& url, GameURLResolver::Completion done) {
+        requested << url;
+        done({QStringLiteral("[White \"Alix\"]\n[Black \"Bruno\"]\n\n1. d4 d5 *\n"), std::nullopt});
+    });
+    QStringList toasts;
+    toastSink().install([&](const QString& message, ToastLevel level, const QString& icon, double seconds) {
+        toasts << QStringLiteral("%1|%2|%3|%4").arg(int(level)).arg(icon).arg(seconds).arg(message);
+    });
+    RecentFilesManager::recordOnlineGame("https://lichess.org/abcdefgh", "Alix", "Bruno", QString("lichess"));
+    QMenu* recent = menu("recent");
+    emit recent->aboutToShow();
+    ASSERT_EQ(recent->actions().front()->text(), "Alix vs Bruno");
+    EXPECT_TRUE(recent->actions().front()->isEnabled());
+
+    NetworkMonitor::shared().pathUpdated(NetworkMonitor::PathStatus::unsatisfied);
+    QApplication::processEvents();
+    recent->actions().front()->trigger();
+    EXPECT_TRUE(requested.isEmpty());
+    EXPECT_FALSE(state.sessionsStore().focusedSession());
+    ASSERT_EQ(toasts.size(), 1);
+    EXPECT_EQ(toasts[0], "2|wifi.slash|3|« Alix vs Bruno » est une partie Lichess : sans connexion réseau, "
+                         "Corvane ne peut pas aller la rechercher.");
+
+    NetworkMonitor::shared().pathUpdated(NetworkMonitor::PathStatus::satisfied);
+    QApplication::processEvents();
+    emit recent->aboutToShow();
+    recent->actions().front()->trigger();
+    EXPECT_EQ(requested, QStringList{"https://lichess.org/abcdefgh"});
+    ASSERT_TRUE(state.sessionsStore().focusedSession());
+    EXPECT_EQ(state.sessionsStore().focusedSession()->document().tags().site, "https://lichess.org/abcdefgh");
+    EXPECT_EQ(toasts.size(), 1);
+    GameURLResolver::implementation().reset();
+    toastSink().reset();
 }
 
 } // namespace

@@ -78,6 +78,10 @@ class PositionIndexTest : public ::testing::Test {
         auto reloaded = std::make_unique<GameLibrary>(dir.filePath(folderName));
         reloaded->setReclassifyDelay(std::chrono::hours(1));
         reloaded->load();
+        // The written file is read in the background, not rebuilt.
+        reloaded->ensurePositionIndex();
+        waitForRebuild(*reloaded);
+        EXPECT_FALSE(reloaded->isIndexDirty());
         return reloaded;
     }
     static void waitForRebuild(GameLibrary& library) {
@@ -161,22 +165,46 @@ TEST_F(PositionIndexTest, AValidFileIsTrustedAndAStaleOneRebuilt) {
         infoToasts.clear();
         auto library = libraryOf(games);
         writeFile(QStringLiteral("index.json"), c.index);
-        const auto stats = library->moveStats(startFEN, std::nullopt, std::nullopt, true);
+        // The file is read off the UI thread: the first query answers at once, from nothing.
+        EXPECT_TRUE(library->moveStats(startFEN, std::nullopt, std::nullopt, true).moves.isEmpty());
+        EXPECT_TRUE(library->isBuildingIndex());
         if (c.trusted) {
+            waitForRebuild(*library);
             // The file's occurrences are used as they are, without a rebuild.
             EXPECT_TRUE(library->isIndexLoaded());
             EXPECT_FALSE(library->isIndexDirty());
+            const auto stats = library->moveStats(startFEN, std::nullopt, std::nullopt, true);
             ASSERT_EQ(stats.moves.size(), 1);
             EXPECT_EQ(stats.moves[0].san, "c4");
             EXPECT_TRUE(infoToasts.isEmpty());
         } else {
-            EXPECT_TRUE(library->isBuildingIndex());
-            EXPECT_EQ(infoToasts.size(), 1);
+            QTRY_COMPARE_WITH_TIMEOUT(infoToasts.size(), 1, 5000);
             waitForRebuild(*library);
             const auto rebuilt = library->moveStats(startFEN, std::nullopt, std::nullopt, true);
             ASSERT_EQ(rebuilt.moves.size(), 2);
             EXPECT_EQ(rebuilt.totalGames, 2);
+            EXPECT_EQ(infoToasts.size(), 1);
         }
+    }
+
+    // A change of the games waits for a read in progress instead of reading again or rebuilding.
+    folderName = QStringLiteral("waited");
+    infoToasts.clear();
+    {
+        auto library = libraryOf(games);
+        writeFile(QStringLiteral("index.json"), indexWith(3, 2));
+        library->ensurePositionIndex();
+        ASSERT_TRUE(library->isBuildingIndex());
+        const qint64 revision = library->revision();
+        library->ensurePositionIndexNow();
+        EXPECT_FALSE(library->isBuildingIndex());
+        EXPECT_FALSE(library->isIndexDirty());
+        EXPECT_EQ(library->revision(), revision);
+        EXPECT_EQ(library->moveStats(startFEN, std::nullopt, std::nullopt, true).moves.size(), 1);
+        // The read's own completion, arriving later, changes nothing.
+        QTest::qWait(50);
+        EXPECT_EQ(library->moveStats(startFEN, std::nullopt, std::nullopt, true).moves.size(), 1);
+        EXPECT_TRUE(infoToasts.isEmpty());
     }
 }
 

@@ -1,6 +1,8 @@
 #include "core/gamelibrary/RecentFilesManager.h"
 
 #include "core/gamelibrary/GameLibrary.h"
+#include "core/model/GameDocument.h"
+#include "core/online/GameURLResolver.h"
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
 
@@ -80,6 +82,118 @@ TEST_F(RecentFilesTest, LibraryGamesKeepTwelveAndUndatedOnesSortLast) {
     EXPECT_EQ(files[0].displayName, "c");
     EXPECT_EQ(files[1].displayName, "W12 vs B");
     EXPECT_EQ(files[2].displayName, "W11 vs B");
+}
+
+TEST_F(RecentFilesTest, OnlineGamesAreKeptOnceTrimmedAndTwelve) {
+    RecentFilesManager::recordOnlineGame("  https://lichess.org/abc \n", "A", "B", QString("lichess"));
+    RecentFilesManager::recordOnlineGame("https://www.chess.com/game/live/1", "C", "D", QString("chesscom"));
+    RecentFilesManager::recordOnlineGame("https://lichess.org/abc", "A", "B", QString("lichess"));
+    RecentFilesManager::recordOnlineGame(" \t\n", "E", "F", std::nullopt);
+    EXPECT_EQ(notified, 3) << "an address of only spaces records nothing";
+    auto online = RecentFilesManager::loadOnlineRecents();
+    ASSERT_EQ(online.size(), 2u);
+    EXPECT_EQ(online[0].url, "https://lichess.org/abc");
+    EXPECT_EQ(online[0].openedAt, 1002.0);
+
+    RecentFilesManager::recordOnlineGame("https://example.org/g", "G", "H", QString("chess24"));
+    const auto files = RecentFilesManager::recentFiles(nullptr);
+    ASSERT_EQ(files.size(), 3u);
+    struct Row {
+        QString name, subtitle, icon;
+    };
+    const Row rows[] = {{"G vs H", "en ligne", "globe"},
+                        {"A vs B", "Lichess · en ligne", "globe.europe.africa.fill"},
+                        {"C vs D", "Chess.com · en ligne", "globe.americas.fill"}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(files[i].displayName, rows[i].name);
+        EXPECT_EQ(files[i].displaySubtitle, rows[i].subtitle);
+        EXPECT_EQ(files[i].iconName(), rows[i].icon);
+    }
+
+    for (int i = 0; i < 13; ++i)
+        RecentFilesManager::recordOnlineGame(QString("https://lichess.org/g%1").arg(i), "W", "B",
+                                             std::nullopt);
+    online = RecentFilesManager::loadOnlineRecents();
+    ASSERT_EQ(online.size(), 12u);
+    EXPECT_EQ(online.front().url, "https://lichess.org/g12");
+    EXPECT_EQ(online.back().url, "https://lichess.org/g1");
+    RecentFilesManager::removeOnlineGame("https://lichess.org/g5");
+    EXPECT_EQ(RecentFilesManager::loadOnlineRecents().size(), 11u);
+
+    // One record without a date spoils the whole stored list; the next record replaces it.
+    Settings::shared().setValue("recentOnlineGames",
+                                QByteArray(R"([{"url":"u1","white":"A","black":"B","openedAt":5},)"
+                                           R"({"url":"u2","white":"A","black":"B"}])"));
+    EXPECT_TRUE(RecentFilesManager::loadOnlineRecents().empty());
+    RecentFilesManager::recordOnlineGame("u3", "A", "B", std::nullopt);
+    ASSERT_EQ(RecentFilesManager::loadOnlineRecents().size(), 1u);
+}
+
+TEST_F(RecentFilesTest, ReopeningAnOnlineGameAsksTheResolverOnlyWhenOnline) {
+    QStringList requested;
+    GameURLResolver::Outcome answer;
+    GameURLResolver::implementation().install([&](const QString& url, GameURLResolver::Completion done) {
+        requested << url;
+        done(answer);
+    });
+    const RecentFilesManager::OnlineRecent recent{"https://www.chess.com/game/live/7", "Alix", "Bruno",
+                                                  QString("chesscom"), 5};
+    RecentFilesManager::recordOnlineGame(recent.url, recent.white, recent.black, recent.platform);
+    const double recordedAt = RecentFilesManager::loadOnlineRecents()[0].openedAt;
+    const auto reopen = [&](const RecentFilesManager::OnlineRecent& r, bool online) {
+        std::optional<RecentFilesManager::OnlineReopenResult> result;
+        RecentFilesManager::reopenOnlineGame(r, online, [&](auto outcome) { result = std::move(outcome); });
+        EXPECT_TRUE(result) << "answered once";
+        return result.value_or(RecentFilesManager::OnlineReopenResult{});
+    };
+    using Kind = RecentFilesManager::OnlineReopenResult::Kind;
+
+    auto offline = reopen(recent, false);
+    EXPECT_EQ(offline.kind, Kind::offline);
+    EXPECT_EQ(offline.message, "« Alix vs Bruno » est une partie Chess.com : sans connexion réseau, Corvane "
+                               "ne peut pas aller la rechercher.");
+    auto unknown = recent;
+    unknown.platform.reset();
+    EXPECT_EQ(reopen(unknown, false).message, "« Alix vs Bruno » est une partie en ligne : sans connexion "
+                                              "réseau, Corvane ne peut pas aller la rechercher.");
+    EXPECT_TRUE(requested.isEmpty()) << "no request offline";
+    EXPECT_EQ(RecentFilesManager::loadOnlineRecents()[0].openedAt, recordedAt) << "nothing recorded offline";
+
+    struct Failure {
+        GameURLResolver::Outcome outcome;
+        QString message;
+    };
+    const Failure failures[] = {
+        {{std::nullopt, GameURLError::empty}, "Aucune adresse saisie"},
+        {{std::nullopt, GameURLError::malformed}, "Adresse illisible"},
+        {{std::nullopt, GameURLError::insecureScheme}, "Seules les adresses https sont acceptées"},
+        {{std::nullopt, GameURLError::notFound}, "Impossible d'extraire un PGN depuis cette URL"},
+        {{std::nullopt, std::nullopt}, "Impossible de retrouver cette partie en ligne"},
+        {{QString("xyz"), std::nullopt}, "Impossible d'extraire un PGN depuis cette URL"},
+    };
+    for (const Failure& f : failures) {
+        SCOPED_TRACE(f.message.toStdString());
+        answer = f.outcome;
+        const auto failed = reopen(recent, true);
+        EXPECT_EQ(failed.kind, Kind::failed);
+        EXPECT_EQ(failed.message, f.message);
+    }
+    EXPECT_EQ(RecentFilesManager::loadOnlineRecents()[0].openedAt, recordedAt);
+
+    answer = {QString("[White \"Alix\"]\n[Black \"Bruno\"]\n[Site \"Chess.com\"]\n\n1. e4 e5 *\n"),
+              std::nullopt};
+    RecentFilesManager::recordOnlineGame("https://lichess.org/other", "X", "Y", std::nullopt);
+    const auto opened = reopen(recent, true);
+    ASSERT_EQ(opened.kind, Kind::opened);
+    ASSERT_TRUE(opened.document);
+    EXPECT_EQ(opened.document->tags().site, recent.url);
+    EXPECT_EQ(opened.document->sourceIdentifier(), recent.url);
+    EXPECT_EQ(requested.last(), recent.url);
+    const auto online = RecentFilesManager::loadOnlineRecents();
+    EXPECT_EQ(online[0].url, recent.url) << "recorded again, first";
+    EXPECT_GT(online[0].openedAt, recordedAt);
+    EXPECT_EQ(online[0].platform, QString("chesscom"));
+    GameURLResolver::implementation().reset();
 }
 
 } // namespace

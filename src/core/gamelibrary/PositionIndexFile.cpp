@@ -1,0 +1,569 @@
+#include "core/gamelibrary/PositionIndexFile.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+// ---- Writing ------------------------------------------------------------------------
+
+void appendNumber(QByteArray& out, qint64 value) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    out.append(buffer, end - buffer);
+}
+
+void appendJsonString(QByteArray& out, QStringView text) {
+    // SANs, paths and keys are short plain ASCII: copied as they are.
+    char buffer[80];
+    if (text.size() <= qsizetype(sizeof buffer) - 2) {
+        qsizetype n = 0;
+        buffer[n++] = '"';
+        bool plain = true;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || u >= 0x80 || u == u'"' || u == u'\\') {
+                plain = false;
+                break;
+            }
+            buffer[n++] = char(u);
+        }
+        if (plain) {
+            buffer[n++] = '"';
+            out.append(buffer, n);
+            return;
+        }
+    }
+    const QByteArray quoted = QJsonDocument(QJsonArray{text.toString()}).toJson(QJsonDocument::Compact);
+    out.append(quoted.mid(1, quoted.size() - 2));
+}
+
+void appendUuid(QByteArray& out, const QUuid& id) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    char text[38];
+    qsizetype n = 0;
+    const auto put = [&](quint64 value, int hexDigits) {
+        for (int shift = (hexDigits - 1) * 4; shift >= 0; shift -= 4)
+            text[n++] = digits[(value >> shift) & 0xF];
+    };
+    text[n++] = '"';
+    put(id.data1, 8);
+    text[n++] = '-';
+    put(id.data2, 4);
+    text[n++] = '-';
+    put(id.data3, 4);
+    text[n++] = '-';
+    put(quint64(id.data4[0]) << 8 | id.data4[1], 4);
+    text[n++] = '-';
+    for (int i = 2; i < 8; ++i)
+        put(id.data4[i], 2);
+    text[n++] = '"';
+    out.append(text, n);
+}
+
+// ---- Reading ------------------------------------------------------------------------
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The 8-4-4-4-12 form, either case.
+std::optional<QUuid> uuidFromText(std::string_view text) {
+    if (text.size() != 36)
+        return std::nullopt;
+    char bytes[16];
+    int count = 0;
+    for (size_t i = 0; i < 36;) {
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (text[i] != '-')
+                return std::nullopt;
+            ++i;
+            continue;
+        }
+        const int high = hexValue(text[i]);
+        const int low = hexValue(text[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes[count++] = char(high << 4 | low);
+        i += 2;
+    }
+    return QUuid::fromRfc4122(QByteArrayView(bytes, 16));
+}
+
+class Reader {
+  public:
+    explicit Reader(QByteArrayView bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
+
+    // What the caller knows before the occurrences, to stop early on a file it would refuse.
+    struct Expectation {
+        qint64 keyVersion;
+        qint64 gamesCount;
+    };
+
+    std::optional<PositionIndexFile> file(std::optional<Expectation> expected) {
+        PositionIndexFile file;
+        bool hasVersion = false, hasCount = false, hasOccurrences = false;
+        if (!consume('{'))
+            return std::nullopt;
+        if (!consume('}')) {
+            do {
+                std::string_view key;
+                QString decoded;
+                if (!memberName(key, decoded))
+                    return std::nullopt;
+                if (key == "keyVersion") {
+                    if (!integer(file.keyVersion))
+                        return std::nullopt;
+                    hasVersion = true;
+                    if (expected && file.keyVersion != expected->keyVersion)
+                        return std::nullopt;
+                } else if (key == "gamesCount") {
+                    if (!integer(file.gamesCount))
+                        return std::nullopt;
+                    hasCount = true;
+                    if (expected && file.gamesCount != expected->gamesCount)
+                        return std::nullopt;
+                } else if (key == "occurrences") {
+                    file.occurrences.clear();
+                    if (!occurrences(file.occurrences))
+                        return std::nullopt;
+                    hasOccurrences = true;
+                } else if (!skipValue(0)) {
+                    return std::nullopt;
+                }
+            } while (consume(','));
+            if (!consume('}'))
+                return std::nullopt;
+        }
+        skipSpace();
+        if (p_ != end_ || !hasVersion || !hasCount || !hasOccurrences)
+            return std::nullopt;
+        return file;
+    }
+
+  private:
+    void skipSpace() {
+        while (p_ != end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t'))
+            ++p_;
+    }
+
+    bool consume(char c) {
+        skipSpace();
+        if (p_ != end_ && *p_ == c) {
+            ++p_;
+            return true;
+        }
+        return false;
+    }
+
+    // The text between the quotes as it stands in the file; `escaped` when it holds a backslash.
+    bool rawString(std::string_view& raw, bool& escaped) {
+        if (!consume('"'))
+            return false;
+        const char* start = p_;
+        escaped = false;
+        while (p_ != end_) {
+            const auto c = static_cast<unsigned char>(*p_);
+            if (c == '"') {
+                raw = std::string_view(start, p_ - start);
+                ++p_;
+                return true;
+            }
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                escaped = true;
+                if (++p_ == end_)
+                    return false;
+            }
+            ++p_;
+        }
+        return false;
+    }
+
+    static std::optional<QString> unescape(std::string_view raw) {
+        QString text;
+        text.reserve(qsizetype(raw.size()));
+        size_t run = 0;
+        for (size_t i = 0; i < raw.size();) {
+            if (raw[i] != '\\') {
+                ++i;
+                continue;
+            }
+            text += QString::fromUtf8(raw.data() + run, qsizetype(i - run));
+            const char kind = raw[i + 1];
+            i += 2;
+            switch (kind) {
+            case '"':
+            case '\\':
+            case '/':
+                text += QChar(char16_t(kind));
+                break;
+            case 'b':
+                text += QChar(u'\b');
+                break;
+            case 'f':
+                text += QChar(u'\f');
+                break;
+            case 'n':
+                text += QChar(u'\n');
+                break;
+            case 'r':
+                text += QChar(u'\r');
+                break;
+            case 't':
+                text += QChar(u'\t');
+                break;
+            case 'u': {
+                if (i + 4 > raw.size())
+                    return std::nullopt;
+                char16_t unit = 0;
+                for (int k = 0; k < 4; ++k) {
+                    const int digit = hexValue(raw[i + k]);
+                    if (digit < 0)
+                        return std::nullopt;
+                    unit = char16_t(unit << 4 | digit);
+                }
+                // UTF-16 units go in as they are: a surrogate pair comes out whole.
+                text += QChar(unit);
+                i += 4;
+                break;
+            }
+            default:
+                return std::nullopt;
+            }
+            run = i;
+        }
+        text += QString::fromUtf8(raw.data() + run, qsizetype(raw.size() - run));
+        return text;
+    }
+
+    bool string(QString& out) {
+        std::string_view raw;
+        bool escaped = false;
+        if (!rawString(raw, escaped))
+            return false;
+        if (!escaped) {
+            out = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+            return true;
+        }
+        auto text = unescape(raw);
+        if (!text)
+            return false;
+        out = std::move(*text);
+        return true;
+    }
+
+    // SANs and paths repeat across the whole file: one shared text for each.
+    bool pooledString(QString& out) {
+        std::string_view raw;
+        bool escaped = false;
+        if (!rawString(raw, escaped))
+            return false;
+        if (escaped) {
+            auto text = unescape(raw);
+            if (!text)
+                return false;
+            out = std::move(*text);
+            return true;
+        }
+        auto it = pool_.find(raw);
+        if (it == pool_.end())
+            it = pool_.emplace(raw, QString::fromUtf8(raw.data(), qsizetype(raw.size()))).first;
+        out = it->second;
+        return true;
+    }
+
+    // A member's name and its colon; `key` is the decoded text when the name was escaped.
+    bool memberName(std::string_view& key, QString& decoded) {
+        bool escaped = false;
+        if (!rawString(key, escaped))
+            return false;
+        if (escaped) {
+            auto text = unescape(key);
+            if (!text)
+                return false;
+            decoded = std::move(*text);
+            // Only the plain spellings matter here; anything else is an unknown member.
+            key = std::string_view();
+            const QByteArray latin = decoded.toUtf8();
+            for (const char* known :
+                 {"keyVersion", "gamesCount", "occurrences", "gameID", "ply", "san", "path"})
+                if (latin == known)
+                    key = known;
+        }
+        return consume(':');
+    }
+
+    // A JSON number: its extent and whether it has a fraction or an exponent.
+    bool numberToken(const char*& start, bool& isInteger) {
+        skipSpace();
+        start = p_;
+        isInteger = true;
+        if (p_ != end_ && *p_ == '-')
+            ++p_;
+        if (p_ == end_)
+            return false;
+        if (*p_ == '0') {
+            ++p_;
+        } else if (*p_ >= '1' && *p_ <= '9') {
+            while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+                ++p_;
+        } else {
+            return false;
+        }
+        if (p_ != end_ && *p_ == '.') {
+            isInteger = false;
+            ++p_;
+            if (p_ == end_ || *p_ < '0' || *p_ > '9')
+                return false;
+            while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+                ++p_;
+        }
+        if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+            isInteger = false;
+            ++p_;
+            if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
+                ++p_;
+            if (p_ == end_ || *p_ < '0' || *p_ > '9')
+                return false;
+            while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+                ++p_;
+        }
+        return true;
+    }
+
+    // A number of integral value, written as 3 or 3.0 alike.
+    bool integer(qint64& out) {
+        const char* start = nullptr;
+        bool isInteger = true;
+        if (!numberToken(start, isInteger))
+            return false;
+        if (isInteger)
+            return std::from_chars(start, p_, out).ec == std::errc();
+        const std::string text(start, p_);
+        const double value = std::strtod(text.c_str(), nullptr);
+        if (!std::isfinite(value) || value != std::floor(value) || std::fabs(value) > 9.0e15)
+            return false;
+        out = qint64(value);
+        return true;
+    }
+
+    bool literal(std::string_view word) {
+        skipSpace();
+        if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word)
+            return false;
+        p_ += word.size();
+        return true;
+    }
+
+    bool skipValue(int depth) {
+        if (depth > 256)
+            return false;
+        skipSpace();
+        if (p_ == end_)
+            return false;
+        switch (*p_) {
+        case '"': {
+            std::string_view raw;
+            bool escaped = false;
+            return rawString(raw, escaped) && (!escaped || unescape(raw));
+        }
+        case '{':
+            ++p_;
+            if (consume('}'))
+                return true;
+            do {
+                std::string_view key;
+                QString decoded;
+                if (!memberName(key, decoded) || !skipValue(depth + 1))
+                    return false;
+            } while (consume(','));
+            return consume('}');
+        case '[':
+            ++p_;
+            if (consume(']'))
+                return true;
+            do {
+                if (!skipValue(depth + 1))
+                    return false;
+            } while (consume(','));
+            return consume(']');
+        case 't':
+            return literal("true");
+        case 'f':
+            return literal("false");
+        case 'n':
+            return literal("null");
+        default: {
+            const char* start = nullptr;
+            bool isInteger = true;
+            return numberToken(start, isInteger);
+        }
+        }
+    }
+
+    bool occurrence(PositionOccurrence& out) {
+        if (!consume('{'))
+            return false;
+        bool hasID = false, hasPly = false, hasSan = false;
+        out.path.reset();
+        if (!consume('}')) {
+            do {
+                std::string_view key;
+                QString decoded;
+                if (!memberName(key, decoded))
+                    return false;
+                if (key == "gameID") {
+                    std::string_view raw;
+                    bool escaped = false;
+                    if (!rawString(raw, escaped))
+                        return false;
+                    std::optional<QUuid> id;
+                    if (escaped) {
+                        const auto text = unescape(raw);
+                        if (!text)
+                            return false;
+                        const QByteArray latin = text->toLatin1();
+                        id = uuidFromText(std::string_view(latin.constData(), size_t(latin.size())));
+                    } else {
+                        id = uuidFromText(raw);
+                    }
+                    if (!id)
+                        return false;
+                    out.gameID = *id;
+                    hasID = true;
+                } else if (key == "ply") {
+                    if (!integer(out.ply))
+                        return false;
+                    hasPly = true;
+                } else if (key == "san") {
+                    if (!pooledString(out.san))
+                        return false;
+                    hasSan = true;
+                } else if (key == "path") {
+                    skipSpace();
+                    if (p_ != end_ && *p_ == 'n') {
+                        if (!literal("null"))
+                            return false;
+                        out.path.reset();
+                    } else {
+                        QString path;
+                        if (!pooledString(path))
+                            return false;
+                        out.path = std::move(path);
+                    }
+                } else if (!skipValue(0)) {
+                    return false;
+                }
+            } while (consume(','));
+            if (!consume('}'))
+                return false;
+        }
+        return hasID && hasPly && hasSan;
+    }
+
+    bool occurrences(LibraryPositionIndex& index) {
+        if (!consume('{'))
+            return false;
+        if (consume('}'))
+            return true;
+        // A written file takes a little over 100 bytes a key; growing past the
+        // reservation would move every key once more.
+        index.reserve(qsizetype((end_ - p_) / 80));
+        do {
+            QString key;
+            if (!string(key) || !consume(':') || !consume('['))
+                return false;
+            // Gathered first so that each list is allocated once, at its size.
+            entries_.clear();
+            if (!consume(']')) {
+                do {
+                    entries_.emplace_back();
+                    if (!occurrence(entries_.back()))
+                        return false;
+                } while (consume(','));
+                if (!consume(']'))
+                    return false;
+            }
+            index.insert(std::move(key), QList<PositionOccurrence>(std::make_move_iterator(entries_.begin()),
+                                                                   std::make_move_iterator(entries_.end())));
+        } while (consume(','));
+        return consume('}');
+    }
+
+    const char* p_;
+    const char* end_;
+    std::unordered_map<std::string_view, QString> pool_;
+    std::vector<PositionOccurrence> entries_;
+};
+
+} // namespace
+
+QByteArray PositionIndexFile::encode(const LibraryPositionIndex& index, qsizetype gamesCount) {
+    qsizetype occurrences = 0;
+    for (const auto& list : index)
+        occurrences += list.size();
+    QByteArray out;
+    out.reserve(index.size() * 24 + occurrences * 80 + 64);
+    out.append("{\"keyVersion\":");
+    appendNumber(out, currentKeyVersion);
+    out.append(",\"gamesCount\":");
+    appendNumber(out, gamesCount);
+    out.append(",\"occurrences\":{");
+    bool firstKey = true;
+    for (auto it = index.cbegin(); it != index.cend(); ++it) {
+        if (!firstKey)
+            out.append(',');
+        firstKey = false;
+        appendJsonString(out, it.key());
+        out.append(":[");
+        bool firstOccurrence = true;
+        for (const PositionOccurrence& occurrence : it.value()) {
+            out.append(firstOccurrence ? "{\"gameID\":" : ",{\"gameID\":");
+            firstOccurrence = false;
+            appendUuid(out, occurrence.gameID);
+            out.append(",\"ply\":");
+            appendNumber(out, occurrence.ply);
+            out.append(",\"san\":");
+            appendJsonString(out, occurrence.san);
+            if (occurrence.path) {
+                out.append(",\"path\":");
+                appendJsonString(out, *occurrence.path);
+            }
+            out.append('}');
+        }
+        out.append(']');
+    }
+    out.append("}}");
+    return out;
+}
+
+std::optional<PositionIndexFile> PositionIndexFile::decode(QByteArrayView bytes) {
+    return Reader(bytes).file(std::nullopt);
+}
+
+std::optional<LibraryPositionIndex> PositionIndexFile::decodeCurrent(QByteArrayView bytes,
+                                                                     qsizetype gamesCount) {
+    auto file = Reader(bytes).file(Reader::Expectation{currentKeyVersion, gamesCount});
+    if (!file || file->keyVersion != currentKeyVersion || file->gamesCount != gamesCount)
+        return std::nullopt;
+    return std::move(file->occurrences);
+}
+
+} // namespace corvane

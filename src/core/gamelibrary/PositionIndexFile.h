@@ -1,0 +1,39 @@
+#pragma once
+
+#include "core/library/PositionOccurrence.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace corvane {
+
+// Position key to the moves played from that position in the library's games.
+using LibraryPositionIndex = QHash<QString, QList<PositionOccurrence>>;
+
+// "index.json": the library's position index with its key version and the
+// number of games it was built from. Read and written directly rather than
+// through QJsonDocument, which takes seconds for the hundreds of thousands of
+// keys of a large library.
+struct PositionIndexFile {
+    static constexpr qint64 currentKeyVersion = 3;
+
+    qint64 keyVersion = 0;
+    qint64 gamesCount = 0;
+    LibraryPositionIndex occurrences;
+
+    // Compact JSON of the current key version; UUIDs in upper case, no "path" on the main line.
+    static QByteArray encode(const LibraryPositionIndex& index, qsizetype gamesCount);
+    // Any JSON object with the three members, in any order, other members ignored.
+    // The file is taken whole or not at all: a single malformed occurrence gives none.
+    static std::optional<PositionIndexFile> decode(QByteArrayView bytes);
+    // The occurrences of a file of the current version built from that many
+    // games; none otherwise. Stops as soon as the version or count says no.
+    static std::optional<LibraryPositionIndex> decodeCurrent(QByteArrayView bytes, qsizetype gamesCount);
+};
+
+} // namespace corvane
