@@ -2,8 +2,8 @@
 // code, without the 2000-game cap, and prints games, plies and seconds, side
 // by side with `pgn-extract -s -o /dev/null` on the same file when it is
 // installed. Documents are dropped as soon as they are counted, so memory
-// stays that of one game; a second pass keeps the games of the 2000-game cap
-// and prints the heap they hold per kept move.
+// stays that of one game. A pass before, from a fresh heap, keeps the games
+// of the 2000-game cap and prints the heap they hold per kept move.
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"
 
@@ -83,6 +83,20 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QUrl url = QUrl::fromLocalFile(QString::fromLocal8Bit(argv[1]));
+    // The heap the documents of the game cap hold, per move they keep.
+    malloc_trim(0);
+    const size_t before = mallinfo2().uordblks;
+    std::vector<std::shared_ptr<GameDocument>> kept;
+    int64_t keptMoves = 0;
+    PGNDocumentImporter::importFileEach(url, PGNDocumentImporter::maxGames,
+                                        [&](std::shared_ptr<GameDocument> document) {
+                                            keptMoves += moveCount(*document->root());
+                                            kept.push_back(std::move(document));
+                                        });
+    const size_t after = mallinfo2().uordblks;
+    const double bytesPerMove = keptMoves ? double(after - before) / double(keptMoves) : 0.0;
+    const size_t keptGames = kept.size();
+    kept.clear();
     int64_t games = 0;
     int64_t plies = 0;
     QElapsedTimer timer;
@@ -112,19 +126,7 @@ int main(int argc, char** argv) {
     else
         std::printf("pgn-extract not found\n");
 
-    // The heap the documents of the game cap hold, per move they keep.
-    malloc_trim(0);
-    const size_t before = mallinfo2().uordblks;
-    std::vector<std::shared_ptr<GameDocument>> kept;
-    int64_t keptMoves = 0;
-    PGNDocumentImporter::importFileEach(url, PGNDocumentImporter::maxGames,
-                                        [&](std::shared_ptr<GameDocument> document) {
-                                            keptMoves += moveCount(*document->root());
-                                            kept.push_back(std::move(document));
-                                        });
-    const size_t after = mallinfo2().uordblks;
-    std::printf("kept games %zu\nkept moves %lld\nbytes per kept move %.0f\n", kept.size(),
-                static_cast<long long>(keptMoves),
-                keptMoves ? double(after - before) / double(keptMoves) : 0.0);
+    std::printf("kept games %zu\nkept moves %lld\nbytes per kept move %.0f\n", keptGames,
+                static_cast<long long>(keptMoves), bytesPerMove);
     return 0;
 }

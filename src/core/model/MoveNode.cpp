@@ -6,7 +6,9 @@
 #include "chess/San.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace corvane {
 
@@ -35,6 +37,164 @@ struct MoveNode::Extras {
 
 // Imports hold hundreds of thousands of nodes.
 static_assert(sizeof(MoveNode) <= 120);
+
+namespace {
+
+// Nodes come and go by the hundred thousand in an import, and the heap's
+// general allocator frees blocks of their size slowly. Each thread keeps the
+// slots of the nodes it freed for its next ones and cuts new slots from large
+// blocks. Blocks are kept for later nodes, never returned; the slots a thread
+// still holds when it ends go to a shared list that the other threads draw on.
+template <std::size_t Size, std::size_t Align> class SlotPool {
+  public:
+    static void* take() {
+        if (localEnded)
+            return takeShared();
+        Local& local = localState;
+        local.ensureHandOver();
+        if (!local.free && sharedState().hasSlots.load(std::memory_order_relaxed))
+            refill(local);
+        if (Slot* slot = local.free) {
+            local.free = slot->next;
+            return slot;
+        }
+        if (local.next == local.end) {
+            local.next = static_cast<char*>(::operator new(slotSize* slotsPerBlock));
+            local.end = local.next + slotSize * slotsPerBlock;
+        }
+        void* slot = local.next;
+        local.next += slotSize;
+        return slot;
+    }
+
+    static void give(void* pointer) noexcept {
+        Slot* slot = static_cast<Slot*>(pointer);
+        if (localEnded) {
+            slot->next = nullptr;
+            giveShared(slot, slot);
+            return;
+        }
+        Local& local = localState;
+        local.ensureHandOver();
+        slot->next = local.free;
+        local.free = slot;
+    }
+
+  private:
+    struct Slot {
+        Slot* next;
+    };
+    struct Local;
+    static constexpr std::size_t slotSize = (std::max(Size, sizeof(Slot)) + Align - 1) / Align * Align;
+    static constexpr std::size_t slotsPerBlock = 256;
+
+    struct Shared {
+        std::mutex mutex;
+        Slot* free = nullptr;
+        std::atomic<bool> hasSlots{false};
+    };
+    // Never destroyed: nodes may still be freed while the program ends.
+    static Shared& sharedState() {
+        static Shared* shared = new Shared;
+        return *shared;
+    }
+
+    static void giveShared(Slot* first, Slot* last) {
+        Shared& shared = sharedState();
+        std::lock_guard lock(shared.mutex);
+        last->next = shared.free;
+        shared.free = first;
+        shared.hasSlots.store(true, std::memory_order_relaxed);
+    }
+
+    static void refill(Local& local);
+
+    static void* takeShared() {
+        Shared& shared = sharedState();
+        {
+            std::lock_guard lock(shared.mutex);
+            if (Slot* slot = shared.free) {
+                shared.free = slot->next;
+                shared.hasSlots.store(shared.free != nullptr, std::memory_order_relaxed);
+                return slot;
+            }
+        }
+        return ::operator new(slotSize);
+    }
+
+    // At the thread's end, its slots and the rest of its block go to the shared list.
+    struct HandOver {
+        bool armed = false;
+        ~HandOver() {
+            if (!armed)
+                return;
+            localEnded = true;
+            Local& local = localState;
+            for (; local.next != local.end; local.next += slotSize) {
+                Slot* slot = reinterpret_cast<Slot*>(local.next);
+                slot->next = local.free;
+                local.free = slot;
+            }
+            if (!local.free)
+                return;
+            Slot* last = local.free;
+            while (last->next)
+                last = last->next;
+            giveShared(local.free, last);
+            local.free = nullptr;
+        }
+    };
+
+    // Plain data, so it stays readable while the thread ends.
+    struct Local {
+        Slot* free = nullptr;
+        char* next = nullptr;
+        char* end = nullptr;
+        bool handOverArmed = false;
+        void ensureHandOver() {
+            if (!handOverArmed) {
+                handOverArmed = true;
+                handOver.armed = true;
+            }
+        }
+    };
+
+    static inline thread_local Local localState;
+    static inline thread_local HandOver handOver;
+    static inline thread_local bool localEnded = false;
+};
+
+template <std::size_t Size, std::size_t Align> void SlotPool<Size, Align>::refill(Local& local) {
+    Shared& shared = sharedState();
+    std::lock_guard lock(shared.mutex);
+    local.free = shared.free;
+    shared.free = nullptr;
+    shared.hasSlots.store(false, std::memory_order_relaxed);
+}
+
+// Allocates single objects from the pool of their size; shared pointers made
+// with it hold their count and node in one slot.
+template <class T> struct PooledAllocator {
+    using value_type = T;
+    PooledAllocator() = default;
+    template <class U> PooledAllocator(const PooledAllocator<U>&) noexcept {}
+    T* allocate(std::size_t n) {
+        if (n != 1)
+            return static_cast<T*>(::operator new(n * sizeof(T)));
+        return static_cast<T*>(SlotPool<sizeof(T), alignof(T)>::take());
+    }
+    void deallocate(T* pointer, std::size_t n) noexcept {
+        if (n != 1)
+            ::operator delete(pointer);
+        else
+            SlotPool<sizeof(T), alignof(T)>::give(pointer);
+    }
+    template <class U> friend bool operator==(const PooledAllocator&, const PooledAllocator<U>&) {
+        return true;
+    }
+};
+
+} // namespace
 
 namespace {
 
@@ -156,14 +316,15 @@ MoveNode::~MoveNode() {
 }
 
 MoveNode::Ptr MoveNode::makeRoot(const chess::Position& position) {
-    return std::make_shared<MoveNode>(randomUuid(), std::nullopt, position, 0);
+    return std::allocate_shared<MoveNode>(PooledAllocator<MoveNode>(), randomUuid(), std::nullopt, position,
+                                          0);
 }
 
 MoveNode::Ptr MoveNode::makeChild(const QUuid& id, chess::Move move, const chess::Position& position,
                                   const Ptr& parent, std::optional<QString> comment, std::optional<NAG> nag,
                                   bool isEphemeral) {
-    auto node = std::make_shared<MoveNode>(id.isNull() ? randomUuid() : id, move, position,
-                                           parent ? parent->ply() + 1 : 1);
+    auto node = std::allocate_shared<MoveNode>(PooledAllocator<MoveNode>(), id.isNull() ? randomUuid() : id,
+                                               move, position, parent ? parent->ply() + 1 : 1);
     node->parent_ = parent;
     node->setComment(std::move(comment));
     node->setNag(nag);

@@ -2,7 +2,13 @@
 
 #include "TreeBuilding.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -188,6 +194,70 @@ TEST(MoveNode, LongLineIsReleasedWithoutRecursion) {
     EXPECT_EQ(root->subtreeSize(), 100001);
     node.reset();
     root.reset();
+}
+
+} // namespace
+} // namespace corvane
+
+namespace corvane {
+namespace {
+
+// Lines of nodes built on threads that then end, freed on another thread and
+// built again while others live: no two live nodes ever share memory, and
+// every node keeps its own ply and id.
+TEST(MoveNodeMemory, NodesMadeAndFreedOnDifferentThreadsNeverOverlap) {
+    constexpr int linesPerRound = 4, lineLength = 700;
+    const chess::Position start = chess::Position::standard();
+    // Knights out and back, so the line can go on as long as wanted.
+    const chess::Move knights[4] = {chess::Move(6, 21), chess::Move(62, 45), chess::Move(21, 6),
+                                    chess::Move(45, 62)};
+    auto buildLines = [&](std::vector<MoveNode::Ptr>& roots) {
+        std::vector<std::thread> threads;
+        std::vector<MoveNode::Ptr> built(linesPerRound);
+        for (int t = 0; t < linesPerRound; ++t)
+            threads.emplace_back([&, t] {
+                MoveNode::Ptr root = MoveNode::makeRoot(start);
+                MoveNode::Ptr node = root;
+                for (int ply = 1; ply <= lineLength; ++ply) {
+                    const chess::Position position = node->position();
+                    const chess::Move move = knights[(ply - 1) % 4];
+                    MoveNode::Ptr child = MoveNode::makeChild(QUuid(), move, position.after(move), node);
+                    node->appendChild(child);
+                    node = child;
+                }
+                built[std::size_t(t)] = root;
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        roots.insert(roots.end(), built.begin(), built.end());
+    };
+    auto checkLive = [&](const std::vector<MoveNode::Ptr>& roots) {
+        std::set<const MoveNode*> nodes;
+        QSet<QUuid> ids;
+        for (const MoveNode::Ptr& root : roots) {
+            int ply = 0;
+            for (const MoveNode* node = root.get();; node = node->children().front().get()) {
+                EXPECT_EQ(node->ply(), ply++);
+                nodes.insert(node);
+                ids.insert(node->id());
+                if (node->children().empty())
+                    break;
+            }
+        }
+        EXPECT_EQ(nodes.size(), roots.size() * (lineLength + 1));
+        EXPECT_EQ(std::size_t(ids.size()), roots.size() * (lineLength + 1));
+    };
+    std::vector<MoveNode::Ptr> roots;
+    buildLines(roots);
+    buildLines(roots);
+    checkLive(roots);
+    // Half freed here, on a thread that never made a node of them.
+    roots.erase(roots.begin(), roots.begin() + linesPerRound);
+    buildLines(roots);
+    checkLive(roots);
+    std::thread([&roots] { roots.erase(roots.begin(), roots.begin() + linesPerRound); }).join();
+    buildLines(roots);
+    checkLive(roots);
 }
 
 } // namespace
