@@ -29,11 +29,27 @@ namespace {
 constexpr int gameCount = 10000;
 constexpr int plies = 80;
 
-double millisecondsOf(const std::function<void()>& work) {
+struct Timing {
+    double wall = 0;
+    double cpu = 0;
+};
+
+Timing timingOf(const std::function<void()>& work) {
+    const double cpu = bench::processCpuMs();
     QElapsedTimer clock;
     clock.start();
     work();
-    return double(clock.nsecsElapsed()) / 1e6;
+    return {double(clock.nsecsElapsed()) / 1e6, bench::processCpuMs() - cpu};
+}
+
+// The medians of wall and CPU times taken separately.
+Timing medianOf(const std::vector<Timing>& timings) {
+    std::vector<double> walls, cpus;
+    for (const Timing& timing : timings) {
+        walls.push_back(timing.wall);
+        cpus.push_back(timing.cpu);
+    }
+    return {median(walls), median(cpus)};
 }
 
 } // namespace
@@ -81,10 +97,10 @@ int main(int argc, char** argv) {
         AnalysisCache::migrateIfNeeded();
         AnalysisCache::backfillAnalyzedGames({});
     };
-    const double coldStart = millisecondsOf(startPath);
-    std::vector<double> warmStarts;
+    const Timing coldStart = timingOf(startPath);
+    std::vector<Timing> warmStarts;
     for (int i = 0; i < 7; ++i)
-        warmStarts.push_back(millisecondsOf(startPath));
+        warmStarts.push_back(timingOf(startPath));
     if (AnalysisIndex::entries().size() != gameCount || AnalysisDB::shared().count() != gameCount) {
         std::printf("the index or the table lost results\n");
         return 1;
@@ -96,19 +112,23 @@ int main(int argc, char** argv) {
         for (const QString& key : keys)
             complete += AnalysisCache::completionState(key).complete ? 1 : 0;
     };
-    const double coldCompletion = millisecondsOf(everyKey);
-    std::vector<double> warmCompletions;
+    const Timing coldCompletion = timingOf(everyKey);
+    std::vector<Timing> warmCompletions;
     for (int i = 0; i < 7; ++i)
-        warmCompletions.push_back(millisecondsOf(everyKey));
+        warmCompletions.push_back(timingOf(everyKey));
     if (complete != gameCount) {
         std::printf("only %d complete results\n", complete);
         return 1;
     }
 
+    const Timing warmStart = medianOf(warmStarts);
+    const Timing warmCompletion = medianOf(warmCompletions);
     std::printf(
-        "start path (guard, index load, backfill count): cold %.1f ms, warm median %.1f ms (goal < 50)\n",
-        coldStart, median(warmStarts));
-    std::printf("completionState of %d keys: cold %.1f ms, warm median %.1f ms (goal < 50)\n", gameCount,
-                coldCompletion, median(warmCompletions));
+        "start path (guard, index load, backfill count): cold %.1f ms (CPU %.1f), warm median %.1f ms "
+        "(CPU %.1f) (goal < 50)\n",
+        coldStart.wall, coldStart.cpu, warmStart.wall, warmStart.cpu);
+    std::printf(
+        "completionState of %d keys: cold %.1f ms (CPU %.1f), warm median %.1f ms (CPU %.1f) (goal < 50)\n",
+        gameCount, coldCompletion.wall, coldCompletion.cpu, warmCompletion.wall, warmCompletion.cpu);
     return 0;
 }

@@ -21,14 +21,6 @@ using bench::median;
 
 namespace {
 
-// CPU time of every thread of the process, in ms: Qt's raster engine hands
-// large fills to helper threads, and a loaded machine inflates wall time.
-double cpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
 chess::Square sq(const char* name) {
     return *chess::parseSquare(name);
 }
@@ -86,11 +78,11 @@ int main(int argc, char** argv) {
     std::vector<double> fullCpu;
     for (int i = 0; i < 60; ++i) {
         view.invalidateBoard();
-        const double cpu = cpuMs();
+        const double cpu = bench::processCpuMs();
         timer.start();
         view.render(&target);
         full.push_back(timer.nsecsElapsed() / 1e6);
-        fullCpu.push_back(cpuMs() - cpu);
+        fullCpu.push_back(bench::processCpuMs() - cpu);
     }
 
     // The white bishop on c4 dragged about the board.

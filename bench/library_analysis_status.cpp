@@ -1,8 +1,11 @@
 // Times the library's analysis status over 10,000 games of 40 moves without
 // stored keys, 2,000 of them with complete analyses: the first refresh, which
 // parses every game to find its key, then a fresh status object that reads the
-// remembered keys from "analysisStatusKeys.json" and parses nothing.
+// remembered keys from "analysisStatusKeys.json" and parses nothing. The
+// analyses are saved as the app saves them, their index entries included.
+#include "core/analysis/GameAccuracy.h"
 #include "core/analysisstore/AnalysisCache.h"
+#include "core/analysisstore/AnalysisIndex.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/storage/AppDataDirectory.h"
 #include "support/BenchFixtures.h"
@@ -33,23 +36,34 @@ int main(int argc, char** argv) {
     QList<LibraryGame> games;
     for (int i = 0; i < gameCount; ++i) {
         const QStringList sans = bench::randomGame(random, plies);
-        if (i < analysedCount)
-            bench::writeFixtureFile(AnalysisCache::resultPath(bench::analysisKeyOf(sans)),
-                                    *bench::completeAnalysis(sans).toJson());
+        if (i < analysedCount) {
+            // Saved as the app saves a complete analysis: the result file and its index entry.
+            const QString key = bench::analysisKeyOf(sans);
+            const CachedAnalysis record = bench::completeAnalysis(sans);
+            bench::writeFixtureFile(AnalysisCache::resultPath(key), *record.toJson());
+            const auto accuracies = GameAccuracy::fromCachedAnalysis(record);
+            AnalysisIndex::update(key, accuracies.white, accuracies.black, 0, 0);
+        }
         games.append(bench::libraryGameOf(bench::pgnOf(sans)));
     }
+
+    AnalysisIndex::flushNow();
 
     // No UI-thread poster is installed: the job runs inline, yields included.
     QElapsedTimer clock;
     LibraryAnalysisStatus first(LibraryAnalysisStatus::defaultKeysPath());
+    double cpu = bench::processCpuMs();
     clock.start();
     first.refresh(games);
     const double firstMs = double(clock.nsecsElapsed()) / 1e6;
+    const double firstCpu = bench::processCpuMs() - cpu;
 
+    cpu = bench::processCpuMs();
     clock.restart();
     LibraryAnalysisStatus second(LibraryAnalysisStatus::defaultKeysPath());
     second.refresh(games);
     const double secondMs = double(clock.nsecsElapsed()) / 1e6;
+    const double secondCpu = bench::processCpuMs() - cpu;
 
     if (first.analyzedGameIDs().size() != analysedCount ||
         second.analyzedGameIDs() != first.analyzedGameIDs()) {
@@ -57,11 +71,11 @@ int main(int argc, char** argv) {
                     qint64(second.analyzedGameIDs().size()), analysedCount);
         return 1;
     }
-    std::printf("refresh of %d games (%d analysed), keys derived by parsing: %.0f ms\n", gameCount,
-                analysedCount, firstMs);
+    std::printf("refresh of %d games (%d analysed), keys derived by parsing: %.0f ms (CPU %.0f)\n", gameCount,
+                analysedCount, firstMs, firstCpu);
     std::printf(
-        "fresh status reading analysisStatusKeys.json, then refresh: %.0f ms (%.3f of the first; goal < "
-        "0.1)\n",
-        secondMs, secondMs / firstMs);
+        "fresh status reading analysisStatusKeys.json, then refresh: %.0f ms (CPU %.0f) (%.3f of the first, "
+        "CPU %.3f; goal < 0.1)\n",
+        secondMs, secondCpu, secondMs / firstMs, secondCpu / firstCpu);
     return 0;
 }

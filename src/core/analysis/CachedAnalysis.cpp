@@ -30,6 +30,19 @@ QSet<QString> distinctPaths(const std::vector<CachedAnalysis::CachedEntry>& entr
     return paths;
 }
 
+// The size of sanPathTokens without building them.
+qsizetype tokenCount(const QString& sanPath) {
+    qsizetype count = 0;
+    bool inToken = false;
+    for (const QChar c : sanPath) {
+        const bool space = c == QLatin1Char(' ');
+        if (!space && !inToken)
+            ++count;
+        inToken = !space;
+    }
+    return count;
+}
+
 } // namespace
 
 int CachedAnalysis::analyzedMoveCount() const {
@@ -42,12 +55,17 @@ bool CachedAnalysis::isComplete() const {
     const QSet<QString> paths = distinctPaths(entries);
     if (paths.size() != *expectedMoveCount)
         return false;
-    QStringList longest;
+    // Only the first path with the most tokens is split: splitting them all costs more than the decode.
+    const QString* longestPath = nullptr;
+    qsizetype longestCount = 0;
     for (const QString& path : paths) {
-        QStringList tokens = sanPathTokens(path);
-        if (tokens.size() > longest.size())
-            longest = std::move(tokens);
+        const qsizetype count = tokenCount(path);
+        if (count > longestCount) {
+            longestCount = count;
+            longestPath = &path;
+        }
     }
+    const QStringList longest = longestPath ? sanPathTokens(*longestPath) : QStringList();
     if (longest.size() != *expectedMoveCount)
         return false;
     // Every prefix is looked up in its single-space form, so a path written with

@@ -17,10 +17,16 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <dirent.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <mutex>
+#include <string_view>
 
 namespace corvane::AnalysisCache {
 
@@ -29,14 +35,104 @@ namespace {
 const QString jsonSuffix = QStringLiteral("json");
 constexpr int keptSetAsides = 2;
 
-struct Completion {
-    QString stamp;
-    CompletionState state;
+// Modification time, size and file number: every atomic rewrite changes it.
+struct FileStamp {
+    qint64 seconds = 0;
+    qint64 nanoseconds = 0;
+    qint64 size = 0;
+    quint64 inode = 0;
+    bool operator==(const FileStamp&) const = default;
 };
 
+struct Completion {
+    // None: the file was missing.
+    std::optional<FileStamp> stamp;
+    CompletionState state;
+    // Equal to the cache's epoch while no change to the file was seen since its stamp was read.
+    quint64 verifiedEpoch = 0;
+};
+
+// The memo, and a watch on the cache folder: a stat costs more than the rest of a lookup, so an entry
+// the watch has seen no change to since it was verified answers without one. Without a watch (no
+// inotify, or the folder went away) every lookup reads the stamp.
 struct CompletionCache {
     std::mutex lock;
     QHash<QString, Completion> values;
+    int watchFd = -1;
+    QString watchedFolder;
+    bool watchFailed = false;
+    // Raised whenever the watch may have missed a change: every entry becomes unverified.
+    quint64 epoch = 1;
+    // Raised with every batch of events read.
+    quint64 generation = 0;
+
+    void dropWatch() {
+        if (watchFd >= 0)
+            ::close(watchFd);
+        watchFd = -1;
+        ++epoch;
+    }
+
+    // Under the lock. True when the watch on `path` holds and every event is applied.
+    bool watch(const QString& path) {
+        if (path != watchedFolder) {
+            dropWatch();
+            watchedFolder = path;
+            watchFailed = false;
+        }
+        if (watchFailed)
+            return false;
+        if (watchFd < 0) {
+            watchFd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+            constexpr uint32_t mask = IN_ATTRIB | IN_MODIFY | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
+                                      IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                      IN_ONLYDIR;
+            if (watchFd < 0 || ::inotify_add_watch(watchFd, QFile::encodeName(path).constData(), mask) < 0) {
+                dropWatch();
+                watchFailed = true;
+                return false;
+            }
+        }
+        return drainEvents();
+    }
+
+    bool drainEvents() {
+        alignas(inotify_event) char buffer[16384];
+        bool lost = false;
+        for (;;) {
+            const ssize_t length = ::read(watchFd, buffer, sizeof buffer);
+            if (length < 0 && errno == EINTR)
+                continue;
+            if (length <= 0)
+                break;
+            ++generation;
+            for (ssize_t offset = 0; offset < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+                offset += ssize_t(sizeof(inotify_event) + event->len);
+                if (event->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))
+                    lost = true;
+                if (event->mask & IN_Q_OVERFLOW)
+                    ++epoch;
+                if (event->len == 0)
+                    continue;
+                std::string_view name(event->name);
+                if (!name.ends_with(".json"))
+                    continue;
+                name.remove_suffix(5);
+                const auto it =
+                    values.find(QFile::decodeName(QByteArray(name.data(), qsizetype(name.size()))));
+                if (it != values.end())
+                    it->verifiedEpoch = 0;
+            }
+        }
+        if (lost) {
+            // The folder was removed or moved: watched again, if it can be, at the next lookup.
+            dropWatch();
+            watchedFolder.clear();
+            return false;
+        }
+        return true;
+    }
 };
 
 CompletionCache& completionCache() {
@@ -51,14 +147,12 @@ std::optional<CachedAnalysis> readRecord(const QString& path) {
     return CachedAnalysis::fromJson(file.readAll());
 }
 
-// Modification time, size and file number: every atomic rewrite changes it.
-std::optional<QString> fileStamp(const QString& path) {
+std::optional<FileStamp> fileStamp(const QString& path) {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
-    return QString::number(qint64(info.st_mtim.tv_sec)) + u'.' +
-           QString::number(qint64(info.st_mtim.tv_nsec)) + u'|' + QString::number(qint64(info.st_size)) +
-           u'|' + QString::number(quint64(info.st_ino));
+    return FileStamp{qint64(info.st_mtim.tv_sec), qint64(info.st_mtim.tv_nsec), qint64(info.st_size),
+                     quint64(info.st_ino)};
 }
 
 // Main-line nodes with a move, passing over ephemeral children, with their SAN paths.
@@ -105,12 +199,27 @@ SpecialCounts countSpecials(const CachedAnalysis& record) {
     return counts;
 }
 
+// Every entry but folders, hidden ones left out, with the ".json" suffix. Read with readdir: QDir's listing
+// stats each of the thousands of files, which made most of the launch's cost.
 QStringList resultFileNames(const QDir& dir) {
     QStringList names;
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
-        if (!name.startsWith(u'.') && QFileInfo(name).suffix() == jsonSuffix)
-            names << name;
+    const QByteArray folderPath = QFile::encodeName(dir.path());
+    DIR* stream = ::opendir(folderPath.constData());
+    if (!stream)
+        return names;
+    while (const dirent* entry = ::readdir(stream)) {
+        const std::string_view name(entry->d_name);
+        if (name.empty() || name.front() == '.' || !name.ends_with(".json"))
+            continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+            struct stat info {};
+            isFolder = ::fstatat(::dirfd(stream), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (!isFolder)
+            names << QFile::decodeName(QByteArray::fromRawData(name.data(), qsizetype(name.size())));
     }
+    ::closedir(stream);
     return names;
 }
 
@@ -189,16 +298,41 @@ QSet<QString> cachedKeys() {
 }
 
 CompletionState completionState(const QString& key) {
-    const QString path = resultPath(key);
-    const auto stamp = fileStamp(path);
-    if (!stamp)
-        return {};
+    const QString dir = folder();
+    const QString path = dir + u'/' + key + QStringLiteral(".json");
     CompletionCache& cache = completionCache();
+    bool watching = false;
+    quint64 epoch = 0;
+    quint64 generation = 0;
+    std::optional<Completion> known;
     {
         std::lock_guard guard(cache.lock);
+        watching = cache.watch(dir);
+        epoch = cache.epoch;
+        generation = cache.generation;
         const auto it = cache.values.constFind(key);
-        if (it != cache.values.cend() && it->stamp == *stamp)
-            return it->state;
+        if (it != cache.values.cend()) {
+            if (watching && it->verifiedEpoch == epoch)
+                return it->stamp ? it->state : CompletionState{};
+            known = *it;
+        }
+    }
+    // A change seen after the stamp was read leaves the entry unverified.
+    const auto remember = [&](const Completion& completion) {
+        std::lock_guard guard(cache.lock);
+        Completion& stored = cache.values[key];
+        stored = completion;
+        stored.verifiedEpoch = watching && cache.epoch == epoch && cache.generation == generation ? epoch : 0;
+    };
+    const auto stamp = fileStamp(path);
+    if (!stamp) {
+        if (watching)
+            remember(Completion{std::nullopt, {}, 0});
+        return {};
+    }
+    if (known && known->stamp == stamp) {
+        remember(*known);
+        return known->state;
     }
     const auto record = readRecord(path);
     if (!record)
@@ -207,8 +341,7 @@ CompletionState completionState(const QString& key) {
     state.complete = record->isComplete();
     if (!state.complete && record->expectedMoveCount)
         state.partial = PartialCoverage{record->analyzedMoveCount(), *record->expectedMoveCount};
-    std::lock_guard guard(cache.lock);
-    cache.values.insert(key, Completion{*stamp, state});
+    remember(Completion{stamp, state, 0});
     return state;
 }
 

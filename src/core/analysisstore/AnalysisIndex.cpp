@@ -10,9 +10,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
 namespace corvane::AnalysisIndex {
 
@@ -65,7 +67,148 @@ std::optional<qint64> integerMember(const QJsonObject& object, const QString& na
     return qint64(number);
 }
 
+// Reads the file as encode writes it, several times faster than a JSON document: a flat object of
+// objects with the four numbers. Anything else (escapes, other members, duplicates, another layout)
+// gives nothing, and the general decode decides.
+class FastDecoder {
+  public:
+    explicit FastDecoder(const QByteArray& bytes) : at_(bytes.constData()), end_(at_ + bytes.size()) {}
+
+    std::optional<QHash<QString, Entry>> run() {
+        QHash<QString, Entry> entries;
+        if (!take('{'))
+            return std::nullopt;
+        if (!take('}')) {
+            do {
+                const auto key = string();
+                if (!key || !take(':') || !take('{'))
+                    return std::nullopt;
+                const auto value = entry();
+                if (!value)
+                    return std::nullopt;
+                const QString name = QString::fromLatin1(key->data(), qsizetype(key->size()));
+                if (entries.contains(name))
+                    return std::nullopt;
+                entries.insert(name, *value);
+            } while (take(','));
+            if (!take('}'))
+                return std::nullopt;
+        }
+        skipSpace();
+        if (at_ != end_)
+            return std::nullopt;
+        return entries;
+    }
+
+  private:
+    const char* at_;
+    const char* end_;
+
+    void skipSpace() {
+        while (at_ != end_ && (*at_ == ' ' || *at_ == '\n' || *at_ == '\r' || *at_ == '\t'))
+            ++at_;
+    }
+
+    bool take(char c) {
+        skipSpace();
+        if (at_ == end_ || *at_ != c)
+            return false;
+        ++at_;
+        return true;
+    }
+
+    // Plain ASCII only.
+    std::optional<std::string_view> string() {
+        if (!take('"'))
+            return std::nullopt;
+        const char* start = at_;
+        while (at_ != end_ && *at_ != '"') {
+            const auto c = static_cast<unsigned char>(*at_);
+            if (c < 0x20 || c >= 0x80 || c == '\\')
+                return std::nullopt;
+            ++at_;
+        }
+        if (at_ == end_)
+            return std::nullopt;
+        return std::string_view(start, size_t(at_++ - start));
+    }
+
+    // A JSON number; an integer literal reads as the JSON document reads it (no negative zero).
+    std::optional<double> number() {
+        skipSpace();
+        const char* start = at_;
+        const auto digits = [&] {
+            const char* first = at_;
+            while (at_ != end_ && *at_ >= '0' && *at_ <= '9')
+                ++at_;
+            return at_ != first;
+        };
+        if (at_ != end_ && *at_ == '-')
+            ++at_;
+        if (at_ != end_ && *at_ == '0')
+            ++at_;
+        else if (!digits())
+            return std::nullopt;
+        bool integer = true;
+        if (at_ != end_ && *at_ == '.') {
+            ++at_;
+            integer = false;
+            if (!digits())
+                return std::nullopt;
+        }
+        if (at_ != end_ && (*at_ == 'e' || *at_ == 'E')) {
+            ++at_;
+            integer = false;
+            if (at_ != end_ && (*at_ == '+' || *at_ == '-'))
+                ++at_;
+            if (!digits())
+                return std::nullopt;
+        }
+        double value = 0;
+        const auto [last, error] = std::from_chars(start, at_, value);
+        if (error != std::errc() || last != at_ || !std::isfinite(value))
+            return std::nullopt;
+        if (integer && value == 0)
+            value = 0;
+        return value;
+    }
+
+    std::optional<Entry> entry() {
+        Entry entry;
+        int seen = 0;
+        do {
+            const auto name = string();
+            if (!name || !take(':'))
+                return std::nullopt;
+            const auto value = number();
+            if (!value)
+                return std::nullopt;
+            int bit = 0;
+            if (*name == "whiteAccuracy")
+                bit = 1, entry.whiteAccuracy = *value;
+            else if (*name == "blackAccuracy")
+                bit = 2, entry.blackAccuracy = *value;
+            else if (*name == "brilliant" && isCount(*value))
+                bit = 4, entry.brilliant = qint64(*value);
+            else if (*name == "excellent" && isCount(*value))
+                bit = 8, entry.excellent = qint64(*value);
+            if (bit == 0 || (seen & bit))
+                return std::nullopt;
+            seen |= bit;
+        } while (take(','));
+        if (seen != 15 || !take('}'))
+            return std::nullopt;
+        return entry;
+    }
+
+    static bool isCount(double number) {
+        return number == std::floor(number) && std::abs(number) <= 9007199254740992.0;
+    }
+};
+
 std::optional<QHash<QString, Entry>> decode(const QByteArray& bytes) {
+    if (auto entries = FastDecoder(bytes).run())
+        return entries;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())

@@ -111,6 +111,7 @@ LibraryAnalysisStatus::LibraryAnalysisStatus(QString keysPath, QObject* parent)
         decoded.insert(id, flat[i + 1].toString());
     }
     cacheKeyByGameID_ = std::move(decoded);
+    keysOnDisk_ = cacheKeyByGameID_;
 }
 
 LibraryAnalysisStatus::~LibraryAnalysisStatus() {
@@ -225,6 +226,9 @@ void LibraryAnalysisStatus::runRefresh(const std::shared_ptr<RefreshJob>& job) {
 }
 
 void LibraryAnalysisStatus::saveKeys() {
+    // A refresh that found the keys it read from the file has nothing to write.
+    if (keysOnDisk_ && *keysOnDisk_ == cacheKeyByGameID_ && QFileInfo::exists(keysPath_))
+        return;
     QJsonArray flat;
     for (auto it = cacheKeyByGameID_.cbegin(); it != cacheKeyByGameID_.cend(); ++it) {
         flat.append(it.key().toString(QUuid::WithoutBraces).toUpper());
@@ -233,7 +237,10 @@ void LibraryAnalysisStatus::saveKeys() {
     const QJsonObject payload{{QStringLiteral("cacheVersion"), AnalysisCache::version},
                               {QStringLiteral("keys"), flat}};
     QDir().mkpath(QFileInfo(keysPath_).path());
-    CodableFileStore::saveJson(QJsonDocument(payload), keysPath_);
+    if (CodableFileStore::saveJson(QJsonDocument(payload), keysPath_))
+        keysOnDisk_ = cacheKeyByGameID_;
+    else
+        keysOnDisk_.reset();
 }
 
 QHash<QUuid, QString> LibraryAnalysisStatus::recoverCacheKeys(const QList<std::pair<QUuid, QString>>& games,

@@ -11,6 +11,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace corvane {
@@ -84,6 +85,8 @@ class LibraryAnalysisStatus final : public QObject {
     QHash<QUuid, Accuracy> accuracyByGameID_;
     QHash<QUuid, AnalysisCache::SpecialCounts> specialCountsByGameID_;
     QHash<QUuid, QString> cacheKeyByGameID_;
+    // The keys as the file holds them, once read or written by this object.
+    std::optional<QHash<QUuid, QString>> keysOnDisk_;
     std::shared_ptr<RefreshJob> refreshTask_;
 };
 

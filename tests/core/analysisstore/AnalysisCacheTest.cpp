@@ -199,6 +199,11 @@ TEST(AnalysisCacheCompletion, DecodesAnUnchangedFileOnce) {
 
     QFile::remove(path);
     EXPECT_EQ(AnalysisCache::completionState(key), AnalysisCache::CompletionState{});
+    // A missing file is remembered too, until the file comes back, even written in place.
+    writeFile(path, good);
+    EXPECT_TRUE(AnalysisCache::completionState(key).complete);
+    writeFile(path, "{}");
+    EXPECT_EQ(AnalysisCache::completionState(key), AnalysisCache::CompletionState{});
 }
 
 TEST(AnalysisCacheLoad, SetsADamagedFileAside) {

@@ -129,4 +129,34 @@ TEST_F(AnalysisIndexTest, LoadReadsAWholeFileOnly) {
     EXPECT_FALSE(AnalysisIndex::entry("a"));
 }
 
+TEST_F(AnalysisIndexTest, LoadReadsEveryFormOfTheFileAlike) {
+    // The written form and the forms any JSON writer could give read the same; a malformed one reads as none.
+    struct Case {
+        const char* text;
+        std::optional<AnalysisIndex::Entry> entry;
+    };
+    const Case cases[] = {
+        {R"({"k":{"blackAccuracy":78.25,"brilliant":0,"excellent":2,"whiteAccuracy":80}})",
+         AnalysisIndex::Entry{80, 78.25, 0, 2}},
+        {" {\n \"k\" : { \"whiteAccuracy\" : 8.5e1 , \"blackAccuracy\":-0.0,\"brilliant\":1E0,"
+         "\"excellent\":3.0 } }\n",
+         AnalysisIndex::Entry{85, 0, 1, 3}},
+        {R"({"\u006b":{"whiteAccuracy":1,"blackAccuracy":2,"brilliant":3,"excellent":4,"other":true}})",
+         AnalysisIndex::Entry{1, 2, 3, 4}},
+        {R"({"k":{"whiteAccuracy":1,"blackAccuracy":2,"brilliant":3.5,"excellent":4}})", std::nullopt},
+        {R"({"k":{"whiteAccuracy":01,"blackAccuracy":2,"brilliant":3,"excellent":4}})", std::nullopt},
+        {R"({"k":{"whiteAccuracy":1,"blackAccuracy":2,"brilliant":3,"excellent":4}} x)", std::nullopt},
+        {R"({"k":{"whiteAccuracy":"1","blackAccuracy":2,"brilliant":3,"excellent":4}})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        AnalysisIndex::reset();
+        QFile file(AnalysisIndex::filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.text);
+        file.close();
+        AnalysisIndex::load();
+        EXPECT_EQ(AnalysisIndex::entry("k"), c.entry) << c.text;
+    }
+}
+
 } // namespace
