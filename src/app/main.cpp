@@ -7,6 +7,7 @@
 #include "app/state/AppState.h"
 #include "app/state/LaterServices.h"
 #include "app/windows/AppNavigator.h"
+#include "app/windows/UpdaterManager.h"
 
 #include "concurrency/MainThread.h"
 #include "core/storage/AppDataDirectory.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     corvane::LaterServices::analysisCacheMigrateIfNeeded().notify();
     corvane::AppDelegate delegate(corvane::AppStateHolder::shared().appState(),
                                   corvane::AppNavigator::shared());
+    // Before any window, as the menus' update item reads it.
+    corvane::UpdaterManager::shared();
     corvane::InstanceChannel channel;
     channel.listen();
     QObject::connect(&channel, &corvane::InstanceChannel::urlsReceived, &delegate,

@@ -3,14 +3,65 @@
 #include "app/look/Palette.h"
 #include "core/settings/Settings.h"
 
+#include <QApplication>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QWidget>
 
 namespace corvane {
 
 namespace {
+
 const char* const schemeProperty = "corvane.colorScheme";
+
+ColorScheme settingColorScheme() {
+    return resolveColorScheme(Settings::shared().string(Appearance::settingKey, Appearance::defaultValue),
+                              systemColorScheme());
+}
+
+bool opensOverAnother(const QWidget* window) {
+    switch (window->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Tool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+class PopupAppearance : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // Shown before it is painted or mapped: the first frame has the colours.
+        if ((event->type() != QEvent::Show && event->type() != QEvent::Polish) || !watched->isWidgetType())
+            return false;
+        auto* window = static_cast<QWidget*>(watched);
+        if (!window->isWindow() || !opensOverAnother(window) || WindowAppearance::of(window))
+            return false;
+        const QWidget* owner = window->parentWidget() ? window->parentWidget() : QApplication::activeWindow();
+        const ColorScheme scheme = owner && owner != window ? colorSchemeOf(owner) : settingColorScheme();
+        // Its own submenus and tooltips read the scheme from it in turn.
+        window->setProperty(schemeProperty, int(scheme));
+        const QPalette palette = paletteFor(scheme);
+        if (window->palette() != palette)
+            window->setPalette(palette);
+        return false;
+    }
+};
+
+} // namespace
+
+void installPopupAppearance() {
+    static QPointer<PopupAppearance> installed;
+    if (installed || !qApp)
+        return;
+    installed = new PopupAppearance(qApp);
+    qApp->installEventFilter(installed);
 }
 
 std::optional<ColorScheme> preferredColorScheme(const QString& raw) {
@@ -93,6 +144,7 @@ WindowAppearance::WindowAppearance(QWidget* window, Mode mode)
 }
 
 WindowAppearance* WindowAppearance::attach(QWidget* window, Mode mode) {
+    installPopupAppearance();
     if (auto* existing = of(window))
         return existing;
     return new WindowAppearance(window, mode);
@@ -119,11 +171,7 @@ bool WindowAppearance::eventFilter(QObject* watched, QEvent* event) {
 void WindowAppearance::apply(bool force) {
     if (!window_)
         return;
-    const ColorScheme next =
-        mode_ == Mode::alwaysDark
-            ? ColorScheme::dark
-            : resolveColorScheme(Settings::shared().string(Appearance::settingKey, Appearance::defaultValue),
-                                 systemColorScheme());
+    const ColorScheme next = mode_ == Mode::alwaysDark ? ColorScheme::dark : settingColorScheme();
     if (!force && next == scheme_)
         return;
     scheme_ = next;

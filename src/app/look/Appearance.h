@@ -34,6 +34,12 @@ ColorScheme colorSchemeOf(const QWidget* widget);
 // The widget palette drawn from the application's colours.
 QPalette paletteFor(ColorScheme scheme);
 
+// Menus, dialogs and tooltips are windows of their own, which take no colours
+// from the window they open over: from now on each takes, as it shows, the
+// palette of that window's scheme (the active window's for one with no
+// owner). Windows with an appearance of their own keep it. Once per process.
+void installPopupAppearance();
+
 // Keeps one top-level window in the scheme of the appearance setting, or
 // always dark (the hub and the About window). Owned by the window.
 class WindowAppearance : public QObject {

@@ -5,6 +5,7 @@
 #include "app/look/MovesTextScale.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
+#include "app/windows/UpdaterManager.h"
 #include "core/model/NAG.h"
 #include "core/pgn/PGNExporter.h"
 #include "core/session/BatchAnalysisQueue.h"
@@ -446,7 +447,12 @@ void GameMenus::buildHelp(QMenu* help) {
         help->addSeparator();
         addItem(help, QStringLiteral("À propos de Corvane"), name("about"), nullptr);
     }
-    addItem(help, QStringLiteral("Rechercher des mises à jour…"), name("checkForUpdates"), nullptr);
+    UpdaterManager& updater = UpdaterManager::shared();
+    QAction* updates = addItem(help, QStringLiteral("Rechercher des mises à jour…"), name("checkForUpdates"),
+                               [&updater] { updater.checkForUpdates(); });
+    // Follows the updater from the item's creation, its current state first.
+    updates->setEnabled(updater.canCheckForUpdates());
+    connect(&updater, &UpdaterManager::canCheckForUpdatesChanged, updates, &QAction::setEnabled);
 }
 
 QUrl GameMenus::contactURL() {

@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/menus/MenuBar.h"
+#include "app/shell/InAppShortcutMonitor.h"
 #include "app/shell/LaunchHooks.h"
 #include "app/shell/OpenedURLRouter.h"
 #include "app/state/AppState.h"
@@ -59,6 +60,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     });
     navigator_.showHub();
     CommentDisplayMode::migrateLegacySetting();
+    InAppShortcutMonitor::shared().install();
     startLaunchTasks();
 }
 

@@ -1,11 +1,13 @@
 #include "app/shell/LaunchHooks.h"
 
 #include "app/state/LaterServices.h"
+#include "concurrency/SerialExecutor.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/analysisstore/AnalysisIndex.h"
 #include "core/engine/EngineDriver.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
 #include "core/gameanalysis/AnalysisCoordinator.h"
+#include "core/gameanalysis/SharedEngineDrivers.h"
 #include "core/gameanalysis/ThermalGovernor.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/settings/Settings.h"
@@ -14,6 +16,24 @@
 #include "core/util/ToastSink.h"
 
 namespace corvane {
+
+namespace {
+
+// The drivers' public operations block their caller until the engine answers
+// (a start waits seconds for a slow engine): they run here, never on the UI
+// thread. Two queues, so that a cancel never waits behind a start. Never
+// destroyed, like the drivers: a start still waiting at exit is not joined.
+SerialExecutor& engineStarts() {
+    static SerialExecutor* const executor = new SerialExecutor("engine-warm-up");
+    return *executor;
+}
+
+SerialExecutor& engineCancels() {
+    static SerialExecutor* const executor = new SerialExecutor("engine-cancels");
+    return *executor;
+}
+
+} // namespace
 
 void installEvaluationCacheStorageRoot() {
     SQLiteEvaluationCache::directoryProvider().install([] { return appDataDirectory(); });
@@ -38,6 +58,18 @@ void installLaunchHooks() {
         [](const QString&, std::stop_token) -> std::optional<TablebaseResult> { return std::nullopt; });
     // The process-wide coordinator exists from launch; its engine starts with the first run.
     AnalysisCoordinator::shared();
+    installEngineLifecycleHooks();
+}
+
+void installEngineLifecycleHooks() {
+    LaterServices::warmUpSharedEngine().install(
+        [] { engineStarts().post([] { SharedEngineDrivers::interactive().ensureStarted(); }); });
+    LaterServices::cancelAllLiveJobs().install([] {
+        engineCancels().post([] {
+            SharedEngineDrivers::interactive().cancelLiveJobs();
+            SharedEngineDrivers::batch().cancelLiveJobs();
+        });
+    });
 }
 
 void installAnalysisStoreServices() {

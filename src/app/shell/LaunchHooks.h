@@ -11,6 +11,12 @@ void installEvaluationCacheStorageRoot();
 // the UI thread, before any engine work.
 void installLaunchHooks();
 
+// The shared engines' part of the lifecycle, installed by installLaunchHooks:
+// the interactive engine started in the background once the state is built,
+// and every live evaluation of both engines ended when Corvane loses the
+// focus. Both return at once; the work runs off the UI thread.
+void installEngineLifecycleHooks();
+
 // The stored analyses' part of start-up and quit: the version guard, the
 // backfill of the analysed-games table and the index's forced write. Called
 // once at launch, before the application state is built.

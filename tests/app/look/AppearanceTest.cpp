@@ -4,6 +4,11 @@
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
 
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -66,6 +71,52 @@ TEST(MovesTextScale, InheritedFromTheNearestSupplier) {
     auto* list = new QWidget(new QWidget(&inspector));
     setMovesTextScale(&inspector, 1.25);
     EXPECT_EQ(movesTextScale(list), 1.25);
+}
+
+// Menus and dialogs are windows of their own: they take the colours of the
+// window they open over, in either scheme, submenus included.
+TEST(Appearance, MenusAndDialogsTakeTheColoursOfTheirWindow) {
+    test::ScopedSettings settings;
+    systemColorSchemeProvider().install([] { return ColorScheme::light; });
+    QMainWindow window;
+    WindowAppearance::attach(&window);
+    QMenu* menu = window.menuBar()->addMenu(QStringLiteral("Fichier"));
+    QMenu* submenu = menu->addMenu(QStringLiteral("Exporter"));
+    submenu->addAction(QStringLiteral("PGN"));
+    menu->addAction(QStringLiteral("Ouvrir"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto background = [](const QWidget* w) { return w->palette().color(QPalette::Window); };
+
+    for (const char* raw : {"dark", "light"}) {
+        SCOPED_TRACE(raw);
+        Settings::shared().setValue(Appearance::settingKey, raw);
+        const ColorScheme scheme = std::string(raw) == "dark" ? ColorScheme::dark : ColorScheme::light;
+        menu->popup(window.mapToGlobal(QPoint(10, 10)));
+        submenu->popup(menu->geometry().topRight());
+        EXPECT_EQ(background(menu), Palette::background.resolve(scheme));
+        EXPECT_EQ(menu->palette().color(QPalette::Highlight), Palette::accent.resolve(scheme));
+        EXPECT_EQ(background(submenu), Palette::background.resolve(scheme));
+        EXPECT_EQ(submenu->palette().color(QPalette::WindowText), Palette::textPrimary.resolve(scheme));
+        submenu->hide();
+        menu->hide();
+
+        QMessageBox alert(QMessageBox::Warning, QStringLiteral("Titre"), QStringLiteral("Texte"),
+                          QMessageBox::Ok, &window);
+        alert.show();
+        EXPECT_EQ(background(&alert), Palette::background.resolve(scheme));
+        alert.hide();
+    }
+
+    // The hub stays dark, and so do its menus, whatever the setting says.
+    QMainWindow hub;
+    WindowAppearance::attach(&hub, WindowAppearance::Mode::alwaysDark);
+    QMenu* hubMenu = hub.menuBar()->addMenu(QStringLiteral("Fenêtre"));
+    hubMenu->addAction(QStringLiteral("Afficher l'accueil"));
+    hubMenu->popup(QPoint(10, 10));
+    EXPECT_EQ(background(hubMenu), Palette::background.resolve(ColorScheme::dark));
+    hubMenu->hide();
+    systemColorSchemeProvider().reset();
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/session/GameSession.h"
 #include "core/util/NetworkMonitor.h"
 #include "core/util/ToastSink.h"
+#include "support/PGNFixtures.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -54,17 +55,9 @@ class FileMenuTest : public ::testing::Test {
     }
     QMenu* menu(const char* id) { return window.findChild<QMenu*>(QStringLiteral("corvane.menu.") + id); }
     QString write(const QString& name, const QString& text) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-        return path;
+        return test::writeTextFile(dir.filePath(name), text);
     }
-    QString read(const QString& path) {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return QString::fromUtf8(file.readAll());
-    }
+    QString read(const QString& path) { return test::readTextFile(path); }
     GameSession* open(const QString& pgn) { return state.openDocument(PGNDocumentImporter::parse(pgn)); }
 
     test::ScopedSettings settings;
@@ -181,10 +174,10 @@ TEST_F(FileMenuTest, SuggestedNames) {
 }
 
 TEST_F(FileMenuTest, SavingWritesBackOnlyTheGameOfItsFile) {
-    const QString g1 = "[Event \"Un\"]\n[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 *\n";
-    const QString g2 = "[Event \"Deux\"]\n[White \"C\"]\n[Black \"D\"]\n\n1. d4 d5 *\n";
-    const QString g3 = "[Event \"Trois\"]\n[White \"E\"]\n[Black \"F\"]\n\n1. c4 c5 *\n";
-    const QString path = write("three.pgn", g1 + "\n" + g2 + "\n" + g3);
+    const QString g1 = test::pgnGame("A", "B", "?", {}, "1. e4 e5 *", "Un");
+    const QString g2 = test::pgnGame("C", "D", "?", {}, "1. d4 d5 *", "Deux");
+    const QString g3 = test::pgnGame("E", "F", "?", {}, "1. c4 c5 *", "Trois");
+    const QString path = write("three.pgn", test::multiGamePGN({g1, g2, g3}));
     state.openPGNFile(path);
     auto documents = PGNDocumentImporter::importFile(QUrl::fromLocalFile(path));
     GameSession* second = state.openDocument(documents[1]);
@@ -199,14 +192,14 @@ TEST_F(FileMenuTest, SavingWritesBackOnlyTheGameOfItsFile) {
     EXPECT_TRUE(after.contains("2. Nf3"));
 
     // Another program rewrites the game: nothing is written, the game stays dirty.
-    const QString edited = write("three.pgn", g1 + "\n" + g3);
+    const QString edited = write("three.pgn", test::multiGamePGN({g1, g3}));
     doc.addMoves({"Nc6"}, doc.mainLine().back());
     item("save")->trigger();
     EXPECT_EQ(
         state.ui().errorMessage(),
         "Cette partie n'est plus dans son fichier — un autre logiciel l'a remanié entre-temps. Rien n'a été "
         "enregistré : utilisez « Enregistrer sous… » pour la mettre à l'abri.");
-    EXPECT_EQ(read(path), g1 + "\n" + g3);
+    EXPECT_EQ(read(path), test::multiGamePGN({g1, g3}));
     EXPECT_TRUE(doc.isDirty());
 
     // Saved under a new name, the game owns the new file; the old one is left alone.
@@ -215,7 +208,7 @@ TEST_F(FileMenuTest, SavingWritesBackOnlyTheGameOfItsFile) {
     EXPECT_EQ(panelTitle, "Enregistrer le PGN");
     EXPECT_EQ(suggested, "C_vs_D.pgn");
     EXPECT_FALSE(doc.isDirty());
-    EXPECT_EQ(read(path), g1 + "\n" + g3) << "Three.pgn and three.pgn are two files";
+    EXPECT_EQ(read(path), test::multiGamePGN({g1, g3})) << "Three.pgn and three.pgn are two files";
     EXPECT_EQ(read(*savePath), PGNExporter::exportGame(doc));
 
     // A failed write keeps the document dirty.

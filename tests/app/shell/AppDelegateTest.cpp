@@ -3,6 +3,7 @@
 #include "app/windows/AppNavigator.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
+#include "core/gameanalysis/SharedEngineDrivers.h"
 #include "core/library/LibraryGame.h"
 #include "core/session/AnalysisRunServices.h"
 #include "core/storage/AppDataDirectory.h"
@@ -15,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 
 namespace corvane {
 namespace {
@@ -135,6 +137,53 @@ TEST(AppDelegate, ClosingTheLastGameWindowClosesEverySessionAndShowsTheHub) {
     navigator.panel()->close();
     QTest::qWait(10);
     EXPECT_EQ(state.sessionsStore().sessions().size(), 1u);
+}
+
+// The interactive engine starts once the state is built, while the UI thread
+// goes on; losing the focus ends its live searches. The engine is the real
+// one behind a start that takes two seconds, so that a start made on the UI
+// thread could not go unseen.
+TEST(AppDelegate, LaunchWarmsTheEngineAndLosingTheFocusEndsItsSearches) {
+    const QString stockfish = QStringLiteral("/usr/games/stockfish");
+    ASSERT_TRUE(QFileInfo(stockfish).isExecutable());
+    test::ScopedSettings settings;
+    test::TempDir dir;
+    const QString slowStart = dir.filePath("slow-stockfish");
+    {
+        QFile script(slowStart);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nsleep 2\nexec " + stockfish.toUtf8() + "\n");
+        script.close();
+        script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    }
+    qputenv("CORVANE_STOCKFISH_PATH", slowStart.toUtf8());
+    appDataDirectoryProvider().install([data = dir.filePath("Corvane")] { return data; });
+
+    AppState state;
+    AppNavigator navigator(state);
+    AppDelegate delegate(state, navigator);
+    delegate.applicationDidFinishLaunching();
+    EngineDriver& engine = SharedEngineDrivers::interactive();
+    // The UI thread sees the start under way: it was not the one waiting for it.
+    EXPECT_TRUE(QTest::qWaitFor([&engine] { return engine.state() == DriverState::starting; }, 1500));
+    ASSERT_TRUE(QTest::qWaitFor([&engine] { return engine.state() == DriverState::idle; }, 30000));
+    EXPECT_TRUE(engine.processStatus().second);
+
+    EngineJob job{
+        QUuid::createUuid(), EngineJobPriority::currentPV, chess::Position::standard(), 1, std::nullopt,
+        std::nullopt};
+    EngineDriver::UpdateStream stream = engine.submit(job);
+    ASSERT_TRUE(stream.receiveFor(std::chrono::seconds(20))) << "the search reports";
+    ASSERT_EQ(engine.runningJobID(), job.id);
+    delegate.applicationDidResignActive();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!stream.isFinished() && std::chrono::steady_clock::now() < deadline)
+        stream.receiveFor(std::chrono::milliseconds(100));
+    EXPECT_TRUE(stream.isFinished()) << "an unlimited search ended";
+    EXPECT_TRUE(QTest::qWaitFor([&engine] { return engine.state() == DriverState::idle; }, 20000));
+    EXPECT_FALSE(engine.runningJobID());
+    appDataDirectoryProvider().reset();
+    qunsetenv("CORVANE_STOCKFISH_PATH");
 }
 
 } // namespace

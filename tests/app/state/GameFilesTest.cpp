@@ -4,6 +4,7 @@
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/util/ToastSink.h"
+#include "support/PGNFixtures.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -19,13 +20,6 @@ struct Toast {
     ToastLevel level;
     QString icon;
 };
-
-QString game(const QString& white, const QString& black, const QString& site, const QString& extra = {}) {
-    return QStringLiteral(
-               "[Event \"Test\"]\n[Site \"%3\"]\n[White \"%1\"]\n[Black \"%2\"]\n[Result \"*\"]\n%4\n"
-               "1. e4 e5 2. Nf3 *\n")
-        .arg(white, black, site, extra);
-}
 
 class GameFilesTest : public ::testing::Test {
   protected:
@@ -51,17 +45,9 @@ class GameFilesTest : public ::testing::Test {
         settings.reset();
     }
     QString write(const QString& name, const QString& text) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text.toUtf8());
-        return path;
+        return test::writeTextFile(dir.filePath(name), text);
     }
-    QString read(const QString& path) {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        return QString::fromUtf8(file.readAll());
-    }
+    QString read(const QString& path) { return test::readTextFile(path); }
     QStringList recentGameIDs() {
         QStringList ids;
         for (const auto& f : RecentFilesManager::recentFiles(&state.gameLibrary()))
@@ -85,9 +71,10 @@ class GameFilesTest : public ::testing::Test {
 TEST_F(GameFilesTest, OpeningAFileAddsEveryGameAndOpensTheFirst) {
     int clock = 0;
     RecentFilesManager::clock().install([&] { return QDateTime::fromSecsSinceEpoch(1000 + clock++); });
-    const QString path = write("three.pgn", game("G1", "X", "https://lichess.org/aaaa1111") + "\n" +
-                                                game("G2", "X", "https://lichess.org/bbbb2222") + "\n" +
-                                                game("G3", "X", "https://www.chess.com/game/live/3"));
+    const QString path = write(
+        "three.pgn", test::multiGamePGN({test::pgnGame("G1", "X", "https://lichess.org/aaaa1111"),
+                                         test::pgnGame("G2", "X", "https://lichess.org/bbbb2222"),
+                                         test::pgnGame("G3", "X", "https://www.chess.com/game/live/3")}));
     state.openPGNFile(path);
     ASSERT_EQ(state.gameLibrary().games().size(), 3);
     ASSERT_EQ(toasts.size(), 1u);
@@ -111,9 +98,10 @@ TEST_F(GameFilesTest, OpeningAFileAddsEveryGameAndOpensTheFirst) {
 }
 
 TEST_F(GameFilesTest, BareSiteNamesNeverMakeGamesDuplicates) {
-    const QString path =
-        write("hastings.pgn", game("A", "B", "Hastings ENG") + "\n" + game("C", "D", "Hastings ENG") + "\n" +
-                                  game("E", "F", "?") + "\n" + game("G", "H", "?"));
+    const QString path = write(
+        "hastings.pgn",
+        test::multiGamePGN({test::pgnGame("A", "B", "Hastings ENG"), test::pgnGame("C", "D", "Hastings ENG"),
+                            test::pgnGame("E", "F", "?"), test::pgnGame("G", "H", "?")}));
     state.openPGNFile(path);
     EXPECT_EQ(state.gameLibrary().games().size(), 4);
     for (const LibraryGame& g : state.gameLibrary().games())
@@ -158,7 +146,7 @@ TEST_F(GameFilesTest, RecordsFollowTheDocumentsTags) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto doc = PGNDocumentImporter::parse(game("W", "B", c.site, c.extra));
+        const auto doc = PGNDocumentImporter::parse(test::pgnGame("W", "B", c.site, c.extra));
         const LibraryGame g = GameLibrary::makeLibraryGame(*doc, QDateTime::currentDateTime());
         EXPECT_EQ(g.whiteElo, c.whiteElo);
         EXPECT_EQ(g.url ? std::optional<QString>(g.url->toString()) : std::nullopt, c.url);
@@ -175,7 +163,7 @@ TEST_F(GameFilesTest, RecordsFollowTheDocumentsTags) {
 TEST_F(GameFilesTest, ExportingGamesJoinsThemInOneFile) {
     QList<LibraryGame> games;
     for (int i = 0; i < 12; ++i) {
-        const auto doc = PGNDocumentImporter::parse(game(QString("P%1").arg(i), "X", "?"));
+        const auto doc = PGNDocumentImporter::parse(test::pgnGame(QString("P%1").arg(i), "X", "?"));
         games << GameLibrary::makeLibraryGame(*doc, QDateTime::currentDateTime());
     }
     savePath = dir.filePath("out.pgn");
@@ -203,7 +191,7 @@ TEST_F(GameFilesTest, ExportingGamesJoinsThemInOneFile) {
 }
 
 TEST_F(GameFilesTest, ExportingStudiesNamesTheFileAndListsUnreadableOnes) {
-    const QString one = write("one.pgn", game("A", "B", "?"));
+    const QString one = write("one.pgn", test::pgnGame("A", "B", "?"));
     const auto entry = [](const QString& title, const QString& path) {
         StudyEntry e;
         e.id = QUuid::createUuid();

@@ -53,7 +53,7 @@ TEST(SessionsStore, FocusedSessionFallsBackToTheLastOne) {
     EXPECT_EQ(store.session(QUuid::createUuid()), nullptr);
 }
 
-TEST(SessionsStore, NotifiesAsThePartSays) {
+TEST(SessionsStore, ListWritesAlwaysNotifyAndIdWritesOnlyOnChange) {
     SessionsStore store;
     auto a = newSession();
     store.add(a);
