@@ -28,7 +28,9 @@ int main(int argc, char** argv) {
     // SIGTERM and SIGINT end the event loop, so the quit path runs as on a
     // normal close; first of all, so that no signal finds the default action.
     corvane::TerminationSignals signalsWatcher;
-    QObject::connect(&signalsWatcher, &corvane::TerminationSignals::received, &app, &QApplication::quit);
+    // Not QApplication::quit(): the windows that hide instead of closing would refuse it.
+    QObject::connect(&signalsWatcher, &corvane::TerminationSignals::received, &app,
+                     [] { QCoreApplication::exit(0); });
 
     // Files and links given on the command line (the desktop's "%U") go to
     // the Corvane already running, when there is one.

@@ -262,7 +262,11 @@ FileMenu::FileMenu(QMenu* menu, QMainWindow* window, AppState& appState, AppNavi
         },
         "closeGame");
     menu->addSeparator();
-    addItem(menu, QStringLiteral("Quitter"), "quit", [] { QApplication::quit(); });
+    // Windows that hide instead of closing would refuse QApplication::quit().
+    addItem(menu, QStringLiteral("Quitter"), "quit", [state] {
+        if (state->readyToQuit())
+            QCoreApplication::exit(0);
+    });
     action("quit")->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     action("quit")->setShortcutContext(Qt::WindowShortcut);
     (void)window;

@@ -142,6 +142,19 @@ void AppState::requestCloseSession(const QUuid& id) {
         sessionsStore_.setPendingCloseSessionID(id);
 }
 
+bool AppState::readyToQuit() {
+    for (const auto& session : sessionsStore_.sessions()) {
+        saveModifiedStudy(*session);
+        if (session->document().isDirty()) {
+            if (router_.showSessionWindow)
+                router_.showSessionWindow(session->id());
+            requestCloseSession(session->id());
+            return false;
+        }
+    }
+    return true;
+}
+
 void AppState::closeSession(const QUuid& id) {
     if (GameSession* session = sessionsStore_.session(id)) {
         session->analysisVM().stopLiveAnalysis();

@@ -88,6 +88,9 @@ class AppState : public QObject {
     void focusSession(const QUuid& id);
     // Closes at once when nothing is unsaved, else asks through the sessions store.
     void requestCloseSession(const QUuid& id);
+    // Quitting may go ahead when no game holds unsaved changes; otherwise the
+    // first such game asks what to do with them, and quitting waits.
+    bool readyToQuit();
     void closeSession(const QUuid& id);
     void closeAllSessions();
     // A new game from the position, opened in a session.

@@ -1,6 +1,7 @@
 #include "app/shell/AppDelegate.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
+#include "support/PGNFixtures.h"
 #include "support/TestSupport.h"
 
 #include <QMenuBar>
@@ -38,19 +39,25 @@ TEST(AppDelegate, EveryTopLevelWindowGetsTheMenuBar) {
     EXPECT_EQ(navigator.sessionWindow(game->id())->menuBar()->actions().size(), 8);
 }
 
-// The real executable starts offscreen, keeps running, and quits cleanly when asked.
+// The real executable starts offscreen, keeps running, and quits cleanly when
+// asked, also with a game window open (such a window hides rather than closes).
 TEST(Application, StartsAndQuitsOnTerminate) {
-    QProcess app;
-    auto env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    app.setProcessEnvironment(env);
-    app.start(QString(CORVANE_BINARY_DIR) + "/bin/corvane", {});
-    ASSERT_TRUE(app.waitForStarted(5000));
-    EXPECT_FALSE(app.waitForFinished(1500)) << app.readAllStandardError().toStdString();
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(5000));
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(app.exitCode(), 0);
+    test::TempDir dir;
+    const QString pgn = test::writeTextFile(dir.filePath("partie.pgn"), test::pgnGame("A", "B"));
+    for (const QStringList& arguments : {QStringList{}, QStringList{pgn}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        QProcess app;
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        app.setProcessEnvironment(env);
+        app.start(QString(CORVANE_BINARY_DIR) + "/bin/corvane", arguments);
+        ASSERT_TRUE(app.waitForStarted(5000));
+        EXPECT_FALSE(app.waitForFinished(3000)) << app.readAllStandardError().toStdString();
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        ASSERT_TRUE(app.waitForFinished(10000));
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(app.exitCode(), 0);
+    }
 }
 
 } // namespace

@@ -175,6 +175,19 @@ TEST_F(SessionOperationsTest, ClosingAsksOnlyForUnsavedGames) {
     EXPECT_TRUE(state.sessionsStore().sessions().empty()) << "unsaved games close without asking";
 }
 
+TEST_F(SessionOperationsTest, QuittingWaitsForTheAnswerAboutAnUnsavedGame) {
+    GameSession* clean = state.openDocument(parse(game("A", "B")));
+    EXPECT_TRUE(state.readyToQuit());
+    GameSession* edited = state.openDocument(parse(game("C", "D")));
+    edited->document().markChanged(true, false);
+    EXPECT_FALSE(state.readyToQuit());
+    EXPECT_EQ(state.sessionsStore().pendingCloseSessionID(), edited->id());
+    EXPECT_EQ(state.sessionsStore().sessions().size(), 2u) << "nothing closes before the answer";
+    state.closeSession(edited->id()); // the answer: not saved
+    EXPECT_TRUE(state.readyToQuit());
+    EXPECT_EQ(state.sessionsStore().sessions().front()->id(), clean->id());
+}
+
 TEST_F(SessionOperationsTest, CustomPositionOpensAsANewGame) {
     const auto fen = chess::parseFen("8/8/8/4k3/8/8/4P3/4K3 w - - 0 1");
     ASSERT_TRUE(fen.position);
