@@ -143,17 +143,24 @@ class SanPool {
     QHash<QString, QString> pool_;
 };
 
-// A game's entries appended to the index; nothing for a game that does not parse.
-void indexGame(const LibraryGame& game, LibraryPositionIndex& index, SanPool& sans) {
-    const auto document = parseQuietly(game.pgn);
-    if (!document)
-        return;
-    auto result = PositionIndexBuilder::build(*document, game.id(), PositionIndexBuilder::KeyForm::zobrist,
+// A parsed game's entries appended to the index, their SANs shared through `sans` when given;
+// false when it has none.
+bool appendIndexEntries(const GameDocument& document, const QUuid& gameID, LibraryPositionIndex& index,
+                        SanPool* sans = nullptr) {
+    auto result = PositionIndexBuilder::build(document, gameID, PositionIndexBuilder::KeyForm::zobrist,
                                               GameLibrary::positionIndexEntryLimit);
     for (auto& entry : result.entries) {
-        entry.occurrence.san = sans.intern(entry.occurrence.san);
+        if (sans)
+            entry.occurrence.san = sans->intern(entry.occurrence.san);
         index[entry.key].push_back(std::move(entry.occurrence));
     }
+    return !result.entries.empty();
+}
+
+// A game's entries appended to the index; nothing for a game that does not parse.
+void indexGame(const LibraryGame& game, LibraryPositionIndex& index, SanPool& sans) {
+    if (const auto document = parseQuietly(game.pgn))
+        appendIndexEntries(*document, game.id(), index, &sans);
 }
 
 // Reads of "index.json", off the UI thread; apart from the saves so that a
@@ -748,12 +755,7 @@ void GameLibrary::load() {
         }
     }
 
-    if (indexRebuildTask_) {
-        indexRebuildTask_->cancelled = true;
-        indexRebuildTask_.reset();
-        setBuildingIndex(false);
-    }
-    cancelIndexLoad();
+    stopIndexWork();
     indexLoaded_ = false;
     index_.clear();
 
@@ -909,12 +911,8 @@ void GameLibrary::backfillDates() {
 // ---- Operations on games --------------------------------------------------------------
 
 bool GameLibrary::indexDocument(const GameDocument& document, const QUuid& gameID) {
-    auto result = PositionIndexBuilder::build(document, gameID, PositionIndexBuilder::KeyForm::zobrist,
-                                              positionIndexEntryLimit);
-    if (result.entries.empty())
+    if (!appendIndexEntries(document, gameID, index_))
         return false;
-    for (auto& entry : result.entries)
-        index_[entry.key].push_back(std::move(entry.occurrence));
     indexDirty_ = true;
     return true;
 }
@@ -1102,13 +1100,8 @@ void GameLibrary::ensurePositionIndex() {
 }
 
 void GameLibrary::ensurePositionIndexNow() {
-    std::shared_ptr<IndexLoad> load = std::exchange(indexLoad_, nullptr);
-    if (isBuildingIndex_) {
-        if (indexRebuildTask_)
-            indexRebuildTask_->cancelled = true;
-        indexRebuildTask_.reset();
-        setBuildingIndex(false);
-    }
+    std::shared_ptr<IndexLoad> load = indexLoad_;
+    stopIndexWork();
     if (indexLoaded_)
         return;
     indexLoaded_ = true;
@@ -1185,9 +1178,11 @@ bool GameLibrary::installIndexLoad(IndexLoad& load) {
     return true;
 }
 
-void GameLibrary::cancelIndexLoad() {
-    if (!indexLoad_)
-        return;
+void GameLibrary::stopIndexWork() {
+    if (indexRebuildTask_) {
+        indexRebuildTask_->cancelled = true;
+        indexRebuildTask_.reset();
+    }
     indexLoad_.reset();
     setBuildingIndex(false);
 }

@@ -175,7 +175,6 @@ class GameLibrary final : public QObject {
     static void waitForDeferredSaves();
 
     // ---- Position index -------------------------------------------------------------
-    static constexpr qint64 positionIndexKeyVersion = 3;
     static constexpr qint64 positionIndexEntryLimit = 50000;
     // The paced rebuild gives the UI thread back for a moment after each slice of games.
     static constexpr int rebuildSliceGames = 25;
@@ -258,7 +257,8 @@ class GameLibrary final : public QObject {
     void finishIndexLoad(const std::shared_ptr<IndexLoad>& load);
     // Waits for the read and keeps its index when it still fits the games; consumes the load.
     bool installIndexLoad(IndexLoad& load);
-    void cancelIndexLoad();
+    // Drops a paced rebuild and a read in progress; a read's result arriving later is ignored.
+    void stopIndexWork();
     void continueReclassification(std::shared_ptr<Reclassification> pass);
     void finishReclassification(const Reclassification& pass);
 
