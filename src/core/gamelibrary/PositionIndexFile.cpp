@@ -118,40 +118,24 @@ class Reader {
     std::optional<PositionIndexFile> file(std::optional<Expectation> expected) {
         PositionIndexFile file;
         bool hasVersion = false, hasCount = false, hasOccurrences = false;
-        if (!consume('{'))
-            return std::nullopt;
-        if (!consume('}')) {
-            do {
-                std::string_view key;
-                QString decoded;
-                if (!memberName(key, decoded))
-                    return std::nullopt;
-                if (key == "keyVersion") {
-                    if (!integer(file.keyVersion))
-                        return std::nullopt;
-                    hasVersion = true;
-                    if (expected && file.keyVersion != expected->keyVersion)
-                        return std::nullopt;
-                } else if (key == "gamesCount") {
-                    if (!integer(file.gamesCount))
-                        return std::nullopt;
-                    hasCount = true;
-                    if (expected && file.gamesCount != expected->gamesCount)
-                        return std::nullopt;
-                } else if (key == "occurrences") {
-                    file.occurrences.clear();
-                    if (!occurrences(file.occurrences))
-                        return std::nullopt;
-                    hasOccurrences = true;
-                } else if (!skipValue(0)) {
-                    return std::nullopt;
-                }
-            } while (consume(','));
-            if (!consume('}'))
-                return std::nullopt;
-        }
+        const bool read = members([&](std::string_view name) {
+            if (name == "keyVersion") {
+                hasVersion = true;
+                return integer(file.keyVersion) && (!expected || file.keyVersion == expected->keyVersion);
+            }
+            if (name == "gamesCount") {
+                hasCount = true;
+                return integer(file.gamesCount) && (!expected || file.gamesCount == expected->gamesCount);
+            }
+            if (name == "occurrences") {
+                hasOccurrences = true;
+                file.occurrences.clear();
+                return occurrences(file.occurrences);
+            }
+            return skipValue(0);
+        });
         skipSpace();
-        if (p_ != end_ || !hasVersion || !hasCount || !hasOccurrences)
+        if (!read || p_ != end_ || !hasVersion || !hasCount || !hasOccurrences)
             return std::nullopt;
         return file;
     }
@@ -253,24 +237,8 @@ class Reader {
         return text;
     }
 
-    bool string(QString& out) {
-        std::string_view raw;
-        bool escaped = false;
-        if (!rawString(raw, escaped))
-            return false;
-        if (!escaped) {
-            out = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
-            return true;
-        }
-        auto text = unescape(raw);
-        if (!text)
-            return false;
-        out = std::move(*text);
-        return true;
-    }
-
-    // SANs and paths repeat across the whole file: one shared text for each.
-    bool pooledString(QString& out) {
+    // SANs and paths repeat across the whole file: `pooled` gives one shared text for each.
+    bool string(QString& out, bool pooled = false) {
         std::string_view raw;
         bool escaped = false;
         if (!rawString(raw, escaped))
@@ -282,6 +250,10 @@ class Reader {
             out = std::move(*text);
             return true;
         }
+        if (!pooled) {
+            out = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+            return true;
+        }
         auto it = pool_.find(raw);
         if (it == pool_.end())
             it = pool_.emplace(raw, QString::fromUtf8(raw.data(), qsizetype(raw.size()))).first;
@@ -289,25 +261,54 @@ class Reader {
         return true;
     }
 
-    // A member's name and its colon; `key` is the decoded text when the name was escaped.
-    bool memberName(std::string_view& key, QString& decoded) {
+    // A string's UTF-8 text: `text` points into the file, or into `decoded` when the string was escaped.
+    bool plainText(std::string_view& text, QByteArray& decoded) {
         bool escaped = false;
-        if (!rawString(key, escaped))
+        if (!rawString(text, escaped))
             return false;
-        if (escaped) {
-            auto text = unescape(key);
-            if (!text)
+        if (!escaped)
+            return true;
+        const auto unescaped = unescape(text);
+        if (!unescaped)
+            return false;
+        decoded = unescaped->toUtf8();
+        text = std::string_view(decoded.constData(), size_t(decoded.size()));
+        return true;
+    }
+
+    // An object's members in turn: onMember(name) reads the value after the colon.
+    template <typename OnMember> bool members(OnMember&& onMember) {
+        if (!consume('{'))
+            return false;
+        if (consume('}'))
+            return true;
+        do {
+            std::string_view name;
+            QByteArray decoded;
+            if (!plainText(name, decoded) || !consume(':') || !onMember(name))
                 return false;
-            decoded = std::move(*text);
-            // Only the plain spellings matter here; anything else is an unknown member.
-            key = std::string_view();
-            const QByteArray latin = decoded.toUtf8();
-            for (const char* known :
-                 {"keyVersion", "gamesCount", "occurrences", "gameID", "ply", "san", "path"})
-                if (latin == known)
-                    key = known;
-        }
-        return consume(':');
+        } while (consume(','));
+        return consume('}');
+    }
+
+    template <typename OnElement> bool elements(OnElement&& onElement) {
+        if (!consume('['))
+            return false;
+        if (consume(']'))
+            return true;
+        do {
+            if (!onElement())
+                return false;
+        } while (consume(','));
+        return consume(']');
+    }
+
+    // False when no digit follows.
+    bool digits() {
+        const char* start = p_;
+        while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+            ++p_;
+        return p_ != start;
     }
 
     // A JSON number: its extent and whether it has a fraction or an exponent.
@@ -319,31 +320,23 @@ class Reader {
             ++p_;
         if (p_ == end_)
             return false;
-        if (*p_ == '0') {
+        if (*p_ == '0')
             ++p_;
-        } else if (*p_ >= '1' && *p_ <= '9') {
-            while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
-                ++p_;
-        } else {
+        else if (*p_ < '1' || *p_ > '9' || !digits())
             return false;
-        }
         if (p_ != end_ && *p_ == '.') {
             isInteger = false;
             ++p_;
-            if (p_ == end_ || *p_ < '0' || *p_ > '9')
+            if (!digits())
                 return false;
-            while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
-                ++p_;
         }
         if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
             isInteger = false;
             ++p_;
             if (p_ != end_ && (*p_ == '+' || *p_ == '-'))
                 ++p_;
-            if (p_ == end_ || *p_ < '0' || *p_ > '9')
+            if (!digits())
                 return false;
-            while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
-                ++p_;
         }
         return true;
     }
@@ -380,30 +373,14 @@ class Reader {
             return false;
         switch (*p_) {
         case '"': {
-            std::string_view raw;
-            bool escaped = false;
-            return rawString(raw, escaped) && (!escaped || unescape(raw));
+            std::string_view text;
+            QByteArray decoded;
+            return plainText(text, decoded);
         }
         case '{':
-            ++p_;
-            if (consume('}'))
-                return true;
-            do {
-                std::string_view key;
-                QString decoded;
-                if (!memberName(key, decoded) || !skipValue(depth + 1))
-                    return false;
-            } while (consume(','));
-            return consume('}');
+            return members([&](std::string_view) { return skipValue(depth + 1); });
         case '[':
-            ++p_;
-            if (consume(']'))
-                return true;
-            do {
-                if (!skipValue(depth + 1))
-                    return false;
-            } while (consume(','));
-            return consume(']');
+            return elements([&] { return skipValue(depth + 1); });
         case 't':
             return literal("true");
         case 'f':
@@ -419,63 +396,44 @@ class Reader {
     }
 
     bool occurrence(PositionOccurrence& out) {
-        if (!consume('{'))
-            return false;
         bool hasID = false, hasPly = false, hasSan = false;
         out.path.reset();
-        if (!consume('}')) {
-            do {
-                std::string_view key;
-                QString decoded;
-                if (!memberName(key, decoded))
+        const bool read = members([&](std::string_view name) {
+            if (name == "gameID") {
+                std::string_view text;
+                QByteArray decoded;
+                if (!plainText(text, decoded))
                     return false;
-                if (key == "gameID") {
-                    std::string_view raw;
-                    bool escaped = false;
-                    if (!rawString(raw, escaped))
-                        return false;
-                    std::optional<QUuid> id;
-                    if (escaped) {
-                        const auto text = unescape(raw);
-                        if (!text)
-                            return false;
-                        const QByteArray latin = text->toLatin1();
-                        id = uuidFromText(std::string_view(latin.constData(), size_t(latin.size())));
-                    } else {
-                        id = uuidFromText(raw);
-                    }
-                    if (!id)
-                        return false;
-                    out.gameID = *id;
-                    hasID = true;
-                } else if (key == "ply") {
-                    if (!integer(out.ply))
-                        return false;
-                    hasPly = true;
-                } else if (key == "san") {
-                    if (!pooledString(out.san))
-                        return false;
-                    hasSan = true;
-                } else if (key == "path") {
-                    skipSpace();
-                    if (p_ != end_ && *p_ == 'n') {
-                        if (!literal("null"))
-                            return false;
-                        out.path.reset();
-                    } else {
-                        QString path;
-                        if (!pooledString(path))
-                            return false;
-                        out.path = std::move(path);
-                    }
-                } else if (!skipValue(0)) {
+                const std::optional<QUuid> id = uuidFromText(text);
+                if (!id)
                     return false;
+                out.gameID = *id;
+                hasID = true;
+                return true;
+            }
+            if (name == "ply") {
+                hasPly = true;
+                return integer(out.ply);
+            }
+            if (name == "san") {
+                hasSan = true;
+                return string(out.san, true);
+            }
+            if (name == "path") {
+                skipSpace();
+                if (p_ != end_ && *p_ == 'n') {
+                    out.path.reset();
+                    return literal("null");
                 }
-            } while (consume(','));
-            if (!consume('}'))
-                return false;
-        }
-        return hasID && hasPly && hasSan;
+                QString path;
+                if (!string(path, true))
+                    return false;
+                out.path = std::move(path);
+                return true;
+            }
+            return skipValue(0);
+        });
+        return read && hasID && hasPly && hasSan;
     }
 
     bool occurrences(LibraryPositionIndex& index) {
@@ -488,19 +446,12 @@ class Reader {
         index.reserve(qsizetype((end_ - p_) / 80));
         do {
             QString key;
-            if (!string(key) || !consume(':') || !consume('['))
+            if (!string(key) || !consume(':'))
                 return false;
             // Gathered first so that each list is allocated once, at its size.
             entries_.clear();
-            if (!consume(']')) {
-                do {
-                    entries_.emplace_back();
-                    if (!occurrence(entries_.back()))
-                        return false;
-                } while (consume(','));
-                if (!consume(']'))
-                    return false;
-            }
+            if (!elements([&] { return occurrence(entries_.emplace_back()); }))
+                return false;
             index.insert(std::move(key), QList<PositionOccurrence>(std::make_move_iterator(entries_.begin()),
                                                                    std::make_move_iterator(entries_.end())));
         } while (consume(','));
