@@ -30,20 +30,19 @@ int main(int argc, char** argv) {
         (i < 2000 ? added : loaded).push_back(bench::libraryGameOf(pgns[i], {.classified = true}));
 
     QTemporaryDir dir;
-    GameLibrary library(dir.filePath(QStringLiteral("Library")));
-    library.setReclassifyDelay(std::chrono::hours(1));
-    library.applyLoadedGames(loaded);
+    const auto library = bench::quietLibrary(dir.filePath(QStringLiteral("Library")));
+    library->applyLoadedGames(loaded);
     auto start = Clock::now();
-    library.ensurePositionIndexNow();
+    library->ensurePositionIndexNow();
     const double indexMs = msSince(start);
 
     start = Clock::now();
-    const qsizetype count = library.addGames(added).size();
+    const qsizetype count = library->addGames(added).size();
     const double addMs = msSince(start);
     std::printf("library_add_games: %lld games added to %lld (index of the 8,000 built in %.0f ms)\n",
                 static_cast<long long>(count), static_cast<long long>(loaded.size()), indexMs);
     std::printf("  addGames                  %8.1f ms  (goal 1000 ms)\n", addMs);
-    library.flush();
+    library->flush();
     GameLibrary::waitForDeferredSaves();
     return 0;
 }

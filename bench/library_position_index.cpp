@@ -36,17 +36,16 @@ int main(int argc, char** argv) {
 
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("Library"));
-    GameLibrary library(folder);
-    library.setReclassifyDelay(std::chrono::hours(1));
-    library.setGames(games);
+    const auto library = bench::quietLibrary(folder);
+    library->setGames(games);
 
     const long before = residentKilobytes();
     auto start = Clock::now();
-    library.ensurePositionIndexNow();
+    library->ensurePositionIndexNow();
     const double buildMs = msSince(start);
     const long after = residentKilobytes();
     qsizetype occurrences = 0;
-    for (const auto& list : library.positionIndex())
+    for (const auto& list : library->positionIndex())
         occurrences += list.size();
 
     const QString afterE4E5 = QStringLiteral("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 2");
@@ -56,45 +55,43 @@ int main(int argc, char** argv) {
     PositionMatches stats;
     for (int round = 0; round < 9; ++round) {
         start = Clock::now();
-        hits = library.searchPosition(afterE4E5).size();
+        hits = library->searchPosition(afterE4E5).size();
         searchMs.push_back(msSince(start));
         start = Clock::now();
-        stats = library.moveStats(startFEN, std::nullopt, std::nullopt, true);
+        stats = library->moveStats(startFEN, std::nullopt, std::nullopt, true);
         statsMs.push_back(msSince(start));
     }
 
     start = Clock::now();
-    const qsizetype encodedBytes = PositionIndexFile::encode(library.positionIndex(), games.size()).size();
+    const qsizetype encodedBytes = PositionIndexFile::encode(library->positionIndex(), games.size()).size();
     const double encodeMs = msSince(start);
 
     start = Clock::now();
-    library.flush();
+    library->flush();
     const double writeMs = msSince(start);
     const double indexMB = double(QFileInfo(folder + QStringLiteral("/index.json")).size()) / 1e6;
 
-    GameLibrary reloaded(folder);
-    reloaded.setReclassifyDelay(std::chrono::hours(1));
-    reloaded.setGames(games);
+    const auto reloaded = bench::quietLibrary(folder);
+    reloaded->setGames(games);
     start = Clock::now();
-    const bool read = reloaded.loadPositionIndexFile();
+    const bool read = reloaded->loadPositionIndexFile();
     const double readMs = msSince(start);
 
     // The first query of a fresh launch: the UI thread only starts the read.
-    GameLibrary launched(folder);
-    launched.setReclassifyDelay(std::chrono::hours(1));
-    launched.setGames(games);
+    const auto launched = bench::quietLibrary(folder);
+    launched->setGames(games);
     start = Clock::now();
-    const qsizetype hitsWhileLoading = launched.searchPosition(afterE4E5).size();
+    const qsizetype hitsWhileLoading = launched->searchPosition(afterE4E5).size();
     const double blockedMs = msSince(start);
-    while (launched.isBuildingIndex())
+    while (launched->isBuildingIndex())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const double readyMs = msSince(start);
-    const bool loadedInBackground = launched.isIndexLoaded() && !launched.isIndexDirty() &&
-                                    launched.searchPosition(afterE4E5).size() == hits;
+    const bool loadedInBackground = launched->isIndexLoaded() && !launched->isIndexDirty() &&
+                                    launched->searchPosition(afterE4E5).size() == hits;
 
     const double scale = 100000.0 / double(games.size());
     std::printf("library_position_index: %lld games, %lld positions, %lld occurrences\n",
-                static_cast<long long>(games.size()), static_cast<long long>(library.positionIndex().size()),
+                static_cast<long long>(games.size()), static_cast<long long>(library->positionIndex().size()),
                 static_cast<long long>(occurrences));
     std::printf("  index built at once                  %9.1f ms  (resident growth %.1f MB)\n", buildMs,
                 double(after - before) / 1024.0);

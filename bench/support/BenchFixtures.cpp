@@ -5,6 +5,7 @@
 #include "chess/San.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/evaluation/CachedEvaluation.h"
+#include "core/gamelibrary/GameLibrary.h"
 #include "core/pgn/PGNContainer.h"
 #include "core/pgn/PGNDocumentImporter.h"
 
@@ -128,6 +129,12 @@ QList<LibraryGame> libraryGamesOf(const QStringList& pgns, int count, LibraryGam
     for (int i = 0; i < count; ++i)
         games.push_back(libraryGameOf(pgns[i % pgns.size()], shape));
     return games;
+}
+
+std::unique_ptr<GameLibrary> quietLibrary(const QString& folder) {
+    auto library = std::make_unique<GameLibrary>(folder);
+    library->setReclassifyDelay(std::chrono::hours(1));
+    return library;
 }
 
 } // namespace corvane::bench

@@ -10,8 +10,13 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 #include <random>
 #include <vector>
+
+namespace corvane {
+class GameLibrary;
+}
 
 namespace corvane::bench {
 
@@ -52,5 +57,7 @@ struct LibraryGameShape {
 LibraryGame libraryGameOf(const QString& pgn, LibraryGameShape shape = {});
 // `count` records cycling through `pgns`; nothing when `pgns` is empty.
 QList<LibraryGame> libraryGamesOf(const QStringList& pgns, int count, LibraryGameShape shape = {});
+// An empty library in `folder` whose opening pass is put off past any measure.
+std::unique_ptr<GameLibrary> quietLibrary(const QString& folder);
 
 } // namespace corvane::bench
