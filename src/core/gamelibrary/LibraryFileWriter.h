@@ -32,8 +32,6 @@ struct LibrarySaveSnapshot {
 // from a flush alike, so that an older snapshot never lands after a newer one.
 class LibraryFileWriter {
   public:
-    static constexpr qint64 indexKeyVersion = PositionIndexFile::currentKeyVersion;
-
     enum class Outcome { written, skipped, failed };
 
     // Under the lock: skipped when a newer generation has already started; an
