@@ -120,14 +120,6 @@ bool sameSearchedFields(const LibraryGame& a, const LibraryGame& b) {
            a.url == b.url;
 }
 
-std::shared_ptr<GameDocument> parseQuietly(const QString& pgn) {
-    try {
-        return PGNDocumentImporter::parse(pgn);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
-}
-
 // SANs repeat endlessly across games: one shared text per move keeps the index small.
 class SanPool {
   public:
@@ -159,7 +151,7 @@ bool appendIndexEntries(const GameDocument& document, const QUuid& gameID, Libra
 
 // A game's entries appended to the index; nothing for a game that does not parse.
 void indexGame(const LibraryGame& game, LibraryPositionIndex& index, SanPool& sans) {
-    if (const auto document = parseQuietly(game.pgn))
+    if (const auto document = PGNDocumentImporter::tryParse(game.pgn))
         appendIndexEntries(*document, game.id(), index, &sans);
 }
 
@@ -459,12 +451,7 @@ QSet<QString> GameLibrary::myNames() const {
 std::shared_ptr<GameDocument> GameLibrary::parsedDocument(const LibraryGame& game) {
     if (const auto it = parsedDocs_.constFind(game.id()); it != parsedDocs_.cend())
         return *it;
-    std::shared_ptr<GameDocument> document;
-    try {
-        document = PGNDocumentImporter::parse(game.pgn);
-    } catch (const std::exception&) {
-        return nullptr;
-    }
+    auto document = PGNDocumentImporter::tryParse(game.pgn);
     if (!document)
         return nullptr;
     parsedDocs_.insert(game.id(), document);
@@ -886,12 +873,7 @@ void GameLibrary::backfillDates() {
             continue;
         dateBackfillAttempted_.insert(game.id());
         attempted = true;
-        std::shared_ptr<GameDocument> document;
-        try {
-            document = PGNDocumentImporter::parse(game.pgn);
-        } catch (const std::exception&) {
-            continue;
-        }
+        const auto document = PGNDocumentImporter::tryParse(game.pgn);
         if (!document)
             continue;
         const auto date = utcDateFromTags(document->tags());
@@ -933,7 +915,7 @@ QList<LibraryGame> GameLibrary::addGames(const QList<LibraryGame>& games) {
         const QString key = game.sourceKey();
         if (dedupeIndex_.contains(key))
             continue;
-        const auto document = parseQuietly(game.pgn);
+        const auto document = PGNDocumentImporter::tryParse(game.pgn);
         // A game without a move gives the position index nothing to find.
         if (!document || !indexDocument(*document, game.id()))
             continue;
@@ -965,7 +947,7 @@ void GameLibrary::replacePGN(const QUuid& gameID, const QString& pgn) {
     const QString newKey = game.sourceKey();
     if (!dedupeIndex_.contains(newKey))
         dedupeIndex_.insert(newKey, gameID);
-    const auto document = parseQuietly(pgn);
+    const auto document = PGNDocumentImporter::tryParse(pgn);
     game.analysisCacheKey =
         document ? std::optional<QString>(AnalysisCache::cacheKey(*document)) : std::nullopt;
     replaceGameAt(position, std::move(game));
@@ -1042,7 +1024,7 @@ void GameLibrary::continueReclassification(std::shared_ptr<Reclassification> pas
         const LibraryGame& game = pass->games[pass->next++];
         if (game.openingClassVersion && *game.openingClassVersion >= LibraryGame::currentOpeningClassVersion)
             continue;
-        const auto document = parseQuietly(game.pgn);
+        const auto document = PGNDocumentImporter::tryParse(game.pgn);
         if (!document)
             continue;
         QStringList sans;

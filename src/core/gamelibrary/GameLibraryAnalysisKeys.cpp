@@ -44,11 +44,7 @@ void GameLibrary::reconcileAnalysisKeys() {
             game.analysisCacheKey = *it;
             continue;
         }
-        std::shared_ptr<GameDocument> document;
-        try {
-            document = PGNDocumentImporter::parse(game.pgn);
-        } catch (const std::exception&) {
-        }
+        const auto document = PGNDocumentImporter::tryParse(game.pgn);
         if (!document)
             continue;
         const QString key = AnalysisCache::cacheKey(*document);

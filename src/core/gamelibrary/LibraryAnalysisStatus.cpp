@@ -46,22 +46,13 @@ struct LibraryAnalysisStatus::RefreshJob {
 namespace {
 
 std::optional<QString> derivedKey(const QString& pgn) {
-    try {
-        const auto document = PGNDocumentImporter::parse(pgn);
-        if (document)
-            return AnalysisCache::cacheKey(*document);
-    } catch (const std::exception&) {
-    }
+    if (const auto document = PGNDocumentImporter::tryParse(pgn))
+        return AnalysisCache::cacheKey(*document);
     return std::nullopt;
 }
 
 std::optional<QStringList> mainLineSans(const QString& pgn) {
-    std::shared_ptr<GameDocument> document;
-    try {
-        document = PGNDocumentImporter::parse(pgn);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    const auto document = PGNDocumentImporter::tryParse(pgn);
     if (!document)
         return std::nullopt;
     QStringList sans;

@@ -199,11 +199,7 @@ void reopenOnlineGame(const OnlineRecent& recent, bool isOnline,
                                 : QStringLiteral("Impossible de retrouver cette partie en ligne")});
             return;
         }
-        std::shared_ptr<GameDocument> document;
-        try {
-            document = PGNDocumentImporter::parse(*outcome.pgn);
-        } catch (const std::exception&) {
-        }
+        const auto document = PGNDocumentImporter::tryParse(*outcome.pgn);
         if (!document) {
             done({Kind::failed, nullptr, userText(GameURLError::notFound)});
             return;

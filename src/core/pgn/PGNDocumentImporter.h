@@ -33,6 +33,8 @@ inline constexpr double maxClockSeconds = 360000;
 // Moves impossible where they stand, or a text read only in part, give a
 // warning and a diagnostic copy.
 std::shared_ptr<GameDocument> parse(const QString& pgn);
+// As parse, but a text that cannot be kept gives nothing instead of throwing.
+std::shared_ptr<GameDocument> tryParse(const QString& pgn);
 
 struct IndexedGameDocument {
     // Index of the game's segment in PGNContainer::split of the text.

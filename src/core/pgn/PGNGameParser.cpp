@@ -100,6 +100,14 @@ std::shared_ptr<GameDocument> parse(const QString& pgn) {
     return parseNormalized(PGNText::normalizeLineBreaks(pgn).toUtf8());
 }
 
+std::shared_ptr<GameDocument> tryParse(const QString& pgn) {
+    try {
+        return parse(pgn);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 std::shared_ptr<GameDocument> parseNormalized(const QByteArray& utf8) {
     BuiltGame built = buildGame(utf8, maxNodesPerGame);
     if (!built.error) {
