@@ -43,11 +43,10 @@ std::optional<LibraryGameDragPayload> LibraryGameDragPayload::fromJson(const QBy
         return std::nullopt;
     LibraryGameDragPayload payload;
     for (const QJsonValue& value : *games) {
-        const QString text = value.toString();
-        const QUuid id = QUuid::fromString(text);
-        if (!value.isString() || id.isNull() || text.size() != 36)
+        const auto id = json::uuidValue(value);
+        if (!id || id->isNull())
             return std::nullopt;
-        payload.gameIDs.push_back(id);
+        payload.gameIDs.push_back(*id);
     }
     for (const QJsonValue& value : *online) {
         if (!value.isString())
