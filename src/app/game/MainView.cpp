@@ -2,6 +2,7 @@
 
 #include "app/game/GameDetailView.h"
 #include "app/game/GamePlaceholders.h"
+#include "app/look/Alert.h"
 #include "app/state/AppState.h"
 #include "core/pgn/PGNDocumentImportError.h"
 #include "core/pgn/PGNWriteBack.h"
@@ -30,16 +31,6 @@ QList<QUrl> localFiles(const QMimeData* data) {
             urls.append(url);
     }
     return urls;
-}
-
-QMessageBox* makeAlert(QWidget* parent, const QString& objectName, const QString& title,
-                       const QString& message) {
-    auto* alert = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
-    alert->setObjectName(objectName);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(message);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    return alert;
 }
 
 } // namespace
