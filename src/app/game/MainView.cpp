@@ -4,8 +4,7 @@
 #include "app/game/GamePlaceholders.h"
 #include "app/look/Alert.h"
 #include "app/state/AppState.h"
-#include "core/pgn/PGNDocumentImportError.h"
-#include "core/pgn/PGNWriteBack.h"
+#include "app/state/FileCommands.h"
 #include "core/util/FileNameSanitizer.h"
 
 #include <QDragEnterEvent>
@@ -228,21 +227,8 @@ void MainView::saveAndClose() {
         }
         target = QUrl::fromLocalFile(*path);
     }
-    try {
-        if (saveGameToPGNFile(doc, *target) == PGNSaveOutcome::gameMissingFromContainer) {
-            appState_.ui().presentError(QString::fromUtf8(missingGameMessage));
-            return;
-        }
-    } catch (const PGNFileError& error) {
-        appState_.ui().presentError(error.message());
-        return;
-    }
-    if (chosen) {
-        doc.setFileURL(*target);
-        doc.setContainerOrigin(std::nullopt);
-    }
-    doc.markClean();
-    appState_.closeSession(id);
+    if (FileCommands::writeGame(appState_, doc, *target, chosen))
+        appState_.closeSession(id);
 }
 
 void MainView::returnToHub() {

@@ -52,8 +52,6 @@ namespace FileCommands {
 // "Enregistrer": into the game's file, or as "Enregistrer sous…" without one.
 void saveFocusedGame(AppState& appState);
 void saveFocusedGameAs(AppState& appState);
-// Saves the document and reports a failure through the state's alert; true when written.
-bool writeGame(AppState& appState, GameDocument& document, const QUrl& url, bool saveAs);
 void exportAnalyzedPGN(AppState& appState);
 void exportStudyPGN(AppState& appState);
 // The suggested names of the save and export panels.

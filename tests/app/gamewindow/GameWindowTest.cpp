@@ -5,6 +5,7 @@
 #include "app/game/MainView.h"
 #include "app/game/SoundService.h"
 #include "app/state/AppState.h"
+#include "app/state/FileCommands.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/AppWindow.h"
 #include "app/windows/MainWindowRoot.h"
@@ -352,7 +353,7 @@ TEST_F(CloseGuardTest, SaveOfAGameSomeoneRewroteKeepsItOpen) {
     button(view(s).closeGuard(), "Enregistrer")->click();
     settle();
     EXPECT_TRUE(state.sessionsStore().session(s->id()));
-    EXPECT_EQ(state.ui().errorMessage(), QString::fromUtf8(MainView::missingGameMessage));
+    EXPECT_EQ(state.ui().errorMessage(), QString::fromUtf8(FileCommands::missingGameMessage));
     EXPECT_EQ(test::readTextFile(dir.filePath("two.pgn")), rewritten);
     EXPECT_FALSE(state.sessionsStore().pendingCloseSessionID());
 }
