@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 
@@ -148,7 +147,7 @@ void FileCommands::exportStudyPGN(AppState& appState) {
 
 // ---- The menu -------------------------------------------------------------------------
 
-FileMenu::FileMenu(QMenu* menu, QMainWindow* window, AppState& appState, AppNavigator& navigator)
+FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
     : QObject(menu), menu_(menu), appState_(appState), navigator_(navigator) {
     AppState* state = &appState;
     AppNavigator* nav = &navigator;
@@ -236,7 +235,6 @@ FileMenu::FileMenu(QMenu* menu, QMainWindow* window, AppState& appState, AppNavi
     });
     action("quit")->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     action("quit")->setShortcutContext(Qt::WindowShortcut);
-    (void)window;
 
     SessionsStore& sessions = appState.sessionsStore();
     connect(&sessions, &SessionsStore::focusedSessionIDChanged, this, &FileMenu::followFocusedSession);

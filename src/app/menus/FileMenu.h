@@ -11,7 +11,6 @@
 
 class QAction;
 class QMenu;
-class QMainWindow;
 
 namespace corvane {
 
@@ -27,7 +26,7 @@ class GameSession;
 class FileMenu : public QObject {
     Q_OBJECT
   public:
-    FileMenu(QMenu* menu, QMainWindow* window, AppState& appState, AppNavigator& navigator);
+    FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator);
 
     QAction* action(const QString& objectName) const;
     void refresh();
