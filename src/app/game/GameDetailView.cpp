@@ -5,6 +5,7 @@
 #include "app/game/CommentEditorPopover.h"
 #include "app/game/GameKeyboard.h"
 #include "app/game/SoundService.h"
+#include "app/look/Alert.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "core/session/BatchAnalysisFollower.h"
@@ -210,16 +211,12 @@ void GameDetailView::presentDeletionAlert() {
     }
     if (deletionAlert_)
         deletionAlert_->deleteLater();
-    auto* alert = new QMessageBox(QMessageBox::Warning, deletionTitle(pending), deletionTitle(pending),
-                                  QMessageBox::NoButton, this);
-    alert->setObjectName(QStringLiteral("corvane.deletionAlert"));
-    alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(deletionMessage(pending->kind, pending->count));
+    auto* alert = makeAlert(this, QStringLiteral("corvane.deletionAlert"), deletionTitle(pending),
+                            deletionMessage(pending->kind, pending->count));
     QPushButton* cancel = alert->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
     QPushButton* remove = alert->addButton(QStringLiteral("Supprimer"), QMessageBox::DestructiveRole);
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
     connect(alert, &QMessageBox::finished, this, [this, alert, remove] {
         if (alert->clickedButton() == remove)
             session_.gameVM().confirmPendingDeletion();

@@ -2,9 +2,9 @@
 
 #include "app/game/GameDetailView.h"
 #include "app/game/GamePlaceholders.h"
+#include "app/look/Alert.h"
 #include "app/state/AppState.h"
-#include "core/pgn/PGNDocumentImportError.h"
-#include "core/pgn/PGNWriteBack.h"
+#include "app/state/FileCommands.h"
 #include "core/util/FileNameSanitizer.h"
 
 #include <QDragEnterEvent>
@@ -30,16 +30,6 @@ QList<QUrl> localFiles(const QMimeData* data) {
             urls.append(url);
     }
     return urls;
-}
-
-QMessageBox* makeAlert(QWidget* parent, const QString& objectName, const QString& title,
-                       const QString& message) {
-    auto* alert = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
-    alert->setObjectName(objectName);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(message);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    return alert;
 }
 
 } // namespace
@@ -237,21 +227,8 @@ void MainView::saveAndClose() {
         }
         target = QUrl::fromLocalFile(*path);
     }
-    try {
-        if (saveGameToPGNFile(doc, *target) == PGNSaveOutcome::gameMissingFromContainer) {
-            appState_.ui().presentError(QString::fromUtf8(missingGameMessage));
-            return;
-        }
-    } catch (const PGNFileError& error) {
-        appState_.ui().presentError(error.message());
-        return;
-    }
-    if (chosen) {
-        doc.setFileURL(*target);
-        doc.setContainerOrigin(std::nullopt);
-    }
-    doc.markClean();
-    appState_.closeSession(id);
+    if (FileCommands::writeGame(appState_, doc, *target, chosen))
+        appState_.closeSession(id);
 }
 
 void MainView::returnToHub() {

@@ -53,10 +53,6 @@ class MainView : public QWidget {
     void returnToHub();
     QMessageBox* returnToHubAlert() const { return returnAlert_; }
 
-    static constexpr const char* missingGameMessage =
-        "Cette partie n'est plus dans son fichier — un autre logiciel l'a remanié entre-temps. Rien n'a été "
-        "enregistré : utilisez « Enregistrer sous… » pour la mettre à l'abri.";
-
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;

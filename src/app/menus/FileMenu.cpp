@@ -8,7 +8,6 @@
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/pgn/PGNExporter.h"
-#include "core/pgn/PGNWriteBack.h"
 #include "core/shortcuts/ShortcutEntry.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/NetworkMonitor.h"
@@ -16,17 +15,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 
 namespace corvane {
 
 namespace {
-
-const QString missingGameMessage = QStringLiteral(
-    "Cette partie n'est plus dans son fichier — un autre logiciel l'a remanié entre-temps. Rien "
-    "n'a été enregistré : utilisez « Enregistrer sous… » pour la mettre à l'abri.");
 
 QString name(const char* id) {
     return QStringLiteral("corvane.menu.") + QLatin1String(id);
@@ -57,15 +51,11 @@ QString plainMenuText(QString text) {
     return text.replace(u'&', QStringLiteral("&&"));
 }
 
-void reportError(AppState& appState, const QString& message) {
-    appState.ui().presentError(message);
-}
-
 bool writeText(AppState& appState, const QString& path, const QString& text) {
     QString error;
     if (writeFileAtomically(path, text.toUtf8(), std::nullopt, &error))
         return true;
-    reportError(appState, error);
+    appState.ui().presentError(error);
     return false;
 }
 
@@ -103,30 +93,6 @@ QString FileCommands::positionImageName(const QDateTime& now) {
 QString FileCommands::studyName(const GameDocument& document) {
     const QString event = fileNameComponent(document.tags().event);
     return (event.isEmpty() ? QStringLiteral("Étude") : event) + QStringLiteral(".pgn");
-}
-
-bool FileCommands::writeGame(AppState& appState, GameDocument& document, const QUrl& url, bool saveAs) {
-    PGNSaveOutcome outcome;
-    try {
-        outcome = saveGameToPGNFile(document, url);
-    } catch (const PGNFileError& error) {
-        reportError(appState, error.message());
-        return false;
-    } catch (const PGNDocumentImportError& error) {
-        reportError(appState, error.errorDescription());
-        return false;
-    }
-    if (outcome == PGNSaveOutcome::gameMissingFromContainer) {
-        reportError(appState, missingGameMessage);
-        return false;
-    }
-    if (saveAs) {
-        document.setFileURL(url);
-        // The game now owns the whole new file.
-        document.setContainerOrigin(std::nullopt);
-    }
-    document.markClean();
-    return true;
 }
 
 void FileCommands::saveFocusedGame(AppState& appState) {
@@ -181,7 +147,7 @@ void FileCommands::exportStudyPGN(AppState& appState) {
 
 // ---- The menu -------------------------------------------------------------------------
 
-FileMenu::FileMenu(QMenu* menu, QMainWindow* window, AppState& appState, AppNavigator& navigator)
+FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
     : QObject(menu), menu_(menu), appState_(appState), navigator_(navigator) {
     AppState* state = &appState;
     AppNavigator* nav = &navigator;
@@ -269,7 +235,6 @@ FileMenu::FileMenu(QMenu* menu, QMainWindow* window, AppState& appState, AppNavi
     });
     action("quit")->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     action("quit")->setShortcutContext(Qt::WindowShortcut);
-    (void)window;
 
     SessionsStore& sessions = appState.sessionsStore();
     connect(&sessions, &SessionsStore::focusedSessionIDChanged, this, &FileMenu::followFocusedSession);

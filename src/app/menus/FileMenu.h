@@ -11,7 +11,6 @@
 
 class QAction;
 class QMenu;
-class QMainWindow;
 
 namespace corvane {
 
@@ -27,7 +26,7 @@ class GameSession;
 class FileMenu : public QObject {
     Q_OBJECT
   public:
-    FileMenu(QMenu* menu, QMainWindow* window, AppState& appState, AppNavigator& navigator);
+    FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator);
 
     QAction* action(const QString& objectName) const;
     void refresh();
@@ -52,8 +51,6 @@ namespace FileCommands {
 // "Enregistrer": into the game's file, or as "Enregistrer sous…" without one.
 void saveFocusedGame(AppState& appState);
 void saveFocusedGameAs(AppState& appState);
-// Saves the document and reports a failure through the state's alert; true when written.
-bool writeGame(AppState& appState, GameDocument& document, const QUrl& url, bool saveAs);
 void exportAnalyzedPGN(AppState& appState);
 void exportStudyPGN(AppState& appState);
 // The suggested names of the save and export panels.

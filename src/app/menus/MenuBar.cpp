@@ -47,7 +47,7 @@ void MenuBar::install(QMainWindow* window, AppState& appState, AppNavigator& nav
     AppNavigator* nav = &navigator;
     QMenu* file = bar->addMenu(QStringLiteral("&Fichier"));
     file->setObjectName(QStringLiteral("corvane.menu.file"));
-    new FileMenu(file, window, appState, navigator);
+    new FileMenu(file, appState, navigator);
 
     QMenu* edit = bar->addMenu(QStringLiteral("É&dition"));
     edit->setObjectName(QStringLiteral("corvane.menu.edit"));

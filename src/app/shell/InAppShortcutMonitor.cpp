@@ -12,10 +12,6 @@
 
 namespace corvane {
 
-namespace {
-constexpr int ctrlBit = 4;
-}
-
 InAppShortcutMonitor& InAppShortcutMonitor::shared() {
     static InAppShortcutMonitor* const monitor = new InAppShortcutMonitor(
         [] { return AppStateHolder::shared().appState().sessionsStore().focusedSession(); }, qApp);
@@ -45,7 +41,7 @@ InAppShortcutMonitor::Match InAppShortcutMonitor::match(int key, Qt::KeyboardMod
         // Read afresh: a binding saved in the settings counts at the next press.
         const ShortcutBinding binding = store.effectiveBinding(action);
         // Without Ctrl the game window's own keys run it.
-        if (!(binding.modifierMask & ctrlBit))
+        if (!binding.modifiers().testFlag(Qt::ControlModifier))
             continue;
         if (ShortcutBinding::matchesEvent(key, modifiers, binding.key, binding.modifierMask))
             return direction;

@@ -148,7 +148,7 @@ bool AppState::readyToQuit() {
         if (session->document().isDirty()) {
             if (router_.showSessionWindow)
                 router_.showSessionWindow(session->id());
-            requestCloseSession(session->id());
+            sessionsStore_.setPendingCloseSessionID(session->id());
             return false;
         }
     }

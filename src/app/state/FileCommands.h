@@ -3,7 +3,21 @@
 #include <QDateTime>
 #include <QString>
 
+class QUrl;
+
+namespace corvane {
+class AppState;
+class GameDocument;
+} // namespace corvane
+
 namespace corvane::FileCommands {
+
+inline constexpr const char* missingGameMessage =
+    "Cette partie n'est plus dans son fichier — un autre logiciel l'a remanié entre-temps. Rien n'a été "
+    "enregistré : utilisez « Enregistrer sous… » pour la mettre à l'abri.";
+
+// Saves the document and reports a failure through the state's alert; true when written.
+bool writeGame(AppState& appState, GameDocument& document, const QUrl& url, bool saveAs);
 
 // A text made fit for a suggested file name: "/", ":" and "\" become "-",
 // and the ends are trimmed.

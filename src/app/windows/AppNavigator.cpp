@@ -12,7 +12,6 @@
 #include "core/settings/Settings.h"
 
 #include <QCoreApplication>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -269,16 +268,6 @@ void AppNavigator::promptOpenGameURL() {
     dismissHub();
     ensureMainWindow()->bringToFront();
     appState_.ui().setShowOpenGameURL(true);
-}
-
-void AppNavigator::openPGNFileWithPanel() {
-    const QString path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Ouvrir un fichier PGN"),
-                                                      QString(), QStringLiteral("Fichiers PGN (*.pgn)"));
-    if (path.isEmpty())
-        return;
-    dismissHub();
-    ensureMainWindow()->bringToFront();
-    appState_.openPGNFile(path);
 }
 
 void AppNavigator::resumeFocusedSession() {

@@ -66,7 +66,6 @@ class AppNavigator : public QObject {
     void openPositionSearch(const QString& fen);
     void returnToPositionSearch();
     void promptOpenGameURL();
-    void openPGNFileWithPanel();
     void resumeFocusedSession();
     // Raises the batch queue sheet, on `from`'s window when given, else on the main window.
     void showBatchQueue(QWidget* from);

@@ -1,5 +1,6 @@
 #include "app/windows/BatchProgressSheet.h"
 
+#include "app/look/Alert.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
@@ -273,19 +274,16 @@ void BatchProgressSheet::applyScheme() {
 void BatchProgressSheet::askToCancel() {
     if (confirmation_)
         return;
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Annuler toute la file ?"),
-                                  QStringLiteral("Annuler toute la file ?"), QMessageBox::NoButton, this);
-    alert->setObjectName(QStringLiteral("corvane.batchCancelAlert"));
-    alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(QStringLiteral(
-        "La partie en cours d'analyse sera abandonnée. Les coups déjà classifiés restent en cache."));
+    auto* alert = makeAlert(
+        this, QStringLiteral("corvane.batchCancelAlert"), QStringLiteral("Annuler toute la file ?"),
+        QStringLiteral(
+            "La partie en cours d'analyse sera abandonnée. Les coups déjà classifiés restent en cache."));
     QPushButton* confirm = alert->addButton(QStringLiteral("Annuler la file"), QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("corvane.batchCancelConfirm"));
     QPushButton* keep = alert->addButton(QStringLiteral("Continuer"), QMessageBox::RejectRole);
     keep->setObjectName(QStringLiteral("corvane.batchCancelKeep"));
     alert->setDefaultButton(keep);
     alert->setEscapeButton(keep);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
     connect(alert, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton* button) {
         if (button != confirm || !queue_)
             return;

@@ -5,6 +5,7 @@
 #include "app/game/MainView.h"
 #include "app/game/SoundService.h"
 #include "app/state/AppState.h"
+#include "app/state/FileCommands.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/AppWindow.h"
 #include "app/windows/MainWindowRoot.h"
@@ -12,6 +13,7 @@
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/pgn/PGNWriteBack.h"
 #include "core/settings/Settings.h"
+#include "support/PGNFixtures.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -31,17 +33,6 @@ namespace {
 
 const char* const twoGames = "[Event \"A\"]\n[White \"Alpha\"]\n[Black \"Beta\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n\n"
                              "[Event \"B\"]\n[White \"Gamma\"]\n[Black \"Delta\"]\n\n1. d4 d5 *\n";
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QPushButton* button(QMessageBox* box, const QString& text) {
     for (QAbstractButton* b : box->buttons())
@@ -279,9 +270,9 @@ TEST_F(GameWindowTest, HiddenShortcutTogglesArrowsAndLiveAnalysis) {
 
 TEST_F(GameWindowTest, DroppedFilesOpenTheirFirstGamesInOrder) {
     test::TempDir dir;
-    writeFile(dir.filePath("one.pgn"), "[White \"Un\"]\n[Black \"X\"]\n\n1. e4 *\n");
-    writeFile(dir.filePath("empty.pgn"), "");
-    writeFile(dir.filePath("two.pgn"), twoGames);
+    test::writeTextFile(dir.filePath("one.pgn"), "[White \"Un\"]\n[Black \"X\"]\n\n1. e4 *\n");
+    test::writeTextFile(dir.filePath("empty.pgn"), "");
+    test::writeTextFile(dir.filePath("two.pgn"), twoGames);
     GameSession* s = open("1. d4 *");
     view(s).importDroppedFiles({QUrl::fromLocalFile(dir.filePath("one.pgn")),
                                 QUrl::fromLocalFile(dir.filePath("empty.pgn")),
@@ -298,7 +289,7 @@ class CloseGuardTest : public GameWindowTest {
   protected:
     // The second game of a two-game file, modified.
     GameSession* openModifiedSecondGame() {
-        writeFile(dir.filePath("two.pgn"), twoGames);
+        test::writeTextFile(dir.filePath("two.pgn"), twoGames);
         auto games = PGNDocumentImporter::importFile(QUrl::fromLocalFile(dir.filePath("two.pgn")));
         GameSession* s = state.openDocument(games.at(1));
         s->gameVM().goToEnd();
@@ -348,7 +339,7 @@ TEST_F(CloseGuardTest, SaveWritesTheGameInPlaceAndCloses) {
     button(view(s).closeGuard(), "Enregistrer")->click();
     settle();
     EXPECT_FALSE(state.sessionsStore().session(id));
-    const QString text = QString::fromUtf8(readFile(dir.filePath("two.pgn")));
+    const QString text = test::readTextFile(dir.filePath("two.pgn"));
     EXPECT_TRUE(
         text.startsWith("[Event \"A\"]\n[White \"Alpha\"]\n[Black \"Beta\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n\n"));
     EXPECT_TRUE(text.endsWith("1. d4 d5 2. c4 *\n")) << text.toStdString();
@@ -356,14 +347,14 @@ TEST_F(CloseGuardTest, SaveWritesTheGameInPlaceAndCloses) {
 
 TEST_F(CloseGuardTest, SaveOfAGameSomeoneRewroteKeepsItOpen) {
     GameSession* s = openModifiedSecondGame();
-    const QByteArray rewritten = QByteArray(twoGames).replace("1. d4 d5 *", "1. d4 Nf6 *");
-    writeFile(dir.filePath("two.pgn"), rewritten);
+    const QString rewritten = QString::fromUtf8(twoGames).replace("1. d4 d5 *", "1. d4 Nf6 *");
+    test::writeTextFile(dir.filePath("two.pgn"), rewritten);
     requestClose(s);
     button(view(s).closeGuard(), "Enregistrer")->click();
     settle();
     EXPECT_TRUE(state.sessionsStore().session(s->id()));
-    EXPECT_EQ(state.ui().errorMessage(), QString::fromUtf8(MainView::missingGameMessage));
-    EXPECT_EQ(readFile(dir.filePath("two.pgn")), rewritten);
+    EXPECT_EQ(state.ui().errorMessage(), QString::fromUtf8(FileCommands::missingGameMessage));
+    EXPECT_EQ(test::readTextFile(dir.filePath("two.pgn")), rewritten);
     EXPECT_FALSE(state.sessionsStore().pendingCloseSessionID());
 }
 
@@ -393,7 +384,7 @@ TEST_F(CloseGuardTest, SavePanelProposesTheSafeNameAndCancelKeepsTheGame) {
     button(view(s).closeGuard(), "Enregistrer")->click();
     settle();
     EXPECT_FALSE(state.sessionsStore().session(id));
-    EXPECT_TRUE(QString::fromUtf8(readFile(dir.filePath("new.pgn"))).contains("1. e4 e5"));
+    EXPECT_TRUE(test::readTextFile(dir.filePath("new.pgn")).contains("1. e4 e5"));
     Q_UNUSED(doc);
 }
 
@@ -448,7 +439,7 @@ TEST_F(GameWindowTest, InspectorShowsTheClassesAndTheAnalysisState) {
 TEST(PGNFileSave, OutcomesOfTheWriteBack) {
     test::TempDir dir;
     const QString path = dir.filePath("games.pgn");
-    writeFile(path, QByteArray(twoGames).replace("\n", "\r\n"));
+    test::writeTextFile(path, QString::fromUtf8(twoGames).replace("\n", "\r\n"));
     auto games = PGNDocumentImporter::importFile(QUrl::fromLocalFile(path));
     GameDocument& second = *games.at(1);
     second.setTags([&] {
@@ -457,7 +448,7 @@ TEST(PGNFileSave, OutcomesOfTheWriteBack) {
         return t;
     }());
     EXPECT_EQ(saveGameToPGNFile(second, QUrl::fromLocalFile(path)), PGNSaveOutcome::replacedInContainer);
-    const QString text = QString::fromUtf8(readFile(path));
+    const QString text = test::readTextFile(path);
     EXPECT_TRUE(text.startsWith("[Event \"A\"]\r\n"));
     EXPECT_TRUE(text.contains("[Event \"B2\"]\r\n"));
     EXPECT_EQ(second.containerOrigin()->rank(), 1);
@@ -471,7 +462,7 @@ TEST(PGNFileSave, OutcomesOfTheWriteBack) {
     const auto origin = second.containerOrigin();
     EXPECT_EQ(saveGameToPGNFile(second, QUrl::fromLocalFile(path)), PGNSaveOutcome::wroteWholeFile);
     EXPECT_EQ(second.containerOrigin(), origin);
-    EXPECT_TRUE(QString::fromUtf8(readFile(path)).startsWith("[Event \"B2\"]"));
+    EXPECT_TRUE(test::readTextFile(path).startsWith("[Event \"B2\"]"));
 }
 
 } // namespace
