@@ -64,11 +64,8 @@ int main(int argc, char** argv) {
     QElapsedTimer setup;
     setup.start();
     for (int i = 0; i < gameCount; ++i) {
-        const QStringList sans = bench::randomGame(random, plies);
-        const QString key = bench::analysisKeyOf(sans);
-        keys << key;
-        bench::writeFixtureFile(AnalysisCache::resultPath(key), *bench::completeAnalysis(sans).toJson());
-        AnalysisIndex::update(key, 80, 78, i % 3, i % 5);
+        keys << bench::saveCompleteAnalysis(bench::randomGame(random, plies), bench::SavedAccuracies{80, 78},
+                                            i % 3, i % 5);
     }
     AnalysisIndex::flushNow();
     writeFileAtomically(QDir(AnalysisCache::folder()).filePath(".version"), "v46");

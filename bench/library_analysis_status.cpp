@@ -3,8 +3,6 @@
 // parses every game to find its key, then a fresh status object that reads the
 // remembered keys from "analysisStatusKeys.json" and parses nothing. The
 // analyses are saved as the app saves them, their index entries included.
-#include "core/analysis/GameAccuracy.h"
-#include "core/analysisstore/AnalysisCache.h"
 #include "core/analysisstore/AnalysisIndex.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/storage/AppDataDirectory.h"
@@ -36,14 +34,8 @@ int main(int argc, char** argv) {
     QList<LibraryGame> games;
     for (int i = 0; i < gameCount; ++i) {
         const QStringList sans = bench::randomGame(random, plies);
-        if (i < analysedCount) {
-            // Saved as the app saves a complete analysis: the result file and its index entry.
-            const QString key = bench::analysisKeyOf(sans);
-            const CachedAnalysis record = bench::completeAnalysis(sans);
-            bench::writeFixtureFile(AnalysisCache::resultPath(key), *record.toJson());
-            const auto accuracies = GameAccuracy::fromCachedAnalysis(record);
-            AnalysisIndex::update(key, accuracies.white, accuracies.black, 0, 0);
-        }
+        if (i < analysedCount)
+            bench::saveCompleteAnalysis(sans);
         games.append(bench::libraryGameOf(bench::pgnOf(sans)));
     }
 

@@ -3,7 +3,9 @@
 #include "chess/MoveGen.h"
 #include "chess/Position.h"
 #include "chess/San.h"
+#include "core/analysis/GameAccuracy.h"
 #include "core/analysisstore/AnalysisCache.h"
+#include "core/analysisstore/AnalysisIndex.h"
 #include "core/evaluation/CachedEvaluation.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/pgn/PGNContainer.h"
@@ -92,6 +94,19 @@ CachedAnalysis completeAnalysis(const QStringList& sans) {
     record.expectedMoveCount = sans.size();
     record.evalHistory = std::vector<double>(sans.size() + 1, 50.0);
     return record;
+}
+
+QString saveCompleteAnalysis(const QStringList& sans, std::optional<SavedAccuracies> accuracies,
+                             qint64 brilliant, qint64 excellent) {
+    const QString key = analysisKeyOf(sans);
+    const CachedAnalysis record = completeAnalysis(sans);
+    writeFixtureFile(AnalysisCache::resultPath(key), *record.toJson());
+    if (!accuracies) {
+        const auto sides = GameAccuracy::fromCachedAnalysis(record);
+        accuracies = SavedAccuracies{sides.white, sides.black};
+    }
+    AnalysisIndex::update(key, accuracies->white, accuracies->black, brilliant, excellent);
+    return key;
 }
 
 QString defaultCollectionPath() {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -41,6 +42,15 @@ QString pgnOf(const QStringList& sans);
 QString analysisKeyOf(const QStringList& sans);
 // A complete analysis of `sans`: one entry per ply, every move at accuracy 80.
 CachedAnalysis completeAnalysis(const QStringList& sans);
+// Saves completeAnalysis(sans) as the app saves a complete analysis: its result file and its index entry,
+// with the accuracies the app derives unless given. Returns its key.
+struct SavedAccuracies {
+    double white = 0;
+    double black = 0;
+};
+QString saveCompleteAnalysis(const QStringList& sans,
+                             std::optional<SavedAccuracies> accuracies = std::nullopt, qint64 brilliant = 0,
+                             qint64 excellent = 0);
 
 // "gnuchess-book-1.02-first10000.pgn" of ../shared/data/pgn/collections.
 QString defaultCollectionPath();

@@ -188,17 +188,6 @@ QStringList mainLineSans(const GameDocument& document) {
     return sans;
 }
 
-SpecialCounts countSpecials(const CachedAnalysis& record) {
-    SpecialCounts counts;
-    for (const auto& entry : record.entries) {
-        if (entry.annotation.classification == MoveClassification::brilliant)
-            ++counts.brilliant;
-        else if (entry.annotation.classification == MoveClassification::excellent)
-            ++counts.excellent;
-    }
-    return counts;
-}
-
 // Every entry but folders, hidden ones left out, with the ".json" suffix. Read with readdir: QDir's listing
 // stats each of the thousands of files, which made most of the launch's cost.
 QStringList resultFileNames(const QDir& dir) {
@@ -346,10 +335,25 @@ CompletionState completionState(const QString& key) {
 }
 
 std::optional<SpecialCounts> specialCounts(const QString& key) {
-    const auto record = readRecord(resultPath(key));
+    const auto record = readResult(key);
     if (!record || !record->isComplete())
         return std::nullopt;
-    return countSpecials(*record);
+    return specialCounts(*record);
+}
+
+std::optional<CachedAnalysis> readResult(const QString& key) {
+    return readRecord(resultPath(key));
+}
+
+SpecialCounts specialCounts(const CachedAnalysis& record) {
+    SpecialCounts counts;
+    for (const auto& entry : record.entries) {
+        if (entry.annotation.classification == MoveClassification::brilliant)
+            ++counts.brilliant;
+        else if (entry.annotation.classification == MoveClassification::excellent)
+            ++counts.excellent;
+    }
+    return counts;
 }
 
 std::optional<LoadedAnalysis> loadAnalysis(const GameDocument& document) {
@@ -397,7 +401,7 @@ void save(const QHash<QUuid, MoveAnnotation>& annotations, const std::vector<dou
         removeFromIndexAndTable(key);
         return;
     }
-    const SpecialCounts counts = countSpecials(record);
+    const SpecialCounts counts = specialCounts(record);
     const auto accuracies = GameAccuracy::fromCachedAnalysis(record);
     AnalysisIndex::update(key, accuracies.white, accuracies.black, counts.brilliant, counts.excellent);
     recordAnalyzedGame(document, key, counts.brilliant, counts.excellent, accuracies.white, accuracies.black);

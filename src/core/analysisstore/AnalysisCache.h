@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/analysis/CachedAnalysis.h"
 #include "core/analysisstore/AnalyzedGameRow.h"
 #include "core/library/LibraryGame.h"
 #include "core/model/GameDocument.h"
@@ -69,6 +70,8 @@ QSet<QString> cachedKeys();
 CompletionState completionState(const QString& key);
 // Only for a complete record.
 std::optional<SpecialCounts> specialCounts(const QString& key);
+std::optional<CachedAnalysis> readResult(const QString& key);
+SpecialCounts specialCounts(const CachedAnalysis& record);
 
 // A damaged file is set aside as "<key>.json.corrupt-<seconds>" (the two
 // newest kept) and gives nothing.

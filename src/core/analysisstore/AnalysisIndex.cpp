@@ -57,14 +57,16 @@ std::optional<QByteArray> encode(const QHash<QString, Entry>& entries) {
     return QJsonDocument(root).toJson(QJsonDocument::Compact);
 }
 
+// A whole number a double holds exactly.
+bool isCount(double number) {
+    return number == std::floor(number) && std::abs(number) <= 9007199254740992.0;
+}
+
 std::optional<qint64> integerMember(const QJsonObject& object, const QString& name) {
     const QJsonValue value = object.value(name);
-    if (!value.isDouble())
+    if (!value.isDouble() || !isCount(value.toDouble()))
         return std::nullopt;
-    const double number = value.toDouble();
-    if (number != std::floor(number) || std::abs(number) > 9007199254740992.0)
-        return std::nullopt;
-    return qint64(number);
+    return qint64(value.toDouble());
 }
 
 // Reads the file as encode writes it, several times faster than a JSON document: a flat object of
@@ -199,10 +201,6 @@ class FastDecoder {
         if (seen != 15 || !take('}'))
             return std::nullopt;
         return entry;
-    }
-
-    static bool isCount(double number) {
-        return number == std::floor(number) && std::abs(number) <= 9007199254740992.0;
     }
 };
 

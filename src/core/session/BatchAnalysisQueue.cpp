@@ -5,8 +5,6 @@
 #include "core/session/AnalysisViewModel.h"
 #include "core/session/BatchAnalysisWorker.h"
 
-#include <QFile>
-
 #include <algorithm>
 
 namespace corvane {
@@ -236,14 +234,14 @@ void BatchAnalysisQueue::refreshSourceStatus(const QString& source, const QStrin
     if (state.complete) {
         partialBySourceID_.remove(source);
         analyzedSourceIDs_.insert(source);
-        QFile file(AnalysisCache::resultPath(key));
-        if (file.open(QIODevice::ReadOnly))
-            if (const auto record = CachedAnalysis::fromJson(file.readAll());
-                record && record->isComplete()) {
-                const auto sides = GameAccuracy::fromCachedAnalysis(*record);
-                accuracyBySourceID_.insert(source, {sides.white, sides.black});
-            }
-        setSpecialCounts(source, AnalysisCache::specialCounts(key));
+        // One read gives both the accuracies and the counts.
+        std::optional<AnalysisCache::SpecialCounts> counts;
+        if (const auto record = AnalysisCache::readResult(key); record && record->isComplete()) {
+            const auto sides = GameAccuracy::fromCachedAnalysis(*record);
+            accuracyBySourceID_.insert(source, {sides.white, sides.black});
+            counts = AnalysisCache::specialCounts(*record);
+        }
+        setSpecialCounts(source, counts);
         return;
     }
     if (state.partial)
