@@ -9,7 +9,6 @@
 #include "core/storage/CodableFileStore.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -61,13 +60,6 @@ std::optional<QStringList> mainLineSans(const QString& pgn) {
             sans << *san;
     }
     return sans;
-}
-
-std::optional<CachedAnalysis> readRecord(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return CachedAnalysis::fromJson(file.readAll());
 }
 
 } // namespace
@@ -125,14 +117,14 @@ void LibraryAnalysisStatus::examine(const QUuid& id, const QString& key, Working
             working.specials.insert(id, AnalysisCache::SpecialCounts{entry->brilliant, entry->excellent});
         return;
     }
-    const auto record = readRecord(AnalysisCache::resultPath(key));
+    const auto record = AnalysisCache::readResult(key);
     if (!record || !record->isComplete())
         return;
     const auto accuracies = GameAccuracy::fromCachedAnalysis(*record);
     working.accuracy.insert(id, Accuracy{accuracies.white, accuracies.black});
-    const auto counts = AnalysisCache::specialCounts(key);
-    if (counts && (counts->brilliant > 0 || counts->excellent > 0))
-        working.specials.insert(id, *counts);
+    const AnalysisCache::SpecialCounts counts = AnalysisCache::specialCounts(*record);
+    if (counts.brilliant > 0 || counts.excellent > 0)
+        working.specials.insert(id, counts);
 }
 
 void LibraryAnalysisStatus::publish(Working&& working, QHash<QUuid, QString> keys) {
@@ -249,7 +241,7 @@ QHash<QUuid, QString> LibraryAnalysisStatus::recoverCacheKeys(const QList<std::p
         const QString key = name.chopped(5);
         if (!keys.contains(key))
             continue;
-        const auto record = readRecord(dir.filePath(name));
+        const auto record = AnalysisCache::readResult(key);
         if (!record || !record->isComplete())
             continue;
         const QString* longest = nullptr;
