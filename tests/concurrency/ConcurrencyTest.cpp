@@ -1,4 +1,5 @@
 #include "concurrency/Channel.h"
+#include "concurrency/DelayedJob.h"
 #include "concurrency/MainThread.h"
 #include "concurrency/SerialExecutor.h"
 
@@ -190,6 +191,39 @@ TEST(MainThread, QueuedTestPosterRunsOnDrain) {
     mainThreadPoster().reset();
     postToMainThread([&] { seen.push_back(3); });
     EXPECT_EQ(seen.back(), 3);
+}
+
+} // namespace
+} // namespace corvane
+
+namespace corvane {
+namespace {
+
+// A debounce restarted many times runs only its last job, after its delay;
+// a cancelled job never runs.
+TEST(DelayedJob, OnlyTheLastOfARestartedDebounceRuns) {
+    std::atomic<int> runs{0};
+    std::atomic<int> last{-1};
+    std::shared_ptr<DelayedJob> job;
+    for (int i = 0; i < 2000; ++i) {
+        if (job)
+            job->cancel();
+        job = DelayedJob::start(std::chrono::milliseconds(100), [&, i] {
+            ++runs;
+            last = i;
+        });
+    }
+    EXPECT_TRUE(job->isPending());
+    auto dropped = DelayedJob::start(std::chrono::milliseconds(10), [&] { runs += 100; });
+    dropped->cancel();
+    EXPECT_FALSE(dropped->isPending());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (runs.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(runs.load(), 1);
+    EXPECT_EQ(last.load(), 1999);
+    EXPECT_FALSE(job->isPending());
 }
 
 } // namespace
