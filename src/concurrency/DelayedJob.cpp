@@ -1,7 +1,10 @@
 #include "concurrency/DelayedJob.h"
 
+#include "concurrency/SerialExecutor.h"
+
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -20,19 +23,25 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // One thread waits for every deadline: a debounce restarted thousands of
-// times costs a map entry each, and a thread only for the run that happens.
+// times costs a map entry each. Due functions run one after the other on an
+// executor of their own, so a long run never delays another deadline.
 class Timers {
   public:
     static Timers& shared() {
-        // Never destroyed: a job may be started while the process exits.
-        static Timers* timers = new Timers();
-        return *timers;
+        static Timers timers;
+        return timers;
     }
+
+    ~Timers() { shutdown(); }
 
     void add(Clock::time_point deadline, std::shared_ptr<DelayedJob::State> state) {
         bool earliest = false;
         {
             std::lock_guard lock(mutex_);
+            if (!runs_) {
+                runs_ = std::make_unique<SerialExecutor>("delayed-jobs");
+                thread_ = std::jthread([this](std::stop_token token) { loop(token); });
+            }
             earliest = due_.empty() || deadline < due_.begin()->first;
             due_.emplace(deadline, std::move(state));
         }
@@ -40,47 +49,63 @@ class Timers {
             wake_.notify_one();
     }
 
-  private:
-    Timers() {
-        std::thread([this] { loop(); }).detach();
+    void shutdown() {
+        std::jthread thread;
+        std::unique_ptr<SerialExecutor> runs;
+        std::multimap<Clock::time_point, std::shared_ptr<DelayedJob::State>> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            thread = std::move(thread_);
+            runs = std::move(runs_);
+            dropped.swap(due_);
+        }
+        if (thread.joinable()) {
+            thread.request_stop();
+            thread.join();
+        }
+        for (auto& [deadline, state] : dropped) {
+            std::lock_guard lock(state->mutex);
+            state->cancelled = true;
+            state->fn = nullptr;
+        }
+        // Outside the lock: a run may start another job.
+        runs.reset();
     }
 
-    void loop() {
+  private:
+    void loop(std::stop_token token) {
         std::unique_lock lock(mutex_);
-        for (;;) {
+        while (!token.stop_requested()) {
             if (due_.empty()) {
-                wake_.wait(lock);
+                wake_.wait(lock, token, [&] { return !due_.empty(); });
                 continue;
             }
             const auto next = due_.begin()->first;
             if (Clock::now() < next) {
-                wake_.wait_until(lock, next);
+                wake_.wait_until(lock, token, next,
+                                 [&] { return due_.empty() || due_.begin()->first < next; });
                 continue;
             }
             auto state = std::move(due_.begin()->second);
             due_.erase(due_.begin());
-            lock.unlock();
-            fire(state);
-            lock.lock();
+            if (auto fn = take(*state); fn && runs_)
+                runs_->post(std::move(fn));
         }
     }
 
-    static void fire(const std::shared_ptr<DelayedJob::State>& state) {
-        std::function<void()> fn;
-        {
-            std::lock_guard lock(state->mutex);
-            if (state->cancelled)
-                return;
-            state->started = true;
-            fn = std::move(state->fn);
-        }
-        // On a thread of its own, so a long run never delays another deadline.
-        std::thread(std::move(fn)).detach();
+    static std::function<void()> take(DelayedJob::State& state) {
+        std::lock_guard lock(state.mutex);
+        if (state.cancelled)
+            return {};
+        state.started = true;
+        return std::move(state.fn);
     }
 
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable_any wake_;
     std::multimap<Clock::time_point, std::shared_ptr<DelayedJob::State>> due_;
+    std::unique_ptr<SerialExecutor> runs_;
+    std::jthread thread_;
 };
 
 } // namespace
@@ -90,6 +115,10 @@ std::shared_ptr<DelayedJob> DelayedJob::start(std::chrono::milliseconds delay, s
     state->fn = std::move(fn);
     Timers::shared().add(Clock::now() + delay, state);
     return std::make_shared<DelayedJob>(std::move(state));
+}
+
+void DelayedJob::shutdownAll() {
+    Timers::shared().shutdown();
 }
 
 void DelayedJob::cancel() {

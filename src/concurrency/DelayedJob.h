@@ -6,12 +6,15 @@
 
 namespace corvane {
 
-// Runs a function once on a thread of its own after a delay, unless cancelled
-// first. The debounce of background writes. Cancelling never waits for a run
-// that has already begun.
+// Runs a function once off the caller's thread after a delay, unless
+// cancelled first. The debounce of background writes. Cancelling never waits
+// for a run that has already begun. Due functions run one at a time.
 class DelayedJob {
   public:
     static std::shared_ptr<DelayedJob> start(std::chrono::milliseconds delay, std::function<void()> fn);
+    // At quit: drops every job not yet due, waits for the runs begun and
+    // joins the timer's threads. A later start begins afresh.
+    static void shutdownAll();
 
     // The function will not start after this returns; idempotent.
     void cancel();

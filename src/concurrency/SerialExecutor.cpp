@@ -2,7 +2,49 @@
 
 #include <pthread.h>
 
+#include <vector>
+
 namespace corvane {
+
+namespace {
+
+// Workers of executors shut down from one of their own jobs: such a thread
+// cannot join itself, so it is joined here once its loop has ended, at the
+// latest when the process exits.
+class RetiredWorkers {
+  public:
+    static RetiredWorkers& instance() {
+        static RetiredWorkers workers;
+        return workers;
+    }
+
+    void add(std::jthread worker, std::shared_ptr<const std::atomic<bool>> finished) {
+        std::vector<std::jthread> ended;
+        {
+            std::lock_guard lock(mutex_);
+            std::erase_if(retired_, [&](Retired& r) {
+                if (!r.finished->load())
+                    return false;
+                ended.push_back(std::move(r.worker));
+                return true;
+            });
+            retired_.push_back({std::move(worker), std::move(finished)});
+        }
+        // Each of these has left its loop: the joins are short.
+        for (auto& thread : ended)
+            thread.join();
+    }
+
+  private:
+    struct Retired {
+        std::jthread worker;
+        std::shared_ptr<const std::atomic<bool>> finished;
+    };
+    std::mutex mutex_;
+    std::vector<Retired> retired_;
+};
+
+} // namespace
 
 SerialExecutor::SerialExecutor(std::string name) : name_(std::move(name)), state_(std::make_shared<State>()) {
     worker_ = std::jthread([state = state_](std::stop_token token) { loop(state, token); });
@@ -63,13 +105,20 @@ void SerialExecutor::shutdown() {
     worker_.request_stop();
     if (!worker_.joinable())
         return;
-    if (isCurrent())
-        worker_.detach(); // it ends once the job that shut it down returns
-    else
+    if (isCurrent()) {
+        // It ends once the job that shut it down returns.
+        RetiredWorkers::instance().add(std::move(worker_),
+                                       std::shared_ptr<const std::atomic<bool>>(state_, &state_->finished));
+    } else {
         worker_.join();
+    }
 }
 
 void SerialExecutor::loop(const std::shared_ptr<State>& state, std::stop_token token) {
+    struct Finish {
+        State& state;
+        ~Finish() { state.finished = true; }
+    } finish{*state};
     for (;;) {
         JobPtr job;
         {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -47,6 +48,7 @@ class SerialExecutor {
     bool isCurrent() const;
 
     // Cancels what is queued, asks the running job to stop, and joins. Idempotent.
+    // Called from one of its own jobs, the worker is joined once that job returns.
     void shutdown();
 
     const std::string& name() const { return name_; }
@@ -96,6 +98,8 @@ class SerialExecutor {
         std::condition_variable_any wake;
         std::deque<JobPtr> queue;
         bool stopped = false;
+        // Set as the worker leaves its loop.
+        std::atomic<bool> finished = false;
     };
 
     void enqueue(JobPtr job);

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -224,6 +226,48 @@ TEST(DelayedJob, OnlyTheLastOfARestartedDebounceRuns) {
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(last.load(), 1999);
     EXPECT_FALSE(job->isPending());
+}
+
+} // namespace
+} // namespace corvane
+
+namespace corvane {
+namespace {
+
+// At quit the jobs not yet due are dropped and the runs begun are waited for;
+// the timer then starts again on the next job.
+TEST(DelayedJob, ShutdownDropsWhatIsNotDueAndWaitsForTheRunsBegun) {
+    std::mutex mutex;
+    std::condition_variable changed;
+    int began = 0;
+    std::atomic<bool> ended{false};
+    auto now = DelayedJob::start(0ms, [&] {
+        {
+            std::lock_guard lock(mutex);
+            ++began;
+        }
+        changed.notify_all();
+        std::this_thread::sleep_for(50ms); // a run under way when the shutdown comes
+        ended = true;
+    });
+    auto late = DelayedJob::start(std::chrono::hours(1), [&] { ADD_FAILURE() << "a dropped job ran"; });
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return began == 1; }));
+    }
+    DelayedJob::shutdownAll();
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(late->isPending());
+
+    auto again = DelayedJob::start(0ms, [&] {
+        {
+            std::lock_guard lock(mutex);
+            ++began;
+        }
+        changed.notify_all();
+    });
+    std::unique_lock lock(mutex);
+    EXPECT_TRUE(changed.wait_for(lock, 10s, [&] { return began == 2; }));
 }
 
 } // namespace

@@ -43,7 +43,7 @@ class BoardArea : public QWidget {
 } // namespace
 
 GameDetailView::GameDetailView(GameSession& session, std::function<void()> onReturnToHub, QWidget* parent)
-    : QWidget(parent), session_(session), onReturnToHub_(std::move(onReturnToHub)) {
+    : QWidget(parent), session_(session), liveSession_(&session), onReturnToHub_(std::move(onReturnToHub)) {
     setObjectName(QStringLiteral("corvane.gameDetail"));
     // The window shows its game's batch analysis as it advances.
     new BatchAnalysisFollower(session, BatchAnalysisQueue::shared(), this);
@@ -90,8 +90,9 @@ GameDetailView::GameDetailView(GameSession& session, std::function<void()> onRet
         handleCurrentNodeChange();
     });
     connect(&doc, &GameDocument::structureVersionChanged, this, [this] { refreshGhostZone(); });
-    auto hasLiveLines = [&analysis] {
-        return analysis.enrichmentLines() && !analysis.enrichmentLines()->empty();
+    // The model may go before the view: what reads it checks it is still there.
+    auto hasLiveLines = [model = QPointer<AnalysisViewModel>(&analysis)] {
+        return model && model->enrichmentLines() && !model->enrichmentLines()->empty();
     };
     hadLiveLines_ = hasLiveLines();
     connect(&analysis, &AnalysisViewModel::enrichmentLinesChanged, this, [this, hasLiveLines] {
@@ -218,6 +219,8 @@ void GameDetailView::presentDeletionAlert() {
     alert->setDefaultButton(cancel);
     alert->setEscapeButton(cancel);
     connect(alert, &QMessageBox::finished, this, [this, alert, remove] {
+        if (!liveSession_)
+            return;
         if (alert->clickedButton() == remove)
             session_.gameVM().confirmPendingDeletion();
         // Any other way out leaves the request dropped.
@@ -261,7 +264,10 @@ void GameDetailView::dismissCommentPopover() {
 bool GameDetailView::eventFilter(QObject* watched, QEvent* event) {
     // A click outside closes the popup: the edit ends without saving.
     if (event->type() == QEvent::Hide && watched == popover_ && !dismissingPopover_)
-        QTimer::singleShot(0, this, [this] { closeCommentPopover(); });
+        QTimer::singleShot(0, this, [this] {
+            if (liveSession_)
+                closeCommentPopover();
+        });
     return QWidget::eventFilter(watched, event);
 }
 

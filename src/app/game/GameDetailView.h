@@ -80,6 +80,8 @@ class GameDetailView : public QWidget {
     void placeSplit();
 
     GameSession& session_;
+    // Checked by the deferred calls that reach the session: it may close first.
+    QPointer<GameSession> liveSession_;
     std::function<void()> onReturnToHub_;
     QSplitter* split_;
     QWidget* boardArea_;

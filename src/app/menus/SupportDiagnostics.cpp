@@ -1,5 +1,6 @@
 #include "app/menus/SupportDiagnostics.h"
 
+#include "concurrency/SerialExecutor.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/diagnostics/SupportReport.h"
 #include "core/util/AtomicFile.h"
@@ -8,31 +9,55 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QLabel>
-#include <QtConcurrent>
+#include <QPointer>
 
 namespace corvane::SupportDiagnostics {
 
-bool writeReport(const QString& path) {
+namespace {
+
+// Reports are written one at a time, off the UI thread. Joined at exit.
+SerialExecutor& reportWriter() {
+    static SerialExecutor executor("support-report");
+    return executor;
+}
+
+bool writeReport(const QString& path, const std::optional<QString>& version,
+                 const SupportReport::SystemFacts& system) {
     DiagnosticJournal::shared().record(DiagnosticJournal::Kind::supportExported);
-    // The journal reads its files on its own queue; the UI keeps running meanwhile.
-    QFutureWatcher<DiagnosticJournal::Snapshot> watcher;
-    QEventLoop loop;
-    QObject::connect(&watcher, &QFutureWatcher<DiagnosticJournal::Snapshot>::finished, &loop,
-                     &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([] { return DiagnosticJournal::shared().snapshot(); }));
-    if (!watcher.isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const QString version = QApplication::applicationVersion();
-    const QJsonObject report =
-        SupportReport::build(version.isEmpty() ? std::nullopt : std::optional<QString>(version),
-                             SupportReport::currentSystem(), watcher.result());
+    const QJsonObject report = SupportReport::build(version, system, DiagnosticJournal::shared().snapshot());
     return writeFileAtomically(path, SupportReport::encode(report));
+}
+
+std::optional<QString> applicationVersion() {
+    const QString version = QApplication::applicationVersion();
+    return version.isEmpty() ? std::nullopt : std::optional<QString>(version);
+}
+
+} // namespace
+
+bool writeReport(const QString& path) {
+    return writeReport(path, applicationVersion(), SupportReport::currentSystem());
+}
+
+void writeReportLater(const QString& path, QObject* context, std::function<void(bool written)> done) {
+    QPointer<QObject> receiver(context);
+    reportWriter().post(
+        [path, version = applicationVersion(), system = SupportReport::currentSystem(), receiver, done] {
+            const bool written = writeReport(path, version, system);
+            // The receiver is looked at on the main thread only.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [receiver, done, written] {
+                        if (receiver)
+                            done(written);
+                    },
+                    Qt::QueuedConnection);
+        });
 }
 
 void exportDiagnosticReport(QWidget* parent) {
@@ -57,13 +82,16 @@ void exportDiagnosticReport(QWidget* parent) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().front();
-    if (!writeReport(path)) {
-        toastError(QStringLiteral("Impossible d'enregistrer le diagnostic à cet emplacement."));
-        return;
-    }
-    // No desktop-neutral way to select a file: its folder is opened.
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
-    toastSuccess(QStringLiteral("Diagnostic enregistré. Vous pouvez le joindre à votre message au support."));
+    writeReportLater(path, qApp, [path](bool written) {
+        if (!written) {
+            toastError(QStringLiteral("Impossible d'enregistrer le diagnostic à cet emplacement."));
+            return;
+        }
+        // No desktop-neutral way to select a file: its folder is opened.
+        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+        toastSuccess(
+            QStringLiteral("Diagnostic enregistré. Vous pouvez le joindre à votre message au support."));
+    });
 }
 
 } // namespace corvane::SupportDiagnostics

@@ -3,6 +3,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
+class QObject;
 class QWidget;
 
 namespace corvane {
@@ -15,8 +18,12 @@ namespace SupportDiagnostics {
 void exportDiagnosticReport(QWidget* parent);
 
 // Writes the report to the path; false when it could not be written (the
-// previous file stays whole). The journal is read off the UI thread.
+// previous file stays whole). Waits for the journal's queue: not for the UI thread.
 bool writeReport(const QString& path);
+
+// The same on the report's own executor; `done` runs later on the main
+// thread, unless the context (an object of the main thread) is gone by then.
+void writeReportLater(const QString& path, QObject* context, std::function<void(bool written)> done);
 
 } // namespace SupportDiagnostics
 

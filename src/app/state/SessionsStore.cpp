@@ -48,6 +48,8 @@ void SessionsStore::remove(const QUuid& id) {
         removed.push_back(s);
         return true;
     });
+    for (const auto& session : removed)
+        session->close();
     emit sessionsChanged();
     if (focusedSessionID_ == id)
         setFocusedSessionID(sessions_.empty() ? std::nullopt : std::optional<QUuid>(sessions_.back()->id()));
@@ -57,6 +59,8 @@ void SessionsStore::remove(const QUuid& id) {
 
 void SessionsStore::removeAll() {
     auto removed = std::exchange(sessions_, {});
+    for (const auto& session : removed)
+        session->close();
     emit sessionsChanged();
     setFocusedSessionID(std::nullopt);
     setPendingCloseSessionID(std::nullopt);

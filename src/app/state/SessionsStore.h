@@ -30,6 +30,7 @@ class SessionsStore : public QObject {
 
     // Appends (duplicates are not checked) and focuses the session.
     void add(std::shared_ptr<GameSession> session);
+    // Each removed session is closed (its analysis stopped) before anyone hears of it.
     void remove(const QUuid& id);
     void removeAll();
 

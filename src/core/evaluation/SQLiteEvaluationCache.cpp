@@ -69,8 +69,8 @@ Hook<void(const QString&)>& SQLiteEvaluationCache::logSink() {
 }
 
 SQLiteEvaluationCache& SQLiteEvaluationCache::shared() {
-    // Never destroyed: the shared engine drivers may still store a search
-    // while the process exits. Each write is its own committed transaction.
+    // Not destroyed at exit, so a late write finds a cache, closed or not;
+    // quitting calls shutdown once the engine drivers are gone.
     static SQLiteEvaluationCache* cache = new SQLiteEvaluationCache();
     return *cache;
 }
@@ -88,8 +88,17 @@ SQLiteEvaluationCache::SQLiteEvaluationCache(std::optional<QString> databasePath
 }
 
 SQLiteEvaluationCache::~SQLiteEvaluationCache() {
-    // Whatever was queued still runs, then the connection closes.
-    actor_.submit([this] { closeConnection(); }).wait();
+    shutdown();
+}
+
+void SQLiteEvaluationCache::shutdown() {
+    shutDown_ = true;
+    // Whatever was queued still runs, then the connection closes. A second
+    // call finds the actor stopped: its job is cancelled at once.
+    try {
+        actor_.submit([this] { closeConnection(); }).get();
+    } catch (const CancelledError&) {
+    }
     actor_.shutdown();
 }
 
@@ -102,30 +111,32 @@ SQLiteEvaluationCache::lookup(const chess::Position& position, int minimumDepth,
 
 std::future<std::optional<CachedEvaluation>>
 SQLiteEvaluationCache::lookup(const QString& fenKey, int minimumDepth, int minimumMultiPV) {
-    auto payload = actor_.submit([this, fenKey, minimumDepth, minimumMultiPV] {
+    if (shutDown_) {
+        std::promise<std::optional<CachedEvaluation>> nothing;
+        nothing.set_value(std::nullopt);
+        return nothing.get_future();
+    }
+    return actor_.submit([this, fenKey, minimumDepth, minimumMultiPV]() -> std::optional<CachedEvaluation> {
         joinBurst();
-        return lookupNow(fenKey, minimumDepth, minimumMultiPV);
+        const auto bytes = lookupNow(fenKey, minimumDepth, minimumMultiPV);
+        if (!bytes)
+            return std::nullopt;
+        if (auto evaluation = CachedEvaluation::decode(*bytes)) {
+            ++hitCount_;
+            return evaluation;
+        }
+        ++missCount_;
+        return std::nullopt;
     });
-    // Decoded on the thread that waits, which is the one that frees the
-    // record: handing many small allocations across threads costs more than
-    // the search itself.
-    return std::async(std::launch::deferred,
-                      [this, payload = std::move(payload)]() mutable -> std::optional<CachedEvaluation> {
-                          const auto bytes = payload.get();
-                          if (!bytes)
-                              return std::nullopt;
-                          if (auto evaluation = CachedEvaluation::decode(*bytes)) {
-                              ++hitCount_;
-                              return evaluation;
-                          }
-                          ++missCount_;
-                          return std::nullopt;
-                      });
 }
 
 std::future<void> SQLiteEvaluationCache::store(CachedEvaluation evaluation) {
     auto done = std::make_shared<std::promise<void>>();
     auto future = done->get_future();
+    if (shutDown_) {
+        done->set_value();
+        return future;
+    }
     // Encoded here, so only the row crosses to the actor.
     std::optional<Row> row;
     if (evaluation.depth >= minimumStoredDepth) {

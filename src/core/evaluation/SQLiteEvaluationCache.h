@@ -46,6 +46,7 @@ class SQLiteEvaluationCache final : public EvaluationCaching {
     // blocks, the first operation waits for the opening.
     explicit SQLiteEvaluationCache(std::optional<QString> databasePath = std::nullopt,
                                    QString engineVersion = QStringLiteral("stockfish-19-") + engineRevision);
+    // Shuts down.
     ~SQLiteEvaluationCache() override;
 
     SQLiteEvaluationCache(const SQLiteEvaluationCache&) = delete;
@@ -66,6 +67,11 @@ class SQLiteEvaluationCache final : public EvaluationCaching {
     std::future<void> evict(int maximumRows);
     // Later operations behave as without a database; the cache never reopens.
     std::future<void> close();
+    // Runs what is queued, commits, closes the database and joins the cache's
+    // thread. Later lookups and stores find and keep nothing; the other
+    // operations' futures throw CancelledError. Idempotent. At quit, after
+    // the engine drivers.
+    void shutdown();
 
     std::future<int> writeFailureCount();
     std::future<bool> isOpen();
@@ -106,10 +112,11 @@ class SQLiteEvaluationCache final : public EvaluationCaching {
     SQLiteDatabase db_;
     bool isOpen_ = false;
     bool didRecoverFromCorruption_ = false;
-    // Counted on the actor and on the threads that decode.
+    // Counted on the actor; read by stats.
     std::atomic<int> hitCount_ = 0;
     std::atomic<int> missCount_ = 0;
     int writeFailureCount_ = 0;
+    std::atomic<bool> shutDown_ = false;
     bool burstOpen_ = false;
     std::vector<std::shared_ptr<std::promise<void>>> burst_;
     SerialExecutor actor_{"EvaluationCache"};

@@ -84,6 +84,11 @@ class AnalysisCoordinating {
     // Analyses one move again at `depth` (20 when none), under the batch lock.
     virtual void deepenMove(const chess::MoveIndex& index, const chess::GameRecord& game,
                             std::optional<int> depth, double previousLoss, DeepenDone done) = 0;
+    // Ends every operation for good and waits for its work to stop; later
+    // operations do nothing. A final handler (a run's `done`, a live
+    // analysis's `onFinish`) may still reach the main thread afterwards. A
+    // port with no work of its own has nothing to end.
+    virtual void shutdown() {}
 };
 
 // Which shared engine a model's coordinator runs on.

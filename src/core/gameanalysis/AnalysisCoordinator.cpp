@@ -14,8 +14,8 @@
 #include <QThread>
 
 #include <bit>
-#include <future>
-#include <thread>
+#include <condition_variable>
+#include <exception>
 
 namespace corvane {
 
@@ -26,27 +26,52 @@ bool onMainThread() {
     return app && QThread::currentThread() == app->thread();
 }
 
-// Runs a callback on the main thread and waits for it; a cancelled run stops
+// Hands fn to the main thread. Without a poster it goes through the
+// application's event queue: never a call on the worker, where the models it
+// reaches are not safe to touch.
+void toMain(std::function<void()> fn) {
+    if (mainThreadPoster().installed()) {
+        postToMainThread(std::move(fn));
+    } else if (QCoreApplication* app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+    } else {
+        fn(); // no application, so no main thread to wait for
+    }
+}
+
+// Runs a callback on the main thread and waits for it; a stopped run stops
 // waiting, and the callback still runs later on what it owns.
 void callOnMain(std::function<void()> fn, const std::stop_token& stop) {
-    if (!mainThreadPoster().installed() || onMainThread()) {
+    if (onMainThread()) {
         fn();
         return;
     }
-    auto done = std::make_shared<std::promise<void>>();
-    std::future<void> finished = done->get_future();
-    postToMainThread([fn = std::move(fn), done] {
+    if (stop.stop_requested())
+        throw CancelledError();
+    struct Call {
+        std::mutex mutex;
+        std::condition_variable_any done;
+        bool finished = false;
+        std::exception_ptr error;
+    };
+    auto call = std::make_shared<Call>();
+    toMain([fn = std::move(fn), call] {
+        std::exception_ptr error;
         try {
             fn();
-            done->set_value();
         } catch (...) {
-            done->set_exception(std::current_exception());
+            error = std::current_exception();
         }
+        std::lock_guard lock(call->mutex);
+        call->finished = true;
+        call->error = error;
+        call->done.notify_all();
     });
-    while (finished.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
-        if (stop.stop_requested())
-            throw CancelledError();
-    finished.get();
+    std::unique_lock lock(call->mutex);
+    if (!call->done.wait(lock, stop, [&] { return call->finished; }))
+        throw CancelledError();
+    if (call->error)
+        std::rethrow_exception(call->error);
 }
 
 template <class F, class... Args> void report(const F& callback, const std::stop_token& stop, Args... args) {
@@ -74,14 +99,6 @@ CachedEvaluation emptyEvaluation(const chess::Position& position) {
     return evaluation;
 }
 
-// Cancels the run's lookups without waiting for them to return.
-void dismiss(std::unique_ptr<TablebasePrefetcher> prefetcher) {
-    if (!prefetcher)
-        return;
-    prefetcher->cancelAll();
-    std::thread([owned = std::move(prefetcher)]() mutable { owned.reset(); }).detach();
-}
-
 } // namespace
 
 namespace {
@@ -104,11 +121,37 @@ AnalysisCoordinator::AnalysisCoordinator(EngineDriver& driver, int batchDepth, T
       ecoDatabase_(ecoDatabase), tablebaseProbe_(std::move(tablebaseProbe)) {}
 
 AnalysisCoordinator::~AnalysisCoordinator() {
-    // Only reached once no thread of the port holds the coordinator.
-    std::lock_guard lock(tasksMutex_);
-    enrichmentTask_.request_stop();
-    backgroundEnrichmentTask_.request_stop();
-    batchRun_.request_stop();
+    shutdown();
+}
+
+void AnalysisCoordinator::shutdown() {
+    {
+        std::lock_guard lock(tasksMutex_);
+        lifetime_.request_stop();
+        enrichmentTask_.request_stop();
+        backgroundEnrichmentTask_.request_stop();
+        batchRun_.request_stop();
+    }
+    std::array<std::unique_ptr<SerialExecutor>, laneCount> lanes;
+    {
+        std::lock_guard lock(lanesMutex_);
+        lanes.swap(lanes_);
+    }
+    // Each waits for its job, which the stops above end soon.
+    for (auto& lane : lanes)
+        lane.reset();
+}
+
+void AnalysisCoordinator::run(Lane lane, std::function<void()> job) {
+    std::lock_guard lock(lanesMutex_);
+    if (lifetime_.stop_requested())
+        return;
+    static constexpr const char* names[laneCount] = {"analysis-start", "analysis-live", "analysis-enrich",
+                                                     "analysis-batch", "analysis-deepen"};
+    auto& executor = lanes_[std::size_t(lane)];
+    if (!executor)
+        executor = std::make_unique<SerialExecutor>(names[std::size_t(lane)]);
+    executor->post(std::move(job));
 }
 
 void AnalysisCoordinator::analyzeGame(const chess::GameRecord& game, bool forceRefresh,
@@ -144,10 +187,6 @@ void AnalysisCoordinator::runBatch(const chess::GameRecord& game, bool forceRefr
                     fens.append(QString::fromStdString(position->fen()));
         prefetcher->prefetch(fens);
     }
-    struct Dismissal {
-        std::unique_ptr<TablebasePrefetcher>& prefetcher;
-        ~Dismissal() { dismiss(std::move(prefetcher)); }
-    } dismissal{prefetcher};
 
     const BatchProgressHandler observer =
         shouldContinue
@@ -380,8 +419,15 @@ std::optional<BatchMoveResult> AnalysisCoordinator::runDeepen(const chess::MoveI
     const bool firstMove = parentIndex == minimum || parentIndex == game.startIndex();
     const chess::Position before = firstMove ? start : game.position(parentIndex).value_or(start);
 
+    const std::stop_token lifetime = lifetime_.get_token();
     const auto search = [&](const chess::Position& position, int multiPV, bool skipCache) {
-        return driver_.batchSearch(position, depth, multiPV, skipCache, token);
+        // A shutdown ends the search under way.
+        CachedEvaluation found = driver_.batchSearch(
+            position, depth, multiPV, skipCache, token,
+            [&lifetime](const BatchSearchProgress&) { return !lifetime.stop_requested(); });
+        if (lifetime.stop_requested())
+            throw CancelledError();
+        return found;
     };
     const CachedEvaluation parentEvaluation = search(before, batchMultiPV, true);
     // A finished game is judged by the rules, as the whole-game run does.
@@ -439,8 +485,8 @@ std::optional<BatchMoveResult> AnalysisCoordinator::runDeepen(const chess::MoveI
     return BatchMoveAnalyzer::analyze(input);
 }
 
-// The port: every operation returns at once and its work runs on a thread
-// that holds the coordinator.
+// The port: every operation returns at once and its work runs on one of the
+// coordinator's executors, which shutdown joins.
 
 namespace {
 
@@ -457,7 +503,7 @@ QString failureText(std::exception_ptr error) {
 }
 
 template <class F> void later(F fn) {
-    postToMainThread(std::function<void()>(std::move(fn)));
+    toMain(std::function<void()>(std::move(fn)));
 }
 
 } // namespace
@@ -469,15 +515,15 @@ void AnalysisCoordinator::cancelBatch() {
 }
 
 void AnalysisCoordinator::ensureEngineStarted(std::function<void()> done) {
-    std::thread([self = shared_from_this(), done = std::move(done)] {
+    run(Lane::starts, [this, done = std::move(done)] {
         try {
-            self->driver_.ensureStarted();
+            driver_.ensureStarted();
         } catch (...) {
             return; // the driver is going away with the process
         }
         if (done)
             later(done);
-    }).detach();
+    });
 }
 
 void AnalysisCoordinator::startLiveAnalysis(const chess::Position& position, int multiPV,
@@ -500,8 +546,7 @@ void AnalysisCoordinator::startLiveAnalysis(const chess::Position& position, int
     }
     // Submitted here, so that jobs reach the driver in the order they were asked.
     auto stream = std::make_shared<EngineDriver::UpdateStream>(driver_.submit(std::move(job)));
-    std::thread([self = shared_from_this(), stream, task, onUpdate = std::move(onUpdate),
-                 onFinish = std::move(onFinish)]() mutable {
+    run(Lane::live, [stream, task, onUpdate = std::move(onUpdate), onFinish = std::move(onFinish)]() mutable {
         const std::stop_token stop = task.get_token();
         bool received = false;
         try {
@@ -514,7 +559,7 @@ void AnalysisCoordinator::startLiveAnalysis(const chess::Position& position, int
         stream.reset(); // a reader gone stops its job
         if (onFinish)
             later([onFinish, received] { onFinish(received); });
-    }).detach();
+    });
 }
 
 void AnalysisCoordinator::stopEnrichment(std::function<void()> done) {
@@ -536,7 +581,7 @@ void AnalysisCoordinator::startBackgroundEnrichment(std::vector<EnrichmentItem> 
         std::lock_guard lock(tasksMutex_);
         backgroundEnrichmentTask_ = task;
     }
-    std::thread([self = shared_from_this(), items = std::move(items), task, onResult = std::move(onResult)] {
+    run(Lane::enrichment, [this, items = std::move(items), task, onResult = std::move(onResult)] {
         const std::stop_token stop = task.get_token();
         try {
             for (const EnrichmentItem& item : items) {
@@ -550,7 +595,7 @@ void AnalysisCoordinator::startBackgroundEnrichment(std::vector<EnrichmentItem> 
                 job.maxDepth = enrichmentDepth;
                 std::optional<EngineJobUpdate> final;
                 {
-                    EngineDriver::UpdateStream stream = self->driver_.submit(std::move(job));
+                    EngineDriver::UpdateStream stream = driver_.submit(std::move(job));
                     while (auto update = stream.receive(stop))
                         if (update->isFinal)
                             final = std::move(update);
@@ -560,7 +605,7 @@ void AnalysisCoordinator::startBackgroundEnrichment(std::vector<EnrichmentItem> 
             }
         } catch (const CancelledError&) {
         }
-    }).detach();
+    });
 }
 
 void AnalysisCoordinator::analyzeGame(const chess::GameRecord& game, bool forceRefresh,
@@ -570,36 +615,42 @@ void AnalysisCoordinator::analyzeGame(const chess::GameRecord& game, bool forceR
         std::lock_guard lock(tasksMutex_);
         batchRun_ = run;
     }
-    std::thread([self = shared_from_this(), game, forceRefresh, callbacks = std::move(callbacks), run,
-                 done = std::move(done)] {
-        GameOutcome outcome = GameOutcome::finished;
-        QString message;
-        try {
-            self->analyzeGame(game, forceRefresh, {}, callbacks, run.get_token());
-        } catch (const CancelledError&) {
-            outcome = GameOutcome::cancelled;
-        } catch (...) {
-            outcome = GameOutcome::failed;
-            message = failureText(std::current_exception());
-        }
-        if (done)
-            later([done, outcome, message] { done(outcome, message); });
-    }).detach();
+    this->run(Lane::batch,
+              [this, game, forceRefresh, callbacks = std::move(callbacks), run, done = std::move(done)] {
+                  GameOutcome outcome = GameOutcome::finished;
+                  QString message;
+                  try {
+                      // A shutdown also ends the search under way, not only the next move.
+                      const std::stop_token lifetime = lifetime_.get_token();
+                      analyzeGame(
+                          game, forceRefresh, [lifetime] { return !lifetime.stop_requested(); }, callbacks,
+                          run.get_token());
+                  } catch (const CancelledError&) {
+                      outcome = GameOutcome::cancelled;
+                  } catch (...) {
+                      outcome = GameOutcome::failed;
+                      message = failureText(std::current_exception());
+                  }
+                  if (done)
+                      later([done, outcome, message] { done(outcome, message); });
+              });
 }
 
 void AnalysisCoordinator::deepenMove(const chess::MoveIndex& index, const chess::GameRecord& game,
                                      std::optional<int> depth, double previousLoss, DeepenDone done) {
-    std::thread([self = shared_from_this(), index, game, depth, previousLoss, done = std::move(done)] {
+    run(Lane::deepen, [this, index, game, depth, previousLoss, done = std::move(done)] {
         std::optional<BatchMoveResult> result;
         QString error;
         try {
-            result = self->deepenMove(index, game, depth, previousLoss);
+            result = deepenMove(index, game, depth, previousLoss);
+        } catch (const CancelledError&) {
+            return; // shut down: nobody waits for it
         } catch (...) {
             error = failureText(std::current_exception());
         }
         if (done)
             later([done, result, error] { done(result, error); });
-    }).detach();
+    });
 }
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "chess/GameRecord.h"
 #include "concurrency/Hook.h"
+#include "concurrency/SerialExecutor.h"
 #include "core/analysis/BatchMoveResult.h"
 #include "core/analysis/FastEvalResult.h"
 #include "core/engine/EngineDriver.h"
@@ -12,6 +13,7 @@
 
 #include <QStringList>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -36,10 +38,10 @@ class PolyglotBook;
 // The blocking operations (analyzeGame with a stop token, deepenMove with a
 // result) must not run on the main thread while a main-thread poster is
 // installed, since the callbacks wait for it. The port's operations return
-// at once and run their work on threads of their own, which hold the
-// coordinator until they end: make it with std::make_shared.
-class AnalysisCoordinator final : public AnalysisCoordinating,
-                                  public std::enable_shared_from_this<AnalysisCoordinator> {
+// at once and run their work on the coordinator's own executors, one for
+// each kind of work; shutting down (or destroying) the coordinator stops
+// that work and joins them. The driver must outlive the coordinator.
+class AnalysisCoordinator final : public AnalysisCoordinating {
   public:
     // What the application passes.
     static constexpr int applicationBatchDepth = 15;
@@ -56,9 +58,14 @@ class AnalysisCoordinator final : public AnalysisCoordinating,
     // With a given book and table, either possibly absent.
     AnalysisCoordinator(EngineDriver& driver, int batchDepth, TablebaseLookup tablebaseProbe,
                         std::shared_ptr<const PolyglotBook> openingBook, const ECODatabase* ecoDatabase);
+    // Shuts down.
     ~AnalysisCoordinator() override;
     AnalysisCoordinator(const AnalysisCoordinator&) = delete;
     AnalysisCoordinator& operator=(const AnalysisCoordinator&) = delete;
+
+    // Stops every run of the port and the search under way, waits for them to
+    // end and refuses later work. Idempotent, and safe from one of its own jobs.
+    void shutdown() override;
 
     EngineDriver& engineDriver() const { return driver_; }
     int batchDepth() const { return batchDepth_; }
@@ -111,6 +118,11 @@ class AnalysisCoordinator final : public AnalysisCoordinating,
     std::optional<BatchMoveResult> runDeepen(const chess::MoveIndex& index, const chess::GameRecord& game,
                                              int depth, const BatchLockToken& token, double previousLoss);
 
+    enum class Lane { starts, live, enrichment, batch, deepen };
+    static constexpr std::size_t laneCount = 5;
+    // Queues the job on the lane's executor, made on first use; dropped after shutdown.
+    void run(Lane lane, std::function<void()> job);
+
     EngineDriver& driver_;
     const int batchDepth_;
     std::shared_ptr<const PolyglotBook> openingBook_;
@@ -118,11 +130,15 @@ class AnalysisCoordinator final : public AnalysisCoordinating,
     const TablebaseLookup tablebaseProbe_;
     std::atomic<bool> batchCancelRequested_ = false;
 
-    // Stopping one ends its thread's work; the threads own what they use.
+    // Stopping one ends its job's work.
     std::mutex tasksMutex_;
     std::stop_source enrichmentTask_;
     std::stop_source backgroundEnrichmentTask_;
     std::stop_source batchRun_;
+    std::stop_source lifetime_; // requested by shutdown
+
+    std::mutex lanesMutex_;
+    std::array<std::unique_ptr<SerialExecutor>, laneCount> lanes_;
 };
 
 } // namespace corvane

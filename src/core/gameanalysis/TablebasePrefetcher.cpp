@@ -3,24 +3,12 @@
 namespace corvane {
 
 TablebasePrefetcher::TablebasePrefetcher(TablebaseLookup probe, std::chrono::milliseconds waitBudget)
-    : probe_(std::move(probe)), waitBudget_(waitBudget),
-      chainThread_([this](std::stop_token token) { chainLoop(token); }) {}
+    : probe_(std::move(probe)), waitBudget_(waitBudget) {}
 
 TablebasePrefetcher::~TablebasePrefetcher() {
     cancelAll();
-    chainThread_.request_stop();
-    if (chainThread_.joinable())
-        chainThread_.join();
-    std::list<std::jthread> loose;
-    {
-        std::lock_guard lock(mutex_);
-        loose.swap(loose_);
-    }
-    loose.clear(); // each stops and joins
-    if (budget_.joinable()) {
-        budget_.request_stop();
-        budget_.join();
-    }
+    chainRuns_.shutdown();
+    looseRuns_.shutdown();
 }
 
 void TablebasePrefetcher::prefetch(const QStringList& fens) {
@@ -30,24 +18,22 @@ void TablebasePrefetcher::prefetch(const QStringList& fens) {
             continue;
         requested_.insert(fen);
         chain_.push_back(fen);
+        // One job for each queued FEN: each takes the head, so the order holds.
+        chainRuns_.post([this] { lookUpNext(); });
     }
-    changed_.notify_all();
 }
 
-void TablebasePrefetcher::chainLoop(std::stop_token token) {
-    for (;;) {
-        QString fen;
-        {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, token, [&] { return !chain_.empty(); });
-            if (token.stop_requested())
-                return;
-            fen = chain_.front();
-            chain_.pop_front();
-            ++probes_;
-        }
-        complete(fen, probe_(fen, token));
+void TablebasePrefetcher::lookUpNext() {
+    QString fen;
+    {
+        std::lock_guard lock(mutex_);
+        if (chain_.empty())
+            return; // cancelled
+        fen = chain_.front();
+        chain_.pop_front();
+        ++probes_;
     }
+    complete(fen, probe_(fen, cancelled_.get_token()));
 }
 
 std::optional<TablebaseResult> TablebasePrefetcher::result(const QString& fen, std::stop_token caller) {
@@ -59,20 +45,16 @@ std::optional<TablebaseResult> TablebasePrefetcher::result(const QString& fen, s
     if (!requested_.contains(fen)) {
         requested_.insert(fen);
         ++probes_;
-        loose_.emplace_back([this, fen](std::stop_token token) { complete(fen, probe_(fen, token)); });
+        looseRuns_.post([this, fen] { complete(fen, probe_(fen, cancelled_.get_token())); });
     }
-    if (!budgetStarted_) {
-        budgetStarted_ = true;
-        budget_ = std::jthread([this](std::stop_token token) {
-            std::mutex sleepMutex;
-            std::condition_variable_any sleep;
-            std::unique_lock sleepLock(sleepMutex);
-            if (!sleep.wait_for(sleepLock, token, waitBudget_, [] { return false; }) &&
-                !token.stop_requested())
-                expireBudget();
-        });
+    if (!budgetDeadline_)
+        budgetDeadline_ = Clock::now() + waitBudget_;
+    const bool answered = changed_.wait_until(lock, caller, *budgetDeadline_,
+                                              [&] { return completed_.contains(fen) || budgetExpired_; });
+    if (!answered && !caller.stop_requested() && Clock::now() >= *budgetDeadline_) {
+        budgetExpired_ = true;
+        changed_.notify_all();
     }
-    changed_.wait(lock, caller, [&] { return completed_.contains(fen) || budgetExpired_; });
     if (auto found = completed_.find(fen); found != completed_.end())
         return found.value();
     return std::nullopt;
@@ -84,16 +66,9 @@ void TablebasePrefetcher::complete(const QString& fen, std::optional<TablebaseRe
     changed_.notify_all();
 }
 
-void TablebasePrefetcher::expireBudget() {
-    std::lock_guard lock(mutex_);
-    budgetExpired_ = true;
-    changed_.notify_all();
-}
-
 void TablebasePrefetcher::cancelAll() {
     {
         std::lock_guard lock(mutex_);
-        budgetStarted_ = true; // no budget timer starts any more
         budgetExpired_ = true;
         // Queued lookups that never started finish with nothing.
         for (const auto& fen : chain_)
@@ -102,11 +77,7 @@ void TablebasePrefetcher::cancelAll() {
         requested_.clear();
         changed_.notify_all();
     }
-    budget_.request_stop();
-    chainThread_.request_stop();
-    std::lock_guard lock(mutex_);
-    for (auto& thread : loose_)
-        thread.request_stop();
+    cancelled_.request_stop();
 }
 
 int TablebasePrefetcher::probeCount() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "concurrency/SerialExecutor.h"
 #include "core/openings/TablebaseRecords.h"
 
 #include <QHash>
@@ -11,11 +12,9 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <list>
 #include <mutex>
 #include <optional>
 #include <stop_token>
-#include <thread>
 
 namespace corvane {
 
@@ -30,7 +29,7 @@ using TablebaseLookup = std::function<std::optional<TablebaseResult>(const QStri
 class TablebasePrefetcher {
   public:
     TablebasePrefetcher(TablebaseLookup probe, std::chrono::milliseconds waitBudget);
-    // Cancels everything and waits for the lookups to return.
+    // Cancels everything and waits for the lookups to return (they are asked to stop).
     ~TablebasePrefetcher();
     TablebasePrefetcher(const TablebasePrefetcher&) = delete;
     TablebasePrefetcher& operator=(const TablebasePrefetcher&) = delete;
@@ -48,9 +47,10 @@ class TablebasePrefetcher {
     int probeCount() const;
 
   private:
-    void chainLoop(std::stop_token token);
+    using Clock = std::chrono::steady_clock;
+    // Looks up the FEN at the head of the queue, if any.
+    void lookUpNext();
     void complete(const QString& fen, std::optional<TablebaseResult> value);
-    void expireBudget();
 
     const TablebaseLookup probe_;
     const std::chrono::milliseconds waitBudget_;
@@ -60,12 +60,12 @@ class TablebasePrefetcher {
     QSet<QString> requested_;
     std::deque<QString> chain_;
     QHash<QString, std::optional<TablebaseResult>> completed_;
-    bool budgetStarted_ = false;
+    std::optional<Clock::time_point> budgetDeadline_; // set by the first wait
     bool budgetExpired_ = false;
     int probes_ = 0;
-    std::list<std::jthread> loose_; // lookups of FENs never prefetched
-    std::jthread budget_;
-    std::jthread chainThread_;
+    std::stop_source cancelled_; // asks the lookups under way to stop
+    SerialExecutor chainRuns_{"tablebase-chain"};
+    SerialExecutor looseRuns_{"tablebase-loose"}; // lookups of FENs never prefetched
 };
 
 } // namespace corvane

@@ -10,6 +10,7 @@
 #include "core/util/WinPercent.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -72,13 +73,26 @@ AnalysisViewModel::AnalysisViewModel(QObject* parent)
 AnalysisViewModel::AnalysisViewModel(std::shared_ptr<AnalysisCoordinating> coordinator, QObject* parent)
     : QObject(parent), coordinator_(std::move(coordinator)) {}
 
+// A coordinator held by this model alone shuts down with it.
 AnalysisViewModel::~AnalysisViewModel() = default;
+
+void AnalysisViewModel::shutdownAnalysis() {
+    coordinator_->shutdown();
+}
+
+void AnalysisViewModel::assertOnOwnThread() const {
+    // Views connect to these signals directly: a signal from a worker would
+    // reach them while the model may be going away.
+    Q_ASSERT_X(QThread::currentThread() == thread(), "AnalysisViewModel",
+               "a change signal emitted off the model's thread");
+}
 
 template <class T>
 void AnalysisViewModel::assign(T& field, const T& value, void (AnalysisViewModel::*signal)()) {
     if (field == value)
         return;
     field = value;
+    assertOnOwnThread();
     emit(this->*signal)();
 }
 
@@ -93,6 +107,7 @@ void AnalysisViewModel::setAnnotation(const QUuid& nodeID, const MoveAnnotation&
     auto it = annotations_.find(nodeID);
     if (it == annotations_.end() || !(*it == annotation)) {
         annotations_.insert(nodeID, annotation);
+        assertOnOwnThread();
         emit annotationsChanged();
     }
     bumpResultSourceVersion();
@@ -105,12 +120,14 @@ void AnalysisViewModel::setEvalHistory(const std::vector<double>& history) {
 
 void AnalysisViewModel::appendEvalPoint(double value) {
     evalHistory_.push_back(value);
+    assertOnOwnThread();
     emit evalHistoryChanged();
     bumpResultSourceVersion();
 }
 
 void AnalysisViewModel::setOpeningECO(const std::optional<ECOEntry>& entry) {
     openingECO_ = entry;
+    assertOnOwnThread();
     emit openingECOChanged();
     bumpResultSourceVersion();
 }
@@ -125,11 +142,13 @@ void AnalysisViewModel::setOpeningStats(const OpeningStatsByNode& stats) {
 
 void AnalysisViewModel::setPhase(const AnalysisPhase& phase) {
     phase_ = phase;
+    assertOnOwnThread();
     emit phaseChanged();
 }
 
 void AnalysisViewModel::setResultCompletion(const AnalysisPhase& completion) {
     resultCompletion_ = completion;
+    assertOnOwnThread();
     emit resultCompletionChanged();
 }
 
@@ -141,6 +160,7 @@ void AnalysisViewModel::setEnrichmentLines(const std::optional<std::vector<Engin
     if (enrichmentLines_ == lines)
         return;
     enrichmentLines_ = lines;
+    assertOnOwnThread();
     emit enrichmentLinesChanged();
     if (!enrichmentSuggestions_.empty())
         setEnrichmentSuggestions({});
@@ -184,11 +204,13 @@ void AnalysisViewModel::setDeepeningMove(bool deepening) {
 
 void AnalysisViewModel::bumpResultSourceVersion() {
     ++resultSourceVersion_;
+    assertOnOwnThread();
     emit resultSourceVersionChanged();
 }
 
 void AnalysisViewModel::setCurrentDocument(GameDocument* document) {
     currentDocument_ = document;
+    assertOnOwnThread();
     emit currentDocumentChanged();
 }
 
@@ -210,6 +232,7 @@ void AnalysisViewModel::setIndexByID(const QHash<QUuid, chess::MoveIndex>& map) 
 
 void AnalysisViewModel::setAnalysisGame(std::optional<chess::GameRecord> game) {
     analysisGame_ = std::move(game);
+    assertOnOwnThread();
     emit analysisGameChanged();
 }
 

@@ -52,6 +52,10 @@ class AnalysisViewModel : public QObject {
     ~AnalysisViewModel() override;
 
     AnalysisCoordinating& coordinator() const { return *coordinator_; }
+    // Ends the coordinator's live analysis, enrichment, runs and deepening
+    // for good and waits for them: the model's game is closing. What they
+    // had not yet delivered never arrives.
+    void shutdownAnalysis();
 
     const Annotations& annotations() const { return annotations_; }
     void setAnnotations(const Annotations& annotations);
@@ -220,6 +224,8 @@ class AnalysisViewModel : public QObject {
 
   private:
     struct RunRecord;
+    // Every change signal leaves from the model's own thread (debug builds check).
+    void assertOnOwnThread() const;
     template <class T> void assign(T& field, const T& value, void (AnalysisViewModel::*signal)());
     void setEnrichmentSuggestions(const std::vector<EngineSuggestion>& suggestions);
     void clearEnrichment();

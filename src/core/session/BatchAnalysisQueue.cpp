@@ -22,8 +22,13 @@ BatchAnalysisQueue::Engine BatchAnalysisQueue::batchEngine() {
     Engine engine;
     engine.makeCoordinator = [] { return makeAnalysisCoordinator(AnalysisEngineRole::batch); };
     engine.start = [](std::function<void()> done) {
-        // The coordinator keeps itself alive until the engine is up.
-        makeAnalysisCoordinator(AnalysisEngineRole::batch)->ensureEngineStarted(std::move(done));
+        // Held by its own callback until the engine is up: dropped at once, it
+        // would wait for the start before the caller goes on.
+        auto coordinator = makeAnalysisCoordinator(AnalysisEngineRole::batch);
+        coordinator->ensureEngineStarted([coordinator, done = std::move(done)] {
+            if (done)
+                done();
+        });
     };
     return engine;
 }

@@ -16,10 +16,18 @@ GameSession::GameSession(std::shared_ptr<GameDocument> document, QObject* parent
       gameVM_(std::make_unique<GameViewModel>(*document_)),
       analysisVM_(std::make_unique<AnalysisViewModel>()) {}
 
-// The models refer to the document: they go first.
+// The models refer to the document: they go first, once their analysis has stopped.
 GameSession::~GameSession() {
+    close();
     analysisVM_.reset();
     gameVM_.reset();
+}
+
+void GameSession::close() {
+    if (closed_)
+        return;
+    closed_ = true;
+    analysisVM_->shutdownAnalysis();
 }
 
 void GameSession::setTraining(std::shared_ptr<TrainingController> training) {

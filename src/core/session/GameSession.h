@@ -21,7 +21,13 @@ class GameSession : public QObject {
   public:
     // The document may also be held elsewhere (an import's list of games).
     explicit GameSession(std::shared_ptr<GameDocument> document, QObject* parent = nullptr);
+    // Closes.
     ~GameSession() override;
+
+    // Stops the game's live analysis, enrichment, runs and deepening and waits
+    // for them, so that nothing reaches the models once they go. Idempotent;
+    // the models stay readable.
+    void close();
 
     const QUuid& id() const { return id_; }
     GameDocument& document() const { return *document_; }
@@ -53,6 +59,7 @@ class GameSession : public QObject {
     bool showInspector_;
     bool analysisColumnVisible_ = true;
     bool explorerCollapsed_;
+    bool closed_ = false;
     std::shared_ptr<GameDocument> document_;
     std::unique_ptr<GameViewModel> gameVM_;
     std::unique_ptr<AnalysisViewModel> analysisVM_;

@@ -10,8 +10,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 #include <utility>
 
 namespace corvane {
@@ -120,7 +118,7 @@ bool SQLiteDatabase::isDamageCode(int code) {
 
 std::optional<int> SQLiteDatabase::open(const QString& path, const Options& options) {
     close();
-    auto failure = openOnce(path, options);
+    auto failure = openOnce(path, options, 0);
     for (int attempt = 1; failure && isLockCode(*failure) && attempt < options.openAttempts; ++attempt) {
         close();
         if (options.log) {
@@ -129,16 +127,19 @@ std::optional<int> SQLiteDatabase::open(const QString& path, const Options& opti
                         QStringLiteral("), nouvel essai dans ") +
                         QString::number(options.retryDelayMilliseconds) + QStringLiteral(" ms"));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(options.retryDelayMilliseconds));
-        failure = openOnce(path, options);
+        // SQLite's own busy wait covers the delay: the attempt begins at once
+        // and proceeds as soon as the lock is released.
+        failure = openOnce(path, options, options.retryDelayMilliseconds);
     }
     if (failure)
         close();
+    else
+        sqlite3_busy_timeout(db_, options.busyTimeoutMilliseconds);
     return failure;
 }
 
 // Nothing when db_ is ready, else the failure code (db_ may still hold a handle to close).
-std::optional<int> SQLiteDatabase::openOnce(const QString& path, const Options& options) {
+std::optional<int> SQLiteDatabase::openOnce(const QString& path, const Options& options, int extraWaitMs) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     int code =
         sqlite3_open_v2(nativePath(path).c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -146,7 +147,7 @@ std::optional<int> SQLiteDatabase::openOnce(const QString& path, const Options& 
         return code;
     if (!db_)
         return SQLITE_NOMEM;
-    sqlite3_busy_timeout(db_, options.busyTimeoutMilliseconds);
+    sqlite3_busy_timeout(db_, options.busyTimeoutMilliseconds + extraWaitMs);
     code = sqlite3_exec(db_, "PRAGMA journal_mode=WAL;", nullptr, nullptr, nullptr);
     if (code != SQLITE_OK)
         return code;

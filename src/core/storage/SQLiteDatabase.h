@@ -112,7 +112,8 @@ class SQLiteDatabase {
     static void pruneSetAside(const QString& path, int kept, qint64 maxAgeSeconds);
 
   private:
-    std::optional<int> openOnce(const QString& path, const Options& options);
+    // The busy wait of this attempt is the usual one plus extraWaitMs.
+    std::optional<int> openOnce(const QString& path, const Options& options, int extraWaitMs);
     void finalizeAll();
 
     sqlite3* db_ = nullptr;

@@ -9,6 +9,7 @@
 #include "app/windows/AppNavigator.h"
 #include "app/windows/AppWindow.h"
 #include "app/windows/MainWindowRoot.h"
+#include "core/gameanalysis/SharedEngineDrivers.h"
 #include "core/pgn/PGNContainer.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/pgn/PGNWriteBack.h"
@@ -22,7 +23,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTableView>
 #include <QTest>
@@ -434,6 +437,25 @@ TEST_F(GameWindowTest, InspectorShowsTheClassesAndTheAnalysisState) {
     // A click on a move goes to it.
     emit inspector.table().clicked(cell);
     EXPECT_EQ(s->document().currentNode(), nf6);
+}
+
+// Closing every game while one's live analysis delivers lines from the real
+// engine: the analysis stops before the models go, and nothing the engine
+// had sent reaches them, or the game view, afterwards.
+TEST_F(GameWindowTest, ClosingAGameWhileItsLiveAnalysisDeliversLines) {
+    GameSession* s = open("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *");
+    AnalysisViewModel& analysis = s->analysisVM();
+    QSignalSpy lines(&analysis, &AnalysisViewModel::enrichmentLinesChanged);
+    analysis.setLiveAnalysis(true, s->document().currentNode());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines.count() >= 3; }, 60000));
+    const QPointer<AnalysisViewModel> model(&analysis);
+
+    state.closeAllSessions();
+    EXPECT_FALSE(model);
+    EXPECT_TRUE(state.sessionsStore().sessions().empty());
+    // The engine's search for that game ends with it; what it had sent is dropped.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !SharedEngineDrivers::interactive().runningJobID(); }, 10000));
+    settle();
 }
 
 TEST(PGNFileSave, OutcomesOfTheWriteBack) {

@@ -328,6 +328,22 @@ TEST_F(SQLiteEvaluationCacheTest, AfterCloseFindsNothingAndCountsNothing) {
     EXPECT_EQ(db.column("SELECT fen_key FROM positions"), QStringList{startKey});
 }
 
+// At quit: the writes queued before are committed; afterwards the cache
+// neither finds nor keeps anything, and never blocks or throws for the driver.
+TEST_F(SQLiteEvaluationCacheTest, ShutdownCommitsWhatWasQueuedThenKeepsNothing) {
+    SQLiteEvaluationCache cache(path());
+    auto queued = cache.store(record(startKey, 20, 3));
+    cache.shutdown();
+    EXPECT_EQ(queued.wait_for(0s), std::future_status::ready);
+    EXPECT_FALSE(cache.lookup(startKey, 1, 1).get());
+    EvaluationCaching& port = cache;
+    EXPECT_NO_THROW(port.write(record("new", 20, 3)).get());
+    EXPECT_THROW(cache.stats().get(), CancelledError);
+    cache.shutdown();
+    RawDatabase db(path());
+    EXPECT_EQ(db.column("SELECT fen_key FROM positions"), QStringList{startKey});
+}
+
 TEST_F(SQLiteEvaluationCacheTest, WaitsForAnotherWriterAndLosesNoWrite) {
     SQLiteEvaluationCache cache(path());
     ASSERT_TRUE(cache.isOpen().get());

@@ -4,6 +4,7 @@
 #include "core/engine/DriverTestSupport.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -35,9 +36,14 @@ struct Inbox {
     std::vector<std::size_t> lineCounts;
     std::optional<bool> finished;
 
+    // The handlers arrive through the application's event queue.
     template <class P> bool waitFor(P predicate, std::chrono::seconds limit = 40s) {
-        std::unique_lock lock(mutex);
-        return changed.wait_for(lock, limit, [&] { return predicate(); });
+        return QTest::qWaitFor(
+            [&] {
+                std::lock_guard lock(mutex);
+                return predicate();
+            },
+            int(std::chrono::milliseconds(limit).count()));
     }
     AnalysisCoordinating::EnrichmentResult onResult() {
         return [this](const chess::MoveIndex& index, const std::vector<EngineLine>& lines, int depth) {
@@ -105,7 +111,7 @@ TEST_F(LiveAnalysisTest, BackgroundEnrichmentDeliversEachFinalResultInOrder) {
 
     Inbox none;
     coordinator_->startBackgroundEnrichment({}, none.onResult());
-    std::this_thread::sleep_for(100ms);
+    QTest::qWait(100); // what might come is delivered meanwhile
     EXPECT_TRUE(none.results.empty());
 }
 
@@ -144,7 +150,7 @@ TEST_F(LiveAnalysisTest, LiveAnalysisDropsTheBackgroundItemsNotYetSearched) {
     coordinator_->startLiveAnalysis(fen(ending1), 2, 12, std::nullopt, live.onUpdate(), live.onFinish());
     ASSERT_TRUE(live.waitFor([&] { return live.finished.has_value(); }));
     EXPECT_TRUE(*live.finished);
-    std::this_thread::sleep_for(500ms);
+    QTest::qWait(500); // what might come is delivered meanwhile
     EXPECT_TRUE(background.results.empty());
 }
 
