@@ -530,6 +530,8 @@ void AnalysisCoordinator::startLiveAnalysis(const chess::Position& position, int
                                             std::optional<int> maxDepth,
                                             std::optional<QStringList> searchMoves, LiveUpdate onUpdate,
                                             std::function<void(bool received)> onFinish) {
+    if (lifetime_.stop_requested())
+        return;
     EngineJob job;
     job.id = QUuid::createUuid();
     job.priority = searchMoves ? EngineJobPriority::coach : EngineJobPriority::currentPV;
@@ -546,8 +548,10 @@ void AnalysisCoordinator::startLiveAnalysis(const chess::Position& position, int
     }
     // Submitted here, so that jobs reach the driver in the order they were asked.
     auto stream = std::make_shared<EngineDriver::UpdateStream>(driver_.submit(std::move(job)));
-    run(Lane::live, [stream, task, onUpdate = std::move(onUpdate), onFinish = std::move(onFinish)]() mutable {
+    run(Lane::live, [this, stream, task, onUpdate = std::move(onUpdate),
+                     onFinish = std::move(onFinish)]() mutable {
         const std::stop_token stop = task.get_token();
+        const std::stop_callback onShutdown(lifetime_.get_token(), [task]() mutable { task.request_stop(); });
         bool received = false;
         try {
             while (auto update = stream->receive(stop)) {
@@ -581,8 +585,10 @@ void AnalysisCoordinator::startBackgroundEnrichment(std::vector<EnrichmentItem> 
         std::lock_guard lock(tasksMutex_);
         backgroundEnrichmentTask_ = task;
     }
-    run(Lane::enrichment, [this, items = std::move(items), task, onResult = std::move(onResult)] {
+    run(Lane::enrichment, [this, items = std::move(items), task, onResult = std::move(onResult)]() mutable {
         const std::stop_token stop = task.get_token();
+        // An enrichment a newer one replaced goes on until it ends, or until shutdown.
+        const std::stop_callback onShutdown(lifetime_.get_token(), [task]() mutable { task.request_stop(); });
         try {
             for (const EnrichmentItem& item : items) {
                 if (stop.stop_requested())
@@ -615,25 +621,26 @@ void AnalysisCoordinator::analyzeGame(const chess::GameRecord& game, bool forceR
         std::lock_guard lock(tasksMutex_);
         batchRun_ = run;
     }
-    this->run(Lane::batch,
-              [this, game, forceRefresh, callbacks = std::move(callbacks), run, done = std::move(done)] {
-                  GameOutcome outcome = GameOutcome::finished;
-                  QString message;
-                  try {
-                      // A shutdown also ends the search under way, not only the next move.
-                      const std::stop_token lifetime = lifetime_.get_token();
-                      analyzeGame(
-                          game, forceRefresh, [lifetime] { return !lifetime.stop_requested(); }, callbacks,
-                          run.get_token());
-                  } catch (const CancelledError&) {
-                      outcome = GameOutcome::cancelled;
-                  } catch (...) {
-                      outcome = GameOutcome::failed;
-                      message = failureText(std::current_exception());
-                  }
-                  if (done)
-                      later([done, outcome, message] { done(outcome, message); });
-              });
+    this->run(Lane::batch, [this, game, forceRefresh, callbacks = std::move(callbacks), run,
+                            done = std::move(done)] {
+        const std::stop_callback onShutdown(lifetime_.get_token(), [run]() mutable { run.request_stop(); });
+        GameOutcome outcome = GameOutcome::finished;
+        QString message;
+        try {
+            // A shutdown also ends the search under way, not only the next move.
+            const std::stop_token lifetime = lifetime_.get_token();
+            analyzeGame(
+                game, forceRefresh, [lifetime] { return !lifetime.stop_requested(); }, callbacks,
+                run.get_token());
+        } catch (const CancelledError&) {
+            outcome = GameOutcome::cancelled;
+        } catch (...) {
+            outcome = GameOutcome::failed;
+            message = failureText(std::current_exception());
+        }
+        if (done)
+            later([done, outcome, message] { done(outcome, message); });
+    });
 }
 
 void AnalysisCoordinator::deepenMove(const chess::MoveIndex& index, const chess::GameRecord& game,

@@ -4,7 +4,9 @@
 #include "core/engine/DriverTestSupport.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
 
+#include <QCoreApplication>
 #include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -35,6 +37,13 @@ struct Inbox {
     std::vector<int> depths;
     std::vector<std::size_t> lineCounts;
     std::optional<bool> finished;
+    // Set when a handler runs anywhere but on the main thread.
+    bool offMainThread = false;
+
+    void noteThread() {
+        if (QThread::currentThread() != QCoreApplication::instance()->thread())
+            offMainThread = true;
+    }
 
     // The handlers arrive through the application's event queue.
     template <class P> bool waitFor(P predicate, std::chrono::seconds limit = 40s) {
@@ -48,6 +57,7 @@ struct Inbox {
     AnalysisCoordinating::EnrichmentResult onResult() {
         return [this](const chess::MoveIndex& index, const std::vector<EngineLine>& lines, int depth) {
             std::lock_guard lock(mutex);
+            noteThread();
             results.push_back({index, EngineJobUpdate{{}, depth, lines, true}});
             changed.notify_all();
         };
@@ -55,6 +65,7 @@ struct Inbox {
     AnalysisCoordinating::LiveUpdate onUpdate() {
         return [this](const std::vector<EngineLine>& lines, int depth) {
             std::lock_guard lock(mutex);
+            noteThread();
             depths.push_back(depth);
             lineCounts.push_back(lines.size());
             changed.notify_all();
@@ -63,6 +74,7 @@ struct Inbox {
     std::function<void(bool)> onFinish() {
         return [this](bool received) {
             std::lock_guard lock(mutex);
+            noteThread();
             finished = received;
             changed.notify_all();
         };
@@ -172,16 +184,44 @@ TEST_F(LiveAnalysisTest, LiveAnalysisReportsEachDepthInOrder) {
     ASSERT_TRUE(restricted.waitFor([&] { return restricted.finished.has_value(); }));
     EXPECT_TRUE(*restricted.finished);
     EXPECT_EQ(log_->count("go depth 8 searchmoves a2a3"), 1);
+    // Without a main-thread poster the handlers still run on the main thread.
+    EXPECT_FALSE(live.offMainThread);
+    EXPECT_FALSE(restricted.offMainThread);
 }
 
-TEST_F(LiveAnalysisTest, LiveAnalysisUnderTheBatchLockFinishesWithNothing) {
-    const BatchLockToken token = driver_->acquireBatchLock();
+// Shutting down ends a live analysis that never finishes by itself and a
+// whole-game run in its search, returns once they have, and refuses later work.
+TEST_F(LiveAnalysisTest, ShutdownEndsEveryRunAndRefusesLaterWork) {
     Inbox live;
-    coordinator_->startLiveAnalysis(fen(middleGame1), 2, 12, std::nullopt, live.onUpdate(), live.onFinish());
-    ASSERT_TRUE(live.waitFor([&] { return live.finished.has_value(); }));
-    EXPECT_FALSE(*live.finished);
-    EXPECT_TRUE(live.depths.empty());
-    driver_->releaseBatchLock(token);
+    coordinator_->startLiveAnalysis(fen(middleGame1), 2, std::nullopt, std::nullopt, live.onUpdate(),
+                                    live.onFinish());
+    ASSERT_TRUE(live.waitFor([&] { return !live.depths.empty(); }));
+    coordinator_->shutdown();
+    ASSERT_TRUE(live.waitFor([&] { return live.finished.has_value(); }, 10s));
+
+    // Searches this deep last far longer than the test.
+    auto deep = std::make_shared<AnalysisCoordinator>(*driver_, 40, TablebaseLookup{});
+    std::optional<AnalysisCoordinating::GameOutcome> outcome;
+    chess::GameRecord game;
+    game.append(*chess::parseSan(game.startingPosition(), "e4"), game.startIndex());
+    deep->analyzeGame(game, true, {},
+                      [&](AnalysisCoordinating::GameOutcome ended, const QString&) { outcome = ended; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return driver_->batchOwner().has_value(); }, 30000));
+    deep->shutdown();
+    EXPECT_FALSE(driver_->batchOwner()); // the run let go of the engine
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcome.has_value(); }, 10000));
+    EXPECT_EQ(*outcome, AnalysisCoordinating::GameOutcome::cancelled);
+
+    bool started = false;
+    Inbox later;
+    const int searched = searches();
+    coordinator_->ensureEngineStarted([&] { started = true; });
+    coordinator_->startLiveAnalysis(fen(ending1), 1, 8, std::nullopt, later.onUpdate(), later.onFinish());
+    deep->deepenMove(white(1), game, 10, 0, [&](const auto&, const QString&) { started = true; });
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(started);
+    EXPECT_FALSE(later.finished);
+    EXPECT_EQ(searches(), searched); // nothing reached the engine
 }
 
 // Deepening one move.
