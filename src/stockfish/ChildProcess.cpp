@@ -154,8 +154,10 @@ bool ChildProcess::reapLocked() {
         result = ::waitpid(pid_, &status, WNOHANG);
     } while (result < 0 && errno == EINTR);
     // ECHILD: somebody else reaped it; either way it is gone.
-    if (result == pid_ || (result < 0 && errno == ECHILD))
+    if (result == pid_ || (result < 0 && errno == ECHILD)) {
         reaped_ = true;
+        reapedChanged_.notify_all();
+    }
     return reaped_;
 }
 
@@ -178,6 +180,12 @@ void ChildProcess::signal(int sig) {
     std::lock_guard lock(mutex_);
     if (!reapLocked())
         ::kill(pid_, sig);
+}
+
+bool ChildProcess::waitForExit(std::chrono::steady_clock::time_point deadline) {
+    // The watcher reaps the child as soon as it ends and wakes this wait.
+    std::unique_lock lock(mutex_);
+    return reapedChanged_.wait_until(lock, deadline, [this] { return reapLocked(); });
 }
 
 void ChildProcess::setTerminationHandler(std::function<void()> handler) {

@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -36,6 +38,8 @@ class ChildProcess {
     bool isRunning();
     // Sends sig unless the child has already been reaped.
     void signal(int sig);
+    // Waits until the child has been reaped or the deadline passed; true when reaped.
+    bool waitForExit(std::chrono::steady_clock::time_point deadline);
 
     // Called once, on the watcher thread, after the child was reaped. Set it
     // before watch(); clearing it guarantees it will not start afterwards.
@@ -56,6 +60,7 @@ class ChildProcess {
     const pid_t pid_;
     const int pidFD_; // -1 where the kernel offers no pidfd
     std::mutex mutex_;
+    std::condition_variable reapedChanged_;
     bool reaped_ = false;
     bool delivered_ = false;
     std::function<void()> handler_;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <string>
@@ -24,7 +25,6 @@ using Sender = Channel<EngineResponse>::Sender;
 constexpr auto quitGrace = std::chrono::milliseconds(1000);
 constexpr auto termGrace = std::chrono::milliseconds(500);
 constexpr auto killGrace = std::chrono::milliseconds(500);
-constexpr auto pollInterval = std::chrono::milliseconds(20);
 
 // The state of the configuration actor; touched only on its executor.
 struct Configuration {
@@ -75,6 +75,10 @@ struct Engine::Impl : std::enable_shared_from_this<Impl> {
     std::uint64_t continuationOwner = 0;
     std::atomic<std::uint64_t> generation{0};
 
+    // Woken when the initial setup completes.
+    std::mutex readyMutex;
+    std::condition_variable_any readyChanged;
+
     template <class F> auto onConfig(F f) {
         return configActor.submit([this, f = std::move(f)]() mutable { return f(config); }).get();
     }
@@ -105,10 +109,16 @@ struct Engine::Impl : std::enable_shared_from_this<Impl> {
         return writeLines({std::move(text)});
     }
 
+    // Lines queued for one process are dropped once another has been started:
+    // behind a write to an engine that stopped reading, a shutdown's "quit"
+    // may come out only after the next start.
     std::future<void> writeLines(std::vector<std::string> lines) {
-        return commandQueue.submit([this, lines = std::move(lines)] {
-            for (const auto& line : lines)
+        return commandQueue.submit([this, lines = std::move(lines), launch = generation.load()] {
+            for (const auto& line : lines) {
+                if (generation != launch)
+                    return;
                 transport.sendLine(line);
+            }
         });
     }
 
@@ -226,6 +236,9 @@ void Engine::Impl::applyInitialOptions(int threads, int multiPV, std::uint64_t l
         if (c.streamOwner == launch)
             c.initialSetupComplete = true;
     });
+    // Taking the mutex orders this wake-up after a waiter's last look at the flag.
+    { std::lock_guard lock(readyMutex); }
+    readyChanged.notify_all();
 }
 
 void Engine::Impl::handleExit(std::uint64_t launch) {
@@ -250,10 +263,7 @@ void Engine::Impl::handleExit(std::uint64_t launch) {
 }
 
 bool Engine::Impl::waitForExit(Clock::time_point deadline) {
-    // A short sleep never ends the wait early: the deadline does.
-    while (transport.isProcessRunning() && Clock::now() < deadline)
-        std::this_thread::sleep_for(pollInterval);
-    return !transport.isProcessRunning();
+    return transport.waitForProcessExit(deadline);
 }
 
 void Engine::Impl::shutdown() {
@@ -328,6 +338,10 @@ void Engine::send(const EngineCommand& command) {
     impl_->sendAsync(command).wait();
 }
 
+std::future<void> Engine::queue(const EngineCommand& command) {
+    return impl_->sendAsync(command);
+}
+
 void Engine::shutdown() {
     impl_->shutdown();
 }
@@ -338,6 +352,12 @@ bool Engine::isRunning() const {
 
 bool Engine::isReady() const {
     return impl_->onConfig([](Configuration& c) { return c.initialSetupComplete; });
+}
+
+bool Engine::waitUntilReady(std::chrono::milliseconds timeout, std::stop_token token) const {
+    std::unique_lock lock(impl_->readyMutex);
+    impl_->readyChanged.wait_for(lock, token, timeout, [this] { return isReady(); });
+    return isReady();
 }
 
 std::shared_ptr<Engine::ResponseStream> Engine::responses() const {

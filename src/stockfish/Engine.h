@@ -4,9 +4,12 @@
 #include "stockfish/EngineCommand.h"
 #include "stockfish/EngineResponse.h"
 
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 namespace corvane::stockfish {
 
@@ -15,7 +18,7 @@ namespace corvane::stockfish {
 // staged stop ("stop" and "quit", SIGTERM after 1.0 s, SIGKILL 0.5 s later).
 // It can be started again after it stopped or its process died.
 //
-// The owner calls start() and shutdown() one at a time, polls isReady(), then
+// The owner calls start() and shutdown() one at a time, waits for isReady(), then
 // reads responses() again after every start: each start has a stream of its
 // own, which ends when that process ends or is shut down.
 class Engine {
@@ -34,6 +37,9 @@ class Engine {
     // Refused (and logged) while not running, except "uci" and "isready", and
     // when its text would hold a line break.
     void send(const EngineCommand& command);
+    // Like send(), but returns once the line is queued behind the earlier ones;
+    // the future is ready when it has been written or dropped.
+    std::future<void> queue(const EngineCommand& command);
     // Always ends with no process, no stream and both flags false.
     void shutdown();
 
@@ -41,6 +47,9 @@ class Engine {
     bool isRunning() const;
     // The initial options have been sent.
     bool isReady() const;
+    // Waits until isReady() holds, the timeout passed or the token was stopped;
+    // answers isReady().
+    bool waitUntilReady(std::chrono::milliseconds timeout, std::stop_token token = {}) const;
     // Shared by every reader; null while no engine runs.
     std::shared_ptr<ResponseStream> responses() const;
     // -1 when there is no process.

@@ -81,10 +81,21 @@ void ignoreSIGPIPEOnce() {
 // The write end of the engine's standard input. Shared with writers in flight,
 // so the descriptor is closed only once nobody writes to it any more.
 struct StdinEnd {
-    explicit StdinEnd(int fd) : fd(fd) {}
-    ~StdinEnd() { ::close(fd); }
+    explicit StdinEnd(int fd) : fd(fd), abandonFD(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+    ~StdinEnd() {
+        ::close(fd);
+        if (abandonFD >= 0)
+            ::close(abandonFD);
+    }
+    // The transport let go: a writer waiting for room gives up.
+    void abandon() {
+        abandoned = true;
+        const std::uint64_t one = 1;
+        [[maybe_unused]] auto written = ::write(abandonFD, &one, sizeof one);
+    }
     const int fd;
-    std::atomic<bool> abandoned{false}; // the transport let go: stop waiting for room
+    const int abandonFD;
+    std::atomic<bool> abandoned{false};
 };
 
 // Stands in for a read source on the engine's standard output: the read queue
@@ -329,8 +340,8 @@ void EngineProcessTransport::Impl::sendLine(std::string_view line) {
             continue;
         if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && !input->abandoned) {
             // No limit: the engine may be busy; only a detach ends the wait.
-            pollfd writable{input->fd, POLLOUT, 0};
-            ::poll(&writable, 1, 1);
+            pollfd fds[2] = {{input->fd, POLLOUT, 0}, {input->abandonFD, POLLIN, 0}};
+            ::poll(fds, input->abandonFD >= 0 ? 2 : 1, input->abandonFD >= 0 ? -1 : 1);
             continue;
         }
         error = count < 0 ? errno : 0;
@@ -373,7 +384,7 @@ void EngineProcessTransport::Impl::shutdown() {
     if (source)
         source->cancel();
     if (input)
-        input->abandoned = true;
+        input->abandon();
     if (pid >= 1)
         EngineThermal::unregisterPID(pid);
 }
@@ -410,6 +421,11 @@ std::shared_ptr<ChildProcess> EngineProcessTransport::attachedProcess() const {
 bool EngineProcessTransport::isProcessRunning() const {
     const auto child = attachedProcess();
     return child && child->isRunning();
+}
+
+bool EngineProcessTransport::waitForProcessExit(std::chrono::steady_clock::time_point deadline) const {
+    const auto child = attachedProcess();
+    return !child || child->waitForExit(deadline);
 }
 
 // ChildProcess::signal skips a child that has already ended.

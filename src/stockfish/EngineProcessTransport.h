@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -41,6 +42,8 @@ class EngineProcessTransport {
     bool isAlive() const;
     // Asks the system; false when none is attached.
     bool isProcessRunning() const;
+    // Waits until the attached child has ended, or the deadline; true when none runs.
+    bool waitForProcessExit(std::chrono::steady_clock::time_point deadline) const;
     void terminateProcess(); // SIGTERM, when attached and running
     void killProcess();      // SIGKILL, when attached and running
 

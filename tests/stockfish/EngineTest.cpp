@@ -239,6 +239,30 @@ TEST_F(FakeEngineTest, EngineThatStopsReadingCannotHoldOffTheSignals) {
     EXPECT_TRUE(waitUntil([&] { return !isOurChild(pid); })) << "not reaped";
 }
 
+TEST_F(FakeEngineTest, LinesOfAnEarlierProcessNeverReachTheNextStream) {
+    // Each process writes lines that carry its pid without pause, so lines of
+    // the one being stopped are on their way through every restart.
+    useFake("chatter");
+    Engine engine;
+    for (int round = 0; round < 15; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        engine.start(2, 1);
+        const int pid = engine.processIdentifier();
+        auto stream = engine.responses();
+        ASSERT_NE(stream, nullptr);
+        int chatter = 0;
+        while (chatter < 500) {
+            const auto response = stream->receiveFor(20s);
+            ASSERT_TRUE(response) << "the stream ended or stayed silent";
+            if (const auto* info = response->get<EngineResponse::Info>()) {
+                ASSERT_EQ(info->nodes, pid);
+                ++chatter;
+            }
+        }
+        engine.shutdown();
+    }
+}
+
 TEST_F(FakeEngineTest, ReleasingTheEngineEndsItsProcess) {
     useFake("");
     int pid;

@@ -1,5 +1,7 @@
 #include "core/engine/EngineDriver.h"
 
+#include "concurrency/DelayedJob.h"
+
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/engine/UCISafety.h"
 #include "core/evaluation/EvaluationCacheKey.h"
@@ -23,16 +25,10 @@ using Kind = DiagnosticJournal::Kind;
 
 namespace {
 
-constexpr int startWaitMs = 10000;
 constexpr int defaultLiveDepth = 18;
 constexpr int cacheLookupDepth = 10;
 constexpr int minimumCachedDepth = 6;
-constexpr auto stopCheckDelay = std::chrono::seconds(3);
-constexpr auto startPollDelay = std::chrono::milliseconds(50);
-constexpr auto drainPollDelay = std::chrono::milliseconds(10);
-constexpr int drainPollLimit = 300;
 constexpr int drainAttempts = 10;
-constexpr auto watchdogGrace = std::chrono::seconds(3);
 constexpr std::int64_t progressEventIntervalNs = 5'000'000'000;
 
 void journal(Kind kind, std::optional<QUuid> operation = std::nullopt,
@@ -40,13 +36,48 @@ void journal(Kind kind, std::optional<QUuid> operation = std::nullopt,
     DiagnosticJournal::shared().record(kind, operation, metrics);
 }
 
-// Sleeps unless stopped; false when the stop came first.
-bool sleepFor(std::chrono::nanoseconds duration, std::stop_token token) {
-    std::mutex mutex;
-    std::condition_variable_any wake;
-    std::unique_lock lock(mutex);
-    return !wake.wait_for(lock, token, duration, [] { return false; }) && !token.stop_requested();
-}
+// The stages of a batch search's watchdog, as delayed jobs. Ending it cancels
+// what is pending and waits for a stage already running, which uses the driver.
+class Watchdog : public std::enable_shared_from_this<Watchdog> {
+  public:
+    void schedule(std::chrono::milliseconds delay, std::function<void()> stage) {
+        std::lock_guard lock(mutex_);
+        if (!ended_)
+            job_ = DelayedJob::start(
+                delay, [self = shared_from_this(), stage = std::move(stage)] { self->run(stage); });
+    }
+    void end() {
+        std::unique_lock lock(mutex_);
+        ended_ = true;
+        if (job_)
+            job_->cancel();
+        idle_.wait(lock, [this] { return running_ == 0; });
+    }
+
+  private:
+    void run(const std::function<void()>& stage) {
+        {
+            std::lock_guard lock(mutex_);
+            if (ended_)
+                return;
+            ++running_;
+        }
+        try {
+            stage();
+        } catch (...) {
+            // The driver is going away.
+        }
+        std::lock_guard lock(mutex_);
+        --running_;
+        idle_.notify_all();
+    }
+
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    bool ended_ = false;
+    int running_ = 0;
+    std::shared_ptr<DelayedJob> job_;
+};
 
 std::int64_t uptimeNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(
@@ -168,6 +199,11 @@ template <class T> class EngineDriver::OneShot {
         ready_.wait(lock, token, [&] { return value_.has_value(); });
         return value_;
     }
+    std::optional<T> waitFor(std::chrono::milliseconds timeout, std::stop_token token = {}) {
+        std::unique_lock lock(mutex_);
+        ready_.wait_for(lock, token, timeout, [&] { return value_.has_value(); });
+        return value_;
+    }
 
   private:
     std::mutex mutex_;
@@ -197,8 +233,8 @@ struct EngineDriver::Fields {
     bool batchSearchExpired = false;
     std::optional<int> batchThreads;
     bool thermalQuiet = false;
-    DriverState state = DriverState::idle;
-    std::optional<Entry> running; // the payload of `searching`
+    DriverState state = DriverState::idle; // changed only through setState
+    std::optional<Entry> running;          // the payload of `searching`
     std::deque<Entry> liveQueue;
     std::shared_ptr<OneShot<bool>> idleWaiter;
     std::optional<std::jthread> workerTask;
@@ -208,53 +244,19 @@ struct EngineDriver::Fields {
     std::deque<std::pair<BatchLockToken, std::shared_ptr<OneShot<bool>>>> batchWaiters;
     std::optional<BatchLockToken> legacyBatchToken;
 
+    std::vector<std::shared_ptr<OneShot<bool>>> startWaiters;    // resumed when a start ends
+    std::vector<std::shared_ptr<OneShot<bool>>> stoppingWaiters; // resumed when `stopping` is left
+    std::vector<std::shared_ptr<DelayedJob>> stopChecks;
+
     bool isRunning(const QUuid& id) const {
         return state == DriverState::searching && running && running->job.id == id;
     }
-};
-
-// Delayed calls on one thread, in deadline order.
-class EngineDriver::Timers {
-  public:
-    Timers() : thread_([this](std::stop_token token) { loop(token); }) {}
-    ~Timers() { stop(); }
-
-    void after(std::chrono::nanoseconds delay, std::function<void()> fn) {
-        std::lock_guard lock(mutex_);
-        calls_.emplace(Clock::now() + delay, std::move(fn));
-        wake_.notify_all();
+    void setState(DriverState next) {
+        state = next;
+        if (next != DriverState::stopping)
+            for (auto& waiter : std::exchange(stoppingWaiters, {}))
+                waiter->resume(true);
     }
-    void stop() {
-        thread_.request_stop();
-        if (thread_.joinable())
-            thread_.join();
-    }
-
-  private:
-    void loop(std::stop_token token) {
-        std::unique_lock lock(mutex_);
-        while (!token.stop_requested()) {
-            if (calls_.empty()) {
-                wake_.wait(lock, token, [&] { return !calls_.empty(); });
-                continue;
-            }
-            const auto deadline = calls_.begin()->first;
-            if (Clock::now() < deadline) {
-                wake_.wait_until(lock, token, deadline, [&] { return calls_.begin()->first < deadline; });
-                continue;
-            }
-            auto fn = std::move(calls_.begin()->second);
-            calls_.erase(calls_.begin());
-            lock.unlock();
-            fn();
-            lock.lock();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable_any wake_;
-    std::multimap<Clock::time_point, std::function<void()>> calls_;
-    std::jthread thread_;
 };
 
 template <class F> auto EngineDriver::onActor(F f) {
@@ -276,10 +278,10 @@ void EngineDriver::spawn(SerialExecutor& executor, std::function<void()> fn) {
 
 EngineDriver::EngineDriver(std::unique_ptr<StockfishProcess> process,
                            std::shared_ptr<EvaluationCaching> cache, int hashMB,
-                           std::chrono::milliseconds batchSearchTimeout)
+                           std::chrono::milliseconds batchSearchTimeout, EngineDriverTimings timings)
     : process_(std::move(process)), cache_(std::move(cache)), hashMB_(hashMB),
-      batchSearchTimeout_(batchSearchTimeout), fields_(std::make_unique<Fields>()),
-      timers_(std::make_unique<Timers>()), actor_(std::make_shared<SerialExecutor>("engine-driver")) {}
+      batchSearchTimeout_(batchSearchTimeout), timings_(timings), fields_(std::make_unique<Fields>()),
+      actor_(std::make_shared<SerialExecutor>("engine-driver")) {}
 
 EngineDriver::~EngineDriver() {
     lifetime_.request_stop();
@@ -290,6 +292,8 @@ EngineDriver::~EngineDriver() {
     std::vector<std::jthread> workers;
     try {
         workers = onActor([this] {
+            for (auto& check : fields_->stopChecks)
+                check->cancel();
             std::vector<std::jthread> out = std::move(fields_->retiredWorkers);
             if (fields_->workerTask)
                 out.push_back(std::move(*fields_->workerTask));
@@ -298,6 +302,9 @@ EngineDriver::~EngineDriver() {
         });
     } catch (...) {
     }
+    // Ends the engine's stream and any write to an engine that stopped
+    // reading, which a worker may be waiting on.
+    process_->stop();
     for (auto& worker : workers)
         worker.request_stop();
     for (auto& worker : workers)
@@ -305,7 +312,6 @@ EngineDriver::~EngineDriver() {
             worker.join();
     tasks_.shutdown();
     maintenance_.shutdown();
-    timers_->stop();
     actor_->shutdown();
     // Streams still held by the state end here.
     fields_.reset();
@@ -314,16 +320,27 @@ EngineDriver::~EngineDriver() {
 
 void EngineDriver::beginStart() {
     for (;;) {
-        const bool mine = onActor([this] {
-            if (fields_->startInProgress)
-                return false;
-            fields_->startInProgress = true;
-            return true;
+        // Either the start is ours, or the running one's end to wait for.
+        auto waiter = onActor([this]() -> std::shared_ptr<OneShot<bool>> {
+            if (!fields_->startInProgress) {
+                fields_->startInProgress = true;
+                return nullptr;
+            }
+            auto waiter = std::make_shared<OneShot<bool>>();
+            fields_->startWaiters.push_back(waiter);
+            return waiter;
         });
-        if (mine)
+        if (!waiter)
             return;
-        std::this_thread::sleep_for(startPollDelay);
+        if (!waiter->wait(lifetime_.get_token()))
+            throw EngineDriverException(EngineDriverError::driverShutdown);
     }
+}
+
+void EngineDriver::endStart() {
+    fields_->startInProgress = false;
+    for (auto& waiter : std::exchange(fields_->startWaiters, {}))
+        waiter->resume(true);
 }
 
 void EngineDriver::sendStartOptions() {
@@ -342,22 +359,22 @@ void EngineDriver::ensureStarted(std::stop_token token) {
         onActor([this] {
             ensureWorker();
             wakeWorker();
-            fields_->startInProgress = false;
+            endStart();
         });
         return;
     }
-    onActor([this] { fields_->state = DriverState::starting; });
+    onActor([this] { fields_->setState(DriverState::starting); });
     process_->start();
-    process_->waitUntilReady(startWaitMs, token);
+    process_->waitUntilReady(timings_.startWait, token);
     // Only a start that came up counts as one.
     journal(process_->isRunning() ? Kind::engineStarted : Kind::applicationError);
     sendStartOptions();
     onActor([this] {
         if (fields_->state == DriverState::starting)
-            fields_->state = DriverState::idle;
+            fields_->setState(DriverState::idle);
         ensureWorker();
         wakeWorker();
-        fields_->startInProgress = false;
+        endStart();
     });
 }
 
@@ -371,14 +388,14 @@ void EngineDriver::restartEngine() {
     process_->stop();
     if (!process_->isRunning())
         process_->start();
-    process_->waitUntilReady(startWaitMs, lifetime_.get_token());
+    process_->waitUntilReady(timings_.startWait, lifetime_.get_token());
     sendStartOptions();
     onActor([this] {
-        fields_->state = DriverState::idle;
+        fields_->setState(DriverState::idle);
         fields_->running.reset();
         wakeWorker();
         ensureWorker();
-        fields_->startInProgress = false;
+        endStart();
     });
 }
 
@@ -405,7 +422,7 @@ void EngineDriver::cancelLiveJobs() {
     onActor([this] {
         if (fields_->state == DriverState::searching && fields_->running) {
             fields_->running->sink.finish();
-            fields_->state = DriverState::stopping;
+            fields_->setState(DriverState::stopping);
             process_->sendDetached(EngineCommand::stop());
         }
         finishQueue();
@@ -415,7 +432,7 @@ void EngineDriver::cancelLiveJobs() {
 void EngineDriver::shutdown() {
     onActor([this] {
         auto& f = *fields_;
-        f.state = DriverState::shutdown;
+        f.setState(DriverState::shutdown);
         if (f.workerTask) {
             f.workerTask->request_stop();
             f.retiredWorkers.push_back(std::move(*f.workerTask));
@@ -550,7 +567,7 @@ BatchLockToken EngineDriver::acquireBatchLock() {
     }
     const int threads = onActor([this] {
         finishQueue();
-        fields_->state = DriverState::batchLocked;
+        fields_->setState(DriverState::batchLocked);
         return batchThreadRule();
     });
     process_->setThreads(threads);
@@ -564,7 +581,8 @@ BatchLockToken EngineDriver::acquireBatchLock() {
 void EngineDriver::drainLiveSearch() {
     enum class Step { done, shutdown, next, stopping };
     for (int attempt = 0; attempt < drainAttempts; ++attempt) {
-        const Step step = onActor([this] {
+        std::shared_ptr<OneShot<bool>> stopped;
+        const Step step = onActor([this, &stopped] {
             auto& f = *fields_;
             switch (f.state) {
             case DriverState::idle:
@@ -576,10 +594,12 @@ void EngineDriver::drainLiveSearch() {
             case DriverState::searching:
                 if (f.running)
                     f.running->sink.finish();
-                f.state = DriverState::stopping;
+                f.setState(DriverState::stopping);
                 process_->sendDetached(EngineCommand::stop());
                 return Step::next;
             case DriverState::stopping:
+                stopped = std::make_shared<OneShot<bool>>();
+                f.stoppingWaiters.push_back(stopped);
                 return Step::stopping;
             }
             return Step::done;
@@ -590,13 +610,9 @@ void EngineDriver::drainLiveSearch() {
             throw EngineDriverException(EngineDriverError::driverShutdown);
         if (step == Step::next)
             continue;
-        for (int sleeps = 1;; ++sleeps) {
-            std::this_thread::sleep_for(drainPollDelay);
-            if (sleeps >= drainPollLimit)
-                throw EngineDriverException(EngineDriverError::batchLockDrainFailed);
-            if (onActor([this] { return fields_->state != DriverState::stopping; }))
-                break;
-        }
+        if (!stopped->waitFor(timings_.drainWait, lifetime_.get_token()))
+            throw EngineDriverException(lifetime_.stop_requested() ? EngineDriverError::driverShutdown
+                                                                   : EngineDriverError::batchLockDrainFailed);
     }
     throw EngineDriverException(EngineDriverError::batchLockDrainFailed);
 }
@@ -620,7 +636,7 @@ void EngineDriver::releaseBatchLock(const BatchLockToken& token) {
             next.second->resume(false);
         }
         if (f.state == DriverState::batchLocked) {
-            f.state = DriverState::idle;
+            f.setState(DriverState::idle);
             ensureWorker();
             wakeWorker();
         }
@@ -693,27 +709,28 @@ CachedEvaluation EngineDriver::batchSearch(const chess::Position& position, int 
     onActor([this] { fields_->batchSearchExpired = false; });
 
     auto elapsedMs = [startNs] { return (uptimeNs() - startNs) / 1'000'000; };
-    std::jthread watchdog([this, operation, depth, multiPV, elapsedMs](std::stop_token stop) {
-        try {
-            if (!sleepFor(batchSearchTimeout_, stop))
-                return;
-            onActor([this] { fields_->batchSearchExpired = true; });
-            DiagnosticJournal::Metrics metrics;
-            metrics.depth = depth;
-            metrics.multiPV = multiPV;
-            metrics.elapsedMs = elapsedMs();
-            journal(Kind::positionTimedOut, operation, metrics);
-            process_->sendStop();
-            if (!sleepFor(watchdogGrace, stop))
-                return;
+    // After the timeout "stop"; after the grace the engine itself.
+    auto watchdog = std::make_shared<Watchdog>();
+    watchdog->schedule(batchSearchTimeout_, [this, watchdog, operation, depth, multiPV, elapsedMs] {
+        onActor([this] { fields_->batchSearchExpired = true; });
+        DiagnosticJournal::Metrics metrics;
+        metrics.depth = depth;
+        metrics.multiPV = multiPV;
+        metrics.elapsedMs = elapsedMs();
+        journal(Kind::positionTimedOut, operation, metrics);
+        process_->sendStop();
+        watchdog->schedule(timings_.watchdogGrace, [this, operation] {
             process_->stop();
             journal(Kind::engineStopped, operation);
-        } catch (...) {
-        }
+        });
     });
+    // Also on the way out through an exception.
+    struct EndOnExit {
+        std::shared_ptr<Watchdog> watchdog;
+        ~EndOnExit() { watchdog->end(); }
+    } endOnExit{watchdog};
     auto endWatchdog = [&] {
-        watchdog.request_stop();
-        watchdog.join();
+        watchdog->end();
         return onActor([this] { return fields_->batchSearchExpired; });
     };
 
@@ -885,10 +902,12 @@ void EngineDriver::preempt(Entry entry) {
 
 void EngineDriver::scheduleStopCheck(const QUuid& id, int attempt) {
     std::weak_ptr<SerialExecutor> actor = actor_;
-    timers_->after(stopCheckDelay, [this, actor, id, attempt] {
+    auto& checks = fields_->stopChecks;
+    std::erase_if(checks, [](const auto& check) { return !check->isPending(); });
+    checks.push_back(DelayedJob::start(timings_.stopCheckDelay, [this, actor, id, attempt] {
         if (auto executor = actor.lock())
             executor->post([this, id, attempt] { verifyStopped(id, attempt); });
-    });
+    }));
 }
 
 void EngineDriver::verifyStopped(const QUuid& id, int attempt) {
@@ -912,7 +931,7 @@ void EngineDriver::cancel(const QUuid& id, bool byReader) {
         }
     }
     if (byReader && f.isRunning(id)) {
-        f.state = DriverState::stopping;
+        f.setState(DriverState::stopping);
         process_->sendDetached(EngineCommand::stop());
     }
 }
@@ -987,26 +1006,28 @@ void EngineDriver::runJob(Entry entry, std::stop_token token) {
             entry.sink.finish();
             return false;
         }
-        f.state = DriverState::searching;
+        f.setState(DriverState::searching);
         f.running = entry;
         return true;
     });
     if (!go)
         return;
 
+    // The stream of the process the commands go to: should it be replaced
+    // meanwhile, this run ends with the old stream and never reads the new one.
+    auto stream = process_->responses();
     process_->setMultiPV(job.multiPV);
     process_->setPosition(UCISafety::sanitizeFEN(fen));
     process_->setThreads(2);
     std::optional<std::vector<std::string>> searchmoves;
     if (job.searchmoves)
         searchmoves = toStrings(*job.searchmoves);
-    process_->go(job.maxDepth.value_or(defaultLiveDepth), searchmoves);
-
-    auto stream = process_->responses();
+    if (stream && process_->responses() == stream)
+        process_->go(job.maxDepth.value_or(defaultLiveDepth), searchmoves);
     if (!stream) {
         entry.sink.finish();
         onActor([this] {
-            fields_->state = DriverState::idle;
+            fields_->setState(DriverState::idle);
             fields_->running.reset();
         });
         return;
@@ -1057,11 +1078,11 @@ void EngineDriver::runJob(Entry entry, std::stop_token token) {
             if (f.isRunning(job.id)) {
                 if (!followUps.empty())
                     spawn(tasks_, [this, followUps] { prefetch(followUps); });
-                f.state = DriverState::idle;
+                f.setState(DriverState::idle);
                 f.running.reset();
                 wakeWorker();
             } else if (f.state == DriverState::stopping) {
-                f.state = DriverState::idle;
+                f.setState(DriverState::idle);
                 f.running.reset();
             }
         });
@@ -1071,7 +1092,7 @@ void EngineDriver::runJob(Entry entry, std::stop_token token) {
     onActor([this, &job] {
         auto& f = *fields_;
         if (f.isRunning(job.id) || f.state == DriverState::stopping) {
-            f.state = DriverState::idle;
+            f.setState(DriverState::idle);
             f.running.reset();
         }
     });

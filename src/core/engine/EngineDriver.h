@@ -72,6 +72,19 @@ using BatchProgressHandler = std::function<bool(const BatchSearchProgress&)>;
 
 enum class DriverState { searching, stopping, idle, starting, batchLocked, shutdown };
 
+// How long a driver waits at each step that has a limit. Tests pass short ones.
+struct EngineDriverTimings {
+    // For a started engine to complete its setup.
+    std::chrono::milliseconds startWait{10000};
+    // From a preemption's "stop" to the check that the search ended; the
+    // third check restarts the engine.
+    std::chrono::milliseconds stopCheckDelay{3000};
+    // For a stopping search to end before the batch lock gives up.
+    std::chrono::milliseconds drainWait{3000};
+    // From a timed-out batch search's "stop" to stopping the engine.
+    std::chrono::milliseconds watchdogGrace{3000};
+};
+
 // Shares one engine between prioritised live jobs, which stream their
 // updates and never fail, and batch work under an exclusive lock, which
 // searches one position at a time. Its state lives on its own executor; every
@@ -86,7 +99,7 @@ class EngineDriver {
     using Clock = std::chrono::steady_clock;
 
     EngineDriver(std::unique_ptr<StockfishProcess> process, std::shared_ptr<EvaluationCaching> cache,
-                 int hashMB, std::chrono::milliseconds batchSearchTimeout);
+                 int hashMB, std::chrono::milliseconds batchSearchTimeout, EngineDriverTimings timings = {});
     // Shuts down, ends every stream and stops the engine process.
     ~EngineDriver();
     EngineDriver(const EngineDriver&) = delete;
@@ -136,7 +149,6 @@ class EngineDriver {
     struct Sink;
     struct Entry;
     template <class T> class OneShot;
-    class Timers;
 
     template <class F> auto onActor(F f);
     void spawn(SerialExecutor& executor, std::function<void()> fn);
@@ -155,6 +167,7 @@ class EngineDriver {
     // Run off the actor.
     void ensureStarted(std::stop_token token);
     void beginStart();
+    void endStart(); // on the actor
     void sendStartOptions();
     void drainLiveSearch();
     void admit(Entry entry);
@@ -166,12 +179,12 @@ class EngineDriver {
     const std::shared_ptr<EvaluationCaching> cache_;
     const int hashMB_;
     const std::chrono::milliseconds batchSearchTimeout_;
+    const EngineDriverTimings timings_;
 
     struct Fields;
     std::unique_ptr<Fields> fields_; // touched only on the actor
 
     std::stop_source lifetime_; // requested when the driver goes away
-    std::unique_ptr<Timers> timers_;
     SerialExecutor tasks_{"driver-tasks"};
     SerialExecutor maintenance_{"driver-restarts"};
     std::shared_ptr<SerialExecutor> actor_;

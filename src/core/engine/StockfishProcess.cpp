@@ -1,9 +1,6 @@
 #include "core/engine/StockfishProcess.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace corvane {
 
@@ -39,18 +36,18 @@ std::int32_t StockfishProcess::processID() const {
     return engine_.processIdentifier();
 }
 
-void StockfishProcess::sendNow(const EngineCommand& command) {
+std::future<void> StockfishProcess::queue(const EngineCommand& command) {
     if (observer_)
         observer_(command);
-    engine_.send(command);
+    return engine_.queue(command);
 }
 
 void StockfishProcess::send(const EngineCommand& command) {
-    onActor([this, command] { sendNow(command); });
+    onActor([this, command] { return queue(command); }).wait();
 }
 
 void StockfishProcess::sendDetached(const EngineCommand& command) {
-    actor_.post([this, command] { sendNow(command); });
+    actor_.post([this, command] { queue(command); });
 }
 
 void StockfishProcess::setMultiPV(int count) {
@@ -92,15 +89,8 @@ void StockfishProcess::sendStop() {
     send(EngineCommand::stop());
 }
 
-bool StockfishProcess::waitUntilReady(int timeoutMs, std::stop_token token) {
-    std::mutex mutex;
-    std::condition_variable_any wake;
-    for (int elapsed = 0;; elapsed += 20) {
-        if (engine_.isReady() || elapsed >= timeoutMs)
-            return engine_.isReady();
-        std::unique_lock lock(mutex);
-        wake.wait_for(lock, token, std::chrono::milliseconds(20), [] { return false; });
-    }
+bool StockfishProcess::waitUntilReady(std::chrono::milliseconds timeout, std::stop_token token) {
+    return engine_.waitUntilReady(timeout, std::move(token));
 }
 
 void StockfishProcess::setCommandObserver(CommandObserver observer) {

@@ -3,8 +3,10 @@
 #include "concurrency/SerialExecutor.h"
 #include "stockfish/Engine.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -15,7 +17,9 @@ namespace corvane {
 
 // Owns one engine and gives a driver the few typed operations it needs. Its
 // operations run one at a time on its own executor, so commands reach the
-// engine in the order their callers issued them.
+// engine in the order their callers issued them. A sender waits for its write
+// off that executor: an engine that stops reading holds up its writers, never
+// stop().
 class StockfishProcess {
   public:
     using ResponseStream = stockfish::Engine::ResponseStream;
@@ -50,16 +54,16 @@ class StockfishProcess {
             const std::optional<std::vector<std::string>>& searchmoves = std::nullopt);
     void sendStop();
 
-    // Polls the setup flag every 20 ms; each poll counts 20 ms whatever it
-    // lasted, and a stop request makes the remaining polls instant.
-    bool waitUntilReady(int timeoutMs, std::stop_token token = {});
+    // Waits for the engine's setup to complete, at most the timeout; a stop
+    // request ends the wait at once. Answers whether the setup is complete.
+    bool waitUntilReady(std::chrono::milliseconds timeout, std::stop_token token = {});
 
     // Sees every command handed to the engine, on the process's executor.
     void setCommandObserver(CommandObserver observer);
 
   private:
     template <class F> auto onActor(F f) { return actor_.submit(std::move(f)).get(); }
-    void sendNow(const stockfish::EngineCommand& command);
+    std::future<void> queue(const stockfish::EngineCommand& command);
 
     const int multiPVCap_;
     stockfish::Engine engine_;

@@ -157,10 +157,12 @@ class DriverFixture : public ::testing::Test {
     }
 
     EngineDriver& makeDriver(std::shared_ptr<EvaluationCaching> cache = nullptr,
-                             std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+                             std::chrono::milliseconds timeout = std::chrono::seconds(60),
+                             EngineDriverTimings timings = {}) {
         auto process = std::make_unique<StockfishProcess>(20);
         process->setCommandObserver([log = log_](const stockfish::EngineCommand& c) { log->add(c); });
-        driver_ = std::make_unique<EngineDriver>(std::move(process), std::move(cache), testHashMB, timeout);
+        driver_ = std::make_unique<EngineDriver>(std::move(process), std::move(cache), testHashMB, timeout,
+                                                 timings);
         return *driver_;
     }
 

@@ -7,6 +7,7 @@
 #include "core/evaluation/SQLiteEvaluationCache.h"
 
 #include <algorithm>
+#include <future>
 
 namespace corvane::test {
 namespace {
@@ -156,9 +157,105 @@ TEST_F(EngineDriverJobsTest, SecondHoverPreemptsTheFirstWithOneStop) {
     EXPECT_EQ(log_->count("stop"), 1);
 }
 
-TEST_F(EngineDriverJobsTest, EngineIgnoringStopIsStoppedAgainThenRestarted) {
-    useFake("ignore-stop", 1000);
+TEST_F(EngineDriverJobsTest, EqualJobsThatPreemptInTurnRunInTheOrderTheyCame) {
+    // The running search ignores "stop", so both newcomers wait in the queue.
+    useFake("ignore-stop", 50);
+    EngineDriverTimings timings;
+    timings.stopCheckDelay = 60s;
+    auto& driver = makeDriver(nullptr, 60s, timings);
+    driver.ensureStarted();
+    auto running = driver.submit(job(EngineJobPriority::hover, 10));
+    ASSERT_TRUE(running.receive());
+
+    auto after = [](const char* move) {
+        return chess::Position::standard().after(*chess::parseUci(chess::Position::standard(), move));
+    };
+    const auto earlier = job(EngineJobPriority::hover, 5, 3, std::nullopt, after("a2a3"));
+    auto earlierStream = driver.submit(earlier);
+    ASSERT_TRUE(eventually([&] { return driver.queuedJobIDs().size() == 1; }));
+    const auto later = job(EngineJobPriority::hover, 5, 3, std::nullopt, after("h2h3"));
+    auto laterStream = driver.submit(later);
+    ASSERT_TRUE(eventually([&] { return driver.queuedJobIDs().size() == 2; }));
+    EXPECT_EQ(driver.queuedJobIDs(), (std::vector<QUuid>{later.id, earlier.id}));
+
+    const auto earlierUpdates = readAll(earlierStream);
+    const auto laterUpdates = readAll(laterStream);
+    ASSERT_FALSE(earlierUpdates.empty());
+    EXPECT_TRUE(earlierUpdates.back().isFinal);
+    ASSERT_FALSE(laterUpdates.empty());
+    EXPECT_TRUE(laterUpdates.back().isFinal);
+    const auto texts = log_->texts();
+    auto sentAt = [&](const EngineJob& j) {
+        return std::find(texts.begin(), texts.end(),
+                         "position fen " + UCISafety::sanitizeFEN(j.position.fen())) -
+               texts.begin();
+    };
+    EXPECT_LT(sentAt(earlier), sentAt(later));
+    EXPECT_LT(sentAt(later), std::ptrdiff_t(texts.size()));
+}
+
+TEST_F(EngineDriverJobsTest, AStreamTheDriverEndedChangesNothingWhenItsReaderLetsGo) {
+    useFake("ignore-stop", 50);
+    EngineDriverTimings timings;
+    timings.stopCheckDelay = 60s;
+    auto& driver = makeDriver(nullptr, 60s, timings);
+    driver.ensureStarted();
+    const auto first = job(EngineJobPriority::hover, 10);
+    auto firstStream = std::make_optional(driver.submit(first));
+    ASSERT_TRUE(firstStream->receive());
+    const auto next = job(EngineJobPriority::hover, 5);
+    auto nextStream = driver.submit(next);
+
+    // The preemption ended the first stream; its reader sees the end and lets go.
+    while (firstStream->receive()) {
+    }
+    firstStream.reset();
+    // The preempted search still runs until the engine answers; the next job waits.
+    EXPECT_EQ(driver.state(), DriverState::searching);
+    EXPECT_EQ(driver.runningJobID(), first.id);
+    EXPECT_EQ(driver.queuedJobIDs(), std::vector<QUuid>{next.id});
+    const auto updates = readAll(nextStream);
+    ASSERT_FALSE(updates.empty());
+    EXPECT_TRUE(updates.back().isFinal);
+    EXPECT_EQ(log_->count("stop"), 1);
+}
+
+TEST_F(EngineDriverJobsTest, AnEngineThatStopsReadingHoldsUpNeitherRestartNorTeardown) {
+    useFake("deaf-once");
     auto& driver = makeDriver();
+    driver.ensureStarted();
+    const int deafPID = driver.processStatus().first;
+    pids_.push_back(deafPID);
+    // Far more than a pipe holds: the run waits to write its "go".
+    QStringList moves;
+    for (int i = 0; i < 40000; ++i)
+        moves.append("e2e4");
+    auto stuck = driver.submit(job(EngineJobPriority::hover, 8, 1, moves));
+    ASSERT_TRUE(eventually([&] {
+        const auto seen = fakeLog();
+        return std::find(seen.begin(), seen.end(), "stdin full") != seen.end();
+    }));
+
+    auto restart = std::async(std::launch::async, [&driver] { driver.restartEngine(); });
+    ASSERT_EQ(restart.wait_for(30s), std::future_status::ready)
+        << "the restart waited for the engine to read";
+    EXPECT_TRUE(readAll(stuck).empty());
+    EXPECT_TRUE(driver.processStatus().second) << "the new engine did not come up";
+    EXPECT_NE(driver.processStatus().first, deafPID);
+    EXPECT_FALSE(isChildOfTests(deafPID));
+
+    // The new engine serves the next job.
+    auto next = driver.submit(job(EngineJobPriority::hover, 5));
+    const auto updates = readAll(next);
+    ASSERT_FALSE(updates.empty());
+    EXPECT_TRUE(updates.back().isFinal);
+}
+
+TEST_F(EngineDriverJobsTest, EngineIgnoringStopIsStoppedAgainThenRestarted) {
+    useFake("ignore-stop", 100);
+    EngineDriverTimings timings;
+    timings.stopCheckDelay = 300ms;
+    auto& driver = makeDriver(nullptr, 60s, timings);
     driver.ensureStarted();
     const int firstPID = driver.processStatus().first;
     pids_.push_back(firstPID);
@@ -171,7 +268,7 @@ TEST_F(EngineDriverJobsTest, EngineIgnoringStopIsStoppedAgainThenRestarted) {
     ASSERT_TRUE(eventually([&] { return log_->count("setoption name Hash") == 1; }, 20s));
     const auto restarted = std::chrono::steady_clock::now();
     EXPECT_EQ(log_->count("stop"), 3);
-    EXPECT_GE(restarted - preempted, 9s);
+    EXPECT_GE(restarted - preempted, 3 * timings.stopCheckDelay);
     EXPECT_NE(driver.processStatus().first, firstPID);
     // A restart drops the live work: the waiting job ends without a final update.
     const auto secondUpdates = readAll(second);
@@ -230,9 +327,11 @@ TEST_F(EngineDriverJobsTest, CurrentLineJobClearsBackgroundAndEqualJobs) {
 
 TEST_F(EngineDriverJobsTest, JobEndsWhenNoEngineCanStart) {
     useFake("mute");
-    auto& driver = makeDriver();
+    EngineDriverTimings timings;
+    timings.startWait = 300ms;
+    auto& driver = makeDriver(nullptr, 60s, timings);
     auto stream = driver.submit(job(EngineJobPriority::hover, 8));
-    EXPECT_TRUE(readAll(stream).empty()); // after the 10 s start wait
+    EXPECT_TRUE(readAll(stream).empty()); // after the start wait
     EXPECT_TRUE(driver.queuedJobIDs().empty());
     EXPECT_EQ(log_->count("go"), 0);
 }
@@ -305,7 +404,10 @@ TEST_F(EngineDriverJobsTest, StoppedByProgressTheResultKeepsItsDepth) {
 
 TEST_F(EngineDriverJobsTest, WatchdogStopsASearchThatNeverEnds) {
     useFake("hang-go");
-    auto& driver = makeDriver(nullptr, 1s);
+    EngineDriverTimings timings;
+    timings.watchdogGrace = 300ms;
+    const auto timeout = 200ms;
+    auto& driver = makeDriver(nullptr, timeout, timings);
     const auto token = driver.acquireBatchLock();
     notePID();
     const auto started = std::chrono::steady_clock::now();
@@ -315,7 +417,7 @@ TEST_F(EngineDriverJobsTest, WatchdogStopsASearchThatNeverEnds) {
     } catch (const EngineDriverException& e) {
         EXPECT_EQ(e.error(), EngineDriverError::batchSearchTimedOut);
     }
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 4s);
+    EXPECT_GE(std::chrono::steady_clock::now() - started, timeout + timings.watchdogGrace);
     EXPECT_EQ(log_->count("stop"), 1);
     EXPECT_FALSE(driver.processStatus().second);
 

@@ -72,10 +72,14 @@ TEST_F(EngineDriverTest, StartSendsItsOptionsAfterTheHandshakeOnceForConcurrentC
 
 TEST_F(EngineDriverTest, AStartThatNeverCompletesIsNotJournalledAsStarted) {
     useFake("mute");
-    auto& driver = makeDriver();
+    EngineDriverTimings timings;
+    timings.startWait = 300ms;
+    auto& driver = makeDriver(nullptr, 60s, timings);
     const int startedBefore = journalCount(Kind::engineStarted);
     const int errorsBefore = journalCount(Kind::applicationError);
-    driver.ensureStarted(); // waits its full 10 s
+    const auto started = std::chrono::steady_clock::now();
+    driver.ensureStarted(); // waits its full start wait
+    EXPECT_GE(std::chrono::steady_clock::now() - started, timings.startWait);
     EXPECT_FALSE(driver.processStatus().second);
     EXPECT_EQ(driver.state(), DriverState::idle);
     EXPECT_EQ(journalCount(Kind::engineStarted), startedBefore);
@@ -193,7 +197,9 @@ TEST_F(EngineDriverTest, RestartWhileLockedLeavesTheOwnerToRelease) {
 
 TEST_F(EngineDriverTest, DrainOfASearchThatNeverStopsFailsAndTheNextWaiterTriesItself) {
     useFake("hang-go");
-    auto& driver = makeDriver();
+    EngineDriverTimings timings;
+    timings.drainWait = 500ms;
+    auto& driver = makeDriver(nullptr, 60s, timings);
     driver.ensureStarted();
     auto stream = driver.submit(EngineJob{QUuid::createUuid(), EngineJobPriority::hover,
                                           chess::Position::standard(), 1, 10, std::nullopt});
@@ -209,8 +215,8 @@ TEST_F(EngineDriverTest, DrainOfASearchThatNeverStopsFailsAndTheNextWaiterTriesI
     EXPECT_EQ(a.error, EngineDriverError::batchLockDrainFailed);
     b.join();
     EXPECT_EQ(b.error, EngineDriverError::batchLockDrainFailed);
-    // B waited its own round of polls after A gave up.
-    EXPECT_GE(std::chrono::steady_clock::now() - started, 5s);
+    // B waited a whole round of its own after A gave up.
+    EXPECT_GE(std::chrono::steady_clock::now() - started, timings.drainWait * 3 / 2);
     EXPECT_EQ(log_->count("stop"), 1);
     EXPECT_FALSE(driver.batchOwner());
     EXPECT_EQ(driver.batchWaiterCount(), 0u);

@@ -53,7 +53,7 @@ TEST_F(StockfishProcessTest, StartLaunchesOnceAndReportsReadiness) {
     auto& process = makeProcess();
     EXPECT_EQ(process.processID(), -1);
     process.start();
-    ASSERT_TRUE(process.waitUntilReady(10000));
+    ASSERT_TRUE(process.waitUntilReady(std::chrono::seconds(10)));
     const int pid = process.processID();
     EXPECT_GT(pid, 0);
     process.start();
@@ -74,7 +74,7 @@ TEST_F(StockfishProcessTest, WaitGivesUpOnAnEngineThatNeverCompletesItsSetup) {
     auto& process = makeProcess();
     process.start();
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(process.waitUntilReady(1000));
+    EXPECT_FALSE(process.waitUntilReady(std::chrono::milliseconds(1000)));
     EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
     EXPECT_FALSE(process.isRunning());
 }

@@ -4,7 +4,8 @@
 //
 // FAKE_ENGINE: comma-separated behaviours: ignore-quit, ignore-term,
 //   stop-reading (after the first "readyok"), silent (answers nothing but
-//   "quit").
+//   "quit"), chatter (after the first "readyok", writes "info depth 1 nodes
+//   <its pid>" without pause until it ends).
 // FAKE_ENGINE_LOG: file that gets "<monotonic ns> <line>" for every line read
 //   and "<ns> signal TERM" for every SIGTERM.
 // Commands besides UCI: "raw <hex>" writes those bytes, "flood <n>" writes n
@@ -93,11 +94,19 @@ int main() {
     const int signals = signalfd(-1, &term, SFD_CLOEXEC);
 
     bool reading = true;
+    bool chattering = false;
+    const std::string chatter = "info depth 1 nodes " + std::to_string(getpid()) + "\n";
     std::string pending;
     char buffer[4096];
     for (;;) {
+        if (chattering) {
+            std::string burst;
+            for (int i = 0; i < 64; ++i)
+                burst += chatter;
+            writeAll(STDOUT_FILENO, burst);
+        }
         pollfd fds[2] = {{signals, POLLIN, 0}, {reading ? STDIN_FILENO : -1, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
+        if (poll(fds, 2, chattering ? 0 : -1) < 0) {
             if (errno == EINTR)
                 continue;
             return 2;
@@ -135,6 +144,7 @@ int main() {
             } else if (line == "isready") {
                 say("readyok");
                 reading = !has("stop-reading");
+                chattering = has("chatter");
             } else if (line == "quit") {
                 if (!has("ignore-quit"))
                     return 0;

@@ -3,11 +3,15 @@
 //
 // DRIVER_FAKE: comma-separated behaviours: hang-go (a search never ends, and
 //   "stop" is ignored), ignore-stop (a search runs to its depth whatever
-//   "stop" says), mute (answers nothing, so its setup never completes).
+//   "stop" says), mute (answers nothing, so its setup never completes),
+//   deaf-once (the first process to read a "position" line reads nothing
+//   more, and logs "stdin full" once its input pipe is full; it needs the log).
 // DRIVER_FAKE_DELAY_MS: time between two depths of a search (default 0).
 // DRIVER_FAKE_LOG: file that gets every line read, one per line.
 
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -94,6 +98,23 @@ int main() {
                     say("readyok");
                 } else if (command == "quit") {
                     return 0;
+                } else if (command == "position" && has("deaf-once")) {
+                    const std::string marker = std::string(std::getenv("DRIVER_FAKE_LOG")) + ".deaf";
+                    if (std::ifstream(marker).good())
+                        continue;
+                    std::ofstream{marker};
+                    // Reads nothing more; a writer's bytes pile up until the pipe is full.
+                    const int capacity = fcntl(STDIN_FILENO, F_GETPIPE_SZ);
+                    for (;;) {
+                        int queued = 0;
+                        ioctl(STDIN_FILENO, FIONREAD, &queued);
+                        if (queued + 4096 >= capacity) {
+                            log << "stdin full" << std::endl;
+                            for (;;)
+                                pause();
+                        }
+                        usleep(10000);
+                    }
                 } else if (command == "go") {
                     Search s;
                     s.target = 18;
