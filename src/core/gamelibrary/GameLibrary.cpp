@@ -120,6 +120,10 @@ bool sameSearchedFields(const LibraryGame& a, const LibraryGame& b) {
            a.url == b.url;
 }
 
+bool sameMoves(const LibraryGame& a, const LibraryGame& b) {
+    return a.id() == b.id() && a.pgn == b.pgn;
+}
+
 // SANs repeat endlessly across games: one shared text per move keeps the index small.
 class SanPool {
   public:
@@ -198,8 +202,8 @@ struct GameLibrary::IndexRebuild {
 };
 
 struct GameLibrary::IndexLoad {
-    // The number of games the file was checked against.
-    qsizetype gamesCount = 0;
+    // The games the file was checked against: a read is of no use once they changed.
+    qint64 movesVersion = 0;
     std::future<std::optional<LibraryPositionIndex>> result;
 };
 
@@ -264,6 +268,8 @@ void GameLibrary::setSmartFolders(QList<SmartFolder> smartFolders) {
 
 void GameLibrary::setGames(QList<LibraryGame> games) {
     const bool equal = games == games_;
+    if (!equal && !std::equal(games.cbegin(), games.cend(), games_.cbegin(), games_.cend(), sameMoves))
+        ++movesVersion_;
     QList<LibraryGame> previous = std::exchange(games_, std::move(games));
     gamesReplaced(previous);
     if (!equal)
@@ -299,6 +305,8 @@ void GameLibrary::replaceGameAt(qsizetype position, LibraryGame game) {
         return;
     const bool rekey = !sameSearchedFields(games_[position], game);
     const bool sameID = games_[position].id() == game.id();
+    if (!sameMoves(games_[position], game))
+        ++movesVersion_;
     games_[position] = std::move(game);
     if (rekey) {
         searchKeys_[position] = searchKeyOf(games_[position]);
@@ -317,6 +325,7 @@ void GameLibrary::replaceGameAt(qsizetype position, LibraryGame game) {
 void GameLibrary::appendGames(const QList<LibraryGame>& games) {
     if (games.isEmpty())
         return;
+    ++movesVersion_;
     games_.reserve(games_.size() + games.size());
     for (const LibraryGame& game : games) {
         games_.push_back(game);
@@ -1108,24 +1117,23 @@ bool GameLibrary::loadPositionIndexFile() {
 void GameLibrary::startIndexLoad() {
     setBuildingIndex(true);
     auto load = std::make_shared<IndexLoad>();
-    load->gamesCount = games_.size();
+    load->movesVersion = movesVersion_;
     indexLoad_ = load;
-    load->result =
-        indexQueue().submit([path = QDir(folder_).filePath(indexFileName), count = load->gamesCount,
-                             library = QPointer(this), weak = std::weak_ptr<IndexLoad>(load)] {
-            auto index = readIndexFile(path, count);
-            // Back on the library's thread; a load dropped meanwhile is ignored there.
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(
-                    app,
-                    [library, weak] {
-                        if (library)
-                            if (auto load = weak.lock())
-                                library->finishIndexLoad(load);
-                    },
-                    Qt::QueuedConnection);
-            return index;
-        });
+    load->result = indexQueue().submit([path = QDir(folder_).filePath(indexFileName), count = games_.size(),
+                                        library = QPointer(this), weak = std::weak_ptr<IndexLoad>(load)] {
+        auto index = readIndexFile(path, count);
+        // Back on the library's thread; a load dropped meanwhile is ignored there.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [library, weak] {
+                    if (library)
+                        if (auto load = weak.lock())
+                            library->finishIndexLoad(load);
+                },
+                Qt::QueuedConnection);
+        return index;
+    });
 }
 
 void GameLibrary::finishIndexLoad(const std::shared_ptr<IndexLoad>& load) {
@@ -1152,8 +1160,9 @@ bool GameLibrary::installIndexLoad(IndexLoad& load) {
     } catch (const CancelledError&) {
         return false; // the reading thread is shutting down with the process
     }
-    // Games counted when the read started; the count is what must still hold.
-    if (!index || load.gamesCount != games_.size())
+    // A file that fitted the games of the read's start may not fit those of now,
+    // even when their count is the same.
+    if (!index || load.movesVersion != movesVersion_)
         return false;
     index_ = std::move(*index);
     indexLoaded_ = true;

@@ -286,6 +286,9 @@ class GameLibrary final : public QObject {
     mutable std::vector<qsizetype> searchStarts_;
     mutable bool searchTextStale_ = true;
     qint64 revision_ = 0;
+    // Rises whenever a game's id or text may have changed, so that a read of
+    // "index.json" begun for an earlier list can tell it is out of date.
+    qint64 movesVersion_ = 0;
     LibraryPositionIndex index_;
     bool indexLoaded_ = false;
     bool indexDirty_ = false;

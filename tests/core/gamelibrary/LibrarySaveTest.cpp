@@ -113,6 +113,22 @@ TEST_F(LibrarySaveTest, FlushDuringAWriteWaitsAndWritesAgain) {
     EXPECT_EQ(storedWhites(), QStringList{QStringLiteral("A")});
 }
 
+TEST_F(LibrarySaveTest, ASaveFinishingAfterNewerChangesLeavesThemPendingForTheQuitFlush) {
+    library->setSaveDelay(0ms);
+    addGame(QStringLiteral("A"));
+    // A is on disk, but the save's completion has not reached the library yet.
+    GameLibrary::waitForDeferredSaves();
+    EXPECT_EQ(storedWhites(), QStringList{QStringLiteral("A")});
+    library->setSaveDelay(1h);
+    addGame(QStringLiteral("B"));
+    drainMainThread();
+    EXPECT_TRUE(library->hasPendingChanges()) << "B was never written";
+
+    library->flush();
+    EXPECT_FALSE(library->hasPendingChanges());
+    EXPECT_EQ(storedWhites(), (QStringList{"A", "B"}));
+}
+
 TEST_F(LibrarySaveTest, AFlushReplacesTheWaitingSave) {
     library->setSaveDelay(10s);
     addGame(QStringLiteral("A"));

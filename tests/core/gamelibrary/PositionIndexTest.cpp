@@ -14,6 +14,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 using namespace corvane;
@@ -205,6 +206,44 @@ TEST_F(PositionIndexTest, AValidFileIsTrustedAndAStaleOneRebuilt) {
         QTest::qWait(50);
         EXPECT_EQ(library->moveStats(startFEN, std::nullopt, std::nullopt, true).moves.size(), 1);
         EXPECT_TRUE(infoToasts.isEmpty());
+    }
+}
+
+TEST_F(PositionIndexTest, AReadFinishingAfterTheGamesChangedIsNotInstalled) {
+    const QList<LibraryGame> games{gameWithMoves(QStringLiteral("1. e4 e5 *")),
+                                   gameWithMoves(QStringLiteral("1. d4 d5 *"))};
+    const LibraryGame english = gameWithMoves(QStringLiteral("1. c4 e5 *"));
+    struct Case {
+        const char* name;
+        std::function<void(GameLibrary&)> change;
+    };
+    const Case cases[] = {
+        {"a game added", [&](GameLibrary& library) { library.appendGames({english}); }},
+        // The file still counts as many games as the library: only the moment of the read tells.
+        {"a game replaced",
+         [&](GameLibrary& library) {
+             library.setGames({games[0], english});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folderName = QString::fromLatin1(c.name);
+        // A valid "index.json" of the two games.
+        indexedLibraryOf(games).reset();
+        auto library = std::make_unique<GameLibrary>(dir.filePath(folderName));
+        library->setReclassifyDelay(std::chrono::hours(1));
+        library->load();
+        library->ensurePositionIndex();
+        ASSERT_TRUE(library->isBuildingIndex());
+        // The read's completion can only come back through the event loop, after this change.
+        c.change(*library);
+        waitForRebuild(*library);
+        const auto stats = library->moveStats(startFEN, std::nullopt, std::nullopt, true);
+        QStringList sans;
+        for (const auto& move : stats.moves)
+            sans << move.san;
+        EXPECT_TRUE(sans.contains(QStringLiteral("c4"))) << sans.join(u' ').toStdString();
+        EXPECT_EQ(stats.totalGames, library->games().size());
     }
 }
 
