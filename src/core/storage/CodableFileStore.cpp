@@ -32,13 +32,23 @@ bool isProtected(const QString& path) {
     return protectedPaths.count(key) != 0;
 }
 
-// Copies the damaged file beside itself under a name not yet taken.
-bool copyAside(const QString& path) {
+std::optional<QByteArray> readWholeFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+// Keeps the bytes of a damaged file beside it, under a name not yet taken.
+bool copyAside(const QString& path, const QByteArray& bytes) {
     const QString base = CodableFileStore::corruptPath(path, QDateTime::currentSecsSinceEpoch());
     QString target = base;
     for (int n = 2; QFileInfo::exists(target); ++n)
         target = base + QLatin1Char('-') + QString::number(n);
-    return QFile::copy(path, target);
+    return writeFileAtomically(target, bytes, QFileInfo(path).permissions());
 }
 
 } // namespace
@@ -47,27 +57,28 @@ QString CodableFileStore::corruptPath(const QString& path, qint64 secondsSince19
     return path + QStringLiteral(".corrupt-") + QString::number(secondsSince1970);
 }
 
+Hook<std::optional<QByteArray>(const QString&)>& CodableFileStore::fileReader() {
+    static Hook<std::optional<QByteArray>(const QString&)> hook;
+    return hook;
+}
+
 void CodableFileStore::readAndDecode(const QString& path,
                                      const std::function<bool(const QByteArray&)>& decode) {
-    QFileInfo info(path);
-    if (!info.exists())
+    if (!QFileInfo::exists(path))
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto reader = fileReader().get();
+    const std::optional<QByteArray> bytes = reader ? reader(path) : readWholeFile(path);
+    // A copy would need the same read: only refusing to save keeps what is there.
+    if (!bytes) {
         setProtected(path, true);
         return;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        setProtected(path, !copyAside(path));
-        return;
-    }
-    if (decode(bytes)) {
+    if (decode(*bytes)) {
         setProtected(path, false);
         return;
     }
     // An empty file holds nothing worth keeping.
-    setProtected(path, !bytes.isEmpty() && !copyAside(path));
+    setProtected(path, !bytes->isEmpty() && !copyAside(path, *bytes));
 }
 
 std::optional<QJsonDocument> CodableFileStore::loadJson(const QString& path) {

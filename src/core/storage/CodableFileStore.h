@@ -1,5 +1,7 @@
 #pragma once
 
+#include "concurrency/Hook.h"
+
 #include <QByteArray>
 #include <QFileDevice>
 #include <QJsonDocument>
@@ -16,9 +18,9 @@ namespace corvane {
 //
 // A file that exists but cannot be decoded is copied aside as
 // "<name>.corrupt-<seconds since 1970>" before nothing is returned, so the
-// caller may start empty and save over it. When neither reading nor copying
-// it succeeded, later saves to that path are refused: what could not be read
-// is never overwritten.
+// caller may start empty and save over it. When it could not be read, or its
+// copy could not be made, later saves to that path are refused until it reads
+// again: what could not be kept is never overwritten.
 class CodableFileStore {
   public:
     CodableFileStore() = delete;
@@ -49,6 +51,10 @@ class CodableFileStore {
 
     // "<path>.corrupt-<seconds>".
     static QString corruptPath(const QString& path, qint64 secondsSince1970);
+
+    // Reads a whole file: nothing when it cannot be opened or read to its end.
+    // Tests install one that fails as a missing permission or a bad disk would.
+    static Hook<std::optional<QByteArray>(const QString& path)>& fileReader();
 
   private:
     static void readAndDecode(const QString& path, const std::function<bool(const QByteArray&)>& decode);

@@ -9,6 +9,11 @@
 
 namespace corvane {
 
+Hook<int(int fd)>& fileDataSync() {
+    static Hook<int(int fd)> hook;
+    return hook;
+}
+
 bool writeFileAtomically(const QString& path, const QByteArray& bytes,
                          std::optional<QFileDevice::Permissions> permissions, QString* error) {
     QSaveFile file(path);
@@ -28,7 +33,8 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes,
     // the old one, or commit() would put an empty file in its place.
     if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError)
         return fail();
-    if (::fdatasync(file.handle()) != 0)
+    const auto sync = fileDataSync().get();
+    if ((sync ? sync(file.handle()) : ::fdatasync(file.handle())) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
     if (!file.commit()) {
         if (error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "concurrency/Hook.h"
+
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
@@ -14,5 +16,10 @@ namespace corvane {
 bool writeFileAtomically(const QString& path, const QByteArray& bytes,
                          std::optional<QFileDevice::Permissions> permissions = std::nullopt,
                          QString* error = nullptr);
+
+// The call that puts a written file's data on the disk before it takes the
+// final name: fdatasync unless replaced. Takes the descriptor and gives 0, or
+// -1 with errno set. Tests install one to see when it runs.
+Hook<int(int fd)>& fileDataSync();
 
 } // namespace corvane

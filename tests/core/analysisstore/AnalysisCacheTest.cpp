@@ -142,6 +142,23 @@ TEST(AnalysisCacheSave, CompleteWritesFileIndexAndRowIncompleteRemovesThem) {
     EXPECT_FALSE(loaded->complete);
 }
 
+TEST(AnalysisCacheLoad, AMainLineMoveWithoutItsEntryLoadsIncomplete) {
+    // Stored while a preview move stood first: the key counts that move, the
+    // complete record of two entries does not.
+    auto previewed = game({"e4", "e5"});
+    previewed->addEphemeralLine({"Nf3"}, previewed->mainLine().back());
+    AnalysisCache::save(annotateMainLine(*previewed), {50, 50, 50}, *previewed);
+    auto played = game({"e4", "e5", "Nf3"});
+    const QString key = AnalysisCache::cacheKey(*played);
+    ASSERT_EQ(key, AnalysisCache::cacheKey(*previewed));
+    ASSERT_TRUE(AnalysisCache::completionState(key).complete);
+
+    const auto loaded = AnalysisCache::loadAnalysis(*played);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->annotations.size(), 2);
+    EXPECT_FALSE(loaded->complete) << "Nf3 has no annotation";
+}
+
 TEST(AnalysisCacheSave, RowFieldsFromTheTags) {
     auto document = game({"e4"});
     document->mutateTags([](GameTags& tags) {

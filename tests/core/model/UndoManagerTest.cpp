@@ -79,5 +79,30 @@ TEST(UndoManager, KeepsAtMostTheLevelLimit) {
     EXPECT_EQ(c.value, 1);
 }
 
+TEST(UndoManager, ALevelLimitSetLaterKeepsThatManyGroupsOnEachStack) {
+    Counter c;
+    for (int i = 1; i <= 5; ++i)
+        c.set(i, "x");
+    c.undo.setLevelsOfUndo(3);
+    EXPECT_EQ(c.undo.undoCount(), 3);
+    c.set(6, "x");
+    EXPECT_EQ(c.undo.undoCount(), 3) << "a new step drops the oldest";
+    while (c.undo.canUndo())
+        c.undo.undo();
+    EXPECT_EQ(c.value, 3);
+    EXPECT_EQ(c.undo.redoCount(), 3);
+
+    c.undo.setLevelsOfUndo(2);
+    EXPECT_EQ(c.undo.redoCount(), 2) << "the furthest redo goes";
+    while (c.undo.canRedo())
+        c.undo.redo();
+    EXPECT_EQ(c.value, 5);
+
+    c.undo.setLevelsOfUndo(0);
+    for (int i = 7; i <= 10; ++i)
+        c.set(i, "x");
+    EXPECT_EQ(c.undo.undoCount(), 6) << "0 keeps every step";
+}
+
 } // namespace
 } // namespace corvane

@@ -280,6 +280,35 @@ TEST_F(BatchQueue, ProgressThenAPartialRunThenTheNextGame) {
     EXPECT_TRUE(waitFor([&] { return engines.size() == 2; }, 1000));
 }
 
+TEST_F(BatchQueue, ARunThatFailsWithSomeMovesAnnotatedIsNoSuccess) {
+    engineUp = true;
+    const auto a = game("A", {"e4", "e5", "Nf3"}, QStringLiteral("s:a")), b = game("B", {"d4"});
+    // An earlier run stored two of the three moves.
+    QHash<QUuid, MoveAnnotation> earlier;
+    for (const auto& node : a->mainLine())
+        if (earlier.size() < 2)
+            earlier.insert(node->id(), annotation(90));
+    AnalysisCache::save(earlier, {50, 50, 50}, *a);
+    queue.enqueueAll({a, b}, false);
+    auto& run = lastRun();
+    run.handlers.onInitialWinPercent(50);
+    run.handlers.onMoveResult(queue.currentVM()->idByIndex().begin()->first, moveResult());
+    run.handlers.onMoveResult(std::next(queue.currentVM()->idByIndex().begin())->first, moveResult());
+    // The model goes idle holding two annotations, with an error.
+    run.done(AnalysisCoordinating::GameOutcome::failed, QStringLiteral("Le moteur s'est arrêté"));
+    ASSERT_TRUE(waitFor([&] { return queue.completed().size() == 1; }, 1000));
+
+    const auto& entry = queue.completed().front();
+    EXPECT_FALSE(entry.success);
+    EXPECT_FALSE(entry.averageAccuracy);
+    EXPECT_EQ(entry.partial, (AnalysisCache::PartialCoverage{2, 3}));
+    EXPECT_FALSE(queue.analyzedSourceIDs().contains("s:a"));
+    EXPECT_FALSE(queue.accuracyBySourceID().contains("s:a"));
+    for (const auto& toast : env.toasts)
+        EXPECT_NE(toast.level, ToastLevel::success) << toast.message.toStdString();
+    EXPECT_EQ(queue.pending().front(), b);
+}
+
 TEST_F(BatchQueue, CancelAllMidGameJournalsOneOperation) {
     engineUp = true;
     const auto a = game("A", {"e4", "e5"}), b = game("B", {"d4"});

@@ -1,6 +1,7 @@
 #include "core/storage/AppDataDirectory.h"
 #include "core/storage/CodableFileStore.h"
 #include "core/storage/CoreResourceLocator.h"
+#include "core/util/AtomicFile.h"
 
 #include "support/TestSupport.h"
 
@@ -12,6 +13,11 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <vector>
+
+#include <unistd.h>
 
 namespace corvane {
 namespace {
@@ -183,6 +189,46 @@ TEST(CodableFileStore, CanWritePrivateFiles) {
     ASSERT_TRUE(
         CodableFileStore::writeAtomically(path, "{}", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+}
+
+// --- atomic writes ---------------------------------------------------------
+
+class AtomicWrite : public ::testing::Test {
+  protected:
+    ~AtomicWrite() override { fileDataSync().reset(); }
+};
+
+TEST_F(AtomicWrite, TheDataIsOnTheDiskBeforeTheFileTakesItsName) {
+    test::TempDir dir;
+    const QString path = dir.filePath("games.json");
+    writeFile(path, "old");
+    // Small enough to wait in Qt's buffer until flushed.
+    const QByteArray fresh(3000, 'n');
+    struct Sync {
+        QByteArray synced;
+        QByteArray atTarget;
+    };
+    std::vector<Sync> syncs;
+    fileDataSync().install([&](int fd) {
+        syncs.push_back({readAll(QStringLiteral("/proc/self/fd/%1").arg(fd)), readAll(path)});
+        return ::fdatasync(fd);
+    });
+    ASSERT_TRUE(writeFileAtomically(path, fresh));
+    ASSERT_EQ(syncs.size(), 1u);
+    EXPECT_EQ(syncs[0].synced, fresh) << "every byte reached the file before its sync";
+    EXPECT_EQ(syncs[0].atTarget, "old") << "the sync came before the rename";
+    EXPECT_EQ(readAll(path), fresh);
+
+    // A failed sync keeps the old file.
+    fileDataSync().install([](int) {
+        errno = EIO;
+        return -1;
+    });
+    QString error;
+    EXPECT_FALSE(writeFileAtomically(path, "{}", std::nullopt, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(path), fresh);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"games.json"});
 }
 
 // --- resources -------------------------------------------------------------
