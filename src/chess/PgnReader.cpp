@@ -10,20 +10,43 @@ namespace corvane::chess {
 
 namespace {
 
-// Annotation symbols some programs write instead of "$N".
+// Annotation symbols some programs write instead of "$N", in ASCII or as
+// their Unicode signs.
 int symbolGlyph(std::string_view s) {
     struct Entry {
         std::string_view symbol;
         int nag;
     };
     static constexpr Entry table[] = {
-        {"=", 10},   {"inf", 13}, {"\xE2\x88\x9E", 13}, {"+=", 14}, {"+/=", 14},   {"=+", 15},  {"=/+", 15},
-        {"+/-", 16}, {"-/+", 17}, {"+-", 18},           {"-+", 19}, {"=/inf", 44}, {"RR", 145}, {"N", 146},
+        {"\xE2\x80\xBC", 3},                                             // ‼
+        {"\xE2\x81\x87", 4},                                             // ⁇
+        {"\xE2\x81\x89", 5},                                             // ⁉
+        {"\xE2\x81\x88", 6},                                             // ⁈
+        {"=", 10},           {"inf", 13},          {"\xE2\x88\x9E", 13}, // ∞
+        {"+=", 14},          {"+/=", 14},          {"\xE2\xA9\xB2", 14}, // ⩲
+        {"=+", 15},          {"=/+", 15},          {"\xE2\xA9\xB1", 15}, // ⩱
+        {"+/-", 16},         {"\xC2\xB1", 16},                           // ±
+        {"-/+", 17},         {"\xE2\x88\x93", 17},                       // ∓
+        {"+-", 18},          {"-+", 19},           {"=/inf", 44},        {"RR", 145}, {"N", 146},
     };
     for (const Entry& e : table)
         if (e.symbol == s)
             return e.nag;
     return 0;
+}
+
+// "e" then ".", "p" and an optional "." in the next tokens: an "e.p." cut by its periods.
+bool takeEnPassantEnd(PgnTokenizer& tokens) {
+    if (tokens.peek().kind != PgnTokenKind::period)
+        return false;
+    PgnTokenizer ahead = tokens;
+    ahead.next();
+    if (const PgnToken p = ahead.next(); p.kind != PgnTokenKind::symbol || p.text != "p")
+        return false;
+    if (ahead.peek().kind == PgnTokenKind::period)
+        ahead.next();
+    tokens = ahead;
+    return true;
 }
 
 bool isMoveNumber(std::string_view s) {
@@ -73,6 +96,35 @@ struct Frame {
 
 } // namespace
 
+PgnMoveRead readPgnMove(const Position& position, std::string_view text, PgnTokenizer& tokens) {
+    const SanResult san = readSan(position, text);
+    // Only a text that is no move at all is looked at again: a well-formed
+    // move costs nothing more.
+    if (san.move || san.error != SanError::syntax || text.size() < 3)
+        return PgnMoveRead{san, text, 0};
+    // The move before a glued mark, when that much of the text reads as one.
+    auto before = [&](std::size_t length, int glyph) -> std::optional<PgnMoveRead> {
+        const std::string_view move = text.substr(0, length);
+        const SanResult r = readSan(position, move);
+        if (!r.move && r.error == SanError::syntax)
+            return std::nullopt;
+        return PgnMoveRead{r, move, glyph};
+    };
+    std::optional<PgnMoveRead> read;
+    if (text.ends_with("ep"))
+        read = before(text.size() - 2, 0);
+    else if (text.back() == 'e')
+        read = before(text.size() - 1, 0);
+    if (read)
+        return text.back() == 'e' && !takeEnPassantEnd(tokens) ? PgnMoveRead{san, text, 0} : *read;
+    // The longest mark that leaves a move before it.
+    for (std::size_t length = 2; length < text.size(); ++length)
+        if (const int glyph = symbolGlyph(text.substr(length)))
+            if ((read = before(length, glyph)))
+                return *read;
+    return PgnMoveRead{san, text, 0};
+}
+
 PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor) {
     PgnReadResult result;
     PgnTokenizer tokens(text);
@@ -103,7 +155,8 @@ PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor) {
             while (tokens.peek().kind != PgnTokenKind::end && tokens.peek().line == t.line)
                 tokens.next();
             std::size_t end = t.offset;
-            while (end < text.size() && text[end] != '\n' && text[end] != '\r')
+            while (end < text.size() && text[end] != '\n' && text[end] != '\r' &&
+                   !(text[end] == '<' && htmlLineBreakLength(text, end)))
                 ++end;
             visitor.badTag(text.substr(t.offset, end - t.offset), t.line);
         };
@@ -257,42 +310,39 @@ PgnReadResult readPgnGame(std::string_view text, PgnVisitor& visitor) {
             // "ep" or "e.p." after an en-passant capture says nothing more.
             if (first == 'e' && stack.back().hasMove && t.text == "ep")
                 break;
-            if (first == 'e' && stack.back().hasMove && t.text == "e" &&
-                tokens.peek().kind == PgnTokenKind::period) {
-                PgnTokenizer ahead = tokens;
-                ahead.next();
-                if (const PgnToken p = ahead.next(); p.kind == PgnTokenKind::symbol && p.text == "p") {
-                    if (ahead.peek().kind == PgnTokenKind::period)
-                        ahead.next();
-                    tokens = ahead;
-                    break;
-                }
-            }
+            if (first == 'e' && stack.back().hasMove && t.text == "e" && takeEnPassantEnd(tokens))
+                break;
             Frame& top = stack.back();
             const int depth = static_cast<int>(stack.size()) - 1;
             PgnMoveProblem problem;
+            std::string_view moveText = t.text;
             if ((first == '-' || first == 'Z') && (t.text == "--" || t.text == "Z0")) {
                 problem = PgnMoveProblem::nullMove;
             } else {
-                const SanResult san = readSan(top.current, t.text);
-                if (san.move) {
+                const PgnMoveRead read = readPgnMove(top.current, t.text, tokens);
+                if (read.san.move) {
                     top.previous = top.current;
-                    top.current = top.previous.after(*san.move);
+                    top.current = top.previous.after(*read.san.move);
                     top.hasMove = true;
-                    visitor.move(PgnMoveEvent{t.text, *san.move, top.previous, top.current, depth});
+                    visitor.move(PgnMoveEvent{read.text, *read.san.move, top.previous, top.current, depth});
+                    if (read.glyph) {
+                        visitor.glyph(read.glyph);
+                        lastSuffix = read.glyph;
+                    }
                     break;
                 }
-                if (san.error == SanError::syntax) {
+                if (read.san.error == SanError::syntax) {
                     if (const int nag = symbolGlyph(t.text)) {
                         visitor.glyph(nag);
                         break;
                     }
                 }
-                problem = san.error == SanError::syntax      ? PgnMoveProblem::unreadable
-                          : san.error == SanError::ambiguous ? PgnMoveProblem::ambiguous
-                                                             : PgnMoveProblem::illegal;
+                moveText = read.text;
+                problem = read.san.error == SanError::syntax      ? PgnMoveProblem::unreadable
+                          : read.san.error == SanError::ambiguous ? PgnMoveProblem::ambiguous
+                                                                  : PgnMoveProblem::illegal;
             }
-            const PgnBadMove bad{t.text, problem, top.current, depth, t.line};
+            const PgnBadMove bad{moveText, problem, top.current, depth, t.line};
             if (visitor.badMove(bad) == PgnBadMoveAction::fail)
                 return fail(PgnErrorKind::badMove, t.line, describe(problem, t.text, t.line));
             ++result.skippedLines;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "chess/Move.h"
+#include "chess/PgnTokenizer.h"
 #include "chess/Position.h"
+#include "chess/San.h"
 
 #include <cstddef>
 #include <optional>
@@ -92,6 +94,19 @@ struct PgnReadResult {
 
     explicit operator bool() const { return !error.has_value(); }
 };
+
+// A move token of the move text read in a position.
+struct PgnMoveRead {
+    SanResult san;
+    std::string_view text; // the move without the mark glued to it
+    int glyph = 0;         // the glued mark as its glyph number, 0 when none
+};
+
+// Reads a move token as SAN (see readSan), else as SAN with a mark glued to
+// its end: "Nf3‼", "Bc4⁉", "g3-+", "Qh5+=", "gxf6ep", or "gxf6e" whose ".p."
+// the periods cut into the next tokens, which are then taken from `tokens`.
+// When a glued mark is found the result is that of the move before it.
+PgnMoveRead readPgnMove(const Position& position, std::string_view text, PgnTokenizer& tokens);
 
 // Reads the first game of `text` (tags, then move text up to a result or the
 // end of the text). Iterative: nesting depth and game length cost heap, not stack.

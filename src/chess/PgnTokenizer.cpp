@@ -42,12 +42,19 @@ PgnToken PgnTokenizer::next() {
     return scan();
 }
 
+std::size_t PgnTokenizer::lineEnd(std::size_t from) const {
+    while (from < text_.size() && text_[from] != '\n' && text_[from] != '\r' &&
+           !(text_[from] == '<' && htmlLineBreakLength(text_, from)))
+        ++from;
+    return from;
+}
+
 PgnToken PgnTokenizer::scan() {
     const std::size_t size = text_.size();
     // Blanks, line ends (LF, CRLF, lone CR) and "%" escape lines.
     for (;;) {
         if (pos_ >= size)
-            return PgnToken{PgnTokenKind::end, {}, 0, line_, pos_};
+            return PgnToken{PgnTokenKind::end, lineStart_, {}, 0, line_, pos_};
         const unsigned char c = static_cast<unsigned char>(text_[pos_]);
         if (c == '\n') {
             ++line_;
@@ -62,15 +69,19 @@ PgnToken PgnTokenizer::scan() {
         } else if (c <= ' ') {
             ++pos_;
         } else if (c == '%' && lineStart_) {
-            while (pos_ < size && text_[pos_] != '\n' && text_[pos_] != '\r')
-                ++pos_;
+            pos_ = lineEnd(pos_);
+        } else if (const std::size_t markup = c == '<' ? htmlLineBreakLength(text_, pos_) : 0) {
+            ++line_;
+            lineStart_ = true;
+            pos_ += markup;
         } else {
             break;
         }
     }
-    lineStart_ = false;
 
     PgnToken t;
+    t.lineStart = lineStart_;
+    lineStart_ = false;
     t.line = line_;
     t.offset = pos_;
     const char c = text_[pos_];
@@ -130,9 +141,7 @@ PgnToken PgnTokenizer::scan() {
         return t;
     }
     case ';': {
-        std::size_t i = pos_ + 1;
-        while (i < size && text_[i] != '\n' && text_[i] != '\r')
-            ++i;
+        const std::size_t i = lineEnd(pos_ + 1);
         t.kind = PgnTokenKind::comment;
         t.text = text_.substr(pos_ + 1, i - pos_ - 1);
         pos_ = i;
@@ -188,6 +197,18 @@ PgnToken PgnTokenizer::scan() {
                  ? PgnTokenKind::result
                  : PgnTokenKind::symbol;
     return t;
+}
+
+std::size_t htmlLineBreakLength(std::string_view text, std::size_t at) {
+    auto is = [&](std::size_t i, char lower) { return i < text.size() && (text[i] | 0x20) == lower; };
+    if (at >= text.size() || text[at] != '<' || !is(at + 1, 'b') || !is(at + 2, 'r'))
+        return 0;
+    std::size_t i = at + 3;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i < text.size() && text[i] == '/')
+        ++i;
+    return i < text.size() && text[i] == '>' ? i + 1 - at : 0;
 }
 
 std::string unescapePgnString(std::string_view raw) {

@@ -24,6 +24,7 @@ enum class PgnTokenKind {
 
 struct PgnToken {
     PgnTokenKind kind = PgnTokenKind::end;
+    bool lineStart = false; // nothing but blanks before it on its line
     std::string_view text;
     int number = 0;
     int line = 1;           // 1-based line of the token's first character
@@ -31,7 +32,9 @@ struct PgnToken {
 };
 
 // Splits PGN text into tokens without copying. Lines starting with "%" are
-// skipped; CR, LF and CRLF all end lines; a UTF-8 byte-order mark is skipped.
+// skipped; CR, LF and CRLF all end lines, and so does the HTML line break of a
+// game pasted from a web page ("<br>", "<br/>", "<br />"); a UTF-8 byte-order
+// mark is skipped.
 class PgnTokenizer {
   public:
     explicit PgnTokenizer(std::string_view text);
@@ -42,6 +45,8 @@ class PgnTokenizer {
 
   private:
     PgnToken scan();
+    // Where the line that holds `from` ends: at its line break, or the end of the text.
+    std::size_t lineEnd(std::size_t from) const;
 
     std::string_view text_;
     std::size_t pos_ = 0;
@@ -50,6 +55,10 @@ class PgnTokenizer {
     bool hasPeeked_ = false;
     PgnToken peeked_;
 };
+
+// The length of the HTML line break ("<br>", "<br/>", "<br />", any letter
+// case) that starts at `at`, 0 when there is none.
+std::size_t htmlLineBreakLength(std::string_view text, std::size_t at);
 
 // The value of a tag string with "\\" and "\"" escapes undone.
 std::string unescapePgnString(std::string_view raw);

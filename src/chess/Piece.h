@@ -24,6 +24,11 @@ constexpr int index(PieceKind k) {
     return static_cast<int>(k);
 }
 
+// A pawn promotes to a knight, a bishop, a rook or a queen, never to a king or a pawn.
+constexpr bool isPromotionPiece(PieceKind k) {
+    return k != PieceKind::pawn && k != PieceKind::king;
+}
+
 // English SAN letter of a kind: 'P', 'N', 'B', 'R', 'Q', 'K'.
 char pieceLetter(PieceKind kind);
 // FEN letter of a coloured piece: upper case for white, lower case for black.

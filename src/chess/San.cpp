@@ -52,7 +52,7 @@ std::string toSan(const Position& p, Move m) {
         if (capture)
             san += 'x';
         san += squareName(m.to);
-        if (m.promotion) {
+        if (m.promotion && isPromotionPiece(*m.promotion)) {
             san += '=';
             san += pieceLetter(*m.promotion);
         }

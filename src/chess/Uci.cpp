@@ -6,7 +6,7 @@ namespace corvane::chess {
 
 std::string toUci(Move m) {
     std::string s = squareName(m.from) + squareName(m.to);
-    if (m.promotion)
+    if (m.promotion && isPromotionPiece(*m.promotion))
         s += static_cast<char>(pieceLetter(*m.promotion) - 'A' + 'a');
     return s;
 }

@@ -10,6 +10,7 @@
 namespace corvane::chess {
 
 // The engine's long algebraic notation: "e2e4", "e7e8q", castling "e1g1".
+// Only a knight, bishop, rook or queen is written as a promotion piece.
 std::string toUci(Move move);
 
 // Reads the notation without a position (syntax only); promotion letters

@@ -93,6 +93,11 @@ TEST(San, ReadsLenientFormsAndRefusesWithAReason) {
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e4=Q", SanError::illegal},
         {"8/1k2P3/8/8/8/8/8/4K3 w - - 0 1", "e8", SanError::illegal}, // promotion piece missing
         {"4k3/8/8/8/1N3N2/8/8/4K3 w - - 0 1", "Nd5", SanError::ambiguous},
+        // Promotion to a king or a pawn, from a damaged record.
+        {"8/1k2P3/8/8/8/8/8/4K3 w - - 0 1", "e8=K", SanError::syntax},
+        {"8/1k2P3/8/8/8/8/8/4K3 w - - 0 1", "e8K", SanError::syntax},
+        {"8/1k2P3/8/8/8/8/8/4K3 w - - 0 1", "e7e8k", SanError::syntax},
+        {"8/1k2P3/8/8/8/8/8/4K3 w - - 0 1", "e8=P", SanError::syntax},
     };
     for (const Bad& b : bad) {
         const SanResult r = readSan(fen(b.fen), b.san);
@@ -151,4 +156,25 @@ TEST(Uci, PrintsAndReads) {
     const Position promote = fen("8/1k2P3/8/8/8/8/8/4K3 w - - 0 1");
     EXPECT_FALSE(parseUci(promote, "e7e8"));
     EXPECT_TRUE(parseUci(promote, "e7e8r"));
+}
+
+// A king or a pawn is no promotion piece: such a move from a damaged record is
+// refused, and its piece is never written.
+TEST(Promotion, AKingOrAPawnIsRefusedAndNeverWritten) {
+    const Position promote = fen("8/1k2P3/8/8/8/8/8/4K3 w - - 0 1");
+    for (PieceKind kind : {PieceKind::king, PieceKind::pawn}) {
+        const Move m(52, 60, kind);
+        EXPECT_FALSE(promote.isLegal(m));
+        EXPECT_FALSE(promote.play(m));
+        EXPECT_EQ(toUci(m), "e7e8");
+    }
+    const std::pair<PieceKind, const char*> written[] = {{PieceKind::knight, "e7e8n"},
+                                                         {PieceKind::bishop, "e7e8b"},
+                                                         {PieceKind::rook, "e7e8r"},
+                                                         {PieceKind::queen, "e7e8q"}};
+    for (const auto& [kind, uci] : written) {
+        EXPECT_EQ(toUci(Move(52, 60, kind)), uci);
+        EXPECT_EQ(parseUci(promote, uci), Move(52, 60, kind));
+    }
+    EXPECT_FALSE(parseUci(promote, "e7e8k"));
 }

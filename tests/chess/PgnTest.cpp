@@ -163,6 +163,11 @@ TEST(PgnReader, StartsFromTheFenTag) {
     ASSERT_FALSE(crazyhouse.result);
     EXPECT_EQ(crazyhouse.result.error->kind, PgnErrorKind::variant);
     EXPECT_TRUE(read("[Variant \"Standard\"]\n\n1. e4 *").result);
+    // A game set up from a position is still standard chess.
+    const Read fromPosition =
+        read("[Variant \"From Position\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 30\"]\n\n30. e4 Kd7 *");
+    ASSERT_TRUE(fromPosition.result) << fromPosition.error();
+    EXPECT_EQ(fromPosition.log.mainLine, (std::vector<std::string>{"e4", "Kd7"}));
 }
 
 TEST(PgnReader, BadMoveFailsOrDropsItsLine) {
@@ -202,7 +207,7 @@ TEST(PgnReader, SyntaxErrorsFailWithAReason) {
         "1. e4 e5 (1... c5 *", // unclosed variation
         "1. e4 e5) 2. Nf3 *",  // stray ")"
         "( 1. e4 ) *",         // variation before any move
-        "1. e4 <br> e5 *",
+        "1. e4 <p> e5 *",
     };
     for (const char* text : cases) {
         const Read r = read(text);
@@ -235,6 +240,78 @@ TEST(PgnReader, ToleratesWhatCommonReadersAccept) {
         ASSERT_TRUE(r.result) << c.text << ": " << r.error();
         EXPECT_EQ(std::vector<std::string>(r.log.events.begin() + 1, r.log.events.end()), c.events) << c.text;
     }
+}
+
+// A mark glued to its move is read as the move and its glyph; the game goes on.
+TEST(PgnReader, AMarkGluedToAMoveIsReadWithIt) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> events; // after the start
+    };
+    const Case cases[] = {
+        {"1. e4 d5 2. e5 f5 3. exf6ep Nxf6 *",
+         {"move e2e4@0", "move d7d5@0", "move e4e5@0", "move f7f5@0", "move e5f6@0", "move g8f6@0",
+          "result *"}},
+        {"1. g4 a6 2. g5 f5 3. gxf6e.p. Nxf6 *",
+         {"move g2g4@0", "move a7a6@0", "move g4g5@0", "move f7f5@0", "move g5f6@0", "move g8f6@0",
+          "result *"}},
+        {"1. Nf3!! d5 *", {"move g1f3@0", "glyph 3", "move d7d5@0", "result *"}},
+        {"1. Nf3\xE2\x80\xBC $3 d5 *", {"move g1f3@0", "glyph 3", "move d7d5@0", "result *"}},
+        {"1. e4 e5 2. Bc4\xE2\x81\x89 Nc6 *",
+         {"move e2e4@0", "move e7e5@0", "move f1c4@0", "glyph 5", "move b8c6@0", "result *"}},
+        {"1. e4 e5 2. Bc4!? Nc6 *",
+         {"move e2e4@0", "move e7e5@0", "move f1c4@0", "glyph 5", "move b8c6@0", "result *"}},
+        {"1. e4 e5 2. Bc4\xE2\x81\x88 (2. Nf3\xE2\x80\xBC) Nc6 *",
+         {"move e2e4@0", "move e7e5@0", "move f1c4@0", "glyph 6", "(", "move g1f3@1", "glyph 3", ")",
+          "move b8c6@0", "result *"}},
+        {"1. g3-+ e5 *", {"move g2g3@0", "glyph 19", "move e7e5@0", "result *"}},
+        {"1. e4 e5 2. Qh5+= Nc6 *",
+         {"move e2e4@0", "move e7e5@0", "move d1h5@0", "glyph 14", "move b8c6@0", "result *"}},
+        {"1. e4 e5 2. Nf3 \xE2\x80\xBC Nc6 *",
+         {"move e2e4@0", "move e7e5@0", "move g1f3@0", "glyph 3", "move b8c6@0", "result *"}},
+    };
+    for (const Case& c : cases) {
+        const Read r = read(c.text);
+        ASSERT_TRUE(r.result) << c.text << ": " << r.error();
+        EXPECT_EQ(std::vector<std::string>(r.log.events.begin() + 1, r.log.events.end()), c.events) << c.text;
+    }
+    // A mark glued to a move that cannot be played there leaves that move's problem.
+    const Read illegal = read("1. e4 e5 2. Ke3\xE2\x80\xBC *");
+    ASSERT_FALSE(illegal.result);
+    EXPECT_TRUE(has(illegal.log.events, "bad Ke3"));
+    EXPECT_EQ(illegal.error(), "Coup illégal « Ke3\xE2\x80\xBC » à la ligne 1."); // as written
+}
+
+// A game pasted from a web page breaks its lines with HTML.
+TEST(PgnReader, HtmlLineBreaksAreLineBreaks) {
+    const Read r =
+        read("[Event \"Web\"]<br />[White \"A\"]<BR>[Round]<br/><br />1. e4 ; first<br>e5 2. Ke3 *");
+    ASSERT_FALSE(r.result);
+    const std::vector<std::string> expected = {
+        "tag Event=Web",     "tag White=A",
+        "bad tag [Round]@3", "start rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "move e2e4@0",       "comment  first",
+        "move e7e5@0",       "bad Ke3",
+    };
+    EXPECT_EQ(r.log.events, expected);
+    EXPECT_EQ(r.error(), "Coup illégal « Ke3 » à la ligne 6.");
+}
+
+// Diagnostics give the line a reader sees: a CRLF is one line break, in the
+// move text as in comments, and a lone CR is one too.
+TEST(PgnReader, LineNumbersCountACrlfOnce) {
+    const Read r = read("[Event \"E\"]\r\n[Site x]\r\n\r\n1. e4 {a\r\nb} e5 ; c\r\n\r2. Ke3 *");
+    ASSERT_FALSE(r.result);
+    EXPECT_TRUE(has(r.log.events, "bad tag [Site x]@2")) << r.log.events[1];
+    EXPECT_EQ(r.error(), "Coup illégal « Ke3 » à la ligne 7.");
+}
+
+// An escaped backslash ends where the string ends; an escaped quote does not end it.
+TEST(PgnReader, EscapesInTagStrings) {
+    const Read r = read("[Event \"a\\\\\"]\n[White \"b\\\\\\\"c\"]\n[Black \"d\"]\n\n1. e4 *");
+    ASSERT_TRUE(r.result) << r.error();
+    EXPECT_EQ(std::vector<std::string>(r.log.events.begin(), r.log.events.begin() + 3),
+              (std::vector<std::string>{"tag Event=a\\", "tag White=b\\\"c", "tag Black=d"}));
 }
 
 // A tag line that is not one tag is passed over alone; the other tags stay.

@@ -29,7 +29,8 @@ bool onlyBlanks(std::string_view text) {
     return std::all_of(text.begin(), text.end(), isBlankByte);
 }
 
-// A line holding nothing but white space lies within the text.
+// A line holding nothing but white space lies within the text. An HTML line
+// break counts as a line break, as the tokenizer reads it.
 bool holdsBlankLine(std::string_view text) {
     int breaks = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -37,6 +38,10 @@ bool holdsBlankLine(std::string_view text) {
         if (c == '\n' || c == '\r') {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
                 ++i;
+            if (++breaks == 2)
+                return true;
+        } else if (const std::size_t markup = c == '<' ? chess::htmlLineBreakLength(text, i) : 0) {
+            i += markup - 1;
             if (++breaks == 2)
                 return true;
         } else if (!isBlankByte(c)) {
@@ -62,7 +67,12 @@ std::vector<std::size_t> PGNContainer::gameStarts(std::string_view text) {
     bool tagSection = false;
     std::size_t tagEnd = 0; // just after the last tag of the segment
     int depth = 0;
-    std::vector<std::string_view> tagNames; // of the segment's tag section
+    // The names of the segment's tags; those before blockStart belong to the
+    // block before the last blank line, which ends at blockCut.
+    std::vector<std::string_view> tagNames;
+    std::size_t blockStart = 0;
+    constexpr std::size_t none = std::string_view::npos;
+    std::size_t blockCut = none;
     auto cut = [&](std::size_t at) {
         if (at > segmentStart) {
             cuts.push_back(at);
@@ -71,11 +81,26 @@ std::vector<std::size_t> PGNContainer::gameStarts(std::string_view text) {
         movetext = terminated = tagSection = false;
         depth = 0;
         tagNames.clear();
+        blockStart = 0;
+        blockCut = none;
     };
     // A game starts at the start of its line when nothing but blanks precede it there.
     auto startOf = [&](const chess::PgnToken& t) {
         const std::size_t line = lineStart(text, t.offset);
         return onlyBlanks(text.substr(line, t.offset - line)) ? line : t.offset;
+    };
+    // "[" and a tag name, or, at the start of a line, a tag line that went
+    // wrong ("[Round]", "[Date 1924.03.16]"): the reader passes over such a
+    // line alone, so it must neither end its game nor start a game of its own.
+    auto isTagLine = [&](const chess::PgnToken& t) {
+        if (t.kind != chess::PgnTokenKind::tagOpen)
+            return false;
+        const chess::PgnToken name = tokens.peek();
+        if (name.line != t.line)
+            return false;
+        return name.kind == chess::PgnTokenKind::symbol ||
+               (t.lineStart &&
+                (name.kind == chess::PgnTokenKind::tagClose || name.kind == chess::PgnTokenKind::string));
     };
     for (;;) {
         const chess::PgnToken t = tokens.next();
@@ -83,25 +108,35 @@ std::vector<std::size_t> PGNContainer::gameStarts(std::string_view text) {
             break;
         if (t.kind == chess::PgnTokenKind::comment)
             continue;
-        if (t.kind == chess::PgnTokenKind::tagOpen && tokens.peek().kind == chess::PgnTokenKind::symbol &&
-            tokens.peek().line == t.line) {
+        if (isTagLine(t)) {
             const std::size_t start = startOf(t);
-            if (movetext || terminated)
+            const chess::PgnToken name = tokens.peek();
+            if (movetext || terminated) {
                 cut(start);
-            else if (tagSection && holdsBlankLine(text.substr(tagEnd, start - tagEnd)) &&
-                     std::find(tagNames.begin(), tagNames.end(), tokens.peek().text) != tagNames.end())
-                cut(start); // a game of tags only, then the next game's: a tag comes again
-            else if (cuts.empty() && segmentStart == 0 && start > 0 && onlyBlanks(text.substr(0, start)) &&
-                     std::count(text.begin(), text.begin() + std::ptrdiff_t(start), '\n') >= 2)
+            } else if (tagSection && holdsBlankLine(text.substr(tagEnd, start - tagEnd))) {
+                blockStart = tagNames.size();
+                blockCut = start;
+            } else if (cuts.empty() && segmentStart == 0 && start > 0 && onlyBlanks(text.substr(0, start)) &&
+                       std::count(text.begin(), text.begin() + std::ptrdiff_t(start), '\n') >= 2) {
                 cut(start);
+            }
+            if (name.kind == chess::PgnTokenKind::symbol) {
+                // A tag of the block before the blank line comes again: that
+                // block was a game of tags only, whatever tag this block
+                // begins with. Blocks without a common tag are one game's
+                // tags split by a blank line, as some programs write them.
+                const auto previous = tagNames.begin() + std::ptrdiff_t(blockStart);
+                if (blockCut != none && std::find(tagNames.begin(), previous, name.text) != previous) {
+                    std::vector<std::string_view> names(previous, tagNames.end());
+                    cut(blockCut);
+                    tagNames = std::move(names);
+                }
+                tagNames.push_back(name.text);
+            }
             tagSection = true;
-            // The tag's own tokens, on its line: name, value and closing bracket.
-            tagNames.push_back(tokens.next().text);
-            tagEnd = tokens.offset();
-            for (chess::PgnToken p = tokens.peek();
-                 p.line == t.line &&
-                 (p.kind == chess::PgnTokenKind::string || p.kind == chess::PgnTokenKind::invalid ||
-                  p.kind == chess::PgnTokenKind::tagClose);
+            // The tag's own tokens on its line, up to its closing bracket.
+            tagEnd = t.offset + 1;
+            for (chess::PgnToken p = tokens.peek(); p.kind != chess::PgnTokenKind::end && p.line == t.line;
                  p = tokens.peek()) {
                 tokens.next();
                 tagEnd = tokens.offset();
@@ -113,6 +148,7 @@ std::vector<std::size_t> PGNContainer::gameStarts(std::string_view text) {
         if (terminated)
             cut(startOf(t));
         movetext = true;
+        blockCut = none;
         if (t.kind == chess::PgnTokenKind::variationOpen)
             ++depth;
         else if (t.kind == chess::PgnTokenKind::variationClose && depth > 0)

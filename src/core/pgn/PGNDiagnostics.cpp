@@ -5,6 +5,8 @@
 
 #include "core/model/GameDocument.h"
 
+#include "chess/PgnTokenizer.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -43,6 +45,26 @@ QString aboutGames(const QString& message, const QStringList& games) {
     if (games.size() == 1)
         return message + QStringLiteral(" (") + games.first() + QLatin1Char(')');
     return message + QStringLiteral(" — %1 parties : ").arg(games.size()) + gameList(games);
+}
+
+// A game pasted from a web page may break its lines with HTML only: each
+// break the PGN tokenizer reads as one becomes "\n".
+QString withPlainLineBreaks(const QString& pgn) {
+    if (!pgn.contains(QLatin1Char('<')))
+        return pgn;
+    const QByteArray utf8 = pgn.toUtf8();
+    const std::string_view text(utf8.constData(), std::size_t(utf8.size()));
+    QByteArray plain;
+    plain.reserve(utf8.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (const std::size_t markup = chess::htmlLineBreakLength(text, i)) {
+            plain += '\n';
+            i += markup;
+        } else {
+            plain += text[i++];
+        }
+    }
+    return QString::fromUtf8(plain);
 }
 
 ImportState& state() {
@@ -129,24 +151,20 @@ void setCurrentGameNumber(int64_t number) {
     state().gameNumber = number;
 }
 
-namespace {
-
-QString nameOf(const QString& white, const QString& black) {
+QString gameName(const QString& white, const QString& black) {
     const QString players = (white.isEmpty() ? QStringLiteral("?") : white) + QStringLiteral(" – ") +
                             (black.isEmpty() ? QStringLiteral("?") : black);
     const int64_t number = state().gameNumber;
     return number > 0 ? QStringLiteral("partie %1, ").arg(number) + players : players;
 }
 
-} // namespace
-
 QString gameName(const GameDocument& document) {
-    return nameOf(document.tags().white, document.tags().black);
+    return gameName(document.tags().white, document.tags().black);
 }
 
 QString gameName(const QString& pgn) {
-    return nameOf(tagValue(QStringLiteral("White"), pgn).value_or(QString()),
-                  tagValue(QStringLiteral("Black"), pgn).value_or(QString()));
+    return gameName(tagValue(QStringLiteral("White"), pgn).value_or(QString()),
+                    tagValue(QStringLiteral("Black"), pgn).value_or(QString()));
 }
 
 void reportSkippedTags(const QStringList& tagLines, const GameDocument& document) {
@@ -158,7 +176,7 @@ std::optional<QString> tagValue(const QString& name, const QString& pgn) {
     const QRegularExpression pattern(QStringLiteral("^\\s*\\[") + QRegularExpression::escape(name) +
                                          QStringLiteral("\\s+\"([^\"]*)\"\\s*\\]\\s*$"),
                                      QRegularExpression::MultilineOption);
-    const QRegularExpressionMatch match = pattern.match(pgn);
+    const QRegularExpressionMatch match = pattern.match(withPlainLineBreaks(pgn));
     if (!match.hasMatch())
         return std::nullopt;
     return match.captured(1);

@@ -132,5 +132,6 @@ void setCurrentGameNumber(int64_t number);
 // "partie 3, A – B": the game's number when one is set, and its players.
 QString gameName(const GameDocument& document);
 QString gameName(const QString& pgn);
+QString gameName(const QString& white, const QString& black);
 
 } // namespace corvane::PGNDocumentImporter

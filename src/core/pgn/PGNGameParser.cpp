@@ -4,6 +4,7 @@
 #include "core/pgn/PGNText.h"
 #include "core/pgn/PGNTreeBuilder.h"
 
+#include "chess/PgnReader.h"
 #include "chess/PgnTokenizer.h"
 
 namespace corvane::PGNDocumentImporter {
@@ -41,7 +42,8 @@ std::size_t movetextStart(std::string_view text) {
 // Plays the main line's move tokens of the move text one after the other
 // onto the base game, up to the first that cannot be played there. Comments,
 // glyphs, variations and move numbers are passed over; nothing is taken from
-// inside a comment, a tag or a word.
+// inside a comment, a tag or a word. Moves are read as the rules library reads
+// them in a game, marks glued to them included.
 int64_t replayMainLine(std::string_view movetext, BuiltGame& base) {
     chess::PgnTokenizer tokens(movetext);
     int64_t played = 0;
@@ -65,7 +67,11 @@ int64_t replayMainLine(std::string_view movetext, BuiltGame& base) {
                 break;
             if (t.text == "1/2")
                 return played;
-            if (!base.appendToMainLine(std::string(t.text)))
+            const std::optional<chess::Position> end = base.mainLineEnd();
+            if (!end)
+                return played;
+            const chess::PgnMoveRead read = chess::readPgnMove(*end, t.text, tokens);
+            if (!read.san.move || !base.appendToMainLine(*read.san.move))
                 return played;
             ++played;
             break;
@@ -92,6 +98,25 @@ std::optional<BuiltGame> recoverMainLine(const QByteArray& utf8, bool& unreadabl
     if (played == 0 && !hasTags)
         return std::nullopt;
     return base;
+}
+
+// The players a text names in its tags, wherever they stand, even where the
+// reader could not take them; none when it names neither.
+std::optional<QString> namedPlayers(std::string_view text) {
+    chess::PgnTokenizer tokens(text);
+    std::optional<QString> white, black;
+    for (chess::PgnToken t = tokens.next(); t.kind != PgnTokenKind::end; t = tokens.next()) {
+        if (t.kind != PgnTokenKind::tagOpen || tokens.peek().kind != PgnTokenKind::symbol)
+            continue;
+        const std::string_view name = tokens.next().text;
+        if ((name != "White" && name != "Black") || tokens.peek().kind != PgnTokenKind::string)
+            continue;
+        (name == "White" ? white : black) =
+            QString::fromStdString(chess::unescapePgnString(tokens.next().text));
+    }
+    if (!white && !black)
+        return std::nullopt;
+    return gameName(white.value_or(QString()), black.value_or(QString()));
 }
 
 } // namespace
@@ -143,8 +168,11 @@ std::shared_ptr<GameDocument> parseNormalized(const QByteArray& utf8) {
         return document;
     }
 
-    // The library's own description of why it refused the text.
-    throw PGNDocumentImportError::invalidPGN(*built.error);
+    // The library's own description of why it refused the text, and the game it refused.
+    const std::optional<QString> players =
+        namedPlayers(std::string_view(utf8.constData(), size_t(utf8.size())));
+    throw PGNDocumentImportError::invalidPGN(players ? *built.error + QStringLiteral(" (") + *players + u')'
+                                                     : *built.error);
 }
 
 } // namespace corvane::PGNDocumentImporter

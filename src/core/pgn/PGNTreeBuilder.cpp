@@ -3,7 +3,6 @@
 #include "core/pgn/PGNDocumentImporter.h"
 
 #include "chess/PgnReader.h"
-#include "chess/San.h"
 #include "core/util/RandomUuid.h"
 
 #include <algorithm>
@@ -424,17 +423,20 @@ BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit) {
     return result;
 }
 
-bool BuiltGame::appendToMainLine(const std::string& san) {
+std::optional<chess::Position> BuiltGame::mainLineEnd() const {
+    if (!document_ || nodes_ >= nodeLimit_)
+        return std::nullopt;
+    return mainLineEnd_->position();
+}
+
+bool BuiltGame::appendToMainLine(chess::Move move) {
     if (!document_ || nodes_ >= nodeLimit_)
         return false;
     const MoveNode::Ptr& last = mainLineEnd_;
-    const std::optional<chess::Move> move = chess::parseSan(last->position(), san);
-    if (!move)
-        return false;
-    const std::optional<chess::Position> after = last->position().play(*move);
+    const std::optional<chess::Position> after = last->position().play(move);
     if (!after)
         return false;
-    MoveNode::Ptr node = MoveNode::makeChild(randomUuid(), *move, *after, last);
+    MoveNode::Ptr node = MoveNode::makeChild(randomUuid(), move, *after, last);
     last->appendChild(node);
     mainLineEnd_ = std::move(node);
     ++nodes_;

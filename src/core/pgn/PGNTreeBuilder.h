@@ -35,8 +35,11 @@ class BuiltGame {
     // Moves that could not be played where they stand, each dropping the rest of its line.
     int64_t abandoned = 0;
 
-    // Plays a SAN move at the end of the main line; false when it is not legal there.
-    bool appendToMainLine(const std::string& san);
+    // The position at the end of the main line; none without a document or
+    // once the node limit is reached, when nothing more can be appended.
+    std::optional<chess::Position> mainLineEnd() const;
+    // Plays a move at the end of the main line; false when it is not legal there.
+    bool appendToMainLine(chess::Move move);
     // Ends the import state of the document and hands it out.
     std::shared_ptr<GameDocument> finish();
 

@@ -29,6 +29,7 @@ struct Game {
     QString comment;    // of the main line's move at commentAt, when given
     QString start;      // the starting FEN, when not the standard one
     int commentAt = 0;
+    QString black; // checked when given
 };
 
 struct File {
@@ -94,6 +95,30 @@ TEST_F(PGNDamagedFiles, EachFileGivesTheGamesItHolds) {
          "1. e4 e5 *\n1. d4 d5 1-0\n",
          {{"", {"e4", "e5"}}, {"", {"d4", "d5"}, GameResult::whiteWins}},
          0},
+        {"malformed tag lines inside tag blocks are skipped alone",
+         "[Event \"E\"]\n[Date 1924.03.16]\n[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 *\n\n"
+         "[Round]\n[White \"C\"]\n[Site \"x]\n[Black \"D\"]\n\n1. d4 *\n",
+         {{"A", {"e4", "e5"}, GameResult::ongoing, -1, {}, {}, 0, "B"},
+          {"C", {"d4"}, GameResult::ongoing, -1, {}, {}, 0, "D"}},
+         3},
+        {"a game of tags only ends at a blank line, whatever tag comes next",
+         "[White \"A\"]\n[Black \"B\"]\n\n[Event \"E\"]\n[White \"C\"]\n\n1. e4 e5 *\n\n"
+         "[Round \"2\"]\n[White \"D\"]\n",
+         {{"A", {}, GameResult::ongoing, -1, {}, {}, 0, "B"},
+          {"C", {"e4", "e5"}, GameResult::ongoing, -1, {}, {}, 0, "?"},
+          {"D", {}}},
+         0},
+        {"one game's tags split by a blank line stay one game",
+         "[Event \"E\"]\n\n[White \"A\"]\n[Black \"B\"]\n\n1. e4 *\n",
+         {{"A", {"e4"}, GameResult::ongoing, -1, {}, {}, 0, "B"}},
+         0},
+        {"marks glued to moves",
+         "[White \"A\"]\n\n1. e4 d5 2. e5 f5 3. exf6ep Nxf6 4. Nf3\xE2\x80\xBC g6 5. g3-+ Bg7 6. Bg2+= "
+         "O-O 7. c4 a6 8. c5 b5 9. cxb6e.p. Bb7 *\n",
+         {{"A",
+           {"e4", "d5", "e5", "f5", "exf6", "Nxf6", "Nf3", "g6", "g3", "Bg7", "Bg2", "O-O", "c4", "a6", "c5",
+            "b5", "cxb6", "Bb7"}}},
+         0},
     };
     int number = 0;
     for (const File& file : files) {
@@ -108,6 +133,8 @@ TEST_F(PGNDamagedFiles, EachFileGivesTheGamesItHolds) {
             const Game& expected = file.games[i];
             EXPECT_EQ(document.tags().white, expected.white.isEmpty() ? "?" : expected.white) << i;
             EXPECT_EQ(mainLine(document), expected.moves) << i;
+            if (!expected.black.isEmpty())
+                EXPECT_EQ(document.tags().black, expected.black) << i;
             EXPECT_EQ(document.tags().result, expected.result) << i;
             EXPECT_EQ(document.root()->subtreeSize() - 1,
                       expected.nodes < 0 ? expected.moves.size() : expected.nodes)

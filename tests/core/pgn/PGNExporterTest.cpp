@@ -141,6 +141,18 @@ TEST(PGNExporter, WritesEvaluationsAndEngineNotesFromTheAnalysis) {
     EXPECT_TRUE(withoutNotes.contains("{[%eval #-3]}"));
 }
 
+// The engine's line is written from two moves on, not only for longer lines.
+TEST(PGNExporter, AnEngineNoteOfATwoMoveLineGivesTheLine) {
+    const auto document = importer::parse(roster + "\n1. e4 e5 2. Qh5");
+    MoveAnnotation mistake;
+    mistake.classification = MoveClassification::mistake;
+    mistake.bestLines = {EngineLine{{"g1f3", "b8c6"}, -20, std::nullopt}};
+    PGNExporter::Annotations annotations;
+    annotations.insert(nodeAt(*document, {0, 0, 0})->id(), mistake);
+    EXPECT_TRUE(PGNExporter::exportGame(*document, &annotations)
+                    .contains("{[%eval -0.20] Best: g1f3 (-0.20). Line: g1f3 b8c6}"));
+}
+
 TEST(PGNExporter, LeavesPreviewBranchesOut) {
     const auto document = importer::parse(roster + "\n1. e4 e5 (1... c5 2. Nf3) 2. Nf3");
     nodeAt(*document, {0, 1})->setEphemeral(true);

@@ -102,6 +102,50 @@ TEST_F(PGNGameParser, GlyphsOneToSixBecomeMarks) {
     EXPECT_EQ(glyphs, expected);
 }
 
+// A mark glued to its move keeps its glyph where the document has one.
+TEST_F(PGNGameParser, MarksGluedToMovesKeepTheirGlyphs) {
+    const std::pair<const char*, std::optional<NAG>> cases[] = {
+        {"\xE2\x80\xBC", NAG::brilliant},
+        {"\xE2\x81\x89", NAG::interesting},
+        {"\xE2\x81\x88", NAG::dubious},
+        {"!?", NAG::interesting},
+        {"?!", NAG::dubious},
+        {"-+", std::nullopt},
+    };
+    for (const auto& [mark, nag] : cases) {
+        const auto document =
+            importer::parse(QString::fromUtf8("1. e4 e5 2. Nf3" + QByteArray(mark) + " Nc6 *"));
+        ASSERT_EQ(mainLine(*document), QStringList({"e4", "e5", "Nf3", "Nc6"})) << mark;
+        EXPECT_EQ(document->mainLine()[2]->nag(), nag) << mark;
+    }
+    EXPECT_TRUE(hooks.warnings.isEmpty());
+}
+
+// A game pasted from a web page breaks its lines with HTML: it reads as one
+// game, or is refused with a message that names it; never as empty games.
+TEST_F(PGNGameParser, AGamePastedWithHtmlLineBreaksReadsWhole) {
+    const QString pasted = "[Event \"Web\"]<br />[White \"A\"]<br />[Black \"B\"]<br /><br />"
+                           "1. e4 e5<br>2. Nf3 Nc6<BR/>3. Bb5 1-0<br />";
+    for (const auto& documents : {importer::parseAll(pasted, 10), importer::parseAll(pasted + pasted, 10)}) {
+        ASSERT_GE(documents.size(), 1u);
+        for (const auto& document : documents) {
+            EXPECT_EQ(document->tags().event, "Web");
+            EXPECT_EQ(document->tags().white, "A");
+            EXPECT_EQ(document->tags().result, GameResult::whiteWins);
+            EXPECT_EQ(mainLine(*document), QStringList({"e4", "e5", "Nf3", "Nc6", "Bb5"}));
+        }
+    }
+    EXPECT_EQ(importer::parseAll(pasted + pasted, 10).size(), 2u);
+    EXPECT_TRUE(hooks.warnings.isEmpty());
+
+    try {
+        importer::parse("<div>[White \"A\"]<br />[Black \"B\"]<br /><br />1. e4</div>");
+        ADD_FAILURE() << "parsed";
+    } catch (const PGNDocumentImportError& error) {
+        EXPECT_EQ(error.payload(), QStringLiteral("Texte invalide « < » à la ligne 1. (A – B)"));
+    }
+}
+
 TEST_F(PGNGameParser, AnImpossibleMoveInAVariationDropsTheRestOfThatVariation) {
     const QString pgn =
         "[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 (1... c5 2. Nf3 2... Ke3 3. d4) 2. Nf3 Nc6 *\n";
@@ -222,6 +266,27 @@ TEST_F(PGNGameParser, AGameIsCappedAtFiftyThousandNodes) {
     EXPECT_EQ(document->root()->subtreeSize() - 1, 50000);
     EXPECT_EQ(document->mainLine().size(), 50000u);
     EXPECT_TRUE(hooks.warnings.isEmpty());
+}
+
+// The builder that follows the text stops at the limit exactly, and so does the
+// recorder that takes over past it: neither reads on, so what lies beyond the
+// limit, an unclosed comment here, cannot fail the game.
+TEST_F(PGNGameParser, TheBuildersStopExactlyAtTheLimit) {
+    importer::BuiltGame cut = importer::buildGame("1. e4 e5 2. Nf3 Nc6 3. Bb5 {never closed", 4);
+    ASSERT_FALSE(cut.error) << cut.error->toStdString();
+    EXPECT_EQ(mainLine(*cut.finish()), QStringList({"e4", "e5", "Nf3", "Nc6"}));
+    // The recorder keeps no move deeper than the limit: the moves past it in
+    // the first variation would otherwise use up what it records of
+    // variations (four times the limit), and 1... c5 would not be kept.
+    const QByteArray pgn = "1. e4 (1. d4 d5 2. c4 e6 (2... c6) (2... Nf6) (2... e5) (2... c5) (2... dxc4) "
+                           "(2... g6) (2... b6) (2... a6) (2... h6) (2... Nc6)) e5 (1... c5) *";
+    importer::BuiltGame built = importer::buildGame(pgn, 3);
+    ASSERT_FALSE(built.error);
+    const auto document = built.finish();
+    EXPECT_EQ(mainLine(*document), QStringList({"e4", "e5"}));
+    ASSERT_EQ(document->root()->children()[0]->children().size(), 2u);
+    EXPECT_EQ(san(*document->root()->children()[0]->children()[1]), "c5");
+    EXPECT_EQ(document->root()->children().size(), 1u);
 }
 
 TEST_F(PGNGameParser, TheCapKeepsTheMainLineFirstThenVariationsFromTheDeepest) {
