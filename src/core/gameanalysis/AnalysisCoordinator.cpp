@@ -632,6 +632,9 @@ void AnalysisCoordinator::analyzeGame(const chess::GameRecord& game, bool forceR
             analyzeGame(
                 game, forceRefresh, [lifetime] { return !lifetime.stop_requested(); }, callbacks,
                 run.get_token());
+            // Stopped early by the shutdown rather than by the host.
+            if (lifetime.stop_requested())
+                outcome = GameOutcome::cancelled;
         } catch (const CancelledError&) {
             outcome = GameOutcome::cancelled;
         } catch (...) {
