@@ -1,0 +1,227 @@
+#include "core/gamelibrary/LibraryFiles.h"
+
+#include "core/storage/AppDataDirectory.h"
+#include "core/storage/CodableFileStore.h"
+#include "core/util/AtomicFile.h"
+#include "core/util/JsonCoding.h"
+#include "core/util/SHA256Portable.h"
+#include "core/util/ToastSink.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+const QString gamesFileName = QStringLiteral("games.json");
+const QString foldersFileName = QStringLiteral("folders.json");
+const QString legacyFoldersFileName = QStringLiteral("collections.json");
+const QString smartFoldersFileName = QStringLiteral("smartFolders.json");
+const QString backfillFileName = QStringLiteral("dateBackfillAttempted.json");
+const QString orphanSignatureFileName = QStringLiteral("analysisOrphanSignature.txt");
+
+const QString partialGamesMessage =
+    QStringLiteral("Certaines parties sont illisibles. Le fichier original est conservé pour récupération ; "
+                   "les parties lisibles restent disponibles.");
+const QString unreadableGamesMessage =
+    QStringLiteral("Les parties de la bibliothèque sont illisibles. Le fichier original est conservé pour "
+                   "récupération.");
+const QString gamesFileLockedMessage =
+    QStringLiteral("Impossible de lire le fichier des parties. L’enregistrement de la bibliothèque est "
+                   "suspendu pour protéger le fichier original.");
+const QString recoveryCopyFailedMessage =
+    QStringLiteral("Impossible de créer la copie de récupération. L’enregistrement de la bibliothèque est "
+                   "suspendu pour protéger le fichier original.");
+
+template <class Record> std::optional<QList<Record>> decodeArray(const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QList<Record> records;
+    for (const QJsonValue& value : document.array()) {
+        auto record = Record::fromJson(value);
+        if (!record)
+            return std::nullopt;
+        records.push_back(std::move(*record));
+    }
+    return records;
+}
+
+template <class Record> std::optional<QList<Record>> loadArray(const QString& path) {
+    return CodableFileStore::load<QList<Record>>(
+        path, [](const QByteArray& bytes) { return decodeArray<Record>(bytes); });
+}
+
+} // namespace
+
+LibraryFiles::LibraryFiles(std::optional<QString> folder) {
+    folder_ = folder ? *folder : QDir(appDataDirectory()).filePath(QStringLiteral("Library"));
+    // A folder that cannot be made shows up as the first save's failure.
+    QDir().mkpath(folder_);
+}
+
+QString LibraryFiles::filePath(const QString& name) const {
+    return QDir(folder_).filePath(name);
+}
+
+LibraryFiles::Contents LibraryFiles::read() {
+    Contents contents;
+    contents.folders = loadArray<GameFolder>(filePath(foldersFileName));
+    if (!contents.folders)
+        contents.folders = loadArray<GameFolder>(filePath(legacyFoldersFileName));
+    contents.games = readGames();
+    contents.smartFolders = readSmartFolders();
+
+    QFile signature(filePath(orphanSignatureFileName));
+    if (signature.open(QIODevice::ReadOnly))
+        loadedOrphanSignature_ = QString::fromUtf8(signature.readAll()).trimmed();
+    else
+        loadedOrphanSignature_.reset();
+
+    const auto attempted = CodableFileStore::load<QSet<QUuid>>(
+        filePath(backfillFileName), [](const QByteArray& bytes) -> std::optional<QSet<QUuid>> {
+            const QJsonDocument document = QJsonDocument::fromJson(bytes);
+            if (!document.isArray())
+                return std::nullopt;
+            return json::uuidSetValue(document.array());
+        });
+    dateBackfillAttempted_ = attempted.value_or(QSet<QUuid>());
+    return contents;
+}
+
+std::optional<QList<LibraryGame>> LibraryFiles::readGames() {
+    QFile file(filePath(gamesFileName));
+    if (!file.exists())
+        return std::nullopt;
+    std::optional<QByteArray> bytes;
+    if (file.open(QIODevice::ReadOnly)) {
+        bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            bytes.reset();
+    }
+    if (!bytes) {
+        unreadableGamesFile_ = true;
+        toastWarning(gamesFileLockedMessage);
+        return std::nullopt;
+    }
+    if (bytes->isEmpty())
+        return std::nullopt;
+    GamesDecodeOutcome outcome = decodeGames(*bytes);
+    if (outcome.kind != GamesDecodeKind::intact) {
+        pendingRecoveryData_ = *bytes;
+        ensureRecoveryCopy();
+        toastWarning(outcome.kind == GamesDecodeKind::partial ? partialGamesMessage : unreadableGamesMessage);
+    }
+    if (outcome.kind == GamesDecodeKind::unreadable)
+        return std::nullopt;
+    return std::move(outcome.games);
+}
+
+std::optional<QList<SmartFolder>> LibraryFiles::readSmartFolders() {
+    QFile file(filePath(smartFoldersFileName));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    auto smartFolders = decodeArray<SmartFolder>(bytes);
+    if (!smartFolders && !bytes.trimmed().isEmpty()) {
+        // The next save writes over it: a copy is kept aside first.
+        pendingSmartFoldersRecovery_ = bytes;
+        ensureRecoveryCopy();
+    }
+    return smartFolders;
+}
+
+LibraryFiles::GamesDecodeOutcome LibraryFiles::decodeGames(const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return {};
+    const QJsonArray array = document.array();
+    GamesDecodeOutcome outcome;
+    outcome.games.reserve(array.size());
+    for (const QJsonValue& value : array)
+        if (auto game = LibraryGame::fromJson(value))
+            outcome.games.push_back(std::move(*game));
+    if (outcome.games.size() == array.size())
+        outcome.kind = GamesDecodeKind::intact;
+    else
+        outcome.kind = outcome.games.isEmpty() ? GamesDecodeKind::unreadable : GamesDecodeKind::partial;
+    return outcome;
+}
+
+QString LibraryFiles::recoveryCopyPath(const QByteArray& bytes) const {
+    return filePath(gamesFileName + QStringLiteral(".corrupt-") + SHA256Portable::hexDigest(bytes));
+}
+
+bool LibraryFiles::retryUnreadableGamesFile() {
+    QFile file(filePath(gamesFileName));
+    if (!file.exists()) {
+        unreadableGamesFile_ = false;
+        return true;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    unreadableGamesFile_ = false;
+    // Never loaded, so it is kept aside before the library in memory replaces it.
+    if (!bytes.isEmpty())
+        pendingRecoveryData_ = bytes;
+    return true;
+}
+
+bool LibraryFiles::ensureRecoveryCopy() {
+    if (unreadableGamesFile_ && !retryUnreadableGamesFile()) {
+        toastError(gamesFileLockedMessage);
+        return false;
+    }
+    if (pendingSmartFoldersRecovery_) {
+        const QString path = filePath(smartFoldersFileName + QStringLiteral(".corrupt-") +
+                                      SHA256Portable::hexDigest(*pendingSmartFoldersRecovery_));
+        if (!QFile::exists(path) && !writeFileAtomically(path, *pendingSmartFoldersRecovery_)) {
+            toastError(recoveryCopyFailedMessage);
+            return false;
+        }
+        pendingSmartFoldersRecovery_.reset();
+    }
+    if (!pendingRecoveryData_)
+        return true;
+    const QString path = recoveryCopyPath(*pendingRecoveryData_);
+    QFile existing(path);
+    const bool present = existing.open(QIODevice::ReadOnly) && existing.readAll() == *pendingRecoveryData_;
+    if (!present && !writeFileAtomically(path, *pendingRecoveryData_)) {
+        toastError(recoveryCopyFailedMessage);
+        return false;
+    }
+    pendingRecoveryData_.reset();
+    return true;
+}
+
+void LibraryFiles::saveDateBackfillAttempted() {
+    QJsonArray array;
+    for (const QUuid& id : dateBackfillAttempted_)
+        array.append(json::uuidText(id));
+    CodableFileStore::writeAtomically(filePath(backfillFileName),
+                                      QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
+QString LibraryFiles::orphanSignature(const QSet<QString>& keys) {
+    QStringList sorted(keys.cbegin(), keys.cend());
+    std::sort(sorted.begin(), sorted.end());
+    return SHA256Portable::hexDigest(sorted.join(u'|').toUtf8()).left(32);
+}
+
+void LibraryFiles::storeOrphanSignature(const QString& signature) {
+    writeFileAtomically(filePath(orphanSignatureFileName), signature.toUtf8());
+    loadedOrphanSignature_ = signature;
+}
+
+} // namespace corvane

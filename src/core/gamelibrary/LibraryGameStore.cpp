@@ -1,0 +1,448 @@
+#include "core/gamelibrary/LibraryGameStore.h"
+
+#include "core/gamelibrary/LibrarySavePipeline.h"
+#include "core/library/LibraryQuery.h"
+#include "core/model/GameDocument.h"
+#include "core/pgn/PGNDocumentImporter.h"
+#include "core/settings/Settings.h"
+#include "core/util/JsonCoding.h"
+
+#include <QStringMatcher>
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+const QString untitledName = QStringLiteral("Sans titre");
+// Between the joined search keys; a lower-cased name never holds it.
+constexpr QChar searchSeparator = QChar(0x1F);
+
+QString searchKeyOf(const LibraryGame& game) {
+    return LibraryQuery::searchKey(game.white, game.black, game.ecoCode, game.ecoName, game.url);
+}
+
+bool sameSearchedFields(const LibraryGame& a, const LibraryGame& b) {
+    return a.white == b.white && a.black == b.black && a.ecoCode == b.ecoCode && a.ecoName == b.ecoName &&
+           a.url == b.url;
+}
+
+bool sameMoves(const LibraryGame& a, const LibraryGame& b) {
+    return a.id() == b.id() && a.pgn == b.pgn;
+}
+
+} // namespace
+
+LibraryGameStore::LibraryGameStore(LibrarySavePipeline& saves, QObject* parent)
+    : QObject(parent), saves_(saves) {}
+
+Hook<QStringList()>& LibraryGameStore::accountNamesSource() {
+    static Hook<QStringList()> hook;
+    return hook;
+}
+
+// ---- Observed members ---------------------------------------------------------------
+
+void LibraryGameStore::setFolders(QList<GameFolder> folders) {
+    if (folders == folders_) {
+        folders_ = std::move(folders);
+        return;
+    }
+    folders_ = std::move(folders);
+    emit foldersChanged();
+}
+
+void LibraryGameStore::setGames(QList<LibraryGame> games) {
+    const bool equal = games == games_;
+    if (!equal && !std::equal(games.cbegin(), games.cend(), games_.cbegin(), games_.cend(), sameMoves))
+        ++movesVersion_;
+    QList<LibraryGame> previous = std::exchange(games_, std::move(games));
+    gamesReplaced(previous);
+    if (!equal)
+        emit gamesChanged();
+}
+
+void LibraryGameStore::gamesReplaced(const QList<LibraryGame>& previous) {
+    QList<QString> keys;
+    keys.reserve(games_.size());
+    for (qsizetype i = 0; i < games_.size(); ++i) {
+        const bool reusable =
+            i < previous.size() && i < searchKeys_.size() && sameSearchedFields(previous[i], games_[i]);
+        keys.push_back(reusable ? searchKeys_[i] : searchKeyOf(games_[i]));
+    }
+    searchKeys_ = std::move(keys);
+    searchTextStale_ = true;
+    positionByID_.clear();
+    positionByID_.reserve(games_.size());
+    for (qsizetype i = 0; i < games_.size(); ++i)
+        positionByID_.insert(games_[i].id(), i);
+}
+
+void LibraryGameStore::noteGame(qsizetype position) {
+    const LibraryGame& game = games_[position];
+    const auto it = positionByID_.constFind(game.id());
+    // A repeated id keeps naming its later game.
+    if (it == positionByID_.cend() || *it <= position)
+        positionByID_.insert(game.id(), position);
+}
+
+void LibraryGameStore::replaceGameAt(qsizetype position, LibraryGame game) {
+    if (position < 0 || position >= games_.size())
+        return;
+    const bool rekey = !sameSearchedFields(games_[position], game);
+    const bool sameID = games_[position].id() == game.id();
+    if (!sameMoves(games_[position], game))
+        ++movesVersion_;
+    games_[position] = std::move(game);
+    if (rekey) {
+        searchKeys_[position] = searchKeyOf(games_[position]);
+        searchTextStale_ = true;
+    }
+    if (sameID) {
+        noteGame(position);
+    } else {
+        positionByID_.clear();
+        for (qsizetype i = 0; i < games_.size(); ++i)
+            positionByID_.insert(games_[i].id(), i);
+    }
+    emit gamesChanged();
+}
+
+void LibraryGameStore::appendGames(const QList<LibraryGame>& games) {
+    if (games.isEmpty())
+        return;
+    ++movesVersion_;
+    games_.reserve(games_.size() + games.size());
+    for (const LibraryGame& game : games) {
+        games_.push_back(game);
+        searchKeys_.push_back(searchKeyOf(game));
+        if (!searchTextStale_) {
+            searchStarts_.push_back(searchText_.size());
+            searchText_.append(searchKeys_.last()).append(searchSeparator);
+        }
+        noteGame(games_.size() - 1);
+    }
+    emit gamesChanged();
+}
+
+// ---- Lookups ----------------------------------------------------------------------
+
+std::optional<qsizetype> LibraryGameStore::positionOf(const QUuid& id) const {
+    const auto it = positionByID_.constFind(id);
+    if (it == positionByID_.cend())
+        return std::nullopt;
+    return *it;
+}
+
+std::optional<LibraryGame> LibraryGameStore::game(const QUuid& id) const {
+    const auto position = positionOf(id);
+    if (!position)
+        return std::nullopt;
+    return games_[*position];
+}
+
+std::optional<QUuid> LibraryGameStore::gameIDForSourceKey(const QString& sourceKey) const {
+    const auto it = dedupeIndex_.constFind(sourceKey);
+    if (it == dedupeIndex_.cend())
+        return std::nullopt;
+    return *it;
+}
+
+void LibraryGameStore::rebuildDedupeIndex() {
+    dedupeIndex_.clear();
+    dedupeIndex_.reserve(games_.size());
+    for (const LibraryGame& game : games_) {
+        const QString key = game.sourceKey();
+        if (!dedupeIndex_.contains(key))
+            dedupeIndex_.insert(key, game.id());
+    }
+}
+
+void LibraryGameStore::claimSourceKey(const QString& sourceKey, const QUuid& gameID) {
+    if (!dedupeIndex_.contains(sourceKey))
+        dedupeIndex_.insert(sourceKey, gameID);
+}
+
+void LibraryGameStore::releaseSourceKey(const QString& sourceKey, const QUuid& gameID) {
+    if (dedupeIndex_.value(sourceKey) == gameID)
+        dedupeIndex_.remove(sourceKey);
+}
+
+QList<LibraryGame> LibraryGameStore::gamesMatching(const SmartFolderCriteria& criteria,
+                                                   const QSet<QUuid>& analyzedIDs) const {
+    if (criteria.isEmpty())
+        return games_;
+    const QString needle = LibraryQuery::searchNeedle(criteria);
+    // The search needs nothing but the kept key, so it runs first and alone.
+    SmartFolderCriteria rest = criteria;
+    rest.searchText.reset();
+    const bool searchOnly = rest.isEmpty();
+    const QSet<QString> handles = searchOnly ? QSet<QString>() : myNames();
+    const auto accepts = [&](qsizetype i) {
+        if (searchOnly)
+            return true;
+        const LibraryGame& game = games_[i];
+        const LibraryQuery::MatchSubject subject{game.white,
+                                                 game.black,
+                                                 game.result,
+                                                 game.date,
+                                                 game.ecoCode,
+                                                 game.ecoName,
+                                                 game.timeControl,
+                                                 std::nullopt,
+                                                 game.url,
+                                                 game.tagIDs,
+                                                 analyzedIDs.contains(game.id()),
+                                                 searchKeys_[i]};
+        return LibraryQuery::matches(subject, rest, handles);
+    };
+    // Positions first, then the records copied once into a list of the right size.
+    std::vector<qsizetype> kept;
+    if (needle.isEmpty()) {
+        for (qsizetype i = 0; i < games_.size(); ++i)
+            if (accepts(i))
+                kept.push_back(i);
+    } else if (needle.contains(searchSeparator)) {
+        const QStringMatcher matcher(needle);
+        for (qsizetype i = 0; i < games_.size(); ++i)
+            if (matcher.indexIn(searchKeys_[i]) >= 0 && accepts(i))
+                kept.push_back(i);
+    } else {
+        // One scan of the joined keys; after a hit the scan resumes at the next game's key.
+        const QStringMatcher matcher(needle);
+        refreshSearchText();
+        qsizetype from = 0;
+        while (true) {
+            const qsizetype found = matcher.indexIn(searchText_, from);
+            if (found < 0)
+                break;
+            const auto next = std::upper_bound(searchStarts_.cbegin(), searchStarts_.cend(), found);
+            const qsizetype i = (next - searchStarts_.cbegin()) - 1;
+            if (accepts(i))
+                kept.push_back(i);
+            if (next == searchStarts_.cend())
+                break;
+            from = *next;
+        }
+    }
+    QList<LibraryGame> result;
+    result.reserve(qsizetype(kept.size()));
+    for (const qsizetype i : kept)
+        result.push_back(games_[i]);
+    return result;
+}
+
+void LibraryGameStore::refreshSearchText() const {
+    if (!searchTextStale_)
+        return;
+    qsizetype length = 0;
+    for (const QString& key : searchKeys_)
+        length += key.size() + 1;
+    searchText_.clear();
+    searchText_.reserve(length);
+    searchStarts_.clear();
+    searchStarts_.reserve(searchKeys_.size());
+    for (const QString& key : searchKeys_) {
+        searchStarts_.push_back(searchText_.size());
+        searchText_.append(key).append(searchSeparator);
+    }
+    searchTextStale_ = false;
+}
+
+QSet<QString> LibraryGameStore::myNames() const {
+    const QStringList raw = accountNamesSource().callOr(QStringList());
+    if (myNamesCache_ && myNamesCache_->first == raw)
+        return myNamesCache_->second;
+    QSet<QString> names;
+    for (const QString& name : raw) {
+        const QString cleaned = name.trimmed().toLower();
+        if (!cleaned.isEmpty())
+            names.insert(cleaned);
+    }
+    myNamesCache_ = std::make_pair(raw, names);
+    return names;
+}
+
+std::shared_ptr<GameDocument> LibraryGameStore::parsedDocument(const LibraryGame& game) {
+    if (const auto it = parsedDocs_.constFind(game.id()); it != parsedDocs_.cend())
+        return *it;
+    auto document = PGNDocumentImporter::tryParse(game.pgn);
+    if (!document)
+        return nullptr;
+    parsedDocs_.insert(game.id(), document);
+    parsedDocsOrder_.push_back(game.id());
+    if (parsedDocsOrder_.size() > parsedDocumentLimit)
+        parsedDocs_.remove(parsedDocsOrder_.takeFirst());
+    return document;
+}
+
+void LibraryGameStore::forgetParsedDocuments(const QList<QUuid>& gameIDs) {
+    for (const QUuid& id : gameIDs) {
+        parsedDocs_.remove(id);
+        parsedDocsOrder_.removeAll(id);
+    }
+}
+
+// ---- Folders --------------------------------------------------------------------------
+
+std::optional<GameFolder> LibraryGameStore::folderWithID(const QUuid& id) const {
+    for (const GameFolder& folder : folders_)
+        if (folder.id() == id)
+            return folder;
+    return std::nullopt;
+}
+
+GameFolder LibraryGameStore::createFolder(const QString& name) {
+    const QString trimmed = name.trimmed();
+    GameFolder folder(QUuid::createUuid(), trimmed.isEmpty() ? untitledName : trimmed, std::nullopt,
+                      QDateTime::currentDateTimeUtc());
+    folders_.push_back(folder);
+    emit foldersChanged();
+    saves_.scheduleSave();
+    return folder;
+}
+
+void LibraryGameStore::renameFolder(const QUuid& id, const QString& name) {
+    const auto it = std::find_if(folders_.begin(), folders_.end(),
+                                 [&](const GameFolder& folder) { return folder.id() == id; });
+    const QString trimmed = name.trimmed();
+    if (it == folders_.end() || trimmed.isEmpty())
+        return;
+    it->name = trimmed;
+    emit foldersChanged();
+    saves_.scheduleSave();
+}
+
+void LibraryGameStore::deleteFolder(const QUuid& id) {
+    for (LibraryGame& game : games_)
+        if (game.folderID == id)
+            game.folderID.reset();
+    emit gamesChanged();
+    folders_.removeIf([&](const GameFolder& folder) { return folder.id() == id; });
+    emit foldersChanged();
+    saves_.scheduleSave();
+}
+
+qsizetype LibraryGameStore::gameCountInFolder(const QUuid& id) const {
+    return std::count_if(games_.cbegin(), games_.cend(),
+                         [&](const LibraryGame& game) { return game.folderID == id; });
+}
+
+QList<LibraryGame> LibraryGameStore::gamesInFolder(const QUuid& folderID) const {
+    QList<LibraryGame> games;
+    for (const LibraryGame& game : games_)
+        if (game.folderID == folderID)
+            games.push_back(game);
+    std::stable_sort(games.begin(), games.end(), [](const LibraryGame& a, const LibraryGame& b) {
+        if (!a.date || !b.date)
+            return a.date.has_value() && !b.date.has_value();
+        return *a.date > *b.date;
+    });
+    return games;
+}
+
+std::optional<QString> LibraryGameStore::collectionPlayer(const QUuid& folderID) const {
+    const QString key = QStringLiteral("ghost.collectionPlayer.") + json::uuidText(folderID);
+    if (Settings::shared().contains(key)) {
+        const QString chosen = Settings::shared().string(key);
+        if (chosen.isEmpty())
+            return std::nullopt;
+        return chosen;
+    }
+    return dominantPlayer(folderID);
+}
+
+std::optional<QString> LibraryGameStore::dominantPlayer(const QUuid& folderID) const {
+    const qint64 revision = saves_.revision();
+    if (const auto cached = dominantCache_.constFind(folderID);
+        cached != dominantCache_.cend() && cached->revision == revision)
+        return cached->name;
+    const QList<LibraryGame> games = gamesInFolder(folderID);
+    std::optional<QString> result;
+    if (games.size() >= dominantPlayerMinimumGames) {
+        // Counted in folder order, so that a tie goes to the name met first.
+        QHash<QString, int> counts;
+        QStringList order;
+        for (const LibraryGame& game : games)
+            for (const QString& name : {game.white, game.black}) {
+                if (name.isEmpty() || name == u"?")
+                    continue;
+                const QString folded = name.toLower();
+                if (!counts.contains(folded))
+                    order.push_back(folded);
+                ++counts[folded];
+            }
+        QString best;
+        int bestCount = 0;
+        for (const QString& name : order)
+            if (counts.value(name) > bestCount) {
+                best = name;
+                bestCount = counts.value(name);
+            }
+        if (bestCount > 0 && bestCount >= dominantPlayerShare * double(games.size())) {
+            for (const LibraryGame& game : games) {
+                if (game.white.toLower() == best) {
+                    result = game.white;
+                    break;
+                }
+                if (game.black.toLower() == best) {
+                    result = game.black;
+                    break;
+                }
+            }
+        }
+    }
+    dominantCache_.insert(folderID, DominantEntry{revision, result});
+    return result;
+}
+
+// ---- Tags and matching -------------------------------------------------------------
+
+template <class Change> void LibraryGameStore::changeGame(const QUuid& gameID, Change change) {
+    const auto it = std::find_if(games_.cbegin(), games_.cend(),
+                                 [&](const LibraryGame& game) { return game.id() == gameID; });
+    if (it == games_.cend())
+        return;
+    LibraryGame game = *it;
+    if (!change(game))
+        return;
+    replaceGameAt(it - games_.cbegin(), std::move(game));
+    saves_.scheduleSave();
+}
+
+void LibraryGameStore::addTag(const QUuid& tagID, const QUuid& gameID) {
+    changeGame(gameID, [&](LibraryGame& game) {
+        if (game.tagIDs.contains(tagID))
+            return false;
+        game.tagIDs.insert(tagID);
+        return true;
+    });
+}
+
+void LibraryGameStore::removeTag(const QUuid& tagID, const QUuid& gameID) {
+    changeGame(gameID, [&](LibraryGame& game) { return game.tagIDs.remove(tagID); });
+}
+
+void LibraryGameStore::removeTagFromAllGames(const QUuid& tagID) {
+    bool changed = false;
+    for (qsizetype i = 0; i < games_.size(); ++i) {
+        if (!games_[i].tagIDs.contains(tagID))
+            continue;
+        LibraryGame game = games_[i];
+        game.tagIDs.remove(tagID);
+        replaceGameAt(i, std::move(game));
+        changed = true;
+    }
+    if (changed)
+        saves_.scheduleSave();
+}
+
+void LibraryGameStore::setLastMatchedAt(const QUuid& gameID, const QDateTime& date) {
+    changeGame(gameID, [&](LibraryGame& game) {
+        game.lastMatchedAt = date;
+        return true;
+    });
+}
+
+} // namespace corvane

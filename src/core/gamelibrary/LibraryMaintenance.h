@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/library/LibraryGame.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QUuid>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace corvane {
+
+struct GameTags;
+class LibraryFiles;
+class LibraryGameStore;
+class LibrarySavePipeline;
+
+// The passes that bring stored games up to date with what the program knows
+// now: exact start times of date-only games, analysis keys, and the opening
+// classification. The first two run once at start-up; the last runs quietly
+// in slices on the UI thread after loading.
+class LibraryMaintenance final : public QObject {
+    Q_OBJECT
+
+  public:
+    static constexpr std::chrono::milliseconds defaultReclassifyDelay{1500};
+    static constexpr int reclassifySliceGames = 50;
+    static constexpr std::chrono::milliseconds reclassifyPause{16};
+
+    LibraryMaintenance(LibraryGameStore& games, LibraryFiles& files, LibrarySavePipeline& saves,
+                       QObject* parent = nullptr);
+    ~LibraryMaintenance() override;
+
+    // Gives games dated on a bare day the start time of their UTC tags; each game is examined once.
+    void backfillDates();
+    // Gives keyless games (and, when the unclaimed results changed since the
+    // last launch, games without a complete result) the key of an unclaimed
+    // result of the same main line, else the key derived from their PGN.
+    void reconcileAnalysisKeys();
+    // Starts the opening pass over a snapshot of games, after the delay.
+    void reclassifyOpenings(const QList<LibraryGame>& games);
+    void setReclassifyDelay(std::chrono::milliseconds delay) { reclassifyDelay_ = delay; }
+
+    // "UTCDate" and "UTCTime" read as one UTC instant; none when either is missing, empty, "?" or malformed.
+    static std::optional<QDateTime> utcDateFromTags(const GameTags& tags);
+    // A stored time of day stays; a bare day gives way to a different date.
+    static bool shouldReplaceDate(const LibraryGame& game, const QDateTime& date);
+
+  signals:
+    void reclassificationPaused(int parsedGames);
+    void reclassificationFinished(int updatedGames);
+
+  private:
+    struct Reclassification;
+
+    void continueReclassification(std::shared_ptr<Reclassification> pass);
+    void finishReclassification(const Reclassification& pass);
+
+    LibraryGameStore& games_;
+    LibraryFiles& files_;
+    LibrarySavePipeline& saves_;
+    std::chrono::milliseconds reclassifyDelay_ = defaultReclassifyDelay;
+};
+
+} // namespace corvane
