@@ -22,17 +22,17 @@ class UpdaterManager;
 // the ones it owns; a test with its own. An empty one is a feature that does
 // nothing (no toast shown, no analysis queued).
 struct AppServices {
-    QPointer<Settings> settings;
-    QPointer<BatchAnalysisQueue> batchQueue;
-    QPointer<OnlineAccountsStore> onlineAccounts;
-    QPointer<ShortcutsStore> shortcuts;
-    QPointer<NetworkMonitor> network;
-    QPointer<ToastCenter> toasts;
-    QPointer<SoundService> sounds;
-    QPointer<UpdaterManager> updater;
+    QPointer<Settings> settings{};
+    QPointer<BatchAnalysisQueue> batchQueue{};
+    QPointer<OnlineAccountsStore> onlineAccounts{};
+    QPointer<ShortcutsStore> shortcuts{};
+    QPointer<NetworkMonitor> network{};
+    QPointer<ToastCenter> toasts{};
+    QPointer<SoundService> sounds{};
+    QPointer<UpdaterManager> updater{};
     // Trimmed at launch, written at quit.
     SQLiteEvaluationCache* evaluationCache = nullptr;
-    QPointer<OnlineCacheKeyStore> onlineCacheKeys;
+    QPointer<OnlineCacheKeyStore> onlineCacheKeys{};
 };
 
 } // namespace corvane
