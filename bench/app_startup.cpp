@@ -77,7 +77,8 @@ int main(int argc, char** argv) {
     mainThreadPoster().install([](std::function<void()> fn) {
         QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
     });
-    installToastSink();
+    ToastCenter toasts;
+    installToastSink(toasts);
     QStringList args = app.arguments().mid(1);
     const QString mode =
         args.isEmpty() || !args.front().startsWith(QStringLiteral("--")) ? QString() : args.takeFirst();

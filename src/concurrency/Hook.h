@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <utility>
@@ -42,6 +43,27 @@ template <class Signature> class Hook {
   private:
     mutable std::mutex mutex_;
     Function fn_;
+};
+
+// The process-wide instance of a service reached through `X::shared()`: the
+// one the application object owns and installed, else one made on first use
+// (tests and tools without the application object) and kept to the end.
+template <class T> class SharedInstance {
+  public:
+    void install(T* instance) { installed_.store(instance, std::memory_order_release); }
+    T* installed() const { return installed_.load(std::memory_order_acquire); }
+
+    template <class Make> T& getOr(Make&& make) {
+        if (T* instance = installed())
+            return *instance;
+        std::call_once(once_, [&] { fallback_ = make(); });
+        return *fallback_;
+    }
+
+  private:
+    std::atomic<T*> installed_ = nullptr;
+    std::once_flag once_;
+    T* fallback_ = nullptr;
 };
 
 } // namespace corvane

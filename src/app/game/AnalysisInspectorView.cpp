@@ -26,8 +26,9 @@ QString percent(double value) {
 
 } // namespace
 
-AnalysisInspectorView::AnalysisInspectorView(GameSession& session, QWidget* parent)
-    : QWidget(parent), session_(session), alive_(&session), model_(new GameMoveTableModel(session, this)) {
+AnalysisInspectorView::AnalysisInspectorView(GameSession& session, BatchAnalysisQueue* queue, QWidget* parent)
+    : QWidget(parent), session_(session), queue_(queue), alive_(&session),
+      model_(new GameMoveTableModel(session, this)) {
     setObjectName(QStringLiteral("corvane.analysisInspector"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 14, 16, 14);
@@ -47,8 +48,10 @@ AnalysisInspectorView::AnalysisInspectorView(GameSession& session, QWidget* pare
     analyze_ = new QPushButton(QStringLiteral("Analyser la partie"), this);
     analyze_->setObjectName(QStringLiteral("corvane.analyzeGame"));
     analyze_->setFocusPolicy(Qt::NoFocus);
-    connect(analyze_, &QPushButton::clicked, this,
-            [this] { BatchAnalysisQueue::shared().requestAnalysis(session_.sharedDocument()); });
+    connect(analyze_, &QPushButton::clicked, this, [this] {
+        if (queue_)
+            queue_->requestAnalysis(session_.sharedDocument());
+    });
     layout->addWidget(analyze_, 0, Qt::AlignLeft);
 
     table_ = new QTableView(this);
@@ -75,19 +78,20 @@ AnalysisInspectorView::AnalysisInspectorView(GameSession& session, QWidget* pare
     for (auto signal : {&AnalysisViewModel::phaseChanged, &AnalysisViewModel::annotationsChanged,
                         &AnalysisViewModel::errorChanged, &AnalysisViewModel::resultCompletionChanged})
         connect(&analysis, signal, this, &AnalysisInspectorView::refreshState);
-    for (auto signal : {&BatchAnalysisQueue::pendingChanged, &BatchAnalysisQueue::currentProgressChanged})
-        connect(&BatchAnalysisQueue::shared(), signal, this, &AnalysisInspectorView::refreshState);
+    if (queue)
+        for (auto signal : {&BatchAnalysisQueue::pendingChanged, &BatchAnalysisQueue::currentProgressChanged})
+            connect(queue, signal, this, &AnalysisInspectorView::refreshState);
     connect(&session.document(), &GameDocument::currentNodeChanged, this,
             &AnalysisInspectorView::followCurrentNode);
     refreshState();
     applyScheme();
 }
 
-QString AnalysisInspectorView::stateText(AnalysisViewModel& analysis) {
+QString AnalysisInspectorView::stateText(AnalysisViewModel& analysis, const BatchAnalysisQueue* queue) {
     if (analysis.error())
         return *analysis.error();
-    if (const GameDocument* document = analysis.currentDocument())
-        if (const auto progress = BatchAnalysisQueue::shared().progressIfAnalyzing(*document))
+    if (const GameDocument* document = analysis.currentDocument(); document && queue)
+        if (const auto progress = queue->progressIfAnalyzing(*document))
             return QStringLiteral("Analyse de la partie en cours : %1").arg(percent(*progress * 100));
     const AnalysisPhase& phase = analysis.phase();
     if (const auto* batch = phase.as<AnalysisPhase::Batch>())
@@ -111,7 +115,7 @@ QString AnalysisInspectorView::stateText(AnalysisViewModel& analysis) {
 void AnalysisInspectorView::refreshState() {
     if (!alive_)
         return;
-    state_->setText(stateText(session_.analysisVM()));
+    state_->setText(stateText(session_.analysisVM(), queue_));
     analyze_->setEnabled(!session_.analysisVM().phase().as<AnalysisPhase::Batch>());
 }
 

@@ -9,6 +9,8 @@ class QTableView;
 
 namespace corvane {
 
+class BatchAnalysisQueue;
+
 class AnalysisViewModel;
 class GameMoveTableModel;
 class GameSession;
@@ -19,10 +21,11 @@ class GameSession;
 class AnalysisInspectorView : public QWidget {
     Q_OBJECT
   public:
-    explicit AnalysisInspectorView(GameSession& session, QWidget* parent = nullptr);
+    // `queue` runs the game's whole analysis; without one the button does nothing.
+    AnalysisInspectorView(GameSession& session, BatchAnalysisQueue* queue, QWidget* parent = nullptr);
 
     // One line on where the analysis stands, in French.
-    static QString stateText(AnalysisViewModel& analysis);
+    static QString stateText(AnalysisViewModel& analysis, const BatchAnalysisQueue* queue);
 
     GameMoveTableModel& moves() const { return *model_; }
     QTableView& table() const { return *table_; }
@@ -39,6 +42,7 @@ class AnalysisInspectorView : public QWidget {
     void applyScheme();
 
     GameSession& session_;
+    QPointer<BatchAnalysisQueue> queue_;
     // Queued signals may arrive after the session closed.
     QPointer<QObject> alive_;
     GameMoveTableModel* model_;

@@ -38,13 +38,16 @@ BoardCenterPanel::BoardCenterPanel(GameSession& session, QWidget* parent, std::f
     // A navigation drives the slide: the board must see it at once, not merged
     // with a later one.
     connect(&vm, &GameViewModel::navigationSequenceChanged, this, &BoardCenterPanel::refresh);
-    connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
+    refresh();
+}
+
+void BoardCenterPanel::followSettings(Settings& settings) {
+    connect(&settings, &Settings::changed, this, [this](const QString& key) {
         if (key == QLatin1String(BoardThemeInfo::settingsKey))
             board_->setTheme(BoardThemeInfo::stored());
         else if (key == QLatin1String(PieceStyleInfo::settingsKey))
             board_->invalidateBoard();
     });
-    refresh();
 }
 
 AnnotationColor BoardCenterPanel::annotationColor(Qt::KeyboardModifiers modifiers) {

@@ -11,6 +11,8 @@
 
 namespace corvane {
 
+class Settings;
+
 class BoardView;
 class GameSession;
 
@@ -26,6 +28,8 @@ class BoardCenterPanel : public QWidget {
                               std::function<void()> onReturnToHub = {});
 
     BoardView& board() const { return *board_; }
+    // Repaints when the board theme or the piece set changes in `settings`.
+    void followSettings(Settings& settings);
     // The inputs for the session's current state.
     BoardInputs buildInputs();
     void refresh();

@@ -8,6 +8,7 @@
 #include "app/look/Alert.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
+#include "app/state/AppState.h"
 #include "core/session/BatchAnalysisFollower.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
@@ -42,11 +43,13 @@ class BoardArea : public QWidget {
 
 } // namespace
 
-GameDetailView::GameDetailView(GameSession& session, std::function<void()> onReturnToHub, QWidget* parent)
-    : QWidget(parent), session_(session), liveSession_(&session), onReturnToHub_(std::move(onReturnToHub)) {
+GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::function<void()> onReturnToHub,
+                               QWidget* parent)
+    : QWidget(parent), session_(session), liveSession_(&session), appState_(appState), onReturnToHub_(std::move(onReturnToHub)) {
     setObjectName(QStringLiteral("corvane.gameDetail"));
     // The window shows its game's batch analysis as it advances.
-    new BatchAnalysisFollower(session, BatchAnalysisQueue::shared(), this);
+    if (BatchAnalysisQueue* queue = appState.services().batchQueue)
+        new BatchAnalysisFollower(session, *queue, this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     split_ = new QSplitter(Qt::Horizontal, this);
@@ -62,12 +65,13 @@ GameDetailView::GameDetailView(GameSession& session, std::function<void()> onRet
     auto* areaLayout = new QHBoxLayout(boardArea_);
     areaLayout->setContentsMargins(16, 16, 16, 16);
     boardPanel_ = new BoardCenterPanel(session, boardArea_, onReturnToHub_);
+    boardPanel_->followSettings(appState.settings());
     boardPanel_->setFocusPolicy(Qt::NoFocus);
     areaLayout->addWidget(boardPanel_);
     keyboard_ = new GameKeyboard(boardArea_, session);
     split_->addWidget(boardArea_);
 
-    inspector_ = new AnalysisInspectorView(session, split_);
+    inspector_ = new AnalysisInspectorView(session, appState.services().batchQueue, split_);
     inspector_->setMinimumWidth(inspectorMinimumWidth);
     split_->addWidget(inspector_);
     split_->setStretchFactor(0, 1);
@@ -125,9 +129,9 @@ std::optional<int> GameDetailView::widthToStore(double width, double stored) {
 }
 
 void GameDetailView::trackInspectorWidth(double width) {
-    const double stored = Settings::shared().number(inspectorWidthKey, defaultInspectorWidth);
+    const double stored = appState_.settings().number(inspectorWidthKey, defaultInspectorWidth);
     if (const auto w = widthToStore(width, stored))
-        Settings::shared().setValue(inspectorWidthKey, double(*w));
+        appState_.settings().setValue(inspectorWidthKey, double(*w));
 }
 
 void GameDetailView::resizeEvent(QResizeEvent* event) {
@@ -138,7 +142,7 @@ void GameDetailView::resizeEvent(QResizeEvent* event) {
 
 void GameDetailView::placeSplit() {
     splitPlaced_ = true;
-    const double stored = Settings::shared().number(inspectorWidthKey, defaultInspectorWidth);
+    const double stored = appState_.settings().number(inspectorWidthKey, defaultInspectorWidth);
     const int ideal = idealInspectorWidth(stored, session_.analysisColumnVisible());
     const int total = split_->width() - split_->handleWidth();
     const int inspector = std::max(inspectorMinimumWidth, std::min(ideal, total - boardAreaMinimumWidth));
@@ -160,9 +164,9 @@ void GameDetailView::handleCurrentNodeChange() {
 
 void GameDetailView::playMoveSound(const MoveNode& node) {
     const auto effect = SoundService::effectFor(node);
-    SoundService& sounds = SoundService::shared();
-    if (effect && sounds.isEnabled())
-        sounds.play(*effect);
+    SoundService* sounds = appState_.services().sounds;
+    if (effect && sounds && sounds->isEnabled())
+        sounds->play(*effect);
 }
 
 bool GameDetailView::keyboardFocused() const {

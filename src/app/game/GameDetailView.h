@@ -16,6 +16,8 @@ class QSplitter;
 
 namespace corvane {
 
+class AppState;
+
 class AnalysisInspectorView;
 class BoardCenterPanel;
 class GameKeyboard;
@@ -33,7 +35,9 @@ class GameDetailView : public QWidget {
     static constexpr int boardAreaMinimumWidth = 320;
     static constexpr int inspectorMinimumWidth = 240;
 
-    GameDetailView(GameSession& session, std::function<void()> onReturnToHub, QWidget* parent = nullptr);
+    // The services, settings and sounds come from `appState`.
+    GameDetailView(GameSession& session, AppState& appState, std::function<void()> onReturnToHub,
+                   QWidget* parent = nullptr);
     ~GameDetailView() override;
 
     GameSession& session() const { return session_; }
@@ -82,6 +86,7 @@ class GameDetailView : public QWidget {
     GameSession& session_;
     // Checked by the deferred calls that reach the session: it may close first.
     QPointer<GameSession> liveSession_;
+    AppState& appState_;
     std::function<void()> onReturnToHub_;
     QSplitter* split_;
     QWidget* boardArea_;

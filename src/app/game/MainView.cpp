@@ -113,7 +113,7 @@ void MainView::rebuildContent() {
         content_ = new TrainingBoardView(*s, this);
     else
         content_ = new GameDetailView(
-            *s, [this] { returnToHub(); }, this);
+            *s, appState_, [this] { returnToHub(); }, this);
     stack_->addWidget(content_);
     stack_->setCurrentWidget(content_);
 }

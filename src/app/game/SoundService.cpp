@@ -13,22 +13,18 @@ namespace {
 Q_LOGGING_CATEGORY(soundLog, "corvane.sound")
 } // namespace
 
-SoundService& SoundService::shared() {
-    static SoundService service;
-    return service;
-}
+SoundService::SoundService(Settings& settings, QObject* parent) : QObject(parent), settings_(settings) {}
 
 bool SoundService::isEnabled() const {
-    return Settings::shared().boolean(QStringLiteral("tessalt.sound.enabled"), true);
+    return settings_.boolean(QStringLiteral("tessalt.sound.enabled"), true);
 }
 
 void SoundService::play(Effect effect) {
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
+        this,
         [this, effect] {
             qCDebug(soundLog) << "effect" << name(effect);
-            if (observer)
-                observer(effect);
+            emit played(effect);
         },
         Qt::QueuedConnection);
 }

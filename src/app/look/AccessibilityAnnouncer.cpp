@@ -7,11 +7,6 @@ namespace {
 constexpr std::size_t keptAnnouncements = 200;
 } // namespace
 
-AccessibilityAnnouncer& AccessibilityAnnouncer::shared() {
-    static AccessibilityAnnouncer announcer;
-    return announcer;
-}
-
 void AccessibilityAnnouncer::announce(const QString& text, Priority priority) {
     if (recorded_.size() >= keptAnnouncements)
         recorded_.erase(recorded_.begin());

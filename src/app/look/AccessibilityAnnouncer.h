@@ -17,8 +17,6 @@ class AccessibilityAnnouncer {
         bool operator==(const Announcement&) const = default;
     };
 
-    static AccessibilityAnnouncer& shared();
-
     void announce(const QString& text, Priority priority);
     const std::vector<Announcement>& recorded() const { return recorded_; }
     void clear() { recorded_.clear(); }

@@ -30,7 +30,8 @@ void applyTooltip(QWidget* widget, bool enabled) {
 // Every widget with a help text, so a change of the setting reaches them at once.
 class TooltipRegistry : public QObject {
   public:
-    static TooltipRegistry& shared() {
+    // One for the process, like the setting it follows.
+    static TooltipRegistry& instance() {
         static auto* registry = new TooltipRegistry;
         return *registry;
     }
@@ -75,7 +76,7 @@ void appTooltip(QWidget* widget, const QString& text) {
     widget->setProperty(textProperty, text);
     widget->setAccessibleName(text);
     applyTooltip(widget, tooltipsEnabled());
-    TooltipRegistry::shared().add(widget);
+    TooltipRegistry::instance().add(widget);
 }
 
 void appTooltipKey(QWidget* widget, const char* key) {

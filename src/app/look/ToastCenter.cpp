@@ -64,11 +64,6 @@ ToastCenter::Scheduler timerScheduler(QObject* owner) {
 
 } // namespace
 
-ToastCenter& ToastCenter::shared() {
-    static auto* center = new ToastCenter;
-    return *center;
-}
-
 ToastCenter::ToastCenter(QObject* parent) : QObject(parent), scheduler_(timerScheduler(this)) {}
 
 ToastCenter::~ToastCenter() {
@@ -87,10 +82,10 @@ void ToastCenter::show(const QString& message, Toast::Level level, const std::op
     setCurrent(Toast{QUuid::createUuid(), text, level, icon});
 
     const QString spoken = text.trimmed();
-    if (!spoken.isEmpty())
-        AccessibilityAnnouncer::shared().announce(spoken, level == Toast::Level::error
-                                                              ? AccessibilityAnnouncer::Priority::high
-                                                              : AccessibilityAnnouncer::Priority::standard);
+    if (!spoken.isEmpty() && announcer_)
+        announcer_->announce(spoken, level == Toast::Level::error
+                                         ? AccessibilityAnnouncer::Priority::high
+                                         : AccessibilityAnnouncer::Priority::standard);
 
     // A timer that fires late must not clear a newer toast: it checks its own flag.
     auto cancelled = std::make_shared<bool>(false);
@@ -125,12 +120,16 @@ void ToastCenter::cancelDismissTask() {
         cancel();
 }
 
-void installToastSink() {
-    toastSink().install([](const QString& message, ToastLevel level, const QString& icon, double seconds) {
+void installToastSink(ToastCenter& center) {
+    toastSink().install([target = QPointer<ToastCenter>(&center)](const QString& message, ToastLevel level,
+                                                                  const QString& icon, double seconds) {
         std::optional<QString> symbol;
         if (!icon.isEmpty())
             symbol = icon;
-        postToMainThread([=] { ToastCenter::shared().show(message, level, symbol, seconds); });
+        postToMainThread([=] {
+            if (target)
+                target->show(message, level, symbol, seconds);
+        });
     });
 }
 

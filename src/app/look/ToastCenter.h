@@ -9,6 +9,8 @@
 
 namespace corvane {
 
+class AccessibilityAnnouncer;
+
 // The one toast on screen. A new toast replaces the shown one at once and gets
 // its own full time; a click or the end of its time hides it. UI thread only.
 class ToastCenter : public QObject {
@@ -17,9 +19,9 @@ class ToastCenter : public QObject {
     // Runs `fn` once after `seconds`; the returned function cancels it.
     using Scheduler = std::function<std::function<void()>(double seconds, std::function<void()> fn)>;
 
-    // The one centre of the application; tests make their own.
-    static ToastCenter& shared();
     explicit ToastCenter(QObject* parent = nullptr);
+    // Where toasts are announced; none announces nothing.
+    void setAnnouncer(AccessibilityAnnouncer* announcer) { announcer_ = announcer; }
     ~ToastCenter() override;
 
     const std::optional<Toast>& current() const { return current_; }
@@ -42,9 +44,10 @@ class ToastCenter : public QObject {
     std::optional<Toast> current_;
     std::function<void()> dismissTask_; // cancels the pending dismissal
     Scheduler scheduler_;
+    AccessibilityAnnouncer* announcer_ = nullptr;
 };
 
-// Routes the core's toasts onto the shared centre on the UI thread.
-void installToastSink();
+// Routes the core's toasts onto the centre on the UI thread, while it lives.
+void installToastSink(ToastCenter& center);
 
 } // namespace corvane

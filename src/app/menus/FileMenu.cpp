@@ -297,23 +297,13 @@ void FileMenu::rebuildRecent() {
         if (const auto* path = std::get_if<QString>(&file.source)) {
             connect(item, &QAction::triggered, this, [state, path = *path] { state->openPGNFile(path); });
         } else if (const auto* id = std::get_if<QUuid>(&file.source)) {
-            connect(item, &QAction::triggered, this, [state, id = *id] {
-                // A game that left the library opens nothing.
-                const auto game = state->gameLibrary().game(id);
-                if (!game)
-                    return;
-                try {
-                    state->openDocument(PGNDocumentImporter::parse(game->pgn));
-                    RecentFilesManager::recordLibraryGame(id);
-                } catch (const std::exception&) {
-                }
-            });
+            connect(item, &QAction::triggered, this, [state, id = *id] { state->openLibraryGame(id); });
         } else {
             const auto& online = std::get<RecentFilesManager::OnlineRecent>(file.source);
             connect(item, &QAction::triggered, this, [state, online] {
                 using Kind = RecentFilesManager::OnlineReopenResult::Kind;
                 RecentFilesManager::reopenOnlineGame(
-                    online, NetworkMonitor::shared().isOnline(),
+                    online, state->services().network && state->services().network->isOnline(),
                     [state = QPointer<AppState>(state)](RecentFilesManager::OnlineReopenResult result) {
                         if (result.kind == Kind::offline)
                             showToast(result.message, ToastLevel::warning, QStringLiteral("wifi.slash"), 3);

@@ -111,13 +111,13 @@ GameMenus::GameMenus(QMenuBar* bar, AppState& appState, AppNavigator& navigator)
     SessionsStore& sessions = appState_.sessionsStore();
     connect(&sessions, &SessionsStore::focusedSessionIDChanged, this, &GameMenus::followFocusedSession);
     connect(&sessions, &SessionsStore::sessionsChanged, this, &GameMenus::followFocusedSession);
-    connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
+    connect(&appState_.settings(), &Settings::changed, this, [this](const QString& key) {
         if (key == QLatin1String(textScaleKey) || key == QLatin1String(arrowPlaysLineKey) ||
             key == QLatin1String(BoardThemeInfo::settingsKey))
             refresh();
     });
-    connect(&ShortcutsStore::shared(), &ShortcutsStore::bindingsChanged, this,
-            &GameMenus::refreshMistakeShortcuts);
+    if (ShortcutsStore* shortcuts = appState_.services().shortcuts)
+        connect(shortcuts, &ShortcutsStore::bindingsChanged, this, &GameMenus::refreshMistakeShortcuts);
     connect(&navigator_, &AppNavigator::activePositionSearchChanged, this, &GameMenus::refresh);
     refreshMistakeShortcuts();
     followFocusedSession();
@@ -302,10 +302,10 @@ double GameMenus::steppedTextScale(double current, int step) {
 
 void GameMenus::buildPresentation(QMenu* presentation) {
     presentation->clear();
-    const auto step = [](int by) {
-        return [by] {
-            const double current = Settings::shared().number(QLatin1String(textScaleKey), 1.0);
-            Settings::shared().setValue(QLatin1String(textScaleKey), steppedTextScale(current, by));
+    const auto step = [this](int by) {
+        return [this, by] {
+            const double current = appState_.settings().number(QLatin1String(textScaleKey), 1.0);
+            appState_.settings().setValue(QLatin1String(textScaleKey), steppedTextScale(current, by));
         };
     };
     addItem(
@@ -317,8 +317,9 @@ void GameMenus::buildPresentation(QMenu* presentation) {
     for (std::size_t i = 0; i < textScaleOptions.size(); ++i) {
         const double scale = textScaleOptions[i].scale;
         QAction* item = addItem(presentation, QString::fromUtf8(textScaleOptions[i].label),
-                                name("textScale.") + QString::number(i),
-                                [scale] { Settings::shared().setValue(QLatin1String(textScaleKey), scale); });
+                                name("textScale.") + QString::number(i), [this, scale] {
+                                    appState_.settings().setValue(QLatin1String(textScaleKey), scale);
+                                });
         item->setCheckable(true);
     }
 }
@@ -328,8 +329,9 @@ void GameMenus::buildAnalysis(QMenu* analysis) {
     addItem(
         analysis, QStringLiteral("Analyser la partie"), name("analyzeGame"),
         [this] {
-            if (GameSession* s = session())
-                BatchAnalysisQueue::shared().requestAnalysis(s->sharedDocument());
+            GameSession* s = session();
+            if (BatchAnalysisQueue* queue = appState_.services().batchQueue; s && queue)
+                queue->requestAnalysis(s->sharedDocument());
         },
         catalogueKeys("analyzeGame"));
     addItem(analysis, QStringLiteral("Rechercher cette position"), name("searchPosition"), nullptr);
@@ -351,9 +353,9 @@ void GameMenus::buildAnalysis(QMenu* analysis) {
     addItem(analysis, QStringLiteral("Faute précédente"), name("previousMistake"), jump(false));
     analysis->addSeparator();
     QAction* playsLine =
-        addItem(analysis, QStringLiteral("→ construit la ligne suivie"), name("arrowPlaysLine"), [] {
-            const bool on = Settings::shared().boolean(QLatin1String(arrowPlaysLineKey), false);
-            Settings::shared().setValue(QLatin1String(arrowPlaysLineKey), !on);
+        addItem(analysis, QStringLiteral("→ construit la ligne suivie"), name("arrowPlaysLine"), [this] {
+            const bool on = appState_.settings().boolean(QLatin1String(arrowPlaysLineKey), false);
+            appState_.settings().setValue(QLatin1String(arrowPlaysLineKey), !on);
         });
     playsLine->setCheckable(true);
     analysis->addSeparator();
@@ -390,9 +392,10 @@ void GameMenus::buildView(QMenu* view) {
         for (int i = first; i <= last; ++i) {
             const BoardTheme theme = BoardThemeInfo::allCases[static_cast<std::size_t>(i)];
             const QString raw = BoardThemeInfo::rawValue(theme);
-            QAction* item = addItem(themes, BoardThemeInfo::displayName(theme), name("theme.") + raw, [raw] {
-                Settings::shared().setValue(QLatin1String(BoardThemeInfo::settingsKey), raw);
-            });
+            QAction* item =
+                addItem(themes, BoardThemeInfo::displayName(theme), name("theme.") + raw, [this, raw] {
+                    appState_.settings().setValue(QLatin1String(BoardThemeInfo::settingsKey), raw);
+                });
             item->setCheckable(true);
             group->addAction(item);
         }
@@ -447,12 +450,16 @@ void GameMenus::buildHelp(QMenu* help) {
         help->addSeparator();
         addItem(help, QStringLiteral("À propos de Corvane"), name("about"), nullptr);
     }
-    UpdaterManager& updater = UpdaterManager::shared();
-    QAction* updates = addItem(help, QStringLiteral("Rechercher des mises à jour…"), name("checkForUpdates"),
-                               [&updater] { updater.checkForUpdates(); });
+    QPointer<UpdaterManager> updater = appState_.services().updater;
+    QAction* updates =
+        addItem(help, QStringLiteral("Rechercher des mises à jour…"), name("checkForUpdates"), [updater] {
+            if (updater)
+                updater->checkForUpdates();
+        });
     // Follows the updater from the item's creation, its current state first.
-    updates->setEnabled(updater.canCheckForUpdates());
-    connect(&updater, &UpdaterManager::canCheckForUpdatesChanged, updates, &QAction::setEnabled);
+    updates->setEnabled(updater && updater->canCheckForUpdates());
+    if (updater)
+        connect(updater, &UpdaterManager::canCheckForUpdatesChanged, updates, &QAction::setEnabled);
 }
 
 QUrl GameMenus::contactURL() {
@@ -477,7 +484,13 @@ void GameMenus::refreshMistakeShortcuts() {
         QAction* item = action(name(id));
         if (!item)
             continue;
-        const ShortcutBinding binding = ShortcutsStore::shared().effectiveBinding(shortcutAction);
+        const ShortcutsStore* store = appState_.services().shortcuts;
+        // Without the user's store, the catalogue's own keys.
+        const auto fallback = ShortcutsStore::defaultBindings().find(shortcutAction);
+        const ShortcutBinding binding =
+            store ? store->effectiveBinding(shortcutAction)
+                  : (fallback != ShortcutsStore::defaultBindings().end() ? fallback->second
+                                                                         : ShortcutBinding{});
         // An empty key (only from a hand-edited value) gives the item no shortcut.
         if (binding.key.isEmpty())
             item->setShortcut({});
@@ -529,7 +542,7 @@ void GameMenus::refresh() {
     enable("copyFEN", s);
 
     // Présentation.
-    const double scale = Settings::shared().number(QLatin1String(textScaleKey), 1.0);
+    const double scale = appState_.settings().number(QLatin1String(textScaleKey), 1.0);
     for (std::size_t i = 0; i < textScaleOptions.size(); ++i)
         if (QAction* item = action(name("textScale.") + QString::number(i)))
             item->setChecked(std::abs(scale - textScaleOptions[i].scale) < 0.01);
@@ -543,7 +556,7 @@ void GameMenus::refresh() {
     // Analyse.
     enable("analyzeGame", s);
     if (QAction* item = action(name("arrowPlaysLine")))
-        item->setChecked(Settings::shared().boolean(QLatin1String(arrowPlaysLineKey), false));
+        item->setChecked(appState_.settings().boolean(QLatin1String(arrowPlaysLineKey), false));
 
     // Affichage.
     if (QAction* item = action(name("toggleInspector")))
@@ -553,7 +566,7 @@ void GameMenus::refresh() {
         item->setText(!s || !s->explorerCollapsed() ? QStringLiteral("Masquer l'explorateur")
                                                     : QStringLiteral("Afficher l'explorateur"));
     const QString theme =
-        Settings::shared().string(QLatin1String(BoardThemeInfo::settingsKey), QStringLiteral("brown"));
+        appState_.settings().string(QLatin1String(BoardThemeInfo::settingsKey), QStringLiteral("brown"));
     for (BoardTheme each : BoardThemeInfo::allCases)
         if (QAction* item = action(name("theme.") + BoardThemeInfo::rawValue(each)))
             item->setChecked(BoardThemeInfo::rawValue(each) == theme);

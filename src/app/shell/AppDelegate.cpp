@@ -1,13 +1,12 @@
 #include "app/shell/AppDelegate.h"
 
 #include "app/menus/MenuBar.h"
-#include "app/shell/InAppShortcutMonitor.h"
 #include "app/shell/LaunchHooks.h"
 #include "app/shell/OpenedURLRouter.h"
 #include "app/state/AppState.h"
-#include "app/state/LaterServices.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "app/windows/AppNavigator.h"
+#include "core/analysisstore/AnalysisIndex.h"
 #include "core/analysisstore/OnlineCacheKeyStore.h"
 #include "core/diagnostics/ApplicationJournal.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
@@ -40,10 +39,24 @@ AppDelegate::AppDelegate(AppState& appState, AppNavigator& navigator, QObject* p
     });
 }
 
+AppDelegate::~AppDelegate() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+    if (!launched_)
+        return;
+    resetLaunchHooks();
+    GameLibrary::accountNamesSource().reset();
+    AnalysisRunServices::library().reset();
+    RecentFilesManager::changeNotifier().reset();
+}
+
 void AppDelegate::applicationDidFinishLaunching() {
-    installLaunchHooks();
+    launched_ = true;
+    installLaunchHooks(appState_.settings());
     qApp->installEventFilter(this);
-    GameLibrary::accountNamesSource().install([] { return OnlineAccountsStore::shared().myUsernames(); });
+    GameLibrary::accountNamesSource().install([accounts = appState_.services().onlineAccounts] {
+        return accounts ? accounts->myUsernames() : QStringList();
+    });
     // Every finished analysis files its game in this library.
     AnalysisRunServices::library().install([state = QPointer<AppState>(&appState_)]() -> GameLibrary* {
         return state ? &state->gameLibrary() : nullptr;
@@ -60,15 +73,16 @@ void AppDelegate::applicationDidFinishLaunching() {
     });
     navigator_.showHub();
     CommentDisplayMode::migrateLegacySetting();
-    InAppShortcutMonitor::shared().install();
     startLaunchTasks();
 }
 
 void AppDelegate::startLaunchTasks() {
     // Behind the first window's events. The eviction runs on the cache's own
     // thread; nothing here waits for it.
-    QTimer::singleShot(0, this, [] {
-        SQLiteEvaluationCache::shared().evict(SQLiteEvaluationCache::launchRowLimit);
+    QTimer::singleShot(0, this, [cache = appState_.services().evaluationCache] {
+        warmUpSharedEngine();
+        if (cache)
+            cache->evict(SQLiteEvaluationCache::launchRowLimit);
         PGNDocumentImporter::checkDiagnosticsFolder();
     });
 }
@@ -76,13 +90,14 @@ void AppDelegate::startLaunchTasks() {
 void AppDelegate::flushStores() {
     appState_.gameLibrary().flush();
     appState_.studiesStore().positionIndex().flush();
-    OnlineCacheKeyStore::shared().flush();
-    LaterServices::flushAnalysisIndex().notify();
+    if (OnlineCacheKeyStore* keys = appState_.services().onlineCacheKeys)
+        keys->flush();
+    AnalysisIndex::flushNow();
 }
 
 void AppDelegate::openURLs(const QList<QUrl>& urls) {
     if (!urls.isEmpty()) {
-        OpenedURLRouter::route(urls, appState_, navigator_);
+        OpenedURLRouter::route(urls, appState_, navigator_, lichessOAuth_);
         return;
     }
     if (AppWindow* hub = navigator_.panel())
@@ -94,15 +109,19 @@ void AppDelegate::openURLs(const QList<QUrl>& urls) {
 }
 
 void AppDelegate::applicationWillTerminate() {
+    // Once: the application object's teardown asks again in case the event loop never ran.
+    if (terminated_)
+        return;
+    terminated_ = true;
     flushStores();
     appState_.closeAllSessions();
-    Settings::shared().sync();
+    appState_.settings().sync();
     ApplicationJournal::applicationTerminating();
 }
 
 void AppDelegate::applicationDidResignActive() {
     flushStores();
-    LaterServices::cancelAllLiveJobs().notify();
+    cancelAllLiveJobs();
 }
 
 void AppDelegate::applicationDidBecomeActive() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/LichessOAuth.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -19,9 +21,12 @@ class AppDelegate : public QObject {
   public:
     // Starts the journal (applicationStarted) and gives the evaluation cache its folder.
     AppDelegate(AppState& appState, AppNavigator& navigator, QObject* parent = nullptr);
+    // Takes back the hooks it installed.
+    ~AppDelegate() override;
 
     void applicationDidFinishLaunching();
-    // Writes every store, records applicationStopped and waits for the journal.
+    // Writes every store, records applicationStopped and waits for the journal;
+    // once, later calls do nothing.
     void applicationWillTerminate();
     // Files and links handed over by the desktop or a later launch; an empty
     // list (a second launch with nothing to open) brings Corvane forward.
@@ -43,6 +48,9 @@ class AppDelegate : public QObject {
 
     AppState& appState_;
     AppNavigator& navigator_;
+    LichessOAuth lichessOAuth_;
+    bool launched_ = false;
+    bool terminated_ = false;
 };
 
 } // namespace corvane

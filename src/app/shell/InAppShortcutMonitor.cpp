@@ -12,14 +12,9 @@
 
 namespace corvane {
 
-InAppShortcutMonitor& InAppShortcutMonitor::shared() {
-    static InAppShortcutMonitor* const monitor = new InAppShortcutMonitor(
-        [] { return AppStateHolder::shared().appState().sessionsStore().focusedSession(); }, qApp);
-    return *monitor;
-}
-
-InAppShortcutMonitor::InAppShortcutMonitor(FocusedSession focusedSession, QObject* parent)
-    : QObject(parent), focusedSession_(std::move(focusedSession)) {}
+InAppShortcutMonitor::InAppShortcutMonitor(FocusedSession focusedSession, const ShortcutsStore& store,
+                                           QObject* parent)
+    : QObject(parent), focusedSession_(std::move(focusedSession)), store_(store) {}
 
 InAppShortcutMonitor::~InAppShortcutMonitor() {
     if (installed_ && qApp)
@@ -33,13 +28,12 @@ void InAppShortcutMonitor::install() {
     installed_ = true;
 }
 
-InAppShortcutMonitor::Match InAppShortcutMonitor::match(int key, Qt::KeyboardModifiers modifiers) {
+InAppShortcutMonitor::Match InAppShortcutMonitor::match(int key, Qt::KeyboardModifiers modifiers) const {
     const std::pair<ShortcutAction, Match> monitored[] = {{ShortcutAction::jumpNextMistake, Match::forward},
                                                           {ShortcutAction::jumpPrevMistake, Match::backward}};
-    const ShortcutsStore& store = ShortcutsStore::shared();
     for (const auto& [action, direction] : monitored) {
         // Read afresh: a binding saved in the settings counts at the next press.
-        const ShortcutBinding binding = store.effectiveBinding(action);
+        const ShortcutBinding binding = store_.effectiveBinding(action);
         // Without Ctrl the game window's own keys run it.
         if (!binding.modifiers().testFlag(Qt::ControlModifier))
             continue;

@@ -7,6 +7,7 @@
 namespace corvane {
 
 class GameSession;
+class ShortcutsStore;
 
 // Runs the two mistake jumps on the focused game from any window, before the
 // key reaches a menu or a view, when their binding uses Ctrl. Every other
@@ -16,9 +17,9 @@ class InAppShortcutMonitor : public QObject {
   public:
     using FocusedSession = std::function<GameSession*()>;
 
-    // The one monitor, on the application state's focused session.
-    static InAppShortcutMonitor& shared();
-    explicit InAppShortcutMonitor(FocusedSession focusedSession, QObject* parent = nullptr);
+    // Reads the user's bindings from `store` at every press.
+    InAppShortcutMonitor(FocusedSession focusedSession, const ShortcutsStore& store,
+                         QObject* parent = nullptr);
     ~InAppShortcutMonitor() override;
 
     // Starts watching the application's key presses; a second call does nothing.
@@ -35,10 +36,11 @@ class InAppShortcutMonitor : public QObject {
   private:
     enum class Match { none, forward, backward };
     // The jump a press stands for, without the window and focus tests.
-    static Match match(int key, Qt::KeyboardModifiers modifiers);
+    Match match(int key, Qt::KeyboardModifiers modifiers) const;
     bool keysAreOurs() const;
 
     FocusedSession focusedSession_;
+    const ShortcutsStore& store_;
     bool installed_ = false;
 };
 

@@ -5,11 +5,6 @@
 
 namespace corvane {
 
-LichessOAuth& LichessOAuth::shared() {
-    static LichessOAuth flow;
-    return flow;
-}
-
 void LichessOAuth::handleCallback(const QUrl& url, std::function<void(Result)> done) {
     Result result;
     const QString scheme = url.scheme();

@@ -11,8 +11,6 @@ namespace corvane {
 // is ever pending, so every callback ends as the flow says for that case.
 class LichessOAuth {
   public:
-    static LichessOAuth& shared();
-
     // The access token, or the French description of the failure.
     struct Result {
         bool ok = false;

@@ -30,11 +30,12 @@ void bringMainWindowForward(AppNavigator& navigator) {
 
 } // namespace
 
-void OpenedURLRouter::route(const QList<QUrl>& urls, AppState& appState, AppNavigator& navigator) {
+void OpenedURLRouter::route(const QList<QUrl>& urls, AppState& appState, AppNavigator& navigator,
+                            LichessOAuth& oauth) {
     for (const QUrl& url : urls) {
         if (url.scheme().isEmpty() || !isAuthorisationScheme(url.scheme()))
             continue;
-        LichessOAuth::shared().handleCallback(url, [](LichessOAuth::Result result) {
+        oauth.handleCallback(url, [](LichessOAuth::Result result) {
             if (result.ok) {
                 if (QWidget* window = QApplication::activeWindow())
                     window->activateWindow();

@@ -6,6 +6,7 @@
 namespace corvane {
 
 class AppNavigator;
+class LichessOAuth;
 class AppState;
 
 // Where the files and links handed to the application go: authorisation
@@ -15,7 +16,7 @@ namespace OpenedURLRouter {
 
 inline constexpr const char* packExtension = "corvane";
 
-void route(const QList<QUrl>& urls, AppState& appState, AppNavigator& navigator);
+void route(const QList<QUrl>& urls, AppState& appState, AppNavigator& navigator, LichessOAuth& oauth);
 
 // The command line's arguments as URLs: the two schemes as links, anything
 // else as a local file made absolute against `workingDirectory`.

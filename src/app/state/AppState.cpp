@@ -2,8 +2,8 @@
 
 #include "app/state/FileCommands.h"
 #include "app/state/FilePanels.h"
-#include "app/state/LaterServices.h"
 #include "app/state/OnlineAccountsStore.h"
+#include "core/analysisstore/AnalysisCache.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/model/BoardOrientationRule.h"
@@ -55,9 +55,7 @@ AppState::AppState(QObject* parent)
     gameLibrary_.load();
     gameLibrary_.checkOrphanAnalyses();
     gameLibrary_.backfillDates();
-    LaterServices::backfillAnalyzedGames().notify(gameLibrary_.games());
-    // The engine starts once the construction has returned and the loop runs.
-    QTimer::singleShot(0, this, [] { LaterServices::warmUpSharedEngine().notify(); });
+    AnalysisCache::backfillAnalyzedGames(gameLibrary_.games());
     panels_.openPGN = [] { return presentOpenPGNPanel(); };
     panels_.save = [](const QString& title, const QString& name, const QString& extension) {
         return presentSavePanel(title, name, extension);
@@ -70,27 +68,9 @@ AppState::~AppState() = default;
 
 GameSession* AppState::openDocument(std::shared_ptr<GameDocument> document) {
     auto session = std::make_shared<GameSession>(std::move(document));
-    GameDocument& doc = session->document();
-    const GameTags& tags = doc.tags();
-    if (BoardOrientationRule::shouldFlip(tags.white, tags.black, doc.viewerUsername(),
-                                         OnlineAccountsStore::shared().normalizedUsernames()))
-        session->gameVM().setBoardFlipped(true);
-    if (doc.isStudy() && studyColor(doc) == chess::Color::black)
-        session->gameVM().setBoardFlipped(true);
-
-    AnalysisViewModel& analysis = session->analysisVM();
-    // The model analyses this document from the start, not only once a result loads.
-    analysis.setCurrentDocument(&doc);
-    analysis.loadCachedAnalysis(doc, false);
-    analysis.setLiveAnalysis(true, doc.currentNode());
-
-    BatchAnalysisQueue& queue = BatchAnalysisQueue::shared();
-    if (queue.queuePosition(doc))
-        queue.enqueue(session->sharedDocument(), false);
-    if (Settings::shared().boolean(QStringLiteral("analysis.autoOnOpen"), false) && !doc.isStudy() &&
-        !doc.mainLine().empty() && analysis.annotations().isEmpty())
-        queue.enqueue(session->sharedDocument(), false);
-
+    orientBoard(*session);
+    startAnalysis(*session);
+    queueBatchAnalysis(*session);
     GameSession* raw = session.get();
     sessionsStore_.add(std::move(session));
     // The focus moved as when a window takes it: the session that had it pauses.
@@ -99,10 +79,69 @@ GameSession* AppState::openDocument(std::shared_ptr<GameDocument> document) {
     return raw;
 }
 
+void AppState::orientBoard(GameSession& session) {
+    const GameDocument& doc = session.document();
+    const GameTags& tags = doc.tags();
+    const QSet<QString> myNames =
+        services_.onlineAccounts ? services_.onlineAccounts->normalizedUsernames() : QSet<QString>();
+    if (BoardOrientationRule::shouldFlip(tags.white, tags.black, doc.viewerUsername(), myNames))
+        session.gameVM().setBoardFlipped(true);
+    if (doc.isStudy() && studyColor(doc) == chess::Color::black)
+        session.gameVM().setBoardFlipped(true);
+}
+
+void AppState::startAnalysis(GameSession& session) {
+    GameDocument& doc = session.document();
+    AnalysisViewModel& analysis = session.analysisVM();
+    // The model analyses this document from the start, not only once a result loads.
+    analysis.setCurrentDocument(&doc);
+    analysis.loadCachedAnalysis(doc, false);
+    analysis.setLiveAnalysis(true, doc.currentNode());
+}
+
+void AppState::queueBatchAnalysis(GameSession& session) {
+    BatchAnalysisQueue* queue = services_.batchQueue;
+    if (!queue)
+        return;
+    const GameDocument& doc = session.document();
+    // A game waiting in the queue takes its place back with its new document.
+    if (queue->queuePosition(doc))
+        queue->enqueue(session.sharedDocument(), false);
+    const bool autoOnOpen = settings().boolean(QStringLiteral("analysis.autoOnOpen"), false);
+    if (autoOnOpen && !doc.isStudy() && !doc.mainLine().empty() &&
+        session.analysisVM().annotations().isEmpty())
+        queue->enqueue(session.sharedDocument(), false);
+}
+
+GameSession* AppState::openLibraryGame(const QUuid& id) {
+    // A game that left the library opens nothing.
+    const auto game = gameLibrary_.game(id);
+    if (!game)
+        return nullptr;
+    std::shared_ptr<GameDocument> document = gameLibrary_.parsedDocument(*game);
+    if (!document) {
+        toastError(damagedLibraryGameMessage(*game));
+        return nullptr;
+    }
+    // The session edits the document: the cache lets go of it, so that no
+    // other reader sees edits that may never be saved.
+    gameLibrary_.forgetParsedDocuments({id});
+    GameSession* session = openDocument(std::move(document));
+    RecentFilesManager::recordLibraryGame(id);
+    return session;
+}
+
+QString AppState::damagedLibraryGameMessage(const LibraryGame& game) {
+    const QString white = game.white.trimmed().isEmpty() ? QStringLiteral("?") : game.white.trimmed();
+    const QString black = game.black.trimmed().isEmpty() ? QStringLiteral("?") : game.black.trimmed();
+    return QStringLiteral("La partie « %1 – %2 » est endommagée : son PGN ne peut pas être lu.")
+        .arg(white, black);
+}
+
 void AppState::revealFocusedSession() {
     GameSession* focused = sessionsStore_.focusedSession();
-    if (focused && router_.showSessionWindow)
-        router_.showSessionWindow(focused->id());
+    if (focused)
+        emit sessionWindowRequested(focused->id());
 }
 
 void AppState::focusSession(const QUuid& id) {
@@ -146,8 +185,7 @@ bool AppState::readyToQuit() {
     for (const auto& session : sessionsStore_.sessions()) {
         saveModifiedStudy(*session);
         if (session->document().isDirty()) {
-            if (router_.showSessionWindow)
-                router_.showSessionWindow(session->id());
+            emit sessionWindowRequested(session->id());
             sessionsStore_.setPendingCloseSessionID(session->id());
             return false;
         }
@@ -162,10 +200,8 @@ void AppState::closeSession(const QUuid& id) {
         session->document().undoManager().removeAllActions();
     }
     sessionsStore_.remove(id);
-    if (router_.forgetSourceZone)
-        router_.forgetSourceZone(id);
-    if (router_.closeSessionWindow)
-        router_.closeSessionWindow(id);
+    emit sourceZoneForgotten(id);
+    emit sessionWindowDismissed(id);
     // The session the focus falls to resumes as on a change of focus.
     if (GameSession* focused = sessionsStore_.focusedSession()) {
         if (sessionsStore_.focusedSessionID() == focused->id())
@@ -185,10 +221,8 @@ void AppState::closeAllSessions() {
         ids.push_back(s->id());
     }
     for (const QUuid& id : ids) {
-        if (router_.forgetSourceZone)
-            router_.forgetSourceZone(id);
-        if (router_.closeSessionWindow)
-            router_.closeSessionWindow(id);
+        emit sourceZoneForgotten(id);
+        emit sessionWindowDismissed(id);
     }
     sessionsStore_.removeAll();
 }
@@ -405,13 +439,6 @@ void AppState::setStudySnapshotsEntry(const std::optional<StudyEntry>& entry) {
     studySnapshotsEntry_ = entry;
     if (!same)
         emit studySnapshotsEntryChanged();
-}
-
-AppStateHolder::AppStateHolder() : appState_(std::make_unique<AppState>()) {}
-
-AppStateHolder& AppStateHolder::shared() {
-    static AppStateHolder holder;
-    return holder;
 }
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/state/AppServices.h"
 #include "app/state/ImportFlowStore.h"
 #include "app/state/SessionsStore.h"
 #include "app/state/UIFlagsStore.h"
@@ -40,6 +41,14 @@ class AppState : public QObject {
     StudiesStore& exercisesStore() { return exercisesStore_; }
     GameLibrary& gameLibrary() { return gameLibrary_; }
 
+    // The services the state and the windows built on it use; set once after
+    // construction, before any window.
+    const AppServices& services() const { return services_; }
+    void setServices(AppServices services) { services_ = std::move(services); }
+    // The services' settings, else the state's own over the same stored
+    // values (it announces only its own writes).
+    Settings& settings() { return services_.settings ? *services_.settings : ownSettings_; }
+
     // The study whose snapshots sheet is open. Entries compare by id: writing
     // the same study again notifies nobody.
     const std::optional<StudyEntry>& studySnapshotsEntry() const { return studySnapshotsEntry_; }
@@ -64,14 +73,6 @@ class AppState : public QObject {
     bool showGamePicker() const { return importFlow_.showGamePicker(); }
     void setShowGamePicker(bool show) { importFlow_.setShowGamePicker(show); }
 
-    // What the state asks of the windows; the navigator installs it.
-    struct WindowRouter {
-        std::function<void(const QUuid&)> showSessionWindow;
-        std::function<void(const QUuid&)> closeSessionWindow;
-        std::function<void(const QUuid&)> forgetSourceZone;
-    };
-    void setWindowRouter(WindowRouter router) { router_ = std::move(router); }
-
     // The modal panels the operations ask; tests replace them.
     struct Panels {
         std::function<std::optional<QString>()> openPGN;
@@ -83,6 +84,11 @@ class AppState : public QObject {
     // ---- Sessions ---------------------------------------------------------
     // Adds a session for the document, focuses it and brings its window forward.
     GameSession* openDocument(std::shared_ptr<GameDocument> document);
+    // Opens a library game from the library's parsed documents and records it
+    // among the recent items. A game no longer in the library opens nothing; a
+    // damaged one (its PGN does not read) is reported in a toast.
+    GameSession* openLibraryGame(const QUuid& id);
+    static QString damagedLibraryGameMessage(const LibraryGame& game);
     void revealFocusedSession();
     // Moves the focus and the live analysis: the others pause, this one resumes.
     void focusSession(const QUuid& id);
@@ -117,8 +123,16 @@ class AppState : public QObject {
 
   signals:
     void studySnapshotsEntryChanged();
+    // What the state asks of the windows; the navigator follows.
+    void sessionWindowRequested(const QUuid& id);
+    void sessionWindowDismissed(const QUuid& id);
+    void sourceZoneForgotten(const QUuid& id);
 
   private:
+    // The steps of openDocument.
+    void orientBoard(GameSession& session);
+    void startAnalysis(GameSession& session);
+    void queueBatchAnalysis(GameSession& session);
     // Pauses the live analysis of every other session and resumes this one's.
     void moveLiveAnalysisTo(GameSession& target);
 
@@ -129,20 +143,9 @@ class AppState : public QObject {
     StudiesStore exercisesStore_;
     GameLibrary gameLibrary_;
     std::optional<StudyEntry> studySnapshotsEntry_;
-    WindowRouter router_;
     Panels panels_;
-};
-
-// Holds the process's one AppState, built with the holder on first use, once
-// even when two threads ask at the same time.
-class AppStateHolder {
-  public:
-    static AppStateHolder& shared();
-    AppState& appState() { return *appState_; }
-
-  private:
-    AppStateHolder();
-    std::unique_ptr<AppState> appState_;
+    AppServices services_;
+    Settings ownSettings_;
 };
 
 } // namespace corvane

@@ -2,11 +2,6 @@
 
 namespace corvane {
 
-OnlineAccountsStore& OnlineAccountsStore::shared() {
-    static OnlineAccountsStore* store = new OnlineAccountsStore;
-    return *store;
-}
-
 void OnlineAccountsStore::setMyUsernames(const QStringList& names) {
     if (names == myUsernames_)
         return;

@@ -12,7 +12,6 @@ namespace corvane {
 class OnlineAccountsStore : public QObject {
     Q_OBJECT
   public:
-    static OnlineAccountsStore& shared();
     using QObject::QObject;
 
     const QStringList& myUsernames() const { return myUsernames_; }

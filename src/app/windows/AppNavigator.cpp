@@ -46,28 +46,21 @@ bool withinAnyScreen(const QPoint& p) {
 
 } // namespace
 
-AppNavigator& AppNavigator::shared() {
-    static auto* navigator = new AppNavigator(AppStateHolder::shared().appState());
-    return *navigator;
-}
-
 AppNavigator::AppNavigator(AppState& appState, QObject* parent) : QObject(parent), appState_(appState) {
     quitApplication = [] { QCoreApplication::quit(); };
     // Restored without writing anything back.
-    Settings& settings = Settings::shared();
+    Settings& settings = appState.settings();
     activePositionSearch_ = PositionSearchMemory::restore(settings.string(positionSearchKey));
     positionPlaceIsCurrent_ = activePositionSearch_ ? settings.boolean(positionPlaceKey, false) : false;
 
-    appState.setWindowRouter({
-        [this](const QUuid& id) { showSessionWindow(id); },
-        [this](const QUuid& id) { closeSessionWindow(id); },
-        [this](const QUuid& id) { forgetSourceZone(id); },
-    });
+    connect(&appState, &AppState::sessionWindowRequested, this, &AppNavigator::showSessionWindow);
+    connect(&appState, &AppState::sessionWindowDismissed, this, &AppNavigator::closeSessionWindow);
+    connect(&appState, &AppState::sourceZoneForgotten, this, &AppNavigator::forgetSourceZone);
     connect(&appState.ui(), &UIFlagsStore::showBatchQueueChanged, this, &AppNavigator::presentBatchQueue);
 }
 
 AppNavigator::~AppNavigator() {
-    appState_.setWindowRouter({});
+    appState_.disconnect(this);
     for (auto& [id, window] : sessionWindows_)
         delete window;
     delete panel_;
@@ -99,7 +92,7 @@ void AppNavigator::setActivePositionSearch(const std::optional<PositionQuery>& q
     if (query == activePositionSearch_)
         return;
     activePositionSearch_ = query;
-    Settings::shared().setValue(positionSearchKey, query ? query->fen : QString());
+    appState_.settings().setValue(positionSearchKey, query ? query->fen : QString());
     emit activePositionSearchChanged();
     if (!query)
         setPositionPlaceIsCurrent(false);
@@ -109,7 +102,7 @@ void AppNavigator::setPositionPlaceIsCurrent(bool current) {
     if (current == positionPlaceIsCurrent_)
         return;
     positionPlaceIsCurrent_ = current;
-    Settings::shared().setValue(positionPlaceKey, current);
+    appState_.settings().setValue(positionPlaceKey, current);
     emit positionPlaceIsCurrentChanged();
 }
 
@@ -142,7 +135,8 @@ void AppNavigator::showHub() {
     hub->setObjectName(QStringLiteral("corvane.hubWindow"));
     hub->setWindowTitle(QStringLiteral("Corvane"));
     hub->setCentralWidget(new WelcomeView(hub));
-    new ToastHost(ToastCenter::shared(), hub->centralWidget());
+    if (ToastCenter* toasts = appState_.services().toasts)
+        new ToastHost(*toasts, hub->centralWidget());
     WindowAppearance::attach(hub, WindowAppearance::Mode::alwaysDark);
     // Linux has no dock to bring the application back from: closing the hub
     // with nothing else open quits.
@@ -196,7 +190,12 @@ void AppNavigator::presentBatchQueue() {
         host = ensureMainWindow();
         host->show();
     }
-    auto* sheet = new BatchProgressSheet(BatchAnalysisQueue::shared(), host);
+    BatchAnalysisQueue* queue = appState_.services().batchQueue;
+    if (!queue) {
+        appState_.ui().setShowBatchQueue(false);
+        return;
+    }
+    auto* sheet = new BatchProgressSheet(*queue, host);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] { appState_.ui().setShowBatchQueue(false); });
     batchSheet_ = sheet;
@@ -217,7 +216,7 @@ AppWindow* AppNavigator::ensureMainWindow() {
 
     // A saved frame comes back when it meets the minimum; otherwise the
     // default size, raised to the minimum, centred.
-    const QRect saved = AppWindow::savedFrame(mainWindowAutosaveName);
+    const QRect saved = AppWindow::savedFrame(appState_.settings(), mainWindowAutosaveName);
     if (saved.isValid() && saved.width() >= mainWindowMinimumSize.width() &&
         saved.height() >= mainWindowMinimumSize.height()) {
         window->resize(saved.size());
@@ -229,7 +228,7 @@ AppWindow* AppNavigator::ensureMainWindow() {
         window->resize(mainWindowDefaultSize.expandedTo(mainWindowMinimumSize));
         centre(window);
     }
-    window->setFrameAutosaveName(mainWindowAutosaveName);
+    window->setFrameAutosaveName(mainWindowAutosaveName, &appState_.settings());
     mainWindow_ = window;
     return window;
 }
@@ -279,20 +278,20 @@ void AppNavigator::resumeFocusedSession() {
     showSessionWindow(focused->id());
 }
 
-QSize AppNavigator::storedSessionWindowSize() {
-    const double w = Settings::shared().number(sessionWidthKey, 0);
-    const double h = Settings::shared().number(sessionHeightKey, 0);
+QSize AppNavigator::storedSessionWindowSize(const Settings& settings) {
+    const double w = settings.number(sessionWidthKey, 0);
+    const double h = settings.number(sessionHeightKey, 0);
     if (w > 0 && h > 0)
         return QSize(std::max(int(w), sessionWindowMinimumSize.width()),
                      std::max(int(h), sessionWindowMinimumSize.height()));
     return sessionWindowDefaultSize;
 }
 
-void AppNavigator::saveSessionWindowSize(QSize size) {
+void AppNavigator::saveSessionWindowSize(Settings& settings, QSize size) {
     if (size.width() < sessionWindowMinimumSize.width() || size.height() < sessionWindowMinimumSize.height())
         return;
-    Settings::shared().setValue(sessionWidthKey, double(size.width()));
-    Settings::shared().setValue(sessionHeightKey, double(size.height()));
+    settings.setValue(sessionWidthKey, double(size.width()));
+    settings.setValue(sessionHeightKey, double(size.height()));
 }
 
 AppWindow* AppNavigator::sessionWindow(const QUuid& id) {
@@ -307,15 +306,16 @@ AppWindow* AppNavigator::sessionWindow(const QUuid& id) {
     GameSession* session = appState_.sessionsStore().session(id);
     window->setWindowTitle(session ? session->document().title() : QStringLiteral("Corvane"));
     window->setMinimumSize(sessionWindowMinimumSize);
-    window->didBecomeKey = [this, id] { appState_.focusSession(id); };
-    window->didEndUserResize = [](QSize size) { saveSessionWindowSize(size); };
+    connect(window, &AppWindow::becameKey, this, [this, id] { appState_.focusSession(id); });
+    connect(window, &AppWindow::userResized, this,
+            [this](QSize size) { saveSessionWindowSize(appState_.settings(), size); });
     // The window never closes by itself: the session decides, asking first when unsaved.
     window->shouldClose = [this, id] {
         appState_.requestCloseSession(id);
         return false;
     };
     emit windowCreated(window);
-    window->resize(storedSessionWindowSize());
+    window->resize(storedSessionWindowSize(appState_.settings()));
     placeSessionWindow(window);
     sessionWindows_[id] = window;
     emit sessionWindowsChanged();
@@ -347,7 +347,7 @@ void AppNavigator::closeSessionWindow(const QUuid& id) {
     AppWindow* window = it->second;
     sessionWindows_.erase(it);
     window->shouldClose = nullptr;
-    window->didBecomeKey = nullptr;
+    window->disconnect(this);
     window->closeWithoutAsking();
     window->deleteLater();
     emit sessionWindowsChanged();

@@ -20,6 +20,7 @@
 namespace corvane {
 
 class AppState;
+class Settings;
 
 // Owns and routes every window: the main window, the hub panel and one window
 // per game session. It is also where the menus, the hub and the dashboards
@@ -27,7 +28,6 @@ class AppState;
 class AppNavigator : public QObject {
     Q_OBJECT
   public:
-    static AppNavigator& shared();
     // Tests make their own on their own state.
     explicit AppNavigator(AppState& appState, QObject* parent = nullptr);
     ~AppNavigator() override;
@@ -77,8 +77,8 @@ class AppNavigator : public QObject {
     void forgetSourceZone(const QUuid& id);
 
     // The stored size of the next game window, and the rule that keeps a user's resize.
-    static QSize storedSessionWindowSize();
-    static void saveSessionWindowSize(QSize size);
+    static QSize storedSessionWindowSize(const Settings& settings);
+    static void saveSessionWindowSize(Settings& settings, QSize size);
 
     // Runs when the user closes the hub with no other window left; the
     // application's normal quit unless replaced.

@@ -27,8 +27,8 @@ void AppWindow::closeWithoutAsking() {
     closingWithoutAsking_ = false;
 }
 
-QRect AppWindow::savedFrame(const QString& key) {
-    const QStringList parts = Settings::shared().string(key).split(QLatin1Char(' '));
+QRect AppWindow::savedFrame(const Settings& settings, const QString& key) {
+    const QStringList parts = settings.string(key).split(QLatin1Char(' '));
     if (parts.size() != 4)
         return {};
     int v[4];
@@ -63,16 +63,15 @@ void AppWindow::closeEvent(QCloseEvent* event) {
 
 void AppWindow::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && didBecomeKey)
-        didBecomeKey();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        emit becameKey();
 }
 
 void AppWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     // Only the user's resizes come from the window system.
     if (event->spontaneous()) {
-        if (didEndUserResize)
-            didEndUserResize(size());
+        emit userResized(size());
         saveFrame();
     }
 }
@@ -84,10 +83,10 @@ void AppWindow::moveEvent(QMoveEvent* event) {
 }
 
 void AppWindow::saveFrame() {
-    if (autosaveName_.isEmpty() || !isVisible())
+    if (autosaveName_.isEmpty() || !frameSettings_ || !isVisible())
         return;
     const QRect f = geometry();
-    Settings::shared().setValue(
+    frameSettings_->setValue(
         autosaveName_, QStringLiteral("%1 %2 %3 %4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()));
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/settings/Settings.h"
+
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -20,10 +23,6 @@ class AppWindow : public QMainWindow {
 
     // Asked when the user closes the window; false keeps it open.
     std::function<bool()> shouldClose;
-    // The window became the active one.
-    std::function<void()> didBecomeKey;
-    // The user resized the window (not the program).
-    std::function<void(QSize)> didEndUserResize;
 
     void bringToFront();
     void orderOut() { hide(); }
@@ -31,11 +30,21 @@ class AppWindow : public QMainWindow {
     void closeWithoutAsking();
 
     // The user's moves and resizes are kept in the settings under this key.
-    void setFrameAutosaveName(const QString& key) { autosaveName_ = key; }
-    static QRect savedFrame(const QString& key);
+    // The frame is saved under `key` in `settings`.
+    void setFrameAutosaveName(const QString& key, Settings* settings) {
+        autosaveName_ = key;
+        frameSettings_ = settings;
+    }
+    static QRect savedFrame(const Settings& settings, const QString& key);
 
     // Whether any visible ordinary window other than `except` is open.
     static bool anyOtherOrdinaryWindowVisible(const QWidget* except);
+
+  signals:
+    // The window became the active one.
+    void becameKey();
+    // The user resized the window (not the program).
+    void userResized(QSize size);
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -48,6 +57,7 @@ class AppWindow : public QMainWindow {
 
     Kind kind_;
     QString autosaveName_;
+    QPointer<Settings> frameSettings_;
     bool closingWithoutAsking_ = false;
 };
 

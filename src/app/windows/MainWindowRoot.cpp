@@ -20,7 +20,8 @@ MainWindowRoot::MainWindowRoot(AppState& appState, AppNavigator& navigator, QWid
     connect(&navigator, &AppNavigator::modeChanged, this, &MainWindowRoot::showMode);
     connect(&appState.ui(), &UIFlagsStore::showErrorChanged, this, &MainWindowRoot::presentError);
     showMode();
-    new ToastHost(ToastCenter::shared(), this);
+    if (ToastCenter* toasts = appState.services().toasts)
+        new ToastHost(*toasts, this);
 }
 
 void MainWindowRoot::showMode() {
@@ -72,7 +73,8 @@ SessionWindowRoot::SessionWindowRoot(AppState& appState, const QUuid& sessionID,
     layout->setContentsMargins(0, 0, 0, 0);
     mainView_ = new MainView(appState, sessionID, std::move(showHub), this);
     layout->addWidget(mainView_);
-    new ToastHost(ToastCenter::shared(), this);
+    if (ToastCenter* toasts = appState.services().toasts)
+        new ToastHost(*toasts, this);
 }
 
 } // namespace corvane

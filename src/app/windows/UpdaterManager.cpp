@@ -2,12 +2,6 @@
 
 namespace corvane {
 
-UpdaterManager& UpdaterManager::shared() {
-    // Lives as long as the process, like the menu items bound to it.
-    static UpdaterManager* const manager = new UpdaterManager;
-    return *manager;
-}
-
 UpdaterManager::UpdaterManager() = default;
 
 void UpdaterManager::checkForUpdates() {

@@ -12,7 +12,7 @@ class UpdaterManager : public QObject {
     Q_OBJECT
   public:
     // Created once, at start-up, before any window.
-    static UpdaterManager& shared();
+    UpdaterManager();
 
     // Whether a search asked by the user may start now.
     bool canCheckForUpdates() const { return canCheck_; }
@@ -23,8 +23,6 @@ class UpdaterManager : public QObject {
     void canCheckForUpdatesChanged(bool canCheck);
 
   private:
-    UpdaterManager();
-
     bool canCheck_ = false;
 };
 

@@ -1,4 +1,5 @@
 #include "core/analysisstore/AnalysisDB.h"
+#include "concurrency/Hook.h"
 
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/storage/AppDataDirectory.h"
@@ -101,9 +102,23 @@ std::optional<qint64> optionalInteger(const SQLiteStatement& statement, int colu
 
 } // namespace
 
+namespace {
+SharedInstance<AnalysisDB>& sharedSlot() {
+    static SharedInstance<AnalysisDB> slot;
+    return slot;
+}
+} // namespace
+
 AnalysisDB& AnalysisDB::shared() {
-    static AnalysisDB database(QDir(appDataDirectory()).filePath(QStringLiteral("analyses.sqlite")));
-    return database;
+    return sharedSlot().getOr([] { return new AnalysisDB(defaultPath()); });
+}
+
+void AnalysisDB::installShared(AnalysisDB* instance) {
+    sharedSlot().install(instance);
+}
+
+QString AnalysisDB::defaultPath() {
+    return QDir(appDataDirectory()).filePath(QStringLiteral("analyses.sqlite"));
 }
 
 AnalysisDB::AnalysisDB(const QString& path) {

@@ -17,6 +17,9 @@ class AnalysisDB final {
   public:
     // Opens "analyses.sqlite" in the data folder on first use.
     static AnalysisDB& shared();
+    static QString defaultPath();
+    // The application object installs its own; nullptr goes back to the one made on first use.
+    static void installShared(AnalysisDB* instance);
 
     // Opens or creates the file; a failure leaves the database unavailable for good.
     explicit AnalysisDB(const QString& path);

@@ -1,4 +1,5 @@
 #include "core/analysisstore/OnlineCacheKeyStore.h"
+#include "concurrency/Hook.h"
 
 #include "core/storage/AppDataDirectory.h"
 #include "core/storage/CodableFileStore.h"
@@ -9,10 +10,23 @@
 
 namespace corvane {
 
+namespace {
+SharedInstance<OnlineCacheKeyStore>& sharedSlot() {
+    static SharedInstance<OnlineCacheKeyStore> slot;
+    return slot;
+}
+} // namespace
+
 OnlineCacheKeyStore& OnlineCacheKeyStore::shared() {
-    static OnlineCacheKeyStore store(
-        QDir(appDataDirectory()).filePath(QStringLiteral("onlineCacheKeys.json")));
-    return store;
+    return sharedSlot().getOr([] { return new OnlineCacheKeyStore(defaultPath()); });
+}
+
+void OnlineCacheKeyStore::installShared(OnlineCacheKeyStore* instance) {
+    sharedSlot().install(instance);
+}
+
+QString OnlineCacheKeyStore::defaultPath() {
+    return QDir(appDataDirectory()).filePath(QStringLiteral("onlineCacheKeys.json"));
 }
 
 OnlineCacheKeyStore::OnlineCacheKeyStore(QString path, QObject* parent)

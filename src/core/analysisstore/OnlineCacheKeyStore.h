@@ -22,6 +22,9 @@ class OnlineCacheKeyStore final : public QObject {
 
     // Loaded from the data folder on first use.
     static OnlineCacheKeyStore& shared();
+    static QString defaultPath();
+    // The application object installs its own; nullptr goes back to the one made on first use.
+    static void installShared(OnlineCacheKeyStore* instance);
 
     // Reads the file at once; another version or a damaged file gives no keys.
     explicit OnlineCacheKeyStore(QString path, QObject* parent = nullptr);

@@ -1,4 +1,5 @@
 #include "core/diagnostics/DiagnosticJournal.h"
+#include "concurrency/Hook.h"
 
 #include "core/util/AtomicFile.h"
 #include "core/util/JsonCoding.h"
@@ -187,10 +188,20 @@ struct DiagnosticJournal::JournalFile {
     std::int64_t modifiedNanos = 0;
 };
 
+namespace {
+SharedInstance<DiagnosticJournal>& sharedSlot() {
+    static SharedInstance<DiagnosticJournal> slot;
+    return slot;
+}
+} // namespace
+
 DiagnosticJournal& DiagnosticJournal::shared() {
     // Never destroyed: recorders may still run while the process exits.
-    static DiagnosticJournal* journal = new DiagnosticJournal(sharedMaxFileBytes, sharedMaxFiles);
-    return *journal;
+    return sharedSlot().getOr([] { return new DiagnosticJournal(sharedMaxFileBytes, sharedMaxFiles); });
+}
+
+void DiagnosticJournal::installShared(DiagnosticJournal* instance) {
+    sharedSlot().install(instance);
 }
 
 DiagnosticJournal::DiagnosticJournal(std::int64_t maxFileBytes, int maxFiles)

@@ -87,8 +87,10 @@ class DiagnosticJournal final {
     static constexpr std::int64_t sharedMaxFileBytes = 262144;
     static constexpr int sharedMaxFiles = 12;
 
-    // Created on first use; lives for the whole process.
+    // The application's journal, else one created on first use that lives for the whole process.
     static DiagnosticJournal& shared();
+    // The application object installs its own; nullptr goes back to the one made on first use.
+    static void installShared(DiagnosticJournal* instance);
 
     // Limits below 1024 bytes or 2 files are raised to them. Touches no file.
     DiagnosticJournal(std::int64_t maxFileBytes, int maxFiles);

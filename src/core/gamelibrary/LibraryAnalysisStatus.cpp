@@ -1,4 +1,5 @@
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
+#include "concurrency/Hook.h"
 
 #include "concurrency/MainThread.h"
 #include "core/analysis/CachedAnalysis.h"
@@ -64,9 +65,19 @@ std::optional<QStringList> mainLineSans(const QString& pgn) {
 
 } // namespace
 
+namespace {
+SharedInstance<LibraryAnalysisStatus>& sharedSlot() {
+    static SharedInstance<LibraryAnalysisStatus> slot;
+    return slot;
+}
+} // namespace
+
 LibraryAnalysisStatus& LibraryAnalysisStatus::shared() {
-    static LibraryAnalysisStatus* status = new LibraryAnalysisStatus(defaultKeysPath());
-    return *status;
+    return sharedSlot().getOr([] { return new LibraryAnalysisStatus(defaultKeysPath()); });
+}
+
+void LibraryAnalysisStatus::installShared(LibraryAnalysisStatus* instance) {
+    sharedSlot().install(instance);
 }
 
 QString LibraryAnalysisStatus::defaultKeysPath() {

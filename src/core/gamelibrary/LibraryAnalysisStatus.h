@@ -34,6 +34,8 @@ class LibraryAnalysisStatus final : public QObject {
     static constexpr int yieldEvery = 80;
 
     static LibraryAnalysisStatus& shared();
+    // The application object installs its own; nullptr goes back to the one made on first use.
+    static void installShared(LibraryAnalysisStatus* instance);
     static QString defaultKeysPath();
 
     // Reads the remembered keys; another version or a damaged file gives none.

@@ -1,4 +1,5 @@
 #include "core/session/BatchAnalysisQueue.h"
+#include "concurrency/Hook.h"
 
 #include "core/analysis/CachedAnalysis.h"
 #include "core/analysis/GameAccuracy.h"
@@ -9,9 +10,19 @@
 
 namespace corvane {
 
+namespace {
+SharedInstance<BatchAnalysisQueue>& sharedSlot() {
+    static SharedInstance<BatchAnalysisQueue> slot;
+    return slot;
+}
+} // namespace
+
 BatchAnalysisQueue& BatchAnalysisQueue::shared() {
-    static BatchAnalysisQueue* queue = new BatchAnalysisQueue;
-    return *queue;
+    return sharedSlot().getOr([] { return new BatchAnalysisQueue; });
+}
+
+void BatchAnalysisQueue::installShared(BatchAnalysisQueue* instance) {
+    sharedSlot().install(instance);
 }
 
 BatchAnalysisQueue::BatchAnalysisQueue(QObject* parent) : QObject(parent), engine_(batchEngine()) {}

@@ -79,7 +79,8 @@ class BatchAnalysisQueue : public QObject {
     static constexpr int idleGiveUpMs = 5000;
 
     static BatchAnalysisQueue& shared();
-    // Tests make their own; the application uses shared() only.
+    // The application object installs its own; nullptr goes back to the one made on first use.
+    static void installShared(BatchAnalysisQueue* instance);
     explicit BatchAnalysisQueue(QObject* parent = nullptr);
     ~BatchAnalysisQueue() override;
     // The batch engine unless replaced.

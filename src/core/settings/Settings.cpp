@@ -1,12 +1,23 @@
 #include "core/settings/Settings.h"
+#include "concurrency/Hook.h"
 
 #include <QSettings>
 
 namespace corvane {
 
+namespace {
+SharedInstance<Settings>& sharedSlot() {
+    static SharedInstance<Settings> slot;
+    return slot;
+}
+} // namespace
+
 Settings& Settings::shared() {
-    static Settings* settings = new Settings;
-    return *settings;
+    return sharedSlot().getOr([] { return new Settings; });
+}
+
+void Settings::installShared(Settings* instance) {
+    sharedSlot().install(instance);
 }
 
 QVariant Settings::value(const QString& key, const QVariant& fallback) const {

@@ -15,7 +15,10 @@ namespace corvane {
 class Settings : public QObject {
     Q_OBJECT
   public:
+    Settings() = default;
     static Settings& shared();
+    // The application object installs its own; nullptr goes back to the one made on first use.
+    static void installShared(Settings* instance);
 
     QVariant value(const QString& key, const QVariant& fallback = {}) const;
     bool contains(const QString& key) const;
@@ -33,9 +36,6 @@ class Settings : public QObject {
 
   signals:
     void changed(const QString& key);
-
-  private:
-    Settings() = default;
 };
 
 } // namespace corvane

@@ -1,4 +1,5 @@
 #include "core/shortcuts/ShortcutsStore.h"
+#include "concurrency/Hook.h"
 
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutEntry.h"
@@ -30,9 +31,19 @@ ShortcutsStore::ShortcutsStore(QObject* parent) : QObject(parent) {
     load();
 }
 
+namespace {
+SharedInstance<ShortcutsStore>& sharedSlot() {
+    static SharedInstance<ShortcutsStore> slot;
+    return slot;
+}
+} // namespace
+
 ShortcutsStore& ShortcutsStore::shared() {
-    static ShortcutsStore* store = new ShortcutsStore();
-    return *store;
+    return sharedSlot().getOr([] { return new ShortcutsStore(); });
+}
+
+void ShortcutsStore::installShared(ShortcutsStore* instance) {
+    sharedSlot().install(instance);
 }
 
 void ShortcutsStore::setBindings(const Bindings& bindings) {

@@ -22,6 +22,8 @@ class ShortcutsStore : public QObject {
     // Loads the stored overrides.
     explicit ShortcutsStore(QObject* parent = nullptr);
     static ShortcutsStore& shared();
+    // The application object installs its own; nullptr goes back to the one made on first use.
+    static void installShared(ShortcutsStore* instance);
 
     const Bindings& bindings() const { return bindings_; }
     // Replaces all overrides without saving; announced only when they differ.

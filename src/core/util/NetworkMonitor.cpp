@@ -1,4 +1,5 @@
 #include "core/util/NetworkMonitor.h"
+#include "concurrency/Hook.h"
 
 #include <QCoreApplication>
 #include <QNetworkInformation>
@@ -26,18 +27,32 @@ void followReachability(NetworkMonitor& monitor, QNetworkInformation::Reachabili
 
 } // namespace
 
+namespace {
+SharedInstance<NetworkMonitor>& sharedSlot() {
+    static SharedInstance<NetworkMonitor> slot;
+    return slot;
+}
+} // namespace
+
 NetworkMonitor& NetworkMonitor::shared() {
-    static NetworkMonitor* monitor = [] {
+    return sharedSlot().getOr([] {
         auto* m = new NetworkMonitor(QCoreApplication::instance());
-        if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-            QNetworkInformation* info = QNetworkInformation::instance();
-            QObject::connect(info, &QNetworkInformation::reachabilityChanged, m,
-                             [m](QNetworkInformation::Reachability r) { followReachability(*m, r); });
-            followReachability(*m, info->reachability());
-        }
+        m->followSystem();
         return m;
-    }();
-    return *monitor;
+    });
+}
+
+void NetworkMonitor::installShared(NetworkMonitor* instance) {
+    sharedSlot().install(instance);
+}
+
+void NetworkMonitor::followSystem() {
+    if (QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+        QNetworkInformation* info = QNetworkInformation::instance();
+        QObject::connect(info, &QNetworkInformation::reachabilityChanged, this,
+                         [this](QNetworkInformation::Reachability r) { followReachability(*this, r); });
+        followReachability(*this, info->reachability());
+    }
 }
 
 NetworkMonitor::NetworkMonitor(QObject* parent) : QObject(parent) {}

@@ -13,6 +13,10 @@ class NetworkMonitor : public QObject {
 
     // Made on first use; follows the system's reachability when Qt has a backend for it.
     static NetworkMonitor& shared();
+    // Follows the system's reachability from now on, when Qt has a backend for it.
+    void followSystem();
+    // The application object installs its own; nullptr goes back to the one made on first use.
+    static void installShared(NetworkMonitor* instance);
 
     explicit NetworkMonitor(QObject* parent = nullptr);
 

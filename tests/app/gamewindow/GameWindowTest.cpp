@@ -54,12 +54,14 @@ class GameWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
         settings = std::make_unique<test::ScopedSettings>();
+        soundService = std::make_unique<SoundService>(Settings::shared());
+        QObject::connect(soundService.get(), &SoundService::played,
+                         [this](SoundService::Effect e) { sounds.push_back(e); });
+        state.setServices({.settings = &Settings::shared(), .sounds = soundService.get()});
         navigator = std::make_unique<AppNavigator>(state);
         navigator->quitApplication = [] {};
-        SoundService::shared().observer = [this](SoundService::Effect e) { sounds.push_back(e); };
     }
     void TearDown() override {
-        SoundService::shared().observer = nullptr;
         navigator.reset();
         settle();
         settings.reset();
@@ -73,6 +75,7 @@ class GameWindowTest : public ::testing::Test {
     GameDetailView& detail(GameSession* s) { return *qobject_cast<GameDetailView*>(view(s).content()); }
 
     std::unique_ptr<test::ScopedSettings> settings;
+    std::unique_ptr<SoundService> soundService;
     AppState state;
     std::unique_ptr<AppNavigator> navigator;
     std::vector<SoundService::Effect> sounds;

@@ -19,9 +19,10 @@ class ToastCenterTest : public ::testing::Test {
   protected:
     void SetUp() override {
         center.setScheduler(clock.scheduler());
-        AccessibilityAnnouncer::shared().clear();
+        center.setAnnouncer(&announcer);
     }
     test::ManualClock clock;
+    AccessibilityAnnouncer announcer;
     ToastCenter center;
 };
 
@@ -50,7 +51,7 @@ TEST_F(ToastCenterTest, SameTextTwiceIsTwoToasts) {
     center.show("Copié", Toast::Level::success, QString("doc.on.clipboard"), 3);
     EXPECT_NE(*center.current(), first);
     EXPECT_EQ(changed.count(), 2);
-    EXPECT_EQ(AccessibilityAnnouncer::shared().recorded().size(), 2u);
+    EXPECT_EQ(announcer.recorded().size(), 2u);
     EXPECT_TRUE(clock.tasks[0]->cancelled);
     EXPECT_FALSE(clock.tasks[1]->cancelled);
 }
@@ -78,7 +79,7 @@ TEST_F(ToastCenterTest, AnnouncementsByLevelAndNoneForBlankText) {
         {"Hors ligne", Priority::standard},
         {"Analyse en cours", Priority::standard},
     };
-    EXPECT_EQ(AccessibilityAnnouncer::shared().recorded(), expected);
+    EXPECT_EQ(announcer.recorded(), expected);
     ASSERT_TRUE(center.current()) << "a blank toast is still shown";
     EXPECT_EQ(center.current()->message, " \n\t ");
 }
@@ -94,15 +95,15 @@ TEST(ToastSinkRoute, CoreToastsReachTheSharedCentreOnTheUiThread) {
     mainThreadPoster().install([](std::function<void()> fn) {
         QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
     });
-    installToastSink();
-    ToastCenter::shared().dismiss();
+    ToastCenter center;
+    installToastSink(center);
     std::thread worker([] { toastError("Analyse impossible : moteur absent"); });
     worker.join();
-    QTRY_VERIFY_WITH_TIMEOUT(ToastCenter::shared().current().has_value(), 5000);
-    const Toast toast = *ToastCenter::shared().current();
+    QTRY_VERIFY_WITH_TIMEOUT(center.current().has_value(), 5000);
+    const Toast toast = *center.current();
     EXPECT_EQ(toast.level, Toast::Level::error);
     EXPECT_EQ(toast.icon, QString("xmark.octagon.fill"));
-    ToastCenter::shared().dismiss();
+    center.dismiss();
     toastSink().reset();
     mainThreadPoster().reset();
 }

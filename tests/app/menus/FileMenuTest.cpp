@@ -8,6 +8,7 @@
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/pgn/PGNExporter.h"
 #include "core/session/GameSession.h"
+#include "core/settings/Settings.h"
 #include "core/util/NetworkMonitor.h"
 #include "core/util/ToastSink.h"
 #include "support/PGNFixtures.h"
@@ -37,6 +38,7 @@ class FileMenuTest : public ::testing::Test {
   protected:
     void SetUp() override {
         navigator.quitApplication = [] {};
+        state.setServices({.settings = &Settings::shared(), .network = &network});
         state.panels().save = [this](const QString& title, const QString& name, const QString&) {
             panelTitle = title;
             suggested = name;
@@ -63,6 +65,7 @@ class FileMenuTest : public ::testing::Test {
     test::ScopedSettings settings;
     test::TempDir dir;
     test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
+    NetworkMonitor network;
     AppState state;
     AppNavigator navigator{state};
     QMainWindow window;
@@ -245,6 +248,55 @@ TEST_F(FileMenuTest, RecentItemsAreTheirNamesAndClearToOneInactiveLine) {
     EXPECT_EQ(recentTitles(), QStringList{"Aucun élément récent"});
 }
 
+// A recent library game opens the library's parsed document, which the
+// session then owns; a game whose PGN no longer reads says so in French and
+// opens nothing.
+TEST_F(FileMenuTest, ARecentLibraryGameOpensItsParsedDocumentAndADamagedOneSaysSo) {
+    QStringList toasts;
+    toastSink().install([&](const QString& message, ToastLevel level, const QString&, double) {
+        toasts << QStringLiteral("%1|%2").arg(int(level)).arg(message);
+    });
+    const auto libraryGame = [](const QString& white, const QString& black, const QString& pgn) {
+        return LibraryGame(QUuid::createUuid(), std::nullopt, {}, white, black, std::nullopt, std::nullopt,
+                           std::nullopt, "*", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                           std::nullopt, std::nullopt, std::nullopt, pgn, QDateTime::currentDateTimeUtc(),
+                           std::nullopt);
+    };
+    GameLibrary& library = state.gameLibrary();
+    const QList<LibraryGame> added =
+        library.addGames({libraryGame("Ana", "Bo", "[White \"Ana\"]\n[Black \"Bo\"]\n\n1. e4 e5 *\n"),
+                          libraryGame("Cy", "Di", "[White \"Cy\"]\n[Black \"Di\"]\n\n1. d4 *\n")});
+    ASSERT_EQ(added.size(), 2);
+    const LibraryGame& sound = added[0].white == "Ana" ? added[0] : added[1];
+    const LibraryGame& damaged = added[0].white == "Ana" ? added[1] : added[0];
+    // The library keeps a game whose text no longer reads.
+    library.replacePGN(damaged.id(), "garbage (((");
+    const auto cached = library.parsedDocument(sound);
+    ASSERT_TRUE(cached);
+
+    const auto trigger = [this](const QString& title) {
+        QMenu* recent = menu("recent");
+        emit recent->aboutToShow();
+        for (QAction* action : recent->actions())
+            if (action->text() == title)
+                return action->trigger(), true;
+        return false;
+    };
+    RecentFilesManager::recordLibraryGame(damaged.id());
+    RecentFilesManager::recordLibraryGame(sound.id());
+    ASSERT_TRUE(trigger("Cy vs Di"));
+    EXPECT_FALSE(state.sessionsStore().focusedSession());
+    EXPECT_EQ(toasts, QStringList{"3|La partie « Cy – Di » est endommagée : son PGN ne peut pas être lu."});
+
+    ASSERT_TRUE(trigger("Ana vs Bo"));
+    GameSession* session = state.sessionsStore().focusedSession();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->sharedDocument(), cached) << "no second parse";
+    EXPECT_NE(library.parsedDocument(sound), cached) << "the session's document left the cache";
+    EXPECT_EQ(toasts.size(), 1);
+    toastSink().reset();
+}
+
 TEST_F(FileMenuTest, AnOnlineRecentReopensThroughTheResolverAndOfflineOnlySaysSo) {
     QStringList requested;
     GameURLResolver::implementation().install([&](const QString& url, GameURLResolver::Completion done) {
@@ -261,7 +313,7 @@ TEST_F(FileMenuTest, AnOnlineRecentReopensThroughTheResolverAndOfflineOnlySaysSo
     ASSERT_EQ(recent->actions().front()->text(), "Alix vs Bruno");
     EXPECT_TRUE(recent->actions().front()->isEnabled());
 
-    NetworkMonitor::shared().pathUpdated(NetworkMonitor::PathStatus::unsatisfied);
+    network.pathUpdated(NetworkMonitor::PathStatus::unsatisfied);
     QApplication::processEvents();
     recent->actions().front()->trigger();
     EXPECT_TRUE(requested.isEmpty());
@@ -270,7 +322,7 @@ TEST_F(FileMenuTest, AnOnlineRecentReopensThroughTheResolverAndOfflineOnlySaysSo
     EXPECT_EQ(toasts[0], "2|wifi.slash|3|« Alix vs Bruno » est une partie Lichess : sans connexion réseau, "
                          "Corvane ne peut pas aller la rechercher.");
 
-    NetworkMonitor::shared().pathUpdated(NetworkMonitor::PathStatus::satisfied);
+    network.pathUpdated(NetworkMonitor::PathStatus::satisfied);
     QApplication::processEvents();
     emit recent->aboutToShow();
     recent->actions().front()->trigger();

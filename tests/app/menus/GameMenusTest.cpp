@@ -46,6 +46,7 @@ struct Bar {
 
     Bar() {
         ShortcutsStore::shared().setBindings({});
+        state.setServices({.settings = &Settings::shared(), .shortcuts = &ShortcutsStore::shared()});
         MenuBar::install(&window, state, navigator);
         toastSink().install([this](const QString& message, ToastLevel, const QString&, double seconds) {
             toasts.emplace_back(message, seconds);

@@ -6,6 +6,7 @@
 #include "core/gameanalysis/SharedEngineDrivers.h"
 #include "core/library/LibraryGame.h"
 #include "core/session/AnalysisRunServices.h"
+#include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
 #include "support/TestSupport.h"
 
@@ -72,6 +73,8 @@ TEST(AppDelegate, LaunchTrimsTheCachesAndQuitFlushesAndRecordsTheStop) {
     AppState state;
     AppNavigator navigator(state);
     AppDelegate delegate(state, navigator);
+    // The cache opens in the data folder the delegate gave it.
+    state.setServices({.settings = &Settings::shared(), .evaluationCache = &SQLiteEvaluationCache::shared()});
     EXPECT_TRUE(journalHolds(DiagnosticJournal::Kind::applicationStarted));
     delegate.applicationDidFinishLaunching();
     ASSERT_TRUE(navigator.panel());

@@ -23,7 +23,8 @@ struct Monitored {
     test::TempDir dir;
     test::ScopedDataFolder data{dir.filePath("Corvane")};
     AppState state;
-    InAppShortcutMonitor monitor{[this] { return state.sessionsStore().focusedSession(); }};
+    InAppShortcutMonitor monitor{[this] { return state.sessionsStore().focusedSession(); },
+                                 ShortcutsStore::shared()};
     AppWindow window{AppWindow::Kind::ordinary};
     QWidget* board = new QWidget;
     std::vector<MoveNode::Ptr> moves;

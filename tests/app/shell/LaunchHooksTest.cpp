@@ -16,7 +16,7 @@ TEST(LaunchHooks, QuietAnalysisFollowsTheSettingAndIsOnWhenAbsent) {
     test::ScopedSettings settings;
     quietAnalysisHook.reset();
     EXPECT_FALSE(quietAnalysisHook.callOr(false));
-    installLaunchHooks();
+    installLaunchHooks(Settings::shared());
     EXPECT_TRUE(quietAnalysisHook.callOr(false));
     Settings::shared().setValue("engineQuietAnalysis", false);
     EXPECT_FALSE(quietAnalysisHook.callOr(true));
@@ -38,7 +38,7 @@ TEST(LaunchHooks, AReaderNoticeBecomesAWarningToastAndFoldersAreTheDataFolder) {
         [&shown](const QString& message, ToastLevel level, const QString& icon, double seconds) {
             shown.push_back({message, level, icon, seconds});
         });
-    installLaunchHooks();
+    installLaunchHooks(Settings::shared());
     PGNDocumentImporter::warningHandler().notify(QStringLiteral("Coups ignorés"),
                                                  QStringLiteral("exclamationmark.triangle"));
     ASSERT_EQ(shown.size(), 1u);

@@ -1,4 +1,5 @@
 #include "app/shell/InstanceChannel.h"
+#include "app/shell/LichessOAuth.h"
 #include "app/shell/OpenedURLRouter.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
@@ -51,6 +52,7 @@ class OpenedFilesTest : public ::testing::Test {
     std::unique_ptr<test::ScopedSettings> settings;
     // Built after the data folder points into the test's folder.
     test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
+    LichessOAuth oauth;
     AppState state;
     std::unique_ptr<AppNavigator> navigator;
     QStringList toasts;
@@ -82,7 +84,7 @@ TEST_F(OpenedFilesTest, RoutingTable) {
         state.closeAllSessions();
         state.ui().setShowError(false);
         toasts.clear();
-        OpenedURLRouter::route(k.urls, state, *navigator);
+        OpenedURLRouter::route(k.urls, state, *navigator, oauth);
         QTest::qWait(20);
         EXPECT_EQ(openedWhite(), k.opened);
         EXPECT_EQ(state.ui().showError(), k.packError);
@@ -94,7 +96,7 @@ TEST_F(OpenedFilesTest, RoutingTable) {
 TEST_F(OpenedFilesTest, AFileClosesTheHubAndShowsTheMainWindow) {
     navigator->showHub();
     ASSERT_TRUE(navigator->panel());
-    OpenedURLRouter::route({pgn("g.pgn", "G")}, state, *navigator);
+    OpenedURLRouter::route({pgn("g.pgn", "G")}, state, *navigator, oauth);
     EXPECT_FALSE(navigator->panel());
     ASSERT_TRUE(navigator->mainWindow());
     EXPECT_TRUE(navigator->mainWindow()->isVisible());

@@ -1,4 +1,5 @@
 #include "app/state/AppState.h"
+#include "app/shell/CorvaneApp.h"
 #include "core/storage/AppDataDirectory.h"
 #include "support/TestSupport.h"
 

@@ -30,18 +30,16 @@ class SessionOperationsTest : public ::testing::Test {
     void SetUp() override {
         settings = std::make_unique<test::ScopedSettings>();
         // The queue keeps its order here; its worker never gets an engine.
-        BatchAnalysisQueue::shared().setEngine({[] { return nullptr; }, [](std::function<void()>) {}});
-        BatchAnalysisQueue::shared().cancelAll();
-        OnlineAccountsStore::shared().setMyUsernames({});
+        queue.setEngine({[] { return nullptr; }, [](std::function<void()>) {}});
+        state.setServices(
+            {.settings = &Settings::shared(), .batchQueue = &queue, .onlineAccounts = &accounts});
     }
     void TearDown() override {
         state.closeAllSessions();
         // Written before the test's folder goes away.
         state.gameLibrary().flush();
         GameLibrary::waitForDeferredSaves();
-        BatchAnalysisQueue::shared().cancelAll();
-        BatchAnalysisQueue::shared().setEngine(BatchAnalysisQueue::batchEngine());
-        OnlineAccountsStore::shared().setMyUsernames({});
+        queue.cancelAll();
         QApplication::processEvents();
         settings.reset();
     }
@@ -49,11 +47,13 @@ class SessionOperationsTest : public ::testing::Test {
     std::unique_ptr<test::ScopedSettings> settings;
     // Built after the data folder points into the test's folder.
     test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
+    BatchAnalysisQueue queue;
+    OnlineAccountsStore accounts;
     AppState state;
 };
 
 TEST_F(SessionOperationsTest, BoardOpensFromTheUsersSide) {
-    OnlineAccountsStore::shared().setMyUsernames({" Anna_K "});
+    accounts.setMyUsernames({" Anna_K "});
     struct Case {
         const char* name;
         QString pgn;
@@ -90,7 +90,6 @@ TEST_F(SessionOperationsTest, StudyColorReadsTheTagThenTheBranchings) {
 
 TEST_F(SessionOperationsTest, AutomaticAnalysisSkipsStudiesAndEmptyGames) {
     Settings::shared().setValue("analysis.autoOnOpen", true);
-    BatchAnalysisQueue& queue = BatchAnalysisQueue::shared();
     state.openDocument(parse(game("A", "B", "[Type \"Study\"]")));
     state.openDocument(parse(game("A", "B", {}, "*")));
     EXPECT_TRUE(queue.pendingKeys().isEmpty());
@@ -104,7 +103,6 @@ TEST_F(SessionOperationsTest, AutomaticAnalysisSkipsStudiesAndEmptyGames) {
 }
 
 TEST_F(SessionOperationsTest, OpeningAWaitingGameMovesItToTheFrontOfTheLine) {
-    BatchAnalysisQueue& queue = BatchAnalysisQueue::shared();
     // The queue knows games by their moves.
     const auto running = parse(game("A", "B", {}, "1. e4 *"));
     const auto second = parse(game("C", "D", {}, "1. d4 *"));

@@ -26,6 +26,7 @@ class AppNavigatorTest : public ::testing::Test {
         settings.reset();
     }
     AppNavigator& make() {
+        state.setServices({.settings = &Settings::shared(), .batchQueue = &batchQueue, .toasts = &toasts});
         navigator = std::make_unique<AppNavigator>(state);
         navigator->quitApplication = [this] { ++quits; };
         return *navigator;
@@ -40,6 +41,8 @@ class AppNavigatorTest : public ::testing::Test {
     }
 
     std::unique_ptr<test::ScopedSettings> settings;
+    BatchAnalysisQueue batchQueue;
+    ToastCenter toasts;
     AppState state;
     std::unique_ptr<AppNavigator> navigator;
     int quits = 0;
@@ -249,13 +252,13 @@ TEST_F(AppNavigatorTest, SessionWindowSizeRules) {
             Settings::shared().setValue("fenetrePartie.largeur", *c.w);
         if (c.h)
             Settings::shared().setValue("fenetrePartie.hauteur", *c.h);
-        EXPECT_EQ(AppNavigator::storedSessionWindowSize(), c.expected);
+        EXPECT_EQ(AppNavigator::storedSessionWindowSize(Settings::shared()), c.expected);
     }
     Settings::shared().remove("fenetrePartie.largeur");
     Settings::shared().remove("fenetrePartie.hauteur");
-    AppNavigator::saveSessionWindowSize({560, 700});
+    AppNavigator::saveSessionWindowSize(Settings::shared(), {560, 700});
     EXPECT_FALSE(Settings::shared().contains("fenetrePartie.largeur")) << "below the minimum stores nothing";
-    AppNavigator::saveSessionWindowSize({900, 700});
+    AppNavigator::saveSessionWindowSize(Settings::shared(), {900, 700});
     AppNavigator& nav = make();
     GameSession* game = openGame();
     EXPECT_EQ(nav.sessionWindows().at(game->id())->size(), QSize(900, 700));
@@ -285,15 +288,15 @@ TEST_F(AppNavigatorTest, EveryTopLevelWindowShowsTheToast) {
     AppWindow* main = nav.ensureMainWindow();
     main->show();
     std::vector<AppWindow*> windows{nav.panel(), main, nav.sessionWindow(game->id())};
-    ToastCenter::shared().show(QStringLiteral("Partie enregistrée"), Toast::Level::success,
-                               QStringLiteral("checkmark.circle.fill"), 3.0);
+    toasts.show(QStringLiteral("Partie enregistrée"), Toast::Level::success,
+                QStringLiteral("checkmark.circle.fill"), 3.0);
     for (AppWindow* window : windows) {
         auto* host = window->findChild<ToastHost*>();
         ASSERT_TRUE(host) << window->objectName().toStdString();
         ASSERT_TRUE(host->card()) << window->objectName().toStdString();
         EXPECT_TRUE(host->card()->isVisible()) << window->objectName().toStdString();
     }
-    ToastCenter::shared().dismiss();
+    toasts.dismiss();
     for (AppWindow* window : windows)
         EXPECT_FALSE(window->findChild<ToastHost*>()->card());
 }

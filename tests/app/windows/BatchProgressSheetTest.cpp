@@ -191,7 +191,9 @@ TEST_F(BatchSheet, ControlReturnClosesAndKeepsTheQueue) {
 
 TEST(BatchSheetOnWindows, TheFlagPresentsItOnTheWindowItCameFrom) {
     test::ScopedSettings settings;
+    BatchAnalysisQueue queue;
     AppState state;
+    state.setServices({.batchQueue = &queue});
     AppNavigator navigator(state);
     QObject::connect(&navigator, &AppNavigator::windowCreated,
                      [&](AppWindow* window) { MenuBar::install(window, state, navigator); });

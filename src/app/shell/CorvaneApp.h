@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace corvane {
+
+class AccessibilityAnnouncer;
+class AnalysisDB;
+class AppDelegate;
+class AppNavigator;
+class AppState;
+class AppStateHolder;
+class BatchAnalysisQueue;
+class DiagnosticJournal;
+class InAppShortcutMonitor;
+class InstanceChannel;
+class LibraryAnalysisStatus;
+class NetworkMonitor;
+class OnlineAccountsStore;
+class OnlineCacheKeyStore;
+class Settings;
+class ShortcutsStore;
+class SoundService;
+class TerminationSignals;
+class ToastCenter;
+class UpdaterManager;
+
+// Holds the process's one AppState. The application object owns it; without
+// one (tests, tools) the first use builds one, once even when two threads ask
+// at the same time.
+class AppStateHolder {
+  public:
+    static AppStateHolder& shared();
+    AppStateHolder();
+    ~AppStateHolder();
+    AppState& appState() { return *appState_; }
+
+  private:
+    std::unique_ptr<AppState> appState_;
+};
+
+// The application object: the one owner of every process-wide service. It
+// builds them in dependency order when it starts and destroys them in the
+// reverse order when it goes, after the quit path has written every store.
+// `X::shared()` of a service it owns returns its instance while it lives.
+class CorvaneApp : public QObject {
+    Q_OBJECT
+  public:
+    struct Options {
+        // Whether files go to a Corvane already running and later launches
+        // hand theirs to this one; tests leave the channel alone.
+        bool useInstanceChannel = true;
+        // Told the name of each service as it is built ("+name") and destroyed ("-name").
+        std::function<void(const QString&)> trace;
+    };
+
+    // Names the application and turns SIGTERM and SIGINT into a normal quit;
+    // builds no service yet.
+    CorvaneApp();
+    explicit CorvaneApp(Options options);
+    ~CorvaneApp() override;
+    CorvaneApp(const CorvaneApp&) = delete;
+    CorvaneApp& operator=(const CorvaneApp&) = delete;
+
+    // Hands the command line's files and links to the Corvane already running
+    // and returns false; otherwise builds every service, shows the first
+    // window, opens the files and returns true.
+    bool start(const QStringList& arguments);
+
+    // The one application object while it lives, else nullptr.
+    static CorvaneApp* instance();
+
+    Settings& settings() { return *settings_; }
+    DiagnosticJournal& journal() { return *journal_; }
+    BatchAnalysisQueue& batchQueue() { return *batchQueue_; }
+    ShortcutsStore& shortcuts() { return *shortcuts_; }
+    NetworkMonitor& network() { return *network_; }
+    AppState& appState();
+    AppNavigator& navigator() { return *navigator_; }
+    ToastCenter& toasts() { return *toasts_; }
+    SoundService& sounds() { return *sounds_; }
+    OnlineAccountsStore& onlineAccounts() { return *onlineAccounts_; }
+    UpdaterManager& updater() { return *updater_; }
+    AppDelegate& delegate() { return *delegate_; }
+
+  private:
+    friend class AppStateHolder;
+    void buildServices();
+    // Records the service's teardown, run in reverse order by the destructor.
+    void built(const QString& name, std::function<void()> teardown);
+    void trace(const QString& event) const;
+
+    Options options_;
+    std::unique_ptr<TerminationSignals> termination_;
+    std::unique_ptr<Settings> settings_;
+    std::unique_ptr<DiagnosticJournal> journal_;
+    std::unique_ptr<AnalysisDB> analysisDB_;
+    std::unique_ptr<OnlineCacheKeyStore> onlineCacheKeys_;
+    std::unique_ptr<LibraryAnalysisStatus> libraryAnalysisStatus_;
+    std::unique_ptr<ShortcutsStore> shortcuts_;
+    std::unique_ptr<NetworkMonitor> network_;
+    std::unique_ptr<BatchAnalysisQueue> batchQueue_;
+    std::unique_ptr<AppStateHolder> appStateHolder_;
+    std::unique_ptr<OnlineAccountsStore> onlineAccounts_;
+    std::unique_ptr<AccessibilityAnnouncer> announcer_;
+    std::unique_ptr<ToastCenter> toasts_;
+    std::unique_ptr<SoundService> sounds_;
+    std::unique_ptr<UpdaterManager> updater_;
+    std::unique_ptr<AppNavigator> navigator_;
+    std::unique_ptr<InAppShortcutMonitor> shortcutMonitor_;
+    std::unique_ptr<AppDelegate> delegate_;
+    std::unique_ptr<InstanceChannel> channel_;
+    std::vector<std::pair<QString, std::function<void()>>> teardowns_;
+};
+
+} // namespace corvane

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "app/look/ToastCenter.h"
+#include "app/state/OnlineAccountsStore.h"
+#include "core/analysisstore/OnlineCacheKeyStore.h"
+#include "core/evaluation/SQLiteEvaluationCache.h"
+#include "core/session/BatchAnalysisQueue.h"
+#include "core/settings/Settings.h"
+#include "core/shortcuts/ShortcutsStore.h"
+#include "core/util/NetworkMonitor.h"
+
+#include <QPointer>
+
+namespace corvane {
+
+// Named only: they live in the areas above, which read them.
+class SoundService;
+class UpdaterManager;
+
+// The process-wide services that the state, its windows, views and menus use,
+// handed to them rather than looked up. The application object fills it with
+// the ones it owns; a test with its own. An empty one is a feature that does
+// nothing (no toast shown, no analysis queued).
+struct AppServices {
+    QPointer<Settings> settings{};
+    QPointer<BatchAnalysisQueue> batchQueue{};
+    QPointer<OnlineAccountsStore> onlineAccounts{};
+    QPointer<ShortcutsStore> shortcuts{};
+    QPointer<NetworkMonitor> network{};
+    QPointer<ToastCenter> toasts{};
+    QPointer<SoundService> sounds{};
+    QPointer<UpdaterManager> updater{};
+    // Trimmed at launch, written at quit.
+    SQLiteEvaluationCache* evaluationCache = nullptr;
+    QPointer<OnlineCacheKeyStore> onlineCacheKeys{};
+};
+
+} // namespace corvane

@@ -1,0 +1,135 @@
+#include "app/shell/CorvaneApp.h"
+#include "app/shell/AppDelegate.h"
+#include "app/state/AppState.h"
+#include "app/windows/AppNavigator.h"
+#include "core/diagnostics/DiagnosticJournal.h"
+#include "core/gamelibrary/GameLibrary.h"
+#include "core/session/GameSession.h"
+#include "support/ScopedDataFolder.h"
+#include "support/TestSupport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+namespace corvane {
+namespace {
+
+// The stores' files in the data folder, each with its size and last write:
+// not the journal, nor the SQLite databases, which the engines and their
+// caches write at any time.
+QString storeFiles(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        if (info.filePath().contains(QStringLiteral("/Diagnostics/")) ||
+            info.fileName().contains(QStringLiteral(".sqlite")))
+            continue;
+        files << QDir(folder).relativeFilePath(info.filePath()) + QLatin1Char(' ') +
+                     QString::number(info.size()) + QLatin1Char('@') +
+                     QString::number(info.lastModified().toMSecsSinceEpoch());
+    }
+    files.sort();
+    return files.join(QLatin1Char('\n'));
+}
+
+int journalCount(DiagnosticJournal::Kind kind) {
+    const auto events = DiagnosticJournal::shared().snapshot().events;
+    return int(std::count_if(events.begin(), events.end(), [kind](const auto& e) { return e.kind == kind; }));
+}
+
+// One launch and quit with a game window open: the services come up in
+// dependency order and go in the reverse one, every store is written by the
+// quit path and by nothing after it, and the journal holds one start and one stop.
+TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) {
+    test::ScopedSettings settings;
+    test::TempDir dir;
+    const QString data = dir.filePath("Corvane");
+    test::ScopedDataFolder dataFolder(data);
+    const QString pgn = dir.filePath("partie.pgn");
+    {
+        QFile file(pgn);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[White \"Alpha\"]\n[Black \"Beta\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n");
+    }
+
+    // Each service after those it uses.
+    const QStringList order{"settings",
+                            "mainThreadPoster",
+                            "journal",
+                            "evaluationCache",
+                            "engineDrivers",
+                            "thermalGovernor",
+                            "analysisCoordinator",
+                            "analysisDB",
+                            "onlineCacheKeys",
+                            "libraryAnalysisStatus",
+                            "shortcuts",
+                            "network",
+                            "batchQueue",
+                            "onlineAccounts",
+                            "announcer",
+                            "toasts",
+                            "sounds",
+                            "updater",
+                            "appState",
+                            "navigator",
+                            "shortcutMonitor",
+                            "delegate"};
+    QStringList events;
+    QString afterQuitPath;
+    {
+        CorvaneApp::Options options;
+        options.useInstanceChannel = false;
+        options.trace = [&events](const QString& event) { events << event; };
+        CorvaneApp app(options);
+        EXPECT_EQ(CorvaneApp::instance(), &app);
+        ASSERT_TRUE(app.start({pgn}));
+        EXPECT_EQ(&AppStateHolder::shared().appState(), &app.appState());
+        GameSession* session = app.appState().sessionsStore().focusedSession();
+        ASSERT_TRUE(session) << "the file opened in a game window";
+        ASSERT_TRUE(app.navigator().sessionWindow(session->id()));
+        EXPECT_EQ(session->document().tags().white, QString("Alpha"));
+        QTest::qWait(20);
+
+        QStringList built;
+        for (const QString& name : order)
+            built << "+" + name;
+        EXPECT_EQ(events, built);
+
+        // A change the library has not written yet goes to disk at quit.
+        GameLibrary& library = app.appState().gameLibrary();
+        library.setSaveDelay(std::chrono::hours(1));
+        library.scheduleSave();
+        ASSERT_TRUE(library.hasPendingChanges());
+        EXPECT_EQ(journalCount(DiagnosticJournal::Kind::applicationStopped), 0);
+        // What the end of the event loop runs (QCoreApplication::aboutToQuit).
+        app.delegate().applicationWillTerminate();
+        EXPECT_FALSE(library.hasPendingChanges());
+        afterQuitPath = storeFiles(data);
+        events.clear();
+    }
+    EXPECT_EQ(CorvaneApp::instance(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(data + "/Library/games.json"));
+    EXPECT_FALSE(afterQuitPath.isEmpty());
+    EXPECT_EQ(storeFiles(data).toStdString(), afterQuitPath.toStdString())
+        << "nothing written after the quit path";
+    EXPECT_EQ(journalCount(DiagnosticJournal::Kind::applicationStarted), 1);
+    EXPECT_EQ(journalCount(DiagnosticJournal::Kind::applicationStopped), 1);
+
+    QStringList destroyed;
+    for (const QString& name : order)
+        destroyed.prepend("-" + name);
+    EXPECT_EQ(events, destroyed) << "the reverse order";
+}
+
+} // namespace
+} // namespace corvane
