@@ -80,8 +80,8 @@ EngineExecutableLocator::Layout EngineExecutableLocator::Layout::current() {
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     if (!error)
         layout.executableDirectory = self.parent_path();
-    // This file lives in <root>/src/engine/.
-    layout.sourceRoot = fs::path(__FILE__).parent_path().parent_path().parent_path();
+    // From the build, not __FILE__: a compiler cache may make that relative.
+    layout.sourceRoot = fs::path(CORVANE_SOURCE_ROOT);
     layout.systemExecutables = {"/usr/games/stockfish"};
     return layout;
 }
