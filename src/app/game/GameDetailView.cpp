@@ -45,7 +45,8 @@ class BoardArea : public QWidget {
 
 GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::function<void()> onReturnToHub,
                                QWidget* parent)
-    : QWidget(parent), session_(session), liveSession_(&session), appState_(appState), onReturnToHub_(std::move(onReturnToHub)) {
+    : QWidget(parent), session_(session), liveSession_(&session), appState_(appState),
+      onReturnToHub_(std::move(onReturnToHub)) {
     setObjectName(QStringLiteral("corvane.gameDetail"));
     // The window shows its game's batch analysis as it advances.
     if (BatchAnalysisQueue* queue = appState.services().batchQueue)

@@ -59,7 +59,8 @@ class LibraryGameStore final : public QObject {
     void claimSourceKey(const QString& sourceKey, const QUuid& gameID);
     // The key is forgotten when it named that game.
     void releaseSourceKey(const QString& sourceKey, const QUuid& gameID);
-    QList<LibraryGame> gamesMatching(const SmartFolderCriteria& criteria, const QSet<QUuid>& analyzedIDs) const;
+    QList<LibraryGame> gamesMatching(const SmartFolderCriteria& criteria,
+                                     const QSet<QUuid>& analyzedIDs) const;
     QSet<QString> myNames() const;
     std::shared_ptr<GameDocument> parsedDocument(const LibraryGame& game);
     void forgetParsedDocuments(const QList<QUuid>& gameIDs);

@@ -77,7 +77,8 @@ bool LibrarySavePipeline::scheduleSave() {
     // The delay is waited out on the queue so that waitForDeferredSaves() covers it;
     // a newer request or a flush cuts it short by cancelling the ticket.
     saveQueue().submit([ticket, snapshot = snapshot(), writer = fileWriter_,
-                        pipeline = QPointer<LibrarySavePipeline>(this), delay = saveDelay_](std::stop_token stop) {
+                        pipeline = QPointer<LibrarySavePipeline>(this),
+                        delay = saveDelay_](std::stop_token stop) {
         {
             std::unique_lock lock(ticket->mutex);
             ticket->wake.wait_for(lock, stop, delay, [&] { return ticket->cancelled; });
