@@ -449,6 +449,8 @@ TEST_F(GameWindowTest, ClosingAGameWhileItsLiveAnalysisDeliversLines) {
     GameSession* s = open("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *");
     AnalysisViewModel& analysis = s->analysisVM();
     QSignalSpy lines(&analysis, &AnalysisViewModel::enrichmentLinesChanged);
+    // Deeper than any evaluation an earlier run stored: the engine answers, not the cache.
+    analysis.setRequestedMaxDepth(40);
     analysis.setLiveAnalysis(true, s->document().currentNode());
     ASSERT_TRUE(QTest::qWaitFor([&] { return lines.count() >= 3; }, 60000));
     const QPointer<AnalysisViewModel> model(&analysis);
