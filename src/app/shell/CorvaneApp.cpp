@@ -13,6 +13,7 @@
 #include "app/state/OnlineAccountsStore.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/UpdaterManager.h"
+#include "concurrency/DelayedJob.h"
 #include "concurrency/MainThread.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/analysisstore/AnalysisDB.h"
@@ -132,8 +133,7 @@ void CorvaneApp::buildServices() {
     Settings::installShared(settings_.get());
     built(QStringLiteral("settings"), [this] {
         Settings::installShared(nullptr);
-        // Kept to the process's end: the engine threads read the quiet-analysis flag through it.
-        (void)settings_.release();
+        settings_.reset();
     });
 
     // Core code posts its UI work through this hook onto Qt's event loop.
@@ -148,24 +148,29 @@ void CorvaneApp::buildServices() {
                                                    DiagnosticJournal::sharedMaxFiles);
     DiagnosticJournal::installShared(journal_.get());
     built(QStringLiteral("journal"), [this] {
-        // Kept to the process's end: the engine drivers below record into it from their threads.
-        (void)journal_.release();
+        DiagnosticJournal::installShared(nullptr);
+        journal_.reset();
     });
 
     // The evaluation cache, the two engine drivers, the thermal monitor and
-    // the process-wide coordinator are made now, in this order. Their threads
-    // are not all joined at quit yet, so they live to the process's end.
+    // the process-wide coordinator are made now, in this order. At quit their
+    // work stops and their threads are joined in the reverse order, before the
+    // journal and the settings they use go.
     installEvaluationCacheStorageRoot();
     SQLiteEvaluationCache::shared();
-    built(QStringLiteral("evaluationCache"), {});
+    built(QStringLiteral("evaluationCache"), [] { SQLiteEvaluationCache::shared().shutdown(); });
     SharedEngineDrivers::interactive();
     SharedEngineDrivers::batch();
-    built(QStringLiteral("engineDrivers"), {});
+    built(QStringLiteral("engineDrivers"), [] { SharedEngineDrivers::shutdown(); });
     ThermalGovernor::shared();
     built(QStringLiteral("thermalGovernor"), {});
     installTablebaseLookup();
     AnalysisCoordinator::shared();
-    built(QStringLiteral("analysisCoordinator"), {});
+    built(QStringLiteral("analysisCoordinator"), [] {
+        AnalysisCoordinator::shared().shutdown();
+        // The analysis index's pending save was written by the quit path.
+        DelayedJob::shutdownAll();
+    });
 
     analysisDB_ = std::make_unique<AnalysisDB>(AnalysisDB::defaultPath());
     AnalysisDB::installShared(analysisDB_.get());

@@ -162,6 +162,8 @@ TEST(AppDelegate, LaunchWarmsTheEngineAndLosingTheFocusEndsItsSearches) {
     qputenv("CORVANE_STOCKFISH_PATH", slowStart.toUtf8());
     appDataDirectoryProvider().install([data = dir.filePath("Corvane")] { return data; });
 
+    // A driver of its own: an earlier test of this program may have started the engine.
+    SharedEngineDrivers::shutdown();
     AppState state;
     AppNavigator navigator(state);
     AppDelegate delegate(state, navigator);

@@ -114,6 +114,9 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
         // What the end of the event loop runs (QCoreApplication::aboutToQuit).
         app.delegate().applicationWillTerminate();
         EXPECT_FALSE(library.hasPendingChanges());
+        // Read while the application's journal lives: it goes with the other services.
+        EXPECT_EQ(journalCount(DiagnosticJournal::Kind::applicationStarted), 1);
+        EXPECT_EQ(journalCount(DiagnosticJournal::Kind::applicationStopped), 1);
         afterQuitPath = storeFiles(data);
         events.clear();
     }
@@ -122,8 +125,6 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
     EXPECT_FALSE(afterQuitPath.isEmpty());
     EXPECT_EQ(storeFiles(data).toStdString(), afterQuitPath.toStdString())
         << "nothing written after the quit path";
-    EXPECT_EQ(journalCount(DiagnosticJournal::Kind::applicationStarted), 1);
-    EXPECT_EQ(journalCount(DiagnosticJournal::Kind::applicationStopped), 1);
 
     QStringList destroyed;
     for (const QString& name : order)
