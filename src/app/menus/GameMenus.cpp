@@ -421,9 +421,12 @@ void GameMenus::buildHelp(QMenu* help) {
     QAction* first = help->actions().isEmpty() ? nullptr : help->actions().front();
     QAction* diagnostic = new QAction(QStringLiteral("Exporter un diagnostic…"), help);
     diagnostic->setObjectName(name("exportDiagnostic"));
-    connect(diagnostic, &QAction::triggered, this, [help] {
+    connect(diagnostic, &QAction::triggered, this, [this, help] {
+        DiagnosticJournal* journal = appState_.services().journal;
+        if (!journal)
+            return;
         QWidget* bar = help->parentWidget();
-        SupportDiagnostics::exportDiagnosticReport(bar ? bar->window() : nullptr);
+        SupportDiagnostics::exportDiagnosticReport(*journal, bar ? bar->window() : nullptr);
     });
     QAction* contact = new QAction(QStringLiteral("Contacter le support…"), help);
     contact->setObjectName(name("contactSupport"));

@@ -25,10 +25,10 @@ SerialExecutor& reportWriter() {
     return executor;
 }
 
-bool writeReport(const QString& path, const std::optional<QString>& version,
+bool writeReport(DiagnosticJournal& journal, const QString& path, const std::optional<QString>& version,
                  const SupportReport::SystemFacts& system) {
-    DiagnosticJournal::shared().record(DiagnosticJournal::Kind::supportExported);
-    const QJsonObject report = SupportReport::build(version, system, DiagnosticJournal::shared().snapshot());
+    journal.record(DiagnosticJournal::Kind::supportExported);
+    const QJsonObject report = SupportReport::build(version, system, journal.snapshot());
     return writeFileAtomically(path, SupportReport::encode(report));
 }
 
@@ -39,28 +39,29 @@ std::optional<QString> applicationVersion() {
 
 } // namespace
 
-bool writeReport(const QString& path) {
-    return writeReport(path, applicationVersion(), SupportReport::currentSystem());
+bool writeReport(DiagnosticJournal& journal, const QString& path) {
+    return writeReport(journal, path, applicationVersion(), SupportReport::currentSystem());
 }
 
-void writeReportLater(const QString& path, QObject* context, std::function<void(bool written)> done) {
+void writeReportLater(DiagnosticJournal& journal, const QString& path, QObject* context,
+                      std::function<void(bool written)> done) {
     QPointer<QObject> receiver(context);
-    reportWriter().post(
-        [path, version = applicationVersion(), system = SupportReport::currentSystem(), receiver, done] {
-            const bool written = writeReport(path, version, system);
-            // The receiver is looked at on the main thread only.
-            if (QCoreApplication* app = QCoreApplication::instance())
-                QMetaObject::invokeMethod(
-                    app,
-                    [receiver, done, written] {
-                        if (receiver)
-                            done(written);
-                    },
-                    Qt::QueuedConnection);
-        });
+    reportWriter().post([&journal, path, version = applicationVersion(),
+                         system = SupportReport::currentSystem(), receiver, done] {
+        const bool written = writeReport(journal, path, version, system);
+        // The receiver is looked at on the main thread only.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [receiver, done, written] {
+                    if (receiver)
+                        done(written);
+                },
+                Qt::QueuedConnection);
+    });
 }
 
-void exportDiagnosticReport(QWidget* parent) {
+void exportDiagnosticReport(DiagnosticJournal& journal, QWidget* parent) {
     QFileDialog dialog(parent, QStringLiteral("Exporter un diagnostic"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -82,7 +83,7 @@ void exportDiagnosticReport(QWidget* parent) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().front();
-    writeReportLater(path, qApp, [path](bool written) {
+    writeReportLater(journal, path, qApp, [path](bool written) {
         if (!written) {
             toastError(QStringLiteral("Impossible d'enregistrer le diagnostic à cet emplacement."));
             return;

@@ -244,6 +244,7 @@ void CorvaneApp::buildServices() {
                             .toasts = toasts_.get(),
                             .sounds = sounds_.get(),
                             .updater = updater_.get(),
+                            .journal = journal_.get(),
                             .evaluationCache = &SQLiteEvaluationCache::shared(),
                             .onlineCacheKeys = onlineCacheKeys_.get()});
     built(QStringLiteral("appState"), [this] { appStateHolder_.reset(); });

@@ -3,6 +3,7 @@
 #include "app/look/ToastCenter.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "core/analysisstore/OnlineCacheKeyStore.h"
+#include "core/diagnostics/DiagnosticJournal.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
@@ -30,6 +31,8 @@ struct AppServices {
     QPointer<ToastCenter> toasts{};
     QPointer<SoundService> sounds{};
     QPointer<UpdaterManager> updater{};
+    // What the support report is made of.
+    DiagnosticJournal* journal = nullptr;
     // Trimmed at launch, written at quit.
     SQLiteEvaluationCache* evaluationCache = nullptr;
     QPointer<OnlineCacheKeyStore> onlineCacheKeys{};

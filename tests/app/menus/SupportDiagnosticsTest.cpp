@@ -13,9 +13,10 @@ namespace {
 
 TEST(SupportDiagnostics, TheReportHoldsItsOwnExportAndAFailedWriteKeepsTheOldFile) {
     test::TempDir dir;
-    DiagnosticJournal::shared().configure(dir.filePath("Diagnostics"), DiagnosticJournal::Role::macApp, 7);
+    DiagnosticJournal journal(DiagnosticJournal::sharedMaxFileBytes, DiagnosticJournal::sharedMaxFiles);
+    journal.configure(dir.filePath("Diagnostics"), DiagnosticJournal::Role::macApp, 7);
     const QString path = dir.filePath("Corvane-diagnostic.json");
-    ASSERT_TRUE(SupportDiagnostics::writeReport(path));
+    ASSERT_TRUE(SupportDiagnostics::writeReport(journal, path));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonObject report = QJsonDocument::fromJson(file.readAll()).object();
@@ -24,7 +25,7 @@ TEST(SupportDiagnostics, TheReportHoldsItsOwnExportAndAFailedWriteKeepsTheOldFil
     EXPECT_EQ(events.last().toObject()["kind"].toString(), QString("supportExported"));
     EXPECT_GE(report["cpuCount"].toInt(), 1);
 
-    EXPECT_FALSE(SupportDiagnostics::writeReport(dir.filePath("missing-folder/report.json")));
+    EXPECT_FALSE(SupportDiagnostics::writeReport(journal, dir.filePath("missing-folder/report.json")));
 }
 
 } // namespace
