@@ -86,8 +86,8 @@ std::optional<BoardTheme> fromRawValue(const QString& raw) {
     return std::nullopt;
 }
 
-BoardTheme stored() {
-    return fromRawValue(Settings::shared().string(QLatin1String(settingsKey))).value_or(BoardTheme::brown);
+BoardTheme stored(const Settings& settings) {
+    return fromRawValue(settings.string(QLatin1String(settingsKey))).value_or(BoardTheme::brown);
 }
 
 QString displayName(BoardTheme theme) {

@@ -11,6 +11,8 @@
 
 namespace corvane {
 
+class Settings;
+
 // The colour schemes of the board: five flat ones, then four that have a
 // picture of the whole board among the resources ("Boards/board-<name>.jpg").
 enum class BoardTheme { brown, blue, green, gray, purple, walnut, oak, marble, slate };
@@ -26,7 +28,7 @@ QString rawValue(BoardTheme theme);
 // Exact, case-sensitive.
 std::optional<BoardTheme> fromRawValue(const QString& raw);
 // The stored theme, brown when absent or unknown.
-BoardTheme stored();
+BoardTheme stored(const Settings& settings);
 QString displayName(BoardTheme theme);
 
 QColor lightSquareColor(BoardTheme theme);

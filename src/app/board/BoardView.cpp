@@ -78,7 +78,7 @@ void blit(QPainter& p, QPointF topLeft, const QImage& image) {
 
 } // namespace
 
-BoardView::BoardView(QWidget* parent) : QWidget(parent), theme_(BoardThemeInfo::stored()) {
+BoardView::BoardView(QWidget* parent) : QWidget(parent) {
     setMouseTracking(false);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
@@ -101,6 +101,13 @@ void BoardView::setTheme(BoardTheme theme) {
     if (theme == theme_)
         return;
     theme_ = theme;
+    invalidateBoard();
+}
+
+void BoardView::setPieceStyle(PieceStyle style) {
+    if (style == pieceStyle_)
+        return;
+    pieceStyle_ = style;
     invalidateBoard();
 }
 
@@ -229,7 +236,6 @@ void BoardView::ensureStaticLayer() {
     if (staticLayer_.width() != pixels)
         staticLayer_ = QImage(pixels, pixels, QImage::Format_RGB32);
     staticLayer_.setDevicePixelRatio(dpr);
-    pieceStyle_ = PieceStyleInfo::current();
     QPainter p(&staticLayer_);
     paintStatic(p, side);
     staticValid_ = true;

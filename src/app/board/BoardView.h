@@ -34,6 +34,8 @@ class BoardView : public QWidget {
     void setInputs(BoardInputs inputs);
 
     BoardTheme theme() const { return theme_; }
+    void setPieceStyle(PieceStyle style);
+    PieceStyle pieceStyle() const { return pieceStyle_; }
     void setTheme(BoardTheme theme);
     // Light or dark palette values; follows the widget's palette unless set.
     void setDarkAppearance(std::optional<bool> dark);

@@ -131,17 +131,13 @@ QString displayName(PieceStyle style) {
     return QString::fromUtf8(entries[static_cast<int>(style)].name);
 }
 
-PieceStyle current() {
-    return fromRawValue(Settings::shared().string(QLatin1String(settingsKey))).value_or(PieceStyle::miravel);
+PieceStyle stored(const Settings& settings) {
+    return fromRawValue(settings.string(QLatin1String(settingsKey))).value_or(PieceStyle::miravel);
 }
 
 QString imageFileName(chess::Color color, chess::PieceKind kind) {
     return QString(QLatin1Char(color == chess::Color::white ? 'w' : 'b')) +
            QLatin1Char(chess::pieceLetter(kind));
-}
-
-const PieceImage* pieceImage(chess::Color color, chess::PieceKind kind) {
-    return pieceImage(current(), color, kind);
 }
 
 const PieceImage* pieceImage(PieceStyle style, chess::Color color, chess::PieceKind kind) {

@@ -14,6 +14,8 @@ class QSvgRenderer;
 
 namespace corvane {
 
+class Settings;
+
 // One piece of a set: its vector image, rasterised once per pixel size.
 class PieceImage {
   public:
@@ -72,15 +74,13 @@ inline constexpr auto settingsKey = "boardPieceStyle";
 QString rawValue(PieceStyle style);
 std::optional<PieceStyle> fromRawValue(const QString& raw);
 QString displayName(PieceStyle style);
-// The chosen set, read at every call; miravel when absent or unknown.
-PieceStyle current();
+// The stored set, miravel when absent or unknown.
+PieceStyle stored(const Settings& settings);
 // "wP", "bK"…
 QString imageFileName(chess::Color color, chess::PieceKind kind);
 
-// The piece in the current set (falling back to miravel's file), or null
-// when neither has it. Cached for the process; a failed load is retried.
-const PieceImage* pieceImage(chess::Color color, chess::PieceKind kind);
-// The same in a given set, for painters that read the setting once per paint.
+// The piece in the set (falling back to miravel's file), or null when
+// neither has it. Cached for the process; a failed load is retried.
 const PieceImage* pieceImage(PieceStyle style, chess::Color color, chess::PieceKind kind);
 // Points the lookup at a folder holding "<set>/<file>.svg"; empty restores
 // the application's resources. For tests.

@@ -42,11 +42,13 @@ BoardCenterPanel::BoardCenterPanel(GameSession& session, QWidget* parent, std::f
 }
 
 void BoardCenterPanel::followSettings(Settings& settings) {
-    connect(&settings, &Settings::changed, this, [this](const QString& key) {
+    board_->setTheme(BoardThemeInfo::stored(settings));
+    board_->setPieceStyle(PieceStyleInfo::stored(settings));
+    connect(&settings, &Settings::changed, this, [this, &settings](const QString& key) {
         if (key == QLatin1String(BoardThemeInfo::settingsKey))
-            board_->setTheme(BoardThemeInfo::stored());
+            board_->setTheme(BoardThemeInfo::stored(settings));
         else if (key == QLatin1String(PieceStyleInfo::settingsKey))
-            board_->invalidateBoard();
+            board_->setPieceStyle(PieceStyleInfo::stored(settings));
     });
 }
 

@@ -245,7 +245,7 @@ void GameDetailView::presentCommentPopover() {
         [this, node](const std::optional<QString>& text) { saveComment(text, node); },
         [this] { closeCommentPopover(); }, this);
     popover->setWindowFlags(Qt::Popup);
-    WindowAppearance::attach(popover);
+    WindowAppearance::attach(popover, &appState_.settings());
     popover->installEventFilter(this);
     popover->adjustSize();
     const QPoint centre = split_->mapToGlobal(split_->rect().center());

@@ -69,7 +69,8 @@ bool GameKeyboard::eventFilter(QObject* watched, QEvent* event) {
             commands_->forkChoice() &&
             (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_Right ||
              key->key() == Qt::Key_Return || key->key() == Qt::Key_Escape);
-        if (!chooserKey && !commands_->store().action(key->key(), key->modifiers(), false))
+        if (!chooserKey &&
+            (!commands_->store() || !commands_->store()->action(key->key(), key->modifiers(), false)))
             return false;
         event->accept();
         return true;

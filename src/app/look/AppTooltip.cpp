@@ -3,11 +3,8 @@
 #include "core/settings/Settings.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QTextDocument>
 #include <QWidget>
-
-#include <vector>
 
 namespace corvane {
 
@@ -27,60 +24,43 @@ void applyTooltip(QWidget* widget, bool enabled) {
     widget->setToolTip(enabled ? displayedTooltip(text) : QString());
 }
 
-// Every widget with a help text, so a change of the setting reaches them at once.
-class TooltipRegistry : public QObject {
-  public:
-    // One for the process, like the setting it follows.
-    static TooltipRegistry& instance() {
-        static auto* registry = new TooltipRegistry;
-        return *registry;
-    }
-
-    void add(QWidget* widget) {
-        for (const auto& w : widgets_) {
-            if (w == widget)
-                return;
-        }
-        widgets_.emplace_back(widget);
-        connect(widget, &QObject::destroyed, this, [this] { prune(); });
-    }
-
-  private:
-    TooltipRegistry() {
-        connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
-            if (key != QLatin1String(AppTooltip::enabledKey))
-                return;
-            prune();
-            const bool enabled = tooltipsEnabled();
-            for (const auto& w : widgets_)
-                applyTooltip(w, enabled);
-        });
-    }
-
-    void prune() {
-        std::erase_if(widgets_, [](const QPointer<QWidget>& w) { return w.isNull(); });
-    }
-
-    std::vector<QPointer<QWidget>> widgets_;
-};
-
 } // namespace
 
-bool tooltipsEnabled() {
-    return Settings::shared().boolean(AppTooltip::enabledKey, true);
+AppTooltips::AppTooltips(Settings& settings, QObject* parent) : QObject(parent), settings_(settings) {
+    connect(&settings_, &Settings::changed, this, [this](const QString& key) {
+        if (key != QLatin1String(AppTooltip::enabledKey))
+            return;
+        prune();
+        const bool on = enabled();
+        for (const auto& w : widgets_)
+            applyTooltip(w, on);
+    });
 }
 
-void appTooltip(QWidget* widget, const QString& text) {
+bool AppTooltips::enabled() const {
+    return settings_.boolean(AppTooltip::enabledKey, true);
+}
+
+void AppTooltips::give(QWidget* widget, const QString& text) {
     if (!widget)
         return;
     widget->setProperty(textProperty, text);
     widget->setAccessibleName(text);
-    applyTooltip(widget, tooltipsEnabled());
-    TooltipRegistry::instance().add(widget);
+    applyTooltip(widget, enabled());
+    for (const auto& w : widgets_) {
+        if (w == widget)
+            return;
+    }
+    widgets_.emplace_back(widget);
+    connect(widget, &QObject::destroyed, this, &AppTooltips::prune);
 }
 
-void appTooltipKey(QWidget* widget, const char* key) {
-    appTooltip(widget, QCoreApplication::translate("Corvane", key));
+void AppTooltips::giveKey(QWidget* widget, const char* key) {
+    give(widget, QCoreApplication::translate("Corvane", key));
+}
+
+void AppTooltips::prune() {
+    std::erase_if(widgets_, [](const QPointer<QWidget>& w) { return w.isNull(); });
 }
 
 QString appTooltipText(const QWidget* widget) {

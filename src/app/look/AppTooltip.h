@@ -1,24 +1,42 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
+
+#include <vector>
 
 class QWidget;
 
 namespace corvane {
 
+class Settings;
+
 namespace AppTooltip {
 inline constexpr const char* enabledKey = "ui.tooltipsEnabled";
 }
 
-// Whether hover help is shown; "ui.tooltipsEnabled", true when absent.
-bool tooltipsEnabled();
+// Gives widgets their help text: always as their accessible name, and as
+// their hover tooltip while "ui.tooltipsEnabled" (true when absent) holds. A
+// change of the setting reaches every widget given a text here. One for the
+// application, made by its owner; views receive it.
+class AppTooltips : public QObject {
+    Q_OBJECT
+  public:
+    explicit AppTooltips(Settings& settings, QObject* parent = nullptr);
 
-// Gives the widget its help text: always as its accessible name, and as its
-// hover tooltip while tooltips are enabled. A change of the setting reaches
-// every widget given a text here. The text is shown verbatim, never as markup.
-void appTooltip(QWidget* widget, const QString& text);
-// The same with a French text key looked up in the translations first.
-void appTooltipKey(QWidget* widget, const char* key);
+    bool enabled() const;
+    // The text is shown verbatim, never as markup.
+    void give(QWidget* widget, const QString& text);
+    // The same with a French text key looked up in the translations first.
+    void giveKey(QWidget* widget, const char* key);
+
+  private:
+    void prune();
+
+    Settings& settings_;
+    std::vector<QPointer<QWidget>> widgets_;
+};
 
 // The help text given to the widget, whatever the setting.
 QString appTooltipText(const QWidget* widget);

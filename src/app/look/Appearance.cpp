@@ -13,11 +13,6 @@ namespace {
 
 const char* const schemeProperty = "corvane.colorScheme";
 
-ColorScheme settingColorScheme() {
-    return resolveColorScheme(Settings::shared().string(Appearance::settingKey, Appearance::defaultValue),
-                              systemColorScheme());
-}
-
 bool opensOverAnother(const QWidget* window) {
     switch (window->windowType()) {
     case Qt::Popup:
@@ -31,37 +26,40 @@ bool opensOverAnother(const QWidget* window) {
     }
 }
 
-class PopupAppearance : public QObject {
-  public:
-    using QObject::QObject;
-
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // Shown before it is painted or mapped: the first frame has the colours.
-        if ((event->type() != QEvent::Show && event->type() != QEvent::Polish) || !watched->isWidgetType())
-            return false;
-        auto* window = static_cast<QWidget*>(watched);
-        if (!window->isWindow() || !opensOverAnother(window) || WindowAppearance::of(window))
-            return false;
-        const QWidget* owner = window->parentWidget() ? window->parentWidget() : QApplication::activeWindow();
-        const ColorScheme scheme = owner && owner != window ? colorSchemeOf(owner) : settingColorScheme();
-        // Its own submenus and tooltips read the scheme from it in turn.
-        window->setProperty(schemeProperty, int(scheme));
-        const QPalette palette = paletteFor(scheme);
-        if (window->palette() != palette)
-            window->setPalette(palette);
-        return false;
-    }
-};
-
 } // namespace
 
-void installPopupAppearance() {
-    static QPointer<PopupAppearance> installed;
-    if (installed || !qApp)
-        return;
-    installed = new PopupAppearance(qApp);
-    qApp->installEventFilter(installed);
+ColorScheme settingColorScheme(const Settings* settings) {
+    const QString raw = settings ? settings->string(Appearance::settingKey, Appearance::defaultValue)
+                                 : QString::fromLatin1(Appearance::defaultValue);
+    return resolveColorScheme(raw, systemColorScheme());
+}
+
+PopupAppearance::PopupAppearance(Settings* settings, QObject* parent) : QObject(parent), settings_(settings) {
+    if (qApp)
+        qApp->installEventFilter(this);
+}
+
+PopupAppearance::~PopupAppearance() {
+    if (qApp)
+        qApp->removeEventFilter(this);
+}
+
+bool PopupAppearance::eventFilter(QObject* watched, QEvent* event) {
+    // Shown before it is painted or mapped: the first frame has the colours.
+    if ((event->type() != QEvent::Show && event->type() != QEvent::Polish) || !watched->isWidgetType())
+        return false;
+    auto* window = static_cast<QWidget*>(watched);
+    if (!window->isWindow() || !opensOverAnother(window) || WindowAppearance::of(window))
+        return false;
+    const QWidget* owner = window->parentWidget() ? window->parentWidget() : QApplication::activeWindow();
+    const ColorScheme scheme =
+        owner && owner != window ? colorSchemeOf(owner) : settingColorScheme(settings_);
+    // Its own submenus and tooltips read the scheme from it in turn.
+    window->setProperty(schemeProperty, int(scheme));
+    const QPalette palette = paletteFor(scheme);
+    if (window->palette() != palette)
+        window->setPalette(palette);
+    return false;
 }
 
 std::optional<ColorScheme> preferredColorScheme(const QString& raw) {
@@ -132,22 +130,22 @@ QPalette paletteFor(ColorScheme s) {
     return p;
 }
 
-WindowAppearance::WindowAppearance(QWidget* window, Mode mode)
-    : QObject(window), window_(window), mode_(mode) {
+WindowAppearance::WindowAppearance(QWidget* window, Settings* settings, Mode mode)
+    : QObject(window), window_(window), settings_(settings), mode_(mode) {
     setObjectName(QStringLiteral("corvane.windowAppearance"));
-    connect(&Settings::shared(), &Settings::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(Appearance::settingKey))
-            apply(false);
-    });
+    if (settings)
+        connect(settings, &Settings::changed, this, [this](const QString& key) {
+            if (key == QLatin1String(Appearance::settingKey))
+                apply(false);
+        });
     window->installEventFilter(this);
     apply(true);
 }
 
-WindowAppearance* WindowAppearance::attach(QWidget* window, Mode mode) {
-    installPopupAppearance();
+WindowAppearance* WindowAppearance::attach(QWidget* window, Settings* settings, Mode mode) {
     if (auto* existing = of(window))
         return existing;
-    return new WindowAppearance(window, mode);
+    return new WindowAppearance(window, settings, mode);
 }
 
 WindowAppearance* WindowAppearance::of(const QWidget* window) {
@@ -171,7 +169,7 @@ bool WindowAppearance::eventFilter(QObject* watched, QEvent* event) {
 void WindowAppearance::apply(bool force) {
     if (!window_)
         return;
-    const ColorScheme next = mode_ == Mode::alwaysDark ? ColorScheme::dark : settingColorScheme();
+    const ColorScheme next = mode_ == Mode::alwaysDark ? ColorScheme::dark : settingColorScheme(settings_);
     if (!force && next == scheme_)
         return;
     scheme_ = next;

@@ -2,6 +2,7 @@
 
 #include "app/look/AdaptiveColor.h"
 #include "concurrency/Hook.h"
+#include "core/settings/Settings.h"
 
 #include <QObject>
 #include <QPalette>
@@ -34,11 +35,25 @@ ColorScheme colorSchemeOf(const QWidget* widget);
 // The widget palette drawn from the application's colours.
 QPalette paletteFor(ColorScheme scheme);
 
+// The scheme the appearance setting asks for; the default ("dark") without settings.
+ColorScheme settingColorScheme(const Settings* settings);
+
 // Menus, dialogs and tooltips are windows of their own, which take no colours
-// from the window they open over: from now on each takes, as it shows, the
-// palette of that window's scheme (the active window's for one with no
-// owner). Windows with an appearance of their own keep it. Once per process.
-void installPopupAppearance();
+// from the window they open over: while this lives, each takes, as it shows,
+// the palette of that window's scheme (the active window's for one with no
+// owner, else the setting's). Windows with an appearance of their own keep
+// it. The application object makes one.
+class PopupAppearance : public QObject {
+  public:
+    explicit PopupAppearance(Settings* settings, QObject* parent = nullptr);
+    ~PopupAppearance() override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    QPointer<Settings> settings_;
+};
 
 // Keeps one top-level window in the scheme of the appearance setting, or
 // always dark (the hub and the About window). Owned by the window.
@@ -47,7 +62,8 @@ class WindowAppearance : public QObject {
   public:
     enum class Mode { followSetting, alwaysDark };
 
-    static WindowAppearance* attach(QWidget* window, Mode mode = Mode::followSetting);
+    // Follows the appearance setting of `settings` (dark without them).
+    static WindowAppearance* attach(QWidget* window, Settings* settings, Mode mode = Mode::followSetting);
     static WindowAppearance* of(const QWidget* window);
 
     ColorScheme colorScheme() const { return scheme_; }
@@ -61,10 +77,11 @@ class WindowAppearance : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    WindowAppearance(QWidget* window, Mode mode);
+    WindowAppearance(QWidget* window, Settings* settings, Mode mode);
     void apply(bool force);
 
     QPointer<QWidget> window_;
+    QPointer<Settings> settings_;
     Mode mode_;
     ColorScheme scheme_ = ColorScheme::dark;
 };

@@ -423,10 +423,11 @@ void GameMenus::buildHelp(QMenu* help) {
     diagnostic->setObjectName(name("exportDiagnostic"));
     connect(diagnostic, &QAction::triggered, this, [this, help] {
         DiagnosticJournal* journal = appState_.services().journal;
-        if (!journal)
+        SerialExecutor* background = appState_.services().background;
+        if (!journal || !background)
             return;
         QWidget* bar = help->parentWidget();
-        SupportDiagnostics::exportDiagnosticReport(*journal, bar ? bar->window() : nullptr);
+        SupportDiagnostics::exportDiagnosticReport(*journal, *background, bar ? bar->window() : nullptr);
     });
     QAction* contact = new QAction(QStringLiteral("Contacter le support…"), help);
     contact->setObjectName(name("contactSupport"));

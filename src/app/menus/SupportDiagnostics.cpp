@@ -19,12 +19,6 @@ namespace corvane::SupportDiagnostics {
 
 namespace {
 
-// Reports are written one at a time, off the UI thread. Joined at exit.
-SerialExecutor& reportWriter() {
-    static SerialExecutor executor("support-report");
-    return executor;
-}
-
 bool writeReport(DiagnosticJournal& journal, const QString& path, const std::optional<QString>& version,
                  const SupportReport::SystemFacts& system) {
     journal.record(DiagnosticJournal::Kind::supportExported);
@@ -43,11 +37,11 @@ bool writeReport(DiagnosticJournal& journal, const QString& path) {
     return writeReport(journal, path, applicationVersion(), SupportReport::currentSystem());
 }
 
-void writeReportLater(DiagnosticJournal& journal, const QString& path, QObject* context,
-                      std::function<void(bool written)> done) {
+void writeReportLater(DiagnosticJournal& journal, SerialExecutor& writer, const QString& path,
+                      QObject* context, std::function<void(bool written)> done) {
     QPointer<QObject> receiver(context);
-    reportWriter().post([&journal, path, version = applicationVersion(),
-                         system = SupportReport::currentSystem(), receiver, done] {
+    writer.post([&journal, path, version = applicationVersion(), system = SupportReport::currentSystem(),
+                 receiver, done] {
         const bool written = writeReport(journal, path, version, system);
         // The receiver is looked at on the main thread only.
         if (QCoreApplication* app = QCoreApplication::instance())
@@ -61,7 +55,7 @@ void writeReportLater(DiagnosticJournal& journal, const QString& path, QObject* 
     });
 }
 
-void exportDiagnosticReport(DiagnosticJournal& journal, QWidget* parent) {
+void exportDiagnosticReport(DiagnosticJournal& journal, SerialExecutor& writer, QWidget* parent) {
     QFileDialog dialog(parent, QStringLiteral("Exporter un diagnostic"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -83,7 +77,7 @@ void exportDiagnosticReport(DiagnosticJournal& journal, QWidget* parent) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = dialog.selectedFiles().front();
-    writeReportLater(journal, path, qApp, [path](bool written) {
+    writeReportLater(journal, writer, path, qApp, [path](bool written) {
         if (!written) {
             toastError(QStringLiteral("Impossible d'enregistrer le diagnostic à cet emplacement."));
             return;

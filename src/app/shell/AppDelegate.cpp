@@ -14,7 +14,7 @@
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/model/CommentDisplayMode.h"
 #include "core/pgn/PGNDocumentImporter.h"
-#include "core/session/AnalysisRunServices.h"
+#include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
 
@@ -24,8 +24,9 @@
 
 namespace corvane {
 
-AppDelegate::AppDelegate(AppState& appState, AppNavigator& navigator, QObject* parent)
-    : QObject(parent), appState_(appState), navigator_(navigator) {
+AppDelegate::AppDelegate(AppState& appState, AppNavigator& navigator, SharedEngineLifecycle* engines,
+                         QObject* parent)
+    : QObject(parent), appState_(appState), navigator_(navigator), engines_(engines) {
     ApplicationJournal::applicationLaunched(appDataDirectory(), QApplication::applicationVersion());
     installEvaluationCacheStorageRoot();
     connect(&navigator, &AppNavigator::windowCreated, this,
@@ -46,7 +47,6 @@ AppDelegate::~AppDelegate() {
         return;
     resetLaunchHooks();
     GameLibrary::accountNamesSource().reset();
-    AnalysisRunServices::library().reset();
     RecentFilesManager::changeNotifier().reset();
 }
 
@@ -57,10 +57,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     GameLibrary::accountNamesSource().install([accounts = appState_.services().onlineAccounts] {
         return accounts ? accounts->myUsernames() : QStringList();
     });
-    // Every finished analysis files its game in this library.
-    AnalysisRunServices::library().install([state = QPointer<AppState>(&appState_)]() -> GameLibrary* {
-        return state ? &state->gameLibrary() : nullptr;
-    });
+    // Every game the batch analyses is filed in this library.
+    if (BatchAnalysisQueue* queue = appState_.services().batchQueue)
+        queue->setRunServices(appState_.analysisRunServices());
     RecentFilesManager::changeNotifier().install([nav = QPointer<AppNavigator>(&navigator_)] {
         // Menus rebuild after the settings were written, on the UI thread.
         QMetaObject::invokeMethod(
@@ -79,8 +78,9 @@ void AppDelegate::applicationDidFinishLaunching() {
 void AppDelegate::startLaunchTasks() {
     // Behind the first window's events. The eviction runs on the cache's own
     // thread; nothing here waits for it.
-    QTimer::singleShot(0, this, [cache = appState_.services().evaluationCache] {
-        warmUpSharedEngine();
+    QTimer::singleShot(0, this, [engines = engines_, cache = appState_.services().evaluationCache] {
+        if (engines)
+            engines->warmUp();
         if (cache)
             cache->evict(SQLiteEvaluationCache::launchRowLimit);
         PGNDocumentImporter::checkDiagnosticsFolder();
@@ -121,7 +121,8 @@ void AppDelegate::applicationWillTerminate() {
 
 void AppDelegate::applicationDidResignActive() {
     flushStores();
-    cancelAllLiveJobs();
+    if (engines_)
+        engines_->cancelAllLiveJobs();
 }
 
 void AppDelegate::applicationDidBecomeActive() {

@@ -12,6 +12,7 @@ namespace corvane {
 class AppNavigator;
 class AppState;
 class AppWindow;
+class SharedEngineLifecycle;
 
 // The application's launch and quit: the journal, the hooks, the menu bar of
 // every window, the hub at launch, the launch tasks, and the writes of every
@@ -20,7 +21,9 @@ class AppDelegate : public QObject {
     Q_OBJECT
   public:
     // Starts the journal (applicationStarted) and gives the evaluation cache its folder.
-    AppDelegate(AppState& appState, AppNavigator& navigator, QObject* parent = nullptr);
+    // Without engines, nothing is warmed up or cancelled.
+    AppDelegate(AppState& appState, AppNavigator& navigator, SharedEngineLifecycle* engines = nullptr,
+                QObject* parent = nullptr);
     // Takes back the hooks it installed.
     ~AppDelegate() override;
 
@@ -48,6 +51,7 @@ class AppDelegate : public QObject {
 
     AppState& appState_;
     AppNavigator& navigator_;
+    SharedEngineLifecycle* engines_;
     LichessOAuth lichessOAuth_;
     bool launched_ = false;
     bool terminated_ = false;

@@ -2,6 +2,8 @@
 
 #include "app/game/SoundService.h"
 #include "app/look/AccessibilityAnnouncer.h"
+#include "app/look/AppTooltip.h"
+#include "app/look/Appearance.h"
 #include "app/look/ToastCenter.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InAppShortcutMonitor.h"
@@ -15,12 +17,12 @@
 #include "app/windows/UpdaterManager.h"
 #include "concurrency/DelayedJob.h"
 #include "concurrency/MainThread.h"
+#include "concurrency/SerialExecutor.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/analysisstore/AnalysisDB.h"
 #include "core/analysisstore/OnlineCacheKeyStore.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
-#include "core/gameanalysis/AnalysisCoordinator.h"
 #include "core/gameanalysis/SharedEngineDrivers.h"
 #include "core/gameanalysis/ThermalGovernor.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
@@ -128,13 +130,32 @@ bool CorvaneApp::start(const QStringList& arguments) {
     return true;
 }
 
-void CorvaneApp::buildServices() {
-    settings_ = std::make_unique<Settings>();
-    Settings::installShared(settings_.get());
-    built(QStringLiteral("settings"), [this] {
-        Settings::installShared(nullptr);
-        settings_.reset();
+namespace {
+
+// The service becomes the process's instance behind `X::shared()`, when it has one.
+template <class T> void installAsShared(T* instance) {
+    if constexpr (requires { T::installShared(instance); })
+        T::installShared(instance);
+}
+
+} // namespace
+
+template <class T>
+T& CorvaneApp::own(std::unique_ptr<T>& slot, std::unique_ptr<T> made, const QString& name,
+                   std::type_identity_t<std::function<void(T&)>> stop) {
+    slot = std::move(made);
+    installAsShared(slot.get());
+    built(name, [&slot, stop = std::move(stop)] {
+        if (stop)
+            stop(*slot);
+        installAsShared<T>(nullptr);
+        slot.reset();
     });
+    return *slot;
+}
+
+void CorvaneApp::buildServices() {
+    own(settings_, std::make_unique<Settings>(), QStringLiteral("settings"));
 
     // Core code posts its UI work through this hook onto Qt's event loop.
     mainThreadPoster().install([](std::function<void()> fn) {
@@ -144,100 +165,62 @@ void CorvaneApp::buildServices() {
 
     migrateLegacyDataFolder();
 
-    journal_ = std::make_unique<DiagnosticJournal>(DiagnosticJournal::sharedMaxFileBytes,
-                                                   DiagnosticJournal::sharedMaxFiles);
-    DiagnosticJournal::installShared(journal_.get());
-    built(QStringLiteral("journal"), [this] {
-        DiagnosticJournal::installShared(nullptr);
-        journal_.reset();
-    });
+    own(journal_,
+        std::make_unique<DiagnosticJournal>(DiagnosticJournal::sharedMaxFileBytes,
+                                            DiagnosticJournal::sharedMaxFiles),
+        QStringLiteral("journal"));
 
-    // The evaluation cache, the two engine drivers, the thermal monitor and
-    // the process-wide coordinator are made now, in this order. At quit their
-    // work stops and their threads are joined in the reverse order, before the
-    // journal and the settings they use go.
+    // The evaluation cache, the two engine drivers over it and what starts,
+    // cancels and quietens them, in this order. At quit their work stops and
+    // their threads are joined in the reverse order, before the journal and
+    // the settings they use go.
     installEvaluationCacheStorageRoot();
-    SQLiteEvaluationCache::shared();
-    built(QStringLiteral("evaluationCache"), [] { SQLiteEvaluationCache::shared().shutdown(); });
+    own(evaluationCache_, std::make_unique<SQLiteEvaluationCache>(), QStringLiteral("evaluationCache"));
     SharedEngineDrivers::interactive();
     SharedEngineDrivers::batch();
     built(QStringLiteral("engineDrivers"), [] { SharedEngineDrivers::shutdown(); });
-    ThermalGovernor::shared();
-    built(QStringLiteral("thermalGovernor"), {});
+    own(engineLifecycle_, std::make_unique<SharedEngineLifecycle>(), QStringLiteral("engineLifecycle"));
+    own(thermal_, ThermalGovernor::forSharedEngines(), QStringLiteral("thermalGovernor"));
     installTablebaseLookup();
-    AnalysisCoordinator::shared();
-    built(QStringLiteral("analysisCoordinator"), [] {
-        AnalysisCoordinator::shared().shutdown();
-        // The analysis index's pending save was written by the quit path.
-        DelayedJob::shutdownAll();
-    });
+    // The analysis index's pending save was written by the quit path.
+    built(QStringLiteral("delayedJobs"), [] { DelayedJob::shutdownAll(); });
 
-    analysisDB_ = std::make_unique<AnalysisDB>(AnalysisDB::defaultPath());
-    AnalysisDB::installShared(analysisDB_.get());
-    built(QStringLiteral("analysisDB"), [this] {
-        AnalysisDB::installShared(nullptr);
-        analysisDB_.reset();
-    });
+    own(analysisDB_, std::make_unique<AnalysisDB>(AnalysisDB::defaultPath()), QStringLiteral("analysisDB"));
     // Before the state is built: its start-up reads the stored analyses that
     // an outdated cache would lose.
     AnalysisCache::migrateIfNeeded();
-    onlineCacheKeys_ = std::make_unique<OnlineCacheKeyStore>(OnlineCacheKeyStore::defaultPath());
-    OnlineCacheKeyStore::installShared(onlineCacheKeys_.get());
-    built(QStringLiteral("onlineCacheKeys"), [this] {
-        OnlineCacheKeyStore::installShared(nullptr);
-        onlineCacheKeys_.reset();
-    });
-    libraryAnalysisStatus_ =
-        std::make_unique<LibraryAnalysisStatus>(LibraryAnalysisStatus::defaultKeysPath());
-    LibraryAnalysisStatus::installShared(libraryAnalysisStatus_.get());
-    built(QStringLiteral("libraryAnalysisStatus"), [this] {
-        LibraryAnalysisStatus::installShared(nullptr);
-        libraryAnalysisStatus_.reset();
-    });
+    own(onlineCacheKeys_, std::make_unique<OnlineCacheKeyStore>(OnlineCacheKeyStore::defaultPath()),
+        QStringLiteral("onlineCacheKeys"));
+    own(libraryAnalysisStatus_,
+        std::make_unique<LibraryAnalysisStatus>(LibraryAnalysisStatus::defaultKeysPath()),
+        QStringLiteral("libraryAnalysisStatus"));
 
-    shortcuts_ = std::make_unique<ShortcutsStore>();
-    ShortcutsStore::installShared(shortcuts_.get());
-    built(QStringLiteral("shortcuts"), [this] {
-        ShortcutsStore::installShared(nullptr);
-        shortcuts_.reset();
-    });
-    network_ = std::make_unique<NetworkMonitor>();
-    network_->followSystem();
-    NetworkMonitor::installShared(network_.get());
-    built(QStringLiteral("network"), [this] {
-        NetworkMonitor::installShared(nullptr);
-        network_.reset();
-    });
+    own(shortcuts_, std::make_unique<ShortcutsStore>(), QStringLiteral("shortcuts"));
+    own(network_, std::make_unique<NetworkMonitor>(), QStringLiteral("network")).followSystem();
 
-    batchQueue_ = std::make_unique<BatchAnalysisQueue>();
-    BatchAnalysisQueue::installShared(batchQueue_.get());
-    built(QStringLiteral("batchQueue"), [this] {
-        batchQueue_->cancelAll();
-        BatchAnalysisQueue::installShared(nullptr);
-        batchQueue_.reset();
-    });
+    own(batchQueue_, std::make_unique<BatchAnalysisQueue>(), QStringLiteral("batchQueue"),
+        [](BatchAnalysisQueue& queue) { queue.cancelAll(); })
+        .setJournal(journal_.get());
 
-    onlineAccounts_ = std::make_unique<OnlineAccountsStore>();
-    built(QStringLiteral("onlineAccounts"), [this] { onlineAccounts_.reset(); });
-
-    announcer_ = std::make_unique<AccessibilityAnnouncer>();
-    built(QStringLiteral("announcer"), [this] { announcer_.reset(); });
-    toasts_ = std::make_unique<ToastCenter>();
-    toasts_->setAnnouncer(announcer_.get());
-    installToastSink(*toasts_);
-    built(QStringLiteral("toasts"), [this] {
+    own(onlineAccounts_, std::make_unique<OnlineAccountsStore>(), QStringLiteral("onlineAccounts"));
+    own(announcer_, std::make_unique<AccessibilityAnnouncer>(), QStringLiteral("announcer"));
+    own(toasts_, std::make_unique<ToastCenter>(), QStringLiteral("toasts"), [](ToastCenter&) {
         toastSink().reset();
-        toasts_.reset();
-    });
-    sounds_ = std::make_unique<SoundService>(*settings_);
-    built(QStringLiteral("sounds"), [this] { sounds_.reset(); });
+    }).setAnnouncer(announcer_.get());
+    installToastSink(*toasts_);
+    own(tooltips_, std::make_unique<AppTooltips>(*settings_), QStringLiteral("tooltips"));
+    own(popupAppearance_, std::make_unique<PopupAppearance>(settings_.get()),
+        QStringLiteral("popupAppearance"));
+    own(sounds_, std::make_unique<SoundService>(*settings_), QStringLiteral("sounds"));
     // Before any window, as the menus' update item reads it.
-    updater_ = std::make_unique<UpdaterManager>();
-    built(QStringLiteral("updater"), [this] { updater_.reset(); });
+    own(updater_, std::make_unique<UpdaterManager>(), QStringLiteral("updater"));
+    // Joined before the journal a support report reads goes.
+    own(background_, std::make_unique<SerialExecutor>("app-background"), QStringLiteral("background"));
 
-    appStateHolder_ = std::make_unique<AppStateHolder>();
+    own(appStateHolder_, std::make_unique<AppStateHolder>(), QStringLiteral("appState"));
     appState().setServices({.settings = settings_.get(),
                             .batchQueue = batchQueue_.get(),
+                            .libraryAnalysisStatus = libraryAnalysisStatus_.get(),
                             .onlineAccounts = onlineAccounts_.get(),
                             .shortcuts = shortcuts_.get(),
                             .network = network_.get(),
@@ -245,21 +228,21 @@ void CorvaneApp::buildServices() {
                             .sounds = sounds_.get(),
                             .updater = updater_.get(),
                             .journal = journal_.get(),
-                            .evaluationCache = &SQLiteEvaluationCache::shared(),
+                            .background = background_.get(),
+                            .tooltips = tooltips_.get(),
+                            .evaluationCache = evaluationCache_.get(),
                             .onlineCacheKeys = onlineCacheKeys_.get()});
-    built(QStringLiteral("appState"), [this] { appStateHolder_.reset(); });
 
-    navigator_ = std::make_unique<AppNavigator>(appState());
-    built(QStringLiteral("navigator"), [this] { navigator_.reset(); });
-    shortcutMonitor_ = std::make_unique<InAppShortcutMonitor>(
-        [state = QPointer<AppState>(&appState())]() -> GameSession* {
-            return state ? state->sessionsStore().focusedSession() : nullptr;
-        },
-        *shortcuts_);
-    built(QStringLiteral("shortcutMonitor"), [this] { shortcutMonitor_.reset(); });
-
-    delegate_ = std::make_unique<AppDelegate>(appState(), navigator());
-    built(QStringLiteral("delegate"), [this] { delegate_.reset(); });
+    own(navigator_, std::make_unique<AppNavigator>(appState()), QStringLiteral("navigator"));
+    own(shortcutMonitor_,
+        std::make_unique<InAppShortcutMonitor>(
+            [state = QPointer<AppState>(&appState())]() -> GameSession* {
+                return state ? state->sessionsStore().focusedSession() : nullptr;
+            },
+            *shortcuts_),
+        QStringLiteral("shortcutMonitor"));
+    own(delegate_, std::make_unique<AppDelegate>(appState(), navigator(), engineLifecycle_.get()),
+        QStringLiteral("delegate"));
 }
 
 } // namespace corvane

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace corvane {
@@ -18,6 +19,7 @@ class AppDelegate;
 class AppNavigator;
 class AppState;
 class AppStateHolder;
+class AppTooltips;
 class BatchAnalysisQueue;
 class DiagnosticJournal;
 class InAppShortcutMonitor;
@@ -26,10 +28,15 @@ class LibraryAnalysisStatus;
 class NetworkMonitor;
 class OnlineAccountsStore;
 class OnlineCacheKeyStore;
+class PopupAppearance;
 class Settings;
+class SerialExecutor;
+class SharedEngineLifecycle;
 class ShortcutsStore;
 class SoundService;
+class SQLiteEvaluationCache;
 class TerminationSignals;
+class ThermalGovernor;
 class ToastCenter;
 class UpdaterManager;
 
@@ -96,12 +103,22 @@ class CorvaneApp : public QObject {
     void buildServices();
     // Records the service's teardown, run in reverse order by the destructor.
     void built(const QString& name, std::function<void()> teardown);
+    // Keeps the service in the slot, installs it as the process's instance
+    // when it has one, and records its teardown: `stop`, then uninstalled and
+    // destroyed.
+    template <class T>
+    T& own(std::unique_ptr<T>& slot, std::unique_ptr<T> made, const QString& name,
+           std::type_identity_t<std::function<void(T&)>> stop = {});
     void trace(const QString& event) const;
 
     Options options_;
     std::unique_ptr<TerminationSignals> termination_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<DiagnosticJournal> journal_;
+    std::unique_ptr<SQLiteEvaluationCache> evaluationCache_;
+    std::unique_ptr<ThermalGovernor> thermal_;
+    std::unique_ptr<SharedEngineLifecycle> engineLifecycle_;
+    std::unique_ptr<SerialExecutor> background_;
     std::unique_ptr<AnalysisDB> analysisDB_;
     std::unique_ptr<OnlineCacheKeyStore> onlineCacheKeys_;
     std::unique_ptr<LibraryAnalysisStatus> libraryAnalysisStatus_;
@@ -112,6 +129,8 @@ class CorvaneApp : public QObject {
     std::unique_ptr<OnlineAccountsStore> onlineAccounts_;
     std::unique_ptr<AccessibilityAnnouncer> announcer_;
     std::unique_ptr<ToastCenter> toasts_;
+    std::unique_ptr<AppTooltips> tooltips_;
+    std::unique_ptr<PopupAppearance> popupAppearance_;
     std::unique_ptr<SoundService> sounds_;
     std::unique_ptr<UpdaterManager> updater_;
     std::unique_ptr<AppNavigator> navigator_;

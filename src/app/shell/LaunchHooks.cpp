@@ -1,6 +1,5 @@
 #include "app/shell/LaunchHooks.h"
 
-#include "concurrency/SerialExecutor.h"
 #include "core/engine/EngineDriver.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
 #include "core/gameanalysis/AnalysisCoordinator.h"
@@ -12,24 +11,6 @@
 #include "core/util/ToastSink.h"
 
 namespace corvane {
-
-namespace {
-
-// The drivers' public operations block their caller until the engine answers
-// (a start waits seconds for a slow engine): they run here, never on the UI
-// thread. Two queues, so that a cancel never waits behind a start. Never
-// destroyed, like the drivers: a start still waiting at exit is not joined.
-SerialExecutor& engineStarts() {
-    static SerialExecutor* const executor = new SerialExecutor("engine-warm-up");
-    return *executor;
-}
-
-SerialExecutor& engineCancels() {
-    static SerialExecutor* const executor = new SerialExecutor("engine-cancels");
-    return *executor;
-}
-
-} // namespace
 
 void installEvaluationCacheStorageRoot() {
     SQLiteEvaluationCache::directoryProvider().install([] { return appDataDirectory(); });
@@ -61,12 +42,12 @@ void installTablebaseLookup() {
         [](const QString&, std::stop_token) -> std::optional<TablebaseResult> { return std::nullopt; });
 }
 
-void warmUpSharedEngine() {
-    engineStarts().post([] { SharedEngineDrivers::interactive().ensureStarted(); });
+void SharedEngineLifecycle::warmUp() {
+    starts_.post([] { SharedEngineDrivers::interactive().ensureStarted(); });
 }
 
-void cancelAllLiveJobs() {
-    engineCancels().post([] {
+void SharedEngineLifecycle::cancelAllLiveJobs() {
+    cancels_.post([] {
         SharedEngineDrivers::interactive().cancelLiveJobs();
         SharedEngineDrivers::batch().cancelLiveJobs();
     });

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "concurrency/SerialExecutor.h"
+
 namespace corvane {
 
 class Settings;
@@ -21,9 +23,18 @@ void installTablebaseLookup();
 
 // The shared engines' part of the lifecycle: the interactive engine started
 // in the background once launching has finished, and every live evaluation of
-// both engines ended when Corvane loses the focus. Both return at once; the
-// work runs off the UI thread.
-void warmUpSharedEngine();
-void cancelAllLiveJobs();
+// both engines ended when Corvane loses the focus. Both return at once: the
+// drivers' calls block until the engine answers, so they run on two queues of
+// their own (a cancel never waits behind a start), joined when this goes,
+// before the drivers do.
+class SharedEngineLifecycle {
+  public:
+    void warmUp();
+    void cancelAllLiveJobs();
+
+  private:
+    SerialExecutor starts_{"engine-warm-up"};
+    SerialExecutor cancels_{"engine-cancels"};
+};
 
 } // namespace corvane

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "app/look/AppTooltip.h"
 #include "app/look/ToastCenter.h"
 #include "app/state/OnlineAccountsStore.h"
+#include "concurrency/SerialExecutor.h"
 #include "core/analysisstore/OnlineCacheKeyStore.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
+#include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
@@ -25,6 +28,8 @@ class UpdaterManager;
 struct AppServices {
     QPointer<Settings> settings{};
     QPointer<BatchAnalysisQueue> batchQueue{};
+    // Republished as analyses are stored.
+    QPointer<LibraryAnalysisStatus> libraryAnalysisStatus{};
     QPointer<OnlineAccountsStore> onlineAccounts{};
     QPointer<ShortcutsStore> shortcuts{};
     QPointer<NetworkMonitor> network{};
@@ -33,6 +38,10 @@ struct AppServices {
     QPointer<UpdaterManager> updater{};
     // What the support report is made of.
     DiagnosticJournal* journal = nullptr;
+    // One-off jobs of the windows (a support report), one at a time off the UI thread.
+    SerialExecutor* background = nullptr;
+    // Hover help of every widget.
+    QPointer<AppTooltips> tooltips{};
     // Trimmed at launch, written at quit.
     SQLiteEvaluationCache* evaluationCache = nullptr;
     QPointer<OnlineCacheKeyStore> onlineCacheKeys{};

@@ -64,10 +64,20 @@ AppState::AppState(QObject* parent)
 
 AppState::~AppState() = default;
 
+AnalysisRunServices AppState::analysisRunServices() {
+    return {.library = &gameLibrary_,
+            .status = services_.libraryAnalysisStatus,
+            .batchQueue = services_.batchQueue};
+}
+
+SessionServices AppState::sessionServices() {
+    return {.settings = &settings(), .shortcuts = services_.shortcuts, .analysisRun = analysisRunServices()};
+}
+
 // ---- Sessions -------------------------------------------------------------------------
 
 GameSession* AppState::openDocument(std::shared_ptr<GameDocument> document) {
-    auto session = std::make_shared<GameSession>(std::move(document));
+    auto session = std::make_shared<GameSession>(std::move(document), sessionServices());
     orientBoard(*session);
     startAnalysis(*session);
     queueBatchAnalysis(*session);

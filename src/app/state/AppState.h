@@ -5,6 +5,7 @@
 #include "app/state/SessionsStore.h"
 #include "app/state/UIFlagsStore.h"
 #include "core/gamelibrary/GameLibrary.h"
+#include "core/session/GameSession.h"
 #include "core/studies/StudiesStore.h"
 
 #include "chess/Piece.h"
@@ -48,6 +49,10 @@ class AppState : public QObject {
     // The services' settings, else the state's own over the same stored
     // values (it announces only its own writes).
     Settings& settings() { return services_.settings ? *services_.settings : ownSettings_; }
+    // Every finished analysis files its game in this state's library.
+    AnalysisRunServices analysisRunServices();
+    // What each game opened here is given.
+    SessionServices sessionServices();
 
     // The study whose snapshots sheet is open. Entries compare by id: writing
     // the same study again notifies nobody.

@@ -137,7 +137,7 @@ void AppNavigator::showHub() {
     hub->setCentralWidget(new WelcomeView(hub));
     if (ToastCenter* toasts = appState_.services().toasts)
         new ToastHost(*toasts, hub->centralWidget());
-    WindowAppearance::attach(hub, WindowAppearance::Mode::alwaysDark);
+    WindowAppearance::attach(hub, nullptr, WindowAppearance::Mode::alwaysDark);
     // Linux has no dock to bring the application back from: closing the hub
     // with nothing else open quits.
     hub->shouldClose = [this, hub] {
@@ -195,7 +195,7 @@ void AppNavigator::presentBatchQueue() {
         appState_.ui().setShowBatchQueue(false);
         return;
     }
-    auto* sheet = new BatchProgressSheet(*queue, host);
+    auto* sheet = new BatchProgressSheet(*queue, &appState_.settings(), host);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     connect(sheet, &QDialog::finished, this, [this] { appState_.ui().setShowBatchQueue(false); });
     batchSheet_ = sheet;
@@ -209,7 +209,7 @@ AppWindow* AppNavigator::ensureMainWindow() {
     window->setObjectName(QStringLiteral("corvane.mainWindow"));
     window->setWindowTitle(QStringLiteral("Corvane"));
     window->setCentralWidget(new MainWindowRoot(appState_, *this, window));
-    WindowAppearance::attach(window);
+    WindowAppearance::attach(window, &appState_.settings());
     window->setMinimumSize(mainWindowMinimumSize);
     window->shouldClose = [this] { return mainWindowShouldClose(); };
     emit windowCreated(window);
@@ -301,7 +301,7 @@ AppWindow* AppNavigator::sessionWindow(const QUuid& id) {
     window->setObjectName(QStringLiteral("corvane.sessionWindow"));
     window->setCentralWidget(new SessionWindowRoot(
         appState_, id, [this] { showHub(); }, window));
-    WindowAppearance::attach(window);
+    WindowAppearance::attach(window, &appState_.settings());
     // Set once: the game view keeps it current later.
     GameSession* session = appState_.sessionsStore().session(id);
     window->setWindowTitle(session ? session->document().title() : QStringLiteral("Corvane"));

@@ -150,7 +150,7 @@ QWidget* divider(QWidget* parent) {
 
 } // namespace
 
-BatchProgressSheet::BatchProgressSheet(BatchAnalysisQueue& queue, QWidget* parent)
+BatchProgressSheet::BatchProgressSheet(BatchAnalysisQueue& queue, Settings* settings, QWidget* parent)
     : QDialog(parent), queue_(&queue), model_(new BatchProgressModel(queue, this)) {
     setObjectName(QStringLiteral("corvane.batchProgressSheet"));
     setWindowTitle(QStringLiteral("Analyse en lot"));
@@ -231,7 +231,7 @@ BatchProgressSheet::BatchProgressSheet(BatchAnalysisQueue& queue, QWidget* paren
     for (auto signal : {&BatchAnalysisQueue::pendingChanged, &BatchAnalysisQueue::completedChanged,
                         &BatchAnalysisQueue::totalChanged, &BatchAnalysisQueue::currentProgressChanged})
         connect(&queue, signal, this, &BatchProgressSheet::refresh);
-    if (WindowAppearance* appearance = WindowAppearance::attach(this))
+    if (WindowAppearance* appearance = WindowAppearance::attach(this, settings))
         connect(appearance, &WindowAppearance::colorSchemeChanged, this, &BatchProgressSheet::applyScheme);
     applyScheme();
 }

@@ -11,6 +11,8 @@ class QPushButton;
 
 namespace corvane {
 
+class Settings;
+
 class BatchAnalysisQueue;
 class BatchProgressModel;
 
@@ -21,7 +23,8 @@ class BatchProgressModel;
 class BatchProgressSheet : public QDialog {
     Q_OBJECT
   public:
-    explicit BatchProgressSheet(BatchAnalysisQueue& queue, QWidget* parent = nullptr);
+    // Its colours follow the appearance setting of `settings` (dark without them).
+    BatchProgressSheet(BatchAnalysisQueue& queue, Settings* settings, QWidget* parent = nullptr);
 
     BatchProgressModel& model() const { return *model_; }
     QLabel* statusLabel() const { return status_; }

@@ -68,11 +68,19 @@ Hook<void(const QString&)>& SQLiteEvaluationCache::logSink() {
     return hook;
 }
 
+namespace {
+SharedInstance<SQLiteEvaluationCache>& sharedSlot() {
+    static SharedInstance<SQLiteEvaluationCache> slot;
+    return slot;
+}
+} // namespace
+
 SQLiteEvaluationCache& SQLiteEvaluationCache::shared() {
-    // Not destroyed at exit, so a late write finds a cache, closed or not;
-    // quitting calls shutdown once the engine drivers are gone.
-    static SQLiteEvaluationCache* cache = new SQLiteEvaluationCache();
-    return *cache;
+    return sharedSlot().getOr([] { return new SQLiteEvaluationCache(); });
+}
+
+void SQLiteEvaluationCache::installShared(SQLiteEvaluationCache* instance) {
+    sharedSlot().install(instance);
 }
 
 QString SQLiteEvaluationCache::defaultDatabasePath() {

@@ -35,8 +35,10 @@ class SQLiteEvaluationCache final : public EvaluationCaching {
     static Hook<QString()>& directoryProvider();
     static Hook<void(const QString&)>& logSink();
 
-    // Created on first use in the default folder, for "stockfish-19-r6".
+    // The application object's cache while it is installed; else one made on
+    // first use in the default folder, for "stockfish-19-r6", kept to the end.
     static SQLiteEvaluationCache& shared();
+    static void installShared(SQLiteEvaluationCache* instance);
 
     // The provider's folder, else "Corvane" under the user's data folder (the
     // temporary folder when there is none), plus the file name.

@@ -371,12 +371,6 @@ TablebaseLookup applicationProbe() {
 
 } // namespace
 
-AnalysisCoordinator& AnalysisCoordinator::shared() {
-    static const std::shared_ptr<AnalysisCoordinator> coordinator = std::make_shared<AnalysisCoordinator>(
-        SharedEngineDrivers::batch(), applicationBatchDepth, applicationProbe());
-    return *coordinator;
-}
-
 std::shared_ptr<AnalysisCoordinating> makeAnalysisCoordinator(AnalysisEngineRole role) {
     EngineDriver& driver =
         role == AnalysisEngineRole::batch ? SharedEngineDrivers::batch() : SharedEngineDrivers::interactive();

@@ -108,8 +108,6 @@ class AnalysisCoordinator final : public AnalysisCoordinating {
     // one; without it there is no tablebase.
     static Hook<std::optional<TablebaseResult>(const QString& fen, std::stop_token)>&
     applicationTablebaseLookup();
-    // The process-wide coordinator, over the batch driver at the application's depth.
-    static AnalysisCoordinator& shared();
 
   private:
     void runBatch(const chess::GameRecord& game, bool forceRefresh,

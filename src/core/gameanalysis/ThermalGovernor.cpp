@@ -1,5 +1,6 @@
 #include "core/gameanalysis/ThermalGovernor.h"
 
+#include "concurrency/Hook.h"
 #include "concurrency/SerialExecutor.h"
 #include "core/gameanalysis/SharedEngineDrivers.h"
 #include "stockfish/EngineThermal.h"
@@ -115,20 +116,33 @@ ThermalGovernor::~ThermalGovernor() {
     clock_->cancel();
 }
 
+std::unique_ptr<ThermalGovernor> ThermalGovernor::forSharedEngines() {
+    // The drivers are switched off the UI thread, one after the other.
+    auto switcher = std::make_shared<SerialExecutor>("thermal-switch");
+    return std::make_unique<ThermalGovernor>([] { return readThermalState(); },
+                                             [switcher](bool quiet) {
+                                                 stockfish::EngineThermal::setBackground(quiet);
+                                                 switcher->post([quiet] {
+                                                     SharedEngineDrivers::interactive().setThermalQuiet(
+                                                         quiet);
+                                                     SharedEngineDrivers::batch().setThermalQuiet(quiet);
+                                                 });
+                                             });
+}
+
+namespace {
+SharedInstance<ThermalGovernor>& sharedSlot() {
+    static SharedInstance<ThermalGovernor> slot;
+    return slot;
+}
+} // namespace
+
 ThermalGovernor& ThermalGovernor::shared() {
-    static ThermalGovernor* governor = [] {
-        // The drivers are switched off the UI thread, one after the other.
-        static SerialExecutor switcher("thermal-switch");
-        return new ThermalGovernor([] { return readThermalState(); },
-                                   [](bool quiet) {
-                                       stockfish::EngineThermal::setBackground(quiet);
-                                       switcher.post([quiet] {
-                                           SharedEngineDrivers::interactive().setThermalQuiet(quiet);
-                                           SharedEngineDrivers::batch().setThermalQuiet(quiet);
-                                       });
-                                   });
-    }();
-    return *governor;
+    return sharedSlot().getOr([] { return forSharedEngines().release(); });
+}
+
+void ThermalGovernor::installShared(ThermalGovernor* instance) {
+    sharedSlot().install(instance);
 }
 
 void ThermalGovernor::poll() {

@@ -48,9 +48,14 @@ class ThermalGovernor : public QObject {
                     QObject* parent = nullptr);
     ~ThermalGovernor() override;
 
-    // The application's governor: the kernel's zones, the engines' background
-    // class and both shared drivers, the interactive one first.
+    // A governor of the kernel's zones over the engines' background class and
+    // both shared drivers, the interactive one first; the drivers are switched
+    // on a thread of its own, joined when it goes.
+    static std::unique_ptr<ThermalGovernor> forSharedEngines();
+    // The application object's governor while it is installed; else one for
+    // the shared engines made on first use and kept to the end.
     static ThermalGovernor& shared();
+    static void installShared(ThermalGovernor* instance);
 
     // What a change notification does: reads the state and acts on it.
     void stateChanged();

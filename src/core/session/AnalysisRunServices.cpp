@@ -6,31 +6,25 @@
 
 #include <QDateTime>
 
-namespace corvane::AnalysisRunServices {
+namespace corvane {
 
-Hook<GameLibrary*()>& library() {
-    static Hook<GameLibrary*()> hook;
-    return hook;
+void AnalysisRunServices::addDocumentToLibrary(const GameDocument& document) const {
+    if (library)
+        library->addGames({GameLibrary::makeLibraryGame(document, QDateTime::currentDateTime())});
 }
 
-void addDocumentToLibrary(const GameDocument& document) {
-    if (GameLibrary* games = library().callOr<GameLibrary*>(nullptr))
-        games->addGames({GameLibrary::makeLibraryGame(document, QDateTime::currentDateTime())});
-}
-
-void refreshLibraryAnalysisStatus(bool full) {
-    GameLibrary* games = library().callOr<GameLibrary*>(nullptr);
-    if (!games)
+void AnalysisRunServices::refreshLibraryAnalysisStatus(bool full) const {
+    if (!library || !status)
         return;
-    LibraryAnalysisStatus& status = LibraryAnalysisStatus::shared();
     if (full)
-        status.refresh(games->games());
+        status->refresh(library->games());
     else
-        status.refreshFromKnownKeys(games->games());
+        status->refreshFromKnownKeys(library->games());
 }
 
-void refreshQueueStatus(const GameDocument& document) {
-    BatchAnalysisQueue::shared().refreshStatus(document);
+void AnalysisRunServices::refreshQueueStatus(const GameDocument& document) const {
+    if (batchQueue)
+        batchQueue->refreshStatus(document);
 }
 
-} // namespace corvane::AnalysisRunServices
+} // namespace corvane

@@ -5,7 +5,6 @@
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/model/ChessUtilities.h"
 #include "core/model/NAG.h"
-#include "core/session/AnalysisRunServices.h"
 #include "core/util/ToastSink.h"
 #include "core/util/WinPercent.h"
 
@@ -536,9 +535,9 @@ void AnalysisViewModel::deepenMove(const MoveNode::Ptr& node) {
                 self->recordMoveResult(index, *result, true);
                 if (document) {
                     AnalysisCache::save(self->annotations_, self->evalHistory_, *document);
-                    AnalysisRunServices::addDocumentToLibrary(*document);
-                    AnalysisRunServices::refreshLibraryAnalysisStatus(false);
-                    AnalysisRunServices::refreshQueueStatus(*document);
+                    self->runServices_.addDocumentToLibrary(*document);
+                    self->runServices_.refreshLibraryAnalysisStatus(false);
+                    self->runServices_.refreshQueueStatus(*document);
                 }
                 if (const auto made = self->annotations_.constFind(nodeID);
                     made != self->annotations_.cend()) {
@@ -594,8 +593,8 @@ void AnalysisViewModel::analyzeFullGame(GameDocument& document, bool force) {
             setEvalHistory(loaded->evalHistory);
             setPhase(AnalysisPhase::complete());
             setResultCompletion(phase_);
-            AnalysisRunServices::addDocumentToLibrary(document);
-            AnalysisRunServices::refreshLibraryAnalysisStatus(false);
+            runServices_.addDocumentToLibrary(document);
+            runServices_.refreshLibraryAnalysisStatus(false);
             if (wasLive)
                 setLiveAnalysis(true, document.currentNode());
             return;
@@ -679,9 +678,9 @@ void AnalysisViewModel::finishFullGameRun(const RunRecord& run) {
     if (document) {
         document->markChanged(false, false);
         AnalysisCache::save(annotations_, evalHistory_, *document);
-        AnalysisRunServices::addDocumentToLibrary(*document);
-        AnalysisRunServices::refreshLibraryAnalysisStatus(false);
-        AnalysisRunServices::refreshQueueStatus(*document);
+        runServices_.addDocumentToLibrary(*document);
+        runServices_.refreshLibraryAnalysisStatus(false);
+        runServices_.refreshQueueStatus(*document);
     }
     if (classified < total)
         showToast(
@@ -690,7 +689,7 @@ void AnalysisViewModel::finishFullGameRun(const RunRecord& run) {
     else
         showToast(QStringLiteral("Analyse terminée · %1 coups classifiés").arg(classified),
                   ToastLevel::success, QStringLiteral("checkmark.circle.fill"), 3);
-    AnalysisRunServices::refreshLibraryAnalysisStatus(true);
+    runServices_.refreshLibraryAnalysisStatus(true);
     if (!skipsPostBatchEnrichment_) {
         startCriticalMoveEnrichment(run.game, run.indexMap);
         QPointer<AnalysisViewModel> self(this);

@@ -14,6 +14,7 @@
 #include "core/openings/ECOEntry.h"
 #include "core/openings/ExplorerRecords.h"
 #include "core/openings/TablebaseRecords.h"
+#include "core/session/AnalysisRunServices.h"
 
 #include <QHash>
 #include <QObject>
@@ -99,6 +100,10 @@ class AnalysisViewModel : public QObject {
     void setRequestedMultiPV(int lines);
     const std::optional<int>& requestedMaxDepth() const { return requestedMaxDepth_; }
     void setRequestedMaxDepth(std::optional<int> depth);
+    // Told when a result is stored; none by default.
+    const AnalysisRunServices& runServices() const { return runServices_; }
+    void setRunServices(AnalysisRunServices services) { runServices_ = std::move(services); }
+
     bool skipsPostBatchEnrichment() const { return skipsPostBatchEnrichment_; }
     void setSkipsPostBatchEnrichment(bool skips);
     const std::optional<QString>& error() const { return error_; }
@@ -253,6 +258,7 @@ class AnalysisViewModel : public QObject {
     int requestedMultiPV_ = 3;
     std::optional<int> requestedMaxDepth_;
     bool skipsPostBatchEnrichment_ = false;
+    AnalysisRunServices runServices_;
     std::optional<QString> error_;
     qint64 resultSourceVersion_ = 0;
     std::optional<AnalysisResult> cachedResult_;

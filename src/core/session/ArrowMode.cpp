@@ -25,15 +25,15 @@ std::optional<ArrowMode> fromRawValue(const QString& raw) {
     return std::nullopt;
 }
 
-ArrowMode stored() {
-    const QVariant value = Settings::shared().value(QLatin1String(settingsKey));
+ArrowMode stored(const Settings& settings) {
+    const QVariant value = settings.value(QLatin1String(settingsKey));
     if (value.typeId() != QMetaType::QString)
         return ArrowMode::automatic;
     return fromRawValue(value.toString()).value_or(ArrowMode::automatic);
 }
 
-void save(ArrowMode mode) {
-    Settings::shared().setValue(QLatin1String(settingsKey), rawValue(mode));
+void save(Settings& settings, ArrowMode mode) {
+    settings.setValue(QLatin1String(settingsKey), rawValue(mode));
 }
 
 ArrowZoneKind zoneKind(const std::optional<QString>& zoneKey) {

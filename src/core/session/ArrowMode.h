@@ -7,6 +7,8 @@
 
 namespace corvane {
 
+class Settings;
+
 // Which helping arrows the board draws; kept across launches.
 // `automatic` is the mode whose stored text is "auto".
 enum class ArrowMode { automatic, engine, study, none };
@@ -34,8 +36,8 @@ QString rawValue(ArrowMode mode);
 // Exactly "auto", "engine", "study" or "none", letter case included.
 std::optional<ArrowMode> fromRawValue(const QString& raw);
 // The stored mode, auto when absent or unknown.
-ArrowMode stored();
-void save(ArrowMode mode);
+ArrowMode stored(const Settings& settings);
+void save(Settings& settings, ArrowMode mode);
 
 ArrowZoneKind zoneKind(const std::optional<QString>& zoneKey);
 

@@ -1,5 +1,4 @@
 #include "core/session/BatchAnalysisQueue.h"
-#include "concurrency/Hook.h"
 
 #include "core/analysis/CachedAnalysis.h"
 #include "core/analysis/GameAccuracy.h"
@@ -9,21 +8,6 @@
 #include <algorithm>
 
 namespace corvane {
-
-namespace {
-SharedInstance<BatchAnalysisQueue>& sharedSlot() {
-    static SharedInstance<BatchAnalysisQueue> slot;
-    return slot;
-}
-} // namespace
-
-BatchAnalysisQueue& BatchAnalysisQueue::shared() {
-    return sharedSlot().getOr([] { return new BatchAnalysisQueue; });
-}
-
-void BatchAnalysisQueue::installShared(BatchAnalysisQueue* instance) {
-    sharedSlot().install(instance);
-}
 
 BatchAnalysisQueue::BatchAnalysisQueue(QObject* parent) : QObject(parent), engine_(batchEngine()) {}
 
@@ -46,6 +30,22 @@ BatchAnalysisQueue::Engine BatchAnalysisQueue::batchEngine() {
 
 void BatchAnalysisQueue::setEngine(Engine engine) {
     engine_ = std::move(engine);
+}
+
+void BatchAnalysisQueue::setRunServices(AnalysisRunServices services) {
+    runServices_ = std::move(services);
+}
+
+AnalysisRunServices BatchAnalysisQueue::runServices() {
+    AnalysisRunServices services = runServices_;
+    services.batchQueue = this;
+    return services;
+}
+
+void BatchAnalysisQueue::record(DiagnosticJournal::Kind kind, const std::optional<QUuid>& operation,
+                                const DiagnosticJournal::Metrics& metrics) const {
+    if (journal_)
+        journal_->record(kind, operation, metrics);
 }
 
 QStringList BatchAnalysisQueue::pendingKeys() const {
@@ -85,7 +85,7 @@ void BatchAnalysisQueue::recordCounts(DiagnosticJournal::Kind kind) const {
     metrics.total = total_;
     metrics.pending = std::int64_t(pending_.size());
     metrics.completed = std::int64_t(completed_.size());
-    DiagnosticJournal::shared().record(kind, std::nullopt, metrics);
+    record(kind, std::nullopt, metrics);
 }
 
 void BatchAnalysisQueue::discardStored(const DocumentPtr& document) {

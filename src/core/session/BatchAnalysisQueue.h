@@ -78,14 +78,18 @@ class BatchAnalysisQueue : public QObject {
     // A model idle with neither a result nor an error gives up after this.
     static constexpr int idleGiveUpMs = 5000;
 
-    static BatchAnalysisQueue& shared();
-    // The application object installs its own; nullptr goes back to the one made on first use.
-    static void installShared(BatchAnalysisQueue* instance);
     explicit BatchAnalysisQueue(QObject* parent = nullptr);
     ~BatchAnalysisQueue() override;
     // The batch engine unless replaced.
     void setEngine(Engine engine);
     static Engine batchEngine();
+    // Where the start and end of each game and of the queue are recorded; none by default.
+    void setJournal(DiagnosticJournal* journal) { journal_ = journal; }
+    DiagnosticJournal* journal() const { return journal_; }
+    // Who files each analysed game and republishes the library's status; the
+    // queue itself refreshes the rows.
+    void setRunServices(AnalysisRunServices services);
+    AnalysisRunServices runServices();
 
     const std::vector<DocumentPtr>& pending() const { return pending_; }
     QStringList pendingKeys() const;
@@ -155,6 +159,8 @@ class BatchAnalysisQueue : public QObject {
     void setCurrentVM(AnalysisViewModel* vm);
     // A journal event carrying the queue's three counts.
     void recordCounts(DiagnosticJournal::Kind kind) const;
+    void record(DiagnosticJournal::Kind kind, const std::optional<QUuid>& operation,
+                const DiagnosticJournal::Metrics& metrics) const;
 
     std::vector<DocumentPtr> pending_;
     std::vector<CompletedEntry> completed_;
@@ -169,6 +175,8 @@ class BatchAnalysisQueue : public QObject {
     int workerGeneration_ = 0;
     QSet<QString> forcedReanalysisKeys_;
     Engine engine_;
+    DiagnosticJournal* journal_ = nullptr;
+    AnalysisRunServices runServices_;
 };
 
 } // namespace corvane

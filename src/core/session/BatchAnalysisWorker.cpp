@@ -6,16 +6,6 @@
 
 namespace corvane {
 
-namespace {
-
-void recordGameEvent(DiagnosticJournal::Kind kind, const QUuid& operation, qint64 moves) {
-    DiagnosticJournal::Metrics metrics;
-    metrics.total = moves;
-    DiagnosticJournal::shared().record(kind, operation, metrics);
-}
-
-} // namespace
-
 BatchAnalysisWorker::BatchAnalysisWorker(BatchAnalysisQueue& queue, int generation)
     : QObject(&queue), queue_(&queue), generation_(generation) {
     timer_.setSingleShot(true);
@@ -64,14 +54,23 @@ void BatchAnalysisWorker::loopHead() {
     source_ = game_->sourceIdentifier();
     moveCount_ = qint64(game_->mainLine().size());
     operation_ = QUuid::createUuid();
-    recordGameEvent(DiagnosticJournal::Kind::analysisStarted, operation_, moveCount_);
+    recordGameEvent(DiagnosticJournal::Kind::analysisStarted);
     analyzeOne();
+}
+
+void BatchAnalysisWorker::recordGameEvent(DiagnosticJournal::Kind kind) const {
+    if (!queue_)
+        return;
+    DiagnosticJournal::Metrics metrics;
+    metrics.total = moveCount_;
+    queue_->record(kind, operation_, metrics);
 }
 
 void BatchAnalysisWorker::analyzeOne() {
     BatchAnalysisQueue* queue = queue_.data();
     auto* vm = new AnalysisViewModel(queue->engine_.makeCoordinator(), this);
     vm->setSkipsPostBatchEnrichment(true);
+    vm->setRunServices(queue->runServices());
     vm_ = vm;
     queue->setCurrentVM(vm);
     key_ = AnalysisCache::cacheKey(*game_);
@@ -161,7 +160,7 @@ void BatchAnalysisWorker::finishGame(const BatchAnalysisQueue::GameOutcome& outc
     const auto kind = cancelled_        ? DiagnosticJournal::Kind::analysisCancelled
                       : outcome.success ? DiagnosticJournal::Kind::analysisCompleted
                                         : DiagnosticJournal::Kind::analysisPartial;
-    recordGameEvent(kind, operation_, moveCount_);
+    recordGameEvent(kind);
     if (cancelled_ || !queue) {
         end();
         return;

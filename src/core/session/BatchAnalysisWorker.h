@@ -37,6 +37,7 @@ class BatchAnalysisWorker : public QObject {
     void fire();
     void loopHead();
     void analyzeOne();
+    void recordGameEvent(DiagnosticJournal::Kind kind) const;
     void poll();
     void finishGame(const BatchAnalysisQueue::GameOutcome& outcome);
     BatchAnalysisQueue::GameOutcome successOutcome();

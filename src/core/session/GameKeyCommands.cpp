@@ -27,7 +27,7 @@ bool isReviewClass(MoveClassification classification) {
 
 GameKeyCommands::GameKeyCommands(GameSession& session, ShortcutsStore* store,
                                  std::shared_ptr<GhostLineProvider> ghostLines, QObject* parent)
-    : QObject(parent), session_(session), store_(store ? store : &ShortcutsStore::shared()),
+    : QObject(parent), session_(session), store_(store ? store : session.services().shortcuts.data()),
       ghostLines_(ghostLines ? std::move(ghostLines) : std::make_shared<GhostLineProvider>()) {
     connect(&session.document(), &GameDocument::currentNodeChanged, this, [this] {
         if (forkChoice_ && forkChoice_->anchor != session_.document().currentNode())
@@ -36,6 +36,11 @@ GameKeyCommands::GameKeyCommands(GameSession& session, ShortcutsStore* store,
 }
 
 GameKeyCommands::~GameKeyCommands() = default;
+
+bool GameKeyCommands::setting(const char* key) const {
+    const Settings* settings = session_.services().settings;
+    return settings && settings->boolean(QLatin1String(key), false);
+}
 
 void GameKeyCommands::setForkChoice(std::optional<ForkChoiceState> choice) {
     if (forkChoice_ == choice)
@@ -83,7 +88,7 @@ GameKeyCommands::KeyboardContext GameKeyCommands::keyboardContext() const {
     const GameViewModel& vm = session_.gameVM();
     KeyboardContext context;
     context.textViewHasFocus = textFocusProbe_ && textFocusProbe_();
-    context.forkPromptEnabled = Settings::shared().boolean(QLatin1String(forkPromptKey), false);
+    context.forkPromptEnabled = setting(forkPromptKey);
     context.analysisMode = vm.mode() == GameMode::analysis;
     context.forkChooserOpen = forkChoice_.has_value();
     context.hasDesignatedVariation = vm.designatedVariationNode() != nullptr;
@@ -144,6 +149,8 @@ KeyResult GameKeyCommands::handleForkChooserKey(int key) {
 
 KeyResult GameKeyCommands::handleShortcutKey(int key, Qt::KeyboardModifiers modifiers) {
     const KeyboardContext context = keyboardContext();
+    if (!store_)
+        return KeyResult::ignored;
     const auto action = store_->action(key, modifiers, context.textViewHasFocus);
     if (!action)
         return KeyResult::ignored;
@@ -265,7 +272,8 @@ KeyResult GameKeyCommands::performShortcut(ShortcutAction action) {
         const auto it = std::find(modes.begin(), modes.end(), vm.arrowMode());
         const ArrowMode next = modes[(static_cast<std::size_t>(it - modes.begin()) + 1) % modes.size()];
         vm.setArrowMode(next);
-        ArrowModeInfo::save(next);
+        if (Settings* settings = session_.services().settings)
+            ArrowModeInfo::save(*settings, next);
         return KeyResult::handled;
     }
     case ShortcutAction::toggleBadges:
@@ -290,9 +298,8 @@ KeyResult GameKeyCommands::navigateNext() {
         setForkChoice(ForkChoiceState{session_.document().currentNode(), 0});
         return KeyResult::handled;
     }
-    if (session_.document().currentNode()->children().empty() &&
-        Settings::shared().boolean(QLatin1String(arrowPlaysLineKey), false) && context.analysisMode &&
-        context.ghostMode) {
+    if (session_.document().currentNode()->children().empty() && setting(arrowPlaysLineKey) &&
+        context.analysisMode && context.ghostMode) {
         if (const auto move = activeGhostMove()) {
             vm.playSAN(*move);
             return KeyResult::handled;

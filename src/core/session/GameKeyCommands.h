@@ -3,8 +3,10 @@
 #include "core/model/MoveNode.h"
 #include "core/session/GhostLine.h"
 #include "core/shortcuts/ShortcutBinding.h"
+#include "core/shortcuts/ShortcutsStore.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -46,14 +48,14 @@ class GameKeyCommands : public QObject {
     static constexpr const char* forkPromptKey = "ui.forkPromptEnabled";
     static constexpr const char* arrowPlaysLineKey = "ghost.arrowPlaysLine";
 
-    // Without a store, the shared one; without a provider, one that has no lines.
+    // Without a store, the session's (none: no shortcut); without a provider, one that has no lines.
     explicit GameKeyCommands(GameSession& session, ShortcutsStore* store = nullptr,
                              std::shared_ptr<GhostLineProvider> ghostLines = nullptr,
                              QObject* parent = nullptr);
     ~GameKeyCommands() override;
 
     GameSession& session() const { return session_; }
-    ShortcutsStore& store() const { return *store_; }
+    ShortcutsStore* store() const { return store_; }
 
     // Whether the focused widget edits text; the window answers it.
     void setTextFocusProbe(std::function<bool()> probe) { textFocusProbe_ = std::move(probe); }
@@ -88,6 +90,8 @@ class GameKeyCommands : public QObject {
     void hoveredLineIndexChanged();
 
   private:
+    // An option of the settings, off without them.
+    bool setting(const char* key) const;
     std::vector<MoveNode::Ptr> alternativesOf(const MoveNode::Ptr& node) const;
     KeyResult stepGhost(int step);
     KeyResult cycleSiblings(int step);
@@ -98,7 +102,7 @@ class GameKeyCommands : public QObject {
     KeyResult navigateNext();
 
     GameSession& session_;
-    ShortcutsStore* store_;
+    QPointer<ShortcutsStore> store_;
     std::shared_ptr<GhostLineProvider> ghostLines_;
     std::function<bool()> textFocusProbe_;
     std::optional<ForkChoiceState> forkChoice_;

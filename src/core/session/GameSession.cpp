@@ -9,12 +9,15 @@ const QString inspectorKey = QStringLiteral("fenetrePartie.panneauParDefaut");
 const QString explorerKey = QStringLiteral("explorerPanelCollapsed");
 } // namespace
 
-GameSession::GameSession(std::shared_ptr<GameDocument> document, QObject* parent)
-    : QObject(parent), id_(QUuid::createUuid()),
-      showInspector_(Settings::shared().boolean(inspectorKey, true)),
-      explorerCollapsed_(Settings::shared().boolean(explorerKey, false)), document_(std::move(document)),
-      gameVM_(std::make_unique<GameViewModel>(*document_)),
-      analysisVM_(std::make_unique<AnalysisViewModel>()) {}
+GameSession::GameSession(std::shared_ptr<GameDocument> document, SessionServices services, QObject* parent)
+    : QObject(parent), id_(QUuid::createUuid()), services_(std::move(services)),
+      showInspector_(services_.settings ? services_.settings->boolean(inspectorKey, true) : true),
+      explorerCollapsed_(services_.settings ? services_.settings->boolean(explorerKey, false) : false),
+      document_(std::move(document)),
+      gameVM_(std::make_unique<GameViewModel>(*document_, services_.settings)),
+      analysisVM_(std::make_unique<AnalysisViewModel>()) {
+    analysisVM_->setRunServices(services_.analysisRun);
+}
 
 // The models refer to the document: they go first, once their analysis has stopped.
 GameSession::~GameSession() {
@@ -54,7 +57,8 @@ void GameSession::setExplorerCollapsed(bool collapsed) {
     explorerCollapsed_ = collapsed;
     if (changed)
         emit explorerCollapsedChanged();
-    Settings::shared().setValue(explorerKey, explorerCollapsed_);
+    if (services_.settings)
+        services_.settings->setValue(explorerKey, explorerCollapsed_);
 }
 
 } // namespace corvane

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/model/GameDocument.h"
+#include "core/session/AnalysisRunServices.h"
 #include "core/session/AnalysisViewModel.h"
 #include "core/session/GameViewModel.h"
+#include "core/settings/Settings.h"
+#include "core/shortcuts/ShortcutsStore.h"
 
 #include <QObject>
 #include <QUuid>
@@ -13,6 +16,15 @@ namespace corvane {
 
 class TrainingController;
 
+// The application's services an open game uses, handed to it by whoever opens
+// it. Without one its feature keeps its default: panels and arrows as on a
+// first launch, no shortcut, no result filed in the library.
+struct SessionServices {
+    QPointer<Settings> settings{};
+    QPointer<ShortcutsStore> shortcuts{};
+    AnalysisRunServices analysisRun{};
+};
+
 // One open game: its document, the board-interaction and analysis models over
 // it, an optional training controller and the visibility of the game
 // window's panels. Main thread only.
@@ -20,7 +32,8 @@ class GameSession : public QObject {
     Q_OBJECT
   public:
     // The document may also be held elsewhere (an import's list of games).
-    explicit GameSession(std::shared_ptr<GameDocument> document, QObject* parent = nullptr);
+    explicit GameSession(std::shared_ptr<GameDocument> document, SessionServices services = {},
+                         QObject* parent = nullptr);
     // Closes.
     ~GameSession() override;
 
@@ -30,6 +43,7 @@ class GameSession : public QObject {
     void close();
 
     const QUuid& id() const { return id_; }
+    const SessionServices& services() const { return services_; }
     GameDocument& document() const { return *document_; }
     const std::shared_ptr<GameDocument>& sharedDocument() const { return document_; }
     GameViewModel& gameVM() const { return *gameVM_; }
@@ -55,6 +69,7 @@ class GameSession : public QObject {
 
   private:
     QUuid id_;
+    SessionServices services_;
     std::shared_ptr<TrainingController> training_;
     bool showInspector_;
     bool analysisColumnVisible_ = true;

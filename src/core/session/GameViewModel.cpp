@@ -37,8 +37,9 @@ constexpr std::array<chess::PieceKind, 5> capturedOrder = {chess::PieceKind::que
 
 } // namespace
 
-GameViewModel::GameViewModel(GameDocument& document, QObject* parent)
-    : QObject(parent), document_(document), arrowMode_(ArrowModeInfo::stored()) {}
+GameViewModel::GameViewModel(GameDocument& document, Settings* settings, QObject* parent)
+    : QObject(parent), document_(document), settings_(settings),
+      arrowMode_(settings ? ArrowModeInfo::stored(*settings) : ArrowMode::automatic) {}
 
 template <class T> void GameViewModel::assign(T& field, T value, void (GameViewModel::*signal)()) {
     if (field == value)

@@ -9,9 +9,11 @@
 #include "core/session/ArrowMode.h"
 #include "core/session/GhostLine.h"
 #include "core/session/GhostSource.h"
+#include "core/settings/Settings.h"
 
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QUuid>
 
@@ -54,7 +56,8 @@ class GameViewModel : public QObject {
     };
 
     // The document outlives the model (the session owns both).
-    explicit GameViewModel(GameDocument& document, QObject* parent = nullptr);
+    // The arrow mode starts as stored in the settings, automatic without them.
+    explicit GameViewModel(GameDocument& document, Settings* settings = nullptr, QObject* parent = nullptr);
 
     GameDocument& document() const { return document_; }
 
@@ -216,6 +219,7 @@ class GameViewModel : public QObject {
     std::optional<chess::Square> selectedSquare_;
     chess::SquareSet legalMoveTargets_;
     bool isBoardFlipped_ = false;
+    QPointer<Settings> settings_;
     ArrowMode arrowMode_ = ArrowMode::automatic;
     bool showClassificationBadges_ = true;
     bool ghostMode_ = true;

@@ -49,8 +49,8 @@ void GameViewModel::setGhostSource(const GhostSource& source) {
     std::optional<QString> player;
     if (effective.kind() == GhostSource::Kind::collection) {
         const QString key = QStringLiteral("ghost.collectionPlayer.") + json::uuidText(effective.id());
-        if (Settings::shared().contains(key))
-            player = Settings::shared().string(key);
+        if (settings_ && settings_->contains(key))
+            player = settings_->string(key);
     }
     const bool changed = !ghostMode_ || ghostSource_ != effective || ghostCollectionPlayer_ != player ||
                          ghostExtraSources_.contains(effective);

@@ -23,11 +23,12 @@ TEST(BoardTheme, CasesAndRawValues) {
               QStringList({"brown", "blue", "green", "gray", "purple", "walnut", "oak", "marble", "slate"}));
     EXPECT_EQ(fromRawValue("brown"), BoardTheme::brown);
     EXPECT_FALSE(fromRawValue("Brown"));
-    test::ScopedSettings settings;
-    Settings::shared().setValue(settingsKey, "Brown");
-    EXPECT_EQ(stored(), BoardTheme::brown);
-    Settings::shared().setValue(settingsKey, "slate");
-    EXPECT_EQ(stored(), BoardTheme::slate);
+    test::ScopedSettings scoped;
+    Settings settings;
+    settings.setValue(settingsKey, "Brown");
+    EXPECT_EQ(stored(settings), BoardTheme::brown);
+    settings.setValue(settingsKey, "slate");
+    EXPECT_EQ(stored(settings), BoardTheme::slate);
     EXPECT_EQ(lightSquareColor(BoardTheme::brown), QColor(240, 217, 181));
     EXPECT_EQ(darkSquareColor(BoardTheme::brown), QColor(181, 136, 99));
     EXPECT_EQ(highlightColor(BoardTheme::marble), QColor(181, 204, 56));
@@ -64,10 +65,13 @@ TEST(BoardTheme, MissingTextureFallsBackToFlatColoursWithGrain) {
 }
 
 TEST(PieceStyle, LookupFallsBackToTheDefaultSet) {
-    test::ScopedSettings settings;
-    EXPECT_EQ(PieceStyleInfo::current(), PieceStyle::miravel);
-    Settings::shared().setValue(PieceStyleInfo::settingsKey, "Chessnut");
-    EXPECT_EQ(PieceStyleInfo::current(), PieceStyle::miravel);
+    test::ScopedSettings scoped;
+    Settings settings;
+    EXPECT_EQ(PieceStyleInfo::stored(settings), PieceStyle::miravel);
+    settings.setValue(PieceStyleInfo::settingsKey, "Chessnut");
+    EXPECT_EQ(PieceStyleInfo::stored(settings), PieceStyle::miravel);
+    settings.setValue(PieceStyleInfo::settingsKey, "alpha");
+    EXPECT_EQ(PieceStyleInfo::stored(settings), PieceStyle::alpha);
     EXPECT_EQ(PieceStyleInfo::imageFileName(chess::Color::white, chess::PieceKind::pawn), "wP");
     EXPECT_EQ(PieceStyleInfo::imageFileName(chess::Color::black, chess::PieceKind::king), "bK");
 
@@ -77,16 +81,18 @@ TEST(PieceStyle, LookupFallsBackToTheDefaultSet) {
     QFile::copy(QStringLiteral(CORVANE_SOURCE_DIR "/resources/Pieces/miravel/bQ.svg"),
                 folder.filePath("miravel/bQ.svg"));
     PieceStyleInfo::setPiecesFolderForTesting(folder.path());
-    Settings::shared().setValue(PieceStyleInfo::settingsKey, "alpha");
-    const PieceImage* queen = PieceStyleInfo::pieceImage(chess::Color::black, chess::PieceKind::queen);
+    const PieceImage* queen =
+        PieceStyleInfo::pieceImage(PieceStyle::alpha, chess::Color::black, chess::PieceKind::queen);
     ASSERT_NE(queen, nullptr); // from miravel
     EXPECT_EQ(PieceStyleInfo::pieceImage(PieceStyle::alpha, chess::Color::black, chess::PieceKind::queen),
               queen);
-    EXPECT_EQ(PieceStyleInfo::pieceImage(chess::Color::white, chess::PieceKind::queen), nullptr);
+    EXPECT_EQ(PieceStyleInfo::pieceImage(PieceStyle::alpha, chess::Color::white, chess::PieceKind::queen),
+              nullptr);
     // Not remembered as missing: a file that appears is found.
     QFile::copy(QStringLiteral(CORVANE_SOURCE_DIR "/resources/Pieces/miravel/wQ.svg"),
                 folder.filePath("alpha/wQ.svg"));
-    EXPECT_NE(PieceStyleInfo::pieceImage(chess::Color::white, chess::PieceKind::queen), nullptr);
+    EXPECT_NE(PieceStyleInfo::pieceImage(PieceStyle::alpha, chess::Color::white, chess::PieceKind::queen),
+              nullptr);
     EXPECT_EQ(queen->raster(40).size(), QSize(40, 40));
     PieceStyleInfo::setPiecesFolderForTesting({});
     for (auto set : {PieceStyle::miravel, PieceStyle::chessnut})

@@ -21,8 +21,11 @@ namespace {
 
 // A game window's board area: the board and a text field, keys sent by QTest.
 struct Window {
-    test::ScopedSettings settings;
-    GameSession session{std::make_unique<GameDocument>(chess::Position::standard(), GameTags())};
+    test::ScopedSettings scoped;
+    Settings settings;
+    ShortcutsStore shortcuts;
+    GameSession session{std::make_unique<GameDocument>(chess::Position::standard(), GameTags()),
+                        SessionServices{.settings = &settings, .shortcuts = &shortcuts}};
     QWidget window;
     QWidget* area = new QWidget(&window);
     BoardCenterPanel* board = new BoardCenterPanel(session, area);
@@ -31,7 +34,7 @@ struct Window {
     MoveNode::Ptr e4, e5, d4;
 
     Window() {
-        ShortcutsStore::shared().setBindings({});
+        shortcuts.setBindings({});
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(area);
         layout->addWidget(field);
@@ -85,7 +88,7 @@ TEST(GameKeyboard, KeysReachTheGameFromTheBoard) {
 
 TEST(GameKeyboard, ForkChooserAndTextField) {
     Window w;
-    Settings::shared().setValue(GameKeyCommands::forkPromptKey, true);
+    w.settings.setValue(GameKeyCommands::forkPromptKey, true);
     w.key(Qt::Key_Right);
     ASSERT_TRUE(w.keyboard->commands().forkChoice());
     EXPECT_EQ(w.current(), w.session.document().root());

@@ -35,20 +35,21 @@ TEST(Appearance, PreferenceTextGivesTheScheme) {
 }
 
 TEST(Appearance, WindowFollowsTheSettingAndTheSystem) {
-    test::ScopedSettings settings;
+    test::ScopedSettings scoped;
+    Settings settings;
     ColorScheme system = ColorScheme::light;
     systemColorSchemeProvider().install([&system] { return system; });
 
     QWidget window;
     QWidget* child = new QWidget(&window);
-    auto* appearance = WindowAppearance::attach(&window);
+    auto* appearance = WindowAppearance::attach(&window, &settings);
     EXPECT_EQ(appearance->colorScheme(), ColorScheme::dark) << "dark when never set";
 
-    Settings::shared().setValue(Appearance::settingKey, "light");
+    settings.setValue(Appearance::settingKey, "light");
     EXPECT_EQ(colorSchemeOf(child), ColorScheme::light);
     EXPECT_EQ(child->palette().color(QPalette::Window), Palette::background.resolve(ColorScheme::light));
 
-    Settings::shared().setValue(Appearance::settingKey, "system");
+    settings.setValue(Appearance::settingKey, "system");
     EXPECT_EQ(colorSchemeOf(child), ColorScheme::light);
     system = ColorScheme::dark;
     appearance->refresh();
@@ -56,8 +57,8 @@ TEST(Appearance, WindowFollowsTheSettingAndTheSystem) {
 
     // The hub draws dark whatever the setting says.
     QWidget hub;
-    WindowAppearance::attach(&hub, WindowAppearance::Mode::alwaysDark);
-    Settings::shared().setValue(Appearance::settingKey, "light");
+    WindowAppearance::attach(&hub, &settings, WindowAppearance::Mode::alwaysDark);
+    settings.setValue(Appearance::settingKey, "light");
     EXPECT_EQ(colorSchemeOf(&hub), ColorScheme::dark);
     EXPECT_EQ(colorSchemeOf(child), ColorScheme::light);
 
@@ -76,10 +77,12 @@ TEST(MovesTextScale, InheritedFromTheNearestSupplier) {
 // Menus and dialogs are windows of their own: they take the colours of the
 // window they open over, in either scheme, submenus included.
 TEST(Appearance, MenusAndDialogsTakeTheColoursOfTheirWindow) {
-    test::ScopedSettings settings;
+    test::ScopedSettings scoped;
+    Settings settings;
+    PopupAppearance popups(&settings);
     systemColorSchemeProvider().install([] { return ColorScheme::light; });
     QMainWindow window;
-    WindowAppearance::attach(&window);
+    WindowAppearance::attach(&window, &settings);
     QMenu* menu = window.menuBar()->addMenu(QStringLiteral("Fichier"));
     QMenu* submenu = menu->addMenu(QStringLiteral("Exporter"));
     submenu->addAction(QStringLiteral("PGN"));
@@ -90,7 +93,7 @@ TEST(Appearance, MenusAndDialogsTakeTheColoursOfTheirWindow) {
 
     for (const char* raw : {"dark", "light"}) {
         SCOPED_TRACE(raw);
-        Settings::shared().setValue(Appearance::settingKey, raw);
+        settings.setValue(Appearance::settingKey, raw);
         const ColorScheme scheme = std::string(raw) == "dark" ? ColorScheme::dark : ColorScheme::light;
         menu->popup(window.mapToGlobal(QPoint(10, 10)));
         submenu->popup(menu->geometry().topRight());
@@ -110,7 +113,7 @@ TEST(Appearance, MenusAndDialogsTakeTheColoursOfTheirWindow) {
 
     // The hub stays dark, and so do its menus, whatever the setting says.
     QMainWindow hub;
-    WindowAppearance::attach(&hub, WindowAppearance::Mode::alwaysDark);
+    WindowAppearance::attach(&hub, &settings, WindowAppearance::Mode::alwaysDark);
     QMenu* hubMenu = hub.menuBar()->addMenu(QStringLiteral("Fenêtre"));
     hubMenu->addAction(QStringLiteral("Afficher l'accueil"));
     hubMenu->popup(QPoint(10, 10));

@@ -71,12 +71,13 @@ QRgb rgb(quint32 hex) {
 }
 
 TEST(Palette, AdaptiveColoursFollowTheWindowScheme) {
-    test::ScopedSettings settings;
+    test::ScopedSettings scoped;
+    Settings settings;
     QWidget window;
     QWidget* child = new QWidget(&window);
-    WindowAppearance::attach(&window);
+    WindowAppearance::attach(&window, &settings);
     for (const char* appearance : {"light", "dark"}) {
-        Settings::shared().setValue(Appearance::settingKey, QString::fromLatin1(appearance));
+        settings.setValue(Appearance::settingKey, QString::fromLatin1(appearance));
         const bool dark = QLatin1String(appearance) == QLatin1String("dark");
         for (const Named& n : adaptiveColors) {
             SCOPED_TRACE(std::string(appearance) + " " + n.name);

@@ -97,7 +97,7 @@ TEST_F(ToastHostTest, CardWidthStaysWithinBoundsAndTextWithinTwoLines) {
 }
 
 TEST_F(ToastHostTest, CardDrawsWithTheWindowScheme) {
-    WindowAppearance::attach(&window, WindowAppearance::Mode::alwaysDark);
+    WindowAppearance::attach(&window, nullptr, WindowAppearance::Mode::alwaysDark);
     center.show("Erreur réseau", Toast::Level::error, QString("xmark.octagon.fill"), 5);
     const QImage image = host->card()->grab().toImage();
     // Somewhere in the symbol the dark value of the danger tint is drawn.

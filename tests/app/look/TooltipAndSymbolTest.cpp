@@ -11,29 +11,31 @@ namespace corvane {
 namespace {
 
 TEST(AppTooltip, SettingSwitchesEveryTooltipAndKeepsTheAccessibleName) {
-    test::ScopedSettings settings;
+    test::ScopedSettings scoped;
+    Settings settings;
+    AppTooltips tooltips(settings);
     QWidget window;
     auto* button = new QLabel(&window);
     auto* other = new QLabel(&window);
-    appTooltip(button, "Analyser la partie (Ctrl+Maj+A)");
-    appTooltip(other, "<b>Dupont</b> & fils");
+    tooltips.give(button, "Analyser la partie (Ctrl+Maj+A)");
+    tooltips.give(other, "<b>Dupont</b> & fils");
     EXPECT_EQ(button->toolTip(), "Analyser la partie (Ctrl+Maj+A)");
     EXPECT_FALSE(other->toolTip().contains("<b>")) << "outside text is never drawn as markup";
     EXPECT_TRUE(other->toolTip().contains("&lt;b&gt;Dupont"));
 
-    Settings::shared().setValue(AppTooltip::enabledKey, false);
+    settings.setValue(AppTooltip::enabledKey, false);
     EXPECT_TRUE(button->toolTip().isEmpty());
     EXPECT_TRUE(other->toolTip().isEmpty());
     EXPECT_EQ(button->accessibleName(), "Analyser la partie (Ctrl+Maj+A)");
     EXPECT_EQ(other->accessibleName(), "<b>Dupont</b> & fils");
 
     auto* late = new QLabel(&window);
-    appTooltip(late, "Retourner l'échiquier");
+    tooltips.give(late, "Retourner l'échiquier");
     EXPECT_TRUE(late->toolTip().isEmpty());
     EXPECT_EQ(appTooltipText(late), "Retourner l'échiquier");
 
     delete other; // a destroyed widget is forgotten, not touched
-    Settings::shared().setValue(AppTooltip::enabledKey, true);
+    settings.setValue(AppTooltip::enabledKey, true);
     EXPECT_EQ(button->toolTip(), "Analyser la partie (Ctrl+Maj+A)");
     EXPECT_EQ(late->toolTip(), "Retourner l'échiquier");
 }

@@ -1,11 +1,12 @@
 #include "app/shell/AppDelegate.h"
+#include "app/shell/LaunchHooks.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
 #include "core/gameanalysis/SharedEngineDrivers.h"
 #include "core/library/LibraryGame.h"
-#include "core/session/AnalysisRunServices.h"
+#include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
 #include "support/TestSupport.h"
@@ -73,15 +74,18 @@ TEST(AppDelegate, LaunchTrimsTheCachesAndQuitFlushesAndRecordsTheStop) {
     AppState state;
     AppNavigator navigator(state);
     AppDelegate delegate(state, navigator);
+    BatchAnalysisQueue queue;
     // The cache opens in the data folder the delegate gave it.
-    state.setServices({.settings = &Settings::shared(), .evaluationCache = &SQLiteEvaluationCache::shared()});
+    state.setServices({.settings = &Settings::shared(),
+                       .batchQueue = &queue,
+                       .evaluationCache = &SQLiteEvaluationCache::shared()});
     EXPECT_TRUE(journalHolds(DiagnosticJournal::Kind::applicationStarted));
     delegate.applicationDidFinishLaunching();
     ASSERT_TRUE(navigator.panel());
     EXPECT_TRUE(navigator.panel()->isVisible());
     QTest::qWait(20);
-    EXPECT_EQ(AnalysisRunServices::library().callOr<GameLibrary*>(nullptr), &state.gameLibrary())
-        << "analyses file their games in the application's library";
+    EXPECT_EQ(queue.runServices().library, &state.gameLibrary())
+        << "the batch files its games in the application's library";
 
     EXPECT_EQ(SQLiteEvaluationCache::shared().databasePath(), data + "/positions.sqlite");
     // The cache's queue is serial: its statistics come after the eviction.
@@ -166,7 +170,8 @@ TEST(AppDelegate, LaunchWarmsTheEngineAndLosingTheFocusEndsItsSearches) {
     SharedEngineDrivers::shutdown();
     AppState state;
     AppNavigator navigator(state);
-    AppDelegate delegate(state, navigator);
+    SharedEngineLifecycle engines;
+    AppDelegate delegate(state, navigator, &engines);
     delegate.applicationDidFinishLaunching();
     EngineDriver& engine = SharedEngineDrivers::interactive();
     // The UI thread sees the start under way: it was not the one waiting for it.

@@ -74,7 +74,7 @@ class BatchSheet : public ::testing::Test {
         host.show();
     }
     BatchProgressSheet* open() {
-        auto* sheet = new BatchProgressSheet(queue, &host);
+        auto* sheet = new BatchProgressSheet(queue, nullptr, &host);
         sheet->open();
         QApplication::processEvents();
         return sheet;

@@ -167,6 +167,7 @@ TEST_F(AnalysisEngine, MolinariBordaisWholeGame) {
     ASSERT_TRUE(document);
     ASSERT_EQ(AnalysisCache::cacheKey(*document), molinariKey);
     AnalysisViewModel vm(coordinator_);
+    env.serve(vm);
     vm.setSkipsPostBatchEnrichment(true);
     std::vector<AnalysisPhase> phases;
     QObject::connect(&vm, &AnalysisViewModel::phaseChanged, [&] { phases.push_back(vm.phase()); });
@@ -229,6 +230,7 @@ TEST_F(AnalysisEngine, MolinariBordaisWholeGame) {
     const int searches = log_->count("go ");
     auto reparsed = molinari();
     AnalysisViewModel second(coordinator_);
+    env.serve(second);
     second.setSkipsPostBatchEnrichment(true);
     second.analyzeFullGame(*reparsed, false);
     EXPECT_TRUE(second.phase().as<AnalysisPhase::Complete>());
@@ -257,6 +259,7 @@ TEST_F(AnalysisEngine, DeepeningTwoCFour) {
     auto document = molinari();
     ASSERT_TRUE(document);
     AnalysisViewModel vm(coordinator_);
+    env.serve(vm);
     // No background searches of the critical moves after the run: the engine's
     // commands below are the deepening's alone.
     vm.setSkipsPostBatchEnrichment(true);

@@ -3,6 +3,7 @@
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/gameanalysis/AnalysisCoordinating.h"
 #include "core/gamelibrary/GameLibrary.h"
+#include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/session/AnalysisRunServices.h"
 #include "core/session/AnalysisViewModel.h"
 #include "core/session/BatchAnalysisQueue.h"
@@ -93,13 +94,14 @@ class AnalysisTestEnvironment {
             [this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
                 toasts.push_back({message, level, icon, seconds});
             });
-        AnalysisRunServices::library().install([this] { return &library; });
+        queue.setRunServices({.library = &library, .status = &LibraryAnalysisStatus::shared()});
     }
     ~AnalysisTestEnvironment() {
-        AnalysisRunServices::library().reset();
         toastSink().reset();
         setAppDataDirectoryOverride(std::nullopt);
     }
+    // The model files its results in this library and tells this queue.
+    void serve(AnalysisViewModel& vm) { vm.setRunServices(queue.runServices()); }
     // How many times the queue was told about the game.
     int queueRefreshes(const GameDocument& document) const {
         int count = 0;
@@ -110,7 +112,8 @@ class AnalysisTestEnvironment {
 
     TempDir folder;
     GameLibrary library{QDir(folder.path()).filePath(QStringLiteral("Library"))};
-    QSignalSpy queueTold{&BatchAnalysisQueue::shared(), &BatchAnalysisQueue::statusRefreshed};
+    BatchAnalysisQueue queue;
+    QSignalSpy queueTold{&queue, &BatchAnalysisQueue::statusRefreshed};
     std::vector<Toast> toasts;
 };
 

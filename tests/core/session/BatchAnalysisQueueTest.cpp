@@ -63,6 +63,7 @@ class BatchQueue : public ::testing::Test {
             DiagnosticJournal::shared().configure(journalFolder.path(), DiagnosticJournal::Role::macApp, 0);
             configured = true;
         }
+        queue.setJournal(&DiagnosticJournal::shared());
         queue.setEngine({[this] {
                              engines.push_back(std::make_shared<ScriptedCoordinator>());
                              return engines.back();
@@ -273,9 +274,9 @@ TEST_F(BatchQueue, ProgressThenAPartialRunThenTheNextGame) {
     EXPECT_FALSE(entry.success);
     ASSERT_TRUE(entry.partial);
     EXPECT_EQ(*entry.partial, (AnalysisCache::PartialCoverage{3, 4}));
-    EXPECT_EQ(BatchAnalysisQueue::shared().rowState("s:a"),
+    EXPECT_EQ(queue.rowState("s:a"),
               (BatchAnalysisQueue::RowState{BatchAnalysisQueue::RowState::Kind::partial, 0, 0, 3, 4}))
-        << "the shared queue, from the run's own completion report";
+        << "from the run's own completion report";
     EXPECT_EQ(queue.currentProgress(), 0);
     EXPECT_TRUE(waitFor([&] { return engines.size() == 2; }, 1000));
 }

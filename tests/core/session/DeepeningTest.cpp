@@ -40,6 +40,7 @@ QByteArray readAll(const QString& path) {
 class Deepening : public ::testing::Test {
   protected:
     Deepening() {
+        env.serve(vm);
         vm.rebuildNodeMaps(*document);
         const auto& line = document->mainLine();
         vm.setAnnotations({

@@ -35,6 +35,7 @@ BatchMoveResult moveResult(double after, MoveClassification c = MoveClassificati
 
 class FullGameRun : public ::testing::Test {
   protected:
+    FullGameRun() { env.serve(vm); }
     // Starts the run and lets its task reach the coordinator.
     ScriptedCoordinator::Run& start(GameDocument& document, bool force = false) {
         vm.analyzeFullGame(document, force);
@@ -114,6 +115,7 @@ TEST_F(FullGameRun, CompleteRunThenTheStoredShortcut) {
     // A second model over a fresh parse takes the stored result before returning.
     auto other = std::make_shared<ScriptedCoordinator>();
     AnalysisViewModel second(other);
+    env.serve(second);
     auto reparsed = test::gameWithMoves({"e4", "e5", "Qh5", "Nc6", "Bc4", "Nf6", "Qxf7#"});
     second.analyzeFullGame(*reparsed, false);
     EXPECT_TRUE(second.phase().as<AnalysisPhase::Complete>());

@@ -34,10 +34,12 @@ class FixedLines : public GhostLineProvider {
 // 1.e4 (1.d4) (1.c4) e5 2.Nf3, at the root.
 class GameKeys : public ::testing::Test {
   protected:
-    test::ScopedSettings settings;
+    test::ScopedSettings scoped;
+    Settings settings;
     ShortcutsStore store;
     std::shared_ptr<FixedLines> provider = std::make_shared<FixedLines>();
-    GameSession session{std::make_unique<GameDocument>(chess::Position::standard(), GameTags())};
+    GameSession session{std::make_unique<GameDocument>(chess::Position::standard(), GameTags()),
+                        SessionServices{.settings = &settings}};
     GameKeyCommands keys{session, &store, provider};
     GameDocument& doc = session.document();
     GameViewModel& vm = session.gameVM();
@@ -72,7 +74,7 @@ TEST_F(GameKeys, ArrowsStepThroughTheGame) {
 }
 
 TEST_F(GameKeys, ForkChooser) {
-    Settings::shared().setValue(GameKeyCommands::forkPromptKey, true);
+    settings.setValue(GameKeyCommands::forkPromptKey, true);
     press(Qt::Key_Right);
     ASSERT_TRUE(keys.forkChoice());
     EXPECT_EQ(keys.forkChoice()->selectedIndex, 0);
@@ -172,7 +174,7 @@ TEST_F(GameKeys, BranchPointsHintsAndBadges) {
     std::vector<QString> saved;
     for (int i = 0; i < 4; ++i) {
         press(Qt::Key_I);
-        saved.push_back(Settings::shared().string(ArrowModeInfo::settingsKey));
+        saved.push_back(settings.string(ArrowModeInfo::settingsKey));
     }
     EXPECT_EQ(vm.arrowMode(), first);
     EXPECT_EQ(saved, (std::vector<QString>{"engine", "study", "none", "auto"}));

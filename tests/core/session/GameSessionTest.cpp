@@ -10,38 +10,42 @@
 namespace corvane {
 namespace {
 
-std::unique_ptr<GameSession> newSession() {
-    return std::make_unique<GameSession>(GameDocument::newCasualGame());
+std::unique_ptr<GameSession> newSession(Settings* settings = nullptr) {
+    return std::make_unique<GameSession>(GameDocument::newCasualGame(),
+                                         SessionServices{.settings = settings});
 }
 
 TEST(GameSession, PanelsFromSettings) {
-    test::ScopedSettings settings;
-    auto fresh = newSession();
+    test::ScopedSettings scoped;
+    Settings settings;
+    auto fresh = newSession(&settings);
     EXPECT_TRUE(fresh->showInspector());
     EXPECT_FALSE(fresh->explorerCollapsed());
     EXPECT_TRUE(fresh->analysisColumnVisible());
     EXPECT_FALSE(fresh->training());
 
-    Settings::shared().setValue("fenetrePartie.panneauParDefaut", false);
-    Settings::shared().setValue("explorerPanelCollapsed", "oui");
-    auto stored = newSession();
+    settings.setValue("fenetrePartie.panneauParDefaut", false);
+    settings.setValue("explorerPanelCollapsed", "oui");
+    auto stored = newSession(&settings);
     EXPECT_FALSE(stored->showInspector());
     EXPECT_FALSE(stored->explorerCollapsed());
-    Settings::shared().setValue("explorerPanelCollapsed", true);
-    EXPECT_TRUE(newSession()->explorerCollapsed());
+    settings.setValue("explorerPanelCollapsed", true);
+    EXPECT_TRUE(newSession(&settings)->explorerCollapsed());
+    EXPECT_FALSE(newSession()->explorerCollapsed()) << "without settings, as on a first launch";
 }
 
 TEST(GameSession, ExplorerCollapsedIsAlwaysWritten) {
-    test::ScopedSettings settings;
-    auto session = newSession();
+    test::ScopedSettings scoped;
+    Settings settings;
+    auto session = newSession(&settings);
     QSignalSpy spy(session.get(), &GameSession::explorerCollapsedChanged);
     session->setExplorerCollapsed(false);
     EXPECT_EQ(spy.count(), 0);
-    EXPECT_TRUE(Settings::shared().contains("explorerPanelCollapsed"));
-    EXPECT_FALSE(Settings::shared().boolean("explorerPanelCollapsed", true));
+    EXPECT_TRUE(settings.contains("explorerPanelCollapsed"));
+    EXPECT_FALSE(settings.boolean("explorerPanelCollapsed", true));
     session->setExplorerCollapsed(true);
     EXPECT_EQ(spy.count(), 1);
-    EXPECT_TRUE(Settings::shared().boolean("explorerPanelCollapsed", false));
+    EXPECT_TRUE(settings.boolean("explorerPanelCollapsed", false));
 }
 
 TEST(GameSession, IdentityAndModels) {

@@ -324,18 +324,20 @@ TEST(GameViewModel, KingSquaresInCheckAndMate) {
 }
 
 TEST(GameViewModel, ArrowModeFromSettings) {
-    test::ScopedSettings settings;
+    test::ScopedSettings scoped;
+    Settings settings;
     const std::vector<std::pair<const char*, ArrowMode>> cases = {
         {"engine", ArrowMode::engine},  {"none", ArrowMode::none},        {"study", ArrowMode::study},
         {"auto", ArrowMode::automatic}, {"Engine", ArrowMode::automatic}, {"", ArrowMode::automatic}};
     auto doc = standardDocument();
-    EXPECT_EQ(GameViewModel(*doc).arrowMode(), ArrowMode::automatic);
+    EXPECT_EQ(GameViewModel(*doc, &settings).arrowMode(), ArrowMode::automatic);
     for (const auto& [stored, mode] : cases) {
-        Settings::shared().setValue(ArrowModeInfo::settingsKey, stored);
-        EXPECT_EQ(GameViewModel(*doc).arrowMode(), mode) << stored;
+        settings.setValue(ArrowModeInfo::settingsKey, stored);
+        EXPECT_EQ(GameViewModel(*doc, &settings).arrowMode(), mode) << stored;
+        EXPECT_EQ(GameViewModel(*doc).arrowMode(), ArrowMode::automatic) << "without settings";
     }
-    ArrowModeInfo::save(ArrowMode::study);
-    EXPECT_EQ(Settings::shared().string(ArrowModeInfo::settingsKey), "study");
+    ArrowModeInfo::save(settings, ArrowMode::study);
+    EXPECT_EQ(settings.string(ArrowModeInfo::settingsKey), "study");
 }
 
 } // namespace
