@@ -89,9 +89,10 @@ QString SQLiteEvaluationCache::defaultDatabasePath() {
     return QDir(folder).filePath(fileName);
 }
 
-SQLiteEvaluationCache::SQLiteEvaluationCache(std::optional<QString> databasePath, QString engineVersion)
+SQLiteEvaluationCache::SQLiteEvaluationCache(std::optional<QString> databasePath, QString engineVersion,
+                                             int busyTimeout)
     : databasePath_(databasePath ? *databasePath : defaultDatabasePath()),
-      engineVersion_(std::move(engineVersion)) {
+      engineVersion_(std::move(engineVersion)), busyTimeout_(busyTimeout) {
     actor_.post([this] { open(); });
 }
 
@@ -259,7 +260,7 @@ void SQLiteEvaluationCache::open() {
 
 std::optional<int> SQLiteEvaluationCache::openDatabase() {
     SQLiteDatabase::Options options;
-    options.busyTimeoutMilliseconds = busyTimeoutMilliseconds;
+    options.busyTimeoutMilliseconds = busyTimeout_;
     options.openAttempts = openAttempts;
     options.retryDelayMilliseconds = openRetryDelayMs;
     options.setup = {createTableSQL, createIndexSQL};

@@ -46,8 +46,10 @@ class SQLiteEvaluationCache final : public EvaluationCaching {
 
     // Opens or creates the database on the cache's own thread: creation never
     // blocks, the first operation waits for the opening.
+    // `busyTimeout` is how long each attempt waits out another process's lock.
     explicit SQLiteEvaluationCache(std::optional<QString> databasePath = std::nullopt,
-                                   QString engineVersion = QStringLiteral("stockfish-19-") + engineRevision);
+                                   QString engineVersion = QStringLiteral("stockfish-19-") + engineRevision,
+                                   int busyTimeout = busyTimeoutMilliseconds);
     // Shuts down.
     ~SQLiteEvaluationCache() override;
 
@@ -111,6 +113,7 @@ class SQLiteEvaluationCache final : public EvaluationCaching {
 
     const QString databasePath_;
     const QString engineVersion_;
+    const int busyTimeout_;
     SQLiteDatabase db_;
     bool isOpen_ = false;
     bool didRecoverFromCorruption_ = false;

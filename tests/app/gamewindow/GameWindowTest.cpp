@@ -17,6 +17,7 @@
 #include "support/PGNFixtures.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -420,6 +421,7 @@ TEST_F(GameWindowTest, InspectorShowsTheClassesAndTheAnalysisState) {
     AnalysisInspectorView& inspector = detail(s).inspector();
     EXPECT_EQ(inspector.stateLabel().text(), "Partie non analysée");
     GameMoveTableModel& moves = inspector.moves();
+    QAbstractItemModelTester tester(&moves, QAbstractItemModelTester::FailureReportingMode::Fatal);
     ASSERT_EQ(moves.rowCount(), 4);
     EXPECT_EQ(moves.index(1, GameMoveTableModel::whiteColumn).data().toString(), "Dh5");
 

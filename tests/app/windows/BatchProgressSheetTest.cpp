@@ -7,6 +7,7 @@
 #include "core/session/BatchProgressModel.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
@@ -75,6 +76,9 @@ class BatchSheet : public ::testing::Test {
     }
     BatchProgressSheet* open() {
         auto* sheet = new BatchProgressSheet(queue, nullptr, &host);
+        // Every change the model announces is checked as the queue moves.
+        new QAbstractItemModelTester(&sheet->model(), QAbstractItemModelTester::FailureReportingMode::Fatal,
+                                     sheet);
         sheet->open();
         QApplication::processEvents();
         return sheet;

@@ -386,7 +386,9 @@ TEST_F(SQLiteEvaluationCacheTest, GivesUpOnAFileLockedThroughEveryAttemptAndLeav
     }
     RawDatabase other(path());
     ASSERT_EQ(other.exec("BEGIN EXCLUSIVE;"), SQLITE_OK);
-    SQLiteEvaluationCache cache(path());
+    // Each attempt waits out the lock for a short while rather than the application's 3 s.
+    SQLiteEvaluationCache cache(path(),
+                                QStringLiteral("stockfish-19-") + SQLiteEvaluationCache::engineRevision, 50);
     EXPECT_FALSE(cache.isOpen().get());
     EXPECT_FALSE(cache.didRecoverFromCorruption().get());
     EXPECT_EQ(log.lines(),
