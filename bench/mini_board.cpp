@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     const Figures plain = measure(std::nullopt);
     const Figures walnut = measure(BoardTheme::walnut);
     std::printf("mini board 240 px, pieces + last move + arrow + coordinates\n");
-    std::printf("  default colours: median of 299 boards %.3f ms (CPU %.3f ms), first board %.2f ms\n", plain.median,
-                plain.medianCpu, plain.first);
+    std::printf("  default colours: median of 299 boards %.3f ms (CPU %.3f ms), first board %.2f ms\n",
+                plain.median, plain.medianCpu, plain.first);
     std::printf("  walnut: median of 299 boards %.3f ms (CPU %.3f ms), first board %.2f ms\n", walnut.median,
                 walnut.medianCpu, walnut.first);
     return 0;

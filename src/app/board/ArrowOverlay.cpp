@@ -25,7 +25,8 @@ ArrowSpriteCache::Sprite renderSprite(const ArrowOverlay& arrow, qreal scale) {
     const double radius = 2 * scale;
     const int margin = blurMargin(radius);
     QImage mask(static_cast<int>(std::ceil(bounds.width() * scale)) + 1,
-                static_cast<int>(std::ceil(bounds.height() * scale)) + 1, QImage::Format_ARGB32_Premultiplied);
+                static_cast<int>(std::ceil(bounds.height() * scale)) + 1,
+                QImage::Format_ARGB32_Premultiplied);
     mask.fill(Qt::transparent);
     {
         QPainter mp(&mask);
@@ -73,12 +74,9 @@ void ArrowOverlay::paint(QPainter& painter, ArrowSpriteCache& cache) const {
 }
 
 const ArrowSpriteCache::Sprite& ArrowSpriteCache::sprite(const ArrowOverlay& arrow, qreal scale) {
-    const Key key{arrow.from,
-                  arrow.to,
-                  arrow.flipped,
-                  static_cast<int>(std::lround(arrow.boardSize * scale)),
-                  arrow.color.rgba(),
-                  static_cast<int>(std::lround(arrow.opacity * 1000))};
+    const Key key{arrow.from,         arrow.to,
+                  arrow.flipped,      static_cast<int>(std::lround(arrow.boardSize * scale)),
+                  arrow.color.rgba(), static_cast<int>(std::lround(arrow.opacity * 1000))};
     auto it = sprites_.find(key);
     if (it == sprites_.end()) {
         if (sprites_.size() > 256)

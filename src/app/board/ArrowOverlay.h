@@ -43,6 +43,7 @@ class ArrowSpriteCache {
     // The arrow drawn at `scale` pixels per board unit.
     const Sprite& sprite(const ArrowOverlay& arrow, qreal scale);
     void clear() { sprites_.clear(); }
+    qsizetype size() const { return sprites_.size(); }
 
   private:
     struct Key {

@@ -38,7 +38,8 @@ const QImage& scaledTexture(const QImage& texture, int pixels) {
         return *it;
     if (cache.size() > 16)
         cache.clear();
-    return *cache.insert(key, texture.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    return *cache.insert(key,
+                         texture.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 // The font's size in the painter's units: points at the device's resolution.
@@ -93,13 +94,13 @@ QFont MiniBoardView::coordinateFont(double size) {
 }
 
 std::vector<MiniBoardView::CoordinateLabel> MiniBoardView::coordinateLabels(const MiniBoardInputs& inputs,
-                                                                           double fontSize) {
+                                                                            double fontSize) {
     const double sq = inputs.size / 8;
     const double inset = 0.55 * fontSize;
     // The theme's square colours even over a texture, so each label takes
     // the colour opposite to the cell beneath it.
-    const QColor light = inputs.boardTheme ? BoardThemeInfo::lightSquareColor(*inputs.boardTheme)
-                                           : Palette::miniBoardLight;
+    const QColor light =
+        inputs.boardTheme ? BoardThemeInfo::lightSquareColor(*inputs.boardTheme) : Palette::miniBoardLight;
     const QColor dark =
         inputs.boardTheme ? BoardThemeInfo::darkSquareColor(*inputs.boardTheme) : Palette::miniBoardDark;
     std::vector<CoordinateLabel> labels;

@@ -116,8 +116,8 @@ TEST(MiniBoardView, LastMoveTintIsTheSameAmberOverEveryTheme) {
     blue.fill(QColor(40, 60, 200));
     ASSERT_TRUE(blue.save(QDir(textures.path()).filePath("board-walnut.jpg")));
     BoardThemeInfo::setTextureFolderForTesting(textures.path());
-    for (std::optional<BoardTheme> theme : {std::optional<BoardTheme>(), std::optional(BoardTheme::blue),
-                                            std::optional(BoardTheme::walnut)}) {
+    for (std::optional<BoardTheme> theme :
+         {std::optional<BoardTheme>(), std::optional(BoardTheme::blue), std::optional(BoardTheme::walnut)}) {
         for (bool flipped : {false, true}) {
             SCOPED_TRACE(theme ? BoardThemeInfo::rawValue(*theme).toStdString() : "none");
             SCOPED_TRACE(flipped);
@@ -150,9 +150,11 @@ TEST(MiniBoardView, BestMoveArrowJoinsItsSquaresInGreen) {
         const QColor green = QColor::fromRgbF(0.2f, 0.7f, 0.3f);
         // The fill is drawn at 0.85 over the cell, which the arrow's soft
         // shadow darkens a little: e3 is dark, e2 light.
-        expectColor(at(image, MiniBoardView::squareCenter(sq("e3"), flipped, 240)), blend(dark, green, 0.85), 14);
-        expectColor(at(image, MiniBoardView::squareCenter(sq("e2"), flipped, 240) + QPointF(0, flipped ? 5 : -5)),
-                    blend(light, green, 0.85), 14);
+        expectColor(at(image, MiniBoardView::squareCenter(sq("e3"), flipped, 240)), blend(dark, green, 0.85),
+                    14);
+        expectColor(
+            at(image, MiniBoardView::squareCenter(sq("e2"), flipped, 240) + QPointF(0, flipped ? 5 : -5)),
+            blend(light, green, 0.85), 14);
         // Beyond the head and beside the shaft the cells are untouched.
         EXPECT_EQ(at(image, MiniBoardView::squareCenter(sq("e5"), flipped, 240)), dark);
         EXPECT_EQ(at(image, MiniBoardView::squareCenter(sq("c3"), flipped, 240)), dark);
@@ -283,7 +285,8 @@ TEST(MiniBoardView, RoundedCornersAndBorderInBothAppearances) {
         const auto share = [&](QPoint p, const QColor& cell) {
             const QColor seen = image.pixelColor(p);
             return double(seen.red() - cell.red() + seen.green() - cell.green() + seen.blue() - cell.blue()) /
-                   (c.border.red() - cell.red() + c.border.green() - cell.green() + c.border.blue() - cell.blue());
+                   (c.border.red() - cell.red() + c.border.green() - cell.green() + c.border.blue() -
+                    cell.blue());
         };
         const struct {
             QPoint at;
