@@ -1,5 +1,6 @@
 #include "app/board/BoardView.h"
 
+#include "app/board/ArrowOverlay.h"
 #include "app/board/BadgeSymbols.h"
 #include "app/board/BoardColors.h"
 #include "app/board/ImageBlur.h"
@@ -62,18 +63,6 @@ const char* classGlyph(MoveClassification c) {
     default:
         return "";
     }
-}
-
-// Draws a cached raster at its own pixel size, its corner snapped to the
-// device pixel grid: the unscaled, untransformed blit is many times faster
-// than a filtered one.
-void blit(QPainter& p, QPointF topLeft, const QImage& image) {
-    const qreal dpr = p.device()->devicePixelRatioF();
-    const QPointF snapped(std::round(topLeft.x() * dpr) / dpr, std::round(topLeft.y() * dpr) / dpr);
-    if (dpr == 1)
-        p.drawImage(snapped.toPoint(), image);
-    else
-        p.drawImage(QRectF(snapped, QSizeF(image.size()) / dpr), image);
 }
 
 } // namespace
@@ -328,17 +317,19 @@ void BoardView::paintStatic(QPainter& p, double side) {
                        marker->kind == KingMarkerKind::mated ? QStringLiteral("#") : QStringLiteral("+"), {},
                        0.55, 1, 1);
     }
+    const auto paintArrow = [&](chess::Square from, chess::Square to, const QColor& color, double opacity) {
+        ArrowOverlay{from, to, color, opacity, side, inputs_.flipped}.paint(p, arrowCache_);
+    };
     if (!inputs_.hideEngineArrows) {
         if (inputs_.engineSuggestions.empty() && inputs_.bestMoveFrom && inputs_.bestMoveTo)
-            paintArrow(p, *inputs_.bestMoveFrom, *inputs_.bestMoveTo, BoardColors::engineArrow(), 0.4, side);
+            paintArrow(*inputs_.bestMoveFrom, *inputs_.bestMoveTo, BoardColors::engineArrow(), 0.4);
         for (const auto& s : inputs_.engineSuggestions) {
             if (const auto opacity = suggestionOpacity(s.rank, inputs_.highlightedSuggestionRank,
                                                        inputs_.showAllEngineSuggestions))
-                paintArrow(p, s.from, s.to, BoardColors::engineArrow(), *opacity, side);
+                paintArrow(s.from, s.to, BoardColors::engineArrow(), *opacity);
         }
         if (inputs_.reviewArrowFrom && inputs_.reviewArrowTo)
-            paintArrow(p, *inputs_.reviewArrowFrom, *inputs_.reviewArrowTo, BoardColors::reviewArrow(), 0.5,
-                       side);
+            paintArrow(*inputs_.reviewArrowFrom, *inputs_.reviewArrowTo, BoardColors::reviewArrow(), 0.5);
     }
 
     // The user's annotations.
@@ -346,15 +337,14 @@ void BoardView::paintStatic(QPainter& p, double side) {
         const bool highlighted =
             inputs_.highlightedVariationID && *inputs_.highlightedVariationID == arrow.id;
         paintArrow(
-            p, arrow.from, arrow.to, arrow.tint,
-            variationArrowOpacity(arrow.isMain, inputs_.highlightedVariationID.has_value(), highlighted),
-            side);
+            arrow.from, arrow.to, arrow.tint,
+            variationArrowOpacity(arrow.isMain, inputs_.highlightedVariationID.has_value(), highlighted));
     }
     for (const auto& circle : inputs_.userCircles)
         p.fillRect(squareRect(circle.square(), inputs_.flipped, side),
                    withAlpha(circleColor(circle.color()), 0.55));
     for (const auto& arrow : inputs_.userArrows)
-        paintArrow(p, arrow.from(), arrow.to(), userArrowColor(arrow.color()), 0.75, side);
+        paintArrow(arrow.from(), arrow.to(), userArrowColor(arrow.color()), 0.75);
 
     if (inputs_.promotionSquare && inputs_.promotionColor)
         paintPromotionColumn(p, side);
@@ -377,62 +367,11 @@ void BoardView::paintPieceImage(QPainter& p, const chess::Piece& piece, QPointF 
         const double radius = 0.03 * sq * dpr;
         const int drop = static_cast<int>(std::lround(0.018 * sq * dpr));
         const double margin = blurMargin(radius) / dpr;
-        blit(p, topLeft - QPointF(margin, margin), image->withShadow(pixels, radius, drop));
+        drawRaster(p, topLeft - QPointF(margin, margin), image->withShadow(pixels, radius, drop));
     } else {
-        blit(p, topLeft, image->raster(pixels));
+        drawRaster(p, topLeft, image->raster(pixels));
     }
     p.setOpacity(oldOpacity);
-}
-
-void BoardView::paintArrow(QPainter& p, chess::Square from, chess::Square to, const QColor& color,
-                           double opacity, double side) {
-    const qreal dpr = p.device()->devicePixelRatioF();
-    const int sidePixels = static_cast<int>(std::lround(side * dpr));
-    const ArrowKey key{from,       to,           inputs_.flipped,
-                       sidePixels, color.rgba(), static_cast<int>(std::lround(opacity * 1000))};
-    auto it = arrowCache_.find(key);
-    if (it == arrowCache_.end()) {
-        if (arrowCache_.size() > 256)
-            arrowCache_.clear();
-        // Shadow, fill and outline drawn once into one picture; the shadow is
-        // the blurred silhouette of the filled and stroked outline.
-        const QPolygonF polygon = arrowShape(from, to, side, inputs_.flipped);
-        const QRectF bounds = polygon.boundingRect().adjusted(-1, -1, 1, 1);
-        const double radius = 2 * dpr;
-        const int margin = blurMargin(radius);
-        QImage mask(static_cast<int>(std::ceil(bounds.width() * dpr)) + 1,
-                    static_cast<int>(std::ceil(bounds.height() * dpr)) + 1,
-                    QImage::Format_ARGB32_Premultiplied);
-        mask.fill(Qt::transparent);
-        {
-            QPainter mp(&mask);
-            mp.setRenderHint(QPainter::Antialiasing);
-            mp.scale(dpr, dpr);
-            mp.translate(-bounds.topLeft());
-            mp.setPen(QPen(Qt::black, 1.5));
-            mp.setBrush(Qt::black);
-            mp.drawPolygon(polygon);
-        }
-        const QImage shadow = blurredSilhouette(mask, radius);
-        const int drop = static_cast<int>(std::lround(dpr));
-        QImage sprite(shadow.width(), shadow.height() + drop, QImage::Format_ARGB32_Premultiplied);
-        sprite.fill(Qt::transparent);
-        {
-            QPainter sp(&sprite);
-            sp.setOpacity(0.35 * opacity);
-            sp.drawImage(0, drop, shadow);
-            sp.setOpacity(1);
-            sp.setRenderHint(QPainter::Antialiasing);
-            sp.translate(margin, margin);
-            sp.scale(dpr, dpr);
-            sp.translate(-bounds.topLeft());
-            sp.setPen(QPen(withAlpha(Qt::white, opacity * 0.55), 1.5));
-            sp.setBrush(withAlpha(color, opacity));
-            sp.drawPolygon(polygon);
-        }
-        it = arrowCache_.insert(key, {sprite, bounds.topLeft() - QPointF(margin, margin) / dpr});
-    }
-    blit(p, it->origin, it->sprite);
 }
 
 void BoardView::paintBadge(QPainter& p, QPointF center, double d, const QColor& fill, MoveClassification*,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/board/ArrowOverlay.h"
 #include "app/board/BoardGeometry.h"
 #include "app/board/BoardInputs.h"
 #include "app/board/BoardTheme.h"
@@ -82,31 +83,12 @@ class BoardView : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
-    struct ArrowKey {
-        chess::Square from;
-        chess::Square to;
-        bool flipped;
-        int sidePixels;
-        QRgb color;
-        int opacityMillis;
-        friend bool operator==(const ArrowKey&, const ArrowKey&) = default;
-        friend size_t qHash(const ArrowKey& k, size_t seed = 0) {
-            return qHashMulti(seed, k.from, k.to, k.flipped, k.sidePixels, k.color, k.opacityMillis);
-        }
-    };
-    struct ArrowSprite {
-        QImage sprite;
-        QPointF origin;
-    };
-
     bool isDark() const;
     void schedule(double seconds, std::function<void()> task);
     void ensureStaticLayer();
     void paintStatic(QPainter& p, double side);
     void paintPieceImage(QPainter& p, const chess::Piece& piece, QPointF center, double frame, double opacity,
                          bool withShadow);
-    void paintArrow(QPainter& p, chess::Square from, chess::Square to, const QColor& color, double opacity,
-                    double side);
     void paintBadge(QPainter& p, QPointF center, double d, const QColor& fill, MoveClassification* cls,
                     const QString& text, const QString& symbol, double textScale, double scale,
                     double opacity);
@@ -133,7 +115,7 @@ class BoardView : public QWidget {
     bool staticValid_ = false;
     QImage scaledTexture_;
     BoardTheme scaledTextureTheme_ = BoardTheme::brown;
-    QHash<ArrowKey, ArrowSprite> arrowCache_;
+    ArrowSpriteCache arrowCache_;
     QHash<int, QImage> badgeShadowCache_;
 
     // Left button.

@@ -12,6 +12,27 @@ int blurMargin(double radius) {
     return static_cast<int>(std::ceil(radius * 2)) + 1;
 }
 
+qreal rasterScale(const QPainter& painter) {
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    const QTransform t = painter.combinedTransform();
+    if (t.type() <= QTransform::TxTranslate)
+        return dpr;
+    return dpr * std::sqrt(std::abs(t.determinant()));
+}
+
+void drawRaster(QPainter& painter, QPointF topLeft, const QImage& image) {
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1;
+    if (painter.combinedTransform().type() > QTransform::TxTranslate) {
+        painter.drawImage(QRectF(topLeft, QSizeF(image.size()) / rasterScale(painter)), image);
+        return;
+    }
+    const QPointF snapped(std::round(topLeft.x() * dpr) / dpr, std::round(topLeft.y() * dpr) / dpr);
+    if (dpr == 1)
+        painter.drawImage(snapped.toPoint(), image);
+    else
+        painter.drawImage(QRectF(snapped, QSizeF(image.size()) / dpr), image);
+}
+
 namespace {
 
 // One box pass over the alpha bytes, horizontally then vertically.

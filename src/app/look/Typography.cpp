@@ -46,4 +46,11 @@ CORVANE_FONT(monoBold24, 24, QFont::Bold, Design::monospaced)
 
 #undef CORVANE_FONT
 
+QFont semibold(double points) {
+    QFont f = QGuiApplication::font();
+    f.setPointSizeF(points);
+    f.setWeight(QFont::DemiBold);
+    return f;
+}
+
 } // namespace corvane::Typography

@@ -24,4 +24,7 @@ const QFont& monoBold16();
 const QFont& monoBold20();
 const QFont& monoBold24();
 
+// The system font, semibold, at a size that follows a drawing's scale.
+QFont semibold(double points);
+
 } // namespace corvane::Typography
