@@ -4,6 +4,8 @@
 #include "app/windows/AppNavigator.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/gamelibrary/GameLibrary.h"
+#include "core/pgn/PGNDocumentImporter.h"
+#include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 namespace corvane {
 namespace {
@@ -134,6 +137,66 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
     for (const QString& name : order)
         destroyed.prepend("-" + name);
     EXPECT_EQ(events, destroyed) << "the reverse order";
+}
+
+// Quitting in the middle of the work: a whole-game analysis of the open game
+// and a batch of three more, both on the real engines. The quit path writes
+// every store, nothing is written after it, and the services go, each joining
+// its threads, without waiting for the engines to finish. The time the quit
+// takes is printed, not asserted: it is measured under the sanitizers.
+TEST(CorvaneApp, QuitsWhileAWholeGameAnalysisAndABatchRun) {
+    test::ScopedSettings settings;
+    test::TempDir dir;
+    const QString data = dir.filePath("Corvane");
+    test::ScopedDataFolder dataFolder(data);
+    const QString game = QStringLiteral(
+        "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. h3 Nb8 "
+        "10. d4 Nbd7 11. c4 c6 12. cxb5 axb5 13. Nc3 Bb7 14. Bg5 b4 15. Nb1 h6 16. Bh4 c5 *");
+    const QString pgn = dir.filePath("partie.pgn");
+    {
+        QFile file(pgn);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("[White \"Alpha\"]\n[Black \"Beta\"]\n\n" + game + "\n").toUtf8());
+    }
+    QString afterQuitPath;
+    std::chrono::steady_clock::duration quitTook{};
+    {
+        CorvaneApp::Options options;
+        options.useInstanceChannel = false;
+        auto app = std::make_unique<CorvaneApp>(options);
+        ASSERT_TRUE(app->start({pgn}));
+        GameSession* session = app->appState().sessionsStore().focusedSession();
+        ASSERT_TRUE(session);
+        AnalysisViewModel& analysis = session->analysisVM();
+        analysis.analyzeFullGame(session->document(), false);
+        std::vector<std::shared_ptr<GameDocument>> batch;
+        for (const char* white : {"Gamma", "Delta", "Epsilon"}) {
+            batch.push_back(PGNDocumentImporter::tryParse(
+                QStringLiteral("[White \"%1\"]\n[Black \"Zeta\"]\n\n").arg(QLatin1String(white)) + game));
+            ASSERT_TRUE(batch.back());
+        }
+        BatchAnalysisQueue& queue = app->batchQueue();
+        queue.enqueueAll(batch, false);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const auto* running = analysis.phase().as<AnalysisPhase::Batch>();
+                return running && running->progress > 0 && queue.currentProgress() > 0;
+            },
+            120000))
+            << "both analyses under way";
+
+        const auto start = std::chrono::steady_clock::now();
+        // What the end of the event loop runs (QCoreApplication::aboutToQuit).
+        app->delegate().applicationWillTerminate();
+        afterQuitPath = storeFiles(data);
+        app.reset();
+        quitTook = std::chrono::steady_clock::now() - start;
+    }
+    EXPECT_EQ(storeFiles(data).toStdString(), afterQuitPath.toStdString())
+        << "nothing written after the quit path";
+    std::printf(
+        "quit with both analyses running: %lld ms\n",
+        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(quitTook).count()));
 }
 
 } // namespace
