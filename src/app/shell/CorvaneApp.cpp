@@ -28,6 +28,7 @@
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
 #include "core/storage/AppDataDirectory.h"
+#include "core/studies/RepertoirePerformance.h"
 #include "core/util/NetworkMonitor.h"
 #include "core/util/ToastSink.h"
 
@@ -234,6 +235,15 @@ void CorvaneApp::buildServices() {
     // Before any window, as the menus' update item reads it.
     updater_ = std::make_unique<UpdaterManager>();
     built(QStringLiteral("updater"), [this] { updater_.reset(); });
+
+    // Both studies stores of the state take the drill states when they are built.
+    installDrillStateStorageRoot();
+    drillState_ = std::make_unique<RepertoirePerformance>(RepertoirePerformance::defaultStateRoot());
+    RepertoirePerformance::installShared(drillState_.get());
+    built(QStringLiteral("drillState"), [this] {
+        RepertoirePerformance::installShared(nullptr);
+        drillState_.reset();
+    });
 
     appStateHolder_ = std::make_unique<AppStateHolder>();
     appState().setServices({.settings = settings_.get(),

@@ -26,6 +26,7 @@ class LibraryAnalysisStatus;
 class NetworkMonitor;
 class OnlineAccountsStore;
 class OnlineCacheKeyStore;
+class RepertoirePerformance;
 class Settings;
 class ShortcutsStore;
 class SoundService;
@@ -89,6 +90,7 @@ class CorvaneApp : public QObject {
     SoundService& sounds() { return *sounds_; }
     OnlineAccountsStore& onlineAccounts() { return *onlineAccounts_; }
     UpdaterManager& updater() { return *updater_; }
+    RepertoirePerformance& drillState() { return *drillState_; }
     AppDelegate& delegate() { return *delegate_; }
 
   private:
@@ -108,6 +110,7 @@ class CorvaneApp : public QObject {
     std::unique_ptr<ShortcutsStore> shortcuts_;
     std::unique_ptr<NetworkMonitor> network_;
     std::unique_ptr<BatchAnalysisQueue> batchQueue_;
+    std::unique_ptr<RepertoirePerformance> drillState_;
     std::unique_ptr<AppStateHolder> appStateHolder_;
     std::unique_ptr<OnlineAccountsStore> onlineAccounts_;
     std::unique_ptr<AccessibilityAnnouncer> announcer_;

@@ -80,6 +80,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "toasts",
                             "sounds",
                             "updater",
+                            "drillState",
                             "appState",
                             "navigator",
                             "shortcutMonitor",
