@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     std::mt19937 random(58);
     StudyDrillState state;
     for (int i = 0; i < positionCount; ++i) {
-        PositionStats stats{.hits = std::int64_t(random() % 20), .misses = std::int64_t(random() % 5),
+        PositionStats stats{.hits = std::int64_t(random() % 20),
+                            .misses = std::int64_t(random() % 5),
                             .box = std::int64_t(1 + random() % 5)};
         // Most positions dated within the last three weeks, some never seen.
         if (i % 10 != 0)

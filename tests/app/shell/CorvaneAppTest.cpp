@@ -5,6 +5,7 @@
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/session/GameSession.h"
+#include "core/studies/RepertoirePerformance.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -95,6 +96,12 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
         EXPECT_EQ(CorvaneApp::instance(), &app);
         ASSERT_TRUE(app.start({pgn}));
         EXPECT_EQ(&AppStateHolder::shared().appState(), &app.appState());
+        // Both studies stores share the application's drill states, kept in the data folder.
+        EXPECT_EQ(&RepertoirePerformance::shared(), &app.drillState());
+        EXPECT_EQ(&app.appState().studiesStore().drillState(), &app.drillState());
+        EXPECT_EQ(&app.appState().exercisesStore().drillState(), &app.drillState());
+        EXPECT_EQ(app.drillState().stateRoot(), data + "/Studies/.drill-state");
+        EXPECT_TRUE(QFileInfo(app.drillState().stateRoot()).isDir());
         GameSession* session = app.appState().sessionsStore().focusedSession();
         ASSERT_TRUE(session) << "the file opened in a game window";
         ASSERT_TRUE(app.navigator().sessionWindow(session->id()));

@@ -1,5 +1,5 @@
-#include "chess/San.h"
 #include "core/studies/RepertoirePerformance.h"
+#include "chess/San.h"
 #include "support/DrillStateEnvironment.h"
 #include "support/TestSupport.h"
 
@@ -52,9 +52,7 @@ class DrillStateTest : public testing::Test {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
     }
-    QStringList corruptCopies() const {
-        return QDir(dir.path()).entryList({"*.corrupt-*"}, QDir::Files);
-    }
+    QStringList corruptCopies() const { return QDir(dir.path()).entryList({"*.corrupt-*"}, QDir::Files); }
 
     test::TempDir dir;
     QDateTime now = referenceDate().addDays(1);
@@ -100,7 +98,8 @@ TEST_F(DrillStateTest, TheStoredFormRoundTrips) {
     state.positions.insert("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq", PositionStats{.box = 5});
     state.version = 7;
     EXPECT_EQ(RepertoirePerformance::decode(RepertoirePerformance::encode(state)), state);
-    EXPECT_EQ(RepertoirePerformance::decode(RepertoirePerformance::encode(StudyDrillState{})), StudyDrillState{});
+    EXPECT_EQ(RepertoirePerformance::decode(RepertoirePerformance::encode(StudyDrillState{})),
+              StudyDrillState{});
 
     state = StudyDrillState{};
     state.positions.insert("A", PositionStats{.hits = 3, .misses = 1, .box = 4, .cycleCounter = 9});
@@ -142,7 +141,8 @@ TEST_F(DrillStateTest, ADamagedFileReadsEmptyAndIsCopiedAsideBeforeTheNextSave) 
     }
     cases.push_back({"version", QByteArray(whole).replace("\"version\"", "\"other\"")});
     cases.push_back({"a fractional count", QByteArray(whole).replace("\"hits\": 1", "\"hits\": 1.5")});
-    cases.push_back({"a date as text", QByteArray(whole).replace("\"hits\": 1", "\"hits\": 1, \"lastSeen\": \"x\"")});
+    cases.push_back(
+        {"a date as text", QByteArray(whole).replace("\"hits\": 1", "\"hits\": 1, \"lastSeen\": \"x\"")});
     cases.push_back({"not JSON", "{\"positions\": "});
     cases.push_back({"a list", "[1, 2]"});
 
@@ -178,11 +178,18 @@ TEST_F(DrillStateTest, RecordsMoveTheBoxAndDateThePosition) {
         {"first hit", {}, &RepertoirePerformance::recordHit, {.hits = 1, .box = 2}},
         {"first miss", {}, &RepertoirePerformance::recordMiss, {.misses = 1, .box = 1}},
         {"first soft hit", {}, &RepertoirePerformance::recordSoftHit, {.hits = 1, .box = 1}},
-        {"hit in box 5", {.hits = 7, .box = 5, .lastSeen = old, .cycleCounter = 4},
-         &RepertoirePerformance::recordHit, {.hits = 8, .box = 5, .cycleCounter = 4}},
+        {"hit in box 5",
+         {.hits = 7, .box = 5, .lastSeen = old, .cycleCounter = 4},
+         &RepertoirePerformance::recordHit,
+         {.hits = 8, .box = 5, .cycleCounter = 4}},
         {"hit in box 3", {.hits = 2, .box = 3}, &RepertoirePerformance::recordHit, {.hits = 3, .box = 4}},
-        {"soft hit in box 3", {.hits = 2, .box = 3}, &RepertoirePerformance::recordSoftHit, {.hits = 3, .box = 3}},
-        {"miss in box 4", {.hits = 5, .misses = 1, .box = 4, .cycleCounter = 2}, &RepertoirePerformance::recordMiss,
+        {"soft hit in box 3",
+         {.hits = 2, .box = 3},
+         &RepertoirePerformance::recordSoftHit,
+         {.hits = 3, .box = 3}},
+        {"miss in box 4",
+         {.hits = 5, .misses = 1, .box = 4, .cycleCounter = 2},
+         &RepertoirePerformance::recordMiss,
          {.hits = 5, .misses = 2, .box = 1, .cycleCounter = 2}},
     };
     for (const Case& c : cases) {
@@ -200,8 +207,8 @@ TEST_F(DrillStateTest, RecordsMoveTheBoxAndDateThePosition) {
 }
 
 TEST_F(DrillStateTest, ReviewIntervalsAndDueTest) {
-    const std::pair<std::int64_t, double> intervals[] = {{-1, 0},      {0, 0},       {1, 0},        {2, 86400},
-                                                         {3, 259200}, {4, 604800}, {5, 1382400}, {7, 1382400}};
+    const std::pair<std::int64_t, double> intervals[] = {
+        {-1, 0}, {0, 0}, {1, 0}, {2, 86400}, {3, 259200}, {4, 604800}, {5, 1382400}, {7, 1382400}};
     for (auto [box, seconds] : intervals)
         EXPECT_EQ(RepertoirePerformance::interval(box), seconds) << box;
 
@@ -249,8 +256,8 @@ TEST_F(DrillStateTest, MasteryFollowsAttemptsAndBox) {
         RepertoirePerformance::Mastery mastery;
     };
     const Case cases[] = {
-        {"unknown", {M::nonVue, false}},     {"legacy", {M::nonVue, false}},     {"box3", {M::aConsolider, true}},
-        {"box4", {M::solide, false}},        {"missed", {M::aConsolider, true}},
+        {"unknown", {M::nonVue, false}}, {"legacy", {M::nonVue, false}},     {"box3", {M::aConsolider, true}},
+        {"box4", {M::solide, false}},    {"missed", {M::aConsolider, true}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(drills->mastery(c.key, study, now), c.mastery) << c.key;

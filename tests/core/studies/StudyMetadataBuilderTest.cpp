@@ -1,7 +1,7 @@
+#include "core/studies/StudyMetadataBuilder.h"
 #include "chess/San.h"
 #include "core/model/GameDocument.h"
 #include "core/studies/StudyEntry.h"
-#include "core/studies/StudyMetadataBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +56,8 @@ TEST(StudyMetadataBuilder, FormatMoves) {
         {{}, chess::Color::black, 3, ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StudyMetadataBuilder::formatMoves(c.sans, c.side, c.number), c.text) << c.text.toStdString();
+        EXPECT_EQ(StudyMetadataBuilder::formatMoves(c.sans, c.side, c.number), c.text)
+            << c.text.toStdString();
 }
 
 TEST(StudyMetadataBuilder, VariationCountIsLeavesMinusOne) {
@@ -93,9 +94,11 @@ TEST(StudyMetadataBuilder, PositionAtPathFollowsAnyLineAndRefusesWhatItCannotMat
 
 TEST(StudyMetadataBuilder, PreviewPosition) {
     const auto empty = documentWith({});
-    EXPECT_EQ(StudyMetadataBuilder::previewPosition(*empty->root(), empty->mainLine()), chess::Position::standard());
+    EXPECT_EQ(StudyMetadataBuilder::previewPosition(*empty->root(), empty->mainLine()),
+              chess::Position::standard());
 
-    const QStringList fourteen{"e4", "e5", "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6", "O-O", "Be7", "Re1", "b5", "Bb3", "d6"};
+    const QStringList fourteen{"e4",  "e5",  "Nf3", "Nc6", "Bb5", "a6",  "Ba4",
+                               "Nf6", "O-O", "Be7", "Re1", "b5",  "Bb3", "d6"};
     const auto longLine = documentWith({fourteen, {"d4", "d5"}});
     const auto& root = *longLine->root();
     EXPECT_EQ(StudyMetadataBuilder::previewPosition(root, longLine->mainLine()), after(fourteen.mid(0, 10)));
