@@ -52,7 +52,11 @@ std::optional<PositionStats> decodeStats(const QJsonValue& value) {
     const auto cycleCounter = json::requiredInt64(object, cycleCounterKey);
     if (!hits || !misses || !box || !cycleCounter)
         return std::nullopt;
-    PositionStats stats{.hits = *hits, .misses = *misses, .box = *box, .cycleCounter = *cycleCounter};
+    PositionStats stats{.hits = *hits,
+                        .misses = *misses,
+                        .box = *box,
+                        .lastSeen = std::nullopt,
+                        .cycleCounter = *cycleCounter};
     if (!json::optionalField(object, lastSeenKey, stats.lastSeen, json::dateValue))
         return std::nullopt;
     return stats;
@@ -377,7 +381,9 @@ std::optional<StudyDrillState> RepertoirePerformance::decodeLegacy(const QByteAr
         const auto counter = json::integerValue<std::int64_t>(it.value());
         if (!counter)
             return std::nullopt;
-        state.positions.insert(it.key(), PositionStats{.cycleCounter = *counter});
+        PositionStats stats;
+        stats.cycleCounter = *counter;
+        state.positions.insert(it.key(), stats);
     }
     return state;
 }
