@@ -1,3 +1,4 @@
+#include "support/DrillStateEnvironment.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     testing::InitGoogleMock(&argc, argv);
+    testing::AddGlobalTestEnvironment(new corvane::test::DrillStateEnvironment);
     return RUN_ALL_TESTS();
 }

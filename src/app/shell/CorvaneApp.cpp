@@ -30,6 +30,7 @@
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
 #include "core/storage/AppDataDirectory.h"
+#include "core/studies/RepertoirePerformance.h"
 #include "core/util/NetworkMonitor.h"
 #include "core/util/ToastSink.h"
 
@@ -216,6 +217,11 @@ void CorvaneApp::buildServices() {
     own(updater_, std::make_unique<UpdaterManager>(), QStringLiteral("updater"));
     // Joined before the journal a support report reads goes.
     own(background_, std::make_unique<SerialExecutor>("app-background"), QStringLiteral("background"));
+
+    // Both studies stores of the state take the drill states when they are built.
+    installDrillStateStorageRoot();
+    own(drillState_, std::make_unique<RepertoirePerformance>(RepertoirePerformance::defaultStateRoot()),
+        QStringLiteral("drillState"));
 
     own(appStateHolder_, std::make_unique<AppStateHolder>(), QStringLiteral("appState"));
     appState().setServices({.settings = settings_.get(),

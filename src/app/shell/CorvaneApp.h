@@ -29,6 +29,7 @@ class NetworkMonitor;
 class OnlineAccountsStore;
 class OnlineCacheKeyStore;
 class PopupAppearance;
+class RepertoirePerformance;
 class Settings;
 class SerialExecutor;
 class SharedEngineLifecycle;
@@ -96,6 +97,7 @@ class CorvaneApp : public QObject {
     SoundService& sounds() { return *sounds_; }
     OnlineAccountsStore& onlineAccounts() { return *onlineAccounts_; }
     UpdaterManager& updater() { return *updater_; }
+    RepertoirePerformance& drillState() { return *drillState_; }
     AppDelegate& delegate() { return *delegate_; }
 
   private:
@@ -125,6 +127,7 @@ class CorvaneApp : public QObject {
     std::unique_ptr<ShortcutsStore> shortcuts_;
     std::unique_ptr<NetworkMonitor> network_;
     std::unique_ptr<BatchAnalysisQueue> batchQueue_;
+    std::unique_ptr<RepertoirePerformance> drillState_;
     std::unique_ptr<AppStateHolder> appStateHolder_;
     std::unique_ptr<OnlineAccountsStore> onlineAccounts_;
     std::unique_ptr<AccessibilityAnnouncer> announcer_;

@@ -16,13 +16,17 @@ void installEvaluationCacheStorageRoot() {
     SQLiteEvaluationCache::directoryProvider().install([] { return appDataDirectory(); });
 }
 
+void installDrillStateStorageRoot() {
+    RepertoirePerformance::storageRoot().install([] { return appDataDirectory(); });
+}
+
 void installLaunchHooks(Settings& settings) {
     // The sink only schedules the toast on the UI thread, so readers on any thread return at once.
     PGNDocumentImporter::warningHandler().install([](const QString& message, const QString& symbol) {
         showToast(message, ToastLevel::warning, symbol, 3.0);
     });
     PGNDocumentImporter::diagnosticsBaseDirectory().install([] { return appDataDirectory(); });
-    RepertoirePerformance::storageRoot().install([] { return appDataDirectory(); });
+    installDrillStateStorageRoot();
     // The drivers read it from their threads: the settings outlive them.
     quietAnalysisHook.install(
         [&settings] { return settings.boolean(QStringLiteral("engineQuietAnalysis"), true); });

@@ -9,6 +9,9 @@ class Settings;
 // The evaluation cache's folder: the one hook that exists before launching
 // finishes, so the cache opens in the data folder whoever uses it first.
 void installEvaluationCacheStorageRoot();
+// The drill states' folder, installed before the application state is built:
+// its studies stores take the drill states, whose folder is fixed when made.
+void installDrillStateStorageRoot();
 
 // Installs the hooks through which core code reaches the application's
 // settings, folders and toasts. Called once when launching has finished, on

@@ -7,6 +7,7 @@
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
+#include "core/studies/RepertoirePerformance.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -87,6 +88,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "sounds",
                             "updater",
                             "background",
+                            "drillState",
                             "appState",
                             "navigator",
                             "shortcutMonitor",
@@ -101,6 +103,12 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
         EXPECT_EQ(CorvaneApp::instance(), &app);
         ASSERT_TRUE(app.start({pgn}));
         EXPECT_EQ(&AppStateHolder::shared().appState(), &app.appState());
+        // Both studies stores share the application's drill states, kept in the data folder.
+        EXPECT_EQ(&RepertoirePerformance::shared(), &app.drillState());
+        EXPECT_EQ(&app.appState().studiesStore().drillState(), &app.drillState());
+        EXPECT_EQ(&app.appState().exercisesStore().drillState(), &app.drillState());
+        EXPECT_EQ(app.drillState().stateRoot(), data + "/Studies/.drill-state");
+        EXPECT_TRUE(QFileInfo(app.drillState().stateRoot()).isDir());
         GameSession* session = app.appState().sessionsStore().focusedSession();
         ASSERT_TRUE(session) << "the file opened in a game window";
         ASSERT_TRUE(app.navigator().sessionWindow(session->id()));

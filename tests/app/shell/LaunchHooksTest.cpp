@@ -47,7 +47,7 @@ TEST(LaunchHooks, AReaderNoticeBecomesAWarningToastAndFoldersAreTheDataFolder) {
     EXPECT_EQ(shown[0].icon, QString("exclamationmark.triangle"));
     EXPECT_EQ(shown[0].seconds, 3.0);
     EXPECT_EQ(PGNDocumentImporter::diagnosticsDirectory(), appDataDirectory() + "/diag-pgn");
-    EXPECT_EQ(RepertoirePerformance::stateFolder(), appDataDirectory() + "/Studies/.drill-state");
+    EXPECT_EQ(RepertoirePerformance::defaultStateRoot(), appDataDirectory() + "/Studies/.drill-state");
     toastSink().reset();
     PGNDocumentImporter::warningHandler().reset();
     quietAnalysisHook.reset();

@@ -83,7 +83,7 @@ TEST(AppState, EqualWritesAreSilentAndStudiesCompareByID) {
     test::TempDir dir;
     ScopedDataFolder scoped(dir.filePath("Corvane"));
     AppState state;
-    StudyEntry entry{StudiesStore::studyID("a.pgn"), "A", {}, {}, {}, {}, {}, {}};
+    StudyEntry entry{StudiesStore::studyID("a.pgn"), "A", {}, {}, {}, {}, {}};
     StudyEntry renamed = entry;
     renamed.title = "B";
 
