@@ -29,8 +29,9 @@ int main(int argc, char** argv) {
     QDir().mkpath(folder);
     for (int i = 0; i < studies; ++i) {
         const QString title = QStringLiteral("Étude %1").arg(i);
-        bench::writeFixtureFile(QDir(folder).filePath(title + QStringLiteral(".pgn")),
-                                (QStringLiteral("[Event \"%1\"]\n[Type \"Study\"]\n\n1. e4 e5 *\n").arg(title)).toUtf8());
+        bench::writeFixtureFile(
+            QDir(folder).filePath(title + QStringLiteral(".pgn")),
+            (QStringLiteral("[Event \"%1\"]\n[Type \"Study\"]\n\n1. e4 e5 *\n").arg(title)).toUtf8());
     }
 
     StudiesStore store(folder, false);
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
     int position = 0;
     for (const StudyEntry& entry : store.entries())
         index.insert(entry.id, StudyIndexEntry{folders[position % 20],
-                                                {tags[position % 10], tags[(position + 3) % 10]}, position++});
+                                               {tags[position % 10], tags[(position + 3) % 10]},
+                                               position++});
     bench::writeFixtureFile(QDir(folder).filePath(studyfiles::indexFileName), studyfiles::encodeIndex(index));
 
     std::vector<double> times;
@@ -69,8 +71,13 @@ int main(int argc, char** argv) {
     const QDateTime now = QDateTime::currentDateTimeUtc();
     auto start = Clock::now();
     for (const StudyEntry& entry : store.entries())
-        store.storeMetaRecord({40, 6, {"e4", "e5", "Nf3", "Nc6", "Bb5"}, QStringLiteral("r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3"), now},
-                              entry.id);
+        store.storeMetaRecord(
+            {40,
+             6,
+             {"e4", "e5", "Nf3", "Nc6", "Bb5"},
+             QStringLiteral("r1bqkbnr/pppp1ppp/2n5/1B2p3/4P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3"),
+             now},
+            entry.id);
     const double storeMs = msSince(start);
     start = Clock::now();
     while (store.metaSaveScheduled())
@@ -84,7 +91,7 @@ int main(int argc, char** argv) {
     std::printf("  2,000 storeMetaRecord calls            %8.2f ms\n", storeMs);
     std::printf("  then the debounced write came after    %8.1f ms (%d write%s)\n", waitMs, burstWrites,
                 burstWrites == 1 ? "" : "s");
-    std::printf("  one write of studies-meta.json         %8.2f ms, %.0f kB (stores + write: limit 100)\n", writeMs,
-                double(QFileInfo(QDir(folder).filePath(studyfiles::metaFileName)).size()) / 1e3);
+    std::printf("  one write of studies-meta.json         %8.2f ms, %.0f kB (stores + write: limit 100)\n",
+                writeMs, double(QFileInfo(QDir(folder).filePath(studyfiles::metaFileName)).size()) / 1e3);
     return 0;
 }

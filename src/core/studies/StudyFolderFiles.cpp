@@ -29,7 +29,8 @@ bool optionalUuid(const QJsonObject& object, const QString& key, std::optional<Q
     return optionalField(object, key, out, uuidValue);
 }
 
-template <typename T> void insertOptional(QJsonObject& object, const QString& key, const std::optional<T>& value) {
+template <typename T>
+void insertOptional(QJsonObject& object, const QString& key, const std::optional<T>& value) {
     if constexpr (std::is_same_v<T, int>) {
         if (value)
             object.insert(key, *value);
@@ -39,7 +40,8 @@ template <typename T> void insertOptional(QJsonObject& object, const QString& ke
 }
 
 // The elements of an array, each decoded; nothing when one fails.
-template <typename T, typename Decode> std::optional<QList<T>> decodeList(const QJsonValue& value, Decode decode) {
+template <typename T, typename Decode>
+std::optional<QList<T>> decodeList(const QJsonValue& value, Decode decode) {
     if (!value.isArray())
         return std::nullopt;
     const QJsonArray array = value.toArray();
@@ -289,8 +291,8 @@ bool GuardedStudyFile::write(const QByteArray& bytes, QString* error) {
     const QString name = QFileInfo(path_).fileName();
     if (damaged_ && QFileInfo::exists(path_)) {
         const std::optional<QByteArray> old = read();
-        const QString base =
-            path_ + QStringLiteral(".corrupt-") + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+        const QString base = path_ + QStringLiteral(".corrupt-") +
+                             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
         QString copy = base;
         for (int n = 2; QFileInfo::exists(copy); ++n)
             copy = base + QLatin1Char('-') + QString::number(n);

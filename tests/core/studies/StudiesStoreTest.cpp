@@ -29,9 +29,10 @@ struct Toast {
 class StudiesStoreTest : public testing::Test {
   protected:
     void SetUp() override {
-        toastSink().install([this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
-            toasts.push_back({message, level, icon, seconds});
-        });
+        toastSink().install(
+            [this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
+                toasts.push_back({message, level, icon, seconds});
+            });
         fileDataSync().install([this](int fd) {
             ++writes;
             return ::fdatasync(fd);
@@ -98,7 +99,8 @@ TEST(StudiesStoreNames, SanitizedFileName) {
 
 TEST(StudiesStoreNames, StudyIDIsTheFirstBytesOfTheNamesSHA1) {
     // SHA-1("abc") = a9993e36 4706816a ba3e2571 7850c26c 9cd0d89d
-    EXPECT_EQ(StudiesStore::studyID("abc"), QUuid::fromString(QStringLiteral("a9993e36-4706-816a-ba3e-25717850c26c")));
+    EXPECT_EQ(StudiesStore::studyID("abc"),
+              QUuid::fromString(QStringLiteral("a9993e36-4706-816a-ba3e-25717850c26c")));
     EXPECT_NE(StudiesStore::studyID("a.pgn"), StudiesStore::studyID("A.pgn"));
 }
 
@@ -134,7 +136,9 @@ TEST_F(StudiesStoreTest, HeaderTitleAndColour) {
 TEST_F(StudiesStoreTest, HeaderReading) {
     QDir().mkpath(folder);
     // Windows-1252 accents are no UTF-8: no header, so the file name titles it.
-    writeFile("Défense.pgn", QByteArray("[Event \"D\xe9" "fense fran\xe7" "aise\"]\n\n1. e4 e6 *\n"));
+    writeFile("Défense.pgn", QByteArray("[Event \"D\xe9"
+                                        "fense fran\xe7"
+                                        "aise\"]\n\n1. e4 e6 *\n"));
     EXPECT_EQ(StudiesStore::readHeader(path("Défense.pgn")), std::nullopt);
 
     // A tag block longer than the first read, with no blank line in it, is read whole.
@@ -255,7 +259,8 @@ TEST_F(StudiesStoreTest, DamagedIndexIsKeptInMemoryAndCopiedAsideOnce) {
     store.addTag(tagR, a);
     const QStringList copies = corruptCopies(studyfiles::indexFileName);
     ASSERT_EQ(copies.size(), 1);
-    EXPECT_TRUE(copies.front().contains(QRegularExpression("\\.corrupt-\\d{14}$"))) << copies.front().toStdString();
+    EXPECT_TRUE(copies.front().contains(QRegularExpression("\\.corrupt-\\d{14}$")))
+        << copies.front().toStdString();
     EXPECT_EQ(readFile(copies.front()), damaged);
     EXPECT_TRUE(studyfiles::decodeIndex(readFile(studyfiles::indexFileName)));
 
@@ -351,7 +356,8 @@ TEST_F(StudiesStoreTest, MetadataFileIsReadOnceAndStaleRecordsAreNotReturned) {
 TEST_F(StudiesStoreTest, WriteFailuresAreToasted) {
     writeStudy("A.pgn", "A");
     // A directory where a file should be: no write replaces it, not even root's.
-    for (const QString& name : {studyfiles::indexFileName, studyfiles::metaFileName, studyfiles::foldersFileName})
+    for (const QString& name :
+         {studyfiles::indexFileName, studyfiles::metaFileName, studyfiles::foldersFileName})
         ASSERT_TRUE(QDir().mkpath(path(name)));
     StudiesStore store(folder, false);
     store.reload();

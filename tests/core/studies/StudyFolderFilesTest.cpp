@@ -56,8 +56,8 @@ TEST(StudyFolderFiles, IndexFileFailsWhole) {
         EXPECT_FALSE(decodeIndex(bytes)) << name;
 
     // A repeated id keeps the later pair.
-    const auto repeated =
-        decodeIndex(QByteArray("[") + a + ", {\"tagIDs\": [], \"sortIndex\": 1}, " + a + ", {\"tagIDs\": [], \"sortIndex\": 2}]");
+    const auto repeated = decodeIndex(QByteArray("[") + a + ", {\"tagIDs\": [], \"sortIndex\": 1}, " + a +
+                                      ", {\"tagIDs\": [], \"sortIndex\": 2}]");
     ASSERT_TRUE(repeated);
     EXPECT_EQ(repeated->size(), 1);
     EXPECT_EQ(repeated->value(studyA).sortIndex, 2);
@@ -65,7 +65,9 @@ TEST(StudyFolderFiles, IndexFileFailsWhole) {
 
 TEST(StudyFolderFiles, MetaIsCompactWithDatesFrom2001) {
     QHash<QUuid, StudyMetaRecord> records;
-    records.insert(studyA, StudyMetaRecord{12, 3, {"e4", "c5"}, QStringLiteral("8/8/8/8/8/8/8/8 w - - 0 1"), reference(86400.5)});
+    records.insert(studyA,
+                   StudyMetaRecord{
+                       12, 3, {"e4", "c5"}, QStringLiteral("8/8/8/8/8/8/8/8 w - - 0 1"), reference(86400.5)});
     records.insert(studyB, StudyMetaRecord{0, 0, {}, std::nullopt, reference(0)});
     const auto bytes = encodeMeta(records);
     ASSERT_TRUE(bytes);
