@@ -90,6 +90,9 @@ void AppDelegate::startLaunchTasks() {
 void AppDelegate::flushStores() {
     appState_.gameLibrary().flush();
     appState_.studiesStore().positionIndex().flush();
+    // The list metadata waits 400 ms; at quit nothing would run it.
+    appState_.studiesStore().flushMeta();
+    appState_.exercisesStore().flushMeta();
     if (OnlineCacheKeyStore* keys = appState_.services().onlineCacheKeys)
         keys->flush();
     AnalysisIndex::flushNow();

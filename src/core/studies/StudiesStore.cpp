@@ -1,14 +1,18 @@
 #include "core/studies/StudiesStore.h"
 
 #include "core/storage/AppDataDirectory.h"
+#include "core/util/AtomicFile.h"
+#include "core/util/ToastSink.h"
 
 #include <QCollator>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -17,6 +21,7 @@ namespace corvane {
 namespace {
 
 constexpr qint64 headerLimit = 8192;
+constexpr int metaWriteDelayMs = 400;
 
 std::optional<QString> decodeUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -61,15 +66,21 @@ std::optional<QString> quoted(const QString& line) {
 StudiesStore::StudiesStore(std::optional<QString> folder, bool positionIndexEnabled, QObject* parent)
     : QObject(parent),
       folder_(folder ? *folder : QDir(appDataDirectory()).filePath(QStringLiteral("Studies"))),
-      drillState_(&RepertoirePerformance::shared()), positionIndex_(folder_, positionIndexEnabled) {
+      drillState_(&RepertoirePerformance::shared()), positionIndex_(folder_, positionIndexEnabled),
+      indexFile_(filePath(studyfiles::indexFileName)), foldersFile_(filePath(studyfiles::foldersFileName)) {
     ensureFolder();
 }
 
 void StudiesStore::setEntries(QList<StudyEntry> entries) {
-    if (entries == entries_)
-        return;
+    const bool same = entries == entries_;
+    // Kept even when the same studies come back: their titles may have changed.
     entries_ = std::move(entries);
-    emit entriesChanged();
+    if (!same)
+        emit entriesChanged();
+}
+
+QString StudiesStore::filePath(const QString& name) const {
+    return QDir(folder_).filePath(name);
 }
 
 void StudiesStore::ensureFolder() {
@@ -89,6 +100,9 @@ void StudiesStore::reload() {
         return collator.compare(a.title, b.title) < 0;
     });
     setEntries(std::move(entries));
+    loadIndex();
+    loadFolders();
+    applyIndex();
 }
 
 StudyEntry StudiesStore::entryForFile(const QString& path) const {
@@ -104,6 +118,198 @@ StudyEntry StudiesStore::entryForFile(const QString& path) const {
     entry.fileURL = QDir(folder_).filePath(info.fileName());
     entry.id = studyID(info.fileName());
     return entry;
+}
+
+QString StudiesStore::sanitizedFileName(const QString& title) {
+    static const QString refused = QStringLiteral("/\\:*?\"<>|");
+    QString name = title;
+    for (QChar& c : name) {
+        if (refused.contains(c))
+            c = u' ';
+    }
+    name = name.trimmed();
+    for (qsizetype i = 0; i < name.size() && name[i] == u'.'; ++i)
+        name[i] = u'_';
+    for (QChar& c : name) {
+        if (c.category() == QChar::Other_Control)
+            c = u'_';
+    }
+    return name.isEmpty() ? QStringLiteral("Untitled") : name;
+}
+
+QString StudiesStore::uniqueFileURL(const QString& title, const std::optional<QString>& ownFile) const {
+    const QString stem = sanitizedFileName(title);
+    QString candidate = filePath(stem + QStringLiteral(".pgn"));
+    for (int n = 2; QFileInfo::exists(candidate); ++n) {
+        if (ownFile && candidate == *ownFile)
+            break;
+        candidate = filePath(stem + u' ' + QString::number(n) + QStringLiteral(".pgn"));
+    }
+    return candidate;
+}
+
+void StudiesStore::setStudyFolders(QList<StudyFolder> folders) {
+    if (folders == studyFolders_)
+        return;
+    studyFolders_ = std::move(folders);
+    emit studyFoldersChanged();
+}
+
+void StudiesStore::loadFolders() {
+    const std::optional<QByteArray> bytes = foldersFile_.read();
+    std::optional<QList<StudyFolder>> folders = bytes ? studyfiles::decodeFolders(*bytes) : std::nullopt;
+    foldersFile_.setDamaged(bytes && !bytes->isEmpty() && !folders);
+    setStudyFolders(folders ? std::move(*folders) : QList<StudyFolder>());
+}
+
+void StudiesStore::saveFolders() {
+    QString error;
+    if (!foldersFile_.write(studyfiles::encodeFolders(studyFolders_), &error))
+        toastError(QStringLiteral("Dossiers d'études NON enregistrés : ") + error);
+}
+
+void StudiesStore::loadIndex() {
+    const std::optional<QByteArray> bytes = indexFile_.read();
+    if (!bytes) {
+        indexFile_.setDamaged(false);
+        indexCache_.clear();
+        return;
+    }
+    std::optional<QHash<QUuid, IndexEntry>> index = studyfiles::decodeIndex(*bytes);
+    indexFile_.setDamaged(!index && !bytes->isEmpty());
+    if (index)
+        indexCache_ = std::move(*index);
+}
+
+void StudiesStore::saveIndex() {
+    QString error;
+    if (!indexFile_.write(studyfiles::encodeIndex(indexCache_), &error))
+        toastError(QStringLiteral("Organisation des études NON enregistrée : ") + error);
+}
+
+void StudiesStore::applyIndex() {
+    bool changed = false;
+    for (StudyEntry& entry : entries_) {
+        const auto found = indexCache_.constFind(entry.id);
+        std::optional<QUuid> folderID;
+        QList<QUuid> tagIDs;
+        std::optional<int> sortIndex;
+        if (found != indexCache_.cend()) {
+            folderID = found->folderID;
+            for (const QUuid& tag : found->tagIDs) {
+                if (!tagIDs.contains(tag))
+                    tagIDs.append(tag);
+            }
+            sortIndex = found->sortIndex;
+        }
+        if (entry.folderID == folderID && entry.tagIDs == tagIDs && entry.sortIndex == sortIndex)
+            continue;
+        entry.folderID = folderID;
+        entry.tagIDs = std::move(tagIDs);
+        entry.sortIndex = sortIndex;
+        changed = true;
+    }
+    if (changed)
+        emit entriesChanged();
+}
+
+void StudiesStore::storeIndexEntry(const QUuid& studyID, IndexEntry entry) {
+    indexCache_.insert(studyID, std::move(entry));
+}
+
+void StudiesStore::moveStudy(const std::optional<QUuid>& folderID, const QUuid& studyID) {
+    IndexEntry entry = indexCache_.value(studyID);
+    entry.folderID = folderID;
+    storeIndexEntry(studyID, std::move(entry));
+    saveIndex();
+    applyIndex();
+}
+
+void StudiesStore::setStudyOrder(const QList<QUuid>& studyIDs) {
+    for (qsizetype position = 0; position < studyIDs.size(); ++position) {
+        IndexEntry entry = indexCache_.value(studyIDs[position]);
+        entry.sortIndex = int(position);
+        storeIndexEntry(studyIDs[position], std::move(entry));
+    }
+    saveIndex();
+    applyIndex();
+}
+
+void StudiesStore::addTag(const QUuid& tagID, const QUuid& studyID) {
+    IndexEntry entry = indexCache_.value(studyID);
+    QList<QUuid> tags;
+    for (const QUuid& tag : std::as_const(entry.tagIDs)) {
+        if (!tags.contains(tag))
+            tags.append(tag);
+    }
+    if (!tags.contains(tagID))
+        tags.append(tagID);
+    entry.tagIDs = std::move(tags);
+    storeIndexEntry(studyID, std::move(entry));
+    saveIndex();
+    applyIndex();
+}
+
+void StudiesStore::removeTagFromStudies(const QUuid& tagID) {
+    bool changed = false;
+    for (IndexEntry& entry : indexCache_) {
+        if (entry.tagIDs.removeAll(tagID) > 0)
+            changed = true;
+    }
+    if (!changed)
+        return;
+    saveIndex();
+    applyIndex();
+}
+
+std::optional<StudiesStore::StudyMetaRecord> StudiesStore::metaRecord(const StudyEntry& entry) {
+    if (!metaLoaded_) {
+        metaLoaded_ = true;
+        QFile file(filePath(studyfiles::metaFileName));
+        if (file.open(QIODevice::ReadOnly)) {
+            if (auto records = studyfiles::decodeMeta(file.readAll()))
+                metaCache_ = std::move(*records);
+        }
+    }
+    const auto found = metaCache_.constFind(entry.id);
+    if (found == metaCache_.cend() || found->computedAt < entry.modifiedAt)
+        return std::nullopt;
+    return *found;
+}
+
+void StudiesStore::storeMetaRecord(StudyMetaRecord record, const QUuid& studyID) {
+    metaCache_.insert(studyID, std::move(record));
+    if (metaSaveScheduled_)
+        return;
+    metaSaveScheduled_ = true;
+    // From the first record of a burst, so that a list filling hundreds of
+    // records writes once and soon.
+    QTimer::singleShot(metaWriteDelayMs, [store = QPointer<StudiesStore>(this)] {
+        // Nothing left when flushMeta wrote in the meantime.
+        if (!store || !store->metaSaveScheduled_)
+            return;
+        store->metaSaveScheduled_ = false;
+        store->writeMeta();
+    });
+}
+
+void StudiesStore::writeMeta() {
+    const std::optional<QByteArray> bytes = studyfiles::encodeMeta(metaCache_);
+    if (bytes && writeFileAtomically(filePath(studyfiles::metaFileName), *bytes)) {
+        metaWriteFailureReported_ = false;
+        return;
+    }
+    if (metaWriteFailureReported_)
+        return;
+    metaWriteFailureReported_ = true;
+    toastError(QStringLiteral("Les réglages des études n'ont pas pu être enregistrés"));
+}
+
+void StudiesStore::flushMeta() {
+    if (!metaSaveScheduled_)
+        return;
+    metaSaveScheduled_ = false;
+    writeMeta();
 }
 
 QUuid StudiesStore::studyID(const QString& fileName) {

@@ -2,9 +2,11 @@
 
 #include "core/studies/RepertoirePerformance.h"
 #include "core/studies/StudyEntry.h"
+#include "core/studies/StudyFolderFiles.h"
 #include "core/studies/StudyPositionIndex.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -15,12 +17,15 @@
 
 namespace corvane {
 
-// The study files of one folder, one PGN file per study, listed as entries.
-// Main thread only. Study folders, tags, the read cache and saving come with
-// the studies themselves; this holds the listing the application starts with.
+// The study files of one folder, one PGN file per study, listed as entries,
+// with their organisation (folder, tags, manual order) and the list metadata
+// kept in JSON files beside them. Main thread only.
 class StudiesStore : public QObject {
     Q_OBJECT
   public:
+    using IndexEntry = StudyIndexEntry;
+    using StudyMetaRecord = ::corvane::StudyMetaRecord;
+
     // The given folder, else "Studies" in the data folder; the folder is made
     // when it can be.
     StudiesStore(std::optional<QString> folder, bool positionIndexEnabled, QObject* parent = nullptr);
@@ -35,9 +40,54 @@ class StudiesStore : public QObject {
 
     // Makes the folder and its parents; a failure is ignored (later reads and writes report it).
     void ensureFolder();
-    // Lists the folder again: every visible ".pgn" file, by title.
+    // Lists the folder again (every visible ".pgn" file, by title), then
+    // reads the organisation and the folder list and applies them.
     void reload();
     StudyEntry entryForFile(const QString& path) const;
+
+    // A file stem from a title: the nine characters file systems refuse
+    // become spaces, the ends are trimmed, then leading dots (a hidden file
+    // would drop out of the list) and control characters become "_".
+    static QString sanitizedFileName(const QString& title);
+    // The first free "<stem>.pgn", "<stem> 2.pgn"… in the folder; the
+    // study's own file counts as free.
+    QString uniqueFileURL(const QString& title, const std::optional<QString>& ownFile = std::nullopt) const;
+
+    // The folder tree as read from "study-folders.json"; operations on it write the file.
+    const QList<StudyFolder>& studyFolders() const { return studyFolders_; }
+    void setStudyFolders(QList<StudyFolder> folders);
+    // A failure is shown as a toast; the folders stay in memory.
+    void saveFolders();
+
+    // Organisation index: study id → folder, tags and manual position. An
+    // entry whose file has gone is kept. Every change is written at once and
+    // copied into `entries` without reordering them.
+    const QHash<QUuid, IndexEntry>& indexCache() const { return indexCache_; }
+    // A missing or unreadable file empties the index; an undecodable one leaves it as it is.
+    void loadIndex();
+    // A failure is shown as a toast; the change stays in memory.
+    void saveIndex();
+    void applyIndex();
+    // None takes the study out of any folder; the folder id is not checked.
+    void moveStudy(const std::optional<QUuid>& folderID, const QUuid& studyID);
+    // Positions from 0 in list order, a repeated id ending at its last one;
+    // studies not listed keep theirs.
+    void setStudyOrder(const QList<QUuid>& studyIDs);
+    void addTag(const QUuid& tagID, const QUuid& studyID);
+    // Writes only when some study carried the tag.
+    void removeTagFromStudies(const QUuid& tagID);
+
+    // The study's list metadata when computed at or after its file's date;
+    // the first call reads "studies-meta.json", once for the store's life.
+    std::optional<StudyMetaRecord> metaRecord(const StudyEntry& entry);
+    // Keeps the record; the file is written once, 400 ms after the first
+    // record of a burst.
+    void storeMetaRecord(StudyMetaRecord record, const QUuid& studyID);
+    bool metaSaveScheduled() const { return metaSaveScheduled_; }
+    // The first failure is shown, further ones only after a write succeeded.
+    void writeMeta();
+    // Writes a pending metadata write now; the application quits without waiting for it.
+    void flushMeta();
 
     // The first 16 bytes of the SHA-1 of the file name's UTF-8 bytes.
     static QUuid studyID(const QString& fileName);
@@ -48,12 +98,25 @@ class StudiesStore : public QObject {
 
   signals:
     void entriesChanged();
+    void studyFoldersChanged();
 
   private:
+    QString filePath(const QString& name) const;
+    void loadFolders();
+    void storeIndexEntry(const QUuid& studyID, IndexEntry entry);
+
     QString folder_;
     RepertoirePerformance* drillState_;
     StudyPositionIndex positionIndex_;
     QList<StudyEntry> entries_;
+    QList<StudyFolder> studyFolders_;
+    QHash<QUuid, IndexEntry> indexCache_;
+    GuardedStudyFile indexFile_;
+    GuardedStudyFile foldersFile_;
+    QHash<QUuid, StudyMetaRecord> metaCache_;
+    bool metaLoaded_ = false;
+    bool metaSaveScheduled_ = false;
+    bool metaWriteFailureReported_ = false;
 };
 
 } // namespace corvane

@@ -9,6 +9,7 @@
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
+#include "core/studies/StudiesStore.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -103,10 +104,19 @@ TEST(AppDelegate, LaunchTrimsTheCachesAndQuitFlushesAndRecordsTheStop) {
         "[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 1-0\n", QDateTime::currentDateTimeUtc(), std::nullopt);
     ASSERT_EQ(library.addGames({game}).size(), 1);
     ASSERT_TRUE(library.hasPendingChanges());
+    // So is the studies' list metadata, whose write waits 400 ms.
+    const QUuid study = StudiesStore::studyID("a.pgn");
+    for (StudiesStore* store : {&state.studiesStore(), &state.exercisesStore()})
+        store->storeMetaRecord({1, 0, {"e4"}, std::nullopt, QDateTime::currentDateTimeUtc()}, study);
     EXPECT_FALSE(journalHolds(DiagnosticJournal::Kind::applicationStopped));
     delegate.applicationWillTerminate();
     EXPECT_FALSE(library.hasPendingChanges());
     EXPECT_TRUE(QFileInfo::exists(data + "/Library/games.json"));
+    for (const char* folder : {"/Studies/", "/Exercices/"}) {
+        QFile meta(data + folder + studyfiles::metaFileName);
+        ASSERT_TRUE(meta.open(QIODevice::ReadOnly)) << folder;
+        EXPECT_TRUE(studyfiles::decodeMeta(meta.readAll())->contains(study)) << folder;
+    }
     EXPECT_TRUE(journalHolds(DiagnosticJournal::Kind::applicationStopped));
     appDataDirectoryProvider().reset();
 }

@@ -1,0 +1,318 @@
+#include "core/studies/StudyFolderFiles.h"
+
+#include "core/library/RecordHashing.h"
+#include "core/util/AtomicFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+
+namespace corvane {
+
+using namespace json;
+
+size_t qHash(const StudyFolder& folder, size_t seed) {
+    using RecordHashing::combine;
+    seed = combine(seed, folder.id);
+    seed = combine(seed, folder.name);
+    seed = combine(seed, folder.parentID);
+    return combine(seed, folder.sortIndex);
+}
+
+namespace studyfiles {
+
+namespace {
+
+bool optionalUuid(const QJsonObject& object, const QString& key, std::optional<QUuid>& out) {
+    return optionalField(object, key, out, uuidValue);
+}
+
+template <typename T>
+void insertOptional(QJsonObject& object, const QString& key, const std::optional<T>& value) {
+    if constexpr (std::is_same_v<T, int>) {
+        if (value)
+            object.insert(key, *value);
+    } else {
+        insertIfPresent(object, key, value);
+    }
+}
+
+// The elements of an array, each decoded; nothing when one fails.
+template <typename T, typename Decode>
+std::optional<QList<T>> decodeList(const QJsonValue& value, Decode decode) {
+    if (!value.isArray())
+        return std::nullopt;
+    const QJsonArray array = value.toArray();
+    QList<T> list;
+    list.reserve(array.size());
+    for (const QJsonValue& element : array) {
+        std::optional<T> item = decode(element);
+        if (!item)
+            return std::nullopt;
+        list.append(std::move(*item));
+    }
+    return list;
+}
+
+QByteArray pretty(const QJsonArray& array) {
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+std::optional<StudyFolder> folderFromJson(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const std::optional<QUuid> id = uuidValue(object.value(QStringLiteral("id")));
+    std::optional<QString> name = requiredString(object, QStringLiteral("name"));
+    StudyFolder folder;
+    if (!id || !name || !optionalUuid(object, QStringLiteral("parentID"), folder.parentID) ||
+        !optionalInt(object, QStringLiteral("sortIndex"), folder.sortIndex))
+        return std::nullopt;
+    folder.id = *id;
+    folder.name = std::move(*name);
+    return folder;
+}
+
+QJsonObject indexEntryToJson(const StudyIndexEntry& entry) {
+    QJsonObject object;
+    insertOptional(object, QStringLiteral("folderID"), entry.folderID);
+    insertOptional(object, QStringLiteral("sortIndex"), entry.sortIndex);
+    QJsonArray tags;
+    for (const QUuid& tag : entry.tagIDs)
+        tags.append(uuidText(tag));
+    // Written also when empty: readers require it.
+    object.insert(QStringLiteral("tagIDs"), tags);
+    return object;
+}
+
+std::optional<StudyIndexEntry> indexEntryFromJson(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    std::optional<QList<QUuid>> tags = decodeList<QUuid>(object.value(QStringLiteral("tagIDs")), uuidValue);
+    StudyIndexEntry entry;
+    if (!tags || !optionalUuid(object, QStringLiteral("folderID"), entry.folderID) ||
+        !optionalInt(object, QStringLiteral("sortIndex"), entry.sortIndex))
+        return std::nullopt;
+    entry.tagIDs = std::move(*tags);
+    return entry;
+}
+
+QJsonObject metaToJson(const StudyMetaRecord& record) {
+    QJsonObject object;
+    object.insert(QStringLiteral("mainLineCount"), record.mainLineCount);
+    object.insert(QStringLiteral("variationCount"), record.variationCount);
+    object.insert(QStringLiteral("firstMoves"), QJsonArray::fromStringList(record.firstMoves));
+    insertOptional(object, QStringLiteral("previewFEN"), record.previewFEN);
+    object.insert(QStringLiteral("computedAt"), encode(record.computedAt));
+    return object;
+}
+
+std::optional<StudyMetaRecord> metaFromJson(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const auto mainLine = integerValue<int>(object.value(QStringLiteral("mainLineCount")));
+    const auto variations = integerValue<int>(object.value(QStringLiteral("variationCount")));
+    std::optional<QStringList> moves = requiredStrings(object, QStringLiteral("firstMoves"));
+    const std::optional<QDateTime> computedAt = dateValue(object.value(QStringLiteral("computedAt")));
+    StudyMetaRecord record;
+    if (!mainLine || !variations || !moves || !computedAt ||
+        !optionalString(object, QStringLiteral("previewFEN"), record.previewFEN))
+        return std::nullopt;
+    record.mainLineCount = *mainLine;
+    record.variationCount = *variations;
+    record.firstMoves = std::move(*moves);
+    record.computedAt = *computedAt;
+    return record;
+}
+
+std::optional<Tag> tagFromJson(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    const std::optional<QUuid> id = uuidValue(object.value(QStringLiteral("id")));
+    std::optional<QString> name = requiredString(object, QStringLiteral("name"));
+    const std::optional<QDateTime> createdAt = dateValue(object.value(QStringLiteral("createdAt")));
+    Tag tag;
+    if (!id || !name || !createdAt || !optionalString(object, QStringLiteral("colorID"), tag.colorID))
+        return std::nullopt;
+    tag.id = *id;
+    tag.name = std::move(*name);
+    tag.createdAt = *createdAt;
+    return tag;
+}
+
+} // namespace
+
+std::optional<QJsonValue> parse(const QByteArray& bytes) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    if (document.isArray())
+        return QJsonValue(document.array());
+    if (document.isObject())
+        return QJsonValue(document.object());
+    return std::nullopt;
+}
+
+QByteArray encodeFolders(const QList<StudyFolder>& folders) {
+    QJsonArray array;
+    for (const StudyFolder& folder : folders) {
+        QJsonObject object;
+        object.insert(QStringLiteral("id"), uuidText(folder.id));
+        object.insert(QStringLiteral("name"), folder.name);
+        insertOptional(object, QStringLiteral("parentID"), folder.parentID);
+        insertOptional(object, QStringLiteral("sortIndex"), folder.sortIndex);
+        array.append(object);
+    }
+    return pretty(array);
+}
+
+std::optional<QList<StudyFolder>> decodeFolders(const QByteArray& bytes) {
+    const std::optional<QJsonValue> value = parse(bytes);
+    return value ? decodeList<StudyFolder>(*value, folderFromJson) : std::nullopt;
+}
+
+QByteArray encodeIndex(const QHash<QUuid, StudyIndexEntry>& index) {
+    return pretty(encodeIdMap(index, indexEntryToJson));
+}
+
+std::optional<QHash<QUuid, StudyIndexEntry>> decodeIndex(const QByteArray& bytes) {
+    const std::optional<QJsonValue> value = parse(bytes);
+    return value ? decodeIdMap<StudyIndexEntry>(*value, indexEntryFromJson) : std::nullopt;
+}
+
+std::optional<QByteArray> encodeMeta(const QHash<QUuid, StudyMetaRecord>& records) {
+    const QJsonArray array = encodeIdMap(records, metaToJson);
+    if (!allNumbersFinite(array))
+        return std::nullopt;
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QHash<QUuid, StudyMetaRecord>> decodeMeta(const QByteArray& bytes) {
+    const std::optional<QJsonValue> value = parse(bytes);
+    return value ? decodeIdMap<StudyMetaRecord>(*value, metaFromJson) : std::nullopt;
+}
+
+std::optional<QByteArray> encodeTags(const QList<Tag>& tags) {
+    QJsonArray array;
+    for (const Tag& tag : tags) {
+        QJsonObject object;
+        object.insert(QStringLiteral("id"), uuidText(tag.id));
+        object.insert(QStringLiteral("name"), tag.name);
+        insertOptional(object, QStringLiteral("colorID"), tag.colorID);
+        object.insert(QStringLiteral("createdAt"), encode(tag.createdAt));
+        array.append(object);
+    }
+    if (!allNumbersFinite(array))
+        return std::nullopt;
+    return pretty(array);
+}
+
+std::optional<QList<Tag>> decodeTags(const QByteArray& bytes) {
+    const std::optional<QJsonValue> value = parse(bytes);
+    return value ? decodeList<Tag>(*value, tagFromJson) : std::nullopt;
+}
+
+QByteArray encodePositionIndex(const StudyPositionIndexFile& index) {
+    QJsonObject stamps;
+    for (auto it = index.stamps.cbegin(); it != index.stamps.cend(); ++it)
+        stamps.insert(uuidText(it.key()), it.value());
+    QJsonObject occurrences;
+    for (auto it = index.occurrences.cbegin(); it != index.occurrences.cend(); ++it) {
+        QJsonArray list;
+        for (const PositionOccurrence& occurrence : it.value())
+            list.append(occurrence.toJson());
+        occurrences.insert(it.key(), list);
+    }
+    QJsonObject object;
+    object.insert(QStringLiteral("keyVersion"), StudyPositionIndexFile::keyVersion);
+    object.insert(QStringLiteral("stamps"), stamps);
+    object.insert(QStringLiteral("truncated"), encode(index.truncated));
+    object.insert(QStringLiteral("occurrences"), occurrences);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+std::optional<StudyPositionIndexFile> decodePositionIndex(const QByteArray& bytes) {
+    const std::optional<QJsonValue> value = parse(bytes);
+    if (!value || !value->isObject())
+        return std::nullopt;
+    const QJsonObject object = value->toObject();
+    if (integerValue<int>(object.value(QStringLiteral("keyVersion"))) != StudyPositionIndexFile::keyVersion)
+        return std::nullopt;
+    const QJsonValue stamps = object.value(QStringLiteral("stamps"));
+    const QJsonValue truncated = object.value(QStringLiteral("truncated"));
+    const QJsonValue occurrences = object.value(QStringLiteral("occurrences"));
+    if (!stamps.isObject() || !truncated.isArray() || !occurrences.isObject())
+        return std::nullopt;
+    StudyPositionIndexFile index;
+    const QJsonObject stampObject = stamps.toObject();
+    for (auto it = stampObject.begin(); it != stampObject.end(); ++it) {
+        const std::optional<QUuid> id = uuidValue(it.key());
+        std::optional<QString> stamp = stringValue(it.value());
+        if (!stamp)
+            return std::nullopt;
+        if (id)
+            index.stamps.insert(*id, std::move(*stamp));
+    }
+    for (const QJsonValue& element : truncated.toArray()) {
+        if (const std::optional<QUuid> id = uuidValue(element))
+            index.truncated.insert(*id);
+    }
+    const QJsonObject occurrenceObject = occurrences.toObject();
+    index.occurrences.reserve(occurrenceObject.size());
+    for (auto it = occurrenceObject.begin(); it != occurrenceObject.end(); ++it) {
+        std::optional<QList<PositionOccurrence>> list =
+            decodeList<PositionOccurrence>(it.value(), PositionOccurrence::fromJson);
+        if (!list)
+            return std::nullopt;
+        index.occurrences.insert(it.key(), std::move(*list));
+    }
+    return index;
+}
+
+} // namespace studyfiles
+
+std::optional<QByteArray> GuardedStudyFile::read() const {
+    QFile file(path_);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+bool GuardedStudyFile::write(const QByteArray& bytes, QString* error) {
+    const QString name = QFileInfo(path_).fileName();
+    if (damaged_ && QFileInfo::exists(path_)) {
+        const std::optional<QByteArray> old = read();
+        const QString base = path_ + QStringLiteral(".corrupt-") +
+                             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
+        QString copy = base;
+        for (int n = 2; QFileInfo::exists(copy); ++n)
+            copy = base + QLatin1Char('-') + QString::number(n);
+        QString reason;
+        // What cannot be kept is not written over.
+        if (!old || !writeFileAtomically(copy, *old, std::nullopt, &reason)) {
+            if (error)
+                *error = QStringLiteral("la copie de « %1 » endommagé n'a pas pu être faite (%2)")
+                             .arg(name, old ? reason : QStringLiteral("lecture impossible"));
+            return false;
+        }
+    }
+    damaged_ = false;
+    QString reason;
+    if (!writeFileAtomically(path_, bytes, std::nullopt, &reason)) {
+        if (error)
+            *error = QStringLiteral("écriture de « %1 » impossible (%2)").arg(name, reason);
+        return false;
+    }
+    return true;
+}
+
+} // namespace corvane

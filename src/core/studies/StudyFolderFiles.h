@@ -1,0 +1,186 @@
+#pragma once
+
+// The JSON files that sit beside the study PGN files of a store folder (and
+// "tags.json" in the data folder), as plain records with their encoding.
+// Files written by one version are read by the next: keys and types are
+// fixed. Every decoder gives nothing for a file that is not wholly valid.
+
+#include "core/library/PositionOccurrence.h"
+#include "core/util/JsonCoding.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <algorithm>
+#include <optional>
+
+namespace corvane {
+
+namespace studyfiles {
+
+inline const QString foldersFileName = QStringLiteral("study-folders.json");
+inline const QString indexFileName = QStringLiteral("studies-index.json");
+inline const QString metaFileName = QStringLiteral("studies-meta.json");
+inline const QString tagsFileName = QStringLiteral("tags.json");
+inline const QString positionIndexFileName = QStringLiteral("positions-index.json");
+
+} // namespace studyfiles
+
+// A folder of the store's folder tree; it holds no files, the organisation
+// index says which studies are in it.
+struct StudyFolder {
+    QUuid id;
+    QString name;
+    // None for a root folder.
+    std::optional<QUuid> parentID;
+    // Position among its siblings; none until an order is set.
+    std::optional<int> sortIndex;
+
+    bool operator==(const StudyFolder&) const = default;
+};
+
+size_t qHash(const StudyFolder& folder, size_t seed = 0);
+
+// A study's place in the organisation: its folder, tags and manual position.
+struct StudyIndexEntry {
+    std::optional<QUuid> folderID;
+    // No duplicates once added through the store; the order means nothing.
+    QList<QUuid> tagIDs;
+    std::optional<int> sortIndex;
+
+    bool operator==(const StudyIndexEntry&) const = default;
+};
+
+// What the studies list shows of a study, so it need not parse the file.
+struct StudyMetaRecord {
+    int mainLineCount = 0;
+    int variationCount = 0;
+    // SAN of the moves among the first five nodes of the main line.
+    QStringList firstMoves;
+    std::optional<QString> previewFEN;
+    QDateTime computedAt;
+
+    bool operator==(const StudyMetaRecord&) const = default;
+};
+
+// A tag of the application. The colour stays the raw text of the file, so a
+// colour this version does not know survives a rewrite.
+struct Tag {
+    QUuid id;
+    QString name;
+    std::optional<QString> colorID;
+    QDateTime createdAt;
+
+    bool operator==(const Tag&) const = default;
+};
+
+// The studies' position index as stored.
+struct StudyPositionIndexFile {
+    static constexpr int keyVersion = 3;
+
+    // Study id → "<modification ms since 1970>-<size>".
+    QHash<QUuid, QString> stamps;
+    // Studies whose indexing stopped at the node limit.
+    QSet<QUuid> truncated;
+    // Zobrist key as 16 lower-case hex digits → where it occurs.
+    QHash<QString, QList<PositionOccurrence>> occurrences;
+
+    bool operator==(const StudyPositionIndexFile&) const = default;
+};
+
+namespace studyfiles {
+
+// A map keyed by study id is stored as one array alternating id text and
+// value: an odd length fails the whole array, a repeated id keeps its later
+// value. Written in the order of the id texts, so that an unchanged map gives the same bytes.
+template <typename T, typename Encode> QJsonArray encodeIdMap(const QHash<QUuid, T>& map, Encode encode) {
+    QList<std::pair<QString, QUuid>> ids;
+    ids.reserve(map.size());
+    for (auto it = map.cbegin(); it != map.cend(); ++it)
+        ids.append({json::uuidText(it.key()), it.key()});
+    std::sort(ids.begin(), ids.end());
+    QJsonArray array;
+    for (const auto& [text, id] : ids) {
+        array.append(text);
+        array.append(encode(map.value(id)));
+    }
+    return array;
+}
+
+template <typename T, typename Decode>
+std::optional<QHash<QUuid, T>> decodeIdMap(const QJsonValue& value, Decode decode) {
+    if (!value.isArray())
+        return std::nullopt;
+    const QJsonArray array = value.toArray();
+    if (array.size() % 2 != 0)
+        return std::nullopt;
+    QHash<QUuid, T> map;
+    map.reserve(array.size() / 2);
+    for (qsizetype i = 0; i < array.size(); i += 2) {
+        const std::optional<QUuid> id = json::uuidValue(array.at(i));
+        if (!id)
+            return std::nullopt;
+        std::optional<T> item = decode(array.at(i + 1));
+        if (!item)
+            return std::nullopt;
+        map.insert(*id, std::move(*item));
+    }
+    return map;
+}
+
+// A JSON object or array; nothing for anything else.
+std::optional<QJsonValue> parse(const QByteArray& bytes);
+
+// "study-folders.json": pretty-printed, keys sorted.
+QByteArray encodeFolders(const QList<StudyFolder>& folders);
+std::optional<QList<StudyFolder>> decodeFolders(const QByteArray& bytes);
+
+// "studies-index.json": pretty-printed, keys sorted.
+QByteArray encodeIndex(const QHash<QUuid, StudyIndexEntry>& index);
+std::optional<QHash<QUuid, StudyIndexEntry>> decodeIndex(const QByteArray& bytes);
+
+// "studies-meta.json": compact. Nothing when a date cannot be written.
+std::optional<QByteArray> encodeMeta(const QHash<QUuid, StudyMetaRecord>& records);
+std::optional<QHash<QUuid, StudyMetaRecord>> decodeMeta(const QByteArray& bytes);
+
+// "tags.json": pretty-printed, keys sorted. Nothing when a date cannot be written.
+std::optional<QByteArray> encodeTags(const QList<Tag>& tags);
+std::optional<QList<Tag>> decodeTags(const QByteArray& bytes);
+
+// "positions-index.json": compact. Another key version reads as nothing;
+// study ids that are not UUID text are dropped from the stamps and truncated.
+QByteArray encodePositionIndex(const StudyPositionIndexFile& index);
+std::optional<StudyPositionIndexFile> decodePositionIndex(const QByteArray& bytes);
+
+} // namespace studyfiles
+
+// One organisation file of a store folder, read whole and written whole and
+// atomically. A file found undecodable is copied aside once, as
+// "<name>.corrupt-<yyyyMMddHHmmss>", before the first write over it.
+class GuardedStudyFile {
+  public:
+    explicit GuardedStudyFile(QString path) : path_(std::move(path)) {}
+
+    const QString& path() const { return path_; }
+    // The whole file; nothing when it is missing or cannot be read.
+    std::optional<QByteArray> read() const;
+    // Called after each read: a damaged file waits for its copy.
+    void setDamaged(bool damaged) { damaged_ = damaged; }
+    bool isDamaged() const { return damaged_; }
+    // On failure `error` receives a French description.
+    bool write(const QByteArray& bytes, QString* error);
+
+  private:
+    QString path_;
+    bool damaged_ = false;
+};
+
+} // namespace corvane

@@ -1,0 +1,400 @@
+#include "core/studies/StudiesStore.h"
+
+#include "core/util/AtomicFile.h"
+#include "core/util/ToastSink.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace corvane;
+
+namespace {
+
+struct Toast {
+    QString message;
+    ToastLevel level;
+    QString icon;
+    double seconds;
+};
+
+// A store on a fresh folder, the toasts it shows and the atomic writes it makes.
+class StudiesStoreTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        toastSink().install(
+            [this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
+                toasts.push_back({message, level, icon, seconds});
+            });
+        fileDataSync().install([this](int fd) {
+            ++writes;
+            return ::fdatasync(fd);
+        });
+    }
+    void TearDown() override {
+        toastSink().reset();
+        fileDataSync().reset();
+    }
+
+    QString path(const QString& name) const { return QDir(folder).filePath(name); }
+    void writeFile(const QString& name, const QByteArray& bytes) const {
+        QDir().mkpath(folder);
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QByteArray readFile(const QString& name) const {
+        QFile file(path(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    void writeStudy(const QString& name, const QString& event) const {
+        writeFile(name, ("[Event \"" + event + "\"]\n[Type \"Study\"]\n\n1. e4 *\n").toUtf8());
+    }
+    QStringList corruptCopies(const QString& name) const {
+        return QDir(folder).entryList({name + ".corrupt-*"}, QDir::Files);
+    }
+    const StudyEntry* entry(StudiesStore& store, const QString& fileName) const {
+        for (const StudyEntry& e : store.entries()) {
+            if (e.id == StudiesStore::studyID(fileName))
+                return &e;
+        }
+        return nullptr;
+    }
+
+    test::TempDir dir;
+    QString folder = dir.filePath("Studies");
+    std::vector<Toast> toasts;
+    int writes = 0;
+};
+
+const QUuid folderX = QUuid::fromString(QStringLiteral("aaaaaaaa-0000-0000-0000-000000000001"));
+const QUuid tagR = QUuid::fromString(QStringLiteral("bbbbbbbb-0000-0000-0000-000000000001"));
+const QUuid tagS = QUuid::fromString(QStringLiteral("bbbbbbbb-0000-0000-0000-000000000002"));
+
+TEST(StudiesStoreNames, SanitizedFileName) {
+    const std::pair<QString, QString> cases[] = {
+        {"a/b", "a b"},
+        {"\nX\n", "X"},
+        {"/:*", "Untitled"},
+        {" \\ ? \" < > | ", "Untitled"},
+        {"", "Untitled"},
+        {".Ouverture", "_Ouverture"},
+        {"..x", "__x"},
+        {" .x", "_x"},
+        {"a.b.", "a.b."},
+        {QString("a") + QChar(1) + "b", "a_b"},
+        {QString("a") + QChar(0) + "b", "a_b"},
+        {"Défense française: ligne 1", "Défense française  ligne 1"},
+    };
+    for (const auto& [title, expected] : cases)
+        EXPECT_EQ(StudiesStore::sanitizedFileName(title), expected) << title.toStdString();
+}
+
+TEST(StudiesStoreNames, StudyIDIsTheFirstBytesOfTheNamesSHA1) {
+    // SHA-1("abc") = a9993e36 4706816a ba3e2571 7850c26c 9cd0d89d
+    EXPECT_EQ(StudiesStore::studyID("abc"),
+              QUuid::fromString(QStringLiteral("a9993e36-4706-816a-ba3e-25717850c26c")));
+    EXPECT_NE(StudiesStore::studyID("a.pgn"), StudiesStore::studyID("A.pgn"));
+}
+
+TEST_F(StudiesStoreTest, UniqueFileURLSkipsTakenNamesButNotTheStudysOwn) {
+    StudiesStore store(folder, false);
+    EXPECT_EQ(store.uniqueFileURL("?"), path("Untitled.pgn"));
+    writeStudy("Untitled.pgn", "?");
+    EXPECT_EQ(store.uniqueFileURL(""), path("Untitled 2.pgn"));
+    writeStudy("Untitled 2.pgn", "?");
+    EXPECT_EQ(store.uniqueFileURL("/"), path("Untitled 3.pgn"));
+    EXPECT_EQ(store.uniqueFileURL("", path("Untitled.pgn")), path("Untitled.pgn"));
+    EXPECT_EQ(store.uniqueFileURL("", path("Untitled 2.pgn")), path("Untitled 2.pgn"));
+}
+
+TEST_F(StudiesStoreTest, HeaderTitleAndColour) {
+    EXPECT_EQ(StudiesStore::headerTitle("[EventDate \"2024.01.01\"]\n[Event \"Najdorf\"]\n"), "2024.01.01");
+    EXPECT_EQ(StudiesStore::headerTitle("  \t[Event \"a \\\"b\\\" c\"]\t\n"), "a \\\"b\\\" c");
+    EXPECT_EQ(StudiesStore::headerTitle("[Site \"x\"]\n\n[Event \"after the blank line\"]\n"), std::nullopt);
+    EXPECT_EQ(StudiesStore::headerTitle("[Event \"]\n"), std::nullopt);
+
+    const std::pair<QString, std::optional<chess::Color>> colours[] = {
+        {"[StudyColor \"b\"]", chess::Color::black},
+        {"[StudyColor \"white\"]", chess::Color::white},
+        {"[StudyColor \"x\"]\r\n[StudyColor \"Black\"]", chess::Color::black},
+        {"[StudyColor \"x\"]", std::nullopt},
+        {"[StudyColor \"\"]", std::nullopt},
+        {"[Event \"e\"]\n\n[StudyColor \"White\"]", std::nullopt},
+    };
+    for (const auto& [header, colour] : colours)
+        EXPECT_EQ(StudiesStore::headerStudyColor(header), colour) << header.toStdString();
+}
+
+TEST_F(StudiesStoreTest, HeaderReading) {
+    QDir().mkpath(folder);
+    // Windows-1252 accents are no UTF-8: no header, so the file name titles it.
+    writeFile("Défense.pgn", QByteArray("[Event \"D\xe9"
+                                        "fense fran\xe7"
+                                        "aise\"]\n\n1. e4 e6 *\n"));
+    EXPECT_EQ(StudiesStore::readHeader(path("Défense.pgn")), std::nullopt);
+
+    // A tag block longer than the first read, with no blank line in it, is read whole.
+    QByteArray longHeader = "[Site \"" + QByteArray(10000, 'x') + "\"]\n[Event \"Long\"]\n";
+    writeFile("Long.pgn", longHeader);
+    const auto header = StudiesStore::readHeader(path("Long.pgn"));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->size(), longHeader.size());
+    EXPECT_EQ(StudiesStore::headerTitle(*header), "Long");
+
+    // A short file is its own header; a missing one has none.
+    writeStudy("Court.pgn", "Court");
+    EXPECT_EQ(StudiesStore::headerTitle(*StudiesStore::readHeader(path("Court.pgn"))), "Court");
+    EXPECT_EQ(StudiesStore::readHeader(path("absent.pgn")), std::nullopt);
+
+    StudiesStore store(folder, false);
+    store.reload();
+    ASSERT_TRUE(entry(store, "Défense.pgn"));
+    EXPECT_EQ(entry(store, "Défense.pgn")->title, "Défense");
+    EXPECT_EQ(entry(store, "Long.pgn")->title, "Long");
+}
+
+TEST_F(StudiesStoreTest, ReloadListsVisiblePGNFilesByTitle) {
+    QDir().mkpath(folder + "/.snapshots");
+    QDir().mkpath(folder + "/dossier.pgn");
+    writeStudy("b.PGN", "alpha");
+    writeStudy("a.pgn", "Alpha");
+    writeStudy("c.pgn", "");
+    writeStudy(".cachée.pgn", "Cachée");
+    writeStudy("notes.txt", "Notes");
+    writeFile("d.pgn", "[StudyColor \"Black\"]\n\n*\n");
+    StudiesStore store(folder, false);
+    int notified = 0;
+    QObject::connect(&store, &StudiesStore::entriesChanged, [&] { ++notified; });
+    store.reload();
+    QStringList titles;
+    for (const StudyEntry& e : store.entries())
+        titles << e.title;
+    // Equal titles but for case keep the listing's order (a.pgn, then b.PGN).
+    EXPECT_EQ(titles, (QStringList{"Alpha", "alpha", "c", "d"}));
+    EXPECT_EQ(entry(store, "d.pgn")->studyColor, chess::Color::black);
+    EXPECT_EQ(entry(store, "b.PGN")->fileURL, path("b.PGN"));
+    EXPECT_EQ(notified, 1);
+
+    // A changed title of the same studies is taken.
+    writeStudy("c.pgn", "Gamma");
+    store.reload();
+    EXPECT_EQ(entry(store, "c.pgn")->title, "Gamma");
+}
+
+TEST_F(StudiesStoreTest, OrganisationOperations) {
+    for (const char* name : {"A.pgn", "B.pgn", "C.pgn"})
+        writeStudy(name, QString(name).left(1));
+    StudiesStore store(folder, false);
+    store.reload();
+    const QUuid a = StudiesStore::studyID("A.pgn"), b = StudiesStore::studyID("B.pgn"),
+                c = StudiesStore::studyID("C.pgn");
+    const QList<StudyEntry> order = store.entries();
+
+    store.setStudyOrder({c, a, c});
+    EXPECT_EQ(store.indexCache().value(a).sortIndex, 1);
+    EXPECT_EQ(store.indexCache().value(c).sortIndex, 2);
+    EXPECT_FALSE(store.indexCache().contains(b));
+    EXPECT_EQ(entry(store, "C.pgn")->sortIndex, 2);
+    EXPECT_EQ(store.entries(), order) << "applying the index never reorders the entries";
+
+    writes = 0;
+    store.setStudyOrder({});
+    EXPECT_EQ(writes, 1) << "an empty order still writes";
+
+    // Moving a study without an entry makes one; tags and order survive a move to no folder.
+    store.moveStudy(folderX, b);
+    EXPECT_EQ(store.indexCache().value(b), (StudiesStore::IndexEntry{folderX, {}, std::nullopt}));
+    store.addTag(tagR, a);
+    store.addTag(tagR, a);
+    store.addTag(tagS, a);
+    store.moveStudy(folderX, a);
+    store.moveStudy(std::nullopt, a);
+    EXPECT_EQ(store.indexCache().value(a), (StudiesStore::IndexEntry{std::nullopt, {tagR, tagS}, 1}));
+    EXPECT_EQ(entry(store, "A.pgn")->tagIDs, (QList<QUuid>{tagR, tagS}));
+    EXPECT_EQ(entry(store, "B.pgn")->folderID, folderX);
+
+    writes = 0;
+    const QByteArray before = readFile(studyfiles::indexFileName);
+    store.removeTagFromStudies(QUuid::createUuid());
+    EXPECT_EQ(writes, 0) << "a tag no study carries writes nothing";
+    EXPECT_EQ(readFile(studyfiles::indexFileName), before);
+    store.removeTagFromStudies(tagR);
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(entry(store, "A.pgn")->tagIDs, QList<QUuid>{tagS});
+
+    // What was written is what a new store reads; an entry whose file has gone stays.
+    ASSERT_TRUE(QFile::remove(path("B.pgn")));
+    StudiesStore again(folder, false);
+    again.reload();
+    EXPECT_EQ(again.indexCache(), store.indexCache());
+    EXPECT_EQ(entry(again, "B.pgn"), nullptr);
+    again.addTag(tagS, c);
+    EXPECT_TRUE(studyfiles::decodeIndex(readFile(studyfiles::indexFileName))->contains(b));
+    EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(StudiesStoreTest, DamagedIndexIsKeptInMemoryAndCopiedAsideOnce) {
+    writeStudy("A.pgn", "A");
+    StudiesStore store(folder, false);
+    store.reload();
+    const QUuid a = StudiesStore::studyID("A.pgn");
+    store.moveStudy(folderX, a);
+    const auto remembered = store.indexCache();
+
+    const QByteArray damaged = "{\"not\": \"an array\"}";
+    writeFile(studyfiles::indexFileName, damaged);
+    store.reload();
+    EXPECT_EQ(store.indexCache(), remembered);
+    EXPECT_EQ(entry(store, "A.pgn")->folderID, folderX);
+    EXPECT_TRUE(corruptCopies(studyfiles::indexFileName).isEmpty()) << "copied only before an overwrite";
+
+    store.addTag(tagR, a);
+    const QStringList copies = corruptCopies(studyfiles::indexFileName);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_TRUE(copies.front().contains(QRegularExpression("\\.corrupt-\\d{14}$")))
+        << copies.front().toStdString();
+    EXPECT_EQ(readFile(copies.front()), damaged);
+    EXPECT_TRUE(studyfiles::decodeIndex(readFile(studyfiles::indexFileName)));
+
+    store.moveStudy(std::nullopt, a);
+    store.reload();
+    EXPECT_EQ(corruptCopies(studyfiles::indexFileName).size(), 1);
+    EXPECT_EQ(store.indexCache().value(a), (StudiesStore::IndexEntry{std::nullopt, {tagR}, std::nullopt}));
+
+    // A missing file empties the index.
+    QFile::remove(path(studyfiles::indexFileName));
+    store.reload();
+    EXPECT_TRUE(store.indexCache().isEmpty());
+}
+
+TEST_F(StudiesStoreTest, FolderListFile) {
+    QDir().mkpath(folder);
+    const QList<StudyFolder> folders{{folderX, "Ouvertures", std::nullopt, 0}};
+    writeFile(studyfiles::foldersFileName, studyfiles::encodeFolders(folders));
+    StudiesStore store(folder, false);
+    int notified = 0;
+    QObject::connect(&store, &StudiesStore::studyFoldersChanged, [&] { ++notified; });
+    store.reload();
+    EXPECT_EQ(store.studyFolders(), folders);
+    EXPECT_EQ(notified, 1);
+
+    writeFile(studyfiles::foldersFileName, "[{\"name\": \"sans id\"}]");
+    store.reload();
+    EXPECT_TRUE(store.studyFolders().isEmpty());
+    store.setStudyFolders(folders);
+    store.saveFolders();
+    ASSERT_EQ(corruptCopies(studyfiles::foldersFileName).size(), 1);
+    EXPECT_EQ(studyfiles::decodeFolders(readFile(studyfiles::foldersFileName)), folders);
+}
+
+TEST_F(StudiesStoreTest, MetadataBurstIsWrittenOnceAfterItsFirstStore) {
+    for (int i = 0; i < 20; ++i)
+        writeStudy(QString("S%1.pgn").arg(i), QString("S%1").arg(i));
+    StudiesStore store(folder, false);
+    store.reload();
+    const QDateTime now = QDateTime::currentDateTimeUtc().addSecs(5);
+    for (const StudyEntry& e : store.entries()) {
+        EXPECT_FALSE(store.metaRecord(e));
+        store.storeMetaRecord({3, 1, {"e4", "e5"}, std::nullopt, now}, e.id);
+    }
+    EXPECT_TRUE(store.metaSaveScheduled());
+    EXPECT_EQ(writes, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !store.metaSaveScheduled(); }, 5000));
+    EXPECT_EQ(writes, 1);
+    const auto written = studyfiles::decodeMeta(readFile(studyfiles::metaFileName));
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->size(), 20);
+    for (const StudyEntry& e : store.entries())
+        EXPECT_EQ(store.metaRecord(e)->mainLineCount, 3);
+
+    // Flushing writes a pending burst at once; the timer then finds nothing to do.
+    store.storeMetaRecord({4, 1, {}, std::nullopt, now}, store.entries().front().id);
+    store.flushMeta();
+    EXPECT_EQ(writes, 2);
+    EXPECT_FALSE(store.metaSaveScheduled());
+    EXPECT_TRUE(toasts.empty());
+}
+
+TEST_F(StudiesStoreTest, MetadataFileIsReadOnceAndStaleRecordsAreNotReturned) {
+    writeStudy("A.pgn", "A");
+    writeStudy("B.pgn", "B");
+    StudiesStore reader(folder, false);
+    reader.reload();
+    const StudyEntry a = *entry(reader, "A.pgn");
+    const StudyEntry b = *entry(reader, "B.pgn");
+    QHash<QUuid, StudyMetaRecord> records;
+    records.insert(a.id, {7, 0, {"d4"}, QString("fen"), a.modifiedAt});
+    records.insert(b.id, {7, 0, {"d4"}, std::nullopt, b.modifiedAt.addSecs(-1)});
+    writeFile(studyfiles::metaFileName, *studyfiles::encodeMeta(records));
+
+    ASSERT_TRUE(reader.metaRecord(a));
+    EXPECT_EQ(reader.metaRecord(a)->previewFEN, "fen");
+    EXPECT_FALSE(reader.metaRecord(b)) << "computed before the file last changed";
+
+    // Read once per store: a later change of the file is not seen.
+    QFile::remove(path(studyfiles::metaFileName));
+    EXPECT_TRUE(reader.metaRecord(a));
+
+    // A damaged file counts as empty and is not copied aside.
+    writeFile(studyfiles::metaFileName, "[1]");
+    StudiesStore fresh(folder, false);
+    EXPECT_FALSE(fresh.metaRecord(a));
+    fresh.storeMetaRecord(records.value(a.id), a.id);
+    fresh.flushMeta();
+    EXPECT_TRUE(corruptCopies(studyfiles::metaFileName).isEmpty());
+    EXPECT_EQ(studyfiles::decodeMeta(readFile(studyfiles::metaFileName))->size(), 1);
+}
+
+TEST_F(StudiesStoreTest, WriteFailuresAreToasted) {
+    writeStudy("A.pgn", "A");
+    // A directory where a file should be: no write replaces it, not even root's.
+    for (const QString& name :
+         {studyfiles::indexFileName, studyfiles::metaFileName, studyfiles::foldersFileName})
+        ASSERT_TRUE(QDir().mkpath(path(name)));
+    StudiesStore store(folder, false);
+    store.reload();
+    const QUuid a = StudiesStore::studyID("A.pgn");
+
+    store.moveStudy(folderX, a);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_TRUE(toasts[0].message.startsWith("Organisation des études NON enregistrée : "));
+    EXPECT_GT(toasts[0].message.size(), QString("Organisation des études NON enregistrée : ").size());
+    EXPECT_EQ(toasts[0].level, ToastLevel::error);
+    EXPECT_EQ(toasts[0].icon, "xmark.octagon.fill");
+    EXPECT_EQ(toasts[0].seconds, 5.0);
+    EXPECT_EQ(store.indexCache().value(a).folderID, folderX);
+    EXPECT_EQ(entry(store, "A.pgn")->folderID, folderX);
+
+    store.saveFolders();
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_TRUE(toasts[1].message.startsWith("Dossiers d'études NON enregistrés : "));
+    toasts.clear();
+
+    const QString metaMessage = "Les réglages des études n'ont pas pu être enregistrés";
+    store.writeMeta();
+    store.writeMeta();
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].message, metaMessage);
+    EXPECT_EQ(toasts[0].level, ToastLevel::error);
+    EXPECT_EQ(toasts[0].icon, "xmark.octagon.fill");
+    EXPECT_EQ(toasts[0].seconds, 5.0);
+
+    ASSERT_TRUE(QDir(path(studyfiles::metaFileName)).removeRecursively());
+    store.writeMeta();
+    EXPECT_EQ(toasts.size(), 1u);
+    ASSERT_TRUE(QFile::remove(path(studyfiles::metaFileName)));
+    ASSERT_TRUE(QDir().mkpath(path(studyfiles::metaFileName)));
+    store.writeMeta();
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(toasts[1].message, metaMessage);
+}
+
+} // namespace
