@@ -228,11 +228,7 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
         },
         "closeGame");
     menu->addSeparator();
-    // Windows that hide instead of closing would refuse QApplication::quit().
-    addItem(menu, QStringLiteral("Quitter"), "quit", [state] {
-        if (state->readyToQuit())
-            QCoreApplication::exit(0);
-    });
+    addItem(menu, QStringLiteral("Quitter"), "quit", [state] { state->requestQuit(); });
     action("quit")->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
     action("quit")->setShortcutContext(Qt::WindowShortcut);
 

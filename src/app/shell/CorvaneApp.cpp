@@ -239,6 +239,8 @@ void CorvaneApp::buildServices() {
                             .evaluationCache = evaluationCache_.get(),
                             .onlineCacheKeys = onlineCacheKeys_.get()});
 
+    // Not QApplication::quit(): the windows that hide instead of closing would refuse it.
+    connect(&appState(), &AppState::quitConfirmed, this, [] { QCoreApplication::exit(0); });
     own(navigator_, std::make_unique<AppNavigator>(appState()), QStringLiteral("navigator"));
     own(shortcutMonitor_,
         std::make_unique<InAppShortcutMonitor>(

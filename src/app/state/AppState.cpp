@@ -1,5 +1,7 @@
 #include "app/state/AppState.h"
 
+#include <utility>
+
 #include "app/state/FileCommands.h"
 #include "app/state/FilePanels.h"
 #include "app/state/OnlineAccountsStore.h"
@@ -52,6 +54,11 @@ AppState::AppState(QObject* parent)
         store->ensureFolder();
         store->reload();
     }
+    connect(&sessionsStore_, &SessionsStore::pendingCloseSessionIDChanged, this, [this] {
+        // Answered. The close guard finishes its own work first.
+        if (quitWaitsFor_ && !sessionsStore_.pendingCloseSessionID())
+            QMetaObject::invokeMethod(this, &AppState::resumeQuit, Qt::QueuedConnection);
+    });
     gameLibrary_.load();
     gameLibrary_.checkOrphanAnalyses();
     gameLibrary_.backfillDates();
@@ -201,6 +208,25 @@ bool AppState::readyToQuit() {
         }
     }
     return true;
+}
+
+void AppState::requestQuit() {
+    quitWaitsFor_.reset();
+    if (readyToQuit()) {
+        emit quitConfirmed();
+        return;
+    }
+    quitWaitsFor_ = sessionsStore_.pendingCloseSessionID();
+}
+
+void AppState::resumeQuit() {
+    if (!quitWaitsFor_ || sessionsStore_.pendingCloseSessionID())
+        return;
+    const QUuid answered = *std::exchange(quitWaitsFor_, std::nullopt);
+    // Still open: the answer was "Annuler", or the save failed.
+    if (sessionsStore_.session(answered))
+        return;
+    requestQuit();
 }
 
 void AppState::closeSession(const QUuid& id) {

@@ -102,6 +102,11 @@ class AppState : public QObject {
     // Quitting may go ahead when no game holds unsaved changes; otherwise the
     // first such game asks what to do with them, and quitting waits.
     bool readyToQuit();
+    // "Quitter": `quitConfirmed` at once when nothing is unsaved; otherwise
+    // each unsaved game asks in turn, and once every answer has closed its
+    // game (saved or not), `quitConfirmed` follows. "Annuler", or a save that
+    // fails, keeps everything open and ends the request.
+    void requestQuit();
     void closeSession(const QUuid& id);
     void closeAllSessions();
     // A new game from the position, opened in a session.
@@ -128,12 +133,15 @@ class AppState : public QObject {
 
   signals:
     void studySnapshotsEntryChanged();
+    // Every game is saved or given up: the application may end.
+    void quitConfirmed();
     // What the state asks of the windows; the navigator follows.
     void sessionWindowRequested(const QUuid& id);
     void sessionWindowDismissed(const QUuid& id);
     void sourceZoneForgotten(const QUuid& id);
 
   private:
+    void resumeQuit();
     // The steps of openDocument.
     void orientBoard(GameSession& session);
     void startAnalysis(GameSession& session);
@@ -143,6 +151,8 @@ class AppState : public QObject {
 
     UIFlagsStore ui_;
     SessionsStore sessionsStore_;
+    // The unsaved game whose answer a "Quitter" waits for.
+    std::optional<QUuid> quitWaitsFor_;
     ImportFlowStore importFlow_;
     StudiesStore studiesStore_;
     StudiesStore exercisesStore_;

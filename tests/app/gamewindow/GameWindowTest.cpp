@@ -352,6 +352,38 @@ TEST_F(CloseGuardTest, SaveWritesTheGameInPlaceAndCloses) {
     EXPECT_TRUE(text.endsWith("1. d4 d5 2. c4 *\n")) << text.toStdString();
 }
 
+// "Quitter" asks about each unsaved game in turn and quits once every answer
+// has closed its game; "Annuler" keeps everything open and ends the request.
+TEST_F(CloseGuardTest, QuitterAsksForEachUnsavedGameThenQuits) {
+    GameSession* scratch = open("1. e4 *");
+    scratch->gameVM().goToEnd();
+    scratch->gameVM().playSAN("e5");
+    GameSession* s = openModifiedSecondGame();
+    const QUuid scratchID = scratch->id(), id = s->id();
+    QSignalSpy quit(&state, &AppState::quitConfirmed);
+
+    state.requestQuit();
+    settle();
+    ASSERT_TRUE(view(scratch).closeGuard());
+    button(view(scratch).closeGuard(), "Annuler")->click();
+    settle();
+    EXPECT_EQ(quit.count(), 0);
+    EXPECT_TRUE(state.sessionsStore().session(scratchID));
+    EXPECT_TRUE(state.sessionsStore().session(id));
+
+    state.requestQuit();
+    settle();
+    button(view(scratch).closeGuard(), "Ne pas enregistrer")->click();
+    settle();
+    EXPECT_FALSE(state.sessionsStore().session(scratchID));
+    EXPECT_EQ(quit.count(), 0) << "the second game has not answered yet";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view(s).closeGuard() != nullptr; }));
+    button(view(s).closeGuard(), "Enregistrer")->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return quit.count() == 1; }));
+    EXPECT_FALSE(state.sessionsStore().session(id));
+    EXPECT_TRUE(test::readTextFile(dir.filePath("two.pgn")).endsWith("1. d4 d5 2. c4 *\n"));
+}
+
 TEST_F(CloseGuardTest, SaveOfAGameSomeoneRewroteKeepsItOpen) {
     GameSession* s = openModifiedSecondGame();
     const QString rewritten = QString::fromUtf8(twoGames).replace("1. d4 d5 *", "1. d4 Nf6 *");
