@@ -56,15 +56,6 @@ void appendString(QByteArray& out, const QString& text) {
     out += '"';
 }
 
-// Whole numbers as integers, the rest in their shortest exact form.
-void appendNumber(QByteArray& out, double value) {
-    constexpr double exactIntegerLimit = 9007199254740992.0; // 2^53
-    if (value == std::trunc(value) && std::abs(value) < exactIntegerLimit)
-        out += QByteArray::number(qint64(value));
-    else
-        out += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
-}
-
 void appendKey(QByteArray& out, const char* key) {
     out += '"';
     out += key;
@@ -291,7 +282,7 @@ std::optional<QByteArray> CachedEvaluation::encode() const {
             if (!std::isfinite(*line.evalCentipawns))
                 return std::nullopt;
             appendKey(out, "evalCentipawns");
-            appendNumber(out, *line.evalCentipawns);
+            json::appendNumber(out, *line.evalCentipawns);
             out += ',';
         }
         if (line.evalMate) {
@@ -313,7 +304,7 @@ std::optional<QByteArray> CachedEvaluation::encode() const {
     out += QByteArray::number(multiPV);
     out += ',';
     appendKey(out, "timestamp");
-    appendNumber(out, timestamp);
+    json::appendNumber(out, timestamp);
     out += '}';
     return out;
 }

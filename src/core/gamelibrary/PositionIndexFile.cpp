@@ -1,5 +1,7 @@
 #include "core/gamelibrary/PositionIndexFile.h"
 
+#include "core/util/JsonCoding.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -15,37 +17,6 @@ namespace corvane {
 namespace {
 
 // ---- Writing ------------------------------------------------------------------------
-
-void appendNumber(QByteArray& out, qint64 value) {
-    char buffer[24];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-    out.append(buffer, end - buffer);
-}
-
-void appendJsonString(QByteArray& out, QStringView text) {
-    // SANs, paths and keys are short plain ASCII: copied as they are.
-    char buffer[80];
-    if (text.size() <= qsizetype(sizeof buffer) - 2) {
-        qsizetype n = 0;
-        buffer[n++] = '"';
-        bool plain = true;
-        for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u < 0x20 || u >= 0x80 || u == u'"' || u == u'\\') {
-                plain = false;
-                break;
-            }
-            buffer[n++] = char(u);
-        }
-        if (plain) {
-            buffer[n++] = '"';
-            out.append(buffer, n);
-            return;
-        }
-    }
-    const QByteArray quoted = QJsonDocument(QJsonArray{text.toString()}).toJson(QJsonDocument::Compact);
-    out.append(quoted.mid(1, quoted.size() - 2));
-}
 
 void appendUuid(QByteArray& out, const QUuid& id) {
     static constexpr char digits[] = "0123456789ABCDEF";
@@ -473,16 +444,16 @@ QByteArray PositionIndexFile::encode(const LibraryPositionIndex& index, qsizetyp
     QByteArray out;
     out.reserve(index.size() * 24 + occurrences * 80 + 64);
     out.append("{\"keyVersion\":");
-    appendNumber(out, currentKeyVersion);
+    json::appendInteger(out, currentKeyVersion);
     out.append(",\"gamesCount\":");
-    appendNumber(out, gamesCount);
+    json::appendInteger(out, gamesCount);
     out.append(",\"occurrences\":{");
     bool firstKey = true;
     for (auto it = index.cbegin(); it != index.cend(); ++it) {
         if (!firstKey)
             out.append(',');
         firstKey = false;
-        appendJsonString(out, it.key());
+        json::appendString(out, it.key());
         out.append(":[");
         bool firstOccurrence = true;
         for (const PositionOccurrence& occurrence : it.value()) {
@@ -490,12 +461,12 @@ QByteArray PositionIndexFile::encode(const LibraryPositionIndex& index, qsizetyp
             firstOccurrence = false;
             appendUuid(out, occurrence.gameID);
             out.append(",\"ply\":");
-            appendNumber(out, occurrence.ply);
+            json::appendInteger(out, occurrence.ply);
             out.append(",\"san\":");
-            appendJsonString(out, occurrence.san);
+            json::appendString(out, occurrence.san);
             if (occurrence.path) {
                 out.append(",\"path\":");
-                appendJsonString(out, *occurrence.path);
+                json::appendString(out, *occurrence.path);
             }
             out.append('}');
         }

@@ -32,22 +32,10 @@ bool isProtected(const QString& path) {
     return protectedPaths.count(key) != 0;
 }
 
-std::optional<QByteArray> readWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
-
 // Keeps the bytes of a damaged file beside it, under a name not yet taken.
 bool copyAside(const QString& path, const QByteArray& bytes) {
-    const QString base = CodableFileStore::corruptPath(path, QDateTime::currentSecsSinceEpoch());
-    QString target = base;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = base + QLatin1Char('-') + QString::number(n);
+    const QString target =
+        firstFreePath(CodableFileStore::corruptPath(path, QDateTime::currentSecsSinceEpoch()));
     return writeFileAtomically(target, bytes, QFileInfo(path).permissions());
 }
 

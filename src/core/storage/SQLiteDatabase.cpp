@@ -1,4 +1,5 @@
 #include "core/storage/SQLiteDatabase.h"
+#include "core/util/AtomicFile.h"
 
 #include "core/storage/CodableFileStore.h"
 
@@ -226,10 +227,7 @@ std::optional<QString> SQLiteDatabase::setAside(const QString& path) {
 }
 
 std::optional<QString> SQLiteDatabase::setAside(const QString& path, qint64 secondsSince1970) {
-    const QString base = CodableFileStore::corruptPath(path, secondsSince1970);
-    QString target = base;
-    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = base + QLatin1Char('-') + QString::number(n);
+    const QString target = firstFreePath(CodableFileStore::corruptPath(path, secondsSince1970));
     if (!QFile::rename(path, target))
         return std::nullopt;
     QFile::remove(path + QStringLiteral("-wal"));

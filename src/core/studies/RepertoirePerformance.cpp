@@ -62,36 +62,6 @@ std::optional<PositionStats> decodeStats(const QJsonValue& value) {
     return stats;
 }
 
-// Integers in full, doubles in their shortest form that reads back the same.
-template <typename Number> void appendNumber(QByteArray& out, Number value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr - buffer);
-}
-
-void appendJsonString(QByteArray& out, const QString& text) {
-    out += '"';
-    for (const char c : text.toUtf8()) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", unsigned(static_cast<unsigned char>(c)));
-                out += escaped;
-            } else {
-                out += c;
-            }
-        }
-    }
-    out += '"';
-}
-
 double secondsBetween(const QDateTime& from, const QDateTime& to) {
     return double(from.msecsTo(to)) / 1000.0;
 }
@@ -173,12 +143,9 @@ StudyDrillState RepertoirePerformance::load(const QUuid& studyID) {
 }
 
 void RepertoirePerformance::setAside(const QString& path, const QByteArray& bytes) const {
-    const QString base =
-        path + QStringLiteral(".corrupt-") + now().toUTC().toString(QStringLiteral("yyyyMMddHHmmss"));
-    QString target = base;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = base + u'-' + QString::number(n);
-    writeFileAtomically(target, bytes);
+    writeFileAtomically(firstFreePath(path + QStringLiteral(".corrupt-") +
+                                      now().toUTC().toString(QStringLiteral("yyyyMMddHHmmss"))),
+                        bytes);
 }
 
 void RepertoirePerformance::save(const StudyDrillState& state, const QUuid& studyID) {
@@ -330,24 +297,24 @@ QByteArray RepertoirePerformance::encode(const StudyDrillState& state) {
         const PositionStats& stats = it.value();
         out.append(first ? "\n        " : ",\n        ");
         first = false;
-        appendJsonString(out, it.key());
+        json::appendString(out, it.key());
         out.append(": {\n            \"box\": ");
-        appendNumber(out, stats.box);
+        json::appendInteger(out, stats.box);
         out.append(",\n            \"cycleCounter\": ");
-        appendNumber(out, stats.cycleCounter);
+        json::appendInteger(out, stats.cycleCounter);
         out.append(",\n            \"hits\": ");
-        appendNumber(out, stats.hits);
+        json::appendInteger(out, stats.hits);
         if (stats.lastSeen) {
             out.append(",\n            \"lastSeen\": ");
-            appendNumber(out, json::secondsSinceReferenceDate(*stats.lastSeen));
+            json::appendNumber(out, json::secondsSinceReferenceDate(*stats.lastSeen));
         }
         out.append(",\n            \"misses\": ");
-        appendNumber(out, stats.misses);
+        json::appendInteger(out, stats.misses);
         out.append("\n        }");
     }
     out.append(first ? "}" : "\n    }");
     out.append(",\n    \"version\": ");
-    appendNumber(out, state.version);
+    json::appendInteger(out, state.version);
     out.append("\n}\n");
     return out;
 }

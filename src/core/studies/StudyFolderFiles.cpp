@@ -278,24 +278,16 @@ std::optional<StudyPositionIndexFile> decodePositionIndex(const QByteArray& byte
 } // namespace studyfiles
 
 std::optional<QByteArray> GuardedStudyFile::read() const {
-    QFile file(path_);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    return readWholeFile(path_);
 }
 
 bool GuardedStudyFile::write(const QByteArray& bytes, QString* error) {
     const QString name = QFileInfo(path_).fileName();
     if (damaged_ && QFileInfo::exists(path_)) {
         const std::optional<QByteArray> old = read();
-        const QString base = path_ + QStringLiteral(".corrupt-") +
-                             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss"));
-        QString copy = base;
-        for (int n = 2; QFileInfo::exists(copy); ++n)
-            copy = base + QLatin1Char('-') + QString::number(n);
+        const QString copy =
+            firstFreePath(path_ + QStringLiteral(".corrupt-") +
+                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")));
         QString reason;
         // What cannot be kept is not written over.
         if (!old || !writeFileAtomically(copy, *old, std::nullopt, &reason)) {

@@ -1,5 +1,7 @@
 #include "core/util/AtomicFile.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -42,6 +44,24 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes,
         return false;
     }
     return true;
+}
+
+std::optional<QByteArray> readWholeFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+QString firstFreePath(const QString& path) {
+    const auto taken = [](const QString& p) { return QFileInfo::exists(p) || QFileInfo(p).isSymLink(); };
+    QString free = path;
+    for (int n = 2; taken(free); ++n)
+        free = path + QLatin1Char('-') + QString::number(n);
+    return free;
 }
 
 } // namespace corvane

@@ -17,6 +17,14 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes,
                          std::optional<QFileDevice::Permissions> permissions = std::nullopt,
                          QString* error = nullptr);
 
+// The whole file; nothing when it cannot be opened or read to its end.
+std::optional<QByteArray> readWholeFile(const QString& path);
+
+// The path when nothing stands there (not even a dangling link), else the
+// first free one of "<path>-2", "<path>-3"…: where a copy set aside goes
+// without replacing an earlier one.
+QString firstFreePath(const QString& path);
+
 // The call that puts a written file's data on the disk before it takes the
 // final name: fdatasync unless replaced. Takes the descriptor and gives 0, or
 // -1 with errno set. Tests install one to see when it runs.

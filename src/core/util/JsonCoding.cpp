@@ -1,6 +1,10 @@
 #include "core/util/JsonCoding.h"
 
+#include <QJsonDocument>
+#include <QLocale>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace corvane {
@@ -181,6 +185,45 @@ QJsonArray encode(const QSet<QUuid>& ids) {
         sorted.append(uuidText(id));
     std::sort(sorted.begin(), sorted.end());
     return QJsonArray::fromStringList(sorted);
+}
+
+void appendString(QByteArray& out, QStringView text) {
+    // Keys, SANs and paths are short plain ASCII: copied as they are.
+    char buffer[80];
+    if (text.size() <= qsizetype(sizeof buffer) - 2) {
+        qsizetype n = 0;
+        buffer[n++] = '"';
+        bool plain = true;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x20 || u >= 0x80 || u == u'"' || u == u'\\') {
+                plain = false;
+                break;
+            }
+            buffer[n++] = char(u);
+        }
+        if (plain) {
+            buffer[n++] = '"';
+            out.append(buffer, n);
+            return;
+        }
+    }
+    const QByteArray quoted = QJsonDocument(QJsonArray{text.toString()}).toJson(QJsonDocument::Compact);
+    out.append(quoted.mid(1, quoted.size() - 2));
+}
+
+void appendInteger(QByteArray& out, qint64 value) {
+    char buffer[24];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    out.append(buffer, end - buffer);
+}
+
+void appendNumber(QByteArray& out, double value) {
+    constexpr double exactIntegerLimit = 9007199254740992.0; // 2^53
+    if (value == std::trunc(value) && std::abs(value) < exactIntegerLimit)
+        appendInteger(out, qint64(value));
+    else
+        out += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace json

@@ -5,6 +5,7 @@
 // arrays, no nulls written. Reading is strict: a present value of the wrong type
 // fails the record. A record's reader gives nothing when the record is bad.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -104,6 +105,13 @@ void insertIfPresent(QJsonObject& object, const QString& key, const std::optiona
     else
         object.insert(key, encode(*value));
 }
+
+// Hand-written JSON, for the large files whose QJsonDocument form costs too
+// much: a quoted, escaped string; an integer; a number as an integer when it
+// is whole, else in its shortest exact form.
+void appendString(QByteArray& out, QStringView text);
+void appendInteger(QByteArray& out, qint64 value);
+void appendNumber(QByteArray& out, double value);
 
 } // namespace json
 
