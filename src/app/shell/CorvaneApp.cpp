@@ -24,6 +24,9 @@
 #include "core/gameanalysis/SharedEngineDrivers.h"
 #include "core/gameanalysis/ThermalGovernor.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
+#include "core/online/OnlineRateLimitStatus.h"
+#include "core/onlineservices/NetworkThread.h"
+#include "core/onlineservices/OnlineGameImporter.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
@@ -208,6 +211,32 @@ void CorvaneApp::buildServices() {
         NetworkMonitor::installShared(nullptr);
         network_.reset();
     });
+    // The online clients' traffic runs on this thread; it is stopped and
+    // joined after the importer has stopped its downloads.
+    networkThread_ = std::make_unique<NetworkThread>();
+    NetworkThread::installShared(networkThread_.get());
+    built(QStringLiteral("networkThread"), [this] {
+        networkThread_->stop();
+        NetworkThread::installShared(nullptr);
+        networkThread_.reset();
+    });
+    onlineRateLimits_ = std::make_unique<OnlineRateLimitStatus>();
+    OnlineRateLimitStatus::installShared(onlineRateLimits_.get());
+    built(QStringLiteral("onlineRateLimits"), [this] {
+        OnlineRateLimitStatus::installShared(nullptr);
+        onlineRateLimits_.reset();
+    });
+    onlineImporter_ = std::make_unique<OnlineGameImporter>(
+        OnlineGameImporter::Services{.network = networkThread_.get(),
+                                     .clock = &Clock::system(),
+                                     .rateLimits = onlineRateLimits_.get(),
+                                     .settings = settings_.get()});
+    OnlineGameImporter::installShared(onlineImporter_.get());
+    built(QStringLiteral("onlineImporter"), [this] {
+        onlineImporter_->shutdown();
+        OnlineGameImporter::installShared(nullptr);
+        onlineImporter_.reset();
+    });
 
     batchQueue_ = std::make_unique<BatchAnalysisQueue>();
     BatchAnalysisQueue::installShared(batchQueue_.get());
@@ -241,6 +270,7 @@ void CorvaneApp::buildServices() {
                             .onlineAccounts = onlineAccounts_.get(),
                             .shortcuts = shortcuts_.get(),
                             .network = network_.get(),
+                            .onlineRateLimits = onlineRateLimits_.get(),
                             .toasts = toasts_.get(),
                             .sounds = sounds_.get(),
                             .updater = updater_.get(),
