@@ -73,8 +73,9 @@ TEST(LaunchHooks, TheImportersOnlineCheckReadsTheMonitorOnItsThread) {
     SerialExecutor worker;
     auto answer =
         worker.submit([] { return OnlineGameImporter::onlineCheck().callOr(true, std::stop_token{}); });
-    while (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The worker may finish just after its event ran: poll rather than wait for another event.
+    while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        QCoreApplication::processEvents();
     EXPECT_FALSE(answer.get());
 
     // A worker stopped while it waits (at quit) does not wait for this thread.
