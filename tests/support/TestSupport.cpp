@@ -64,6 +64,8 @@ void isolateUserFolders() {
     setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
     setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+    // The network layer then refuses every host but this machine.
+    setenv("CORVANE_NETWORK_LOOPBACK_ONLY", "1", 1);
     QCoreApplication::setOrganizationName("CorvaneTest");
     QCoreApplication::setApplicationName("CorvaneTest");
     // Removed at exit: a crash leaves it behind in /tmp, which is harmless.

@@ -37,7 +37,8 @@ std::string sharedDataPath(const std::string& relative);
 std::string readFile(const std::string& path);
 
 // Sends the process's settings, data and cache folders to a fresh temporary
-// folder; called by the test mains before any Qt object exists.
+// folder and keeps the network layer to this machine; called by the test
+// mains before any Qt object exists.
 void isolateUserFolders();
 
 // While it lives, no file of this process may grow past `bytes`: a write

@@ -52,7 +52,7 @@ AppDelegate::~AppDelegate() {
 
 void AppDelegate::applicationDidFinishLaunching() {
     launched_ = true;
-    installLaunchHooks(appState_.settings());
+    installLaunchHooks(appState_.settings(), appState_.services().network);
     qApp->installEventFilter(this);
     GameLibrary::accountNamesSource().install([accounts = appState_.services().onlineAccounts] {
         return accounts ? accounts->myUsernames() : QStringList();

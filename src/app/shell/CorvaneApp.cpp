@@ -26,6 +26,9 @@
 #include "core/gameanalysis/SharedEngineDrivers.h"
 #include "core/gameanalysis/ThermalGovernor.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
+#include "core/online/OnlineRateLimitStatus.h"
+#include "core/onlineservices/NetworkThread.h"
+#include "core/onlineservices/OnlineGameImporter.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
@@ -198,6 +201,18 @@ void CorvaneApp::buildServices() {
 
     own(shortcuts_, std::make_unique<ShortcutsStore>(), QStringLiteral("shortcuts"));
     own(network_, std::make_unique<NetworkMonitor>(), QStringLiteral("network")).followSystem();
+    // The online clients' traffic runs on this thread; it is stopped and
+    // joined after the importer has stopped its downloads.
+    own(networkThread_, std::make_unique<NetworkThread>(), QStringLiteral("networkThread"),
+        [](NetworkThread& thread) { thread.stop(); });
+    own(onlineRateLimits_, std::make_unique<OnlineRateLimitStatus>(), QStringLiteral("onlineRateLimits"));
+    own(onlineImporter_,
+        std::make_unique<OnlineGameImporter>(
+            OnlineGameImporter::Services{.network = networkThread_.get(),
+                                         .clock = &Clock::system(),
+                                         .rateLimits = onlineRateLimits_.get(),
+                                         .settings = settings_.get()}),
+        QStringLiteral("onlineImporter"), [](OnlineGameImporter& importer) { importer.shutdown(); });
 
     own(batchQueue_, std::make_unique<BatchAnalysisQueue>(), QStringLiteral("batchQueue"),
         [](BatchAnalysisQueue& queue) { queue.cancelAll(); })
@@ -230,6 +245,7 @@ void CorvaneApp::buildServices() {
                             .onlineAccounts = onlineAccounts_.get(),
                             .shortcuts = shortcuts_.get(),
                             .network = network_.get(),
+                            .onlineRateLimits = onlineRateLimits_.get(),
                             .toasts = toasts_.get(),
                             .sounds = sounds_.get(),
                             .updater = updater_.get(),

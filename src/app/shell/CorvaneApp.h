@@ -26,6 +26,9 @@ class InAppShortcutMonitor;
 class InstanceChannel;
 class LibraryAnalysisStatus;
 class NetworkMonitor;
+class NetworkThread;
+class OnlineGameImporter;
+class OnlineRateLimitStatus;
 class OnlineAccountsStore;
 class OnlineCacheKeyStore;
 class PopupAppearance;
@@ -91,6 +94,9 @@ class CorvaneApp : public QObject {
     BatchAnalysisQueue& batchQueue() { return *batchQueue_; }
     ShortcutsStore& shortcuts() { return *shortcuts_; }
     NetworkMonitor& network() { return *network_; }
+    NetworkThread& networkThread() { return *networkThread_; }
+    OnlineRateLimitStatus& onlineRateLimits() { return *onlineRateLimits_; }
+    OnlineGameImporter& onlineImporter() { return *onlineImporter_; }
     AppState& appState();
     AppNavigator& navigator() { return *navigator_; }
     ToastCenter& toasts() { return *toasts_; }
@@ -126,6 +132,9 @@ class CorvaneApp : public QObject {
     std::unique_ptr<LibraryAnalysisStatus> libraryAnalysisStatus_;
     std::unique_ptr<ShortcutsStore> shortcuts_;
     std::unique_ptr<NetworkMonitor> network_;
+    std::unique_ptr<NetworkThread> networkThread_;
+    std::unique_ptr<OnlineRateLimitStatus> onlineRateLimits_;
+    std::unique_ptr<OnlineGameImporter> onlineImporter_;
     std::unique_ptr<BatchAnalysisQueue> batchQueue_;
     std::unique_ptr<RepertoirePerformance> drillState_;
     std::unique_ptr<AppStateHolder> appStateHolder_;

@@ -4,6 +4,7 @@
 
 namespace corvane {
 
+class NetworkMonitor;
 class Settings;
 
 // The evaluation cache's folder: the one hook that exists before launching
@@ -16,10 +17,15 @@ void installDrillStateStorageRoot();
 // Installs the hooks through which core code reaches the application's
 // settings, folders and toasts. Called once when launching has finished, on
 // the UI thread, before any engine work. `settings` must outlive every engine
-// search, which reads the quiet-analysis flag from it.
-void installLaunchHooks(Settings& settings);
+// search, which reads the quiet-analysis flag from it. The online clients'
+// connectivity check reads `network` on its thread; without one, it is online.
+void installLaunchHooks(Settings& settings, NetworkMonitor* network = nullptr);
 // Takes back what installLaunchHooks installed, but the tablebase lookup.
 void resetLaunchHooks();
+
+// The online clients ask `network` whether the machine is online, on the
+// monitor's thread; part of installLaunchHooks.
+void installOnlineChecks(NetworkMonitor* network);
 
 // The coordinators' tablebase lookup; part of installLaunchHooks.
 void installTablebaseLookup();

@@ -8,6 +8,7 @@
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
+#include "core/online/OnlineRateLimitStatus.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
@@ -33,6 +34,8 @@ struct AppServices {
     QPointer<OnlineAccountsStore> onlineAccounts{};
     QPointer<ShortcutsStore> shortcuts{};
     QPointer<NetworkMonitor> network{};
+    // Per service, until when it refuses our requests.
+    QPointer<OnlineRateLimitStatus> onlineRateLimits{};
     QPointer<ToastCenter> toasts{};
     QPointer<SoundService> sounds{};
     QPointer<UpdaterManager> updater{};

@@ -1,12 +1,16 @@
 #include "app/shell/LaunchHooks.h"
+#include "concurrency/SerialExecutor.h"
 #include "core/engine/EngineDriver.h"
+#include "core/onlineservices/OnlineGameImporter.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/studies/RepertoirePerformance.h"
+#include "core/util/NetworkMonitor.h"
 #include "core/util/ToastSink.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace corvane {
@@ -50,6 +54,39 @@ TEST(LaunchHooks, AReaderNoticeBecomesAWarningToastAndFoldersAreTheDataFolder) {
     EXPECT_EQ(RepertoirePerformance::defaultStateRoot(), appDataDirectory() + "/Studies/.drill-state");
     toastSink().reset();
     PGNDocumentImporter::warningHandler().reset();
+    quietAnalysisHook.reset();
+}
+
+TEST(LaunchHooks, TheImportersOnlineCheckReadsTheMonitorOnItsThread) {
+    test::ScopedSettings settings;
+    OnlineGameImporter::onlineCheck().reset();
+    EXPECT_TRUE(OnlineGameImporter::onlineCheck().callOr(true, std::stop_token{})) << "online by default";
+
+    NetworkMonitor monitor;
+    installLaunchHooks(Settings::shared(), &monitor);
+    EXPECT_TRUE(OnlineGameImporter::onlineCheck().callOr(false, std::stop_token{}));
+    monitor.pathUpdated(NetworkMonitor::PathStatus::unsatisfied);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(OnlineGameImporter::onlineCheck().callOr(true, std::stop_token{}));
+
+    // From a worker, the answer is read here, on the monitor's thread.
+    SerialExecutor worker;
+    auto answer =
+        worker.submit([] { return OnlineGameImporter::onlineCheck().callOr(true, std::stop_token{}); });
+    // The worker may finish just after its event ran: poll rather than wait for another event.
+    while (answer.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready)
+        QCoreApplication::processEvents();
+    EXPECT_FALSE(answer.get());
+
+    // A worker stopped while it waits (at quit) does not wait for this thread.
+    std::stop_source stop;
+    auto stopped =
+        worker.submit([&stop] { return OnlineGameImporter::onlineCheck().callOr(false, stop.get_token()); });
+    stop.request_stop();
+    EXPECT_TRUE(stopped.get());
+
+    resetLaunchHooks();
+    EXPECT_FALSE(OnlineGameImporter::onlineCheck().installed());
     quietAnalysisHook.reset();
 }
 

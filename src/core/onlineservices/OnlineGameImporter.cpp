@@ -1,0 +1,175 @@
+#include "core/onlineservices/OnlineGameImporter.h"
+
+#include "concurrency/MainThread.h"
+#include "core/onlineservices/NetworkThread.h"
+#include "core/settings/Settings.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+SharedInstance<OnlineGameImporter>& sharedSlot() {
+    static SharedInstance<OnlineGameImporter> slot;
+    return slot;
+}
+
+} // namespace
+
+std::chrono::seconds backoffDelay(int attempt) {
+    if (attempt >= 4)
+        return std::chrono::seconds(30);
+    return std::chrono::seconds(std::min(1 << (attempt + 1), 30));
+}
+
+OnlineGameImporter::OnlineGameImporter()
+    : OnlineGameImporter(Services{.network = &NetworkThread::shared(),
+                                  .clock = &Clock::system(),
+                                  .rateLimits = &OnlineRateLimitStatus::shared(),
+                                  .settings = &Settings::shared()}) {}
+
+OnlineGameImporter::OnlineGameImporter(Services services) : services_(std::move(services)) {}
+
+OnlineGameImporter::~OnlineGameImporter() {
+    shutdown();
+}
+
+OnlineGameImporter& OnlineGameImporter::shared() {
+    return sharedSlot().getOr([] { return new OnlineGameImporter; });
+}
+
+void OnlineGameImporter::installShared(OnlineGameImporter* instance) {
+    sharedSlot().install(instance);
+}
+
+Hook<bool(std::stop_token)>& OnlineGameImporter::onlineCheck() {
+    static Hook<bool(std::stop_token)> hook;
+    return hook;
+}
+
+void OnlineGameImporter::shutdown() {
+    executor_.shutdown();
+}
+
+QUrl OnlineGameImporter::hostURL(OnlineHost host, const QString& path) const {
+    const QUrl base = services_.settings ? baseURL(host, *services_.settings) : defaultBaseURL(host);
+    return serviceURL(base, path);
+}
+
+void OnlineGameImporter::waitForRequestSlot(std::stop_token token) {
+    Clock& clock = *services_.clock;
+    Clock::Instant now;
+    Clock::Instant start;
+    {
+        // Reserved before sleeping, so that callers behind this one take the following slots.
+        std::lock_guard lock(slotMutex_);
+        now = clock.now();
+        start = std::max(nextRequestSlot_, now);
+        nextRequestSlot_ = start + minInterval;
+    }
+    if (start > now)
+        clock.sleepUntil(start, token);
+}
+
+void OnlineGameImporter::sleepFor(std::chrono::duration<double> delay, std::stop_token token) {
+    Clock& clock = *services_.clock;
+    clock.sleepUntil(clock.now() + std::chrono::duration_cast<Clock::Instant::duration>(delay), token);
+}
+
+void OnlineGameImporter::publish(std::function<void(OnlineRateLimitStatus&)> change) {
+    // Posted without waiting: the status belongs to the UI thread.
+    postToMainThread([status = services_.rateLimits, change = std::move(change)] {
+        if (status)
+            change(*status);
+    });
+}
+
+QByteArray OnlineGameImporter::fetchData(const QUrl& url, OnlinePlatform platform, const QString& accept,
+                                         int maxRetries, std::stop_token token) {
+    if (!onlineCheck().callOr(true, token))
+        throw OnlineImportError::network(QStringLiteral("Hors-ligne"));
+    // A cancelled wait ends early and the next attempt still goes: the
+    // cancellation then aborts that attempt's transfer.
+    for (int attempt = 0;; ++attempt) {
+        waitForRequestSlot(token);
+        HttpRequest request;
+        request.url = url;
+        request.headers = {{"User-Agent", services_.userAgent.toUtf8()}, {"Accept", accept.toUtf8()}};
+        request.timeout = services_.requestTimeout;
+        request.maxBodyBytes = maxBodyBytes;
+        const HttpResponse response = services_.network->fetch(std::move(request), token);
+
+        if (response.failure != NetworkFailure::none) {
+            if (isTransientNetworkError(response.failure) && attempt < maxRetries) {
+                sleepFor(backoffDelay(attempt), token);
+                continue;
+            }
+            throw OnlineImportError::network(response.errorText);
+        }
+        if (response.status == 0)
+            throw OnlineImportError::network(QStringLiteral("Invalid response"));
+        if (response.status == 429) {
+            const double delay = retryAfterSeconds(response).value_or(double(backoffDelay(attempt).count()));
+            publish(
+                [platform, delay](OnlineRateLimitStatus& status) { status.markLimited(platform, delay); });
+            if (attempt < maxRetries) {
+                sleepFor(std::chrono::duration<double>(delay), token);
+                continue;
+            }
+            throw OnlineImportError::rateLimited();
+        }
+        if (response.status == 404)
+            throw OnlineImportError::userNotFound();
+        if (response.status == 200) {
+            if (response.tooLarge || response.expectedLength > maxBodyBytes ||
+                response.body.size() > maxBodyBytes)
+                throw OnlineImportError::network(QStringLiteral("Réponse trop volumineuse"));
+            publish([platform](OnlineRateLimitStatus& status) { status.clear(platform); });
+            return response.body;
+        }
+        if (response.status >= 500 && response.status <= 599 && attempt < maxRetries) {
+            sleepFor(backoffDelay(attempt), token);
+            continue;
+        }
+        throw OnlineImportError::network(QStringLiteral("HTTP ") + QString::number(response.status));
+    }
+}
+
+std::vector<OnlineGame> OnlineGameImporter::fetchGames(OnlinePlatform platform, const QString& username,
+                                                       YearMonth month, std::stop_token token) {
+    const QString name = username.trimmed();
+    if (name.isEmpty())
+        throw OnlineImportError::userNotFound();
+    if (platform == OnlinePlatform::lichess)
+        return fetchLichessMonth(name, month.year, month.month, token);
+    return fetchChessComMonth(name, month.year, month.month, token);
+}
+
+// The archives' formats are read by the downloads of each service, which come
+// next; until then no month can be read and nothing is sent.
+std::vector<OnlineGame> OnlineGameImporter::fetchChessComMonth(const QString&, qint64, qint64,
+                                                               std::stop_token) {
+    throw OnlineImportError::decoding(QStringLiteral("format des parties Chess.com pas encore lu"));
+}
+
+std::vector<OnlineGame> OnlineGameImporter::fetchLichessMonth(const QString&, qint64, qint64,
+                                                              std::stop_token) {
+    throw OnlineImportError::decoding(QStringLiteral("format des parties Lichess pas encore lu"));
+}
+
+void OnlineGameImporter::fetchGames(OnlinePlatform platform, const QString& username, YearMonth month,
+                                    std::function<void(GamesResult)> done) {
+    // Nobody waits for the future: the result goes to `done`.
+    (void)executor_.submit([this, platform, username, month, done = std::move(done)](std::stop_token token) {
+        GamesResult result;
+        try {
+            result.games = fetchGames(platform, username, month, token);
+        } catch (const OnlineImportError& error) {
+            result.error = error;
+        }
+        postToMainThread([done, result = std::move(result)] { done(result); });
+    });
+}
+
+} // namespace corvane

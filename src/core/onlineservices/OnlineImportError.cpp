@@ -1,0 +1,48 @@
+#include "core/onlineservices/OnlineImportError.h"
+
+#include "core/onlineservices/NetworkThread.h"
+#include "core/util/TextTrimming.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace corvane {
+
+OnlineImportError::OnlineImportError(Kind kind, QString message)
+    : kind_(kind), message_(std::move(message)), what_(description().toStdString()) {}
+
+QString OnlineImportError::description() const {
+    switch (kind_) {
+    case Kind::network:
+        return QStringLiteral("Network error: ") + message_;
+    case Kind::decoding:
+        return QStringLiteral("Could not parse server response (") + message_ + QStringLiteral(").");
+    case Kind::userNotFound:
+        return QStringLiteral("User not found on this platform.");
+    case Kind::rateLimited:
+        return QStringLiteral("Too many requests — please wait a moment and retry.");
+    }
+    return {};
+}
+
+std::optional<double> retryAfterSeconds(const HttpResponse& response) {
+    const auto field = response.header("Retry-After");
+    if (!field)
+        return std::nullopt;
+    const std::string text = text::trimSpacesAndTabs(QString::fromLatin1(*field)).toStdString();
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    double seconds = 0;
+    const auto [stop, error] = std::from_chars(begin, end, seconds, std::chars_format::general);
+    if (begin == end || error != std::errc() || stop != end || !std::isfinite(seconds))
+        return std::nullopt;
+    if (seconds <= 1)
+        return 1.0;
+    if (seconds > 300)
+        return 300.0;
+    return seconds;
+}
+
+} // namespace corvane

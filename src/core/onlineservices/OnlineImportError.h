@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <optional>
+#include <string>
+
+namespace corvane {
+
+struct HttpResponse;
+
+// The failure of an online game download. The descriptions are the services'
+// English texts; `network` carries our own, French, message.
+class OnlineImportError : public std::exception {
+  public:
+    enum class Kind { network, decoding, userNotFound, rateLimited };
+
+    static OnlineImportError network(const QString& message) { return {Kind::network, message}; }
+    static OnlineImportError decoding(const QString& message) { return {Kind::decoding, message}; }
+    static OnlineImportError userNotFound() { return {Kind::userNotFound, {}}; }
+    static OnlineImportError rateLimited() { return {Kind::rateLimited, {}}; }
+
+    Kind kind() const { return kind_; }
+    const QString& message() const { return message_; }
+    // "Network error: Hors-ligne", "User not found on this platform." …
+    QString description() const;
+    const char* what() const noexcept override { return what_.c_str(); }
+
+    bool operator==(const OnlineImportError& other) const {
+        return kind_ == other.kind_ && message_ == other.message_;
+    }
+
+  private:
+    OnlineImportError(Kind kind, QString message);
+
+    Kind kind_;
+    QString message_;
+    std::string what_;
+};
+
+// The answer's Retry-After as 1 to 300 seconds; none when absent or not a
+// number (an HTTP date included).
+std::optional<double> retryAfterSeconds(const HttpResponse& response);
+
+} // namespace corvane
