@@ -1,7 +1,11 @@
 #include "support/LoopbackHttpServer.h"
+#include "support/TestSupport.h"
 
 #include <QHostAddress>
 #include <QMetaObject>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -24,12 +28,26 @@ class LoopbackHttpServer::Engine : public QObject {
   public:
     explicit Engine(LoopbackHttpServer& owner) : owner_(owner) {}
 
-    quint16 listen() {
-        server_ = new QTcpServer(this);
-        connect(server_, &QTcpServer::newConnection, this, [this] {
+    quint16 listen(Transport transport) {
+        if (transport == Transport::tls) {
+            auto* secure = new QSslServer(this);
+            QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+            configuration.setLocalCertificate(
+                QSslCertificate(readFile(testDataPath("tls/server.pem")).c_str(), QSsl::Pem));
+            configuration.setPrivateKey(QSslKey(
+                QByteArray::fromStdString(readFile(testDataPath("tls/server.key"))), QSsl::Rsa, QSsl::Pem));
+            secure->setSslConfiguration(configuration);
+            server_ = secure;
+        } else {
+            server_ = new QTcpServer(this);
+        }
+        // A TLS connection is pending once its handshake is over.
+        const auto take = [this] {
             while (QTcpSocket* socket = server_->nextPendingConnection())
                 accept(socket);
-        });
+        };
+        connect(server_, &QTcpServer::newConnection, this, take);
+        connect(server_, &QTcpServer::pendingConnectionAvailable, this, take);
         server_->listen(QHostAddress::LocalHost, 0);
         return server_->serverPort();
     }
@@ -206,13 +224,14 @@ class LoopbackHttpServer::Engine : public QObject {
     std::map<QTcpSocket*, std::unique_ptr<Connection>> connections_;
 };
 
-LoopbackHttpServer::LoopbackHttpServer() : thread_(std::make_unique<QThread>()) {
+LoopbackHttpServer::LoopbackHttpServer(Transport transport)
+    : thread_(std::make_unique<QThread>()), transport_(transport) {
     thread_->setObjectName(QStringLiteral("loopback-http"));
     engine_ = new Engine(*this);
     engine_->moveToThread(thread_.get());
     thread_->start();
     QMetaObject::invokeMethod(
-        engine_, [this] { port_ = engine_->listen(); }, Qt::BlockingQueuedConnection);
+        engine_, [this] { port_ = engine_->listen(transport_); }, Qt::BlockingQueuedConnection);
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
@@ -228,7 +247,15 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 }
 
 QUrl LoopbackHttpServer::url(const QString& path) const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path));
+    const QString scheme = transport_ == Transport::tls ? QStringLiteral("https") : QStringLiteral("http");
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port_).arg(path));
+}
+
+QSslConfiguration LoopbackHttpServer::trustingTestAuthority() {
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setCaCertificates(
+        {QSslCertificate(QByteArray::fromStdString(readFile(testDataPath("tls/ca.pem"))), QSsl::Pem)});
+    return configuration;
 }
 
 void LoopbackHttpServer::route(const QByteArray& method, const QByteArray& path,

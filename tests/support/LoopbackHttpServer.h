@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSslConfiguration>
 #include <QUrl>
 
 #include <chrono>
@@ -64,14 +65,19 @@ struct LoggedRequest {
 // own, answering each route with its script. A request with no route gets 404.
 class LoopbackHttpServer {
   public:
-    LoopbackHttpServer();
+    // `tls`: HTTPS with the certificate of 127.0.0.1 that tests/data/tls's
+    // own authority signed; clients trust it through `trustingTestAuthority`.
+    enum class Transport { plain, tls };
+    explicit LoopbackHttpServer(Transport transport = Transport::plain);
     ~LoopbackHttpServer();
     LoopbackHttpServer(const LoopbackHttpServer&) = delete;
     LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
     quint16 port() const { return port_; }
-    // "http://127.0.0.1:<port>" followed by `path`.
+    // "http://127.0.0.1:<port>" (https with TLS) followed by `path`.
     QUrl url(const QString& path = {}) const;
+    // A client configuration that trusts the test authority and nothing else.
+    static QSslConfiguration trustingTestAuthority();
 
     // The answers, in order, to the requests of `method` and `path` (and of
     // `query` exactly, when given); the last one repeats.
@@ -104,6 +110,7 @@ class LoopbackHttpServer {
 
     std::unique_ptr<QThread> thread_;
     Engine* engine_ = nullptr;
+    Transport transport_;
     quint16 port_ = 0;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

@@ -107,7 +107,8 @@ bool loopbackOnlyProcess() {
 // What runs on the network thread: the manager and the transfers in flight.
 class NetworkThread::Worker {
   public:
-    explicit Worker(bool loopbackOnly) : loopbackOnly_(loopbackOnly) {
+    Worker(bool loopbackOnly, std::optional<QSslConfiguration> tls)
+        : loopbackOnly_(loopbackOnly), tls_(std::move(tls)) {
         if (loopbackOnly_)
             manager_.setProxy(QNetworkProxy::NoProxy);
     }
@@ -130,6 +131,8 @@ class NetworkThread::Worker {
             return;
         }
         QNetworkRequest qrequest(request.url);
+        if (tls_)
+            qrequest.setSslConfiguration(*tls_);
         for (const auto& [name, value] : request.headers)
             qrequest.setRawHeader(name, value);
         // Without a body, none is announced either (no "Content-Length: 0" on a GET).
@@ -237,6 +240,7 @@ class NetworkThread::Worker {
     }
 
     bool loopbackOnly_;
+    std::optional<QSslConfiguration> tls_;
     QNetworkAccessManager manager_;
     std::unordered_map<quint64, Transfer> transfers_;
 };
@@ -250,11 +254,14 @@ SharedInstance<NetworkThread>& sharedSlot() {
 
 } // namespace
 
-NetworkThread::NetworkThread() : thread_(std::make_unique<QThread>()), anchor_(std::make_unique<QObject>()) {
+NetworkThread::NetworkThread(std::optional<QSslConfiguration> tls)
+    : thread_(std::make_unique<QThread>()), anchor_(std::make_unique<QObject>()) {
     thread_->setObjectName(QStringLiteral("network"));
     anchor_->moveToThread(thread_.get());
     thread_->start();
-    post([this, loopbackOnly = loopbackOnlyProcess()] { worker_ = new Worker(loopbackOnly); });
+    post([this, loopbackOnly = loopbackOnlyProcess(), tls = std::move(tls)] {
+        worker_ = new Worker(loopbackOnly, tls);
+    });
 }
 
 NetworkThread::~NetworkThread() {

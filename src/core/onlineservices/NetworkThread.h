@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QSslConfiguration>
 #include <QString>
 #include <QUrl>
 
@@ -70,7 +71,9 @@ struct HttpResponse {
 // online client. Callers are worker threads that wait for their answer.
 class NetworkThread {
   public:
-    NetworkThread();
+    // With `tls`, every request trusts what it says instead of the system's
+    // authorities (tests trust their own).
+    explicit NetworkThread(std::optional<QSslConfiguration> tls = std::nullopt);
     ~NetworkThread();
     NetworkThread(const NetworkThread&) = delete;
     NetworkThread& operator=(const NetworkThread&) = delete;

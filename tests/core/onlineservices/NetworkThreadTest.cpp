@@ -54,6 +54,27 @@ TEST(NetworkThread, TransportFailuresAreMappedOnce) {
     EXPECT_FALSE(isTransientNetworkError(NetworkFailure::cancelled));
 }
 
+// HTTPS to a server signed by the test authority: trusted only when the
+// thread was given that authority; without it the handshake fails, and such a
+// failure is not worth another attempt.
+TEST(NetworkThread, TrustsTheAuthorityItIsGivenAndNoOther) {
+    test::LoopbackHttpServer server(test::LoopbackHttpServer::Transport::tls);
+    server.route("GET", "/ok", {test::HttpAnswer::withStatus(200, "bonjour")});
+    ASSERT_EQ(server.url("/ok").scheme(), "https");
+
+    NetworkThread trusting(test::LoopbackHttpServer::trustingTestAuthority());
+    const HttpResponse answered = trusting.fetch(get(server.url("/ok")));
+    EXPECT_EQ(answered.failure, NetworkFailure::none) << answered.errorText.toStdString();
+    EXPECT_EQ(answered.status, 200);
+    EXPECT_EQ(answered.body, "bonjour");
+
+    NetworkThread system;
+    const HttpResponse refused = system.fetch(get(server.url("/ok")));
+    EXPECT_EQ(refused.failure, NetworkFailure::tlsFailure);
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_EQ(server.log().size(), 1u) << "the untrusted client sent no request";
+}
+
 TEST(NetworkThread, StoppingAbortsTransfersAndRefusesLaterOnes) {
     test::LoopbackHttpServer server;
     test::HttpAnswer stall = test::HttpAnswer::withStatus(200, "late");
