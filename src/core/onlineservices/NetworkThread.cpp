@@ -35,6 +35,32 @@ std::optional<QByteArray> HttpResponse::header(QByteArrayView name) const {
     return std::nullopt;
 }
 
+QString describeNetworkFailure(NetworkFailure failure, const QString& systemText) {
+    switch (failure) {
+    case NetworkFailure::none:
+        return {};
+    case NetworkFailure::dnsFailure:
+        return QStringLiteral("Le nom du serveur est introuvable");
+    case NetworkFailure::timedOut:
+        return QStringLiteral("La requête a expiré");
+    case NetworkFailure::connectionLost:
+        return QStringLiteral("La connexion réseau a été perdue");
+    case NetworkFailure::cannotConnect:
+        return QStringLiteral("Impossible de se connecter au serveur");
+    case NetworkFailure::notConnected:
+        return QStringLiteral("Aucune connexion Internet");
+    case NetworkFailure::tlsFailure:
+        return QStringLiteral("La connexion sécurisée a échoué");
+    case NetworkFailure::cancelled:
+        return QStringLiteral("Requête annulée");
+    case NetworkFailure::refusedHost:
+        return QStringLiteral("Seules les adresses de cette machine sont permises");
+    case NetworkFailure::other:
+        return systemText;
+    }
+    return systemText;
+}
+
 namespace {
 
 // Qt's transport errors, each mapped once. HTTP statuses are not failures.
@@ -64,36 +90,10 @@ NetworkFailure failureOf(QNetworkReply::NetworkError error) {
     }
 }
 
-QString describe(NetworkFailure failure, const QString& systemText) {
-    switch (failure) {
-    case NetworkFailure::none:
-        return {};
-    case NetworkFailure::dnsFailure:
-        return QStringLiteral("Le nom du serveur est introuvable");
-    case NetworkFailure::timedOut:
-        return QStringLiteral("La requête a expiré");
-    case NetworkFailure::connectionLost:
-        return QStringLiteral("La connexion réseau a été perdue");
-    case NetworkFailure::cannotConnect:
-        return QStringLiteral("Impossible de se connecter au serveur");
-    case NetworkFailure::notConnected:
-        return QStringLiteral("Aucune connexion Internet");
-    case NetworkFailure::tlsFailure:
-        return QStringLiteral("La connexion sécurisée a échoué");
-    case NetworkFailure::cancelled:
-        return QStringLiteral("Requête annulée");
-    case NetworkFailure::refusedHost:
-        return QStringLiteral("Seules les adresses de cette machine sont permises");
-    case NetworkFailure::other:
-        return systemText;
-    }
-    return systemText;
-}
-
 HttpResponse failed(NetworkFailure failure) {
     HttpResponse response;
     response.failure = failure;
-    response.errorText = describe(failure, {});
+    response.errorText = describeNetworkFailure(failure);
     return response;
 }
 
@@ -234,7 +234,7 @@ class NetworkThread::Worker {
             response.failure = NetworkFailure::cancelled;
         else
             response.failure = failureOf(reply->error());
-        response.errorText = describe(response.failure, reply->errorString());
+        response.errorText = describeNetworkFailure(response.failure, reply->errorString());
         reply->deleteLater();
         t.done(std::move(response));
     }

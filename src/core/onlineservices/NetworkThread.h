@@ -34,6 +34,9 @@ enum class NetworkFailure {
     other,
 };
 
+// The failure in French; `systemText` stands for the ones of no kind of ours.
+QString describeNetworkFailure(NetworkFailure failure, const QString& systemText = {});
+
 // The failures worth another attempt: the path may come back.
 bool isTransientNetworkError(NetworkFailure failure);
 

@@ -99,6 +99,9 @@ QByteArray OnlineGameImporter::fetchData(const QUrl& url, OnlinePlatform platfor
         request.timeout = services_.requestTimeout;
         request.maxBodyBytes = maxBodyBytes;
         const HttpResponse response = services_.network->fetch(std::move(request), token);
+        // The attempt after a cancelled wait is the last, whatever it got.
+        if (token.stop_requested())
+            throw OnlineImportError::network(describeNetworkFailure(NetworkFailure::cancelled));
 
         if (response.failure != NetworkFailure::none) {
             if (isTransientNetworkError(response.failure) && attempt < maxRetries) {

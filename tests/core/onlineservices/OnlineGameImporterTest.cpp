@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <thread>
 
 using namespace corvane;
 using namespace std::chrono_literals;
@@ -191,6 +192,24 @@ TEST_F(OnlineGameImporterTest, FourTooManyRequestsInARowFailAfterBackingOff) {
     EXPECT_EQ(changes.count(), 4) << "marked at each 429";
     // The last mark: 14 s in, for the fourth attempt's 16 s.
     EXPECT_EQ(status.limitedUntil().value(OnlinePlatform::chesscom), clock.wallStart().addSecs(30));
+}
+
+// A cancellation during a back-off ends the wait at once; the attempt after
+// it is aborted by the same cancellation, so the answer is the cancellation's
+// and no more attempts follow.
+TEST_F(OnlineGameImporterTest, ACancelledBackOffEndsWithTheCancellation) {
+    server.route("GET", "/down", {HttpAnswer::withStatus(503)});
+    OnlineGameImporter importer(services());
+    clock.holdSleeps(true);
+    std::stop_source cancel;
+    QString answer;
+    std::thread worker([&] { answer = fetch(importer, "/down", cancel.get_token()); });
+    ASSERT_TRUE(clock.waitForSleepers(1)) << "backing off after the first 503";
+    cancel.request_stop();
+    worker.join();
+    EXPECT_EQ(answer, QString("Network error: Requête annulée"));
+    EXPECT_LE(server.log().size(), 2u);
+    EXPECT_EQ(clock.sleeps().front(), std::chrono::seconds(2));
 }
 
 TEST_F(OnlineGameImporterTest, StatusesThatFailAtOnceOrAfterRetries) {
