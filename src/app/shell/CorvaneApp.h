@@ -29,6 +29,7 @@ class NetworkMonitor;
 class OnlineAccountsStore;
 class OnlineCacheKeyStore;
 class PopupAppearance;
+class QtTranslations;
 class RepertoirePerformance;
 class Settings;
 class SerialExecutor;
@@ -139,6 +140,7 @@ class CorvaneApp : public QObject {
     std::unique_ptr<AppNavigator> navigator_;
     std::unique_ptr<InAppShortcutMonitor> shortcutMonitor_;
     std::unique_ptr<AppDelegate> delegate_;
+    std::unique_ptr<QtTranslations> qtTranslations_;
     std::unique_ptr<InstanceChannel> channel_;
     std::vector<std::pair<QString, std::function<void()>>> teardowns_;
 };
