@@ -1,5 +1,5 @@
-#include "app/shell/CorvaneApp.h"
 #include "app/shell/QtTranslations.h"
+#include "app/shell/CorvaneApp.h"
 #include "app/state/FilePanels.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "support/ScopedDataFolder.h"
@@ -28,10 +28,10 @@ int journalCount(DiagnosticJournal::Kind kind) {
 
 // The texts Qt draws in English when its translations are not loaded.
 QStringList englishIn(const QStringList& texts) {
-    static const QStringList english{"Open",    "Cancel",          "Save",  "OK",         "Yes",
-                                     "No",      "Look in:",        "Back",  "Forward",    "Detail View",
-                                     "List View", "File name:",    "Files of type:", "Undo", "Redo",
-                                     "Cut",     "Copy",            "Paste", "Delete",     "Select All"};
+    static const QStringList english{"Open",      "Cancel",     "Save",           "OK",      "Yes",
+                                     "No",        "Look in:",   "Back",           "Forward", "Detail View",
+                                     "List View", "File name:", "Files of type:", "Undo",    "Redo",
+                                     "Cut",       "Copy",       "Paste",          "Delete",  "Select All"};
     QStringList found;
     for (QString text : texts) {
         text.remove(QLatin1Char('&'));
