@@ -7,7 +7,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -28,10 +31,11 @@ int journalCount(DiagnosticJournal::Kind kind) {
 
 // The texts Qt draws in English when its translations are not loaded.
 QStringList englishIn(const QStringList& texts) {
-    static const QStringList english{"Open",      "Cancel",     "Save",           "OK",      "Yes",
-                                     "No",        "Look in:",   "Back",           "Forward", "Detail View",
-                                     "List View", "File name:", "Files of type:", "Undo",    "Redo",
-                                     "Cut",       "Copy",       "Paste",          "Delete",  "Select All"};
+    static const QStringList english{"Folder",      "Open",      "Cancel",     "Save",           "OK",
+                                     "Yes",         "No",        "Look in:",   "Back",           "Forward",
+                                     "Detail View", "List View", "File name:", "Files of type:", "Undo",
+                                     "Redo",        "Cut",       "Copy",       "Paste",          "Delete",
+                                     "Select All"};
     QStringList found;
     for (QString text : texts) {
         text.remove(QLatin1Char('&'));
@@ -86,11 +90,13 @@ TEST_F(QtTranslationsTest, QtDialogsAndMenusReadInFrench) {
             return;
         sawNonNative = !dialog->findChildren<QAbstractButton*>().isEmpty();
         dialogTexts = textsOf<QAbstractButton>(dialog) + textsOf<QLabel>(dialog);
+        dialogTexts << dialog->iconProvider()->type(QFileInfo(QDir::tempPath()));
         dialog->reject();
     });
     EXPECT_FALSE(presentOpenPGNPanel());
     ASSERT_TRUE(sawNonNative) << "Qt's own file dialog, built by the application";
     EXPECT_EQ(englishIn(dialogTexts), QStringList()) << dialogTexts.join(", ").toStdString();
+    EXPECT_TRUE(dialogTexts.contains("Dossier")) << "the type of a folder in the list";
     EXPECT_TRUE(dialogTexts.contains("Voir dans :")) << dialogTexts.join(", ").toStdString();
 
     QLineEdit field;
