@@ -15,7 +15,7 @@
 
 namespace corvane {
 
-// The card for one toast: symbol and message, two lines at most.
+// The card for one toast: symbol and message, as many lines as the message needs.
 class ToastView : public QWidget {
   public:
     static constexpr int minWidth = 200;
@@ -23,7 +23,6 @@ class ToastView : public QWidget {
     static constexpr int paddingH = 12;
     static constexpr int paddingV = 8;
     static constexpr int spacing = 8;
-    static constexpr int maxLines = 2;
 
     ToastView(QWidget* parent, std::function<void()> onClick)
         : QWidget(parent), onClick_(std::move(onClick)) {
@@ -90,13 +89,13 @@ class ToastView : public QWidget {
         const int natural = fm.horizontalAdvance(toast_.message);
         // One pixel of slack: the layout measures in fractions, the metrics in whole pixels.
         const int width = std::clamp(chrome + natural + 1, minWidth, maxWidth);
-        lines_ = wrap(toast_.message, width - chrome, fm);
+        lines_ = wrap(toast_.message, width - chrome);
         const int textHeight = std::max(1, int(lines_.size())) * fm.lineSpacing();
         const int contentHeight = std::max(toast_.icon ? iconSide() : 0, textHeight);
         resize(width, contentHeight + 2 * paddingV);
     }
 
-    static QStringList wrap(const QString& text, int width, const QFontMetrics& fm) {
+    static QStringList wrap(const QString& text, int width) {
         QTextLayout layout(text, Typography::medium13());
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -105,12 +104,7 @@ class ToastView : public QWidget {
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
             line.setLineWidth(width);
-            if (lines.size() == maxLines - 1) {
-                // The last allowed line takes the rest of the text, elided.
-                const QString rest = text.mid(line.textStart()).simplified();
-                lines << fm.elidedText(rest, Qt::ElideRight, width);
-                break;
-            }
+            // The card grows downwards rather than cut the message.
             lines << text.mid(line.textStart(), line.textLength()).trimmed();
         }
         layout.endLayout();

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace corvane {
 
@@ -32,11 +33,17 @@ QAction* addItem(QMenu* menu, const QString& text, const QString& name, std::fun
 }
 
 void showAbout(QWidget* parent) {
-    QMessageBox::about(parent, QStringLiteral("À propos de Corvane"),
-                       QStringLiteral("Corvane %1\nÉtudiez et analysez vos parties d'échecs.\n\n"
-                                      "Logiciel libre sous licence GNU GPL version 3 ou ultérieure. "
-                                      "Analyse par le moteur Stockfish (GPL).")
-                           .arg(QApplication::applicationVersion()));
+    QMessageBox about(QMessageBox::NoIcon, QStringLiteral("À propos de Corvane"),
+                      QStringLiteral("Corvane %1\nÉtudiez et analysez vos parties d'échecs.\n\n"
+                                     "Logiciel libre sous licence GNU GPL version 3 ou ultérieure. "
+                                     "Analyse par le moteur Stockfish (GPL).")
+                          .arg(QApplication::applicationVersion()),
+                      QMessageBox::NoButton, parent);
+    about.setObjectName(QStringLiteral("corvane.about"));
+    about.setTextFormat(Qt::PlainText);
+    // A French word rather than Qt's "OK".
+    about.setEscapeButton(about.addButton(QStringLiteral("Fermer"), QMessageBox::AcceptRole));
+    about.exec();
 }
 
 } // namespace

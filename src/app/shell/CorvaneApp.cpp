@@ -10,6 +10,7 @@
 #include "app/shell/InstanceChannel.h"
 #include "app/shell/LaunchHooks.h"
 #include "app/shell/OpenedURLRouter.h"
+#include "app/shell/QtTranslations.h"
 #include "app/shell/TerminationSignals.h"
 #include "app/state/AppState.h"
 #include "app/state/OnlineAccountsStore.h"
@@ -267,6 +268,9 @@ void CorvaneApp::buildServices() {
         QStringLiteral("shortcutMonitor"));
     own(delegate_, std::make_unique<AppDelegate>(appState(), navigator(), engineLifecycle_.get()),
         QStringLiteral("delegate"));
+    // Once the delegate has started the journal that notes missing
+    // translations, and before the first window.
+    own(qtTranslations_, std::make_unique<QtTranslations>(*journal_), QStringLiteral("qtTranslations"));
 }
 
 } // namespace corvane

@@ -32,6 +32,7 @@ class OnlineRateLimitStatus;
 class OnlineAccountsStore;
 class OnlineCacheKeyStore;
 class PopupAppearance;
+class QtTranslations;
 class RepertoirePerformance;
 class Settings;
 class SerialExecutor;
@@ -148,6 +149,7 @@ class CorvaneApp : public QObject {
     std::unique_ptr<AppNavigator> navigator_;
     std::unique_ptr<InAppShortcutMonitor> shortcutMonitor_;
     std::unique_ptr<AppDelegate> delegate_;
+    std::unique_ptr<QtTranslations> qtTranslations_;
     std::unique_ptr<InstanceChannel> channel_;
     std::vector<std::pair<QString, std::function<void()>>> teardowns_;
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 
 namespace corvane {
 
@@ -18,14 +19,26 @@ QString filterFor(const QString& extension) {
     return QStringLiteral("*.%1").arg(extension);
 }
 
+// Qt's French catalogue misses the type of a folder in the dialog's list.
+class FrenchFileTypes : public QFileIconProvider {
+  public:
+    QString type(const QFileInfo& info) const override {
+        return info.isDir() ? QStringLiteral("Dossier") : QFileIconProvider::type(info);
+    }
+};
+
 } // namespace
 
 std::optional<QString> presentOpenPGNPanel(QWidget* parent) {
+    FrenchFileTypes types;
     QFileDialog dialog(parent ? parent : QApplication::activeWindow(),
                        QStringLiteral("Ouvrir un fichier PGN"), QDir::homePath(),
                        filterFor(QStringLiteral("pgn")));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // Qt's own dialog: in French and in the window's colours on every desktop.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&types);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();
@@ -33,11 +46,14 @@ std::optional<QString> presentOpenPGNPanel(QWidget* parent) {
 
 std::optional<QString> presentSavePanel(const QString& title, const QString& suggestedName,
                                         const QString& extension, QWidget* parent) {
+    FrenchFileTypes types;
     QFileDialog dialog(parent ? parent : QApplication::activeWindow(), title,
                        QDir::home().filePath(suggestedName), filterFor(extension));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(extension);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&types);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();

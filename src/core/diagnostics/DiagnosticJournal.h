@@ -40,6 +40,8 @@ class DiagnosticJournal final {
         importFailed,
         storageFailed,
         supportExported,
+        // Qt's French translations were not found at start-up.
+        translationsMissing,
     };
 
     static QString rawValue(Role role);

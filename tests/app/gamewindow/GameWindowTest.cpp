@@ -4,6 +4,8 @@
 #include "app/game/GameMoveTableModel.h"
 #include "app/game/MainView.h"
 #include "app/game/SoundService.h"
+#include "app/look/Appearance.h"
+#include "app/look/Palette.h"
 #include "app/state/AppState.h"
 #include "app/state/FileCommands.h"
 #include "app/windows/AppNavigator.h"
@@ -337,6 +339,24 @@ TEST_F(CloseGuardTest, CancelKeepsTheGameAndCleanGamesCloseAtOnce) {
     button(view(s).closeGuard(), "Ne pas enregistrer")->click();
     settle();
     EXPECT_FALSE(state.sessionsStore().session(id));
+}
+
+// The guard opens over a dark window in that window's colours, drawn so.
+TEST_F(CloseGuardTest, GuardTakesItsWindowsPalette) {
+    PopupAppearance popups(&Settings::shared());
+    GameSession* s = openModifiedSecondGame();
+    requestClose(s);
+    QMessageBox* guard = view(s).closeGuard();
+    ASSERT_TRUE(guard);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(guard));
+    const QColor dark = Palette::background.resolve(ColorScheme::dark);
+    EXPECT_EQ(guard->palette().color(QPalette::Window), dark);
+    const QImage image = guard->grab().toImage();
+    EXPECT_EQ(image.pixelColor(2, 2).rgb(), dark.rgb()) << "the guard's background is drawn dark";
+    for (QAbstractButton* b : guard->buttons())
+        EXPECT_EQ(b->palette().color(QPalette::ButtonText), Palette::textTitle.resolve(ColorScheme::dark));
+    button(guard, "Annuler")->click();
+    settle();
 }
 
 TEST_F(CloseGuardTest, SaveWritesTheGameInPlaceAndCloses) {

@@ -3,6 +3,7 @@
 #include "app/look/LookTestSupport.h"
 #include "app/look/Palette.h"
 #include "app/look/ToastCenter.h"
+#include "app/look/Typography.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -68,9 +69,9 @@ TEST_F(ToastHostTest, CardSitsInTheTopTrailingCornerAndAClickDismissesIt) {
     EXPECT_FALSE(host->card());
 }
 
-TEST_F(ToastHostTest, CardWidthStaysWithinBoundsAndTextWithinTwoLines) {
+TEST_F(ToastHostTest, CardWidthStaysWithinBoundsAndGrowsToShowTheWholeText) {
     const QString longText =
-        QString("Impossible d'enregistrer l'étude dans le dossier choisi : ").repeated(6);
+        QString("Impossible d'enregistrer l'étude dans le dossier choisi : ").repeated(6) + "fin";
     struct Case {
         QString message;
         std::optional<QString> icon;
@@ -78,6 +79,7 @@ TEST_F(ToastHostTest, CardWidthStaysWithinBoundsAndTextWithinTwoLines) {
     const Case cases[] = {
         {"OK", QString("checkmark.circle.fill")}, {"OK", std::nullopt}, {longText, QString("trash")}};
     int shortHeight = 0;
+    const int lineSpacing = QFontMetrics(Typography::medium13()).lineSpacing();
     for (const Case& c : cases) {
         center.show(c.message, Toast::Level::warning, c.icon, 3);
         QWidget* card = host->card();
@@ -87,13 +89,22 @@ TEST_F(ToastHostTest, CardWidthStaysWithinBoundsAndTextWithinTwoLines) {
         if (c.message == "OK")
             shortHeight = card->height();
         else
-            EXPECT_LE(card->height(), shortHeight + QFontMetrics(card->font()).lineSpacing() * 2)
-                << "two lines at most";
+            EXPECT_GE(card->height(), shortHeight + lineSpacing * 4) << "more than two lines";
     }
-    const QWidget* card = host->card();
+    QWidget* card = host->card();
     EXPECT_EQ(card->width(), 400);
     EXPECT_EQ(card->accessibleName(), longText);
     EXPECT_EQ(card->accessibleDescription(), "Avertissement");
+
+    // Every word is drawn: the last one shows in the card's bottom line.
+    const QImage image = card->grab().toImage();
+    const QColor text = Palette::textTitle.resolve(card);
+    int lowestText = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixelColor(x, y).rgb() == text.rgb())
+                lowestText = y;
+    EXPECT_GT(lowestText, card->height() - 8 - lineSpacing) << "the last line is drawn";
 }
 
 TEST_F(ToastHostTest, CardDrawsWithTheWindowScheme) {

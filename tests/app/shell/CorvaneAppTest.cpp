@@ -95,7 +95,8 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "appState",
                             "navigator",
                             "shortcutMonitor",
-                            "delegate"};
+                            "delegate",
+                            "qtTranslations"};
     QStringList events;
     QString afterQuitPath;
     {
