@@ -174,6 +174,21 @@ const QImage* textureImage(BoardTheme theme) {
     return &*cache.insert(key, image.convertToFormat(QImage::Format_RGB32));
 }
 
+const QImage* scaledTextureImage(BoardTheme theme, int pixels) {
+    const QImage* texture = textureImage(theme);
+    if (!texture)
+        return nullptr;
+    // A report page draws dozens of boards at one size.
+    static QHash<QPair<qint64, int>, QImage> scaled;
+    const QPair<qint64, int> key(texture->cacheKey(), pixels);
+    if (auto it = scaled.constFind(key); it != scaled.cend())
+        return &*it;
+    if (scaled.size() > 16)
+        scaled.clear();
+    return &*scaled.insert(key,
+                           texture->scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
 void setTextureFolderForTesting(const QString& folder) {
     textureFolderOverride = folder;
 }

@@ -39,6 +39,10 @@ bool isTextured(BoardTheme theme);
 // The texture picture, decoded once per process; null for flat themes and
 // when the picture cannot be read (tried again at the next call).
 const QImage* textureImage(BoardTheme theme);
+// The texture smoothed to a square of `pixels`, made once per size; null as
+// textureImage. A smooth downscale of the full picture costs more than the
+// rest of a board. UI thread only.
+const QImage* scaledTextureImage(BoardTheme theme, int pixels);
 // Points the lookup at another folder holding "board-<name>.jpg" files;
 // empty restores the application's resources. For tests.
 void setTextureFolderForTesting(const QString& folder);

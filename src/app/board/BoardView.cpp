@@ -237,16 +237,10 @@ void BoardView::paintStatic(QPainter& p, double side) {
     const chess::Position& shown = inputs_.ghostPosition ? *inputs_.ghostPosition : inputs_.position;
 
     // Texture, scaled once per size.
-    const QImage* texture = BoardThemeInfo::textureImage(theme_);
-    if (texture) {
-        const int pixels = static_cast<int>(std::lround(side * p.device()->devicePixelRatioF()));
-        if (scaledTexture_.width() != pixels || scaledTextureTheme_ != theme_) {
-            scaledTexture_ = texture->scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            scaledTexture_.setDevicePixelRatio(p.device()->devicePixelRatioF());
-            scaledTextureTheme_ = theme_;
-        }
-        p.drawImage(QPointF(0, 0), scaledTexture_);
-    }
+    const int pixels = static_cast<int>(std::lround(side * p.device()->devicePixelRatioF()));
+    const QImage* texture = BoardThemeInfo::scaledTextureImage(theme_, pixels);
+    if (texture)
+        drawRaster(p, QPointF(0, 0), *texture);
 
     // Squares.
     for (int row = 0; row < 8; ++row) {

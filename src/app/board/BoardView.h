@@ -113,8 +113,6 @@ class BoardView : public QWidget {
     // Cached picture of everything below the moving pieces.
     QImage staticLayer_;
     bool staticValid_ = false;
-    QImage scaledTexture_;
-    BoardTheme scaledTextureTheme_ = BoardTheme::brown;
     ArrowSpriteCache arrowCache_;
     QHash<int, QImage> badgeShadowCache_;
 

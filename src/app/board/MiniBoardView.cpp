@@ -6,7 +6,6 @@
 #include "app/look/Palette.h"
 #include "app/look/Typography.h"
 
-#include <QHash>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
@@ -25,21 +24,6 @@ constexpr double arrowOpacity = 0.85;
 
 QColor arrowColor() {
     return QColor::fromRgbF(0.2f, 0.7f, 0.3f);
-}
-
-// Textures smoothed down to a board's pixel size. A report page draws dozens
-// of boards at one size, and a smooth downscale of the full picture costs
-// more than the rest of a board. Used from the UI thread only, like the
-// piece pictures.
-const QImage& scaledTexture(const QImage& texture, int pixels) {
-    static QHash<QPair<qint64, int>, QImage> cache;
-    const QPair<qint64, int> key(texture.cacheKey(), pixels);
-    if (auto it = cache.constFind(key); it != cache.cend())
-        return *it;
-    if (cache.size() > 16)
-        cache.clear();
-    return *cache.insert(key,
-                         texture.scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 // The font's size in the painter's units: points at the device's resolution.
@@ -134,10 +118,10 @@ void MiniBoardView::paint(QPainter& painter, const MiniBoardInputs& inputs) {
     // Cells and highlights are drawn aliased: neighbouring cells then share
     // their edges exactly, with no blended seam between them.
     painter.setRenderHint(QPainter::Antialiasing, false);
-    const QImage* texture = inputs.boardTheme ? BoardThemeInfo::textureImage(*inputs.boardTheme) : nullptr;
-    if (texture) {
+    if (inputs.boardTheme) {
         const int pixels = std::max(1, static_cast<int>(std::lround(size * scale)));
-        drawRaster(painter, QPointF(0, 0), scaledTexture(*texture, pixels));
+        if (const QImage* texture = BoardThemeInfo::scaledTextureImage(*inputs.boardTheme, pixels))
+            drawRaster(painter, QPointF(0, 0), *texture);
     }
     for (int n = 0; n < 64; ++n) {
         const int column = n % 8;

@@ -137,7 +137,7 @@ bool CorvaneApp::start(const QStringList& arguments) {
 
 namespace {
 
-// The service becomes the process's instance behind `X::shared()`, when it has one.
+// The service becomes the instance its class hands out process-wide, when it has one.
 template <class T> void installAsShared(T* instance) {
     if constexpr (requires { T::installShared(instance); })
         T::installShared(instance);
