@@ -124,12 +124,10 @@ StudyDrillState& RepertoirePerformance::cached(const QUuid& studyID) {
 
 StudyDrillState RepertoirePerformance::load(const QUuid& studyID) {
     const QString path = filePath(studyID);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> read = readWholeFile(path);
+    if (!read)
         return {};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {};
+    const QByteArray& bytes = *read;
     if (auto state = decode(bytes))
         return *state;
     if (auto state = decodeLegacy(bytes)) {

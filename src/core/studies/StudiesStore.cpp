@@ -32,10 +32,8 @@ std::optional<QString> decodeUtf8(const QByteArray& bytes) {
 }
 
 std::optional<QString> wholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    return decodeUtf8(file.readAll());
+    const std::optional<QByteArray> bytes = readWholeFile(path);
+    return bytes ? decodeUtf8(*bytes) : std::nullopt;
 }
 
 QString beforeBlankLine(const QString& text) {
@@ -265,9 +263,8 @@ void StudiesStore::removeTagFromStudies(const QUuid& tagID) {
 std::optional<StudiesStore::StudyMetaRecord> StudiesStore::metaRecord(const StudyEntry& entry) {
     if (!metaLoaded_) {
         metaLoaded_ = true;
-        QFile file(filePath(studyfiles::metaFileName));
-        if (file.open(QIODevice::ReadOnly)) {
-            if (auto records = studyfiles::decodeMeta(file.readAll()))
+        if (const auto bytes = readWholeFile(filePath(studyfiles::metaFileName))) {
+            if (auto records = studyfiles::decodeMeta(*bytes))
                 metaCache_ = std::move(*records);
         }
     }
