@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace corvane::test {
@@ -30,6 +31,9 @@ class ScopedSettings {
     ScopedSettings(const ScopedSettings&) = delete;
     ScopedSettings& operator=(const ScopedSettings&) = delete;
 };
+
+// Runs the event loop until `done` holds; false when it still does not after `timeoutMs`.
+bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 
 // Files under tests/data, and under the shared data folder beside the checkout.
 std::string testDataPath(const std::string& relative);

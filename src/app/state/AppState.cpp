@@ -36,10 +36,6 @@ QString importErrorText(const std::exception& error) {
     return QString::fromUtf8(error.what());
 }
 
-std::vector<std::shared_ptr<GameDocument>> readPGNFile(const QString& path) {
-    return PGNDocumentImporter::importFile(QUrl::fromLocalFile(path));
-}
-
 // Asks a whole-game run of the session to end; the coordinator stops it on its own.
 void cancelBatch(GameSession& session) {
     session.analysisVM().coordinator().cancelBatch();
@@ -59,6 +55,7 @@ AppState::AppState(QObject* parent)
         if (quitWaitsFor_ && !sessionsStore_.pendingCloseSessionID())
             QMetaObject::invokeMethod(this, &AppState::resumeQuit, Qt::QueuedConnection);
     });
+    connect(&fileImport_, &LibraryFileImport::finished, this, &AppState::finishFileImport);
     gameLibrary_.load();
     gameLibrary_.checkOrphanAnalyses();
     gameLibrary_.backfillDates();
@@ -298,58 +295,48 @@ std::optional<chess::Color> AppState::studyColor(const GameDocument& document) {
 // ---- Game files ----------------------------------------------------------------------
 
 void AppState::openPGNFile(const QString& path) {
-    std::vector<std::shared_ptr<GameDocument>> documents;
-    try {
-        documents = readPGNFile(path);
-    } catch (const std::exception& error) {
-        ui_.presentError(importErrorText(error));
-        return;
-    }
-    RecentFilesManager::recordPGNFile(path);
-    if (documents.empty())
-        return;
-    importToLibrary(documents);
-    openDocument(documents.front());
+    fileImport_.start(path, true);
 }
 
 void AppState::importPGNFileToLibrary() {
     const std::optional<QString> path = panels_.openPGN ? panels_.openPGN() : std::nullopt;
     if (!path)
         return;
-    std::vector<std::shared_ptr<GameDocument>> documents;
-    try {
-        documents = readPGNFile(*path);
-    } catch (const std::exception& error) {
-        ui_.presentError(QStringLiteral("Échec de l'import : ") + importErrorText(error));
-        return;
-    }
-    importToLibrary(documents);
+    fileImport_.start(*path, false);
 }
 
-void AppState::importToLibrary(const std::vector<std::shared_ptr<GameDocument>>& documents) {
-    if (documents.empty())
+void AppState::finishFileImport(const LibraryFileImport::Outcome& outcome) {
+    if (outcome.cancelled)
         return;
-    const QDateTime now = QDateTime::currentDateTime();
-    QList<LibraryGame> built;
-    built.reserve(qsizetype(documents.size()));
-    for (const auto& doc : documents)
-        built.push_back(GameLibrary::makeLibraryGame(*doc, now));
-    GameLibrary& library = gameLibrary_;
-    const QList<LibraryGame> added = library.addGames(built);
-    QSet<QUuid> addedIDs;
-    for (const LibraryGame& g : added)
-        addedIDs.insert(g.id());
-    for (const LibraryGame& g : built) {
-        if (addedIDs.contains(g.id())) {
-            RecentFilesManager::recordLibraryGame(g.id());
-        } else if (const auto existing = library.gameIDForSourceKey(g.sourceKey())) {
-            if (library.game(*existing))
-                RecentFilesManager::recordLibraryGame(*existing);
+    if (outcome.error) {
+        try {
+            std::rethrow_exception(outcome.error);
+        } catch (const std::exception& error) {
+            ui_.presentError(outcome.openFirst
+                                 ? importErrorText(error)
+                                 : QStringLiteral("Échec de l'import : ") + importErrorText(error));
         }
+        return;
     }
-    if (!added.isEmpty())
-        showToast(QString::number(added.size()) + QStringLiteral(" parties importées"), ToastLevel::success,
-                  QStringLiteral("folder.badge.plus"), 3);
+    if (outcome.openFirst)
+        RecentFilesManager::recordPGNFile(outcome.path);
+    RecentFilesManager::recordLibraryGames(outcome.heldIDs);
+    if (outcome.counts.truncated()) {
+        // The one message left on screen: it says what was read and what was not.
+        const QString warning = PGNDocumentImporter::truncationWarning(outcome.counts);
+        showToast(warning, ToastLevel::warning, PGNDocumentImporter::warningSymbol, 6);
+        if (services_.journal) {
+            DiagnosticJournal::Metrics metrics;
+            metrics.completed = outcome.counts.kept;
+            metrics.total = outcome.counts.total;
+            services_.journal->record(DiagnosticJournal::Kind::importTruncated, std::nullopt, metrics);
+        }
+    } else if (!outcome.added.isEmpty()) {
+        showToast(QString::number(outcome.added.size()) + QStringLiteral(" parties importées"),
+                  ToastLevel::success, QStringLiteral("folder.badge.plus"), 3);
+    }
+    if (outcome.openFirst && outcome.firstDocument)
+        openDocument(outcome.firstDocument);
 }
 
 void AppState::exportGames(const QList<LibraryGame>& games) {

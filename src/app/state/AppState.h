@@ -5,6 +5,7 @@
 #include "app/state/SessionsStore.h"
 #include "app/state/UIFlagsStore.h"
 #include "core/gamelibrary/GameLibrary.h"
+#include "core/gamelibrary/LibraryFileImport.h"
 #include "core/session/GameSession.h"
 #include "core/studies/StudiesStore.h"
 
@@ -121,7 +122,8 @@ class AppState : public QObject {
     void openPGNFile(const QString& path);
     // Asks for a PGN file and adds its games to the library, opening none.
     void importPGNFileToLibrary();
-    void importToLibrary(const std::vector<std::shared_ptr<GameDocument>>& documents);
+    // The reading of PGN files into the library, off the UI thread.
+    LibraryFileImport& fileImport() { return fileImport_; }
     void exportGames(const QList<LibraryGame>& games);
     void exportStudies(const std::vector<StudyEntry>& entries, const std::optional<QString>& proposedName,
                        const std::optional<QString>& studyName, const QHash<QUuid, QString>& folderPaths,
@@ -142,6 +144,7 @@ class AppState : public QObject {
 
   private:
     void resumeQuit();
+    void finishFileImport(const LibraryFileImport::Outcome& outcome);
     // The steps of openDocument.
     void orientBoard(GameSession& session);
     void startAnalysis(GameSession& session);
@@ -157,6 +160,7 @@ class AppState : public QObject {
     StudiesStore studiesStore_;
     StudiesStore exercisesStore_;
     GameLibrary gameLibrary_;
+    LibraryFileImport fileImport_{gameLibrary_};
     std::optional<StudyEntry> studySnapshotsEntry_;
     Panels panels_;
     AppServices services_;

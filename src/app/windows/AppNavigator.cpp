@@ -6,11 +6,13 @@
 #include "app/state/AppState.h"
 #include "app/windows/AppWindow.h"
 #include "app/windows/BatchProgressSheet.h"
+#include "app/windows/FileImportSheet.h"
 #include "app/windows/MainWindowRoot.h"
 #include "app/windows/Placeholders.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -57,6 +59,30 @@ AppNavigator::AppNavigator(AppState& appState, QObject* parent) : QObject(parent
     connect(&appState, &AppState::sessionWindowDismissed, this, &AppNavigator::closeSessionWindow);
     connect(&appState, &AppState::sourceZoneForgotten, this, &AppNavigator::forgetSourceZone);
     connect(&appState.ui(), &UIFlagsStore::showBatchQueueChanged, this, &AppNavigator::presentBatchQueue);
+    // A file read in a moment needs no sheet; a longer one shows its progress.
+    importSheetDelay_.setSingleShot(true);
+    importSheetDelay_.setInterval(importSheetDelayMs);
+    connect(&importSheetDelay_, &QTimer::timeout, this, &AppNavigator::presentFileImport);
+    connect(&appState.fileImport(), &LibraryFileImport::runningChanged, this, [this] {
+        if (appState_.fileImport().isRunning())
+            importSheetDelay_.start();
+        else
+            importSheetDelay_.stop();
+    });
+}
+
+void AppNavigator::presentFileImport() {
+    if (importSheet_ || !appState_.fileImport().isRunning())
+        return;
+    QWidget* host = QApplication::activeWindow();
+    if (!host || !host->isVisible() || qobject_cast<QDialog*>(host)) {
+        host = ensureMainWindow();
+        host->show();
+    }
+    auto* sheet = new FileImportSheet(appState_.fileImport(), &appState_.settings(), host);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    importSheet_ = sheet;
+    sheet->open();
 }
 
 AppNavigator::~AppNavigator() {

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
+#include <QTimer>
 #include <QUuid>
 
 #include <functional>
@@ -70,6 +71,10 @@ class AppNavigator : public QObject {
     // Raises the batch queue sheet, on `from`'s window when given, else on the main window.
     void showBatchQueue(QWidget* from);
     QDialog* batchQueueSheet() const { return batchSheet_; }
+    // Shown when a PGN file takes longer than this to read.
+    static constexpr int importSheetDelayMs = 300;
+    QDialog* fileImportSheet() const { return importSheet_; }
+    void setImportSheetDelay(int ms) { importSheetDelay_.setInterval(ms); }
 
     AppWindow* sessionWindow(const QUuid& id);
     void showSessionWindow(const QUuid& id);
@@ -101,6 +106,7 @@ class AppNavigator : public QObject {
   private:
     bool mainWindowShouldClose();
     void presentBatchQueue();
+    void presentFileImport();
     void placeSessionWindow(AppWindow* window);
 
     AppState& appState_;
@@ -118,6 +124,8 @@ class AppNavigator : public QObject {
     QPoint cascadePoint_;
     QPointer<QWidget> batchSheetHost_;
     QPointer<QDialog> batchSheet_;
+    QTimer importSheetDelay_;
+    QPointer<QDialog> importSheet_;
 };
 
 } // namespace corvane

@@ -407,12 +407,6 @@ void save(const QHash<QUuid, MoveAnnotation>& annotations, const std::vector<dou
     recordAnalyzedGame(document, key, counts.brilliant, counts.excellent, accuracies.white, accuracies.black);
 }
 
-void deleteResult(const GameDocument& document) {
-    const QString key = cacheKey(document);
-    QFile::remove(resultPath(key));
-    AnalysisIndex::remove(key);
-}
-
 void deleteAllResults() {
     const QDir dir(folder());
     if (!dir.exists())

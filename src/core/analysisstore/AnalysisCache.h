@@ -80,8 +80,6 @@ std::optional<LoadedAnalysis> loadAnalysis(const GameDocument& document);
 // updates the index entry and the table row; an incomplete one removes them.
 void save(const QHash<QUuid, MoveAnnotation>& annotations, const std::vector<double>& evalHistory,
           const GameDocument& document);
-// The file and the index entry; the table row stays.
-void deleteResult(const GameDocument& document);
 void deleteAllResults();
 
 // The version guard, run once at launch before anything reads the cache:

@@ -42,6 +42,8 @@ class DiagnosticJournal final {
         supportExported,
         // Qt's French translations were not found at start-up.
         translationsMissing,
+        // A PGN file held more games than are read from one: `completed` of `total` kept.
+        importTruncated,
     };
 
     static QString rawValue(Role role);

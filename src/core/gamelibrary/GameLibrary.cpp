@@ -97,6 +97,35 @@ QList<LibraryGame> GameLibrary::addGames(const QList<LibraryGame>& games) {
     return kept;
 }
 
+GameLibrary::PreparedGame GameLibrary::prepareGame(const GameDocument& document, const QDateTime& now) {
+    PreparedGame prepared{makeLibraryGame(document, now), {}};
+    prepared.game.analysisCacheKey = AnalysisCache::cacheKey(document);
+    prepared.positions = PositionIndexStore::positionsOf(document, prepared.game.id());
+    return prepared;
+}
+
+QList<LibraryGame> GameLibrary::addPreparedGames(std::vector<PreparedGame> games) {
+    // An index not read yet no longer matches the games once they grow, and
+    // is rebuilt when first used.
+    const bool indexed = indexStore_.isIndexLoaded();
+    QList<LibraryGame> kept;
+    for (PreparedGame& prepared : games) {
+        const QString key = prepared.game.sourceKey();
+        // A game without a move gives the position index nothing to find.
+        if (prepared.positions.empty() || store_.containsSourceKey(key))
+            continue;
+        store_.claimSourceKey(key, prepared.game.id());
+        if (indexed)
+            indexStore_.indexPositions(std::move(prepared.positions));
+        kept.push_back(std::move(prepared.game));
+    }
+    if (!kept.isEmpty()) {
+        store_.appendGames(kept);
+        saves_.scheduleSave();
+    }
+    return kept;
+}
+
 void GameLibrary::replacePGN(const QUuid& gameID, const QString& pgn) {
     const QList<LibraryGame>& all = store_.games();
     const auto it =

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace corvane {
 
@@ -69,6 +70,18 @@ class GameLibrary final : public QObject {
     qint64 revision() const { return saves_.revision(); }
     bool isBuildingIndex() const { return indexStore_.isBuildingIndex(); }
     void setBuildingIndex(bool building) { indexStore_.setBuildingIndex(building); }
+
+    // ---- Games read off the UI thread --------------------------------------------
+    struct PreparedGame {
+        LibraryGame game;
+        std::vector<PositionIndexBuilder::Entry> positions;
+    };
+    // The record of a parsed game and its positions, as addGames would make
+    // them; safe from any thread.
+    static PreparedGame prepareGame(const GameDocument& document, const QDateTime& now);
+    // As addGames for games prepared elsewhere, without parsing them again or
+    // waiting for the position index.
+    QList<LibraryGame> addPreparedGames(std::vector<PreparedGame> games);
 
     // ---- Lookups --------------------------------------------------------------
     // The game with that id; the later one when a hand-edited file repeats it.

@@ -44,14 +44,13 @@ class SanPool {
 // false when it has none.
 bool appendIndexEntries(const GameDocument& document, const QUuid& gameID, LibraryPositionIndex& index,
                         SanPool* sans = nullptr) {
-    auto result = PositionIndexBuilder::build(document, gameID, PositionIndexBuilder::KeyForm::zobrist,
-                                              PositionIndexStore::entryLimit);
-    for (auto& entry : result.entries) {
+    auto entries = PositionIndexStore::positionsOf(document, gameID);
+    for (auto& entry : entries) {
         if (sans)
             entry.occurrence.san = sans->intern(entry.occurrence.san);
         index[entry.key].push_back(std::move(entry.occurrence));
     }
-    return !result.entries.empty();
+    return !entries.empty();
 }
 
 // A game's entries appended to the index; nothing for a game that does not parse.
@@ -291,6 +290,18 @@ void PositionIndexStore::removeFromPositionIndex(const QSet<QUuid>& gameIDs) {
             ++it;
         }
     }
+}
+
+std::vector<PositionIndexBuilder::Entry> PositionIndexStore::positionsOf(const GameDocument& document,
+                                                                         const QUuid& gameID) {
+    return PositionIndexBuilder::build(document, gameID, PositionIndexBuilder::KeyForm::zobrist, entryLimit)
+        .entries;
+}
+
+void PositionIndexStore::indexPositions(std::vector<PositionIndexBuilder::Entry> positions) {
+    for (auto& entry : positions)
+        index_[entry.key].push_back(std::move(entry.occurrence));
+    indexDirty_ = true;
 }
 
 bool PositionIndexStore::indexDocument(const GameDocument& document, const QUuid& gameID) {

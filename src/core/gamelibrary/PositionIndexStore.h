@@ -2,6 +2,7 @@
 
 #include "core/gamelibrary/PositionIndexFile.h"
 #include "core/library/LibraryGame.h"
+#include "core/library/PositionIndexBuilder.h"
 #include "core/library/PositionMatches.h"
 
 #include <QObject>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace corvane {
 
@@ -62,6 +64,11 @@ class PositionIndexStore final : public QObject {
     void removeFromPositionIndex(const QSet<QUuid>& gameIDs);
     // Appends the entries of a parsed game; false when it has none.
     bool indexDocument(const GameDocument& document, const QUuid& gameID);
+    // The entries of a parsed game; any thread.
+    static std::vector<PositionIndexBuilder::Entry> positionsOf(const GameDocument& document,
+                                                                const QUuid& gameID);
+    // Appends entries made by positionsOf.
+    void indexPositions(std::vector<PositionIndexBuilder::Entry> positions);
 
     QList<PositionHit> searchPosition(const QString& fen);
     PositionMatches moveStats(const QString& fen, const std::optional<QUuid>& folderID,

@@ -69,18 +69,23 @@ void store(const QString& key, const QStringList& texts, const QString& datesKey
     Settings::shared().setValue(datesKey, dateValues);
 }
 
-void record(const QString& key, const QString& datesKey, const QString& text, bool asBytes, bool insert) {
+// Records each of `recorded` in turn, the last ending first, with one write.
+void record(const QString& key, const QString& datesKey, const QStringList& recorded, bool asBytes,
+            bool insert) {
     QStringList texts = storedTexts(key);
     QList<double> dates = storedDates(datesKey, texts.size());
-    for (qsizetype i = texts.size() - 1; i >= 0; --i) {
-        if (texts[i] == text) {
-            texts.removeAt(i);
-            dates.removeAt(i);
+    const double stamp = now();
+    for (const QString& text : recorded) {
+        for (qsizetype i = texts.size() - 1; i >= 0; --i) {
+            if (texts[i] == text) {
+                texts.removeAt(i);
+                dates.removeAt(i);
+            }
         }
-    }
-    if (insert) {
-        texts.prepend(text);
-        dates.prepend(now());
+        if (insert) {
+            texts.prepend(text);
+            dates.prepend(stamp);
+        }
     }
     if (texts.size() > maxEntries) {
         texts = texts.mid(0, maxEntries);
@@ -88,6 +93,10 @@ void record(const QString& key, const QString& datesKey, const QString& text, bo
     }
     store(key, texts, datesKey, dates, asBytes);
     changeNotifier().notify();
+}
+
+void record(const QString& key, const QString& datesKey, const QString& text, bool asBytes, bool insert) {
+    record(key, datesKey, QStringList{text}, asBytes, insert);
 }
 
 QString platformLabel(const std::optional<QString>& platform) {
@@ -135,7 +144,17 @@ void recordPGNFile(const QString& path) {
 }
 
 void recordLibraryGame(const QUuid& id) {
-    record(gameKey, gameDatesKey, id.toString(QUuid::WithoutBraces).toUpper(), false, true);
+    recordLibraryGames({id});
+}
+
+void recordLibraryGames(const QList<QUuid>& ids) {
+    if (ids.isEmpty())
+        return;
+    // Only the newest can stay in the list.
+    QStringList texts;
+    for (qsizetype i = std::max<qsizetype>(0, ids.size() - maxEntries); i < ids.size(); ++i)
+        texts << ids[i].toString(QUuid::WithoutBraces).toUpper();
+    record(gameKey, gameDatesKey, texts, false, true);
 }
 
 void removePGNFile(const QString& path) {

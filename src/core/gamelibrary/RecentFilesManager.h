@@ -44,6 +44,8 @@ struct RecentFile {
 
 void recordPGNFile(const QString& path);
 void recordLibraryGame(const QUuid& id);
+// As recordLibraryGame for each in turn, with one write and one notification.
+void recordLibraryGames(const QList<QUuid>& ids);
 void removePGNFile(const QString& path);
 void removeLibraryGame(const QUuid& id);
 // Remembers an online game just opened from its address, trimmed; an address

@@ -479,8 +479,12 @@ class GameReader {
         ++taken_;
     }
 
-    // Throws when no game could be read; warns when games were left out.
-    int64_t finish() {
+    // Games of the text, those past the maximum included.
+    int64_t total() const { return total_; }
+
+    // Throws when no game could be read; warns when games were left out,
+    // unless the caller reports that itself.
+    int64_t finish(bool warnTruncation = true) {
         const int64_t kept = std::min(total_, maximum_);
         if (taken_ == 0) {
             // A text of one game fails with that game's own error.
@@ -488,10 +492,8 @@ class GameReader {
                 throw *firstError_;
             throw PGNDocumentImportError::invalidPGN(QStringLiteral("No valid games"));
         }
-        if (kept < total_)
-            warn(QStringLiteral("Fichier tronqué : seules les %1 premières parties sur %2 ont été importées")
-                     .arg(maximum_)
-                     .arg(total_));
+        if (kept < total_ && warnTruncation)
+            warn(truncationWarning({maximum_, total_}));
         return taken_;
     }
 
@@ -554,6 +556,20 @@ std::vector<std::shared_ptr<GameDocument>> parseAll(const QString& text, int64_t
 
 int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
                        const std::function<void(std::shared_ptr<GameDocument>)>& take) {
+    return importFileEach(fileURL, maximum, take, nullptr);
+}
+
+int64_t countGames(const QUrl& fileURL) {
+    FileText file(fileURL.toLocalFile());
+    int64_t count = 0;
+    forEachSegment(file, [&count](int64_t, std::string_view text, bool) {
+        count += normalizedGameText(text).isEmpty() ? 0 : 1;
+    });
+    return count;
+}
+
+int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
+                       const std::function<void(std::shared_ptr<GameDocument>)>& take, FileCounts* counts) {
     FileText file(fileURL.toLocalFile());
     BatchScope batch;
     GameReader reader(
@@ -568,7 +584,16 @@ int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
     forEachSegment(file, [&reader](int64_t rank, std::string_view text, bool last) {
         reader.add(rank, text, !last || rank > 0);
     });
-    return reader.finish();
+    const int64_t taken = reader.finish(counts == nullptr);
+    if (counts)
+        *counts = FileCounts{std::min(reader.total(), std::max<int64_t>(maximum, 0)), reader.total()};
+    return taken;
+}
+
+QString truncationWarning(const FileCounts& counts) {
+    return QStringLiteral("Fichier tronqué : seules les %1 premières parties sur %2 ont été importées")
+        .arg(counts.kept)
+        .arg(counts.total);
 }
 
 std::vector<std::shared_ptr<GameDocument>> importFile(const QUrl& fileURL) {

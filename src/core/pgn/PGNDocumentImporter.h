@@ -58,6 +58,20 @@ std::vector<std::shared_ptr<GameDocument>> importFile(const QUrl& fileURL);
 int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
                        const std::function<void(std::shared_ptr<GameDocument>)>& take);
 
+struct FileCounts {
+    int64_t kept = 0;  // games read, at most the maximum
+    int64_t total = 0; // games of the file
+    bool truncated() const { return kept < total; }
+};
+// As importFileEach, with the file's counts given back instead of a warning
+// when games were left out.
+int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
+                       const std::function<void(std::shared_ptr<GameDocument>)>& take, FileCounts* counts);
+// The games of a PGN file, without parsing them; throws as importFile does.
+int64_t countGames(const QUrl& fileURL);
+// "Fichier tronqué : seules les 2000 premières parties sur 10000 ont été importées".
+QString truncationWarning(const FileCounts& counts);
+
 // The text of a PGN file: its size checked against the limit, decoded as
 // UTF-8, else Windows-1252, else ISO Latin-1. Throws as importFile does.
 QString readFileText(const QString& path);

@@ -567,8 +567,7 @@ void AnalysisViewModel::finishDeepening() {
 void AnalysisViewModel::analyzeFullGame(GameDocument& document, bool force) {
     if (phase_.as<AnalysisPhase::Batch>())
         return;
-    if (force)
-        AnalysisCache::deleteResult(document);
+    keptPreviousResult_ = false;
     const bool wasLive = liveAnalysisEnabled_;
     if (wasLive) {
         setLiveAnalysisEnabled(false);
@@ -671,10 +670,18 @@ void AnalysisViewModel::finishFullGameRun(const RunRecord& run) {
     int classified = 0;
     for (const auto& [index, id] : run.indexMap)
         classified += annotations_.contains(id) ? 1 : 0;
+    GameDocument* document = run.document.data();
+    if (classified < total && document && restorePreviousResult(*document)) {
+        showToast(QStringLiteral("Analyse incomplète · %1/%2 coups — l'analyse précédente est conservée")
+                      .arg(classified)
+                      .arg(total),
+                  ToastLevel::warning, QStringLiteral("exclamationmark.triangle"), 3);
+        resumeLiveAfterRun(run);
+        return;
+    }
     setPhase(total != 0 && classified == total ? AnalysisPhase::complete()
                                                : AnalysisPhase::partial(classified, total));
     setResultCompletion(phase_);
-    GameDocument* document = run.document.data();
     if (document) {
         document->markChanged(false, false);
         AnalysisCache::save(annotations_, evalHistory_, *document);
@@ -742,8 +749,23 @@ void AnalysisViewModel::endFailedRun(const RunRecord& run, AnalysisCoordinating:
                                      const QString& message) {
     if (outcome == AnalysisCoordinating::GameOutcome::failed)
         setError(message);
-    setPhase(AnalysisPhase::idle());
+    if (!run.document || !restorePreviousResult(*run.document))
+        setPhase(AnalysisPhase::idle());
     resumeLiveAfterRun(run);
+}
+
+// A forced run that ended early leaves the stored result as it was; show that
+// one again rather than the run's fragment.
+bool AnalysisViewModel::restorePreviousResult(GameDocument& document) {
+    const auto loaded = AnalysisCache::loadAnalysis(document);
+    if (!loaded || !loaded->complete)
+        return false;
+    keptPreviousResult_ = true;
+    setAnnotations(loaded->annotations);
+    setEvalHistory(loaded->evalHistory);
+    setPhase(AnalysisPhase::complete());
+    setResultCompletion(phase_);
+    return true;
 }
 
 void AnalysisViewModel::resumeLiveAfterRun(const RunRecord& run) {

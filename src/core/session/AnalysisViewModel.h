@@ -105,6 +105,9 @@ class AnalysisViewModel : public QObject {
     void setRunServices(AnalysisRunServices services) { runServices_ = std::move(services); }
 
     bool skipsPostBatchEnrichment() const { return skipsPostBatchEnrichment_; }
+    // The last whole-game run ended early and the complete result stored
+    // before it is shown again, unchanged.
+    bool keptPreviousResult() const { return keptPreviousResult_; }
     void setSkipsPostBatchEnrichment(bool skips);
     const std::optional<QString>& error() const { return error_; }
     void setError(const std::optional<QString>& error);
@@ -239,6 +242,7 @@ class AnalysisViewModel : public QObject {
     void endFailedRun(const RunRecord& run, AnalysisCoordinating::GameOutcome outcome,
                       const QString& message);
     void resumeLiveAfterRun(const RunRecord& run);
+    bool restorePreviousResult(GameDocument& document);
     void finishDeepening();
 
     std::shared_ptr<AnalysisCoordinating> coordinator_;
@@ -258,6 +262,7 @@ class AnalysisViewModel : public QObject {
     int requestedMultiPV_ = 3;
     std::optional<int> requestedMaxDepth_;
     bool skipsPostBatchEnrichment_ = false;
+    bool keptPreviousResult_ = false;
     AnalysisRunServices runServices_;
     std::optional<QString> error_;
     qint64 resultSourceVersion_ = 0;

@@ -88,18 +88,16 @@ void BatchAnalysisQueue::recordCounts(DiagnosticJournal::Kind kind) const {
     record(kind, std::nullopt, metrics);
 }
 
-void BatchAnalysisQueue::discardStored(const DocumentPtr& document) {
-    AnalysisCache::deleteResult(*document);
+// The stored result stays until the new run completes and replaces it.
+void BatchAnalysisQueue::markForced(const DocumentPtr& document) {
     forcedReanalysisKeys_.insert(AnalysisCache::cacheKey(*document));
-    if (const auto& source = document->sourceIdentifier())
-        forgetStatus(*source);
 }
 
 void BatchAnalysisQueue::enqueue(const DocumentPtr& document, bool force) {
     if (!document)
         return;
     if (force)
-        discardStored(document);
+        markForced(document);
     const QString key = AnalysisCache::cacheKey(*document);
     std::size_t at = 0;
     while (at < pending_.size() && AnalysisCache::cacheKey(*pending_[at]) != key)
@@ -129,7 +127,7 @@ void BatchAnalysisQueue::enqueueAll(const std::vector<DocumentPtr>& documents, b
     if (force)
         for (const auto& document : documents)
             if (document)
-                discardStored(document);
+                markForced(document);
     enqueueMany(documents);
 }
 

@@ -152,7 +152,7 @@ class BatchAnalysisQueue : public QObject {
     friend struct BatchAnalysisQueueTesting;
 
     void enqueueMany(const std::vector<DocumentPtr>& documents);
-    void discardStored(const DocumentPtr& document);
+    void markForced(const DocumentPtr& document);
     void refreshSourceStatus(const QString& source, const QString& key);
     void setTotal(int total);
     void setCurrentProgress(double progress);

@@ -95,6 +95,10 @@ void BatchAnalysisWorker::poll() {
         finishGame({});
         return;
     }
+    if (vm->keptPreviousResult()) {
+        finishGame({});
+        return;
+    }
     const AnalysisPhase& phase = vm->phase();
     if (const auto* batch = phase.as<AnalysisPhase::Batch>()) {
         queue_->setCurrentProgress(batch->progress);

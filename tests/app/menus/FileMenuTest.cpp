@@ -182,6 +182,7 @@ TEST_F(FileMenuTest, SavingWritesBackOnlyTheGameOfItsFile) {
     const QString g3 = test::pgnGame("E", "F", "?", {}, "1. c4 c5 *", "Trois");
     const QString path = write("three.pgn", test::multiGamePGN({g1, g2, g3}));
     state.openPGNFile(path);
+    ASSERT_TRUE(test::waitUntil([this] { return !state.fileImport().isRunning(); }));
     auto documents = PGNDocumentImporter::importFile(QUrl::fromLocalFile(path));
     GameSession* second = state.openDocument(documents[1]);
     GameDocument& doc = second->document();
@@ -234,6 +235,7 @@ TEST_F(FileMenuTest, RecentItemsAreTheirNamesAndClearToOneInactiveLine) {
 
     const QString path = write("Tom & Jerry.pgn", "[White \"A\"]\n[Black \"B\"]\n\n1. e4 *\n");
     state.openPGNFile(path);
+    ASSERT_TRUE(test::waitUntil([this] { return !state.fileImport().isRunning(); }));
     QStringList shown = recentTitles();
     // The library game was recorded after its file.
     ASSERT_EQ(shown.size(), 4) << shown.join(", ").toStdString();
@@ -243,7 +245,7 @@ TEST_F(FileMenuTest, RecentItemsAreTheirNamesAndClearToOneInactiveLine) {
 
     state.closeAllSessions();
     menu("recent")->actions()[1]->trigger();
-    ASSERT_TRUE(state.sessionsStore().focusedSession());
+    ASSERT_TRUE(test::waitUntil([this] { return state.sessionsStore().focusedSession() != nullptr; }));
     item("clearRecent")->trigger();
     EXPECT_EQ(recentTitles(), QStringList{"Aucun élément récent"});
 }

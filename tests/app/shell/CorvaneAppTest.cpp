@@ -113,6 +113,9 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
         EXPECT_EQ(&app.appState().exercisesStore().drillState(), &app.drillState());
         EXPECT_EQ(app.drillState().stateRoot(), data + "/Studies/.drill-state");
         EXPECT_TRUE(QFileInfo(app.drillState().stateRoot()).isDir());
+        // The file is read off the UI thread.
+        ASSERT_TRUE(
+            test::waitUntil([&] { return app.appState().sessionsStore().focusedSession() != nullptr; }));
         GameSession* session = app.appState().sessionsStore().focusedSession();
         ASSERT_TRUE(session) << "the file opened in a game window";
         ASSERT_TRUE(app.navigator().sessionWindow(session->id()));
@@ -177,6 +180,8 @@ TEST(CorvaneApp, QuitsWhileAWholeGameAnalysisAndABatchRun) {
         options.useInstanceChannel = false;
         auto app = std::make_unique<CorvaneApp>(options);
         ASSERT_TRUE(app->start({pgn}));
+        ASSERT_TRUE(
+            test::waitUntil([&] { return app->appState().sessionsStore().focusedSession() != nullptr; }));
         GameSession* session = app->appState().sessionsStore().focusedSession();
         ASSERT_TRUE(session);
         AnalysisViewModel& analysis = session->analysisVM();

@@ -85,11 +85,13 @@ TEST_F(OpenedFilesTest, RoutingTable) {
         state.ui().setShowError(false);
         toasts.clear();
         OpenedURLRouter::route(k.urls, state, *navigator, oauth);
-        QTest::qWait(20);
+        ASSERT_TRUE(test::waitUntil([this] { return !state.fileImport().isRunning(); }));
+        const auto authToast = [this] { return !toasts.filter("Connexion Lichess : ").isEmpty(); };
+        if (k.authorisation)
+            EXPECT_TRUE(test::waitUntil(authToast));
         EXPECT_EQ(openedWhite(), k.opened);
         EXPECT_EQ(state.ui().showError(), k.packError);
-        const bool authToast = !toasts.filter("Connexion Lichess : ").isEmpty();
-        EXPECT_EQ(authToast, k.authorisation);
+        EXPECT_EQ(authToast(), k.authorisation);
     }
 }
 
@@ -97,6 +99,7 @@ TEST_F(OpenedFilesTest, AFileClosesTheHubAndShowsTheMainWindow) {
     navigator->showHub();
     ASSERT_TRUE(navigator->panel());
     OpenedURLRouter::route({pgn("g.pgn", "G")}, state, *navigator, oauth);
+    ASSERT_TRUE(test::waitUntil([this] { return !state.fileImport().isRunning(); }));
     EXPECT_FALSE(navigator->panel());
     ASSERT_TRUE(navigator->mainWindow());
     EXPECT_TRUE(navigator->mainWindow()->isVisible());

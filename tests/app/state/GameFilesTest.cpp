@@ -1,4 +1,5 @@
 #include "app/state/AppState.h"
+#include "core/diagnostics/DiagnosticJournal.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/model/GameDocument.h"
@@ -48,6 +49,14 @@ class GameFilesTest : public ::testing::Test {
         return test::writeTextFile(dir.filePath(name), text);
     }
     QString read(const QString& path) { return test::readTextFile(path); }
+    // Files are read off the UI thread; this waits for the last to be in.
+    void waitForImports() {
+        ASSERT_TRUE(test::waitUntil([this] { return !state.fileImport().isRunning(); }));
+    }
+    void open(const QString& path) {
+        state.openPGNFile(path);
+        waitForImports();
+    }
     QStringList recentGameIDs() {
         QStringList ids;
         for (const auto& f : RecentFilesManager::recentFiles(&state.gameLibrary()))
@@ -75,7 +84,7 @@ TEST_F(GameFilesTest, OpeningAFileAddsEveryGameAndOpensTheFirst) {
         "three.pgn", test::multiGamePGN({test::pgnGame("G1", "X", "https://lichess.org/aaaa1111"),
                                          test::pgnGame("G2", "X", "https://lichess.org/bbbb2222"),
                                          test::pgnGame("G3", "X", "https://www.chess.com/game/live/3")}));
-    state.openPGNFile(path);
+    open(path);
     ASSERT_EQ(state.gameLibrary().games().size(), 3);
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].message, "3 parties importées");
@@ -86,7 +95,7 @@ TEST_F(GameFilesTest, OpeningAFileAddsEveryGameAndOpensTheFirst) {
     EXPECT_EQ(state.gameLibrary().games()[2].platform, "chesscom");
 
     // Again: nothing added, no toast, the games move to the front, the third first.
-    state.openPGNFile(path);
+    open(path);
     EXPECT_EQ(state.gameLibrary().games().size(), 3);
     EXPECT_EQ(toasts.size(), 1u);
     EXPECT_EQ(state.sessionsStore().sessions().size(), 2u);
@@ -97,19 +106,49 @@ TEST_F(GameFilesTest, OpeningAFileAddsEveryGameAndOpensTheFirst) {
     RecentFilesManager::clock().reset();
 }
 
+// A file past the cap says so in the toast left on screen and in the journal.
+TEST_F(GameFilesTest, ATruncatedFileIsAnnouncedAndJournaled) {
+    DiagnosticJournal journal(1 << 20, 2);
+    journal.configure(dir.filePath("journal"), DiagnosticJournal::Role::macApp, 0);
+    const AppServices before = state.services();
+    AppServices services = before;
+    services.journal = &journal;
+    state.setServices(services);
+    QStringList games;
+    for (int i = 0; i < PGNDocumentImporter::maxGames + 3; ++i)
+        games << test::pgnGame(QString("W%1").arg(i), "B");
+    open(write("big.pgn", test::multiGamePGN(games)));
+
+    EXPECT_EQ(state.gameLibrary().games().size(), PGNDocumentImporter::maxGames);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].message,
+              "Fichier tronqué : seules les 2000 premières parties sur 2003 ont été importées");
+    EXPECT_EQ(toasts[0].level, ToastLevel::warning);
+    ASSERT_TRUE(state.sessionsStore().focusedSession());
+    EXPECT_EQ(state.sessionsStore().focusedSession()->document().tags().white, "W0");
+    const auto events = journal.snapshot().events;
+    const auto truncated = std::find_if(events.begin(), events.end(), [](const auto& event) {
+        return event.kind == DiagnosticJournal::Kind::importTruncated;
+    });
+    ASSERT_NE(truncated, events.end());
+    EXPECT_EQ(truncated->metrics.completed, PGNDocumentImporter::maxGames);
+    EXPECT_EQ(truncated->metrics.total, PGNDocumentImporter::maxGames + 3);
+    state.setServices(before);
+}
+
 TEST_F(GameFilesTest, BareSiteNamesNeverMakeGamesDuplicates) {
     const QString path = write(
         "hastings.pgn",
         test::multiGamePGN({test::pgnGame("A", "B", "Hastings ENG"), test::pgnGame("C", "D", "Hastings ENG"),
                             test::pgnGame("E", "F", "?"), test::pgnGame("G", "H", "?")}));
-    state.openPGNFile(path);
+    open(path);
     EXPECT_EQ(state.gameLibrary().games().size(), 4);
     for (const LibraryGame& g : state.gameLibrary().games())
         EXPECT_FALSE(g.url);
 }
 
 TEST_F(GameFilesTest, AnUnreadableFileChangesNothing) {
-    state.openPGNFile(dir.filePath("absent.pgn"));
+    open(dir.filePath("absent.pgn"));
     EXPECT_TRUE(state.ui().showError());
     EXPECT_FALSE(state.ui().errorMessage().value_or("").isEmpty());
     EXPECT_TRUE(state.gameLibrary().games().isEmpty());
@@ -119,6 +158,7 @@ TEST_F(GameFilesTest, AnUnreadableFileChangesNothing) {
     state.ui().setShowError(false);
     openPath = write("empty.pgn", "");
     state.importPGNFileToLibrary();
+    waitForImports();
     EXPECT_TRUE(state.ui().showError());
     EXPECT_TRUE(state.ui().errorMessage()->startsWith("Échec de l'import : "));
 }

@@ -2,11 +2,14 @@
 #include "app/look/ToastCenter.h"
 #include "app/look/ToastHost.h"
 #include "app/state/AppState.h"
+#include "app/windows/FileImportSheet.h"
 #include "app/windows/MainWindowRoot.h"
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -299,6 +302,31 @@ TEST_F(AppNavigatorTest, EveryTopLevelWindowShowsTheToast) {
     toasts.dismiss();
     for (AppWindow* window : windows)
         EXPECT_FALSE(window->findChild<ToastHost*>()->card());
+}
+
+// A file that takes a while shows its progress over the front window; its
+// "Annuler" stops the reading and nothing of it is kept.
+TEST_F(AppNavigatorTest, ALongFileReadShowsItsProgressAndCancels) {
+    AppNavigator& nav = make();
+    nav.setImportSheetDelay(0);
+    nav.ensureMainWindow()->show();
+    const qsizetype before = state.gameLibrary().games().size();
+    state.openPGNFile(
+        QString::fromStdString(test::sharedDataPath("pgn/collections/gnuchess-book-1.02-first10000.pgn")));
+    ASSERT_TRUE(test::waitUntil([&] { return nav.fileImportSheet() && nav.fileImportSheet()->isVisible(); }));
+    auto* sheet = qobject_cast<FileImportSheet*>(nav.fileImportSheet());
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->parentWidget(), nav.mainWindow());
+    EXPECT_TRUE(sheet->statusLabel()->text().startsWith(QStringLiteral("Importation…")));
+    EXPECT_EQ(sheet->cancelButton()->text(), QStringLiteral("Annuler"));
+
+    QTest::mouseClick(sheet->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !state.fileImport().isRunning() &&
+               (!nav.fileImportSheet() || !nav.fileImportSheet()->isVisible());
+    }));
+    EXPECT_EQ(state.gameLibrary().games().size(), before);
+    EXPECT_TRUE(state.sessionsStore().sessions().empty());
 }
 
 } // namespace

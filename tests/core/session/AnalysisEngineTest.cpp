@@ -239,11 +239,11 @@ TEST_F(AnalysisEngine, MolinariBordaisWholeGame) {
     EXPECT_EQ(log_->count("go "), searches);
     EXPECT_EQ(env.library.games().size(), 1);
 
-    // Force deletes the stored result first and searches again; a call
-    // during that run changes nothing.
+    // Force searches again, keeping the stored result until the new one is
+    // complete; a call during that run changes nothing.
     second.analyzeFullGame(*reparsed, true);
-    EXPECT_FALSE(QFile::exists(file));
-    EXPECT_FALSE(AnalysisIndex::entry(molinariKey));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_TRUE(AnalysisIndex::entry(molinariKey));
     EXPECT_TRUE(second.annotations().isEmpty());
     const qint64 version = second.resultSourceVersion();
     second.analyzeFullGame(*reparsed, false);

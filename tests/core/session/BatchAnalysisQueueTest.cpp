@@ -172,7 +172,7 @@ TEST_F(BatchQueue, SingleGamesGoRightBehindTheOneBeingAnalysed) {
     EXPECT_EQ(journalCount(Kind::queueChanged, 0), before + 1);
 }
 
-TEST_F(BatchQueue, ForcedEnqueueOfTheRunningGameDropsItsResultAndKeepsItsPlace) {
+TEST_F(BatchQueue, ForcedEnqueueOfTheRunningGameKeepsItsResultAndItsPlace) {
     const auto a = game("A", {"e4", "e5"}, QStringLiteral("lib:a")), b = game("B", {"d4"});
     storeComplete(*a, 90);
     queue.enqueue(a, false);
@@ -181,8 +181,10 @@ TEST_F(BatchQueue, ForcedEnqueueOfTheRunningGameDropsItsResultAndKeepsItsPlace) 
     ASSERT_TRUE(queue.analyzedSourceIDs().contains("lib:a"));
 
     queue.enqueue(a, true);
-    EXPECT_FALSE(AnalysisCache::loadAnalysis(*a));
-    EXPECT_FALSE(queue.analyzedSourceIDs().contains("lib:a"));
+    const auto kept = AnalysisCache::loadAnalysis(*a);
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->complete);
+    EXPECT_TRUE(queue.analyzedSourceIDs().contains("lib:a"));
     EXPECT_TRUE(queue.forcedReanalysisKeys().contains(AnalysisCache::cacheKey(*a)));
     EXPECT_EQ(titles(queue), (std::vector<QString>{"A", "B"}));
     EXPECT_EQ(queue.total(), 2);
@@ -394,6 +396,39 @@ TEST_F(BatchQueue, AForcedGameIsSearchedAfreshOnce) {
     ASSERT_TRUE(waitFor([&] { return queue.pending().empty(); }));
     test::runPostedWork();
     EXPECT_TRUE(engines.back()->runs.empty());
+}
+
+// A forced batch entry that fails or is cancelled leaves the stored result
+// whole and counts as no success.
+TEST_F(BatchQueue, AForcedRunThatEndsEarlyKeepsTheStoredResult) {
+    engineUp = true;
+    const auto a = game("A", {"e4", "e5", "Nf3"}, QStringLiteral("s:a")), b = game("B", {"d4"});
+    storeComplete(*a, 90);
+    queue.refreshStatus(*a);
+    const QString key = AnalysisCache::cacheKey(*a);
+    const auto before = AnalysisCache::readResult(key);
+    ASSERT_TRUE(before);
+
+    queue.enqueueAll({a, b}, true);
+    auto& failing = lastRun();
+    EXPECT_TRUE(failing.force);
+    failing.handlers.onInitialWinPercent(50);
+    failing.handlers.onMoveResult(queue.currentVM()->idByIndex().begin()->first, moveResult());
+    failing.done(AnalysisCoordinating::GameOutcome::failed, QStringLiteral("Le moteur s'est arrêté"));
+    ASSERT_TRUE(waitFor([&] { return queue.completed().size() == 1; }, 1000));
+    EXPECT_FALSE(queue.completed().front().success);
+    EXPECT_EQ(AnalysisCache::readResult(key)->toJson(), before->toJson());
+    EXPECT_TRUE(queue.analyzedSourceIDs().contains("s:a"));
+
+    queue.cancelAll();
+    queue.enqueue(a, true);
+    auto& cancelled = lastRun();
+    cancelled.handlers.onInitialWinPercent(50);
+    cancelled.handlers.onMoveResult(queue.currentVM()->idByIndex().begin()->first, moveResult());
+    queue.cancelAll();
+    ASSERT_TRUE(waitFor([&] { return queue.currentVM() == nullptr; }, 1000));
+    EXPECT_EQ(AnalysisCache::readResult(key)->toJson(), before->toJson());
+    EXPECT_TRUE(AnalysisCache::completionState(key).complete);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "AnalysisTestSupport.h"
 #include "core/analysisstore/AnalysisCache.h"
+#include "core/analysisstore/AnalysisIndex.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 
 #include <gtest/gtest.h>
@@ -125,9 +126,9 @@ TEST_F(FullGameRun, CompleteRunThenTheStoredShortcut) {
     EXPECT_TRUE(other->runs.empty());
     EXPECT_EQ(env.library.games().size(), 1) << "the same game is filed once";
 
-    // Force deletes the result first and searches again.
+    // Force searches again; the stored result stays until the new one is complete.
     second.analyzeFullGame(*reparsed, true);
-    EXPECT_FALSE(resultFileExists(*reparsed));
+    EXPECT_TRUE(resultFileExists(*reparsed));
     EXPECT_TRUE(second.annotations().isEmpty());
     test::runPostedWork();
     ASSERT_EQ(other->runs.size(), 1u);
@@ -137,6 +138,75 @@ TEST_F(FullGameRun, CompleteRunThenTheStoredShortcut) {
     second.analyzeFullGame(*reparsed, true);
     test::runPostedWork();
     EXPECT_EQ(other->runs.size(), 1u);
+}
+
+// However a forced run ends, the complete result stored before it survives
+// unless the run itself completes.
+TEST_F(FullGameRun, AForcedRunReplacesTheStoredResultOnlyWhenComplete) {
+    const QStringList moves{"e4", "e5", "Nf3", "Nc6"};
+    auto document = test::gameWithMoves(moves);
+    auto& first = start(*document);
+    first.handlers.onInitialWinPercent(50);
+    report(first, 4);
+    first.done(AnalysisCoordinating::GameOutcome::finished, {});
+    ASSERT_TRUE(vm.phase().as<AnalysisPhase::Complete>());
+    const QString key = AnalysisCache::cacheKey(*document);
+    const auto storedFirst = AnalysisCache::readResult(key);
+    ASSERT_TRUE(storedFirst && storedFirst->isComplete());
+    const auto indexBefore = AnalysisIndex::entry(key);
+    ASSERT_TRUE(indexBefore);
+
+    enum class End { shortRun, cancelled, failed };
+    for (const End end : {End::shortRun, End::cancelled, End::failed}) {
+        SCOPED_TRACE(int(end));
+        env.toasts.clear();
+        auto& run = start(*document, true);
+        EXPECT_TRUE(vm.annotations().isEmpty()) << "the run shows its own progress";
+        run.handlers.onInitialWinPercent(40);
+        report(run, 2);
+        if (end == End::shortRun)
+            run.done(AnalysisCoordinating::GameOutcome::finished, {});
+        else if (end == End::cancelled)
+            run.done(AnalysisCoordinating::GameOutcome::cancelled, {});
+        else
+            run.done(AnalysisCoordinating::GameOutcome::failed,
+                     QStringLiteral("Le moteur a cessé de répondre."));
+
+        const auto stored = AnalysisCache::readResult(key);
+        ASSERT_TRUE(stored);
+        EXPECT_TRUE(stored->isComplete());
+        EXPECT_EQ(stored->toJson(), storedFirst->toJson()) << "the file is untouched";
+        EXPECT_TRUE(AnalysisCache::completionState(key).complete);
+        EXPECT_EQ(AnalysisIndex::entry(key), indexBefore);
+        EXPECT_TRUE(vm.keptPreviousResult());
+        EXPECT_TRUE(vm.phase().as<AnalysisPhase::Complete>());
+        EXPECT_EQ(vm.annotations().size(), 4) << "the stored result is shown again";
+        if (end == End::shortRun) {
+            ASSERT_EQ(env.toasts.size(), 1u);
+            EXPECT_EQ(env.toasts[0].message,
+                      QStringLiteral("Analyse incomplète · 2/4 coups — l'analyse précédente est conservée"));
+        }
+    }
+
+    // A forced run that completes replaces the file, the index entry and the row.
+    auto& last = start(*document, true);
+    last.handlers.onInitialWinPercent(50);
+    BatchMoveResult worse = moveResult(20, MoveClassification::blunder);
+    worse.accuracy = 40;
+    for (const auto& [index, id] : vm.idByIndex())
+        last.handlers.onMoveResult(index, worse);
+    last.done(AnalysisCoordinating::GameOutcome::finished, {});
+    EXPECT_FALSE(vm.keptPreviousResult());
+    const auto replaced = AnalysisCache::readResult(key);
+    ASSERT_TRUE(replaced && replaced->isComplete());
+    EXPECT_NE(replaced->toJson(), storedFirst->toJson());
+    const auto loaded = AnalysisCache::loadAnalysis(*document);
+    ASSERT_TRUE(loaded);
+    for (const auto& annotation : loaded->annotations)
+        EXPECT_EQ(annotation.classification, MoveClassification::blunder);
+    const auto indexAfter = AnalysisIndex::entry(key);
+    ASSERT_TRUE(indexAfter);
+    EXPECT_NE(indexAfter, indexBefore);
 }
 
 TEST_F(FullGameRun, NoMovesEndsPartialWithTheSuccessToast) {

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "concurrency/SerialExecutor.h"
+#include "core/gamelibrary/GameLibrary.h"
+#include "core/pgn/PGNDocumentImporter.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <atomic>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace corvane {
+
+class GameDocument;
+
+// Opens PGN files into the library without holding the UI thread: the file is
+// read, parsed and turned into library records on a worker thread, and only the
+// records reach the library, on the UI thread. Files given while one is being
+// read wait their turn.
+class LibraryFileImport final : public QObject {
+    Q_OBJECT
+
+  public:
+    struct Outcome {
+        QString path;
+        // The file's first game, living on the UI thread; none when nothing was read.
+        std::shared_ptr<GameDocument> firstDocument;
+        // The games the library took, and for each game of the file the library
+        // game that holds it (taken now or already there).
+        QList<LibraryGame> added;
+        QList<QUuid> heldIDs;
+        PGNDocumentImporter::FileCounts counts;
+        bool cancelled = false;
+        // What the reader threw, for the caller to word.
+        std::exception_ptr error;
+        bool openFirst = false;
+    };
+
+    // How often progress reaches the UI thread, in games.
+    static constexpr int progressStep = 50;
+
+    explicit LibraryFileImport(GameLibrary& library, QObject* parent = nullptr);
+    ~LibraryFileImport() override;
+
+    // Reads the file into the library; with openFirst its first game is given
+    // back to be shown.
+    void start(const QString& path, bool openFirst);
+    // Stops the file being read and drops those waiting; games already read are kept out.
+    void cancel();
+
+    bool isRunning() const { return !runs_.empty(); }
+    // The file being read: games parsed so far, and the games it will give.
+    qint64 done() const { return done_; }
+    qint64 total() const { return total_; }
+    QString fileName() const;
+    // "Importation… 1 200 / 2 000 parties"; "Importation…" before the games are counted.
+    static QString progressText(qint64 done, qint64 total);
+
+  signals:
+    void runningChanged();
+    void progressChanged();
+    void finished(const corvane::LibraryFileImport::Outcome& outcome);
+
+  private:
+    struct Run;
+
+    void startNext();
+    void setProgress(qint64 done, qint64 total);
+    void finishRun(const std::shared_ptr<Run>& run);
+
+    GameLibrary& library_;
+    std::deque<std::shared_ptr<Run>> runs_;
+    qint64 done_ = 0;
+    qint64 total_ = 0;
+    // Declared last: joined first, while what its jobs post back to is still whole.
+    SerialExecutor worker_{"corvane.library.fileImport"};
+};
+
+} // namespace corvane
