@@ -18,7 +18,8 @@ FileImportSheet::FileImportSheet(LibraryFileImport& import, Settings* settings, 
     setObjectName(QStringLiteral("corvane.fileImportSheet"));
     setWindowTitle(QStringLiteral("Importation"));
     setWindowModality(Qt::WindowModal);
-    setMinimumWidth(420);
+    // A fixed size: the counts change many times a second and must not resize the window.
+    setFixedSize(460, 150);
     setAutoFillBackground(true);
 
     auto* root = new QVBoxLayout(this);
@@ -28,6 +29,7 @@ FileImportSheet::FileImportSheet(LibraryFileImport& import, Settings* settings, 
     title_->setObjectName(QStringLiteral("corvane.fileImportTitle"));
     title_->setFont(Typography::semibold12());
     title_->setTextFormat(Qt::PlainText);
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("corvane.fileImportStatus"));
     status_->setTextFormat(Qt::PlainText);
@@ -70,7 +72,7 @@ FileImportSheet::FileImportSheet(LibraryFileImport& import, Settings* settings, 
 void FileImportSheet::refresh() {
     if (!import_)
         return;
-    title_->setText(import_->fileName());
+    title_->setText(title_->fontMetrics().elidedText(import_->fileName(), Qt::ElideMiddle, width() - 40));
     status_->setText(LibraryFileImport::progressText(import_->done(), import_->total()));
     // Busy until the file's games are counted.
     progress_->setRange(0, int(std::max<qint64>(import_->total(), 0)));

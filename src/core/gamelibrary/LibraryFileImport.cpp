@@ -108,7 +108,8 @@ void LibraryFileImport::startNext() {
         outcome.openFirst = run->openFirst;
         try {
             const QUrl url = QUrl::fromLocalFile(run->path);
-            const qint64 total = std::min<qint64>(PGNDocumentImporter::countGames(url), PGNDocumentImporter::maxGames);
+            const qint64 total =
+                std::min<qint64>(PGNDocumentImporter::countGames(url), PGNDocumentImporter::maxGames);
             report(0, total);
             const QDateTime now = QDateTime::currentDateTime();
             qint64 done = 0;

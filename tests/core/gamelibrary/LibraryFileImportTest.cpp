@@ -57,9 +57,9 @@ class LibraryFileImportTest : public ::testing::Test {
     GameLibrary library{dir.filePath(QStringLiteral("Library"))};
     LibraryFileImport import{library};
     std::vector<LibraryFileImport::Outcome> outcomes;
-    QMetaObject::Connection keep = QObject::connect(
-        &import, &LibraryFileImport::finished,
-        [this](const LibraryFileImport::Outcome& outcome) { outcomes.push_back(outcome); });
+    QMetaObject::Connection keep =
+        QObject::connect(&import, &LibraryFileImport::finished,
+                         [this](const LibraryFileImport::Outcome& outcome) { outcomes.push_back(outcome); });
     QStringList warnings;
 };
 
@@ -108,8 +108,9 @@ TEST_F(LibraryFileImportTest, PastTheCapTheCountsComeBackInsteadOfAWarning) {
     EXPECT_TRUE(outcome.counts.truncated());
     EXPECT_EQ(library.games().size(), PGNDocumentImporter::maxGames);
     EXPECT_TRUE(warnings.filter(QStringLiteral("tronqué")).isEmpty());
-    EXPECT_EQ(PGNDocumentImporter::truncationWarning(outcome.counts),
-              QStringLiteral("Fichier tronqué : seules les 2000 premières parties sur 2007 ont été importées"));
+    EXPECT_EQ(
+        PGNDocumentImporter::truncationWarning(outcome.counts),
+        QStringLiteral("Fichier tronqué : seules les 2000 premières parties sur 2007 ont été importées"));
 
     // The position index was not read yet: it is rebuilt with the new games on first use.
     library.ensurePositionIndexNow();
@@ -144,7 +145,8 @@ TEST_F(LibraryFileImportTest, CancelledOrUnreadableFilesChangeNothing) {
 
 TEST(LibraryFileImportText, ProgressReadsInFrench) {
     EXPECT_EQ(LibraryFileImport::progressText(0, 0), QStringLiteral("Importation…"));
-    EXPECT_EQ(LibraryFileImport::progressText(1200, 10000), QStringLiteral("Importation… 1 200 / 10 000 parties"));
+    EXPECT_EQ(LibraryFileImport::progressText(1200, 10000),
+              QStringLiteral("Importation… 1 200 / 10 000 parties"));
     EXPECT_EQ(LibraryFileImport::progressText(50, 999), QStringLiteral("Importation… 50 / 999 parties"));
 }
 
