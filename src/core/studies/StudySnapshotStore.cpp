@@ -56,7 +56,8 @@ std::optional<MetaMap> decodeMeta(const QByteArray& bytes) {
         if (!it->isObject())
             return std::nullopt;
         const QJsonObject record = it->toObject();
-        const std::optional<int> moveCount = json::integerValue<int>(record.value(QStringLiteral("moveCount")));
+        const std::optional<int> moveCount =
+            json::integerValue<int>(record.value(QStringLiteral("moveCount")));
         const std::optional<double> createdAt = json::doubleValue(record.value(QStringLiteral("createdAt")));
         if (!moveCount || !createdAt || !std::isfinite(*createdAt))
             return std::nullopt;
