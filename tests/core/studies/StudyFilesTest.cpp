@@ -165,7 +165,8 @@ TEST_F(StudyFilesTest, DeletingRemovesTheFileFirstThenAllThatHangsOffTheStudy) {
     EXPECT_FALSE(entry("Najdorf.pgn"));
     EXPECT_TRUE(entry("Dragon.pgn"));
     EXPECT_FALSE(store.indexCache().contains(najdorf.id));
-    EXPECT_FALSE(readFile(path(studyfiles::indexFileName)).contains(najdorf.id.toString(QUuid::WithoutBraces)))
+    EXPECT_FALSE(
+        readFile(path(studyfiles::indexFileName)).contains(najdorf.id.toString(QUuid::WithoutBraces)))
         << "the index is written without it";
     EXPECT_FALSE(QFileInfo::exists(snapshots));
     EXPECT_FALSE(QFileInfo::exists(drillFile));

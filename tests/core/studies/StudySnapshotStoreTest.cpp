@@ -1,6 +1,6 @@
+#include "core/studies/StudySnapshotStore.h"
 #include "core/pgn/PGNDocumentImportError.h"
 #include "core/studies/StudiesStore.h"
-#include "core/studies/StudySnapshotStore.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -42,7 +42,8 @@ class StudySnapshotStoreTest : public testing::Test {
     }
     QJsonObject meta(const StudyEntry& entry) const {
         QFile file(QDir(snapshotFolder(entry)).filePath("meta.json"));
-        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object()
+                                              : QJsonObject();
     }
     static QStringList ids(const QList<StudySnapshot>& snapshots) {
         QStringList list;
