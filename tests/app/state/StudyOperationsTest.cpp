@@ -26,8 +26,10 @@ class StudyOperationsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         state.setServices({.settings = &Settings::shared()});
-        toastSink().install([this](const QString& message, ToastLevel level, const QString& icon,
-                                   double seconds) { toasts.push_back({message, level, icon, seconds}); });
+        toastSink().install(
+            [this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
+                toasts.push_back({message, level, icon, seconds});
+            });
     }
     void TearDown() override {
         toastSink().reset();
@@ -40,7 +42,8 @@ class StudyOperationsTest : public ::testing::Test {
     StudyEntry writeStudy(const QString& name, const QString& moves) {
         QFile file(QDir(studiesFolder()).filePath(name));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(("[Event \"" + name.section('.', 0, 0) + "\"]\n[Type \"Study\"]\n\n" + moves + "\n").toUtf8());
+        file.write(
+            ("[Event \"" + name.section('.', 0, 0) + "\"]\n[Type \"Study\"]\n\n" + moves + "\n").toUtf8());
         file.close();
         state.studiesStore().reload();
         for (const StudyEntry& e : state.studiesStore().entries()) {
