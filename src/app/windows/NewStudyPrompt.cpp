@@ -30,7 +30,7 @@ NewStudyPrompt::NewStudyPrompt(Settings* settings, QWidget* parent) : QDialog(pa
     field_ = new QLineEdit(this);
     field_->setObjectName(QStringLiteral("corvane.newStudyPrompt.title"));
     field_->setPlaceholderText(QStringLiteral("Titre (ex. Néo Catalane)"));
-    field_->setMinimumWidth(300);
+    field_->setMinimumWidth(360);
     layout->addWidget(field_);
 
     auto* buttons = new QHBoxLayout;

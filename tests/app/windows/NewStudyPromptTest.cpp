@@ -1,8 +1,8 @@
+#include "app/windows/NewStudyPrompt.h"
 #include "app/menus/MenuBar.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/MainWindowRoot.h"
-#include "app/windows/NewStudyPrompt.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/settings/Settings.h"
 #include "support/ScopedDataFolder.h"
@@ -44,8 +44,9 @@ class NewStudyPromptTest : public ::testing::Test {
             return nullptr;
         item->trigger();
         QApplication::processEvents();
-        auto* root = navigator.mainWindow() ? qobject_cast<MainWindowRoot*>(navigator.mainWindow()->centralWidget())
-                                            : nullptr;
+        auto* root = navigator.mainWindow()
+                         ? qobject_cast<MainWindowRoot*>(navigator.mainWindow()->centralWidget())
+                         : nullptr;
         return root ? root->newStudyPrompt() : nullptr;
     }
     void answer(NewStudyPrompt* prompt, const QString& typed, bool create) {
