@@ -163,8 +163,9 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
     addItem(
         menu, QStringLiteral("Nouvelle partie"), "newGame",
         [state] { state->openDocument(GameDocument::newCasualGame()); }, "newGame");
-    // The study prompt's sheet is not there yet.
-    addItem(menu, QStringLiteral("Nouvelle étude…"), "newStudy", nullptr, "newStudy");
+    // The main window asks for the title.
+    addItem(
+        menu, QStringLiteral("Nouvelle étude…"), "newStudy", [nav] { nav->promptNewStudy(); }, "newStudy");
     menu->addSeparator();
     addItem(
         menu, QStringLiteral("Ouvrir un fichier PGN…"), "openPGN",

@@ -8,6 +8,7 @@
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/gamelibrary/RecentFilesManager.h"
+#include "core/library/VariationPath.h"
 #include "core/model/BoardOrientationRule.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/pgn/PGNExporter.h"
@@ -19,6 +20,7 @@
 #include "core/util/ToastSink.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 #include <QTimer>
 
@@ -276,8 +278,14 @@ bool AppState::saveModifiedStudy(GameSession& session) {
         doc.markClean();
         return true;
     }
-    // The studies store is not there yet: a study stays dirty and the close asks.
-    return false;
+    StudiesStore& store = storeForDocument(doc, studiesStore_, exercisesStore_);
+    try {
+        store.save(doc, true);
+    } catch (const std::exception& error) {
+        toastError(QStringLiteral("Étude NON enregistrée : ") + importErrorText(error));
+        return false;
+    }
+    return true;
 }
 
 std::optional<chess::Color> AppState::studyColor(const GameDocument& document) {
@@ -290,6 +298,68 @@ std::optional<chess::Color> AppState::studyColor(const GameDocument& document) {
             return chess::Color::black;
     }
     return RepertoireMatcher::detectStudyColor(document);
+}
+
+// ---- Studies ------------------------------------------------------------------------
+
+namespace {
+
+bool showsFile(const GameDocument& document, const QString& path) {
+    const std::optional<QUrl>& url = document.fileURL();
+    return url && url->isLocalFile() &&
+           QDir::cleanPath(QFileInfo(url->toLocalFile()).absoluteFilePath()) ==
+               QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace
+
+void AppState::openStudy(const StudyEntry& entry, std::optional<qint64> ply,
+                         const std::optional<QString>& variationPath) {
+    GameSession* session = sessionsStore_.focusedSession();
+    if (!session || !showsFile(session->document(), entry.fileURL)) {
+        std::shared_ptr<GameDocument> document;
+        try {
+            document = studiesStore_.parseStudyFile(entry);
+        } catch (const std::exception& error) {
+            ui_.presentError(importErrorText(error));
+            return;
+        }
+        session = openDocument(std::move(document));
+    }
+    if (!ply)
+        return;
+    if (MoveNode::Ptr node = VariationPath::resolve(session->document().root(), *ply, variationPath))
+        session->gameVM().goToNode(node);
+}
+
+void AppState::createStudy(const QString& title) {
+    std::shared_ptr<GameDocument> document = GameDocument::newStudy(title);
+    try {
+        studiesStore_.save(*document, true);
+    } catch (const std::exception& error) {
+        ui_.presentError(importErrorText(error));
+        return;
+    }
+    openDocument(std::move(document));
+}
+
+void AppState::deleteStudy(const StudyEntry& entry) {
+    studiesStore_.deleteStudy(entry);
+    std::vector<QUuid> showing;
+    for (const auto& session : sessionsStore_.sessions()) {
+        if (showsFile(session->document(), entry.fileURL))
+            showing.push_back(session->id());
+    }
+    for (const QUuid& id : showing)
+        closeSession(id);
+}
+
+StudiesStore& AppState::storeForDocument(const GameDocument& document, StudiesStore& studies,
+                                         StudiesStore& exercises) {
+    const std::optional<QUrl>& url = document.fileURL();
+    if (url && url->isLocalFile() && exercises.holdsFile(url->toLocalFile()))
+        return exercises;
+    return studies;
 }
 
 // ---- Game files ----------------------------------------------------------------------

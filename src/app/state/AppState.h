@@ -117,6 +117,25 @@ class AppState : public QObject {
     // The side a study is played from: its "StudyColor" tag, else its branchings.
     static std::optional<chess::Color> studyColor(const GameDocument& document);
 
+    // ---- Studies ----------------------------------------------------------
+    // Shows the study: in the focused session when it shows that very file
+    // (nothing is read), else in a new session on the file read afresh. A
+    // ply (with its variation path) moves the session to that move when the
+    // tree has it. An unreadable file raises the error alert.
+    void openStudy(const StudyEntry& entry, std::optional<qint64> ply = std::nullopt,
+                   const std::optional<QString>& variationPath = std::nullopt);
+    // Writes a new empty study into the studies folder and opens it; a failed
+    // write raises the error alert and opens nothing.
+    void createStudy(const QString& title);
+    // Deletes the study from the studies store, then closes every session
+    // showing its file, so none writes it back later. A failure of the store
+    // is thrown and closes nothing.
+    void deleteStudy(const StudyEntry& entry);
+    // The exercises store for a file lying directly in its folder; the
+    // studies store for every other document, one without a file included.
+    static StudiesStore& storeForDocument(const GameDocument& document, StudiesStore& studies,
+                                          StudiesStore& exercises);
+
     // ---- Game files -------------------------------------------------------
     // Reads the games of a PGN file, adds them to the library and opens the first.
     void openPGNFile(const QString& path);

@@ -295,6 +295,12 @@ void AppNavigator::promptOpenGameURL() {
     appState_.ui().setShowOpenGameURL(true);
 }
 
+void AppNavigator::promptNewStudy() {
+    dismissHub();
+    ensureMainWindow()->bringToFront();
+    appState_.ui().setShowNewStudyPrompt(true);
+}
+
 void AppNavigator::resumeFocusedSession() {
     GameSession* focused = appState_.sessionsStore().focusedSession();
     if (!focused)

@@ -67,6 +67,8 @@ class AppNavigator : public QObject {
     void openPositionSearch(const QString& fen);
     void returnToPositionSearch();
     void promptOpenGameURL();
+    // Brings the main window forward and raises its new-study prompt.
+    void promptNewStudy();
     void resumeFocusedSession();
     // Raises the batch queue sheet, on `from`'s window when given, else on the main window.
     void showBatchQueue(QWidget* from);

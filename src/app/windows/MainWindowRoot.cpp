@@ -5,8 +5,10 @@
 #include "app/look/ToastHost.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
+#include "app/windows/NewStudyPrompt.h"
 #include "app/windows/Placeholders.h"
 
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -19,9 +21,14 @@ MainWindowRoot::MainWindowRoot(AppState& appState, AppNavigator& navigator, QWid
     stack_ = new QStackedLayout(this);
     connect(&navigator, &AppNavigator::modeChanged, this, &MainWindowRoot::showMode);
     connect(&appState.ui(), &UIFlagsStore::showErrorChanged, this, &MainWindowRoot::presentError);
+    connect(&appState.ui(), &UIFlagsStore::showNewStudyPromptChanged, this,
+            &MainWindowRoot::presentNewStudyPrompt);
     showMode();
     if (ToastCenter* toasts = appState.services().toasts)
         new ToastHost(*toasts, this);
+    // Raised before this window was made.
+    if (appState.ui().showNewStudyPrompt())
+        QMetaObject::invokeMethod(this, &MainWindowRoot::presentNewStudyPrompt, Qt::QueuedConnection);
 }
 
 void MainWindowRoot::showMode() {
@@ -63,6 +70,40 @@ void MainWindowRoot::presentError() {
     alert->setAttribute(Qt::WA_DeleteOnClose);
     connect(alert, &QMessageBox::finished, this, [this] { appState_.ui().setShowError(false); });
     alert->open();
+}
+
+void MainWindowRoot::presentNewStudyPrompt() {
+    if (!appState_.ui().showNewStudyPrompt()) {
+        if (newStudyPrompt_)
+            newStudyPrompt_->reject();
+        return;
+    }
+    if (newStudyPrompt_) {
+        newStudyPrompt_->raise();
+        newStudyPrompt_->activateWindow();
+        return;
+    }
+    auto* prompt = new NewStudyPrompt(&appState_.settings(), window());
+    prompt->setAttribute(Qt::WA_DeleteOnClose);
+    prompt->titleField()->setText(newStudyTitle_);
+    connect(prompt->titleField(), &QLineEdit::textChanged, this,
+            [this](const QString& text) { newStudyTitle_ = text; });
+    connect(prompt, &QDialog::accepted, this, &MainWindowRoot::createStudy);
+    connect(prompt, &QDialog::rejected, this, [this] { newStudyTitle_.clear(); });
+    connect(prompt, &QDialog::finished, this, [this] {
+        newStudyPrompt_ = nullptr;
+        appState_.ui().setShowNewStudyPrompt(false);
+    });
+    newStudyPrompt_ = prompt;
+    prompt->open();
+}
+
+void MainWindowRoot::createStudy() {
+    QString title = newStudyTitle_.trimmed();
+    newStudyTitle_.clear();
+    if (title.isEmpty())
+        title = untitledStudyTitle();
+    appState_.createStudy(title);
 }
 
 SessionWindowRoot::SessionWindowRoot(AppState& appState, const QUuid& sessionID,

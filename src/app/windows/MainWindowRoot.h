@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/windows/NewStudyPrompt.h"
+
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -21,15 +24,25 @@ class MainWindowRoot : public QWidget {
 
     // The browser shown now.
     QWidget* content() const { return content_; }
+    // The new-study prompt while it is shown.
+    NewStudyPrompt* newStudyPrompt() const { return newStudyPrompt_; }
+
+    // The title a blank new-study title becomes.
+    static QString untitledStudyTitle() { return QStringLiteral("Étude sans titre"); }
 
   private:
     void showMode();
     void presentError();
+    void presentNewStudyPrompt();
+    void createStudy();
 
     AppState& appState_;
     AppNavigator& navigator_;
     QWidget* content_ = nullptr;
     QStackedLayout* stack_ = nullptr;
+    // Emptied by both buttons: the prompt always opens on an empty field.
+    QString newStudyTitle_;
+    QPointer<NewStudyPrompt> newStudyPrompt_;
 };
 
 class MainView;

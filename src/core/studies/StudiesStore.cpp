@@ -1,6 +1,11 @@
 #include "core/studies/StudiesStore.h"
 
+#include "core/model/GameDocument.h"
+#include "core/pgn/PGNDocumentImportError.h"
+#include "core/pgn/PGNDocumentImporter.h"
+#include "core/pgn/PGNExporter.h"
 #include "core/storage/AppDataDirectory.h"
+#include "core/studies/StudySnapshotStore.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/ToastSink.h"
 
@@ -57,6 +62,14 @@ std::optional<QString> quoted(const QString& line) {
     if (first < 0 || last <= first)
         return std::nullopt;
     return line.mid(first + 1, last - first - 1);
+}
+
+QString cleanAbsolute(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+bool samePath(const QString& a, const QString& b) {
+    return cleanAbsolute(a) == cleanAbsolute(b);
 }
 
 } // namespace
@@ -116,6 +129,118 @@ StudyEntry StudiesStore::entryForFile(const QString& path) const {
     entry.fileURL = QDir(folder_).filePath(info.fileName());
     entry.id = studyID(info.fileName());
     return entry;
+}
+
+bool StudiesStore::holdsFile(const QString& path) const {
+    return cleanAbsolute(QFileInfo(path).absolutePath()) == cleanAbsolute(folder_);
+}
+
+std::shared_ptr<GameDocument> StudiesStore::parseStudyFile(const StudyEntry& entry) const {
+    const QUrl url = QUrl::fromLocalFile(entry.fileURL);
+    std::vector<std::shared_ptr<GameDocument>> documents = PGNDocumentImporter::importFile(url);
+    if (documents.empty())
+        throw PGNDocumentImportError::emptyFile();
+    std::shared_ptr<GameDocument> document = documents.front();
+    document->setFileURL(url);
+    document->markClean();
+    return document;
+}
+
+std::shared_ptr<GameDocument> StudiesStore::document(const StudyEntry& entry) {
+    const auto found = readCache_.constFind(entry.id);
+    if (found != readCache_.cend() && found->modifiedAt >= entry.modifiedAt)
+        return found->document;
+    std::shared_ptr<GameDocument> parsed = parseStudyFile(entry);
+    readCache_.insert(entry.id, {entry.modifiedAt, parsed});
+    return parsed;
+}
+
+void StudiesStore::writeStudyFile(const QString& path, const GameDocument& document) {
+    PGNExporter::write(document, QUrl::fromLocalFile(path));
+}
+
+QString StudiesStore::save(GameDocument& document, bool reloadAll) {
+    QString target;
+    const std::optional<QUrl>& url = document.fileURL();
+    if (url && url->isLocalFile() && holdsFile(url->toLocalFile())) {
+        target = filePath(QFileInfo(url->toLocalFile()).fileName());
+    } else {
+        target = uniqueFileURL(document.event());
+        document.setFileURL(QUrl::fromLocalFile(target));
+    }
+    writeStudyFile(target, document);
+    document.markClean();
+    const auto listed = std::find_if(entries_.begin(), entries_.end(),
+                                     [&](const StudyEntry& e) { return samePath(e.fileURL, target); });
+    if (reloadAll || listed == entries_.end()) {
+        reload();
+    } else {
+        // Title and colour wait for the next listing; the date makes cached copies stale now.
+        listed->modifiedAt = QDateTime::currentDateTimeUtc();
+        emit entriesChanged();
+    }
+    positionIndex_.update(document, studyID(QFileInfo(target).fileName()), target);
+    return target;
+}
+
+void StudiesStore::deleteStudy(const StudyEntry& entry) {
+    QFile file(entry.fileURL);
+    if (!file.remove())
+        throw PGNFileError(file.errorString());
+    if (indexCache_.remove(entry.id) > 0)
+        saveIndex();
+    StudySnapshotStore::deleteAllSnapshots(entry.fileURL);
+    drillState_->deleteState(entry.id);
+    positionIndex_.remove({entry.id}, true);
+    if (entries_.removeIf([&](const StudyEntry& e) { return e.id == entry.id; }) > 0)
+        emit entriesChanged();
+}
+
+void StudiesStore::renameStudy(const StudyEntry& entry, const QString& title) {
+    std::shared_ptr<GameDocument> document = parseStudyFile(entry);
+    document->setEvent(title);
+    const QString target = uniqueFileURL(title, entry.fileURL);
+    writeStudyFile(target, *document);
+    if (!samePath(target, entry.fileURL)) {
+        document->setFileURL(QUrl::fromLocalFile(target));
+        QFile::remove(entry.fileURL);
+        const QUuid newID = studyID(QFileInfo(target).fileName());
+        if (newID != entry.id) {
+            const auto found = indexCache_.constFind(entry.id);
+            if (found != indexCache_.cend()) {
+                IndexEntry moved = *found;
+                indexCache_.erase(found);
+                indexCache_.insert(newID, std::move(moved));
+                saveIndex();
+            }
+        }
+        StudySnapshotStore::moveSnapshotsFolder(entry.fileURL, target);
+        drillState_->moveState(entry.id, newID);
+        positionIndex_.remove({entry.id}, true);
+    }
+    reload();
+}
+
+void StudiesStore::setStudyColor(std::optional<chess::Color> color, const StudyEntry& entry) {
+    std::shared_ptr<GameDocument> document = parseStudyFile(entry);
+    document->mutateTags([&](GameTags& tags) {
+        const QString key = QStringLiteral("StudyColor");
+        if (!color)
+            tags.other.remove(key);
+        else
+            tags.other.insert(key, *color == chess::Color::white ? QStringLiteral("White")
+                                                                 : QStringLiteral("Black"));
+    });
+    writeStudyFile(entry.fileURL, *document);
+    readCache_.remove(entry.id);
+    metaCache_.remove(entry.id);
+    const auto listed =
+        std::find_if(entries_.begin(), entries_.end(), [&](const StudyEntry& e) { return e.id == entry.id; });
+    if (listed == entries_.end())
+        return;
+    listed->studyColor = color;
+    listed->modifiedAt = QDateTime::currentDateTimeUtc();
+    emit entriesChanged();
 }
 
 QString StudiesStore::sanitizedFileName(const QString& title) {

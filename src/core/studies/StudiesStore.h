@@ -17,6 +17,8 @@
 
 namespace corvane {
 
+class GameDocument;
+
 // The study files of one folder, one PGN file per study, listed as entries,
 // with their organisation (folder, tags, manual order) and the list metadata
 // kept in JSON files beside them. Main thread only.
@@ -44,6 +46,28 @@ class StudiesStore : public QObject {
     // reads the organisation and the folder list and applies them.
     void reload();
     StudyEntry entryForFile(const QString& path) const;
+
+    // ---- Study files ------------------------------------------------------
+    // Failures throw what the PGN reader throws, or PGNFileError with the
+    // system's text; the lists and caches stay as they were.
+
+    // The first game of the study's file, read afresh, clean, tied to the entry's file.
+    std::shared_ptr<GameDocument> parseStudyFile(const StudyEntry& entry) const;
+    // The same object while the file has not changed since it was read.
+    std::shared_ptr<GameDocument> document(const StudyEntry& entry);
+    // Writes the study into the folder: over its own file when that lies
+    // there, else under a free name from its title. The document is then
+    // clean and tied to the file written, whose path is returned.
+    QString save(GameDocument& document, bool reloadAll);
+    // The file first; only once it is gone, its index entry, snapshots,
+    // drill state and indexed positions.
+    void deleteStudy(const StudyEntry& entry);
+    // A new title and the file name it gives; what is keyed by the study follows the new name.
+    void renameStudy(const StudyEntry& entry, const QString& title);
+    // Rewrites the "StudyColor" header; none removes it.
+    void setStudyColor(std::optional<chess::Color> color, const StudyEntry& entry);
+    // The file lies directly in this store's folder.
+    bool holdsFile(const QString& path) const;
 
     // A file stem from a title: the nine characters file systems refuse
     // become spaces, the ends are trimmed, then leading dots (a hidden file
@@ -104,6 +128,12 @@ class StudiesStore : public QObject {
     QString filePath(const QString& name) const;
     void loadFolders();
     void storeIndexEntry(const QUuid& studyID, IndexEntry entry);
+    static void writeStudyFile(const QString& path, const GameDocument& document);
+
+    struct CachedDocument {
+        QDateTime modifiedAt;
+        std::shared_ptr<GameDocument> document;
+    };
 
     QString folder_;
     RepertoirePerformance* drillState_;
@@ -117,6 +147,7 @@ class StudiesStore : public QObject {
     bool metaLoaded_ = false;
     bool metaSaveScheduled_ = false;
     bool metaWriteFailureReported_ = false;
+    QHash<QUuid, CachedDocument> readCache_;
 };
 
 } // namespace corvane

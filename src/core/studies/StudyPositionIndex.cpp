@@ -12,4 +12,14 @@ void StudyPositionIndex::refresh() {
         return;
 }
 
+void StudyPositionIndex::update(const GameDocument&, const QUuid&, const QString&) {
+    if (!enabled_)
+        return;
+}
+
+void StudyPositionIndex::remove(const QSet<QUuid>& studyIDs, bool) {
+    if (!enabled_ || studyIDs.isEmpty())
+        return;
+}
+
 } // namespace corvane

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <QUuid>
 
 namespace corvane {
+
+class GameDocument;
 
 // The position index of one store's studies, kept in "positions-index.json"
 // in the store's folder. A disabled index never indexes anything, and
@@ -21,6 +25,10 @@ class StudyPositionIndex {
     void flush();
     // Brings the index in line with the folder's files; nothing when disabled.
     void refresh();
+    // The study's positions after a save; nothing until study indexing exists.
+    void update(const GameDocument& document, const QUuid& studyID, const QString& studyFile);
+    // Drops the studies' positions; nothing until study indexing exists.
+    void remove(const QSet<QUuid>& studyIDs, bool scheduleWrite);
 
   private:
     QString folder_;

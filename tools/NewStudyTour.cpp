@@ -1,0 +1,137 @@
+// Starts Corvane on a real display with a data folder of its own, chooses
+// "Nouvelle étude…" in the File menu of the hub, grabs the prompt that the
+// main window raises, checks its title, field placeholder, message and
+// buttons, then presses "Créer" with a blank title and checks that the study
+// "Étude sans titre" is written and opened, grabbing its window too. The
+// pictures go to the folder given as argument, to be looked at. Exits with 1
+// when a check fails. Meant for a display server:
+// xvfb-run -a build/tools/new_study_tour build/screenshots
+
+#include "app/shell/CorvaneApp.h"
+#include "app/state/AppState.h"
+#include "app/windows/AppNavigator.h"
+#include "app/windows/MainWindowRoot.h"
+#include "app/windows/NewStudyPrompt.h"
+#include "core/session/GameSession.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace corvane;
+
+namespace {
+
+QString outputFolder;
+int failures = 0;
+
+void check(bool condition, const char* what) {
+    if (!condition) {
+        ++failures;
+        std::fprintf(stderr, "FAILED: %s\n", what);
+    }
+}
+
+void grab(const QString& name) {
+    QApplication::processEvents();
+    const QString path = QDir(outputFolder).filePath(name);
+    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+    check(saved, "the screenshot is written");
+    if (saved)
+        std::printf("%s\n", qPrintable(path));
+}
+
+QAction* visibleMenuItem(const QString& objectName) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            if (auto* action = window->findChild<QAction*>(objectName))
+                return action;
+    return nullptr;
+}
+
+NewStudyPrompt* prompt(CorvaneApp& app) {
+    AppWindow* main = app.navigator().mainWindow();
+    auto* root = main ? qobject_cast<MainWindowRoot*>(main->centralWidget()) : nullptr;
+    return root ? root->newStudyPrompt() : nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+    QApplication qapp(argc, argv);
+    outputFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QDir().mkpath(outputFolder);
+
+    CorvaneApp::Options options;
+    options.useInstanceChannel = false;
+    CorvaneApp app(options);
+    if (!app.start({}))
+        return 1;
+
+    std::vector<std::function<void()>> steps{
+        [&] {
+            QAction* item = visibleMenuItem(QStringLiteral("corvane.menu.newStudy"));
+            check(item && item->isEnabled(), "\"Nouvelle étude…\" is in the File menu and enabled");
+            if (item)
+                item->trigger();
+        },
+        [&] {
+            grab(QStringLiteral("new-study-prompt.png"));
+            NewStudyPrompt* p = prompt(app);
+            check(p && p->isVisible(), "the main window shows the prompt");
+            if (!p)
+                return;
+            check(p->windowTitle() == QStringLiteral("Nouvelle étude"), "title");
+            check(p->titleField()->placeholderText() == QStringLiteral("Titre (ex. Néo Catalane)"),
+                  "placeholder");
+            check(p->messageLabel()->text() == QStringLiteral("Donnez un titre à votre répertoire d'ouverture."),
+                  "message");
+            check(p->createButton()->text() == QStringLiteral("Créer"), "\"Créer\"");
+            check(p->cancelButton()->text() == QStringLiteral("Annuler"), "\"Annuler\"");
+            check(p->titleField()->text().isEmpty(), "the field opens empty");
+            p->titleField()->setText(QStringLiteral("   "));
+            p->createButton()->click();
+        },
+        [&] {
+            GameSession* session = app.appState().sessionsStore().focusedSession();
+            check(session && session->document().event() == QStringLiteral("Étude sans titre"),
+                  "a blank title opens \"Étude sans titre\"");
+            check(session && session->document().isStudy(), "the new game is a study");
+            const auto& windows = app.navigator().sessionWindows();
+            const auto shown = session ? windows.find(session->id()) : windows.end();
+            check(shown != windows.end() && shown->second->isVisible() &&
+                      shown->second->windowTitle() == QStringLiteral("Étude sans titre"),
+                  "the study shows in its own window, titled after it");
+            const QString file =
+                QDir(app.appState().studiesStore().folder()).filePath(QStringLiteral("Étude sans titre.pgn"));
+            check(QFile::exists(file), "the study file is written");
+            check(!prompt(app), "the prompt is closed");
+            grab(QStringLiteral("new-study-created.png"));
+        },
+        [&] { QCoreApplication::exit(failures == 0 ? 0 : 1); },
+    };
+    std::size_t next = 0;
+    QTimer timer;
+    timer.setInterval(1200);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (next < steps.size())
+            steps[next++]();
+    });
+    timer.start();
+    return qapp.exec();
+}
