@@ -42,6 +42,8 @@ class DiagnosticJournal final {
         supportExported,
         // Qt's French translations were not found at start-up.
         translationsMissing,
+        // A stored value that could not be read was copied aside before being replaced.
+        damagedDataSetAside,
     };
 
     static QString rawValue(Role role);
