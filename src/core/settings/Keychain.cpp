@@ -39,7 +39,8 @@ void SystemKeychain::read(const KeychainItem& item, std::function<void(Outcome, 
     job->start();
 }
 
-void SystemKeychain::write(const KeychainItem& item, const QString& secret, std::function<void(Outcome)> done) {
+void SystemKeychain::write(const KeychainItem& item, const QString& secret,
+                           std::function<void(Outcome)> done) {
     auto* job = makeJob<QKeychain::WritePasswordJob>(item);
     job->setTextData(secret);
     connect(job, &QKeychain::Job::finished, this, [job, done = std::move(done)] { done(outcomeOf(*job)); });

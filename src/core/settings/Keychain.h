@@ -28,7 +28,8 @@ class Keychain {
 
     virtual ~Keychain() = default;
     virtual void read(const KeychainItem& item, std::function<void(Outcome, QString secret)> done) = 0;
-    virtual void write(const KeychainItem& item, const QString& secret, std::function<void(Outcome)> done) = 0;
+    virtual void write(const KeychainItem& item, const QString& secret,
+                       std::function<void(Outcome)> done) = 0;
     virtual void remove(const KeychainItem& item, std::function<void(Outcome)> done) = 0;
 };
 

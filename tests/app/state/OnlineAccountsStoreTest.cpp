@@ -28,7 +28,9 @@ class OnlineAccountsStoreTest : public ::testing::Test {
         return std::make_unique<OnlineAccountsStore>(OnlineAccountsStore::Services{
             .settings = &settings, .keychain = &keychain, .journal = journal, .clock = &clock});
     }
-    QByteArray stored(const QString& key = Key::storageKey) const { return settings.value(key).toByteArray(); }
+    QByteArray stored(const QString& key = Key::storageKey) const {
+        return settings.value(key).toByteArray();
+    }
     QJsonArray storedArray() const { return QJsonDocument::fromJson(stored()).array(); }
     // Keys of the settings that hold a copy of damaged accounts.
     QStringList corruptKeys() const {
@@ -57,13 +59,14 @@ TEST_F(OnlineAccountsStoreTest, WritesTheSavedAccountsInTheStoredFormAndReadsThe
 
     const double added = json::secondsSinceReferenceDate(clock.wallNow());
     ASSERT_EQ(added, 770472000);
-    const QByteArray expected = "[{\"id\":\"" + json::uuidText(alice.id).toLatin1() +
-                                "\",\"platform\":\"lichess\",\"username\":\"alice\",\"isActive\":true,"
-                                "\"addedAt\":770472000,\"isPrimary\":true,\"isMine\":true},"
-                                "{\"id\":\"" +
-                                json::uuidText(bob.id).toLatin1() +
-                                "\",\"platform\":\"chesscom\",\"username\":\"Bob \\\"B\\\"\",\"isActive\":true,"
-                                "\"addedAt\":770472000,\"isPrimary\":false,\"isMine\":false}]";
+    const QByteArray expected =
+        "[{\"id\":\"" + json::uuidText(alice.id).toLatin1() +
+        "\",\"platform\":\"lichess\",\"username\":\"alice\",\"isActive\":true,"
+        "\"addedAt\":770472000,\"isPrimary\":true,\"isMine\":true},"
+        "{\"id\":\"" +
+        json::uuidText(bob.id).toLatin1() +
+        "\",\"platform\":\"chesscom\",\"username\":\"Bob \\\"B\\\"\",\"isActive\":true,"
+        "\"addedAt\":770472000,\"isPrimary\":false,\"isMine\":false}]";
     EXPECT_EQ(stored(), expected);
 
     // The next launch finds the saved accounts as they were, without the ephemeral one.
@@ -206,8 +209,8 @@ TEST_F(OnlineAccountsStoreTest, ReadsEachStoredElementWithItsDefaults) {
         {"null flags read as absent",
          R"({"id":"0F6B1C52-5A38-4F43-9E0B-7C1B2F3A4D5E","platform":"lichess","username":"a","isMine":null})",
          true},
-        {"unknown platform", R"({"id":"0F6B1C52-5A38-4F43-9E0B-7C1B2F3A4D5E","platform":"fide","username":"a"})",
-         false},
+        {"unknown platform",
+         R"({"id":"0F6B1C52-5A38-4F43-9E0B-7C1B2F3A4D5E","platform":"fide","username":"a"})", false},
         {"platform in capitals",
          R"({"id":"0F6B1C52-5A38-4F43-9E0B-7C1B2F3A4D5E","platform":"Lichess","username":"a"})", false},
         {"no username", R"({"id":"0F6B1C52-5A38-4F43-9E0B-7C1B2F3A4D5E","platform":"lichess"})", false},
@@ -259,7 +262,8 @@ TEST_F(OnlineAccountsStoreTest, AnEmptyListIsReadAsNoAccountWithoutTheLegacyKey)
 }
 
 TEST_F(OnlineAccountsStoreTest, MigratesTheLegacyNamesOnce) {
-    settings.setValue(Key::storageKeyLegacy, json(R"({"lichess": " alice ", "other": "bob", "chesscom": ""})"));
+    settings.setValue(Key::storageKeyLegacy,
+                      json(R"({"lichess": " alice ", "other": "bob", "chesscom": ""})"));
     auto store = makeStore();
     ASSERT_EQ(store->accounts().size(), 1);
     const OnlineAccount& alice = store->accounts()[0];
@@ -338,7 +342,8 @@ TEST_F(OnlineAccountsStoreTest, ListsNamesByActivityAndOwnership) {
     EXPECT_EQ(store->firstActiveUsername(OnlinePlatform::lichess), "Magnus");
     EXPECT_EQ(store->firstActiveUsername(OnlinePlatform::chesscom), "MeToo");
     EXPECT_EQ(store->activeUsernames(OnlinePlatform::lichess, true), (QStringList{"", "Me", "Guest"}));
-    EXPECT_EQ(store->activeUsernames(OnlinePlatform::lichess, false), (QStringList{"", "Magnus", "Me", "Guest"}));
+    EXPECT_EQ(store->activeUsernames(OnlinePlatform::lichess, false),
+              (QStringList{"", "Magnus", "Me", "Guest"}));
     // An inactive account of the user's still names the user's side.
     EXPECT_EQ(store->normalizedUsernames(), (QSet<QString>{"idle", "me", "metoo", "guest"}));
     EXPECT_EQ(store->myAccounts().size(), 5);
@@ -387,8 +392,9 @@ TEST_F(OnlineAccountsStoreTest, ARefusedTokenLivesUntilQuitAndTheUserIsTold) {
     QSignalSpy notKept(store.get(), &OnlineAccountsStore::lichessTokenNotKept);
     store->saveLichessToken("lip_abc");
     ASSERT_EQ(notKept.count(), 1);
-    EXPECT_EQ(notKept[0][0].toString(), "Le trousseau du système est indisponible : le token Lichess ne sera pas "
-                                        "conservé après la fermeture de Corvane.");
+    EXPECT_EQ(notKept[0][0].toString(),
+              "Le trousseau du système est indisponible : le token Lichess ne sera pas "
+              "conservé après la fermeture de Corvane.");
     EXPECT_EQ(store->lichessTokenWarning(), notKept[0][0].toString());
     EXPECT_EQ(store->lichessToken(), "lip_abc");
     EXPECT_EQ(OnlineAccountsStore::loadLichessToken(), "lip_abc");
