@@ -31,6 +31,7 @@
 #include "core/onlineservices/NetworkThread.h"
 #include "core/onlineservices/OnlineGameImporter.h"
 #include "core/session/BatchAnalysisQueue.h"
+#include "core/settings/Keychain.h"
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
 #include "core/storage/AppDataDirectory.h"
@@ -219,12 +220,27 @@ void CorvaneApp::buildServices() {
         [](BatchAnalysisQueue& queue) { queue.cancelAll(); })
         .setJournal(journal_.get());
 
-    own(onlineAccounts_, std::make_unique<OnlineAccountsStore>(), QStringLiteral("onlineAccounts"));
+    own(keychain_,
+        options_.makeKeychain ? options_.makeKeychain()
+                              : std::unique_ptr<Keychain>(std::make_unique<SystemKeychain>()),
+        QStringLiteral("keychain"));
+    own(onlineAccounts_,
+        std::make_unique<OnlineAccountsStore>(OnlineAccountsStore::Services{.settings = settings_.get(),
+                                                                            .keychain = keychain_.get(),
+                                                                            .journal = journal_.get(),
+                                                                            .clock = &Clock::system()}),
+        QStringLiteral("onlineAccounts"));
     own(announcer_, std::make_unique<AccessibilityAnnouncer>(), QStringLiteral("announcer"));
     own(toasts_, std::make_unique<ToastCenter>(), QStringLiteral("toasts"), [](ToastCenter&) {
         toastSink().reset();
     }).setAnnouncer(announcer_.get());
     installToastSink(*toasts_);
+    // A token the keychain refused lives until quit only: the user is told.
+    connect(onlineAccounts_.get(), &OnlineAccountsStore::lichessTokenNotKept, toasts_.get(),
+            [toasts = toasts_.get()](const QString& message) {
+                toasts->show(message, Toast::Level::warning, QStringLiteral("exclamationmark.triangle.fill"),
+                             5);
+            });
     own(tooltips_, std::make_unique<AppTooltips>(*settings_), QStringLiteral("tooltips"));
     own(popupAppearance_, std::make_unique<PopupAppearance>(settings_.get()),
         QStringLiteral("popupAppearance"));

@@ -24,6 +24,7 @@ class BatchAnalysisQueue;
 class DiagnosticJournal;
 class InAppShortcutMonitor;
 class InstanceChannel;
+class Keychain;
 class LibraryAnalysisStatus;
 class NetworkMonitor;
 class NetworkThread;
@@ -72,6 +73,9 @@ class CorvaneApp : public QObject {
         bool useInstanceChannel = true;
         // Told the name of each service as it is built ("+name") and destroyed ("-name").
         std::function<void(const QString&)> trace;
+        // The secret store of the Lichess token; the desktop's keychain when
+        // none. Tests give theirs, so that none reaches a real keychain.
+        std::function<std::unique_ptr<Keychain>()> makeKeychain;
     };
 
     // Names the application and turns SIGTERM and SIGINT into a normal quit;
@@ -139,6 +143,7 @@ class CorvaneApp : public QObject {
     std::unique_ptr<BatchAnalysisQueue> batchQueue_;
     std::unique_ptr<RepertoirePerformance> drillState_;
     std::unique_ptr<AppStateHolder> appStateHolder_;
+    std::unique_ptr<Keychain> keychain_;
     std::unique_ptr<OnlineAccountsStore> onlineAccounts_;
     std::unique_ptr<AccessibilityAnnouncer> announcer_;
     std::unique_ptr<ToastCenter> toasts_;

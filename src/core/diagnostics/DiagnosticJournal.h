@@ -44,6 +44,8 @@ class DiagnosticJournal final {
         translationsMissing,
         // A PGN file held more games than are read from one: `completed` of `total` kept.
         importTruncated,
+        // A stored value that could not be read was copied aside before being replaced.
+        damagedDataSetAside,
     };
 
     static QString rawValue(Role role);

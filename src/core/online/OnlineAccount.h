@@ -2,9 +2,15 @@
 
 #include "core/online/OnlinePlatform.h"
 
+#include <QByteArray>
 #include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QList>
 #include <QString>
 #include <QUuid>
+
+#include <optional>
 
 namespace corvane {
 
@@ -25,6 +31,20 @@ struct OnlineAccount {
     bool isMine = true;
 
     bool operator==(const OnlineAccount&) const = default;
+
+    // The stored object, keys in this order: "id", "platform", "username",
+    // "isActive", "addedAt" (seconds since 2001-01-01 UTC), "isPrimary",
+    // "isMine". The ephemeral flag is never written.
+    void appendJson(QByteArray& out) const;
+    // The three first keys are required; a missing flag reads as its default
+    // and a missing date as `decodedAt`. Nothing when a value is wrong.
+    static std::optional<OnlineAccount> fromJson(const QJsonValue& value, const QDateTime& decodedAt);
 };
+
+// A JSON array of the accounts, in their order, without spaces.
+QByteArray encodeOnlineAccounts(const QList<OnlineAccount>& accounts);
+// One bad element fails the whole array.
+std::optional<QList<OnlineAccount>> decodeOnlineAccounts(const QJsonDocument& document,
+                                                         const QDateTime& decodedAt);
 
 } // namespace corvane

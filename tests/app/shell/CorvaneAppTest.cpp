@@ -1,6 +1,8 @@
 #include "app/shell/CorvaneApp.h"
+#include "app/look/ToastCenter.h"
 #include "app/shell/AppDelegate.h"
 #include "app/state/AppState.h"
+#include "app/state/OnlineAccountsStore.h"
 #include "app/windows/AppNavigator.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/gamelibrary/GameLibrary.h"
@@ -8,6 +10,7 @@
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
 #include "core/studies/RepertoirePerformance.h"
+#include "support/FakeKeychain.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -83,6 +86,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "onlineRateLimits",
                             "onlineImporter",
                             "batchQueue",
+                            "keychain",
                             "onlineAccounts",
                             "announcer",
                             "toasts",
@@ -102,6 +106,12 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
     {
         CorvaneApp::Options options;
         options.useInstanceChannel = false;
+        test::FakeKeychain* keychain = nullptr;
+        options.makeKeychain = [&keychain] {
+            auto made = std::make_unique<test::FakeKeychain>();
+            keychain = made.get();
+            return made;
+        };
         options.trace = [&events](const QString& event) { events << event; };
         CorvaneApp app(options);
         EXPECT_EQ(CorvaneApp::instance(), &app);
@@ -126,6 +136,15 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
         for (const QString& name : order)
             built << "+" + name;
         EXPECT_EQ(events, built);
+
+        // The state reads the one accounts store; a token the keychain refuses is told to the user.
+        EXPECT_EQ(app.appState().services().onlineAccounts, &app.onlineAccounts());
+        ASSERT_TRUE(keychain);
+        keychain->refusing = true;
+        app.onlineAccounts().saveLichessToken("lip_test");
+        ASSERT_TRUE(app.toasts().current());
+        EXPECT_EQ(app.toasts().current()->message, OnlineAccountsStore::tokenNotKeptMessage);
+        EXPECT_EQ(app.toasts().current()->level, Toast::Level::warning);
 
         // A change the library has not written yet goes to disk at quit.
         GameLibrary& library = app.appState().gameLibrary();
@@ -178,6 +197,7 @@ TEST(CorvaneApp, QuitsWhileAWholeGameAnalysisAndABatchRun) {
     {
         CorvaneApp::Options options;
         options.useInstanceChannel = false;
+        options.makeKeychain = [] { return std::make_unique<test::FakeKeychain>(); };
         auto app = std::make_unique<CorvaneApp>(options);
         ASSERT_TRUE(app->start({pgn}));
         ASSERT_TRUE(

@@ -2,6 +2,7 @@
 #include "app/shell/CorvaneApp.h"
 #include "app/state/FilePanels.h"
 #include "core/diagnostics/DiagnosticJournal.h"
+#include "support/FakeKeychain.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -58,6 +59,7 @@ class QtTranslationsTest : public ::testing::Test {
     std::unique_ptr<CorvaneApp> startApp() {
         CorvaneApp::Options options;
         options.useInstanceChannel = false;
+        options.makeKeychain = [] { return std::make_unique<test::FakeKeychain>(); };
         auto app = std::make_unique<CorvaneApp>(options);
         EXPECT_TRUE(app->start({}));
         return app;

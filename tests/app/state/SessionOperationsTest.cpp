@@ -53,7 +53,7 @@ class SessionOperationsTest : public ::testing::Test {
 };
 
 TEST_F(SessionOperationsTest, BoardOpensFromTheUsersSide) {
-    accounts.setMyUsernames({" Anna_K "});
+    accounts.addAccount(OnlinePlatform::lichess, " Anna_K ");
     struct Case {
         const char* name;
         QString pgn;
