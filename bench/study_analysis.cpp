@@ -112,10 +112,11 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < lists.size(); ++i)
         totals.push_back(lists[i] + judges[i]);
 
-    std::printf("%d moves, %zu positions to evaluate, %lld move verdicts, %lld lines, %d missing\n", nodeCount,
-                listed.size(), qlonglong(analysis.moveVerdicts.size()), qlonglong(analysis.lineVerdicts.size()),
-                analysis.missingPositions);
-    std::printf("positionsToEvaluate: median %.1f ms; analyze: median %.1f ms\n", median(lists), median(judges));
+    std::printf("%d moves, %zu positions to evaluate, %lld move verdicts, %lld lines, %d missing\n",
+                nodeCount, listed.size(), qlonglong(analysis.moveVerdicts.size()),
+                qlonglong(analysis.lineVerdicts.size()), analysis.missingPositions);
+    std::printf("positionsToEvaluate: median %.1f ms; analyze: median %.1f ms\n", median(lists),
+                median(judges));
     std::printf("both: median %.1f ms, worst %.1f ms (goal < 100)\n", median(totals),
                 *std::max_element(totals.begin(), totals.end()));
 
@@ -157,8 +158,8 @@ int main(int argc, char** argv) {
         std::printf("the cache did not give back every evaluation (%d missing)\n", cached.missingPositions);
         return 1;
     }
-    std::printf("runCached over a warm cache: median %.1f ms, worst %.1f ms (goal < 1000)\n", median(refreshes),
-                *std::max_element(refreshes.begin(), refreshes.end()));
+    std::printf("runCached over a warm cache: median %.1f ms, worst %.1f ms (goal < 1000)\n",
+                median(refreshes), *std::max_element(refreshes.begin(), refreshes.end()));
     lane.shutdown();
     mainThreadPoster().reset();
     return 0;

@@ -107,8 +107,8 @@ void run(Request request, BatchSearching& engine, SerialExecutor& lane, std::sto
     };
     report(Progress{0, total});
 
-    lane.submit([request = std::move(request), positions = std::move(positions), &engine, cancel, report, fail,
-                 done, total](std::stop_token laneStop) mutable {
+    lane.submit([request = std::move(request), positions = std::move(positions), &engine, cancel, report,
+                 fail, done, total](std::stop_token laneStop) mutable {
         Evaluations evaluations;
         try {
             BatchLock lock(engine);

@@ -52,8 +52,8 @@ void toastMissing(int missing) {
 }
 
 void toastFailure(const std::exception_ptr& error) {
-    showToast(QStringLiteral("Analyse de l'étude interrompue : ") + failureDescription(error), ToastLevel::error,
-              QStringLiteral("xmark.octagon.fill"), 5);
+    showToast(QStringLiteral("Analyse de l'étude interrompue : ") + failureDescription(error),
+              ToastLevel::error, QStringLiteral("xmark.octagon.fill"), 5);
 }
 
 } // namespace
@@ -110,7 +110,8 @@ std::optional<StudyTreeAnalysis> StudyAnalysisStore::staleAnalysis(const GameDoc
     return found->analysis;
 }
 
-chess::Color StudyAnalysisStore::studyColor(const GameDocument& document, const std::optional<StudyEntry>& study) {
+chess::Color StudyAnalysisStore::studyColor(const GameDocument& document,
+                                            const std::optional<StudyEntry>& study) {
     if (study && study->studyColor)
         return *study->studyColor;
     return RepertoireMatcher::detectStudyColor(document).value_or(chess::Color::white);

@@ -16,7 +16,7 @@ namespace {
 using Progress = StudyAnalysisRunner::Progress;
 using Step = ScriptedBatchEngine::Step;
 
-const QString fiveMoves = QStringLiteral("1. e4 e5 2. Nf3 Nc6 *");          // 5 positions
+const QString fiveMoves = QStringLiteral("1. e4 e5 2. Nf3 Nc6 *");            // 5 positions
 const QString sevenMoves = QStringLiteral("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *"); // 7 positions
 
 struct RunResult {
@@ -144,8 +144,9 @@ TEST_F(StudyRunner, OtherSearchErrorsKeepTheLock) {
 TEST_F(StudyRunner, StudiesWithoutMoves) {
     // From a mate: nothing to search, yet the lock is taken and given back.
     ScriptedBatchEngine mated;
-    const RunResult fromMate = run(QStringLiteral("*"), mated, false, {},
-                                   QStringLiteral("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3"));
+    const RunResult fromMate =
+        run(QStringLiteral("*"), mated, false, {},
+            QStringLiteral("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3"));
     EXPECT_EQ(fromMate.progress, (std::vector<Progress>{{0, 0}}));
     ASSERT_TRUE(fromMate.outcome && fromMate.outcome->analysis);
     EXPECT_TRUE(fromMate.outcome->analysis->isEmpty());
@@ -183,8 +184,9 @@ class StudyRunnerCache : public StudyRunner {
     }
     StudyTreeAnalysis runCached(const std::shared_ptr<GameDocument>& study) {
         std::optional<StudyTreeAnalysis> analysis;
-        StudyAnalysisRunner::runCached({study->root(), chess::Color::white, StudyAnalysisRunner::defaultDepth},
-                                       cache_, lane_, [&](StudyTreeAnalysis a) { analysis = std::move(a); });
+        StudyAnalysisRunner::runCached(
+            {study->root(), chess::Color::white, StudyAnalysisRunner::defaultDepth}, cache_, lane_,
+            [&](StudyTreeAnalysis a) { analysis = std::move(a); });
         EXPECT_TRUE(pumpUntil([&] { return analysis.has_value(); }));
         return analysis.value_or(StudyTreeAnalysis{});
     }
@@ -222,9 +224,9 @@ class StudyRunnerEngine : public DriverFixture {
     }
     StudyTreeAnalysis run(const std::shared_ptr<GameDocument>& study, bool fresh) {
         std::optional<StudyAnalysisRunner::Outcome> outcome;
-        StudyAnalysisRunner::run({study->root(), chess::Color::white, StudyAnalysisRunner::defaultDepth, fresh},
-                                 *engine_, lane_, {}, {},
-                                 [&](StudyAnalysisRunner::Outcome o) { outcome = std::move(o); });
+        StudyAnalysisRunner::run(
+            {study->root(), chess::Color::white, StudyAnalysisRunner::defaultDepth, fresh}, *engine_, lane_,
+            {}, {}, [&](StudyAnalysisRunner::Outcome o) { outcome = std::move(o); });
         EXPECT_TRUE(pumpUntil([&] { return outcome.has_value(); }, std::chrono::seconds(120)));
         EXPECT_TRUE(outcome && outcome->analysis);
         return outcome && outcome->analysis ? *outcome->analysis : StudyTreeAnalysis{};

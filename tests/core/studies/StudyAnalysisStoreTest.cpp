@@ -40,9 +40,10 @@ void PrintTo(const Phase& phase, std::ostream* out) {
 class StudyStore : public ::testing::Test {
   protected:
     void SetUp() override {
-        toastSink().install([this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
-            toasts_.push_back({message, level, icon, seconds});
-        });
+        toastSink().install(
+            [this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
+                toasts_.push_back({message, level, icon, seconds});
+            });
         QObject::connect(store_.get(), &StudyAnalysisStore::phaseChanged,
                          [this] { phases_.push_back(store_->phase()); });
         QObject::connect(store_.get(), &StudyAnalysisStore::runningKeyChanged,
@@ -124,8 +125,9 @@ TEST_F(StudyStore, MissingPositionsAndFailuresEndInToasts) {
     store_->start(*other, std::nullopt, false);
     ASSERT_TRUE(pumpUntil([&] { return !store_->task(); }));
     EXPECT_EQ(toasts_,
-              (std::vector<Toast>{{QStringLiteral("Analyse de l'étude interrompue : le moteur d'analyse a été arrêté."),
-                                   ToastLevel::error, QStringLiteral("xmark.octagon.fill"), 5}}));
+              (std::vector<Toast>{
+                  {QStringLiteral("Analyse de l'étude interrompue : le moteur d'analyse a été arrêté."),
+                   ToastLevel::error, QStringLiteral("xmark.octagon.fill"), 5}}));
     EXPECT_FALSE(store_->entry(*other));
     EXPECT_EQ(store_->phase(), Phase::idle());
 }
@@ -176,7 +178,8 @@ TEST_F(StudyStore, ASecondStartKeepsItsKeyAndTaskWhenTheFirstRunEnds) {
     const QString secondKey = StudyAnalysisStore::storageKey(*second);
     EXPECT_EQ(runningKeys_, (std::vector<std::optional<QString>>{firstKey, secondKey, std::nullopt}));
     EXPECT_EQ(phases_.back(), Phase::idle());
-    EXPECT_EQ(std::count(phases_.begin(), phases_.end(), Phase::idle()), 1) << "idle only once the second ends";
+    EXPECT_EQ(std::count(phases_.begin(), phases_.end(), Phase::idle()), 1)
+        << "idle only once the second ends";
     EXPECT_FALSE(store_->entry(*first)) << "the first run was cancelled";
     EXPECT_TRUE(store_->currentAnalysis(*second));
     EXPECT_TRUE(engine_.balanced());
