@@ -36,6 +36,7 @@
 #include "core/shortcuts/ShortcutsStore.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/studies/RepertoirePerformance.h"
+#include "core/studies/StudyAnalysisStore.h"
 #include "core/util/NetworkMonitor.h"
 #include "core/util/ToastSink.h"
 
@@ -188,6 +189,10 @@ void CorvaneApp::buildServices() {
     own(engineLifecycle_, std::make_unique<SharedEngineLifecycle>(), QStringLiteral("engineLifecycle"));
     own(thermal_, ThermalGovernor::forSharedEngines(), QStringLiteral("thermalGovernor"));
     installTablebaseLookup();
+    // Built before every other user of the batch lock, so that it goes after
+    // them: a study run waiting for the lock at quit gets it and ends.
+    own(studyAnalysis_, std::make_unique<StudyAnalysisStore>(SharedEngineDrivers::batch()),
+        QStringLiteral("studyAnalysis"), [](StudyAnalysisStore& store) { store.shutdown(); });
     // The analysis index's pending save was written by the quit path.
     built(QStringLiteral("delayedJobs"), [] { DelayedJob::shutdownAll(); });
 
@@ -270,7 +275,8 @@ void CorvaneApp::buildServices() {
                             .background = background_.get(),
                             .tooltips = tooltips_.get(),
                             .evaluationCache = evaluationCache_.get(),
-                            .onlineCacheKeys = onlineCacheKeys_.get()});
+                            .onlineCacheKeys = onlineCacheKeys_.get(),
+                            .studyAnalysis = studyAnalysis_.get()});
 
     // Not QApplication::quit(): the windows that hide instead of closing would refuse it.
     connect(&appState(), &AppState::quitConfirmed, this, [] { QCoreApplication::exit(0); });

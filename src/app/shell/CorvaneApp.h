@@ -41,6 +41,7 @@ class SharedEngineLifecycle;
 class ShortcutsStore;
 class SoundService;
 class SQLiteEvaluationCache;
+class StudyAnalysisStore;
 class TerminationSignals;
 class ThermalGovernor;
 class ToastCenter;
@@ -109,6 +110,7 @@ class CorvaneApp : public QObject {
     OnlineAccountsStore& onlineAccounts() { return *onlineAccounts_; }
     UpdaterManager& updater() { return *updater_; }
     RepertoirePerformance& drillState() { return *drillState_; }
+    StudyAnalysisStore& studyAnalysis() { return *studyAnalysis_; }
     AppDelegate& delegate() { return *delegate_; }
 
   private:
@@ -131,6 +133,7 @@ class CorvaneApp : public QObject {
     std::unique_ptr<SQLiteEvaluationCache> evaluationCache_;
     std::unique_ptr<ThermalGovernor> thermal_;
     std::unique_ptr<SharedEngineLifecycle> engineLifecycle_;
+    std::unique_ptr<StudyAnalysisStore> studyAnalysis_;
     std::unique_ptr<SerialExecutor> background_;
     std::unique_ptr<AnalysisDB> analysisDB_;
     std::unique_ptr<OnlineCacheKeyStore> onlineCacheKeys_;

@@ -12,6 +12,7 @@
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
+#include "core/studies/StudyAnalysisStore.h"
 #include "core/util/NetworkMonitor.h"
 
 #include <QPointer>
@@ -48,6 +49,8 @@ struct AppServices {
     // Trimmed at launch, written at quit.
     SQLiteEvaluationCache* evaluationCache = nullptr;
     QPointer<OnlineCacheKeyStore> onlineCacheKeys{};
+    // The studies' engine verdicts, kept while the application runs.
+    QPointer<StudyAnalysisStore> studyAnalysis{};
 };
 
 } // namespace corvane

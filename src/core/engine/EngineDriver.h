@@ -70,6 +70,23 @@ struct BatchSearchProgress {
 // Returning false asks the engine to stop; the search then ends with what it has.
 using BatchProgressHandler = std::function<bool(const BatchSearchProgress&)>;
 
+// The batch side of an engine: what runs over many positions under the
+// exclusive lock needs, so that its callers can be tested on a scripted one.
+// Every operation blocks its caller.
+class BatchSearching {
+  public:
+    virtual ~BatchSearching() = default;
+    // Waits in arrival order for the exclusive lock; throws EngineDriverException.
+    virtual BatchLockToken acquireBatchLock() = 0;
+    // A token that does not own the lock changes nothing.
+    virtual void releaseBatchLock(const BatchLockToken& token) = 0;
+    // Evaluates one position for the lock's holder, from the cache unless
+    // `skipCache`; throws EngineDriverException or CancelledError.
+    virtual CachedEvaluation batchSearch(const chess::Position& position, int depth, int multiPV,
+                                         bool skipCache, std::optional<BatchLockToken> token,
+                                         BatchProgressHandler onProgress = {}) = 0;
+};
+
 enum class DriverState { searching, stopping, idle, starting, batchLocked, shutdown };
 
 // How long a driver waits at each step that has a limit. Tests pass short ones.
@@ -93,7 +110,7 @@ struct EngineDriverTimings {
 //
 // Public operations block their caller and must not be called from the
 // driver's own threads.
-class EngineDriver {
+class EngineDriver final : public BatchSearching {
   public:
     using UpdateStream = Channel<EngineJobUpdate>::Receiver;
     using Clock = std::chrono::steady_clock;
@@ -101,7 +118,7 @@ class EngineDriver {
     EngineDriver(std::unique_ptr<StockfishProcess> process, std::shared_ptr<EvaluationCaching> cache,
                  int hashMB, std::chrono::milliseconds batchSearchTimeout, EngineDriverTimings timings = {});
     // Shuts down, ends every stream and stops the engine process.
-    ~EngineDriver();
+    ~EngineDriver() override;
     EngineDriver(const EngineDriver&) = delete;
     EngineDriver& operator=(const EngineDriver&) = delete;
 
@@ -119,14 +136,15 @@ class EngineDriver {
     void shutdown();
 
     // Batch lock.
-    BatchLockToken acquireBatchLock();
-    void releaseBatchLock(const BatchLockToken& token);
+    BatchLockToken acquireBatchLock() override;
+    void releaseBatchLock(const BatchLockToken& token) override;
     void enterBatchMode();
     void exitBatchMode();
 
     // Evaluates one position for the lock's holder; throws EngineDriverException.
     CachedEvaluation batchSearch(const chess::Position& position, int depth, int multiPV, bool skipCache,
-                                 std::optional<BatchLockToken> token, BatchProgressHandler onProgress = {});
+                                 std::optional<BatchLockToken> token,
+                                 BatchProgressHandler onProgress = {}) override;
 
     // Live jobs. Dropping the stream cancels the job.
     UpdateStream submit(EngineJob job);

@@ -76,6 +76,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "engineDrivers",
                             "engineLifecycle",
                             "thermalGovernor",
+                            "studyAnalysis",
                             "delayedJobs",
                             "analysisDB",
                             "onlineCacheKeys",
