@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <dirent.h>
@@ -424,15 +425,59 @@ void deleteAllResults() {
     AnalysisIndex::reset();
 }
 
+namespace {
+
+// What a stamp written by any version looks like.
+bool isVersionStamp(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^v[0-9]+$"));
+    return pattern.match(text).hasMatch();
+}
+
+// A stamp that cannot be read says nothing of the results: they are moved
+// into a dated subfolder, never deleted.
+void setResultsAside(const QString& stampPath) {
+    const QDir dir(folder());
+    const QString asideName = QStringLiteral("set-aside-") +
+                              QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!dir.mkpath(asideName)) {
+        qWarning("AnalysisCache: cannot create %s", qUtf8Printable(dir.filePath(asideName)));
+        return;
+    }
+    const QDir aside(dir.filePath(asideName));
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
+        if (QFileInfo(name).suffix() == jsonSuffix)
+            QFile::rename(dir.filePath(name), aside.filePath(name));
+    }
+    QFile::rename(stampPath, aside.filePath(QStringLiteral(".version")));
+    qWarning("AnalysisCache: unreadable .version, results set aside in %s", qUtf8Printable(aside.path()));
+}
+
+} // namespace
+
 void migrateIfNeeded() {
     const QString path = QDir(folder()).filePath(QStringLiteral(".version"));
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).trimmed() == version) {
+    const bool exists = file.exists();
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? file.readAll() : QByteArray();
+    const bool readError = !opened || file.error() != QFileDevice::NoError;
+    file.close();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString stamp = QString(decoder.decode(bytes)).trimmed();
+    if (!readError && !decoder.hasError() && stamp == version) {
         AnalysisIndex::load();
         return;
     }
-    file.close();
-    deleteAllResults();
+    const bool unreadable =
+        exists && (readError || decoder.hasError() || (!stamp.isEmpty() && !isVersionStamp(stamp)));
+    if (unreadable) {
+        setResultsAside(path);
+        AnalysisIndex::reset();
+    } else {
+        deleteAllResults();
+    }
+    // The lists must not show analyses whose files are gone.
+    AnalysisDB::shared().keepOnly(cachedKeys());
     CodableFileStore::writeAtomically(path, version.toUtf8());
 }
 

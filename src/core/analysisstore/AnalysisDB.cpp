@@ -241,4 +241,25 @@ void AnalysisDB::remove(const QString& cacheKey) {
         reportFailure("delete");
 }
 
+void AnalysisDB::keepOnly(const QSet<QString>& cacheKeys) {
+    if (!db_.isOpen())
+        return;
+    QStringList gone;
+    {
+        SQLiteStatement keys = db_.statement("SELECT cache_key FROM analyzed_games;");
+        if (!keys.isValid())
+            return reportFailure("prepare");
+        int code = SQLITE_ROW;
+        while ((code = keys.step()) == SQLITE_ROW) {
+            QString key = keys.textColumn(0);
+            if (!cacheKeys.contains(key))
+                gone.push_back(std::move(key));
+        }
+        if (code != SQLITE_DONE)
+            return reportFailure("lookup");
+    }
+    for (const QString& key : gone)
+        remove(key);
+}
+
 } // namespace corvane

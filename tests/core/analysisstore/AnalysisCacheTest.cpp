@@ -288,6 +288,50 @@ TEST_F(AnalysisCacheFolder, VersionGuard) {
     }
 }
 
+// A stamp that cannot be read moves the results into a dated subfolder; one of
+// another version deletes them. Either way the table keeps no row of a result gone.
+TEST_F(AnalysisCacheFolder, ADamagedStampSetsTheResultsAsideAndTheTableFollows) {
+    struct Case {
+        const char* name;
+        QByteArray stamp;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"a NUL after the version", QByteArray("v4\0", 3), true},
+        {"not text", QByteArray("\xff\xfe\x01"), true},
+        {"another version", "v45", false},
+    };
+    auto document = game({"e4", "c5"});
+    const QString key = AnalysisCache::cacheKey(*document);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name :
+             QDir(AnalysisCache::folder()).entryList({QStringLiteral("set-aside-*")}, QDir::Dirs))
+            QDir(filePath(name)).removeRecursively();
+        AnalysisCache::save(annotateMainLine(*document), {50, 50, 50}, *document);
+        ASSERT_TRUE(AnalysisDB::shared().contains(key));
+        const QByteArray result = readAll(AnalysisCache::resultPath(key));
+        writeFile(filePath(".version"), c.stamp);
+
+        AnalysisCache::migrateIfNeeded();
+        EXPECT_FALSE(QFile::exists(AnalysisCache::resultPath(key)));
+        EXPECT_FALSE(AnalysisDB::shared().contains(key));
+        EXPECT_TRUE(AnalysisDB::shared().fetchAll().isEmpty());
+        EXPECT_FALSE(AnalysisIndex::entry(key).has_value());
+        EXPECT_EQ(readAll(filePath(".version")), QByteArray("v46"));
+        const QStringList asides =
+            QDir(AnalysisCache::folder()).entryList({QStringLiteral("set-aside-*")}, QDir::Dirs);
+        if (c.setAside) {
+            ASSERT_EQ(asides.size(), 1);
+            const QDir aside(filePath(asides[0]));
+            EXPECT_EQ(readAll(aside.filePath(key + ".json")), result);
+            EXPECT_EQ(readAll(aside.filePath(".version")), c.stamp);
+        } else {
+            EXPECT_TRUE(asides.isEmpty());
+        }
+    }
+}
+
 TEST_F(AnalysisCacheFolder, KeysIgnoreHiddenFiles) {
     writeFile(filePath(".x.json"), "{}");
     writeFile(filePath("A.JSON"), "{}");
