@@ -4,11 +4,13 @@
 #include "core/analysis/GameAccuracy.h"
 #include "core/analysisstore/AnalysisDB.h"
 #include "core/analysisstore/AnalysisIndex.h"
+#include "core/diagnostics/DiagnosticJournal.h"
 #include "core/evaluation/CachedEvaluation.h"
 #include "core/openings/ECODatabase.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/storage/CodableFileStore.h"
 #include "core/util/SHA256Portable.h"
+#include "core/util/ToastSink.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,6 +28,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string_view>
 
@@ -383,6 +386,17 @@ std::optional<LoadedAnalysis> loadAnalysis(const GameDocument& document) {
     return loaded;
 }
 
+namespace {
+std::atomic<bool>& saveFailureShown() {
+    static std::atomic<bool> shown = false;
+    return shown;
+}
+} // namespace
+
+void forgetSaveFailureShown() {
+    saveFailureShown() = false;
+}
+
 void save(const QHash<QUuid, MoveAnnotation>& annotations, const std::vector<double>& evalHistory,
           const GameDocument& document) {
     const QString key = cacheKey(document);
@@ -396,8 +410,18 @@ void save(const QHash<QUuid, MoveAnnotation>& annotations, const std::vector<dou
     record.expectedMoveCount = std::int64_t(paths.size());
     record.evalHistory = evalHistory;
     const auto bytes = record.toJson();
-    if (!bytes || !CodableFileStore::writeAtomically(resultPath(key), *bytes))
+    if (!bytes)
         return;
+    if (!CodableFileStore::writeAtomically(resultPath(key), *bytes)) {
+        // The previous file, if any, is still whole; the user hears of it once a run.
+        qWarning("AnalysisCache: cannot write %s", qUtf8Printable(resultPath(key)));
+        DiagnosticJournal::shared().record(DiagnosticJournal::Kind::storageFailed);
+        if (!saveFailureShown().exchange(true))
+            showToast(QStringLiteral("Impossible d'enregistrer l'analyse : disque plein ou dossier non "
+                                     "accessible en écriture"),
+                      ToastLevel::error, QStringLiteral("exclamationmark.triangle"), 5);
+        return;
+    }
     if (!record.isComplete()) {
         removeFromIndexAndTable(key);
         return;

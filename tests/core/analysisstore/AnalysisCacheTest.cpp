@@ -3,7 +3,10 @@
 #include "core/analysis/CachedAnalysis.h"
 #include "core/analysisstore/AnalysisDB.h"
 #include "core/analysisstore/AnalysisIndex.h"
+#include "core/diagnostics/DiagnosticJournal.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/ToastSink.h"
+#include "support/TestSupport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <limits>
@@ -140,6 +144,49 @@ TEST(AnalysisCacheSave, CompleteWritesFileIndexAndRowIncompleteRemovesThem) {
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->annotations.size(), 1);
     EXPECT_FALSE(loaded->complete);
+}
+
+// A full disk: the sync of the new file fails as it would with ENOSPC.
+TEST(AnalysisCacheSave, AFailedWriteKeepsThePreviousResultAndIsToldOnceARun) {
+    auto document = game({"e4", "e5", "Nf3"});
+    const QString key = AnalysisCache::cacheKey(*document);
+    AnalysisCache::save(annotateMainLine(*document), {50, 51, 49, 50}, *document);
+    const QByteArray before = readAll(AnalysisCache::resultPath(key));
+    ASSERT_FALSE(before.isEmpty());
+    // The journal's file exists before the disk fills, so its lines are appended.
+    test::TempDir journalFolder;
+    DiagnosticJournal::shared().configure(journalFolder.path(), DiagnosticJournal::Role::macApp, 1);
+    DiagnosticJournal::shared().record(DiagnosticJournal::Kind::applicationStarted);
+    DiagnosticJournal::shared().flush();
+
+    QStringList toasts;
+    toastSink().install([&](const QString& message, ToastLevel level, const QString&, double) {
+        if (level == ToastLevel::error)
+            toasts << message;
+    });
+    fileDataSync().install([](int) {
+        errno = ENOSPC;
+        return -1;
+    });
+    AnalysisCache::forgetSaveFailureShown();
+    const auto failuresJournalled = [] {
+        int failures = 0;
+        for (const auto& event : DiagnosticJournal::shared().snapshot().events)
+            failures += event.kind == DiagnosticJournal::Kind::storageFailed;
+        return failures;
+    };
+    AnalysisCache::save(annotateMainLine(*document, 1), {50, 51}, *document);
+    AnalysisCache::save(annotateMainLine(*document, 2), {50, 51, 49}, *document);
+    fileDataSync().reset();
+    toastSink().reset();
+
+    EXPECT_EQ(readAll(AnalysisCache::resultPath(key)), before);
+    EXPECT_TRUE(AnalysisCache::completionState(key).complete);
+    EXPECT_TRUE(AnalysisDB::shared().contains(key));
+    EXPECT_EQ(toasts,
+              QStringList{QStringLiteral("Impossible d'enregistrer l'analyse : disque plein ou dossier "
+                                         "non accessible en écriture")});
+    EXPECT_EQ(failuresJournalled(), 2);
 }
 
 TEST(AnalysisCacheLoad, AMainLineMoveWithoutItsEntryLoadsIncomplete) {
