@@ -674,15 +674,23 @@ void AnalysisViewModel::finishFullGameRun(const RunRecord& run) {
     setPhase(total != 0 && classified == total ? AnalysisPhase::complete()
                                                : AnalysisPhase::partial(classified, total));
     setResultCompletion(phase_);
+    // An engine that never answered leaves nothing worth storing: an empty
+    // result would stand for an analysis and hide the failure.
+    const bool engineNeverAnswered = total != 0 && classified == 0;
     GameDocument* document = run.document.data();
     if (document) {
         document->markChanged(false, false);
-        AnalysisCache::save(annotations_, evalHistory_, *document);
-        runServices_.addDocumentToLibrary(*document);
-        runServices_.refreshLibraryAnalysisStatus(false);
+        if (!engineNeverAnswered) {
+            AnalysisCache::save(annotations_, evalHistory_, *document);
+            runServices_.addDocumentToLibrary(*document);
+            runServices_.refreshLibraryAnalysisStatus(false);
+        }
         runServices_.refreshQueueStatus(*document);
     }
-    if (classified < total)
+    if (engineNeverAnswered)
+        showToast(QStringLiteral("Le moteur n'a pas pu démarrer"), ToastLevel::error,
+                  QStringLiteral("exclamationmark.triangle"), 3);
+    else if (classified < total)
         showToast(
             QStringLiteral("Analyse incomplète · %1/%2 coups — moteur interrompu").arg(classified).arg(total),
             ToastLevel::warning, QStringLiteral("exclamationmark.triangle"), 3);
