@@ -73,22 +73,25 @@ bool SerialExecutor::isCurrent() const {
 }
 
 void SerialExecutor::enqueue(JobPtr job) {
+    // Once the job is queued it may run and destroy this executor before the
+    // notify below: keep the state alive through a copy rather than state_.
+    const std::shared_ptr<State> state = state_;
     bool stopped = false;
     bool wasEmpty = false;
     {
-        std::lock_guard lock(state_->mutex);
-        stopped = state_->stopped;
+        std::lock_guard lock(state->mutex);
+        stopped = state->stopped;
         if (!stopped) {
             // The worker sleeps only on an empty queue, so only the first job
             // of a burst needs to wake it.
-            wasEmpty = state_->queue.empty();
-            state_->queue.push_back(std::move(job));
+            wasEmpty = state->queue.empty();
+            state->queue.push_back(std::move(job));
         }
     }
     if (stopped)
         job->cancel();
     else if (wasEmpty)
-        state_->wake.notify_one();
+        state->wake.notify_one();
 }
 
 void SerialExecutor::shutdown() {

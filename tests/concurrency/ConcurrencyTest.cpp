@@ -84,6 +84,25 @@ TEST(SerialExecutor, CanBeShutDownFromItsOwnJob) {
     EXPECT_NO_THROW(done.get());
 }
 
+// The destroying job may run before submit() has returned, above all when the
+// worker, busy with an earlier job, takes it without being woken: submit() must
+// not touch the executor once the job is queued. Meant for sanitizer builds.
+TEST(SerialExecutor, OwnJobMayDestroyItWhileSubmitReturns) {
+    for (int i = 0; i < 300; ++i) {
+        auto executor = std::make_unique<SerialExecutor>();
+        auto* raw = executor.get();
+        if (i % 2 == 1) {
+            raw->post([spins = i % 16] {
+                for (int n = 0; n < spins; ++n)
+                    std::this_thread::yield();
+            });
+        }
+        auto done = raw->submit([&] { executor.reset(); });
+        ASSERT_NO_THROW(done.get());
+        ASSERT_EQ(executor, nullptr);
+    }
+}
+
 TEST(Channel, DeliversInOrderAndEndsOnClose) {
     auto [sender, receiver] = Channel<int>::make();
     for (int i = 0; i < 5; ++i)

@@ -37,6 +37,7 @@
 #include "core/storage/AppDataDirectory.h"
 #include "core/studies/RepertoirePerformance.h"
 #include "core/studies/StudyAnalysisStore.h"
+#include "core/util/AtomicFile.h"
 #include "core/util/NetworkMonitor.h"
 #include "core/util/ToastSink.h"
 
@@ -171,6 +172,9 @@ void CorvaneApp::buildServices() {
     built(QStringLiteral("mainThreadPoster"), [] { mainThreadPoster().reset(); });
 
     migrateLegacyDataFolder();
+    // Saves killed before their rename leave their temporary files behind.
+    if (const int removed = removeInterruptedSaves(appDataDirectory()))
+        qInfo("removed %d temporary files of interrupted saves", removed);
 
     own(journal_,
         std::make_unique<DiagnosticJournal>(DiagnosticJournal::sharedMaxFileBytes,

@@ -4,17 +4,20 @@
 #include "core/analysis/GameAccuracy.h"
 #include "core/analysisstore/AnalysisDB.h"
 #include "core/analysisstore/AnalysisIndex.h"
+#include "core/diagnostics/DiagnosticJournal.h"
 #include "core/evaluation/CachedEvaluation.h"
 #include "core/openings/ECODatabase.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/storage/CodableFileStore.h"
 #include "core/util/SHA256Portable.h"
+#include "core/util/ToastSink.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUrl>
 
 #include <dirent.h>
@@ -25,6 +28,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string_view>
 
@@ -382,6 +386,17 @@ std::optional<LoadedAnalysis> loadAnalysis(const GameDocument& document) {
     return loaded;
 }
 
+namespace {
+std::atomic<bool>& saveFailureShown() {
+    static std::atomic<bool> shown = false;
+    return shown;
+}
+} // namespace
+
+void forgetSaveFailureShown() {
+    saveFailureShown() = false;
+}
+
 void save(const QHash<QUuid, MoveAnnotation>& annotations, const std::vector<double>& evalHistory,
           const GameDocument& document) {
     const QString key = cacheKey(document);
@@ -395,8 +410,18 @@ void save(const QHash<QUuid, MoveAnnotation>& annotations, const std::vector<dou
     record.expectedMoveCount = std::int64_t(paths.size());
     record.evalHistory = evalHistory;
     const auto bytes = record.toJson();
-    if (!bytes || !CodableFileStore::writeAtomically(resultPath(key), *bytes))
+    if (!bytes)
         return;
+    if (!CodableFileStore::writeAtomically(resultPath(key), *bytes)) {
+        // The previous file, if any, is still whole; the user hears of it once a run.
+        qWarning("AnalysisCache: cannot write %s", qUtf8Printable(resultPath(key)));
+        DiagnosticJournal::shared().record(DiagnosticJournal::Kind::storageFailed);
+        if (!saveFailureShown().exchange(true))
+            showToast(QStringLiteral("Impossible d'enregistrer l'analyse : disque plein ou dossier non "
+                                     "accessible en écriture"),
+                      ToastLevel::error, QStringLiteral("exclamationmark.triangle"), 5);
+        return;
+    }
     if (!record.isComplete()) {
         removeFromIndexAndTable(key);
         return;
@@ -418,15 +443,59 @@ void deleteAllResults() {
     AnalysisIndex::reset();
 }
 
+namespace {
+
+// What a stamp written by any version looks like.
+bool isVersionStamp(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^v[0-9]+$"));
+    return pattern.match(text).hasMatch();
+}
+
+// A stamp that cannot be read says nothing of the results: they are moved
+// into a dated subfolder, never deleted.
+void setResultsAside(const QString& stampPath) {
+    const QDir dir(folder());
+    const QString asideName = QStringLiteral("set-aside-") +
+                              QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    if (!dir.mkpath(asideName)) {
+        qWarning("AnalysisCache: cannot create %s", qUtf8Printable(dir.filePath(asideName)));
+        return;
+    }
+    const QDir aside(dir.filePath(asideName));
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort)) {
+        if (QFileInfo(name).suffix() == jsonSuffix)
+            QFile::rename(dir.filePath(name), aside.filePath(name));
+    }
+    QFile::rename(stampPath, aside.filePath(QStringLiteral(".version")));
+    qWarning("AnalysisCache: unreadable .version, results set aside in %s", qUtf8Printable(aside.path()));
+}
+
+} // namespace
+
 void migrateIfNeeded() {
     const QString path = QDir(folder()).filePath(QStringLiteral(".version"));
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()).trimmed() == version) {
+    const bool exists = file.exists();
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = opened ? file.readAll() : QByteArray();
+    const bool readError = !opened || file.error() != QFileDevice::NoError;
+    file.close();
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString stamp = QString(decoder.decode(bytes)).trimmed();
+    if (!readError && !decoder.hasError() && stamp == version) {
         AnalysisIndex::load();
         return;
     }
-    file.close();
-    deleteAllResults();
+    const bool unreadable =
+        exists && (readError || decoder.hasError() || (!stamp.isEmpty() && !isVersionStamp(stamp)));
+    if (unreadable) {
+        setResultsAside(path);
+        AnalysisIndex::reset();
+    } else {
+        deleteAllResults();
+    }
+    // The lists must not show analyses whose files are gone.
+    AnalysisDB::shared().keepOnly(cachedKeys());
     CodableFileStore::writeAtomically(path, version.toUtf8());
 }
 

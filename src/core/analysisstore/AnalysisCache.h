@@ -78,8 +78,12 @@ SpecialCounts specialCounts(const CachedAnalysis& record);
 std::optional<LoadedAnalysis> loadAnalysis(const GameDocument& document);
 // Annotations of nodes off the main line are dropped. A complete record
 // updates the index entry and the table row; an incomplete one removes them.
+// A file that cannot be written keeps the previous one, is journalled and, the
+// first time in a run, told to the user.
 void save(const QHash<QUuid, MoveAnnotation>& annotations, const std::vector<double>& evalHistory,
           const GameDocument& document);
+// The next failed save is told to the user again, as at the start of a run.
+void forgetSaveFailureShown();
 void deleteAllResults();
 
 // The version guard, run once at launch before anything reads the cache:

@@ -6,12 +6,14 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimeZone>
 #include <QtDebug>
 
 #include <sqlite3.h>
 
 #include <cmath>
+#include <iterator>
 
 namespace corvane {
 
@@ -125,13 +127,19 @@ AnalysisDB::AnalysisDB(const QString& path) {
     SQLiteDatabase::Options options;
     options.busyTimeoutMilliseconds = 0;
     options.openAttempts = 1;
-    if (db_.open(path, options)) {
+    options.setup.assign(std::begin(schema), std::end(schema));
+    auto failure = db_.open(path, options);
+    if (failure && SQLiteDatabase::isDamageCode(*failure) && QFileInfo::exists(path)) {
+        // The rows are a summary of the stored results: a damaged file is kept
+        // for inspection and the table is filled again from the results.
         reportFailure("open");
-        return;
+        if (const auto aside = SQLiteDatabase::setAside(path)) {
+            qWarning("analyses.sqlite: set aside as %s, recreated", qUtf8Printable(*aside));
+            failure = db_.open(path, options);
+        }
     }
-    for (const char* statement : schema)
-        if (db_.execute(statement) != SQLITE_OK)
-            reportFailure("schema");
+    if (failure)
+        reportFailure("open");
 }
 
 void AnalysisDB::reportFailure(const char* what) {
@@ -239,6 +247,27 @@ void AnalysisDB::remove(const QString& cacheKey) {
     statement.bind(1, cacheKey);
     if (statement.step() != SQLITE_DONE)
         reportFailure("delete");
+}
+
+void AnalysisDB::keepOnly(const QSet<QString>& cacheKeys) {
+    if (!db_.isOpen())
+        return;
+    QStringList gone;
+    {
+        SQLiteStatement keys = db_.statement("SELECT cache_key FROM analyzed_games;");
+        if (!keys.isValid())
+            return reportFailure("prepare");
+        int code = SQLITE_ROW;
+        while ((code = keys.step()) == SQLITE_ROW) {
+            QString key = keys.textColumn(0);
+            if (!cacheKeys.contains(key))
+                gone.push_back(std::move(key));
+        }
+        if (code != SQLITE_DONE)
+            return reportFailure("lookup");
+    }
+    for (const QString& key : gone)
+        remove(key);
 }
 
 } // namespace corvane

@@ -4,6 +4,7 @@
 #include "core/storage/SQLiteDatabase.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -33,6 +34,8 @@ class AnalysisDB final {
     std::optional<qint64> count();
     bool contains(const QString& cacheKey);
     void remove(const QString& cacheKey);
+    // Drops the rows of every other key: those whose result files are gone.
+    void keepOnly(const QSet<QString>& cacheKeys);
 
   private:
     void reportFailure(const char* what);

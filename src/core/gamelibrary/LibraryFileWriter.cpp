@@ -61,7 +61,8 @@ bool LibraryFileWriter::writeSequence(const LibrarySaveSnapshot& snapshot) {
     if (!CodableFileStore::writeAtomically(gamesPath, *games))
         return false;
     if (snapshot.index) {
-        const QByteArray index = PositionIndexFile::encode(*snapshot.index, snapshot.games.size());
+        const QByteArray index = PositionIndexFile::encode(*snapshot.index, snapshot.games.size(),
+                                                           PositionIndexFile::digestOf(snapshot.games));
         if (!CodableFileStore::writeAtomically(dir.filePath(QStringLiteral("index.json")), index))
             return false;
     }

@@ -2,6 +2,7 @@
 
 #include "core/util/JsonCoding.h"
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -84,6 +85,7 @@ class Reader {
     struct Expectation {
         qint64 keyVersion;
         qint64 gamesCount;
+        QByteArray sourceDigest;
     };
 
     std::optional<PositionIndexFile> file(std::optional<Expectation> expected) {
@@ -97,6 +99,14 @@ class Reader {
             if (name == "gamesCount") {
                 hasCount = true;
                 return integer(file.gamesCount) && (!expected || file.gamesCount == expected->gamesCount);
+            }
+            if (name == "sourceDigest") {
+                QString digest;
+                if (!string(digest))
+                    return false;
+                file.sourceDigest = digest.toLatin1();
+                return !expected || expected->sourceDigest.isEmpty() ||
+                       file.sourceDigest == expected->sourceDigest;
             }
             if (name == "occurrences") {
                 hasOccurrences = true;
@@ -437,7 +447,31 @@ class Reader {
 
 } // namespace
 
-QByteArray PositionIndexFile::encode(const LibraryPositionIndex& index, qsizetype gamesCount) {
+QByteArray PositionIndexFile::digestOf(const QList<LibraryGame>& games) {
+    // A sum of one hash a game leaves the library's order out of it.
+    quint64 sum[2] = {0, 0};
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    for (const LibraryGame& game : games) {
+        hash.reset();
+        hash.addData(game.id().toRfc4122());
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(game.pgn.utf16()), game.pgn.size() * 2));
+        const QByteArray bytes = hash.result();
+        for (int half = 0; half < 2; ++half) {
+            quint64 word = 0;
+            for (int i = 0; i < 8; ++i)
+                word = word << 8 | quint8(bytes[half * 8 + i]);
+            sum[half] += word;
+        }
+    }
+    QByteArray raw;
+    for (quint64 word : sum)
+        for (int shift = 56; shift >= 0; shift -= 8)
+            raw.append(char(word >> shift & 0xFF));
+    return raw.toHex();
+}
+
+QByteArray PositionIndexFile::encode(const LibraryPositionIndex& index, qsizetype gamesCount,
+                                     const QByteArray& sourceDigest) {
     qsizetype occurrences = 0;
     for (const auto& list : index)
         occurrences += list.size();
@@ -447,6 +481,10 @@ QByteArray PositionIndexFile::encode(const LibraryPositionIndex& index, qsizetyp
     json::appendInteger(out, currentKeyVersion);
     out.append(",\"gamesCount\":");
     json::appendInteger(out, gamesCount);
+    if (!sourceDigest.isEmpty()) {
+        out.append(",\"sourceDigest\":");
+        json::appendString(out, QString::fromLatin1(sourceDigest));
+    }
     out.append(",\"occurrences\":{");
     bool firstKey = true;
     for (auto it = index.cbegin(); it != index.cend(); ++it) {
@@ -480,10 +518,12 @@ std::optional<PositionIndexFile> PositionIndexFile::decode(QByteArrayView bytes)
     return Reader(bytes).file(std::nullopt);
 }
 
-std::optional<LibraryPositionIndex> PositionIndexFile::decodeCurrent(QByteArrayView bytes,
-                                                                     qsizetype gamesCount) {
-    auto file = Reader(bytes).file(Reader::Expectation{currentKeyVersion, gamesCount});
+std::optional<LibraryPositionIndex>
+PositionIndexFile::decodeCurrent(QByteArrayView bytes, qsizetype gamesCount, const QByteArray& sourceDigest) {
+    auto file = Reader(bytes).file(Reader::Expectation{currentKeyVersion, gamesCount, sourceDigest});
     if (!file || file->keyVersion != currentKeyVersion || file->gamesCount != gamesCount)
+        return std::nullopt;
+    if (!file->sourceDigest.isEmpty() && !sourceDigest.isEmpty() && file->sourceDigest != sourceDigest)
         return std::nullopt;
     return std::move(file->occurrences);
 }

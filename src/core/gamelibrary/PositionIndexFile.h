@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/library/LibraryGame.h"
 #include "core/library/PositionOccurrence.h"
 
 #include <QByteArray>
@@ -15,25 +16,35 @@ namespace corvane {
 // Position key to the moves played from that position in the library's games.
 using LibraryPositionIndex = QHash<QString, QList<PositionOccurrence>>;
 
-// "index.json": the library's position index with its key version and the
-// number of games it was built from. Read and written directly rather than
-// through QJsonDocument, which takes seconds for the hundreds of thousands of
-// keys of a large library.
+// "index.json": the library's position index with its key version, the
+// number of games it was built from and a digest of those games. Read and
+// written directly rather than through QJsonDocument, which takes seconds for
+// the hundreds of thousands of keys of a large library.
 struct PositionIndexFile {
     static constexpr qint64 currentKeyVersion = 3;
 
     qint64 keyVersion = 0;
     qint64 gamesCount = 0;
+    // Empty in a file written without one.
+    QByteArray sourceDigest;
     LibraryPositionIndex occurrences;
 
+    // Of the games' ids and texts, whatever their order: an edit that keeps the
+    // count of games (a PGN replaced, one game deleted and another added) still
+    // changes it, so a file left behind by an interrupted save is not trusted.
+    static QByteArray digestOf(const QList<LibraryGame>& games);
+
     // Compact JSON of the current key version; UUIDs in upper case, no "path" on the main line.
-    static QByteArray encode(const LibraryPositionIndex& index, qsizetype gamesCount);
+    static QByteArray encode(const LibraryPositionIndex& index, qsizetype gamesCount,
+                             const QByteArray& sourceDigest = {});
     // Any JSON object with the three members, in any order, other members ignored.
     // The file is taken whole or not at all: a single malformed occurrence gives none.
     static std::optional<PositionIndexFile> decode(QByteArrayView bytes);
     // The occurrences of a file of the current version built from that many
-    // games; none otherwise. Stops as soon as the version or count says no.
-    static std::optional<LibraryPositionIndex> decodeCurrent(QByteArrayView bytes, qsizetype gamesCount);
+    // games and, when the file has a digest, from games of that digest; none
+    // otherwise. Stops as soon as the version, count or digest says no.
+    static std::optional<LibraryPositionIndex> decodeCurrent(QByteArrayView bytes, qsizetype gamesCount,
+                                                             const QByteArray& sourceDigest = {});
 };
 
 } // namespace corvane

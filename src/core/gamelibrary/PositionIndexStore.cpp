@@ -66,7 +66,10 @@ SerialExecutor& indexQueue() {
     return queue;
 }
 
-std::optional<LibraryPositionIndex> readIndexFile(const QString& path, qsizetype gamesCount) {
+// The file's index when it was built from these games.
+std::optional<LibraryPositionIndex> readIndexFile(const QString& path, const QList<LibraryGame>& games) {
+    const qsizetype gamesCount = games.size();
+    const QByteArray digest = PositionIndexFile::digestOf(games);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -76,7 +79,7 @@ std::optional<LibraryPositionIndex> readIndexFile(const QString& path, qsizetype
     if (const qint64 size = file.size(); size > 0) {
         if (const uchar* mapped = file.map(0, size)) {
             auto index =
-                PositionIndexFile::decodeCurrent(QByteArrayView(mapped, qsizetype(size)), gamesCount);
+                PositionIndexFile::decodeCurrent(QByteArrayView(mapped, qsizetype(size)), gamesCount, digest);
             file.unmap(const_cast<uchar*>(mapped));
             return index;
         }
@@ -84,7 +87,7 @@ std::optional<LibraryPositionIndex> readIndexFile(const QString& path, qsizetype
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    return PositionIndexFile::decodeCurrent(bytes, gamesCount);
+    return PositionIndexFile::decodeCurrent(bytes, gamesCount, digest);
 }
 
 QString keyOfFEN(const QString& fen) {
@@ -156,7 +159,7 @@ void PositionIndexStore::ensurePositionIndexNow() {
 }
 
 bool PositionIndexStore::loadPositionIndexFile() {
-    auto index = readIndexFile(filePath_, games_.games().size());
+    auto index = readIndexFile(filePath_, games_.games());
     if (!index)
         return false;
     index_ = std::move(*index);
@@ -169,9 +172,9 @@ void PositionIndexStore::startIndexLoad() {
     auto load = std::make_shared<IndexLoad>();
     load->movesVersion = games_.movesVersion();
     indexLoad_ = load;
-    load->result = indexQueue().submit([path = filePath_, count = games_.games().size(),
-                                        store = QPointer(this), weak = std::weak_ptr<IndexLoad>(load)] {
-        auto index = readIndexFile(path, count);
+    load->result = indexQueue().submit([path = filePath_, games = games_.games(), store = QPointer(this),
+                                        weak = std::weak_ptr<IndexLoad>(load)] {
+        auto index = readIndexFile(path, games);
         // Back on the store's thread; a load dropped meanwhile is ignored there.
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(

@@ -671,11 +671,18 @@ void AnalysisViewModel::finishFullGameRun(const RunRecord& run) {
     for (const auto& [index, id] : run.indexMap)
         classified += annotations_.contains(id) ? 1 : 0;
     GameDocument* document = run.document.data();
+    // An engine that never answered leaves nothing worth storing: an empty
+    // result would stand for an analysis and hide the failure.
+    const bool engineNeverAnswered = total != 0 && classified == 0;
     if (classified < total && document && restorePreviousResult(*document)) {
-        showToast(QStringLiteral("Analyse incomplète · %1/%2 coups — l'analyse précédente est conservée")
-                      .arg(classified)
-                      .arg(total),
-                  ToastLevel::warning, QStringLiteral("exclamationmark.triangle"), 3);
+        if (engineNeverAnswered)
+            showToast(QStringLiteral("Le moteur n'a pas pu démarrer — l'analyse précédente est conservée"),
+                      ToastLevel::error, QStringLiteral("exclamationmark.triangle"), 3);
+        else
+            showToast(QStringLiteral("Analyse incomplète · %1/%2 coups — l'analyse précédente est conservée")
+                          .arg(classified)
+                          .arg(total),
+                      ToastLevel::warning, QStringLiteral("exclamationmark.triangle"), 3);
         resumeLiveAfterRun(run);
         return;
     }
@@ -684,12 +691,17 @@ void AnalysisViewModel::finishFullGameRun(const RunRecord& run) {
     setResultCompletion(phase_);
     if (document) {
         document->markChanged(false, false);
-        AnalysisCache::save(annotations_, evalHistory_, *document);
-        runServices_.addDocumentToLibrary(*document);
-        runServices_.refreshLibraryAnalysisStatus(false);
+        if (!engineNeverAnswered) {
+            AnalysisCache::save(annotations_, evalHistory_, *document);
+            runServices_.addDocumentToLibrary(*document);
+            runServices_.refreshLibraryAnalysisStatus(false);
+        }
         runServices_.refreshQueueStatus(*document);
     }
-    if (classified < total)
+    if (engineNeverAnswered)
+        showToast(QStringLiteral("Le moteur n'a pas pu démarrer"), ToastLevel::error,
+                  QStringLiteral("exclamationmark.triangle"), 3);
+    else if (classified < total)
         showToast(
             QStringLiteral("Analyse incomplète · %1/%2 coups — moteur interrompu").arg(classified).arg(total),
             ToastLevel::warning, QStringLiteral("exclamationmark.triangle"), 3);

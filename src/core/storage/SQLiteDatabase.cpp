@@ -119,6 +119,10 @@ bool SQLiteDatabase::isDamageCode(int code) {
 
 std::optional<int> SQLiteDatabase::open(const QString& path, const Options& options) {
     close();
+    openError_.clear();
+    // A failed open must not leave behind a shared-memory file that it created.
+    const QString shmPath = path + QStringLiteral("-shm");
+    const bool hadShm = QFileInfo::exists(shmPath);
     auto failure = openOnce(path, options, 0);
     for (int attempt = 1; failure && isLockCode(*failure) && attempt < options.openAttempts; ++attempt) {
         close();
@@ -132,10 +136,15 @@ std::optional<int> SQLiteDatabase::open(const QString& path, const Options& opti
         // and proceeds as soon as the lock is released.
         failure = openOnce(path, options, options.retryDelayMilliseconds);
     }
-    if (failure)
+    if (failure) {
+        const char* message = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(*failure);
+        openError_ = QString::fromUtf8(message ? message : sqlite3_errstr(*failure));
         close();
-    else
+        if (!hadShm)
+            QFile::remove(shmPath);
+    } else {
         sqlite3_busy_timeout(db_, options.busyTimeoutMilliseconds);
+    }
     return failure;
 }
 
@@ -218,6 +227,8 @@ bool SQLiteDatabase::inTransaction() const {
 }
 
 QString SQLiteDatabase::errorText() const {
+    if (!db_ && !openError_.isEmpty())
+        return openError_;
     const char* message = db_ ? sqlite3_errmsg(db_) : nullptr;
     return message ? QString::fromUtf8(message) : QStringLiteral("erreur inconnue");
 }

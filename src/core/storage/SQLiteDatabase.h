@@ -95,7 +95,7 @@ class SQLiteDatabase {
     void rollback();
     bool inTransaction() const;
 
-    // The last failure's text, or "erreur inconnue".
+    // The last failure's text, that of a failed open included, or "erreur inconnue".
     QString errorText() const;
 
     static bool isLockCode(int code);
@@ -117,6 +117,8 @@ class SQLiteDatabase {
     void finalizeAll();
 
     sqlite3* db_ = nullptr;
+    // SQLite's reason for the last failed open, read before its handle was closed.
+    QString openError_;
     std::unordered_map<std::string, sqlite3_stmt*> statements_;
 };
 

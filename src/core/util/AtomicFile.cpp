@@ -1,7 +1,10 @@
 #include "core/util/AtomicFile.h"
 
+#include <QDateTime>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -44,6 +47,25 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes,
         return false;
     }
     return true;
+}
+
+int removeInterruptedSaves(const QString& folder) {
+    // QSaveFile's temporary name: the final one (which has an extension, or is
+    // a dot file) and six random letters or digits.
+    static const QRegularExpression temporaryName(QStringLiteral("^.*\\.[A-Za-z0-9]+\\.[A-Za-z0-9]{6}$"));
+    const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-60);
+    int removed = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.isSymLink() || !temporaryName.match(info.fileName()).hasMatch() ||
+            info.lastModified().toUTC() > settled)
+            continue;
+        if (QFile::remove(info.filePath()))
+            ++removed;
+    }
+    return removed;
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path) {

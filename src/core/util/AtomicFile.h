@@ -17,6 +17,11 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes,
                          std::optional<QFileDevice::Permissions> permissions = std::nullopt,
                          QString* error = nullptr);
 
+// Deletes, in the folder and those below it, the temporary files that saves
+// killed before their rename left ("games.json.AbC123"), when untouched for a
+// minute: a save running now is not disturbed. The number deleted.
+int removeInterruptedSaves(const QString& folder);
+
 // The whole file; nothing when it cannot be opened or read to its end.
 std::optional<QByteArray> readWholeFile(const QString& path);
 

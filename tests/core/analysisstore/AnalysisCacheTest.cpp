@@ -3,7 +3,10 @@
 #include "core/analysis/CachedAnalysis.h"
 #include "core/analysisstore/AnalysisDB.h"
 #include "core/analysisstore/AnalysisIndex.h"
+#include "core/diagnostics/DiagnosticJournal.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/ToastSink.h"
+#include "support/TestSupport.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -12,6 +15,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <limits>
@@ -140,6 +144,49 @@ TEST(AnalysisCacheSave, CompleteWritesFileIndexAndRowIncompleteRemovesThem) {
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->annotations.size(), 1);
     EXPECT_FALSE(loaded->complete);
+}
+
+// A full disk: the sync of the new file fails as it would with ENOSPC.
+TEST(AnalysisCacheSave, AFailedWriteKeepsThePreviousResultAndIsToldOnceARun) {
+    auto document = game({"e4", "e5", "Nf3"});
+    const QString key = AnalysisCache::cacheKey(*document);
+    AnalysisCache::save(annotateMainLine(*document), {50, 51, 49, 50}, *document);
+    const QByteArray before = readAll(AnalysisCache::resultPath(key));
+    ASSERT_FALSE(before.isEmpty());
+    // The journal's file exists before the disk fills, so its lines are appended.
+    test::TempDir journalFolder;
+    DiagnosticJournal::shared().configure(journalFolder.path(), DiagnosticJournal::Role::macApp, 1);
+    DiagnosticJournal::shared().record(DiagnosticJournal::Kind::applicationStarted);
+    DiagnosticJournal::shared().flush();
+
+    QStringList toasts;
+    toastSink().install([&](const QString& message, ToastLevel level, const QString&, double) {
+        if (level == ToastLevel::error)
+            toasts << message;
+    });
+    fileDataSync().install([](int) {
+        errno = ENOSPC;
+        return -1;
+    });
+    AnalysisCache::forgetSaveFailureShown();
+    const auto failuresJournalled = [] {
+        int failures = 0;
+        for (const auto& event : DiagnosticJournal::shared().snapshot().events)
+            failures += event.kind == DiagnosticJournal::Kind::storageFailed;
+        return failures;
+    };
+    AnalysisCache::save(annotateMainLine(*document, 1), {50, 51}, *document);
+    AnalysisCache::save(annotateMainLine(*document, 2), {50, 51, 49}, *document);
+    fileDataSync().reset();
+    toastSink().reset();
+
+    EXPECT_EQ(readAll(AnalysisCache::resultPath(key)), before);
+    EXPECT_TRUE(AnalysisCache::completionState(key).complete);
+    EXPECT_TRUE(AnalysisDB::shared().contains(key));
+    EXPECT_EQ(toasts,
+              QStringList{QStringLiteral("Impossible d'enregistrer l'analyse : disque plein ou dossier "
+                                         "non accessible en écriture")});
+    EXPECT_EQ(failuresJournalled(), 2);
 }
 
 TEST(AnalysisCacheLoad, AMainLineMoveWithoutItsEntryLoadsIncomplete) {
@@ -285,6 +332,50 @@ TEST_F(AnalysisCacheFolder, VersionGuard) {
         EXPECT_EQ(QFile::exists(AnalysisIndex::filePath()), c.keeps);
         if (!c.keeps)
             EXPECT_EQ(readAll(filePath(".version")), QByteArray("v46"));
+    }
+}
+
+// A stamp that cannot be read moves the results into a dated subfolder; one of
+// another version deletes them. Either way the table keeps no row of a result gone.
+TEST_F(AnalysisCacheFolder, ADamagedStampSetsTheResultsAsideAndTheTableFollows) {
+    struct Case {
+        const char* name;
+        QByteArray stamp;
+        bool setAside;
+    };
+    const Case cases[] = {
+        {"a NUL after the version", QByteArray("v4\0", 3), true},
+        {"not text", QByteArray("\xff\xfe\x01"), true},
+        {"another version", "v45", false},
+    };
+    auto document = game({"e4", "c5"});
+    const QString key = AnalysisCache::cacheKey(*document);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name :
+             QDir(AnalysisCache::folder()).entryList({QStringLiteral("set-aside-*")}, QDir::Dirs))
+            QDir(filePath(name)).removeRecursively();
+        AnalysisCache::save(annotateMainLine(*document), {50, 50, 50}, *document);
+        ASSERT_TRUE(AnalysisDB::shared().contains(key));
+        const QByteArray result = readAll(AnalysisCache::resultPath(key));
+        writeFile(filePath(".version"), c.stamp);
+
+        AnalysisCache::migrateIfNeeded();
+        EXPECT_FALSE(QFile::exists(AnalysisCache::resultPath(key)));
+        EXPECT_FALSE(AnalysisDB::shared().contains(key));
+        EXPECT_TRUE(AnalysisDB::shared().fetchAll().isEmpty());
+        EXPECT_FALSE(AnalysisIndex::entry(key).has_value());
+        EXPECT_EQ(readAll(filePath(".version")), QByteArray("v46"));
+        const QStringList asides =
+            QDir(AnalysisCache::folder()).entryList({QStringLiteral("set-aside-*")}, QDir::Dirs);
+        if (c.setAside) {
+            ASSERT_EQ(asides.size(), 1);
+            const QDir aside(filePath(asides[0]));
+            EXPECT_EQ(readAll(aside.filePath(key + ".json")), result);
+            EXPECT_EQ(readAll(aside.filePath(".version")), c.stamp);
+        } else {
+            EXPECT_TRUE(asides.isEmpty());
+        }
     }
 }
 

@@ -118,4 +118,35 @@ TEST(AnalysisDB, AnUnopenableFileGivesNothingAndIsJournalled) {
     EXPECT_GE(failures, 1);
 }
 
+TEST(AnalysisDB, ADamagedFileIsSetAsideAndRecreated) {
+    TempDir dir;
+    DiagnosticJournal::shared().configure(dir.filePath(QStringLiteral("Diagnostics")),
+                                          DiagnosticJournal::Role::macApp, 1);
+    const QString path = dir.filePath(QStringLiteral("analyses.sqlite"));
+    const QByteArray damaged(8192, '\x5a');
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(damaged);
+    }
+    {
+        AnalysisDB db(path);
+        ASSERT_TRUE(db.isOpen());
+        EXPECT_EQ(db.count(), 0);
+        db.upsert(row("k", std::nullopt));
+        EXPECT_EQ(db.count(), 1);
+    }
+    const QStringList asides = QDir(dir.path()).entryList({QStringLiteral("analyses.sqlite.corrupt-*")});
+    ASSERT_EQ(asides.size(), 1);
+    QFile aside(dir.filePath(asides[0]));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), damaged);
+    EXPECT_FALSE(QFile::exists(dir.filePath(asides[0] + QStringLiteral("-shm"))));
+    EXPECT_EQ(column(path, "SELECT cache_key FROM analyzed_games", 0), QStringList{"k"});
+    int failures = 0;
+    for (const auto& event : DiagnosticJournal::shared().snapshot().events)
+        failures += event.kind == DiagnosticJournal::Kind::storageFailed;
+    EXPECT_EQ(failures, 1);
+}
+
 } // namespace

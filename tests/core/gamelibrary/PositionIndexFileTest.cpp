@@ -12,6 +12,13 @@ namespace {
 const QUuid firstGame = QUuid::fromString(QStringLiteral("6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9"));
 const QUuid secondGame = QUuid::fromString(QStringLiteral("00112233-4455-4677-8899-AABBCCDDEEFF"));
 
+LibraryGame libraryGameForDigest(const QUuid& id, const QString& pgn) {
+    return LibraryGame(id, std::nullopt, {}, QStringLiteral("Alix"), QStringLiteral("Bruno"), std::nullopt,
+                       std::nullopt, std::nullopt, QStringLiteral("*"), std::nullopt, std::nullopt,
+                       std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, pgn,
+                       QDateTime::currentDateTimeUtc(), std::nullopt);
+}
+
 LibraryPositionIndex sampleIndex() {
     LibraryPositionIndex index;
     index.insert(QStringLiteral("463b96181691fc9c"),
@@ -92,6 +99,24 @@ TEST(PositionIndexFile, AnyFaultRefusesTheWholeFile) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(PositionIndexFile::decodeCurrent(c.bytes, c.games));
     }
+}
+
+TEST(PositionIndexFile, TheDigestOfItsGamesMustMatchWhenTheFileHasOne) {
+    const LibraryGame a = libraryGameForDigest(firstGame, QStringLiteral("1. e4 e5 *"));
+    const LibraryGame b = libraryGameForDigest(secondGame, QStringLiteral("1. d4 d5 *"));
+    LibraryGame edited = b;
+    edited.pgn = QStringLiteral("1. c4 e5 *");
+    const QByteArray digest = PositionIndexFile::digestOf({a, b});
+    // The library's order does not matter, an edited text does.
+    EXPECT_EQ(PositionIndexFile::digestOf({b, a}), digest);
+    EXPECT_NE(PositionIndexFile::digestOf({a, edited}), digest);
+
+    const QByteArray bytes = PositionIndexFile::encode(sampleIndex(), 2, digest);
+    EXPECT_EQ(PositionIndexFile::decode(bytes)->sourceDigest, digest);
+    EXPECT_TRUE(PositionIndexFile::decodeCurrent(bytes, 2, digest));
+    EXPECT_FALSE(PositionIndexFile::decodeCurrent(bytes, 2, PositionIndexFile::digestOf({a, edited})));
+    // A file written without a digest is judged by its count alone.
+    EXPECT_TRUE(PositionIndexFile::decodeCurrent(PositionIndexFile::encode(sampleIndex(), 2), 2, digest));
 }
 
 } // namespace

@@ -209,6 +209,44 @@ TEST_F(PositionIndexTest, AValidFileIsTrustedAndAStaleOneRebuilt) {
     }
 }
 
+// A save killed between "games.json" and "index.json" leaves the index of the
+// games before the edit, with the same count of games.
+TEST_F(PositionIndexTest, AnIndexOfOtherGamesOfTheSameCountIsRebuilt) {
+    const QList<LibraryGame> games{gameWithMoves(QStringLiteral("1. e4 e5 *")),
+                                   gameWithMoves(QStringLiteral("1. d4 d5 *"))};
+    indexedLibraryOf(games).reset();
+    QFile previous(path(QStringLiteral("index.json")));
+    ASSERT_TRUE(previous.open(QIODevice::ReadOnly));
+    const QByteArray previousIndex = previous.readAll();
+    previous.close();
+
+    {
+        auto library = std::make_unique<GameLibrary>(dir.filePath(folderName));
+        library->setReclassifyDelay(std::chrono::hours(1));
+        library->load();
+        library->replacePGN(games[1].id(), pgnText(QStringLiteral("Alix"), QStringLiteral("Bruno"), {},
+                                                   QStringLiteral("1. c4 e5 *")));
+        library->flush();
+    }
+    writeFile(QStringLiteral("index.json"), previousIndex);
+
+    auto relaunched = std::make_unique<GameLibrary>(dir.filePath(folderName));
+    relaunched->setReclassifyDelay(std::chrono::hours(1));
+    relaunched->load();
+    ASSERT_EQ(relaunched->games().size(), 2);
+    relaunched->ensurePositionIndex();
+    waitForRebuild(*relaunched);
+    const QString afterC4 = QStringLiteral("rnbqkbnr/pppppppp/8/8/2P5/8/PP1PPPPP/RNBQKBNR b KQkq - 0 1");
+    const auto hits = relaunched->searchPosition(afterC4);
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits[0].game.id(), games[1].id());
+    QStringList sans;
+    for (const auto& move : relaunched->moveStats(startFEN, std::nullopt, std::nullopt, true).moves)
+        sans << move.san;
+    sans.sort();
+    EXPECT_EQ(sans, (QStringList{"c4", "e4"}));
+}
+
 TEST_F(PositionIndexTest, AReadFinishingAfterTheGamesChangedIsNotInstalled) {
     const QList<LibraryGame> games{gameWithMoves(QStringLiteral("1. e4 e5 *")),
                                    gameWithMoves(QStringLiteral("1. d4 d5 *"))};

@@ -61,6 +61,21 @@ class FullGameRun : public ::testing::Test {
     AnalysisViewModel vm{engine};
 };
 
+// Not one move came back: no empty result is stored as an analysis, and the
+// toast says the engine could not start rather than that it was interrupted.
+TEST_F(FullGameRun, AnEngineThatNeverAnsweredStoresNothing) {
+    auto document = test::gameWithMoves(knightShuffle());
+    auto& run = start(*document);
+    run.done(AnalysisCoordinating::GameOutcome::finished, {});
+
+    EXPECT_FALSE(resultFileExists(*document));
+    EXPECT_FALSE(AnalysisCache::loadAnalysis(*document));
+    EXPECT_TRUE(env.library.games().isEmpty());
+    EXPECT_EQ(env.queueRefreshes(*document), 1);
+    ASSERT_EQ(env.toasts.size(), 1u);
+    EXPECT_EQ(env.toasts[0].message, QStringLiteral("Le moteur n'a pas pu démarrer"));
+}
+
 TEST_F(FullGameRun, StoppedShortIsPartialAndSaved) {
     auto document = test::gameWithMoves(knightShuffle());
     auto& run = start(*document);

@@ -85,6 +85,27 @@ TEST(SQLiteDatabase, DamageAloneJustifiesSettingAFileAside) {
         EXPECT_FALSE(SQLiteDatabase::isDamageCode(code)) << code;
 }
 
+TEST(SQLiteDatabase, AFailedOpenKeepsSQLitesReasonAndLeavesNoSharedMemoryFile) {
+    test::TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("damaged.sqlite"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+
+    SQLiteDatabase db;
+    const auto failure = db.open(path, schema());
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure & 0xff, SQLITE_NOTADB);
+    EXPECT_FALSE(db.isOpen());
+    EXPECT_EQ(db.errorText(), QStringLiteral("file is not a database"));
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-shm")));
+    // A later successful open forgets it.
+    QFile::remove(path);
+    ASSERT_FALSE(db.open(path, schema()));
+    EXPECT_EQ(db.errorText(), QStringLiteral("not an error"));
+}
+
 TEST(SQLiteDatabase, SetAsideCopiesOfOneSecondTakeNumberedNamesAndTheNewestAreKept) {
     test::TempDir dir;
     const QString path = dir.filePath("positions.sqlite");

@@ -5,6 +5,7 @@
 
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -229,6 +230,44 @@ TEST_F(AtomicWrite, TheDataIsOnTheDiskBeforeTheFileTakesItsName) {
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(readAll(path), fresh);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"games.json"});
+}
+
+// A save killed between its write and its rename leaves its temporary file;
+// the next launch removes it, and nothing else.
+TEST_F(AtomicWrite, TemporaryFilesOfInterruptedSavesAreRemoved) {
+    test::TempDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("Library"));
+    const QString path = dir.filePath("Library/games.json");
+    ASSERT_TRUE(writeFileAtomically(path, "[]"));
+    // QSaveFile's name where the file system has no unnamed temporary files.
+    const QString temporary = path + QStringLiteral(".k3Xw9Q");
+    const QString versionTemporary = dir.filePath(".version.Zq81Bx");
+    const QString fresh = dir.filePath("Library/folders.json.aB3dE9");
+    const QString kept[] = {path, dir.filePath("analyses.sqlite"), dir.filePath("Library/games.json.bak"),
+                            dir.filePath("Library/games.json.corrupt-1700000000"), dir.filePath("notes.txt")};
+    const auto backdate = [](const QString& file) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-120), QFileDevice::FileModificationTime));
+    };
+    for (const QString& file : {temporary, versionTemporary})
+        writeFile(file, "half");
+    for (const QString& file : kept)
+        if (file != path)
+            writeFile(file, "x");
+    for (const QString& file : kept)
+        backdate(file);
+    backdate(temporary);
+    backdate(versionTemporary);
+    writeFile(fresh, "a save running now");
+
+    EXPECT_EQ(removeInterruptedSaves(dir.path()), 2);
+    EXPECT_FALSE(QFile::exists(temporary));
+    EXPECT_FALSE(QFile::exists(versionTemporary));
+    EXPECT_TRUE(QFile::exists(fresh));
+    for (const QString& file : kept)
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
 }
 
 // --- resources -------------------------------------------------------------
