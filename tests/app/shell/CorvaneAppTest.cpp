@@ -77,6 +77,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "analysisDB",
                             "onlineCacheKeys",
                             "libraryAnalysisStatus",
+                            "moveCounts",
                             "shortcuts",
                             "network",
                             "networkThread",
