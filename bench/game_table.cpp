@@ -26,11 +26,12 @@ NativeGameTable::Contents contents() {
     c.items.reserve(rowCount);
     for (int i = 0; i < rowCount; ++i) {
         LibraryGame game(QUuid::createUuid(), std::nullopt, {}, QStringLiteral("Blanc %1").arg(i),
-                         QStringLiteral("Noir %1").arg(i), 1800 + i % 400, 1750 + i % 300, QStringLiteral("600+5"),
-                         "1-0", QDateTime::currentDateTimeUtc(), QStringLiteral("C20"), QStringLiteral("Ouverture"),
-                         std::nullopt, std::nullopt, QStringLiteral("lichess"), std::nullopt,
-                         QStringLiteral("[White \"x\"]\n\n1. e4 e5 2. Nf3 Nc6 *"), QDateTime::currentDateTimeUtc(),
-                         std::nullopt);
+                         QStringLiteral("Noir %1").arg(i), 1800 + i % 400, 1750 + i % 300,
+                         QStringLiteral("600+5"), "1-0", QDateTime::currentDateTimeUtc(),
+                         QStringLiteral("C20"), QStringLiteral("Ouverture"), std::nullopt, std::nullopt,
+                         QStringLiteral("lichess"), std::nullopt,
+                         QStringLiteral("[White \"x\"]\n\n1. e4 e5 2. Nf3 Nc6 *"),
+                         QDateTime::currentDateTimeUtc(), std::nullopt);
         c.items.push_back(std::make_shared<DisplayableLibraryGame>(std::move(game)));
         if (i % 3 == 0)
             c.rowRevisions.insert(c.items.back()->idString(), i);
@@ -45,10 +46,11 @@ struct Table {
     NativeGameTable table;
     NativeGameTable::Contents c = contents();
     Table() {
-        table.setRowPainter([](QPainter& painter, const QStyleOptionViewItem& option, const DisplayableGame& game) {
-            painter.drawText(option.rect.adjusted(8, 0, 0, 0), Qt::AlignVCenter,
-                             game.white() + QStringLiteral(" – ") + game.black());
-        });
+        table.setRowPainter(
+            [](QPainter& painter, const QStyleOptionViewItem& option, const DisplayableGame& game) {
+                painter.drawText(option.rect.adjusted(8, 0, 0, 0), Qt::AlignVCenter,
+                                 game.white() + QStringLiteral(" – ") + game.black());
+            });
         table.resize(900, 700);
         table.show();
         table.setContents(c);

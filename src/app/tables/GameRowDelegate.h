@@ -27,7 +27,8 @@ class GameRowDelegate : public QStyledItemDelegate {
     void setRowHeight(int height) { rowHeight_ = height; }
     int rowHeight() const { return rowHeight_; }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
   private:

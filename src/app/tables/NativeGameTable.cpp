@@ -101,7 +101,8 @@ void NativeGameTable::refresh() {
     for (const DisplayableGamePtr& item : contents_.items)
         ids.push_back(item->idString());
 
-    const bool reload = ids != currentIDs_ || contents_.revision != lastRevision_ || shownRowRevisionsChanged(ids);
+    const bool reload =
+        ids != currentIDs_ || contents_.revision != lastRevision_ || shownRowRevisionsChanged(ids);
     if (reload) {
         QScrollBar* vertical = view_->verticalScrollBar();
         QScrollBar* horizontal = view_->horizontalScrollBar();

@@ -4,10 +4,31 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProxyStyle>
 
 namespace corvane {
 
-RowMenuTableView::RowMenuTableView(QWidget* parent) : QTableView(parent) {}
+namespace {
+
+// The rows' delegate paints the selection inside the row, leaving the gap
+// under it clear; the style's own row panel would fill the gap too.
+class NoRowPanelStyle : public QProxyStyle {
+  public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_PanelItemViewRow)
+            return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
+
+} // namespace
+
+RowMenuTableView::RowMenuTableView(QWidget* parent) : QTableView(parent) {
+    auto* style = new NoRowPanelStyle;
+    style->setParent(this);
+    setStyle(style);
+}
 
 void RowMenuTableView::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
@@ -16,7 +37,8 @@ void RowMenuTableView::contextMenuEvent(QContextMenuEvent* event) {
         return;
     const QModelIndex index = model()->index(row, 0);
     if (!selectionModel()->isRowSelected(row))
-        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        selectionModel()->setCurrentIndex(index,
+                                          QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     if (!rowMenuProvider_)
         return;
     QMenu* menu = rowMenuProvider_(row);

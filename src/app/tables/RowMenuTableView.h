@@ -6,8 +6,6 @@
 
 #include <functional>
 
-
-
 namespace corvane {
 
 // A table view whose context menu belongs to the row under the pointer. A

@@ -1,16 +1,16 @@
-#include "app/tables/ClosureMenuItem.h"
 #include "app/tables/NativeGameTable.h"
+#include "app/tables/ClosureMenuItem.h"
 #include "app/tables/RowMenuTableView.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -263,7 +263,8 @@ TEST(NativeGameTable, UpdatesWhileARowMenuIsOpenAreAppliedOnceAfterItCloses) {
     bool chosen = false;
     f.table.setMenuProvider([&chosen](const DisplayableGame&) {
         auto* menu = new QMenu;
-        menu->addAction(new ClosureMenuItem(QStringLiteral("Ouvrir"), [&chosen] { chosen = true; }, menu));
+        menu->addAction(new ClosureMenuItem(
+            QStringLiteral("Ouvrir"), [&chosen] { chosen = true; }, menu));
         return menu;
     });
     f.rightClick(f.rowCentre(3));
@@ -325,7 +326,8 @@ TEST(NativeGameTable, DragCarriesTheCallersItemAndOnlyCopies) {
     EXPECT_TRUE(model->flags(model->index(0, 0)) & Qt::ItemIsDragEnabled);
     EXPECT_EQ(model->supportedDragActions(), Qt::CopyAction);
     EXPECT_EQ(f.table.view()->dragDropMode(), QAbstractItemView::DragOnly);
-    std::unique_ptr<QMimeData> data(model->mimeData({model->index(3, 0), model->index(1, 0), model->index(3, 0)}));
+    std::unique_ptr<QMimeData> data(
+        model->mimeData({model->index(3, 0), model->index(1, 0), model->index(3, 0)}));
     ASSERT_TRUE(data);
     EXPECT_EQ(data->text(), QStringLiteral("g1,g3"));
 }
@@ -333,10 +335,11 @@ TEST(NativeGameTable, DragCarriesTheCallersItemAndOnlyCopies) {
 TEST(NativeGameTable, RowPainterDrawsEachRowInsideItsGap) {
     Fixture f(3);
     std::vector<QRect> painted;
-    f.table.setRowPainter([&painted](QPainter& painter, const QStyleOptionViewItem& option, const DisplayableGame&) {
-        painted.push_back(option.rect);
-        painter.fillRect(option.rect, Qt::red);
-    });
+    f.table.setRowPainter(
+        [&painted](QPainter& painter, const QStyleOptionViewItem& option, const DisplayableGame&) {
+            painted.push_back(option.rect);
+            painter.fillRect(option.rect, Qt::red);
+        });
     const QImage image = f.table.view()->viewport()->grab().toImage();
     ASSERT_GE(painted.size(), 3u);
     EXPECT_EQ(painted.front().height(), rowHeight);

@@ -1,6 +1,5 @@
 #include "core/library/DisplayableGame.h"
 
-
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -18,9 +17,9 @@ LibraryGame libraryGame(std::optional<QString> platform = std::nullopt, QString 
                         QSet<QUuid> tags = {}) {
     return LibraryGame(gameID, std::nullopt, std::move(tags), "Alice", "Bob", 2100, std::nullopt,
                        QStringLiteral("180+2"), "1/2-1/2", QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC),
-                       QStringLiteral("C20"), QStringLiteral("Partie du pion roi"), std::nullopt, std::nullopt,
-                       std::move(platform), std::nullopt, std::move(pgn), QDateTime::fromSecsSinceEpoch(0),
-                       std::nullopt);
+                       QStringLiteral("C20"), QStringLiteral("Partie du pion roi"), std::nullopt,
+                       std::nullopt, std::move(platform), std::nullopt, std::move(pgn),
+                       QDateTime::fromSecsSinceEpoch(0), std::nullopt);
 }
 
 QString withMoves(const char* movetext) {
@@ -128,7 +127,8 @@ TEST(DisplayableGame, MoveCountIsRecountedOnlyWhenTheTextChangesLength) {
     // Lengths are user-perceived characters: "e" with a combining accent is
     // one, as is "\r\n". Each pair below has one length and different counts.
     const std::vector<std::pair<QString, QString>> sameLength{
-        {QStringLiteral("[Event \"\u00e9\"]\n\n1. e4 e5 *"), QStringLiteral("[Event \"e\u0301\"]\n\n1.e4 e5 f4")},
+        {QStringLiteral("[Event \"\u00e9\"]\n\n1. e4 e5 *"),
+         QStringLiteral("[Event \"e\u0301\"]\n\n1.e4 e5 f4")},
         {QStringLiteral("1. e4 e5 *\r\n"), QStringLiteral("1.e4 e5 f4\n")},
     };
     for (const auto& [first, second] : sameLength) {
@@ -145,7 +145,8 @@ TEST(DisplayableGame, RowsWithTheSameIdShareOneEntry) {
     online.id = QStringLiteral("3F2504E0-4F89-11D3-9A0C-0305E82C3301");
     online.pgn = withMoves("1. e4 e5 2. Nf3 *");
     const DisplayableOnlineGame first(online);
-    const DisplayableLibraryGame second(libraryGame(std::nullopt, withMoves("1. d4 d5 2. c4 c6 *").left(online.pgn.size())));
+    const DisplayableLibraryGame second(
+        libraryGame(std::nullopt, withMoves("1. d4 d5 2. c4 c6 *").left(online.pgn.size())));
     ASSERT_EQ(first.idString(), second.idString());
     EXPECT_EQ(first.moveCount(cache), 2);
     EXPECT_EQ(second.moveCount(cache), 2) << "served from the first row's entry";
