@@ -2,7 +2,8 @@
 // offscreen window of 900 × 700 and scrolled to the middle: an update with
 // the same ids and revisions (goal: under 1 ms), and a full reset after the
 // table's revision changes (goal: under 30 ms), each followed by the repaint
-// of the visible rows in the second measure.
+// of the visible rows in the last measure. The unchanged update is measured
+// with the same row objects and with new ones of the same ids.
 #include "app/tables/NativeGameTable.h"
 #include "app/tables/RowMenuTableView.h"
 
@@ -67,6 +68,24 @@ void BM_UnchangedUpdate(benchmark::State& state) {
     state.counters["rows"] = rowCount;
 }
 BENCHMARK(BM_UnchangedUpdate)->Unit(benchmark::kMicrosecond);
+
+// The caller made new row objects and a new revisions table with the same
+// ids and values: every id and revision is compared.
+void BM_UnchangedUpdateNewRows(benchmark::State& state) {
+    Table t;
+    NativeGameTable::Contents other = t.c;
+    for (DisplayableGamePtr& item : other.items)
+        item = std::make_shared<DisplayableLibraryGame>(
+            static_cast<const DisplayableLibraryGame&>(*item).game());
+    other.rowRevisions.detach();
+    bool flip = false;
+    for (auto _ : state) {
+        t.table.setContents(flip ? t.c : other);
+        flip = !flip;
+    }
+    state.counters["rows"] = rowCount;
+}
+BENCHMARK(BM_UnchangedUpdateNewRows)->Unit(benchmark::kMicrosecond);
 
 void BM_FullReset(benchmark::State& state) {
     Table t;

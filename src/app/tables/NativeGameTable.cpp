@@ -96,14 +96,22 @@ void NativeGameTable::refresh() {
         refreshDeferredDuringMenu_ = true;
         return;
     }
+    // The same row objects in the same order have the same ids: no id is read again.
+    const std::vector<DisplayableGamePtr>& shown = model_->items();
+    const bool sameItems =
+        std::equal(contents_.items.begin(), contents_.items.end(), shown.begin(), shown.end(),
+                   [](const auto& a, const auto& b) { return a.get() == b.get(); });
     std::vector<QString> ids;
-    ids.reserve(contents_.items.size());
-    for (const DisplayableGamePtr& item : contents_.items)
-        ids.push_back(item->idString());
+    if (!sameItems) {
+        ids.reserve(contents_.items.size());
+        for (const DisplayableGamePtr& item : contents_.items)
+            ids.push_back(item->idString());
+    }
+    const bool idsChanged = !sameItems && ids != currentIDs_;
+    const bool rowsChanged = !contents_.rowRevisions.isSharedWith(lastRowRevisions_) &&
+                             shownRowRevisionsChanged(sameItems ? currentIDs_ : ids);
 
-    const bool reload =
-        ids != currentIDs_ || contents_.revision != lastRevision_ || shownRowRevisionsChanged(ids);
-    if (reload) {
+    if (idsChanged || contents_.revision != lastRevision_ || rowsChanged) {
         QScrollBar* vertical = view_->verticalScrollBar();
         QScrollBar* horizontal = view_->horizontalScrollBar();
         const int x = horizontal->value();
@@ -118,10 +126,11 @@ void NativeGameTable::refresh() {
             horizontal->setValue(x);
             vertical->setValue(y);
         }
-    } else {
+    } else if (!sameItems) {
         model_->replaceItemsInPlace(contents_.items);
     }
-    currentIDs_ = std::move(ids);
+    if (!sameItems)
+        currentIDs_ = std::move(ids);
     lastRowRevisions_ = contents_.rowRevisions;
     applySelection();
 }
