@@ -27,6 +27,7 @@
 #include "core/gameanalysis/SharedEngineDrivers.h"
 #include "core/gameanalysis/ThermalGovernor.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
+#include "core/library/DisplayableGame.h"
 #include "core/online/OnlineRateLimitStatus.h"
 #include "core/onlineservices/NetworkThread.h"
 #include "core/onlineservices/OnlineGameImporter.h"
@@ -209,6 +210,8 @@ void CorvaneApp::buildServices() {
     own(libraryAnalysisStatus_,
         std::make_unique<LibraryAnalysisStatus>(LibraryAnalysisStatus::defaultKeysPath()),
         QStringLiteral("libraryAnalysisStatus"));
+    // The game tables' move counts, kept for the whole run.
+    own(moveCounts_, std::make_unique<MoveCountCache>(), QStringLiteral("moveCounts"));
 
     own(shortcuts_, std::make_unique<ShortcutsStore>(), QStringLiteral("shortcuts"));
     own(network_, std::make_unique<NetworkMonitor>(), QStringLiteral("network")).followSystem();

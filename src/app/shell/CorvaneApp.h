@@ -32,6 +32,7 @@ class OnlineGameImporter;
 class OnlineRateLimitStatus;
 class OnlineAccountsStore;
 class OnlineCacheKeyStore;
+class MoveCountCache;
 class PopupAppearance;
 class QtTranslations;
 class RepertoirePerformance;
@@ -138,6 +139,7 @@ class CorvaneApp : public QObject {
     std::unique_ptr<AnalysisDB> analysisDB_;
     std::unique_ptr<OnlineCacheKeyStore> onlineCacheKeys_;
     std::unique_ptr<LibraryAnalysisStatus> libraryAnalysisStatus_;
+    std::unique_ptr<MoveCountCache> moveCounts_;
     std::unique_ptr<ShortcutsStore> shortcuts_;
     std::unique_ptr<NetworkMonitor> network_;
     std::unique_ptr<NetworkThread> networkThread_;

@@ -81,6 +81,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "analysisDB",
                             "onlineCacheKeys",
                             "libraryAnalysisStatus",
+                            "moveCounts",
                             "shortcuts",
                             "network",
                             "networkThread",
