@@ -25,11 +25,12 @@ constexpr std::int64_t sevenDaysSeconds = 604800;
 constexpr std::array<const char*, 3> roleNames{"macApp", "coreService", "windowsApp"};
 
 constexpr std::array<const char*, 23> kindNames{
-    "applicationStarted",  "applicationStopped", "applicationError",  "analysisStarted", "analysisCompleted",
-    "analysisPartial",     "analysisFailed",     "analysisCancelled", "queueChanged",    "positionStarted",
-    "positionProgress",    "positionCompleted",  "positionTimedOut",  "engineStarted",   "engineStopped",
-    "engineStreamEnded",   "thermalChanged",     "importFailed",      "storageFailed",   "supportExported",
-    "translationsMissing", "importTruncated", "damagedDataSetAside",
+    "applicationStarted",  "applicationStopped", "applicationError",    "analysisStarted",
+    "analysisCompleted",   "analysisPartial",    "analysisFailed",      "analysisCancelled",
+    "queueChanged",        "positionStarted",    "positionProgress",    "positionCompleted",
+    "positionTimedOut",    "engineStarted",      "engineStopped",       "engineStreamEnded",
+    "thermalChanged",      "importFailed",       "storageFailed",       "supportExported",
+    "translationsMissing", "importTruncated",    "damagedDataSetAside",
 };
 
 template <std::size_t N> int indexOfName(const std::array<const char*, N>& names, const QString& raw) {
