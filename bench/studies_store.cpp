@@ -23,18 +23,14 @@ int main(int argc, char** argv) {
     constexpr int studies = 2000;
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("Studies"));
-    QDir().mkpath(folder);
-    for (int i = 0; i < studies; ++i) {
-        const QString title = QStringLiteral("Étude %1").arg(i);
-        bench::writeFixtureFile(QDir(folder).filePath(title + QStringLiteral(".pgn")),
-                                (QStringLiteral("[Event \"%1\"]\n[Site \"?\"]\n[Date \"2025.01.01\"]\n"
-                                                "[White \"?\"]\n[Black \"?\"]\n[Result \"*\"]\n"
-                                                "[Type \"Study\"]\n[StudyColor \"%2\"]\n\n"
-                                                "1. e4 c5 2. Nf3 d6 (2... Nc6 3. d4 cxd4 4. Nxd4) "
-                                                "3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6 *\n")
-                                     .arg(title, i % 2 ? QStringLiteral("Black") : QStringLiteral("White")))
-                                    .toUtf8());
-    }
+    bench::writeStudyFiles(folder, studies, [](const QString& title, int i) {
+        return QStringLiteral("[Event \"%1\"]\n[Site \"?\"]\n[Date \"2025.01.01\"]\n"
+                              "[White \"?\"]\n[Black \"?\"]\n[Result \"*\"]\n"
+                              "[Type \"Study\"]\n[StudyColor \"%2\"]\n\n"
+                              "1. e4 c5 2. Nf3 d6 (2... Nc6 3. d4 cxd4 4. Nxd4) "
+                              "3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6 *\n")
+            .arg(title, i % 2 ? QStringLiteral("Black") : QStringLiteral("White"));
+    });
     StudiesStore store(folder, false);
     store.reload();
     const QUuid shelf = QUuid::createUuid();

@@ -26,13 +26,9 @@ int main(int argc, char** argv) {
     constexpr int studies = 2000;
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("Studies"));
-    QDir().mkpath(folder);
-    for (int i = 0; i < studies; ++i) {
-        const QString title = QStringLiteral("Étude %1").arg(i);
-        bench::writeFixtureFile(
-            QDir(folder).filePath(title + QStringLiteral(".pgn")),
-            (QStringLiteral("[Event \"%1\"]\n[Type \"Study\"]\n\n1. e4 e5 *\n").arg(title)).toUtf8());
-    }
+    bench::writeStudyFiles(folder, studies, [](const QString& title, int) {
+        return QStringLiteral("[Event \"%1\"]\n[Type \"Study\"]\n\n1. e4 e5 *\n").arg(title);
+    });
 
     StudiesStore store(folder, false);
     store.reload();

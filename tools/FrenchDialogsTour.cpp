@@ -4,6 +4,7 @@
 // into the folder given as argument, to be looked at. Meant for a display
 // server: xvfb-run -a build/tools/french_dialogs_tour build/screenshots
 
+#include "ToolSupport.h"
 #include "app/look/ToastCenter.h"
 #include "app/shell/CorvaneApp.h"
 #include "app/state/AppState.h"
@@ -62,9 +63,7 @@ void grabModalLater(const QString& name, int delayMs) {
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+    tools::useHome(home);
     QApplication qapp(argc, argv);
     outputFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(outputFolder);

@@ -7,6 +7,7 @@
 // bar shows. Exits with 1 when a check fails. Meant for a real display
 // server: xvfb-run -a build/tools/game_table_gallery build/screenshots/game-table.png
 
+#include "ToolSupport.h"
 #include "app/tables/NativeGameTable.h"
 #include "app/tables/RowMenuTableView.h"
 
@@ -109,29 +110,12 @@ int main(int argc, char** argv) {
     top.show();
 
     // Waits until the display shows the painted rows.
-    QElapsedTimer clock;
-    clock.start();
     QImage shot;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        const bool timedOut = clock.elapsed() > 15000;
-        if (!top.windowHandle() || !top.windowHandle()->isExposed()) {
-            if (timedOut)
-                app.exit(2);
-            return;
-        }
-        shot = top.screen()->grabWindow(top.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        if (!shot.isNull() && runs(shot, 4).size() >= 10)
-            app.exit(0);
-        else if (timedOut)
-            app.exit(3);
-    });
-    poll.start();
-    const int waited = app.exec();
-    poll.stop();
-    if (waited != 0) {
-        std::printf("FAIL the window never showed its rows (%s)\n", waited == 2 ? "not exposed" : "no rows seen");
+    const tools::Shown shown =
+        tools::grabWhenShown(app, top, shot, [](const QImage& image) { return runs(image, 4).size() >= 10; });
+    if (shown != tools::Shown::yes) {
+        std::printf("FAIL the window never showed its rows (%s)\n",
+                    shown == tools::Shown::notExposed ? "not exposed" : "no rows seen");
         if (!shot.isNull())
             shot.save(output);
         return 1;

@@ -6,6 +6,7 @@
 // its two squares. Exits with 1 when a check fails. Meant for a real display
 // server: xvfb-run -a build/tools/mini_board_gallery build/screenshots/mini-boards.png
 
+#include "ToolSupport.h"
 #include "app/board/BoardGeometry.h"
 #include "app/board/MiniBoardView.h"
 
@@ -240,41 +241,22 @@ int main(int argc, char** argv) {
     window.show();
 
     // Waits until the display shows what every board paints.
-    QElapsedTimer clock;
-    clock.start();
     QImage shot;
-    QTimer poll;
-    poll.setInterval(50);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        const bool timedOut = clock.elapsed() > 15000;
-        if (!window.windowHandle() || !window.windowHandle()->isExposed()) {
-            if (timedOut)
-                app.exit(2);
-            return;
-        }
-        shot = window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-        bool shown = !shot.isNull();
+    const tools::Shown shown = tools::grabWhenShown(app, window, shot, [&](const QImage& image) {
         for (const Entry& e : boards) {
-            if (!shown)
-                break;
             const QRect r(e.view->mapTo(&window, QPoint(0, 0)), e.view->size());
-            const QImage region = shot.copy(r);
+            const QImage region = image.copy(r);
             QImage background(region.size(), QImage::Format_RGB32);
             background.fill(region.pixel(0, 0));
-            shown = differences(region, paintAlone(e.inputs, background).convertToFormat(QImage::Format_RGB32))
-                        .empty();
+            if (!differences(region, paintAlone(e.inputs, background).convertToFormat(QImage::Format_RGB32))
+                     .empty())
+                return false;
         }
-        if (shown)
-            app.exit(0);
-        else if (timedOut)
-            app.exit(3);
+        return true;
     });
-    poll.start();
-    const int waited = app.exec();
-    poll.stop();
-    if (waited != 0) {
+    if (shown != tools::Shown::yes) {
         std::printf("FAIL the window never showed its boards (%s)\n",
-                    waited == 2 ? "not exposed" : "screen differs from the painted boards");
+                    shown == tools::Shown::notExposed ? "not exposed" : "screen differs from the painted boards");
         if (!shot.isNull())
             shot.save(output);
         return 1;

@@ -7,6 +7,7 @@
 // when a check fails. Meant for a display server:
 // xvfb-run -a build/tools/new_study_tour build/screenshots
 
+#include "ToolSupport.h"
 #include "app/shell/CorvaneApp.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
@@ -70,9 +71,7 @@ NewStudyPrompt* prompt(CorvaneApp& app) {
 
 int main(int argc, char** argv) {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+    tools::useHome(home);
     QApplication qapp(argc, argv);
     outputFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(outputFolder);

@@ -11,6 +11,7 @@
 #include "core/pgn/PGNContainer.h"
 #include "core/pgn/PGNDocumentImporter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTimeZone>
 
@@ -47,6 +48,15 @@ long residentKilobytes() {
 bool writeFixtureFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+void writeStudyFiles(const QString& folder, int count,
+                     const std::function<QString(const QString&, int)>& body) {
+    QDir().mkpath(folder);
+    for (int i = 0; i < count; ++i) {
+        const QString title = QStringLiteral("Étude %1").arg(i);
+        writeFixtureFile(QDir(folder).filePath(title + QStringLiteral(".pgn")), body(title, i).toUtf8());
+    }
 }
 
 QStringList randomGame(std::mt19937& random, int plies) {

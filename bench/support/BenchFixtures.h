@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -33,6 +34,9 @@ long residentKilobytes();
 // Writes a fixture file without syncing it to disk: thousands of synced writes would make the setup, not the
 // measure, the bench's cost on a busy disk. False on failure.
 bool writeFixtureFile(const QString& path, const QByteArray& bytes);
+// `count` study files "Étude <i>.pgn" in `folder`, made if missing, each the text `body` gives for its title.
+void writeStudyFiles(const QString& folder, int count,
+                     const std::function<QString(const QString&, int)>& body);
 
 // A random legal game of exactly `plies` half-moves from the standard start, as SAN texts.
 QStringList randomGame(std::mt19937& random, int plies = 80);

@@ -1,5 +1,7 @@
 #include "core/studies/StudiesStore.h"
 
+#include "StudyFolderTest.h"
+
 #include "core/util/AtomicFile.h"
 #include "core/util/ToastSink.h"
 #include "support/TestSupport.h"
@@ -26,7 +28,7 @@ struct Toast {
 };
 
 // A store on a fresh folder, the toasts it shows and the atomic writes it makes.
-class StudiesStoreTest : public testing::Test {
+class StudiesStoreTest : public test::StudyFolderTest {
   protected:
     void SetUp() override {
         toastSink().install(
@@ -43,13 +45,6 @@ class StudiesStoreTest : public testing::Test {
         fileDataSync().reset();
     }
 
-    QString path(const QString& name) const { return QDir(folder).filePath(name); }
-    void writeFile(const QString& name, const QByteArray& bytes) const {
-        QDir().mkpath(folder);
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
     QByteArray readFile(const QString& name) const {
         QFile file(path(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -60,16 +55,7 @@ class StudiesStoreTest : public testing::Test {
     QStringList corruptCopies(const QString& name) const {
         return QDir(folder).entryList({name + ".corrupt-*"}, QDir::Files);
     }
-    const StudyEntry* entry(StudiesStore& store, const QString& fileName) const {
-        for (const StudyEntry& e : store.entries()) {
-            if (e.id == StudiesStore::studyID(fileName))
-                return &e;
-        }
-        return nullptr;
-    }
 
-    test::TempDir dir;
-    QString folder = dir.filePath("Studies");
     std::vector<Toast> toasts;
     int writes = 0;
 };

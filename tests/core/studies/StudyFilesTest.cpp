@@ -2,6 +2,8 @@
 #include "core/pgn/PGNDocumentImportError.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/studies/StudiesStore.h"
+
+#include "StudyFolderTest.h"
 #include "core/studies/StudySnapshotStore.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
@@ -21,15 +23,8 @@ const QUuid tagR = QUuid::fromString(QStringLiteral("bbbbbbbb-0000-0000-0000-000
 
 // A studies store in "Studies" of a data folder of its own, where the
 // snapshots of its studies go too.
-class StudyFilesTest : public testing::Test {
+class StudyFilesTest : public test::StudyFolderTest {
   protected:
-    QString path(const QString& name) const { return QDir(folder).filePath(name); }
-    void writeFile(const QString& name, const QByteArray& bytes) const {
-        QDir().mkpath(folder);
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
     QString readFile(const QString& file) const {
         QFile f(file);
         return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
@@ -37,13 +32,7 @@ class StudyFilesTest : public testing::Test {
     void writeStudy(const QString& name, const QString& event, const QString& moves = "1. e4 e5 *") const {
         writeFile(name, ("[Event \"" + event + "\"]\n[Type \"Study\"]\n\n" + moves + "\n").toUtf8());
     }
-    const StudyEntry* entry(const QString& fileName) const {
-        for (const StudyEntry& e : store.entries()) {
-            if (e.id == StudiesStore::studyID(fileName))
-                return &e;
-        }
-        return nullptr;
-    }
+    const StudyEntry* entry(const QString& fileName) const { return StudyFolderTest::entry(store, fileName); }
     StudyEntry listed(const QString& fileName) const {
         const StudyEntry* e = entry(fileName);
         return e ? *e : StudyEntry();
@@ -52,9 +41,7 @@ class StudyFilesTest : public testing::Test {
         return PGNDocumentImporter::parse("[Event \"" + event + "\"]\n[Type \"Study\"]\n\n" + moves + "\n");
     }
 
-    test::TempDir dir;
     test::ScopedDataFolder dataFolder{dir.path()};
-    QString folder = dir.filePath("Studies");
     StudiesStore store{folder, false};
 };
 
