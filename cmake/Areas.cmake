@@ -101,7 +101,8 @@ function(corvane_add_areas)
       target_link_libraries(${target} PUBLIC ${below})
       # Clang leaves a sanitizer's runtime out of shared libraries, whose links
       # could then never be complete; GCC links it in.
-      if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND "${CMAKE_CXX_FLAGS}" MATCHES "-fsanitize"))
+      if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND
+              ("${CMAKE_CXX_FLAGS}" MATCHES "-fsanitize" OR CORVANE_FUZZ OR CORVANE_ASAN_UBSAN OR CORVANE_TSAN)))
         target_link_options(${target} PRIVATE LINKER:--no-undefined)
       endif()
       if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
