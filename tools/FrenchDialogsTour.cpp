@@ -33,20 +33,7 @@ namespace {
 QString outputFolder;
 
 void grab(const QString& name) {
-    QApplication::processEvents();
-    const QString path = QDir(outputFolder).filePath(name);
-    if (!QGuiApplication::primaryScreen()->grabWindow(0).save(path))
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
-}
-
-QAction* menuItem(const QString& objectName) {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible())
-            if (auto* action = window->findChild<QAction*>(objectName))
-                return action;
-    return nullptr;
+    tools::grabScreen(outputFolder, name);
 }
 
 // Grabs whatever modal dialog shows after `delayMs`, then closes it.
@@ -95,12 +82,12 @@ int main(int argc, char** argv) {
         },
         [&] {
             grabModalLater(QStringLiteral("open-dialog.png"), 800);
-            if (QAction* open = menuItem(QStringLiteral("corvane.menu.openPGN")))
+            if (QAction* open = tools::visibleMenuItem(QStringLiteral("corvane.menu.openPGN")))
                 open->trigger();
         },
         [&] {
             grabModalLater(QStringLiteral("about.png"), 800);
-            if (QAction* about = menuItem(QStringLiteral("corvane.menu.about")))
+            if (QAction* about = tools::visibleMenuItem(QStringLiteral("corvane.menu.about")))
                 about->trigger();
         },
         [&] { app.appState().openPGNFile(pgn); },
@@ -120,13 +107,5 @@ int main(int argc, char** argv) {
         },
         [&] { QCoreApplication::exit(0); },
     };
-    std::size_t next = 0;
-    QTimer timer;
-    timer.setInterval(1200);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (next < steps.size())
-            steps[next++]();
-    });
-    timer.start();
-    return qapp.exec();
+    return tools::runSteps(qapp, steps);
 }

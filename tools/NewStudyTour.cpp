@@ -45,20 +45,7 @@ void check(bool condition, const char* what) {
 }
 
 void grab(const QString& name) {
-    QApplication::processEvents();
-    const QString path = QDir(outputFolder).filePath(name);
-    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(path);
-    check(saved, "the screenshot is written");
-    if (saved)
-        std::printf("%s\n", qPrintable(path));
-}
-
-QAction* visibleMenuItem(const QString& objectName) {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible())
-            if (auto* action = window->findChild<QAction*>(objectName))
-                return action;
-    return nullptr;
+    check(tools::grabScreen(outputFolder, name), "the screenshot is written");
 }
 
 NewStudyPrompt* prompt(CorvaneApp& app) {
@@ -84,7 +71,7 @@ int main(int argc, char** argv) {
 
     std::vector<std::function<void()>> steps{
         [&] {
-            QAction* item = visibleMenuItem(QStringLiteral("corvane.menu.newStudy"));
+            QAction* item = tools::visibleMenuItem(QStringLiteral("corvane.menu.newStudy"));
             check(item && item->isEnabled(), "\"Nouvelle étude…\" is in the File menu and enabled");
             if (item)
                 item->trigger();
@@ -124,13 +111,5 @@ int main(int argc, char** argv) {
         },
         [&] { QCoreApplication::exit(failures == 0 ? 0 : 1); },
     };
-    std::size_t next = 0;
-    QTimer timer;
-    timer.setInterval(1200);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (next < steps.size())
-            steps[next++]();
-    });
-    timer.start();
-    return qapp.exec();
+    return tools::runSteps(qapp, steps);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QScreen>
@@ -9,7 +11,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdio>
 #include <functional>
+#include <vector>
 
 namespace corvane::tools {
 
@@ -18,6 +22,40 @@ inline void useHome(const QTemporaryDir& home) {
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", home.filePath("data").toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+}
+
+// The action of that object name in a shown window.
+inline QAction* visibleMenuItem(const QString& objectName) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            if (auto* action = window->findChild<QAction*>(objectName))
+                return action;
+    return nullptr;
+}
+
+// The whole screen, once pending events are handled, as `folder`/`name`; its path is printed.
+inline bool grabScreen(const QString& folder, const QString& name) {
+    QApplication::processEvents();
+    const QString path = QDir(folder).filePath(name);
+    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+    if (saved)
+        std::printf("%s\n", qPrintable(path));
+    else
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return saved;
+}
+
+// Runs the event loop, taking one step every `intervalMs`; a step ends the loop with its exit code.
+inline int runSteps(QApplication& app, const std::vector<std::function<void()>>& steps, int intervalMs = 1200) {
+    std::size_t next = 0;
+    QTimer timer;
+    timer.setInterval(intervalMs);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (next < steps.size())
+            steps[next++]();
+    });
+    timer.start();
+    return app.exec();
 }
 
 enum class Shown { yes, notExposed, notAsPainted };

@@ -173,9 +173,6 @@ void CorvaneApp::buildServices() {
     built(QStringLiteral("mainThreadPoster"), [] { mainThreadPoster().reset(); });
 
     migrateLegacyDataFolder();
-    // Saves killed before their rename leave their temporary files behind.
-    if (const int removed = removeInterruptedSaves(appDataDirectory()))
-        qInfo("removed %d temporary files of interrupted saves", removed);
 
     own(journal_,
         std::make_unique<DiagnosticJournal>(DiagnosticJournal::sharedMaxFileBytes,
@@ -237,8 +234,8 @@ void CorvaneApp::buildServices() {
                               : std::unique_ptr<Keychain>(std::make_unique<SystemKeychain>()),
         QStringLiteral("keychain"));
     own(onlineAccounts_,
-        std::make_unique<OnlineAccountsStore>(OnlineAccountsStore::Services{.settings = settings_.get(),
-                                                                            .keychain = keychain_.get(),
+        std::make_unique<OnlineAccountsStore>(*settings_,
+                                              OnlineAccountsStore::Services{.keychain = keychain_.get(),
                                                                             .journal = journal_.get(),
                                                                             .clock = &Clock::system()}),
         QStringLiteral("onlineAccounts"));
@@ -261,6 +258,12 @@ void CorvaneApp::buildServices() {
     own(updater_, std::make_unique<UpdaterManager>(), QStringLiteral("updater"));
     // Joined before the journal a support report reads goes.
     own(background_, std::make_unique<SerialExecutor>("app-background"), QStringLiteral("background"));
+    // Saves killed before their rename leave their temporary files behind; the
+    // walk of the whole data folder stays off the start-up path.
+    background_->post([folder = appDataDirectory()] {
+        if (const int removed = removeInterruptedSaves(folder))
+            qInfo("removed %d temporary files of interrupted saves", removed);
+    });
 
     // Both studies stores of the state take the drill states when they are built.
     installDrillStateStorageRoot();

@@ -77,12 +77,11 @@ std::optional<QList<std::pair<QString, QString>>> legacyEntries(const QJsonDocum
 
 } // namespace
 
-OnlineAccountsStore::OnlineAccountsStore(QObject* parent) : OnlineAccountsStore(Services{}, parent) {}
+OnlineAccountsStore::OnlineAccountsStore(Settings& settings, QObject* parent)
+    : OnlineAccountsStore(settings, Services{}, parent) {}
 
-OnlineAccountsStore::OnlineAccountsStore(Services services, QObject* parent)
-    : QObject(parent), services_(services) {
-    if (!services_.settings)
-        services_.settings = &Settings::shared();
+OnlineAccountsStore::OnlineAccountsStore(Settings& settings, Services services, QObject* parent)
+    : QObject(parent), settings_(settings), services_(services) {
     if (!services_.clock)
         services_.clock = &Clock::system();
     load();
@@ -96,7 +95,7 @@ QDateTime OnlineAccountsStore::now() const {
 
 void OnlineAccountsStore::load() {
     loadToken();
-    Settings& settings = *services_.settings;
+    Settings& settings = settings_;
     const QDateTime decodedAt = now();
     if (auto stored = decodedJSON(settings, storageKey, [&](const QJsonDocument& document) {
             return decodeOnlineAccounts(document, decodedAt);
@@ -138,7 +137,7 @@ void OnlineAccountsStore::loadToken() {
             // A token saved meanwhile is newer than this answer.
             if (!self || self->tokenGeneration_ != generation)
                 return;
-            Settings& settings = *self->services_.settings;
+            Settings& settings = self->settings_;
             const QString token = secret.trimmed();
             if (outcome == Outcome::done && !token.isEmpty()) {
                 self->setLichessToken(token);
@@ -154,7 +153,7 @@ void OnlineAccountsStore::loadToken() {
                 if (!self)
                     return;
                 if (written == Outcome::done)
-                    self->services_.settings->remove(legacyTokenKey);
+                    self->settings_.remove(legacyTokenKey);
                 else
                     qCWarning(accountsLog) << "the keychain refused the Lichess token; it stays in"
                                            << legacyTokenKey << "until the next launch";
@@ -169,14 +168,14 @@ void OnlineAccountsStore::save() {
         if (!account.isEphemeral)
             kept.append(account);
     }
-    services_.settings->setValue(storageKey, encodeOnlineAccounts(kept));
+    settings_.setValue(storageKey, encodeOnlineAccounts(kept));
 }
 
 void OnlineAccountsStore::setAsideDamagedAccounts() {
     if (!damagedAccounts_)
         return;
     const QByteArray bytes = *std::exchange(damagedAccounts_, std::nullopt);
-    Settings& settings = *services_.settings;
+    Settings& settings = settings_;
     const QString base = storageKey + QStringLiteral(".corrupt-") + QString::number(now().toSecsSinceEpoch());
     QString key = base;
     for (int n = 2; settings.contains(key); ++n)
@@ -373,7 +372,7 @@ void OnlineAccountsStore::saveLichessToken(const QString& text) {
     const quint64 generation = ++tokenGeneration_;
     setLichessToken(token);
     // The user's new choice replaces any token left in the clear by an older Corvane.
-    services_.settings->remove(legacyTokenKey);
+    settings_.remove(legacyTokenKey);
     if (token.isEmpty()) {
         setTokenWarning({});
         removeSecret(services_.keychain, tokenItem, [](Outcome) {});

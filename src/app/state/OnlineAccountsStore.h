@@ -26,8 +26,6 @@ class OnlineAccountsStore : public QObject {
     Q_OBJECT
   public:
     struct Services {
-        // The shared settings when none.
-        Settings* settings = nullptr;
         // None: every keychain call is refused.
         Keychain* keychain = nullptr;
         // Told when damaged stored accounts are set aside.
@@ -47,9 +45,9 @@ class OnlineAccountsStore : public QObject {
         QStringLiteral("Le trousseau du système est indisponible : le token Lichess ne sera pas "
                        "conservé après la fermeture de Corvane.");
 
-    // Loads the accounts at once and asks the keychain for the token.
-    explicit OnlineAccountsStore(QObject* parent = nullptr);
-    explicit OnlineAccountsStore(Services services, QObject* parent = nullptr);
+    // Loads the accounts from `settings` at once and asks the keychain for the token.
+    explicit OnlineAccountsStore(Settings& settings, QObject* parent = nullptr);
+    OnlineAccountsStore(Settings& settings, Services services, QObject* parent = nullptr);
     ~OnlineAccountsStore() override;
 
     // In stored order, ephemeral ones included.
@@ -110,6 +108,7 @@ class OnlineAccountsStore : public QObject {
     qsizetype indexOf(const QUuid& id) const;
     QDateTime now() const;
 
+    Settings& settings_;
     Services services_;
     QList<OnlineAccount> accounts_;
     QString lichessToken_;

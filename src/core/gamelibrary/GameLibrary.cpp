@@ -74,47 +74,40 @@ QList<LibraryGame> GameLibrary::addGames(const QList<LibraryGame>& games) {
     if (games.isEmpty())
         return {};
     indexStore_.ensurePositionIndexNow();
-    QList<LibraryGame> kept;
+    std::vector<PreparedGame> prepared;
     for (const LibraryGame& game : games) {
-        const QString key = game.sourceKey();
+        QString key = game.sourceKey();
         if (store_.containsSourceKey(key))
             continue;
         const auto document = PGNDocumentImporter::tryParse(game.pgn);
-        // A game without a move gives the position index nothing to find.
-        if (!document || !indexStore_.indexDocument(*document, game.id()))
+        if (!document)
             continue;
-        store_.claimSourceKey(key, game.id());
-        LibraryGame added = game;
-        if (!added.analysisCacheKey)
-            added.analysisCacheKey = AnalysisCache::cacheKey(*document);
-        kept.push_back(std::move(added));
+        PreparedGame made{game, PositionIndexStore::positionsOf(*document, game.id()), std::move(key)};
+        if (!made.game.analysisCacheKey)
+            made.game.analysisCacheKey = AnalysisCache::cacheKey(*document);
+        prepared.push_back(std::move(made));
     }
-    if (!kept.isEmpty()) {
-        store_.appendGames(kept);
-        indexStore_.markIndexDirty();
-        saves_.scheduleSave();
-    }
-    return kept;
+    return addPreparedGames(std::move(prepared));
 }
 
 GameLibrary::PreparedGame GameLibrary::prepareGame(const GameDocument& document, const QDateTime& now) {
-    PreparedGame prepared{makeLibraryGame(document, now), {}};
+    PreparedGame prepared{makeLibraryGame(document, now), {}, {}};
     prepared.game.analysisCacheKey = AnalysisCache::cacheKey(document);
     prepared.positions = PositionIndexStore::positionsOf(document, prepared.game.id());
+    prepared.sourceKey = prepared.game.sourceKey();
     return prepared;
 }
 
 QList<LibraryGame> GameLibrary::addPreparedGames(std::vector<PreparedGame> games) {
-    // An index not read yet no longer matches the games once they grow, and
-    // is rebuilt when first used.
+    // An index not read yet no longer matches the games once they grow: it is
+    // rebuilt when first used, and a rebuild under way starts over.
     const bool indexed = indexStore_.isIndexLoaded();
     QList<LibraryGame> kept;
     for (PreparedGame& prepared : games) {
-        const QString key = prepared.game.sourceKey();
         // A game without a move gives the position index nothing to find.
-        if (prepared.positions.empty() || store_.containsSourceKey(key))
+        if (prepared.positions.empty() || store_.containsSourceKey(prepared.sourceKey))
             continue;
-        store_.claimSourceKey(key, prepared.game.id());
+        store_.claimSourceKey(prepared.sourceKey, prepared.game.id());
         if (indexed)
             indexStore_.indexPositions(std::move(prepared.positions));
         kept.push_back(std::move(prepared.game));

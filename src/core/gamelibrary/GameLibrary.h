@@ -75,6 +75,7 @@ class GameLibrary final : public QObject {
     struct PreparedGame {
         LibraryGame game;
         std::vector<PositionIndexBuilder::Entry> positions;
+        QString sourceKey; // the game's
     };
     // The record of a parsed game and its positions, as addGames would make
     // them; safe from any thread.

@@ -134,8 +134,6 @@ void LibraryFileImport::startNext() {
         } catch (...) {
             outcome.error = std::current_exception();
         }
-        if (run->cancelled)
-            outcome.cancelled = true;
         QMetaObject::invokeMethod(
             this, [this, run] { finishRun(run); }, Qt::QueuedConnection);
     });
@@ -155,7 +153,7 @@ void LibraryFileImport::finishRun(const std::shared_ptr<Run>& run) {
         QList<QString> keys;
         keys.reserve(qsizetype(run->prepared.size()));
         for (const auto& prepared : run->prepared)
-            keys.push_back(prepared.game.sourceKey());
+            keys.push_back(prepared.sourceKey);
         outcome.added = library_.addPreparedGames(std::move(run->prepared));
         for (const QString& key : keys)
             if (const auto id = library_.gameIDForSourceKey(key))

@@ -98,6 +98,8 @@ QString keyOfFEN(const QString& fen) {
 
 struct PositionIndexStore::IndexRebuild {
     QList<LibraryGame> games;
+    // Of `games`: the rebuild starts over when the library's moves change under it.
+    qint64 movesVersion = 0;
     LibraryPositionIndex index;
     SanPool sans;
     qsizetype next = 0;
@@ -243,6 +245,7 @@ void PositionIndexStore::startPositionIndexRebuild() {
     showToast(indexRebuildMessage, ToastLevel::info, QStringLiteral("clock.arrow.circlepath"), 3);
     auto rebuild = std::make_shared<IndexRebuild>();
     rebuild->games = games_.games();
+    rebuild->movesVersion = games_.movesVersion();
     indexRebuildTask_ = rebuild;
     QTimer::singleShot(0, this, [this, rebuild] { continueIndexRebuild(rebuild); });
 }
@@ -260,6 +263,14 @@ void PositionIndexStore::continueIndexRebuild(std::shared_ptr<IndexRebuild> rebu
     }
     if (rebuild->cancelled)
         return;
+    if (rebuild->movesVersion != games_.movesVersion()) {
+        rebuild->games = games_.games();
+        rebuild->movesVersion = games_.movesVersion();
+        rebuild->index.clear();
+        rebuild->next = 0;
+        QTimer::singleShot(rebuildPause, this, [this, rebuild] { continueIndexRebuild(rebuild); });
+        return;
+    }
     index_ = std::move(rebuild->index);
     indexLoaded_ = true;
     indexRebuildTask_.reset();

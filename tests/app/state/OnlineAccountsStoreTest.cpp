@@ -25,8 +25,9 @@ QByteArray json(const char* text) {
 class OnlineAccountsStoreTest : public ::testing::Test {
   protected:
     std::unique_ptr<OnlineAccountsStore> makeStore(DiagnosticJournal* journal = nullptr) {
-        return std::make_unique<OnlineAccountsStore>(OnlineAccountsStore::Services{
-            .settings = &settings, .keychain = &keychain, .journal = journal, .clock = &clock});
+        return std::make_unique<OnlineAccountsStore>(
+            settings,
+            OnlineAccountsStore::Services{.keychain = &keychain, .journal = journal, .clock = &clock});
     }
     QByteArray stored(const QString& key = Key::storageKey) const {
         return settings.value(key).toByteArray();

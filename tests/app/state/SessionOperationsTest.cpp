@@ -48,7 +48,7 @@ class SessionOperationsTest : public ::testing::Test {
     // Built after the data folder points into the test's folder.
     test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
     BatchAnalysisQueue queue;
-    OnlineAccountsStore accounts;
+    OnlineAccountsStore accounts{Settings::shared()};
     AppState state;
 };
 

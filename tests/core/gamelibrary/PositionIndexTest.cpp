@@ -1,6 +1,8 @@
 #include "core/gamelibrary/GameLibrary.h"
 
 #include "LibraryTestSupport.h"
+#include "core/model/GameDocument.h"
+#include "core/pgn/PGNDocumentImporter.h"
 #include "core/positions/PositionKey.h"
 #include "core/util/ToastSink.h"
 #include "support/TestSupport.h"
@@ -96,6 +98,23 @@ class PositionIndexTest : public ::testing::Test {
 };
 
 // ---- The index and its file ------------------------------------------------------------
+
+TEST_F(PositionIndexTest, GamesAddedDuringARebuildAreIndexedWithTheRest) {
+    QList<LibraryGame> games;
+    for (int i = 0; i < 60; ++i)
+        games.push_back(gameWithMoves(QStringLiteral("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *")));
+    auto library = libraryOf(games);
+    library->ensurePositionIndex();
+    ASSERT_TRUE(library->isBuildingIndex());
+    const auto document = PGNDocumentImporter::parse(
+        pgnText(QStringLiteral("Chloé"), QStringLiteral("Denis"), {}, QStringLiteral("1. e4 e5 2. d4 *")));
+    std::vector<GameLibrary::PreparedGame> added;
+    added.push_back(GameLibrary::prepareGame(*document, QDateTime::currentDateTime()));
+    ASSERT_EQ(library->addPreparedGames(std::move(added)).size(), 1);
+
+    waitForRebuild(*library);
+    EXPECT_EQ(library->searchPosition(afterE4E5).size(), 61);
+}
 
 TEST_F(PositionIndexTest, AMissingIndexIsRebuiltInTheBackgroundOnceAndWritten) {
     QList<LibraryGame> games;

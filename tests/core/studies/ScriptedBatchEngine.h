@@ -6,6 +6,7 @@
 #include "core/engine/EngineDriver.h"
 #include "core/evaluation/EvaluationCacheKey.h"
 #include "core/evaluation/EvaluationCaching.h"
+#include "support/TestSupport.h"
 
 #include <QCoreApplication>
 
@@ -14,7 +15,6 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace corvane::test {
@@ -209,18 +209,5 @@ struct QueuedMainThread {
         mainThreadPoster().reset();
     }
 };
-
-// Runs the event loop until the condition holds; false after the limit.
-template <class Predicate>
-bool pumpUntil(Predicate predicate, std::chrono::milliseconds limit = std::chrono::seconds(60)) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 } // namespace corvane::test

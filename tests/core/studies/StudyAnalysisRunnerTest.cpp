@@ -46,7 +46,7 @@ class StudyRunner : public ::testing::Test {
             {document_->root(), chess::Color::white, StudyAnalysisRunner::defaultDepth, fresh}, engine, lane_,
             cancel, [&](const Progress& p) { result.progress.push_back(p); },
             [&](StudyAnalysisRunner::Outcome outcome) { result.outcome = std::move(outcome); });
-        EXPECT_TRUE(pumpUntil([&] { return result.outcome.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return result.outcome.has_value(); }, 60000));
         return result;
     }
 
@@ -187,7 +187,7 @@ class StudyRunnerCache : public StudyRunner {
         StudyAnalysisRunner::runCached(
             {study->root(), chess::Color::white, StudyAnalysisRunner::defaultDepth}, cache_, lane_,
             [&](StudyTreeAnalysis a) { analysis = std::move(a); });
-        EXPECT_TRUE(pumpUntil([&] { return analysis.has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return analysis.has_value(); }, 60000));
         return analysis.value_or(StudyTreeAnalysis{});
     }
 
@@ -227,7 +227,7 @@ class StudyRunnerEngine : public DriverFixture {
         StudyAnalysisRunner::run(
             {study->root(), chess::Color::white, StudyAnalysisRunner::defaultDepth, fresh}, *engine_, lane_,
             {}, {}, [&](StudyAnalysisRunner::Outcome o) { outcome = std::move(o); });
-        EXPECT_TRUE(pumpUntil([&] { return outcome.has_value(); }, std::chrono::seconds(120)));
+        EXPECT_TRUE(waitUntil([&] { return outcome.has_value(); }, 120000));
         EXPECT_TRUE(outcome && outcome->analysis);
         return outcome && outcome->analysis ? *outcome->analysis : StudyTreeAnalysis{};
     }

@@ -63,7 +63,8 @@ class StudyStore : public ::testing::Test {
         };
     }
     bool finished() {
-        return pumpUntil([&] { return !store_->task() && engine_.acquired() > 0 && engine_.balanced(); });
+        return waitUntil([&] { return !store_->task() && engine_.acquired() > 0 && engine_.balanced(); },
+                         60000);
     }
     // Waits for the lane's work to end and delivers what it posted.
     void settle() {
@@ -73,7 +74,7 @@ class StudyStore : public ::testing::Test {
     bool refresh(GameDocument& document, const std::optional<StudyEntry>& study = std::nullopt) {
         bool done = false;
         store_->run(document, study, cache_, [&] { done = true; });
-        return pumpUntil([&] { return done; });
+        return waitUntil([&] { return done; }, 60000);
     }
 
     QueuedMainThread mainThread_;
@@ -123,7 +124,7 @@ TEST_F(StudyStore, MissingPositionsAndFailuresEndInToasts) {
     const auto other = studyOf(fiveMoves);
     engine_.failingAcquire = 2; // the first run took it twice
     store_->start(*other, std::nullopt, false);
-    ASSERT_TRUE(pumpUntil([&] { return !store_->task(); }));
+    ASSERT_TRUE(waitUntil([&] { return !store_->task(); }, 60000));
     EXPECT_EQ(toasts_,
               (std::vector<Toast>{
                   {QStringLiteral("Analyse de l'étude interrompue : le moteur d'analyse a été arrêté."),
@@ -136,8 +137,8 @@ TEST_F(StudyStore, CancelIsIdleAtOnceAndLeavesNoEntryNorToast) {
     const auto study = studyOf(fiveMoves);
     holdFirstSearch();
     store_->start(*study, std::nullopt, false);
-    ASSERT_TRUE(pumpUntil([&] { return gate_.waiting() == 1; }));
-    ASSERT_TRUE(pumpUntil([&] { return store_->phase() == Phase::running(0, 5); }));
+    ASSERT_TRUE(waitUntil([&] { return gate_.waiting() == 1; }, 60000));
+    ASSERT_TRUE(waitUntil([&] { return store_->phase() == Phase::running(0, 5); }, 60000));
 
     store_->cancel();
     EXPECT_EQ(store_->phase(), Phase::idle());
@@ -164,7 +165,7 @@ TEST_F(StudyStore, ASecondStartKeepsItsKeyAndTaskWhenTheFirstRunEnds) {
     const auto second = studyOf(QStringLiteral("1. d4 d5 *"));
     holdFirstSearch();
     store_->start(*first, std::nullopt, false);
-    ASSERT_TRUE(pumpUntil([&] { return gate_.waiting() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return gate_.waiting() == 1; }, 60000));
     const auto firstTask = store_->task();
 
     store_->start(*second, std::nullopt, false);
@@ -190,7 +191,7 @@ TEST_F(StudyStore, ARefreshSkipsTheDocumentUnderAnalysisOnly) {
     const auto other = studyOf(QStringLiteral("1. c4 *"));
     holdFirstSearch();
     store_->start(*analysed, std::nullopt, false);
-    ASSERT_TRUE(pumpUntil([&] { return gate_.waiting() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return gate_.waiting() == 1; }, 60000));
 
     ASSERT_TRUE(refresh(*analysed));
     EXPECT_EQ(cache_.reads(), 0);
@@ -239,7 +240,7 @@ TEST_F(StudyStore, AnAnalysisTurnsStaleWhenTheTreeChangesShape) {
     // An engine run is stored even when the tree changed during it, as stale.
     holdFirstSearch();
     store_->start(*study, std::nullopt, false);
-    ASSERT_TRUE(pumpUntil([&] { return gate_.waiting() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return gate_.waiting() == 1; }, 60000));
     study->addMoves({QStringLiteral("a6")}, nodeAt(*study, {"e4", "e5", "Nf3", "Nc6", "Bb5"}));
     gate_.open();
     ASSERT_TRUE(finished());
@@ -251,7 +252,7 @@ TEST_F(StudyStore, AnAnalysisTurnsStaleWhenTheTreeChangesShape) {
     bool done = false;
     store_->run(*refreshed, std::nullopt, cache_, [&] { done = true; });
     refreshed->addMoves({QStringLiteral("Bc4")}, nodeAt(*refreshed, {"e4", "e5", "Nf3", "Nc6"}));
-    ASSERT_TRUE(pumpUntil([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return done; }, 60000));
     EXPECT_FALSE(store_->entry(*refreshed));
 }
 
