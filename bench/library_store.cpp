@@ -1,14 +1,19 @@
 // Saves and loads libraries of 10,000 and 100,000 games built from the games of
 // ../shared/data/pgn/collections (or the PGN file given as argument), and times what the UI thread spends on
-// a deferred save (the snapshot) against the write that runs off it.
+// a deferred save (the snapshot) against the write that runs off it. The file's
+// QJsonDocument form, which the library used before its direct reader and writer,
+// is timed beside them on the same games.
 
 #include "concurrency/MainThread.h"
 #include "core/gamelibrary/GameLibrary.h"
+#include "core/library/LibraryGamesJson.h"
 #include "support/BenchFixtures.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -20,7 +25,41 @@ using bench::msSince;
 
 namespace {
 
-void run(const QList<LibraryGame>& source, int count) {
+struct CodecFigures {
+    double documentWrite = 0, directWrite = 0, documentRead = 0, directRead = 0;
+};
+
+CodecFigures compareCodecs(const QList<LibraryGame>& games) {
+    CodecFigures figures;
+    auto start = Clock::now();
+    QJsonArray array;
+    for (const LibraryGame& game : games)
+        array.append(game.toJson());
+    const QByteArray documentBytes = QJsonDocument(array).toJson(QJsonDocument::Compact);
+    figures.documentWrite = msSince(start);
+    start = Clock::now();
+    const QByteArray directBytes = LibraryGamesJson::encode(games);
+    figures.directWrite = msSince(start);
+
+    start = Clock::now();
+    qsizetype documentCount = 0;
+    for (const QJsonValue& value : QJsonDocument::fromJson(documentBytes).array())
+        documentCount += LibraryGame::fromJson(value).has_value();
+    figures.documentRead = msSince(start);
+    start = Clock::now();
+    const auto direct = LibraryGamesJson::decode(directBytes);
+    figures.directRead = msSince(start);
+
+    const bool same = documentBytes == directBytes && direct && direct->size() == documentCount;
+    std::printf("  games.json codec          QJsonDocument     direct     goal\n");
+    std::printf("    write                   %10.1f ms %8.1f ms  < 1500 ms\n", figures.documentWrite,
+                figures.directWrite);
+    std::printf("    read                    %10.1f ms %8.1f ms  < 1500 ms%s\n", figures.documentRead,
+                figures.directRead, same ? "" : "  (THE TWO FORMS DIFFER)");
+    return figures;
+}
+
+CodecFigures run(const QList<LibraryGame>& source, int count) {
     QList<LibraryGame> games;
     games.reserve(count);
     for (int i = 0; i < count; ++i) {
@@ -30,6 +69,7 @@ void run(const QList<LibraryGame>& source, int count) {
                                     game.ecoCode, game.ecoName, game.ecoFamily, game.openingClassVersion,
                                     game.platform, game.url, game.pgn, game.addedAt, game.analysisCacheKey));
     }
+    const CodecFigures figures = compareCodecs(games);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("Library"));
     {
@@ -74,8 +114,9 @@ void run(const QList<LibraryGame>& source, int count) {
     GameLibrary loaded(folder);
     const auto start = Clock::now();
     loaded.load();
-    std::printf("  load                                   %8.1f ms  (%lld games)\n", msSince(start),
-                static_cast<long long>(loaded.games().size()));
+    std::printf("  load                                   %8.1f ms  (%lld games; goal < 1500 ms)\n",
+                msSince(start), static_cast<long long>(loaded.games().size()));
+    return figures;
 }
 
 } // namespace
@@ -88,7 +129,12 @@ int main(int argc, char** argv) {
     const QStringList pgns = bench::collectionPGNs(path);
     const QList<LibraryGame> source = bench::libraryGamesOf(pgns, int(pgns.size()), {.dated = true});
     std::printf("library_store: %lld games in the collection\n", static_cast<long long>(source.size()));
-    run(source, 10000);
-    run(source, 100000);
+    const CodecFigures small = run(source, 10000);
+    const CodecFigures large = run(source, 100000);
+    std::printf("growth for 10x the games     QJsonDocument     direct     goal\n");
+    std::printf("    write                   %10.1fx %9.1fx  ~10x\n",
+                large.documentWrite / small.documentWrite, large.directWrite / small.directWrite);
+    std::printf("    read                    %10.1fx %9.1fx  ~10x\n", large.documentRead / small.documentRead,
+                large.directRead / small.directRead);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "core/gamelibrary/LibraryFileWriter.h"
 
+#include "core/library/LibraryGamesJson.h"
 #include "core/storage/CodableFileStore.h"
 #include "core/util/JsonCoding.h"
 
@@ -53,12 +54,10 @@ bool LibraryFileWriter::writeSequence(const LibrarySaveSnapshot& snapshot) {
         !CodableFileStore::writeAtomically(dir.filePath(QStringLiteral("folders.json")), *folders))
         return false;
     // Encoded before the backup, so a failure leaves both files as they were.
-    const auto games = encodeList(snapshot.games);
-    if (!games)
-        return false;
+    const QByteArray games = LibraryGamesJson::encode(snapshot.games);
     const QString gamesPath = dir.filePath(QStringLiteral("games.json"));
     backupGamesFile(gamesPath);
-    if (!CodableFileStore::writeAtomically(gamesPath, *games))
+    if (!CodableFileStore::writeAtomically(gamesPath, games))
         return false;
     if (snapshot.index) {
         const QByteArray index = PositionIndexFile::encode(*snapshot.index, snapshot.games.size(),

@@ -1,5 +1,6 @@
 #include "core/gamelibrary/LibraryFiles.h"
 
+#include "core/library/LibraryGamesJson.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/storage/CodableFileStore.h"
 #include "core/util/AtomicFile.h"
@@ -139,6 +140,8 @@ std::optional<QList<SmartFolder>> LibraryFiles::readSmartFolders() {
 }
 
 LibraryFiles::GamesDecodeOutcome LibraryFiles::decodeGames(const QByteArray& bytes) {
+    if (auto games = LibraryGamesJson::decode(bytes))
+        return {GamesDecodeKind::intact, std::move(*games)};
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isArray())

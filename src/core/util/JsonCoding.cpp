@@ -70,11 +70,17 @@ std::optional<QDateTime> dateValue(const QJsonValue& value) {
 
 std::optional<QUuid> uuidValue(const QJsonValue& value) {
     const auto text = stringValue(value);
-    if (!text || text->size() != 36)
+    if (!text)
         return std::nullopt;
-    const QUuid id = QUuid::fromString(*text);
+    return uuidFromText(*text);
+}
+
+std::optional<QUuid> uuidFromText(QStringView text) {
+    if (text.size() != 36)
+        return std::nullopt;
+    const QUuid id = QUuid::fromString(text);
     // The null UUID parses as null too; any other text that does is malformed.
-    if (id.isNull() && *text != uuidText(QUuid()))
+    if (id.isNull() && text != QLatin1StringView("00000000-0000-0000-0000-000000000000"))
         return std::nullopt;
     return id;
 }
@@ -208,8 +214,78 @@ void appendString(QByteArray& out, QStringView text) {
             return;
         }
     }
-    const QByteArray quoted = QJsonDocument(QJsonArray{text.toString()}).toJson(QJsonDocument::Compact);
-    out.append(quoted.mid(1, quoted.size() - 2));
+    // The escapes QJsonDocument writes, so that both writers give the same bytes.
+    static constexpr char hex[] = "0123456789abcdef";
+    const qsizetype start = out.size();
+    out.append('"');
+    const char16_t* p = text.utf16();
+    const char16_t* const end = p + text.size();
+    while (p != end) {
+        const char16_t* run = p;
+        while (p != end && *p >= 0x20 && *p < 0x80 && *p != u'"' && *p != u'\\')
+            ++p;
+        if (p != run) {
+            const qsizetype at = out.size();
+            out.resize(at + (p - run));
+            char* to = out.data() + at;
+            for (; run != p; ++run)
+                *to++ = char(*run);
+        }
+        if (p == end)
+            break;
+        const char16_t u = *p++;
+        if (u < 0x80) {
+            out.append('\\');
+            switch (u) {
+            case u'"':
+                out.append('"');
+                break;
+            case u'\\':
+                out.append('\\');
+                break;
+            case 0x08:
+                out.append('b');
+                break;
+            case 0x0c:
+                out.append('f');
+                break;
+            case 0x0a:
+                out.append('n');
+                break;
+            case 0x0d:
+                out.append('r');
+                break;
+            case 0x09:
+                out.append('t');
+                break;
+            default:
+                out.append("u00", 3);
+                out.append(hex[u >> 4]);
+                out.append(hex[u & 0xf]);
+            }
+        } else if (u < 0x800) {
+            out.append(char(0xc0 | (u >> 6)));
+            out.append(char(0x80 | (u & 0x3f)));
+        } else if (u < 0xd800 || u > 0xdfff) {
+            out.append(char(0xe0 | (u >> 12)));
+            out.append(char(0x80 | ((u >> 6) & 0x3f)));
+            out.append(char(0x80 | (u & 0x3f)));
+        } else if (u < 0xdc00 && p != end && *p >= 0xdc00 && *p <= 0xdfff) {
+            const char32_t c = 0x10000 + ((char32_t(u) - 0xd800) << 10) + (char32_t(*p++) - 0xdc00);
+            out.append(char(0xf0 | (c >> 18)));
+            out.append(char(0x80 | ((c >> 12) & 0x3f)));
+            out.append(char(0x80 | ((c >> 6) & 0x3f)));
+            out.append(char(0x80 | (c & 0x3f)));
+        } else {
+            // A lone surrogate: rare enough to leave its form to QJsonDocument itself.
+            out.truncate(start);
+            const QByteArray quoted =
+                QJsonDocument(QJsonArray{text.toString()}).toJson(QJsonDocument::Compact);
+            out.append(quoted.mid(1, quoted.size() - 2));
+            return;
+        }
+    }
+    out.append('"');
 }
 
 void appendInteger(QByteArray& out, qint64 value) {

@@ -44,6 +44,7 @@ std::optional<QStringList> stringsValue(const QJsonValue& value);
 std::optional<QDateTime> dateValue(const QJsonValue& value);
 // The plain 36-character form only, any case.
 std::optional<QUuid> uuidValue(const QJsonValue& value);
+std::optional<QUuid> uuidFromText(QStringView text);
 // A non-empty text that parses as a URL in strict mode.
 std::optional<QUrl> urlValue(const QJsonValue& value);
 std::optional<QSet<QString>> stringSetValue(const QJsonValue& value);
