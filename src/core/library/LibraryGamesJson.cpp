@@ -151,11 +151,27 @@ class Reader {
     };
 
     static std::optional<Key> keyOf(std::string_view name) {
-        static constexpr std::string_view names[keyCount] = {
-            "addedAt", "analysisCacheKey", "black",       "blackElo", "collectionID", "date",  "ecoCode",
-            "ecoFamily", "ecoName",        "folderID",    "id",       "lastMatchedAt", "openingClassVersion",
-            "pgn",     "platform",         "result",      "tagIDs",   "timeControl",  "url",   "white",
-            "whiteElo"};
+        static constexpr std::string_view names[keyCount] = {"addedAt",
+                                                             "analysisCacheKey",
+                                                             "black",
+                                                             "blackElo",
+                                                             "collectionID",
+                                                             "date",
+                                                             "ecoCode",
+                                                             "ecoFamily",
+                                                             "ecoName",
+                                                             "folderID",
+                                                             "id",
+                                                             "lastMatchedAt",
+                                                             "openingClassVersion",
+                                                             "pgn",
+                                                             "platform",
+                                                             "result",
+                                                             "tagIDs",
+                                                             "timeControl",
+                                                             "url",
+                                                             "white",
+                                                             "whiteElo"};
         for (unsigned k = 0; k < keyCount; ++k)
             if (names[k] == name)
                 return Key(k);
@@ -266,21 +282,36 @@ class Reader {
             const char escaped = char(p_[1]);
             p_ += 2;
             switch (escaped) {
-            case '"': scratch_ += '"'; break;
-            case '\\': scratch_ += '\\'; break;
-            case '/': scratch_ += '/'; break;
-            case 'b': scratch_ += '\b'; break;
-            case 'f': scratch_ += '\f'; break;
-            case 'n': scratch_ += '\n'; break;
-            case 'r': scratch_ += '\r'; break;
-            case 't': scratch_ += '\t'; break;
+            case '"':
+                scratch_ += '"';
+                break;
+            case '\\':
+                scratch_ += '\\';
+                break;
+            case '/':
+                scratch_ += '/';
+                break;
+            case 'b':
+                scratch_ += '\b';
+                break;
+            case 'f':
+                scratch_ += '\f';
+                break;
+            case 'n':
+                scratch_ += '\n';
+                break;
+            case 'r':
+                scratch_ += '\r';
+                break;
+            case 't':
+                scratch_ += '\t';
+                break;
             case 'u': {
                 if (end_ - p_ < 4)
                     return false;
                 unsigned code = 0;
-                const auto [next, error] =
-                    std::from_chars(reinterpret_cast<const char*>(p_), reinterpret_cast<const char*>(p_) + 4,
-                                    code, 16);
+                const auto [next, error] = std::from_chars(reinterpret_cast<const char*>(p_),
+                                                           reinterpret_cast<const char*>(p_) + 4, code, 16);
                 if (error != std::errc() || next != reinterpret_cast<const char*>(p_) + 4)
                     return false;
                 p_ += 4;
@@ -431,28 +462,71 @@ class Reader {
                 seen |= 1u << *k;
                 bool read = false;
                 switch (*k) {
-                case addedAt: read = readDate(added); break;
-                case analysisCacheKey: read = optional(cacheKey, &Reader::readString); break;
-                case black: read = readString(blackName); break;
-                case blackElo: read = optional(blackRating, &Reader::readInteger); break;
-                case collectionID: read = optional(legacyFolder, &Reader::readUuid); break;
-                case date: read = optional(playedOn, &Reader::readDate); break;
-                case ecoCode: read = optional(code, &Reader::readString); break;
-                case ecoFamily: read = optional(family, &Reader::readString); break;
-                case ecoName: read = optional(name, &Reader::readString); break;
-                case folderID: read = optional(folder, &Reader::readUuid); break;
-                case id: read = readUuid(gameID); break;
-                case lastMatchedAt: read = optional(matchedAt, &Reader::readDate); break;
-                case openingClassVersion: read = optional(classVersion, &Reader::readInteger); break;
-                case pgn: read = readString(pgnText); break;
-                case platform: read = optional(site, &Reader::readString); break;
-                case result: read = readString(resultText); break;
-                case tagIDs: read = optional(tags, &Reader::readUuidSet); break;
-                case timeControl: read = optional(control, &Reader::readString); break;
-                case url: read = optional(link, &Reader::readUrl); break;
-                case white: read = readString(whiteName); break;
-                case whiteElo: read = optional(whiteRating, &Reader::readInteger); break;
-                case keyCount: break;
+                case addedAt:
+                    read = readDate(added);
+                    break;
+                case analysisCacheKey:
+                    read = optional(cacheKey, &Reader::readString);
+                    break;
+                case black:
+                    read = readString(blackName);
+                    break;
+                case blackElo:
+                    read = optional(blackRating, &Reader::readInteger);
+                    break;
+                case collectionID:
+                    read = optional(legacyFolder, &Reader::readUuid);
+                    break;
+                case date:
+                    read = optional(playedOn, &Reader::readDate);
+                    break;
+                case ecoCode:
+                    read = optional(code, &Reader::readString);
+                    break;
+                case ecoFamily:
+                    read = optional(family, &Reader::readString);
+                    break;
+                case ecoName:
+                    read = optional(name, &Reader::readString);
+                    break;
+                case folderID:
+                    read = optional(folder, &Reader::readUuid);
+                    break;
+                case id:
+                    read = readUuid(gameID);
+                    break;
+                case lastMatchedAt:
+                    read = optional(matchedAt, &Reader::readDate);
+                    break;
+                case openingClassVersion:
+                    read = optional(classVersion, &Reader::readInteger);
+                    break;
+                case pgn:
+                    read = readString(pgnText);
+                    break;
+                case platform:
+                    read = optional(site, &Reader::readString);
+                    break;
+                case result:
+                    read = readString(resultText);
+                    break;
+                case tagIDs:
+                    read = optional(tags, &Reader::readUuidSet);
+                    break;
+                case timeControl:
+                    read = optional(control, &Reader::readString);
+                    break;
+                case url:
+                    read = optional(link, &Reader::readUrl);
+                    break;
+                case white:
+                    read = readString(whiteName);
+                    break;
+                case whiteElo:
+                    read = optional(whiteRating, &Reader::readInteger);
+                    break;
+                case keyCount:
+                    break;
                 }
                 if (!read)
                     return false;
@@ -469,8 +543,8 @@ class Reader {
         LibraryGame game(gameID, folder, tags.value_or(QSet<QUuid>()), std::move(whiteName),
                          std::move(blackName), whiteRating, blackRating, std::move(control),
                          std::move(resultText), std::move(playedOn), std::move(code), std::move(name),
-                         std::move(family), classVersion, std::move(site), std::move(link), std::move(pgnText),
-                         std::move(added), std::move(cacheKey));
+                         std::move(family), classVersion, std::move(site), std::move(link),
+                         std::move(pgnText), std::move(added), std::move(cacheKey));
         game.lastMatchedAt = std::move(matchedAt);
         games.push_back(std::move(game));
         return true;

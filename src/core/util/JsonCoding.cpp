@@ -214,68 +214,63 @@ void appendString(QByteArray& out, QStringView text) {
             return;
         }
     }
-    // The escapes QJsonDocument writes, so that both writers give the same bytes.
+    // The escapes QJsonDocument writes, so that both writers give the same bytes. Written through a
+    // pointer into room for the worst case (six bytes a unit), then cut to what was used.
     static constexpr char hex[] = "0123456789abcdef";
     const qsizetype start = out.size();
-    out.append('"');
+    out.resize(start + 6 * text.size() + 2);
+    char* to = out.data() + start;
+    *to++ = '"';
     const char16_t* p = text.utf16();
     const char16_t* const end = p + text.size();
     while (p != end) {
-        const char16_t* run = p;
-        while (p != end && *p >= 0x20 && *p < 0x80 && *p != u'"' && *p != u'\\')
-            ++p;
-        if (p != run) {
-            const qsizetype at = out.size();
-            out.resize(at + (p - run));
-            char* to = out.data() + at;
-            for (; run != p; ++run)
-                *to++ = char(*run);
-        }
-        if (p == end)
-            break;
         const char16_t u = *p++;
-        if (u < 0x80) {
-            out.append('\\');
+        if (u >= 0x20 && u < 0x80 && u != u'"' && u != u'\\') {
+            *to++ = char(u);
+        } else if (u < 0x80) {
+            *to++ = '\\';
             switch (u) {
             case u'"':
-                out.append('"');
+                *to++ = '"';
                 break;
             case u'\\':
-                out.append('\\');
+                *to++ = '\\';
                 break;
             case 0x08:
-                out.append('b');
+                *to++ = 'b';
                 break;
             case 0x0c:
-                out.append('f');
+                *to++ = 'f';
                 break;
             case 0x0a:
-                out.append('n');
+                *to++ = 'n';
                 break;
             case 0x0d:
-                out.append('r');
+                *to++ = 'r';
                 break;
             case 0x09:
-                out.append('t');
+                *to++ = 't';
                 break;
             default:
-                out.append("u00", 3);
-                out.append(hex[u >> 4]);
-                out.append(hex[u & 0xf]);
+                *to++ = 'u';
+                *to++ = '0';
+                *to++ = '0';
+                *to++ = hex[u >> 4];
+                *to++ = hex[u & 0xf];
             }
         } else if (u < 0x800) {
-            out.append(char(0xc0 | (u >> 6)));
-            out.append(char(0x80 | (u & 0x3f)));
+            *to++ = char(0xc0 | (u >> 6));
+            *to++ = char(0x80 | (u & 0x3f));
         } else if (u < 0xd800 || u > 0xdfff) {
-            out.append(char(0xe0 | (u >> 12)));
-            out.append(char(0x80 | ((u >> 6) & 0x3f)));
-            out.append(char(0x80 | (u & 0x3f)));
+            *to++ = char(0xe0 | (u >> 12));
+            *to++ = char(0x80 | ((u >> 6) & 0x3f));
+            *to++ = char(0x80 | (u & 0x3f));
         } else if (u < 0xdc00 && p != end && *p >= 0xdc00 && *p <= 0xdfff) {
             const char32_t c = 0x10000 + ((char32_t(u) - 0xd800) << 10) + (char32_t(*p++) - 0xdc00);
-            out.append(char(0xf0 | (c >> 18)));
-            out.append(char(0x80 | ((c >> 12) & 0x3f)));
-            out.append(char(0x80 | ((c >> 6) & 0x3f)));
-            out.append(char(0x80 | (c & 0x3f)));
+            *to++ = char(0xf0 | (c >> 18));
+            *to++ = char(0x80 | ((c >> 12) & 0x3f));
+            *to++ = char(0x80 | ((c >> 6) & 0x3f));
+            *to++ = char(0x80 | (c & 0x3f));
         } else {
             // A lone surrogate: rare enough to leave its form to QJsonDocument itself.
             out.truncate(start);
@@ -285,7 +280,8 @@ void appendString(QByteArray& out, QStringView text) {
             return;
         }
     }
-    out.append('"');
+    *to++ = '"';
+    out.truncate(to - out.constData());
 }
 
 void appendInteger(QByteArray& out, qint64 value) {

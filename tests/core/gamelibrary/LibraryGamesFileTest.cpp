@@ -41,8 +41,9 @@ LibraryGame fullGame(QString white, QString black, QString pgn) {
     LibraryGame game(QUuid::createUuid(), QUuid::createUuid(), {QUuid::createUuid(), QUuid::createUuid()},
                      std::move(white), std::move(black), 2850, 0, QStringLiteral("180+2"),
                      QStringLiteral("1/2-1/2"), utc(1999, 12, 31, 23, 59, 59).addMSecs(123),
-                     QStringLiteral("B90"), QStringLiteral("Sicilienne, Najdorf"), QStringLiteral("Sicilienne"),
-                     LibraryGame::currentOpeningClassVersion, QStringLiteral("lichess"),
+                     QStringLiteral("B90"), QStringLiteral("Sicilienne, Najdorf"),
+                     QStringLiteral("Sicilienne"), LibraryGame::currentOpeningClassVersion,
+                     QStringLiteral("lichess"),
                      QUrl(QStringLiteral("https://lichess.org/abcd1234?x=1&y=%20")), std::move(pgn),
                      utc(2024, 5, 6, 7, 8, 9).addMSecs(1), QStringLiteral("key/\"quoted\""));
     game.lastMatchedAt = QDateTime::fromMSecsSinceEpoch(-86'400'000LL * 365 * 40 - 7, Qt::UTC);
@@ -60,7 +61,8 @@ QList<LibraryGame> awkwardGames() {
     return {
         fullGame(QStringLiteral("Émile Åström 陈"), QStringLiteral("🦀 Ⅻ \u00A0"), longComment),
         libraryGame(QString(), QString(), std::nullopt, QString()),
-        libraryGame(controls, QStringLiteral("\u2028\u2029\uFEFF"), utc(2001, 1, 1), pgnText(QStringLiteral("ø"), QStringLiteral("ß"))),
+        libraryGame(controls, QStringLiteral("\u2028\u2029\uFEFF"), utc(2001, 1, 1),
+                    pgnText(QStringLiteral("ø"), QStringLiteral("ß"))),
         libraryGame(QStringLiteral("Carlsen"), QStringLiteral("Nakamura"),
                     QDateTime::fromMSecsSinceEpoch(1'000'000'000'000'001LL, Qt::UTC)),
     };
@@ -79,8 +81,9 @@ TEST(LibraryGamesFileTest, directAndDocumentFormsAreTheSameBytesBothWays) {
 TEST(LibraryGamesFileTest, randomTextsAndNumbersWriteAsTheDocumentDoes) {
     std::mt19937 random(56);
     const auto text = [&](int length) {
-        static const char16_t pool[] = {u'a', u'"', u'\\', u'/', u'\n', u'\x01', u'\x1f', u'\x7f', u'é',
-                                        u'\u07ff', u'\u0800', u'\uffff', u'\ufffe', u'\ufdd0', u'€', u' '};
+        static const char16_t pool[] = {u'a',      u'"',      u'\\', u'/',      u'\n',     u'\x01',
+                                        u'\x1f',   u'\x7f',   u'é',  u'\u07ff', u'\u0800', u'\uffff',
+                                        u'\ufffe', u'\ufdd0', u'€',  u' '};
         QString s;
         for (int i = 0; i < length; ++i) {
             if (random() % 9 == 0)
@@ -93,8 +96,8 @@ TEST(LibraryGamesFileTest, randomTextsAndNumbersWriteAsTheDocumentDoes) {
     QList<LibraryGame> games;
     for (int i = 0; i < 300; ++i) {
         LibraryGame game = libraryGame(text(i % 40), text(i % 7), std::nullopt, text(i * 3));
-        game.date = QDateTime::fromMSecsSinceEpoch(qint64(random()) * qint64(random() % 5000) - 4'000'000'000'000LL,
-                                                   Qt::UTC);
+        game.date = QDateTime::fromMSecsSinceEpoch(
+            qint64(random()) * qint64(random() % 5000) - 4'000'000'000'000LL, Qt::UTC);
         if (i % 2)
             game.whiteElo = -qint64(random());
         if (i % 3)
@@ -110,7 +113,8 @@ TEST(LibraryGamesFileTest, randomTextsAndNumbersWriteAsTheDocumentDoes) {
 // Anything off the usual shape reads as QJsonDocument reads it, intact, partial or unreadable.
 TEST(LibraryGamesFileTest, filesOffTheUsualShapeReadAsBefore) {
     const QByteArray id = "\"id\":\"0E7C2C4B-1A1B-4C8E-9D4F-5A6B7C8D9E0F\"";
-    const QByteArray base = "\"white\":\"W\",\"black\":\"B\",\"result\":\"*\",\"pgn\":\"\",\"addedAt\":0," + id;
+    const QByteArray base =
+        "\"white\":\"W\",\"black\":\"B\",\"result\":\"*\",\"pgn\":\"\",\"addedAt\":0," + id;
     const QByteArray folder = "\"A1B2C3D4-0000-4000-8000-000000000001\"";
     struct Case {
         const char* name;
@@ -120,12 +124,14 @@ TEST(LibraryGamesFileTest, filesOffTheUsualShapeReadAsBefore) {
     const Case cases[] = {
         {"spaced out", "\n[ {" + base + " , \"whiteElo\" : 1500 } ]\r\n", true},
         {"escapes", "[{" + base + ",\"ecoName\":\"\\u00e9\\/\\t\"}]", true},
-        {"lower-case id", "[{\"white\":\"W\",\"black\":\"B\",\"result\":\"*\",\"pgn\":\"\",\"addedAt\":1.5,"
-                          "\"id\":\"0e7c2c4b-1a1b-4c8e-9d4f-5a6b7c8d9e0f\"}]",
+        {"lower-case id",
+         "[{\"white\":\"W\",\"black\":\"B\",\"result\":\"*\",\"pgn\":\"\",\"addedAt\":1.5,"
+         "\"id\":\"0e7c2c4b-1a1b-4c8e-9d4f-5a6b7c8d9e0f\"}]",
          true},
         {"nulls for absent", "[{" + base + ",\"date\":null,\"tagIDs\":null,\"url\":null}]", true},
         {"legacy folder", "[{" + base + ",\"collectionID\":" + folder + "}]", true},
-        {"legacy folder under null", "[{" + base + ",\"folderID\":null,\"collectionID\":" + folder + "}]", true},
+        {"legacy folder under null", "[{" + base + ",\"folderID\":null,\"collectionID\":" + folder + "}]",
+         true},
         {"unknown key", "[{" + base + ",\"extra\":{\"a\":[1,true]}}]", false},
         {"repeated key", "[{" + base + ",\"white\":\"X\"}]", false},
         {"whole Elo written as decimal", "[{" + base + ",\"whiteElo\":1.5e3}]", false},
