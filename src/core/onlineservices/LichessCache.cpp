@@ -62,8 +62,9 @@ bool LichessCache::isEntryFileName(const QString& name) {
 QString LichessCache::rootDirectory() {
     std::call_once(rootOnce_, [this] {
         const auto provided = rootDirectoryProvider().callOr(std::optional<QString>());
-        root_ = provided && !provided->isEmpty() ? *provided
-                                                 : QDir(QDir::tempPath()).filePath(QStringLiteral("LichessCache"));
+        root_ = provided && !provided->isEmpty()
+                    ? *provided
+                    : QDir(QDir::tempPath()).filePath(QStringLiteral("LichessCache"));
         QDir().mkpath(root_);
     });
     return root_;

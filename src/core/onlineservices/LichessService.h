@@ -3,6 +3,7 @@
 #include "concurrency/Hook.h"
 #include "core/onlineservices/NetworkThread.h"
 #include "core/onlineservices/OnlineServiceHosts.h"
+#include "core/openings/ExplorerRecords.h"
 #include "core/openings/TablebaseRecords.h"
 #include "core/util/Clock.h"
 
@@ -141,10 +142,42 @@ class LichessService {
     // tablebase host when online and the circuit is closed. Nothing on any failure.
     std::optional<TablebaseResult> tablebase(const QString& fen, std::stop_token token = {});
 
+    // The status and winner of a finished game, from its JSON export.
+    struct Export {
+        std::optional<QString> status;
+        std::optional<QString> winner;
+        friend bool operator==(const Export&, const Export&) = default;
+    };
+
+    // A game or study id: 8 ASCII letters or digits. Anything else is never sent.
+    static bool isGameOrStudyID(const QString& id);
+
+    // The game's PGN, with or without clocks.
+    std::optional<QString> gamePGN(const QString& id, bool clocks, std::stop_token token = {});
+    std::optional<Export> gameResult(const QString& id, std::stop_token token = {});
+    // With `token` when given and not empty, else the provider's.
+    StudyFetch studyPGN(const QString& id, const std::optional<QString>& token = std::nullopt,
+                        std::stop_token stop = {});
+
+    // The explorer's statistics of the position in one database: cached, else
+    // asked with the user's token.
+    ExplorerResult explorer(const QString& fen, LichessExplorerDB db, std::stop_token token = {});
+    std::optional<QUrl> explorerURL(const QString& fen, LichessExplorerDB db) const;
+    // Games counted once, moves by their number of games, ties in answer order.
+    static std::optional<ExplorerPositionStats> positionStats(const OpeningExplorerResponse& answer);
+    // How the masters played `uci` in the position: its counts, rank and share.
+    std::optional<OpeningStats> mastersMoveStats(const QString& fen, const QString& uci,
+                                                 std::stop_token token = {});
+    // For an id of 4 to 64 ASCII letters, digits, "-" or "_".
+    std::optional<QUrl> mastersPGNURL(const QString& id) const;
+
     LichessCache& cache() const;
     Clock& clock() const { return *services_.clock; }
 
   private:
+    // Sends a paced GET of `url`, the slot taken; the 200 body within the cap, else nothing.
+    std::optional<QByteArray> fetchBody(const QUrl& url, const QByteArray& accept, const QString& token,
+                                        std::stop_token stop);
     void waitForSlot(Clock::Instant& next, std::chrono::milliseconds interval, std::stop_token token);
 
     Services services_;

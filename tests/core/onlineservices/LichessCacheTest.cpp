@@ -87,8 +87,8 @@ TEST_F(LichessCacheTest, AnEntryExpiresAtThirtyDaysAndALoadNeverDeletesIt) {
 TEST_F(LichessCacheTest, UnreadableContentIsAMissThatTheNextSaveReplaces) {
     LichessCache cache;
     const QString path = cache.filePath(Category::tablebases, "k");
-    for (const QByteArray& bytes : {QByteArray("{not json"), QByteArray("[1,2]"),
-                                    QByteArray(R"({"totalGames":1,"moves":[]})")}) {
+    for (const QByteArray& bytes :
+         {QByteArray("{not json"), QByteArray("[1,2]"), QByteArray(R"({"totalGames":1,"moves":[]})")}) {
         writeAged(path, 0, bytes);
         EXPECT_FALSE(cache.load<TablebaseResult>(Category::tablebases, "k").has_value()) << bytes.constData();
     }
@@ -134,7 +134,8 @@ TEST_F(LichessCacheTest, TheRootIsFixedOnFirstUseAndDefaultsToTheTemporaryFolder
     useRoot(other.path() + "/nested/LichessCache");
     LichessCache cache;
     cache.save(verdict, Category::tablebases, "x");
-    EXPECT_TRUE(QFileInfo::exists(other.path() + "/nested/LichessCache/tablebases/" + LichessCache::fileName("x")));
+    EXPECT_TRUE(
+        QFileInfo::exists(other.path() + "/nested/LichessCache/tablebases/" + LichessCache::fileName("x")));
     useRoot(root.path());
     EXPECT_EQ(cache.rootDirectory(), other.path() + "/nested/LichessCache") << "a later provider waits";
     EXPECT_EQ(fallback.rootDirectory(), QDir(QDir::tempPath()).filePath("LichessCache"));

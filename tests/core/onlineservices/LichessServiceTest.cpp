@@ -134,8 +134,8 @@ TEST_F(LichessServiceTest, ATooManyRequestsAnswerBlocksBothLinesForItsRetryAfter
         std::optional<QByteArray> header;
         double seconds;
     };
-    const Case cases[] = {{"30", 30},   {"0.5", 1},          {"1000", 300},
-                          {" 45 ", 45}, {std::nullopt, 60},  {"Wed, 21 Oct 2026 07:28:00 GMT", 60}};
+    const Case cases[] = {{"30", 30},   {"0.5", 1},         {"1000", 300},
+                          {" 45 ", 45}, {std::nullopt, 60}, {"Wed, 21 Oct 2026 07:28:00 GMT", 60}};
     for (const auto& c : cases) {
         const char* label = c.header ? c.header->constData() : "(absent)";
         test::FakeClock caseClock;
@@ -245,8 +245,10 @@ TEST_F(LichessServiceTest, AnswersPastTenMebibytesAreRefused) {
         bool tooLarge;
         bool accepted;
     };
-    const Case cases[] = {{-1, cap, false, true},       {cap, cap, false, true},
-                          {-1, cap + 1, false, false},  {cap + 1, 10, false, false},
+    const Case cases[] = {{-1, cap, false, true},
+                          {cap, cap, false, true},
+                          {-1, cap + 1, false, false},
+                          {cap + 1, 10, false, false},
                           {-1, 0, true, false}};
     for (const auto& c : cases) {
         HttpResponse response;
@@ -389,7 +391,8 @@ TEST_F(LichessServiceTest, TablebaseAnswersDecodeLeniently) {
         std::optional<TablebaseResult> expected;
     };
     const Case cases[] = {
-        {syzygy("maybe-win", promotion), TablebaseResult{TablebaseCategory::unknown, 1, 19, QString("e7e8q")}},
+        {syzygy("maybe-win", promotion),
+         TablebaseResult{TablebaseCategory::unknown, 1, 19, QString("e7e8q")}},
         {syzygy("draw", "[]"), TablebaseResult{TablebaseCategory::draw, 1, 19, std::nullopt}},
         {R"({"category":"win","moves":[]})", std::nullopt},
         {"not json", std::nullopt},
