@@ -44,7 +44,8 @@ ExplorerPositionStats fullPosition() {
 
 struct Fixture {
     Fixture() {
-        LichessCache::rootDirectoryProvider().install([path = dir.path()] { return std::optional<QString>(path); });
+        LichessCache::rootDirectoryProvider().install(
+            [path = dir.path()] { return std::optional<QString>(path); });
         cache.emplace();
         cache->save(fullPosition(), LichessCache::Category::openings, startFen);
         cache->save(TablebaseResult{TablebaseCategory::win, 13, 27, QStringLiteral("e7e8q")},
@@ -86,7 +87,8 @@ BENCHMARK(tablebaseHit)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAg
 void miss(benchmark::State& state) {
     LichessCache& cache = *fixture().cache;
     for (auto _ : state)
-        benchmark::DoNotOptimize(cache.load<TablebaseResult>(LichessCache::Category::tablebases, QStringLiteral("none")));
+        benchmark::DoNotOptimize(
+            cache.load<TablebaseResult>(LichessCache::Category::tablebases, QStringLiteral("none")));
 }
 BENCHMARK(miss)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
 

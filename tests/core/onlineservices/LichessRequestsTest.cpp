@@ -26,7 +26,8 @@ class LichessRequestsTest : public ::testing::Test {
         LichessService::accessTokenProvider().reset();
         LichessCache::rootDirectoryProvider().install(
             [root = cacheRoot.path()] { return std::optional<QString>(root); });
-        for (OnlineHost host : {OnlineHost::lichessSite, OnlineHost::lichessExplorer, OnlineHost::lichessTablebase})
+        for (OnlineHost host :
+             {OnlineHost::lichessSite, OnlineHost::lichessExplorer, OnlineHost::lichessTablebase})
             Settings::shared().setValue(settingsKey(host), server.url().toString());
     }
     void TearDown() override {
@@ -44,13 +45,16 @@ class LichessRequestsTest : public ::testing::Test {
     test::LoopbackHttpServer server;
     test::FakeClock clock;
     NetworkThread network;
-    LichessService service{{.network = &network, .clock = &clock, .settings = &Settings::shared(), .cache = &cache}};
+    LichessService service{
+        {.network = &network, .clock = &clock, .settings = &Settings::shared(), .cache = &cache}};
 };
 
 TEST_F(LichessRequestsTest, GameExportsAskTheSiteWithoutAToken) {
     useToken("lip_x");
-    server.route("GET", "/game/export/abcdefgh.pgn", {HttpAnswer::withStatus(200, "[Event \"é\"]\n\n1. e4 *")});
-    server.route("GET", "/game/export/abcdefgh", {HttpAnswer::withStatus(200, R"({"status":"mate","winner":"white","id":"x"})")});
+    server.route("GET", "/game/export/abcdefgh.pgn",
+                 {HttpAnswer::withStatus(200, "[Event \"é\"]\n\n1. e4 *")});
+    server.route("GET", "/game/export/abcdefgh",
+                 {HttpAnswer::withStatus(200, R"({"status":"mate","winner":"white","id":"x"})")});
     EXPECT_EQ(service.gamePGN("abcdefgh", true), QString("[Event \"é\"]\n\n1. e4 *"));
     EXPECT_EQ(service.gameResult("abcdefgh"), (LichessService::Export{"mate", "white"}));
     const auto log = server.log();
@@ -96,7 +100,8 @@ TEST_F(LichessRequestsTest, StudyExportOutcomes) {
         EXPECT_EQ(service.studyPGN(id, QString()), c.expected) << c.answer.status;
         const auto request = server.log().back();
         EXPECT_EQ(request.rawQuery, "variations=true");
-        EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer from-provider")) << "the empty argument gives way";
+        EXPECT_EQ(request.header("Authorization"), QByteArray("Bearer from-provider"))
+            << "the empty argument gives way";
         if (c.answer.status == 429) {
             EXPECT_EQ(service.blockedUntil() - clock.now(), 30s) << "the 429 set the block";
         }
@@ -127,7 +132,8 @@ TEST_F(LichessRequestsTest, ExplorerAsksWithTheTokenAndKeepsTheStatistics) {
     EXPECT_EQ(service.explorerURL(start, LichessExplorerDB::lichess)->query(QUrl::FullyEncoded).toLatin1(),
               startQuery + "&moves=15&topGames=4&recentGames=4");
     EXPECT_EQ(service.explorerURL(start, LichessExplorerDB::masters)->path(), "/masters");
-    EXPECT_TRUE(service.explorerURL(start, LichessExplorerDB::masters)->query().endsWith("moves=15&topGames=15"));
+    EXPECT_TRUE(
+        service.explorerURL(start, LichessExplorerDB::masters)->query().endsWith("moves=15&topGames=15"));
 
     EXPECT_EQ(service.explorer(start, LichessExplorerDB::lichess).kind, Kind::needsToken);
     EXPECT_TRUE(server.log().empty());
@@ -179,10 +185,14 @@ TEST_F(LichessRequestsTest, ExplorerFailures) {
     int n = 0;
     for (const auto& c : cases) {
         const QString fen = QString("8/8/8/8/8/8/k6K/%1 w - - 0 1").arg(++n);
-        server.route("GET", "/masters", {c.answer}, QUrl(*service.explorerURL(fen, LichessExplorerDB::masters)).query(QUrl::FullyEncoded).toLatin1());
+        server.route(
+            "GET", "/masters", {c.answer},
+            QUrl(*service.explorerURL(fen, LichessExplorerDB::masters)).query(QUrl::FullyEncoded).toLatin1());
         EXPECT_EQ(service.explorer(fen, LichessExplorerDB::masters).kind, c.expected) << c.answer.status;
-        EXPECT_FALSE(cache.load<ExplorerPositionStats>(LichessCache::Category::openings,
-                                                       "masters_" + PositionKey::canonical(fen).fen4).has_value());
+        EXPECT_FALSE(cache
+                         .load<ExplorerPositionStats>(LichessCache::Category::openings,
+                                                      "masters_" + PositionKey::canonical(fen).fen4)
+                         .has_value());
     }
     LichessService::onlineCheck().install([](std::stop_token) { return false; });
     EXPECT_EQ(service.explorer(start, LichessExplorerDB::masters).kind, Kind::failed);
@@ -210,8 +220,9 @@ TEST_F(LichessRequestsTest, MastersPGNAddresses) {
         QString id;
         bool valid;
     };
-    const Case cases[] = {{"abc", false},           {QString(65, 'a'), false}, {"ab/cd", false}, {"ab.cd", false},
-                          {"abcé", false},          {"AbC-12_x", true},         {"abcd", true},   {QString(64, 'z'), true}};
+    const Case cases[] = {{"abc", false},   {QString(65, 'a'), false}, {"ab/cd", false},
+                          {"ab.cd", false}, {"abcé", false},           {"AbC-12_x", true},
+                          {"abcd", true},   {QString(64, 'z'), true}};
     for (const auto& c : cases) {
         const auto url = service.mastersPGNURL(c.id);
         EXPECT_EQ(url.has_value(), c.valid) << c.id.toStdString();
