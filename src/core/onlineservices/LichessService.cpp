@@ -500,4 +500,54 @@ std::optional<QUrl> LichessService::mastersPGNURL(const QString& id) const {
     return hostURL(OnlineHost::lichessExplorer, QStringLiteral("/masters/pgn/") + id);
 }
 
+OnlinePositionGames LichessService::positionGames(const QString& fen, std::stop_token token) {
+    using Kind = OnlinePositionGames::Kind;
+    if (token.stop_requested())
+        return {Kind::cancelled, {}};
+    std::vector<OnlineGameHit> hits;
+    bool tokenWanted = false;
+    bool requestFailed = false;
+    for (LichessExplorerDB db : OnlinePositionSearch::databases) {
+        if (token.stop_requested())
+            return {Kind::cancelled, {}};
+        const ExplorerResult result = explorer(fen, db, token);
+        switch (result.kind) {
+        case ExplorerResult::Kind::success: {
+            auto found = OnlinePositionSearch::hits(result.stats->moves, db);
+            hits.insert(hits.end(), found.begin(), found.end());
+            break;
+        }
+        case ExplorerResult::Kind::needsToken:
+            tokenWanted = true;
+            break;
+        case ExplorerResult::Kind::failed:
+            requestFailed = true;
+            break;
+        case ExplorerResult::Kind::notFound:
+            break;
+        }
+    }
+    if (token.stop_requested())
+        return {Kind::cancelled, {}};
+    if (!hits.empty())
+        return {Kind::games, std::move(hits)};
+    if (tokenWanted)
+        return {Kind::needsToken, {}};
+    return {requestFailed ? Kind::failed : Kind::empty, {}};
+}
+
+std::optional<QString> LichessService::sourcePGN(const OnlineGamePGNSource& source, std::stop_token token) {
+    if (source.kind == OnlineGamePGNSource::Kind::lichessGame)
+        return gamePGN(source.id, false, token);
+    const auto url = mastersPGNURL(source.id);
+    if (!url || !isOnline(token))
+        return std::nullopt;
+    waitForRequestSlot(token);
+    const QString bearer = accessToken().value_or(QString());
+    if (bearer.isEmpty())
+        return std::nullopt;
+    const auto body = fetchBody(*url, "application/x-chess-pgn", bearer, token);
+    return body ? utf8Text(*body) : std::nullopt;
+}
+
 } // namespace corvane

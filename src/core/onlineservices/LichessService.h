@@ -2,6 +2,7 @@
 
 #include "concurrency/Hook.h"
 #include "core/onlineservices/NetworkThread.h"
+#include "core/onlineservices/OnlinePositionGames.h"
 #include "core/onlineservices/OnlineServiceHosts.h"
 #include "core/openings/ExplorerRecords.h"
 #include "core/openings/TablebaseRecords.h"
@@ -170,6 +171,12 @@ class LichessService {
                                                  std::stop_token token = {});
     // For an id of 4 to 64 ASCII letters, digits, "-" or "_".
     std::optional<QUrl> mastersPGNURL(const QString& id) const;
+
+    // The games that reached the position, masters first, then Lichess; the
+    // databases are asked one after the other, a stopped token checked before each.
+    OnlinePositionGames positionGames(const QString& fen, std::stop_token token = {});
+    // The PGN of a listed game; a masters game needs the user's token.
+    std::optional<QString> sourcePGN(const OnlineGamePGNSource& source, std::stop_token token = {});
 
     LichessCache& cache() const;
     Clock& clock() const { return *services_.clock; }
