@@ -29,6 +29,8 @@
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/library/DisplayableGame.h"
 #include "core/online/OnlineRateLimitStatus.h"
+#include "core/onlineservices/LichessCache.h"
+#include "core/onlineservices/LichessService.h"
 #include "core/onlineservices/NetworkThread.h"
 #include "core/onlineservices/OnlineGameImporter.h"
 #include "core/session/BatchAnalysisQueue.h"
@@ -224,6 +226,14 @@ void CorvaneApp::buildServices() {
                                          .rateLimits = onlineRateLimits_.get(),
                                          .settings = settings_.get()}),
         QStringLiteral("onlineImporter"), [](OnlineGameImporter& importer) { importer.shutdown(); });
+    // The cache's folder is read on its first use, after the launch hooks are in.
+    own(lichessCache_, std::make_unique<LichessCache>(), QStringLiteral("lichessCache"));
+    own(lichessService_,
+        std::make_unique<LichessService>(LichessService::Services{.network = networkThread_.get(),
+                                                                  .clock = &Clock::system(),
+                                                                  .settings = settings_.get(),
+                                                                  .cache = lichessCache_.get()}),
+        QStringLiteral("lichessService"));
 
     own(batchQueue_, std::make_unique<BatchAnalysisQueue>(), QStringLiteral("batchQueue"),
         [](BatchAnalysisQueue& queue) { queue.cancelAll(); })

@@ -24,6 +24,8 @@ class BatchAnalysisQueue;
 class DiagnosticJournal;
 class InAppShortcutMonitor;
 class InstanceChannel;
+class LichessCache;
+class LichessService;
 class Keychain;
 class LibraryAnalysisStatus;
 class NetworkMonitor;
@@ -161,6 +163,8 @@ class CorvaneApp : public QObject {
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<QtTranslations> qtTranslations_;
     std::unique_ptr<InstanceChannel> channel_;
+    std::unique_ptr<LichessCache> lichessCache_;
+    std::unique_ptr<LichessService> lichessService_;
     std::vector<std::pair<QString, std::function<void()>>> teardowns_;
 };
 

@@ -1,9 +1,12 @@
 #include "app/shell/LaunchHooks.h"
 
+#include "app/state/OnlineAccountsStore.h"
 #include "core/engine/EngineDriver.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
 #include "core/gameanalysis/AnalysisCoordinator.h"
 #include "core/gameanalysis/SharedEngineDrivers.h"
+#include "core/onlineservices/LichessCache.h"
+#include "core/onlineservices/LichessService.h"
 #include "core/onlineservices/OnlineGameImporter.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/settings/Settings.h"
@@ -12,6 +15,7 @@
 #include "core/util/NetworkMonitor.h"
 #include "core/util/ToastSink.h"
 
+#include <QDir>
 #include <QPointer>
 #include <QThread>
 
@@ -40,38 +44,50 @@ void installLaunchHooks(Settings& settings, NetworkMonitor* network) {
         [&settings] { return settings.boolean(QStringLiteral("engineQuietAnalysis"), true); });
     installTablebaseLookup();
     installOnlineChecks(network);
+    installLichessHooks();
+}
+
+void installLichessHooks() {
+    LichessService::accessTokenProvider().install([] { return OnlineAccountsStore::loadLichessToken(); });
+    LichessCache::rootDirectoryProvider().install([] {
+        return std::optional<QString>(QDir(appDataDirectory()).filePath(QStringLiteral("LichessCache")));
+    });
 }
 
 void installOnlineChecks(NetworkMonitor* network) {
-    OnlineGameImporter::onlineCheck().install(
-        [monitor = QPointer<NetworkMonitor>(network)](std::stop_token token) {
-            if (!monitor)
-                return true;
-            if (QThread::currentThread() == monitor->thread())
-                return monitor->isOnline();
-            // Read on the monitor's thread; a caller stopped meanwhile (at quit) goes on as online.
-            struct Answer {
-                std::mutex mutex;
-                std::condition_variable_any ready;
-                std::optional<bool> online;
-            };
-            auto answer = std::make_shared<Answer>();
-            QMetaObject::invokeMethod(
-                monitor.data(),
-                [monitor, answer] {
-                    std::lock_guard lock(answer->mutex);
-                    answer->online = !monitor || monitor->isOnline();
-                    answer->ready.notify_all();
-                },
-                Qt::QueuedConnection);
-            std::unique_lock lock(answer->mutex);
-            answer->ready.wait(lock, token, [&] { return answer->online.has_value(); });
-            return answer->online.value_or(true);
-        });
+    auto check = [monitor = QPointer<NetworkMonitor>(network)](std::stop_token token) {
+        if (!monitor)
+            return true;
+        if (QThread::currentThread() == monitor->thread())
+            return monitor->isOnline();
+        // Read on the monitor's thread; a caller stopped meanwhile (at quit) goes on as online.
+        struct Answer {
+            std::mutex mutex;
+            std::condition_variable_any ready;
+            std::optional<bool> online;
+        };
+        auto answer = std::make_shared<Answer>();
+        QMetaObject::invokeMethod(
+            monitor.data(),
+            [monitor, answer] {
+                std::lock_guard lock(answer->mutex);
+                answer->online = !monitor || monitor->isOnline();
+                answer->ready.notify_all();
+            },
+            Qt::QueuedConnection);
+        std::unique_lock lock(answer->mutex);
+        answer->ready.wait(lock, token, [&] { return answer->online.has_value(); });
+        return answer->online.value_or(true);
+    };
+    OnlineGameImporter::onlineCheck().install(check);
+    LichessService::onlineCheck().install(check);
 }
 
 void resetLaunchHooks() {
     OnlineGameImporter::onlineCheck().reset();
+    LichessService::onlineCheck().reset();
+    LichessService::accessTokenProvider().reset();
+    LichessCache::rootDirectoryProvider().reset();
     PGNDocumentImporter::warningHandler().reset();
     PGNDocumentImporter::diagnosticsBaseDirectory().reset();
     RepertoirePerformance::storageRoot().reset();
@@ -79,9 +95,10 @@ void resetLaunchHooks() {
 }
 
 void installTablebaseLookup() {
-    // No tablebase client yet: every position goes to the engine.
-    AnalysisCoordinator::applicationTablebaseLookup().install(
-        [](const QString&, std::stop_token) -> std::optional<TablebaseResult> { return std::nullopt; });
+    // The application's Lichess client, read at each lookup: it is built after this hook.
+    AnalysisCoordinator::applicationTablebaseLookup().install([](const QString& fen, std::stop_token token) {
+        return LichessService::shared().tablebase(fen, token);
+    });
 }
 
 void SharedEngineLifecycle::warmUp() {

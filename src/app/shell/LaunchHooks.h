@@ -27,6 +27,10 @@ void resetLaunchHooks();
 // monitor's thread; part of installLaunchHooks.
 void installOnlineChecks(NetworkMonitor* network);
 
+// The Lichess client's token and its cache's folder ("LichessCache" of the
+// data folder); part of installLaunchHooks.
+void installLichessHooks();
+
 // The coordinators' tablebase lookup; part of installLaunchHooks.
 void installTablebaseLookup();
 

@@ -184,6 +184,17 @@ class NetworkThread::Worker {
         });
         QObject::connect(reply, &QNetworkReply::finished, reply, [this, id] { finish(id); });
         idle->start();
+        if (request.totalTimeout.count() > 0) {
+            auto* whole = new QTimer(reply);
+            whole->setSingleShot(true);
+            QObject::connect(whole, &QTimer::timeout, reply, [this, id] {
+                if (Transfer* t = find(id)) {
+                    t->timedOut = true;
+                    t->reply->abort();
+                }
+            });
+            whole->start(request.totalTimeout);
+        }
     }
 
     void abort(quint64 id) {

@@ -49,6 +49,8 @@ struct HttpRequest {
     QByteArray body;
     // Without a byte moving for this long, the transfer is given up.
     std::chrono::milliseconds timeout{30000};
+    // However bytes move, the transfer is given up past this long; zero: no such limit.
+    std::chrono::milliseconds totalTimeout{0};
     // Past this many body bytes the transfer stops; negative: no cap.
     qint64 maxBodyBytes = -1;
 };

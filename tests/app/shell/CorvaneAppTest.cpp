@@ -74,11 +74,11 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
         "engineDrivers",    "engineLifecycle",  "thermalGovernor", "studyAnalysis",
         "delayedJobs",      "analysisDB",       "onlineCacheKeys", "libraryAnalysisStatus",
         "moveCounts",       "shortcuts",        "network",         "networkThread",
-        "onlineRateLimits", "onlineImporter",   "batchQueue",      "keychain",
-        "onlineAccounts",   "announcer",        "toasts",          "tooltips",
-        "popupAppearance",  "sounds",           "updater",         "background",
-        "drillState",       "appState",         "navigator",       "shortcutMonitor",
-        "delegate",         "qtTranslations"};
+        "onlineRateLimits", "onlineImporter",   "lichessCache",    "lichessService",
+        "batchQueue",       "keychain",         "onlineAccounts",  "announcer",
+        "toasts",           "tooltips",         "popupAppearance", "sounds",
+        "updater",          "background",       "drillState",      "appState",
+        "navigator",        "shortcutMonitor",  "delegate",        "qtTranslations"};
     QStringList events;
     QString afterQuitPath;
     {

@@ -1,6 +1,9 @@
 #include "app/shell/LaunchHooks.h"
+#include "app/state/OnlineAccountsStore.h"
 #include "concurrency/SerialExecutor.h"
 #include "core/engine/EngineDriver.h"
+#include "core/onlineservices/LichessCache.h"
+#include "core/onlineservices/LichessService.h"
 #include "core/onlineservices/OnlineGameImporter.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/settings/Settings.h"
@@ -8,6 +11,7 @@
 #include "core/studies/RepertoirePerformance.h"
 #include "core/util/NetworkMonitor.h"
 #include "core/util/ToastSink.h"
+#include "support/FakeKeychain.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -88,6 +92,34 @@ TEST(LaunchHooks, TheImportersOnlineCheckReadsTheMonitorOnItsThread) {
     resetLaunchHooks();
     EXPECT_FALSE(OnlineGameImporter::onlineCheck().installed());
     quietAnalysisHook.reset();
+}
+
+TEST(LaunchHooks, TheLichessClientReadsTheAccountsTokenTheMonitorAndTheDataFolder) {
+    test::ScopedSettings settings;
+    LichessService::accessTokenProvider().reset();
+    LichessCache::rootDirectoryProvider().reset();
+    NetworkMonitor monitor;
+    installLaunchHooks(Settings::shared(), &monitor);
+
+    test::FakeKeychain keychain;
+    OnlineAccountsStore store(Settings::shared(), OnlineAccountsStore::Services{.keychain = &keychain});
+    store.saveLichessToken("lip_launch");
+    EXPECT_EQ(LichessService::accessToken(), QString("lip_launch"));
+    store.saveLichessToken("");
+    EXPECT_EQ(LichessService::accessToken(), std::nullopt);
+
+    EXPECT_TRUE(LichessService::isOnline());
+    monitor.pathUpdated(NetworkMonitor::PathStatus::unsatisfied);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(LichessService::isOnline());
+
+    LichessCache cache;
+    EXPECT_EQ(cache.rootDirectory(), appDataDirectory() + "/LichessCache");
+
+    resetLaunchHooks();
+    EXPECT_FALSE(LichessService::onlineCheck().installed());
+    EXPECT_FALSE(LichessService::accessTokenProvider().installed());
+    EXPECT_FALSE(LichessCache::rootDirectoryProvider().installed());
 }
 
 } // namespace

@@ -49,6 +49,10 @@ TEST(NetworkThread, TransportFailuresAreMappedOnce) {
 
     const HttpResponse stalled = network.fetch(get(server.url("/stall"), 200ms));
     EXPECT_EQ(stalled.failure, NetworkFailure::timedOut);
+    // The whole transfer's limit holds even while the idle one would wait on.
+    HttpRequest whole = get(server.url("/stall"), 10s);
+    whole.totalTimeout = 200ms;
+    EXPECT_EQ(network.fetch(whole).failure, NetworkFailure::timedOut);
     EXPECT_TRUE(isTransientNetworkError(NetworkFailure::timedOut));
     EXPECT_FALSE(isTransientNetworkError(NetworkFailure::tlsFailure));
     EXPECT_FALSE(isTransientNetworkError(NetworkFailure::cancelled));
