@@ -16,7 +16,7 @@
 namespace corvane {
 
 GameKeyboard::GameKeyboard(QWidget* area, GameSession& session)
-    : QObject(area), area_(area), commands_(new GameKeyCommands(session, nullptr, nullptr, this)) {
+    : QObject(area), area_(area), commands_(new GameKeyCommands(session, nullptr, {}, this)) {
     commands_->setTextFocusProbe(&GameKeyboard::textEditorHasFocus);
     new ForkChoicePickerView(*commands_, area);
     if (area->focusPolicy() == Qt::NoFocus)

@@ -25,10 +25,12 @@ bool isReviewClass(MoveClassification classification) {
 
 } // namespace
 
-GameKeyCommands::GameKeyCommands(GameSession& session, ShortcutsStore* store,
-                                 std::shared_ptr<GhostLineProvider> ghostLines, QObject* parent)
+GameKeyCommands::GameKeyCommands(GameSession& session, ShortcutsStore* store, ProviderFactory ghostLines,
+                                 QObject* parent)
     : QObject(parent), session_(session), store_(store ? store : session.services().shortcuts.data()),
-      ghostLines_(ghostLines ? std::move(ghostLines) : std::make_shared<GhostLineProvider>()) {
+      ghostLines_(std::move(ghostLines)) {
+    if (!ghostLines_)
+        ghostLines_ = [&session] { return GhostLineProvider::forSession(session); };
     connect(&session.document(), &GameDocument::currentNodeChanged, this, [this] {
         if (forkChoice_ && forkChoice_->anchor != session_.document().currentNode())
             setForkChoice(std::nullopt);
@@ -68,8 +70,7 @@ std::vector<MoveNode::Ptr> GameKeyCommands::alternativesOf(const MoveNode::Ptr& 
 
 GhostLines GameKeyCommands::lines() const {
     const GameViewModel& vm = session_.gameVM();
-    return ghostLines_->combinedLines(session_.document(), vm.ghostSource(), vm.ghostExtraSources())
-        .value_or(GhostLines{});
+    return ghostLines_().combinedLines(vm.ghostSource(), vm.ghostExtraSources()).value_or(GhostLines{});
 }
 
 std::optional<QString> GameKeyCommands::activeGhostMove() const {
@@ -197,7 +198,7 @@ void GameKeyCommands::syncDesignatedVariationFromGhostLine() {
     if (index < 0 || index >= static_cast<int>(all.size()))
         return;
     if (all[index].source.kind() == GhostSource::Kind::tree) {
-        const auto position = ghostLines_->treeChoiceIndex(index, lines());
+        const auto position = GhostLineProvider::treeChoiceIndex(index, all);
         const auto alternatives = alternativesOf(session_.document().currentNode());
         if (position && *position < static_cast<int>(alternatives.size()))
             vm.setDesignatedVariation(alternatives[*position]);
@@ -214,9 +215,8 @@ void GameKeyCommands::syncGhostLineFromDesignatedVariation() {
     const auto it = std::find(alternatives.begin(), alternatives.end(), vm.designatedVariationNode());
     if (it == alternatives.end())
         return;
-    const auto index =
-        ghostLines_->treeLineIndex(session_.document(), static_cast<int>(it - alternatives.begin()),
-                                   vm.ghostSource(), vm.ghostExtraSources());
+    const auto index = ghostLines_().treeLineIndex(static_cast<int>(it - alternatives.begin()),
+                                                   vm.ghostSource(), vm.ghostExtraSources());
     if (!index)
         return;
     if (vm.ghostLineIndex() != *index)
@@ -338,9 +338,8 @@ KeyResult GameKeyCommands::stepGhost(int step) {
         if (it != alternatives.end()) {
             if (!vm.ghostMode())
                 vm.setGhostSource(vm.ghostSource());
-            const auto index =
-                ghostLines_->treeLineIndex(session_.document(), static_cast<int>(it - alternatives.begin()),
-                                           vm.ghostSource(), vm.ghostExtraSources());
+            const auto index = ghostLines_().treeLineIndex(static_cast<int>(it - alternatives.begin()),
+                                                           vm.ghostSource(), vm.ghostExtraSources());
             if (index && *index != vm.ghostLineIndex()) {
                 vm.setGhostLineIndex(*index);
                 vm.setGhostStepIndex(-1);

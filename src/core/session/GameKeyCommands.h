@@ -2,6 +2,7 @@
 
 #include "core/model/MoveNode.h"
 #include "core/session/GhostLine.h"
+#include "core/session/GhostLineProvider.h"
 #include "core/shortcuts/ShortcutBinding.h"
 #include "core/shortcuts/ShortcutsStore.h"
 
@@ -15,7 +16,6 @@
 namespace corvane {
 
 class GameSession;
-class GhostLineProvider;
 class ShortcutsStore;
 
 // The open fork chooser: the node whose alternatives are offered and the
@@ -48,10 +48,13 @@ class GameKeyCommands : public QObject {
     static constexpr const char* forkPromptKey = "ui.forkPromptEnabled";
     static constexpr const char* arrowPlaysLineKey = "ghost.arrowPlaysLine";
 
-    // Without a store, the session's (none: no shortcut); without a provider, one that has no lines.
+    // Makes the ghost line provider of the moment, each time lines are needed.
+    using ProviderFactory = std::function<GhostLineProvider()>;
+
+    // Without a store, the session's (none: no shortcut); without a factory,
+    // providers built from the session alone.
     explicit GameKeyCommands(GameSession& session, ShortcutsStore* store = nullptr,
-                             std::shared_ptr<GhostLineProvider> ghostLines = nullptr,
-                             QObject* parent = nullptr);
+                             ProviderFactory ghostLines = {}, QObject* parent = nullptr);
     ~GameKeyCommands() override;
 
     GameSession& session() const { return session_; }
@@ -103,7 +106,7 @@ class GameKeyCommands : public QObject {
 
     GameSession& session_;
     QPointer<ShortcutsStore> store_;
-    std::shared_ptr<GhostLineProvider> ghostLines_;
+    ProviderFactory ghostLines_;
     std::function<bool()> textFocusProbe_;
     std::optional<ForkChoiceState> forkChoice_;
     std::optional<int> hoveredLineIndex_;

@@ -39,7 +39,12 @@ constexpr std::array<chess::PieceKind, 5> capturedOrder = {chess::PieceKind::que
 
 GameViewModel::GameViewModel(GameDocument& document, Settings* settings, QObject* parent)
     : QObject(parent), document_(document), settings_(settings),
-      arrowMode_(settings ? ArrowModeInfo::stored(*settings) : ArrowMode::automatic) {}
+      arrowMode_(settings ? ArrowModeInfo::stored(*settings) : ArrowMode::automatic),
+      ghostPreferences_(settings), ghostSource_(ghostPreferences_.loadLastSource()),
+      ghostExtraSources_(ghostPreferences_.loadExtraSources()) {
+    for (const GhostSource& source : {GhostSource::engine(), GhostSource::review(), GhostSource::tree()})
+        ghostExtraSources_.remove(source);
+}
 
 template <class T> void GameViewModel::assign(T& field, T value, void (GameViewModel::*signal)()) {
     if (field == value)

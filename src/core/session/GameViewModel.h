@@ -8,6 +8,7 @@
 #include "core/model/MoveNode.h"
 #include "core/session/ArrowMode.h"
 #include "core/session/GhostLine.h"
+#include "core/session/GhostPreferences.h"
 #include "core/session/GhostSource.h"
 #include "core/settings/Settings.h"
 
@@ -100,7 +101,16 @@ class GameViewModel : public QObject {
 
     // Ghost line operations; `lines` are the combined lines of the current
     // position, each index below is an index into them.
+    // Also saves the extras and, unless it is the review, the source as the last one.
     void setGhostSource(const GhostSource& source);
+    // Adds or removes an extra source (never the primary, engine, review or
+    // tree); with ghost mode off, the saved primary source comes back first.
+    void toggleExtraGhostSource(const GhostSource& source);
+    void clearExtraGhostSources();
+    // Remembered per collection under "ghost.collectionPlayer.<UUID>"; none
+    // stores the empty text, which means no chosen player.
+    void setGhostCollectionPlayer(const std::optional<QString>& player, const QUuid& collectionID);
+    static QString collectionPlayerKey(const QUuid& collectionID);
     void setGhostLineIndex(int index);
     void setGhostStepIndex(int index);
     int defaultGhostLineIndex(const GhostLines& lines) const;
@@ -222,8 +232,9 @@ class GameViewModel : public QObject {
     QPointer<Settings> settings_;
     ArrowMode arrowMode_ = ArrowMode::automatic;
     bool showClassificationBadges_ = true;
+    GhostPreferences ghostPreferences_;
     bool ghostMode_ = true;
-    GhostSource ghostSource_ = GhostSource::engine();
+    GhostSource ghostSource_;
     QSet<GhostSource> ghostExtraSources_;
     int ghostLineIndex_ = -1;
     int ghostStepIndex_ = -1;

@@ -39,6 +39,10 @@ void GameViewModel::setGhostStepIndex(int index) {
     setGhostCursor(ghostLineIndex_, index);
 }
 
+QString GameViewModel::collectionPlayerKey(const QUuid& collectionID) {
+    return QStringLiteral("ghost.collectionPlayer.") + json::uuidText(collectionID);
+}
+
 void GameViewModel::setGhostSource(const GhostSource& source) {
     setGhostZone(source.zoneKey());
     GhostSource effective = source;
@@ -48,7 +52,7 @@ void GameViewModel::setGhostSource(const GhostSource& source) {
         effective = GhostSource::engine();
     std::optional<QString> player;
     if (effective.kind() == GhostSource::Kind::collection) {
-        const QString key = QStringLiteral("ghost.collectionPlayer.") + json::uuidText(effective.id());
+        const QString key = collectionPlayerKey(effective.id());
         if (settings_ && settings_->contains(key))
             player = settings_->string(key);
     }
@@ -58,9 +62,45 @@ void GameViewModel::setGhostSource(const GhostSource& source) {
     ghostMode_ = true;
     ghostSource_ = effective;
     ghostExtraSources_.remove(effective);
+    ghostPreferences_.saveExtraSources(ghostExtraSources_);
     if (changed)
         emit ghostStateChanged();
     setGhostCursor(0, -1);
+    if (effective.kind() != GhostSource::Kind::review)
+        ghostPreferences_.saveLastSource(effective);
+}
+
+void GameViewModel::toggleExtraGhostSource(const GhostSource& source) {
+    const auto kind = source.kind();
+    if (source == ghostSource_ || kind == GhostSource::Kind::engine || kind == GhostSource::Kind::review ||
+        kind == GhostSource::Kind::tree)
+        return;
+    if (!ghostExtraSources_.remove(source))
+        ghostExtraSources_.insert(source);
+    emit ghostStateChanged();
+    if (!ghostExtraSources_.isEmpty() && !ghostMode_)
+        setGhostSource(ghostPreferences_.loadLastSource());
+    setGhostCursor(0, -1);
+    ghostPreferences_.saveExtraSources(ghostExtraSources_);
+}
+
+void GameViewModel::clearExtraGhostSources() {
+    if (ghostExtraSources_.isEmpty())
+        return;
+    ghostExtraSources_.clear();
+    emit ghostStateChanged();
+    setGhostCursor(0, -1);
+    ghostPreferences_.saveExtraSources(ghostExtraSources_);
+}
+
+void GameViewModel::setGhostCollectionPlayer(const std::optional<QString>& player,
+                                             const QUuid& collectionID) {
+    if (ghostCollectionPlayer_ != player) {
+        ghostCollectionPlayer_ = player;
+        emit ghostStateChanged();
+    }
+    if (settings_)
+        settings_->setValue(collectionPlayerKey(collectionID), player.value_or(QString()));
 }
 
 int GameViewModel::defaultGhostLineIndex(const GhostLines& lines) const {

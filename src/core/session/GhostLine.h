@@ -3,6 +3,9 @@
 #include "core/model/EngineLine.h"
 #include "core/session/GhostSource.h"
 
+#include <QString>
+
+#include <optional>
 #include <vector>
 
 namespace corvane {
@@ -14,5 +17,25 @@ struct GhostLine {
 };
 
 using GhostLines = std::vector<GhostLine>;
+
+// One row of the inspector's ghost section; `unifiedIndex` addresses the
+// combined lines.
+struct TaggedGhostLine {
+    EngineLine line;
+    std::optional<QString> badge;
+    std::optional<QString> badgeIcon;
+    GhostSource source;
+    int unifiedIndex = 0;
+};
+
+// The inspector's ghost section: the lines of the chosen sources other than
+// the engine and the tree.
+struct GhostInspectorInfo {
+    QString sourceLabel;
+    std::vector<TaggedGhostLine> lines;
+    // In `lines`; -1 when the selected line is not among them.
+    int activeLineIndex = -1;
+    int activeStepIndex = -1;
+};
 
 } // namespace corvane

@@ -22,4 +22,24 @@ QString GhostSource::zoneKey() const {
     return {};
 }
 
+QString GhostSource::symbolName() const {
+    switch (kind_) {
+    case Kind::engine:
+        return QStringLiteral("cpu");
+    case Kind::study:
+        return QStringLiteral("book");
+    case Kind::folder:
+        return QStringLiteral("folder");
+    case Kind::collection:
+        return QStringLiteral("books.vertical");
+    case Kind::book:
+        return QStringLiteral("book.pages.fill");
+    case Kind::review:
+        return QStringLiteral("magnifyingglass.circle.fill");
+    case Kind::tree:
+        return QStringLiteral("arrow.triangle.branch");
+    }
+    return {};
+}
+
 } // namespace corvane

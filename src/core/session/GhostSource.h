@@ -31,6 +31,8 @@ class GhostSource {
     // The text naming the group of lines: "study:<path>", "folder:<UUID>",
     // "collection:<UUID>", "engine", "book", "review" or "tree".
     QString zoneKey() const;
+    // The name of the symbol shown beside the source's badge ("cpu", "book" …).
+    QString symbolName() const;
 
     friend bool operator==(const GhostSource&, const GhostSource&) = default;
 
@@ -43,6 +45,7 @@ class GhostSource {
     QUuid id_;
 };
 
+// The case's declaration index, then the payload.
 inline size_t qHash(const GhostSource& source, size_t seed = 0) {
     return qHashMulti(seed, static_cast<int>(source.kind()), source.url(), source.id());
 }

@@ -21,26 +21,21 @@ MoveNode::Ptr play(GameDocument& doc, std::initializer_list<const char*> sans) {
     return doc.currentNode();
 }
 
-// Lines handed out as the test sets them.
-class FixedLines : public GhostLineProvider {
-  public:
-    GhostLines lines;
-    std::optional<GhostLines> combinedLines(const GameDocument&, const GhostSource&,
-                                            const QSet<GhostSource>&) const override {
-        return lines;
-    }
-};
-
 // 1.e4 (1.d4) (1.c4) e5 2.Nf3, at the root.
 class GameKeys : public ::testing::Test {
   protected:
     test::ScopedSettings scoped;
     Settings settings;
     ShortcutsStore store;
-    std::shared_ptr<FixedLines> provider = std::make_shared<FixedLines>();
+    // The engine's lines as the test sets them, and no other source.
+    std::optional<std::vector<EngineLine>> engineLines;
     GameSession session{std::make_unique<GameDocument>(chess::Position::standard(), GameTags()),
                         SessionServices{.settings = &settings}};
-    GameKeyCommands keys{session, &store, provider};
+    GameKeyCommands keys{session, &store, [this] {
+                             GhostLineProvider provider;
+                             provider.enrichmentLines = engineLines;
+                             return provider;
+                         }};
     GameDocument& doc = session.document();
     GameViewModel& vm = session.gameVM();
     MoveNode::Ptr e4, e5, nf3, d4, c4;
@@ -217,8 +212,8 @@ TEST_F(GameKeys, ReviewEntryShowsTheBestLineOfAMistake) {
 }
 
 TEST_F(GameKeys, GhostLinesStepAndPlay) {
-    provider->lines = {{EngineLine{{"e4", "e5", "Nf3"}, 20, std::nullopt}, GhostSource::engine()},
-                       {EngineLine{{"d4"}, 10, std::nullopt}, GhostSource::engine()}};
+    engineLines = std::vector<EngineLine>{EngineLine{{"e4", "e5", "Nf3"}, 20, std::nullopt},
+                                          EngineLine{{"d4"}, 10, std::nullopt}};
     // Shift+→ selects the engine's first line and steps into it, stopping at its end.
     for (int i = 0; i < 5; ++i)
         press(Qt::Key_Right, Qt::ShiftModifier);

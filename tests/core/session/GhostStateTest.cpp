@@ -1,6 +1,9 @@
 #include "core/session/GameViewModel.h"
+#include "core/settings/Settings.h"
 
 #include "support/TestSupport.h"
+
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +76,76 @@ TEST_F(GhostState, StepsLinesAndPlaying) {
     vm.setGhostSource(studyA);
     EXPECT_EQ(vm.ghostSource(), GhostSource::engine());
     EXPECT_EQ(vm.ghostZone(), studyA.zoneKey());
+}
+
+// A model over real settings, to see what it stores.
+class GhostSources : public ::testing::Test {
+  protected:
+    test::ScopedSettings scoped;
+    Settings settings;
+    GameDocument doc{chess::Position::standard(), GameTags()};
+    GameViewModel vm{doc, &settings};
+    QUuid collectionID = QUuid::createUuid();
+    QUuid folderID = QUuid::createUuid();
+};
+
+TEST_F(GhostSources, ExtrasRefuseThePrimaryAndTheSingleMoveSources) {
+    vm.setGhostSource(GhostSource::book());
+    QSignalSpy state(&vm, &GameViewModel::ghostStateChanged);
+    QSignalSpy writes(&settings, &Settings::changed);
+    for (const GhostSource& source :
+         {GhostSource::review(), GhostSource::engine(), GhostSource::tree(), GhostSource::book()})
+        vm.toggleExtraGhostSource(source);
+    vm.clearExtraGhostSources(); // empty: nothing written
+    EXPECT_EQ(state.count(), 0);
+    EXPECT_EQ(writes.count(), 0);
+    EXPECT_TRUE(vm.ghostExtraSources().isEmpty());
+
+    vm.toggleExtraGhostSource(GhostSource::folder(folderID));
+    vm.toggleExtraGhostSource(GhostSource::collection(folderID));
+    EXPECT_EQ(vm.ghostExtraSources().size(), 2);
+    vm.toggleExtraGhostSource(GhostSource::collection(folderID));
+    EXPECT_EQ(vm.ghostExtraSources(), QSet<GhostSource>{GhostSource::folder(folderID)});
+    EXPECT_EQ(GhostPreferences(&settings).loadExtraSources(), vm.ghostExtraSources());
+    vm.clearExtraGhostSources();
+    EXPECT_TRUE(GhostPreferences(&settings).loadExtraSources().isEmpty());
+}
+
+TEST_F(GhostSources, AddingAnExtraOutOfGhostModeRestoresTheSavedPrimary) {
+    vm.setGhostSource(GhostSource::book());
+    vm.setGhostSource(GhostSource::review()); // not saved as the last source
+    vm.exitGhostMode();
+    vm.setGhostStepIndex(2);
+    vm.toggleExtraGhostSource(GhostSource::folder(folderID));
+    EXPECT_TRUE(vm.ghostMode());
+    EXPECT_EQ(vm.ghostSource(), GhostSource::book());
+    EXPECT_EQ(vm.ghostLineIndex(), 0);
+    EXPECT_EQ(vm.ghostStepIndex(), -1);
+    EXPECT_EQ(vm.ghostZone(), QStringLiteral("book"));
+
+    // Choosing an extra as primary takes it out of the extras, stored too.
+    vm.setGhostSource(GhostSource::folder(folderID));
+    EXPECT_TRUE(vm.ghostExtraSources().isEmpty());
+    EXPECT_TRUE(GhostPreferences(&settings).loadExtraSources().isEmpty());
+}
+
+TEST_F(GhostSources, CollectionPlayerIsRememberedPerCollection) {
+    const QString key = GameViewModel::collectionPlayerKey(collectionID);
+    EXPECT_EQ(key, QStringLiteral("ghost.collectionPlayer.") +
+                       collectionID.toString(QUuid::WithoutBraces).toUpper());
+    vm.setGhostSource(GhostSource::collection(collectionID));
+    EXPECT_EQ(vm.ghostCollectionPlayer(), std::nullopt); // never chosen
+    vm.setGhostCollectionPlayer(QStringLiteral("Carlsen"), collectionID);
+    EXPECT_EQ(settings.value(key), QStringLiteral("Carlsen"));
+    vm.setGhostCollectionPlayer(std::nullopt, collectionID);
+    EXPECT_EQ(vm.ghostCollectionPlayer(), std::nullopt);
+    ASSERT_TRUE(settings.contains(key));
+    EXPECT_EQ(settings.value(key), QString());
+
+    vm.setGhostSource(GhostSource::engine());
+    EXPECT_EQ(vm.ghostCollectionPlayer(), std::nullopt);
+    vm.setGhostSource(GhostSource::collection(collectionID));
+    EXPECT_EQ(vm.ghostCollectionPlayer(), QString()); // cleared, not absent
 }
 
 } // namespace
