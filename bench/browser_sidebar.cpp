@@ -22,7 +22,8 @@ BrowserSidebarInputs inputs() {
     for (int i = 0; i < 2000; ++i)
         in.folders.push_back({QUuid::createUuid(), QStringLiteral("Dossier %1").arg(i), std::nullopt, i * 3});
     for (int i = 0; i < 200; ++i)
-        in.tags.push_back({QUuid::createUuid(), QStringLiteral("Tag %1").arg(i), i, TagColors::allCases[i % 10]});
+        in.tags.push_back(
+            {QUuid::createUuid(), QStringLiteral("Tag %1").arg(i), i, TagColors::allCases[i % 10]});
     for (int i = 0; i < 100; ++i)
         in.smartFolders.push_back({QUuid::createUuid(), QStringLiteral("Vue %1").arg(i), i * 7});
     in.rootCount = 321;
@@ -41,7 +42,8 @@ double median(std::vector<double> v) {
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     const BrowserSidebarInputs base = inputs();
     std::vector<double> fills, changes;
@@ -53,15 +55,15 @@ int main(int argc, char** argv) {
         QElapsedTimer clock;
         clock.start();
         sidebar.setInputs(base);
-        // The rows are laid out and the visible ones painted.
-        sidebar.list()->viewport()->repaint();
+        // The rows are laid out and what needs it painted, as the event loop would.
+        QApplication::processEvents();
         fills.push_back(clock.nsecsElapsed() / 1e6);
 
         BrowserSidebarInputs changed = base;
         changed.folders[1000].count += 1;
         clock.restart();
         sidebar.setInputs(std::move(changed));
-        sidebar.list()->viewport()->repaint();
+        QApplication::processEvents();
         changes.push_back(clock.nsecsElapsed() / 1e6);
     }
     std::printf("browser_sidebar first fill (2,000 folders, 200 tags, 100 views): %.2f ms (budget 50)\n",

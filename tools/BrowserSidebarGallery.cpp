@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     content->setAlignment(Qt::AlignCenter);
     content->setAutoFillBackground(true);
     QPalette contentPalette = content->palette();
-    contentPalette.setColor(QPalette::Window, Palette::background.resolve(ColorScheme::light));
+    contentPalette.setColor(QPalette::Window, Palette::background.resolve(&top));
     content->setPalette(contentPalette);
     layout->addWidget(content, 1);
 
@@ -111,8 +111,9 @@ int main(int argc, char** argv) {
     QDragEnterEvent enter(endingsRect.center(), Qt::CopyAction, data.get(), Qt::LeftButton, {});
     QApplication::sendEvent(list->viewport(), &enter);
 
-    const QColor background = Palette::backgroundAlt.resolve(ColorScheme::light);
-    const QColor accent = Palette::accent.resolve(ColorScheme::light);
+    // The window's own scheme, light or dark, as the sidebar draws it.
+    const QColor background = Palette::backgroundAlt.resolve(sidebar);
+    const QColor accent = Palette::accent.resolve(sidebar);
     const QPoint sidebarOrigin = sidebar->mapTo(&top, QPoint(0, 0));
     const QRect targetRect = endingsRect.translated(list->viewport()->mapTo(&top, QPoint(0, 0)));
     QImage shot;

@@ -98,26 +98,29 @@ std::vector<Row> BrowserSidebarModel::buildRows(const BrowserSidebarInputs& in) 
     rows.reserve(in.folders.size() + in.tags.size() + in.smartFolders.size() + 10);
 
     if (in.positionQuery) {
-        Row row = placeRow(BrowserPlace::position(*in.positionQuery), Section::places, QStringLiteral("Position"),
-                           "square.grid.3x3.topleft.filled");
+        Row row = placeRow(BrowserPlace::position(*in.positionQuery), Section::places,
+                           QStringLiteral("Position"), "square.grid.3x3.topleft.filled");
         row.count = in.positionCount;
-        row.tooltip = QStringLiteral("Les parties où la position cherchée apparaît, transpositions comprises");
+        row.tooltip =
+            QStringLiteral("Les parties où la position cherchée apparaît, transpositions comprises");
         rows.push_back(std::move(row));
     }
-    rows.push_back(placeRow(BrowserPlace::all(), Section::places, QStringLiteral("Toutes les parties"), "tray.full"));
-    Row online = placeRow(BrowserPlace::online(), Section::places, QStringLiteral("Parties en ligne"), "globe");
+    rows.push_back(
+        placeRow(BrowserPlace::all(), Section::places, QStringLiteral("Toutes les parties"), "tray.full"));
+    Row online =
+        placeRow(BrowserPlace::online(), Section::places, QStringLiteral("Parties en ligne"), "globe");
     online.tooltip = onlineTooltip(in.onlineAccountCount);
     rows.push_back(std::move(online));
 
-    Row libraryHeader = makeHeaderRow(Section::library, QStringLiteral("Bibliothèque"), QStringLiteral("Nouveau dossier"),
-                                  bool(in.onCreateFolder));
+    Row libraryHeader = makeHeaderRow(Section::library, QStringLiteral("Bibliothèque"),
+                                      QStringLiteral("Nouveau dossier"), bool(in.onCreateFolder));
     if (in.onDropGames)
         libraryHeader.drop = DropRole::header;
     rows.push_back(std::move(libraryHeader));
-    Row library =
-        placeRow(BrowserPlace::library(), Section::library, QStringLiteral("Ma bibliothèque"), "internaldrive");
-    Row unfiled =
-        placeRow(BrowserPlace::libraryRoot(), Section::library, QStringLiteral("Sans dossier"), "folder.badge.minus");
+    Row library = placeRow(BrowserPlace::library(), Section::library, QStringLiteral("Ma bibliothèque"),
+                           "internaldrive");
+    Row unfiled = placeRow(BrowserPlace::libraryRoot(), Section::library, QStringLiteral("Sans dossier"),
+                           "folder.badge.minus");
     unfiled.count = in.rootCount;
     if (in.onDropGames) {
         library.drop = DropRole::library;
@@ -147,7 +150,8 @@ std::vector<Row> BrowserSidebarModel::buildRows(const BrowserSidebarInputs& in) 
         rows.push_back(std::move(row));
     }
 
-    rows.push_back(makeHeaderRow(Section::tags, QStringLiteral("Tags"), QStringLiteral("Nouveau tag"), bool(in.onCreateTag)));
+    rows.push_back(makeHeaderRow(Section::tags, QStringLiteral("Tags"), QStringLiteral("Nouveau tag"),
+                                 bool(in.onCreateTag)));
     seen.clear();
     for (const auto& tag : in.tags) {
         Row row;
@@ -164,7 +168,7 @@ std::vector<Row> BrowserSidebarModel::buildRows(const BrowserSidebarInputs& in) 
     }
 
     rows.push_back(makeHeaderRow(Section::smartFolders, QStringLiteral("Vues sauvegardées"),
-                             QStringLiteral("Nouvelle vue sauvegardée"), bool(in.onCreateSmartFolder)));
+                                 QStringLiteral("Nouvelle vue sauvegardée"), bool(in.onCreateSmartFolder)));
     seen.clear();
     for (const auto& view : in.smartFolders) {
         Row row;
@@ -183,8 +187,8 @@ std::vector<Row> BrowserSidebarModel::buildRows(const BrowserSidebarInputs& in) 
 
 void BrowserSidebarModel::setInputs(const BrowserSidebarInputs& inputs) {
     std::vector<Row> fresh = buildRows(inputs);
-    const bool sameRows = fresh.size() == rows_.size() &&
-                          std::equal(fresh.begin(), fresh.end(), rows_.begin(), sameIdentity);
+    const bool sameRows =
+        fresh.size() == rows_.size() && std::equal(fresh.begin(), fresh.end(), rows_.begin(), sameIdentity);
     if (!sameRows) {
         beginResetModel();
         rows_ = std::move(fresh);
@@ -225,7 +229,7 @@ int BrowserSidebarModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant BrowserSidebarModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() || index.parent().isValid() || index.row() >= rowCount())
         return {};
     const Row& row = rows_[size_t(index.row())];
     switch (role) {
@@ -255,7 +259,7 @@ QVariant BrowserSidebarModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags BrowserSidebarModel::flags(const QModelIndex& index) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+    if (!index.isValid() || index.parent().isValid() || index.row() >= rowCount())
         return Qt::NoItemFlags;
     if (rows_[size_t(index.row())].kind == Kind::header)
         return Qt::ItemIsEnabled;

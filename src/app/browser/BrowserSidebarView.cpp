@@ -34,14 +34,16 @@ constexpr int tagDot = 10;
 // Paints every row: the list holds no widgets but the headers' buttons.
 class SidebarDelegate : public QStyledItemDelegate {
   public:
-    explicit SidebarDelegate(const BrowserSidebarView& sidebar) : QStyledItemDelegate(nullptr), sidebar_(sidebar) {}
+    explicit SidebarDelegate(const BrowserSidebarView& sidebar)
+        : QStyledItemDelegate(nullptr), sidebar_(sidebar) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override {
         const auto kind = Kind(index.data(BrowserSidebarModel::KindRole).toInt());
         return {BrowserSidebarView::sidebarWidth, kind == Kind::header ? headerHeight : rowHeight};
     }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const QWidget* widget = option.widget;
         const auto& row = sidebar_.model()->rowAt(index.row());
         const QRect rect = option.rect;
@@ -53,8 +55,8 @@ class SidebarDelegate : public QStyledItemDelegate {
                                  DropHighlight::headerFillOpacity);
             painter->setFont(Typography::semibold11());
             painter->setPen(secondary);
-            painter->drawText(rect.adjusted(sideMargin + 2, 6, -sideMargin, 0), Qt::AlignLeft | Qt::AlignVCenter,
-                              row.title);
+            painter->drawText(rect.adjusted(sideMargin + 2, 6, -sideMargin, 0),
+                              Qt::AlignLeft | Qt::AlignVCenter, row.title);
             painter->restore();
             return;
         }
@@ -91,7 +93,8 @@ class SidebarDelegate : public QStyledItemDelegate {
             painter->setFont(Typography::regular11());
             painter->setPen(secondary);
             const int w = painter->fontMetrics().horizontalAdvance(text);
-            painter->drawText(QRect(right - w, rect.top(), w, rect.height()), Qt::AlignRight | Qt::AlignVCenter, text);
+            painter->drawText(QRect(right - w, rect.top(), w, rect.height()),
+                              Qt::AlignRight | Qt::AlignVCenter, text);
             right -= w + 8;
         }
         painter->setFont(Typography::regular13());
@@ -130,7 +133,8 @@ class BrowserSidebarList : public QTreeView {
         }
         QTreeView::paintEvent(event);
     }
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
         opt.widget = this;
         if (selectionModel()->isSelected(index))
@@ -271,8 +275,8 @@ void BrowserSidebarView::placeHeaderButtons() {
         layout->addStretch();
         button = new QToolButton(holder);
         button->setAutoRaise(true);
-        button->setIcon(QIcon(SymbolIcons::pixmap(QStringLiteral("plus"), 11, Palette::textSecondary.resolve(this),
-                                                  devicePixelRatioF())));
+        button->setIcon(QIcon(SymbolIcons::pixmap(
+            QStringLiteral("plus"), 11, Palette::textSecondary.resolve(this), devicePixelRatioF())));
         button->setIconSize(QSize(11, 11));
         button->setFixedSize(20, 20);
         button->setCursor(Qt::PointingHandCursor);
@@ -285,8 +289,8 @@ void BrowserSidebarView::placeHeaderButtons() {
         connect(button, &QToolButton::clicked, this, [this, section] {
             // A copy: the callback may hand the sidebar new inputs.
             const auto create = section == Section::library ? inputs_.onCreateFolder
-                                 : section == Section::tags  ? inputs_.onCreateTag
-                                                             : inputs_.onCreateSmartFolder;
+                                : section == Section::tags  ? inputs_.onCreateTag
+                                                            : inputs_.onCreateSmartFolder;
             if (create)
                 create();
         });
@@ -305,7 +309,8 @@ QMenu* BrowserSidebarView::contextMenuForRow(int row) const {
     const auto add = [menu, id](const QString& title, const BrowserSidebarInputs::IDAction& action) {
         if (!action)
             return static_cast<QAction*>(nullptr);
-        auto* item = new ClosureMenuItem(title, [action, id] { action(id); }, menu);
+        auto* item = new ClosureMenuItem(
+            title, [action, id] { action(id); }, menu);
         menu->addAction(item);
         return static_cast<QAction*>(item);
     };
@@ -443,7 +448,8 @@ void BrowserSidebarView::dropped(QDropEvent* event) {
     if (items) {
         switch (target.role) {
         case DropRole::folder:
-            accepted = FolderDropModifier(target.id, &dropTargets_.folderID, inputs_.onDropGames).drop(*items);
+            accepted =
+                FolderDropModifier(target.id, &dropTargets_.folderID, inputs_.onDropGames).drop(*items);
             break;
         case DropRole::tag:
             accepted = TagDropModifier(target.id, &dropTargets_.tagID, inputs_.onDropGamesToTag).drop(*items);

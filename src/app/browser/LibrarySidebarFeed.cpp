@@ -36,7 +36,8 @@ BrowserSidebarInputs LibrarySidebarFeed::inputs() {
     const auto* status = appState_.services().libraryAnalysisStatus.data();
     const QSet<QUuid> analyzed = status ? status->analyzedGameIDs() : QSet<QUuid>();
     for (const SmartFolder& view : library.smartFolders())
-        in.smartFolders.push_back({view.id, view.name, qint64(library.gamesMatching(view.criteria, analyzed).size())});
+        in.smartFolders.push_back(
+            {view.id, view.name, qint64(library.gamesMatching(view.criteria, analyzed).size())});
     if (const auto* accounts = appState_.services().onlineAccounts.data())
         in.onlineAccountCount = accounts->activeAccounts().size();
     in.onDropGames = [this](const LibraryGameDragPayload& payload, const std::optional<QUuid>& folderID) {

@@ -9,8 +9,8 @@ struct Names {
     const char* label;
 };
 
-constexpr Names names[] = {{"gray", "Gris"},   {"red", "Rouge"},   {"orange", "Orange"}, {"yellow", "Jaune"},
-                           {"green", "Vert"},  {"teal", "Cyan"},   {"blue", "Bleu"},     {"indigo", "Indigo"},
+constexpr Names names[] = {{"gray", "Gris"},     {"red", "Rouge"}, {"orange", "Orange"}, {"yellow", "Jaune"},
+                           {"green", "Vert"},    {"teal", "Cyan"}, {"blue", "Bleu"},     {"indigo", "Indigo"},
                            {"purple", "Violet"}, {"pink", "Rose"}};
 
 } // namespace

@@ -13,10 +13,9 @@ enum class TagColor { gray, red, orange, yellow, green, teal, blue, indigo, purp
 
 namespace TagColors {
 
-inline constexpr std::array<TagColor, 10> allCases{TagColor::gray,  TagColor::red,    TagColor::orange,
-                                                   TagColor::yellow, TagColor::green, TagColor::teal,
-                                                   TagColor::blue,   TagColor::indigo, TagColor::purple,
-                                                   TagColor::pink};
+inline constexpr std::array<TagColor, 10> allCases{
+    TagColor::gray, TagColor::red,  TagColor::orange, TagColor::yellow, TagColor::green,
+    TagColor::teal, TagColor::blue, TagColor::indigo, TagColor::purple, TagColor::pink};
 
 QString rawValue(TagColor color);
 // Exactly the ten raw values, case-sensitive; nothing for any other text.

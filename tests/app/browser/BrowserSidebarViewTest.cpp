@@ -37,8 +37,8 @@ struct TagDrop {
 class BrowserSidebarTest : public ::testing::Test {
   protected:
     BrowserSidebarTest() : tooltips(settings), sidebar(&tooltips) {
-        tester = std::make_unique<QAbstractItemModelTester>(sidebar.model(),
-                                                            QAbstractItemModelTester::FailureReportingMode::Fatal);
+        tester = std::make_unique<QAbstractItemModelTester>(
+            sidebar.model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         QObject::connect(&sidebar, &BrowserSidebarView::placeChanged,
                          [this](const BrowserPlace& place) { written.push_back(place); });
         sidebar.resize(BrowserSidebarView::sidebarWidth, 700);
@@ -64,7 +64,9 @@ class BrowserSidebarTest : public ::testing::Test {
         in.onDropGames = [this](const LibraryGameDragPayload& p, const std::optional<QUuid>& f) {
             drops.push_back({p, f});
         };
-        in.onDropGamesToTag = [this](const LibraryGameDragPayload& p, const QUuid& t) { tagDrops.push_back({p, t}); };
+        in.onDropGamesToTag = [this](const LibraryGameDragPayload& p, const QUuid& t) {
+            tagDrops.push_back({p, t});
+        };
         return in;
     }
 
@@ -75,7 +77,9 @@ class BrowserSidebarTest : public ::testing::Test {
         return list;
     }
     int rowTitled(const QString& title) const { return int(titles().indexOf(title)); }
-    QPoint centreOf(int row) const { return sidebar.list()->visualRect(sidebar.model()->index(row)).center(); }
+    QPoint centreOf(int row) const {
+        return sidebar.list()->visualRect(sidebar.model()->index(row)).center();
+    }
     QString cell(int row, int role) const { return sidebar.model()->index(row).data(role).toString(); }
     QStringList menuTexts(int row) const {
         std::unique_ptr<QMenu> menu(sidebar.contextMenuForRow(row));
@@ -85,9 +89,7 @@ class BrowserSidebarTest : public ::testing::Test {
                 texts << (a->isSeparator() ? QStringLiteral("—") : a->text());
         return texts;
     }
-    void click(int row) {
-        QTest::mouseClick(sidebar.list()->viewport(), Qt::LeftButton, {}, centreOf(row));
-    }
+    void click(int row) { QTest::mouseClick(sidebar.list()->viewport(), Qt::LeftButton, {}, centreOf(row)); }
 
     // Synthetic drag events on the list's viewport, as the desktop would send them.
     bool drag(QEvent::Type type, int row, const QMimeData* data) {
@@ -134,14 +136,15 @@ class BrowserSidebarTest : public ::testing::Test {
 
 TEST_F(BrowserSidebarTest, SectionsWithAndWithoutAPositionSearch) {
     sidebar.setInputs(fullInputs());
-    EXPECT_EQ(titles(), QStringList({"Toutes les parties", "Parties en ligne", "Bibliothèque", "Ma bibliothèque",
-                                     "Sans dossier", "Ouvertures", "Finales", "Tags", "À revoir",
-                                     "Vues sauvegardées", "Blitz gagnés"}))
+    EXPECT_EQ(titles(), QStringList({"Toutes les parties", "Parties en ligne", "Bibliothèque",
+                                     "Ma bibliothèque", "Sans dossier", "Ouvertures", "Finales", "Tags",
+                                     "À revoir", "Vues sauvegardées", "Blitz gagnés"}))
         << "a folder with a parent stands at the same level, in array order";
     EXPECT_EQ(cell(rowTitled("Sans dossier"), BrowserSidebarModel::CountTextRole), "7");
     EXPECT_EQ(cell(rowTitled("Finales"), BrowserSidebarModel::CountTextRole), "0");
     for (const char* uncounted : {"Toutes les parties", "Parties en ligne", "Ma bibliothèque"})
-        EXPECT_FALSE(sidebar.model()->index(rowTitled(uncounted)).data(BrowserSidebarModel::CountTextRole).isValid());
+        EXPECT_FALSE(
+            sidebar.model()->index(rowTitled(uncounted)).data(BrowserSidebarModel::CountTextRole).isValid());
 
     auto in = fullInputs();
     in.positionQuery = PositionQuery(QStringLiteral("8/8/8/8/8/8/8/K6k w - - 0 1"));
@@ -149,7 +152,8 @@ TEST_F(BrowserSidebarTest, SectionsWithAndWithoutAPositionSearch) {
     sidebar.setInputs(in);
     EXPECT_EQ(titles().first(), "Position");
     EXPECT_EQ(cell(0, BrowserSidebarModel::CountTextRole), "0");
-    EXPECT_EQ(cell(0, Qt::ToolTipRole), "Les parties où la position cherchée apparaît, transpositions comprises");
+    EXPECT_EQ(cell(0, Qt::ToolTipRole),
+              "Les parties où la position cherchée apparaît, transpositions comprises");
 
     // Accessibility identifiers of the fixed places only.
     const std::pair<const char*, const char*> identifiers[] = {
@@ -197,8 +201,8 @@ TEST_F(BrowserSidebarTest, OnlineTooltipFollowsTheAccountsAndTheSetting) {
 TEST_F(BrowserSidebarTest, EmptyListsKeepTheHeadersAndAMissingCallbackHidesItsButton) {
     BrowserSidebarInputs in;
     sidebar.setInputs(in);
-    EXPECT_EQ(titles(), QStringList({"Toutes les parties", "Parties en ligne", "Bibliothèque", "Ma bibliothèque",
-                                     "Sans dossier", "Tags", "Vues sauvegardées"}));
+    EXPECT_EQ(titles(), QStringList({"Toutes les parties", "Parties en ligne", "Bibliothèque",
+                                     "Ma bibliothèque", "Sans dossier", "Tags", "Vues sauvegardées"}));
     for (Section s : {Section::library, Section::tags, Section::smartFolders})
         EXPECT_FALSE(sidebar.headerButton(s));
 
@@ -227,7 +231,8 @@ TEST_F(BrowserSidebarTest, ContextMenus) {
     sidebar.setInputs(in);
     const int a = rowTitled("Ouvertures");
     const int b = rowTitled("Finales");
-    EXPECT_EQ(menuTexts(a), QStringList({"Renommer…", "Supprimer"})) << "no training group without its callback";
+    EXPECT_EQ(menuTexts(a), QStringList({"Renommer…", "Supprimer"}))
+        << "no training group without its callback";
     EXPECT_EQ(menuTexts(rowTitled("À revoir")), QStringList({"Renommer…", "Supprimer"}));
     EXPECT_EQ(menuTexts(rowTitled("Blitz gagnés")),
               QStringList({"Modifier les critères…", "Renommer…", "Supprimer"}));
@@ -244,11 +249,13 @@ TEST_F(BrowserSidebarTest, ContextMenus) {
     in.onTrainDisplayed = [&](const BrowserPlace& place) { trainedDisplayed.push_back(place); };
     in.onRenameTag = nullptr;
     sidebar.setInputs(in);
-    EXPECT_EQ(menuTexts(a), QStringList({"S'entraîner sur ces parties", "S'entraîner sur les 12 parties affichées",
-                                         "—", "Renommer…", "Supprimer"}));
+    EXPECT_EQ(menuTexts(a),
+              QStringList({"S'entraîner sur ces parties", "S'entraîner sur les 12 parties affichées", "—",
+                           "Renommer…", "Supprimer"}));
     EXPECT_EQ(menuTexts(b), QStringList({"S'entraîner sur ces parties", "—", "Renommer…", "Supprimer"}));
     EXPECT_EQ(menuTexts(rowTitled("Blitz gagnés")),
-              QStringList({"S'entraîner sur ces parties", "—", "Modifier les critères…", "Renommer…", "Supprimer"}));
+              QStringList(
+                  {"S'entraîner sur ces parties", "—", "Modifier les critères…", "Renommer…", "Supprimer"}));
     EXPECT_EQ(menuTexts(rowTitled("À revoir")), QStringList({"Supprimer"}));
 
     // Each entry passes its own row's id.
@@ -370,8 +377,8 @@ TEST_F(BrowserSidebarTest, RefusedDragsReachNoCallbackAndLeaveNoHighlight) {
     EXPECT_TRUE(drops.empty());
     EXPECT_TRUE(highlightedRows().empty());
 
-    for (const QByteArray& bad : {QByteArray("{\"gameIDs\":[\"nope\"]"), QByteArray("[1,2]"),
-                                  QByteArray("{\"gameIDs\":[42]}")}) {
+    for (const QByteArray& bad :
+         {QByteArray("{\"gameIDs\":[\"nope\"]"), QByteArray("[1,2]"), QByteArray("{\"gameIDs\":[42]}")}) {
         QMimeData data;
         data.setData(LibraryGameDragPayload::mimeType, bad);
         EXPECT_FALSE(drag(QEvent::DragEnter, a, &data)) << bad.constData();
@@ -394,6 +401,7 @@ TEST_F(BrowserSidebarTest, RefusedDragsReachNoCallbackAndLeaveNoHighlight) {
         EXPECT_FALSE(drag(QEvent::Drop, rowTitled(title), data.get())) << title;
     }
     const int tag = rowTitled("À revoir");
+    EXPECT_TRUE(drag(QEvent::DragEnter, tag, data.get()));
     EXPECT_TRUE(drag(QEvent::DragMove, tag, data.get()));
     EXPECT_EQ(highlightedRows(), std::vector<int>{tag});
     EXPECT_TRUE(drag(QEvent::Drop, tag, data.get()));
@@ -404,7 +412,9 @@ TEST(DropTargetModifiers, ExitAndEntryInEitherOrderEndOnTheNewRow) {
     const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
     std::optional<QUuid> field;
     int calls = 0;
-    const DropGamesCallback onDrop = [&](const LibraryGameDragPayload&, const std::optional<QUuid>&) { ++calls; };
+    const DropGamesCallback onDrop = [&](const LibraryGameDragPayload&, const std::optional<QUuid>&) {
+        ++calls;
+    };
     FolderDropModifier rowA(a, &field, onDrop), rowB(b, &field, onDrop);
     rowA.setTargeted(true);
     rowB.setTargeted(true);

@@ -1,5 +1,5 @@
-#include "app/browser/BrowserSidebarView.h"
 #include "app/browser/LibrarySidebarFeed.h"
+#include "app/browser/BrowserSidebarView.h"
 #include "app/state/AppState.h"
 #include "core/storage/AppDataDirectory.h"
 #include "support/TestSupport.h"
@@ -10,9 +10,10 @@ namespace corvane {
 namespace {
 
 LibraryGame gameIn(std::optional<QUuid> folder) {
-    return LibraryGame(QUuid::createUuid(), folder, {}, "Ana", "Bo", std::nullopt, std::nullopt, std::nullopt, "*",
-                       std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       std::nullopt, "1. e4 *\n", QDateTime::currentDateTimeUtc(), std::nullopt);
+    return LibraryGame(QUuid::createUuid(), folder, {}, "Ana", "Bo", std::nullopt, std::nullopt, std::nullopt,
+                       "*", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                       std::nullopt, std::nullopt, "1. e4 *\n", QDateTime::currentDateTimeUtc(),
+                       std::nullopt);
 }
 
 TEST(LibrarySidebarFeed, CountsTheLibraryAndFilesDroppedGames) {

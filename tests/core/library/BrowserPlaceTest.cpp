@@ -22,10 +22,11 @@ TEST(BrowserPlaceTest, PositionPlacesCompareByKeyAlone) {
 TEST(BrowserPlaceTest, CaseAndPayloadBothCount) {
     const QUuid x = QUuid::createUuid();
     const QUuid y = QUuid::createUuid();
-    const BrowserPlace places[] = {BrowserPlace::all(),       BrowserPlace::online(),
-                                   BrowserPlace::library(),   BrowserPlace::libraryRoot(),
-                                   BrowserPlace::folder(x),   BrowserPlace::tag(x),
-                                   BrowserPlace::smartFolder(x), BrowserPlace::position(PositionQuery(QString()))};
+    const BrowserPlace places[] = {
+        BrowserPlace::all(),          BrowserPlace::online(),
+        BrowserPlace::library(),      BrowserPlace::libraryRoot(),
+        BrowserPlace::folder(x),      BrowserPlace::tag(x),
+        BrowserPlace::smartFolder(x), BrowserPlace::position(PositionQuery(QString()))};
     for (size_t i = 0; i < std::size(places); ++i) {
         EXPECT_EQ(places[i].ordinal(), int(i));
         for (size_t j = 0; j < std::size(places); ++j)
@@ -41,8 +42,10 @@ TEST(BrowserPlaceTest, CaseAndPayloadBothCount) {
 }
 
 TEST(TagColorTest, TenCasesWithRawValuesAndFrenchLabels) {
-    const char* raws[] = {"gray", "red", "orange", "yellow", "green", "teal", "blue", "indigo", "purple", "pink"};
-    const char* labels[] = {"Gris", "Rouge", "Orange", "Jaune", "Vert", "Cyan", "Bleu", "Indigo", "Violet", "Rose"};
+    const char* raws[] = {"gray", "red",  "orange", "yellow", "green",
+                          "teal", "blue", "indigo", "purple", "pink"};
+    const char* labels[] = {"Gris", "Rouge", "Orange", "Jaune",  "Vert",
+                            "Cyan", "Bleu",  "Indigo", "Violet", "Rose"};
     ASSERT_EQ(TagColors::allCases.size(), 10u);
     for (size_t i = 0; i < 10; ++i) {
         const TagColor color = TagColors::allCases[i];
