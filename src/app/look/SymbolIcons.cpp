@@ -40,6 +40,13 @@ const QHash<QString, Entry>& table() {
         {"flag.fill", {"flag.fill", "flag"}},
         {"tray.full.fill", {"tray.full.fill", "mail-inbox"}},
         {"pause.circle", {"pause.circle", "media-playback-pause"}},
+        {"square.grid.3x3.topleft.filled", {"square.grid.3x3.topleft.filled", "view-grid"}},
+        {"tray.full", {"tray.full", "mail-inbox"}},
+        {"internaldrive", {"internaldrive", "drive-harddisk"}},
+        {"folder", {"folder", "folder"}},
+        {"folder.badge.minus", {"folder.badge.minus", "folder"}},
+        {"gearshape.2.fill", {"gearshape.2.fill", "preferences-system"}},
+        {"plus", {"plus", "list-add"}},
     };
     return entries;
 }

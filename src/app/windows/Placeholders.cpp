@@ -1,9 +1,12 @@
 #include "app/windows/Placeholders.h"
 
+#include "app/browser/BrowserSidebarView.h"
+#include "app/browser/LibrarySidebarFeed.h"
 #include "app/look/Palette.h"
 #include "app/look/Typography.h"
 #include "app/state/AppState.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -50,11 +53,21 @@ WelcomeView::WelcomeView(QWidget* parent)
     setObjectName(QStringLiteral("corvane.hub"));
 }
 
-AllGamesBrowserView::AllGamesBrowserView(AppState&, std::function<void()> onReturnToHub, QWidget* parent)
-    : PlaceholderView(QStringLiteral("Parties"),
-                      QStringLiteral("La bibliothèque de parties et les parties en ligne."), parent) {
+AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
+                                         QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("corvane.browser.allGames"));
-    layout()->addWidget(returnButton(this, std::move(onReturnToHub)));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    sidebar_ = new BrowserSidebarView(appState.services().tooltips, this);
+    new LibrarySidebarFeed(appState, *sidebar_, sidebar_);
+    layout->addWidget(sidebar_);
+    auto* content =
+        new PlaceholderView(QStringLiteral("Parties"),
+                            QStringLiteral("La bibliothèque de parties et les parties en ligne."), this);
+    content->layout()->addWidget(returnButton(content, std::move(onReturnToHub)));
+    layout->addWidget(content, 1);
 }
 
 MyStudiesBrowserView::MyStudiesBrowserView(AppState&, std::function<void()> onReturnToHub, QWidget* parent)

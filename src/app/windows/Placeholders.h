@@ -24,10 +24,17 @@ class WelcomeView : public PlaceholderView {
 };
 
 // The four library browsers of the main window; each gets the action that goes back to the hub.
-class AllGamesBrowserView : public PlaceholderView {
+class BrowserSidebarView;
+
+// The games browser: its sidebar of places beside the content still to come.
+class AllGamesBrowserView : public QWidget {
     Q_OBJECT
   public:
     AllGamesBrowserView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent = nullptr);
+    BrowserSidebarView* sidebar() const { return sidebar_; }
+
+  private:
+    BrowserSidebarView* sidebar_ = nullptr;
 };
 
 class MyStudiesBrowserView : public PlaceholderView {

@@ -10,6 +10,16 @@
 
 namespace corvane {
 
+namespace {
+
+class LibraryGameDragItems : public QMimeData {
+  public:
+    explicit LibraryGameDragItems(QList<LibraryGameDragPayload> items) : items(std::move(items)) {}
+    const QList<LibraryGameDragPayload> items;
+};
+
+} // namespace
+
 const QString LibraryGameDragPayload::mimeType = QStringLiteral("application/json");
 
 QByteArray LibraryGameDragPayload::toJson() const {
@@ -86,6 +96,22 @@ std::optional<LibraryGameDragPayload> LibraryGameDragPayload::fromMimeData(const
     if (!data || !data->hasFormat(mimeType))
         return std::nullopt;
     return fromJson(data->data(mimeType));
+}
+
+std::unique_ptr<QMimeData>
+LibraryGameDragPayload::pasteboardItems(const QList<LibraryGameDragPayload>& items) {
+    auto data = std::make_unique<LibraryGameDragItems>(items);
+    data->setData(mimeType, merged(items).toJson());
+    return data;
+}
+
+std::optional<QList<LibraryGameDragPayload>>
+LibraryGameDragPayload::itemsFromMimeData(const QMimeData* data) {
+    if (const auto* own = dynamic_cast<const LibraryGameDragItems*>(data))
+        return own->items;
+    if (auto payload = fromMimeData(data))
+        return QList<LibraryGameDragPayload>{*payload};
+    return std::nullopt;
 }
 
 } // namespace corvane

@@ -35,6 +35,13 @@ struct LibraryGameDragPayload {
     // The payload may come from another application: its ids are only to be looked up.
     static std::optional<LibraryGameDragPayload> fromMimeData(const QMimeData* data);
 
+    // A drag of several items from this process keeps each one; other
+    // programs read the merged payload under `mimeType`.
+    static std::unique_ptr<QMimeData> pasteboardItems(const QList<LibraryGameDragPayload>& items);
+    // The items of a drag: this process's own as they were made, anything
+    // else strictly through fromMimeData. Nothing when it does not read.
+    static std::optional<QList<LibraryGameDragPayload>> itemsFromMimeData(const QMimeData* data);
+
     bool operator==(const LibraryGameDragPayload&) const = default;
 };
 

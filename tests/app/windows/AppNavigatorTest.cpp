@@ -1,4 +1,5 @@
 #include "app/windows/AppNavigator.h"
+#include "app/browser/BrowserSidebarView.h"
 #include "app/look/ToastCenter.h"
 #include "app/look/ToastHost.h"
 #include "app/state/AppState.h"
@@ -140,10 +141,19 @@ TEST_F(AppNavigatorTest, OpenMainWindowDismissesTheHubAndSignalsOnlyANewMode) {
     ASSERT_TRUE(root);
     EXPECT_EQ(root->content()->objectName(), "corvane.browser.exercises");
 
-    nav.openMainWindow(MainWindowMode::browser(BrowserZone::exercises));
-    EXPECT_EQ(modeChanges.count(), 1) << "the same mode is no change";
-    nav.openMainWindow(MainWindowMode::browser(BrowserZone::insights));
+    nav.openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
     EXPECT_EQ(modeChanges.count(), 2);
+    auto* games = root->content()->findChild<BrowserSidebarView*>("corvane.browser.sidebar");
+    ASSERT_TRUE(games) << "the games browser shows its sidebar";
+    EXPECT_TRUE(games->inputs().onDropGames) << "dropped games are filed";
+    EXPECT_EQ(games->place(), BrowserPlace::all());
+
+    nav.openMainWindow(MainWindowMode::browser(BrowserZone::exercises));
+    modeChanges.clear();
+    nav.openMainWindow(MainWindowMode::browser(BrowserZone::exercises));
+    EXPECT_EQ(modeChanges.count(), 0) << "the same mode is no change";
+    nav.openMainWindow(MainWindowMode::browser(BrowserZone::insights));
+    EXPECT_EQ(modeChanges.count(), 1);
     EXPECT_EQ(root->content()->objectName(), "corvane.browser.insights");
 
     // Nothing to return to: not even the hub is dismissed.

@@ -210,4 +210,21 @@ TEST(LibraryGameDragPayloadTest, PasteboardItemRoundTripsInOrder) {
     EXPECT_FALSE(LibraryGameDragPayload::fromMimeData(&text));
 }
 
+TEST(LibraryGameDragPayloadTest, SeveralItemsStayApartInProcessAndMergeForOthers) {
+    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
+    const QList<LibraryGameDragPayload> items{{{a, b}, {}}, {{b}, {QStringLiteral("x")}}};
+    const auto data = LibraryGameDragPayload::pasteboardItems(items);
+    EXPECT_EQ(LibraryGameDragPayload::itemsFromMimeData(data.get()), items);
+    // Another program sees one payload under the JSON type.
+    EXPECT_EQ(LibraryGameDragPayload::fromMimeData(data.get()), LibraryGameDragPayload::merged(items));
+
+    QMimeData foreign;
+    foreign.setData(LibraryGameDragPayload::mimeType, LibraryGameDragPayload{{a}, {}}.toJson());
+    EXPECT_EQ(LibraryGameDragPayload::itemsFromMimeData(&foreign),
+              (QList<LibraryGameDragPayload>{{{a}, {}}}));
+    foreign.setData(LibraryGameDragPayload::mimeType, R"({"gameIDs":[1]})");
+    EXPECT_FALSE(LibraryGameDragPayload::itemsFromMimeData(&foreign));
+    EXPECT_FALSE(LibraryGameDragPayload::itemsFromMimeData(nullptr));
+}
+
 } // namespace
