@@ -40,6 +40,8 @@ const QHash<QString, Entry>& table() {
         {"flag.fill", {"flag.fill", "flag"}},
         {"tray.full.fill", {"tray.full.fill", "mail-inbox"}},
         {"pause.circle", {"pause.circle", "media-playback-pause"}},
+        {"arrow.up.right.circle", {"arrow.up.right.circle", "go-next"}},
+        {"arrow.up.right.circle.fill", {"arrow.up.right.circle.fill", "go-next"}},
     };
     return entries;
 }
