@@ -10,6 +10,7 @@
 #include "app/game/InfoTabView.h"
 #include "app/game/MoveFlowLayout.h"
 #include "app/look/AppTooltip.h"
+#include "app/look/Palette.h"
 #include "core/model/GameDocument.h"
 #include "core/openings/ECODatabase.h"
 #include "core/session/HoveredLineIndex.h"
@@ -38,10 +39,17 @@ void check(bool condition, const char* what) {
     }
 }
 
-// A padded column on the inspector's colour.
+// The inspector's colour under a padded column.
+class Column : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Palette::surface.resolve(this)); }
+};
+
 QWidget* column(QWidget* content, QWidget* parent) {
-    auto* holder = new QWidget(parent);
-    holder->setAutoFillBackground(true);
+    auto* holder = new Column(parent);
     auto* layout = new QVBoxLayout(holder);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->addWidget(content);
@@ -127,11 +135,15 @@ int main(int argc, char** argv) {
         for (EngineLineRow* r : rows)
             for (PVMoveChip* chip : r->chips())
                 check(chip->geometry().right() <= r->width(), "every chip inside its row");
+        for (EngineLineRow* r : rows)
+            check(r->evalLabel().fontMetrics().horizontalAdvance(r->evalLabel().text()) <= r->evalLabel().width(),
+                  "evaluations whole");
     }
     const auto infoRows = info->shownRows();
     check(infoRows.size() == 10, "ten information rows");
     for (const auto& [label, value] : infoRows) {
-        check(label->width() == InfoTabView::labelWidth, "labels 70 wide");
+        check(label->width() == InfoTabView::labelPixelWidth(info), "labels 70 pt wide");
+        check(label->fontMetrics().horizontalAdvance(label->text()) <= label->width(), "labels whole");
         check(value->geometry().right() <= info->width(), "values inside the tab");
     }
 

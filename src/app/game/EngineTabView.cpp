@@ -42,6 +42,8 @@ void setTextColor(QWidget* widget, const QColor& color) {
     QPalette p = widget->palette();
     p.setColor(QPalette::WindowText, color);
     p.setColor(QPalette::Text, color);
+    // Inside a row, which is a button, labels draw with the button's text role.
+    p.setColor(QPalette::ButtonText, color);
     widget->setPalette(p);
 }
 
@@ -482,7 +484,8 @@ EngineLineRow::EngineLineRow(int index, QWidget* parent) : QAbstractButton(paren
     number_->setText(QString::number(index + 1));
     layout->addWidget(number_, 0, Qt::AlignVCenter);
     eval_ = plainLabel(this, Typography::monoSemibold12());
-    eval_->setFixedWidth(44);
+    // 44 wide, more when the font needs it, the same in every row: an evaluation is never cut.
+    eval_->setFixedWidth(std::max(44, eval_->fontMetrics().horizontalAdvance(QStringLiteral("+00.00")) + 2));
     eval_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     layout->addWidget(eval_, 0, Qt::AlignVCenter);
     movesBox_ = new QWidget(this);
@@ -493,9 +496,8 @@ EngineLineRow::EngineLineRow(int index, QWidget* parent) : QAbstractButton(paren
 }
 
 void EngineLineRow::applyColors() {
-    const QWidget* scheme = parentWidget() ? parentWidget() : this;
-    setTextColor(number_, Palette::textTertiary.resolve(scheme));
-    setTextColor(eval_, Palette::textTitle.resolve(scheme));
+    setTextColor(number_, Palette::textTertiary.resolve(this));
+    setTextColor(eval_, Palette::textTitle.resolve(this));
     update();
 }
 
@@ -525,6 +527,12 @@ void EngineLineRow::setLine(const EngineLine&, const QString& evalText, const QS
         chips_.push_back(chip);
     }
     flow_->invalidate();
+}
+
+// Built before it reaches a window, the row learns the window's scheme when shown.
+void EngineLineRow::showEvent(QShowEvent* event) {
+    applyColors();
+    QAbstractButton::showEvent(event);
 }
 
 void EngineLineRow::setActiveGhost(bool active) {

@@ -119,6 +119,10 @@ std::vector<InfoTabView::Row> InfoTabView::headerRows(const GameTags& tags) {
     return rows;
 }
 
+int InfoTabView::labelPixelWidth(const QWidget* widget) {
+    return qRound(labelWidth * widget->logicalDpiX() / 72.0);
+}
+
 std::vector<InfoTabView::Row> InfoTabView::engineRows() {
     return {{QStringLiteral("Moteur"), QStringLiteral("Stockfish d20")},
             {QStringLiteral("Profondeur"), QStringLiteral("12 (batch) / 24+ (enrichissement)")}};
@@ -173,7 +177,7 @@ void InfoTabView::rebuild() {
         auto* label = new QLabel(row.label, rowsBox_);
         label->setTextFormat(Qt::PlainText);
         label->setFont(Typography::regular11());
-        label->setFixedWidth(labelWidth);
+        label->setFixedWidth(labelPixelWidth(this));
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         setTextColor(label, labelColor);
         auto* value = new ElidedValue(row.value, rowsBox_);

@@ -23,7 +23,9 @@ class GameDocument;
 class InfoTabView : public QWidget {
     Q_OBJECT
   public:
+    // The labels' column, in points as the fonts are.
     static constexpr int labelWidth = 70;
+    static int labelPixelWidth(const QWidget* widget);
     static inline const QString noGameText = QStringLiteral("Aucune partie chargée");
 
     // The name, then " (rating)" when the rating is there and not empty.

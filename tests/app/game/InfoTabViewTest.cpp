@@ -77,12 +77,12 @@ TEST(InfoTabView, ShowsTheTagsAsPlainTextAndFollowsEdits) {
     const auto rows = view.shownRows();
     // Blancs, Noirs, Résultat, Ouverture, then Moteur and Profondeur.
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[0].first->width(), InfoTabView::labelWidth);
+    EXPECT_EQ(rows[0].first->width(), InfoTabView::labelPixelWidth(&view));
     EXPECT_EQ(rows[0].second->textFormat(), Qt::PlainText);
     EXPECT_EQ(rows[0].second->text(), QStringLiteral("<b>X</b>"));
     // Too long for the row: cut with an ellipsis on one line.
     EXPECT_TRUE(rows[3].second->text().endsWith(QStringLiteral("…")));
-    EXPECT_LE(rows[3].second->width(), 300 - InfoTabView::labelWidth);
+    EXPECT_LE(rows[3].second->width(), 300 - InfoTabView::labelPixelWidth(&view));
     EXPECT_EQ(rows[4].second->text(), QStringLiteral("Stockfish d20"));
 
     GameTags edited = tags;
