@@ -1,11 +1,14 @@
 #include "app/game/AnalysisInspectorView.h"
 
+#include "app/game/EngineTabView.h"
 #include "app/game/GameMoveTableModel.h"
+#include "app/game/InfoTabView.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/look/Typography.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
+#include "core/settings/Settings.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -13,6 +16,8 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -110,6 +115,116 @@ QString AnalysisInspectorView::stateText(AnalysisViewModel& analysis, const Batc
     if (const auto* enriching = phase.as<AnalysisPhase::Enriching>())
         return QStringLiteral("Analyse du coup en cours (profondeur %1)").arg(enriching->depth);
     return QStringLiteral("Partie non analysée");
+}
+
+namespace {
+
+QScrollArea* padded(QWidget* content, QWidget* parent) {
+    auto* holder = new QWidget;
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->addWidget(content);
+    auto* scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(holder);
+    return scroll;
+}
+
+// The SAN of every move from the game's start to the node.
+QStringList sanPath(MoveNode::Ptr node) {
+    QStringList path;
+    for (; node && node->parent(); node = node->parent())
+        if (const auto san = node->san())
+            path.prepend(*san);
+    return path;
+}
+
+} // namespace
+
+void AnalysisInspectorView::showAnalysisTabs(Settings& settings, AppTooltips* tooltips,
+                                             const ECODatabase* openings, HoveredLineIndex* hovered) {
+    if (tabs_)
+        return;
+    settings_ = &settings;
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("corvane.analysisTabs"));
+    tabs_->setDocumentMode(true);
+    engineTab_ = new EngineTabView(settings);
+    engineTab_->setTooltips(tooltips);
+    engineTab_->setOpenings(openings);
+    engineTab_->setHoveredLineIndex(hovered);
+    engineTab_->setGameViewModel(&session_.gameVM());
+    engineTab_->setOnEngineMovesTapped([alive = QPointer<QObject>(alive_), this](const QStringList& moves) {
+        if (!alive)
+            return;
+        for (const QString& san : moves)
+            if (!session_.gameVM().playSAN(san))
+                break;
+    });
+    infoTab_ = new InfoTabView;
+    infoTab_->setDocument(&session_.document());
+    tabs_->addTab(padded(engineTab_, tabs_), QStringLiteral("Lignes"));
+    tabs_->addTab(padded(infoTab_, tabs_), QStringLiteral("Infos"));
+    tabs_->setCurrentIndex(settings.string(QLatin1String(analysisTabKey)) == QLatin1String("info") ? 1 : 0);
+    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (settings_)
+            settings_->setValue(QLatin1String(analysisTabKey),
+                                index == 1 ? QStringLiteral("info") : QStringLiteral("lines"));
+    });
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->setStretchFactor(table_, 1);
+    column->addWidget(tabs_, 1);
+
+    AnalysisViewModel& analysis = session_.analysisVM();
+    for (auto signal :
+         {&AnalysisViewModel::annotationsChanged, &AnalysisViewModel::phaseChanged,
+          &AnalysisViewModel::enrichmentDepthChanged, &AnalysisViewModel::enrichmentLinesChanged,
+          &AnalysisViewModel::liveAnalysisEnabledChanged})
+        connect(&analysis, signal, this, &AnalysisInspectorView::refreshEngineTab);
+    connect(&session_.document(), &GameDocument::currentNodeChanged, this,
+            &AnalysisInspectorView::refreshEngineTab);
+    connect(&session_.document(), &GameDocument::structureVersionChanged, this,
+            &AnalysisInspectorView::refreshEngineTab);
+    connect(&session_.gameVM(), &GameViewModel::ghostStateChanged, this,
+            &AnalysisInspectorView::refreshEngineTab);
+    connect(&session_.gameVM(), &GameViewModel::boardFlippedChanged, this,
+            &AnalysisInspectorView::refreshEngineTab);
+    connect(&settings, &Settings::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(NotationStyle::settingsKey))
+            refreshEngineTab();
+    });
+    refreshEngineTab();
+}
+
+void AnalysisInspectorView::refreshEngineTab() {
+    if (!alive_ || !engineTab_)
+        return;
+    AnalysisViewModel& analysis = session_.analysisVM();
+    GameViewModel& vm = session_.gameVM();
+    const MoveNode::Ptr node = session_.document().currentNode();
+    EngineTabInputs in;
+    if (node && !node->children().empty())
+        in.annotation = analysis.annotation(*node->children().front());
+    in.enrichmentDepth = analysis.enrichmentDepth();
+    in.isAnalyzing = analysis.phase().as<AnalysisPhase::Batch>() != nullptr;
+    if (node) {
+        in.basePosition = node->position();
+        in.basePathSANs = sanPath(node);
+    }
+    in.liveLines = analysis.enrichmentLines();
+    in.liveAnalysisEnabled = analysis.liveAnalysisEnabled();
+    if (vm.ghostMode() && vm.ghostSource() == GhostSource::engine() && vm.ghostLineIndex() >= 0) {
+        in.activeGhostLineIndex = vm.ghostLineIndex();
+        if (vm.ghostStepIndex() >= 0)
+            in.activeGhostStepIndex = vm.ghostStepIndex();
+    }
+    in.boardFlipped = vm.isBoardFlipped();
+    const auto style =
+        settings_ ? NotationStyle::fromRawValue(settings_->string(NotationStyle::settingsKey)) : std::nullopt;
+    in.notationStyle = style.value_or(NotationStyle::Style::french);
+    engineTab_->setInputs(std::move(in));
 }
 
 void AnalysisInspectorView::refreshState() {

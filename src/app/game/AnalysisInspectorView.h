@@ -5,6 +5,7 @@
 
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QTableView;
 
 namespace corvane {
@@ -12,8 +13,14 @@ namespace corvane {
 class BatchAnalysisQueue;
 
 class AnalysisViewModel;
+class AppTooltips;
+class ECODatabase;
+class EngineTabView;
 class GameMoveTableModel;
 class GameSession;
+class HoveredLineIndex;
+class InfoTabView;
+class Settings;
 
 // The right pane of a game window. For now: the state of the game's analysis,
 // the button that starts it and the main line with each move's class; a
@@ -32,6 +39,17 @@ class AnalysisInspectorView : public QWidget {
     QLabel& stateLabel() const { return *state_; }
     QPushButton& analyzeButton() const { return *analyze_; }
 
+    static constexpr const char* analysisTabKey = "tessalt.analysis.tab";
+    // Adds the engine lines' and the game information's tabs under the
+    // moves, fed from the session; the pointed engine line goes to `hovered`.
+    void showAnalysisTabs(Settings& settings, AppTooltips* tooltips, const ECODatabase* openings,
+                          HoveredLineIndex* hovered);
+    QTabWidget* analysisTabs() const { return tabs_; }
+    EngineTabView* engineTab() const { return engineTab_; }
+    InfoTabView* infoTab() const { return infoTab_; }
+    // Gives the engine tab the session's current lines, position and preview state.
+    void refreshEngineTab();
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -49,6 +67,10 @@ class AnalysisInspectorView : public QWidget {
     QLabel* state_;
     QPushButton* analyze_;
     QTableView* table_;
+    QTabWidget* tabs_ = nullptr;
+    EngineTabView* engineTab_ = nullptr;
+    InfoTabView* infoTab_ = nullptr;
+    QPointer<Settings> settings_;
 };
 
 } // namespace corvane

@@ -12,6 +12,7 @@
 #include "core/session/BatchAnalysisFollower.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
+#include "core/session/HoveredLineIndex.h"
 #include "core/settings/Settings.h"
 
 #include <QApplication>
@@ -73,6 +74,9 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
     split_->addWidget(boardArea_);
 
     inspector_ = new AnalysisInspectorView(session, appState.services().batchQueue, split_);
+    hoveredLineIndex_ = new HoveredLineIndex(this);
+    inspector_->showAnalysisTabs(appState.settings(), appState.services().tooltips,
+                                 appState.services().openings, hoveredLineIndex_);
     inspector_->setMinimumWidth(inspectorMinimumWidth);
     split_->addWidget(inspector_);
     split_->setStretchFactor(0, 1);

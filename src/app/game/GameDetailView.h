@@ -22,6 +22,7 @@ class AnalysisInspectorView;
 class BoardCenterPanel;
 class GameKeyboard;
 class GameSession;
+class HoveredLineIndex;
 
 // The content of a game window for one session: the board area and the
 // analysis inspector side by side, the deletion alert and the comment
@@ -46,6 +47,8 @@ class GameDetailView : public QWidget {
     BoardCenterPanel& boardPanel() const { return *boardPanel_; }
     GameKeyboard& keyboard() const { return *keyboard_; }
     AnalysisInspectorView& inspector() const { return *inspector_; }
+    // The engine line under the pointer in the engine tab; the board reads it.
+    HoveredLineIndex& hoveredLineIndex() const { return *hoveredLineIndex_; }
     QMessageBox* deletionAlert() const { return deletionAlert_; }
     CommentEditorPopover* commentPopover() const { return popover_; }
     const std::function<void()>& onReturnToHub() const { return onReturnToHub_; }
@@ -93,6 +96,7 @@ class GameDetailView : public QWidget {
     BoardCenterPanel* boardPanel_;
     GameKeyboard* keyboard_;
     AnalysisInspectorView* inspector_;
+    HoveredLineIndex* hoveredLineIndex_;
     QPointer<QMessageBox> deletionAlert_;
     QPointer<CommentEditorPopover> popover_;
     bool dismissingPopover_ = false;

@@ -47,6 +47,8 @@ const QHash<QString, Entry>& table() {
         {"folder.badge.minus", {"folder.badge.minus", "folder"}},
         {"gearshape.2.fill", {"gearshape.2.fill", "preferences-system"}},
         {"plus", {"plus", "list-add"}},
+        {"arrow.up.right.circle", {"arrow.up.right.circle", "go-next"}},
+        {"arrow.up.right.circle.fill", {"arrow.up.right.circle.fill", "go-next"}},
     };
     return entries;
 }

@@ -53,4 +53,11 @@ QFont semibold(double points) {
     return f;
 }
 
+QFont sized(double points, QFont::Weight weight, bool monospaced) {
+    QFont f = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
+    f.setPointSizeF(points);
+    f.setWeight(weight);
+    return f;
+}
+
 } // namespace corvane::Typography

@@ -26,5 +26,7 @@ const QFont& monoBold24();
 
 // The system font, semibold, at a size that follows a drawing's scale.
 QFont semibold(double points);
+// The system font, or its monospaced twin, at any size and weight (scaled move texts).
+QFont sized(double points, QFont::Weight weight, bool monospaced = false);
 
 } // namespace corvane::Typography

@@ -33,6 +33,7 @@
 #include "core/onlineservices/LichessService.h"
 #include "core/onlineservices/NetworkThread.h"
 #include "core/onlineservices/OnlineGameImporter.h"
+#include "core/openings/ECODatabase.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Keychain.h"
 #include "core/settings/Settings.h"
@@ -296,7 +297,8 @@ void CorvaneApp::buildServices() {
                             .tooltips = tooltips_.get(),
                             .evaluationCache = evaluationCache_.get(),
                             .onlineCacheKeys = onlineCacheKeys_.get(),
-                            .studyAnalysis = studyAnalysis_.get()});
+                            .studyAnalysis = studyAnalysis_.get(),
+                            .openings = &ECODatabase::shared()});
 
     // Not QApplication::quit(): the windows that hide instead of closing would refuse it.
     connect(&appState(), &AppState::quitConfirmed, this, [] { QCoreApplication::exit(0); });

@@ -20,6 +20,7 @@
 namespace corvane {
 
 // Named only: they live in the areas above, which read them.
+class ECODatabase;
 class SoundService;
 class UpdaterManager;
 
@@ -51,6 +52,8 @@ struct AppServices {
     QPointer<OnlineCacheKeyStore> onlineCacheKeys{};
     // The studies' engine verdicts, kept while the application runs.
     QPointer<StudyAnalysisStore> studyAnalysis{};
+    // The named openings, loaded once for the process.
+    const ECODatabase* openings = nullptr;
 };
 
 } // namespace corvane
