@@ -180,7 +180,8 @@ TEST_F(StudyFolderTreeTest, AFailedWriteKeepsTheChangeInMemoryAndSaysSo) {
     const StudyFolder made = store.createFolder("Gardé", std::nullopt);
     EXPECT_EQ(store.folderName(made.id), "Gardé");
     ASSERT_EQ(toasts.size(), 1u);
-    EXPECT_TRUE(toasts.front().startsWith("Dossiers d'études NON enregistrés : ")) << toasts.front().toStdString();
+    EXPECT_TRUE(toasts.front().startsWith("Dossiers d'études NON enregistrés : "))
+        << toasts.front().toStdString();
 }
 
 } // namespace
