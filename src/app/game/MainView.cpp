@@ -5,10 +5,13 @@
 #include "app/look/Alert.h"
 #include "app/state/AppState.h"
 #include "app/state/FileCommands.h"
+#include "core/studies/StudySnapshotStore.h"
 #include "core/util/FileNameSanitizer.h"
+#include "core/util/ToastSink.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -32,7 +35,13 @@ QList<QUrl> localFiles(const QMimeData* data) {
     return urls;
 }
 
+QSet<QString> snapshottedURLs;
+
 } // namespace
+
+QSet<QString>& snapshottedStudyURLs() {
+    return snapshottedURLs;
+}
 
 MainView::MainView(AppState& appState, std::optional<QUuid> sessionID, std::function<void()> showHub,
                    QWidget* parent)
@@ -48,6 +57,12 @@ MainView::MainView(AppState& appState, std::optional<QUuid> sessionID, std::func
     layout->addWidget(holder, 1);
     statusBar_ = new StatusBarView(appState, this);
     layout->addWidget(statusBar_);
+
+    studyAutosaveTimer_ = new QTimer(this);
+    studyAutosaveTimer_->setObjectName(QStringLiteral("corvane.studyAutosave"));
+    studyAutosaveTimer_->setSingleShot(true);
+    studyAutosaveTimer_->setInterval(studyAutosaveDelayMs);
+    connect(studyAutosaveTimer_, &QTimer::timeout, this, &MainView::runStudyAutosave);
 
     auto* hidden = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_C), this);
     hidden->setObjectName(QStringLiteral("corvane.toggleArrowsAndLiveAnalysis"));
@@ -94,6 +109,8 @@ void MainView::watchSession() {
         sessionConnections_ << connect(&doc, &GameDocument::dirtyChanged, this, title)
                             << connect(&doc, &GameDocument::tagsChanged, this, title)
                             << connect(&doc, &GameDocument::fileURLChanged, this, title)
+                            << connect(&doc, &GameDocument::treeVersionChanged, this,
+                                       &MainView::scheduleStudyAutosave)
                             << connect(s, &GameSession::trainingChanged, this, &MainView::rebuildContent);
     }
     rebuildContent();
@@ -116,6 +133,49 @@ void MainView::rebuildContent() {
             *s, appState_, [this] { returnToHub(); }, this);
     stack_->addWidget(content_);
     stack_->setCurrentWidget(content_);
+}
+
+void MainView::scheduleStudyAutosave() {
+    GameSession* s = session();
+    if (!s || !s->document().isStudy() || s->document().isScratch())
+        return;
+    autosaveSessionID_ = s->id();
+    studyAutosaveTimer_->start();
+}
+
+void MainView::runStudyAutosave() {
+    const std::optional<QUuid> scheduledFor = std::exchange(autosaveSessionID_, std::nullopt);
+    GameSession* s = session();
+    // Moving through a clean study changes the tree version too: nothing to write then.
+    if (!s || !scheduledFor || s->id() != *scheduledFor)
+        return;
+    GameDocument& doc = s->document();
+    if (!doc.isStudy() || doc.isScratch() || !doc.isDirty())
+        return;
+    StudiesStore& store =
+        AppState::storeForDocument(doc, appState_.studiesStore(), appState_.exercisesStore());
+    const std::optional<QUrl>& url = doc.fileURL();
+    if (url && url->isLocalFile() && !snapshottedStudyURLs().contains(url->toLocalFile())) {
+        const QString path = url->toLocalFile();
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        for (const StudyEntry& entry : store.entries()) {
+            if (QFileInfo(entry.fileURL).absoluteFilePath() != absolute)
+                continue;
+            snapshottedStudyURLs().insert(path);
+            try {
+                StudySnapshotStore::createSnapshot(entry,
+                                                   QStringLiteral("Auto — avant la session d'édition"));
+            } catch (const std::exception&) {
+                // The write below matters more than the copy.
+            }
+            break;
+        }
+    }
+    try {
+        store.save(doc, false);
+    } catch (const std::exception& error) {
+        toastError(QStringLiteral("Étude NON enregistrée : ") + AppState::errorText(error));
+    }
 }
 
 void MainView::toggleArrowsAndLiveAnalysis() {

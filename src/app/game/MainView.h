@@ -5,6 +5,8 @@
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
+#include <QSet>
+#include <QTimer>
 #include <QUrl>
 #include <QUuid>
 #include <QWidget>
@@ -53,6 +55,12 @@ class MainView : public QWidget {
     void returnToHub();
     QMessageBox* returnToHubAlert() const { return returnAlert_; }
 
+    // An edited study is written back this long after the last change of its
+    // tree; every change restarts the wait.
+    static constexpr int studyAutosaveDelayMs = 2000;
+    void scheduleStudyAutosave();
+    QTimer& studyAutosaveTimer() const { return *studyAutosaveTimer_; }
+
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -63,6 +71,7 @@ class MainView : public QWidget {
     void applyTitle();
     void presentCloseGuard();
     void leaveForHub();
+    void runStudyAutosave();
 
     AppState& appState_;
     std::optional<QUuid> sessionID_;
@@ -74,6 +83,13 @@ class MainView : public QWidget {
     QPointer<QMessageBox> closeGuard_;
     QPointer<QMessageBox> returnAlert_;
     QList<QMetaObject::Connection> sessionConnections_;
+    QTimer* studyAutosaveTimer_;
+    // The session the pending autosave was scheduled for.
+    std::optional<QUuid> autosaveSessionID_;
 };
+
+// The study files given their automatic snapshot in this run: the first
+// autosave of each keeps the file as it was before the editing session.
+QSet<QString>& snapshottedStudyURLs();
 
 } // namespace corvane

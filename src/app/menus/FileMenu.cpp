@@ -191,7 +191,10 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
     addItem(import, QStringLiteral("PGN dans Mes parties…"), "importPGN",
             [state] { state->importPGNFileToLibrary(); });
     addItem(import, QStringLiteral("Étude depuis Lichess…"), "importLichessStudy", nullptr);
-    addItem(import, QStringLiteral("Études depuis un fichier PGN…"), "importStudies", nullptr);
+    // The preview waits for the study import sheet, which is not built yet: the item stays disabled.
+    addItem(import, QStringLiteral("Études depuis un fichier PGN…"), "importStudies", [state] {
+        state->chooseStudyFileToImport();
+    })->setEnabled(false);
     import->addSeparator();
     addItem(import, QStringLiteral("Installer un paquet…"), "installPack", nullptr);
     addItem(menu, QStringLiteral("Créer un paquet…"), "composePack", nullptr);
@@ -204,7 +207,8 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
         menu, QStringLiteral("Enregistrer sous…"), "saveAs",
         [state] { FileCommands::saveFocusedGameAs(*state); }, "saveAs");
     addItem(menu, QStringLiteral("Enregistrer dans Mes parties"), "saveToLibrary", nullptr, "saveToLibrary");
-    addItem(menu, QStringLiteral("Enregistrer comme étude…"), "saveAsStudy", nullptr);
+    addItem(menu, QStringLiteral("Enregistrer comme étude…"), "saveAsStudy",
+            [state] { state->saveFocusedGameAsStudy(); });
     addItem(menu, QStringLiteral("Créer un exercice de cette position"), "createExercise", nullptr);
     addItem(menu, QStringLiteral("Rafraîchir les horloges (chess.com)"), "refreshClocks", nullptr);
     menu->addSeparator();
@@ -271,7 +275,7 @@ void FileMenu::followFocusedSession() {
 void FileMenu::refresh() {
     GameSession* focused = session();
     const bool any = focused != nullptr;
-    for (const char* id : {"save", "saveAs", "closeGame"})
+    for (const char* id : {"save", "saveAs", "closeGame", "saveAsStudy"})
         action(QLatin1String(id))->setEnabled(any);
     action("exportAnalyzed")->setEnabled(any && !focused->analysisVM().annotations().isEmpty());
     action("exportStudy")->setEnabled(any && focused->document().isStudy());

@@ -119,6 +119,7 @@ GameMenus::GameMenus(QMenuBar* bar, AppState& appState, AppNavigator& navigator)
     if (ShortcutsStore* shortcuts = appState_.services().shortcuts)
         connect(shortcuts, &ShortcutsStore::bindingsChanged, this, &GameMenus::refreshMistakeShortcuts);
     connect(&navigator_, &AppNavigator::activePositionSearchChanged, this, &GameMenus::refresh);
+    connect(&appState_.studiesStore(), &StudiesStore::entriesChanged, this, &GameMenus::refresh);
     refreshMistakeShortcuts();
     followFocusedSession();
 }
@@ -155,6 +156,8 @@ void GameMenus::followFocusedSession() {
             sessionConnections_
                 << connect(document, &GameDocument::currentNodeChanged, this, &GameMenus::refresh)
                 << connect(document, &GameDocument::treeVersionChanged, this, &GameMenus::refresh)
+                << connect(document, &GameDocument::tagsChanged, this, &GameMenus::refresh)
+                << connect(document, &GameDocument::fileURLChanged, this, &GameMenus::refresh)
                 << connect(focused, &GameSession::showInspectorChanged, this, &GameMenus::refresh)
                 << connect(focused, &GameSession::explorerCollapsedChanged, this, &GameMenus::refresh);
         }
@@ -285,8 +288,9 @@ void GameMenus::buildGame(QMenu* game) {
         },
         catalogueKeys("copyFEN"));
     game->addSeparator();
-    addItem(game, QStringLiteral("Instantanés de l'étude…"), name("studySnapshots"), nullptr,
-            catalogueKeys("studySnapshots"));
+    addItem(
+        game, QStringLiteral("Instantanés de l'étude…"), name("studySnapshots"),
+        [this] { appState_.showFocusedStudySnapshots(); }, catalogueKeys("studySnapshots"));
 }
 
 double GameMenus::steppedTextScale(double current, int step) {
@@ -544,6 +548,7 @@ void GameMenus::refresh() {
     enable("discardPreview", preview);
     enable("copyPGN", s);
     enable("copyFEN", s);
+    enable("studySnapshots", appState_.focusedStudyIsInStore());
 
     // Présentation.
     const double scale = appState_.settings().number(QLatin1String(textScaleKey), 1.0);

@@ -16,8 +16,11 @@
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/studies/RepertoireMatcher.h"
+#include "core/studies/RepertoirePerformance.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/ToastSink.h"
+
+#include "chess/San.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +38,8 @@ QString importErrorText(const std::exception& error) {
         return e->errorDescription();
     if (const auto* e = dynamic_cast<const PGNFileError*>(&error))
         return e->message();
+    if (const auto* e = dynamic_cast<const LichessStudyImporter::ImportError*>(&error))
+        return e->description();
     return QString::fromUtf8(error.what());
 }
 
@@ -270,6 +275,10 @@ void AppState::openCustomPosition(const chess::Position& position) {
     openDocument(std::make_shared<GameDocument>(position, std::move(tags)));
 }
 
+QString AppState::errorText(const std::exception& error) {
+    return importErrorText(error);
+}
+
 bool AppState::saveModifiedStudy(GameSession& session) {
     GameDocument& doc = session.document();
     if (!doc.isStudy() || !doc.isDirty())
@@ -360,6 +369,237 @@ StudiesStore& AppState::storeForDocument(const GameDocument& document, StudiesSt
     if (url && url->isLocalFile() && exercises.holdsFile(url->toLocalFile()))
         return exercises;
     return studies;
+}
+
+// ---- Studies from files, games and lines ---------------------------------------------
+
+namespace {
+
+const QString studiesSymbol = QStringLiteral("books.vertical.fill");
+const QString failureSymbol = QStringLiteral("xmark.octagon.fill");
+
+void toastStudyFailure(const QString& message) {
+    showToast(message, ToastLevel::error, failureSymbol, 5);
+}
+
+void toastStudySuccess(const QString& message) {
+    showToast(message, ToastLevel::success, studiesSymbol, 3);
+}
+
+} // namespace
+
+void AppState::chooseStudyFileToImport() {
+    const std::optional<QString> path = panels_.openPGN ? panels_.openPGN() : std::nullopt;
+    if (!path)
+        return;
+    try {
+        const auto documents = PGNDocumentImporter::importFile(QUrl::fromLocalFile(*path));
+        ui_.setStudyFileImportPreview(
+            LichessStudyImporter::previewFromDocuments(documents, QFileInfo(*path).completeBaseName()));
+    } catch (const std::exception& error) {
+        ui_.presentError(QStringLiteral("Échec de l'import : ") + importErrorText(error));
+    }
+}
+
+std::optional<QUuid> AppState::studyImportRootFolder(const LichessStudyImporter::Preview& preview) {
+    const bool anyPath =
+        std::any_of(preview.chapters.cbegin(), preview.chapters.cend(),
+                    [](const LichessStudyImporter::Chapter& c) { return c.folderPath.has_value(); });
+    if (!anyPath && preview.chapters.size() <= 1)
+        return std::nullopt;
+    return studiesStore_.createFolder(preview.studyName, std::nullopt).id;
+}
+
+int AppState::importStudies(const LichessStudyImporter::Preview& preview, const ColorOverrides& overrides) {
+    const std::optional<QUuid> root = studyImportRootFolder(preview);
+    int count = 0;
+    for (const LichessStudyImporter::Chapter& chapter : preview.chapters) {
+        std::shared_ptr<GameDocument> document = PGNDocumentImporter::tryParse(chapter.pgn);
+        if (!document)
+            continue;
+        document->setEvent(chapter.title);
+        const auto override = overrides.constFind(chapter.id);
+        const std::optional<chess::Color> color =
+            override != overrides.cend() ? *override : chapter.detectedColor;
+        document->mutateTags([&](GameTags& tags) {
+            tags.other.insert(QStringLiteral("Type"), QStringLiteral("Study"));
+            if (color)
+                tags.other.insert(QStringLiteral("StudyColor"), *color == chess::Color::white
+                                                                    ? QStringLiteral("White")
+                                                                    : QStringLiteral("Black"));
+            else
+                tags.other.remove(QStringLiteral("StudyColor"));
+            // The store's organisation holds the placement from now on.
+            tags.other.remove(QStringLiteral("StudyFolder"));
+        });
+        document->setFileURL(std::nullopt);
+        QString written;
+        try {
+            written = studiesStore_.save(*document, true);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (root) {
+            const StudyEntry* entry = nullptr;
+            for (const StudyEntry& e : studiesStore_.entries()) {
+                if (QFileInfo(e.fileURL).absoluteFilePath() == QFileInfo(written).absoluteFilePath()) {
+                    entry = &e;
+                    break;
+                }
+            }
+            if (entry) {
+                const QUuid studyID = entry->id;
+                const QStringList parts =
+                    chapter.folderPath.value_or(QString()).split(u'/', Qt::SkipEmptyParts);
+                const std::optional<QUuid> destination = studiesStore_.ensureFolderPath(parts, root);
+                studiesStore_.moveStudy(destination ? destination : root, studyID);
+            }
+        }
+        ++count;
+    }
+    if (count > 0)
+        toastStudySuccess(QString::number(count) + QStringLiteral(" études importées"));
+    else
+        toastStudyFailure(QStringLiteral("Aucune étude n'a pu être importée"));
+    return count;
+}
+
+QString AppState::studyTitleForGame(const GameDocument& document) {
+    const auto name = [](const QString& tag) { return tag == u"?" ? QString() : tag; };
+    const QString white = name(document.tags().white);
+    const QString black = name(document.tags().black);
+    if (white.isEmpty() && black.isEmpty())
+        return QStringLiteral("Étude importée");
+    return QStringLiteral("Étude · ") + (white.isEmpty() ? QStringLiteral("?") : white) +
+           QStringLiteral(" vs ") + (black.isEmpty() ? QStringLiteral("?") : black);
+}
+
+void AppState::saveFocusedGameAsStudy() {
+    GameSession* session = sessionsStore_.focusedSession();
+    if (!session)
+        return;
+    // A copy through the PGN text: the focused game is left as it is.
+    std::shared_ptr<GameDocument> copy =
+        PGNDocumentImporter::tryParse(PGNExporter::exportGame(session->document()));
+    if (!copy) {
+        toastStudyFailure(QStringLiteral("Impossible de créer l'étude depuis cette partie"));
+        return;
+    }
+    const QString title = studyTitleForGame(*copy);
+    copy->mutateTags([&](GameTags& tags) {
+        tags.event = title;
+        tags.other.insert(QStringLiteral("Type"), QStringLiteral("Study"));
+    });
+    copy->setFileURL(std::nullopt);
+    try {
+        studiesStore_.save(*copy, true);
+    } catch (const std::exception& error) {
+        toastStudyFailure(QStringLiteral("Échec création étude : ") + importErrorText(error));
+        return;
+    }
+    toastStudySuccess(QStringLiteral("Étude « ") + title + QStringLiteral(" » créée"));
+}
+
+MoveNode::Ptr AppState::nodeWithPositionKey(const QString& key, const MoveNode::Ptr& node) {
+    // Iterative: a long study line must not run the stack out.
+    std::vector<MoveNode::Ptr> stack{node};
+    while (!stack.empty()) {
+        MoveNode::Ptr current = std::move(stack.back());
+        stack.pop_back();
+        if (!current)
+            continue;
+        if (RepertoirePerformance::positionKey(current->position()) == key)
+            return current;
+        const auto& children = current->children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            stack.push_back(*it);
+    }
+    return nullptr;
+}
+
+void AppState::addLineToRepertoire(const QStringList& moves, int lastIndex, const chess::Position& start,
+                                   const StudyEntry& study) {
+    if (moves.isEmpty() || lastIndex < 0 || lastIndex >= moves.size())
+        return;
+    // A session showing the study would later write its own copy over the
+    // file: the line goes into that copy, which is the one written.
+    GameSession* showing = nullptr;
+    for (const auto& session : sessionsStore_.sessions()) {
+        if (showsFile(session->document(), study.fileURL)) {
+            showing = session.get();
+            break;
+        }
+    }
+    std::shared_ptr<GameDocument> parsed;
+    if (!showing) {
+        try {
+            parsed = studiesStore_.parseStudyFile(study);
+        } catch (const std::exception&) {
+            toastStudyFailure(QStringLiteral("Impossible de charger l'étude"));
+            return;
+        }
+    }
+    GameDocument& document = showing ? showing->document() : *parsed;
+    MoveNode::Ptr node = nodeWithPositionKey(RepertoirePerformance::positionKey(start), document.root());
+    if (!node) {
+        toastStudyFailure(
+            QStringLiteral("Cette position n'est pas dans le répertoire — impossible d'attacher la ligne"));
+        return;
+    }
+    const MoveNode::Ptr shown = document.currentNode();
+    int added = 0;
+    for (int i = 0; i <= lastIndex; ++i) {
+        const std::optional<chess::Move> move = chess::parseSan(node->position(), moves[i].toStdString());
+        if (!move)
+            break;
+        const auto& children = node->children();
+        const auto existing =
+            std::find_if(children.cbegin(), children.cend(), [&](const MoveNode::Ptr& child) {
+                return GameDocument::matchesMove(child->move(), *move);
+            });
+        if (existing != children.cend()) {
+            node = *existing;
+            continue;
+        }
+        node = document.addMove(*move, node, false);
+        ++added;
+    }
+    if (showing)
+        document.goTo(shown);
+    if (added == 0) {
+        toastStudySuccess(QStringLiteral("Ligne déjà présente dans ") + study.title);
+        return;
+    }
+    StudiesStore& store = storeForDocument(document, studiesStore_, exercisesStore_);
+    try {
+        store.save(document, true);
+    } catch (const std::exception& error) {
+        toastStudyFailure(QStringLiteral("Échec sauvegarde : ") + importErrorText(error));
+        return;
+    }
+    toastStudySuccess(
+        (added == 1 ? QStringLiteral("1 coup ajouté") : QString::number(added) + " coups ajoutés") +
+        QStringLiteral(" à ") + study.title);
+}
+
+bool AppState::focusedStudyIsInStore() const {
+    const GameSession* session = sessionsStore_.focusedSession();
+    if (!session || !session->document().isStudy() || !session->document().fileURL())
+        return false;
+    return std::any_of(studiesStore_.entries().cbegin(), studiesStore_.entries().cend(),
+                       [&](const StudyEntry& e) { return showsFile(session->document(), e.fileURL); });
+}
+
+void AppState::showFocusedStudySnapshots() {
+    const GameSession* session = sessionsStore_.focusedSession();
+    if (!session || !session->document().fileURL())
+        return;
+    for (const StudyEntry& entry : studiesStore_.entries()) {
+        if (showsFile(session->document(), entry.fileURL)) {
+            setStudySnapshotsEntry(entry);
+            return;
+        }
+    }
 }
 
 // ---- Game files ----------------------------------------------------------------------

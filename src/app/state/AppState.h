@@ -2,6 +2,7 @@
 
 #include "app/state/AppServices.h"
 #include "app/state/ImportFlowStore.h"
+#include "app/state/LichessStudyImporter.h"
 #include "app/state/SessionsStore.h"
 #include "app/state/UIFlagsStore.h"
 #include "core/gamelibrary/GameLibrary.h"
@@ -112,6 +113,8 @@ class AppState : public QObject {
     void closeAllSessions();
     // A new game from the position, opened in a session.
     void openCustomPosition(const chess::Position& position);
+    // The French description of a failure of the PGN reader, a file or an import.
+    static QString errorText(const std::exception& error);
     // Writes a modified study to its store; true when nothing failed.
     bool saveModifiedStudy(GameSession& session);
     // The side a study is played from: its "StudyColor" tag, else its branchings.
@@ -135,6 +138,34 @@ class AppState : public QObject {
     // studies store for every other document, one without a file included.
     static StudiesStore& storeForDocument(const GameDocument& document, StudiesStore& studies,
                                           StudiesStore& exercises);
+
+    // ---- Studies from files, games and lines --------------------------------
+    using ColorOverrides = QHash<QUuid, std::optional<chess::Color>>;
+    // Asks for a PGN file and leaves its games, as a preview, in
+    // `ui().studyFileImportPreview` for the import sheet. An unreadable file
+    // or one without games raises the error alert.
+    void chooseStudyFileToImport();
+    // One study per chapter that reads and writes; gives their number. The
+    // override of a chapter, when present, wins over its detected colour.
+    int importStudies(const LichessStudyImporter::Preview& preview, const ColorOverrides& overrides);
+    // A new folder named after the study when the import has several chapters
+    // or any folder path, else none.
+    std::optional<QUuid> studyImportRootFolder(const LichessStudyImporter::Preview& preview);
+    // Writes a copy of the focused game as a new study, which is not opened.
+    void saveFocusedGameAsStudy();
+    // "Étude · White vs Black", or "Étude importée" without names.
+    static QString studyTitleForGame(const GameDocument& document);
+    // Grafts moves 0…lastIndex, played from `start`, where that position
+    // occurs in the study, and writes the study. A session showing the study
+    // gets the line in its own document, which is the one written.
+    void addLineToRepertoire(const QStringList& moves, int lastIndex, const chess::Position& start,
+                             const StudyEntry& study);
+    // Pre-order, from `node` itself.
+    static MoveNode::Ptr nodeWithPositionKey(const QString& key, const MoveNode::Ptr& node);
+    // The focused document is a study with a file the studies store lists.
+    bool focusedStudyIsInStore() const;
+    // Opens the snapshots of the focused document's study, when the studies store lists its file.
+    void showFocusedStudySnapshots();
 
     // ---- Game files -------------------------------------------------------
     // Reads the games of a PGN file, adds them to the library and opens the first.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/state/LichessStudyImporter.h"
 #include "core/studies/StudyEntry.h"
 
 #include <QObject>
@@ -42,6 +43,9 @@ class UIFlagsStore : public QObject {
     CORVANE_FLAG(bool, showRepertoireStats, setShowRepertoireStats)
     CORVANE_FLAG(std::optional<StudyEntry>, repertoireStatsEntry, setRepertoireStatsEntry)
     CORVANE_FLAG(bool, showImportLichessStudy, setShowImportLichessStudy)
+    // A PGN file read as studies, waiting for the import sheet.
+    CORVANE_FLAG(std::optional<LichessStudyImporter::Preview>, studyFileImportPreview,
+                 setStudyFileImportPreview)
 #undef CORVANE_FLAG
 
   public:
@@ -62,6 +66,7 @@ class UIFlagsStore : public QObject {
     void showRepertoireStatsChanged();
     void repertoireStatsEntryChanged();
     void showImportLichessStudyChanged();
+    void studyFileImportPreviewChanged();
 };
 
 } // namespace corvane

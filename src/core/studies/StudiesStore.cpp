@@ -291,6 +291,226 @@ void StudiesStore::saveFolders() {
         toastError(QStringLiteral("Dossiers d'études NON enregistrés : ") + error);
 }
 
+// ---- Folder tree -----------------------------------------------------------------------
+
+namespace {
+
+const StudyFolder* findFolder(const QList<StudyFolder>& folders, const QUuid& id) {
+    const auto found =
+        std::find_if(folders.cbegin(), folders.cend(), [&](const StudyFolder& f) { return f.id == id; });
+    return found == folders.cend() ? nullptr : &*found;
+}
+
+// Case-insensitive, digit runs by their value: "Dossier 2" before "dossier 10",
+// whether or not the system's collation knows a numeric mode.
+int compareAsFileBrowsers(const QCollator& collator, QStringView a, QStringView b) {
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const bool digitA = a[i].isDigit(), digitB = b[j].isDigit();
+        qsizetype endA = i, endB = j;
+        while (endA < a.size() && a[endA].isDigit() == digitA)
+            ++endA;
+        while (endB < b.size() && b[endB].isDigit() == digitB)
+            ++endB;
+        QStringView runA = a.mid(i, endA - i), runB = b.mid(j, endB - j);
+        int order = 0;
+        if (digitA && digitB) {
+            while (runA.size() > 1 && runA.front() == u'0')
+                runA = runA.mid(1);
+            while (runB.size() > 1 && runB.front() == u'0')
+                runB = runB.mid(1);
+            order = runA.size() != runB.size() ? (runA.size() < runB.size() ? -1 : 1) : runA.compare(runB);
+        } else {
+            order = collator.compare(runA, runB);
+        }
+        if (order != 0)
+            return order;
+        i = endA;
+        j = endB;
+    }
+    return (a.size() - i > 0) - (b.size() - j > 0);
+}
+
+} // namespace
+
+QList<StudyFolder> StudiesStore::childFolders(const std::optional<QUuid>& parentID) const {
+    QSet<QUuid> ids;
+    for (const StudyFolder& folder : studyFolders_)
+        ids.insert(folder.id);
+    QList<StudyFolder> children;
+    for (const StudyFolder& folder : studyFolders_) {
+        const std::optional<QUuid> parent =
+            folder.parentID && ids.contains(*folder.parentID) ? folder.parentID : std::nullopt;
+        if (parent == parentID)
+            children.append(folder);
+    }
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(children.begin(), children.end(), [&](const StudyFolder& a, const StudyFolder& b) {
+        if (a.sortIndex != b.sortIndex) {
+            if (a.sortIndex && b.sortIndex)
+                return *a.sortIndex < *b.sortIndex;
+            return a.sortIndex.has_value();
+        }
+        return compareAsFileBrowsers(collator, a.name, b.name) < 0;
+    });
+    return children;
+}
+
+StudyFolder StudiesStore::createFolder(const QString& name, const std::optional<QUuid>& parentID) {
+    const QString trimmed = name.trimmed();
+    StudyFolder folder;
+    folder.id = QUuid::createUuid();
+    folder.name = trimmed.isEmpty() ? QStringLiteral("Sans titre") : trimmed;
+    if (parentID && findFolder(studyFolders_, *parentID))
+        folder.parentID = parentID;
+    studyFolders_.append(folder);
+    emit studyFoldersChanged();
+    saveFolders();
+    return folder;
+}
+
+std::optional<QUuid> StudiesStore::ensureFolderPath(const QStringList& names,
+                                                    const std::optional<QUuid>& parentID) {
+    std::optional<QUuid> current = parentID;
+    for (const QString& raw : names) {
+        const QString name = raw.trimmed();
+        if (name.isEmpty())
+            continue;
+        const auto found =
+            std::find_if(studyFolders_.cbegin(), studyFolders_.cend(),
+                         [&](const StudyFolder& f) { return f.parentID == current && f.name == name; });
+        current = found != studyFolders_.cend() ? found->id : createFolder(name, current).id;
+    }
+    return current;
+}
+
+void StudiesStore::renameFolder(const QUuid& folderID, const QString& name) {
+    const QString trimmed = name.trimmed();
+    const auto found = std::find_if(studyFolders_.begin(), studyFolders_.end(),
+                                    [&](const StudyFolder& f) { return f.id == folderID; });
+    if (trimmed.isEmpty() || found == studyFolders_.end())
+        return;
+    found->name = trimmed;
+    emit studyFoldersChanged();
+    saveFolders();
+}
+
+void StudiesStore::moveFolder(const QUuid& folderID, const std::optional<QUuid>& parentID) {
+    const auto found = std::find_if(studyFolders_.begin(), studyFolders_.end(),
+                                    [&](const StudyFolder& f) { return f.id == folderID; });
+    if (found == studyFolders_.end())
+        return;
+    if (parentID && (*parentID == folderID || descendants(folderID).contains(*parentID) ||
+                     !findFolder(studyFolders_, *parentID)))
+        return;
+    found->parentID = parentID;
+    emit studyFoldersChanged();
+    saveFolders();
+}
+
+void StudiesStore::deleteFolder(const QUuid& folderID) {
+    const StudyFolder* deleted = findFolder(studyFolders_, folderID);
+    const std::optional<QUuid> parent = deleted ? deleted->parentID : std::nullopt;
+    studyFolders_.removeIf([&](const StudyFolder& f) { return f.id == folderID; });
+    for (StudyFolder& folder : studyFolders_) {
+        if (folder.parentID == folderID)
+            folder.parentID = parent;
+    }
+    for (IndexEntry& entry : indexCache_) {
+        if (entry.folderID == folderID)
+            entry.folderID = parent;
+    }
+    emit studyFoldersChanged();
+    saveFolders();
+    saveIndex();
+    applyIndex();
+}
+
+void StudiesStore::setFolderOrder(const QList<QUuid>& folderIDs) {
+    QHash<QUuid, int> positions;
+    for (qsizetype i = 0; i < folderIDs.size(); ++i)
+        positions.insert(folderIDs[i], int(i));
+    bool changed = false;
+    for (StudyFolder& folder : studyFolders_) {
+        const auto position = positions.constFind(folder.id);
+        if (position == positions.cend() || folder.sortIndex == *position)
+            continue;
+        folder.sortIndex = *position;
+        changed = true;
+    }
+    if (!changed)
+        return;
+    emit studyFoldersChanged();
+    saveFolders();
+}
+
+QSet<QUuid> StudiesStore::descendants(const QUuid& folderID) const {
+    QSet<QUuid> result;
+    QList<QUuid> stack{folderID};
+    while (!stack.isEmpty()) {
+        const QUuid id = stack.takeLast();
+        for (const StudyFolder& folder : studyFolders_) {
+            if (folder.parentID != id || folder.id == folderID || result.contains(folder.id))
+                continue;
+            result.insert(folder.id);
+            stack.append(folder.id);
+        }
+    }
+    return result;
+}
+
+std::vector<StudyEntry> StudiesStore::studiesInFolderTree(const QUuid& folderID) const {
+    QSet<QUuid> ids = descendants(folderID);
+    ids.insert(folderID);
+    std::vector<StudyEntry> studies;
+    for (const StudyEntry& entry : entries_) {
+        if (entry.folderID && ids.contains(*entry.folderID))
+            studies.push_back(entry);
+    }
+    return studies;
+}
+
+QString StudiesStore::folderPath(const std::optional<QUuid>& folderID) const {
+    QStringList names;
+    QSet<QUuid> visited;
+    std::optional<QUuid> current = folderID;
+    while (current && !visited.contains(*current)) {
+        const StudyFolder* folder = findFolder(studyFolders_, *current);
+        if (!folder)
+            break;
+        visited.insert(*current);
+        names.prepend(folder->name);
+        current = folder->parentID;
+    }
+    return names.join(QStringLiteral(" / "));
+}
+
+QString StudiesStore::relativeFolderPath(const QUuid& folderID, const QUuid& ancestorID) const {
+    QStringList names;
+    QSet<QUuid> visited;
+    std::optional<QUuid> current = folderID;
+    while (current && *current != ancestorID && !visited.contains(*current)) {
+        const StudyFolder* folder = findFolder(studyFolders_, *current);
+        if (!folder)
+            break;
+        visited.insert(*current);
+        QString name = folder->name;
+        name.replace(u'/', u'-');
+        // The path names folders on disk: it must never climb out of the export.
+        if (name == QLatin1String(".") || name == QLatin1String(".."))
+            name = QStringLiteral("_");
+        names.prepend(name);
+        current = folder->parentID;
+    }
+    return names.join(u'/');
+}
+
+std::optional<QString> StudiesStore::folderName(const QUuid& folderID) const {
+    const StudyFolder* folder = findFolder(studyFolders_, folderID);
+    return folder ? std::optional<QString>(folder->name) : std::nullopt;
+}
+
 void StudiesStore::loadIndex() {
     const std::optional<QByteArray> bytes = indexFile_.read();
     if (!bytes) {

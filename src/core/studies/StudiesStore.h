@@ -9,11 +9,14 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace corvane {
 
@@ -82,6 +85,35 @@ class StudiesStore : public QObject {
     void setStudyFolders(QList<StudyFolder> folders);
     // A failure is shown as a toast; the folders stay in memory.
     void saveFolders();
+
+    // ---- Folder tree --------------------------------------------------------
+    // A parent naming no folder lists its folder at the root. Walks stop on a
+    // cycle, so a hand-edited file cannot hang them. Each change writes the file.
+
+    // By manual position, then by name as file browsers sort (digit runs by value).
+    QList<StudyFolder> childFolders(const std::optional<QUuid>& parentID) const;
+    // A blank name becomes "Sans titre"; an unknown parent makes a root folder.
+    StudyFolder createFolder(const QString& name, const std::optional<QUuid>& parentID);
+    // Reuses a folder of exactly that name under the same parent, else makes
+    // it; blank names are skipped. Gives the deepest folder, or `parentID`.
+    std::optional<QUuid> ensureFolderPath(const QStringList& names, const std::optional<QUuid>& parentID);
+    // A blank name changes nothing.
+    void renameFolder(const QUuid& folderID, const QString& name);
+    // Refused into itself or below itself.
+    void moveFolder(const QUuid& folderID, const std::optional<QUuid>& parentID);
+    // Its sub-folders and studies move up one level; no study file is removed.
+    void deleteFolder(const QUuid& folderID);
+    // Positions from 0, a repeated id taking its last; writes only on a change.
+    void setFolderOrder(const QList<QUuid>& folderIDs);
+    // Never holds the folder itself.
+    QSet<QUuid> descendants(const QUuid& folderID) const;
+    std::vector<StudyEntry> studiesInFolderTree(const QUuid& folderID) const;
+    // "A / B / C", root first; "" for none.
+    QString folderPath(const std::optional<QUuid>& folderID) const;
+    // "B/C" below the ancestor, for the folders of an export: a "/" in a name
+    // becomes "-", and a name that would climb out ("." or "..") becomes "_".
+    QString relativeFolderPath(const QUuid& folderID, const QUuid& ancestorID) const;
+    std::optional<QString> folderName(const QUuid& folderID) const;
 
     // Organisation index: study id → folder, tags and manual position. An
     // entry whose file has gone is kept. Every change is written at once and

@@ -336,5 +336,29 @@ TEST_F(FileMenuTest, AnOnlineRecentReopensThroughTheResolverAndOfflineOnlySaysSo
     toastSink().reset();
 }
 
+TEST_F(FileMenuTest, TheStudyItemsFollowTheFocusedGameAndWhetherTheStoreHoldsItsStudy) {
+    EXPECT_FALSE(item("saveAsStudy")->isEnabled());
+    EXPECT_FALSE(item("studySnapshots")->isEnabled());
+    // Waits for the study import sheet.
+    EXPECT_FALSE(item("importStudies")->isEnabled());
+
+    open("[White \"Ann\"]\n[Black \"Lee\"]\n\n1. e4 e5 *\n");
+    EXPECT_TRUE(item("saveAsStudy")->isEnabled());
+    EXPECT_FALSE(item("studySnapshots")->isEnabled()) << "not a study";
+    item("saveAsStudy")->trigger();
+    const QList<StudyEntry>& entries = state.studiesStore().entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.front().title, "Étude · Ann vs Lee");
+    EXPECT_FALSE(item("studySnapshots")->isEnabled()) << "the copy is not opened";
+
+    state.openStudy(entries.front());
+    EXPECT_TRUE(item("studySnapshots")->isEnabled());
+    item("studySnapshots")->trigger();
+    EXPECT_EQ(state.studySnapshotsEntry(), entries.front());
+    // The store no longer lists it: the item follows at once.
+    state.studiesStore().setEntries({});
+    EXPECT_FALSE(item("studySnapshots")->isEnabled());
+}
+
 } // namespace
 } // namespace corvane
