@@ -71,7 +71,7 @@ class RepertoirePerformance {
     // system's time is used, without a source the system's generator.
     explicit RepertoirePerformance(QString stateRoot, Clock clock = {},
                                    std::unique_ptr<RandomSource> random = nullptr);
-    ~RepertoirePerformance();
+    virtual ~RepertoirePerformance();
     RepertoirePerformance(const RepertoirePerformance&) = delete;
     RepertoirePerformance& operator=(const RepertoirePerformance&) = delete;
 
@@ -97,7 +97,8 @@ class RepertoirePerformance {
     // Read once, then kept. A missing or unreadable file reads as empty and
     // writes nothing; the older form is converted and rewritten at once; a
     // damaged file is copied aside once and reads as empty.
-    StudyDrillState drillState(const QUuid& studyID);
+    // Virtual so that a test can count the reads.
+    virtual StudyDrillState drillState(const QUuid& studyID);
     void save(const StudyDrillState& state, const QUuid& studyID);
     // Load, change, keep and rewrite the study's whole file.
     void update(const QUuid& studyID, const std::function<void(StudyDrillState&)>& change);
@@ -123,6 +124,11 @@ class RepertoirePerformance {
     int dueCount(const QUuid& studyID, const QDateTime& instant);
     Mastery mastery(const QString& key, const QUuid& studyID, const QDateTime& instant);
 
+    // The instant the statistics date things with: the injected clock's, else the system's.
+    QDateTime now() const;
+    // The injected source of chance, shared by every random choice over these statistics.
+    RandomSource& randomSource() { return *random_; }
+
     // A candidate drawn with weight 6 − box (halved when seen in the last
     // 30 s): the less known a position, the more often it comes back.
     std::optional<chess::Move> weightedPick(const std::vector<Candidate>& candidates, const QUuid& studyID);
@@ -138,7 +144,6 @@ class RepertoirePerformance {
     StudyDrillState& cached(const QUuid& studyID);
     StudyDrillState load(const QUuid& studyID);
     void setAside(const QString& path, const QByteArray& bytes) const;
-    QDateTime now() const;
     void record(const QString& key, const QUuid& studyID, const std::function<void(PositionStats&)>& change);
 
     QString stateRoot_;
