@@ -3,7 +3,6 @@
 // building the session with its scope filter and its queue in `all` order
 // (goal < 100 ms), and one answer (goal < 1 ms), both without a study id and
 // with one, where every answer rewrites the study's drill-state file.
-#include "chess/MoveGen.h"
 #include "core/model/GameDocument.h"
 #include "core/model/MoveNode.h"
 #include "core/studies/RepertoirePerformance.h"
@@ -35,38 +34,6 @@ double msOf(const std::function<void()>& work) {
     clock.start();
     work();
     return double(clock.nsecsElapsed()) / 1e6;
-}
-
-// Appends up to `plies` random legal moves below `node`; returns the nodes made.
-std::vector<MoveNode::Ptr> growLine(MoveNode::Ptr node, int plies, std::mt19937& random) {
-    std::vector<MoveNode::Ptr> made;
-    for (int i = 0; i < plies; ++i) {
-        const chess::Position position = node->position();
-        const chess::MoveList moves = chess::legalMoves(position);
-        if (moves.empty())
-            break;
-        const chess::Move move = moves[int(random() % unsigned(moves.size()))];
-        if (std::any_of(node->children().begin(), node->children().end(),
-                        [&](const MoveNode::Ptr& child) { return child->move() == move; }))
-            break;
-        auto child = MoveNode::makeChild(QUuid::createUuid(), move, position.after(move), node);
-        node->appendChild(child);
-        node = child;
-        made.push_back(std::move(child));
-    }
-    return made;
-}
-
-// Branches of four moves grown from random nodes until the tree holds `nodeCount` moves.
-std::shared_ptr<GameDocument> generatedStudy(std::mt19937& random) {
-    std::shared_ptr<GameDocument> document = GameDocument::newStudy(QStringLiteral("Bench"));
-    std::vector<MoveNode::Ptr> nodes{document->root()};
-    while (int(nodes.size()) - 1 < nodeCount) {
-        const MoveNode::Ptr& from = nodes[random() % nodes.size()];
-        for (auto& node : growLine(from, std::min(branchPlies, nodeCount + 1 - int(nodes.size())), random))
-            nodes.push_back(std::move(node));
-    }
-    return document;
 }
 
 int leafCount(const MoveNode& node) {
@@ -143,7 +110,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     std::mt19937 random(84);
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const auto document = generatedStudy(random);
+    const auto document = bench::generatedStudy(random, nodeCount, branchPlies);
     const StudyTreeAnalysis analysis = lineVerdicts(*document->root());
     const StudyDrillState state = drilled(*document->root(), now, random);
     const QUuid study = QUuid::createUuid();
