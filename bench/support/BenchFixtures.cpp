@@ -8,6 +8,7 @@
 #include "core/analysisstore/AnalysisIndex.h"
 #include "core/evaluation/CachedEvaluation.h"
 #include "core/gamelibrary/GameLibrary.h"
+#include "core/model/GameDocument.h"
 #include "core/pgn/PGNContainer.h"
 #include "core/pgn/PGNDocumentImporter.h"
 
@@ -160,6 +161,30 @@ std::unique_ptr<GameLibrary> quietLibrary(const QString& folder) {
     auto library = std::make_unique<GameLibrary>(folder);
     library->setReclassifyDelay(std::chrono::hours(1));
     return library;
+}
+
+std::shared_ptr<GameDocument> generatedStudy(std::mt19937& random, int moves, int branchPlies) {
+    std::shared_ptr<GameDocument> document = GameDocument::newStudy(QStringLiteral("Bench"));
+    std::vector<MoveNode::Ptr> nodes{document->root()};
+    while (int(nodes.size()) - 1 < moves) {
+        MoveNode::Ptr node = nodes[random() % nodes.size()];
+        for (int i = 0; i < branchPlies && int(nodes.size()) - 1 < moves; ++i) {
+            const chess::Position position = node->position();
+            const chess::MoveList legal = chess::legalMoves(position);
+            if (legal.empty())
+                break;
+            const chess::Move move = legal[int(random() % unsigned(legal.size()))];
+            // A move the node already has would make two children of one move.
+            if (std::any_of(node->children().begin(), node->children().end(),
+                            [&](const MoveNode::Ptr& child) { return child->move() == move; }))
+                break;
+            auto child = MoveNode::makeChild(QUuid::createUuid(), move, position.after(move), node);
+            node->appendChild(child);
+            node = child;
+            nodes.push_back(std::move(child));
+        }
+    }
+    return document;
 }
 
 } // namespace corvane::bench

@@ -17,8 +17,9 @@
 #include <vector>
 
 namespace corvane {
+class GameDocument;
 class GameLibrary;
-}
+} // namespace corvane
 
 namespace corvane::bench {
 
@@ -73,5 +74,9 @@ LibraryGame libraryGameOf(const QString& pgn, LibraryGameShape shape = {});
 QList<LibraryGame> libraryGamesOf(const QStringList& pgns, int count, LibraryGameShape shape = {});
 // An empty library in `folder` whose opening pass is put off past any measure.
 std::unique_ptr<GameLibrary> quietLibrary(const QString& folder);
+
+// A study of `moves` random legal moves from the standard start: branches of `branchPlies` moves grown from
+// random nodes, so that it holds about moves / branchPlies lines.
+std::shared_ptr<GameDocument> generatedStudy(std::mt19937& random, int moves, int branchPlies);
 
 } // namespace corvane::bench

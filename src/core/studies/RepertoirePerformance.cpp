@@ -99,8 +99,16 @@ QString RepertoirePerformance::defaultStateRoot() {
 }
 
 QString RepertoirePerformance::positionKey(const chess::Position& position) {
-    const QStringList fields = QString::fromStdString(position.fen()).split(u' ', Qt::SkipEmptyParts);
-    return fields.mid(0, 3).join(u' ');
+    // The FEN the rules write has single spaces: cut it after its third field
+    // rather than splitting it, as statistics and queues key whole trees.
+    const std::string fen = position.fen();
+    std::size_t end = std::string::npos;
+    for (std::size_t from = 0, field = 0; field < 3; ++field, from = end + 1) {
+        end = fen.find(' ', from);
+        if (end == std::string::npos)
+            break;
+    }
+    return QString::fromLatin1(fen.data(), qsizetype(end == std::string::npos ? fen.size() : end));
 }
 
 QString RepertoirePerformance::filePath(const QUuid& studyID) const {

@@ -21,6 +21,9 @@
 
 namespace corvane {
 
+class GameDocument;
+class MoveNode;
+
 // How well the user knows one drilled position: a Leitner box from 1 to 5,
 // raised by a hit and sent back to 1 by a miss.
 struct PositionStats {
@@ -71,7 +74,7 @@ class RepertoirePerformance {
     // system's time is used, without a source the system's generator.
     explicit RepertoirePerformance(QString stateRoot, Clock clock = {},
                                    std::unique_ptr<RandomSource> random = nullptr);
-    ~RepertoirePerformance();
+    virtual ~RepertoirePerformance();
     RepertoirePerformance(const RepertoirePerformance&) = delete;
     RepertoirePerformance& operator=(const RepertoirePerformance&) = delete;
 
@@ -97,7 +100,8 @@ class RepertoirePerformance {
     // Read once, then kept. A missing or unreadable file reads as empty and
     // writes nothing; the older form is converted and rewritten at once; a
     // damaged file is copied aside once and reads as empty.
-    StudyDrillState drillState(const QUuid& studyID);
+    // Virtual so that a test can count the reads.
+    virtual StudyDrillState drillState(const QUuid& studyID);
     void save(const StudyDrillState& state, const QUuid& studyID);
     // Load, change, keep and rewrite the study's whole file.
     void update(const QUuid& studyID, const std::function<void(StudyDrillState&)>& change);
@@ -123,9 +127,54 @@ class RepertoirePerformance {
     int dueCount(const QUuid& studyID, const QDateTime& instant);
     Mastery mastery(const QString& key, const QUuid& studyID, const QDateTime& instant);
 
+    // The instant the statistics date things with: the injected clock's, else the system's.
+    QDateTime now() const;
+    // The injected source of chance, shared by every random choice over these statistics.
+    RandomSource& randomSource() { return *random_; }
+
     // A candidate drawn with weight 6 − box (halved when seen in the last
     // 30 s): the less known a position, the more often it comes back.
     std::optional<chess::Move> weightedPick(const std::vector<Candidate>& candidates, const QUuid& studyID);
+
+    // A first move of a study and how well its subtree is known.
+    struct BranchSummary {
+        QString label; // the move's SAN, "?" without one
+        double masteryPercent = 0.0;
+        QUuid rootNodeID;
+        friend bool operator==(const BranchSummary&, const BranchSummary&) = default;
+    };
+    // A position to drill first.
+    struct PositionSummary {
+        QString pathSAN;
+        std::int64_t hits = 0;
+        std::int64_t misses = 0;
+        std::int64_t box = 1;
+        friend bool operator==(const PositionSummary&, const PositionSummary&) = default;
+    };
+    // What the statistics sheet of a study shows.
+    struct StudyStats {
+        // Hits of all attempts over the tree, in percent; 0 without attempts.
+        double masteryPercent = 0.0;
+        // Always 0: the drill state does not keep where an attempt came from.
+        std::int64_t movesFromGames = 0;
+        // Hits and misses over the tree, from training and games alike.
+        std::int64_t movesFromDrills = 0;
+        // At most 4, weakest first.
+        std::vector<BranchSummary> weakBranches;
+        // At most 5, most often missed first; positions of at least 3 attempts.
+        std::vector<PositionSummary> priorityPositions;
+        // Positions last recorded on each of the last seven days, today last.
+        std::vector<int> recentActivity = std::vector<int>(7, 0);
+        friend bool operator==(const StudyStats&, const StudyStats&) = default;
+    };
+
+    // Reads the study's drill state and tree; changes neither. A position
+    // reached at several nodes counts at each in the totals, once in the list.
+    StudyStats stats(const QUuid& studyID, const GameDocument& document);
+    // Numbered move text from below `root` to `node`: "1. e4 e5 2. Nf3", "3... Nc6 4. Bb5".
+    static QString pathSAN(const MoveNode& node, const MoveNode& root);
+    // By the local calendar day of each position's last record.
+    std::vector<int> recentActivity(const QMap<QString, PositionStats>& positions) const;
 
     // The state as stored: pretty printed, keys sorted, dates in seconds since 2001.
     static QByteArray encode(const StudyDrillState& state);
@@ -138,7 +187,6 @@ class RepertoirePerformance {
     StudyDrillState& cached(const QUuid& studyID);
     StudyDrillState load(const QUuid& studyID);
     void setAside(const QString& path, const QByteArray& bytes) const;
-    QDateTime now() const;
     void record(const QString& key, const QUuid& studyID, const std::function<void(PositionStats&)>& change);
 
     QString stateRoot_;
