@@ -40,6 +40,8 @@ const QHash<QString, Entry>& table() {
         {"flag.fill", {"flag.fill", "flag"}},
         {"tray.full.fill", {"tray.full.fill", "mail-inbox"}},
         {"pause.circle", {"pause.circle", "media-playback-pause"}},
+        {"arrow.triangle.branch", {"arrow.triangle.branch", "vcs-branch"}},
+        {"exclamationmark.circle", {"exclamationmark.circle", "dialog-warning"}},
     };
     return entries;
 }
