@@ -12,19 +12,19 @@ namespace {
 
 const char* const textProperty = "corvane.tooltipText";
 
-QString displayedTooltip(const QString& text) {
-    // A tooltip that looks like markup would be drawn as rich text.
-    if (!Qt::mightBeRichText(text))
-        return text;
-    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
-}
-
 void applyTooltip(QWidget* widget, bool enabled) {
     const QString text = widget->property(textProperty).toString();
     widget->setToolTip(enabled ? displayedTooltip(text) : QString());
 }
 
 } // namespace
+
+QString displayedTooltip(const QString& text) {
+    // A tooltip that looks like markup would be drawn as rich text.
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}
 
 AppTooltips::AppTooltips(Settings& settings, QObject* parent) : QObject(parent), settings_(settings) {
     connect(&settings_, &Settings::changed, this, [this](const QString& key) {

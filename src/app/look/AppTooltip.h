@@ -38,6 +38,9 @@ class AppTooltips : public QObject {
     std::vector<QPointer<QWidget>> widgets_;
 };
 
+// The text as a tooltip shows it verbatim: plain, or escaped when it looks like markup.
+QString displayedTooltip(const QString& text);
+
 // The help text given to the widget, whatever the setting.
 QString appTooltipText(const QWidget* widget);
 

@@ -31,6 +31,10 @@ inline constexpr AdaptiveColor textSubdued{0x8088A0, 0x666688};
 inline constexpr AdaptiveColor accent{0x2A6FCC, 0x4A9EFF};
 // The desktop's orange, for the squares of a premove.
 inline constexpr AdaptiveColor systemOrange{0xFF9500, 0xFF9F0A};
+// The desktop's other accent hues.
+inline constexpr AdaptiveColor systemPurple{0xAF52DE, 0xBF5AF2};
+inline constexpr AdaptiveColor systemTeal{0x30B0C7, 0x40C8E0};
+inline constexpr AdaptiveColor systemPink{0xFF2D55, 0xFF375F};
 
 inline constexpr AdaptiveColor success{0x2C7B30, 0x56C35C};
 inline constexpr AdaptiveColor warning{0x966116, 0xE5A54B};

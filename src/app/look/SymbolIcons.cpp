@@ -49,6 +49,8 @@ const QHash<QString, Entry>& table() {
         {"plus", {"plus", "list-add"}},
         {"arrow.up.right.circle", {"arrow.up.right.circle", "go-next"}},
         {"arrow.up.right.circle.fill", {"arrow.up.right.circle.fill", "go-next"}},
+        {"arrow.triangle.branch", {"arrow.triangle.branch", "vcs-branch"}},
+        {"exclamationmark.circle", {"exclamationmark.circle", "dialog-warning"}},
     };
     return entries;
 }

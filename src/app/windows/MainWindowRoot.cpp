@@ -1,6 +1,7 @@
 #include "app/windows/MainWindowRoot.h"
 
 #include "app/game/MainView.h"
+#include "app/look/NotationEnvironment.h"
 #include "app/look/ToastCenter.h"
 #include "app/look/ToastHost.h"
 #include "app/state/AppState.h"
@@ -110,6 +111,7 @@ SessionWindowRoot::SessionWindowRoot(AppState& appState, const QUuid& sessionID,
                                      std::function<void()> showHub, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("corvane.sessionWindowRoot"));
+    followStoredNotationStyle(this, appState.settings());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     mainView_ = new MainView(appState, sessionID, std::move(showHub), this);
