@@ -50,7 +50,9 @@ LichessService& LichessService::shared() {
     return sharedSlot().getOr([] { return new LichessService; });
 }
 
-LichessService* LichessService::installedShared() { return sharedSlot().installed(); }
+LichessService* LichessService::installedShared() {
+    return sharedSlot().installed();
+}
 
 void LichessService::installShared(LichessService* instance) {
     sharedSlot().install(instance);
