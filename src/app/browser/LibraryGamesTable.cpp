@@ -28,7 +28,8 @@ struct SortRow {
 
 } // namespace
 
-LibraryGamesTable::LibraryGamesTable(AppState& appState, QWidget* parent) : QWidget(parent), appState_(appState) {
+LibraryGamesTable::LibraryGamesTable(AppState& appState, QWidget* parent)
+    : QWidget(parent), appState_(appState) {
     setObjectName(QStringLiteral("corvane.browser.gamesTable"));
     const AppServices& services = appState_.services();
     // A bare state (a test's) has no settings of its own: read the stored ones.
@@ -61,7 +62,8 @@ LibraryGamesTable::LibraryGamesTable(AppState& appState, QWidget* parent) : QWid
             if (queue) {
                 const QString source = game.idString();
                 input.analysisState = queue->rowState(source);
-                if (const auto it = queue->accuracyBySourceID().find(source); it != queue->accuracyBySourceID().end())
+                if (const auto it = queue->accuracyBySourceID().find(source);
+                    it != queue->accuracyBySourceID().end())
                     input.accuracy = *it;
                 if (const auto it = queue->specialCountsBySourceID().find(source);
                     it != queue->specialCountsBySourceID().end())

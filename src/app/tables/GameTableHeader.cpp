@@ -19,12 +19,16 @@ constexpr int verticalMargin = 6;
 
 QFont titleFont() {
     QFont f = Typography::sized(10, QFont::Bold);
+    // One unit per pixel, as the rows below.
+    f.setPixelSize(10);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     return f;
 }
 
 QFont chevronFont() {
-    return Typography::sized(8, QFont::Bold);
+    QFont f = Typography::sized(8, QFont::Bold);
+    f.setPixelSize(8);
+    return f;
 }
 
 struct ColumnTitle {
@@ -60,7 +64,8 @@ ColumnTitle titleOf(Column column) {
 
 } // namespace
 
-GameTableHeader::GameTableHeader(GameTableOptions& options, QWidget* parent) : QWidget(parent), options_(&options) {
+GameTableHeader::GameTableHeader(GameTableOptions& options, QWidget* parent)
+    : QWidget(parent), options_(&options) {
     setObjectName(QStringLiteral("corvane.browser.gameTableHeader"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -87,7 +92,8 @@ std::vector<GameTableHeader::Title> GameTableHeader::titles() const {
     std::vector<Title> out;
     if (!options_)
         return out;
-    for (const auto& cell : GameTableColumns::layout(width(), options_->showTimeControl(), options_->showMoveCount())) {
+    for (const auto& cell :
+         GameTableColumns::layout(width(), options_->showTimeControl(), options_->showMoveCount())) {
         const ColumnTitle c = titleOf(cell.column);
         Title t;
         t.text = QString::fromUtf8(c.text).toUpper();
@@ -101,7 +107,7 @@ std::vector<GameTableHeader::Title> GameTableHeader::titles() const {
 }
 
 QSize GameTableHeader::sizeHint() const {
-    const int h = QFontMetrics(titleFont()).height() + 2 * verticalMargin;
+    const int h = QFontMetrics(titleFont()).height() + 2 * verticalMargin + 2;
     const bool time = options_ && options_->showTimeControl();
     const bool moves = !options_ || options_->showMoveCount();
     return {GameTableColumns::minimumWidth(time, moves), h};
@@ -121,20 +127,24 @@ void GameTableHeader::paintEvent(QPaintEvent*) {
     const QFontMetrics cm(chevron);
     const QString down = QStringLiteral("▼");
     const QString up = QStringLiteral("▲");
-    const QRect content = rect().adjusted(0, verticalMargin, 0, -verticalMargin);
+    // Capital accents rise above the ascent: the titles get the bar's full height.
+    const QRect content = rect();
     for (const Title& t : titles()) {
         if (t.text.isEmpty())
             continue;
         const QString chevronText = t.active ? (t.chevronUp ? up : down) : QString();
         const int chevronWidth = t.active ? cm.horizontalAdvance(chevronText) + 4 : 0;
-        const QString text = fm.elidedText(t.text, Qt::ElideRight, std::max(0, t.rect.width() - chevronWidth));
+        const QString text =
+            fm.elidedText(t.text, Qt::ElideRight, std::max(0, t.rect.width() - chevronWidth));
         const int textWidth = fm.horizontalAdvance(text);
         // Fixed-width titles that are not leading-aligned end at their right edge.
-        const bool right = t.key && (*t.key == SortKey::result || *t.key == SortKey::time || *t.key == SortKey::date);
+        const bool right =
+            t.key && (*t.key == SortKey::result || *t.key == SortKey::time || *t.key == SortKey::date);
         int x = right ? t.rect.right() + 1 - textWidth - chevronWidth : t.rect.left();
         p.setFont(font);
         p.setPen((t.active ? Palette::accent : Palette::textTertiary).resolve(scheme));
-        p.drawText(QRect(x, content.top(), textWidth, content.height()), Qt::AlignVCenter | Qt::AlignLeft, text);
+        p.drawText(QRect(x, content.top(), textWidth, content.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   text);
         if (t.active) {
             p.setFont(chevron);
             p.setPen(Palette::accent.resolve(scheme));

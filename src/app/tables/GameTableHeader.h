@@ -34,7 +34,8 @@ class GameTableHeader : public QWidget {
     void setSort(const std::optional<LibraryQuery::Sort>& sort);
 
     // The sort a click on a column of `key` asks for.
-    static LibraryQuery::Sort toggled(const std::optional<LibraryQuery::Sort>& sort, LibraryQuery::SortKey key);
+    static LibraryQuery::Sort toggled(const std::optional<LibraryQuery::Sort>& sort,
+                                      LibraryQuery::SortKey key);
 
     // The shown titles at the current width.
     std::vector<Title> titles() const;

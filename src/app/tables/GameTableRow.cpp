@@ -1,6 +1,7 @@
 #include "app/tables/GameTableRow.h"
 
 #include "app/look/Palette.h"
+#include "app/look/SymbolIcons.h"
 #include "app/look/TagColorValues.h"
 #include "app/look/Typography.h"
 #include "core/openings/ECODatabase.h"
@@ -16,7 +17,8 @@
 
 namespace corvane {
 
-GameTableOptions::GameTableOptions(Settings& settings, QObject* parent) : QObject(parent), settings_(settings) {
+GameTableOptions::GameTableOptions(Settings& settings, QObject* parent)
+    : QObject(parent), settings_(settings) {
     connect(&settings_, &Settings::changed, this, [this](const QString& key) {
         if (key == QLatin1String(showTimeControlKey) || key == QLatin1String(showMoveCountKey) ||
             key == QLatin1String(compactDensityKey))
@@ -45,8 +47,11 @@ struct Spec {
 };
 
 std::vector<Spec> shownSpecs(bool showTimeControl, bool showMoveCount) {
-    std::vector<Spec> specs{{Column::badge, 18, 18},   {Column::white, 120, 180}, {Column::black, 120, 180},
-                            {Column::result, 80, 80},  {Column::tags, 48, 48}};
+    std::vector<Spec> specs{{Column::badge, 18, 18},
+                            {Column::white, 120, 180},
+                            {Column::black, 120, 180},
+                            {Column::result, 80, 80},
+                            {Column::tags, 48, 48}};
     if (showTimeControl)
         specs.push_back({Column::timeControl, 70, 70});
     if (showMoveCount)
@@ -115,8 +120,12 @@ RowText text(QString value, AdaptiveColor color, QFont font, double opacity = 1)
     return {std::move(value), color, std::move(font), opacity};
 }
 
+// Sizes are given in the table's own units, one per pixel, so that the texts
+// fit the cells' fixed widths whatever the screen's resolution.
 QFont font(double points, QFont::Weight weight, bool monospaced = false) {
-    return Typography::sized(points, weight, monospaced);
+    QFont f = Typography::sized(points, weight, monospaced);
+    f.setPixelSize(int(std::lround(points)));
+    return f;
 }
 
 // The system font's figures are already of one width.
@@ -214,7 +223,8 @@ GameTableRowPresentation present(const GameTableRowInput& input) {
 
     const QFont resultFont = font(12, QFont::Medium);
     if (userWhite || userBlack) {
-        const bool won = (userWhite && result == QLatin1String("1-0")) || (userBlack && result == QLatin1String("0-1"));
+        const bool won =
+            (userWhite && result == QLatin1String("1-0")) || (userBlack && result == QLatin1String("0-1"));
         const bool lost =
             (userWhite && result == QLatin1String("0-1")) || (userBlack && result == QLatin1String("1-0"));
         if (won)
@@ -236,7 +246,8 @@ GameTableRowPresentation present(const GameTableRowInput& input) {
     if (input.allTags) {
         const std::vector<GameTableTag> tags = input.allTags();
         for (const QUuid& id : game.sortedTagIDs()) {
-            const auto it = std::find_if(tags.begin(), tags.end(), [&](const GameTableTag& t) { return t.id == id; });
+            const auto it =
+                std::find_if(tags.begin(), tags.end(), [&](const GameTableTag& t) { return t.id == id; });
             if (it != tags.end())
                 found.push_back(*it);
         }
@@ -257,7 +268,8 @@ GameTableRowPresentation present(const GameTableRowInput& input) {
     const QFont cellMono = font(13, QFont::Normal, true);
     row.timeControl = text(game.timeControl().value_or(QStringLiteral("—")), Palette::textPrimary, cellMono);
     const auto moves = game.moveCount();
-    row.moveCount = text(moves ? QString::number(*moves) : QStringLiteral("—"), Palette::textPrimary, cellMono);
+    row.moveCount =
+        text(moves ? QString::number(*moves) : QStringLiteral("—"), Palette::textPrimary, cellMono);
     row.opening = text(openingText(game, input.eco), Palette::textPrimary, font(13, QFont::Normal));
 
     using Kind = BatchAnalysisQueue::RowState::Kind;
@@ -287,7 +299,7 @@ GameTableRowPresentation present(const GameTableRowInput& input) {
             const auto pill = [&](bool white, double accuracy) {
                 const Side side = white ? Side::white : Side::black;
                 const bool decided = winner != Side::none;
-                const AdaptiveColor color = !decided        ? Palette::textPrimary
+                const AdaptiveColor color = !decided         ? Palette::textPrimary
                                             : winner == side ? Palette::outcomeWin
                                                              : Palette::outcomeLoss;
                 const double opacity = decided && winner != side ? 0.85 : 1;
@@ -300,7 +312,8 @@ GameTableRowPresentation present(const GameTableRowInput& input) {
                                       .arg(wholeAccuracy(input.accuracy->white))
                                       .arg(wholeAccuracy(input.accuracy->black));
         } else {
-            row.analysisText = text(QStringLiteral("Analysée"), Palette::textPrimary, font(10, QFont::Medium));
+            row.analysisText =
+                text(QStringLiteral("Analysée"), Palette::textPrimary, font(10, QFont::Medium));
         }
         if (input.specialCounts) {
             const auto counter = [&](qint64 count, const char* symbol, QColor color, const char* label) {
@@ -311,8 +324,8 @@ GameTableRowPresentation present(const GameTableRowInput& input) {
                     QStringLiteral("%1 coup%2 %3%2").arg(count).arg(s, tr(label))};
             };
             if (input.specialCounts->brilliant >= 1)
-                row.counters.push_back(counter(input.specialCounts->brilliant, "‼", QColor::fromRgbF(0.2f, 0.7f, 0.4f),
-                                               "brillant"));
+                row.counters.push_back(counter(input.specialCounts->brilliant, "‼",
+                                               QColor::fromRgbF(0.2f, 0.7f, 0.4f), "brillant"));
             if (input.specialCounts->excellent >= 1)
                 row.counters.push_back(counter(input.specialCounts->excellent, "!",
                                                QColor::fromRgbF(0.3f, 0.6f, 0.86f), "excellent"));
@@ -365,7 +378,9 @@ struct Painter {
         return fm.horizontalAdvance(shown);
     }
 
-    static int textWidth(const RowText& t) { return t.text.isEmpty() ? 0 : QFontMetrics(t.font).horizontalAdvance(t.text); }
+    static int textWidth(const RowText& t) {
+        return t.text.isEmpty() ? 0 : QFontMetrics(t.font).horizontalAdvance(t.text);
+    }
 };
 
 } // namespace
@@ -435,21 +450,39 @@ void paint(QPainter& painter, const QRect& rect, const GameTableRowPresentation&
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(track);
                 painter.drawRoundedRect(bar, 3.5, 3.5);
-                const double fill =
-                    std::max<double>(progressMinimumFill, row.progressFraction * barWidth);
+                const double fill = std::max<double>(progressMinimumFill, row.progressFraction * barWidth);
                 painter.setBrush(Palette::accent.resolve(scheme));
                 painter.drawRoundedRect(QRectF(bar.left(), bar.top(), fill, bar.height()), 3.5, 3.5);
                 pt.textAt(row.progressText, end - 38, end, Qt::AlignRight, 38);
             } else if (row.analysisKind == Kind::queued || row.analysisKind == Kind::partial) {
-                // The hourglass or the warning sign before the text.
-                RowText symbol = row.analysisText;
-                symbol.text = row.analysisKind == Kind::queued ? QStringLiteral("⧗") : QStringLiteral("⚠");
+                const QColor tint = row.analysisKind == Kind::queued
+                                        ? [&] {
+                                              QColor c = Palette::accent.resolve(scheme);
+                                              c.setAlphaF(0.75f);
+                                              return c;
+                                          }()
+                                        : row.analysisText.color.resolve(scheme);
+                const QRectF box(x, pt.centreY() - 5, 10, 10);
                 if (row.analysisKind == Kind::queued) {
-                    symbol.color = Palette::accent;
-                    symbol.opacity = 0.75;
+                    // An hourglass: two triangles meeting at their tips.
+                    QPainterPath glass;
+                    glass.moveTo(box.topLeft() + QPointF(1, 0));
+                    glass.lineTo(box.topRight() - QPointF(1, 0));
+                    glass.lineTo(box.center());
+                    glass.closeSubpath();
+                    glass.moveTo(box.bottomLeft() + QPointF(1, 0));
+                    glass.lineTo(box.bottomRight() - QPointF(1, 0));
+                    glass.lineTo(box.center());
+                    glass.closeSubpath();
+                    painter.setPen(QPen(tint, 1.2));
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawPath(glass);
+                } else {
+                    painter.drawPixmap(box.topLeft(),
+                                       SymbolIcons::pixmap(QStringLiteral("exclamationmark.triangle"), 10,
+                                                           tint, painter.device()->devicePixelRatioF()));
                 }
-                const int w = pt.textAt(symbol, x, end);
-                pt.textAt(row.analysisText, x + w + 6, end);
+                pt.textAt(row.analysisText, x + 10 + 6, end);
             } else if (row.analysisKind == Kind::analyzed) {
                 int cx = x;
                 if (row.pills.empty()) {
@@ -462,7 +495,7 @@ void paint(QPainter& painter, const QRect& rect, const GameTableRowPresentation&
                     }
                 }
                 for (const auto& counter : row.counters) {
-                    RowText symbol{counter.symbol, Palette::textPrimary, Typography::sized(10, QFont::Bold)};
+                    RowText symbol{counter.symbol, Palette::textPrimary, font(10, QFont::Bold)};
                     painter.setFont(symbol.font);
                     painter.setPen(counter.symbolColor);
                     const int sw = QFontMetrics(symbol.font).horizontalAdvance(symbol.text);
@@ -481,8 +514,8 @@ void paint(QPainter& painter, const QRect& rect, const GameTableRowPresentation&
     painter.restore();
 }
 
-QString tooltipAt(const GameTableRowPresentation& row, const QPoint& point, const QRect& rect, bool showTimeControl,
-                  bool showMoveCount) {
+QString tooltipAt(const GameTableRowPresentation& row, const QPoint& point, const QRect& rect,
+                  bool showTimeControl, bool showMoveCount) {
     for (const Cell& cell : GameTableColumns::layout(rect.width(), showTimeControl, showMoveCount)) {
         const int x = point.x() - rect.left();
         if (x < cell.x || x >= cell.x + cell.width)

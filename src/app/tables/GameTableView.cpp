@@ -52,14 +52,16 @@ void GameTableView::showGameRows(RowInput rowInput, GameTableOptions& options, A
     };
     applyOptions();
     connect(&options, &GameTableOptions::changed, this, applyOptions);
-    table_->setRowPainter([this](QPainter& painter, const QStyleOptionViewItem& option, const DisplayableGame& game) {
-        if (!rowInput_ || !options_)
-            return;
-        GameTableRowInput input = rowInput_(game);
-        input.game = &game;
-        GameTableRow::paint(painter, option.rect, GameTableRow::present(input), colorSchemeOf(this),
-                            options_->showTimeControl(), options_->showMoveCount(), options_->compactDensity());
-    });
+    table_->setRowPainter(
+        [this](QPainter& painter, const QStyleOptionViewItem& option, const DisplayableGame& game) {
+            if (!rowInput_ || !options_)
+                return;
+            GameTableRowInput input = rowInput_(game);
+            input.game = &game;
+            GameTableRow::paint(painter, option.rect, GameTableRow::present(input), colorSchemeOf(this),
+                                options_->showTimeControl(), options_->showMoveCount(),
+                                options_->compactDensity());
+        });
     table_->view()->viewport()->installEventFilter(this);
 }
 
@@ -73,8 +75,9 @@ bool GameTableView::eventFilter(QObject* watched, QEvent* event) {
     if (game && (!tooltips_ || tooltips_->enabled())) {
         GameTableRowInput input = rowInput_(*game);
         input.game = game;
-        text = GameTableRow::tooltipAt(GameTableRow::present(input), help->pos(), table_->view()->visualRect(index),
-                                       options_->showTimeControl(), options_->showMoveCount());
+        text = GameTableRow::tooltipAt(GameTableRow::present(input), help->pos(),
+                                       table_->view()->visualRect(index), options_->showTimeControl(),
+                                       options_->showMoveCount());
     }
     if (text.isEmpty())
         QToolTip::hideText();

@@ -1,9 +1,9 @@
+#include "app/tables/GameTableRow.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/look/TagColorValues.h"
 #include "app/tables/GameTableHeader.h"
-#include "app/tables/GameTableRow.h"
 #include "app/tables/GameTableView.h"
 #include "app/tables/RowMenuTableView.h"
 #include "core/openings/ECODatabase.h"
@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -165,8 +166,9 @@ TEST(GameTableRowTest, TagsShowThreeDotsThenACountAndNameThemAll) {
 }
 
 TEST(GameTableRowTest, OpeningTextFallsBackOnTheTableThenTheName) {
-    const auto eco = ECODatabase::parse("eco\tname\tpgn\nB90\tSicilian Defense: Najdorf Variation\t1. e4 c5 2. Nf3 d6 "
-                                        "3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6\n");
+    const auto eco =
+        ECODatabase::parse("eco\tname\tpgn\nB90\tSicilian Defense: Najdorf Variation\t1. e4 c5 2. Nf3 d6 "
+                           "3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6\n");
     ASSERT_TRUE(eco);
     struct Case {
         std::optional<QString> code, name;
@@ -203,8 +205,11 @@ TEST(GameTableRowTest, AnalysisCellTextsAndClampedValues) {
     struct Progress {
         double value, fraction;
         QString text;
-    } progress[] = {{0.427, 0.427, "42 %"}, {0.999, 0.999, "99 %"}, {-0.5, 0, "0 %"},
-                    {1.7, 1, "100 %"},     {std::nan(""), 0, "0 %"}};
+    } progress[] = {{0.427, 0.427, "42 %"},
+                    {0.999, 0.999, "99 %"},
+                    {-0.5, 0, "0 %"},
+                    {1.7, 1, "100 %"},
+                    {std::nan(""), 0, "0 %"}};
     for (const Progress& p : progress) {
         input.analysisState = {Kind::analyzing, p.value};
         const auto row = GameTableRow::present(input);
@@ -257,9 +262,11 @@ TEST(GameTableRowTest, AnalyzedCellAccuraciesAndSpecialCounts) {
 TEST(GameTableRowTest, DateTextInTheCurrentLocale) {
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    EXPECT_EQ(GameTableRow::dateText(QDateTime(QDate(2024, 5, 7), QTime(14, 5))), QStringLiteral("7 mai 14:05"));
+    EXPECT_EQ(GameTableRow::dateText(QDateTime(QDate(2024, 5, 7), QTime(14, 5))),
+              QStringLiteral("7 mai 14:05"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(GameTableRow::dateText(QDateTime(QDate(2024, 5, 7), QTime(14, 5))), QStringLiteral("7 May 14:05"));
+    EXPECT_EQ(GameTableRow::dateText(QDateTime(QDate(2024, 5, 7), QTime(14, 5))),
+              QStringLiteral("7 May 14:05"));
     QLocale::setDefault(before);
     EXPECT_EQ(GameTableRow::dateText(std::nullopt), QStringLiteral("—"));
 }
@@ -315,10 +322,11 @@ struct TableFixture {
         layout->setSpacing(0);
         layout->addWidget(header);
         layout->addWidget(view, 1);
-        new QAbstractItemModelTester(view->table()->model(), QAbstractItemModelTester::FailureReportingMode::Fatal,
-                                     &window);
-        view->showGameRows([this](const DisplayableGame& g) { return rowInput ? rowInput(g) : GameTableRowInput{}; },
-                           options, &tooltips);
+        new QAbstractItemModelTester(view->table()->model(),
+                                     QAbstractItemModelTester::FailureReportingMode::Fatal, &window);
+        view->showGameRows(
+            [this](const DisplayableGame& g) { return rowInput ? rowInput(g) : GameTableRowInput{}; },
+            options, &tooltips);
         window.resize(width, 400);
     }
 
@@ -332,8 +340,10 @@ struct TableFixture {
     }
 
     QRect rowRect(int row) const {
-        return view->table()->view()->visualRect(view->table()->model()->index(row, 0)).adjusted(
-            0, 0, 0, -GameRowDelegate::rowSpacing);
+        return view->table()
+            ->view()
+            ->visualRect(view->table()->model()->index(row, 0))
+            .adjusted(0, 0, 0, -GameRowDelegate::rowSpacing);
     }
 
     QImage grabRow(int row) {
@@ -356,7 +366,8 @@ int countColor(const QImage& image, const QRect& area, QColor color, int toleran
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - color.red()) <= tolerance && std::abs(c.green() - color.green()) <= tolerance &&
+            if (std::abs(c.red() - color.red()) <= tolerance &&
+                std::abs(c.green() - color.green()) <= tolerance &&
                 std::abs(c.blue() - color.blue()) <= tolerance)
                 ++n;
         }
@@ -405,9 +416,11 @@ TEST(GameTableHeaderTest, ClicksAskForTheSortAndTheActiveTitleShowsIt) {
 
     // The active title is drawn in the accent colour.
     const QImage image = f.header->grab().toImage();
-    EXPECT_GT(countColor(image, titleRect(QStringLiteral("NOIR")), Palette::accent.resolve(ColorScheme::light), 40),
-              0);
-    EXPECT_EQ(countColor(image, titleRect(QStringLiteral("BLANC")), Palette::accent.resolve(ColorScheme::light), 40),
+    EXPECT_GT(
+        countColor(image, titleRect(QStringLiteral("NOIR")), Palette::accent.resolve(ColorScheme::light), 40),
+        0);
+    EXPECT_EQ(countColor(image, titleRect(QStringLiteral("BLANC")),
+                         Palette::accent.resolve(ColorScheme::light), 40),
               0);
 }
 
@@ -457,7 +470,8 @@ TEST(GameTableRowPaintTest, RowsPaintTheirColoursAndProgress) {
             input.analysisState = {Kind::analyzing, 0};
         return input;
     };
-    f.setGames({fakeGame("w", "Alice", "Bob", "1-0"), fakeGame("p", "x", "y", "*"), fakeGame("z", "x", "y", "*")});
+    f.setGames(
+        {fakeGame("w", "Alice", "Bob", "1-0"), fakeGame("p", "x", "y", "*"), fakeGame("z", "x", "y", "*")});
     f.window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
 
@@ -476,17 +490,17 @@ TEST(GameTableRowPaintTest, RowsPaintTheirColoursAndProgress) {
     const QRect analysis = cellOf(GameTableColumns::Column::analysis);
     const int barWidth = analysis.width() - 38 - 8;
     const auto filled = [&](const QImage& image) {
-        // The full-accent run along the bar's middle line.
+        // The accent's coverage along the bar's middle line, its edges antialiased
+        // against the pale track.
         const int y = image.height() / 2;
-        int n = 0;
+        const double track = image.pixelColor(analysis.left() + barWidth - 5, y).redF();
+        double n = 0;
         for (int x = analysis.left(); x < analysis.left() + barWidth; ++x)
-            if (image.pixelColor(x, y) == accent)
-                ++n;
+            n += std::clamp((track - image.pixelColor(x, y).redF()) / (track - accent.redF()), 0.0, 1.0);
         return n;
     };
-    EXPECT_NEAR(filled(f.grabRow(1)), 0.427 * barWidth, 2.0);
-    EXPECT_GE(filled(f.grabRow(2)), 3); // the 4-pixel minimum, its rounded ends antialiased
-    EXPECT_LE(filled(f.grabRow(2)), 5);
+    EXPECT_NEAR(filled(f.grabRow(1)), 0.427 * barWidth, 1.0);
+    EXPECT_NEAR(filled(f.grabRow(2)), 4.0, 1.0); // the minimum fill at 0
 }
 
 TEST(GameTableViewTest, DividerAndFooterOnlyWithAFooter) {
@@ -499,7 +513,8 @@ TEST(GameTableViewTest, DividerAndFooterOnlyWithAFooter) {
 
     auto* footer = new QLabel(QStringLiteral("3 parties"));
     f.view->setFooter(footer);
-    ASSERT_TRUE(test::waitUntil([&] { return footer->isVisible() && f.view->table()->height() < tableAlone; }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return footer->isVisible() && f.view->table()->height() < tableAlone; }));
     EXPECT_TRUE(f.view->divider()->isVisible());
     // Table, divider and footer meet with no gap.
     EXPECT_EQ(f.view->divider()->geometry().top(), f.view->table()->geometry().bottom() + 1);
