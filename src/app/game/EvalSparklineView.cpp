@@ -45,7 +45,8 @@ void EvalSparklineView::paintEvent(QPaintEvent*) {
             curve.lineTo(pointAt(history_, i, w, h));
         QPainterPath area;
         area.moveTo(0, h);
-        area.connectPath(curve);
+        for (int i = 0; i < n; ++i)
+            area.lineTo(pointAt(history_, i, w, h));
         area.lineTo(w, h);
         area.closeSubpath();
         painter.fillPath(area, colors_.area);

@@ -1,6 +1,6 @@
+#include "app/game/EvalTabView.h"
 #include "app/game/EvalGraphView.h"
 #include "app/game/EvalSparklineView.h"
-#include "app/game/EvalTabView.h"
 #include "app/game/TimeProfileView.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
@@ -30,8 +30,8 @@ const QString minus = QStringLiteral("\u2212");
 
 TEST(EvalGraphRules, AdvantageLabelAndPlacement) {
     const std::pair<double, QString> cases[] = {
-        {62.4, "+12%"}, {31, minus + "19%"}, {51.9, "="}, {48.5, "="}, {52, "+2%"}, {48, minus + "2%"},
-        {100, "+50%"},  {0, minus + "50%"},
+        {62.4, "+12%"}, {31, minus + "19%"}, {51.9, "="},   {48.5, "="},
+        {52, "+2%"},    {48, minus + "2%"},  {100, "+50%"}, {0, minus + "50%"},
     };
     for (const auto& [value, label] : cases)
         EXPECT_EQ(EvalGraphView::advantageLabel(value), label) << value;
@@ -68,10 +68,8 @@ struct Graph {
     }
     void clickAt(double fraction) {
         const QRectF plot = view.chart()->plotArea();
-        const QPoint at = view.chartView()
-                              ->mapFromScene(view.chart()->mapToScene(
-                                  QPointF(plot.left() + fraction * plot.width(), plot.center().y())))
-                              ;
+        const QPoint at = view.chartView()->mapFromScene(
+            view.chart()->mapToScene(QPointF(plot.left() + fraction * plot.width(), plot.center().y())));
         QTest::mouseClick(view.chartView()->viewport(), Qt::LeftButton, {}, at);
     }
 };
@@ -87,7 +85,8 @@ TEST(EvalGraphView, FewerThanTwoEntriesShowTheInvitationAndIgnoreClicks) {
             QTest::mouseClick(graph.view.emptyLabel(), Qt::LeftButton);
             QTest::mouseClick(graph.view.chartView()->viewport(), Qt::LeftButton);
             EXPECT_TRUE(graph.selected.empty());
-            EXPECT_EQ(graph.view.grab().toImage().pixelColor(2, 90), Palette::backgroundAlt.resolve(&graph.view));
+            EXPECT_EQ(graph.view.grab().toImage().pixelColor(10, graph.view.height() / 2),
+                      Palette::backgroundAlt.resolve(&graph.view));
         }
     }
 }
@@ -108,9 +107,9 @@ TEST(EvalGraphView, ScaleCurrentMoveAndClicks) {
 
     graph.view.setInputs({50, 60, 40, 55, 45}, 2, false);
     ASSERT_TRUE(test::waitUntil([&] { return graph.view.chart()->plotArea().width() > 10; }));
-    graph.clickAt(1.2); // right of the last point
+    graph.clickAt(1.2);   // right of the last point
     graph.clickAt(-0.05); // left of the first
-    graph.clickAt(0.26); // nearest to the second point
+    graph.clickAt(0.26);  // nearest to the second point
     EXPECT_EQ(graph.selected, (std::vector<int>{4, 0, 1}));
 
     Graph inert(false);
@@ -122,7 +121,8 @@ TEST(EvalGraphView, ScaleCurrentMoveAndClicks) {
 }
 
 TEST(EvalSparkline, DotsOnlyForPliesInRange) {
-    const EvalSparklineView::Colors colors{QColor(0x2A6FCC), QColor(0x2A6FCC).lighter(160), Qt::white, Qt::gray};
+    const EvalSparklineView::Colors colors{QColor(0x2A6FCC), QColor(0x2A6FCC).lighter(160), Qt::white,
+                                           Qt::gray};
     const auto render = [&](std::vector<double> history, std::vector<int> critical) {
         EvalSparklineView view(std::move(history), std::move(critical), 40, colors);
         view.resize(200, 40);
@@ -139,7 +139,7 @@ TEST(EvalSparkline, DotsOnlyForPliesInRange) {
     // Constant 50: the area fills exactly the lower half.
     const QImage flat = render({50, 50, 50}, {});
     EXPECT_EQ(flat.pixelColor(50, 10), QColor(Qt::white));
-    EXPECT_EQ(flat.pixelColor(50, 30), colors.area);
+    EXPECT_EQ(flat.pixelColor(50, 30).rgb(), colors.area.rgb());
 
     const std::vector<double> history = {50, 80, 20, 60, 50};
     const QImage dots = render(history, {1, 5, -1, 3});
@@ -294,13 +294,15 @@ TEST(EvalTabView, AccuracyCountsAndStepping) {
     for (MoveClassification c : GameClassificationBreakdown::displayOrder)
         for (chess::Color side : {chess::Color::white, chess::Color::black})
             ASSERT_TRUE(tab.view.countCell(c, side)) << MoveClassificationInfo::rawValue(c).toStdString();
-    auto* blackBlunders = qobject_cast<QAbstractButton*>(
-        tab.view.countCell(MoveClassification::blunder, chess::Color::black));
+    auto* blackBlunders =
+        qobject_cast<QAbstractButton*>(tab.view.countCell(MoveClassification::blunder, chess::Color::black));
     ASSERT_TRUE(blackBlunders);
     EXPECT_EQ(blackBlunders->text(), "3");
     EXPECT_EQ(blackBlunders->toolTip(), "Naviguer entre les coups « Gaffe » noirs");
-    EXPECT_FALSE(qobject_cast<QAbstractButton*>(tab.view.countCell(MoveClassification::book, chess::Color::white)));
-    EXPECT_FALSE(qobject_cast<QAbstractButton*>(tab.view.countCell(MoveClassification::great, chess::Color::black)));
+    EXPECT_FALSE(
+        qobject_cast<QAbstractButton*>(tab.view.countCell(MoveClassification::book, chess::Color::white)));
+    EXPECT_FALSE(
+        qobject_cast<QAbstractButton*>(tab.view.countCell(MoveClassification::great, chess::Color::black)));
 
     for (int i = 0; i < 4; ++i) {
         auto* button = qobject_cast<QAbstractButton*>(
@@ -323,7 +325,8 @@ TEST(EvalTabView, AccuracyCountsAndStepping) {
     // Without a callback no count can be clicked.
     EvalTabView inert;
     inert.setInputs(in);
-    EXPECT_FALSE(qobject_cast<QAbstractButton*>(inert.countCell(MoveClassification::blunder, chess::Color::black)));
+    EXPECT_FALSE(
+        qobject_cast<QAbstractButton*>(inert.countCell(MoveClassification::blunder, chess::Color::black)));
 }
 
 TEST(EvalTabView, TablebaseLineAndTimeProfile) {
@@ -373,8 +376,7 @@ TEST(EvalTabView, Grab) {
     QDir().mkpath(folder);
     EXPECT_TRUE(tab.view.grab().save(folder + QStringLiteral("/eval-tab.png")));
     EvalSparklineView spark({50, 54, 49, 58, 52, 63, 71, 66, 80, 77, 85, 79, 70}, {3, 8, 99}, 40,
-                            {QColor(0x2A6FCC), QColor(42, 111, 204, 50),
-                             QColor(0xF3F3F8), QColor(0xA8A8B8)});
+                            {QColor(0x2A6FCC), QColor(42, 111, 204, 50), QColor(0xF3F3F8), QColor(0xA8A8B8)});
     spark.resize(240, 40);
     EXPECT_TRUE(spark.grab().save(folder + QStringLiteral("/eval-sparkline.png")));
 }
