@@ -359,10 +359,10 @@ QWidget* EvalTabView::buildAccuracy() {
     head->setContentsMargins(0, 4, 0, 4);
     head->setSpacing(0);
     auto* whiteHead = text(QStringLiteral("Blancs"), sized(this, 11), label);
-    whiteHead->setFixedWidth(36);
+    whiteHead->setMinimumWidth(36);
     whiteHead->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* blackHead = text(QStringLiteral("Noirs"), sized(this, 11), label);
-    blackHead->setFixedWidth(36);
+    blackHead->setMinimumWidth(36);
     blackHead->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     head->addWidget(whiteHead);
     head->addStretch(1);
