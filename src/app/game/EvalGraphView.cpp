@@ -50,10 +50,10 @@ class GraphChartView : public QChartView {
             painter->setFont(font);
             painter->setPen(axisColor);
             const QRectF plot = chart()->plotArea();
-            painter->drawText(QRectF(0, plot.top() - 10, plot.left() - 3, 20), Qt::AlignRight | Qt::AlignVCenter,
-                              QStringLiteral("+"));
-            painter->drawText(QRectF(0, plot.bottom() - 10, plot.left() - 3, 20), Qt::AlignRight | Qt::AlignVCenter,
-                              QStringLiteral("\u2212"));
+            painter->drawText(QRectF(0, plot.top() - 10, plot.left() - 3, 20),
+                              Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("+"));
+            painter->drawText(QRectF(0, plot.bottom() - 10, plot.left() - 3, 20),
+                              Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u2212"));
             painter->restore();
         }
         if (!labelPoint)
@@ -68,7 +68,8 @@ class GraphChartView : public QChartView {
         const QPointF at = chart()->mapToPosition(*labelPoint);
         const double gap = 4 + 4.2; // beside the point's marker
         const bool below = EvalGraphView::labelBelow(labelPoint->y());
-        QRectF box(QPointF(at.x() - size.width() / 2, below ? at.y() + gap : at.y() - gap - size.height()), size);
+        QRectF box(QPointF(at.x() - size.width() / 2, below ? at.y() + gap : at.y() - gap - size.height()),
+                   size);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(Qt::NoPen);

@@ -20,7 +20,8 @@ namespace corvane {
 class EvalGraphView : public QWidget {
     Q_OBJECT
   public:
-    static inline const QString emptyText = QStringLiteral("Lancez l'analyse pour voir la courbe d'évaluation");
+    static inline const QString emptyText =
+        QStringLiteral("Lancez l'analyse pour voir la courbe d'évaluation");
     static constexpr int fullHeight = 180;
     static constexpr int compactHeight = 60;
 

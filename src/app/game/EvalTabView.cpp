@@ -225,8 +225,9 @@ QWidget* EvalTabView::countCell(MoveClassification classification, chess::Color 
 }
 
 int EvalTabView::sectionDividerCount() const {
-    return content_ ? static_cast<int>(content_->findChildren<QFrame*>(QStringLiteral("corvane.evalDivider"),
-                                                                        Qt::FindDirectChildrenOnly)
+    return content_ ? static_cast<int>(content_
+                                           ->findChildren<QFrame*>(QStringLiteral("corvane.evalDivider"),
+                                                                   Qt::FindDirectChildrenOnly)
                                            .size())
                     : 0;
 }
@@ -332,8 +333,9 @@ QWidget* EvalTabView::buildAccuracy() {
     const QColor rule = Palette::borderSubtle.resolve(this);
 
     auto* sides = new QHBoxLayout;
-    const std::pair<chess::Color, double> accuracies[] = {{chess::Color::white, in_.analysisResult.whiteAccuracy},
-                                                          {chess::Color::black, in_.analysisResult.blackAccuracy}};
+    const std::pair<chess::Color, double> accuracies[] = {
+        {chess::Color::white, in_.analysisResult.whiteAccuracy},
+        {chess::Color::black, in_.analysisResult.blackAccuracy}};
     for (const auto& [side, accuracy] : accuracies) {
         auto* sideColumn = new QVBoxLayout;
         sideColumn->setSpacing(2);
@@ -394,7 +396,8 @@ QWidget* EvalTabView::buildAccuracy() {
 }
 
 QWidget* EvalTabView::buildCount(MoveClassification classification, chess::Color side, int count) {
-    const Qt::Alignment align = (side == chess::Color::white ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
+    const Qt::Alignment align =
+        (side == chess::Color::white ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter;
     const QFont font = sized(this, 13, QFont::DemiBold, true);
     QWidget* cell;
     if (count > 0 && onSelect_) {
@@ -402,9 +405,10 @@ QWidget* EvalTabView::buildCount(MoveClassification classification, chess::Color
         button->setFlat(true);
         button->setFont(font);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; text-align: %2; }")
-                                  .arg(Palette::textTitle.resolve(this).name(),
-                                       side == chess::Color::white ? QStringLiteral("right") : QStringLiteral("left")));
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { border: none; padding: 0; color: %1; text-align: %2; }")
+                .arg(Palette::textTitle.resolve(this).name(),
+                     side == chess::Color::white ? QStringLiteral("right") : QStringLiteral("left")));
         if (tooltips_)
             tooltips_->give(button, countTooltip(classification, side));
         connect(button, &QPushButton::clicked, this,

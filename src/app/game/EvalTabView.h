@@ -38,7 +38,8 @@ struct EvalTabInputs {
 class EvalTabView : public QWidget {
     Q_OBJECT
   public:
-    static inline const QString noAnalysisText = QStringLiteral("Lancez l'analyse pour voir les statistiques");
+    static inline const QString noAnalysisText =
+        QStringLiteral("Lancez l'analyse pour voir les statistiques");
 
     // The score band of an accuracy in percent; a bound takes the higher band.
     static AdaptiveColor accuracyColor(double accuracy);

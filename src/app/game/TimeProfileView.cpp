@@ -24,9 +24,12 @@ class TimeProfileDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {200, rowHeight}; }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
+        return {200, rowHeight};
+    }
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const QWidget* widget = option.widget;
         const bool current = index.data(TimeProfileModel::CurrentRole).toBool();
         const bool known = index.data(TimeProfileModel::TimeKnownRole).toBool();
@@ -57,10 +60,11 @@ class TimeProfileDelegate : public QStyledItemDelegate {
         // White on the pale selection would vanish; the title colour keeps it bold and legible.
         painter->setPen(current ? Palette::textTitle.resolve(widget) : Palette::textPrimary.resolve(widget));
         const QRectF san(number.right() + 8, content.top(), 56, content.height());
-        painter->drawText(san, Qt::AlignLeft | Qt::AlignVCenter, index.data(TimeProfileModel::SanRole).toString());
+        painter->drawText(san, Qt::AlignLeft | Qt::AlignVCenter,
+                          index.data(TimeProfileModel::SanRole).toString());
         const QRectF time(content.right() - 56, content.top(), 56, content.height());
-        const QRectF bar(san.right() + 8, content.center().y() - 4.5, std::max(0.0, time.left() - 8 - san.right() - 8),
-                         9);
+        const QRectF bar(san.right() + 8, content.center().y() - 4.5,
+                         std::max(0.0, time.left() - 8 - san.right() - 8), 9);
         QPainterPath track;
         track.addRoundedRect(bar, 2, 2);
         painter->fillPath(track, QColor(255, 255, 255, 15));
@@ -76,8 +80,10 @@ class TimeProfileDelegate : public QStyledItemDelegate {
         if (white)
             painter->strokePath(fillPath, QPen(Palette::border.resolve(widget), 0.5));
         painter->setFont(mono);
-        painter->setPen(known ? Palette::textPrimary.resolve(widget) : Palette::textQuaternary.resolve(widget));
-        painter->drawText(time, Qt::AlignRight | Qt::AlignVCenter, index.data(TimeProfileModel::TimeTextRole).toString());
+        painter->setPen(known ? Palette::textPrimary.resolve(widget)
+                              : Palette::textQuaternary.resolve(widget));
+        painter->drawText(time, Qt::AlignRight | Qt::AlignVCenter,
+                          index.data(TimeProfileModel::TimeTextRole).toString());
         painter->restore();
     }
 };

@@ -1,5 +1,5 @@
-#include "core/model/GameDocument.h"
 #include "core/model/MoveClock.h"
+#include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +12,14 @@ namespace {
 
 TEST(MoveClock, ThinkTimeText) {
     const std::pair<double, const char*> cases[] = {
-        {4.2, "4.2s"},      {0, "0.0s"},         {0.5, "0.5s"},       {9.96, "10.0s"},
-        {42.4, "42s"},      {42.5, "43s"},       {59.6, "60s"},       {60, "1m 00s"},
-        {75.9, "1m 15s"},   {185, "3m 05s"},     {3599.9, "59m 59s"}, {3600, "1h 00m"},
-        {3900, "1h 05m"},   {3725, "1h 02m"},    {-5, "0.0s"},        {1e7, "1000h 00m"},
+        {4.2, "4.2s"},          {0, "0.0s"},
+        {0.5, "0.5s"},          {9.96, "10.0s"},
+        {42.4, "42s"},          {42.5, "43s"},
+        {59.6, "60s"},          {60, "1m 00s"},
+        {75.9, "1m 15s"},       {185, "3m 05s"},
+        {3599.9, "59m 59s"},    {3600, "1h 00m"},
+        {3900, "1h 05m"},       {3725, "1h 02m"},
+        {-5, "0.0s"},           {1e7, "1000h 00m"},
         {std::nan(""), "0.0s"}, {std::numeric_limits<double>::infinity(), "0.0s"},
     };
     for (const auto& [seconds, text] : cases)
@@ -45,17 +49,18 @@ TEST(MoveClock, SpentFromTheMoversPreviousClockOrTheBase) {
 }
 
 TEST(MoveClock, WithoutTimeControlFirstMovesAreUnknown) {
-    const QString pgn = QStringLiteral("[Event \"?\"]\n\n"
-                                       "1. e4 {[%clk 0:03:00]} e5 {[%clk 0:02:59]} 2. Nf3 {[%clk 0:02:51]} *\n");
+    const QString pgn =
+        QStringLiteral("[Event \"?\"]\n\n"
+                       "1. e4 {[%clk 0:03:00]} e5 {[%clk 0:02:59]} 2. Nf3 {[%clk 0:02:51]} *\n");
     const std::vector<std::optional<double>> expected = {std::nullopt, std::nullopt, 9};
     EXPECT_EQ(spentOnMainLine(pgn), expected);
 }
 
 TEST(MoveClock, VariationMeasuredAgainstItsOwnLine) {
-    const auto document = PGNDocumentImporter::parse(QStringLiteral(
-        "[Event \"?\"]\n[TimeControl \"300+3\"]\n\n"
-        "1. e4 {[%clk 0:05:01]} e5 {[%clk 0:04:58]} 2. Nf3 {[%clk 0:04:57]} "
-        "(2. d4 {[%clk 0:04:40]}) *\n"));
+    const auto document = PGNDocumentImporter::parse(
+        QStringLiteral("[Event \"?\"]\n[TimeControl \"300+3\"]\n\n"
+                       "1. e4 {[%clk 0:05:01]} e5 {[%clk 0:04:58]} 2. Nf3 {[%clk 0:04:57]} "
+                       "(2. d4 {[%clk 0:04:40]}) *\n"));
     ASSERT_TRUE(document);
     const MoveNode::Ptr e5 = document->mainLine().at(1);
     ASSERT_EQ(e5->children().size(), 2u);
