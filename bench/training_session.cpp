@@ -2,7 +2,9 @@
 // 2,000 lines) with a drill state on every position the user answers in:
 // building the session with its scope filter and its queue in `all` order
 // (goal < 100 ms), and one answer (goal < 1 ms), both without a study id and
-// with one, where every answer rewrites the study's drill-state file.
+// with one, its drill-state file rewritten at once or, as in the application,
+// a second after the first unsaved answer.
+#include "concurrency/MainThread.h"
 #include "core/model/GameDocument.h"
 #include "core/model/MoveNode.h"
 #include "core/studies/RepertoirePerformance.h"
@@ -136,6 +138,13 @@ int main(int argc, char** argv) {
 
     const auto withoutID = build(std::nullopt);
     report("answer without a study id", timeAnswers(*withoutID, answers), 1);
-    report("answer with a study id, its drill-state file rewritten", timeAnswers(*session, answers), 1);
+    report("answer with a study id, its drill-state file rewritten at once", timeAnswers(*session, answers),
+           1);
+
+    installQueuedMainThreadForTests();
+    drills.setSaveDelay(std::chrono::seconds(1));
+    const auto deferred = build(study);
+    report("answer with a study id, its file written a second later", timeAnswers(*deferred, answers), 1);
+    std::printf("the pending write: %.3f ms\n", msOf([&] { drills.flush(); }));
     return 0;
 }

@@ -282,6 +282,8 @@ void CorvaneApp::buildServices() {
     installDrillStateStorageRoot();
     own(drillState_, std::make_unique<RepertoirePerformance>(RepertoirePerformance::defaultStateRoot()),
         QStringLiteral("drillState"));
+    // A drill answer must not wait on a rewrite of its study's whole file.
+    drillState_->setSaveDelay(std::chrono::seconds(1));
 
     own(appStateHolder_, std::make_unique<AppStateHolder>(), QStringLiteral("appState"));
     appState().setServices({.settings = settings_.get(),

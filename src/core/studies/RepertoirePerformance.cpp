@@ -1,5 +1,7 @@
 #include "core/studies/RepertoirePerformance.h"
 
+#include "concurrency/DelayedJob.h"
+#include "concurrency/MainThread.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/JsonCoding.h"
 
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <utility>
 
 namespace corvane {
 
@@ -73,7 +76,38 @@ RepertoirePerformance::RepertoirePerformance(QString stateRoot, Clock clock,
     : stateRoot_(std::move(stateRoot)), clock_(std::move(clock)),
       random_(random ? std::move(random) : std::make_unique<SystemRandomSource>()) {}
 
-RepertoirePerformance::~RepertoirePerformance() = default;
+RepertoirePerformance::~RepertoirePerformance() {
+    flush();
+}
+
+void RepertoirePerformance::flush() {
+    if (pendingSave_)
+        std::exchange(pendingSave_, nullptr)->cancel();
+    const QSet<QUuid> ids = std::exchange(unsaved_, {});
+    for (const QUuid& id : ids) {
+        if (const auto found = cache_.constFind(id); found != cache_.cend())
+            save(*found, id);
+    }
+}
+
+void RepertoirePerformance::scheduleSave(const QUuid& studyID) {
+    // Without a poster the delayed write would run on the timer's thread.
+    if (saveDelay_.count() <= 0 || !mainThreadPoster().installed()) {
+        save(cache_.value(studyID), studyID);
+        unsaved_.remove(studyID);
+        return;
+    }
+    unsaved_.insert(studyID);
+    if (pendingSave_ && pendingSave_->isPending())
+        return;
+    std::weak_ptr<int> alive = alive_;
+    pendingSave_ = DelayedJob::start(saveDelay_, [this, alive] {
+        postToMainThread([this, alive] {
+            if (alive.lock())
+                flush();
+        });
+    });
+}
 
 RepertoirePerformance& RepertoirePerformance::shared() {
     return sharedSlot().getOr([] { return new RepertoirePerformance(defaultStateRoot()); });
@@ -162,9 +196,8 @@ void RepertoirePerformance::update(const QUuid& studyID,
                                    const std::function<void(StudyDrillState&)>& change) {
     // Changed in place rather than on a copy: a study of thousands of
     // positions would otherwise be copied for every answer.
-    StudyDrillState& state = cached(studyID);
-    change(state);
-    save(state, studyID);
+    change(cached(studyID));
+    scheduleSave(studyID);
 }
 
 void RepertoirePerformance::updatePosition(
@@ -203,6 +236,7 @@ void RepertoirePerformance::recordMiss(const QString& key, const QUuid& studyID)
 
 void RepertoirePerformance::deleteState(const QUuid& studyID) {
     cache_.remove(studyID);
+    unsaved_.remove(studyID);
     QFile::remove(filePath(studyID));
 }
 
@@ -214,6 +248,7 @@ void RepertoirePerformance::moveState(const QUuid& oldID, const QUuid& newID) {
     const StudyDrillState state = drillState(oldID);
     deleteState(oldID);
     cache_.insert(newID, state);
+    unsaved_.remove(newID);
     save(state, newID);
 }
 

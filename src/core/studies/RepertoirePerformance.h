@@ -13,6 +13,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -21,6 +22,7 @@
 
 namespace corvane {
 
+class DelayedJob;
 class GameDocument;
 class MoveNode;
 
@@ -50,9 +52,9 @@ struct StudyDrillState {
 // The drill states of the studies, one JSON file per study in one folder
 // ("Studies/.drill-state" below the storage root), kept in memory after their
 // first read. The studies and the exercises share the one instance, so their
-// states lie side by side, told apart by id. Main thread only; file reads and
-// writes are synchronous, and a failed write is silent: the memory keeps the
-// state either way.
+// states lie side by side, told apart by id. Main thread only; file reads are
+// synchronous, writes too unless a save delay is set, and a failed write is
+// silent: the memory keeps the state either way.
 class RepertoirePerformance {
   public:
     using Clock = std::function<QDateTime()>;
@@ -94,6 +96,14 @@ class RepertoirePerformance {
     static QString positionKey(const chess::Position& position);
 
     const QString& stateRoot() const { return stateRoot_; }
+
+    // With a delay, changes are written that long after the first unsaved one,
+    // on the main thread through the installed poster, so an answer costs no
+    // file write; `flush` and the destructor write what is still pending.
+    // Zero, the default, writes each change at once.
+    void setSaveDelay(std::chrono::milliseconds delay) { saveDelay_ = delay; }
+    void flush();
+    bool hasUnsavedChanges() const { return !unsaved_.isEmpty(); }
     // "<root>/<UPPER-CASE ID>.json".
     QString filePath(const QUuid& studyID) const;
 
@@ -192,7 +202,14 @@ class RepertoirePerformance {
     QString stateRoot_;
     Clock clock_;
     std::unique_ptr<RandomSource> random_;
+    void scheduleSave(const QUuid& studyID);
+
     QHash<QUuid, StudyDrillState> cache_;
+    std::chrono::milliseconds saveDelay_{0};
+    QSet<QUuid> unsaved_;
+    std::shared_ptr<DelayedJob> pendingSave_;
+    // Tells a posted save whether this object still exists.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 } // namespace corvane

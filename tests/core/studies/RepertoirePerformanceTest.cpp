@@ -1,5 +1,6 @@
 #include "core/studies/RepertoirePerformance.h"
 #include "chess/San.h"
+#include "concurrency/MainThread.h"
 #include "support/DrillStateEnvironment.h"
 #include "support/TestSupport.h"
 
@@ -349,6 +350,37 @@ TEST_F(DrillStateTest, AStateIsReadOnceAndAFailedWriteKeepsItInMemory) {
     nowhere.recordHit("K", study);
     EXPECT_EQ(nowhere.drillState(study).positions.value("K").box, 3);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
+}
+
+TEST_F(DrillStateTest, ADelayedSaveWritesOnceOnTheMainThreadAndFlushesAtTheEnd) {
+    installQueuedMainThreadForTests();
+    auto drills = make();
+    drills->setSaveDelay(std::chrono::milliseconds(20));
+    drills->recordHit("K", study);
+    drills->recordMiss("L", study);
+    EXPECT_TRUE(fileOf(study).isEmpty()) << "an answer writes nothing at once";
+    EXPECT_TRUE(drills->hasUnsavedChanges());
+
+    // The timer posts the save; it runs where the queue is drained.
+    ASSERT_TRUE(test::waitUntil([] { return drainMainThread() > 0; }));
+    EXPECT_FALSE(drills->hasUnsavedChanges());
+    EXPECT_EQ(make()->drillState(study), drills->drillState(study)) << "both records in one write";
+
+    // What is pending when the object goes is written, and a late post finds nothing.
+    drills->recordHit("M", study);
+    drills.reset();
+    EXPECT_TRUE(make()->drillState(study).positions.contains("M"));
+    drainMainThread();
+
+    // A deleted study's pending change is dropped, not written back.
+    auto again = make();
+    again->setSaveDelay(std::chrono::milliseconds(20));
+    again->recordHit("N", study);
+    again->deleteState(study);
+    again.reset();
+    EXPECT_TRUE(fileOf(study).isEmpty());
+    drainMainThread();
+    mainThreadPoster().reset();
 }
 
 TEST(DrillKey, PlacementSideAndCastlingOnly) {
