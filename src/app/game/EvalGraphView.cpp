@@ -3,6 +3,7 @@
 #include "app/look/Palette.h"
 
 #include <QAreaSeries>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QEvent>
@@ -188,8 +189,10 @@ void EvalGraphView::rebuild() {
     view->axisSigns = !compact_;
     view->axisColor = axisText;
 
-    auto* xAxis = new QValueAxis;
+    // Categories rather than values: a value axis cannot leave its 0 unlabelled.
+    auto* xAxis = new QCategoryAxis;
     xAxis->setRange(0, std::max(count - 1, 1));
+    xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     auto* yAxis = new QValueAxis;
     yAxis->setRange(0, 100);
     chart_->addAxis(xAxis, Qt::AlignBottom);
@@ -204,10 +207,9 @@ void EvalGraphView::rebuild() {
         yAxis->setLineVisible(false);
         yAxis->setGridLineColor(grid);
     } else {
-        xAxis->setTickType(QValueAxis::TicksDynamic);
-        xAxis->setTickAnchor(0);
-        xAxis->setTickInterval(10);
-        xAxis->setLabelFormat(QStringLiteral("%d"));
+        xAxis->setStartValue(0);
+        for (int tick = 10; tick <= count - 1; tick += 10)
+            xAxis->append(QString::number(tick), tick);
         xAxis->setLineVisible(false);
         xAxis->setGridLineColor(withAlpha(grid, 0.25));
         labelFont.setPointSizeF(9);

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QDir>
@@ -95,9 +96,11 @@ TEST(EvalGraphView, ScaleCurrentMoveAndClicks) {
     Graph graph;
     graph.view.setInputs({50, 70}, 1, false);
     ASSERT_TRUE(graph.view.showsChart());
-    const auto* x = qobject_cast<QValueAxis*>(graph.view.chart()->axes(Qt::Horizontal).front());
+    auto* x = qobject_cast<QCategoryAxis*>(graph.view.chart()->axes(Qt::Horizontal).front());
+    ASSERT_TRUE(x);
     EXPECT_EQ(x->min(), 0);
     EXPECT_EQ(x->max(), 1);
+    EXPECT_TRUE(x->categoriesLabels().isEmpty()) << "the 0 line carries no label";
     EXPECT_EQ(graph.view.drawnCurrentIndex(), 1);
 
     for (std::optional<int> outside : {std::optional<int>(2), std::optional<int>(-1), std::optional<int>()}) {
@@ -118,6 +121,12 @@ TEST(EvalGraphView, ScaleCurrentMoveAndClicks) {
     inert.clickAt(0.5);
     EXPECT_TRUE(inert.selected.empty());
     EXPECT_EQ(inert.view.height(), 60);
+
+    graph.view.setInputs(std::vector<double>(33, 50.0), 0, false);
+    auto* ticks = qobject_cast<QCategoryAxis*>(graph.view.chart()->axes(Qt::Horizontal).front());
+    ASSERT_TRUE(ticks);
+    EXPECT_EQ(ticks->categoriesLabels(), QStringList({"10", "20", "30"}));
+    EXPECT_EQ(ticks->endValue("30"), 30);
 }
 
 TEST(EvalSparkline, DotsOnlyForPliesInRange) {
