@@ -5,9 +5,17 @@
 #include "core/analysis/FastEvalResult.h"
 #include "core/engine/DriverTestSupport.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
+#include "core/onlineservices/LichessCache.h"
+#include "core/onlineservices/LichessService.h"
+#include "core/onlineservices/NetworkThread.h"
+#include "core/settings/Settings.h"
+#include "support/FakeClock.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
 #include <mutex>
@@ -175,6 +183,50 @@ TEST_F(AnalysisCoordinatorTest, TablebaseDecidesSmallPositionsAndIsReportedFirst
     // The start, after Kf2, and after cxb3 as the position before axb3:
     // never the decided positions as positions after a move.
     EXPECT_EQ(searches(), 3);
+}
+
+// The application's route: verdicts come from the Lichess tablebase through
+// the prefetcher, and a position still unanswered after the budget is searched.
+TEST_F(AnalysisCoordinatorTest, AnEndgameTakesItsVerdictsFromTheTablebaseServer) {
+    ScopedSettings settings;
+    TempDir cacheRoot;
+    LichessCache::rootDirectoryProvider().install(
+        [root = cacheRoot.path()] { return std::optional<QString>(root); });
+    LichessCache cache;
+    LoopbackHttpServer server;
+    FakeClock clock;
+    NetworkThread network;
+    Settings::shared().setValue(settingsKey(OnlineHost::lichessTablebase), server.url().toString());
+    LichessService lichess(
+        {.network = &network, .clock = &clock, .settings = &Settings::shared(), .cache = &cache});
+
+    const auto start = *chess::Position::fromFen("8/4P3/8/8/8/8/k6K/8 w - - 0 57");
+    const chess::GameRecord game = gameOf({"e8=Q", "Ka3", "Kg3", "Kb2", "Qb5+"}, start);
+    const std::string lastFen = game.position(game.node(game.mainLine().back()).index)->fen();
+    // The first matching route answers: the late position's comes first.
+    HttpAnswer late = HttpAnswer::withStatus(200, "{}");
+    late.delay = std::chrono::milliseconds(3000);
+    server.route("GET", "/standard", {late},
+                 "fen=" + LichessService::encodedFEN(QString::fromStdString(lastFen)).toLatin1());
+    server.route("GET", "/standard",
+                 {HttpAnswer::withStatus(
+                     200, R"({"checkmate":false,"stalemate":false,"insufficient_material":false,"dtz":3,)"
+                          R"("dtm":11,"category":"win","moves":[]})")});
+
+    AnalysisCoordinator coordinator(*driver_, depth, [&](const QString& fen, std::stop_token stop) {
+        return lichess.tablebase(fen, stop);
+    });
+    Recorder recorder;
+    coordinator.analyzeGame(game, false, {}, recorder.callbacks());
+
+    EXPECT_EQ(std::count(recorder.calls.begin(), recorder.calls.end(), "tablebase"), 4);
+    ASSERT_EQ(recorder.results.size(), 5u);
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(recorder.results[i].second.depth, 99) << i;
+        EXPECT_EQ(recorder.results[i].second.evalMate, 11) << i;
+    }
+    EXPECT_NE(recorder.results[4].second.depth, 99) << "the late answer is past the budget: searched";
+    LichessCache::rootDirectoryProvider().reset();
 }
 
 TEST_F(AnalysisCoordinatorTest, SecondRunReadsTheCacheAndForceRefreshSearchesAgain) {
