@@ -103,7 +103,8 @@ std::optional<QString> lichessGameID(const QString& link) {
 }
 
 std::optional<QString> acceptedPGN(int status, qint64 expectedLength, bool tooLarge, const QByteArray& body) {
-    if (status != 200 || expectedLength > maxGenericBodyBytes || tooLarge || body.size() > maxGenericBodyBytes)
+    if (status != 200 || expectedLength > maxGenericBodyBytes || tooLarge ||
+        body.size() > maxGenericBodyBytes)
         return std::nullopt;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(body);

@@ -27,7 +27,8 @@ constexpr double maxEpochSeconds = 8.0e12;
 std::optional<QDateTime> dateFromEpochSeconds(double seconds) {
     if (!std::isfinite(seconds) || std::abs(seconds) > maxEpochSeconds)
         return std::nullopt;
-    const QDateTime date = QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000)), QTimeZone::utc());
+    const QDateTime date =
+        QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000)), QTimeZone::utc());
     if (!date.isValid())
         return std::nullopt;
     return date;
@@ -60,7 +61,8 @@ class StrictReader {
 
     static bool isAbsent(const QJsonValue& value) { return value.isUndefined() || value.isNull(); }
 
-    static std::optional<QJsonObject> object(const QJsonObject& parent, const QString& key, const QString& where) {
+    static std::optional<QJsonObject> object(const QJsonObject& parent, const QString& key,
+                                             const QString& where) {
         const QJsonValue value = parent.value(key);
         if (isAbsent(value))
             return std::nullopt;
@@ -69,7 +71,8 @@ class StrictReader {
         return value.toObject();
     }
 
-    static std::optional<QString> string(const QJsonObject& parent, const QString& key, const QString& where) {
+    static std::optional<QString> string(const QJsonObject& parent, const QString& key,
+                                         const QString& where) {
         std::optional<QString> out;
         if (!json::optionalString(parent, key, out))
             fail(where + QLatin1Char('.') + key, QStringLiteral("texte attendu"));
@@ -206,7 +209,8 @@ namespace chesscom {
 QString monthPath(const QString& username, qint64 year, qint64 month) {
     // Joined, not arg()'d: the encoded name holds "%2F"-like sequences.
     return QStringLiteral("/pub/player/") + encodedUserSegment(username) + QStringLiteral("/games/") +
-           QString::number(year) + QLatin1Char('/') + QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
+           QString::number(year) + QLatin1Char('/') +
+           QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
 }
 
 std::vector<OnlineGame> gamesFromArchive(const QByteArray& body) {
@@ -240,9 +244,9 @@ QString result(const std::optional<QString>& whiteCode, const std::optional<QStr
         return QStringLiteral("1-0");
     if (blackCode == QLatin1String("win"))
         return QStringLiteral("0-1");
-    static const QStringList drawn{QStringLiteral("agreed"),       QStringLiteral("stalemate"),
-                                   QStringLiteral("repetition"),   QStringLiteral("insufficient"),
-                                   QStringLiteral("50move"),       QStringLiteral("timevsinsufficient")};
+    static const QStringList drawn{QStringLiteral("agreed"),     QStringLiteral("stalemate"),
+                                   QStringLiteral("repetition"), QStringLiteral("insufficient"),
+                                   QStringLiteral("50move"),     QStringLiteral("timevsinsufficient")};
     if ((whiteCode && drawn.contains(*whiteCode)) || (blackCode && drawn.contains(*blackCode)))
         return QStringLiteral("1/2-1/2");
     return QStringLiteral("*");

@@ -1,8 +1,8 @@
+#include "core/onlineservices/GameLinks.h"
 #include "concurrency/MainThread.h"
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/model/GameDocument.h"
 #include "core/online/GameURLResolver.h"
-#include "core/onlineservices/GameLinks.h"
 #include "core/onlineservices/LichessCache.h"
 #include "core/onlineservices/LichessService.h"
 #include "core/onlineservices/NetworkThread.h"
@@ -21,7 +21,8 @@ using test::HttpAnswer;
 namespace {
 
 QByteArray callback(const char* white, const char* black, const char* date) {
-    return QStringLiteral(R"({"game":{"id":1,"pgnHeaders":{"White":"%1","Black":"%2","Date":"%3","Event":"Live"}}})")
+    return QStringLiteral(
+               R"({"game":{"id":1,"pgnHeaders":{"White":"%1","Black":"%2","Date":"%3","Event":"Live"}}})")
         .arg(white, black, date)
         .toUtf8();
 }
@@ -76,17 +77,22 @@ class GameLinksTest : public ::testing::Test {
                                  .userAgent = corvaneUserAgent(),
                                  .requestTimeout = 10s}};
     LichessCache cache;
-    LichessService lichess{{.network = &network, .clock = &clock, .settings = &Settings::shared(), .cache = &cache}};
+    LichessService lichess{
+        {.network = &network, .clock = &clock, .settings = &Settings::shared(), .cache = &cache}};
     GameLinkResolver resolver{{.network = &network, .importer = &importer, .lichess = &lichess}};
 };
 
 TEST_F(GameLinksTest, ChessComLinksAskTheCallbackThenThePlayersArchives) {
     // 101: live has no headers, daily has; White's archive holds a longer number that merely contains it.
-    server.route("GET", "/callback/daily/game/101", {HttpAnswer::withStatus(200, callback("Alice", "Bob", "2024.05.15"))});
-    server.route("GET", "/pub/player/alice/games/2024/05", {HttpAnswer::withStatus(200, archive({"1101", "101"}))});
-    EXPECT_EQ(importer.chessComPGN("https://www.chess.com/game/live/101?move=12#x"), "[Event \"101\"]\n\n1. e4 *");
-    EXPECT_EQ(paths(server.log()), (std::vector<QByteArray>{"/callback/live/game/101", "/callback/daily/game/101",
-                                                            "/pub/player/alice/games/2024/05"}));
+    server.route("GET", "/callback/daily/game/101",
+                 {HttpAnswer::withStatus(200, callback("Alice", "Bob", "2024.05.15"))});
+    server.route("GET", "/pub/player/alice/games/2024/05",
+                 {HttpAnswer::withStatus(200, archive({"1101", "101"}))});
+    EXPECT_EQ(importer.chessComPGN("https://www.chess.com/game/live/101?move=12#x"),
+              "[Event \"101\"]\n\n1. e4 *");
+    EXPECT_EQ(paths(server.log()),
+              (std::vector<QByteArray>{"/callback/live/game/101", "/callback/daily/game/101",
+                                       "/pub/player/alice/games/2024/05"}));
     EXPECT_EQ(server.log()[1].header("Accept"), QByteArray("application/json"));
 
     struct Case {
@@ -95,14 +101,19 @@ TEST_F(GameLinksTest, ChessComLinksAskTheCallbackThenThePlayersArchives) {
         std::vector<QByteArray> requests;
     };
     // Live answers for 202, 303 and 707; daily only for 404 and 505.
-    server.route("GET", "/callback/live/game/202", {HttpAnswer::withStatus(200, callback("Carl", "Dana", "2024.01.02"))});
+    server.route("GET", "/callback/live/game/202",
+                 {HttpAnswer::withStatus(200, callback("Carl", "Dana", "2024.01.02"))});
     server.route("GET", "/pub/player/carl/games/2024/01", {HttpAnswer::withStatus(200, archive({"9"}))});
     server.route("GET", "/pub/player/dana/games/2024/01", {HttpAnswer::withStatus(200, archive({"202"}))});
-    server.route("GET", "/callback/live/game/707", {HttpAnswer::withStatus(200, callback("Carl", "Dana", "2024.01.02"))});
-    server.route("GET", "/callback/live/game/303", {HttpAnswer::withStatus(200, callback("", "Erin", "2023.12.31"))});
+    server.route("GET", "/callback/live/game/707",
+                 {HttpAnswer::withStatus(200, callback("Carl", "Dana", "2024.01.02"))});
+    server.route("GET", "/callback/live/game/303",
+                 {HttpAnswer::withStatus(200, callback("", "Erin", "2023.12.31"))});
     server.route("GET", "/pub/player/erin/games/2023/12", {HttpAnswer::withStatus(200, archive({"303"}))});
-    server.route("GET", "/callback/daily/game/404", {HttpAnswer::withStatus(200, callback("Fay", "Gil", "????.??.??"))});
-    server.route("GET", "/callback/daily/game/505", {HttpAnswer::withStatus(200, callback("Hal", "Ivy", "2022.07.01"))});
+    server.route("GET", "/callback/daily/game/404",
+                 {HttpAnswer::withStatus(200, callback("Fay", "Gil", "????.??.??"))});
+    server.route("GET", "/callback/daily/game/505",
+                 {HttpAnswer::withStatus(200, callback("Hal", "Ivy", "2022.07.01"))});
     server.route("GET", "/pub/player/hal/games/2022/07", {HttpAnswer::withStatus(200, "not json")});
     const Case cases[] = {
         // Found in Black's archive once White's lacks it.
@@ -110,18 +121,23 @@ TEST_F(GameLinksTest, ChessComLinksAskTheCallbackThenThePlayersArchives) {
          "[Event \"202\"]\n\n1. e4 *",
          {"/callback/live/game/202", "/pub/player/carl/games/2024/01", "/pub/player/dana/games/2024/01"}},
         // An empty White: Black's archive only.
-        {"chess.com/game/live/303", "[Event \"303\"]\n\n1. e4 *",
+        {"chess.com/game/live/303",
+         "[Event \"303\"]\n\n1. e4 *",
          {"/callback/live/game/303", "/pub/player/erin/games/2023/12"}},
         // A daily piece asks daily first; an unreadable date ends there.
         {"https://www.chess.com/game/daily/404", std::nullopt, {"/callback/daily/game/404"}},
         // Live headers found but the game in neither archive: daily is never asked.
-        {"https://www.chess.com/game/live/707/", std::nullopt,
+        {"https://www.chess.com/game/live/707/",
+         std::nullopt,
          {"/callback/live/game/707", "/pub/player/carl/games/2024/01", "/pub/player/dana/games/2024/01"}},
         // An unreadable archive holds no game.
-        {"https://www.chess.com/game/daily/505", std::nullopt,
+        {"https://www.chess.com/game/daily/505",
+         std::nullopt,
          {"/callback/daily/game/505", "/pub/player/hal/games/2022/07", "/pub/player/ivy/games/2022/07"}},
         // Neither kind answers.
-        {"https://www.chess.com/game/live/606", std::nullopt, {"/callback/live/game/606", "/callback/daily/game/606"}},
+        {"https://www.chess.com/game/live/606",
+         std::nullopt,
+         {"/callback/live/game/606", "/callback/daily/game/606"}},
         // No number of ASCII digits: nothing is sent.
         {"https://www.chess.com/game/live/abc", std::nullopt, {}},
         {"https://www.chess.com/game/live/١٢٣", std::nullopt, {}},
@@ -137,7 +153,8 @@ TEST_F(GameLinksTest, ChessComLinksAskTheCallbackThenThePlayersArchives) {
 TEST_F(GameLinksTest, PastedTextIsReadBeforeAnyRequest) {
     EXPECT_EQ(gamelinks::chessComGameID("https://www.chess.com/game/live/123456789?move=12#x"), "123456789");
     EXPECT_EQ(gamelinks::chessComKinds("https://www.chess.com/game/daily/1"), (QStringList{"daily", "live"}));
-    EXPECT_EQ(gamelinks::chessComKinds("https://www.chess.com/game/1?x=daily"), (QStringList{"live", "daily"}));
+    EXPECT_EQ(gamelinks::chessComKinds("https://www.chess.com/game/1?x=daily"),
+              (QStringList{"live", "daily"}));
     EXPECT_EQ(gamelinks::archiveMonth("2024.05.15"), (YearMonth{2024, 5}));
     EXPECT_EQ(gamelinks::archiveMonth("2024.5"), (YearMonth{2024, 5}));
     for (const char* date : {"????.??.??", "2024", "2024.May.01", "", "2024..", "２０２４.05.01"})
@@ -179,8 +196,10 @@ TEST_F(GameLinksTest, PastedTextIsReadBeforeAnyRequest) {
 }
 
 TEST_F(GameLinksTest, TheResolverSendsEachLinkToItsService) {
-    server.route("GET", "/game/export/AbCd1234.pgn", {HttpAnswer::withStatus(200, "[Event \"L\"]\n\n1. d4 *")});
-    server.route("GET", "/callback/live/game/77", {HttpAnswer::withStatus(200, callback("Ann", "Ben", "2024.02.01"))});
+    server.route("GET", "/game/export/AbCd1234.pgn",
+                 {HttpAnswer::withStatus(200, "[Event \"L\"]\n\n1. d4 *")});
+    server.route("GET", "/callback/live/game/77",
+                 {HttpAnswer::withStatus(200, callback("Ann", "Ben", "2024.02.01"))});
     server.route("GET", "/pub/player/ann/games/2024/02", {HttpAnswer::withStatus(200, archive({"77"}))});
 
     for (const char* link : {"https://lichess.org/AbCd1234", "  https://lichess.org/AbCd1234/black\n",
@@ -246,7 +265,8 @@ TEST_F(GameLinksTest, AnyOtherHttpsAddressMustServePGN) {
     site.route("GET", "/streamed.pgn", {streamed});
 
     EXPECT_EQ(generic.resolveNow(site.url("/game.pgn").toString()).pgn, "1. e4 e5 *");
-    for (const char* path : {"/page.html", "/missing.pgn", "/latin1.pgn", "/over.pgn", "/over-chunked.pgn", "/streamed.pgn"}) {
+    for (const char* path :
+         {"/page.html", "/missing.pgn", "/latin1.pgn", "/over.pgn", "/over-chunked.pgn", "/streamed.pgn"}) {
         const auto outcome = generic.resolveNow(site.url(path).toString());
         EXPECT_EQ(outcome.error, GameURLError::notFound) << path;
         EXPECT_FALSE(outcome.pgn.has_value()) << path;
@@ -274,7 +294,8 @@ TEST_F(GameLinksTest, AnyOtherHttpsAddressMustServePGN) {
 }
 
 TEST_F(GameLinksTest, ReopeningARecentOnlineGameGoesThroughTheInstalledResolver) {
-    server.route("GET", "/callback/live/game/88", {HttpAnswer::withStatus(200, callback("Ann", "Ben", "2024.02.01"))});
+    server.route("GET", "/callback/live/game/88",
+                 {HttpAnswer::withStatus(200, callback("Ann", "Ben", "2024.02.01"))});
     server.route("GET", "/pub/player/ann/games/2024/02", {HttpAnswer::withStatus(200, archive({"88"}))});
     installQueuedMainThreadForTests();
     resolver.install();
@@ -287,7 +308,8 @@ TEST_F(GameLinksTest, ReopeningARecentOnlineGameGoesThroughTheInstalledResolver)
         return result.has_value();
     }));
     resolver.uninstall();
-    EXPECT_EQ(result->kind, RecentFilesManager::OnlineReopenResult::Kind::opened) << result->message.toStdString();
+    EXPECT_EQ(result->kind, RecentFilesManager::OnlineReopenResult::Kind::opened)
+        << result->message.toStdString();
     ASSERT_TRUE(result->document);
     EXPECT_EQ(result->document->tags().site, recent.url);
     EXPECT_FALSE(GameURLResolver::implementation().get()) << "uninstalled";

@@ -1,5 +1,5 @@
-#include "concurrency/MainThread.h"
 #include "core/onlineservices/MonthlyGames.h"
+#include "concurrency/MainThread.h"
 #include "core/onlineservices/NetworkThread.h"
 #include "core/onlineservices/OnlineGameImporter.h"
 #include "core/settings/Settings.h"
@@ -144,7 +144,8 @@ TEST_F(MonthlyGamesTest, AChessComArchiveWithAWrongTypeFailsWhole) {
         {R"({"games": null})", "games"},
         {R"({"games": {}})", "games"},
         {R"({"games": [1]})", "games[0]"},
-        {R"({"games": [{"pgn": "1. e4 *"}, {"pgn": "1. d4 *", "end_time": "yesterday"}]})", "games[1].end_time"},
+        {R"({"games": [{"pgn": "1. e4 *"}, {"pgn": "1. d4 *", "end_time": "yesterday"}]})",
+         "games[1].end_time"},
         {R"({"games": [{"pgn": "1. e4 *", "white": {"rating": "1500"}}]})", "games[0].white.rating"},
         {R"({"games": [{"pgn": "1. e4 *", "white": {"rating": 1500.5}}]})", "games[0].white.rating"},
         {R"({"games": [{"pgn": "1. e4 *", "rated": "yes"}]})", "games[0].rated"},
@@ -185,11 +186,10 @@ TEST_F(MonthlyGamesTest, ChessComTimeControlsResultsAndOpenings) {
         O timeControl, timeClass, expected;
     };
     const TC controls[] = {
-        {"600", {}, "10+0"},     {"180+2", {}, "3+2"},      {"90", {}, "1.5+0"},
-        {"30", {}, "0.5+0"},     {"600+x", {}, "10+0"},     {"100", {}, "1.7+0"},
-        {"1/259200", {}, "Daily"}, {"abc", "blitz", "abc"}, {"", {}, ""},
-        {"+", {}, "+"},          {"60+1+2", {}, "1+0"},     {{}, "rapid", "Rapid"},
-        {{}, "daily", "Daily"},  {{}, {}, {}},
+        {"600", {}, "10+0"},    {"180+2", {}, "3+2"}, {"90", {}, "1.5+0"},       {"30", {}, "0.5+0"},
+        {"600+x", {}, "10+0"},  {"100", {}, "1.7+0"}, {"1/259200", {}, "Daily"}, {"abc", "blitz", "abc"},
+        {"", {}, ""},           {"+", {}, "+"},       {"60+1+2", {}, "1+0"},     {{}, "rapid", "Rapid"},
+        {{}, "daily", "Daily"}, {{}, {}, {}},
     };
     for (const auto& c : controls)
         EXPECT_EQ(chesscom::timeControl(c.timeControl, c.timeClass), c.expected)
@@ -200,12 +200,18 @@ TEST_F(MonthlyGamesTest, ChessComTimeControlsResultsAndOpenings) {
         const char* expected;
     };
     const R results[] = {
-        {"win", "win", "1-0"},           {"win", "checkmated", "1-0"},
-        {"resigned", "win", "0-1"},      {"timeout", "timevsinsufficient", "1/2-1/2"},
-        {"agreed", "agreed", "1/2-1/2"}, {"stalemate", {}, "1/2-1/2"},
-        {{}, "repetition", "1/2-1/2"},   {"insufficient", {}, "1/2-1/2"},
-        {"50move", {}, "1/2-1/2"},       {"abandoned", "checkmated", "*"},
-        {{}, {}, "*"},                   {"Win", {}, "*"},
+        {"win", "win", "1-0"},
+        {"win", "checkmated", "1-0"},
+        {"resigned", "win", "0-1"},
+        {"timeout", "timevsinsufficient", "1/2-1/2"},
+        {"agreed", "agreed", "1/2-1/2"},
+        {"stalemate", {}, "1/2-1/2"},
+        {{}, "repetition", "1/2-1/2"},
+        {"insufficient", {}, "1/2-1/2"},
+        {"50move", {}, "1/2-1/2"},
+        {"abandoned", "checkmated", "*"},
+        {{}, {}, "*"},
+        {"Win", {}, "*"},
     };
     for (const auto& c : results)
         EXPECT_EQ(chesscom::result(c.white, c.black), c.expected)
@@ -228,7 +234,8 @@ TEST_F(MonthlyGamesTest, ChessComTimeControlsResultsAndOpenings) {
 }
 
 TEST_F(MonthlyGamesTest, LichessMonthIsAskedWithItsWindowAndMappedNewestFirst) {
-    server.route("GET", "/api/games/user/alice", {HttpAnswer::withStatus(200, fixture("lichess-month.ndjson"))});
+    server.route("GET", "/api/games/user/alice",
+                 {HttpAnswer::withStatus(200, fixture("lichess-month.ndjson"))});
     const auto list = games(OnlinePlatform::lichess, " Alice\n", {2024, 2});
 
     const auto log = server.log();
@@ -298,8 +305,9 @@ TEST_F(MonthlyGamesTest, LichessLinesAreReadAloneAndBodiesInEitherEncoding) {
     EXPECT_EQ(lichess::gameFromLine(line(R"("id":"../x?y")"), site)->url->toString(QUrl::FullyEncoded),
               "https://lichess.org/..%2Fx%3Fy");
 
-    const QByteArray latin1 = "{\"id\":\"l1\",\"players\":{\"white\":{\"user\":{\"name\":\"Jos\xe9\"}},\"black\":{}},"
-                              "\"pgn\":\"1. e4 *\"}\n";
+    const QByteArray latin1 =
+        "{\"id\":\"l1\",\"players\":{\"white\":{\"user\":{\"name\":\"Jos\xe9\"}},\"black\":{}},"
+        "\"pgn\":\"1. e4 *\"}\n";
     const auto decoded = lichess::gamesFromBody(latin1, site);
     ASSERT_EQ(decoded.size(), 1u);
     EXPECT_EQ(decoded[0].white, QString::fromUtf8("José"));
@@ -338,7 +346,8 @@ TEST_F(MonthlyGamesTest, MonthWindowsAndTheirFailures) {
 }
 
 TEST_F(MonthlyGamesTest, UserNamesTravelAsOneEncodedSegment) {
-    server.route("GET", "/pub/player/a%2Fb%3Fc%20d/games/2024/01", {HttpAnswer::withStatus(200, R"({"games":[]})")});
+    server.route("GET", "/pub/player/a%2Fb%3Fc%20d/games/2024/01",
+                 {HttpAnswer::withStatus(200, R"({"games":[]})")});
     server.route("GET", "/api/games/user/a%2Fb%3Fc%20d", {HttpAnswer::withStatus(200, "")});
     EXPECT_TRUE(games(OnlinePlatform::chesscom, "A/b?C d", {2024, 1}).empty());
     EXPECT_TRUE(games(OnlinePlatform::lichess, "A/b?C d", {2024, 1}).empty()) << "an empty body is no game";
