@@ -29,6 +29,7 @@
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/library/DisplayableGame.h"
 #include "core/online/OnlineRateLimitStatus.h"
+#include "core/onlineservices/GameLinks.h"
 #include "core/onlineservices/LichessCache.h"
 #include "core/onlineservices/LichessService.h"
 #include "core/onlineservices/NetworkThread.h"
@@ -237,6 +238,17 @@ void CorvaneApp::buildServices() {
                                                                   .settings = settings_.get(),
                                                                   .cache = lichessCache_.get()}),
         QStringLiteral("lichessService"));
+    // Pasted and recent game links reach the clients through this resolver.
+    own(gameLinks_,
+        std::make_unique<GameLinkResolver>(GameLinkResolver::Services{.network = networkThread_.get(),
+                                                                      .importer = onlineImporter_.get(),
+                                                                      .lichess = lichessService_.get()}),
+        QStringLiteral("gameLinks"),
+        [](GameLinkResolver& links) {
+            links.uninstall();
+            links.shutdown();
+        })
+        .install();
 
     own(batchQueue_, std::make_unique<BatchAnalysisQueue>(), QStringLiteral("batchQueue"),
         [](BatchAnalysisQueue& queue) { queue.cancelAll(); })

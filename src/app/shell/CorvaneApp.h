@@ -31,6 +31,7 @@ class LibraryAnalysisStatus;
 class NetworkMonitor;
 class NetworkThread;
 class OnlineGameImporter;
+class GameLinkResolver;
 class OnlineRateLimitStatus;
 class OnlineAccountsStore;
 class OnlineCacheKeyStore;
@@ -167,6 +168,7 @@ class CorvaneApp : public QObject {
     std::unique_ptr<InstanceChannel> channel_;
     std::unique_ptr<LichessCache> lichessCache_;
     std::unique_ptr<LichessService> lichessService_;
+    std::unique_ptr<GameLinkResolver> gameLinks_;
     std::vector<std::pair<QString, std::function<void()>>> teardowns_;
 };
 

@@ -1,35 +1,16 @@
 #include "app/state/LichessStudyImporter.h"
 
+#include "app/state/LichessStudyDownload.h"
+
 #include "core/model/GameDocument.h"
-#include "core/pgn/PGNExporter.h"
-#include "core/studies/RepertoireMatcher.h"
+#include "core/onlineservices/NetworkThread.h"
+#include "core/pgn/PGNDocumentImportError.h"
+#include "core/pgn/PGNDocumentImporter.h"
+#include "core/studies/LichessStudyImport.h"
+
+#include <QStringDecoder>
 
 namespace corvane::LichessStudyImporter {
-
-namespace {
-
-QString trimSpacesAndTabs(const QString& text) {
-    qsizetype start = 0, end = text.size();
-    while (start < end && (text[start] == u' ' || text[start] == u'\t'))
-        ++start;
-    while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.mid(start, end - start);
-}
-
-QString otherTag(const GameDocument& document, const QString& name) {
-    return document.tags().other.value(name);
-}
-
-// The trimmed Event, none when empty or "?".
-std::optional<QString> usableEvent(const GameDocument& document) {
-    const QString event = trimSpacesAndTabs(document.tags().event);
-    if (event.isEmpty() || event == u"?")
-        return std::nullopt;
-    return event;
-}
-
-} // namespace
 
 QString ImportError::description() const {
     switch (kind_) {
@@ -52,61 +33,101 @@ QString ImportError::description() const {
 }
 
 QString studyName(const GameDocument& document, const QString& fallbackName) {
-    if (const QString tag = otherTag(document, QStringLiteral("StudyName")); !tag.isEmpty())
-        return tag;
-    const std::optional<QString> event = usableEvent(document);
-    if (!event)
-        return fallbackName;
-    const qsizetype colon = event->indexOf(u':');
-    if (colon < 0)
-        return *event;
-    const QString before = trimSpacesAndTabs(event->left(colon));
-    return before.isEmpty() ? *event : before;
+    return LichessStudyImport::studyName(document, fallbackName);
 }
 
 QString chapterTitle(const GameDocument& document) {
-    if (const QString tag = otherTag(document, QStringLiteral("ChapterName")); !tag.isEmpty())
-        return tag;
-    if (const std::optional<QString> event = usableEvent(document)) {
-        const qsizetype colon = event->indexOf(u':');
-        if (colon < 0)
-            return *event;
-        const QString after = trimSpacesAndTabs(event->mid(colon + 1));
-        return after.isEmpty() ? *event : after;
-    }
-    const QString white = trimSpacesAndTabs(document.tags().white);
-    const QString black = trimSpacesAndTabs(document.tags().black);
-    const auto named = [](const QString& name) { return !name.isEmpty() && name != u"?"; };
-    if (named(white) && named(black))
-        return white + QStringLiteral(" \u2013 ") + black;
-    return QStringLiteral("Chapitre sans titre");
+    return LichessStudyImport::chapterTitle(document);
 }
 
 std::optional<chess::Color> detectedColor(const GameDocument& document) {
-    const RepertoireMatcher::BranchPoints points = RepertoireMatcher::mainLineBranchPoints(document);
-    if (points.white == points.black)
-        return std::nullopt;
-    return points.white < points.black ? chess::Color::white : chess::Color::black;
+    return LichessStudyImport::detectedColor(document);
+}
+
+std::optional<QString> parseStudyID(const QString& text) {
+    return LichessStudyImport::parseStudyID(text);
 }
 
 Preview previewFromDocuments(const std::vector<std::shared_ptr<GameDocument>>& documents,
                              const QString& fallbackName) {
-    if (documents.empty())
+    LichessStudyImport::Preview rules;
+    try {
+        rules = LichessStudyImport::previewFromDocuments(documents, fallbackName);
+    } catch (const LichessStudyImport::ImportError&) {
         throw ImportError(ImportError::Kind::empty);
+    }
+    // Each preview and chapter is a new one, even of the same games.
     Preview preview;
     preview.id = QUuid::createUuid();
-    preview.studyName = studyName(*documents.front(), fallbackName);
-    for (const auto& document : documents) {
+    preview.studyName = rules.studyName;
+    for (LichessStudyImport::Chapter& made : rules.chapters) {
         Chapter chapter;
         chapter.id = QUuid::createUuid();
-        chapter.title = chapterTitle(*document);
-        chapter.detectedColor = detectedColor(*document);
-        chapter.pgn = PGNExporter::exportGame(*document, nullptr, true);
-        if (const QString folder = otherTag(*document, QStringLiteral("StudyFolder")); !folder.isEmpty())
-            chapter.folderPath = folder;
+        chapter.title = std::move(made.title);
+        chapter.detectedColor = made.detectedColor;
+        chapter.pgn = std::move(made.pgn);
+        chapter.folderPath = std::move(made.folderPath);
         preview.chapters.append(std::move(chapter));
     }
     return preview;
+}
+
+Preview previewFromPGN(const QString& text, const QString& fallbackName) {
+    std::vector<std::shared_ptr<GameDocument>> documents;
+    try {
+        documents = PGNDocumentImporter::parseAll(text, LichessStudyImport::maxGames);
+    } catch (const PGNDocumentImportError& error) {
+        // The reader's own message: "PGN invalide : " already says what failed.
+        throw ImportError(ImportError::Kind::parseFailed,
+                          error.kind() == PGNDocumentImportError::Kind::invalidPGN
+                              ? error.payload()
+                              : error.errorDescription());
+    }
+    return previewFromDocuments(documents, fallbackName);
+}
+
+Preview fetchPreview(const QString& id, const Download& download, std::stop_token stop) {
+    using Kind = ImportError::Kind;
+    QUrl url = download.site;
+    QString basePath = url.path();
+    while (basePath.endsWith(u'/'))
+        basePath.chop(1);
+    url.setPath(basePath + QStringLiteral("/api/study/") + id + QStringLiteral(".pgn"));
+    url.setQuery(QStringLiteral("variations=true"));
+    if (!url.isValid() || !LichessStudyImport::parseStudyID(id) || !download.network)
+        throw ImportError(Kind::invalidURL);
+
+    HttpRequest request;
+    request.url = url;
+    request.timeout = std::chrono::milliseconds(60000);
+    request.totalTimeout = std::chrono::milliseconds(60000);
+    request.maxBodyBytes = maxStudyBytes;
+    request.headers.emplace_back("Accept", "application/x-chess-pgn");
+    // The token travels only to the Lichess site over https.
+    const bool sendsToken =
+        download.token && !download.token->isEmpty() && url.scheme() == QLatin1String("https");
+    if (sendsToken)
+        request.headers.emplace_back("Authorization", "Bearer " + download.token->toUtf8());
+    const HttpResponse response = download.network->fetch(std::move(request), stop);
+
+    if (response.failure != NetworkFailure::none)
+        throw ImportError(Kind::network, response.errorText);
+    if (response.status == 0)
+        throw ImportError(Kind::network, QStringLiteral("Réponse invalide"));
+    if (response.status == 404)
+        throw ImportError(Kind::empty);
+    if (response.status == 401)
+        throw ImportError(sendsToken ? Kind::privateStudyTokenRejected : Kind::privateStudyNoToken);
+    if (response.status >= 200 && response.status <= 299) {
+        if (response.tooLarge || response.body.size() > maxStudyBytes)
+            throw ImportError(Kind::network, QStringLiteral("Réponse trop volumineuse"));
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        QString text = decoder.decode(response.body);
+        if (decoder.hasError() || text.isEmpty())
+            throw ImportError(Kind::empty);
+        return previewFromPGN(text, LichessStudyImport::fallbackStudyName());
+    }
+    throw ImportError(Kind::network, QStringLiteral("HTTP ") + QString::number(response.status));
 }
 
 } // namespace corvane::LichessStudyImporter

@@ -1,5 +1,7 @@
 #include "core/online/GameURLResolver.h"
 
+#include <QUrl>
+
 namespace corvane {
 
 QString userText(GameURLError error) {
@@ -23,6 +25,13 @@ void resolve(const QString& url, Completion done) {
         resolver(url, std::move(done));
     else
         done(Outcome{});
+}
+
+std::optional<OnlinePlatform> platform(const QString& text) {
+    const QUrl url(text);
+    if (url.isValid() && !url.host().isEmpty())
+        return onlinePlatformFromURLString(url.host().toLower());
+    return onlinePlatformFromURLString(text.toLower());
 }
 
 Hook<void(const QString& url, Completion done)>& implementation() {

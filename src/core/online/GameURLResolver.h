@@ -1,6 +1,7 @@
 #pragma once
 
 #include "concurrency/Hook.h"
+#include "core/online/OnlinePlatform.h"
 
 #include <QString>
 
@@ -27,6 +28,10 @@ using Completion = std::function<void(Outcome)>;
 // Calls `done` once, on the UI thread. Until the online clients install their
 // resolver, no address reaches a service and every one fails as unreachable.
 void resolve(const QString& url, Completion done);
+
+// The service a link belongs to, by its host when it parses as an address
+// with one, else by the whole text; both lower-cased.
+std::optional<OnlinePlatform> platform(const QString& text);
 
 // Installed by the online clients; called on the UI thread, it must call `done` there.
 Hook<void(const QString& url, Completion done)>& implementation();

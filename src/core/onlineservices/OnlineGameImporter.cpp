@@ -1,8 +1,14 @@
 #include "core/onlineservices/OnlineGameImporter.h"
 
 #include "concurrency/MainThread.h"
+#include "core/onlineservices/GameLinks.h"
+#include "core/onlineservices/MonthlyGames.h"
 #include "core/onlineservices/NetworkThread.h"
 #include "core/settings/Settings.h"
+#include "core/util/JsonCoding.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <algorithm>
 
@@ -55,6 +61,18 @@ void OnlineGameImporter::shutdown() {
 QUrl OnlineGameImporter::hostURL(OnlineHost host, const QString& path) const {
     const QUrl base = services_.settings ? baseURL(host, *services_.settings) : defaultBaseURL(host);
     return serviceURL(base, path);
+}
+
+QUrl OnlineGameImporter::encodedHostURL(OnlineHost host, const QString& encodedPath,
+                                        const QString& query) const {
+    QUrl url = services_.settings ? baseURL(host, *services_.settings) : defaultBaseURL(host);
+    QString basePath = url.path(QUrl::FullyEncoded);
+    while (basePath.endsWith(QLatin1Char('/')))
+        basePath.chop(1);
+    url.setPath(basePath + encodedPath, QUrl::StrictMode);
+    if (!query.isEmpty())
+        url.setQuery(query, QUrl::StrictMode);
+    return url;
 }
 
 void OnlineGameImporter::waitForRequestSlot(std::stop_token token) {
@@ -149,16 +167,94 @@ std::vector<OnlineGame> OnlineGameImporter::fetchGames(OnlinePlatform platform, 
     return fetchChessComMonth(name, month.year, month.month, token);
 }
 
-// The archives' formats are read by the downloads of each service, which come
-// next; until then no month can be read and nothing is sent.
-std::vector<OnlineGame> OnlineGameImporter::fetchChessComMonth(const QString&, qint64, qint64,
-                                                               std::stop_token) {
-    throw OnlineImportError::decoding(QStringLiteral("format des parties Chess.com pas encore lu"));
+std::vector<OnlineGame> OnlineGameImporter::fetchChessComMonth(const QString& username, qint64 year,
+                                                               qint64 month, std::stop_token token) {
+    const QUrl url = encodedHostURL(OnlineHost::chessComAPI, chesscom::monthPath(username, year, month));
+    if (!url.isValid())
+        throw OnlineImportError::network(QStringLiteral("Invalid URL"));
+    const QByteArray body =
+        fetchData(url, OnlinePlatform::chesscom, QStringLiteral("application/json"), 3, token);
+    std::vector<OnlineGame> games = chesscom::gamesFromArchive(body);
+    sortNewestFirst(games);
+    return games;
 }
 
-std::vector<OnlineGame> OnlineGameImporter::fetchLichessMonth(const QString&, qint64, qint64,
-                                                              std::stop_token) {
-    throw OnlineImportError::decoding(QStringLiteral("format des parties Lichess pas encore lu"));
+std::vector<OnlineGame> OnlineGameImporter::fetchLichessMonth(const QString& username, qint64 year,
+                                                              qint64 month, std::stop_token token) {
+    const auto range = lichess::monthRange(year, month);
+    if (!range)
+        throw OnlineImportError::network(QStringLiteral("Invalid date"));
+    // No token: the export of a user's public games needs none.
+    const QUrl url = encodedHostURL(OnlineHost::lichessSite,
+                                    QStringLiteral("/api/games/user/") + encodedUserSegment(username),
+                                    lichess::monthQuery(range->first, range->second));
+    if (!url.isValid())
+        throw OnlineImportError::network(QStringLiteral("Invalid URL"));
+    const QByteArray body =
+        fetchData(url, OnlinePlatform::lichess, QStringLiteral("application/x-ndjson"), 3, token);
+    std::vector<OnlineGame> games = lichess::gamesFromBody(body, hostURL(OnlineHost::lichessSite, {}));
+    sortNewestFirst(games);
+    return games;
+}
+
+std::optional<OnlineGameImporter::ChessComCallbackHeaders>
+OnlineGameImporter::fetchChessComHeaders(const QString& kind, const QString& id, std::stop_token token) {
+    const QUrl url =
+        encodedHostURL(OnlineHost::chessComSite, QStringLiteral("/callback/") + encodedPathSegment(kind) +
+                                                     QStringLiteral("/game/") + encodedPathSegment(id));
+    if (!url.isValid())
+        return std::nullopt;
+    QByteArray body;
+    try {
+        body = fetchData(url, OnlinePlatform::chesscom, QStringLiteral("application/json"), 3, token);
+    } catch (const OnlineImportError&) {
+        return std::nullopt;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(body);
+    const QJsonObject headers = document.object()
+                                    .value(QStringLiteral("game"))
+                                    .toObject()
+                                    .value(QStringLiteral("pgnHeaders"))
+                                    .toObject();
+    const auto white = json::requiredString(headers, QStringLiteral("White"));
+    const auto black = json::requiredString(headers, QStringLiteral("Black"));
+    const auto date = json::requiredString(headers, QStringLiteral("Date"));
+    if (!white || !black || !date)
+        return std::nullopt;
+    return ChessComCallbackHeaders{*white, *black, *date};
+}
+
+std::optional<QString> OnlineGameImporter::chessComPGN(const QString& link, std::stop_token token) {
+    const auto gameID = gamelinks::chessComGameID(link);
+    if (!gameID)
+        return std::nullopt;
+    std::optional<ChessComCallbackHeaders> headers;
+    for (const QString& kind : gamelinks::chessComKinds(link)) {
+        headers = fetchChessComHeaders(kind, *gameID, token);
+        if (headers)
+            break;
+    }
+    if (!headers)
+        return std::nullopt;
+    const auto month = gamelinks::archiveMonth(headers->date);
+    if (!month)
+        return std::nullopt;
+    auto searchArchive = [&](const QString& player) -> std::optional<QString> {
+        std::vector<OnlineGame> games;
+        try {
+            games = fetchChessComMonth(player, month->year, month->month, token);
+        } catch (const OnlineImportError&) {
+            // A month that cannot be read holds no game.
+        }
+        return gamelinks::pgnOfGame(games, *gameID);
+    };
+    if (!headers->white.isEmpty()) {
+        if (auto pgn = searchArchive(headers->white))
+            return pgn;
+    }
+    if (!headers->black.isEmpty())
+        return searchArchive(headers->black);
+    return std::nullopt;
 }
 
 void OnlineGameImporter::fetchGames(OnlinePlatform platform, const QString& username, YearMonth month,

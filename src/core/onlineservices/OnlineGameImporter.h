@@ -82,8 +82,24 @@ class OnlineGameImporter {
     std::vector<OnlineGame> fetchLichessMonth(const QString& username, qint64 year, qint64 month,
                                               std::stop_token token);
 
+    // White, Black and Date of a Chess.com game, as its page's callback gives them.
+    struct ChessComCallbackHeaders {
+        QString white;
+        QString black;
+        QString date;
+        bool operator==(const ChessComCallbackHeaders&) const = default;
+    };
+    // `kind` is "live" or "daily", `id` the game's number. Never throws: none on any failure.
+    std::optional<ChessComCallbackHeaders> fetchChessComHeaders(const QString& kind, const QString& id,
+                                                                std::stop_token token = {});
+    // The PGN text of the Chess.com game whose page address is `link`: its
+    // players' archive of its month is searched. Never throws.
+    std::optional<QString> chessComPGN(const QString& link, std::stop_token token = {});
+
     // The address of `path` on a service's host, from the settings.
     QUrl hostURL(OnlineHost host, const QString& path) const;
+    // The same with a path already percent-encoded, and a query kept as written.
+    QUrl encodedHostURL(OnlineHost host, const QString& encodedPath, const QString& query = {}) const;
 
     // fetchGames on the importer's own thread; `done` runs on the UI thread.
     struct GamesResult {
