@@ -59,6 +59,11 @@ AppNavigator::AppNavigator(AppState& appState, QObject* parent) : QObject(parent
     connect(&appState, &AppState::sessionWindowDismissed, this, &AppNavigator::closeSessionWindow);
     connect(&appState, &AppState::sourceZoneForgotten, this, &AppNavigator::forgetSourceZone);
     connect(&appState.ui(), &UIFlagsStore::showBatchQueueChanged, this, &AppNavigator::presentBatchQueue);
+    // The main window presents a study's snapshots: it is made for them when missing.
+    connect(&appState, &AppState::studySnapshotsEntryChanged, this, [this] {
+        if (appState_.studySnapshotsEntry() && !mainWindow_)
+            ensureMainWindow()->show();
+    });
     // A file read in a moment needs no sheet; a longer one shows its progress.
     importSheetDelay_.setSingleShot(true);
     importSheetDelay_.setInterval(importSheetDelayMs);

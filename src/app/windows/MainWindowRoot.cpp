@@ -8,6 +8,7 @@
 #include "app/windows/AppNavigator.h"
 #include "app/windows/NewStudyPrompt.h"
 #include "app/windows/Placeholders.h"
+#include "app/windows/StudySnapshotsSheet.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -24,12 +25,15 @@ MainWindowRoot::MainWindowRoot(AppState& appState, AppNavigator& navigator, QWid
     connect(&appState.ui(), &UIFlagsStore::showErrorChanged, this, &MainWindowRoot::presentError);
     connect(&appState.ui(), &UIFlagsStore::showNewStudyPromptChanged, this,
             &MainWindowRoot::presentNewStudyPrompt);
+    connect(&appState, &AppState::studySnapshotsEntryChanged, this, &MainWindowRoot::presentStudySnapshots);
     showMode();
     if (ToastCenter* toasts = appState.services().toasts)
         new ToastHost(*toasts, this);
     // Raised before this window was made.
     if (appState.ui().showNewStudyPrompt())
         QMetaObject::invokeMethod(this, &MainWindowRoot::presentNewStudyPrompt, Qt::QueuedConnection);
+    if (appState.studySnapshotsEntry())
+        QMetaObject::invokeMethod(this, &MainWindowRoot::presentStudySnapshots, Qt::QueuedConnection);
 }
 
 void MainWindowRoot::showMode() {
@@ -97,6 +101,27 @@ void MainWindowRoot::presentNewStudyPrompt() {
     });
     newStudyPrompt_ = prompt;
     prompt->open();
+}
+
+void MainWindowRoot::presentStudySnapshots() {
+    const std::optional<StudyEntry>& entry = appState_.studySnapshotsEntry();
+    if (studySnapshotsSheet_ && (!entry || !(studySnapshotsSheet_->entry() == *entry))) {
+        studySnapshotsSheet_->hide();
+        studySnapshotsSheet_->deleteLater();
+        studySnapshotsSheet_ = nullptr;
+    }
+    if (!entry || studySnapshotsSheet_)
+        return;
+    auto* sheet = new StudySnapshotsSheet(*entry, appState_.services().tooltips, window());
+    sheet->setOnRestored([this] {
+        appState_.studiesStore().reload();
+        if (ToastCenter* toasts = appState_.services().toasts)
+            toasts->show(QStringLiteral("Étude restaurée — ré-ouvrez-la pour voir l'état"),
+                         Toast::Level::success, QStringLiteral("clock.arrow.circlepath"), 3);
+    });
+    sheet->setOnClose([this] { appState_.setStudySnapshotsEntry(std::nullopt); });
+    studySnapshotsSheet_ = sheet;
+    sheet->open();
 }
 
 void MainWindowRoot::createStudy() {

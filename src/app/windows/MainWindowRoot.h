@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/windows/NewStudyPrompt.h"
+#include "app/windows/StudySnapshotsSheet.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -26,6 +27,8 @@ class MainWindowRoot : public QWidget {
     QWidget* content() const { return content_; }
     // The new-study prompt while it is shown.
     NewStudyPrompt* newStudyPrompt() const { return newStudyPrompt_; }
+    // The study's snapshots sheet while the state names a study.
+    StudySnapshotsSheet* studySnapshotsSheet() const { return studySnapshotsSheet_; }
 
     // The title a blank new-study title becomes.
     static QString untitledStudyTitle() { return QStringLiteral("Étude sans titre"); }
@@ -35,6 +38,7 @@ class MainWindowRoot : public QWidget {
     void presentError();
     void presentNewStudyPrompt();
     void createStudy();
+    void presentStudySnapshots();
 
     AppState& appState_;
     AppNavigator& navigator_;
@@ -43,6 +47,7 @@ class MainWindowRoot : public QWidget {
     // Emptied by both buttons: the prompt always opens on an empty field.
     QString newStudyTitle_;
     QPointer<NewStudyPrompt> newStudyPrompt_;
+    QPointer<StudySnapshotsSheet> studySnapshotsSheet_;
 };
 
 class MainView;

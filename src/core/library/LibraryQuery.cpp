@@ -12,6 +12,10 @@ namespace corvane::LibraryQuery {
 
 namespace {
 
+QDate localDay(const QDateTime& when) {
+    return when.toLocalTime().date();
+}
+
 // Trims spaces, tabs and the other Unicode space separators, never line breaks.
 QString trimmed(const QString& text) {
     return text::trimmedWhere(text,
@@ -173,9 +177,11 @@ QString searchNeedle(const SmartFolderCriteria& criteria) {
 bool matches(const MatchSubject& subject, const SmartFolderCriteria& criteria, const QSet<QString>& handles) {
     if (!criteria.ecoCodes.isEmpty() && (!subject.ecoCode || !criteria.ecoCodes.contains(*subject.ecoCode)))
         return false;
-    if (criteria.dateFrom && subject.date && *subject.date < *criteria.dateFrom)
+    // The bounds keep the time of day they were picked at, but games are
+    // dated by day: a game of the bound's own day is inside.
+    if (criteria.dateFrom && subject.date && localDay(*subject.date) < localDay(*criteria.dateFrom))
         return false;
-    if (criteria.dateTo && subject.date && *subject.date > *criteria.dateTo)
+    if (criteria.dateTo && subject.date && localDay(*subject.date) > localDay(*criteria.dateTo))
         return false;
     if (!criteria.results.isEmpty() && !criteria.results.contains(normalizedResult(
                                            subject.result, subject.white, subject.black, criteria, handles)))

@@ -200,16 +200,15 @@ TEST(LibraryQueryMatch, EachCriterion) {
     add("eco case", ecoB90, withEco("b90"), false);
     add("eco absent", ecoB90, same, false);
 
-    const auto from = [](SmartFolderCriteria& c) { c.dateFrom = day(10); };
-    const auto to = [](SmartFolderCriteria& c) { c.dateTo = day(10); };
-    add(
-        "from inclusive", from, [](MatchSubject& s) { s.date = day(10); }, true);
-    add(
-        "from earlier", from, [](MatchSubject& s) { s.date = day(10).addMSecs(-1); }, false);
-    add(
-        "to inclusive", to, [](MatchSubject& s) { s.date = day(10); }, true);
-    add(
-        "to later", to, [](MatchSubject& s) { s.date = day(10).addSecs(1); }, false);
+    // Bounds keep the time they were picked at; games are dated by local day.
+    const auto local = [](const char* text) { return QDateTime::fromString(text, Qt::ISODate); };
+    const auto from = [=](SmartFolderCriteria& c) { c.dateFrom = local("2024-05-15T14:32:00"); };
+    const auto to = [=](SmartFolderCriteria& c) { c.dateTo = local("2024-05-15T09:00:00"); };
+    const auto datedAt = [=](const char* text) { return [=](MatchSubject& s) { s.date = local(text); }; };
+    add("from keeps the morning of its day", from, datedAt("2024-05-15T00:00:00"), true);
+    add("from drops the day before", from, datedAt("2024-05-14T23:59:59"), false);
+    add("to keeps the evening of its day", to, datedAt("2024-05-15T18:00:00"), true);
+    add("to drops the day after", to, datedAt("2024-05-16T00:00:00"), false);
     add(
         "undated passes",
         [&](SmartFolderCriteria& c) {

@@ -1,0 +1,171 @@
+// Starts Corvane on a real display with a data folder of its own, shows the
+// tag editor in its create and rename modes over the window in front, then
+// writes a study, opens it and chooses "Instantanés de l'étude…" in its Game
+// menu: the snapshots sheet is grabbed empty, and again with two snapshots.
+// The pictures go to the folder given as argument, to be looked at. Exits
+// with 1 when a check fails. Meant for a display server:
+// xvfb-run -a build/tools/tag_and_snapshots_tour build/screenshots
+
+#include "ToolSupport.h"
+#include "app/browser/TagColorSwatch.h"
+#include "app/browser/sheets/TagEditorSheet.h"
+#include "app/shell/CorvaneApp.h"
+#include "app/state/AppState.h"
+#include "app/windows/AppNavigator.h"
+#include "app/windows/MainWindowRoot.h"
+#include "app/windows/StudySnapshotsSheet.h"
+#include "core/session/GameSession.h"
+#include "core/studies/StudySnapshotStore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+using namespace corvane;
+
+namespace {
+
+QString outputFolder;
+int failures = 0;
+
+void check(bool condition, const char* what) {
+    if (!condition) {
+        ++failures;
+        std::fprintf(stderr, "FAILED: %s\n", what);
+    }
+}
+
+void grab(const QString& name) {
+    check(tools::grabScreen(outputFolder, name), "the screenshot is written");
+}
+
+void labelsWhole(const QWidget* sheet, const char* what) {
+    for (const QLabel* label : sheet->findChildren<QLabel*>()) {
+        if (!label->isVisible() || !label->pixmap().isNull())
+            continue;
+        if (label->wordWrap())
+            check(label->heightForWidth(label->width()) <= label->height() + 1, what);
+        else
+            check(label->sizeHint().width() <= label->width() + 1, what);
+    }
+}
+
+QWidget* front(CorvaneApp& app) {
+    if (QWidget* panel = app.navigator().panel(); panel && panel->isVisible())
+        return panel;
+    return app.navigator().mainWindow();
+}
+
+StudySnapshotsSheet* snapshotsSheet(CorvaneApp& app) {
+    AppWindow* main = app.navigator().mainWindow();
+    auto* root = main ? qobject_cast<MainWindowRoot*>(main->centralWidget()) : nullptr;
+    return root ? root->studySnapshotsSheet() : nullptr;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    tools::useHome(home);
+    QApplication qapp(argc, argv);
+    outputFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QDir().mkpath(outputFolder);
+
+    CorvaneApp::Options options;
+    options.useInstanceChannel = false;
+    CorvaneApp app(options);
+    if (!app.start({}))
+        return 1;
+    // Two snapshots a minute apart.
+    QDateTime stamp(QDate(2025, 3, 14), QTime(9, 30, 12));
+    StudySnapshotStore::clock().install([&stamp] { return stamp; });
+
+    std::unique_ptr<TagEditorSheet> editor;
+    const auto present = [&](TagEditorSheet::Mode mode) {
+        editor = std::make_unique<TagEditorSheet>(mode, app.appState().services().tooltips, front(app));
+        editor->setOnCancel([] {});
+        editor->setOnSave([](const QString&, TagColor) {});
+        editor->show();
+    };
+
+    std::vector<std::function<void()>> steps{
+        [&] { present(TagEditorSheet::Mode::create()); },
+        [&] {
+            grab(QStringLiteral("tag-editor-create.png"));
+            check(editor->swatches().size() == 10, "ten swatches");
+            check(editor->swatches().size() == 10 && editor->swatches()[0]->isSelected(), "gray checked");
+            const auto chips = editor->suggestionChips();
+            check(chips.size() == 10 && chips.last()->y() > chips.first()->y(),
+                  "the chips flow on several lines");
+            for (QAbstractButton* chip : chips)
+                check(chip->geometry().right() <= chip->parentWidget()->width(), "chips inside the sheet");
+            check(editor->primaryButton()->isVisible() && editor->cancelButton()->isVisible(), "the footer");
+            labelsWhole(editor.get(), "tag editor labels whole");
+            editor.reset();
+            present(TagEditorSheet::Mode::renaming(QStringLiteral("Blitz"), TagColor::teal));
+        },
+        [&] {
+            grab(QStringLiteral("tag-editor-rename.png"));
+            check(editor->primaryButton()->text() == QStringLiteral("Renommer"), "rename button");
+            check(editor->swatches().size() == 10 && editor->swatches()[5]->isSelected(), "teal checked");
+            labelsWhole(editor.get(), "rename labels whole");
+            editor.reset();
+            app.appState().createStudy(QStringLiteral("Sicilienne Najdorf"));
+        },
+        [&] {
+            GameSession* session = app.appState().sessionsStore().focusedSession();
+            check(session && session->document().isStudy(), "the study is open");
+            QAction* item = tools::visibleMenuItem(QStringLiteral("corvane.menu.studySnapshots"));
+            check(item && item->isEnabled(), "\"Instantanés de l'étude…\" is in the Game menu and enabled");
+            if (item)
+                item->trigger();
+        },
+        [&] {
+            StudySnapshotsSheet* sheet = snapshotsSheet(app);
+            check(sheet && sheet->isVisible(), "the main window shows the snapshots sheet");
+            if (!sheet)
+                return;
+            grab(QStringLiteral("study-snapshots-empty.png"));
+            check(sheet->emptyState() != nullptr, "the empty state");
+            labelsWhole(sheet, "empty state labels whole");
+            sheet->labelField()->setText(QStringLiteral("avant refonte Najdorf"));
+            sheet->create();
+            stamp = stamp.addSecs(3600);
+            sheet->create();
+        },
+        [&] {
+            StudySnapshotsSheet* sheet = snapshotsSheet(app);
+            if (!sheet)
+                return;
+            grab(QStringLiteral("study-snapshots.png"));
+            check(sheet->rows().size() == 2, "two rows");
+            check(sheet->rowDividers() == 1, "one divider between them");
+            for (StudySnapshotRow* row : sheet->rows()) {
+                check(!row->date()->text().isEmpty(), "a date on each row");
+                check(row->restoreButton()->isVisible() && row->deleteButton()->isVisible(),
+                      "the row's buttons");
+            }
+            check(sheet->findChild<QLabel*>(QStringLiteral("corvane.studySnapshots.study"))->text() ==
+                      QStringLiteral("Sicilienne Najdorf"),
+                  "the study's title");
+            labelsWhole(sheet, "snapshot labels whole");
+            sheet->closeButton()->click();
+            check(!app.appState().studySnapshotsEntry(), "Fermer clears the entry");
+        },
+        [&] {
+            StudySnapshotStore::clock().reset();
+            QCoreApplication::exit(failures == 0 ? 0 : 1);
+        },
+    };
+    return tools::runSteps(qapp, steps);
+}
