@@ -35,8 +35,9 @@ std::optional<chess::Move> freshMove(const MoveNode::Ptr& parent, std::mt19937& 
     const chess::MoveList moves = chess::legalMoves(parent->position());
     std::vector<chess::Move> fresh;
     for (const chess::Move& move : moves)
-        if (std::none_of(parent->children().begin(), parent->children().end(),
-                         [&](const MoveNode::Ptr& child) { return GameDocument::matchesMove(child->move(), move); }))
+        if (std::none_of(
+                parent->children().begin(), parent->children().end(),
+                [&](const MoveNode::Ptr& child) { return GameDocument::matchesMove(child->move(), move); }))
             fresh.push_back(move);
     if (fresh.empty())
         return std::nullopt;
@@ -101,7 +102,8 @@ int main(int argc, char** argv) {
     const std::vector<MoveNode::Ptr> mainLine = doc.mainLine();
     Generator generator{doc};
     while (generator.budget > 0) {
-        const std::size_t at = std::uniform_int_distribution<std::size_t>(1, mainLine.size() - 2)(generator.random);
+        const std::size_t at =
+            std::uniform_int_distribution<std::size_t>(1, mainLine.size() - 2)(generator.random);
         generator.growOption(mainLine[at], 1);
     }
     int counted = 0;
@@ -110,15 +112,16 @@ int main(int argc, char** argv) {
         const MoveNode::Ptr node = stack.back();
         stack.pop_back();
         if (!node->isRoot() && ++counted % 5 == 0)
-            doc.setComment(QStringLiteral("Une idée à retenir sur cette suite, plus longue qu'une ligne."), node);
+            doc.setComment(QStringLiteral("Une idée à retenir sur cette suite, plus longue qu'une ligne."),
+                           node);
         for (const auto& child : node->children())
             stack.push_back(child);
     }
     AnalysisViewModel analysis;
     AnalysisViewModel::Annotations annotations;
-    const MoveClassification classes[] = {MoveClassification::best, MoveClassification::good,
+    const MoveClassification classes[] = {MoveClassification::best,       MoveClassification::good,
                                           MoveClassification::inaccuracy, MoveClassification::mistake,
-                                          MoveClassification::excellent, MoveClassification::blunder};
+                                          MoveClassification::excellent,  MoveClassification::blunder};
     for (std::size_t i = 0; i < mainLine.size(); ++i) {
         MoveAnnotation annotation;
         annotation.classification = classes[i % std::size(classes)];

@@ -47,7 +47,7 @@ void centreOn(PaintedItem& item, double x, double top, double height) {
 // Lays the row out with its top-left corner at `origin`, so that nested rows
 // share the coordinates of the row that holds them.
 std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF origin, double width,
-                                              const MoveRowEnvironment& env) {
+                                              const MoveRowEnvironment& env, CrossroadsLayoutCache* cache) {
     const ColorScheme scheme = env.scheme;
     const double ts = env.textScale;
     const Crossroads& crossroads = row.crossroads;
@@ -63,7 +63,8 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
     out->cardStroke = withAlpha(Palette::borderStrong.resolve(scheme), 0.7);
 
     const double cardLeft = origin.x() + CrossroadsRows::leadingPadding(crossroads.depth);
-    const double cardRight = std::max(cardLeft + 1, origin.x() + width - CrossroadsRows::trailingPadding(crossroads.depth));
+    const double cardRight =
+        std::max(cardLeft + 1, origin.x() + width - CrossroadsRows::trailingPadding(crossroads.depth));
     const double cardTop = origin.y() + 2;
     const double x0 = cardLeft + 6;
     const double cw = std::max(1.0, cardRight - x0);
@@ -71,9 +72,9 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
 
     // The header: the replaced move, and the badge when an option beats it.
     const QString label = moveLabel(*crossroads.replaced, env.notationStyle);
-    out->headerSymbol =
-        rowItem({symbolPart(QStringLiteral("arrow.triangle.branch"), systemFont(8 * ts, QFont::DemiBold), secondary)},
-                0);
+    out->headerSymbol = rowItem(
+        {symbolPart(QStringLiteral("arrow.triangle.branch"), systemFont(8 * ts, QFont::DemiBold), secondary)},
+        0);
     out->headerLabel = rowItem({textPart(label, systemFont(10 * ts, QFont::Bold, true), secondary)}, 0);
     if (crossroads.studyAlternativeIsBetter().value_or(false)) {
         const QFont badgeFont = systemFont(9 * ts, QFont::Medium);
@@ -84,8 +85,8 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
         out->betterBadge.tooltip = tr("Une alternative de l'étude est mieux évaluée que le coup retenu");
     }
     out->headerTooltip = tr("Ces suites remplacent ") + label + tr(" — cliquez pour y revenir");
-    const double headerHeight =
-        std::max({out->headerSymbol.rect.height(), out->headerLabel.rect.height(), out->betterBadge.rect.height()});
+    const double headerHeight = std::max(
+        {out->headerSymbol.rect.height(), out->headerLabel.rect.height(), out->betterBadge.rect.height()});
     double hx = x0;
     for (PaintedItem* item : {&out->headerSymbol, &out->headerLabel, &out->betterBadge}) {
         if (item->isEmpty())
@@ -96,6 +97,18 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
     out->headerRect = QRectF(x0, y, cw, headerHeight);
     y += headerHeight;
 
+    const auto prose = [&](const MoveNode& node, double proseWidth) {
+        if (!cache)
+            return layoutCommentProse(*node.comment(), context.commentMode, proseWidth, env);
+        const QString key = node.id().toString(QUuid::WithoutBraces) + QLatin1Char('|') +
+                            QString::number(proseWidth) + QLatin1Char('|') + context.commentMode.rawValue() +
+                            QLatin1Char('|') + QString::number(qHash(*node.comment()));
+        auto found = cache->prose.constFind(key);
+        if (found == cache->prose.constEnd())
+            found = cache->prose.insert(
+                key, layoutCommentProse(*node.comment(), context.commentMode, proseWidth, env));
+        return *found;
+    };
     const bool showsComments = context.commentMode.showsComments();
     const bool article = context.commentMode == CommentDisplayMode::article;
     for (std::size_t index = 0; index < crossroads.options.size(); ++index) {
@@ -119,7 +132,8 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
             block.lossMark = rowItem({textPart(mark.text, systemFont(7 * ts, QFont::Medium, true),
                                                CrossroadsRows::toneColor(mark.tone, scheme))},
                                      0);
-            block.lossMark.moveTo(QPointF(columnX + (14 - block.lossMark.rect.width()) / 2, columnBottom + 1));
+            block.lossMark.moveTo(
+                QPointF(columnX + (14 - block.lossMark.rect.width()) / 2, columnBottom + 1));
             columnBottom = block.lossMark.rect.bottom();
         }
         block.letterColumn = QRectF(columnX, columnTop, 14, columnBottom - columnTop);
@@ -142,10 +156,28 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
             const QString number = CrossroadsRows::optionMoveNumber(*node, k == 0);
             if (!number.isEmpty()) {
                 numberOf[k] = int(block.numbers.size());
-                block.numbers.push_back(rowItem({textPart(number, numberFont, secondary)}, 0));
+                if (cache) {
+                    auto found = cache->numbers.constFind(number);
+                    if (found == cache->numbers.constEnd())
+                        found = cache->numbers.insert(number,
+                                                      rowItem({textPart(number, numberFont, secondary)}, 0));
+                    block.numbers.push_back(*found);
+                } else {
+                    block.numbers.push_back(rowItem({textPart(number, numberFont, secondary)}, 0));
+                }
                 sizes.push_back(block.numbers.back().rect.size());
             }
-            block.tokens.push_back(layoutMoveCell(MoveCellLayout::token, context, node, env));
+            if (cache) {
+                // A token is measured again only when its own look changed.
+                const quint64 look = nodeLook(*node, context);
+                auto found = cache->tokens.find(node->id());
+                if (found == cache->tokens.end() || found->look != look)
+                    found = cache->tokens.insert(
+                        node->id(), {look, layoutMoveCell(MoveCellLayout::token, context, node, env)});
+                block.tokens.push_back(found->cell);
+            } else {
+                block.tokens.push_back(layoutMoveCell(MoveCellLayout::token, context, node, env));
+            }
             sizes.push_back(block.tokens.back().rect.size());
         }
         const FlowArrangement flow = arrangeFlow(sizes, 3, std::nullopt, std::max(1.0, flowRight - flowX));
@@ -192,10 +224,11 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
                 const MoveNode::Ptr& node = commented[k];
                 CrossroadsCommentLayout entry;
                 entry.node = node;
-                entry.label = rowItem({textPart(moveLabel(*node, env.notationStyle), labelFont, secondary)}, 0);
+                entry.label =
+                    rowItem({textPart(moveLabel(*node, env.notationStyle), labelFont, secondary)}, 0);
                 if (article) {
                     entry.label.moveTo(QPointF(ex + 7, y + 2));
-                    entry.prose = layoutCommentProse(*node->comment(), context.commentMode, ew - 7, env);
+                    entry.prose = prose(*node, ew - 7);
                     entry.textOrigin = QPointF(ex + 7, entry.label.rect.bottom() + 2);
                     const double h = 2 + entry.label.rect.height() + 2 + entry.prose.height + 2;
                     entry.rect = QRectF(ex, y, ew, h);
@@ -203,8 +236,7 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
                     entry.ruleColor = withAlpha(accent, 0.45);
                 } else {
                     const double labelWidth = entry.label.rect.width();
-                    entry.prose = layoutCommentProse(*node->comment(), context.commentMode,
-                                                     std::max(1.0, ew - labelWidth - 5), env);
+                    entry.prose = prose(*node, std::max(1.0, ew - labelWidth - 5));
                     // Label and prose share their first baseline.
                     const double labelAscent = QFontMetricsF(labelFont).ascent();
                     const double proseAscent = QFontMetricsF(entry.prose.font).ascent();
@@ -223,11 +255,13 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
         // Crossroads further inside the option, or the button that unfolds them.
         if (!option.subCrossroads.empty()) {
             y += 1;
-            if (CrossroadsRows::isGroupCollapsed(option, crossroads.depth, row.expanded, context.activePathIDs)) {
+            if (CrossroadsRows::isGroupCollapsed(option, crossroads.depth, row.expanded,
+                                                 context.activePathIDs)) {
                 const QFont textFont = systemFont(9 * ts, QFont::Medium);
-                block.unfold = rowItem({symbolPart(QStringLiteral("chevron.right"), systemFont(7 * ts, QFont::Bold), accent),
-                                        textPart(CrossroadsRows::unfoldText(option.subCrossroadsCount()), textFont, accent)},
-                                       3, 5, 1);
+                block.unfold = rowItem(
+                    {symbolPart(QStringLiteral("chevron.right"), systemFont(7 * ts, QFont::Bold), accent),
+                     textPart(CrossroadsRows::unfoldText(option.subCrossroadsCount()), textFont, accent)},
+                    3, 5, 1);
                 block.unfold.fill = withAlpha(accent, 0.12);
                 block.unfold.radius = block.unfold.rect.height() / 2;
                 block.unfold.tooltip = tr("Déplier les bifurcations contenues dans cette suite");
@@ -240,7 +274,7 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
             } else {
                 for (const Crossroads& nested : option.subCrossroads) {
                     CrossroadsRow inner{context, nested, row.expanded, row.signature.nested(nested)};
-                    auto child = layoutAt(inner, QPointF(x0, y), cw, env);
+                    auto child = layoutAt(inner, QPointF(x0, y), cw, env, cache);
                     y = child->rect.bottom();
                     block.nested.push_back(std::move(child));
                 }
@@ -277,7 +311,8 @@ LossMark lossMark(std::optional<double> loss) {
     if (!loss)
         return {{}, LossMark::none, tr("Analysez les branches pour situer cette suite")};
     if (*loss < 1)
-        return {QStringLiteral("="), LossMark::success, tr("Aussi bon que le meilleur coup de cette position")};
+        return {QStringLiteral("="), LossMark::success,
+                tr("Aussi bon que le meilleur coup de cette position")};
     // Halves round away from zero; the tone follows the unrounded loss.
     const long long rounded = std::llround(*loss);
     const LossMark::Tone tone = *loss < 3    ? LossMark::success
@@ -464,8 +499,26 @@ void CrossroadsRowLayout::paint(QPainter& painter) const {
 }
 
 std::shared_ptr<const CrossroadsRowLayout> layoutCrossroadsRow(const CrossroadsRow& row, double width,
-                                                               const MoveRowEnvironment& env) {
-    return layoutAt(row, QPointF(0, 0), width, env);
+                                                               const MoveRowEnvironment& env,
+                                                               CrossroadsLayoutCache* cache) {
+    return layoutAt(row, QPointF(0, 0), width, env, cache);
+}
+
+quint64 nodeLook(const MoveNode& node, const MoveListRowContext& context, bool withState) {
+    size_t seed = qHashMulti(0, node.nag() ? int(*node.nag()) + 1 : 0, node.comment().value_or(QString()),
+                             node.flags().rawValue(), node.isEphemeral());
+    // The branch badge counts the alternatives and names them.
+    for (const auto& child : node.children())
+        seed = qHashMulti(seed, child->id());
+    if (withState)
+        seed = qHashMulti(seed, context.isCurrent(node), context.isHighlighted(node));
+    return quint64(seed);
+}
+
+void CrossroadsLayoutCache::clear() {
+    tokens.clear();
+    prose.clear();
+    numbers.clear();
 }
 
 } // namespace corvane

@@ -3,6 +3,7 @@
 #include "app/game/MoveRowLayout.h"
 #include "core/model/MoveListRowModel.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -73,6 +74,25 @@ bool isGroupCollapsed(const MoveListRowModel::Option& option, int depth, const Q
                       const QSet<QUuid>& activePathIDs);
 
 } // namespace CrossroadsRows
+
+// What a move's token or cell draws from the node itself and from the
+// current and highlighted moves; the list-wide inputs are not in it.
+quint64 nodeLook(const MoveNode& node, const MoveListRowContext& context, bool withState = true);
+
+// Token cells, comment prose and move numbers kept between layouts of a
+// list's rows under what each drew from. The owner clears it when an input
+// of the whole list (style, scale, scheme, analyses, badges) changes.
+struct CrossroadsLayoutCache {
+    struct Token {
+        quint64 look = 0;
+        MoveCellLayout cell;
+    };
+    QHash<QUuid, Token> tokens;
+    QHash<QString, CommentProse> prose;
+    QHash<QString, PaintedItem> numbers;
+
+    void clear();
+};
 
 // A crossroads row as the list gives it: the branching point and the
 // inputs its signature stands for.
@@ -157,6 +177,7 @@ struct CrossroadsRowLayout {
 
 // Nested rows are laid out in the option's block, at its width.
 std::shared_ptr<const CrossroadsRowLayout> layoutCrossroadsRow(const CrossroadsRow& row, double width,
-                                                               const MoveRowEnvironment& env);
+                                                               const MoveRowEnvironment& env,
+                                                               CrossroadsLayoutCache* cache = nullptr);
 
 } // namespace corvane

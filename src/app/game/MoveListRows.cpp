@@ -50,7 +50,8 @@ QVariant MoveListRows::data(const QModelIndex& index, int role) const {
         const auto* crossroads = r.crossroads();
         QStringList parts{moveLabel(*crossroads->replaced, NotationStyle::Style::english)};
         for (const auto& option : crossroads->options)
-            parts << option.letter + QLatin1Char(' ') + moveLabel(*option.root, NotationStyle::Style::english);
+            parts << option.letter + QLatin1Char(' ') +
+                         moveLabel(*option.root, NotationStyle::Style::english);
         return parts.join(QStringLiteral(" · "));
     }
     case rowIDRole:

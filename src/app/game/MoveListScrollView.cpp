@@ -61,7 +61,8 @@ PaintedItem banderole(const QString& symbol, const QString& text, const QColor& 
     const QFont symbolFont = systemFont(10 * textScale, QFont::Normal);
     const double room = width - 24 - QFontMetricsF(symbolFont).ascent() - 6;
     const QString shown = QFontMetricsF(textFont).elidedText(text, Qt::ElideRight, std::max(0.0, room));
-    PaintedItem item = rowItem({symbolPart(symbol, symbolFont, color), textPart(shown, textFont, color)}, 6, 12, 6);
+    PaintedItem item =
+        rowItem({symbolPart(symbol, symbolFont, color), textPart(shown, textFont, color)}, 6, 12, 6);
     return item;
 }
 
@@ -98,11 +99,16 @@ MoveListScrollView::MoveListScrollView(Settings& settings, QWidget* parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setMouseTracking(true);
     verticalScrollBar()->setSingleStep(20);
+    variationModeRaw_ = variationModeRaw(settings_);
+    commentModeRaw_ = commentModeRaw(settings_);
     connect(&settings_, &Settings::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(VariationDisplayModeInfo::defaultsKey))
+        if (key == QLatin1String(VariationDisplayModeInfo::defaultsKey)) {
+            variationModeRaw_ = variationModeRaw(settings_);
             onVariationModeChanged();
-        else if (key == QLatin1String(CommentDisplayMode::storageKey))
+        } else if (key == QLatin1String(CommentDisplayMode::storageKey)) {
+            commentModeRaw_ = commentModeRaw(settings_);
             inputsChanged();
+        }
     });
 }
 
@@ -123,7 +129,8 @@ void MoveListScrollView::setDocument(GameDocument* document) {
             checkRebuild();
             inputsChanged();
         };
-        documentConnections_ << connect(document, &GameDocument::structureVersionChanged, this, structureChanged);
+        documentConnections_ << connect(document, &GameDocument::structureVersionChanged, this,
+                                        structureChanged);
         documentConnections_ << connect(document, &GameDocument::rootChanged, this, structureChanged);
         documentConnections_ << connect(document, &GameDocument::treeVersionChanged, this,
                                         &MoveListScrollView::inputsChanged);
@@ -156,7 +163,7 @@ void MoveListScrollView::setStudyAnalysisStore(StudyAnalysisStore* store) {
     store_ = store;
     if (store)
         storeConnections_ << connect(store, &StudyAnalysisStore::entriesChanged, this, [this] {
-            refreshStudyAnalysis();
+            refreshStudyAnalysis(true);
             checkRebuild();
             inputsChanged();
         });
@@ -196,14 +203,14 @@ void MoveListScrollView::setHighlightedNode(MoveNode::Ptr node) {
 QString MoveListScrollView::rebuildKey(const GameDocument& document, const QString& variationModeRaw,
                                        int verdictCount) {
     return QString::number(reinterpret_cast<quintptr>(&document)) + QLatin1Char('|') +
-           QString::number(document.structureVersion()) + QLatin1Char('|') + variationModeRaw + QLatin1Char('|') +
-           QString::number(verdictCount);
+           QString::number(document.structureVersion()) + QLatin1Char('|') + variationModeRaw +
+           QLatin1Char('|') + QString::number(verdictCount);
 }
 
 QString MoveListScrollView::rebuildKey() const {
     if (!document_)
         return {};
-    return rebuildKey(*document_, variationModeRaw(settings_),
+    return rebuildKey(*document_, variationModeRaw_,
                       studyAnalysis_ ? int(studyAnalysis_->moveVerdicts.size()) : 0);
 }
 
@@ -240,7 +247,7 @@ MoveListRowContext MoveListScrollView::rowContext() {
     if (highlighted_)
         context.highlightedNodeID = highlighted_->id();
     context.activePathIDs = activePath_;
-    context.commentMode = commentMode(commentModeRaw(settings_));
+    context.commentMode = commentMode(commentModeRaw_);
     const QPointer<MoveListScrollView> self(this);
     context.onMoveTapped = [self](const MoveNode::Ptr& node) {
         if (self)
@@ -272,7 +279,7 @@ CrossroadsSignature MoveListScrollView::signature(const MoveListRowModel::Crossr
     s.analysisIsStale = studyAnalysisIsStale_;
     s.verdictCount = studyAnalysis_ ? int(studyAnalysis_->moveVerdicts.size()) : 0;
     s.expanded = expanded_;
-    s.commentMode = commentMode(commentModeRaw(settings_));
+    s.commentMode = commentMode(commentModeRaw_);
     s.treeVersion = document_ ? document_->treeVersion() : 0;
     s.notationStyle = env_.notationStyle;
     s.textScale = env_.textScale;
@@ -285,18 +292,30 @@ void MoveListScrollView::inputsChanged() {
     viewport()->update();
 }
 
-void MoveListScrollView::refreshStudyAnalysis() {
+void MoveListScrollView::refreshStudyAnalysis(bool storeChanged) {
+    const bool had = studyAnalysis_.has_value();
+    const bool wasStale = studyAnalysisIsStale_;
     studyAnalysis_.reset();
     studyAnalysisIsStale_ = false;
-    ++study_;
-    if (!store_ || !document_)
-        return;
-    if (auto current = store_->currentAnalysis(*document_)) {
-        studyAnalysis_ = std::move(current);
-    } else if (auto stale = store_->staleAnalysis(*document_)) {
-        studyAnalysis_ = std::move(stale);
-        studyAnalysisIsStale_ = true;
+    if (store_ && document_) {
+        if (auto current = store_->currentAnalysis(*document_)) {
+            studyAnalysis_ = std::move(current);
+        } else if (auto stale = store_->staleAnalysis(*document_)) {
+            studyAnalysis_ = std::move(stale);
+            studyAnalysisIsStale_ = true;
+        }
     }
+    if (storeChanged || had != studyAnalysis_.has_value() || wasStale != studyAnalysisIsStale_)
+        ++study_;
+}
+
+void MoveListScrollView::checkCache() {
+    auto inputs = std::make_tuple(env_.textScale, env_.notationStyle, env_.scheme, hideBadges_, annotations_,
+                                  study_, commentModeRaw_);
+    if (cacheInputs_ == inputs)
+        return;
+    cache_.clear();
+    cacheInputs_ = std::move(inputs);
 }
 
 void MoveListScrollView::refreshActivePath() {
@@ -332,9 +351,30 @@ void MoveListScrollView::rebuild() {
     lastRebuildKey_ = rebuildKey();
     ++rebuildCount_;
     const MoveLossLookup lossOf = studyAnalysis_ ? studyAnalysis_->lossLookup() : MoveLossLookup{};
-    rows_->setRows(MoveListRowModel::build(document_->root(), variationMode(variationModeRaw(settings_)), lossOf));
+    rows_->setRows(MoveListRowModel::build(document_->root(), variationMode(variationModeRaw_), lossOf));
     const auto& rows = rows_->rowModel().rows;
-    slots_.assign(rows.size(), Slot{});
+    // Pairs that are still there keep their layout: most of them, after one move.
+    QHash<QPair<QUuid, QUuid>, std::size_t> kept;
+    for (std::size_t i = 0; i < slots_.size(); ++i)
+        if (slots_[i].pair)
+            kept.insert({slots_[i].pairKey.white, slots_[i].pairKey.black}, i);
+    std::vector<Slot> previous = std::exchange(slots_, std::vector<Slot>(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto* pair = rows[i].pair();
+        if (!pair)
+            continue;
+        const QPair<QUuid, QUuid> ids(pair->white ? pair->white->id() : QUuid(),
+                                      pair->black ? pair->black->id() : QUuid());
+        if (const auto found = kept.constFind(ids); found != kept.constEnd()) {
+            Slot& old = previous[*found];
+            slots_[i].pair = std::move(old.pair);
+            slots_[i].pairKey = old.pairKey;
+            slots_[i].pairHeightKey = old.pairHeightKey;
+            slots_[i].height = old.height;
+            slots_[i].width = old.width;
+            slots_[i].laidOut = slots_[i].pair.has_value();
+        }
+    }
     for (std::size_t i = 0; i < rows.size(); ++i)
         if (const auto* crossroads = rows[i].crossroads())
             collectFoldRoots(*crossroads, slots_[i].foldRoots);
@@ -388,8 +428,8 @@ MoveRowEnvironment MoveListScrollView::environment() const {
 void MoveListScrollView::syncEnvironment() {
     const MoveRowEnvironment env = environment();
     const double width = viewport()->width();
-    if (env.textScale == env_.textScale && env.notationStyle == env_.notationStyle && env.scheme == env_.scheme &&
-        width == width_)
+    if (env.textScale == env_.textScale && env.notationStyle == env_.notationStyle &&
+        env.scheme == env_.scheme && width == width_)
         return;
     env_ = env;
     width_ = width;
@@ -399,23 +439,24 @@ void MoveListScrollView::syncEnvironment() {
 MoveListScrollView::PairKey MoveListScrollView::pairKey(int index, bool forHeight) const {
     const auto* pair = rows_->row(index).pair();
     PairKey key;
-    const MoveNode::Ptr current = document_ ? document_->currentNode() : nullptr;
-    const auto which = [pair](const MoveNode::Ptr& node) {
-        if (!node)
-            return 0;
-        if (pair->white && pair->white->id() == node->id())
-            return 1;
-        if (pair->black && pair->black->id() == node->id())
-            return 2;
-        return 0;
-    };
-    if (!forHeight) {
-        key.current = which(current);
-        key.highlighted = which(highlighted_);
-        key.annotations = annotations_;
+    MoveListRowContext context;
+    context.document = document_;
+    if (highlighted_)
+        context.highlightedNodeID = highlighted_->id();
+    // The current and highlighted moves change a cell's look, never its height.
+    if (pair->white) {
+        key.white = pair->white->id();
+        key.whiteLook = nodeLook(*pair->white, context, !forHeight);
     }
-    key.commentMode = commentMode(commentModeRaw(settings_));
-    key.treeVersion = document_ ? document_->treeVersion() : 0;
+    if (pair->black) {
+        key.black = pair->black->id();
+        key.blackLook = nodeLook(*pair->black, context, !forHeight);
+    }
+    key.number = pair->number;
+    key.alt = pair->alt;
+    key.commentMode = commentMode(commentModeRaw_);
+    if (!forHeight)
+        key.annotations = annotations_;
     key.study = study_;
     key.hideBadges = hideBadges_;
     key.notationStyle = env_.notationStyle;
@@ -468,8 +509,8 @@ void MoveListScrollView::layOut(int index) {
     const auto& row = rows_->row(index);
     const MoveListRowContext context = rowContext();
     if (const auto* pair = row.pair()) {
-        const MovePairRow pairRow{context,     int(pair->number), pair->white, pair->black,
-                                  pair->alt, context.commentMode};
+        const MovePairRow pairRow{context,     int(pair->number), pair->white,
+                                  pair->black, pair->alt,         context.commentMode};
         slot.pair = layoutMovePairRow(pairRow, width_, env_);
         slot.height = slot.pair->rect.height();
         slot.pairKey = pairKey(index, false);
@@ -477,7 +518,8 @@ void MoveListScrollView::layOut(int index) {
     } else {
         const auto& crossroads = *row.crossroads();
         const CrossroadsRow crossroadsRow{context, crossroads, expanded_, signature(crossroads)};
-        slot.crossroads = layoutCrossroadsRow(crossroadsRow, width_, env_);
+        checkCache();
+        slot.crossroads = layoutCrossroadsRow(crossroadsRow, width_, env_, &cache_);
         slot.height = slot.crossroads->rect.height();
         slot.signature = crossroadsRow.signature;
         slot.heightSignature = heightSignature(index);
@@ -536,8 +578,9 @@ double MoveListScrollView::topAreaHeight() const {
     double height = 0;
     const QFont textFont = systemFont(11 * env_.textScale, QFont::Medium);
     if (openingName_ && !openingName_->isEmpty())
-        height += banderole(QStringLiteral("book.closed.fill"), *openingName_, {}, textFont, env_.textScale, width_)
-                      .rect.height();
+        height +=
+            banderole(QStringLiteral("book.closed.fill"), *openingName_, {}, textFont, env_.textScale, width_)
+                .rect.height();
     if (document_ && document_->ephemeralRootNode())
         height += banderole(QStringLiteral("eye.fill"), tr("Aperçu — ↵ pour garder, Échap pour annuler"), {},
                             textFont, env_.textScale, width_)
@@ -666,7 +709,8 @@ std::optional<QRect> MoveListScrollView::headerRect() const {
         return std::nullopt;
     const QFont textFont = systemFont(11 * env_.textScale, QFont::Medium);
     const double h =
-        banderole(QStringLiteral("book.closed.fill"), *openingName_, {}, textFont, env_.textScale, width_).rect.height();
+        banderole(QStringLiteral("book.closed.fill"), *openingName_, {}, textFont, env_.textScale, width_)
+            .rect.height();
     return QRectF(0, listPadding - verticalScrollBar()->value(), width_, h).toAlignedRect();
 }
 
@@ -674,8 +718,8 @@ std::optional<QRect> MoveListScrollView::bannerRect() const {
     if (!document_ || !document_->ephemeralRootNode())
         return std::nullopt;
     const QFont textFont = systemFont(11 * env_.textScale, QFont::Medium);
-    const double h = banderole(QStringLiteral("eye.fill"), tr("Aperçu — ↵ pour garder, Échap pour annuler"), {},
-                               textFont, env_.textScale, width_)
+    const double h = banderole(QStringLiteral("eye.fill"), tr("Aperçu — ↵ pour garder, Échap pour annuler"),
+                               {}, textFont, env_.textScale, width_)
                          .rect.height();
     const double top = listPadding + (headerRect() ? headerRect()->height() : 0);
     return QRectF(0, top - verticalScrollBar()->value(), width_, h).toAlignedRect();
@@ -720,8 +764,9 @@ void MoveListScrollView::paintEvent(QPaintEvent* event) {
     }
     if (document_ && document_->ephemeralRootNode()) {
         const QColor accent = Palette::accent.resolve(scheme);
-        PaintedItem banner = banderole(QStringLiteral("eye.fill"), tr("Aperçu — ↵ pour garder, Échap pour annuler"),
-                                       accent, textFont, env_.textScale, width_);
+        PaintedItem banner =
+            banderole(QStringLiteral("eye.fill"), tr("Aperçu — ↵ pour garder, Échap pour annuler"), accent,
+                      textFont, env_.textScale, width_);
         painter.fillRect(QRectF(0, y, width_, banner.rect.height()), withAlpha(accent, 0.1));
         banner.moveTo(QPointF(0, y));
         banner.paint(painter);
@@ -822,7 +867,8 @@ void MoveListScrollView::mouseReleaseEvent(QMouseEvent* event) {
         return QAbstractScrollArea::mouseReleaseEvent(event);
     const Pressed pressed = std::exchange(pressed_, {});
     const Hit hit = hitAt(event->position().toPoint());
-    if (hit.kind == Hit::none || hit.kind != pressed.kind || hit.node != pressed.node || hit.option != pressed.option)
+    if (hit.kind == Hit::none || hit.kind != pressed.kind || hit.node != pressed.node ||
+        hit.option != pressed.option)
         return;
     switch (hit.kind) {
     case Hit::cell:

@@ -11,9 +11,8 @@
 
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
-
-
 
 namespace corvane {
 
@@ -55,7 +54,8 @@ class MoveListScrollView : public QAbstractScrollArea {
 
     // The document's identity, its structure version, the raw variation mode
     // and the study analysis's verdict count, joined by "|".
-    static QString rebuildKey(const GameDocument& document, const QString& variationModeRaw, int verdictCount);
+    static QString rebuildKey(const GameDocument& document, const QString& variationModeRaw,
+                              int verdictCount);
     QString rebuildKey() const;
     static VariationDisplayMode variationMode(const QString& raw);
     static CommentDisplayMode commentMode(const QString& raw);
@@ -80,7 +80,8 @@ class MoveListScrollView : public QAbstractScrollArea {
     std::optional<QRect> headerRect() const;
     std::optional<QRect> bannerRect() const;
     // The crossroads row's layout and where its origin lies in the viewport.
-    std::shared_ptr<const CrossroadsRowLayout> crossroadsLayout(const QString& rowID, QPoint* origin = nullptr);
+    std::shared_ptr<const CrossroadsRowLayout> crossroadsLayout(const QString& rowID,
+                                                                QPoint* origin = nullptr);
     QMenu* contextMenu() const { return menu_; }
 
   signals:
@@ -100,10 +101,13 @@ class MoveListScrollView : public QAbstractScrollArea {
 
   private:
     struct PairKey {
-        int current = 0;
-        int highlighted = 0;
+        QUuid white;
+        QUuid black;
+        quint64 whiteLook = 0;
+        quint64 blackLook = 0;
+        std::int64_t number = 0;
+        bool alt = false;
         CommentDisplayMode commentMode = CommentDisplayMode::defaultValue;
-        qint64 treeVersion = 0;
         quint64 annotations = 0;
         quint64 study = 0;
         bool hideBadges = false;
@@ -118,7 +122,10 @@ class MoveListScrollView : public QAbstractScrollArea {
     void inputsChanged();
     void checkRebuild();
     void rebuild();
-    void refreshStudyAnalysis();
+    // `storeChanged` when the store holds a new analysis.
+    void refreshStudyAnalysis(bool storeChanged = false);
+    // Empties the layout cache when a list-wide input changed since it was filled.
+    void checkCache();
     void refreshActivePath();
     void onCurrentNodeChanged();
     void onVariationModeChanged();
@@ -152,6 +159,12 @@ class MoveListScrollView : public QAbstractScrollArea {
     QList<QMetaObject::Connection> storeConnections_;
 
     MoveListRows* rows_;
+    CrossroadsLayoutCache cache_;
+    std::optional<std::tuple<double, NotationStyle::Style, ColorScheme, bool, quint64, quint64, QString>>
+        cacheInputs_;
+    // The stored modes; reading the settings costs a file check each time.
+    QString variationModeRaw_;
+    QString commentModeRaw_;
     std::vector<Slot> slots_;
     bool hideBadges_ = false;
     std::optional<QString> openingName_;

@@ -55,8 +55,9 @@ QString partText(const PaintedItem& item) {
 MoveNode::Ptr playNewMove(GameDocument& doc, const MoveNode::Ptr& parent) {
     std::optional<chess::Move> fresh;
     for (const chess::Move& move : chess::legalMoves(parent->position()))
-        if (std::none_of(parent->children().begin(), parent->children().end(),
-                         [&](const MoveNode::Ptr& child) { return GameDocument::matchesMove(child->move(), move); }))
+        if (std::none_of(
+                parent->children().begin(), parent->children().end(),
+                [&](const MoveNode::Ptr& child) { return GameDocument::matchesMove(child->move(), move); }))
             fresh = move;
     EXPECT_TRUE(fresh);
     return fresh ? doc.addMove(*fresh, parent) : nullptr;
@@ -64,7 +65,8 @@ MoveNode::Ptr playNewMove(GameDocument& doc, const MoveNode::Ptr& parent) {
 
 // A list over a document in a window of its own, with isolated settings.
 struct ListHarness {
-    explicit ListHarness(std::shared_ptr<GameDocument> doc, QSize size = {400, 700}) : document(std::move(doc)) {
+    explicit ListHarness(std::shared_ptr<GameDocument> doc, QSize size = {400, 700})
+        : document(std::move(doc)) {
         list.setDocument(document.get());
         list.resize(size);
         QObject::connect(&list, &MoveListScrollView::moveTapped,
@@ -103,7 +105,8 @@ TEST(CrossroadsRows, LossMarksTakeTheirNumberFromTheRoundedLossAndTheirToneFromT
     };
     const Case cases[] = {
         {std::nullopt, {}, Tone::none, QStringLiteral("Analysez les branches pour situer cette suite")},
-        {0.6, QStringLiteral("="), Tone::success, QStringLiteral("Aussi bon que le meilleur coup de cette position")},
+        {0.6, QStringLiteral("="), Tone::success,
+         QStringLiteral("Aussi bon que le meilleur coup de cette position")},
         {1.0, minus + "1", Tone::success, concedes.arg(1)},
         {2.5, minus + "3", Tone::success, concedes.arg(3)},
         {3.0, minus + "3", Tone::secondary, concedes.arg(3)},
@@ -216,9 +219,12 @@ TEST(CrossroadsRows, NestedSignaturesTakeTheNestedRowsOwnIdentity) {
 
 TEST(MoveList, StoredModesAreReadLeniently) {
     const std::pair<const char*, VariationDisplayMode> variations[] = {
-        {"principal", VariationDisplayMode::principal}, {"none", VariationDisplayMode::none},
-        {"all", VariationDisplayMode::all},             {"", VariationDisplayMode::all},
-        {"PRINCIPAL", VariationDisplayMode::all},       {"None", VariationDisplayMode::all}};
+        {"principal", VariationDisplayMode::principal},
+        {"none", VariationDisplayMode::none},
+        {"all", VariationDisplayMode::all},
+        {"", VariationDisplayMode::all},
+        {"PRINCIPAL", VariationDisplayMode::all},
+        {"None", VariationDisplayMode::all}};
     for (const auto& [raw, mode] : variations)
         EXPECT_EQ(MoveListScrollView::variationMode(QString::fromLatin1(raw)), mode) << raw;
     const std::pair<const char*, CommentDisplayMode> comments[] = {{"hidden", CommentDisplayMode::hidden},
@@ -296,8 +302,8 @@ TEST(MoveList, HeaderAndCommentClicksSelectTheirMoveAndOptionsLightUpOnTheActive
     QPoint origin;
     auto row = h.rowOf(c5, &origin);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->headerTooltip,
-              "Ces suites remplacent " + moveLabel(*e5, NotationStyle::Style::french) + " — cliquez pour y revenir");
+    EXPECT_EQ(row->headerTooltip, "Ces suites remplacent " + moveLabel(*e5, NotationStyle::Style::french) +
+                                      " — cliquez pour y revenir");
     h.click(row->headerRect.center() + origin);
     ASSERT_EQ(h.tapped.size(), 1u);
     EXPECT_EQ(h.tapped.back(), e5);
@@ -310,7 +316,8 @@ TEST(MoveList, HeaderAndCommentClicksSelectTheirMoveAndOptionsLightUpOnTheActive
     doc->goTo(nodeAt(*doc, {"e4", "c5", "Nf3"}));
     row = h.rowOf(c5);
     EXPECT_TRUE(row->options[0].isActive);
-    EXPECT_EQ(row->options[0].lineFill, withAlpha(Palette::systemPurple.resolve(colorSchemeOf(&h.list)), 0.12));
+    EXPECT_EQ(row->options[0].lineFill,
+              withAlpha(Palette::systemPurple.resolve(colorSchemeOf(&h.list)), 0.12));
 
     // Hidden comments make no entry.
     h.settings.setValue(QString::fromLatin1(CommentDisplayMode::storageKey), QStringLiteral("hidden"));
@@ -366,14 +373,16 @@ TEST_F(Calgames, OnlyStructureAndVerdictCountsRebuildTheRows) {
     doc().setComment(QStringLiteral("Une idée"), mainLine[20]);
     doc().setNAG(NAG::good, mainLine[21]);
     for (const char* mode : {"article", "hidden", "compact"})
-        harness->settings.setValue(QString::fromLatin1(CommentDisplayMode::storageKey), QString::fromLatin1(mode));
+        harness->settings.setValue(QString::fromLatin1(CommentDisplayMode::storageKey),
+                                   QString::fromLatin1(mode));
     EXPECT_EQ(list().rebuildCount(), 1);
 
     // A new move gets a row from the rebuild and is scrolled to right after it.
     doc().goTo(doc().root());
     const MoveNode::Ptr played = playNewMove(doc(), mainLine[30]);
     EXPECT_EQ(list().rebuildCount(), 2);
-    ASSERT_TRUE(test::waitUntil([&] { return !list().pendingScrollNodeID() && harness->visible(played->id()); }));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !list().pendingScrollNodeID() && harness->visible(played->id()); }));
 }
 
 TEST_F(Calgames, ScrollingReachesNestedMovesTheRootAndFollowsTheVariationMode) {
