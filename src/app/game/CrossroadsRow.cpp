@@ -55,6 +55,15 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
     const QColor secondary = Palette::textTertiary.resolve(scheme);
     const QColor accent = Palette::accent.resolve(scheme);
 
+    // Labels come from the cache, shaped text and all, when one is given.
+    const auto item = [cache](const QString& key, const auto& make) -> PaintedItem {
+        if (!cache)
+            return make();
+        auto found = cache->items.constFind(key);
+        if (found == cache->items.constEnd())
+            found = cache->items.insert(key, make());
+        return *found;
+    };
     auto out = std::make_shared<CrossroadsRowLayout>();
     out->replaced = crossroads.replaced;
     out->rowKey = MoveListRowModel::crossroadsRowID(crossroads);
@@ -72,10 +81,14 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
 
     // The header: the replaced move, and the badge when an option beats it.
     const QString label = moveLabel(*crossroads.replaced, env.notationStyle);
-    out->headerSymbol = rowItem(
-        {symbolPart(QStringLiteral("arrow.triangle.branch"), systemFont(8 * ts, QFont::DemiBold), secondary)},
-        0);
-    out->headerLabel = rowItem({textPart(label, systemFont(10 * ts, QFont::Bold, true), secondary)}, 0);
+    out->headerSymbol = item(QStringLiteral("s|"), [&] {
+        return rowItem({symbolPart(QStringLiteral("arrow.triangle.branch"),
+                                   systemFont(8 * ts, QFont::DemiBold), secondary)},
+                       0);
+    });
+    out->headerLabel = item(QStringLiteral("h|") + label, [&] {
+        return rowItem({textPart(label, systemFont(10 * ts, QFont::Bold, true), secondary)}, 0);
+    });
     if (crossroads.studyAlternativeIsBetter().value_or(false)) {
         const QFont badgeFont = systemFont(9 * ts, QFont::Medium);
         const QColor warning = Palette::warning.resolve(scheme);
@@ -123,15 +136,20 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
         // The letter column, with the loss mark under the letter.
         const double columnX = x0 + 3;
         const double columnTop = y + 2;
-        block.letter = rowItem({textPart(option.letter, systemFont(9 * ts, QFont::Bold, true), color)}, 0);
+        block.letter =
+            item(QStringLiteral("l|%1|%2").arg(option.letter).arg(std::min<std::size_t>(index, 3)), [&] {
+                return rowItem({textPart(option.letter, systemFont(9 * ts, QFont::Bold, true), color)}, 0);
+            });
         block.letter.moveTo(QPointF(columnX + (14 - block.letter.rect.width()) / 2, columnTop + 2));
         double columnBottom = block.letter.rect.bottom();
         const CrossroadsRows::LossMark mark = CrossroadsRows::lossMark(option.loss);
         block.letterTooltip = mark.tooltip;
         if (!mark.text.isEmpty()) {
-            block.lossMark = rowItem({textPart(mark.text, systemFont(7 * ts, QFont::Medium, true),
-                                               CrossroadsRows::toneColor(mark.tone, scheme))},
-                                     0);
+            block.lossMark = item(QStringLiteral("m|%1|%2").arg(mark.text).arg(int(mark.tone)), [&] {
+                return rowItem({textPart(mark.text, systemFont(7 * ts, QFont::Medium, true),
+                                         CrossroadsRows::toneColor(mark.tone, scheme))},
+                               0);
+            });
             block.lossMark.moveTo(
                 QPointF(columnX + (14 - block.lossMark.rect.width()) / 2, columnBottom + 1));
             columnBottom = block.lossMark.rect.bottom();
@@ -156,15 +174,9 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
             const QString number = CrossroadsRows::optionMoveNumber(*node, k == 0);
             if (!number.isEmpty()) {
                 numberOf[k] = int(block.numbers.size());
-                if (cache) {
-                    auto found = cache->numbers.constFind(number);
-                    if (found == cache->numbers.constEnd())
-                        found = cache->numbers.insert(number,
-                                                      rowItem({textPart(number, numberFont, secondary)}, 0));
-                    block.numbers.push_back(*found);
-                } else {
-                    block.numbers.push_back(rowItem({textPart(number, numberFont, secondary)}, 0));
-                }
+                block.numbers.push_back(item(QStringLiteral("n|") + number, [&] {
+                    return rowItem({textPart(number, numberFont, secondary)}, 0);
+                }));
                 sizes.push_back(block.numbers.back().rect.size());
             }
             if (cache) {
@@ -173,26 +185,29 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
                 auto found = cache->tokens.find(node->id());
                 if (found == cache->tokens.end() || found->look != look)
                     found = cache->tokens.insert(
-                        node->id(), {look, layoutMoveCell(MoveCellLayout::token, context, node, env)});
-                block.tokens.push_back(found->cell);
+                        node->id(), {look, std::make_shared<const MoveCellLayout>(
+                                               layoutMoveCell(MoveCellLayout::token, context, node, env))});
+                block.tokens.push_back({found->cell, {}});
             } else {
-                block.tokens.push_back(layoutMoveCell(MoveCellLayout::token, context, node, env));
+                block.tokens.push_back({std::make_shared<const MoveCellLayout>(
+                                            layoutMoveCell(MoveCellLayout::token, context, node, env)),
+                                        {}});
             }
-            sizes.push_back(block.tokens.back().rect.size());
+            sizes.push_back(block.tokens.back().cell->rect.size());
         }
         const FlowArrangement flow = arrangeFlow(sizes, 3, std::nullopt, std::max(1.0, flowRight - flowX));
         std::size_t at = 0;
         for (std::size_t k = 0; k < option.moves.size(); ++k) {
-            MoveCellLayout& token = block.tokens[k];
+            PlacedCell& token = block.tokens[k];
             if (numberOf[k] >= 0) {
                 PaintedItem& number = block.numbers[std::size_t(numberOf[k])];
                 const QPointF o = flow.origins[at++];
                 // Centred on the token that follows it when both share a line.
-                const double lift = (token.rect.height() - number.rect.height()) / 2;
+                const double lift = (token.cell->rect.height() - number.rect.height()) / 2;
                 number.moveTo(QPointF(flowX + o.x(), columnTop + o.y() + std::max(0.0, lift)));
             }
             const QPointF o = flow.origins[at++];
-            token.moveTo(QPointF(flowX + o.x(), columnTop + o.y()));
+            token.offset = QPointF(flowX + o.x(), columnTop + o.y()) - token.cell->rect.topLeft();
         }
         const double lineHeight =
             std::max({columnBottom - columnTop, flow.size.height(), block.pill.rect.height()}) + 4;
@@ -224,8 +239,10 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
                 const MoveNode::Ptr& node = commented[k];
                 CrossroadsCommentLayout entry;
                 entry.node = node;
-                entry.label =
-                    rowItem({textPart(moveLabel(*node, env.notationStyle), labelFont, secondary)}, 0);
+                const QString commentLabel = moveLabel(*node, env.notationStyle);
+                entry.label = item(QStringLiteral("c|") + commentLabel, [&] {
+                    return rowItem({textPart(commentLabel, labelFont, secondary)}, 0);
+                });
                 if (article) {
                     entry.label.moveTo(QPointF(ex + 7, y + 2));
                     entry.prose = prose(*node, ew - 7);
@@ -406,9 +423,9 @@ CrossroadsRowLayout::Hit CrossroadsRowLayout::hitAt(QPointF point) const {
             continue;
         if (block.letterColumn.contains(point))
             return {Hit::letter, nullptr, block.id, block.letterTooltip};
-        for (const MoveCellLayout& token : block.tokens)
-            if (token.rect.contains(point))
-                return {Hit::cell, token.node, block.id, helpTextOf(token, point)};
+        for (const PlacedCell& token : block.tokens)
+            if (token.rect().contains(point))
+                return {Hit::cell, token.node(), block.id, helpTextOf(*token.cell, point - token.offset)};
         if (!block.pill.isEmpty() && block.pill.rect.contains(point))
             return {Hit::none, nullptr, block.id, block.pill.tooltip};
         for (const CrossroadsCommentLayout& entry : block.comments)
@@ -426,9 +443,9 @@ CrossroadsRowLayout::Hit CrossroadsRowLayout::hitAt(QPointF point) const {
 
 std::optional<QRectF> CrossroadsRowLayout::nodeRect(const QUuid& nodeID) const {
     for (const CrossroadsOptionLayout& block : options) {
-        for (const MoveCellLayout& token : block.tokens)
-            if (token.node->id() == nodeID)
-                return token.rect;
+        for (const PlacedCell& token : block.tokens)
+            if (token.node()->id() == nodeID)
+                return token.rect();
         for (const auto& nested : block.nested)
             if (auto found = nested->nodeRect(nodeID))
                 return found;
@@ -460,14 +477,23 @@ const CrossroadsOptionLayout* CrossroadsRowLayout::option(const QUuid& optionID)
 void CrossroadsRowLayout::paint(QPainter& painter) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    fillRounded(painter, cardRect, 3, cardFill);
-    QPainterPath edge;
-    edge.addRoundedRect(cardRect.adjusted(0.25, 0.25, -0.25, -0.25), 3, 3);
-    painter.strokePath(edge, QPen(cardStroke, 0.5));
+    const QRectF clip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
+    // A card taller than the view is drawn only where it shows, its cut
+    // corners falling outside the clip.
+    QRectF card = cardRect;
+    if (!clip.isNull()) {
+        card.setTop(std::max(card.top(), clip.top() - 4));
+        card.setBottom(std::min(card.bottom(), clip.bottom() + 4));
+    }
+    if (card.height() > 0) {
+        fillRounded(painter, card, 3, cardFill);
+        QPainterPath edge;
+        edge.addRoundedRect(card.adjusted(0.25, 0.25, -0.25, -0.25), 3, 3);
+        painter.strokePath(edge, QPen(cardStroke, 0.5));
+    }
     headerSymbol.paint(painter);
     headerLabel.paint(painter);
     betterBadge.paint(painter);
-    const QRectF clip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
     for (const CrossroadsOptionLayout& block : options) {
         if (!clip.isNull() && !clip.intersects(block.blockRect))
             continue;
@@ -477,12 +503,22 @@ void CrossroadsRowLayout::paint(QPainter& painter) const {
             painter.fillRect(block.barRect, block.barColor);
         block.letter.paint(painter);
         block.lossMark.paint(painter);
+        // Long lines run past the view: only what the clip shows is drawn.
+        const auto shows = [&clip](const QRectF& rect) { return clip.isNull() || clip.intersects(rect); };
         for (const PaintedItem& number : block.numbers)
-            number.paint(painter);
-        for (const MoveCellLayout& token : block.tokens)
-            token.paint(painter);
+            if (shows(number.rect))
+                number.paint(painter);
+        for (const PlacedCell& token : block.tokens) {
+            if (!shows(token.rect()))
+                continue;
+            painter.translate(token.offset);
+            token.cell->paint(painter);
+            painter.translate(-token.offset);
+        }
         block.pill.paint(painter);
         for (const CrossroadsCommentLayout& entry : block.comments) {
+            if (!shows(entry.rect))
+                continue;
             if (entry.ruleColor.isValid())
                 painter.fillRect(entry.ruleRect, entry.ruleColor);
             entry.label.paint(painter);
@@ -492,7 +528,8 @@ void CrossroadsRowLayout::paint(QPainter& painter) const {
             }
         }
         for (const auto& nested : block.nested)
-            nested->paint(painter);
+            if (shows(nested->rect))
+                nested->paint(painter);
         block.unfold.paint(painter);
     }
     painter.restore();
@@ -518,7 +555,7 @@ quint64 nodeLook(const MoveNode& node, const MoveListRowContext& context, bool w
 void CrossroadsLayoutCache::clear() {
     tokens.clear();
     prose.clear();
-    numbers.clear();
+    items.clear();
 }
 
 } // namespace corvane

@@ -79,17 +79,18 @@ bool isGroupCollapsed(const MoveListRowModel::Option& option, int depth, const Q
 // current and highlighted moves; the list-wide inputs are not in it.
 quint64 nodeLook(const MoveNode& node, const MoveListRowContext& context, bool withState = true);
 
-// Token cells, comment prose and move numbers kept between layouts of a
+// Token cells, comment prose and labels kept between layouts of a
 // list's rows under what each drew from. The owner clears it when an input
 // of the whole list (style, scale, scheme, analyses, badges) changes.
 struct CrossroadsLayoutCache {
     struct Token {
         quint64 look = 0;
-        MoveCellLayout cell;
+        std::shared_ptr<const MoveCellLayout> cell;
     };
     QHash<QUuid, Token> tokens;
     QHash<QString, CommentProse> prose;
-    QHash<QString, PaintedItem> numbers;
+    // Small labels (numbers, letters, marks, headers) by what they show.
+    QHash<QString, PaintedItem> items;
 
     void clear();
 };
@@ -104,6 +105,15 @@ struct CrossroadsRow {
 };
 
 struct CrossroadsRowLayout;
+
+// A token laid out from the origin, shared with the cache, and where it stands.
+struct PlacedCell {
+    std::shared_ptr<const MoveCellLayout> cell;
+    QPointF offset;
+
+    QRectF rect() const { return cell->rect.translated(offset); }
+    const MoveNode::Ptr& node() const { return cell->node; }
+};
 
 // One comment of an option's line: the move's label and its prose.
 struct CrossroadsCommentLayout {
@@ -130,7 +140,7 @@ struct CrossroadsOptionLayout {
     PaintedItem lossMark;
     QString letterTooltip;
     std::vector<PaintedItem> numbers;
-    std::vector<MoveCellLayout> tokens;
+    std::vector<PlacedCell> tokens;
     PaintedItem pill;
     std::vector<CrossroadsCommentLayout> comments;
     // Shown nested crossroads, each laid out in its own place.
