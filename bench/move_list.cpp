@@ -171,6 +171,12 @@ int main(int argc, char** argv) {
         QCoreApplication::processEvents();
     }
 
+    // The row model alone, for its share of a rebuild.
+    std::vector<double> builds;
+    for (int i = 0; i < 31; ++i)
+        builds.push_back(msOf(
+            [&] { (void)MoveListRowModel::build(doc.root(), VariationDisplayMode::all, MoveLossLookup{}); }));
+
     // Scrolling top to bottom, 120 pixels a step.
     QScrollBar* bar = list.verticalScrollBar();
     bar->setValue(0);
@@ -194,6 +200,7 @@ int main(int argc, char** argv) {
     std::printf("first display (rows built, laid out, painted): %.2f ms\n", firstDisplay);
     std::printf("rebuild after a move is added: median %.2f ms, worst %.2f ms (%zu runs; bound 8 ms)\n",
                 median(rebuilds), *std::max_element(rebuilds.begin(), rebuilds.end()), rebuilds.size());
+    std::printf("  of which the row model build: median %.2f ms\n", median(builds));
     std::printf("scroll step repaint: median %.2f ms, worst %.2f ms (%zu steps; bounds 4 and 8 ms)\n",
                 median(scrolls), *std::max_element(scrolls.begin(), scrolls.end()), scrolls.size());
     std::printf("current move change: median %.2f ms, worst %.2f ms, rebuilds %d (bound 4 ms, 0 rebuilds)\n",

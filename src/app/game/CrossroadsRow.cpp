@@ -64,6 +64,22 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
             found = cache->items.insert(key, make());
         return *found;
     };
+    const auto font = [cache](int slot, const auto& make) -> QFont {
+        if (!cache)
+            return make();
+        auto found = cache->fonts.constFind(slot);
+        if (found == cache->fonts.constEnd())
+            found = cache->fonts.insert(slot, make());
+        return *found;
+    };
+    const auto metric = [cache](int slot, const auto& make) -> double {
+        if (!cache)
+            return make();
+        auto found = cache->metrics.constFind(slot);
+        if (found == cache->metrics.constEnd())
+            found = cache->metrics.insert(slot, make());
+        return *found;
+    };
     auto out = std::make_shared<CrossroadsRowLayout>();
     out->replaced = crossroads.replaced;
     out->rowKey = MoveListRowModel::crossroadsRowID(crossroads);
@@ -166,7 +182,7 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
         const double flowRight = block.pill.isEmpty() ? lineRight : lineRight - block.pill.rect.width() - 5;
 
         // The moves flow like words: a number where one applies, then the token.
-        const QFont numberFont = systemFont(10 * ts, QFont::DemiBold);
+        const QFont numberFont = font(0, [ts] { return systemFont(10 * ts, QFont::DemiBold); });
         std::vector<QSizeF> sizes;
         std::vector<int> numberOf(option.moves.size(), -1);
         for (std::size_t k = 0; k < option.moves.size(); ++k) {
@@ -232,7 +248,7 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
             const double lead = article ? 14 : 19;
             const double ex = x0 + lead;
             const double ew = std::max(1.0, cw - lead - 6);
-            const QFont labelFont = systemFont(9 * ts, QFont::DemiBold, true);
+            const QFont labelFont = font(1, [ts] { return systemFont(9 * ts, QFont::DemiBold, true); });
             for (std::size_t k = 0; k < commented.size(); ++k) {
                 if (k > 0)
                     y += article ? 6 : 3;
@@ -255,8 +271,9 @@ std::shared_ptr<CrossroadsRowLayout> layoutAt(const CrossroadsRow& row, QPointF 
                     const double labelWidth = entry.label.rect.width();
                     entry.prose = prose(*node, std::max(1.0, ew - labelWidth - 5));
                     // Label and prose share their first baseline.
-                    const double labelAscent = QFontMetricsF(labelFont).ascent();
-                    const double proseAscent = QFontMetricsF(entry.prose.font).ascent();
+                    const double labelAscent = metric(0, [&] { return QFontMetricsF(labelFont).ascent(); });
+                    const double proseAscent =
+                        metric(1, [&] { return QFontMetricsF(entry.prose.font).ascent(); });
                     const double labelTop = y + std::max(0.0, proseAscent - labelAscent);
                     const double proseTop = y + std::max(0.0, labelAscent - proseAscent);
                     entry.label.moveTo(QPointF(ex, labelTop));
@@ -556,6 +573,8 @@ void CrossroadsLayoutCache::clear() {
     tokens.clear();
     prose.clear();
     items.clear();
+    fonts.clear();
+    metrics.clear();
 }
 
 } // namespace corvane

@@ -91,6 +91,9 @@ struct CrossroadsLayoutCache {
     QHash<QString, CommentProse> prose;
     // Small labels (numbers, letters, marks, headers) by what they show.
     QHash<QString, PaintedItem> items;
+    // Fonts and metrics the layout asks for again and again, by slot.
+    QHash<int, QFont> fonts;
+    QHash<int, double> metrics;
 
     void clear();
 };
