@@ -16,11 +16,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QDir>
+#include <QHelpEvent>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -253,6 +256,26 @@ TEST(MoveList, NestedGroupsFoldFromDepthTwoUntilUnfoldedOrReached) {
         const auto row = h.rowOf(option, origin);
         return row ? row->option(option->id()) : nullptr;
     };
+
+    // The capsule's tooltip shows only while tooltips are on.
+    {
+        QPoint origin;
+        const auto* block = blockOf(optionNc6, &origin);
+        ASSERT_TRUE(block && block->unfoldRect);
+        const QPoint at = (block->unfoldRect->center() + origin).toPoint();
+        for (bool enabled : {true, false}) {
+            SCOPED_TRACE(enabled);
+            h.settings.setValue(QString::fromLatin1(AppTooltip::enabledKey), enabled);
+            QToolTip::hideText();
+            ASSERT_TRUE(test::waitUntil([] { return !QToolTip::isVisible(); }, 5000));
+            QHelpEvent help(QEvent::ToolTip, at, h.list.viewport()->mapToGlobal(at));
+            QApplication::sendEvent(h.list.viewport(), &help);
+            EXPECT_EQ(QToolTip::isVisible(), enabled);
+            if (enabled)
+                EXPECT_EQ(QToolTip::text(), "Déplier les bifurcations contenues dans cette suite");
+        }
+        QToolTip::hideText();
+    }
 
     // Depth-two groups: the one holding three crossroads and the one holding one.
     const auto* nc6 = blockOf(optionNc6);
