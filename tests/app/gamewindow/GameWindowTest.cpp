@@ -22,6 +22,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -515,6 +516,11 @@ TEST_F(GameWindowTest, TheInspectorListsTheMovesWithTheirVariationsAndAClickGoes
     ASSERT_TRUE(cell);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell->center());
     EXPECT_EQ(s->document().currentNode(), bc4);
+
+    // The window as a player sees it, to be looked at in build/screenshots/.
+    const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(view(s).grab().save(shots + QStringLiteral("/game-window-move-list.png")));
 }
 
 // Closing every game while one's live analysis delivers lines from the real
