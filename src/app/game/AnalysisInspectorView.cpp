@@ -4,6 +4,7 @@
 #include "app/game/EvalTabView.h"
 #include "app/game/GameMoveTableModel.h"
 #include "app/game/InfoTabView.h"
+#include "app/game/MoveListScrollView.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/look/Typography.h"
@@ -221,6 +222,30 @@ void AnalysisInspectorView::showAnalysisTabs(Settings& settings, AppTooltips* to
     connect(&session_.document(), &GameDocument::structureVersionChanged, this,
             &AnalysisInspectorView::refreshEvalTab);
     refreshEvalTab();
+}
+
+void AnalysisInspectorView::showMoveList(Settings& settings, AppTooltips* tooltips,
+                                         StudyAnalysisStore* studyAnalysis) {
+    if (moveList_)
+        return;
+    moveList_ = new MoveListScrollView(settings, this);
+    moveList_->setTooltips(tooltips);
+    moveList_->setAnalysisViewModel(&session_.analysisVM());
+    moveList_->setStudyAnalysisStore(studyAnalysis);
+    moveList_->setDocument(&session_.document());
+    const auto showOpening = [this] {
+        moveList_->setOpeningName(session_.document().tags().other.value(QStringLiteral("Opening")));
+    };
+    showOpening();
+    connect(&session_.document(), &GameDocument::tagsChanged, moveList_, showOpening);
+    connect(moveList_, &MoveListScrollView::moveTapped, this, [this](const MoveNode::Ptr& node) {
+        if (alive_)
+            session_.gameVM().goToNode(node);
+    });
+    auto* column = static_cast<QVBoxLayout*>(layout());
+    column->replaceWidget(table_, moveList_);
+    table_->hide();
+    column->setStretchFactor(moveList_, 1);
 }
 
 void AnalysisInspectorView::refreshEvalTab() {

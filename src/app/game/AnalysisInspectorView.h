@@ -21,7 +21,9 @@ class GameMoveTableModel;
 class GameSession;
 class HoveredLineIndex;
 class InfoTabView;
+class MoveListScrollView;
 class Settings;
+class StudyAnalysisStore;
 
 // The right pane of a game window. For now: the state of the game's analysis,
 // the button that starts it and the main line with each move's class; a
@@ -54,6 +56,11 @@ class AnalysisInspectorView : public QWidget {
     // Gives the evaluation tab the session's analysis, current move and clocks.
     void refreshEvalTab();
 
+    // Puts the painted move list, fed from the session, in the place of the
+    // plain table of moves; a click on a move goes to it.
+    void showMoveList(Settings& settings, AppTooltips* tooltips, StudyAnalysisStore* studyAnalysis);
+    MoveListScrollView* moveList() const { return moveList_; }
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -76,6 +83,7 @@ class AnalysisInspectorView : public QWidget {
     InfoTabView* infoTab_ = nullptr;
     EvalTabView* evalTab_ = nullptr;
     QPointer<Settings> settings_;
+    MoveListScrollView* moveList_ = nullptr;
 };
 
 } // namespace corvane

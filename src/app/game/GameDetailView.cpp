@@ -77,6 +77,8 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
     hoveredLineIndex_ = new HoveredLineIndex(this);
     inspector_->showAnalysisTabs(appState.settings(), appState.services().tooltips,
                                  appState.services().openings, hoveredLineIndex_);
+    inspector_->showMoveList(appState.settings(), appState.services().tooltips,
+                             appState.services().studyAnalysis);
     inspector_->setMinimumWidth(inspectorMinimumWidth);
     split_->addWidget(inspector_);
     split_->setStretchFactor(0, 1);

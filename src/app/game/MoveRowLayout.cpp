@@ -280,31 +280,24 @@ void CommentBlockLayout::paint(QPainter& painter, int selectionStart, int select
     painter.restore();
 }
 
-CommentBlockLayout layoutComment(const MoveNode::Ptr& node, CommentDisplayMode mode, double width,
-                                 const MoveRowEnvironment& env) {
+CommentProse layoutCommentProse(const QString& text, CommentDisplayMode mode, double width,
+                                const MoveRowEnvironment& env) {
     const bool article = mode == CommentDisplayMode::article;
-    const ColorScheme scheme = env.scheme;
-    const double indent = article ? 12 : 44;
-    const double padX = article ? 10 : 8;
-    const double padY = article ? 8 : 4;
     const double lineGap = article ? 3 : 0;
-
-    CommentBlockLayout block;
-    block.node = node;
-    block.text = node->comment().value_or(QString());
-    block.font = systemFont((article ? 12 : 11) * env.textScale, QFont::Normal, false, !article);
-    block.color = article ? Palette::textPrimary.resolve(scheme) : Palette::textSecondary.resolve(scheme);
-    block.background = withAlpha(Palette::surface.resolve(scheme), article ? 0.8 : 0.5);
-    const double textWidth = std::max(1.0, width - indent - 2 * padX);
+    CommentProse prose;
+    prose.font = systemFont((article ? 12 : 11) * env.textScale, QFont::Normal, false, !article);
+    prose.color =
+        article ? Palette::textPrimary.resolve(env.scheme) : Palette::textSecondary.resolve(env.scheme);
+    const double textWidth = std::max(1.0, width);
 
     // Line breaks of the comment become the layout's own separators.
-    QString shown = block.text;
+    QString shown = text;
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
     const auto lineLimit = mode.lineLimit();
     QTextOption option(Qt::AlignLeft);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    const auto build = [&](const QString& text, std::optional<int> limit) {
-        auto layout = std::make_shared<QTextLayout>(text, block.font);
+    const auto build = [&](const QString& shownText, std::optional<int> limit) {
+        auto layout = std::make_shared<QTextLayout>(shownText, prose.font);
         layout->setTextOption(option);
         layout->beginLayout();
         double y = 0;
@@ -325,20 +318,39 @@ CommentBlockLayout layoutComment(const MoveNode::Ptr& node, CommentDisplayMode m
         const int cut = last.textStart() + last.textLength();
         if (cut < shown.size()) {
             // Too long for the limit: the last shown line ends in an ellipsis.
-            const QFontMetricsF metrics(block.font);
+            const QFontMetricsF metrics(prose.font);
             const QString tail = shown.mid(last.textStart()).replace(QChar::LineSeparator, QLatin1Char(' '));
             shown = shown.left(last.textStart()) + metrics.elidedText(tail, Qt::ElideRight, textWidth);
             layout = build(shown, lineLimit);
         }
     }
-    double textHeight = 0;
     if (layout->lineCount() > 0) {
         const QTextLine last = layout->lineAt(layout->lineCount() - 1);
-        textHeight = last.y() + last.height();
+        prose.height = last.y() + last.height();
     }
-    block.textLayout = layout;
-    block.rect = QRectF(0, 0, width, std::ceil(textHeight + 2 * padY));
-    block.textRect = QRectF(indent + padX, padY, textWidth, textHeight);
+    prose.layout = std::move(layout);
+    return prose;
+}
+
+CommentBlockLayout layoutComment(const MoveNode::Ptr& node, CommentDisplayMode mode, double width,
+                                 const MoveRowEnvironment& env) {
+    const bool article = mode == CommentDisplayMode::article;
+    const ColorScheme scheme = env.scheme;
+    const double indent = article ? 12 : 44;
+    const double padX = article ? 10 : 8;
+    const double padY = article ? 8 : 4;
+
+    CommentBlockLayout block;
+    block.node = node;
+    block.text = node->comment().value_or(QString());
+    block.background = withAlpha(Palette::surface.resolve(scheme), article ? 0.8 : 0.5);
+    const double textWidth = std::max(1.0, width - indent - 2 * padX);
+    CommentProse prose = layoutCommentProse(block.text, mode, textWidth, env);
+    block.font = prose.font;
+    block.color = prose.color;
+    block.textLayout = std::move(prose.layout);
+    block.rect = QRectF(0, 0, width, std::ceil(prose.height + 2 * padY));
+    block.textRect = QRectF(indent + padX, padY, textWidth, prose.height);
     if (article) {
         block.ruleRect = QRectF(indent, 0, 2, block.rect.height());
         block.ruleColor = withAlpha(Palette::accent.resolve(scheme), 0.45);

@@ -65,6 +65,18 @@ struct MoveCellLayout {
 MoveCellLayout layoutMoveCell(MoveCellLayout::Kind kind, const MoveListRowContext& context,
                               const MoveNode::Ptr& node, const MoveRowEnvironment& env, double width = 0);
 
+// A comment's text as the list shows it: verbatim, wrapped at the width,
+// cut with an ellipsis at the mode's line limit.
+struct CommentProse {
+    QFont font;
+    QColor color;
+    std::shared_ptr<QTextLayout> layout;
+    double height = 0;
+};
+
+CommentProse layoutCommentProse(const QString& text, CommentDisplayMode mode, double width,
+                                const MoveRowEnvironment& env);
+
 // The text of a comment on its soft block, indented under its row.
 struct CommentBlockLayout {
     MoveNode::Ptr node;

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStaticText>
 
 #include <algorithm>
 #include <cmath>
@@ -42,11 +43,20 @@ void PaintedItem::paint(QPainter& painter) const {
     }
     for (const PaintedPart& part : parts) {
         switch (part.kind) {
-        case PaintedPart::label:
+        case PaintedPart::label: {
+            if (!part.shaped) {
+                part.shaped = std::make_shared<QStaticText>(part.text);
+                part.shaped->setTextFormat(Qt::PlainText);
+                part.shaped->setPerformanceHint(QStaticText::AggressiveCaching);
+                part.shaped->prepare(QTransform(), part.font);
+            }
             painter.setFont(part.font);
             painter.setPen(part.color);
-            painter.drawText(part.rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, part.text);
+            const double height = part.shaped->size().height();
+            painter.drawStaticText(
+                QPointF(part.rect.left(), part.rect.top() + (part.rect.height() - height) / 2), *part.shaped);
             break;
+        }
         case PaintedPart::symbol: {
             const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
             const int side = std::max(1, int(std::lround(part.rect.height())));

@@ -5,9 +5,11 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
 #include <vector>
 
 class QPainter;
+class QStaticText;
 
 namespace corvane {
 
@@ -21,6 +23,9 @@ struct PaintedPart {
     QString text;
     QFont font;
     QColor color;
+    // The label's text shaped on its first paint and kept by every copy:
+    // lists repaint the same labels on every frame.
+    mutable std::shared_ptr<QStaticText> shaped;
 };
 
 // A small painted view (a glyph, a badge, a mark) placed by a row layout:

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 
 namespace corvane::SymbolIcons {
@@ -71,6 +72,10 @@ const QHash<QString, Entry>& table() {
         {"plus.circle.fill", {"plus.circle.fill", "list-add"}},
         {"doc.badge.clock", {"doc.badge.clock", "document-open-recent"}},
         {"clock.badge.questionmark", {"clock.badge.questionmark", "help-about"}},
+        {"chevron.right", {"chevron.right", "go-next"}},
+        {"arrow.up.circle.fill", {"arrow.up.circle.fill", "go-up"}},
+        {"book.closed.fill", {"book.closed.fill", "accessories-dictionary"}},
+        {"eye.fill", {"eye.fill", "view-visible"}},
     };
     return entries;
 }
@@ -105,6 +110,13 @@ QPixmap pixmap(const QString& name, int pixelSize, const QColor& tint, qreal dev
     const auto it = table().constFind(name);
     if (it == table().constEnd() || pixelSize <= 0)
         return {};
+    // Painted lists draw the same few symbols on every frame: parsing the
+    // file each time would cost more than the rest of the row.
+    const QString key = QStringLiteral("corvane.symbol|") + name + QLatin1Char('|') +
+                        QString::number(pixelSize) + QLatin1Char('|') + QString::number(tint.rgba()) +
+                        QLatin1Char('|') + QString::number(devicePixelRatio);
+    if (QPixmap cached; QPixmapCache::find(key, &cached))
+        return cached;
     const int side = qRound(pixelSize * devicePixelRatio);
     QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -120,6 +132,7 @@ QPixmap pixmap(const QString& name, int pixelSize, const QColor& tint, qreal dev
     painter.end();
     QPixmap result = QPixmap::fromImage(image);
     result.setDevicePixelRatio(devicePixelRatio);
+    QPixmapCache::insert(key, result);
     return result;
 }
 

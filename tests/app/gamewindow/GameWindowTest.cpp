@@ -3,6 +3,7 @@
 #include "app/game/GameDetailView.h"
 #include "app/game/GameMoveTableModel.h"
 #include "app/game/MainView.h"
+#include "app/game/MoveListScrollView.h"
 #include "app/game/SoundService.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
@@ -21,6 +22,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -495,6 +497,30 @@ TEST_F(GameWindowTest, InspectorShowsTheClassesAndTheAnalysisState) {
     // A click on a move goes to it.
     emit inspector.table().clicked(cell);
     EXPECT_EQ(s->document().currentNode(), nf6);
+}
+
+TEST_F(GameWindowTest, TheInspectorListsTheMovesWithTheirVariationsAndAClickGoesToTheMove) {
+    GameSession* s = open("[Opening \"Partie italienne\"]\n\n1. e4 e5 2. Nf3 (2. Bc4 Nf6) 2... Nc6 3. Bc4 *");
+    MoveListScrollView* list = detail(s).inspector().moveList();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->isVisible() && list->rebuildCount() == 1; }, 10000));
+    EXPECT_TRUE(list->headerRect());
+    const auto& rows = list->rows();
+    QStringList kinds;
+    for (int i = 0; i < rows.rowCount(); ++i)
+        kinds << rows.index(i).data(MoveListRows::kindRole).toString();
+    EXPECT_EQ(kinds, QStringList({"pair", "pair", "crossroads", "pair"}));
+
+    const auto bc4 = s->document().root()->children()[0]->children()[0]->children()[1];
+    const auto cell = list->nodeRect(bc4->id());
+    ASSERT_TRUE(cell);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell->center());
+    EXPECT_EQ(s->document().currentNode(), bc4);
+
+    // The window as a player sees it, to be looked at in build/screenshots/.
+    const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(view(s).grab().save(shots + QStringLiteral("/game-window-move-list.png")));
 }
 
 // Closing every game while one's live analysis delivers lines from the real
