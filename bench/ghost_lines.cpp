@@ -83,6 +83,7 @@ int main(int argc, char** argv) {
         EngineLine{QString("Nf3 d5 d4 Nf6 c4 e6 Nc3 Be7 Bg5 O-O e3 h6").split(u' '), 20, std::nullopt}};
     provider.repertoireDocs.insert(studyURL, study);
     provider.gameLibrary = library.get();
+    provider.book = PolyglotBook::shared();
     provider.treeChoices = game.root()->children();
 
     const GhostSource primary = GhostSource::study(studyURL);
@@ -102,8 +103,7 @@ int main(int argc, char** argv) {
         ++counts[int(line.source.kind())];
     std::printf("%lld library games in the folder, study of %lld nodes, book %s\n",
                 static_cast<long long>(library->gameCountInFolder(folder.id())),
-                static_cast<long long>(study->root()->subtreeSize() - 1),
-                PolyglotBook::shared() ? "open" : "missing");
+                static_cast<long long>(study->root()->subtreeSize() - 1), provider.book ? "open" : "missing");
     std::printf("  lines: tree %d, engine %d, book %d, study %d, collection %d\n", counts[6], counts[0],
                 counts[4], counts[1], counts[3]);
     std::printf("  combinedLines, first call               %8.3f ms\n", cold);

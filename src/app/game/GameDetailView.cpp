@@ -12,6 +12,7 @@
 #include "core/session/BatchAnalysisFollower.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
+#include "core/session/GhostWiring.h"
 #include "core/session/HoveredLineIndex.h"
 #include "core/settings/Settings.h"
 
@@ -70,7 +71,13 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
     boardPanel_->followSettings(appState.settings());
     boardPanel_->setFocusPolicy(Qt::NoFocus);
     areaLayout->addWidget(boardPanel_);
-    keyboard_ = new GameKeyboard(boardArea_, session);
+    ghostWiring_ = new GhostWiring(session,
+                                   {.studies = &appState.studiesStore(),
+                                    .library = &appState.gameLibrary(),
+                                    .book = appState.services().openingBook},
+                                   this);
+    keyboard_ = new GameKeyboard(boardArea_, session,
+                                 [wiring = ghostWiring_] { return wiring->ghostLineProvider(); });
     split_->addWidget(boardArea_);
 
     inspector_ = new AnalysisInspectorView(session, appState.services().batchQueue, split_);
@@ -139,6 +146,19 @@ void GameDetailView::trackInspectorWidth(double width) {
     const double stored = appState_.settings().number(inspectorWidthKey, defaultInspectorWidth);
     if (const auto w = widthToStore(width, stored))
         appState_.settings().setValue(inspectorWidthKey, double(*w));
+}
+
+void GameDetailView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The studies the ghost sources need load once the window first shows.
+    if (!ghostWiringStarted_) {
+        ghostWiringStarted_ = true;
+        ghostWiring_->start();
+    }
+}
+
+void GameDetailView::refreshGhostZone() {
+    ghostWiring_->refreshGhostZone();
 }
 
 void GameDetailView::resizeEvent(QResizeEvent* event) {

@@ -22,6 +22,7 @@ class AnalysisInspectorView;
 class BoardCenterPanel;
 class GameKeyboard;
 class GameSession;
+class GhostWiring;
 class HoveredLineIndex;
 
 // The content of a game window for one session: the board area and the
@@ -49,6 +50,8 @@ class GameDetailView : public QWidget {
     AnalysisInspectorView& inspector() const { return *inspector_; }
     // The engine line under the pointer in the engine tab; the board reads it.
     HoveredLineIndex& hoveredLineIndex() const { return *hoveredLineIndex_; }
+    // The ghost lines' sources, zone and studies; the keyboard reads through it.
+    GhostWiring& ghostWiring() const { return *ghostWiring_; }
     QMessageBox* deletionAlert() const { return deletionAlert_; }
     CommentEditorPopover* commentPopover() const { return popover_; }
     const std::function<void()>& onReturnToHub() const { return onReturnToHub_; }
@@ -70,14 +73,14 @@ class GameDetailView : public QWidget {
     bool keyboardFocused() const;
 
   protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void handleCurrentNodeChange();
     void playMoveSound(const MoveNode& node);
-    // Ghost lines are not shown yet: nothing to refresh.
-    void refreshGhostZone() {}
+    void refreshGhostZone();
     void presentDeletionAlert();
     void presentCommentPopover();
     void dismissCommentPopover();
@@ -97,10 +100,12 @@ class GameDetailView : public QWidget {
     GameKeyboard* keyboard_;
     AnalysisInspectorView* inspector_;
     HoveredLineIndex* hoveredLineIndex_;
+    GhostWiring* ghostWiring_;
     QPointer<QMessageBox> deletionAlert_;
     QPointer<CommentEditorPopover> popover_;
     bool dismissingPopover_ = false;
     bool splitPlaced_ = false;
+    bool ghostWiringStarted_ = false;
     QUuid currentNodeID_;
     MoveNode::Ptr lastSoundNode_;
     bool hadLiveLines_ = false;

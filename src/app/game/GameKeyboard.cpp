@@ -15,8 +15,9 @@
 
 namespace corvane {
 
-GameKeyboard::GameKeyboard(QWidget* area, GameSession& session)
-    : QObject(area), area_(area), commands_(new GameKeyCommands(session, nullptr, {}, this)) {
+GameKeyboard::GameKeyboard(QWidget* area, GameSession& session, GameKeyCommands::ProviderFactory ghostLines)
+    : QObject(area), area_(area),
+      commands_(new GameKeyCommands(session, nullptr, std::move(ghostLines), this)) {
     commands_->setTextFocusProbe(&GameKeyboard::textEditorHasFocus);
     new ForkChoicePickerView(*commands_, area);
     if (area->focusPolicy() == Qt::NoFocus)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "core/session/GameKeyCommands.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
 
 namespace corvane {
 
-class GameKeyCommands;
 class GameSession;
 
 // The keyboard of a game window's board area: every key pressed while the
@@ -16,8 +17,8 @@ class GameSession;
 class GameKeyboard : public QObject {
     Q_OBJECT
   public:
-    // Owned by `area`.
-    GameKeyboard(QWidget* area, GameSession& session);
+    // Owned by `area`. Ghost lines come from `ghostLines`, else from the session alone.
+    GameKeyboard(QWidget* area, GameSession& session, GameKeyCommands::ProviderFactory ghostLines = {});
     ~GameKeyboard() override;
 
     GameKeyCommands& commands() const { return *commands_; }

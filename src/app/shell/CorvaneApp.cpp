@@ -35,7 +35,9 @@
 #include "core/onlineservices/NetworkThread.h"
 #include "core/onlineservices/OnlineGameImporter.h"
 #include "core/openings/ECODatabase.h"
+#include "core/openings/PolyglotBook.h"
 #include "core/session/BatchAnalysisQueue.h"
+#include "core/session/GhostLineScorer.h"
 #include "core/settings/Keychain.h"
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
@@ -296,6 +298,11 @@ void CorvaneApp::buildServices() {
         QStringLiteral("drillState"));
     // A drill answer must not wait on a rewrite of its study's whole file.
     drillState_->setSaveDelay(std::chrono::seconds(1));
+    // The ghost lines' book and scores, for every game window.
+    openingBook_ = PolyglotBook::init(QStringLiteral("Book"), QStringLiteral("bin"));
+    built(QStringLiteral("openingBook"), [this] { openingBook_.reset(); });
+    own(ghostScorer_, std::make_unique<GhostLineScorer>(SharedEngineDrivers::interactive()),
+        QStringLiteral("ghostScorer"));
 
     own(appStateHolder_, std::make_unique<AppStateHolder>(), QStringLiteral("appState"));
     appState().setServices({.settings = settings_.get(),
@@ -314,7 +321,9 @@ void CorvaneApp::buildServices() {
                             .evaluationCache = evaluationCache_.get(),
                             .onlineCacheKeys = onlineCacheKeys_.get(),
                             .studyAnalysis = studyAnalysis_.get(),
-                            .openings = openings_.get()});
+                            .openings = openings_.get(),
+                            .openingBook = openingBook_,
+                            .ghostScorer = ghostScorer_.get()});
 
     // Not QApplication::quit(): the windows that hide instead of closing would refuse it.
     connect(&appState(), &AppState::quitConfirmed, this, [] { QCoreApplication::exit(0); });

@@ -51,6 +51,8 @@ class TerminationSignals;
 class ThermalGovernor;
 class ToastCenter;
 class UpdaterManager;
+class PolyglotBook;
+class GhostLineScorer;
 
 // Holds the process's one AppState. The application object owns it; without
 // one (tests, tools) the first use builds one, once even when two threads ask
@@ -169,6 +171,8 @@ class CorvaneApp : public QObject {
     std::unique_ptr<LichessCache> lichessCache_;
     std::unique_ptr<LichessService> lichessService_;
     std::unique_ptr<GameLinkResolver> gameLinks_;
+    std::shared_ptr<const PolyglotBook> openingBook_;
+    std::unique_ptr<GhostLineScorer> ghostScorer_;
     std::vector<std::pair<QString, std::function<void()>>> teardowns_;
 };
 

@@ -10,6 +10,7 @@
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/online/OnlineRateLimitStatus.h"
 #include "core/session/BatchAnalysisQueue.h"
+#include "core/session/GhostLineScorer.h"
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
 #include "core/studies/StudyAnalysisStore.h"
@@ -17,10 +18,13 @@
 
 #include <QPointer>
 
+#include <memory>
+
 namespace corvane {
 
 // Named only: they live in the areas above, which read them.
 class ECODatabase;
+class PolyglotBook;
 class SoundService;
 class UpdaterManager;
 
@@ -54,6 +58,10 @@ struct AppServices {
     QPointer<StudyAnalysisStore> studyAnalysis{};
     // The named openings, loaded once for the process.
     const ECODatabase* openings = nullptr;
+    // The opening book of the ghost lines; none when it could not be read.
+    std::shared_ptr<const PolyglotBook> openingBook{};
+    // Engine scores of the ghost lines, shared by every window.
+    QPointer<GhostLineScorer> ghostScorer{};
 };
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "core/session/GameSession.h"
 #include "core/session/GhostLineProvider.h"
+#include "core/session/GhostWiring.h"
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
 
@@ -73,16 +74,10 @@ GhostLines GameKeyCommands::lines() const {
     return ghostLines_().combinedLines(vm.ghostSource(), vm.ghostExtraSources()).value_or(GhostLines{});
 }
 
-std::optional<QString> GameKeyCommands::activeGhostMove() const {
-    const GameViewModel& vm = session_.gameVM();
-    const GhostLines all = lines();
-    const int index = vm.ghostLineIndex();
-    if (index < 0 || index >= static_cast<int>(all.size()))
-        return std::nullopt;
-    const GhostLine& line = all[index];
-    if (line.source.kind() == GhostSource::Kind::tree || line.line.moves.isEmpty())
-        return std::nullopt;
-    return line.line.moves.front();
+std::optional<QString> GameKeyCommands::activeGhostMove() {
+    GameViewModel& vm = session_.gameVM();
+    return GhostWiring::activeGhostMove(
+        vm, session_.document(), ghostLines_().combinedLines(vm.ghostSource(), vm.ghostExtraSources()));
 }
 
 GameKeyCommands::KeyboardContext GameKeyCommands::keyboardContext() const {

@@ -85,8 +85,9 @@ class GameKeyCommands : public QObject {
 
     // The combined ghost lines of the current position (empty when none).
     GhostLines lines() const;
-    // The first move of the selected ghost line; nothing for a tree line.
-    std::optional<QString> activeGhostMove() const;
+    // The first move of the selected ghost line, once the line is kept in
+    // its zone; nothing for a tree line.
+    std::optional<QString> activeGhostMove();
 
   signals:
     void forkChoiceChanged();

@@ -114,12 +114,10 @@ std::optional<std::vector<EngineLine>> GhostLineProvider::sourceLines(const Ghos
     }
     case Kind::engine:
         return enrichmentLines;
-    case Kind::book: {
-        const auto book = PolyglotBook::shared();
+    case Kind::book:
         if (!book)
             return std::nullopt;
         return RepertoireProjection::bookLines(position, *book);
-    }
     case Kind::review:
         if (annotation && !annotation->bestLines.empty() && !annotation->bestLines.front().moves.isEmpty())
             return std::vector<EngineLine>{annotation->bestLines.front()};

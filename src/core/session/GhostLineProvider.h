@@ -23,6 +23,7 @@ namespace corvane {
 class GameDocument;
 class GameLibrary;
 class GameSession;
+class PolyglotBook;
 
 // The ghost lines of the position on the board: what the chosen sources offer,
 // each line tagged with its source, in one fixed order. A plain value built
@@ -47,6 +48,8 @@ struct GhostLineProvider {
     QHash<QUuid, FolderSourceInfo> folderInfos;
     // Read for collection lines and names; not owned.
     GameLibrary* gameLibrary = nullptr;
+    // The application's opening book; no book lines without it.
+    std::shared_ptr<const PolyglotBook> book;
     // The verdict on the move that led to the current node.
     std::optional<MoveAnnotation> annotation;
     // The current node's children that are not previews.
@@ -84,7 +87,7 @@ struct GhostLineProvider {
                                                     int stepIndex, const QList<StudyEntry>& studies) const;
 
     // What the session alone knows: position, engine lines, verdict, tree
-    // choices, orientation, file; no studies, folders or library.
+    // choices, orientation, file; no studies, folders, library or book.
     static GhostLineProvider forSession(const GameSession& session);
 };
 

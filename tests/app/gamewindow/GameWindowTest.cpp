@@ -1,6 +1,7 @@
 #include "app/game/AnalysisInspectorView.h"
 #include "app/game/CommentEditorPopover.h"
 #include "app/game/GameDetailView.h"
+#include "app/game/GameKeyboard.h"
 #include "app/game/GameMoveTableModel.h"
 #include "app/game/MainView.h"
 #include "app/game/MoveListScrollView.h"
@@ -13,9 +14,12 @@
 #include "app/windows/AppWindow.h"
 #include "app/windows/MainWindowRoot.h"
 #include "core/gameanalysis/SharedEngineDrivers.h"
+#include "core/openings/PolyglotBook.h"
 #include "core/pgn/PGNContainer.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/pgn/PGNWriteBack.h"
+#include "core/session/GameKeyCommands.h"
+#include "core/session/GhostWiring.h"
 #include "core/settings/Settings.h"
 #include "support/PGNFixtures.h"
 #include "support/TestSupport.h"
@@ -134,6 +138,30 @@ TEST_F(GameWindowTest, BoardTakesTheKeyboardButNeverFromATextField) {
     QTest::qWait(150);
     EXPECT_TRUE(field->hasFocus());
     EXPECT_FALSE(detail(s).keyboardFocused());
+}
+
+TEST_F(GameWindowTest, GhostLinesComeFromTheApplicationsStudiesLibraryAndBook) {
+    const auto book = PolyglotBook::init(QStringLiteral("Book"), QStringLiteral("bin"));
+    ASSERT_TRUE(book) << "Book.bin is missing from the resources (package gnuchess-book)";
+    state.setServices({.settings = &Settings::shared(), .sounds = soundService.get(), .openingBook = book});
+    GameSession* s = open("1. e4 *");
+    GhostWiring& wiring = detail(s).ghostWiring();
+    EXPECT_EQ(wiring.services().studies, &state.studiesStore());
+    EXPECT_EQ(wiring.services().library, &state.gameLibrary());
+
+    // The keyboard reads its lines through the wiring, which keeps the line in
+    // the book's zone: past the tree line, on the book's first move.
+    s->document().goToStart();
+    GameViewModel& vm = s->gameVM();
+    vm.setGhostSource(GhostSource::book());
+    ASSERT_EQ(vm.ghostLineIndex(), 0);
+    GameKeyCommands& keys = detail(s).keyboard().commands();
+    const auto move = keys.activeGhostMove();
+    ASSERT_TRUE(move);
+    const GhostLines lines = keys.lines();
+    ASSERT_LT(vm.ghostLineIndex(), int(lines.size()));
+    EXPECT_EQ(lines[vm.ghostLineIndex()].source.kind(), GhostSource::Kind::book);
+    EXPECT_EQ(lines[vm.ghostLineIndex()].line.moves.front(), *move);
 }
 
 TEST_F(GameWindowTest, MoveSoundsFollowTheStepTaken) {

@@ -9,6 +9,7 @@
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
+#include "core/session/GhostLineScorer.h"
 #include "core/studies/RepertoirePerformance.h"
 #include "support/FakeKeychain.h"
 #include "support/ScopedDataFolder.h"
@@ -101,6 +102,8 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "updater",
                             "background",
                             "drillState",
+                            "openingBook",
+                            "ghostScorer",
                             "appState",
                             "navigator",
                             "shortcutMonitor",
@@ -128,6 +131,9 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
         EXPECT_EQ(&app.appState().exercisesStore().drillState(), &app.drillState());
         EXPECT_EQ(app.drillState().stateRoot(), data + "/Studies/.drill-state");
         EXPECT_TRUE(QFileInfo(app.drillState().stateRoot()).isDir());
+        // Game windows take the ghost lines' book and scorer from the services.
+        EXPECT_TRUE(app.appState().services().openingBook);
+        EXPECT_EQ(app.appState().services().ghostScorer.data(), &GhostLineScorer::shared());
         // The file is read off the UI thread.
         ASSERT_TRUE(
             test::waitUntil([&] { return app.appState().sessionsStore().focusedSession() != nullptr; }));
