@@ -23,8 +23,8 @@ QString helpText(const MoveNode& node, NotationStyle::Style style) {
     const QString list = labels.join(QStringLiteral(", "));
     if (labels.size() == 1)
         return QCoreApplication::translate("Corvane", "1 suite alternative : ") + list;
-    return QString::number(labels.size()) + QCoreApplication::translate("Corvane", " suites alternatives : ") +
-           list;
+    return QString::number(labels.size()) +
+           QCoreApplication::translate("Corvane", " suites alternatives : ") + list;
 }
 
 PaintedItem item(const MoveNode& node, bool compact, NotationStyle::Style style, ColorScheme scheme) {
@@ -32,11 +32,11 @@ PaintedItem item(const MoveNode& node, bool compact, NotationStyle::Style style,
     if (count < 2)
         return {};
     const QColor color = withAlpha(Palette::accent.resolve(scheme), 0.75);
-    PaintedItem badge =
-        rowItem({symbolPart(QStringLiteral("arrow.triangle.branch"), systemFont(symbolPoints(compact), QFont::DemiBold),
-                            color),
-                 textPart(QString::number(count - 1), systemFont(numberPoints(compact), QFont::DemiBold), color)},
-                1);
+    PaintedItem badge = rowItem(
+        {symbolPart(QStringLiteral("arrow.triangle.branch"),
+                    systemFont(symbolPoints(compact), QFont::DemiBold), color),
+         textPart(QString::number(count - 1), systemFont(numberPoints(compact), QFont::DemiBold), color)},
+        1);
     badge.tooltip = helpText(node, style);
     return badge;
 }

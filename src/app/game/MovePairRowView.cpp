@@ -23,7 +23,8 @@
 
 namespace corvane {
 
-MovePairRowView::MovePairRowView(AppTooltips* tooltips, QWidget* parent) : QWidget(parent), tooltips_(tooltips) {
+MovePairRowView::MovePairRowView(AppTooltips* tooltips, QWidget* parent)
+    : QWidget(parent), tooltips_(tooltips) {
     setFocusPolicy(Qt::ClickFocus);
     setMouseTracking(true);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);

@@ -159,7 +159,8 @@ MoveCellLayout layoutMoveCell(MoveCellLayout::Kind kind, const MoveListRowContex
     cell.opacity = cell.isEphemeral ? 0.55 : 1.0;
     cell.accent = accent;
     if (current)
-        cell.background = main && classColor.isValid() ? withAlpha(classColor, 0.12) : Palette::selection.resolve(scheme);
+        cell.background =
+            main && classColor.isValid() ? withAlpha(classColor, 0.12) : Palette::selection.resolve(scheme);
     else if (highlighted)
         cell.background = withAlpha(accent, 0.2);
 
@@ -172,15 +173,19 @@ MoveCellLayout layoutMoveCell(MoveCellLayout::Kind kind, const MoveListRowContex
     if (classColor.isValid())
         add(MoveCellItem::classDot, rowItem({dotPart(4, classColor)}, 0));
 
-    QFont textFont = main ? systemFont(13, current ? QFont::DemiBold : QFont::Normal, true)
-                          : systemFont(11 * env.textScale, current || highlighted ? QFont::Bold : QFont::Medium);
+    QFont textFont =
+        main ? systemFont(13, current ? QFont::DemiBold : QFont::Normal, true)
+             : systemFont(11 * env.textScale, current || highlighted ? QFont::Bold : QFont::Medium);
     textFont.setItalic(cell.isEphemeral);
     QColor textColor;
     if (main)
-        textColor = current ? primaryText : classColor.isValid() ? classColor : Palette::textPrimary.resolve(scheme);
+        textColor = current                ? primaryText
+                    : classColor.isValid() ? classColor
+                                           : Palette::textPrimary.resolve(scheme);
     else
         textColor = current ? primaryText : accent;
-    add(MoveCellItem::moveText, rowItem({textPart(moveText(*node, env.notationStyle), textFont, textColor)}, 0));
+    add(MoveCellItem::moveText,
+        rowItem({textPart(moveText(*node, env.notationStyle), textFont, textColor)}, 0));
 
     if (auto glyph = moveGlyph(*node, classification, scheme)) {
         const QFont glyphFont = systemFont(main ? 11 : 9 * env.textScale, QFont::Normal);
@@ -379,9 +384,10 @@ void MovePairRowLayout::paint(QPainter& painter) const {
 MovePairRowLayout layoutMovePairRow(const MovePairRow& row, double width, const MoveRowEnvironment& env) {
     const ColorScheme scheme = env.scheme;
     MovePairRowLayout layout;
-    layout.number = rowItem({textPart(QString::number(row.number) + QLatin1Char('.'),
-                                      systemFont(13, QFont::Medium, true), Palette::textSubdued.resolve(scheme))},
-                            0);
+    layout.number =
+        rowItem({textPart(QString::number(row.number) + QLatin1Char('.'), systemFont(13, QFont::Medium, true),
+                          Palette::textSubdued.resolve(scheme))},
+                0);
 
     const double cellsLeft = rowPadX + numberWidth + numberGap;
     const double cellWidth = std::max(0.0, (width - cellsLeft - rowPadX) / 2);
@@ -403,8 +409,8 @@ MovePairRowLayout layoutMovePairRow(const MovePairRow& row, double width, const 
         layout.black->moveTo(QPointF(cellsLeft + cellWidth, centred(layout.black->rect.height())));
     layout.lineRect = QRectF(0, 0, width, contentHeight + 2 * rowPadY);
 
-    const bool current = (row.white && row.context.isCurrent(*row.white)) ||
-                         (row.black && row.context.isCurrent(*row.black));
+    const bool current =
+        (row.white && row.context.isCurrent(*row.white)) || (row.black && row.context.isCurrent(*row.black));
     if (current)
         layout.lineBackground = Palette::surfaceRaised.resolve(scheme);
     else if (row.isAltRow)

@@ -26,7 +26,16 @@ struct MoveRowEnvironment {
 };
 
 // The items of a move cell, in no particular order.
-enum class MoveCellItem { classDot, moveText, glyph, lossMark, lineBadge, offRepertoire, noteMark, branchBadge };
+enum class MoveCellItem {
+    classDot,
+    moveText,
+    glyph,
+    lossMark,
+    lineBadge,
+    offRepertoire,
+    noteMark,
+    branchBadge
+};
 
 // One move drawn as a main-line cell or as a variation token. The whole
 // padded rectangle is the click target. Painted, never a widget: lists hold

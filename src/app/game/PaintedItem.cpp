@@ -66,8 +66,9 @@ void PaintedItem::paint(QPainter& painter) const {
 
 PaintedPart textPart(const QString& text, const QFont& font, const QColor& color) {
     const QFontMetricsF metrics(font);
-    return {PaintedPart::label, QRectF(0, 0, std::ceil(metrics.horizontalAdvance(text)), std::ceil(metrics.height())),
-            text, font, color};
+    return {PaintedPart::label,
+            QRectF(0, 0, std::ceil(metrics.horizontalAdvance(text)), std::ceil(metrics.height())), text, font,
+            color};
 }
 
 PaintedPart symbolPart(const QString& name, const QFont& font, const QColor& color) {

@@ -76,8 +76,8 @@ PaintedItem moveLossMark(const StudyMoveVerdict& verdict, double textScale, Colo
     return item;
 }
 
-PaintedItem lineBadge(const StudyLineVerdict& verdict, chess::Color studyColor, bool isStale, double textScale,
-                      ColorScheme scheme) {
+PaintedItem lineBadge(const StudyLineVerdict& verdict, chess::Color studyColor, bool isStale,
+                      double textScale, ColorScheme scheme) {
     const QColor color = studyLineOutcomeColor(verdict.outcome, scheme);
     const bool costly = verdict.worstOwnLoss >= lossThreshold;
     std::vector<PaintedPart> parts;
@@ -107,7 +107,8 @@ PaintedItem evalPill(const EvalPOV& eval, StudyLineOutcome outcome, chess::Color
                      bool isStale, double textScale, ColorScheme scheme) {
     const QColor color = studyLineOutcomeColor(outcome, scheme);
     const QString evalText = evaluationText(eval);
-    PaintedItem text = rowItem({textPart(evalText, systemFont(10 * textScale, QFont::Bold, true), color)}, 0, 4, 1);
+    PaintedItem text =
+        rowItem({textPart(evalText, systemFont(10 * textScale, QFont::Bold, true), color)}, 0, 4, 1);
     // The fill covers the padded text only, set against the slot's right edge;
     // the slot keeps its width at any scale.
     constexpr double slot = 46;

@@ -25,8 +25,8 @@ QString lossInWords(double loss);
 // The warning after a study-side move that loses ground.
 PaintedItem moveLossMark(const StudyMoveVerdict& verdict, double textScale, ColorScheme scheme);
 // The evaluation badge at the end of a study line.
-PaintedItem lineBadge(const StudyLineVerdict& verdict, chess::Color studyColor, bool isStale, double textScale,
-                      ColorScheme scheme);
+PaintedItem lineBadge(const StudyLineVerdict& verdict, chess::Color studyColor, bool isStale,
+                      double textScale, ColorScheme scheme);
 // The fixed-width evaluation pill that ends a study line row.
 PaintedItem evalPill(const EvalPOV& eval, StudyLineOutcome outcome, chess::Color studyColor, bool isComplete,
                      bool isStale, double textScale, ColorScheme scheme);

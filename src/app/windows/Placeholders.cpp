@@ -47,12 +47,6 @@ PlaceholderView::PlaceholderView(const QString& title, const QString& subtitle, 
     layout->addStretch();
 }
 
-WelcomeView::WelcomeView(QWidget* parent)
-    : PlaceholderView(QStringLiteral("Bienvenue dans Corvane"),
-                      QStringLiteral("Étudiez et analysez vos parties d'échecs."), parent) {
-    setObjectName(QStringLiteral("corvane.hub"));
-}
-
 AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
                                          QWidget* parent)
     : QWidget(parent) {

@@ -9,8 +9,10 @@ bool OnlineGamePGNSource::isValidGameID(const QString& id) {
     if (id.size() < 4 || id.size() > 64)
         return false;
     return std::all_of(id.begin(), id.end(), [](QChar c) {
-        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
-               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('_');
+        return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+               (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+               (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') ||
+               c == QLatin1Char('_');
     });
 }
 
@@ -55,8 +57,9 @@ std::vector<OnlineGameHit> OnlinePositionSearch::hits(const std::vector<Explorer
 
 QString playersLine(const ExplorerGameRef& game) {
     auto side = [](const ExplorerGameRef::Player& player) {
-        return player.rating ? player.name + QStringLiteral(" (") + QString::number(*player.rating) + QLatin1Char(')')
-                             : player.name;
+        return player.rating
+                   ? player.name + QStringLiteral(" (") + QString::number(*player.rating) + QLatin1Char(')')
+                   : player.name;
     };
     return side(game.white) + QStringLiteral(" – ") + side(game.black);
 }

@@ -76,7 +76,8 @@ std::vector<MoveMenuEntry> moveContextMenu(const MoveListRowContext& context, co
     menu.push_back(separator());
     // An empty comment is still a comment the user can edit or remove.
     const bool hasComment = node.comment().has_value();
-    menu.push_back(item(hasComment ? "Modifier le commentaire…" : "Ajouter un commentaire…", Action::editComment));
+    menu.push_back(
+        item(hasComment ? "Modifier le commentaire…" : "Ajouter un commentaire…", Action::editComment));
     if (hasComment)
         menu.push_back(item("Supprimer le commentaire", Action::deleteComment));
 

@@ -227,7 +227,8 @@ TEST(MoveCells, ClassesGlyphsAndHiddenBadges) {
     // A classed move: dot and text in the class colour; current, its colour at 0.12.
     const QColor red = classColor(MoveClassification::blunder);
     MoveCellLayout blunder = game.cell(game.move(1));
-    EXPECT_EQ(blunder.order(), (std::vector{MoveCellItem::classDot, MoveCellItem::moveText, MoveCellItem::glyph}));
+    EXPECT_EQ(blunder.order(),
+              (std::vector{MoveCellItem::classDot, MoveCellItem::moveText, MoveCellItem::glyph}));
     EXPECT_EQ(onlyPart(blunder.item(MoveCellItem::classDot)).color, red);
     EXPECT_EQ(onlyPart(blunder.item(MoveCellItem::moveText)).color, red);
     EXPECT_EQ(onlyPart(blunder.item(MoveCellItem::glyph)).text, "??");
@@ -266,8 +267,10 @@ TEST(MoveCells, TextsMarksAndOrder) {
     EXPECT_EQ(onlyPart(game.cell(promotion).item(MoveCellItem::moveText)).text, "bxa8=D");
     MoveRowEnvironment english;
     english.notationStyle = NotationStyle::Style::english;
-    EXPECT_EQ(onlyPart(game.cell(game.move(2), MoveCellLayout::mainline, english).item(MoveCellItem::moveText)).text,
-              "Nf3");
+    EXPECT_EQ(
+        onlyPart(game.cell(game.move(2), MoveCellLayout::mainline, english).item(MoveCellItem::moveText))
+            .text,
+        "Nf3");
 
     // Every mark at once, in each kind's order.
     const MoveNode::Ptr nf3 = game.move(2);
@@ -298,8 +301,9 @@ TEST(MoveCells, TextsMarksAndOrder) {
                            MoveCellItem::lossMark}))
         << "a token never shows the line badge";
     const MoveCellLayout cell = game.cell(nf3);
-    EXPECT_EQ(cell.order(), (std::vector{MoveCellItem::moveText, MoveCellItem::glyph, MoveCellItem::offRepertoire,
-                                         MoveCellItem::noteMark, MoveCellItem::branchBadge}));
+    EXPECT_EQ(cell.order(),
+              (std::vector{MoveCellItem::moveText, MoveCellItem::glyph, MoveCellItem::offRepertoire,
+                           MoveCellItem::noteMark, MoveCellItem::branchBadge}));
     EXPECT_EQ(cell.item(MoveCellItem::offRepertoire)->tooltip, "Coup hors du répertoire de l'étude");
     EXPECT_EQ(cell.item(MoveCellItem::noteMark)->tooltip, "Une note est attachée à ce coup");
     EXPECT_EQ(onlyPart(cell.item(MoveCellItem::noteMark)).rect.width(), 4);
@@ -469,7 +473,8 @@ TEST_F(MovePairRowWidget, TooltipsOnlyWhileEnabled) {
         EXPECT_EQ(QToolTip::isVisible(), enabled);
         if (enabled)
             EXPECT_EQ(QToolTip::text(), "1 suite alternative : c5");
-        EXPECT_EQ(view.currentLayout().helpTextAt(at), "1 suite alternative : c5") << "reported whatever the setting";
+        EXPECT_EQ(view.currentLayout().helpTextAt(at), "1 suite alternative : c5")
+            << "reported whatever the setting";
     }
     QToolTip::hideText();
 }
@@ -477,9 +482,7 @@ TEST_F(MovePairRowWidget, TooltipsOnlyWhileEnabled) {
 TEST_F(MovePairRowWidget, CommentTextSelectsAndCopies) {
     const CommentBlockLayout block = view.currentLayout().comments.at(0);
     const QTextLine line = block.textLayout->lineAt(0);
-    const auto xOf = [&](int cursor) {
-        return int(block.textRect.left() + line.cursorToX(cursor)) + 1;
-    };
+    const auto xOf = [&](int cursor) { return int(block.textRect.left() + line.cursorToX(cursor)) + 1; };
     const int y = int(block.textRect.top() + line.height() / 2);
     // "Ouverture du pion roi": drag over "du pion".
     QTest::mousePress(&view, Qt::LeftButton, {}, QPoint(xOf(10) - 1, y));
@@ -517,7 +520,8 @@ TEST(StudyBadges, TextsThresholdsAndStaleness) {
         const PaintedItem mark = StudyBadges::moveLossMark({c.loss}, 1, light);
         EXPECT_EQ(mark.parts.at(0).text, c.symbol);
         EXPECT_EQ(mark.parts.at(0).color, c.color);
-        EXPECT_EQ(mark.tooltip, QStringLiteral("Ce coup de votre camp perd %1 points d'espérance").arg(c.words));
+        EXPECT_EQ(mark.tooltip,
+                  QStringLiteral("Ce coup de votre camp perd %1 points d'espérance").arg(c.words));
     }
 
     StudyLineVerdict line;
@@ -540,18 +544,19 @@ TEST(StudyBadges, TextsThresholdsAndStaleness) {
     EXPECT_EQ(badge.parts[0].font.pointSizeF(), 12);
     EXPECT_EQ(badge.parts[1].font.pointSizeF(), 15);
     EXPECT_DOUBLE_EQ(badge.opacity, 0.45);
-    EXPECT_EQ(badge.tooltip, "Fin de ligne : +1.2 pour les Blancs (mieux)\n"
-                             "Un coup de votre camp y perd 15 points — cette ligne montre ce qu'il ne faut PAS "
-                             "jouer.\nL'arbre a changé depuis l'analyse.");
+    EXPECT_EQ(badge.tooltip,
+              "Fin de ligne : +1.2 pour les Blancs (mieux)\n"
+              "Un coup de votre camp y perd 15 points — cette ligne montre ce qu'il ne faut PAS "
+              "jouer.\nL'arbre a changé depuis l'analyse.");
 
-    const PaintedItem pill =
-        StudyBadges::evalPill({-260, std::nullopt}, StudyLineOutcome::losing, chess::Color::white, false, true, 1.5,
-                              light);
+    const PaintedItem pill = StudyBadges::evalPill({-260, std::nullopt}, StudyLineOutcome::losing,
+                                                   chess::Color::white, false, true, 1.5, light);
     EXPECT_EQ(pill.rect.width(), 46) << "the slot does not scale";
     EXPECT_EQ(pill.shapeRect.right(), 46);
     EXPECT_DOUBLE_EQ(pill.opacity, 0.45);
     EXPECT_EQ(pill.tooltip, "Position atteinte : -2.6 pour les Blancs — la suite continue au-delà");
-    EXPECT_EQ(StudyBadges::evalPill({}, StudyLineOutcome::equal, chess::Color::black, true, false, 1, light).tooltip,
+    EXPECT_EQ(StudyBadges::evalPill({}, StudyLineOutcome::equal, chess::Color::black, true, false, 1, light)
+                  .tooltip,
               "Fin de ligne : — pour les Noirs (égal)");
 }
 
@@ -588,7 +593,8 @@ TEST(MovePairRowScreenshots, CompactAndArticle) {
         std::vector<MovePairRowView*> rows;
         for (int pair = 0; pair < 3; ++pair) {
             auto* row = new MovePairRowView(&tooltips);
-            row->setRow({game.context, pair + 1, game.move(2 * pair), game.move(2 * pair + 1), pair % 2 == 1, mode});
+            row->setRow(
+                {game.context, pair + 1, game.move(2 * pair), game.move(2 * pair + 1), pair % 2 == 1, mode});
             layout->addWidget(row);
             rows.push_back(row);
         }
@@ -618,8 +624,8 @@ TEST(MovePairRowScreenshots, CompactAndArticle) {
         token.moveTo(QPointF(50, tokens->y() + 4));
         token.paint(painter);
         painter.end();
-        EXPECT_TRUE(image.save(QStringLiteral(CORVANE_BINARY_DIR "/screenshots/move-pair-rows-%1.png")
-                                   .arg(mode.rawValue())));
+        EXPECT_TRUE(image.save(
+            QStringLiteral(CORVANE_BINARY_DIR "/screenshots/move-pair-rows-%1.png").arg(mode.rawValue())));
     }
 }
 

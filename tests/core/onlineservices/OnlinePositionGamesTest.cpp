@@ -1,7 +1,7 @@
+#include "core/onlineservices/OnlinePositionGames.h"
 #include "core/onlineservices/LichessCache.h"
 #include "core/onlineservices/LichessService.h"
 #include "core/onlineservices/NetworkThread.h"
-#include "core/onlineservices/OnlinePositionGames.h"
 #include "core/settings/Settings.h"
 #include "support/FakeClock.h"
 #include "support/LoopbackHttpServer.h"
@@ -15,8 +15,8 @@ using Kind = OnlinePositionGames::Kind;
 
 namespace {
 
-ExplorerGameRef game(const QString& id, std::optional<std::int64_t> white = {}, std::optional<std::int64_t> black = {},
-                     std::optional<std::int64_t> year = {}) {
+ExplorerGameRef game(const QString& id, std::optional<std::int64_t> white = {},
+                     std::optional<std::int64_t> black = {}, std::optional<std::int64_t> year = {}) {
     ExplorerGameRef g;
     g.id = id;
     g.uci = "e2e4";
@@ -34,15 +34,27 @@ std::vector<QString> ids(const std::vector<OnlineGameHit>& hits) {
 }
 
 TEST(OnlinePositionSearch, GamesOnceBestFirst) {
-    ExplorerMoveStat e4{.uci = "e2e4", .san = "e4", .whiteWins = 1, .draws = 0, .blackWins = 0,
+    ExplorerMoveStat e4{.uci = "e2e4",
+                        .san = "e4",
+                        .whiteWins = 1,
+                        .draws = 0,
+                        .blackWins = 0,
                         .games = {game("none", 2800), game("avg2650", 2700, 2600)}};
-    ExplorerMoveStat d4{.uci = "d2d4", .san = "d4", .whiteWins = 1, .draws = 0, .blackWins = 0,
+    ExplorerMoveStat d4{.uci = "d2d4",
+                        .san = "d4",
+                        .whiteWins = 1,
+                        .draws = 0,
+                        .blackWins = 0,
                         .games = {game("avg2650", 2700, 2600), game("avg2700", 2700, 2700)}};
     EXPECT_EQ(ids(OnlinePositionSearch::hits({e4, d4}, LichessExplorerDB::masters)),
               (std::vector<QString>{"masters/avg2700", "masters/avg2650", "masters/none"}));
-    ExplorerMoveStat years{.uci = "e2e4", .san = "e4", .whiteWins = 1, .draws = 0, .blackWins = 0,
-                           .games = {game("y2019", {}, {}, 2019), game("y2023a", {}, {}, 2023),
-                                     game("nyear"), game("y2023b", {}, {}, 2023)}};
+    ExplorerMoveStat years{.uci = "e2e4",
+                           .san = "e4",
+                           .whiteWins = 1,
+                           .draws = 0,
+                           .blackWins = 0,
+                           .games = {game("y2019", {}, {}, 2019), game("y2023a", {}, {}, 2023), game("nyear"),
+                                     game("y2023b", {}, {}, 2023)}};
     EXPECT_EQ(ids(OnlinePositionSearch::hits({years}, LichessExplorerDB::lichess)),
               (std::vector<QString>{"lichess/y2023a", "lichess/y2023b", "lichess/y2019", "lichess/nyear"}));
 }
@@ -54,7 +66,9 @@ TEST(OnlinePositionSearch, DisplayTextsAndSources) {
     EXPECT_EQ(averageRating(g), std::nullopt);
     EXPECT_EQ(averageRating(game("x", 2701, 2600)), 2650);
     for (auto [winner, text] : {std::pair<std::optional<QString>, QString>{"white", "1-0"},
-                                {"black", "0-1"}, {"draw", "½-½"}, {std::nullopt, "½-½"}}) {
+                                {"black", "0-1"},
+                                {"draw", "½-½"},
+                                {std::nullopt, "½-½"}}) {
         g.winner = winner;
         EXPECT_EQ(resultText(g), text);
     }
@@ -68,8 +82,9 @@ TEST(OnlinePositionSearch, DisplayTextsAndSources) {
         QString id;
         bool valid;
     };
-    const Case cases[] = {{"abc", false},          {"abcd", true},  {QString(64, 'a'), true}, {QString(65, 'a'), false},
-                          {"ab.cd", false},        {"abcé", false}, {"AbC-12_x", true}};
+    const Case cases[] = {
+        {"abc", false},   {"abcd", true},  {QString(64, 'a'), true}, {QString(65, 'a'), false},
+        {"ab.cd", false}, {"abcé", false}, {"AbC-12_x", true}};
     for (const auto& c : cases)
         EXPECT_EQ(OnlineGamePGNSource::isValidGameID(c.id), c.valid) << c.id.toStdString();
     const OnlineGameHit hit{LichessExplorerDB::lichess, game("abcdefgh")};
@@ -83,7 +98,8 @@ class PositionGamesTest : public ::testing::Test {
     void SetUp() override {
         LichessService::onlineCheck().reset();
         LichessService::accessTokenProvider().install([] { return std::optional<QString>("tok"); });
-        LichessCache::rootDirectoryProvider().install([root = cacheRoot.path()] { return std::optional<QString>(root); });
+        LichessCache::rootDirectoryProvider().install(
+            [root = cacheRoot.path()] { return std::optional<QString>(root); });
         Settings::shared().setValue(settingsKey(OnlineHost::lichessExplorer), server.url().toString());
         Settings::shared().setValue(settingsKey(OnlineHost::lichessSite), server.url().toString());
     }
@@ -98,10 +114,12 @@ class PositionGamesTest : public ::testing::Test {
     test::LoopbackHttpServer server;
     test::FakeClock clock;
     NetworkThread network;
-    LichessService service{{.network = &network, .clock = &clock, .settings = &Settings::shared(), .cache = &cache}};
+    LichessService service{
+        {.network = &network, .clock = &clock, .settings = &Settings::shared(), .cache = &cache}};
 };
 
-const QByteArray withGames = R"({"white":1,"draws":0,"black":1,"moves":[{"uci":"e2e4","san":"e4","white":1,"draws":0,"black":1}],
+const QByteArray withGames =
+    R"({"white":1,"draws":0,"black":1,"moves":[{"uci":"e2e4","san":"e4","white":1,"draws":0,"black":1}],
   "topGames":[{"id":"nrat","uci":"e2e4","white":{"name":"A","rating":2800},"black":{"name":"B"}},
               {"id":"rate","uci":"e2e4","white":{"name":"C","rating":2700},"black":{"name":"D","rating":2600},"winner":"draw"}]})";
 const QByteArray noGames = R"({"white":0,"draws":0,"black":0,"moves":[]})";
@@ -152,7 +170,8 @@ TEST_F(PositionGamesTest, MastersPGNNeedsTheToken) {
     EXPECT_EQ(server.log().size(), 1u);
 
     server.route("GET", "/game/export/abcdefgh.pgn", {HttpAnswer::withStatus(200, "[Event \"L\"]")});
-    EXPECT_EQ(service.sourcePGN({OnlineGamePGNSource::Kind::lichessGame, "abcdefgh"}), QString("[Event \"L\"]"));
+    EXPECT_EQ(service.sourcePGN({OnlineGamePGNSource::Kind::lichessGame, "abcdefgh"}),
+              QString("[Event \"L\"]"));
     EXPECT_EQ(server.log().back().rawQuery, "moves=true&clocks=false&evals=false");
 }
 

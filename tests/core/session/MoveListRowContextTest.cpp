@@ -55,8 +55,10 @@ TEST(MoveListRowContext, LineEndPrefersTheLineVerdict) {
     leaf.finalEval = EvalPOV{35, std::nullopt};
     leaf.outcome = StudyLineOutcome::equal;
     analysis.lineVerdicts.insert(leaf.leafID, leaf);
-    analysis.moveVerdicts.insert(line[2]->id(), moveVerdict(line[2]->id(), 0, true, EvalPOV{400, std::nullopt}));
-    analysis.moveVerdicts.insert(line[1]->id(), moveVerdict(line[1]->id(), 0, false, EvalPOV{-120, std::nullopt}));
+    analysis.moveVerdicts.insert(line[2]->id(),
+                                 moveVerdict(line[2]->id(), 0, true, EvalPOV{400, std::nullopt}));
+    analysis.moveVerdicts.insert(line[1]->id(),
+                                 moveVerdict(line[1]->id(), 0, false, EvalPOV{-120, std::nullopt}));
     context.studyAnalysis = analysis;
 
     EXPECT_FALSE(context.lineEndVerdict({})) << "an empty line";
@@ -125,15 +127,15 @@ TEST_F(MoveMenu, ItemsFollowTheNode) {
     const MoveNode& e5 = *document->mainLine()[1];
     ASSERT_TRUE(vm.canDeepen(e5));
     EXPECT_EQ(titles(moveContextMenu(context, e5)),
-              (QStringList{"Approfondir ce coup (profondeur 20)", "—", "Supprimer le coup et la suite", "—", "—",
-                           "Ajouter un commentaire…", glyphs, "—", "Définir comme aperçu de l'étude"}));
+              (QStringList{"Approfondir ce coup (profondeur 20)", "—", "Supprimer le coup et la suite", "—",
+                           "—", "Ajouter un commentaire…", glyphs, "—", "Définir comme aperçu de l'étude"}));
 
     // Not analysed: no deepening and no leading separator.
     ASSERT_FALSE(vm.canDeepen(*variation));
     EXPECT_EQ(titles(moveContextMenu(context, *variation)),
               (QStringList{"Supprimer le coup et la suite", "Supprimer la variante", "—",
-                           "Promouvoir en ligne principale", "Promouvoir", "—", "Ajouter un commentaire…", glyphs,
-                           "—", "Définir comme aperçu de l'étude"}));
+                           "Promouvoir en ligne principale", "Promouvoir", "—", "Ajouter un commentaire…",
+                           glyphs, "—", "Définir comme aperçu de l'étude"}));
 
     variation->setComment(QString());
     variation->setNag(NAG::dubious);
@@ -171,8 +173,8 @@ TEST_F(MoveMenu, ItemsSendTheirAction) {
     variation->setEphemeral(true);
     vm.rebuildNodeMaps(*document);
     const auto full = moveContextMenu(context, *variation);
-    const auto& submenu = *std::find_if(full.begin(), full.end(),
-                                        [](const MoveMenuEntry& e) { return e.kind == MoveMenuEntry::submenu; });
+    const auto& submenu = *std::find_if(
+        full.begin(), full.end(), [](const MoveMenuEntry& e) { return e.kind == MoveMenuEntry::submenu; });
     EXPECT_EQ(submenu.children.back().action, Action::settingNAG(std::nullopt)) << "Retirer l'annotation";
     std::vector<Action::Kind> kinds;
     for (const MoveMenuEntry& e : full)
