@@ -5,7 +5,6 @@
 #include "support/BenchFixtures.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -15,18 +14,12 @@
 
 using namespace corvane;
 using bench::median;
+using bench::msOf;
 
 namespace {
 
 constexpr int positionCount = 10000;
 constexpr int rounds = 15;
-
-double msOf(const std::function<void()>& work) {
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return double(clock.nsecsElapsed()) / 1e6;
-}
 
 // A drill key of FEN's shape, distinct for each index.
 QString keyOf(int index) {

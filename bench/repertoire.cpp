@@ -14,7 +14,6 @@
 #include "support/BenchFixtures.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QTemporaryDir>
 
@@ -26,6 +25,7 @@
 
 using namespace corvane;
 using bench::median;
+using bench::msOf;
 
 namespace {
 
@@ -33,13 +33,6 @@ constexpr int bigStudyMoves = 10000;
 constexpr int smallStudyMoves = 400;
 constexpr int studyCount = 50;
 constexpr int rounds = 15;
-
-double msOf(const std::function<void()>& work) {
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return double(clock.nsecsElapsed()) / 1e6;
-}
 
 // The deepest line of the study, following the first child.
 std::vector<MoveNode::Ptr> mainLine(const GameDocument& document) {

@@ -13,7 +13,6 @@
 #include "support/BenchFixtures.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QTemporaryDir>
 
@@ -25,6 +24,7 @@
 
 using namespace corvane;
 using bench::median;
+using bench::msOf;
 
 namespace {
 
@@ -32,13 +32,6 @@ constexpr int nodeCount = 10000;
 constexpr int mainLinePlies = 120;
 constexpr int rounds = 15;
 constexpr int cachedRounds = 5;
-
-double msOf(const std::function<void()>& work) {
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return double(clock.nsecsElapsed()) / 1e6;
-}
 
 // Appends up to `plies` random legal moves below `node`; returns how many.
 int growLine(MoveNode::Ptr node, int plies, std::mt19937& random) {

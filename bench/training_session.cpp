@@ -10,7 +10,6 @@
 #include "support/BenchFixtures.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -21,6 +20,7 @@
 
 using namespace corvane;
 using bench::median;
+using bench::msOf;
 
 namespace {
 
@@ -28,13 +28,6 @@ constexpr int nodeCount = 10000;
 constexpr int branchPlies = 4;
 constexpr int rounds = 15;
 constexpr int answers = 300;
-
-double msOf(const std::function<void()>& work) {
-    QElapsedTimer clock;
-    clock.start();
-    work();
-    return double(clock.nsecsElapsed()) / 1e6;
-}
 
 int leafCount(const MoveNode& node) {
     if (node.children().empty())

@@ -30,6 +30,12 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
+double msOf(const std::function<void()>& work) {
+    const Clock::time_point start = Clock::now();
+    work();
+    return msSince(start);
+}
+
 double processCpuMs() {
     timespec ts{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);

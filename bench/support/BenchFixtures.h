@@ -27,6 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point start);
 double median(std::vector<double> values);
+// Wall time of one call, in milliseconds.
+double msOf(const std::function<void()>& work);
 // CPU time of every thread of the process: steadier than wall time on a busy machine.
 double processCpuMs();
 // Resident set of this process, from /proc/self/status; 0 when unknown.

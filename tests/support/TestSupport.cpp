@@ -105,4 +105,11 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
     return true;
 }
 
+QString pathOfDescriptor(int fd) {
+    char target[4096];
+    const QByteArray link = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target - 1);
+    return n > 0 ? QString::fromLocal8Bit(target, n) : QString();
+}
+
 } // namespace corvane::test

@@ -35,6 +35,9 @@ class ScopedSettings {
 // Runs the event loop until `done` holds; false when it still does not after `timeoutMs`.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 
+// The path of the file open under `fd`; empty when unknown.
+QString pathOfDescriptor(int fd);
+
 // Files under tests/data, and under the shared data folder beside the checkout.
 std::string testDataPath(const std::string& relative);
 std::string sharedDataPath(const std::string& relative);

@@ -1,6 +1,7 @@
 #include "app/game/AnalysisInspectorView.h"
 
 #include "app/game/EngineTabView.h"
+#include "app/game/EvalTabView.h"
 #include "app/game/GameMoveTableModel.h"
 #include "app/game/InfoTabView.h"
 #include "app/look/Appearance.h"
@@ -167,11 +168,27 @@ void AnalysisInspectorView::showAnalysisTabs(Settings& settings, AppTooltips* to
     infoTab_->setDocument(&session_.document());
     tabs_->addTab(padded(engineTab_, tabs_), QStringLiteral("Lignes"));
     tabs_->addTab(padded(infoTab_, tabs_), QStringLiteral("Infos"));
-    tabs_->setCurrentIndex(settings.string(QLatin1String(analysisTabKey)) == QLatin1String("info") ? 1 : 0);
+    evalTab_ = new EvalTabView;
+    evalTab_->setTooltips(tooltips);
+    evalTab_->setOnSelectMove([alive = QPointer<QObject>(alive_), this](int ply) {
+        if (!alive)
+            return;
+        MoveNode::Ptr node = session_.document().root();
+        const auto& line = session_.document().mainLine();
+        if (ply > 0 && ply <= static_cast<int>(line.size()))
+            node = line[static_cast<std::size_t>(ply - 1)];
+        session_.document().goTo(node);
+    });
+    tabs_->addTab(padded(evalTab_, tabs_), QStringLiteral("Évaluation"));
+    const QString storedTab = settings.string(QLatin1String(analysisTabKey));
+    tabs_->setCurrentIndex(storedTab == QLatin1String("info")   ? 1
+                           : storedTab == QLatin1String("eval") ? 2
+                                                                : 0);
     connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
         if (settings_)
-            settings_->setValue(QLatin1String(analysisTabKey),
-                                index == 1 ? QStringLiteral("info") : QStringLiteral("lines"));
+            settings_->setValue(QLatin1String(analysisTabKey), index == 1   ? QStringLiteral("info")
+                                                               : index == 2 ? QStringLiteral("eval")
+                                                                            : QStringLiteral("lines"));
     });
     auto* column = static_cast<QVBoxLayout*>(layout());
     column->setStretchFactor(table_, 1);
@@ -196,6 +213,31 @@ void AnalysisInspectorView::showAnalysisTabs(Settings& settings, AppTooltips* to
             refreshEngineTab();
     });
     refreshEngineTab();
+    for (auto signal : {&AnalysisViewModel::annotationsChanged, &AnalysisViewModel::phaseChanged,
+                        &AnalysisViewModel::tablebaseResultsChanged})
+        connect(&analysis, signal, this, &AnalysisInspectorView::refreshEvalTab);
+    connect(&session_.document(), &GameDocument::currentNodeChanged, this,
+            &AnalysisInspectorView::refreshEvalTab);
+    connect(&session_.document(), &GameDocument::structureVersionChanged, this,
+            &AnalysisInspectorView::refreshEvalTab);
+    refreshEvalTab();
+}
+
+void AnalysisInspectorView::refreshEvalTab() {
+    if (!alive_ || !evalTab_)
+        return;
+    AnalysisViewModel& analysis = session_.analysisVM();
+    EvalTabInputs in;
+    in.analysisResult = analysis.result();
+    in.currentNode = session_.document().currentNode();
+    if (in.currentNode) {
+        const auto found = analysis.tablebaseResults().find(in.currentNode->id());
+        if (found != analysis.tablebaseResults().end())
+            in.tablebaseResult = found.value();
+    }
+    in.isAnalyzing = analysis.phase().as<AnalysisPhase::Batch>() != nullptr;
+    in.document = &session_.document();
+    evalTab_->setInputs(std::move(in));
 }
 
 void AnalysisInspectorView::refreshEngineTab() {

@@ -16,6 +16,7 @@ class AnalysisViewModel;
 class AppTooltips;
 class ECODatabase;
 class EngineTabView;
+class EvalTabView;
 class GameMoveTableModel;
 class GameSession;
 class HoveredLineIndex;
@@ -47,8 +48,11 @@ class AnalysisInspectorView : public QWidget {
     QTabWidget* analysisTabs() const { return tabs_; }
     EngineTabView* engineTab() const { return engineTab_; }
     InfoTabView* infoTab() const { return infoTab_; }
+    EvalTabView* evalTab() const { return evalTab_; }
     // Gives the engine tab the session's current lines, position and preview state.
     void refreshEngineTab();
+    // Gives the evaluation tab the session's analysis, current move and clocks.
+    void refreshEvalTab();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -70,6 +74,7 @@ class AnalysisInspectorView : public QWidget {
     QTabWidget* tabs_ = nullptr;
     EngineTabView* engineTab_ = nullptr;
     InfoTabView* infoTab_ = nullptr;
+    EvalTabView* evalTab_ = nullptr;
     QPointer<Settings> settings_;
 };
 

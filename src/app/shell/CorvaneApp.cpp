@@ -188,6 +188,8 @@ void CorvaneApp::buildServices() {
     // the settings they use go.
     installEvaluationCacheStorageRoot();
     own(evaluationCache_, std::make_unique<SQLiteEvaluationCache>(), QStringLiteral("evaluationCache"));
+    own(openings_, std::make_unique<ECODatabase>(ECODatabase::load().value_or(ECODatabase{})),
+        QStringLiteral("openings"));
     SharedEngineDrivers::interactive();
     SharedEngineDrivers::batch();
     built(QStringLiteral("engineDrivers"), [] { SharedEngineDrivers::shutdown(); });
@@ -298,7 +300,7 @@ void CorvaneApp::buildServices() {
                             .evaluationCache = evaluationCache_.get(),
                             .onlineCacheKeys = onlineCacheKeys_.get(),
                             .studyAnalysis = studyAnalysis_.get(),
-                            .openings = &ECODatabase::shared()});
+                            .openings = openings_.get()});
 
     // Not QApplication::quit(): the windows that hide instead of closing would refuse it.
     connect(&appState(), &AppState::quitConfirmed, this, [] { QCoreApplication::exit(0); });

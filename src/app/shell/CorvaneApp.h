@@ -44,6 +44,7 @@ class SharedEngineLifecycle;
 class ShortcutsStore;
 class SoundService;
 class SQLiteEvaluationCache;
+class ECODatabase;
 class StudyAnalysisStore;
 class TerminationSignals;
 class ThermalGovernor;
@@ -134,6 +135,7 @@ class CorvaneApp : public QObject {
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<DiagnosticJournal> journal_;
     std::unique_ptr<SQLiteEvaluationCache> evaluationCache_;
+    std::unique_ptr<ECODatabase> openings_;
     std::unique_ptr<ThermalGovernor> thermal_;
     std::unique_ptr<SharedEngineLifecycle> engineLifecycle_;
     std::unique_ptr<StudyAnalysisStore> studyAnalysis_;

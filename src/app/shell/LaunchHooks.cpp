@@ -95,10 +95,14 @@ void resetLaunchHooks() {
 }
 
 void installTablebaseLookup() {
-    // The application's Lichess client, read at each lookup: it is built after this hook.
-    AnalysisCoordinator::applicationTablebaseLookup().install([](const QString& fen, std::stop_token token) {
-        return LichessService::shared().tablebase(fen, token);
-    });
+    // The application's Lichess client, read at each lookup: it is built after
+    // this hook and gone before it at quit, when there is no tablebase.
+    AnalysisCoordinator::applicationTablebaseLookup().install(
+        [](const QString& fen, std::stop_token token) -> std::optional<TablebaseResult> {
+            if (LichessService* lichess = LichessService::installedShared())
+                return lichess->tablebase(fen, token);
+            return std::nullopt;
+        });
 }
 
 void SharedEngineLifecycle::warmUp() {

@@ -2,6 +2,7 @@
 
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNExporter.h"
+#include "core/studies/RepertoireMatcher.h"
 
 namespace corvane::LichessStudyImporter {
 
@@ -82,21 +83,10 @@ QString chapterTitle(const GameDocument& document) {
 }
 
 std::optional<chess::Color> detectedColor(const GameDocument& document) {
-    int white = 0;
-    int black = 0;
-    MoveNode::Ptr node = document.root();
-    while (!node->children().empty()) {
-        node = node->children().front();
-        if (node->children().size() < 2)
-            continue;
-        if (node->position().sideToMove() == chess::Color::white)
-            ++white;
-        else
-            ++black;
-    }
-    if (white == black)
+    const RepertoireMatcher::BranchPoints points = RepertoireMatcher::mainLineBranchPoints(document);
+    if (points.white == points.black)
         return std::nullopt;
-    return white < black ? chess::Color::white : chess::Color::black;
+    return points.white < points.black ? chess::Color::white : chess::Color::black;
 }
 
 Preview previewFromDocuments(const std::vector<std::shared_ptr<GameDocument>>& documents,

@@ -1,6 +1,7 @@
 #include "app/windows/Placeholders.h"
 
 #include "app/browser/BrowserSidebarView.h"
+#include "app/browser/LibraryGamesTable.h"
 #include "app/browser/LibrarySidebarFeed.h"
 #include "app/look/Palette.h"
 #include "app/look/Typography.h"
@@ -57,10 +58,12 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
     sidebar_ = new BrowserSidebarView(appState.services().tooltips, this);
     new LibrarySidebarFeed(appState, *sidebar_, sidebar_);
     layout->addWidget(sidebar_);
-    auto* content =
-        new PlaceholderView(QStringLiteral("Parties"),
-                            QStringLiteral("La bibliothèque de parties et les parties en ligne."), this);
-    content->layout()->addWidget(returnButton(content, std::move(onReturnToHub)));
+    auto* content = new QWidget(this);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new LibraryGamesTable(appState, content), 1);
+    column->addWidget(returnButton(content, std::move(onReturnToHub)), 0, Qt::AlignLeft);
     layout->addWidget(content, 1);
 }
 

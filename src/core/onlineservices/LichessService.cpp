@@ -50,6 +50,10 @@ LichessService& LichessService::shared() {
     return sharedSlot().getOr([] { return new LichessService; });
 }
 
+LichessService* LichessService::installedShared() {
+    return sharedSlot().installed();
+}
+
 void LichessService::installShared(LichessService* instance) {
     sharedSlot().install(instance);
 }

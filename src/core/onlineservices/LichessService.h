@@ -81,6 +81,8 @@ class LichessService {
     // The application object installs its own; nullptr goes back to the one made on first use.
     static LichessService& shared();
     static void installShared(LichessService* instance);
+    // The instance the application installed, or null (before it, or at quit).
+    static LichessService* installedShared();
 
     // The user's Lichess token; none without one. Read once per request, when needed.
     static Hook<std::optional<QString>()>& accessTokenProvider();

@@ -1,5 +1,6 @@
 #include "core/openings/ECODatabase.h"
 
+#include "concurrency/Hook.h"
 #include "core/storage/CoreResourceLocator.h"
 #include "core/util/TextTrimming.h"
 
@@ -84,9 +85,21 @@ std::optional<ECODatabase> ECODatabase::parse(const QByteArray& utf8) {
     return table;
 }
 
+namespace {
+
+SharedInstance<ECODatabase>& sharedSlot() {
+    static SharedInstance<ECODatabase> slot;
+    return slot;
+}
+
+} // namespace
+
 const ECODatabase& ECODatabase::shared() {
-    static const ECODatabase table = load().value_or(ECODatabase{});
-    return table;
+    return sharedSlot().getOr([] { return new ECODatabase(load().value_or(ECODatabase{})); });
+}
+
+void ECODatabase::installShared(ECODatabase* table) {
+    sharedSlot().install(table);
 }
 
 std::optional<ECOEntry> ECODatabase::lookup(const QStringList& sans) const {

@@ -26,8 +26,10 @@ class ECODatabase {
     static std::optional<ECODatabase> loadFile(const QString& path);
     static std::optional<ECODatabase> parse(const QByteArray& utf8);
 
-    // Loaded once for the process; empty when loading failed.
+    // The application's table once it installed one, else one loaded on
+    // first use; empty when loading failed.
     static const ECODatabase& shared();
+    static void installShared(ECODatabase* table);
 
     // The longest row whose moves begin the given moves.
     std::optional<ECOEntry> lookup(const QStringList& sans) const;

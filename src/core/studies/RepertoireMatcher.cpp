@@ -80,22 +80,26 @@ std::optional<MatchResult> matchGame(const GameDocument& game,
     return result;
 }
 
-std::optional<chess::Color> detectStudyColor(const GameDocument& document) {
-    int white = 0;
-    int black = 0;
+BranchPoints mainLineBranchPoints(const GameDocument& document) {
+    BranchPoints points;
     MoveNode::Ptr node = document.root();
     while (!node->children().empty()) {
         node = node->children().front();
         if (node->children().size() < 2)
             continue;
         if (node->position().sideToMove() == chess::Color::white)
-            ++white;
+            ++points.white;
         else
-            ++black;
+            ++points.black;
     }
-    if (white == black)
+    return points;
+}
+
+std::optional<chess::Color> detectStudyColor(const GameDocument& document) {
+    const BranchPoints points = mainLineBranchPoints(document);
+    if (points.white == points.black)
         return std::nullopt;
-    return white > black ? chess::Color::white : chess::Color::black;
+    return points.white > points.black ? chess::Color::white : chess::Color::black;
 }
 
 } // namespace corvane::RepertoireMatcher

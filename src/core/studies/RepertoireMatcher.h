@@ -54,6 +54,13 @@ std::optional<MatchResult> matchGame(const GameDocument& game,
 // move there. More branchings for one side give that side; a tie gives none.
 std::optional<chess::Color> detectStudyColor(const GameDocument& document);
 
+// Main-line nodes below the root with several replies, by the side to move there.
+struct BranchPoints {
+    int white = 0;
+    int black = 0;
+};
+BranchPoints mainLineBranchPoints(const GameDocument& document);
+
 } // namespace RepertoireMatcher
 
 } // namespace corvane

@@ -69,8 +69,16 @@ TEST(GameKeyboard, KeysReachTheGameFromTheBoard) {
     EXPECT_EQ(w.current(), w.e4);
     EXPECT_EQ(w.session.gameVM().lastUndoneMove(), w.e5->move());
 
-    // Tab cycles the alternatives instead of moving the focus.
+    // Tab never moves the focus: in analysis it walks the previewed lines
+    // (the tree's own here), live it cycles the alternatives.
     QWidget* focus = QApplication::focusWidget();
+    ASSERT_EQ(w.session.gameVM().mode(), GameMode::analysis);
+    w.key(Qt::Key_Tab);
+    EXPECT_TRUE(w.session.gameVM().ghostMode());
+    EXPECT_EQ(w.current(), w.e4);
+    EXPECT_EQ(QApplication::focusWidget(), focus);
+    w.session.gameVM().exitGhostMode();
+    w.session.gameVM().setMode(GameMode::live);
     w.key(Qt::Key_Tab);
     EXPECT_EQ(w.current(), w.d4);
     EXPECT_EQ(QApplication::focusWidget(), focus);

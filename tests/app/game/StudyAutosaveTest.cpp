@@ -29,11 +29,8 @@ class StudyAutosaveTest : public ::testing::Test {
                 errors << message + " (" + QString::number(seconds) + ")";
         });
         fileDataSync().install([this](int fd) {
-            char target[4096];
-            const QString link = QStringLiteral("/proc/self/fd/") + QString::number(fd);
-            const ssize_t n = ::readlink(link.toLocal8Bit().constData(), target, sizeof target - 1);
-            if (n > 0)
-                synced << QString::fromLocal8Bit(target, n);
+            if (const QString path = test::pathOfDescriptor(fd); !path.isEmpty())
+                synced << path;
             return ::fdatasync(fd);
         });
     }

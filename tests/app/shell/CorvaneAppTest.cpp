@@ -69,16 +69,43 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
     }
 
     // Each service after those it uses.
-    const QStringList order{
-        "settings",         "mainThreadPoster", "journal",         "evaluationCache",
-        "engineDrivers",    "engineLifecycle",  "thermalGovernor", "studyAnalysis",
-        "delayedJobs",      "analysisDB",       "onlineCacheKeys", "libraryAnalysisStatus",
-        "moveCounts",       "shortcuts",        "network",         "networkThread",
-        "onlineRateLimits", "onlineImporter",   "lichessCache",    "lichessService",
-        "batchQueue",       "keychain",         "onlineAccounts",  "announcer",
-        "toasts",           "tooltips",         "popupAppearance", "sounds",
-        "updater",          "background",       "drillState",      "appState",
-        "navigator",        "shortcutMonitor",  "delegate",        "qtTranslations"};
+    const QStringList order{"settings",
+                            "mainThreadPoster",
+                            "journal",
+                            "evaluationCache",
+                            "openings",
+                            "engineDrivers",
+                            "engineLifecycle",
+                            "thermalGovernor",
+                            "studyAnalysis",
+                            "delayedJobs",
+                            "analysisDB",
+                            "onlineCacheKeys",
+                            "libraryAnalysisStatus",
+                            "moveCounts",
+                            "shortcuts",
+                            "network",
+                            "networkThread",
+                            "onlineRateLimits",
+                            "onlineImporter",
+                            "lichessCache",
+                            "lichessService",
+                            "batchQueue",
+                            "keychain",
+                            "onlineAccounts",
+                            "announcer",
+                            "toasts",
+                            "tooltips",
+                            "popupAppearance",
+                            "sounds",
+                            "updater",
+                            "background",
+                            "drillState",
+                            "appState",
+                            "navigator",
+                            "shortcutMonitor",
+                            "delegate",
+                            "qtTranslations"};
     QStringList events;
     QString afterQuitPath;
     {

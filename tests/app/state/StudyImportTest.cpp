@@ -116,11 +116,8 @@ class StudyImportTest : public ::testing::Test {
             });
         // Counts the writes that land on a file of the studies folder.
         fileDataSync().install([this](int fd) {
-            char target[4096];
-            const QString link = QStringLiteral("/proc/self/fd/") + QString::number(fd);
-            const ssize_t n = ::readlink(link.toLocal8Bit().constData(), target, sizeof target - 1);
-            if (n > 0)
-                syncedPaths << QString::fromLocal8Bit(target, n);
+            if (const QString path = test::pathOfDescriptor(fd); !path.isEmpty())
+                syncedPaths << path;
             return ::fdatasync(fd);
         });
     }

@@ -1,0 +1,539 @@
+#include "app/tables/GameTableRow.h"
+
+#include "app/look/Palette.h"
+#include "app/look/SymbolIcons.h"
+#include "app/look/TagColorValues.h"
+#include "app/look/Typography.h"
+#include "core/openings/ECODatabase.h"
+#include "core/settings/Settings.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane {
+
+GameTableOptions::GameTableOptions(Settings& settings, QObject* parent)
+    : QObject(parent), settings_(settings) {
+    connect(&settings_, &Settings::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(showTimeControlKey) || key == QLatin1String(showMoveCountKey) ||
+            key == QLatin1String(compactDensityKey))
+            emit changed();
+    });
+}
+
+bool GameTableOptions::showTimeControl() const {
+    return settings_.boolean(QString::fromLatin1(showTimeControlKey), false);
+}
+bool GameTableOptions::showMoveCount() const {
+    return settings_.boolean(QString::fromLatin1(showMoveCountKey), true);
+}
+bool GameTableOptions::compactDensity() const {
+    return settings_.boolean(QString::fromLatin1(compactDensityKey), false);
+}
+
+namespace GameTableColumns {
+
+namespace {
+
+struct Spec {
+    Column column;
+    int minimum;
+    int maximum; // -1: no maximum
+};
+
+std::vector<Spec> shownSpecs(bool showTimeControl, bool showMoveCount) {
+    std::vector<Spec> specs{{Column::badge, 18, 18},
+                            {Column::white, 120, 180},
+                            {Column::black, 120, 180},
+                            {Column::result, 80, 80},
+                            {Column::tags, 48, 48}};
+    if (showTimeControl)
+        specs.push_back({Column::timeControl, 70, 70});
+    if (showMoveCount)
+        specs.push_back({Column::moveCount, 64, 64});
+    specs.push_back({Column::opening, 80, -1});
+    specs.push_back({Column::analysis, 140, 140});
+    specs.push_back({Column::date, 110, 110});
+    return specs;
+}
+
+} // namespace
+
+int minimumWidth(bool showTimeControl, bool showMoveCount) {
+    const auto specs = shownSpecs(showTimeControl, showMoveCount);
+    int total = 2 * sideMargin + spacing * int(specs.size() - 1);
+    for (const Spec& s : specs)
+        total += s.minimum;
+    return total;
+}
+
+std::vector<Cell> layout(int width, bool showTimeControl, bool showMoveCount) {
+    const auto specs = shownSpecs(showTimeControl, showMoveCount);
+    // Room beyond the minimums goes to the three flexible cells alike; the
+    // players stop at their maximum and the opening takes the rest.
+    int extra = std::max(0, width - minimumWidth(showTimeControl, showMoveCount));
+    const int share = extra / 3;
+    const int playerGrowth = std::min(share, 60);
+    const int openingGrowth = extra - 2 * playerGrowth;
+    std::vector<Cell> cells;
+    int x = sideMargin;
+    for (const Spec& s : specs) {
+        int w = s.minimum;
+        if (s.column == Column::white || s.column == Column::black)
+            w += playerGrowth;
+        else if (s.column == Column::opening)
+            w += openingGrowth;
+        cells.push_back({s.column, x, w});
+        x += w + spacing;
+    }
+    return cells;
+}
+
+} // namespace GameTableColumns
+
+namespace GameTableRow {
+
+namespace {
+
+QString tr(const char* text) {
+    return QCoreApplication::translate("GameTableRow", text);
+}
+
+QStringList preparedNames(const GameTableRowInput& input) {
+    QStringList names;
+    if (!input.youAreUsernames || !input.game)
+        return names;
+    for (const QString& name : input.youAreUsernames(input.game->onlinePlatform())) {
+        const QString prepared = name.trimmed().toLower();
+        if (!prepared.isEmpty())
+            names << prepared;
+    }
+    return names;
+}
+
+RowText text(QString value, AdaptiveColor color, QFont font, double opacity = 1) {
+    return {std::move(value), color, std::move(font), opacity};
+}
+
+// Sizes are given in the table's own units, one per pixel, so that the texts
+// fit the cells' fixed widths whatever the screen's resolution.
+QFont font(double points, QFont::Weight weight, bool monospaced = false) {
+    QFont f = Typography::sized(points, weight, monospaced);
+    f.setPixelSize(int(std::lround(points)));
+    return f;
+}
+
+// The system font's figures are already of one width.
+QFont digitsFont(double points, QFont::Weight weight) {
+    return font(points, weight);
+}
+
+enum class Side { none, white, black };
+
+Side winningSide(const QString& result) {
+    if (result == QLatin1String("1-0"))
+        return Side::white;
+    if (result == QLatin1String("0-1"))
+        return Side::black;
+    return Side::none;
+}
+
+GameTableRowPresentation::Player player(const DisplayableGame& game, bool white, bool isUser) {
+    GameTableRowPresentation::Player p;
+    p.dot.fill = white ? Palette::sideWhite : Palette::sideBlack;
+    p.isUser = isUser;
+    const bool lost = game.result() == QLatin1String(white ? "0-1" : "1-0");
+    const QString name = white ? game.white() : game.black();
+    if (isUser)
+        p.name = text(name, Palette::accent, font(14, QFont::Bold));
+    else if (lost)
+        p.name = text(name, Palette::textPrimary, font(14, QFont::Normal));
+    else
+        p.name = text(name, Palette::textTitle, font(14, QFont::DemiBold));
+    if (const auto elo = white ? game.whiteElo() : game.blackElo())
+        p.rating = text(tr("(%1)").arg(*elo), Palette::textPrimary, font(12, QFont::Normal, true));
+    return p;
+}
+
+double clamped(double value, double low, double high) {
+    if (std::isnan(value))
+        return low;
+    return std::clamp(value, low, high);
+}
+
+} // namespace
+
+bool isUserWhite(const GameTableRowInput& input) {
+    return input.game && preparedNames(input).contains(input.game->white().toLower());
+}
+
+bool isUserBlack(const GameTableRowInput& input) {
+    return input.game && preparedNames(input).contains(input.game->black().toLower());
+}
+
+QString openingText(const DisplayableGame& game, const ECODatabase* eco) {
+    const auto code = game.ecoCode();
+    const auto name = game.ecoName();
+    const bool hasCode = code && !code->isEmpty();
+    const bool hasName = name && !name->isEmpty();
+    if (hasCode && hasName)
+        return *code + QStringLiteral(" · ") + *name;
+    if (hasCode) {
+        if (eco)
+            if (const auto found = eco->nameForCode(*code))
+                return *code + QStringLiteral(" · ") + *found;
+        return *code;
+    }
+    return hasName ? *name : QStringLiteral("—");
+}
+
+QString dateText(const std::optional<QDateTime>& date) {
+    if (!date)
+        return QStringLiteral("—");
+    // One formatter for every row; it reads the locale in force at each call.
+    static const QString format = QStringLiteral("d MMM HH:mm");
+    return QLocale().toString(date->toLocalTime(), format);
+}
+
+qint64 wholeAccuracy(double accuracy) {
+    return qint64(std::round(clamped(accuracy, 0, 100)));
+}
+
+int height(bool compactDensity) {
+    return 22 + 2 * (compactDensity ? 1 : 5);
+}
+
+GameTableRowPresentation present(const GameTableRowInput& input) {
+    GameTableRowPresentation row;
+    if (!input.game)
+        return row;
+    const DisplayableGame& game = *input.game;
+    const QString result = game.result();
+    const bool userWhite = isUserWhite(input);
+    const bool userBlack = isUserBlack(input);
+    row.statusBadge = input.statusBadge;
+    row.opacity = input.dimmed ? 0.7 : 1;
+    row.white = player(game, true, userWhite);
+    row.black = player(game, false, userBlack);
+
+    const QFont resultFont = font(12, QFont::Medium);
+    if (userWhite || userBlack) {
+        const bool won =
+            (userWhite && result == QLatin1String("1-0")) || (userBlack && result == QLatin1String("0-1"));
+        const bool lost =
+            (userWhite && result == QLatin1String("0-1")) || (userBlack && result == QLatin1String("1-0"));
+        if (won)
+            row.result = text(QStringLiteral("Gagné"), Palette::outcomeWin, resultFont);
+        else if (lost)
+            row.result = text(QStringLiteral("Perdu"), Palette::outcomeLoss, resultFont);
+        else if (result == QLatin1String("1/2-1/2"))
+            row.result = text(QStringLiteral("Nulle"), Palette::textPrimary, resultFont);
+        else
+            row.result = text(result, Palette::textPrimary, resultFont);
+    } else {
+        row.result = text(result, Palette::textPrimary, resultFont);
+        const Side winner = winningSide(result);
+        if (winner != Side::none)
+            row.resultDot = RowDot{winner == Side::white ? Palette::sideWhite : Palette::sideBlack};
+    }
+
+    std::vector<GameTableTag> found;
+    if (input.allTags) {
+        const std::vector<GameTableTag> tags = input.allTags();
+        for (const QUuid& id : game.sortedTagIDs()) {
+            const auto it =
+                std::find_if(tags.begin(), tags.end(), [&](const GameTableTag& t) { return t.id == id; });
+            if (it != tags.end())
+                found.push_back(*it);
+        }
+    }
+    QStringList tagNames;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        tagNames << found[i].name;
+        if (i < 3) {
+            const auto color = found[i].colorID ? TagColors::fromRaw(*found[i].colorID) : std::nullopt;
+            row.tagDots.push_back({TagColors::color(color.value_or(TagColor::gray))});
+        }
+    }
+    if (found.size() > 3)
+        row.tagsMore = text(QStringLiteral("+%1").arg(found.size() - 3), Palette::textPrimary,
+                            digitsFont(9, QFont::DemiBold));
+    row.tagsTooltip = tagNames.join(QStringLiteral(" · "));
+
+    const QFont cellMono = font(13, QFont::Normal, true);
+    row.timeControl = text(game.timeControl().value_or(QStringLiteral("—")), Palette::textPrimary, cellMono);
+    const auto moves = game.moveCount();
+    row.moveCount =
+        text(moves ? QString::number(*moves) : QStringLiteral("—"), Palette::textPrimary, cellMono);
+    row.opening = text(openingText(game, input.eco), Palette::textPrimary, font(13, QFont::Normal));
+
+    using Kind = BatchAnalysisQueue::RowState::Kind;
+    const auto& state = input.analysisState;
+    row.analysisKind = state.kind;
+    switch (state.kind) {
+    case Kind::none:
+        break;
+    case Kind::queued:
+        row.analysisText = text(tr("En attente · #%1").arg(qint64(state.position) + 1), Palette::textPrimary,
+                                font(10, QFont::Medium));
+        break;
+    case Kind::analyzing:
+        row.progressFraction = clamped(state.progress, 0, 1);
+        row.progressText = text(tr("%1 %").arg(qint64(row.progressFraction * 100)), Palette::accent,
+                                font(11, QFont::Bold, true));
+        break;
+    case Kind::partial:
+        row.analysisText = text(tr("Partielle · %1/%2").arg(state.analyzed).arg(state.expected),
+                                Palette::textPrimary, font(10, QFont::Normal));
+        break;
+    case Kind::analyzed: {
+        row.analyzedAccessibleIdentifier = QString::fromLatin1(analyzedIdentifier);
+        if (input.accuracy) {
+            const Side winner = winningSide(result);
+            const QFont pillFont = digitsFont(11, QFont::Medium);
+            const auto pill = [&](bool white, double accuracy) {
+                const Side side = white ? Side::white : Side::black;
+                const bool decided = winner != Side::none;
+                const AdaptiveColor color = !decided         ? Palette::textPrimary
+                                            : winner == side ? Palette::outcomeWin
+                                                             : Palette::outcomeLoss;
+                const double opacity = decided && winner != side ? 0.85 : 1;
+                return GameTableRowPresentation::Pill{
+                    {white ? Palette::sideWhite : Palette::sideBlack},
+                    text(QString::number(wholeAccuracy(accuracy)), color, pillFont, opacity)};
+            };
+            row.pills = {pill(true, input.accuracy->white), pill(false, input.accuracy->black)};
+            row.accuracyTooltip = tr("Précision Blancs %1% · Noirs %2%")
+                                      .arg(wholeAccuracy(input.accuracy->white))
+                                      .arg(wholeAccuracy(input.accuracy->black));
+        } else {
+            row.analysisText =
+                text(QStringLiteral("Analysée"), Palette::textPrimary, font(10, QFont::Medium));
+        }
+        if (input.specialCounts) {
+            const auto counter = [&](qint64 count, const char* symbol, QColor color, const char* label) {
+                const QString s = count >= 2 ? QStringLiteral("s") : QString();
+                return GameTableRowPresentation::Counter{
+                    QString::fromUtf8(symbol), color,
+                    text(QString::number(count), Palette::textPrimary, digitsFont(10, QFont::DemiBold)),
+                    QStringLiteral("%1 coup%2 %3%2").arg(count).arg(s, tr(label))};
+            };
+            if (input.specialCounts->brilliant >= 1)
+                row.counters.push_back(counter(input.specialCounts->brilliant, "‼",
+                                               QColor::fromRgbF(0.2f, 0.7f, 0.4f), "brillant"));
+            if (input.specialCounts->excellent >= 1)
+                row.counters.push_back(counter(input.specialCounts->excellent, "!",
+                                               QColor::fromRgbF(0.3f, 0.6f, 0.86f), "excellent"));
+        }
+        break;
+    }
+    }
+    row.date = text(dateText(game.date()), Palette::textPrimary, font(12, QFont::Normal, true));
+    return row;
+}
+
+namespace {
+
+using GameTableColumns::Cell;
+using GameTableColumns::Column;
+
+struct Painter {
+    QPainter& p;
+    ColorScheme scheme;
+    int top;
+    int height;
+
+    int centreY() const { return top + height / 2; }
+
+    void dot(const RowDot& d, int x, int size) {
+        const QRectF r(x, centreY() - size / 2.0, size, size);
+        p.setPen(Qt::NoPen);
+        p.setBrush(d.fill);
+        p.drawEllipse(r);
+        QColor rim = Palette::strokeMuted.resolve(scheme);
+        rim.setAlphaF(0.5f);
+        p.setPen(QPen(rim, 0.5));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(r);
+    }
+
+    // Draws the text from x, cut with an ellipsis at `limit`; returns the width used.
+    int textAt(const RowText& t, int x, int limit, Qt::Alignment align = Qt::AlignLeft, int width = -1) {
+        if (t.text.isEmpty())
+            return 0;
+        p.setFont(t.font);
+        QColor c = t.color.resolve(scheme);
+        c.setAlphaF(float(c.alphaF() * t.opacity));
+        p.setPen(c);
+        const QFontMetrics fm(t.font);
+        const int room = std::max(0, limit - x);
+        const QString shown = fm.elidedText(t.text, Qt::ElideRight, room);
+        const int w = width >= 0 ? width : std::min(fm.horizontalAdvance(shown), room);
+        p.drawText(QRect(x, top, w, height), int(align | Qt::AlignVCenter), shown);
+        return fm.horizontalAdvance(shown);
+    }
+
+    static int textWidth(const RowText& t) {
+        return t.text.isEmpty() ? 0 : QFontMetrics(t.font).horizontalAdvance(t.text);
+    }
+};
+
+} // namespace
+
+void paint(QPainter& painter, const QRect& rect, const GameTableRowPresentation& row, ColorScheme scheme,
+           bool showTimeControl, bool showMoveCount, bool compactDensity) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setOpacity(painter.opacity() * row.opacity);
+    const int margin = compactDensity ? 1 : 5;
+    Painter pt{painter, scheme, rect.top() + margin, rect.height() - 2 * margin};
+    for (const Cell& cell : GameTableColumns::layout(rect.width(), showTimeControl, showMoveCount)) {
+        const int x = rect.left() + cell.x;
+        const int end = x + cell.width;
+        switch (cell.column) {
+        case Column::badge:
+            if (!row.statusBadge.isNull())
+                row.statusBadge.paint(&painter, QRect(x + 2, pt.centreY() - 7, 14, 14));
+            break;
+        case Column::white:
+        case Column::black: {
+            const auto& pl = cell.column == Column::white ? row.white : row.black;
+            pt.dot(pl.dot, x, 8);
+            const int ratingWidth = pl.rating ? Painter::textWidth(*pl.rating) + 6 : 0;
+            int cx = x + 8 + 6;
+            cx += pt.textAt(pl.name, cx, end - ratingWidth);
+            if (pl.rating)
+                pt.textAt(*pl.rating, cx + 6, end);
+            break;
+        }
+        case Column::result: {
+            const int w = Painter::textWidth(row.result) + (row.resultDot ? 8 + 4 : 0);
+            int cx = x + std::max(0, (cell.width - w) / 2);
+            if (row.resultDot) {
+                pt.dot(*row.resultDot, cx, 8);
+                cx += 12;
+            }
+            pt.textAt(row.result, cx, end);
+            break;
+        }
+        case Column::tags: {
+            int cx = x;
+            for (const RowDot& d : row.tagDots) {
+                pt.dot(d, cx, 8);
+                cx += 8 + 3;
+            }
+            if (row.tagsMore)
+                pt.textAt(*row.tagsMore, cx, end);
+            break;
+        }
+        case Column::timeControl:
+            pt.textAt(row.timeControl, x, end, Qt::AlignRight, cell.width);
+            break;
+        case Column::moveCount:
+            pt.textAt(row.moveCount, x, end, Qt::AlignHCenter, cell.width);
+            break;
+        case Column::opening:
+            pt.textAt(row.opening, x, end);
+            break;
+        case Column::analysis: {
+            using Kind = BatchAnalysisQueue::RowState::Kind;
+            if (row.analysisKind == Kind::analyzing) {
+                const int barWidth = cell.width - 38 - 8;
+                const QRectF bar(x, pt.centreY() - 3.5, barWidth, 7);
+                QColor track = Palette::accent.resolve(scheme);
+                track.setAlphaF(0.18f);
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(track);
+                painter.drawRoundedRect(bar, 3.5, 3.5);
+                const double fill = std::max<double>(progressMinimumFill, row.progressFraction * barWidth);
+                painter.setBrush(Palette::accent.resolve(scheme));
+                painter.drawRoundedRect(QRectF(bar.left(), bar.top(), fill, bar.height()), 3.5, 3.5);
+                pt.textAt(row.progressText, end - 38, end, Qt::AlignRight, 38);
+            } else if (row.analysisKind == Kind::queued || row.analysisKind == Kind::partial) {
+                const QColor tint = row.analysisKind == Kind::queued
+                                        ? [&] {
+                                              QColor c = Palette::accent.resolve(scheme);
+                                              c.setAlphaF(0.75f);
+                                              return c;
+                                          }()
+                                        : row.analysisText.color.resolve(scheme);
+                const QRectF box(x, pt.centreY() - 5, 10, 10);
+                if (row.analysisKind == Kind::queued) {
+                    // An hourglass: two triangles meeting at their tips.
+                    QPainterPath glass;
+                    glass.moveTo(box.topLeft() + QPointF(1, 0));
+                    glass.lineTo(box.topRight() - QPointF(1, 0));
+                    glass.lineTo(box.center());
+                    glass.closeSubpath();
+                    glass.moveTo(box.bottomLeft() + QPointF(1, 0));
+                    glass.lineTo(box.bottomRight() - QPointF(1, 0));
+                    glass.lineTo(box.center());
+                    glass.closeSubpath();
+                    painter.setPen(QPen(tint, 1.2));
+                    painter.setBrush(Qt::NoBrush);
+                    painter.drawPath(glass);
+                } else {
+                    painter.drawPixmap(box.topLeft(),
+                                       SymbolIcons::pixmap(QStringLiteral("exclamationmark.triangle"), 10,
+                                                           tint, painter.device()->devicePixelRatioF()));
+                }
+                pt.textAt(row.analysisText, x + 10 + 6, end);
+            } else if (row.analysisKind == Kind::analyzed) {
+                int cx = x;
+                if (row.pills.empty()) {
+                    cx += pt.textAt(row.analysisText, cx, end) + 6;
+                } else {
+                    for (const auto& pill : row.pills) {
+                        pt.dot(pill.dot, cx, 6);
+                        cx += 6 + 3;
+                        cx += pt.textAt(pill.value, cx, end) + 6;
+                    }
+                }
+                for (const auto& counter : row.counters) {
+                    RowText symbol{counter.symbol, Palette::textPrimary, font(10, QFont::Bold)};
+                    painter.setFont(symbol.font);
+                    painter.setPen(counter.symbolColor);
+                    const int sw = QFontMetrics(symbol.font).horizontalAdvance(symbol.text);
+                    painter.drawText(QRect(cx, pt.top, sw, pt.height), Qt::AlignVCenter, symbol.text);
+                    cx += sw + 2;
+                    cx += pt.textAt(counter.count, cx, end) + 6;
+                }
+            }
+            break;
+        }
+        case Column::date:
+            pt.textAt(row.date, x, end, Qt::AlignRight, cell.width);
+            break;
+        }
+    }
+    painter.restore();
+}
+
+QString tooltipAt(const GameTableRowPresentation& row, const QPoint& point, const QRect& rect,
+                  bool showTimeControl, bool showMoveCount) {
+    for (const Cell& cell : GameTableColumns::layout(rect.width(), showTimeControl, showMoveCount)) {
+        const int x = point.x() - rect.left();
+        if (x < cell.x || x >= cell.x + cell.width)
+            continue;
+        if (cell.column == Column::tags)
+            return row.tagsTooltip;
+        if (cell.column == Column::analysis) {
+            QStringList parts;
+            if (!row.accuracyTooltip.isEmpty())
+                parts << row.accuracyTooltip;
+            for (const auto& c : row.counters)
+                parts << c.tooltip;
+            return parts.join(QLatin1Char('\n'));
+        }
+    }
+    return {};
+}
+
+} // namespace GameTableRow
+
+} // namespace corvane

@@ -1,0 +1,89 @@
+#include "app/tables/GameTableView.h"
+
+#include "app/look/AppTooltip.h"
+#include "app/look/Appearance.h"
+#include "app/tables/RowMenuTableView.h"
+
+#include <QFrame>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+GameTableView::GameTableView(const QString& accessibilityIdentifier, QWidget* parent) : QWidget(parent) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    table_ = new NativeGameTable(accessibilityIdentifier, this);
+    layout->addWidget(table_, 1);
+    divider_ = new QFrame(this);
+    divider_->setObjectName(QStringLiteral("corvane.gameTable.divider"));
+    divider_->setFrameShape(QFrame::HLine);
+    divider_->setFrameShadow(QFrame::Plain);
+    divider_->setFixedHeight(1);
+    divider_->hide();
+    layout->addWidget(divider_);
+}
+
+void GameTableView::setFooter(QWidget* footer) {
+    if (footer_ == footer)
+        return;
+    delete footer_.data();
+    footer_ = footer;
+    divider_->setVisible(footer != nullptr);
+    if (footer) {
+        footer->setParent(this);
+        footer->setAutoFillBackground(true);
+        static_cast<QVBoxLayout*>(layout())->addWidget(footer);
+        footer->show();
+    }
+}
+
+void GameTableView::showGameRows(RowInput rowInput, GameTableOptions& options, AppTooltips* tooltips) {
+    rowInput_ = std::move(rowInput);
+    options_ = &options;
+    tooltips_ = tooltips;
+    const auto applyOptions = [this] {
+        if (!options_)
+            return;
+        table_->setRowHeight(GameTableRow::height(options_->compactDensity()));
+        table_->view()->viewport()->update();
+    };
+    applyOptions();
+    connect(&options, &GameTableOptions::changed, this, applyOptions);
+    table_->setRowPainter(
+        [this](QPainter& painter, const QStyleOptionViewItem& option, const DisplayableGame& game) {
+            if (!rowInput_ || !options_)
+                return;
+            GameTableRowInput input = rowInput_(game);
+            input.game = &game;
+            GameTableRow::paint(painter, option.rect, GameTableRow::present(input), colorSchemeOf(this),
+                                options_->showTimeControl(), options_->showMoveCount(),
+                                options_->compactDensity());
+        });
+    table_->view()->viewport()->installEventFilter(this);
+}
+
+bool GameTableView::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::ToolTip || watched != table_->view()->viewport() || !rowInput_ || !options_)
+        return QWidget::eventFilter(watched, event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = table_->view()->indexAt(help->pos());
+    const DisplayableGame* game = index.isValid() ? table_->model()->itemAt(index.row()) : nullptr;
+    QString text;
+    if (game && (!tooltips_ || tooltips_->enabled())) {
+        GameTableRowInput input = rowInput_(*game);
+        input.game = game;
+        text = GameTableRow::tooltipAt(GameTableRow::present(input), help->pos(),
+                                       table_->view()->visualRect(index), options_->showTimeControl(),
+                                       options_->showMoveCount());
+    }
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), displayedTooltip(text), table_->view()->viewport());
+    return true;
+}
+
+} // namespace corvane

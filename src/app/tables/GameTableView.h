@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/tables/GameTableRow.h"
+#include "app/tables/NativeGameTable.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QFrame;
+
+namespace corvane {
+
+class AppTooltips;
+
+// The games table of the library browser: the native table, and under it,
+// when the caller gives one, a divider and a footer. The header is the
+// caller's to place above it.
+class GameTableView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit GameTableView(const QString& accessibilityIdentifier = {}, QWidget* parent = nullptr);
+
+    NativeGameTable* table() const { return table_; }
+
+    // nullptr: the table alone. The view owns the footer.
+    void setFooter(QWidget* footer);
+    QWidget* footer() const { return footer_; }
+    // Shown only with a footer.
+    QFrame* divider() const { return divider_; }
+
+    // Rows drawn as `GameTableRow`s from what `rowInput` says of each game,
+    // following `options` (columns, density) at once. Tooltips of the painted
+    // cells obey `tooltips` when given.
+    using RowInput = std::function<GameTableRowInput(const DisplayableGame&)>;
+    void showGameRows(RowInput rowInput, GameTableOptions& options, AppTooltips* tooltips = nullptr);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    NativeGameTable* table_ = nullptr;
+    QFrame* divider_ = nullptr;
+    QPointer<QWidget> footer_;
+    RowInput rowInput_;
+    QPointer<GameTableOptions> options_;
+    QPointer<AppTooltips> tooltips_;
+};
+
+} // namespace corvane
