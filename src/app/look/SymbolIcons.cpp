@@ -51,6 +51,15 @@ const QHash<QString, Entry>& table() {
         {"arrow.up.right.circle.fill", {"arrow.up.right.circle.fill", "go-next"}},
         {"arrow.triangle.branch", {"arrow.triangle.branch", "vcs-branch"}},
         {"exclamationmark.circle", {"exclamationmark.circle", "dialog-warning"}},
+        {"link", {"link", "insert-link"}},
+        {"square.grid.2x2.fill", {"square.grid.2x2.fill", "view-grid"}},
+        {"square.and.arrow.down", {"square.and.arrow.down", "document-import"}},
+        {"doc.badge.plus", {"doc.badge.plus", "document-new"}},
+        {"shippingbox", {"shippingbox", "package-x-generic"}},
+        {"chart.bar.xaxis", {"chart.bar.xaxis", "office-chart-bar"}},
+        {"magnifyingglass", {"magnifyingglass", "edit-find"}},
+        {"sparkles", {"sparkles", "starred"}},
+        {"person.crop.circle.badge.plus", {"person.crop.circle.badge.plus", "list-add-user"}},
     };
     return entries;
 }

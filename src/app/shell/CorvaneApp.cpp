@@ -300,7 +300,8 @@ void CorvaneApp::buildServices() {
                             .evaluationCache = evaluationCache_.get(),
                             .onlineCacheKeys = onlineCacheKeys_.get(),
                             .studyAnalysis = studyAnalysis_.get(),
-                            .openings = openings_.get()});
+                            .openings = openings_.get(),
+                            .analysisDB = analysisDB_.get()});
 
     // Not QApplication::quit(): the windows that hide instead of closing would refuse it.
     connect(&appState(), &AppState::quitConfirmed, this, [] { QCoreApplication::exit(0); });

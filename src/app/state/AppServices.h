@@ -4,6 +4,7 @@
 #include "app/look/ToastCenter.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "concurrency/SerialExecutor.h"
+#include "core/analysisstore/AnalysisDB.h"
 #include "core/analysisstore/OnlineCacheKeyStore.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
@@ -54,6 +55,8 @@ struct AppServices {
     QPointer<StudyAnalysisStore> studyAnalysis{};
     // The named openings, loaded once for the process.
     const ECODatabase* openings = nullptr;
+    // The analysed games the statistics read; none is an empty database.
+    AnalysisDB* analysisDB = nullptr;
 };
 
 } // namespace corvane

@@ -162,7 +162,6 @@ void AppNavigator::showHub() {
     hub->setObjectName(QStringLiteral("corvane.hubWindow"));
     hub->setWindowTitle(QStringLiteral("Corvane"));
     WelcomeSeams seams;
-    seams.presentOpenURL = [this] { promptOpenGameURL(); };
     seams.chooseStudyFileToImport = [this] { appState_.chooseStudyFileToImport(); };
     if (welcomeSeams)
         welcomeSeams(seams);

@@ -10,8 +10,8 @@
 
 namespace corvane {
 
-WelcomeModel::WelcomeModel(AppState& appState, AppNavigator* navigator, QObject* parent)
-    : QObject(parent), appState_(appState), navigator_(navigator) {
+WelcomeModel::WelcomeModel(AppState& appState, AppNavigator* navigator, AnalysisDB* analyses, QObject* parent)
+    : QObject(parent), appState_(appState), navigator_(navigator), analyses_(analyses) {
     statsTask_.setSingleShot(true);
     statsTask_.setInterval(0);
     connect(&statsTask_, &QTimer::timeout, this, [this] {
@@ -54,7 +54,8 @@ QString WelcomeModel::statsTaskID(qint64 revision, const QList<OnlineAccount>& a
 
 QString WelcomeModel::statsTaskID() const {
     const OnlineAccountsStore* store = appState_.services().onlineAccounts;
-    return statsTaskID(appState_.gameLibrary().revision(), store ? store->accounts() : QList<OnlineAccount>{});
+    return statsTaskID(appState_.gameLibrary().revision(),
+                       store ? store->accounts() : QList<OnlineAccount>{});
 }
 
 LibraryStats WelcomeModel::statsOf(const QList<AnalyzedGameRow>& keptRows) {
@@ -71,20 +72,29 @@ LibraryStats WelcomeModel::statsOf(const QList<AnalyzedGameRow>& keptRows) {
     return {int(keptRows.size()), count ? sum / count : 0.0};
 }
 
-void WelcomeModel::refreshLibraryStats() {
-    const QList<LibraryGame>& games = appState_.gameLibrary().games();
-    if (LibraryAnalysisStatus* status = appState_.services().libraryAnalysisStatus)
+LibraryStats WelcomeModel::computeLibraryStats(const QList<LibraryGame>& games,
+                                               const QList<OnlineAccount>& accounts,
+                                               LibraryAnalysisStatus* status, AnalysisDB* analyses) {
+    if (status)
         status->refreshFromKnownKeys(games);
-    const QList<AnalyzedGameRow> rows = AnalysisDB::shared().fetchAll();
+    if (!analyses)
+        return {};
+    const QList<AnalyzedGameRow> rows = analyses->fetchAll();
     QSet<QString> keys;
     for (const LibraryGame& game : games)
         if (game.analysisCacheKey)
             keys.insert(*game.analysisCacheKey);
-    QList<VisibleAnalyses::Account> accounts;
-    if (const OnlineAccountsStore* store = appState_.services().onlineAccounts)
-        for (const OnlineAccount& account : store->accounts())
-            accounts.append({account.platform, account.username});
-    const LibraryStats stats = statsOf(VisibleAnalyses::filter(rows, keys, accounts));
+    QList<VisibleAnalyses::Account> players;
+    for (const OnlineAccount& account : accounts)
+        players.append({account.platform, account.username});
+    return statsOf(VisibleAnalyses::filter(rows, keys, players));
+}
+
+void WelcomeModel::refreshLibraryStats() {
+    const OnlineAccountsStore* store = appState_.services().onlineAccounts;
+    const LibraryStats stats = computeLibraryStats(appState_.gameLibrary().games(),
+                                                   store ? store->accounts() : QList<OnlineAccount>{},
+                                                   appState_.services().libraryAnalysisStatus, analyses_);
     ++statsPasses_;
     if (stats != libraryStats_) {
         libraryStats_ = stats;
@@ -113,9 +123,13 @@ void WelcomeModel::finishOnboarding() {
     emit showsTourChanged();
 }
 
-int WelcomeModel::gameCount() const { return int(appState_.gameLibrary().games().size()); }
+int WelcomeModel::gameCount() const {
+    return int(appState_.gameLibrary().games().size());
+}
 
-int WelcomeModel::total() const { return std::max(gameCount(), libraryStats_.analyzed); }
+int WelcomeModel::total() const {
+    return std::max(gameCount(), libraryStats_.analyzed);
+}
 
 QString WelcomeModel::statsSubtitle(int total) {
     return total > 0 ? QStringLiteral("Précision · ouvertures · adversaires · activité")
@@ -130,6 +144,8 @@ QString WelcomeModel::openGamesStatus(int analyzed, int total) {
     return QStringLiteral("Connectez un compte ou importez un PGN");
 }
 
-QString WelcomeModel::accuracyText(double mean) { return QString::number(mean, 'f', 1) + '%'; }
+QString WelcomeModel::accuracyText(double mean) {
+    return QString::number(mean, 'f', 1) + '%';
+}
 
 } // namespace corvane

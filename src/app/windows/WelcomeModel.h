@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysisstore/AnalyzedGameRow.h"
+#include "core/library/LibraryGame.h"
 #include "core/online/OnlineAccount.h"
 
 #include <QList>
@@ -13,8 +14,10 @@
 
 namespace corvane {
 
+class AnalysisDB;
 class AppNavigator;
 class AppState;
+class LibraryAnalysisStatus;
 
 struct LibraryStats {
     int analyzed = 0;
@@ -29,8 +32,10 @@ class WelcomeModel : public QObject {
   public:
     static constexpr const char* onboardingSeenKey = "tessalt.onboarding.seen";
 
-    // The statistics pass starts once the event loop runs.
-    WelcomeModel(AppState& appState, AppNavigator* navigator, QObject* parent = nullptr);
+    // The statistics pass starts once the event loop runs. Without a
+    // database the library has no analysed game.
+    WelcomeModel(AppState& appState, AppNavigator* navigator, AnalysisDB* analyses,
+                 QObject* parent = nullptr);
 
     const std::optional<QString>& hoveredCardID() const { return hoveredCardID_; }
     // Leaving clears only an id still held, so enter and leave may arrive in either order.
@@ -42,6 +47,10 @@ class WelcomeModel : public QObject {
     static QString statsTaskID(qint64 revision, const QList<OnlineAccount>& accounts);
     // Mean over the accuracies above 0; a game with none still counts.
     static LibraryStats statsOf(const QList<AnalyzedGameRow>& keptRows);
+    // The whole pass: marks brought up to date, rows read, kept and averaged.
+    static LibraryStats computeLibraryStats(const QList<LibraryGame>& games,
+                                            const QList<OnlineAccount>& accounts,
+                                            LibraryAnalysisStatus* status, AnalysisDB* analyses);
     // Runs the pass now, whatever the key.
     void refreshLibraryStats();
     int statsPasses() const { return statsPasses_; }
@@ -67,6 +76,7 @@ class WelcomeModel : public QObject {
 
     AppState& appState_;
     QPointer<AppNavigator> navigator_;
+    AnalysisDB* analyses_;
     std::optional<QString> hoveredCardID_;
     LibraryStats libraryStats_;
     std::optional<QString> lastRunKey_;

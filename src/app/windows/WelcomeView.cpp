@@ -7,7 +7,6 @@
 #include "app/windows/AppNavigator.h"
 
 #include <QDateTime>
-#include <QTimeZone>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -19,6 +18,7 @@
 #include <QPushButton>
 #include <QRadialGradient>
 #include <QStackedLayout>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -26,8 +26,12 @@
 namespace corvane {
 namespace {
 
-QColor accent() { return colorFromHex(Palette::accent.dark); }
-QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, alpha); }
+QColor accent() {
+    return colorFromHex(Palette::accent.dark);
+}
+QColor white(double alpha) {
+    return QColor::fromRgbF(1, 1, 1, alpha);
+}
 QColor accentAt(double alpha) {
     QColor c = accent();
     c.setAlphaF(alpha);
@@ -54,7 +58,8 @@ QLabel* label(const QString& text, const QFont& f, const QColor& colour, QWidget
 
 // Seconds since 1 January 2001 UTC, the dots' time origin.
 double referenceSeconds() {
-    static const qint64 origin = QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
+    static const qint64 origin =
+        QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).toMSecsSinceEpoch();
     return double(QDateTime::currentMSecsSinceEpoch() - origin) / 1000.0;
 }
 
@@ -72,7 +77,8 @@ void drawChevron(QPainter& p, QPointF centre, double size) {
     pen.setCapStyle(Qt::RoundCap);
     p.setPen(pen);
     const double h = size / 2.6;
-    p.drawPolyline(QPolygonF{{centre.x() - h / 2, centre.y() - h}, centre + QPointF(h / 2, 0),
+    p.drawPolyline(QPolygonF{{centre.x() - h / 2, centre.y() - h},
+                             centre + QPointF(h / 2, 0),
                              {centre.x() - h / 2, centre.y() + h}});
 }
 
@@ -86,11 +92,11 @@ struct Verb {
 const Verb verbs[] = {
     {"Nouvelle partie", "plus", true, "Ctrl+N", "new"},
     {"Mes études", "books.vertical.fill", true, "", "myStudies"},
-    {"Exercices", "square.grid.3x3.topleft.filled", true, "", "exercises"},
-    {"Ouvrir une URL…", "globe", false, "Ctrl+Alt+O", "openURL"},
-    {"Importer une étude Lichess", "tray.and.arrow.down.fill", false, "", "importLichess"},
-    {"Importer des études (PGN)", "doc.text", false, "", "importStudyFile"},
-    {"Installer un paquet…", "internaldrive", false, "", "installPack"},
+    {"Exercices", "square.grid.2x2.fill", true, "", "exercises"},
+    {"Ouvrir une URL…", "link", false, "Ctrl+Alt+O", "openURL"},
+    {"Importer une étude Lichess", "square.and.arrow.down", false, "", "importLichess"},
+    {"Importer des études (PGN)", "doc.badge.plus", false, "", "importStudyFile"},
+    {"Installer un paquet…", "shippingbox", false, "", "installPack"},
 };
 
 class VerbRow : public WelcomeButton {
@@ -114,8 +120,9 @@ class VerbRow : public WelcomeButton {
             p.fillPath(path, white(on ? 0.07 : 0.045));
         }
         const int symbolSize = verb_.prominent ? 14 : 12;
-        const QPixmap pix = SymbolIcons::pixmap(QString::fromLatin1(verb_.symbol), symbolSize,
-                                                white((verb_.prominent ? 0.92 : 0.55) * dim), devicePixelRatioF());
+        const QPixmap pix =
+            SymbolIcons::pixmap(QString::fromLatin1(verb_.symbol), symbolSize,
+                                white((verb_.prominent ? 0.92 : 0.55) * dim), devicePixelRatioF());
         p.drawPixmap(QPointF(10 + (16 - symbolSize) / 2.0, (height() - symbolSize) / 2.0), pix);
         p.setFont(verb_.prominent ? hubFont(14, QFont::DemiBold) : hubFont(13, QFont::Normal));
         p.setPen(white((verb_.prominent ? 1.0 : 0.78) * dim));
@@ -139,27 +146,30 @@ class HubCard : public WelcomeButton {
   public:
     enum class Kind { openGames, stats };
     HubCard(WelcomeModel& model, Kind kind, QWidget* parent)
-        : WelcomeButton(model, kind == Kind::stats ? QStringLiteral("stats") : QStringLiteral("open"), parent),
+        : WelcomeButton(model, kind == Kind::stats ? QStringLiteral("stats") : QStringLiteral("open"),
+                        parent),
           kind_(kind) {
         setObjectName(kind == Kind::stats ? QStringLiteral("corvane.welcome.stats")
                                           : QStringLiteral("corvane.welcome.openGames"));
-        auto refit = [this] { setFixedHeight(kind_ == Kind::stats && model_.libraryStats().analyzed >= 1 ? 150 : 78); };
-        connect(&model_, &WelcomeModel::libraryStatsChanged, this, refit);
-        connect(&model_, &WelcomeModel::libraryStatsChanged, this, qOverload<>(&QWidget::update));
-        connect(&model_, &WelcomeModel::gameCountChanged, this, qOverload<>(&QWidget::update));
+        connect(&model_, &WelcomeModel::libraryStatsChanged, this, &HubCard::refit);
+        connect(&model_, &WelcomeModel::gameCountChanged, this, &HubCard::refit);
         refit();
     }
 
   protected:
+    void resizeEvent(QResizeEvent* event) override {
+        WelcomeButton::resizeEvent(event);
+        refit();
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const bool on = hovered();
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         QPainterPath path;
-        const bool stats = kind_ == Kind::stats;
-        path.addRoundedRect(box, stats ? 14 : 12, stats ? 14 : 12);
-        if (stats) {
+        path.addRoundedRect(box, stats() ? 14 : 12, stats() ? 14 : 12);
+        if (stats()) {
             p.fillPath(path, white(on ? 0.06 : 0.04));
             p.setPen(QPen(accentAt(on ? 0.45 : 0.22), 1));
         } else {
@@ -170,54 +180,106 @@ class HubCard : public WelcomeButton {
             p.setPen(QPen(accentAt(on ? 0.65 : 0.42), 1));
         }
         p.drawPath(path);
-        const int inset = stats ? 16 : 14;
-        drawIconTile(p, QRectF(inset, inset, 46, 46), stats ? QStringLiteral("trophy.fill") : QStringLiteral("tray.full.fill"),
-                     stats ? 20 : 18);
-        const int tx = inset + 46 + 14;
-        const int tw = width() - tx - 40;
-        p.setFont(hubFont(9, QFont::Bold, 1.6));
+        const Lines lines = layoutLines();
+        const int inset = this->inset();
+        const int rowTop = inset + (stats() ? 0 : (lines.row - 46) / 2);
+        drawIconTile(p, QRectF(inset, rowTop, 46, 46),
+                     stats() ? QStringLiteral("chart.bar.xaxis") : QStringLiteral("tray.full.fill"),
+                     stats() ? 20 : 18);
+        int y = inset + (stats() ? 0 : (lines.row - lines.block) / 2);
+        p.setFont(kickerFont());
         p.setPen(white(0.6));
-        p.drawText(QRect(tx, inset, tw, 13), Qt::AlignLeft | Qt::AlignVCenter,
-                   stats ? QStringLiteral("STATISTIQUES") : QStringLiteral("OUVRIR"));
-        p.setFont(hubFont(14, QFont::DemiBold));
+        p.drawText(QRect(textLeft(), y, lines.width, lines.kicker), Qt::AlignLeft | Qt::AlignVCenter,
+                   stats() ? QStringLiteral("STATISTIQUES") : QStringLiteral("OUVRIR"));
+        y += lines.kicker + 3;
+        p.setFont(titleFont());
         p.setPen(white(1));
-        p.drawText(QRect(tx, inset + 14, tw, 19), Qt::AlignLeft | Qt::AlignVCenter,
-                   stats ? QStringLiteral("Tableau de bord & pièges") : QStringLiteral("Une partie"));
-        p.setFont(hubFont(11, QFont::Normal));
+        p.drawText(QRect(textLeft(), y, lines.width, lines.title), Qt::AlignLeft | Qt::AlignVCenter,
+                   stats() ? QStringLiteral("Tableau de bord & pièges") : QStringLiteral("Une partie"));
+        y += lines.title + 3;
+        p.setFont(statusFont());
         p.setPen(white(0.55));
+        p.drawText(QRect(textLeft(), y, lines.width, lines.status), Qt::AlignLeft | Qt::TextWordWrap,
+                   statusText());
+        drawChevron(p, QPointF(width() - inset - 6, stats() ? inset + 10 : height() / 2.0),
+                    stats() ? 13 : 12);
         const LibraryStats& s = model_.libraryStats();
-        p.drawText(QRect(tx, inset + 33, tw, 15), Qt::AlignLeft | Qt::AlignVCenter,
-                   stats ? WelcomeModel::statsSubtitle(model_.total())
-                         : WelcomeModel::openGamesStatus(s.analyzed, model_.total()));
-        drawChevron(p, QPointF(width() - inset - 6, stats ? inset + 10 : height() / 2.0), stats ? 13 : 12);
-        if (!stats || s.analyzed < 1)
+        if (!stats() || s.analyzed < 1)
             return;
-        const int top = inset + 46 + 12;
+        const int top = inset + lines.row + 12;
         p.setPen(QPen(white(0.08), 1));
         p.drawLine(QPointF(inset, top + 0.5), QPointF(width() - inset, top + 0.5));
+        const QFont caption = hubFont(8, QFont::Bold, 1);
+        const QFont value = hubFont(18, QFont::Bold);
+        const QFont unit = hubFont(9, QFont::Normal);
+        const QFontMetrics cm(caption), vm(value), um(unit);
         const QString figures[3][3] = {
-            {QStringLiteral("ANALYSÉES"), QString::number(s.analyzed), QStringLiteral("parties")},
-            {QStringLiteral("PRÉCISION"), WelcomeModel::accuracyText(s.avgAccuracy), QStringLiteral("moyenne")},
-            {QStringLiteral("VUE"), QStringLiteral("PROFIL"), QStringLiteral("+ pièges")},
+            {QStringLiteral("Analysées"), QString::number(s.analyzed), QStringLiteral("parties")},
+            {QStringLiteral("Précision"), WelcomeModel::accuracyText(s.avgAccuracy),
+             QStringLiteral("moyenne")},
+            {QStringLiteral("Vue"), QStringLiteral("Profil"), QStringLiteral("+ pièges")},
         };
         int x = inset;
+        const int y0 = top + 1 + 12;
         for (const auto& f : figures) {
-            const QFont value = hubFont(18, QFont::Bold);
-            const int w = std::max(QFontMetrics(value).horizontalAdvance(f[1]), 60);
-            p.setFont(hubFont(8, QFont::Bold, 1));
+            const QString shown = f[0].toUpper();
+            const int w = std::max(
+                {cm.horizontalAdvance(shown), vm.horizontalAdvance(f[1]), um.horizontalAdvance(f[2])});
+            p.setFont(caption);
             p.setPen(white(0.45));
-            p.drawText(QRect(x, top + 12, w + 20, 11), Qt::AlignLeft | Qt::AlignVCenter, f[0]);
+            p.drawText(QRect(x, y0, w + 4, cm.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
             p.setFont(value);
             p.setPen(white(1));
-            p.drawText(QRect(x, top + 25, w + 20, 24), Qt::AlignLeft | Qt::AlignVCenter, f[1]);
-            p.setFont(hubFont(9, QFont::Normal));
+            p.drawText(QRect(x, y0 + cm.height() + 2, w + 4, vm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       f[1]);
+            p.setFont(unit);
             p.setPen(white(0.45));
-            p.drawText(QRect(x, top + 50, w + 20, 13), Qt::AlignLeft | Qt::AlignVCenter, f[2]);
+            p.drawText(QRect(x, y0 + cm.height() + 2 + vm.height() + 2, w + 4, um.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, f[2]);
             x += w + 18;
         }
     }
 
   private:
+    struct Lines {
+        int width, kicker, title, status, block, row;
+    };
+    bool stats() const { return kind_ == Kind::stats; }
+    int inset() const { return stats() ? 16 : 14; }
+    int textLeft() const { return inset() + 46 + 14; }
+    static QFont kickerFont() { return hubFont(9, QFont::Bold, 1.6); }
+    static QFont titleFont() { return hubFont(14, QFont::DemiBold); }
+    static QFont statusFont() { return hubFont(11, QFont::Normal); }
+    QString statusText() const {
+        return stats() ? WelcomeModel::statsSubtitle(model_.total())
+                       : WelcomeModel::openGamesStatus(model_.libraryStats().analyzed, model_.total());
+    }
+    // The status line wraps rather than being cut when the card is narrow.
+    Lines layoutLines() const {
+        Lines l;
+        l.width = std::max(40, width() - textLeft() - inset() - 20);
+        l.kicker = QFontMetrics(kickerFont()).height();
+        l.title = QFontMetrics(titleFont()).height();
+        l.status =
+            QFontMetrics(statusFont())
+                .boundingRect(QRect(0, 0, l.width, 10000), Qt::AlignLeft | Qt::TextWordWrap, statusText())
+                .height();
+        l.block = l.kicker + 3 + l.title + 3 + l.status;
+        l.row = std::max(46, l.block);
+        return l;
+    }
+    void refit() {
+        const Lines lines = layoutLines();
+        int h = inset() * 2 + lines.row;
+        if (stats() && model_.libraryStats().analyzed >= 1)
+            h += 12 + 1 + 12 + QFontMetrics(hubFont(8, QFont::Bold, 1)).height() + 2 +
+                 QFontMetrics(hubFont(18, QFont::Bold)).height() + 2 +
+                 QFontMetrics(hubFont(9, QFont::Normal)).height();
+        if (h != height() || minimumHeight() != h)
+            setFixedHeight(h);
+        update();
+    }
+
     Kind kind_;
 };
 
@@ -298,8 +360,12 @@ void WelcomeParticles::followReduceMotion() {
     update();
 }
 
-void WelcomeParticles::showEvent(QShowEvent*) { followReduceMotion(); }
-void WelcomeParticles::hideEvent(QHideEvent*) { timer_.stop(); }
+void WelcomeParticles::showEvent(QShowEvent*) {
+    followReduceMotion();
+}
+void WelcomeParticles::hideEvent(QHideEvent*) {
+    timer_.stop();
+}
 
 WelcomeButton::WelcomeButton(WelcomeModel& model, QString hoverID, QWidget* parent)
     : QAbstractButton(parent), model_(model), hoverID_(std::move(hoverID)) {
@@ -308,14 +374,20 @@ WelcomeButton::WelcomeButton(WelcomeModel& model, QString hoverID, QWidget* pare
     connect(&model_, &WelcomeModel::hoveredCardIDChanged, this, qOverload<>(&QWidget::update));
 }
 
-void WelcomeButton::enterEvent(QEnterEvent*) { model_.setHovered(true, hoverID_); }
-void WelcomeButton::leaveEvent(QEvent*) { model_.setHovered(false, hoverID_); }
+void WelcomeButton::enterEvent(QEnterEvent*) {
+    model_.setHovered(true, hoverID_);
+}
+void WelcomeButton::leaveEvent(QEvent*) {
+    model_.setHovered(false, hoverID_);
+}
 
-OnboardingView::OnboardingView(AppNavigator*, std::function<void()> onStart, QWidget* parent) : QWidget(parent) {
+OnboardingView::OnboardingView(AppNavigator*, std::function<void()> onStart, QWidget* parent)
+    : QWidget(parent) {
     setObjectName(QStringLiteral("corvane.onboarding"));
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
-    auto* title = label(QStringLiteral("Bienvenue dans Corvane"), hubFont(26, QFont::DemiBold), white(1), this);
+    auto* title =
+        label(QStringLiteral("Bienvenue dans Corvane"), hubFont(26, QFont::DemiBold), white(1), this);
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);
     auto* start = new QPushButton(QStringLiteral("Commencer"), this);
@@ -328,13 +400,14 @@ OnboardingView::OnboardingView(AppNavigator*, std::function<void()> onStart, QWi
 
 WelcomeView::WelcomeView(AppState& appState, AppNavigator& navigator, WelcomeSeams seams, QWidget* parent)
     : QWidget(parent), appState_(appState), navigator_(&navigator), seams_(std::move(seams)),
-      model_(appState, &navigator) {
+      model_(appState, &navigator, appState.services().analysisDB) {
     setObjectName(QStringLiteral("corvane.welcome"));
     setFocusPolicy(Qt::StrongFocus);
     new Backdrop(this);
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
-    tour_ = new OnboardingView(&navigator, [this] { model_.finishOnboarding(); }, this);
+    tour_ = new OnboardingView(
+        &navigator, [this] { model_.finishOnboarding(); }, this);
     hub_ = buildHub();
     stack_->addWidget(tour_);
     stack_->addWidget(hub_);
@@ -389,13 +462,15 @@ QWidget* WelcomeView::buildHeader() {
     row->setSpacing(14);
     auto* logo = new QLabel(header);
     logo->setObjectName(QStringLiteral("corvane.welcome.logo"));
-    logo->setPixmap(QIcon(QStringLiteral(":/symbols/CorvaneLogo.svg")).pixmap(QSize(40, 40), devicePixelRatioF()));
+    logo->setPixmap(
+        QIcon(QStringLiteral(":/symbols/CorvaneLogo.svg")).pixmap(QSize(40, 40), devicePixelRatioF()));
     logo->setFixedSize(40, 40);
     row->addWidget(logo);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
     names->addWidget(label(QStringLiteral("Corvane"), hubFont(22, QFont::DemiBold, 1.2), white(1), header));
-    names->addWidget(label(QStringLiteral("Analyse de parties d'échecs"), hubFont(11, QFont::Normal, 0.4), white(0.45), header));
+    names->addWidget(label(QStringLiteral("Analyse de parties d'échecs"), hubFont(11, QFont::Normal, 0.4),
+                           white(0.45), header));
     row->addLayout(names);
     row->addStretch();
     return header;
@@ -419,10 +494,12 @@ QWidget* WelcomeView::buildVerbs() {
             if (navigator_)
                 navigator_->openMainWindow(MainWindowMode::browser(BrowserZone::exercises));
         },
-        seams_.presentOpenURL,
-        seams_.importStudySheet ? std::function<void()>([this] { appState_.ui().setShowImportLichessStudy(true); })
-                                : std::function<void()>(),
-        seams_.chooseStudyFileToImport,
+        seams_.promptOpenGameURL,
+        seams_.importLichessStudySheet
+            ? std::function<void()>([this] { appState_.ui().setShowImportLichessStudy(true); })
+            : std::function<void()>(),
+        // The file's games are shown by the import sheet: without it there is nothing to choose for.
+        seams_.importLichessStudySheet ? seams_.chooseStudyFileToImport : std::function<void()>(),
         seams_.choosePackToInstall,
     };
     for (int i = 0; i < 7; ++i) {
@@ -492,11 +569,11 @@ QWidget* WelcomeView::buildHub() {
 }
 
 void WelcomeView::presentImportSheets() {
-    if (!seams_.importStudySheet)
+    if (!seams_.importLichessStudySheet)
         return;
     UIFlagsStore& ui = appState_.ui();
     if (ui.showImportLichessStudy() && !lichessSheet_) {
-        lichessSheet_ = seams_.importStudySheet(this, nullptr);
+        lichessSheet_ = seams_.importLichessStudySheet(this, nullptr);
         if (lichessSheet_) {
             connect(lichessSheet_, &QObject::destroyed, &ui, [&ui] { ui.setShowImportLichessStudy(false); });
             lichessSheet_->show();
@@ -504,9 +581,10 @@ void WelcomeView::presentImportSheets() {
     }
     if (ui.studyFileImportPreview() && !studyFileSheet_) {
         const LichessStudyImporter::Preview preview = *ui.studyFileImportPreview();
-        studyFileSheet_ = seams_.importStudySheet(this, &preview);
+        studyFileSheet_ = seams_.importLichessStudySheet(this, &preview);
         if (studyFileSheet_) {
-            connect(studyFileSheet_, &QObject::destroyed, &ui, [&ui] { ui.setStudyFileImportPreview(std::nullopt); });
+            connect(studyFileSheet_, &QObject::destroyed, &ui,
+                    [&ui] { ui.setStudyFileImportPreview(std::nullopt); });
             studyFileSheet_->show();
         }
     }

@@ -46,11 +46,13 @@ class WelcomeParticles : public QWidget {
 };
 
 // What the hub's verbs lead to that other screens provide. An empty one shows
-// its verb disabled.
+// its verb disabled, as the File menu does.
 struct WelcomeSeams {
-    std::function<void()> presentOpenURL;
-    // Lichess study import; the preview is null for a fresh import.
-    std::function<QWidget*(QWidget* parent, const LichessStudyImporter::Preview* preview)> importStudySheet;
+    // The navigator's promptOpenGameURL, once the main window presents the link sheet.
+    std::function<void()> promptOpenGameURL;
+    // The study import sheet over the hub; the preview is null for a Lichess import.
+    std::function<QWidget*(QWidget* parent, const LichessStudyImporter::Preview* preview)>
+        importLichessStudySheet;
     std::function<void()> chooseStudyFileToImport;
     std::function<void()> choosePackToInstall;
 };
@@ -76,7 +78,8 @@ class WelcomeButton : public QAbstractButton {
 class WelcomeView : public QWidget {
     Q_OBJECT
   public:
-    WelcomeView(AppState& appState, AppNavigator& navigator, WelcomeSeams seams = {}, QWidget* parent = nullptr);
+    WelcomeView(AppState& appState, AppNavigator& navigator, WelcomeSeams seams = {},
+                QWidget* parent = nullptr);
 
     WelcomeModel& model() { return model_; }
     QWidget* tour() const { return tour_; }
