@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
     LibraryStats stats;
     for (int run = 0; run < 9; ++run) {
         const double cpuStart = bench::processCpuMs();
-        wall.push_back(bench::msOf([&] { stats = WelcomeModel::computeLibraryStats(games, accounts, &status, &analyses); }));
+        wall.push_back(bench::msOf(
+            [&] { stats = WelcomeModel::computeLibraryStats(games, accounts, &status, &analyses); }));
         cpu.push_back(bench::processCpuMs() - cpuStart);
     }
     if (stats.analyzed != analysedCount || status.analyzedGameIDs().size() != analysedCount) {

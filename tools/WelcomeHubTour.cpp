@@ -1,7 +1,8 @@
 // Starts Corvane on a real display with a data folder of its own, grabs the
 // guided tour of the first launch, presses "Commencer", grabs the empty hub,
 // then fills the library with five games, three of them analysed, and grabs
-// the hub with its figures. The pictures go to the folder given as argument,
+// the hub with its figures; then opens the exercises and grabs the screen
+// with its logo button back to the hub, and presses it. The pictures go to the folder given as argument,
 // to be looked at. Exits with 1 when a check fails. Meant for a display server:
 // xvfb-run -a -s "-screen 0 1600x1000x24" build/tools/welcome_hub_tour build/screenshots
 
@@ -9,6 +10,7 @@
 #include "app/shell/CorvaneApp.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
+#include "app/windows/HubButton.h"
 #include "app/windows/WelcomeView.h"
 #include "core/analysisstore/AnalysisDB.h"
 #include "core/gamelibrary/GameLibrary.h"
@@ -17,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <QUuid>
 
@@ -78,6 +81,11 @@ int main(int argc, char** argv) {
             check(view && view->isVisible(), "the hub panel opens at launch");
             check(view && view->tour()->isVisible(), "the first launch shows the tour");
             check(view && view->size() == QSize(1000, 700), "the page is 1000 × 700");
+            auto* title = view ? view->tour()->findChild<QLabel*>(QStringLiteral("corvane.onboarding.title")) : nullptr;
+            check(title && title->text() == QStringLiteral("Bienvenue dans Corvane"), "the tour's title");
+            auto* accounts =
+                view ? view->tour()->findChild<QAbstractButton*>(QStringLiteral("corvane.onboarding.addAccounts")) : nullptr;
+            check(accounts && !accounts->isEnabled(), "no settings window yet: the accounts button is greyed");
             grab(QStringLiteral("welcome-tour.png"));
             auto* start = view ? view->findChild<QAbstractButton*>(QStringLiteral("corvane.onboarding.start")) : nullptr;
             check(start, "the tour has \"Commencer\"");
@@ -116,6 +124,24 @@ int main(int argc, char** argv) {
             check(view && WelcomeModel::accuracyText(view->model().libraryStats().avgAccuracy) == "87.1%",
                   "their mean accuracy is 87.1%");
             grab(QStringLiteral("welcome-hub.png"));
+            auto* exercises =
+                view ? view->findChild<QAbstractButton*>(QStringLiteral("corvane.welcome.verb.exercises")) : nullptr;
+            check(exercises, "the exercises verb");
+            if (exercises)
+                exercises->click();
+        },
+        [&] {
+            check(!app.navigator().panel(), "the verb closed the hub");
+            AppWindow* main = app.navigator().mainWindow();
+            auto* back = main ? main->findChild<HubButton*>(QStringLiteral("corvane.hub")) : nullptr;
+            check(back && back->isVisible(), "the exercises screen has its hub button");
+            grab(QStringLiteral("browser-hub-button.png"));
+            if (back)
+                back->click();
+        },
+        [&] {
+            WelcomeView* view = hub(app);
+            check(view && view->isVisible() && view->hub()->isVisible(), "the hub button brings the hub back");
         },
         [&] { QCoreApplication::exit(failures == 0 ? 0 : 1); },
     };

@@ -93,6 +93,9 @@ class AppNavigator : public QObject {
     std::function<void()> quitApplication;
     // Lets the screens built later, and tests, fill what the hub's verbs lead to.
     std::function<void(WelcomeSeams&)> welcomeSeams;
+    // Opens or brings forward the settings window, once there is one; the
+    // tour's account buttons stay disabled without it.
+    std::function<void()> openSettingsWindow;
 
   signals:
     void modeChanged();

@@ -5,6 +5,7 @@
 #include "app/look/Typography.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
+#include "app/windows/OnboardingView.h"
 
 #include <QDateTime>
 #include <QGraphicsOpacityEffect>
@@ -381,23 +382,6 @@ void WelcomeButton::leaveEvent(QEvent*) {
     model_.setHovered(false, hoverID_);
 }
 
-OnboardingView::OnboardingView(AppNavigator*, std::function<void()> onStart, QWidget* parent)
-    : QWidget(parent) {
-    setObjectName(QStringLiteral("corvane.onboarding"));
-    auto* layout = new QVBoxLayout(this);
-    layout->addStretch();
-    auto* title =
-        label(QStringLiteral("Bienvenue dans Corvane"), hubFont(26, QFont::DemiBold), white(1), this);
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
-    auto* start = new QPushButton(QStringLiteral("Commencer"), this);
-    start->setObjectName(QStringLiteral("corvane.onboarding.start"));
-    connect(start, &QPushButton::clicked, this, [onStart = std::move(onStart)] { onStart(); });
-    layout->addSpacing(24);
-    layout->addWidget(start, 0, Qt::AlignCenter);
-    layout->addStretch();
-}
-
 WelcomeView::WelcomeView(AppState& appState, AppNavigator& navigator, WelcomeSeams seams, QWidget* parent)
     : QWidget(parent), appState_(appState), navigator_(&navigator), seams_(std::move(seams)),
       model_(appState, &navigator, appState.services().analysisDB) {
@@ -407,7 +391,7 @@ WelcomeView::WelcomeView(AppState& appState, AppNavigator& navigator, WelcomeSea
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
     tour_ = new OnboardingView(
-        &navigator, [this] { model_.finishOnboarding(); }, this);
+        &navigator, [this] { finishOnboarding(); }, appState.services().settings, this);
     hub_ = buildHub();
     stack_->addWidget(tour_);
     stack_->addWidget(hub_);

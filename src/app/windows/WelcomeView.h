@@ -82,6 +82,8 @@ class WelcomeView : public QWidget {
                 QWidget* parent = nullptr);
 
     WelcomeModel& model() { return model_; }
+    // Marks the tour seen and fades back to the hub.
+    void finishOnboarding() { model_.finishOnboarding(); }
     QWidget* tour() const { return tour_; }
     QWidget* hub() const { return hub_; }
     static constexpr int fadeMs = 350;
@@ -106,13 +108,6 @@ class WelcomeView : public QWidget {
     QWidget* hub_ = nullptr;
     QPointer<QWidget> lichessSheet_;
     QPointer<QWidget> studyFileSheet_;
-};
-
-// Until the guided tour exists: a greeting and the button that starts.
-class OnboardingView : public QWidget {
-    Q_OBJECT
-  public:
-    OnboardingView(AppNavigator* coordinator, std::function<void()> onStart, QWidget* parent = nullptr);
 };
 
 } // namespace corvane
