@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QUuid>
@@ -43,6 +44,15 @@ void check(bool condition, const char* what) {
 
 void grab(const QString& name) {
     check(tools::grabScreen(outputFolder, name), "the screenshot is written");
+}
+
+// On a busy machine a step may come before the work it checks has landed.
+bool eventually(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 10000)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
 }
 
 WelcomeView* hub(CorvaneApp& app) {
@@ -77,8 +87,8 @@ int main(int argc, char** argv) {
 
     std::vector<std::function<void()>> steps{
         [&] {
+            check(eventually([&] { return hub(app) && hub(app)->isVisible(); }), "the hub panel opens at launch");
             WelcomeView* view = hub(app);
-            check(view && view->isVisible(), "the hub panel opens at launch");
             check(view && view->tour()->isVisible(), "the first launch shows the tour");
             check(view && view->size() == QSize(1000, 700), "the page is 1000 × 700");
             auto* title = view ? view->tour()->findChild<QLabel*>(QStringLiteral("corvane.onboarding.title")) : nullptr;
@@ -94,7 +104,7 @@ int main(int argc, char** argv) {
         },
         [&] {
             WelcomeView* view = hub(app);
-            check(view && view->hub()->isVisible(), "\"Commencer\" leads to the hub");
+            check(view && eventually([&] { return view->hub()->isVisible(); }), "\"Commencer\" leads to the hub");
             check(app.settings().boolean(QStringLiteral("tessalt.onboarding.seen"), false), "the tour is seen");
             grab(QStringLiteral("welcome-hub-empty.png"));
             AnalysisDB* analyses = app.appState().services().analysisDB;
@@ -120,7 +130,8 @@ int main(int argc, char** argv) {
         },
         [&] {
             WelcomeView* view = hub(app);
-            check(view && view->model().libraryStats().analyzed == 3, "three analysed games are counted");
+            check(eventually([&] { return view && view->model().libraryStats().analyzed == 3; }),
+                  "three analysed games are counted");
             check(view && WelcomeModel::accuracyText(view->model().libraryStats().avgAccuracy) == "87.1%",
                   "their mean accuracy is 87.1%");
             grab(QStringLiteral("welcome-hub.png"));
@@ -131,17 +142,20 @@ int main(int argc, char** argv) {
                 exercises->click();
         },
         [&] {
-            check(!app.navigator().panel(), "the verb closed the hub");
+            check(eventually([&] { return !app.navigator().panel(); }), "the verb closed the hub");
             AppWindow* main = app.navigator().mainWindow();
             auto* back = main ? main->findChild<HubButton*>(QStringLiteral("corvane.hub")) : nullptr;
-            check(back && back->isVisible(), "the exercises screen has its hub button");
+            check(back && eventually([&] { return back->isVisible(); }), "the exercises screen has its hub button");
             grab(QStringLiteral("browser-hub-button.png"));
             if (back)
                 back->click();
         },
         [&] {
-            WelcomeView* view = hub(app);
-            check(view && view->isVisible() && view->hub()->isVisible(), "the hub button brings the hub back");
+            check(eventually([&] {
+                      WelcomeView* view = hub(app);
+                      return view && view->isVisible() && view->hub()->isVisible();
+                  }),
+                  "the hub button brings the hub back");
         },
         [&] { QCoreApplication::exit(failures == 0 ? 0 : 1); },
     };

@@ -7,7 +7,8 @@
 
 namespace corvane {
 
-HubButton::HubButton(std::function<void()> action, const QString& tooltip, AppTooltips* tooltips, QWidget* parent)
+HubButton::HubButton(std::function<void()> action, const QString& tooltip, AppTooltips* tooltips,
+                     QWidget* parent)
     : QAbstractButton(parent) {
     setObjectName(QStringLiteral("corvane.hub"));
     setMinimumSize(24, 24);
@@ -29,10 +30,13 @@ void HubButton::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (isDown())
         p.setOpacity(0.7);
-    const QPixmap logo = QIcon(QStringLiteral(":/symbols/CorvaneLogo.svg")).pixmap(QSize(18, 18), devicePixelRatioF());
+    const QPixmap logo =
+        QIcon(QStringLiteral(":/symbols/CorvaneLogo.svg")).pixmap(QSize(18, 18), devicePixelRatioF());
     p.drawPixmap(QPointF((width() - 18) / 2.0, (height() - 18) / 2.0), logo);
 }
 
-void returnToHub(AppNavigator& navigator) { navigator.showHub(); }
+void returnToHub(AppNavigator& navigator) {
+    navigator.showHub();
+}
 
 } // namespace corvane

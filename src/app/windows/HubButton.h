@@ -14,7 +14,8 @@ class AppTooltips;
 class HubButton : public QAbstractButton {
     Q_OBJECT
   public:
-    HubButton(std::function<void()> action, const QString& tooltip, AppTooltips* tooltips, QWidget* parent = nullptr);
+    HubButton(std::function<void()> action, const QString& tooltip, AppTooltips* tooltips,
+              QWidget* parent = nullptr);
     QSize sizeHint() const override { return {24, 24}; }
 
   protected:

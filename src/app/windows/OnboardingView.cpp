@@ -7,19 +7,23 @@
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QKeyEvent>
 #include <QSvgRenderer>
 #include <QVBoxLayout>
 
 namespace corvane {
 namespace {
 
-QColor white(double alpha) { return QColor::fromRgbF(1, 1, 1, alpha); }
-QColor black(double alpha) { return QColor::fromRgbF(0, 0, 0, alpha); }
+QColor white(double alpha) {
+    return QColor::fromRgbF(1, 1, 1, alpha);
+}
+QColor black(double alpha) {
+    return QColor::fromRgbF(0, 0, 0, alpha);
+}
 QColor goldAt(double alpha) {
     QColor c = OnboardingView::gold();
     c.setAlphaF(alpha);
@@ -51,7 +55,8 @@ class WrappedLabel : public QLabel {
     }
 };
 
-QLabel* text(const QString& content, const QFont& f, const QColor& colour, QWidget* parent, bool wraps = false) {
+QLabel* text(const QString& content, const QFont& f, const QColor& colour, QWidget* parent,
+             bool wraps = false) {
     auto* l = wraps ? new WrappedLabel(content, parent) : new QLabel(content, parent);
     l->setFont(f);
     l->setTextFormat(Qt::PlainText);
@@ -80,7 +85,8 @@ QPixmap logo(int side, qreal ratio) {
 // Our own picture, filled into the hero and clipped to it.
 class Hero : public QWidget {
   public:
-    explicit Hero(QWidget* parent) : QWidget(parent), picture_(QStringLiteral(":/symbols/OnboardingHero.svg")) {
+    explicit Hero(QWidget* parent)
+        : QWidget(parent), picture_(QStringLiteral(":/symbols/OnboardingHero.svg")) {
         setFixedSize(1000, 250);
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(32, 0, 32, 22);
@@ -99,8 +105,8 @@ class Hero : public QWidget {
         auto* title = text(QStringLiteral("Bienvenue dans Corvane"), serif, white(1), this);
         title->setObjectName(QStringLiteral("corvane.onboarding.title"));
         names->addWidget(title);
-        names->addWidget(text(QStringLiteral("Votre labo d'analyse d'échecs"), tourFont(13, QFont::Normal, 0.4),
-                              white(0.72), this));
+        names->addWidget(text(QStringLiteral("Votre labo d'analyse d'échecs"),
+                              tourFont(13, QFont::Normal, 0.4), white(0.72), this));
         row->addLayout(names);
         row->addStretch();
     }
@@ -112,7 +118,9 @@ class Hero : public QWidget {
         p.setClipRect(rect());
         if (picture_.isValid()) {
             QSizeF filled = picture_.defaultSize().toSizeF().scaled(size(), Qt::KeepAspectRatioByExpanding);
-            picture_.render(&p, QRectF(QPointF((width() - filled.width()) / 2, (height() - filled.height()) / 2), filled));
+            picture_.render(
+                &p,
+                QRectF(QPointF((width() - filled.width()) / 2, (height() - filled.height()) / 2), filled));
         }
         QLinearGradient shade(0, 0, 0, height());
         shade.setColorAt(0, black(0.05));
@@ -134,7 +142,9 @@ class Hero : public QWidget {
 // A symbol on a rounded tile of the tour's gold.
 class Badge : public QWidget {
   public:
-    Badge(QString symbol, QWidget* parent) : QWidget(parent), symbol_(std::move(symbol)) { setFixedSize(38, 38); }
+    Badge(QString symbol, QWidget* parent) : QWidget(parent), symbol_(std::move(symbol)) {
+        setFixedSize(38, 38);
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -207,7 +217,8 @@ class StepButton : public QAbstractButton {
         setText(title);
         setCursor(Qt::PointingHandCursor);
         const QFontMetrics metrics(tourFont(12, QFont::DemiBold));
-        setFixedSize(12 + 11 + 6 + metrics.horizontalAdvance(title) + 12, std::max(metrics.height(), 11) + 12);
+        setFixedSize(12 + 11 + 6 + metrics.horizontalAdvance(title) + 12,
+                     std::max(metrics.height(), 11) + 12);
     }
 
   protected:
@@ -255,7 +266,9 @@ class StartButton : public QAbstractButton {
 
 } // namespace
 
-QColor OnboardingView::gold() { return QColor(212, 175, 55); }
+QColor OnboardingView::gold() {
+    return QColor(212, 175, 55);
+}
 
 OnboardingView::OnboardingView(AppNavigator* coordinator, std::function<void()> onStart, Settings* settings,
                                QWidget* parent)
@@ -274,13 +287,17 @@ OnboardingView::OnboardingView(AppNavigator* coordinator, std::function<void()> 
     left->setSpacing(12);
     left->addWidget(sectionTitle(QStringLiteral("Ce que Corvane sait faire"), this));
     const char* features[][3] = {
-        {"magnifyingglass", "Revue de partie", "Analyse Stockfish coup par coup : précision, gaffes et coups brillants."},
-        {"sparkles", "Aperçu", "Déroulez les meilleures lignes ou votre répertoire directement sur l'échiquier."},
-        {"books.vertical.fill", "Études & entraînement", "Répertoires d'ouvertures, drill et import de vos études Lichess."},
+        {"magnifyingglass", "Revue de partie",
+         "Analyse Stockfish coup par coup : précision, gaffes et coups brillants."},
+        {"sparkles", "Aperçu",
+         "Déroulez les meilleures lignes ou votre répertoire directement sur l'échiquier."},
+        {"books.vertical.fill", "Études & entraînement",
+         "Répertoires d'ouvertures, drill et import de vos études Lichess."},
         {"chart.bar.xaxis", "Statistiques", "Tableau de bord, pièges récurrents et suivi de votre Elo."},
     };
     for (const auto& f : features)
-        left->addWidget(new FeatureCard(QString::fromLatin1(f[0]), QString::fromUtf8(f[1]), QString::fromUtf8(f[2]), this));
+        left->addWidget(new FeatureCard(QString::fromLatin1(f[0]), QString::fromUtf8(f[1]),
+                                        QString::fromUtf8(f[2]), this));
     left->addStretch();
     auto* leftColumn = new QWidget(this);
     leftColumn->setFixedWidth(420);
@@ -304,8 +321,9 @@ OnboardingView::OnboardingView(AppNavigator* coordinator, std::function<void()> 
          "Juste un pseudo, aucun mot de passe — de quoi parcourir et importer vos parties. Vous pouvez aussi "
          "consulter n'importe quel pseudo en session, sans l'enregistrer.",
          "person.crop.circle.badge.plus", "Ajouter mes comptes", "addAccounts"},
-        {"Connectez votre compte Lichess", "Débloque la base de données de parties et l'explorateur d'ouvertures.",
-         "link", "Connecter Lichess", "connectLichess"},
+        {"Connectez votre compte Lichess",
+         "Débloque la base de données de parties et l'explorateur d'ouvertures.", "link", "Connecter Lichess",
+         "connectLichess"},
         {"Ouvrez votre première partie",
          "Parcourez les parties récupérées, analysez-en une, ou glissez un PGN n'importe où sur l'accueil.",
          "tray.full.fill", "Parcourir les parties", "browseGames"},
@@ -318,8 +336,10 @@ OnboardingView::OnboardingView(AppNavigator* coordinator, std::function<void()> 
         row->addWidget(new NumberBadge(i + 1, this), 0, Qt::AlignTop);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(5);
-        texts->addWidget(text(QString::fromUtf8(s.title), tourFont(13.5, QFont::DemiBold), white(1), this, true));
-        auto* description = text(QString::fromUtf8(s.description), tourFont(11.5, QFont::Normal), white(0.6), this, true);
+        texts->addWidget(
+            text(QString::fromUtf8(s.title), tourFont(13.5, QFont::DemiBold), white(1), this, true));
+        auto* description =
+            text(QString::fromUtf8(s.description), tourFont(11.5, QFont::Normal), white(0.6), this, true);
         description->setObjectName(QStringLiteral("corvane.onboarding.step%1.description").arg(i + 1));
         texts->addWidget(description);
         texts->addSpacing(2);
@@ -349,8 +369,8 @@ OnboardingView::OnboardingView(AppNavigator* coordinator, std::function<void()> 
             onStart_();
     });
     footer->addWidget(start_);
-    footer->addWidget(text(QStringLiteral("Retrouvez cette visite dans Aide → Visite guidée."), tourFont(11, QFont::Normal),
-                           white(0.4), this));
+    footer->addWidget(text(QStringLiteral("Retrouvez cette visite dans Aide → Visite guidée."),
+                           tourFont(11, QFont::Normal), white(0.4), this));
     footer->addStretch();
     page->addLayout(footer);
 

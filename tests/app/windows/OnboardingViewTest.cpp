@@ -1,9 +1,9 @@
+#include "app/windows/OnboardingView.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/HubButton.h"
-#include "app/windows/OnboardingView.h"
 #include "app/windows/Placeholders.h"
 #include "app/windows/WelcomeView.h"
 #include "core/settings/Settings.h"
@@ -25,7 +25,9 @@ class OnboardingTest : public ::testing::Test {
     void SetUp() override {
         settings = std::make_unique<test::ScopedSettings>();
         tooltips = std::make_unique<AppTooltips>(Settings::shared());
-        state.setServices({.settings = &Settings::shared(), .batchQueue = &batchQueue, .toasts = &toasts,
+        state.setServices({.settings = &Settings::shared(),
+                           .batchQueue = &batchQueue,
+                           .toasts = &toasts,
                            .tooltips = tooltips.get()});
         navigator = std::make_unique<AppNavigator>(state);
     }
@@ -40,7 +42,8 @@ class OnboardingTest : public ::testing::Test {
     }
     QAbstractButton* tourButton(const char* id) {
         WelcomeView* view = hubView();
-        return view ? view->tour()->findChild<QAbstractButton*>(QStringLiteral("corvane.onboarding.") + id) : nullptr;
+        return view ? view->tour()->findChild<QAbstractButton*>(QStringLiteral("corvane.onboarding.") + id)
+                    : nullptr;
     }
 
     std::unique_ptr<test::ScopedSettings> settings;

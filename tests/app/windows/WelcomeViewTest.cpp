@@ -236,13 +236,15 @@ TEST_F(WelcomeViewTest, CardsLeadToTheirZonesAndCloseTheHub) {
     }
 }
 
-TEST_F(WelcomeViewTest, LichessVerbWithFlagSetNotifiesNobodyAndDismissClearsIt) {
+TEST_F(WelcomeViewTest, ImportSheetsFollowTheirFlagAndValueAndDismissingClearsThem) {
     Settings::shared().setValue(WelcomeModel::onboardingSeenKey, true);
     int sheets = 0;
     QPointer<QWidget> sheet;
+    std::optional<QString> shownStudy;
     WelcomeSeams seams;
-    seams.importLichessStudySheet = [&](QWidget* parent, const LichessStudyImporter::Preview*) {
+    seams.importLichessStudySheet = [&](QWidget* parent, const LichessStudyImporter::Preview* preview) {
         ++sheets;
+        shownStudy = preview ? std::optional(preview->studyName) : std::nullopt;
         return sheet = new QWidget(parent, Qt::Dialog);
     };
     WelcomeView view(state, *navigator, seams);
@@ -252,8 +254,17 @@ TEST_F(WelcomeViewTest, LichessVerbWithFlagSetNotifiesNobodyAndDismissClearsIt) 
     QTest::mouseClick(button(view, "corvane.welcome.verb.importLichess"), Qt::LeftButton);
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(sheets, 1);
+    EXPECT_FALSE(shownStudy);
     delete sheet.data();
     EXPECT_FALSE(state.ui().showImportLichessStudy());
+
+    // A PGN file read by the study-file verb: the same sheet, on its preview.
+    state.ui().setStudyFileImportPreview(
+        LichessStudyImporter::Preview{QUuid::createUuid(), "Gambit dame", {}});
+    EXPECT_EQ(sheets, 2);
+    EXPECT_EQ(shownStudy, "Gambit dame");
+    delete sheet.data();
+    EXPECT_FALSE(state.ui().studyFileImportPreview());
 }
 
 TEST_F(WelcomeViewTest, EscapeIsSwallowedAndParticlesStandStillUnderReduceMotion) {
