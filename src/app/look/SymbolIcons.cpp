@@ -76,6 +76,14 @@ const QHash<QString, Entry>& table() {
         {"arrow.up.circle.fill", {"arrow.up.circle.fill", "go-up"}},
         {"book.closed.fill", {"book.closed.fill", "accessories-dictionary"}},
         {"eye.fill", {"eye.fill", "view-visible"}},
+        {"link", {"link", "insert-link"}},
+        {"square.grid.2x2.fill", {"square.grid.2x2.fill", "view-grid"}},
+        {"square.and.arrow.down", {"square.and.arrow.down", "document-import"}},
+        {"doc.badge.plus", {"doc.badge.plus", "document-new"}},
+        {"shippingbox", {"shippingbox", "package-x-generic"}},
+        {"chart.bar.xaxis", {"chart.bar.xaxis", "office-chart-bar"}},
+        {"sparkles", {"sparkles", "starred"}},
+        {"person.crop.circle.badge.plus", {"person.crop.circle.badge.plus", "list-add-user"}},
     };
     return entries;
 }

@@ -323,7 +323,8 @@ void CorvaneApp::buildServices() {
                             .studyAnalysis = studyAnalysis_.get(),
                             .openings = openings_.get(),
                             .openingBook = openingBook_,
-                            .ghostScorer = ghostScorer_.get()});
+                            .ghostScorer = ghostScorer_.get(),
+                            .analysisDB = analysisDB_.get()});
 
     // Not QApplication::quit(): the windows that hide instead of closing would refuse it.
     connect(&appState(), &AppState::quitConfirmed, this, [] { QCoreApplication::exit(0); });

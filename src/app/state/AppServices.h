@@ -4,6 +4,7 @@
 #include "app/look/ToastCenter.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "concurrency/SerialExecutor.h"
+#include "core/analysisstore/AnalysisDB.h"
 #include "core/analysisstore/OnlineCacheKeyStore.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
@@ -62,6 +63,8 @@ struct AppServices {
     std::shared_ptr<const PolyglotBook> openingBook{};
     // Engine scores of the ghost lines, shared by every window.
     QPointer<GhostLineScorer> ghostScorer{};
+    // The analysed games the statistics read; none is an empty database.
+    AnalysisDB* analysisDB = nullptr;
 };
 
 } // namespace corvane

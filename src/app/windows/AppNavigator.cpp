@@ -1,4 +1,5 @@
 #include "app/windows/AppNavigator.h"
+#include "app/windows/WelcomeView.h"
 
 #include "app/look/Appearance.h"
 #include "app/look/ToastCenter.h"
@@ -165,7 +166,11 @@ void AppNavigator::showHub() {
     auto* hub = new AppWindow(AppWindow::Kind::panel);
     hub->setObjectName(QStringLiteral("corvane.hubWindow"));
     hub->setWindowTitle(QStringLiteral("Corvane"));
-    hub->setCentralWidget(new WelcomeView(hub));
+    WelcomeSeams seams;
+    seams.chooseStudyFileToImport = [this] { appState_.chooseStudyFileToImport(); };
+    if (welcomeSeams)
+        welcomeSeams(seams);
+    hub->setCentralWidget(new WelcomeView(appState_, *this, std::move(seams), hub));
     if (ToastCenter* toasts = appState_.services().toasts)
         new ToastHost(*toasts, hub->centralWidget());
     WindowAppearance::attach(hub, nullptr, WindowAppearance::Mode::alwaysDark);

@@ -22,6 +22,7 @@ namespace corvane {
 
 class AppState;
 class Settings;
+struct WelcomeSeams;
 
 // Owns and routes every window: the main window, the hub panel and one window
 // per game session. It is also where the menus, the hub and the dashboards
@@ -90,6 +91,11 @@ class AppNavigator : public QObject {
     // Runs when the user closes the hub with no other window left; the
     // application's normal quit unless replaced.
     std::function<void()> quitApplication;
+    // Lets the screens built later, and tests, fill what the hub's verbs lead to.
+    std::function<void(WelcomeSeams&)> welcomeSeams;
+    // Opens or brings forward the settings window, once there is one; the
+    // tour's account buttons stay disabled without it.
+    std::function<void()> openSettingsWindow;
 
   signals:
     void modeChanged();

@@ -6,24 +6,19 @@
 #include "app/look/Palette.h"
 #include "app/look/Typography.h"
 #include "app/state/AppState.h"
+#include "app/windows/HubButton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace corvane {
 
 namespace {
 
-QPushButton* returnButton(QWidget* parent, std::function<void()> onReturnToHub) {
-    auto* button = new QPushButton(QStringLiteral("Retour à l'accueil"), parent);
-    button->setObjectName(QStringLiteral("corvane.returnToHub"));
-    QObject::connect(button, &QPushButton::clicked, parent, [fn = std::move(onReturnToHub)] {
-        if (fn)
-            fn();
-    });
-    return button;
+HubButton* returnButton(QWidget* parent, AppState& appState, std::function<void()> onReturnToHub) {
+    return new HubButton(std::move(onReturnToHub), QStringLiteral("Retour à l'accueil"),
+                         appState.services().tooltips, parent);
 }
 
 } // namespace
@@ -48,12 +43,6 @@ PlaceholderView::PlaceholderView(const QString& title, const QString& subtitle, 
     layout->addStretch();
 }
 
-WelcomeView::WelcomeView(QWidget* parent)
-    : PlaceholderView(QStringLiteral("Bienvenue dans Corvane"),
-                      QStringLiteral("Étudiez et analysez vos parties d'échecs."), parent) {
-    setObjectName(QStringLiteral("corvane.hub"));
-}
-
 AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
                                          QWidget* parent)
     : QWidget(parent) {
@@ -69,29 +58,35 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new LibraryGamesTable(appState, content), 1);
-    column->addWidget(returnButton(content, std::move(onReturnToHub)), 0, Qt::AlignLeft);
+    column->addWidget(returnButton(content, appState, std::move(onReturnToHub)), 0, Qt::AlignLeft);
     layout->addWidget(content, 1);
 }
 
-MyStudiesBrowserView::MyStudiesBrowserView(AppState&, std::function<void()> onReturnToHub, QWidget* parent)
+MyStudiesBrowserView::MyStudiesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
+                                           QWidget* parent)
     : PlaceholderView(QStringLiteral("Études"), QStringLiteral("Vos études et répertoires d'ouvertures."),
                       parent) {
     setObjectName(QStringLiteral("corvane.browser.myStudies"));
-    layout()->addWidget(returnButton(this, std::move(onReturnToHub)));
+    static_cast<QVBoxLayout*>(layout())->insertWidget(
+        0, returnButton(this, appState, std::move(onReturnToHub)), 0, Qt::AlignLeft);
 }
 
-InsightsView::InsightsView(AppState&, std::function<void()> onReturnToHub, QWidget* parent)
+InsightsView::InsightsView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent)
     : PlaceholderView(QStringLiteral("Statistiques"),
                       QStringLiteral("Vos statistiques de jeu et les pièges."), parent) {
     setObjectName(QStringLiteral("corvane.browser.insights"));
-    layout()->addWidget(returnButton(this, std::move(onReturnToHub)));
+    static_cast<QVBoxLayout*>(layout())->insertWidget(
+        0, returnButton(this, appState, std::move(onReturnToHub)), 0, Qt::AlignLeft);
 }
 
-ExercisesBrowserView::ExercisesBrowserView(AppState&, std::function<void()> onReturnToHub, QWidget* parent)
+ExercisesBrowserView::ExercisesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
+                                           QWidget* parent)
     : PlaceholderView(QStringLiteral("Exercices"), QStringLiteral("Vos exercices et entraînements."),
                       parent) {
     setObjectName(QStringLiteral("corvane.browser.exercises"));
-    layout()->addWidget(returnButton(this, std::move(onReturnToHub)));
+    // In the header row, where the library screens keep it.
+    static_cast<QVBoxLayout*>(layout())->insertWidget(
+        0, returnButton(this, appState, std::move(onReturnToHub)), 0, Qt::AlignLeft);
 }
 
 } // namespace corvane

@@ -16,13 +16,6 @@ class PlaceholderView : public QWidget {
     PlaceholderView(const QString& title, const QString& subtitle, QWidget* parent = nullptr);
 };
 
-// The welcome hub's content.
-class WelcomeView : public PlaceholderView {
-    Q_OBJECT
-  public:
-    explicit WelcomeView(QWidget* parent = nullptr);
-};
-
 // The four library browsers of the main window; each gets the action that goes back to the hub.
 class BrowserSidebarView;
 

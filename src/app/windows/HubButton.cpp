@@ -1,0 +1,42 @@
+#include "app/windows/HubButton.h"
+#include "app/look/AppTooltip.h"
+#include "app/windows/AppNavigator.h"
+
+#include <QIcon>
+#include <QPainter>
+
+namespace corvane {
+
+HubButton::HubButton(std::function<void()> action, const QString& tooltip, AppTooltips* tooltips,
+                     QWidget* parent)
+    : QAbstractButton(parent) {
+    setObjectName(QStringLiteral("corvane.hub"));
+    setMinimumSize(24, 24);
+    setFocusPolicy(Qt::NoFocus);
+    // On the widget, so leaving it gives back whatever cursor was there.
+    setCursor(Qt::PointingHandCursor);
+    if (tooltips)
+        tooltips->give(this, tooltip);
+    else
+        setAccessibleName(tooltip);
+    connect(this, &QAbstractButton::clicked, this, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+}
+
+void HubButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (isDown())
+        p.setOpacity(0.7);
+    const QPixmap logo =
+        QIcon(QStringLiteral(":/symbols/CorvaneLogo.svg")).pixmap(QSize(18, 18), devicePixelRatioF());
+    p.drawPixmap(QPointF((width() - 18) / 2.0, (height() - 18) / 2.0), logo);
+}
+
+void returnToHub(AppNavigator& navigator) {
+    navigator.showHub();
+}
+
+} // namespace corvane

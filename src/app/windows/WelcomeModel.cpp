@@ -1,0 +1,151 @@
+#include "app/windows/WelcomeModel.h"
+#include "app/state/AppState.h"
+#include "app/windows/AppNavigator.h"
+#include "core/analysisstore/AnalysisDB.h"
+#include "core/analysisstore/VisibleAnalyses.h"
+#include "core/online/OnlinePlatform.h"
+#include "core/settings/Settings.h"
+
+#include <QSet>
+
+namespace corvane {
+
+WelcomeModel::WelcomeModel(AppState& appState, AppNavigator* navigator, AnalysisDB* analyses, QObject* parent)
+    : QObject(parent), appState_(appState), navigator_(navigator), analyses_(analyses) {
+    statsTask_.setSingleShot(true);
+    statsTask_.setInterval(0);
+    connect(&statsTask_, &QTimer::timeout, this, [this] {
+        const QString key = statsTaskID();
+        if (lastRunKey_ == key)
+            return;
+        lastRunKey_ = key;
+        refreshLibraryStats();
+    });
+    GameLibrary& library = appState_.gameLibrary();
+    connect(&library, &GameLibrary::revisionChanged, this, &WelcomeModel::keyMayHaveChanged);
+    connect(&library, &GameLibrary::gamesChanged, this, &WelcomeModel::gameCountChanged);
+    if (OnlineAccountsStore* accounts = appState_.services().onlineAccounts)
+        connect(accounts, &OnlineAccountsStore::accountsChanged, this, &WelcomeModel::keyMayHaveChanged);
+    if (navigator_)
+        connect(navigator_, &AppNavigator::showOnboardingTourChanged, this, &WelcomeModel::showsTourChanged);
+    statsTask_.start();
+}
+
+void WelcomeModel::setHovered(bool inside, const QString& id) {
+    if (inside) {
+        if (hoveredCardID_ == id)
+            return;
+        hoveredCardID_ = id;
+    } else {
+        if (hoveredCardID_ != id)
+            return;
+        hoveredCardID_.reset();
+    }
+    emit hoveredCardIDChanged();
+}
+
+QString WelcomeModel::statsTaskID(qint64 revision, const QList<OnlineAccount>& accounts) {
+    QStringList entries;
+    for (const OnlineAccount& account : accounts)
+        entries << rawValue(account.platform) + ':' + account.username + ':' +
+                       (account.isActive ? QStringLiteral("true") : QStringLiteral("false"));
+    return QString::number(revision) + '|' + entries.join(',');
+}
+
+QString WelcomeModel::statsTaskID() const {
+    const OnlineAccountsStore* store = appState_.services().onlineAccounts;
+    return statsTaskID(appState_.gameLibrary().revision(),
+                       store ? store->accounts() : QList<OnlineAccount>{});
+}
+
+LibraryStats WelcomeModel::statsOf(const QList<AnalyzedGameRow>& keptRows) {
+    double sum = 0;
+    int count = 0;
+    for (const AnalyzedGameRow& row : keptRows) {
+        for (double accuracy : {row.whiteAccuracy, row.blackAccuracy}) {
+            if (accuracy > 0) {
+                sum += accuracy;
+                ++count;
+            }
+        }
+    }
+    return {int(keptRows.size()), count ? sum / count : 0.0};
+}
+
+LibraryStats WelcomeModel::computeLibraryStats(const QList<LibraryGame>& games,
+                                               const QList<OnlineAccount>& accounts,
+                                               LibraryAnalysisStatus* status, AnalysisDB* analyses) {
+    if (status)
+        status->refreshFromKnownKeys(games);
+    if (!analyses)
+        return {};
+    const QList<AnalyzedGameRow> rows = analyses->fetchAll();
+    QSet<QString> keys;
+    for (const LibraryGame& game : games)
+        if (game.analysisCacheKey)
+            keys.insert(*game.analysisCacheKey);
+    QList<VisibleAnalyses::Account> players;
+    for (const OnlineAccount& account : accounts)
+        players.append({account.platform, account.username});
+    return statsOf(VisibleAnalyses::filter(rows, keys, players));
+}
+
+void WelcomeModel::refreshLibraryStats() {
+    const OnlineAccountsStore* store = appState_.services().onlineAccounts;
+    const LibraryStats stats = computeLibraryStats(appState_.gameLibrary().games(),
+                                                   store ? store->accounts() : QList<OnlineAccount>{},
+                                                   appState_.services().libraryAnalysisStatus, analyses_);
+    ++statsPasses_;
+    if (stats != libraryStats_) {
+        libraryStats_ = stats;
+        emit libraryStatsChanged();
+    }
+    emit statsPassFinished();
+}
+
+void WelcomeModel::keyMayHaveChanged() {
+    if (lastRunKey_ != statsTaskID())
+        statsTask_.start();
+}
+
+bool WelcomeModel::showsTour() const {
+    const Settings* settings = appState_.services().settings;
+    if (!settings || !settings->boolean(QString::fromLatin1(onboardingSeenKey), false))
+        return true;
+    return navigator_ && navigator_->showOnboardingTour();
+}
+
+void WelcomeModel::finishOnboarding() {
+    if (Settings* settings = appState_.services().settings)
+        settings->setValue(QString::fromLatin1(onboardingSeenKey), true);
+    if (navigator_)
+        navigator_->setShowOnboardingTour(false);
+    emit showsTourChanged();
+}
+
+int WelcomeModel::gameCount() const {
+    return int(appState_.gameLibrary().games().size());
+}
+
+int WelcomeModel::total() const {
+    return std::max(gameCount(), libraryStats_.analyzed);
+}
+
+QString WelcomeModel::statsSubtitle(int total) {
+    return total > 0 ? QStringLiteral("Précision · ouvertures · adversaires · activité")
+                     : QStringLiteral("Importez des parties pour démarrer");
+}
+
+QString WelcomeModel::openGamesStatus(int analyzed, int total) {
+    if (analyzed >= 1)
+        return QString::number(analyzed) + QStringLiteral(" analysées");
+    if (total >= 1)
+        return QString::number(total) + QStringLiteral(" parties dans votre bibliothèque");
+    return QStringLiteral("Connectez un compte ou importez un PGN");
+}
+
+QString WelcomeModel::accuracyText(double mean) {
+    return QString::number(mean, 'f', 1) + '%';
+}
+
+} // namespace corvane
