@@ -51,6 +51,8 @@ const QHash<QString, Entry>& table() {
         {"arrow.up.right.circle.fill", {"arrow.up.right.circle.fill", "go-next"}},
         {"arrow.triangle.branch", {"arrow.triangle.branch", "vcs-branch"}},
         {"exclamationmark.circle", {"exclamationmark.circle", "dialog-warning"}},
+        {"plus.square", {"plus.square", "list-add"}},
+        {"square.grid.2x2", {"square.grid.2x2", "view-grid"}},
     };
     return entries;
 }

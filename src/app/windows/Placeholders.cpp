@@ -87,10 +87,25 @@ InsightsView::InsightsView(AppState&, std::function<void()> onReturnToHub, QWidg
     layout()->addWidget(returnButton(this, std::move(onReturnToHub)));
 }
 
-ExercisesBrowserView::ExercisesBrowserView(AppState&, std::function<void()> onReturnToHub, QWidget* parent)
+ExercisesBrowserView::ExercisesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
+                                           QWidget* parent)
     : PlaceholderView(QStringLiteral("Exercices"), QStringLiteral("Vos exercices et entraînements."),
                       parent) {
     setObjectName(QStringLiteral("corvane.browser.exercises"));
+    // Until the browser exists, its two imports are reachable from here.
+    auto* imports = new QHBoxLayout();
+    imports->addStretch();
+    AppState* state = &appState;
+    auto* fromFile = new QPushButton(QStringLiteral("Importer un fichier PGN…"), this);
+    fromFile->setObjectName(QStringLiteral("corvane.exercises.importFile"));
+    connect(fromFile, &QPushButton::clicked, this, [state] { state->chooseExercisesFileToImport(); });
+    imports->addWidget(fromFile);
+    auto* fromFolder = new QPushButton(QStringLiteral("Importer un dossier…"), this);
+    fromFolder->setObjectName(QStringLiteral("corvane.exercises.importFolder"));
+    connect(fromFolder, &QPushButton::clicked, this, [state] { state->chooseExercisesFolderToImport(); });
+    imports->addWidget(fromFolder);
+    imports->addStretch();
+    static_cast<QVBoxLayout*>(layout())->insertLayout(layout()->count() - 1, imports);
     layout()->addWidget(returnButton(this, std::move(onReturnToHub)));
 }
 
