@@ -58,7 +58,8 @@ QString exerciseText(const QString& title, const QString& fen, const QString& si
     };
     QString text;
     for (const auto& [name, value] : headers)
-        text += u'[' + QLatin1String(name) + QStringLiteral(" \"") + headerValue(value) + QStringLiteral("\"]\n");
+        text +=
+            u'[' + QLatin1String(name) + QStringLiteral(" \"") + headerValue(value) + QStringLiteral("\"]\n");
     return text + QStringLiteral("\n*\n");
 }
 
@@ -101,8 +102,10 @@ std::optional<StudyEntry> AppState::createExercise(const QString& fen, const QSt
     const QString path = ExerciseImporter::uniqueFileURL(
         ExerciseImporter::sanitizedFileName(name) + QStringLiteral(".pgn"), exercisesStore_.folder());
     QString error = QStringLiteral("nom de fichier refusé");
-    const bool inside = standardised(QFileInfo(path).absolutePath()) == standardised(exercisesStore_.folder());
-    if (!inside || !writeFileAtomically(path, exerciseText(name, givenFEN, side).toUtf8(), std::nullopt, &error)) {
+    const bool inside =
+        standardised(QFileInfo(path).absolutePath()) == standardised(exercisesStore_.folder());
+    if (!inside ||
+        !writeFileAtomically(path, exerciseText(name, givenFEN, side).toUtf8(), std::nullopt, &error)) {
         toastError(QStringLiteral("Écriture impossible : ") + error);
         return std::nullopt;
     }
@@ -149,7 +152,8 @@ void AppState::createExerciseFromFocusedPosition() {
         if (!name.isEmpty())
             names.append(name);
     }
-    const QString title = names.isEmpty() ? QStringLiteral("Position capturée") : names.join(QStringLiteral(" – "));
+    const QString title =
+        names.isEmpty() ? QStringLiteral("Position capturée") : names.join(QStringLiteral(" – "));
     createExercise(QString::fromStdString(document.currentPosition().fen()), title, std::nullopt, false);
 }
 
@@ -173,9 +177,9 @@ void AppState::chooseExercisesFileToImport() {
 }
 
 void AppState::chooseExercisesFolderToImport() {
-    if (const auto path =
-            panels_.openFolder ? panels_.openFolder(QStringLiteral("Importer un dossier d'exercices"))
-                               : std::nullopt)
+    if (const auto path = panels_.openFolder
+                              ? panels_.openFolder(QStringLiteral("Importer un dossier d'exercices"))
+                              : std::nullopt)
         importExercisesFromFolder(*path);
 }
 

@@ -77,8 +77,9 @@ std::optional<ExerciseImporter::Result> ExerciseImporter::importFile(const QStri
         const QString title = number + QStringLiteral(" — ") + event;
         game->mutateTags([&](GameTags& tags) { tags.event = title; });
         game->setStudy(true);
-        const QString destination = uniqueFileURL(
-            number + QStringLiteral(" - ") + sanitizedFileName(event) + QStringLiteral(".pgn"), store.folder());
+        const QString destination =
+            uniqueFileURL(number + QStringLiteral(" - ") + sanitizedFileName(event) + QStringLiteral(".pgn"),
+                          store.folder());
         game->setFileURL(QUrl::fromLocalFile(destination));
         const QString text = PGNExporter::exportGame(*game, nullptr, true);
         if (writeFileAtomically(destination, text.toUtf8())) {

@@ -25,8 +25,8 @@ struct Toast {
 };
 
 void PrintTo(const Toast& t, std::ostream* os) {
-    *os << t.message.toStdString() << " (" << int(t.level) << ", " << t.icon.toStdString() << ", " << t.seconds
-        << ")";
+    *os << t.message.toStdString() << " (" << int(t.level) << ", " << t.icon.toStdString() << ", "
+        << t.seconds << ")";
 }
 
 Toast failure(const QString& message) {
@@ -109,7 +109,8 @@ TEST_F(ExerciseOperationsTest, TheExerciseFileHoldsElevenHeadersAndNoMove) {
                              "[Solver \"Noirs\"]\n"
                              "\n*\n";
     EXPECT_EQ(read(inStore("Mat en 2.pgn")), expected);
-    EXPECT_EQ(toasts, (std::vector<Toast>{{"Position ajoutée aux exercices", ToastLevel::success, "plus.square", 3}}));
+    EXPECT_EQ(toasts, (std::vector<Toast>{
+                          {"Position ajoutée aux exercices", ToastLevel::success, "plus.square", 3}}));
     EXPECT_EQ(sessionCount(), 0u);
 
     ASSERT_TRUE(state.createExercise(whiteToMove, "Blancs jouent", std::nullopt, false));
@@ -144,7 +145,8 @@ TEST_F(ExerciseOperationsTest, NamesAreFreeCleanAndStayInTheFolder) {
     ASSERT_TRUE(entry);
     EXPECT_EQ(entry->title, quoted);
     EXPECT_EQ(store().parseStudyFile(*entry)->tags().black, quoted);
-    const auto broken = state.createExercise(whiteToMove, "Ligne\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]", std::nullopt, false);
+    const auto broken =
+        state.createExercise(whiteToMove, "Ligne\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]", std::nullopt, false);
     ASSERT_TRUE(broken);
     EXPECT_EQ(QString::fromStdString(store().parseStudyFile(*broken)->root()->position().fen()), whiteToMove);
     EXPECT_EQ(storeFiles().size(), 5);
@@ -167,8 +169,8 @@ TEST_F(ExerciseOperationsTest, AFailedCreationSaysWhyAndWritesNothing) {
 TEST_F(ExerciseOperationsTest, CreatedToBeSolvedItOpensInASession) {
     const auto entry = state.createExercise(blackToMove, "À jouer", std::nullopt, true);
     ASSERT_TRUE(entry);
-    EXPECT_EQ(toasts, (std::vector<Toast>{
-                          {"Exercice créé — jouez la solution puis Ctrl+S", ToastLevel::success, "plus.square", 3}}));
+    EXPECT_EQ(toasts, (std::vector<Toast>{{"Exercice créé — jouez la solution puis Ctrl+S",
+                                           ToastLevel::success, "plus.square", 3}}));
     GameSession* session = state.sessionsStore().focusedSession();
     ASSERT_TRUE(session);
     EXPECT_EQ(session->document().fileURL(), QUrl::fromLocalFile(entry->fileURL));
@@ -198,7 +200,8 @@ TEST_F(ExerciseOperationsTest, TheCaptureIsTitledAfterThePlayersAndNotOpened) {
         toasts.clear();
         state.createExerciseFromFocusedPosition();
         EXPECT_EQ(sessionCount(), sessions) << c.title;
-        EXPECT_EQ(toasts, (std::vector<Toast>{{"Position ajoutée aux exercices", ToastLevel::success, "plus.square", 3}}));
+        EXPECT_EQ(toasts, (std::vector<Toast>{
+                              {"Position ajoutée aux exercices", ToastLevel::success, "plus.square", 3}}));
         const StudyEntry entry = store().entryForFile(inStore(QString(c.title) + ".pgn"));
         EXPECT_EQ(entry.title, c.title);
         EXPECT_FALSE(entry.folderID);
@@ -214,8 +217,8 @@ TEST_F(ExerciseOperationsTest, ImportsTellWhatCameInOrWhyNothingDid) {
                           "[Event \"Mat\"]\n\n1. c4 *\n";
     write(dir.filePath("In/Tactiques.pgn"), games);
     EXPECT_EQ(state.importExercisesFromFile(dir.filePath("In/Tactiques.pgn")), 3);
-    EXPECT_EQ(toasts, (std::vector<Toast>{
-                          {"Lot « Tactiques » importé — 3 exercices", ToastLevel::success, "square.grid.2x2", 3}}));
+    EXPECT_EQ(toasts, (std::vector<Toast>{{"Lot « Tactiques » importé — 3 exercices", ToastLevel::success,
+                                           "square.grid.2x2", 3}}));
     ASSERT_EQ(store().studyFolders().size(), 1);
     EXPECT_EQ(state.exercisesInFolder(store().studyFolders().front().id).size(), 3u);
 
@@ -229,8 +232,8 @@ TEST_F(ExerciseOperationsTest, ImportsTellWhatCameInOrWhyNothingDid) {
 
     // One game not written: only the names of what was left out.
     toasts.clear();
-    write(dir.filePath("In/Lot.pgn"), "[Event \"Court\"]\n\n1. e4 *\n\n[Event \"Long\"]\n\n1. e4 {" +
-                                          QString(4000, u'z') + "} *\n");
+    write(dir.filePath("In/Lot.pgn"),
+          "[Event \"Court\"]\n\n1. e4 *\n\n[Event \"Long\"]\n\n1. e4 {" + QString(4000, u'z') + "} *\n");
     {
         test::FileSizeLimit full(2000);
         EXPECT_EQ(state.importExercisesFromFile(dir.filePath("In/Lot.pgn")), 1);
@@ -251,8 +254,8 @@ TEST_F(ExerciseOperationsTest, ImportsTellWhatCameInOrWhyNothingDid) {
     chosen = dir.filePath("In/Finales");
     state.chooseExercisesFolderToImport();
     EXPECT_EQ(asked, "Importer un dossier d'exercices");
-    EXPECT_EQ(toasts, (std::vector<Toast>{
-                          {"Lot « Finales » importé — 1 exercices", ToastLevel::success, "square.grid.2x2", 3}}));
+    EXPECT_EQ(toasts, (std::vector<Toast>{{"Lot « Finales » importé — 1 exercices", ToastLevel::success,
+                                           "square.grid.2x2", 3}}));
     state.panels().openPGN = [&] { return std::optional(dir.filePath("In/Tactiques.pgn")); };
     state.chooseExercisesFileToImport();
     EXPECT_EQ(store().studyFolders().size(), 4);

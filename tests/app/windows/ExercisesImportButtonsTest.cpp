@@ -22,7 +22,8 @@ TEST(ExercisesImportButtonsTest, TheExercisesScreenImportsAFileOrAFolderThroughT
     test::TempDir dir;
     test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
     QStringList toasts;
-    toastSink().install([&](const QString& message, ToastLevel, const QString&, double) { toasts << message; });
+    toastSink().install(
+        [&](const QString& message, ToastLevel, const QString&, double) { toasts << message; });
     {
         AppState state;
         state.setServices({.settings = &Settings::shared()});

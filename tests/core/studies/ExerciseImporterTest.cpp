@@ -48,9 +48,9 @@ class ExerciseImporterTest : public test::StudyFolderTest {
 
 TEST_F(ExerciseImporterTest, EachGameOfAFileBecomesANumberedExerciseOfANewFolder) {
     const QString longEvent = QString(80, u'x');
-    const QString file = source("Mes tactiques.pgn", game("Fourchette", "1. e4 {Idée} e5 (1... c5) *") +
-                                                         game("?") + game(std::nullopt) + game("Mat: a/b?") +
-                                                         game(longEvent));
+    const QString file =
+        source("Mes tactiques.pgn", game("Fourchette", "1. e4 {Idée} e5 (1... c5) *") + game("?") +
+                                        game(std::nullopt) + game("Mat: a/b?") + game(longEvent));
     const auto result = ExerciseImporter::importFile(file, store);
     ASSERT_TRUE(result);
     EXPECT_EQ(result->folder.name, "Mes tactiques");
@@ -80,7 +80,8 @@ TEST_F(ExerciseImporterTest, EachGameOfAFileBecomesANumberedExerciseOfANewFolder
     ASSERT_TRUE(again);
     EXPECT_NE(again->folder.id, result->folder.id);
     EXPECT_EQ(again->folder.name, "Mes tactiques");
-    EXPECT_EQ(listed()["01 - Fourchette (2).pgn"], std::make_pair(QString("01 — Fourchette"), std::optional(again->folder.id)));
+    EXPECT_EQ(listed()["01 - Fourchette (2).pgn"],
+              std::make_pair(QString("01 — Fourchette"), std::optional(again->folder.id)));
     EXPECT_EQ(store.entries().size(), 10);
 }
 
@@ -110,8 +111,8 @@ TEST_F(ExerciseImporterTest, NothingReadableCreatesNoFolder) {
 }
 
 TEST_F(ExerciseImporterTest, AFailedWriteIsNamedAndTheOthersAreFiled) {
-    const QString file = source("Lot.pgn", game("Court") + game("Long", "1. e4 {" + QString(4000, u'z') + "} *") +
-                                               game("Bref"));
+    const QString file = source(
+        "Lot.pgn", game("Court") + game("Long", "1. e4 {" + QString(4000, u'z') + "} *") + game("Bref"));
     std::optional<ExerciseImporter::Result> result;
     {
         test::FileSizeLimit full(2000);
@@ -202,8 +203,8 @@ TEST_F(ExerciseImporterTest, ExercisesWithAManualPositionComeFirstThenByTitle) {
     // Titles are ordered as the user's language orders them.
     const QLocale previous;
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    std::vector<StudyEntry> entries = {entry("Ex 10", {}),    entry("Zèbre", 1), entry("ex 2", {}),
-                                       entry("Alpha", 0),     entry("Ex 2", {}), entry("Élan", {}),
+    std::vector<StudyEntry> entries = {entry("Ex 10", {}), entry("Zèbre", 1), entry("ex 2", {}),
+                                       entry("Alpha", 0),  entry("Ex 2", {}), entry("Élan", {}),
                                        entry("Ex 9", {})};
     sortExercisesByTitle(entries);
     QLocale::setDefault(previous);
