@@ -29,7 +29,8 @@ TEST(TrainingBoardViewTest, ShowsWhatIsTrainedAndItsQuitButtonLeavesTheTraining)
                                                  "[Event \"Sicilienne Najdorf\"]\n[Type \"Study\"]\n\n"
                                                  "1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6 *\n");
         state.studiesStore().reload();
-        TrainingLaunchers::startTraining(state, state.studiesStore().entryForFile(path), nullptr, TrainingMode::all);
+        TrainingLaunchers::startTraining(state, state.studiesStore().entryForFile(path), nullptr,
+                                         TrainingMode::all);
         GameSession* session = state.sessionsStore().focusedSession();
         ASSERT_TRUE(session && session->training());
 

@@ -1,5 +1,5 @@
-#include "app/state/AppState.h"
 #include "app/state/TrainingLaunchers.h"
+#include "app/state/AppState.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"
@@ -22,14 +22,15 @@ class TrainingLaunchersTest : public ::testing::Test {
   protected:
     void SetUp() override {
         state.setServices({.settings = &Settings::shared()});
-        toastSink().install([this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
-            // Opening a file elsewhere files it in the library with a toast of its own.
-            if (level != ToastLevel::error)
-                return;
-            EXPECT_EQ(icon, "xmark.octagon.fill");
-            EXPECT_EQ(seconds, 5);
-            toasts << message;
-        });
+        toastSink().install(
+            [this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
+                // Opening a file elsewhere files it in the library with a toast of its own.
+                if (level != ToastLevel::error)
+                    return;
+                EXPECT_EQ(icon, "xmark.octagon.fill");
+                EXPECT_EQ(seconds, 5);
+                toasts << message;
+            });
     }
     void TearDown() override {
         toastSink().reset();
@@ -43,7 +44,8 @@ class TrainingLaunchersTest : public ::testing::Test {
         const QString path = QDir(store().folder()).filePath(title + ".pgn");
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(("[Event \"" + title + "\"]\n[Type \"Study\"]\n" + extraTags + "\n" + moves + "\n").toUtf8());
+        file.write(
+            ("[Event \"" + title + "\"]\n[Type \"Study\"]\n" + extraTags + "\n" + moves + "\n").toUtf8());
         file.close();
         store().reload();
         return store().entryForFile(path);
@@ -135,8 +137,8 @@ TEST_F(TrainingLaunchersTest, AFolderTrainsEveryStudyThatReads) {
 
 TEST_F(TrainingLaunchersTest, TheFocusedStudyTrainsAllItsLinesAndQuittingKeepsThePosition) {
     // A study opened from a file outside the store: no study id.
-    const QString elsewhere = test::writeTextFile(dir.filePath("Ailleurs.pgn"),
-                                                  "[Event \"Ailleurs\"]\n[Type \"Study\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n");
+    const QString elsewhere = test::writeTextFile(
+        dir.filePath("Ailleurs.pgn"), "[Event \"Ailleurs\"]\n[Type \"Study\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n");
     TrainingLaunchers::trainOnFocusedStudy(state);
     EXPECT_FALSE(training()) << "no game";
     state.openDocument(GameDocument::newCasualGame());
