@@ -84,6 +84,8 @@ const QHash<QString, Entry>& table() {
         {"chart.bar.xaxis", {"chart.bar.xaxis", "office-chart-bar"}},
         {"sparkles", {"sparkles", "starred"}},
         {"person.crop.circle.badge.plus", {"person.crop.circle.badge.plus", "list-add-user"}},
+        {"plus.square", {"plus.square", "list-add"}},
+        {"square.grid.2x2", {"square.grid.2x2", "view-grid"}},
     };
     return entries;
 }

@@ -209,7 +209,8 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
     addItem(menu, QStringLiteral("Enregistrer dans Mes parties"), "saveToLibrary", nullptr, "saveToLibrary");
     addItem(menu, QStringLiteral("Enregistrer comme étude…"), "saveAsStudy",
             [state] { state->saveFocusedGameAsStudy(); });
-    addItem(menu, QStringLiteral("Créer un exercice de cette position"), "createExercise", nullptr);
+    addItem(menu, QStringLiteral("Créer un exercice de cette position"), "createExercise",
+            [state] { state->createExerciseFromFocusedPosition(); });
     addItem(menu, QStringLiteral("Rafraîchir les horloges (chess.com)"), "refreshClocks", nullptr);
     menu->addSeparator();
     QMenu* exportMenu = menu->addMenu(QStringLiteral("Exporter"));
@@ -275,7 +276,7 @@ void FileMenu::followFocusedSession() {
 void FileMenu::refresh() {
     GameSession* focused = session();
     const bool any = focused != nullptr;
-    for (const char* id : {"save", "saveAs", "closeGame", "saveAsStudy"})
+    for (const char* id : {"save", "saveAs", "closeGame", "saveAsStudy", "createExercise"})
         action(QLatin1String(id))->setEnabled(any);
     action("exportAnalyzed")->setEnabled(any && !focused->analysisVM().annotations().isEmpty());
     action("exportStudy")->setEnabled(any && focused->document().isStudy());

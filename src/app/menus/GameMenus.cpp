@@ -4,6 +4,7 @@
 #include "app/board/BoardTheme.h"
 #include "app/look/MovesTextScale.h"
 #include "app/state/AppState.h"
+#include "app/state/TrainingLaunchers.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/UpdaterManager.h"
 #include "core/model/NAG.h"
@@ -195,7 +196,8 @@ void GameMenus::buildEdit(QMenu* edit) {
 
 void GameMenus::buildGame(QMenu* game) {
     game->clear();
-    addItem(game, QStringLiteral("S'entraîner sur cette étude"), name("trainStudy"), nullptr);
+    addItem(game, QStringLiteral("S'entraîner sur cette étude"), name("trainStudy"),
+            [this] { TrainingLaunchers::trainOnFocusedStudy(appState_); });
     game->addSeparator();
     addItem(
         game, QStringLiteral("Retourner l'échiquier"), name("flipBoard"),
@@ -537,6 +539,7 @@ void GameMenus::refresh() {
 
     // Partie.
     enable("flipBoard", s);
+    enable("trainStudy", s && s->document().isStudy());
     enable("deleteMove", hasMove);
     enable("deleteVariation", inVariation);
     enable("promoteToMainLine", inVariation);

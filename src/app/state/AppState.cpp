@@ -71,6 +71,7 @@ AppState::AppState(QObject* parent)
     panels_.save = [](const QString& title, const QString& name, const QString& extension) {
         return presentSavePanel(title, name, extension);
     };
+    panels_.openFolder = [](const QString& title) { return presentOpenFolderPanel(title); };
 }
 
 AppState::~AppState() = default;

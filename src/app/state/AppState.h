@@ -85,6 +85,8 @@ class AppState : public QObject {
         std::function<std::optional<QString>()> openPGN;
         // (title, suggested name, extension) → the chosen path.
         std::function<std::optional<QString>(const QString&, const QString&, const QString&)> save;
+        // A folder to read from, asked under the title.
+        std::function<std::optional<QString>(const QString&)> openFolder;
     };
     Panels& panels() { return panels_; }
 
@@ -182,6 +184,37 @@ class AppState : public QObject {
     // The suggested file name of a studies export, without its extension.
     static QString studyExportFileName(const std::optional<QString>& proposedName,
                                        const std::vector<StudyEntry>& entries, bool exercises);
+
+    // ---- Exercises ----------------------------------------------------------
+    // One exercise file in "Exercices": the position as its set-up, no move.
+    // Failures are error toasts and give none; the file name is made from the
+    // title cleaned as the importer cleans.
+    std::optional<StudyEntry> createExercise(const QString& fen, const QString& title,
+                                             const std::optional<QUuid>& folderID, bool openAfter);
+    // The focused game's current position, titled after its players, not opened.
+    void createExerciseFromFocusedPosition();
+    // Each import files its exercises under a new folder named after the
+    // source and tells how it went; the number imported, 0 on failure.
+    int importExercisesFromFolder(const QString& folderPath);
+    int importExercisesFromFile(const QString& filePath);
+    // The same after asking for the file or folder; none when cancelled.
+    void chooseExercisesFileToImport();
+    void chooseExercisesFolderToImport();
+    void openExercise(const StudyEntry& entry);
+    // The "Theme" tag; none when the file does not read or has none.
+    std::optional<QString> exerciseTheme(const StudyEntry& entry);
+    // A blank theme removes the tag.
+    void setExerciseTheme(const StudyEntry& entry, const QString& theme);
+    // A blank title, or the same one, changes nothing.
+    void renameExercise(const StudyEntry& entry, const QString& title);
+    // Only the index changes: files and open sessions stay as they are.
+    void moveExercises(const QList<QUuid>& ids, const std::optional<QUuid>& folderID);
+    // A folder with its sub-folders; none gives the exercises in no folder.
+    std::vector<StudyEntry> exercisesInFolder(const std::optional<QUuid>& folderID) const;
+    // Those whose file does not read or whose start has no move, in exercise order.
+    std::vector<StudyEntry> exercisesWithoutSolution(const std::optional<QUuid>& folderID);
+    // The focused session (else the last) closes first when it shows a deleted file.
+    void deleteExercises(const std::vector<StudyEntry>& entries);
 
   signals:
     void studySnapshotsEntryChanged();

@@ -60,3 +60,20 @@ std::optional<QString> presentSavePanel(const QString& title, const QString& sug
 }
 
 } // namespace corvane
+
+namespace corvane {
+
+std::optional<QString> presentOpenFolderPanel(const QString& title, QWidget* parent) {
+    FrenchFileTypes types;
+    QFileDialog dialog(parent ? parent : QApplication::activeWindow(), title, QDir::homePath());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&types);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+} // namespace corvane

@@ -16,4 +16,7 @@ std::optional<QString> presentOpenPGNPanel(QWidget* parent = nullptr);
 std::optional<QString> presentSavePanel(const QString& title, const QString& suggestedName,
                                         const QString& extension, QWidget* parent = nullptr);
 
+// The modal open panel for one folder, under the title; none when the user cancels.
+std::optional<QString> presentOpenFolderPanel(const QString& title, QWidget* parent = nullptr);
+
 } // namespace corvane

@@ -87,6 +87,20 @@ ExercisesBrowserView::ExercisesBrowserView(AppState& appState, std::function<voi
     // In the header row, where the library screens keep it.
     static_cast<QVBoxLayout*>(layout())->insertWidget(
         0, returnButton(this, appState, std::move(onReturnToHub)), 0, Qt::AlignLeft);
+    // Until the browser exists, its two imports are reachable from here.
+    auto* imports = new QHBoxLayout();
+    imports->addStretch();
+    AppState* state = &appState;
+    auto* fromFile = new QPushButton(QStringLiteral("Importer un fichier PGN…"), this);
+    fromFile->setObjectName(QStringLiteral("corvane.exercises.importFile"));
+    connect(fromFile, &QPushButton::clicked, this, [state] { state->chooseExercisesFileToImport(); });
+    imports->addWidget(fromFile);
+    auto* fromFolder = new QPushButton(QStringLiteral("Importer un dossier…"), this);
+    fromFolder->setObjectName(QStringLiteral("corvane.exercises.importFolder"));
+    connect(fromFolder, &QPushButton::clicked, this, [state] { state->chooseExercisesFolderToImport(); });
+    imports->addWidget(fromFolder);
+    imports->addStretch();
+    static_cast<QVBoxLayout*>(layout())->insertLayout(layout()->count() - 1, imports);
 }
 
 } // namespace corvane

@@ -61,7 +61,14 @@ std::optional<QString> quoted(const QString& line) {
     const qsizetype last = line.lastIndexOf(u'"');
     if (first < 0 || last <= first)
         return std::nullopt;
-    return line.mid(first + 1, last - first - 1);
+    // PGN escapes a quote or a backslash inside a value with a backslash.
+    QString value;
+    for (qsizetype i = first + 1; i < last; ++i) {
+        if (line[i] == u'\\' && i + 1 < last)
+            ++i;
+        value += line[i];
+    }
+    return value;
 }
 
 QString cleanAbsolute(const QString& path) {
@@ -169,6 +176,8 @@ QString StudiesStore::save(GameDocument& document, bool reloadAll) {
         document.setFileURL(QUrl::fromLocalFile(target));
     }
     writeStudyFile(target, document);
+    // A file's date moves in coarse steps: a copy read within the same step would pass for current.
+    readCache_.remove(studyID(QFileInfo(target).fileName()));
     document.markClean();
     const auto listed = std::find_if(entries_.begin(), entries_.end(),
                                      [&](const StudyEntry& e) { return samePath(e.fileURL, target); });
@@ -301,8 +310,9 @@ const StudyFolder* findFolder(const QList<StudyFolder>& folders, const QUuid& id
     return found == folders.cend() ? nullptr : &*found;
 }
 
-// Case-insensitive, digit runs by their value: "Dossier 2" before "dossier 10",
-// whether or not the system's collation knows a numeric mode.
+} // namespace
+
+// Whether or not the system's collation knows a numeric mode.
 int compareAsFileBrowsers(const QCollator& collator, QStringView a, QStringView b) {
     qsizetype i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
@@ -330,8 +340,6 @@ int compareAsFileBrowsers(const QCollator& collator, QStringView a, QStringView 
     }
     return (a.size() - i > 0) - (b.size() - j > 0);
 }
-
-} // namespace
 
 QList<StudyFolder> StudiesStore::childFolders(const std::optional<QUuid>& parentID) const {
     QSet<QUuid> ids;

@@ -6,6 +6,7 @@
 #include "core/studies/StudyPositionIndex.h"
 
 #include <QByteArray>
+#include <QCollator>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -21,6 +22,10 @@
 namespace corvane {
 
 class GameDocument;
+
+// Names as file browsers order them: digit runs by their value, "Dossier 2"
+// before "dossier 10"; the rest by the collator (case-insensitive where the callers set it).
+int compareAsFileBrowsers(const QCollator& collator, QStringView a, QStringView b);
 
 // The study files of one folder, one PGN file per study, listed as entries,
 // with their organisation (folder, tags, manual order) and the list metadata

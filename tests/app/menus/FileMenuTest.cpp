@@ -360,5 +360,20 @@ TEST_F(FileMenuTest, TheStudyItemsFollowTheFocusedGameAndWhetherTheStoreHoldsIts
     EXPECT_FALSE(item("studySnapshots")->isEnabled());
 }
 
+TEST_F(FileMenuTest, CreatingAnExerciseCapturesTheFocusedPosition) {
+    EXPECT_FALSE(item("createExercise")->isEnabled());
+    GameSession* game = open("[White \"Anna K\"]\n[Black \"Lee\"]\n\n1. e4 e5 *\n");
+    game->document().goForward();
+    ASSERT_TRUE(item("createExercise")->isEnabled());
+    item("createExercise")->trigger();
+    const QList<StudyEntry>& entries = state.exercisesStore().entries();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries.front().title, "Anna K – Lee");
+    EXPECT_TRUE(read(entries.front().fileURL).contains("4P3/8/PPPP1PPP/RNBQKBNR b KQkq"));
+    EXPECT_EQ(state.sessionsStore().sessions().size(), 1u) << "not opened";
+    state.closeAllSessions();
+    EXPECT_FALSE(item("createExercise")->isEnabled());
+}
+
 } // namespace
 } // namespace corvane

@@ -4,6 +4,7 @@
 #include "app/windows/AppNavigator.h"
 #include "chess/San.h"
 #include "core/session/GameSession.h"
+#include "core/session/TrainingController.h"
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
 #include "core/util/ToastSink.h"
@@ -257,6 +258,21 @@ TEST(GameMenus, WindowAndHelp) {
     ASSERT_TRUE(hub);
     bar.item("showHub")->trigger();
     EXPECT_EQ(bar.navigator.panel(), hub);
+}
+
+TEST(GameMenus, TrainingIsOfferedForAStudy) {
+    Bar bar;
+    EXPECT_FALSE(bar.item("trainStudy")->isEnabled());
+    bar.open();
+    EXPECT_FALSE(bar.item("trainStudy")->isEnabled()) << "not a study";
+    auto study = std::make_shared<GameSession>(GameDocument::newStudy("Ma ligne"));
+    bar.state.sessionsStore().add(study);
+    ASSERT_TRUE(bar.item("trainStudy")->isEnabled());
+    bar.item("trainStudy")->trigger();
+    ASSERT_TRUE(study->training());
+    EXPECT_EQ(study->training()->title(), "Ma ligne");
+    study->training()->quit();
+    EXPECT_FALSE(study->training());
 }
 
 } // namespace

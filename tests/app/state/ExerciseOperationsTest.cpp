@@ -1,0 +1,364 @@
+#include "app/state/AppState.h"
+#include "core/gamelibrary/GameLibrary.h"
+#include "core/model/GameDocument.h"
+#include "core/pgn/PGNDocumentImporter.h"
+#include "core/settings/Settings.h"
+#include "core/util/ToastSink.h"
+#include "support/ScopedDataFolder.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+struct Toast {
+    QString message;
+    ToastLevel level;
+    QString icon;
+    double seconds;
+    bool operator==(const Toast&) const = default;
+};
+
+void PrintTo(const Toast& t, std::ostream* os) {
+    *os << t.message.toStdString() << " (" << int(t.level) << ", " << t.icon.toStdString() << ", "
+        << t.seconds << ")";
+}
+
+Toast failure(const QString& message) {
+    return {message, ToastLevel::error, "xmark.octagon.fill", 5};
+}
+
+const QString blackToMove = QStringLiteral("6k1/5ppp/8/8/8/8/5PPP/R5K1 b - - 0 1");
+const QString whiteToMove = QStringLiteral("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
+
+class ExerciseOperationsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        state.setServices({.settings = &Settings::shared()});
+        toastSink().install(
+            [this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
+                toasts.push_back({message, level, icon, seconds});
+            });
+    }
+    void TearDown() override {
+        toastSink().reset();
+        state.closeAllSessions();
+        state.gameLibrary().flush();
+        GameLibrary::waitForDeferredSaves();
+        QApplication::processEvents();
+    }
+    StudiesStore& store() { return state.exercisesStore(); }
+    QString inStore(const QString& name) { return QDir(store().folder()).filePath(name); }
+    QStringList storeFiles() { return QDir(store().folder()).entryList({"*.pgn"}, QDir::Files, QDir::Name); }
+    static QString read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    static void write(const QString& path, const QString& text) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    // An exercise file of the store, with or without a solution.
+    StudyEntry exercise(const QString& title, const QString& moves = "*") {
+        write(inStore(title + ".pgn"), "[Event \"" + title + "\"]\n[Type \"Study\"]\n[SetUp \"1\"]\n[FEN \"" +
+                                           whiteToMove + "\"]\n\n" + moves + "\n");
+        store().reload();
+        return store().entryForFile(inStore(title + ".pgn"));
+    }
+    QStringList titles(const std::vector<StudyEntry>& entries) {
+        QStringList out;
+        for (const StudyEntry& e : entries)
+            out << e.title;
+        return out;
+    }
+    size_t sessionCount() { return state.sessionsStore().sessions().size(); }
+
+    test::ScopedSettings settings;
+    test::TempDir dir;
+    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
+    AppState state;
+    std::vector<Toast> toasts;
+};
+
+TEST_F(ExerciseOperationsTest, TheExerciseFileHoldsElevenHeadersAndNoMove) {
+    const auto entry = state.createExercise("  " + blackToMove + " \n", "  Mat en 2 ", std::nullopt, false);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->title, "Mat en 2");
+    EXPECT_EQ(entry->fileURL, inStore("Mat en 2.pgn"));
+    const QString expected = "[Event \"Mat en 2\"]\n"
+                             "[Site \"Corvane\"]\n"
+                             "[Date \"" +
+                             QDate::currentDate().toString("yyyy.MM.dd") +
+                             "\"]\n"
+                             "[Round \"-\"]\n"
+                             "[White \"Trait aux Noirs\"]\n"
+                             "[Black \"Mat en 2\"]\n"
+                             "[Result \"*\"]\n"
+                             "[Type \"Study\"]\n"
+                             "[SetUp \"1\"]\n"
+                             "[FEN \"" +
+                             blackToMove +
+                             "\"]\n"
+                             "[Solver \"Noirs\"]\n"
+                             "\n*\n";
+    EXPECT_EQ(read(inStore("Mat en 2.pgn")), expected);
+    EXPECT_EQ(toasts, (std::vector<Toast>{
+                          {"Position ajoutée aux exercices", ToastLevel::success, "plus.square", 3}}));
+    EXPECT_EQ(sessionCount(), 0u);
+
+    ASSERT_TRUE(state.createExercise(whiteToMove, "Blancs jouent", std::nullopt, false));
+    const QString white = read(inStore("Blancs jouent.pgn"));
+    EXPECT_TRUE(white.contains("[White \"Trait aux Blancs\"]\n")) << white.toStdString();
+    EXPECT_TRUE(white.contains("[Solver \"Blancs\"]\n"));
+    // Read back: an exercise without a solution, from its position.
+    const auto document = store().parseStudyFile(*entry);
+    EXPECT_TRUE(document->isStudy());
+    EXPECT_TRUE(document->root()->children().empty());
+    EXPECT_EQ(QString::fromStdString(document->root()->position().fen()), blackToMove);
+}
+
+TEST_F(ExerciseOperationsTest, NamesAreFreeCleanAndStayInTheFolder) {
+    const QUuid endings = store().createFolder("Finales", std::nullopt).id;
+    ASSERT_TRUE(state.createExercise(whiteToMove, " \n", std::nullopt, false));
+    const auto second = state.createExercise(whiteToMove, "", endings, false);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->title, "Nouvel exercice");
+    EXPECT_EQ(second->fileURL, inStore("Nouvel exercice (2).pgn"));
+    EXPECT_EQ(second->folderID, endings);
+
+    const auto evil = state.createExercise(whiteToMove, "../evil", std::nullopt, false);
+    ASSERT_TRUE(evil);
+    EXPECT_EQ(evil->fileURL, inStore("_.-evil.pgn"));
+    EXPECT_FALSE(QFile::exists(dir.filePath("Corvane/evil.pgn")));
+    EXPECT_EQ(evil->title, "../evil") << "the title keeps what the user typed";
+
+    // Quotes, backslashes and line breaks cannot break the headers.
+    const QString quoted = "Le \"coup\" \\ fort";
+    const auto entry = state.createExercise(whiteToMove, quoted, std::nullopt, false);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->title, quoted);
+    EXPECT_EQ(store().parseStudyFile(*entry)->tags().black, quoted);
+    const auto broken =
+        state.createExercise(whiteToMove, "Ligne\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]", std::nullopt, false);
+    ASSERT_TRUE(broken);
+    EXPECT_EQ(QString::fromStdString(store().parseStudyFile(*broken)->root()->position().fen()), whiteToMove);
+    EXPECT_EQ(storeFiles().size(), 5);
+}
+
+TEST_F(ExerciseOperationsTest, AFailedCreationSaysWhyAndWritesNothing) {
+    EXPECT_FALSE(state.createExercise("pas une position", "Essai", std::nullopt, true));
+    EXPECT_EQ(toasts, std::vector<Toast>{failure("Position FEN invalide")});
+    {
+        test::FileSizeLimit full(16);
+        EXPECT_FALSE(state.createExercise(whiteToMove, "Plein", std::nullopt, true));
+    }
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_TRUE(toasts[1].message.startsWith("Écriture impossible : ")) << toasts[1].message.toStdString();
+    EXPECT_EQ(toasts[1].level, ToastLevel::error);
+    EXPECT_TRUE(storeFiles().isEmpty());
+    EXPECT_EQ(sessionCount(), 0u);
+}
+
+TEST_F(ExerciseOperationsTest, CreatedToBeSolvedItOpensInASession) {
+    const auto entry = state.createExercise(blackToMove, "À jouer", std::nullopt, true);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(toasts, (std::vector<Toast>{{"Exercice créé — jouez la solution puis Ctrl+S",
+                                           ToastLevel::success, "plus.square", 3}}));
+    GameSession* session = state.sessionsStore().focusedSession();
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->document().fileURL(), QUrl::fromLocalFile(entry->fileURL));
+    EXPECT_TRUE(session->document().isStudy());
+}
+
+TEST_F(ExerciseOperationsTest, TheCaptureIsTitledAfterThePlayersAndNotOpened) {
+    state.createExerciseFromFocusedPosition();
+    EXPECT_TRUE(storeFiles().isEmpty()) << "no game, nothing";
+    EXPECT_TRUE(toasts.empty());
+
+    const struct {
+        const char* white;
+        const char* black;
+        const char* title;
+    } cases[] = {
+        {"Anna K", "Lee", "Anna K – Lee"},
+        {"Anna K", "?", "Anna K"},
+        {"?", "Lee", "Lee"},
+        {"?", "?", "Position capturée"},
+    };
+    for (const auto& c : cases) {
+        GameSession* session = state.openDocument(PGNDocumentImporter::parse(
+            QString("[White \"%1\"]\n[Black \"%2\"]\n\n1. e4 e5 *\n").arg(c.white, c.black)));
+        session->document().goForward();
+        const size_t sessions = sessionCount();
+        toasts.clear();
+        state.createExerciseFromFocusedPosition();
+        EXPECT_EQ(sessionCount(), sessions) << c.title;
+        EXPECT_EQ(toasts, (std::vector<Toast>{
+                              {"Position ajoutée aux exercices", ToastLevel::success, "plus.square", 3}}));
+        const StudyEntry entry = store().entryForFile(inStore(QString(c.title) + ".pgn"));
+        EXPECT_EQ(entry.title, c.title);
+        EXPECT_FALSE(entry.folderID);
+        const QString text = read(entry.fileURL);
+        EXPECT_TRUE(text.contains("[FEN \"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq"))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("[Solver \"Noirs\"]"));
+    }
+}
+
+TEST_F(ExerciseOperationsTest, ImportsTellWhatCameInOrWhyNothingDid) {
+    const QString games = "[Event \"Fourchette\"]\n\n1. e4 *\n\n[Event \"Clouage\"]\n\n1. d4 *\n\n"
+                          "[Event \"Mat\"]\n\n1. c4 *\n";
+    write(dir.filePath("In/Tactiques.pgn"), games);
+    EXPECT_EQ(state.importExercisesFromFile(dir.filePath("In/Tactiques.pgn")), 3);
+    EXPECT_EQ(toasts, (std::vector<Toast>{{"Lot « Tactiques » importé — 3 exercices", ToastLevel::success,
+                                           "square.grid.2x2", 3}}));
+    ASSERT_EQ(store().studyFolders().size(), 1);
+    EXPECT_EQ(state.exercisesInFolder(store().studyFolders().front().id).size(), 3u);
+
+    toasts.clear();
+    write(dir.filePath("In/vide.pgn"), "");
+    write(dir.filePath("In/Textes/notes.txt"), "rien");
+    EXPECT_EQ(state.importExercisesFromFile(dir.filePath("In/vide.pgn")), 0);
+    EXPECT_EQ(state.importExercisesFromFolder(dir.filePath("In/Textes")), 0);
+    EXPECT_EQ(toasts, (std::vector<Toast>{failure("Aucune partie lisible dans « vide.pgn »"),
+                                          failure("Aucun fichier PGN dans « Textes »")}));
+
+    // One game not written: only the names of what was left out.
+    toasts.clear();
+    write(dir.filePath("In/Lot.pgn"),
+          "[Event \"Court\"]\n\n1. e4 *\n\n[Event \"Long\"]\n\n1. e4 {" + QString(4000, u'z') + "} *\n");
+    {
+        test::FileSizeLimit full(2000);
+        EXPECT_EQ(state.importExercisesFromFile(dir.filePath("In/Lot.pgn")), 1);
+    }
+    EXPECT_EQ(toasts, std::vector<Toast>{failure("Exercices ignorés : 02 — Long")});
+
+    // Through the panels: a cancelled one does nothing.
+    toasts.clear();
+    std::optional<QString> chosen;
+    QString asked;
+    state.panels().openFolder = [&](const QString& title) {
+        asked = title;
+        return chosen;
+    };
+    state.chooseExercisesFolderToImport();
+    EXPECT_TRUE(toasts.empty());
+    write(dir.filePath("In/Finales/a.pgn"), "[Event \"A\"]\n\n1. e4 *\n");
+    chosen = dir.filePath("In/Finales");
+    state.chooseExercisesFolderToImport();
+    EXPECT_EQ(asked, "Importer un dossier d'exercices");
+    EXPECT_EQ(toasts, (std::vector<Toast>{{"Lot « Finales » importé — 1 exercices", ToastLevel::success,
+                                           "square.grid.2x2", 3}}));
+    state.panels().openPGN = [&] { return std::optional(dir.filePath("In/Tactiques.pgn")); };
+    state.chooseExercisesFileToImport();
+    EXPECT_EQ(store().studyFolders().size(), 4);
+}
+
+TEST_F(ExerciseOperationsTest, ThemeRenameAndOpenChangeTheFileOrSayWhyNot) {
+    const StudyEntry entry = exercise("Fourchette", "1. Ra8# *");
+    EXPECT_FALSE(state.exerciseTheme(entry));
+    state.setExerciseTheme(entry, "  mat du couloir \n");
+    EXPECT_EQ(state.exerciseTheme(entry), "mat du couloir");
+    EXPECT_TRUE(read(entry.fileURL).contains("[Theme \"mat du couloir\"]"));
+    EXPECT_TRUE(read(entry.fileURL).contains("Ra8#")) << "the solution stays";
+    state.setExerciseTheme(entry, " ");
+    EXPECT_FALSE(state.exerciseTheme(entry));
+    EXPECT_FALSE(read(entry.fileURL).contains("Theme"));
+
+    // Blank or the same title after trimming: nothing is written.
+    const QString before = read(entry.fileURL);
+    state.renameExercise(entry, "  ");
+    state.renameExercise(entry, " Fourchette ");
+    EXPECT_EQ(storeFiles(), QStringList{"Fourchette.pgn"});
+    EXPECT_EQ(read(entry.fileURL), before);
+    state.renameExercise(entry, " Fourchette royale ");
+    ASSERT_EQ(store().entries().size(), 1);
+    EXPECT_EQ(store().entries().front().title, "Fourchette royale");
+    EXPECT_TRUE(toasts.empty());
+
+    StudyEntry gone = entry;
+    gone.fileURL = inStore("absent.pgn");
+    state.setExerciseTheme(gone, "x");
+    state.renameExercise(gone, "Autre");
+    state.openExercise(gone);
+    ASSERT_EQ(toasts.size(), 3u);
+    EXPECT_TRUE(toasts[0].message.startsWith("Thème non enregistré : "));
+    EXPECT_TRUE(toasts[1].message.startsWith("Renommage impossible : "));
+    EXPECT_TRUE(toasts[2].message.startsWith("Ouverture impossible : "));
+    for (const Toast& t : toasts)
+        EXPECT_EQ(std::pair(t.icon, t.seconds), std::pair(QString("xmark.octagon.fill"), 5.0));
+    EXPECT_EQ(sessionCount(), 0u);
+
+    state.openExercise(store().entries().front());
+    ASSERT_TRUE(state.sessionsStore().focusedSession());
+    EXPECT_EQ(state.sessionsStore().focusedSession()->document().mainLine().size(), 1u);
+}
+
+TEST_F(ExerciseOperationsTest, FoldersListTheirTreeAndMovesTouchOnlyTheIndex) {
+    const QUuid tactics = store().createFolder("Tactique", std::nullopt).id;
+    const QUuid forks = store().createFolder("Fourchettes", tactics).id;
+    const StudyEntry a = exercise("Ex 10", "1. Ra8# *");
+    const StudyEntry b = exercise("Ex 2");
+    exercise("Libre");
+    const StudyEntry d = exercise("Perdu");
+    const StudyEntry e = exercise("Ex 1");
+    state.moveExercises({a.id, e.id}, tactics);
+    state.moveExercises({b.id}, forks);
+    // A folder that no longer exists: in neither list.
+    state.moveExercises({d.id}, QUuid::createUuid());
+    QFile::remove(e.fileURL);
+
+    EXPECT_EQ(titles(state.exercisesInFolder(forks)), QStringList{"Ex 2"});
+    const QStringList tree = titles(state.exercisesInFolder(tactics));
+    EXPECT_EQ(QSet<QString>(tree.begin(), tree.end()), (QSet<QString>{"Ex 10", "Ex 2", "Ex 1"}));
+    EXPECT_EQ(titles(state.exercisesInFolder(std::nullopt)), QStringList{"Libre"});
+    // Unreadable counts as unsolved; the order is the exercises' own.
+    EXPECT_EQ(titles(state.exercisesWithoutSolution(tactics)), (QStringList{"Ex 1", "Ex 2"}));
+
+    state.moveExercises({a.id, b.id}, std::nullopt);
+    const QStringList unfiled = titles(state.exercisesInFolder(std::nullopt));
+    EXPECT_EQ(QSet<QString>(unfiled.begin(), unfiled.end()), (QSet<QString>{"Ex 10", "Ex 2", "Libre"}));
+    EXPECT_EQ(titles(state.exercisesWithoutSolution(std::nullopt)), (QStringList{"Ex 2", "Libre"}));
+    EXPECT_EQ(storeFiles().size(), 4) << "files stay where they are";
+    EXPECT_TRUE(QFile::exists(a.fileURL));
+}
+
+TEST_F(ExerciseOperationsTest, DeletingClosesOnlyTheActiveSessionOfTheFileAndCounts) {
+    const StudyEntry a = exercise("A");
+    const StudyEntry b = exercise("B");
+    const StudyEntry c = exercise("C");
+    const StudyEntry d = exercise("D");
+    const StudyEntry e = exercise("E");
+    // D shown but not focused stays open; A is shown by the focused session.
+    state.openExercise(d);
+    state.openExercise(a);
+    ASSERT_EQ(sessionCount(), 2u);
+    state.deleteExercises({a, b, c});
+    EXPECT_EQ(toasts, (std::vector<Toast>{{"3 exercices supprimés", ToastLevel::success, "trash", 3}}));
+    EXPECT_EQ(sessionCount(), 1u);
+    EXPECT_EQ(state.sessionsStore().focusedSession()->document().fileURL(), QUrl::fromLocalFile(d.fileURL));
+    EXPECT_EQ(storeFiles(), (QStringList{"D.pgn", "E.pgn"}));
+
+    toasts.clear();
+    state.deleteExercises({d});
+    EXPECT_EQ(toasts, (std::vector<Toast>{{"Exercice supprimé", ToastLevel::success, "trash", 3}}));
+    EXPECT_EQ(sessionCount(), 0u) << "the last session is the one compared";
+    toasts.clear();
+    state.deleteExercises({});
+    EXPECT_EQ(toasts, (std::vector<Toast>{{"Exercice supprimé", ToastLevel::success, "trash", 3}}));
+
+    toasts.clear();
+    state.deleteExercises({a, e});
+    EXPECT_EQ(toasts, std::vector<Toast>{failure("Échec : A")});
+    EXPECT_TRUE(storeFiles().isEmpty());
+}
+
+} // namespace
+} // namespace corvane
