@@ -51,6 +51,8 @@ const QHash<QString, Entry>& table() {
         {"arrow.up.right.circle.fill", {"arrow.up.right.circle.fill", "go-next"}},
         {"arrow.triangle.branch", {"arrow.triangle.branch", "vcs-branch"}},
         {"exclamationmark.circle", {"exclamationmark.circle", "dialog-warning"}},
+        {"xmark", {"xmark", "window-close"}},
+        {"chevron.right", {"chevron.right", "go-next"}},
     };
     return entries;
 }

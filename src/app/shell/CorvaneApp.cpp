@@ -35,6 +35,7 @@
 #include "core/onlineservices/OnlineGameImporter.h"
 #include "core/openings/ECODatabase.h"
 #include "core/session/BatchAnalysisQueue.h"
+#include "core/session/OnlineAnalysisSummaries.h"
 #include "core/settings/Keychain.h"
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
@@ -241,6 +242,9 @@ void CorvaneApp::buildServices() {
     own(batchQueue_, std::make_unique<BatchAnalysisQueue>(), QStringLiteral("batchQueue"),
         [](BatchAnalysisQueue& queue) { queue.cancelAll(); })
         .setJournal(journal_.get());
+    own(onlineSummaries_,
+        std::make_unique<OnlineAnalysisSummaries>(batchQueue_.get(), onlineCacheKeys_.get()),
+        QStringLiteral("onlineSummaries"));
 
     own(keychain_,
         options_.makeKeychain ? options_.makeKeychain()
@@ -302,7 +306,8 @@ void CorvaneApp::buildServices() {
                             .evaluationCache = evaluationCache_.get(),
                             .onlineCacheKeys = onlineCacheKeys_.get(),
                             .studyAnalysis = studyAnalysis_.get(),
-                            .openings = openings_.get()});
+                            .openings = openings_.get(),
+                            .onlineSummaries = onlineSummaries_.get()});
 
     // Not QApplication::quit(): the windows that hide instead of closing would refuse it.
     connect(&appState(), &AppState::quitConfirmed, this, [] { QCoreApplication::exit(0); });

@@ -34,6 +34,7 @@ class OnlineGameImporter;
 class OnlineRateLimitStatus;
 class OnlineAccountsStore;
 class OnlineCacheKeyStore;
+class OnlineAnalysisSummaries;
 class MoveCountCache;
 class PopupAppearance;
 class QtTranslations;
@@ -167,6 +168,7 @@ class CorvaneApp : public QObject {
     std::unique_ptr<InstanceChannel> channel_;
     std::unique_ptr<LichessCache> lichessCache_;
     std::unique_ptr<LichessService> lichessService_;
+    std::unique_ptr<OnlineAnalysisSummaries> onlineSummaries_;
     std::vector<std::pair<QString, std::function<void()>>> teardowns_;
 };
 

@@ -10,6 +10,7 @@
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/online/OnlineRateLimitStatus.h"
 #include "core/session/BatchAnalysisQueue.h"
+#include "core/session/OnlineAnalysisSummaries.h"
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
 #include "core/studies/StudyAnalysisStore.h"
@@ -54,6 +55,8 @@ struct AppServices {
     QPointer<StudyAnalysisStore> studyAnalysis{};
     // The named openings, loaded once for the process.
     const ECODatabase* openings = nullptr;
+    // Publishes the analysis state of listed online games into the batch queue.
+    QPointer<OnlineAnalysisSummaries> onlineSummaries{};
 };
 
 } // namespace corvane

@@ -46,7 +46,7 @@ QString storeAnalysis(const OnlineGame& game, qsizetype count = -1, bool brillia
             break;
         MoveAnnotation annotation;
         annotation.classification = brilliantFirst && annotations.isEmpty() ? MoveClassification::brilliant
-                                                                             : MoveClassification::best;
+                                                                            : MoveClassification::best;
         annotation.accuracy = 75;
         annotations.insert(node->id(), annotation);
     }
@@ -162,7 +162,8 @@ TEST_F(OnlineAnalysisSummariesTest, AnUndecodableFileMarksTheGameAndKeepsItsOldA
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("{ not json");
     file.close();
-    const OnlineAnalysisSummaries::Summary summary = OnlineAnalysisSummaries::summaryOf(QStringLiteral("g"), key);
+    const OnlineAnalysisSummaries::Summary summary =
+        OnlineAnalysisSummaries::summaryOf(QStringLiteral("g"), key);
     EXPECT_FALSE(summary.accuracy);
     EXPECT_FALSE(summary.specialCounts);
 
@@ -170,7 +171,8 @@ TEST_F(OnlineAnalysisSummariesTest, AnUndecodableFileMarksTheGameAndKeepsItsOldA
     queue.setSpecialCounts(QStringLiteral("g"), AnalysisCache::SpecialCounts{1, 1});
     OnlineAnalysisSummaries::publish(queue, {summary});
     EXPECT_TRUE(queue.analyzedSourceIDs().contains(QStringLiteral("g")));
-    EXPECT_EQ(queue.accuracyBySourceID().value(QStringLiteral("g")), (BatchAnalysisQueue::AccuracyPair{60, 70}));
+    EXPECT_EQ(queue.accuracyBySourceID().value(QStringLiteral("g")),
+              (BatchAnalysisQueue::AccuracyPair{60, 70}));
     EXPECT_FALSE(queue.specialCountsBySourceID().contains(QStringLiteral("g")));
 }
 
@@ -185,7 +187,8 @@ TEST_F(OnlineAnalysisSummariesTest, ParsingGivesWayEveryTenParsesAndPassesOverla
     ASSERT_TRUE(waitUntil([&] { return finished.size() == 2; }));
     EXPECT_EQ(summaries.runningPasses(), 0);
     QList<Report> reports{finished[0][0].value<Report>(), finished[1][0].value<Report>()};
-    std::sort(reports.begin(), reports.end(), [](const Report& a, const Report& b) { return a.parses > b.parses; });
+    std::sort(reports.begin(), reports.end(),
+              [](const Report& a, const Report& b) { return a.parses > b.parses; });
     EXPECT_EQ(reports[0].parses, 25);
     EXPECT_EQ(reports[0].yields, 2);
     EXPECT_EQ(reports[1].parses, 10);
