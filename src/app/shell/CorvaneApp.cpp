@@ -38,6 +38,7 @@
 #include "core/openings/PolyglotBook.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GhostLineScorer.h"
+#include "core/session/OnlineAnalysisSummaries.h"
 #include "core/settings/Keychain.h"
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
@@ -255,6 +256,9 @@ void CorvaneApp::buildServices() {
     own(batchQueue_, std::make_unique<BatchAnalysisQueue>(), QStringLiteral("batchQueue"),
         [](BatchAnalysisQueue& queue) { queue.cancelAll(); })
         .setJournal(journal_.get());
+    own(onlineSummaries_,
+        std::make_unique<OnlineAnalysisSummaries>(batchQueue_.get(), onlineCacheKeys_.get()),
+        QStringLiteral("onlineSummaries"));
 
     own(keychain_,
         options_.makeKeychain ? options_.makeKeychain()
@@ -324,7 +328,8 @@ void CorvaneApp::buildServices() {
                             .openings = openings_.get(),
                             .openingBook = openingBook_,
                             .ghostScorer = ghostScorer_.get(),
-                            .analysisDB = analysisDB_.get()});
+                            .analysisDB = analysisDB_.get(),
+                            .onlineSummaries = onlineSummaries_.get()});
 
     // Not QApplication::quit(): the windows that hide instead of closing would refuse it.
     connect(&appState(), &AppState::quitConfirmed, this, [] { QCoreApplication::exit(0); });

@@ -35,6 +35,7 @@ class GameLinkResolver;
 class OnlineRateLimitStatus;
 class OnlineAccountsStore;
 class OnlineCacheKeyStore;
+class OnlineAnalysisSummaries;
 class MoveCountCache;
 class PopupAppearance;
 class QtTranslations;
@@ -173,6 +174,7 @@ class CorvaneApp : public QObject {
     std::unique_ptr<GameLinkResolver> gameLinks_;
     std::shared_ptr<const PolyglotBook> openingBook_;
     std::unique_ptr<GhostLineScorer> ghostScorer_;
+    std::unique_ptr<OnlineAnalysisSummaries> onlineSummaries_;
     std::vector<std::pair<QString, std::function<void()>>> teardowns_;
 };
 

@@ -12,6 +12,7 @@
 #include "core/online/OnlineRateLimitStatus.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GhostLineScorer.h"
+#include "core/session/OnlineAnalysisSummaries.h"
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
 #include "core/studies/StudyAnalysisStore.h"
@@ -65,6 +66,8 @@ struct AppServices {
     QPointer<GhostLineScorer> ghostScorer{};
     // The analysed games the statistics read; none is an empty database.
     AnalysisDB* analysisDB = nullptr;
+    // Publishes the analysis state of listed online games into the batch queue.
+    QPointer<OnlineAnalysisSummaries> onlineSummaries{};
 };
 
 } // namespace corvane

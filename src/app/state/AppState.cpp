@@ -646,8 +646,49 @@ void AppState::finishFileImport(const LibraryFileImport::Outcome& outcome) {
         showToast(QString::number(outcome.added.size()) + QStringLiteral(" parties importées"),
                   ToastLevel::success, QStringLiteral("folder.badge.plus"), 3);
     }
-    if (outcome.openFirst && outcome.firstDocument)
+    if (outcome.openFirst && outcome.firstDocument) {
         openDocument(outcome.firstDocument);
+        offerGamePicker(outcome);
+    }
+}
+
+void AppState::offerGamePicker(const LibraryFileImport::Outcome& outcome) {
+    if (outcome.heldIDs.size() < 2 || outcome.heldIDs.size() > gamePickerLimit)
+        return;
+    // Read again as the file's documents, so that a picked game saves back into its file.
+    std::vector<std::shared_ptr<GameDocument>> documents;
+    try {
+        PGNDocumentImporter::FileCounts counts;
+        PGNDocumentImporter::importFileEach(
+            QUrl::fromLocalFile(outcome.path), gamePickerLimit,
+            [&documents](std::shared_ptr<GameDocument> document) {
+                documents.push_back(std::move(document));
+            },
+            &counts);
+    } catch (const std::exception&) {
+        return;
+    }
+    if (documents.size() < 2)
+        return;
+    documents.front() = outcome.firstDocument;
+    importFlow_.setPendingDocuments(std::move(documents));
+    importFlow_.setShowGamePicker(true);
+}
+
+void AppState::pickGame(const std::shared_ptr<GameDocument>& document) {
+    if (!document)
+        return;
+    const auto& sessions = sessionsStore_.sessions();
+    const auto open = std::find_if(sessions.cbegin(), sessions.cend(), [&](const auto& session) {
+        return &session->document() == document.get();
+    });
+    if (open != sessions.cend()) {
+        focusSession((*open)->id());
+        revealFocusedSession();
+    } else
+        openDocument(document);
+    importFlow_.setShowGamePicker(false);
+    importFlow_.setPendingDocuments({});
 }
 
 void AppState::exportGames(const QList<LibraryGame>& games) {

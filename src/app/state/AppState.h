@@ -79,6 +79,10 @@ class AppState : public QObject {
     void setShowImportLichessStudy(bool show) { ui_.setShowImportLichessStudy(show); }
     bool showGamePicker() const { return importFlow_.showGamePicker(); }
     void setShowGamePicker(bool show) { importFlow_.setShowGamePicker(show); }
+    // Files with more games than this open their first game without offering the picker.
+    static constexpr int gamePickerLimit = 200;
+    // The picker's choice: the game's open session comes forward, else it opens; the picker goes.
+    void pickGame(const std::shared_ptr<GameDocument>& document);
 
     // The modal panels the operations ask; tests replace them.
     struct Panels {
@@ -228,6 +232,8 @@ class AppState : public QObject {
   private:
     void resumeQuit();
     void finishFileImport(const LibraryFileImport::Outcome& outcome);
+    // A file of several games offers the picker over the first one, opened.
+    void offerGamePicker(const LibraryFileImport::Outcome& outcome);
     // The steps of openDocument.
     void orientBoard(GameSession& session);
     void startAnalysis(GameSession& session);

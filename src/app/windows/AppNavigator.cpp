@@ -8,6 +8,7 @@
 #include "app/windows/AppWindow.h"
 #include "app/windows/BatchProgressSheet.h"
 #include "app/windows/FileImportSheet.h"
+#include "app/windows/GamePickerSheet.h"
 #include "app/windows/MainWindowRoot.h"
 #include "app/windows/Placeholders.h"
 #include "core/session/BatchAnalysisQueue.h"
@@ -65,6 +66,8 @@ AppNavigator::AppNavigator(AppState& appState, QObject* parent) : QObject(parent
         if (appState_.studySnapshotsEntry() && !mainWindow_)
             ensureMainWindow()->show();
     });
+    connect(&appState.importFlow(), &ImportFlowStore::showGamePickerChanged, this,
+            &AppNavigator::presentGamePicker);
     // A file read in a moment needs no sheet; a longer one shows its progress.
     importSheetDelay_.setSingleShot(true);
     importSheetDelay_.setInterval(importSheetDelayMs);
@@ -88,6 +91,38 @@ void AppNavigator::presentFileImport() {
     auto* sheet = new FileImportSheet(appState_.fileImport(), &appState_.settings(), host);
     sheet->setAttribute(Qt::WA_DeleteOnClose);
     importSheet_ = sheet;
+    sheet->open();
+}
+
+void AppNavigator::presentGamePicker() {
+    if (!appState_.showGamePicker()) {
+        if (pickerSheet_)
+            pickerSheet_->close();
+        return;
+    }
+    if (pickerSheet_)
+        return;
+    // Over the game just opened, else the window in front.
+    QWidget* host = nullptr;
+    if (const auto& focused = appState_.sessionsStore().focusedSessionID())
+        if (const auto it = sessionWindows_.find(*focused); it != sessionWindows_.end())
+            host = it->second;
+    if (!host || !host->isVisible())
+        host = QApplication::activeWindow();
+    if (!host || !host->isVisible() || qobject_cast<QDialog*>(host)) {
+        host = ensureMainWindow();
+        host->show();
+    }
+    auto* sheet = new GamePickerSheet(
+        appState_.importFlow().pendingDocuments(),
+        [state = &appState_](const std::shared_ptr<GameDocument>& document) { state->pickGame(document); },
+        host);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    connect(sheet, &QDialog::finished, this, [this] {
+        appState_.setShowGamePicker(false);
+        appState_.importFlow().setPendingDocuments({});
+    });
+    pickerSheet_ = sheet;
     sheet->open();
 }
 

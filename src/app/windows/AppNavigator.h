@@ -78,6 +78,8 @@ class AppNavigator : public QObject {
     static constexpr int importSheetDelayMs = 300;
     QDialog* fileImportSheet() const { return importSheet_; }
     void setImportSheetDelay(int ms) { importSheetDelay_.setInterval(ms); }
+    // The picker of a file's games while it is shown.
+    QDialog* gamePickerSheet() const { return pickerSheet_; }
 
     AppWindow* sessionWindow(const QUuid& id);
     void showSessionWindow(const QUuid& id);
@@ -115,6 +117,7 @@ class AppNavigator : public QObject {
     bool mainWindowShouldClose();
     void presentBatchQueue();
     void presentFileImport();
+    void presentGamePicker();
     void placeSessionWindow(AppWindow* window);
 
     AppState& appState_;
@@ -134,6 +137,7 @@ class AppNavigator : public QObject {
     QPointer<QDialog> batchSheet_;
     QTimer importSheetDelay_;
     QPointer<QDialog> importSheet_;
+    QPointer<QDialog> pickerSheet_;
 };
 
 } // namespace corvane

@@ -45,7 +45,7 @@ PlaceholderView::PlaceholderView(const QString& title, const QString& subtitle, 
 
 AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
                                          QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), appState_(appState) {
     setObjectName(QStringLiteral("corvane.browser.allGames"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -60,6 +60,36 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
     column->addWidget(new LibraryGamesTable(appState, content), 1);
     column->addWidget(returnButton(content, appState, std::move(onReturnToHub)), 0, Qt::AlignLeft);
     layout->addWidget(content, 1);
+    libraryGameCount_ = appState.gameLibrary().games().size();
+    connect(&appState.gameLibrary(), &GameLibrary::gamesChanged, this, [this] {
+        const qsizetype count = appState_.gameLibrary().games().size();
+        if (count == libraryGameCount_)
+            return;
+        libraryGameCount_ = count;
+        refreshLibraryAnalysisStatus();
+    });
+}
+
+void AllGamesBrowserView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    refreshLibraryAnalysisStatus();
+}
+
+void AllGamesBrowserView::refreshLibraryAnalysisStatus() {
+    if (LibraryAnalysisStatus* status = appState_.services().libraryAnalysisStatus)
+        status->refreshFromKnownKeys(appState_.gameLibrary().games());
+}
+
+void AllGamesBrowserView::setOnlineGames(QList<OnlineGame> games) {
+    const bool countChanged = games.size() != onlineGames_.size();
+    onlineGames_ = std::move(games);
+    if (countChanged)
+        startOnlineAnalysisSummaries();
+}
+
+void AllGamesBrowserView::startOnlineAnalysisSummaries() {
+    if (OnlineAnalysisSummaries* summaries = appState_.services().onlineSummaries)
+        summaries->start(onlineGames_);
 }
 
 MyStudiesBrowserView::MyStudiesBrowserView(AppState& appState, std::function<void()> onReturnToHub,

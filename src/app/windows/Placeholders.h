@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/online/OnlineGame.h"
+
+#include <QList>
 #include <QUuid>
 #include <QWidget>
 
@@ -26,8 +29,21 @@ class AllGamesBrowserView : public QWidget {
     AllGamesBrowserView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent = nullptr);
     BrowserSidebarView* sidebar() const { return sidebar_; }
 
+    // The library games' analysis state, from the keys their records hold.
+    void refreshLibraryAnalysisStatus();
+    // The online games listed now; a change of their number starts a summaries pass.
+    void setOnlineGames(QList<OnlineGame> games);
+    const QList<OnlineGame>& onlineGames() const { return onlineGames_; }
+    void startOnlineAnalysisSummaries();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
+    AppState& appState_;
     BrowserSidebarView* sidebar_ = nullptr;
+    QList<OnlineGame> onlineGames_;
+    qsizetype libraryGameCount_ = 0;
 };
 
 class MyStudiesBrowserView : public PlaceholderView {

@@ -236,6 +236,19 @@ void BatchAnalysisQueue::setSpecialCounts(const QString& sourceID,
     emit statusChanged();
 }
 
+void BatchAnalysisQueue::markAnalyzed(const QStringList& sourceIDs) {
+    for (const QString& id : sourceIDs) {
+        partialBySourceID_.remove(id);
+        analyzedSourceIDs_.insert(id);
+    }
+    emit statusChanged();
+}
+
+void BatchAnalysisQueue::setAccuracy(const QString& sourceID, const AccuracyPair& pair) {
+    accuracyBySourceID_.insert(sourceID, pair);
+    emit statusChanged();
+}
+
 void BatchAnalysisQueue::refreshStatus(const GameDocument& document) {
     const QString key = AnalysisCache::cacheKey(document);
     if (const auto& source = document.sourceIdentifier())

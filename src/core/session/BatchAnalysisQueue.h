@@ -134,6 +134,9 @@ class BatchAnalysisQueue : public QObject {
     void setSpecialCounts(const QString& sourceID, const std::optional<AnalysisCache::SpecialCounts>& counts);
     // Starts the worker when none runs.
     void ensureWorker();
+    // Each id, in order, loses its partial coverage and counts as analysed.
+    void markAnalyzed(const QStringList& sourceIDs);
+    void setAccuracy(const QString& sourceID, const AccuracyPair& pair);
 
   signals:
     void pendingChanged();
