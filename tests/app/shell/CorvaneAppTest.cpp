@@ -91,6 +91,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "lichessCache",
                             "lichessService",
                             "batchQueue",
+                            "onlineSummaries",
                             "keychain",
                             "onlineAccounts",
                             "announcer",
