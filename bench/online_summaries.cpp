@@ -57,9 +57,10 @@ PassFigures runPass(OnlineAnalysisSummaries& summaries, const QList<OnlineGame>&
 }
 
 void print(const char* name, const PassFigures& f) {
-    std::printf("%-22s total %8.1f ms  UI slices %3d  longest %6.2f ms  parses %3d  yields %2d  summaries %3d\n",
-                name, f.totalMs, f.sliceCount, f.longestSliceMs, f.report.parses, f.report.yields,
-                f.report.summaries);
+    std::printf(
+        "%-22s total %8.1f ms  UI slices %3d  longest %6.2f ms  parses %3d  yields %2d  summaries %3d\n",
+        name, f.totalMs, f.sliceCount, f.longestSliceMs, f.report.parses, f.report.yields,
+        f.report.summaries);
 }
 
 } // namespace

@@ -121,7 +121,8 @@ void GamePickerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     x += numberWidth + spacing;
 
     // The chevron's box first: the players' column stops short of it.
-    const int chevronSize = QFontMetrics(scaled(Typography::regular11(), chevronPoints, QFont::Normal)).height();
+    const int chevronSize =
+        QFontMetrics(scaled(Typography::regular11(), chevronPoints, QFont::Normal)).height();
     const QRect chevron(rect.right() - horizontalMargin - chevronSize + 1,
                         rect.top() + (rect.height() - chevronSize) / 2, chevronSize, chevronSize);
     const int columnRight = chevron.left() - spacing;
@@ -156,8 +157,9 @@ void GamePickerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                                                      Palette::textDisabled.resolve(widget), ratio));
 
     if (hasSeparatorBelow(index))
-        painter->fillRect(QRect(rect.left() + separatorIndent, rect.bottom(), rect.width() - separatorIndent, 1),
-                          Palette::borderSubtle.resolve(widget));
+        painter->fillRect(
+            QRect(rect.left() + separatorIndent, rect.bottom(), rect.width() - separatorIndent, 1),
+            Palette::borderSubtle.resolve(widget));
     painter->restore();
 }
 

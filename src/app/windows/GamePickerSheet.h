@@ -47,7 +47,8 @@ class GamePickerDelegate : public QStyledItemDelegate {
     static constexpr int separatorIndent = horizontalMargin + numberWidth + spacing;
 
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     static bool hasSeparatorBelow(const QModelIndex& index);
 };
@@ -62,7 +63,8 @@ class GamePickerSheet : public QDialog {
     static constexpr int sheetHeight = 400;
 
     GamePickerSheet(std::vector<std::shared_ptr<GameDocument>> documents,
-                    std::function<void(const std::shared_ptr<GameDocument>&)> onSelect, QWidget* parent = nullptr);
+                    std::function<void(const std::shared_ptr<GameDocument>&)> onSelect,
+                    QWidget* parent = nullptr);
 
     GamePickerModel& model() const { return *model_; }
     QListView* list() const { return list_; }

@@ -92,6 +92,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "lichessCache",
                             "lichessService",
                             "batchQueue",
+                            "onlineSummaries",
                             "keychain",
                             "onlineAccounts",
                             "announcer",

@@ -81,9 +81,8 @@ TEST(GamePickerModelTest, DatesAndResultsAreShownAsThePGNWritesThem) {
 class GamePickerSheetTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        sheet = std::make_unique<GamePickerSheet>(documents, [this](const std::shared_ptr<GameDocument>& d) {
-            picked.push_back(d);
-        });
+        sheet = std::make_unique<GamePickerSheet>(
+            documents, [this](const std::shared_ptr<GameDocument>& d) { picked.push_back(d); });
         sheet->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
     }
@@ -171,7 +170,8 @@ QImage composite(QWidget& host, QWidget& sheet) {
 
 TEST_F(GamePickerFlowTest, AFileOfSeveralGamesOffersThePickerOverItsFirstGame) {
     AppNavigator& nav = make();
-    const QString path = QString::fromStdString(test::sharedDataPath("pgn/python-chess/kasparov-deep-blue-1997.pgn"));
+    const QString path =
+        QString::fromStdString(test::sharedDataPath("pgn/python-chess/kasparov-deep-blue-1997.pgn"));
     ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
     state.openPGNFile(path);
     ASSERT_TRUE(test::waitUntil([&] { return nav.gamePickerSheet() && nav.gamePickerSheet()->isVisible(); }));
@@ -192,7 +192,8 @@ TEST_F(GamePickerFlowTest, AFileOfSeveralGamesOffersThePickerOverItsFirstGame) {
     QApplication::processEvents();
     sheet->move(host->mapToGlobal(QPoint((host->width() - sheet->width()) / 2, 40)));
     QDir().mkpath(QStringLiteral(CORVANE_BINARY_DIR "/screenshots"));
-    EXPECT_TRUE(composite(*host, *sheet).save(QStringLiteral(CORVANE_BINARY_DIR "/screenshots/game-picker.png")));
+    EXPECT_TRUE(
+        composite(*host, *sheet).save(QStringLiteral(CORVANE_BINARY_DIR "/screenshots/game-picker.png")));
 
     // The first again: its open game comes forward, nothing more opens.
     QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, rowRect(*sheet, 0).center());
@@ -215,7 +216,8 @@ TEST_F(GamePickerFlowTest, AFileOfOneGameOpensWithoutThePicker) {
     AppNavigator& nav = make();
     state.openPGNFile(
         QString::fromStdString(test::sharedDataPath("pgn/python-chess/nepomniachtchi-liren-game1.pgn")));
-    ASSERT_TRUE(test::waitUntil([&] { return !state.fileImport().isRunning() && state.sessionsStore().focusedSession(); }));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !state.fileImport().isRunning() && state.sessionsStore().focusedSession(); }));
     QApplication::processEvents();
     EXPECT_FALSE(state.showGamePicker());
     EXPECT_FALSE(nav.gamePickerSheet());
