@@ -20,14 +20,16 @@ namespace corvane {
 
 namespace {
 
-std::optional<chess::Color> trainingColor(const std::optional<StudyEntry>& entry, const GameDocument& document) {
+std::optional<chess::Color> trainingColor(const std::optional<StudyEntry>& entry,
+                                          const GameDocument& document) {
     if (entry && entry->studyColor)
         return entry->studyColor;
     return RepertoireMatcher::detectStudyColor(document);
 }
 
 bool sameFile(const QString& a, const QString& b) {
-    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) ==
+           QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
 StudyAnalysisStore& studyAnalysisStore(AppState& state) {
@@ -100,11 +102,11 @@ void TrainingLaunchers::startTraining(AppState& state, const StudyEntry& entry,
     if (const auto color = trainingColor(entry, session->document()))
         controller->setChosenColor(*color);
     session->setTraining(std::move(controller));
-    QTimer::singleShot(0, &state, [state = QPointer<AppState>(&state), session = QPointer<GameSession>(session),
-                                   entry] {
-        if (session)
-            analyseStudies(state, {{QPointer<GameDocument>(&session->document()), entry}});
-    });
+    QTimer::singleShot(0, &state,
+                       [state = QPointer<AppState>(&state), session = QPointer<GameSession>(session), entry] {
+                           if (session)
+                               analyseStudies(state, {{QPointer<GameDocument>(&session->document()), entry}});
+                       });
 }
 
 void TrainingLaunchers::startFolderTraining(AppState& state, const std::optional<QUuid>& folderID,
@@ -144,9 +146,10 @@ void TrainingLaunchers::startFolderTraining(AppState& state, const std::optional
         sources.push_back(std::move(source));
         toAnalyse.emplace_back(document.get(), entry);
     }
-    QTimer::singleShot(0, &state, [state = QPointer<AppState>(&state), toAnalyse = std::move(toAnalyse)]() mutable {
-        analyseStudies(state, std::move(toAnalyse));
-    });
+    QTimer::singleShot(0, &state,
+                       [state = QPointer<AppState>(&state), toAnalyse = std::move(toAnalyse)]() mutable {
+                           analyseStudies(state, std::move(toAnalyse));
+                       });
     if (sources.empty()) {
         toastError(QStringLiteral("Aucune étude du dossier n'a pu être chargée"));
         return;

@@ -20,7 +20,8 @@ MoveNode::Ptr findNode(const MoveNode::Ptr& node, const QUuid& id) {
 
 } // namespace
 
-TrainingController::TrainingController(Setup setup, QObject* parent) : QObject(parent), setup_(std::move(setup)) {}
+TrainingController::TrainingController(Setup setup, QObject* parent)
+    : QObject(parent), setup_(std::move(setup)) {}
 
 TrainingController::~TrainingController() = default;
 

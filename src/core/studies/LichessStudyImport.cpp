@@ -141,9 +141,10 @@ Preview previewFromPGN(const QString& text, const QString& fallbackName) {
         documents = PGNDocumentImporter::parseAll(text, maxGames);
     } catch (const PGNDocumentImportError& error) {
         // The reader's own message: "PGN invalide : " already says what failed.
-        throw ImportError(ImportError::Kind::parseFailed, error.kind() == PGNDocumentImportError::Kind::invalidPGN
-                                                              ? error.payload()
-                                                              : error.errorDescription());
+        throw ImportError(ImportError::Kind::parseFailed,
+                          error.kind() == PGNDocumentImportError::Kind::invalidPGN
+                              ? error.payload()
+                              : error.errorDescription());
     }
     return previewFromDocuments(documents, fallbackName);
 }
@@ -161,7 +162,8 @@ Preview fetchPreview(LichessService& lichess, const QString& text, const std::op
     case LichessService::StudyFetch::Kind::notFound:
         throw ImportError(Kind::empty);
     case LichessService::StudyFetch::Kind::unauthorized:
-        throw ImportError(token && !token->isEmpty() ? Kind::privateStudyTokenRejected : Kind::privateStudyNoToken);
+        throw ImportError(token && !token->isEmpty() ? Kind::privateStudyTokenRejected
+                                                     : Kind::privateStudyNoToken);
     case LichessService::StudyFetch::Kind::rateLimited:
         throw ImportError(Kind::rateLimited);
     case LichessService::StudyFetch::Kind::pgn:

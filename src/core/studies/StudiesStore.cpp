@@ -61,14 +61,7 @@ std::optional<QString> quoted(const QString& line) {
     const qsizetype last = line.lastIndexOf(u'"');
     if (first < 0 || last <= first)
         return std::nullopt;
-    // PGN escapes a quote or a backslash inside a value with a backslash.
-    QString value;
-    for (qsizetype i = first + 1; i < last; ++i) {
-        if (line[i] == u'\\' && i + 1 < last)
-            ++i;
-        value += line[i];
-    }
-    return value;
+    return line.mid(first + 1, last - first - 1);
 }
 
 QString cleanAbsolute(const QString& path) {

@@ -6,6 +6,7 @@
 #include "app/windows/AppNavigator.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/gamelibrary/GameLibrary.h"
+#include "core/online/GameURLResolver.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
@@ -91,6 +92,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "onlineImporter",
                             "lichessCache",
                             "lichessService",
+                            "gameLinks",
                             "batchQueue",
                             "onlineSummaries",
                             "keychain",
@@ -149,6 +151,9 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
             built << "+" + name;
         EXPECT_EQ(events, built);
 
+        // Pasted and recent links reach the online clients while the application runs.
+        EXPECT_TRUE(GameURLResolver::implementation().get());
+
         // The state reads the one accounts store; a token the keychain refuses is told to the user.
         EXPECT_EQ(app.appState().services().onlineAccounts, &app.onlineAccounts());
         ASSERT_TRUE(keychain);
@@ -174,6 +179,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
         events.clear();
     }
     EXPECT_EQ(CorvaneApp::instance(), nullptr);
+    EXPECT_FALSE(GameURLResolver::implementation().get()) << "the resolver left with the application";
     EXPECT_TRUE(QFileInfo::exists(data + "/Library/games.json"));
     EXPECT_FALSE(afterQuitPath.isEmpty());
     EXPECT_EQ(storeFiles(data).toStdString(), afterQuitPath.toStdString())

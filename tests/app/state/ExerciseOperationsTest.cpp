@@ -143,7 +143,7 @@ TEST_F(ExerciseOperationsTest, NamesAreFreeCleanAndStayInTheFolder) {
     const QString quoted = "Le \"coup\" \\ fort";
     const auto entry = state.createExercise(whiteToMove, quoted, std::nullopt, false);
     ASSERT_TRUE(entry);
-    EXPECT_EQ(entry->title, quoted);
+    EXPECT_EQ(store().parseStudyFile(*entry)->tags().event, quoted);
     EXPECT_EQ(store().parseStudyFile(*entry)->tags().black, quoted);
     const auto broken =
         state.createExercise(whiteToMove, "Ligne\n[FEN \"8/8/8/8/8/8/8/8 w - - 0 1\"]", std::nullopt, false);

@@ -63,7 +63,8 @@ TEST_F(LichessStudyDownloadApp, StatusesAndSizes) {
     site.route("GET", "/api/study/Busy1234.pgn", {HttpAnswer::withStatus(429)});
     site.route("GET", "/api/study/Void1234.pgn", {HttpAnswer::withStatus(200)});
     site.route("GET", "/api/study/Junk1234.pgn", {HttpAnswer::withStatus(200, "\xff\xfe")});
-    site.route("GET", "/api/study/Bad01234.pgn", {HttpAnswer::withStatus(200, "xyz\n\n[Event \"b\n\n{open\n")});
+    site.route("GET", "/api/study/Bad01234.pgn",
+               {HttpAnswer::withStatus(200, "xyz\n\n[Event \"b\n\n{open\n")});
     site.route("GET", "/api/study/Full1234.pgn", {HttpAnswer::withStatus(200, exact)});
     site.route("GET", "/api/study/Over1234.pgn", {overStreamed});
 
@@ -74,9 +75,11 @@ TEST_F(LichessStudyDownloadApp, StatusesAndSizes) {
     };
     const Case cases[] = {
         {"Priv1234", std::nullopt,
-         QString::fromUtf8("Étude privée. Connectez votre compte Lichess dans Réglages → Comptes pour y accéder.")},
+         QString::fromUtf8(
+             "Étude privée. Connectez votre compte Lichess dans Réglages → Comptes pour y accéder.")},
         {"Priv1234", QString("lip_old"),
-         QString::fromUtf8("Étude privée et votre token Lichess est rejeté. Régénérez-le dans Réglages → Comptes.")},
+         QString::fromUtf8(
+             "Étude privée et votre token Lichess est rejeté. Régénérez-le dans Réglages → Comptes.")},
         {"Gone1234", std::nullopt, QString::fromUtf8("L'étude est vide ou inaccessible.")},
         {"Fail1234", std::nullopt, QString::fromUtf8("Téléchargement échoué : HTTP 500")},
         {"Busy1234", std::nullopt, QString::fromUtf8("Téléchargement échoué : HTTP 429")},
@@ -94,7 +97,8 @@ TEST_F(LichessStudyDownloadApp, StatusesAndSizes) {
     // Over plain http the token stays home.
     test::LoopbackHttpServer plain;
     plain.route("GET", "/api/study/Good1234.pgn", {HttpAnswer::withStatus(200, twoChapters)});
-    LichessStudyImporter::fetchPreview("Good1234", {.network = &network, .site = plain.url(), .token = "lip_x"});
+    LichessStudyImporter::fetchPreview("Good1234",
+                                       {.network = &network, .site = plain.url(), .token = "lip_x"});
     ASSERT_EQ(plain.log().size(), 1u);
     EXPECT_FALSE(plain.log()[0].header("Authorization").has_value());
 }

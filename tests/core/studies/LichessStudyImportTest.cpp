@@ -1,8 +1,8 @@
+#include "core/studies/LichessStudyImport.h"
 #include "core/onlineservices/LichessCache.h"
 #include "core/onlineservices/LichessService.h"
 #include "core/onlineservices/NetworkThread.h"
 #include "core/settings/Settings.h"
-#include "core/studies/LichessStudyImport.h"
 #include "support/FakeClock.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
@@ -88,8 +88,9 @@ TEST(LichessStudyImport, PreviewOfAStudyText) {
     // The core's previews carry no identity: the same text gives the same preview.
     EXPECT_EQ(preview, LichessStudyImport::previewFromPGN(threeChapters, "Repli"));
 
-    EXPECT_EQ(LichessStudyImport::previewFromPGN("1. e4 e5 *", LichessStudyImport::fallbackStudyName()).studyName,
-              QString::fromUtf8("Étude Lichess"));
+    EXPECT_EQ(
+        LichessStudyImport::previewFromPGN("1. e4 e5 *", LichessStudyImport::fallbackStudyName()).studyName,
+        QString::fromUtf8("Étude Lichess"));
     EXPECT_EQ(errorOf([] { LichessStudyImport::previewFromPGN("xyz\n\n[Event \"b\n\n{open\n", "R"); }),
               "PGN invalide : No valid games");
 }
@@ -129,16 +130,18 @@ TEST_F(LichessStudyDownload, ClientOutcomesBecomeTheImportsTexts) {
     server.route("GET", "/api/study/Void1234.pgn", {HttpAnswer::withStatus(200, " \n\t\n")});
     server.route("GET", "/api/study/Busy1234.pgn", {busy});
 
-    const auto preview =
-        LichessStudyImport::fetchPreview(service, "https://lichess.org/study/Good1234/Chap0001", std::nullopt);
+    const auto preview = LichessStudyImport::fetchPreview(
+        service, "https://lichess.org/study/Good1234/Chap0001", std::nullopt);
     EXPECT_EQ(preview.studyName, "Sicilienne");
     EXPECT_EQ(preview.chapters.size(), 3);
 
-    EXPECT_EQ(fetch("Priv1234"), QString::fromUtf8("Étude privée. Connectez votre compte Lichess dans Réglages "
-                                                   "→ Comptes pour y accéder."));
-    EXPECT_EQ(fetch("Priv1234", QString("lip_x")),
-              QString::fromUtf8("Étude privée et votre token Lichess est rejeté. Régénérez-le dans Réglages → "
-                                "Comptes."));
+    EXPECT_EQ(fetch("Priv1234"),
+              QString::fromUtf8("Étude privée. Connectez votre compte Lichess dans Réglages "
+                                "→ Comptes pour y accéder."));
+    EXPECT_EQ(
+        fetch("Priv1234", QString("lip_x")),
+        QString::fromUtf8("Étude privée et votre token Lichess est rejeté. Régénérez-le dans Réglages → "
+                          "Comptes."));
     EXPECT_EQ(server.log().back().header("Authorization"), QByteArray("Bearer lip_x"));
     EXPECT_EQ(fetch("Gone1234"), QString::fromUtf8("L'étude est vide ou inaccessible."));
     EXPECT_EQ(fetch("Void1234"), QString::fromUtf8("L'étude est vide ou inaccessible."));
@@ -149,7 +152,8 @@ TEST_F(LichessStudyDownload, ClientOutcomesBecomeTheImportsTexts) {
 
     EXPECT_EQ(fetch("Busy1234"), QString::fromUtf8("Trop de requêtes — réessayez dans un instant."));
     EXPECT_EQ(service.blockedUntil() - clock.now(), 30s) << "the client's block is set";
-    EXPECT_EQ(LichessStudyImport::ImportError(Kind::rateLimited), LichessStudyImport::ImportError(Kind::rateLimited));
+    EXPECT_EQ(LichessStudyImport::ImportError(Kind::rateLimited),
+              LichessStudyImport::ImportError(Kind::rateLimited));
     EXPECT_FALSE(LichessStudyImport::ImportError(Kind::network, "a") ==
                  LichessStudyImport::ImportError(Kind::network, "b"));
 }
