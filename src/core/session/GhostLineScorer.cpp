@@ -69,7 +69,10 @@ void GhostLineScorer::startNext() {
         return;
     running_ = true;
     QMetaObject::invokeMethod(
-        this, [this, key = pending_.begin()->first, position = pending_.begin()->second] { evaluate(key, position); },
+        this,
+        [this, key = pending_.begin()->first, position = pending_.begin()->second] {
+            evaluate(key, position);
+        },
         Qt::QueuedConnection);
 }
 

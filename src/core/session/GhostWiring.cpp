@@ -52,8 +52,7 @@ GhostWiring::GhostWiring(GameSession& session, Services services, QObject* paren
     connect(&vm, &GameViewModel::modeChanged, this, &GhostWiring::wantedStudiesMayHaveChanged);
     if (StudiesStore* studies = services_.studies) {
         connect(studies, &StudiesStore::entriesChanged, this, &GhostWiring::wantedStudiesMayHaveChanged);
-        connect(studies, &StudiesStore::studyFoldersChanged, this,
-                &GhostWiring::wantedStudiesMayHaveChanged);
+        connect(studies, &StudiesStore::studyFoldersChanged, this, &GhostWiring::wantedStudiesMayHaveChanged);
     }
 }
 

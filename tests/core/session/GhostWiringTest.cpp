@@ -50,8 +50,8 @@ class Wiring : public ::testing::Test {
     void open(std::unique_ptr<GameDocument> document, std::shared_ptr<const PolyglotBook> book = {}) {
         wiring.reset();
         session = std::make_unique<GameSession>(std::move(document), SessionServices{.settings = &settings});
-        wiring = std::make_unique<GhostWiring>(*session, GhostWiring::Services{.studies = store.get(),
-                                                                               .book = std::move(book)});
+        wiring = std::make_unique<GhostWiring>(
+            *session, GhostWiring::Services{.studies = store.get(), .book = std::move(book)});
     }
     void writeStudy(const QString& name, const QString& title, const QByteArray& moves) const {
         QFile file(QDir(folder).filePath(name));
@@ -93,8 +93,8 @@ TEST_F(Wiring, TheActiveEngineLineCountsFromTheFirstEngineLine) {
         int line, step;
         Indices engine;
     } cases[] = {
-        {3, -1, {2, none}}, {1, 0, {0, 0}}, {2, 4, {1, 4}}, {0, -1, {none, none}},
-        {4, -1, {none, none}}, {-1, -1, {none, none}},
+        {3, -1, {2, none}},    {1, 0, {0, 0}},        {2, 4, {1, 4}},
+        {0, -1, {none, none}}, {4, -1, {none, none}}, {-1, -1, {none, none}},
     };
     for (const auto& c : cases) {
         cursor(c.line, c.step);
