@@ -30,14 +30,10 @@ using namespace corvane;
 
 namespace {
 
-int failures = 0;
+using tools::check;
+using tools::grab;
 
-void check(bool condition, const char* what) {
-    if (!condition) {
-        ++failures;
-        std::fprintf(stderr, "FAILED: %s\n", what);
-    }
-}
+
 
 // The inspector's colour under a padded column.
 class Column : public QWidget {
@@ -163,5 +159,5 @@ int main(int argc, char** argv) {
         QApplication::sendEvent(chip, &enter);
         check(tools::grabScreen(folder, QStringLiteral("analysis-tabs-preview.png")), "the screen is written");
     }
-    return failures == 0 ? 0 : 1;
+    return tools::exitCode();
 }

@@ -34,19 +34,11 @@ using namespace corvane;
 
 namespace {
 
-QString outputFolder;
-int failures = 0;
+using tools::check;
+using tools::grab;
 
-void check(bool condition, const char* what) {
-    if (!condition) {
-        ++failures;
-        std::fprintf(stderr, "FAILED: %s\n", what);
-    }
-}
 
-void grab(const QString& name) {
-    check(tools::grabScreen(outputFolder, name), "the screenshot is written");
-}
+
 
 NewStudyPrompt* prompt(CorvaneApp& app) {
     AppWindow* main = app.navigator().mainWindow();
@@ -60,8 +52,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     tools::useHome(home);
     QApplication qapp(argc, argv);
-    outputFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-    QDir().mkpath(outputFolder);
+    tools::useScreenshotFolder(argc, argv);
 
     CorvaneApp::Options options;
     options.useInstanceChannel = false;
@@ -109,7 +100,7 @@ int main(int argc, char** argv) {
             check(!prompt(app), "the prompt is closed");
             grab(QStringLiteral("new-study-created.png"));
         },
-        [&] { QCoreApplication::exit(failures == 0 ? 0 : 1); },
+        [&] { QCoreApplication::exit(tools::exitCode()); },
     };
     return tools::runSteps(qapp, steps);
 }

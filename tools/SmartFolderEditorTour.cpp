@@ -26,14 +26,10 @@ using Kind = SmartFolderEditor::Kind;
 
 namespace {
 
-int failures = 0;
+using tools::check;
+using tools::grab;
 
-void check(bool condition, const char* what) {
-    if (!condition) {
-        ++failures;
-        std::fprintf(stderr, "FAILED: %s\n", what);
-    }
-}
+
 
 bool whole(const QLabel* label) {
     return label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width() ||
@@ -135,5 +131,5 @@ int main(int argc, char** argv) {
               "the screen is written");
     }
     check(!cancelled, "nothing cancelled");
-    return failures == 0 ? 0 : 1;
+    return tools::exitCode();
 }

@@ -35,19 +35,11 @@ using namespace corvane;
 
 namespace {
 
-QString outputFolder;
-int failures = 0;
+using tools::check;
+using tools::grab;
 
-void check(bool condition, const char* what) {
-    if (!condition) {
-        ++failures;
-        std::fprintf(stderr, "FAILED: %s\n", what);
-    }
-}
 
-void grab(const QString& name) {
-    check(tools::grabScreen(outputFolder, name), "the screenshot is written");
-}
+
 
 void labelsWhole(const QWidget* sheet, const char* what) {
     for (const QLabel* label : sheet->findChildren<QLabel*>()) {
@@ -78,8 +70,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     tools::useHome(home);
     QApplication qapp(argc, argv);
-    outputFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-    QDir().mkpath(outputFolder);
+    tools::useScreenshotFolder(argc, argv);
 
     CorvaneApp::Options options;
     options.useInstanceChannel = false;
@@ -164,7 +155,7 @@ int main(int argc, char** argv) {
         },
         [&] {
             StudySnapshotStore::clock().reset();
-            QCoreApplication::exit(failures == 0 ? 0 : 1);
+            QCoreApplication::exit(tools::exitCode());
         },
     };
     return tools::runSteps(qapp, steps);

@@ -45,6 +45,40 @@ inline bool grabScreen(const QString& folder, const QString& name) {
     return saved;
 }
 
+// Failed checks of a tour, counted for its exit code.
+inline int& failureCount() {
+    static int count = 0;
+    return count;
+}
+
+inline void check(bool condition, const char* what) {
+    if (!condition) {
+        ++failureCount();
+        std::fprintf(stderr, "FAILED: %s\n", what);
+    }
+}
+
+// 0 when every check held.
+inline int exitCode() {
+    return failureCount() == 0 ? 0 : 1;
+}
+
+// Where the tour saves its pictures: the first argument, else "screenshots"; made when missing.
+inline QString& screenshotFolder() {
+    static QString folder;
+    return folder;
+}
+
+inline void useScreenshotFolder(int argc, char** argv) {
+    screenshotFolder() = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
+    QDir().mkpath(screenshotFolder());
+}
+
+// The whole screen into the screenshot folder, as a check.
+inline void grab(const QString& name) {
+    check(grabScreen(screenshotFolder(), name), "the screenshot is written");
+}
+
 // Runs the event loop, taking one step every `intervalMs`; a step ends the loop with its exit code.
 inline int runSteps(QApplication& app, const std::vector<std::function<void()>>& steps, int intervalMs = 1200) {
     std::size_t next = 0;

@@ -32,19 +32,11 @@ using namespace corvane;
 
 namespace {
 
-QString outputFolder;
-int failures = 0;
+using tools::check;
+using tools::grab;
 
-void check(bool condition, const char* what) {
-    if (!condition) {
-        ++failures;
-        std::fprintf(stderr, "FAILED: %s\n", what);
-    }
-}
 
-void grab(const QString& name) {
-    check(tools::grabScreen(outputFolder, name), "the screenshot is written");
-}
+
 
 // On a busy machine a step may come before the work it checks has landed.
 bool eventually(const std::function<bool()>& done) {
@@ -74,8 +66,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     tools::useHome(home);
     QApplication qapp(argc, argv);
-    outputFolder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
-    QDir().mkpath(outputFolder);
+    tools::useScreenshotFolder(argc, argv);
 
     CorvaneApp::Options options;
     options.useInstanceChannel = false;
@@ -157,7 +148,7 @@ int main(int argc, char** argv) {
                   }),
                   "the hub button brings the hub back");
         },
-        [&] { QCoreApplication::exit(failures == 0 ? 0 : 1); },
+        [&] { QCoreApplication::exit(tools::exitCode()); },
     };
     return tools::runSteps(qapp, steps);
 }

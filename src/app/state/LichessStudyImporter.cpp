@@ -12,26 +12,6 @@
 
 namespace corvane::LichessStudyImporter {
 
-QString ImportError::description() const {
-    switch (kind_) {
-    case Kind::network:
-        return QStringLiteral("Téléchargement échoué : ") + message_;
-    case Kind::parseFailed:
-        return QStringLiteral("PGN invalide : ") + message_;
-    case Kind::invalidURL:
-        return QStringLiteral("URL ou ID Lichess invalide.");
-    case Kind::empty:
-        return QStringLiteral("L'étude est vide ou inaccessible.");
-    case Kind::privateStudyNoToken:
-        return QStringLiteral("Étude privée. Connectez votre compte Lichess dans Réglages → Comptes pour y "
-                              "accéder.");
-    case Kind::privateStudyTokenRejected:
-        return QStringLiteral("Étude privée et votre token Lichess est rejeté. Régénérez-le dans Réglages → "
-                              "Comptes.");
-    }
-    return {};
-}
-
 QString studyName(const GameDocument& document, const QString& fallbackName) {
     return LichessStudyImport::studyName(document, fallbackName);
 }
@@ -50,12 +30,7 @@ std::optional<QString> parseStudyID(const QString& text) {
 
 Preview previewFromDocuments(const std::vector<std::shared_ptr<GameDocument>>& documents,
                              const QString& fallbackName) {
-    LichessStudyImport::Preview rules;
-    try {
-        rules = LichessStudyImport::previewFromDocuments(documents, fallbackName);
-    } catch (const LichessStudyImport::ImportError&) {
-        throw ImportError(ImportError::Kind::empty);
-    }
+    LichessStudyImport::Preview rules = LichessStudyImport::previewFromDocuments(documents, fallbackName);
     // Each preview and chapter is a new one, even of the same games.
     Preview preview;
     preview.id = QUuid::createUuid();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chess/Piece.h"
+#include "core/studies/LichessStudyImport.h"
 
 #include <QList>
 #include <QString>
@@ -42,26 +43,8 @@ struct Preview {
     }
 };
 
-class ImportError : public std::exception {
-  public:
-    enum class Kind {
-        network,
-        parseFailed,
-        invalidURL,
-        empty,
-        privateStudyNoToken,
-        privateStudyTokenRejected
-    };
-
-    explicit ImportError(Kind kind, QString message = {}) : kind_(kind), message_(std::move(message)) {}
-    Kind kind() const { return kind_; }
-    QString description() const;
-    const char* what() const noexcept override { return "LichessStudyImporter::ImportError"; }
-
-  private:
-    Kind kind_;
-    QString message_;
-};
+// The errors of the import, with their French texts, are the rules' own.
+using ImportError = LichessStudyImport::ImportError;
 
 // One chapter per game, in order. Throws ImportError(empty) without a game.
 Preview previewFromDocuments(const std::vector<std::shared_ptr<GameDocument>>& documents,
