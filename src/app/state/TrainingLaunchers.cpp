@@ -32,8 +32,9 @@ bool sameFile(const QString& a, const QString& b) {
            QDir::cleanPath(QFileInfo(b).absoluteFilePath());
 }
 
-StudyAnalysisStore& studyAnalysisStore(AppState& state) {
-    return state.services().studyAnalysis ? *state.services().studyAnalysis : StudyAnalysisStore::shared();
+// The application's study verdicts; none in a state built without them.
+StudyAnalysisStore* studyAnalysisStore(AppState& state) {
+    return state.services().studyAnalysis.data();
 }
 
 // Leaves the board where the training showed it, then drops the training.
@@ -47,6 +48,28 @@ std::function<void()> trainingQuitAction(GameSession& session) {
         }
         session->setTraining(nullptr);
     };
+}
+
+// A training of the session's document, over the application's verdicts and drill states.
+std::shared_ptr<TrainingController>
+trainingOf(AppState& state, GameSession& session, std::optional<QUuid> studyID, TrainingMode mode,
+           std::optional<QUuid> startNodeID = std::nullopt,
+           std::optional<std::vector<TrainingController::TrainingSource>> sources = std::nullopt,
+           std::optional<QString> customTitle = std::nullopt) {
+    return std::make_shared<TrainingController>(TrainingController::Setup{
+        .document = session.sharedDocument(),
+        .studyID = studyID,
+        .mode = mode,
+        .startNodeID = startNodeID,
+        .sources = std::move(sources),
+        .customTitle = std::move(customTitle),
+        .isExerciseSession = false,
+        .analyses = studyAnalysisStore(state),
+        .performance = &state.studiesStore().drillState(),
+        .onQuit = trainingQuitAction(session),
+        .onFinish = {},
+        .onReplayFailed = {},
+    });
 }
 
 using StudiesToAnalyse = std::vector<std::pair<QPointer<GameDocument>, StudyEntry>>;
@@ -63,9 +86,11 @@ void analyseStudies(QPointer<AppState> state, StudiesToAnalyse studies) {
         next();
         return;
     }
-    EvaluationCaching& cache = state->services().evaluationCache ? *state->services().evaluationCache
-                                                                 : SQLiteEvaluationCache::shared();
-    studyAnalysisStore(*state).run(*document, entry, cache, std::move(next));
+    StudyAnalysisStore* analyses = studyAnalysisStore(*state);
+    SQLiteEvaluationCache* cache = state->services().evaluationCache;
+    if (!analyses || !cache)
+        return;
+    analyses->run(*document, entry, *cache, std::move(next));
 }
 
 } // namespace
@@ -85,20 +110,7 @@ void TrainingLaunchers::startTraining(AppState& state, const StudyEntry& entry,
     GameSession* session = state.sessionsStore().focusedSession();
     if (!session)
         return;
-    auto controller = std::make_shared<TrainingController>(TrainingController::Setup{
-        .document = session->sharedDocument(),
-        .studyID = entry.id,
-        .mode = mode,
-        .startNodeID = startNodeID,
-        .sources = std::nullopt,
-        .customTitle = std::nullopt,
-        .isExerciseSession = false,
-        .analyses = &studyAnalysisStore(state),
-        .performance = &state.studiesStore().drillState(),
-        .onQuit = trainingQuitAction(*session),
-        .onFinish = {},
-        .onReplayFailed = {},
-    });
+    auto controller = trainingOf(state, *session, entry.id, mode, startNodeID);
     if (const auto color = trainingColor(entry, session->document()))
         controller->setChosenColor(*color);
     session->setTraining(std::move(controller));
@@ -123,7 +135,7 @@ void TrainingLaunchers::startFolderTraining(AppState& state, const std::optional
     std::vector<TrainingController::TrainingSource> sources;
     StudiesToAnalyse toAnalyse;
     QStringList ignored;
-    StudyAnalysisStore& analyses = studyAnalysisStore(state);
+    StudyAnalysisStore* analyses = studyAnalysisStore(state);
     for (const StudyEntry& entry : entries) {
         std::shared_ptr<GameDocument> document;
         try {
@@ -140,7 +152,7 @@ void TrainingLaunchers::startFolderTraining(AppState& state, const std::optional
             .excludedLeafIDs = {},
             .analysis = std::nullopt,
         };
-        if (const auto cached = analyses.entry(*document);
+        if (const auto cached = analyses ? analyses->entry(*document) : std::nullopt;
             cached && cached->structureVersion == document->structureVersion())
             source.analysis = cached->analysis;
         sources.push_back(std::move(source));
@@ -161,20 +173,8 @@ void TrainingLaunchers::startFolderTraining(AppState& state, const std::optional
     if (!session)
         return;
     const std::optional<QUuid> firstStudy = sources.front().studyID;
-    session->setTraining(std::make_shared<TrainingController>(TrainingController::Setup{
-        .document = session->sharedDocument(),
-        .studyID = firstStudy,
-        .mode = mode,
-        .startNodeID = std::nullopt,
-        .sources = std::move(sources),
-        .customTitle = state.studiesStore().folderPath(folderID),
-        .isExerciseSession = false,
-        .analyses = &analyses,
-        .performance = &state.studiesStore().drillState(),
-        .onQuit = trainingQuitAction(*session),
-        .onFinish = {},
-        .onReplayFailed = {},
-    }));
+    session->setTraining(trainingOf(state, *session, firstStudy, mode, std::nullopt, std::move(sources),
+                                    state.studiesStore().folderPath(folderID)));
 }
 
 void TrainingLaunchers::trainOnFocusedStudy(AppState& state) {
@@ -190,20 +190,8 @@ void TrainingLaunchers::trainOnFocusedStudy(AppState& state) {
             }
         }
     }
-    auto controller = std::make_shared<TrainingController>(TrainingController::Setup{
-        .document = session->sharedDocument(),
-        .studyID = entry ? std::optional(entry->id) : std::nullopt,
-        .mode = TrainingMode::all,
-        .startNodeID = std::nullopt,
-        .sources = std::nullopt,
-        .customTitle = std::nullopt,
-        .isExerciseSession = false,
-        .analyses = &studyAnalysisStore(state),
-        .performance = &state.studiesStore().drillState(),
-        .onQuit = trainingQuitAction(*session),
-        .onFinish = {},
-        .onReplayFailed = {},
-    });
+    auto controller =
+        trainingOf(state, *session, entry ? std::optional(entry->id) : std::nullopt, TrainingMode::all);
     if (const auto color = trainingColor(entry, session->document()))
         controller->setChosenColor(*color);
     session->setTraining(std::move(controller));

@@ -1,10 +1,8 @@
 #include "core/session/GhostLineScorer.h"
 
 #include "chess/San.h"
-#include "concurrency/Hook.h"
 #include "concurrency/MainThread.h"
 #include "core/engine/EngineDriver.h"
-#include "core/gameanalysis/SharedEngineDrivers.h"
 
 #include <QMetaObject>
 #include <QPointer>
@@ -13,28 +11,11 @@
 
 namespace corvane {
 
-namespace {
-
-SharedInstance<GhostLineScorer>& sharedScorer() {
-    static SharedInstance<GhostLineScorer> instance;
-    return instance;
-}
-
-} // namespace
-
 GhostLineScorer::GhostLineScorer(EngineDriver& driver, int depth, QObject* parent)
     : QObject(parent), driver_(driver), depth_(depth) {}
 
 GhostLineScorer::~GhostLineScorer() {
     reader_.shutdown();
-}
-
-GhostLineScorer& GhostLineScorer::shared() {
-    return sharedScorer().getOr([] { return new GhostLineScorer(SharedEngineDrivers::interactive()); });
-}
-
-void GhostLineScorer::installShared(GhostLineScorer* scorer) {
-    sharedScorer().install(scorer);
 }
 
 std::optional<chess::Position> GhostLineScorer::positionAfter(const EngineLine& line,

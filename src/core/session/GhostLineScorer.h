@@ -39,10 +39,6 @@ class GhostLineScorer : public QObject {
     // Drops the search under way and joins its reader.
     ~GhostLineScorer() override;
 
-    // The application's scorer while it lives, else one on the interactive driver.
-    static GhostLineScorer& shared();
-    static void installShared(GhostLineScorer* scorer);
-
     // The cached score of the line's end position; otherwise nothing, and the
     // position is queued unless it is already or the line does not play.
     std::optional<Score> score(const EngineLine& line, const chess::Position& start);

@@ -136,7 +136,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
         EXPECT_TRUE(QFileInfo(app.drillState().stateRoot()).isDir());
         // Game windows take the ghost lines' book and scorer from the services.
         EXPECT_TRUE(app.appState().services().openingBook);
-        EXPECT_EQ(app.appState().services().ghostScorer.data(), &GhostLineScorer::shared());
+        EXPECT_TRUE(app.appState().services().ghostScorer);
         // The file is read off the UI thread.
         ASSERT_TRUE(
             test::waitUntil([&] { return app.appState().sessionsStore().focusedSession() != nullptr; }));
