@@ -140,9 +140,10 @@ bool SiblingsBarView::build(QWidget* content, QHBoxLayout* row) {
         hint_ = new QLabel(QStringLiteral("↑↓"), content);
         hint_->setObjectName(QStringLiteral("corvane.game.siblingsBar.hint"));
         hint_->setFont(Typography::sized(9, QFont::DemiBold, true));
-        hint_->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 3px; padding: 1px 5px;")
-                                 .arg(Palette::textSecondary.resolve(this).name(),
-                                      Palette::surfaceRaised.resolve(this).name()));
+        hint_->setStyleSheet(
+            QStringLiteral("color: %1; background: %2; border-radius: 3px; padding: 1px 5px;")
+                .arg(Palette::textSecondary.resolve(this).name(),
+                     Palette::surfaceRaised.resolve(this).name()));
         giveTooltip(hint_, hintTooltip());
         row->addWidget(hint_);
     }

@@ -14,7 +14,8 @@
 
 namespace corvane {
 
-VariationBreadcrumbView::VariationBreadcrumbView(GameViewModel& vm, QWidget* parent) : TreeBar(vm, 24, parent) {
+VariationBreadcrumbView::VariationBreadcrumbView(GameViewModel& vm, QWidget* parent)
+    : TreeBar(vm, 24, parent) {
     setObjectName(QStringLiteral("corvane.game.breadcrumb"));
     rebuild();
 }
@@ -70,7 +71,8 @@ bool VariationBreadcrumbView::build(QWidget* content, QHBoxLayout* row) {
     const int count = static_cast<int>(path.size());
     for (int d = 0; d < count; ++d) {
         auto* chevron = new QLabel;
-        chevron->setPixmap(SymbolIcons::pixmap(QStringLiteral("chevron.right"), 8, muted, devicePixelRatioF()));
+        chevron->setPixmap(
+            SymbolIcons::pixmap(QStringLiteral("chevron.right"), 8, muted, devicePixelRatioF()));
         items << chevron;
         const bool last = d == count - 1;
         const AdaptiveColor color = breadcrumbColor(d);

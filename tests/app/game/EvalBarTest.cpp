@@ -30,7 +30,8 @@ TEST(VerticalEvalBar, LabelTextsAndTooltips) {
         {50, {}, Dead::sameColourBishops, "½"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(VerticalEvalBarView::labelText(c.win, c.evalText, c.dead), QString::fromUtf8(c.text)) << c.win;
+        EXPECT_EQ(VerticalEvalBarView::labelText(c.win, c.evalText, c.dead), QString::fromUtf8(c.text))
+            << c.win;
 
     EXPECT_EQ(VerticalEvalBarView::tooltip(std::nullopt),
               QStringLiteral("Évaluation de la position, du point de vue des Blancs"));

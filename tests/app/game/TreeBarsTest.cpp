@@ -39,8 +39,8 @@ QStringList sans(const char* moves) {
 
 // Three first moves; 1.d4 is a side line without alternatives below it, and
 // 2.Bc4 holds a nested branch.
-const QString tree = QStringLiteral(
-    "1. e4 (1. d4 d5 2. c4 e6 3. Nc3) (1. c4) e5 2. Nf3 (2. Bc4 Nf6 3. d3 (3. Nf3 Nc6 (3... Nxe4))) Nc6 3. Bb5");
+const QString tree = QStringLiteral("1. e4 (1. d4 d5 2. c4 e6 3. Nc3) (1. c4) e5 2. Nf3 (2. Bc4 Nf6 3. d3 "
+                                    "(3. Nf3 Nc6 (3... Nxe4))) Nc6 3. Bb5");
 
 // The three strips over one document, with tooltips on.
 struct Bars {
@@ -224,7 +224,8 @@ TEST(TreeBars, BreadcrumbFollowsTheVariationPath) {
 }
 
 TEST(TreeBars, DeepBreadcrumbsTurnOrangeFromDepthThree) {
-    Bars bars(QStringLiteral("1. e4 e5 (1... c5 2. Nf3 (2. Nc3 Nc6 (2... e6 3. g3 (3. f4 d5 (3... a6))))) 2. Nf3"));
+    Bars bars(
+        QStringLiteral("1. e4 e5 (1... c5 2. Nf3 (2. Nc3 Nc6 (2... e6 3. g3 (3. f4 d5 (3... a6))))) 2. Nf3"));
     const auto a6 = nodeAt(*bars.doc, sans("e4 c5 Nc3 e6 f4 a6"));
     const auto path = VariationBreadcrumbView::variationPath(a6);
     ASSERT_EQ(path.size(), 5u);
