@@ -3,9 +3,16 @@
 #include "app/board/BoardTheme.h"
 #include "app/board/BoardView.h"
 #include "app/board/PieceStyle.h"
+#include "app/game/BranchChoicesBarView.h"
+#include "app/game/SiblingsBarView.h"
+#include "app/game/VariationBreadcrumbView.h"
+#include "app/game/VerticalEvalBarView.h"
+#include "core/positions/PositionalSignals.h"
+#include "core/session/AnalysisViewModel.h"
 #include "core/session/GameSession.h"
 #include "core/settings/Settings.h"
 
+#include <QHBoxLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -13,7 +20,11 @@
 namespace corvane {
 
 BoardCenterPanel::BoardCenterPanel(GameSession& session, QWidget* parent, std::function<void()> onReturnToHub)
-    : QWidget(parent), session_(session), alive_(&session), board_(new BoardView(this)) {
+    : QWidget(parent), session_(session), alive_(&session), board_(new BoardView(this)),
+      evalBar_(new VerticalEvalBarView(this)),
+      breadcrumb_(new VariationBreadcrumbView(session.gameVM(), this)),
+      siblingsBar_(new SiblingsBarView(session.gameVM(), this)),
+      branchBar_(new BranchChoicesBarView(session.gameVM(), this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (onReturnToHub) {
@@ -25,7 +36,31 @@ BoardCenterPanel::BoardCenterPanel(GameSession& session, QWidget* parent, std::f
         connect(home, &QToolButton::clicked, this, [fn = std::move(onReturnToHub)] { fn(); });
         layout->addWidget(home, 0, Qt::AlignLeft);
     }
-    layout->addWidget(board_, 1);
+    layout->addWidget(breadcrumb_);
+    auto* boardRow = new QHBoxLayout;
+    boardRow->setContentsMargins(0, 0, 0, 0);
+    boardRow->setSpacing(6);
+    boardRow->addWidget(evalBar_);
+    boardRow->addWidget(board_, 1);
+    layout->addLayout(boardRow, 1);
+    layout->addWidget(siblingsBar_);
+    layout->addWidget(branchBar_);
+    siblingsBar_->setShowsTabHint(true);
+    // Wide enough for a label such as "+2.5" in its monospaced digits.
+    evalBar_->setBarWidth(36);
+    const auto goTo = [alive = alive_](const MoveNode::Ptr& node) {
+        if (alive)
+            alive->gameVM().goToNode(node);
+    };
+    siblingsBar_->setOnSelect(goTo);
+    branchBar_->setOnSelect(goTo);
+    refreshTreeBars();
+    for (auto signal : {&GameDocument::currentNodeChanged, &GameDocument::treeVersionChanged})
+        connect(&session.document(), signal, this, &BoardCenterPanel::refreshTreeBars);
+    AnalysisViewModel& analysis = session.analysisVM();
+    for (auto signal : {&AnalysisViewModel::annotationsChanged, &AnalysisViewModel::enrichmentLinesChanged,
+                        &AnalysisViewModel::enrichedNodeIDChanged})
+        connect(&analysis, signal, this, &BoardCenterPanel::scheduleRefresh);
 
     GameDocument& doc = session_.document();
     GameViewModel& vm = session_.gameVM();
@@ -77,6 +112,45 @@ void BoardCenterPanel::refresh() {
     if (!alive_)
         return;
     board_->setInputs(buildInputs());
+    refreshEvalBar();
+}
+
+void BoardCenterPanel::setTooltips(AppTooltips* tooltips) {
+    evalBar_->setTooltips(tooltips);
+    breadcrumb_->setTooltips(tooltips);
+    siblingsBar_->setTooltips(tooltips);
+    branchBar_->setTooltips(tooltips);
+}
+
+void BoardCenterPanel::refreshTreeBars() {
+    const auto current = session_.document().currentNode();
+    const bool fork = BranchChoicesBarView::continuations(*current).size() >= 2;
+    branchBar_->setVisible(fork);
+    siblingsBar_->setVisible(!fork);
+}
+
+// The live engine line of the current position when there is one, else the
+// stored analysis of the move that led here; balanced without either.
+void BoardCenterPanel::refreshEvalBar() {
+    const GameViewModel& vm = session_.gameVM();
+    const AnalysisViewModel& analysis = session_.analysisVM();
+    const MoveNode::Ptr current = session_.document().currentNode();
+    const chess::Position position = current->position();
+    const bool whiteToMove = position.sideToMove() == chess::Color::white;
+    double winPercent = 50;
+    std::optional<QString> text;
+    const auto& lines = analysis.enrichmentLines();
+    if (lines && !lines->empty() && analysis.enrichedNodeID() == current->id()) {
+        const double own = lines->front().winPercent();
+        winPercent = whiteToMove ? own : 100 - own;
+        text = lines->front().evalText(whiteToMove);
+    } else if (const auto annotation = analysis.annotation(*current)) {
+        winPercent = annotation->winPercentAfter;
+    }
+    evalBar_->setFlipped(vm.isBoardFlipped());
+    evalBar_->setEvalText(text);
+    evalBar_->setDeadPosition(PositionalSignals::deadPosition(position));
+    evalBar_->setWinPercent(winPercent);
 }
 
 BoardInputs BoardCenterPanel::buildInputs() {

@@ -39,7 +39,8 @@ void click(QWidget& w, QPointF at, Qt::MouseButton button = Qt::LeftButton) {
     drag(w, {at}, button);
 }
 
-// The board of one session in a 416 × 416 panel, with a clock the test drives.
+// The board of one session, 416 × 416 beside the evaluation bar and between
+// the tree strips, with a clock the test drives.
 struct Panel {
     test::ScopedSettings settings;
     GameSession session;
@@ -49,7 +50,7 @@ struct Panel {
     explicit Panel(const char* fen = nullptr)
         : session(fen ? std::make_unique<GameDocument>(*chess::Position::fromFen(fen), GameTags())
                       : GameDocument::newCasualGame()) {
-        panel.resize(416, 416);
+        panel.resize(416 + 36 + 6, 416 + 24 + 30);
         panel.show();
         board().setScheduler([this](double seconds, std::function<void()> task) {
             timers.emplace_back(seconds, std::move(task));
@@ -273,11 +274,13 @@ TEST(BoardPointer, DraggingPictureForInspection) {
     const QImage image = p.board().grab().toImage();
     EXPECT_TRUE(image.save(QStringLiteral(CORVANE_BINARY_DIR "/screenshots/board-dragging.png")));
     // The white outline shows on the legal square under the pointer.
-    const QRectF f3 = squareRect(sq("f3"), false, 400).translated(p.board().boardRect().topLeft());
+    const QRectF f3 = squareRect(sq("f3"), false, p.board().boardRect().width())
+                          .translated(p.board().boardRect().topLeft());
     EXPECT_GT(image.pixelColor((f3.topLeft() + QPointF(25, 2)).toPoint()).lightness(), 240);
     mouse(p.board(), QEvent::MouseMove, p.at("f4"), Qt::NoButton, Qt::LeftButton);
     const QImage illegal = p.board().grab().toImage();
-    const QRectF f4 = squareRect(sq("f4"), false, 400).translated(p.board().boardRect().topLeft());
+    const QRectF f4 = squareRect(sq("f4"), false, p.board().boardRect().width())
+                          .translated(p.board().boardRect().topLeft());
     EXPECT_LT(illegal.pixelColor((f4.topLeft() + QPointF(4, 2)).toPoint()).lightness(), 240);
     mouse(p.board(), QEvent::MouseButtonRelease, p.at("f3"), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(p.lastSan(), "Nf3");
