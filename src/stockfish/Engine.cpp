@@ -19,6 +19,9 @@ namespace corvane::stockfish {
 
 namespace {
 
+std::mutex lastNameMutex;
+std::string lastEngineName = "Stockfish";
+
 using Clock = std::chrono::steady_clock;
 using Sender = Channel<EngineResponse>::Sender;
 
@@ -208,6 +211,11 @@ void Engine::Impl::handleResponse(const EngineResponse& response, std::optional<
     if (generation != launch)
         return; // an answer of an earlier process
     log(response.rawValue());
+    if (const auto* id = response.get<EngineResponse::ID>();
+        id && id->kind == EngineResponse::ID::Kind::name && !id->text.empty()) {
+        std::lock_guard lock(lastNameMutex);
+        lastEngineName = id->text;
+    }
     if (isRunning())
         return;
     if (response.is<EngineResponse::ReadyOk>()) {
@@ -366,6 +374,11 @@ std::shared_ptr<Engine::ResponseStream> Engine::responses() const {
 
 std::int32_t Engine::processIdentifier() const {
     return impl_->transport.childPID();
+}
+
+std::string Engine::lastName() {
+    std::lock_guard lock(lastNameMutex);
+    return lastEngineName;
 }
 
 bool Engine::loggingEnabled() const {

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <string>
 
 namespace corvane::stockfish {
 
@@ -57,6 +58,10 @@ class Engine {
 
     bool loggingEnabled() const;
     void setLoggingEnabled(bool enabled);
+
+    // The name the last opening exchange of any engine gave in its "id name"
+    // line; "Stockfish" before one.
+    static std::string lastName();
 
   private:
     struct Impl;

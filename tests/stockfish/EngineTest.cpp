@@ -339,6 +339,8 @@ TEST_F(RealStockfishTest, OpeningExchangeThenASearch) {
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->kind, EngineResponse::ID::Kind::name);
     EXPECT_THAT(name->text, testing::StartsWith("Stockfish"));
+    // Kept for the About window, as the handshake gave it.
+    EXPECT_EQ(Engine::lastName(), name->text);
     EXPECT_TRUE(opening[1].is<EngineResponse::ID>());
     EXPECT_TRUE(opening[2].is<EngineResponse::UciOk>());
 

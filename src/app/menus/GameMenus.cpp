@@ -5,6 +5,7 @@
 #include "app/look/MovesTextScale.h"
 #include "app/state/AppState.h"
 #include "app/state/TrainingLaunchers.h"
+#include "app/windows/AboutWindow.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/UpdaterManager.h"
 #include "core/model/NAG.h"
@@ -458,7 +459,8 @@ void GameMenus::buildHelp(QMenu* help) {
     shortcuts->setShortcutContext(Qt::WindowShortcut);
     if (!existing("about")) {
         help->addSeparator();
-        addItem(help, QStringLiteral("À propos de Corvane"), name("about"), nullptr);
+        addItem(help, QStringLiteral("À propos de Corvane"), name("about"),
+                [] { AboutWindowController::shared().show(); });
     }
     QPointer<UpdaterManager> updater = appState_.services().updater;
     QAction* updates =

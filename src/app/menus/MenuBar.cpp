@@ -3,13 +3,13 @@
 #include "app/menus/FileMenu.h"
 #include "app/menus/GameMenus.h"
 #include "app/state/AppState.h"
+#include "app/windows/AboutWindow.h"
 #include "app/windows/AppNavigator.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 
 namespace corvane {
@@ -30,20 +30,6 @@ QAction* addItem(QMenu* menu, const QString& text, const QString& name, std::fun
     else
         item->setEnabled(false);
     return item;
-}
-
-void showAbout(QWidget* parent) {
-    QMessageBox about(QMessageBox::NoIcon, QStringLiteral("À propos de Corvane"),
-                      QStringLiteral("Corvane %1\nÉtudiez et analysez vos parties d'échecs.\n\n"
-                                     "Logiciel libre sous licence GNU GPL version 3 ou ultérieure. "
-                                     "Analyse par le moteur Stockfish (GPL).")
-                          .arg(QApplication::applicationVersion()),
-                      QMessageBox::NoButton, parent);
-    about.setObjectName(QStringLiteral("corvane.about"));
-    about.setTextFormat(Qt::PlainText);
-    // A French word rather than Qt's "OK".
-    about.setEscapeButton(about.addButton(QStringLiteral("Fermer"), QMessageBox::AcceptRole));
-    about.exec();
 }
 
 } // namespace
@@ -85,7 +71,7 @@ void MenuBar::install(QMainWindow* window, AppState& appState, AppNavigator& nav
             [state = &appState] { state->ui().setShowKeyboardShortcuts(true); });
     help->addSeparator();
     addItem(help, QStringLiteral("À propos de Corvane"), QStringLiteral("corvane.menu.about"),
-            [window] { showAbout(window); });
+            [] { AboutWindowController::shared().show(); });
 
     qDeleteAll(bar->findChildren<GameMenus*>(Qt::FindDirectChildrenOnly));
     new GameMenus(bar, appState, navigator);

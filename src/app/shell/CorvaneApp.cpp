@@ -14,6 +14,7 @@
 #include "app/shell/TerminationSignals.h"
 #include "app/state/AppState.h"
 #include "app/state/OnlineAccountsStore.h"
+#include "app/windows/AboutWindow.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/UpdaterManager.h"
 #include "concurrency/DelayedJob.h"
@@ -287,6 +288,7 @@ void CorvaneApp::buildServices() {
     own(sounds_, std::make_unique<SoundService>(*settings_), QStringLiteral("sounds"));
     // Before any window, as the menus' update item reads it.
     own(updater_, std::make_unique<UpdaterManager>(), QStringLiteral("updater"));
+    own(about_, std::make_unique<AboutWindowController>(), QStringLiteral("about"));
     // Joined before the journal a support report reads goes.
     own(background_, std::make_unique<SerialExecutor>("app-background"), QStringLiteral("background"));
     // Saves killed before their rename leave their temporary files behind; the

@@ -52,6 +52,7 @@ class TerminationSignals;
 class ThermalGovernor;
 class ToastCenter;
 class UpdaterManager;
+class AboutWindowController;
 class PolyglotBook;
 class GhostLineScorer;
 
@@ -164,6 +165,7 @@ class CorvaneApp : public QObject {
     std::unique_ptr<PopupAppearance> popupAppearance_;
     std::unique_ptr<SoundService> sounds_;
     std::unique_ptr<UpdaterManager> updater_;
+    std::unique_ptr<AboutWindowController> about_;
     std::unique_ptr<AppNavigator> navigator_;
     std::unique_ptr<InAppShortcutMonitor> shortcutMonitor_;
     std::unique_ptr<AppDelegate> delegate_;

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "concurrency/Hook.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace corvane {
+
+// What the About window shows; the build gives the defaults, tests their own.
+struct AboutInfo {
+    QString version;
+    QString buildNumber;
+    QString rights;
+    // The product site; "Site web" and "Mises à jour" are hidden when it is no valid address.
+    QString site;
+    QString engineName;
+    // The file of "Licenses/<name>.txt", when the application ships it.
+    std::function<std::optional<QString>(const QString& name)> licenseFile;
+
+    // The running build's values and the application's resource folders.
+    static AboutInfo current();
+
+    // "?" stands in for a missing version or build.
+    QString versionLine() const;
+    QString engineLine() const;
+    QString rightsLine() const;
+    // A link's address, or none when `address` is not a usable URL.
+    static std::optional<QUrl> linkURL(const QString& address);
+};
+
+// Opens an address or a local file in the desktop's default application,
+// or through the installed opener (tests install a spy).
+Hook<void(const QUrl&)>& workspaceOpener();
+void openInWorkspace(const QUrl& url);
+
+// The product's name, version, links and the engine's notices, always dark.
+class AboutView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit AboutView(AboutInfo info, QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void openLicense(const QString& name) const;
+
+    AboutInfo info_;
+};
+
+// The one About window of the run, built on first use and kept until quit.
+class AboutWindowController : public QObject {
+    Q_OBJECT
+  public:
+    using InfoProvider = std::function<AboutInfo()>;
+    explicit AboutWindowController(InfoProvider provider = &AboutInfo::current);
+    ~AboutWindowController() override;
+
+    static AboutWindowController& shared();
+    static void installShared(AboutWindowController* instance);
+
+    // Builds and centres the window the first time; afterwards brings it back where it was.
+    void show();
+    QWidget* window() const { return window_; }
+
+  private:
+    InfoProvider provider_;
+    QPointer<QWidget> window_;
+};
+
+} // namespace corvane
