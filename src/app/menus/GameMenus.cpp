@@ -460,7 +460,10 @@ void GameMenus::buildHelp(QMenu* help) {
     if (!existing("about")) {
         help->addSeparator();
         addItem(help, QStringLiteral("À propos de Corvane"), name("about"),
-                [] { AboutWindowController::shared().show(); });
+                [about = appState_.services().about] {
+                    if (about)
+                        about->show();
+                });
     }
     QPointer<UpdaterManager> updater = appState_.services().updater;
     QAction* updates =

@@ -71,7 +71,10 @@ void MenuBar::install(QMainWindow* window, AppState& appState, AppNavigator& nav
             [state = &appState] { state->ui().setShowKeyboardShortcuts(true); });
     help->addSeparator();
     addItem(help, QStringLiteral("À propos de Corvane"), QStringLiteral("corvane.menu.about"),
-            [] { AboutWindowController::shared().show(); });
+            [about = appState.services().about] {
+                if (about)
+                    about->show();
+            });
 
     qDeleteAll(bar->findChildren<GameMenus*>(Qt::FindDirectChildrenOnly));
     new GameMenus(bar, appState, navigator);

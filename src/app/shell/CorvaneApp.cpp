@@ -331,7 +331,8 @@ void CorvaneApp::buildServices() {
                             .openingBook = openingBook_,
                             .ghostScorer = ghostScorer_.get(),
                             .analysisDB = analysisDB_.get(),
-                            .onlineSummaries = onlineSummaries_.get()});
+                            .onlineSummaries = onlineSummaries_.get(),
+                            .about = about_.get()});
 
     // Not QApplication::quit(): the windows that hide instead of closing would refuse it.
     connect(&appState(), &AppState::quitConfirmed, this, [] { QCoreApplication::exit(0); });

@@ -25,6 +25,7 @@
 namespace corvane {
 
 // Named only: they live in the areas above, which read them.
+class AboutWindowController;
 class ECODatabase;
 class PolyglotBook;
 class SoundService;
@@ -68,6 +69,8 @@ struct AppServices {
     AnalysisDB* analysisDB = nullptr;
     // Publishes the analysis state of listed online games into the batch queue.
     QPointer<OnlineAnalysisSummaries> onlineSummaries{};
+    // The one About window, shown from every menu bar.
+    QPointer<AboutWindowController> about{};
 };
 
 } // namespace corvane

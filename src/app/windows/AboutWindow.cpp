@@ -36,9 +36,13 @@ constexpr int windowWidth = 360;
 constexpr int windowHeight = 420;
 const QColor background = QColor::fromRgbF(0.1f, 0.1f, 0.1f);
 
-QColor accentColor() { return Palette::accent.resolve(ColorScheme::dark); }
+QColor accentColor() {
+    return Palette::accent.resolve(ColorScheme::dark);
+}
 
-QString whiteText(double opacity) { return QStringLiteral("rgba(255,255,255,%1)").arg(qRound(opacity * 255)); }
+QString whiteText(double opacity) {
+    return QStringLiteral("rgba(255,255,255,%1)").arg(qRound(opacity * 255));
+}
 
 QLabel* textLabel(const QString& text, int points, double opacity, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -130,7 +134,8 @@ AboutView::AboutView(AboutInfo info, QWidget* parent) : QWidget(parent), info_(s
     auto* logo = new QLabel(this);
     logo->setObjectName(QStringLiteral("logo"));
     logo->setFixedSize(72, 72);
-    logo->setPixmap(QIcon(QStringLiteral(":/symbols/CorvaneLogo.svg")).pixmap(QSize(72, 72), devicePixelRatioF()));
+    logo->setPixmap(
+        QIcon(QStringLiteral(":/symbols/CorvaneLogo.svg")).pixmap(QSize(72, 72), devicePixelRatioF()));
     auto* glow = new QGraphicsDropShadowEffect(logo);
     QColor shadow = accentColor();
     shadow.setAlphaF(0.45f);
@@ -234,19 +239,11 @@ void AboutView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), gradient);
 }
 
-namespace {
-SharedInstance<AboutWindowController> sharedController;
-} // namespace
-
 AboutWindowController::AboutWindowController(InfoProvider provider) : provider_(std::move(provider)) {}
 
-AboutWindowController::~AboutWindowController() { delete window_; }
-
-AboutWindowController& AboutWindowController::shared() {
-    return sharedController.getOr([] { return new AboutWindowController; });
+AboutWindowController::~AboutWindowController() {
+    delete window_;
 }
-
-void AboutWindowController::installShared(AboutWindowController* instance) { sharedController.install(instance); }
 
 void AboutWindowController::show() {
     if (window_) {
@@ -257,8 +254,8 @@ void AboutWindowController::show() {
     }
     // Closable only, and above the application's other windows; closing merely hides it.
     auto* window = new AboutView(provider_());
-    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                           Qt::WindowStaysOnTopHint);
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
     window->setWindowTitle(QString());
     WindowAppearance::attach(window, nullptr, WindowAppearance::Mode::alwaysDark);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {

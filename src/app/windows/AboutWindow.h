@@ -63,9 +63,6 @@ class AboutWindowController : public QObject {
     explicit AboutWindowController(InfoProvider provider = &AboutInfo::current);
     ~AboutWindowController() override;
 
-    static AboutWindowController& shared();
-    static void installShared(AboutWindowController* instance);
-
     // Builds and centres the window the first time; afterwards brings it back where it was.
     void show();
     QWidget* window() const { return window_; }

@@ -1,5 +1,5 @@
-#include "app/look/Appearance.h"
 #include "app/windows/AboutWindow.h"
+#include "app/look/Appearance.h"
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
 
@@ -98,8 +98,10 @@ TEST_F(AboutWindowTest, MissingCreditsFileMakesItsButtonDoNothing) {
     QTest::mouseClick(link(&view, QStringLiteral("Licence GPLv3")), Qt::LeftButton);
     QTest::mouseClick(link(&view, QStringLiteral("Auteurs")), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0], QUrl::fromLocalFile(folder.filePath(QStringLiteral("Licenses/Stockfish-GPLv3.txt"))));
-    EXPECT_EQ(opened[1], QUrl::fromLocalFile(folder.filePath(QStringLiteral("Licenses/Stockfish-AUTHORS.txt"))));
+    EXPECT_EQ(opened[0],
+              QUrl::fromLocalFile(folder.filePath(QStringLiteral("Licenses/Stockfish-GPLv3.txt"))));
+    EXPECT_EQ(opened[1],
+              QUrl::fromLocalFile(folder.filePath(QStringLiteral("Licenses/Stockfish-AUTHORS.txt"))));
 }
 
 TEST_F(AboutWindowTest, InvalidSiteHidesItsLinksButKeepsTheEngineSource) {
@@ -107,8 +109,9 @@ TEST_F(AboutWindowTest, InvalidSiteHidesItsLinksButKeepsTheEngineSource) {
         QString site;
         bool webLinks;
     };
-    for (const Case& c : {Case{QStringLiteral("https://corvane.fr"), true}, Case{QStringLiteral("pas une adresse"), false},
-                          Case{QStringLiteral("https://exa mple.org"), false}, Case{QString(), false}}) {
+    for (const Case& c :
+         {Case{QStringLiteral("https://corvane.fr"), true}, Case{QStringLiteral("pas une adresse"), false},
+          Case{QStringLiteral("https://exa mple.org"), false}, Case{QString(), false}}) {
         SCOPED_TRACE(c.site.toStdString());
         opened.clear();
         AboutView view(info({}, c.site));
