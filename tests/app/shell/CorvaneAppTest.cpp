@@ -103,6 +103,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "popupAppearance",
                             "sounds",
                             "updater",
+                            "about",
                             "background",
                             "drillState",
                             "openingBook",
