@@ -66,7 +66,8 @@ TEST_F(EngineThermalTest, SwitchMovesRegisteredProcessesAndBack) {
     ASSERT_GT(b.pid(), 0);
     EngineThermal::registerPID(a.pid());
     EngineThermal::registerPID(b.pid());
-    EXPECT_EQ(niceOf(a.pid()), 0);
+    // Children start at the nice value of the test run, which may itself be niced.
+    EXPECT_EQ(niceOf(a.pid()), niceOf(0));
 
     EngineThermal::setBackground(true);
     EXPECT_TRUE(EngineThermal::isBackground());
@@ -93,19 +94,20 @@ TEST_F(EngineThermalTest, SwitchWithNoEngineOnlySetsTheFlagAndLowersTheNextLaunc
 }
 
 TEST_F(EngineThermalTest, UnregisteredProcessIsLeftAlone) {
+    const int ours = niceOf(0);
     SleepingChild child;
     ASSERT_GT(child.pid(), 0);
     EngineThermal::registerPID(child.pid());
     EngineThermal::unregisterPID(child.pid());
     EXPECT_TRUE(EngineThermal::enginePIDs().empty());
     EngineThermal::setBackground(true);
-    EXPECT_EQ(niceOf(child.pid()), 0);
+    EXPECT_EQ(niceOf(child.pid()), ours);
 
     // Non-positive pids never enter the registry (setpriority would take 0 as ourselves).
     EngineThermal::registerPID(0);
     EngineThermal::registerPID(-1);
     EXPECT_TRUE(EngineThermal::enginePIDs().empty());
-    EXPECT_EQ(niceOf(0), 0);
+    EXPECT_EQ(niceOf(0), ours);
 }
 
 TEST_F(EngineThermalTest, DeadProcessDoesNotStopTheSwitch) {
