@@ -2,6 +2,7 @@
 
 #include "app/browser/BrowserSidebarView.h"
 #include "app/state/AppState.h"
+#include "app/state/OpeningDrills.h"
 
 #include <QHash>
 
@@ -42,6 +43,14 @@ BrowserSidebarInputs LibrarySidebarFeed::inputs() {
         in.onlineAccountCount = accounts->activeAccounts().size();
     in.onDropGames = [this](const LibraryGameDragPayload& payload, const std::optional<QUuid>& folderID) {
         fileGames(payload.gameIDs, folderID);
+    };
+    in.onTrainFolder = [state = &appState_](const QUuid& id) {
+        const std::optional<GameFolder> folder = state->gameLibrary().folderWithID(id);
+        OpeningDrills::startFromGames(*state, state->gameLibrary().gamesInFolder(id),
+                                      folder ? folder->name : QStringLiteral("Collection"));
+    };
+    in.onTrainSmartFolder = [state = &appState_](const QUuid& id) {
+        OpeningDrills::startForSmartFolder(*state, id);
     };
     return in;
 }

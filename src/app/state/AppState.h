@@ -228,6 +228,8 @@ class AppState : public QObject {
     void sessionWindowRequested(const QUuid& id);
     void sessionWindowDismissed(const QUuid& id);
     void sourceZoneForgotten(const QUuid& id);
+    // The main window's games browser, as an opening drill leaves it.
+    void gamesBrowserRequested();
 
   private:
     void resumeQuit();

@@ -1,6 +1,7 @@
 #include "app/browser/LibrarySidebarFeed.h"
 #include "app/browser/BrowserSidebarView.h"
 #include "app/state/AppState.h"
+#include "core/session/TrainingController.h"
 #include "core/storage/AppDataDirectory.h"
 #include "support/TestSupport.h"
 
@@ -46,6 +47,17 @@ TEST(LibrarySidebarFeed, CountsTheLibraryAndFilesDroppedGames) {
         const auto drop = sidebar.inputs().onDropGames;
         drop(LibraryGameDragPayload{{loose.id()}, {}}, std::nullopt);
         EXPECT_FALSE(library.game(loose.id())->folderID);
+
+        // "S'entraîner sur ces parties" drills the folder's games under its name.
+        ASSERT_TRUE(in.onTrainFolder);
+        ASSERT_TRUE(in.onTrainSmartFolder);
+        in.onTrainFolder(openings.id());
+        ASSERT_TRUE(test::waitUntil([&] {
+            const GameSession* session = state.sessionsStore().focusedSession();
+            return session && session->training();
+        }));
+        EXPECT_EQ(state.sessionsStore().focusedSession()->training()->title(), "Ouverture · Ouvertures");
+        state.closeAllSessions();
         library.flush();
     }
     appDataDirectoryProvider().reset();

@@ -1,0 +1,68 @@
+#include "core/session/OpeningDrillGames.h"
+
+#include "core/analysisstore/AnalysisCache.h"
+#include "core/model/GameDocument.h"
+#include "core/online/OnlineGame.h"
+#include "core/pgn/PGNDocumentImporter.h"
+
+namespace corvane {
+
+OpeningDrillGames::OpeningDrillGames(std::vector<Game> games) : games_(std::move(games)) {
+    inputs_.reserve(games_.size());
+}
+
+std::vector<OpeningDrillGames::Game> OpeningDrillGames::from(const QList<LibraryGame>& games) {
+    std::vector<Game> pairs;
+    pairs.reserve(static_cast<std::size_t>(games.size()));
+    for (const LibraryGame& game : games)
+        pairs.push_back({game.pgn, game.result});
+    return pairs;
+}
+
+std::vector<OpeningDrillGames::Game> OpeningDrillGames::from(const std::vector<UnifiedGameItem>& rows) {
+    std::vector<Game> pairs;
+    pairs.reserve(rows.size());
+    for (const UnifiedGameItem& row : rows) {
+        if (const LibraryGame* game = row.libraryGame())
+            pairs.push_back({game->pgn, game->result});
+        else if (const OnlineGame* game = row.onlineGame())
+            pairs.push_back({game->pgn, game->result});
+    }
+    return pairs;
+}
+
+QSet<QUuid> OpeningDrillGames::analysedIDs(const QList<LibraryGame>& games) {
+    QSet<QUuid> ids;
+    for (const LibraryGame& game : games)
+        if (game.analysisCacheKey && AnalysisCache::completionState(*game.analysisCacheKey).complete)
+            ids.insert(game.id());
+    return ids;
+}
+
+void OpeningDrillGames::readSlice() {
+    const std::size_t end = std::min(games_.size(), next_ + gamesPerSlice);
+    for (; next_ < end; ++next_) {
+        const Game& game = games_[next_];
+        const std::shared_ptr<GameDocument> document = PGNDocumentImporter::tryParse(game.pgn);
+        if (!document)
+            continue;
+        OpeningDrillBuilder::GameInput input;
+        for (const MoveNode::Ptr& node : document->mainLine())
+            if (const std::optional<QString> san = node->san())
+                input.sans.append(*san);
+        input.result = game.result;
+        inputs_.push_back(std::move(input));
+    }
+}
+
+std::unique_ptr<GameDocument> OpeningDrillGames::build(const QString& title) const {
+    const int minimum = parsed() < pruningThreshold ? 1 : 2;
+    std::unique_ptr<GameDocument> document = OpeningDrillBuilder::build(inputs_, pliesPerGame, minimum);
+    if (!document)
+        return nullptr;
+    document->mutateTags([&title](GameTags& tags) { tags.event = eventOf(title); });
+    document->setScratch(true);
+    return document;
+}
+
+} // namespace corvane
