@@ -46,9 +46,10 @@ void measure(const char* label, const QList<LibraryGame>& games) {
         totals.push_back(bench::msSince(start));
         nodes = document ? countNodes(*document->root()) - 1 : 0;
     }
-    std::printf("%-28s %5lld games  total %8.1f ms (median of %d)  longest slice %6.2f ms  build %6.2f ms (longest %6.2f)  tree %lld nodes\n",
-                label, static_cast<long long>(games.size()), bench::median(totals), rounds, longestSlice, bench::median(builds), longestBuild,
-                static_cast<long long>(nodes));
+    std::printf("%-28s %5lld games  total %8.1f ms (median of %d)  longest slice %6.2f ms  build %6.2f ms "
+                "(longest %6.2f)  tree %lld nodes\n",
+                label, static_cast<long long>(games.size()), bench::median(totals), rounds, longestSlice,
+                bench::median(builds), longestBuild, static_cast<long long>(nodes));
 }
 
 } // namespace

@@ -44,6 +44,7 @@
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
 #include "core/storage/AppDataDirectory.h"
+#include "core/studies/ExerciseSessionLog.h"
 #include "core/studies/RepertoirePerformance.h"
 #include "core/studies/StudyAnalysisStore.h"
 #include "core/util/AtomicFile.h"
@@ -309,6 +310,10 @@ void CorvaneApp::buildServices() {
     built(QStringLiteral("openingBook"), [this] { openingBook_.reset(); });
     own(ghostScorer_, std::make_unique<GhostLineScorer>(SharedEngineDrivers::interactive()),
         QStringLiteral("ghostScorer"));
+    // Beside the exercises the state's store keeps.
+    own(exerciseLog_,
+        std::make_unique<ExerciseSessionLog>(QDir(appDataDirectory()).filePath(QStringLiteral("Exercices"))),
+        QStringLiteral("exerciseLog"));
 
     own(appStateHolder_, std::make_unique<AppStateHolder>(), QStringLiteral("appState"));
     appState().setServices({.settings = settings_.get(),
@@ -332,7 +337,8 @@ void CorvaneApp::buildServices() {
                             .ghostScorer = ghostScorer_.get(),
                             .analysisDB = analysisDB_.get(),
                             .onlineSummaries = onlineSummaries_.get(),
-                            .about = about_.get()});
+                            .about = about_.get(),
+                            .exerciseLog = exerciseLog_.get()});
 
     // Not QApplication::quit(): the windows that hide instead of closing would refuse it.
     connect(&appState(), &AppState::quitConfirmed, this, [] { QCoreApplication::exit(0); });

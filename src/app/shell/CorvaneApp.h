@@ -53,6 +53,7 @@ class ThermalGovernor;
 class ToastCenter;
 class UpdaterManager;
 class AboutWindowController;
+class ExerciseSessionLog;
 class PolyglotBook;
 class GhostLineScorer;
 
@@ -166,6 +167,7 @@ class CorvaneApp : public QObject {
     std::unique_ptr<SoundService> sounds_;
     std::unique_ptr<UpdaterManager> updater_;
     std::unique_ptr<AboutWindowController> about_;
+    std::unique_ptr<ExerciseSessionLog> exerciseLog_;
     std::unique_ptr<AppNavigator> navigator_;
     std::unique_ptr<InAppShortcutMonitor> shortcutMonitor_;
     std::unique_ptr<AppDelegate> delegate_;

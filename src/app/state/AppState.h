@@ -215,6 +215,8 @@ class AppState : public QObject {
     void moveExercises(const QList<QUuid>& ids, const std::optional<QUuid>& folderID);
     // A folder with its sub-folders; none gives the exercises in no folder.
     std::vector<StudyEntry> exercisesInFolder(const std::optional<QUuid>& folderID) const;
+    // Its file reads and its start has a move to find.
+    bool exerciseHasSolution(const StudyEntry& entry);
     // Those whose file does not read or whose start has no move, in exercise order.
     std::vector<StudyEntry> exercisesWithoutSolution(const std::optional<QUuid>& folderID);
     // The focused session (else the last) closes first when it shows a deleted file.
@@ -230,6 +232,8 @@ class AppState : public QObject {
     void sourceZoneForgotten(const QUuid& id);
     // The main window's games browser, as an opening drill leaves it.
     void gamesBrowserRequested();
+    // The main window's exercises, as an exercise session leaves it.
+    void exercisesBrowserRequested();
 
   private:
     void resumeQuit();

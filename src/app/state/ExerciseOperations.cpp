@@ -260,16 +260,19 @@ std::vector<StudyEntry> AppState::exercisesWithoutSolution(const std::optional<Q
     std::vector<StudyEntry> exercises = exercisesInFolder(folderID);
     sortExercisesByTitle(exercises);
     std::vector<StudyEntry> unsolved;
-    for (const StudyEntry& entry : exercises) {
-        bool solved = false;
-        try {
-            solved = !exercisesStore_.document(entry)->root()->children().empty();
-        } catch (const std::exception&) {
-        }
-        if (!solved)
+    for (const StudyEntry& entry : exercises)
+        if (!exerciseHasSolution(entry))
             unsolved.push_back(entry);
-    }
     return unsolved;
+}
+
+bool AppState::exerciseHasSolution(const StudyEntry& entry) {
+    try {
+        const std::shared_ptr<GameDocument> document = exercisesStore_.document(entry);
+        return document && !document->root()->children().empty();
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void AppState::deleteExercises(const std::vector<StudyEntry>& entries) {

@@ -67,8 +67,9 @@ void OpeningDrills::startFromGames(AppState& state, const QList<LibraryGame>& ga
 
 void OpeningDrills::startForSmartFolder(AppState& state, const QUuid& smartFolderID) {
     const QList<SmartFolder>& folders = state.gameLibrary().smartFolders();
-    const auto folder = std::find_if(folders.cbegin(), folders.cend(),
-                                     [&smartFolderID](const SmartFolder& f) { return f.id == smartFolderID; });
+    const auto folder =
+        std::find_if(folders.cbegin(), folders.cend(),
+                     [&smartFolderID](const SmartFolder& f) { return f.id == smartFolderID; });
     if (folder == folders.cend())
         return;
     // Reading every game's analysis stamp is only worth it when the folder asks for analysed games.

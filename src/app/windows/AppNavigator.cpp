@@ -62,6 +62,8 @@ AppNavigator::AppNavigator(AppState& appState, QObject* parent) : QObject(parent
     connect(&appState, &AppState::sourceZoneForgotten, this, &AppNavigator::forgetSourceZone);
     connect(&appState, &AppState::gamesBrowserRequested, this,
             [this] { openMainWindow(MainWindowMode::browser(BrowserZone::allGames)); });
+    connect(&appState, &AppState::exercisesBrowserRequested, this,
+            [this] { openMainWindow(MainWindowMode::browser(BrowserZone::exercises)); });
     connect(&appState.ui(), &UIFlagsStore::showBatchQueueChanged, this, &AppNavigator::presentBatchQueue);
     // The main window presents a study's snapshots: it is made for them when missing.
     connect(&appState, &AppState::studySnapshotsEntryChanged, this, [this] {

@@ -6,6 +6,7 @@
 #include "app/look/Palette.h"
 #include "app/look/Typography.h"
 #include "app/state/AppState.h"
+#include "app/state/ExerciseSessions.h"
 #include "app/windows/HubButton.h"
 
 #include <QHBoxLayout>
@@ -130,6 +131,20 @@ ExercisesBrowserView::ExercisesBrowserView(AppState& appState, std::function<voi
     fromFolder->setObjectName(QStringLiteral("corvane.exercises.importFolder"));
     connect(fromFolder, &QPushButton::clicked, this, [state] { state->chooseExercisesFolderToImport(); });
     imports->addWidget(fromFolder);
+    // And the two sessions its toolbar will start.
+    auto* review = new QPushButton(QStringLiteral("Réviser"), this);
+    review->setObjectName(QStringLiteral("corvane.exercises.review"));
+    review->setToolTip(
+        QStringLiteral("Les exercices échus aujourd'hui, tous lots confondus — les plus fragiles d'abord."));
+    connect(review, &QPushButton::clicked, this, [state] { ExerciseSessions::startDailyReview(*state); });
+    imports->addWidget(review);
+    auto* train = new QPushButton(QStringLiteral("S'entraîner"), this);
+    train->setObjectName(QStringLiteral("corvane.exercises.train"));
+    train->setToolTip(
+        QStringLiteral("Une séance sert d'abord ce qui est à revoir, puis ce qui n'a jamais été tenté."));
+    connect(train, &QPushButton::clicked, this,
+            [state] { ExerciseSessions::startExerciseSession(*state, std::nullopt); });
+    imports->addWidget(train);
     imports->addStretch();
     static_cast<QVBoxLayout*>(layout())->insertLayout(layout()->count() - 1, imports);
 }

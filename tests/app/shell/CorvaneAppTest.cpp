@@ -108,6 +108,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "drillState",
                             "openingBook",
                             "ghostScorer",
+                            "exerciseLog",
                             "appState",
                             "navigator",
                             "shortcutMonitor",

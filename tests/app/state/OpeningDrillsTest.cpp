@@ -1,9 +1,9 @@
 #include "app/state/OpeningDrills.h"
 #include "app/state/AppState.h"
 #include "core/analysisstore/AnalysisCache.h"
-#include "core/model/MoveAnnotation.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/model/GameDocument.h"
+#include "core/model/MoveAnnotation.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/TrainingController.h"
 #include "core/settings/Settings.h"
@@ -29,8 +29,10 @@ class OpeningDrillsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         state.setServices({.settings = &Settings::shared()});
-        toastSink().install([this](const QString& message, ToastLevel level, const QString& icon,
-                                   double seconds) { toasts.push_back({message, level, icon, seconds}); });
+        toastSink().install(
+            [this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
+                toasts.push_back({message, level, icon, seconds});
+            });
     }
     void TearDown() override {
         toastSink().reset();
@@ -42,14 +44,15 @@ class OpeningDrillsTest : public ::testing::Test {
     GameSession* focused() { return state.sessionsStore().focusedSession(); }
     TrainingController* training() { return focused() ? focused()->training().get() : nullptr; }
     bool toasted(const QString& message) {
-        return std::any_of(toasts.cbegin(), toasts.cend(), [&](const Toast& t) { return t.message == message; });
+        return std::any_of(toasts.cbegin(), toasts.cend(),
+                           [&](const Toast& t) { return t.message == message; });
     }
     static LibraryGame game(const QString& moves, const QString& result = QStringLiteral("1-0")) {
-        return LibraryGame(QUuid::createUuid(), QUuid(), {}, QStringLiteral("W"), QStringLiteral("B"), result,
-                           std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                           QStringLiteral("[White \"W\"]\n[Black \"B\"]\n[Result \"%1\"]\n\n%2 %1\n")
-                               .arg(result, moves),
-                           QDateTime::currentDateTimeUtc());
+        return LibraryGame(
+            QUuid::createUuid(), QUuid(), {}, QStringLiteral("W"), QStringLiteral("B"), result, std::nullopt,
+            std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+            QStringLiteral("[White \"W\"]\n[Black \"B\"]\n[Result \"%1\"]\n\n%2 %1\n").arg(result, moves),
+            QDateTime::currentDateTimeUtc());
     }
 
     test::ScopedSettings settings;
@@ -104,7 +107,8 @@ TEST_F(OpeningDrillsTest, GamesBecomeATrainedScratchTreeAndQuittingShowsTheGames
 }
 
 TEST_F(OpeningDrillsTest, NoSharedOpeningIsSaid) {
-    OpeningDrills::start(state, {{QStringLiteral("1. Qz0 *"), QString()}, {QStringLiteral("1. Zz9"), QString()}},
+    OpeningDrills::start(state,
+                         {{QStringLiteral("1. Qz0 *"), QString()}, {QStringLiteral("1. Zz9"), QString()}},
                          QStringLiteral("x"));
     ASSERT_TRUE(test::waitUntil([&] { return toasts.size() == 2; }));
     EXPECT_EQ(toasts[1].message, "Aucune ouverture commune n'a pu être extraite de ces parties");
@@ -128,7 +132,8 @@ TEST_F(OpeningDrillsTest, SmartFolderDrillsItsMatchingGamesUnderItsName) {
         QHash<QUuid, MoveAnnotation> annotations;
         for (const MoveNode::Ptr& node : document->mainLine())
             annotations.insert(node->id(), MoveAnnotation{});
-        AnalysisCache::save(annotations, std::vector<double>(document->mainLine().size() + 1, 50.0), *document);
+        AnalysisCache::save(annotations, std::vector<double>(document->mainLine().size() + 1, 50.0),
+                            *document);
     }
     state.gameLibrary().addGames(games);
     SmartFolderCriteria criteria;

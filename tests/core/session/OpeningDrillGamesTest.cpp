@@ -19,7 +19,8 @@ OpeningDrillGames readAll(std::vector<OpeningDrillGames::Game> games) {
         drill.readSlice();
         ++slices;
     }
-    EXPECT_EQ(slices, (drill.given() + OpeningDrillGames::gamesPerSlice - 1) / OpeningDrillGames::gamesPerSlice);
+    EXPECT_EQ(slices,
+              (drill.given() + OpeningDrillGames::gamesPerSlice - 1) / OpeningDrillGames::gamesPerSlice);
     return drill;
 }
 
@@ -59,7 +60,8 @@ TEST(OpeningDrillGames, UnparsableGamesCountAsGivenButNotForTheThreshold) {
 }
 
 TEST(OpeningDrillGames, TheTreeIsATitledScratchStudyOrNothing) {
-    OpeningDrillGames two = readAll({game(QStringLiteral("1. e4 c5")), game(QStringLiteral("1. d4 Nf6"), "0-1")});
+    OpeningDrillGames two =
+        readAll({game(QStringLiteral("1. e4 c5")), game(QStringLiteral("1. d4 Nf6"), "0-1")});
     const auto document = two.build(QStringLiteral("Tournoi d'hiver"));
     ASSERT_TRUE(document);
     EXPECT_EQ(document->tags().event, QStringLiteral("Ouverture · Tournoi d'hiver"));
@@ -67,7 +69,8 @@ TEST(OpeningDrillGames, TheTreeIsATitledScratchStudyOrNothing) {
     EXPECT_FALSE(document->fileURL());
     EXPECT_EQ(firstMoves(*document), QStringList({"d4", "e4"})) << "one game each: ordered by SAN";
 
-    OpeningDrillGames unreadable = readAll({{QStringLiteral("1. Zz9 *"), QString()}, {QStringLiteral("1. Qz0 *"), QString()}});
+    OpeningDrillGames unreadable =
+        readAll({{QStringLiteral("1. Zz9 *"), QString()}, {QStringLiteral("1. Qz0 *"), QString()}});
     EXPECT_EQ(unreadable.parsed(), 0);
     EXPECT_FALSE(unreadable.build(QStringLiteral("x")));
 }

@@ -1,0 +1,249 @@
+#include "app/state/ExerciseSessions.h"
+
+#include "app/state/AppState.h"
+
+#include "core/model/GameDocument.h"
+#include "core/session/TrainingController.h"
+#include "core/studies/ExerciseImporter.h"
+#include "core/studies/ExerciseSessionLog.h"
+#include "core/studies/RepertoirePerformance.h"
+#include "core/studies/StudiesStore.h"
+#include "core/util/ToastSink.h"
+
+#include <QCollator>
+#include <QHash>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace corvane {
+
+namespace {
+
+int countOr(std::optional<int> count) {
+    return count.value_or(ExerciseSessions::defaultCount);
+}
+
+std::vector<StudyEntry> solvable(AppState& state, const std::vector<StudyEntry>& entries) {
+    std::vector<StudyEntry> kept;
+    for (const StudyEntry& entry : entries)
+        if (state.exerciseHasSolution(entry))
+            kept.push_back(entry);
+    return kept;
+}
+
+void truncate(std::vector<StudyEntry>& entries, int count) {
+    if (static_cast<int>(entries.size()) > count)
+        entries.resize(static_cast<std::size_t>(std::max(count, 0)));
+}
+
+QDateTime now(AppState& state) {
+    return state.exercisesStore().drillState().now();
+}
+
+} // namespace
+
+std::vector<StudyEntry> ExerciseSessions::pickExercises(AppState& state, const std::optional<QUuid>& folderID,
+                                                        std::optional<int> count) {
+    std::vector<StudyEntry> exercises = solvable(state, state.exercisesInFolder(folderID));
+    const QList<ExerciseReviewQueue::Item> items = reviewItems(state, exercises, now(state));
+    QHash<QUuid, int> rank;
+    for (const ExerciseReviewQueue::Item& item : items)
+        rank[item.id] = item.due ? 0 : !item.attempted ? 1 : 2;
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(exercises.begin(), exercises.end(), [&](const StudyEntry& a, const StudyEntry& b) {
+        if (rank.value(a.id) != rank.value(b.id))
+            return rank.value(a.id) < rank.value(b.id);
+        return compareAsFileBrowsers(collator, a.title, b.title) < 0;
+    });
+    truncate(exercises, countOr(count));
+    return exercises;
+}
+
+std::vector<StudyEntry> ExerciseSessions::pickExercisesStartingAt(AppState& state,
+                                                                  const std::optional<QUuid>& folderID,
+                                                                  const std::optional<QUuid>& startID,
+                                                                  std::optional<int> count) {
+    std::vector<StudyEntry> exercises = state.exercisesInFolder(folderID);
+    sortExercisesByTitle(exercises);
+    auto start = exercises.begin();
+    if (startID) {
+        const auto found = std::find_if(exercises.begin(), exercises.end(),
+                                        [&](const StudyEntry& entry) { return entry.id == *startID; });
+        if (found != exercises.end())
+            start = found;
+    }
+    std::vector<StudyEntry> picked = solvable(state, std::vector<StudyEntry>(start, exercises.end()));
+    truncate(picked, countOr(count));
+    return picked;
+}
+
+void ExerciseSessions::startExerciseSession(AppState& state, const std::optional<QUuid>& folderID,
+                                            const std::optional<QUuid>& startID, std::optional<int> count) {
+    const std::vector<StudyEntry> picked = startID ? pickExercisesStartingAt(state, folderID, startID, count)
+                                                   : pickExercises(state, folderID, count);
+    const std::vector<StudyEntry> all = state.exercisesInFolder(folderID);
+    if (picked.empty()) {
+        toastError(all.empty() ? QStringLiteral("Ce lot ne contient aucun exercice")
+                               : QStringLiteral("Aucun exercice de ce lot n'a de solution — ouvrez-les et "
+                                                "jouez le coup à trouver"));
+        return;
+    }
+    const auto withoutSolution = static_cast<qsizetype>(all.size() - solvable(state, all).size());
+    if (withoutSolution > 0)
+        toastError(QString::number(withoutSolution) +
+                   QStringLiteral(" exercices sans solution écartés de la séance"));
+    std::vector<TrainingSession::TrainingSource> sources;
+    QStringList skipped;
+    for (const StudyEntry& entry : picked) {
+        std::vector<TrainingSession::TrainingSource> one = trainingSources(state, {entry});
+        if (one.empty())
+            skipped << entry.title;
+        else
+            sources.push_back(std::move(one.front()));
+    }
+    if (sources.empty()) {
+        toastError(QStringLiteral("Aucun exercice n'a pu être chargé"));
+        return;
+    }
+    if (!skipped.isEmpty())
+        toastError(QStringLiteral("Exercices ignorés : ") + skipped.join(QStringLiteral(", ")));
+    const QString title = folderID ? state.exercisesStore().folderPath(folderID) : QStringLiteral("Hors lot");
+    startExerciseTraining(state, std::move(sources), title, startID ? TrainingMode::inOrder : TrainingMode::all);
+}
+
+void ExerciseSessions::trainExercises(AppState& state, const QList<QUuid>& ids, const QString& title) {
+    const QList<StudyEntry>& entries = state.exercisesStore().entries();
+    std::vector<StudyEntry> found;
+    for (const QUuid& id : ids) {
+        const auto entry = std::find_if(entries.cbegin(), entries.cend(),
+                                        [&](const StudyEntry& e) { return e.id == id; });
+        if (entry != entries.cend())
+            found.push_back(*entry);
+    }
+    found = solvable(state, found);
+    if (found.empty()) {
+        toastError(QStringLiteral("Ces exercices ne sont plus disponibles"));
+        return;
+    }
+    std::vector<TrainingSession::TrainingSource> sources = trainingSources(state, found);
+    if (sources.empty()) {
+        toastError(QStringLiteral("Aucun exercice n'a pu être chargé"));
+        return;
+    }
+    startExerciseTraining(state, std::move(sources), title, TrainingMode::inOrder);
+}
+
+std::vector<TrainingSession::TrainingSource>
+ExerciseSessions::trainingSources(AppState& state, const std::vector<StudyEntry>& entries) {
+    std::vector<TrainingSession::TrainingSource> sources;
+    for (const StudyEntry& entry : entries) {
+        std::shared_ptr<GameDocument> document;
+        try {
+            document = state.exercisesStore().document(entry);
+        } catch (const std::exception&) {
+            continue;
+        }
+        if (!document)
+            continue;
+        sources.push_back({.document = document,
+                           .studyID = entry.id,
+                           .trainedColor = document->root()->sideToMove(),
+                           .title = entry.title,
+                           .excludedLeafIDs = {},
+                           .analysis = std::nullopt});
+    }
+    return sources;
+}
+
+void ExerciseSessions::startExerciseTraining(AppState& state, std::vector<TrainingSession::TrainingSource> sources,
+                                             const QString& title, TrainingMode mode) {
+    if (sources.empty())
+        return;
+    state.openDocument(sources.front().document);
+    GameSession* session = state.sessionsStore().focusedSession();
+    if (!session)
+        return;
+    const std::optional<QUuid> firstStudy = sources.front().studyID;
+    QPointer<ExerciseSessionLog> log = state.services().exerciseLog;
+    QPointer<AppState> weakState(&state);
+    session->setTraining(std::make_shared<TrainingController>(TrainingController::Setup{
+        .document = session->sharedDocument(),
+        .studyID = firstStudy,
+        .mode = mode,
+        .startNodeID = std::nullopt,
+        .sources = std::move(sources),
+        .customTitle = title,
+        .isExerciseSession = true,
+        .analyses = nullptr,
+        .performance = &state.exercisesStore().drillState(),
+        .onQuit =
+            [session = QPointer<GameSession>(session), weakState] {
+                if (session)
+                    session->setTraining(nullptr);
+                if (weakState)
+                    emit weakState->exercisesBrowserRequested();
+            },
+        .onFinish =
+            [title, log, performance = &state.exercisesStore().drillState(), weakState](TrainingSession& finished) {
+                if (log && weakState)
+                    log->append(ExerciseSessionRecord::fromSession(finished, title, performance->now()));
+            },
+        .onReplayFailed =
+            [weakState](const QList<QUuid>& ids) {
+                if (weakState)
+                    trainExercises(*weakState, ids, QStringLiteral("Exercices à revoir"));
+            },
+    }));
+}
+
+std::vector<StudyEntry> ExerciseSessions::allExercisesByFolder(AppState& state) {
+    std::vector<StudyEntry> all = state.exercisesInFolder(std::nullopt);
+    sortExercisesByTitle(all);
+    for (const StudyFolder& folder : state.exercisesStore().childFolders(std::nullopt)) {
+        std::vector<StudyEntry> inFolder = state.exercisesInFolder(folder.id);
+        sortExercisesByTitle(inFolder);
+        all.insert(all.end(), inFolder.begin(), inFolder.end());
+    }
+    return all;
+}
+
+QList<ExerciseReviewQueue::Item> ExerciseSessions::reviewItems(AppState& state,
+                                                               const std::vector<StudyEntry>& entries,
+                                                               const QDateTime& date) {
+    RepertoirePerformance& drills = state.exercisesStore().drillState();
+    QList<ExerciseReviewQueue::Item> items;
+    for (const StudyEntry& entry : entries)
+        items.append({entry.id, drills.dueCount(entry.id, date) > 0, !drills.drillState(entry.id).positions.isEmpty()});
+    return items;
+}
+
+std::vector<StudyEntry> ExerciseSessions::dailyReviewExercises(AppState& state, std::optional<int> count,
+                                                               const QDateTime& date) {
+    const std::vector<StudyEntry> exercises = solvable(state, allExercisesByFolder(state));
+    QHash<QUuid, const StudyEntry*> byID;
+    for (const StudyEntry& entry : exercises)
+        byID[entry.id] = &entry;
+    std::vector<StudyEntry> chosen;
+    for (const ExerciseReviewQueue::Item& item :
+         ExerciseReviewQueue::select(reviewItems(state, exercises, date), countOr(count)))
+        chosen.push_back(*byID.value(item.id));
+    return chosen;
+}
+
+void ExerciseSessions::startDailyReview(AppState& state, std::optional<int> count) {
+    const std::vector<StudyEntry> chosen = dailyReviewExercises(state, count, now(state));
+    if (chosen.empty()) {
+        toastInfo(QStringLiteral("Rien à réviser aujourd'hui — revenez demain, ou entraînez-vous sur un lot"));
+        return;
+    }
+    std::vector<TrainingSession::TrainingSource> sources = trainingSources(state, chosen);
+    if (sources.empty()) {
+        toastError(QStringLiteral("Aucun exercice n'a pu être chargé"));
+        return;
+    }
+    startExerciseTraining(state, std::move(sources), QStringLiteral("Révision du jour"), TrainingMode::inOrder);
+}
+
+} // namespace corvane
