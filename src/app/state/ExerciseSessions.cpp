@@ -110,15 +110,16 @@ void ExerciseSessions::startExerciseSession(AppState& state, const std::optional
     if (!skipped.isEmpty())
         toastError(QStringLiteral("Exercices ignorés : ") + skipped.join(QStringLiteral(", ")));
     const QString title = folderID ? state.exercisesStore().folderPath(folderID) : QStringLiteral("Hors lot");
-    startExerciseTraining(state, std::move(sources), title, startID ? TrainingMode::inOrder : TrainingMode::all);
+    startExerciseTraining(state, std::move(sources), title,
+                          startID ? TrainingMode::inOrder : TrainingMode::all);
 }
 
 void ExerciseSessions::trainExercises(AppState& state, const QList<QUuid>& ids, const QString& title) {
     const QList<StudyEntry>& entries = state.exercisesStore().entries();
     std::vector<StudyEntry> found;
     for (const QUuid& id : ids) {
-        const auto entry = std::find_if(entries.cbegin(), entries.cend(),
-                                        [&](const StudyEntry& e) { return e.id == id; });
+        const auto entry =
+            std::find_if(entries.cbegin(), entries.cend(), [&](const StudyEntry& e) { return e.id == id; });
         if (entry != entries.cend())
             found.push_back(*entry);
     }
@@ -157,7 +158,8 @@ ExerciseSessions::trainingSources(AppState& state, const std::vector<StudyEntry>
     return sources;
 }
 
-void ExerciseSessions::startExerciseTraining(AppState& state, std::vector<TrainingSession::TrainingSource> sources,
+void ExerciseSessions::startExerciseTraining(AppState& state,
+                                             std::vector<TrainingSession::TrainingSource> sources,
                                              const QString& title, TrainingMode mode) {
     if (sources.empty())
         return;
@@ -186,7 +188,8 @@ void ExerciseSessions::startExerciseTraining(AppState& state, std::vector<Traini
                     emit weakState->exercisesBrowserRequested();
             },
         .onFinish =
-            [title, log, performance = &state.exercisesStore().drillState(), weakState](TrainingSession& finished) {
+            [title, log, performance = &state.exercisesStore().drillState(),
+             weakState](TrainingSession& finished) {
                 if (log && weakState)
                     log->append(ExerciseSessionRecord::fromSession(finished, title, performance->now()));
             },
@@ -215,7 +218,8 @@ QList<ExerciseReviewQueue::Item> ExerciseSessions::reviewItems(AppState& state,
     RepertoirePerformance& drills = state.exercisesStore().drillState();
     QList<ExerciseReviewQueue::Item> items;
     for (const StudyEntry& entry : entries)
-        items.append({entry.id, drills.dueCount(entry.id, date) > 0, !drills.drillState(entry.id).positions.isEmpty()});
+        items.append({entry.id, drills.dueCount(entry.id, date) > 0,
+                      !drills.drillState(entry.id).positions.isEmpty()});
     return items;
 }
 
@@ -235,7 +239,8 @@ std::vector<StudyEntry> ExerciseSessions::dailyReviewExercises(AppState& state, 
 void ExerciseSessions::startDailyReview(AppState& state, std::optional<int> count) {
     const std::vector<StudyEntry> chosen = dailyReviewExercises(state, count, now(state));
     if (chosen.empty()) {
-        toastInfo(QStringLiteral("Rien à réviser aujourd'hui — revenez demain, ou entraînez-vous sur un lot"));
+        toastInfo(
+            QStringLiteral("Rien à réviser aujourd'hui — revenez demain, ou entraînez-vous sur un lot"));
         return;
     }
     std::vector<TrainingSession::TrainingSource> sources = trainingSources(state, chosen);
@@ -243,7 +248,8 @@ void ExerciseSessions::startDailyReview(AppState& state, std::optional<int> coun
         toastError(QStringLiteral("Aucun exercice n'a pu être chargé"));
         return;
     }
-    startExerciseTraining(state, std::move(sources), QStringLiteral("Révision du jour"), TrainingMode::inOrder);
+    startExerciseTraining(state, std::move(sources), QStringLiteral("Révision du jour"),
+                          TrainingMode::inOrder);
 }
 
 } // namespace corvane

@@ -45,7 +45,8 @@ void startExerciseTraining(AppState& state, std::vector<TrainingSession::Trainin
 std::vector<StudyEntry> allExercisesByFolder(AppState& state);
 QList<ExerciseReviewQueue::Item> reviewItems(AppState& state, const std::vector<StudyEntry>& entries,
                                              const QDateTime& date);
-std::vector<StudyEntry> dailyReviewExercises(AppState& state, std::optional<int> count, const QDateTime& date);
+std::vector<StudyEntry> dailyReviewExercises(AppState& state, std::optional<int> count,
+                                             const QDateTime& date);
 void startDailyReview(AppState& state, std::optional<int> count = std::nullopt);
 
 } // namespace ExerciseSessions

@@ -23,8 +23,8 @@ size_t qHash(const ExerciseMiss& miss, size_t seed) {
                       miss.revealed);
 }
 
-ExerciseSessionRecord ExerciseSessionRecord::fromSession(const TrainingSession& session, const QString& source,
-                                                         const QDateTime& date) {
+ExerciseSessionRecord ExerciseSessionRecord::fromSession(const TrainingSession& session,
+                                                         const QString& source, const QDateTime& date) {
     ExerciseSessionRecord record;
     record.id = QUuid::createUuid();
     record.date = date;
@@ -95,7 +95,8 @@ QByteArray ExerciseSessionLog::encode(const QList<ExerciseSessionRecord>& record
     for (const ExerciseSessionRecord& record : records) {
         QJsonArray misses;
         for (const ExerciseMiss& miss : record.misses) {
-            QJsonObject object{{QStringLiteral("revealed"), miss.revealed}, {QStringLiteral("title"), miss.title}};
+            QJsonObject object{{QStringLiteral("revealed"), miss.revealed},
+                               {QStringLiteral("title"), miss.title}};
             if (miss.exerciseID)
                 object.insert(QStringLiteral("exerciseID"), json::uuidText(*miss.exerciseID));
             misses.append(object);

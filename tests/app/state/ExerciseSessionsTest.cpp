@@ -43,8 +43,10 @@ class ExerciseSessionsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         state.setServices({.settings = &Settings::shared(), .exerciseLog = &log});
-        toastSink().install([this](const QString& message, ToastLevel level, const QString& icon,
-                                   double seconds) { toasts.push_back({message, level, icon, seconds}); });
+        toastSink().install(
+            [this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
+                toasts.push_back({message, level, icon, seconds});
+            });
     }
     void TearDown() override {
         toastSink().reset();
@@ -56,7 +58,8 @@ class ExerciseSessionsTest : public ::testing::Test {
     StudiesStore& store() { return state.exercisesStore(); }
     // An exercise of the store, in `folder`; "*" leaves it without a solution.
     StudyEntry exercise(const QString& title, const std::optional<QUuid>& folder = std::nullopt,
-                        const QString& moves = QStringLiteral("1. Ra8# *"), const QString& fen = whiteToMove) {
+                        const QString& moves = QStringLiteral("1. Ra8# *"),
+                        const QString& fen = whiteToMove) {
         const QString path = QDir(store().folder()).filePath(title + ".pgn");
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -73,8 +76,9 @@ class ExerciseSessionsTest : public ::testing::Test {
     // Drilled once: due when its box asks nothing more, else waiting.
     void drill(const StudyEntry& entry, bool due) {
         StudyDrillState drilled;
-        drilled.positions.insert(QStringLiteral("k"),
-                                 PositionStats{.hits = 1, .box = due ? 1 : 5, .lastSeen = now().addSecs(-60)});
+        drilled.positions.insert(
+            QStringLiteral("k"),
+            PositionStats{.hits = 1, .box = due ? 1 : 5, .lastSeen = now().addSecs(-60)});
         store().drillState().save(drilled, entry.id);
     }
     QDateTime now() { return store().drillState().now(); }
@@ -106,8 +110,8 @@ TEST_F(ExerciseSessionsTest, AFolderSessionServesDueThenNewThenTheRestByTitle) {
     const QUuid tactics = store().createFolder("Tactique", std::nullopt).id;
     const QUuid mates = store().createFolder("Mats", tactics).id;
     // Titles given out of order; "Ex 2" before "Ex 10".
-    const QStringList names{"Ex 10", "Ex 2", "Ex 7", "Ex 1", "Ex 3", "Ex 15", "Ex 4", "Ex 5",
-                            "Ex 6", "Ex 8", "Ex 9", "Ex 11", "Ex 12", "Ex 13", "Ex 14"};
+    const QStringList names{"Ex 10", "Ex 2", "Ex 7", "Ex 1",  "Ex 3",  "Ex 15", "Ex 4", "Ex 5",
+                            "Ex 6",  "Ex 8", "Ex 9", "Ex 11", "Ex 12", "Ex 13", "Ex 14"};
     std::map<QString, StudyEntry> entries;
     for (const QString& name : names)
         entries[name] = exercise(name, mates);
@@ -117,8 +121,9 @@ TEST_F(ExerciseSessionsTest, AFolderSessionServesDueThenNewThenTheRestByTitle) {
         if (!QStringList({"Ex 12", "Ex 3", "Ex 10", "Ex 1", "Ex 5", "Ex 14", "Ex 2"}).contains(name))
             drill(entries[name], false);
 
-    EXPECT_EQ(titles(ExerciseSessions::pickExercises(state, mates)),
-              QStringList({"Ex 3", "Ex 10", "Ex 12", "Ex 1", "Ex 2", "Ex 5", "Ex 14", "Ex 4", "Ex 6", "Ex 7"}));
+    EXPECT_EQ(
+        titles(ExerciseSessions::pickExercises(state, mates)),
+        QStringList({"Ex 3", "Ex 10", "Ex 12", "Ex 1", "Ex 2", "Ex 5", "Ex 14", "Ex 4", "Ex 6", "Ex 7"}));
     EXPECT_EQ(ExerciseSessions::pickExercises(state, mates, 2).size(), 2u);
 
     ExerciseSessions::startExerciseSession(state, mates);
@@ -145,8 +150,9 @@ TEST_F(ExerciseSessionsTest, ExercisesWithoutSolutionAreSetAsideOrRefuseTheSessi
     toasts.clear();
     exercise("Vide", std::nullopt, "*");
     ExerciseSessions::startExerciseSession(state, std::nullopt);
-    EXPECT_EQ(toasts, std::vector<Toast>{failure(
-                          "Aucun exercice de ce lot n'a de solution — ouvrez-les et jouez le coup à trouver")});
+    EXPECT_EQ(toasts,
+              std::vector<Toast>{failure(
+                  "Aucun exercice de ce lot n'a de solution — ouvrez-les et jouez le coup à trouver")});
     EXPECT_FALSE(focused());
 
     toasts.clear();
@@ -159,7 +165,8 @@ TEST_F(ExerciseSessionsTest, ExercisesWithoutSolutionAreSetAsideOrRefuseTheSessi
     ASSERT_TRUE(training());
     EXPECT_EQ(trainedTitles().size(), 9);
     EXPECT_EQ(training()->title(), "Hors lot");
-    EXPECT_EQ((*training()->sources())[0].trainedColor, chess::Color::black) << "the side to move at the start";
+    EXPECT_EQ((*training()->sources())[0].trainedColor, chess::Color::black)
+        << "the side to move at the start";
 }
 
 TEST_F(ExerciseSessionsTest, TheDailyReviewTakesTheDueThenTheNewAcrossFolders) {

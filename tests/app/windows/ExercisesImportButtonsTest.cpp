@@ -2,6 +2,7 @@
 #include "app/windows/AppNavigator.h"
 #include "app/windows/MainWindowRoot.h"
 #include "core/gamelibrary/GameLibrary.h"
+#include "core/session/TrainingController.h"
 #include "core/settings/Settings.h"
 #include "core/util/ToastSink.h"
 #include "support/ScopedDataFolder.h"
@@ -57,6 +58,63 @@ TEST(ExercisesImportButtonsTest, TheExercisesScreenImportsAFileOrAFolderThroughT
         const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
         QDir().mkpath(shots);
         EXPECT_TRUE(navigator.mainWindow()->grab().save(shots + "/exercises-imports.png"));
+        state.gameLibrary().flush();
+        GameLibrary::waitForDeferredSaves();
+    }
+    toastSink().reset();
+    QApplication::processEvents();
+}
+
+TEST(ExercisesImportButtonsTest, ASessionFromTheExercisesScreenReturnsToItWhenLeft) {
+    test::ScopedSettings settings;
+    test::TempDir dir;
+    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
+    QStringList toasts;
+    toastSink().install(
+        [&](const QString& message, ToastLevel, const QString&, double) { toasts << message; });
+    {
+        AppState state;
+        state.setServices({.settings = &Settings::shared()});
+        AppNavigator navigator(state);
+        navigator.quitApplication = [] {};
+        navigator.openMainWindow(MainWindowMode::browser(BrowserZone::exercises));
+        auto* root = qobject_cast<MainWindowRoot*>(navigator.mainWindow()->centralWidget());
+        ASSERT_TRUE(root);
+        auto* review = root->content()->findChild<QPushButton*>("corvane.exercises.review");
+        auto* train = root->content()->findChild<QPushButton*>("corvane.exercises.train");
+        ASSERT_TRUE(review && train);
+        QTest::mouseClick(review, Qt::LeftButton);
+        EXPECT_EQ(toasts,
+                  QStringList{"Rien à réviser aujourd'hui — revenez demain, ou entraînez-vous sur un lot"});
+
+        QFile file(QDir(state.exercisesStore().folder()).filePath("Mat.pgn"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Event \"Mat\"]\n[Type \"Study\"]\n[SetUp \"1\"]\n"
+                   "[FEN \"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1\"]\n\n1. Ra8# *\n");
+        file.close();
+        state.exercisesStore().reload();
+        // Away from the exercises while the session runs.
+        navigator.openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
+        navigator.openMainWindow(MainWindowMode::browser(BrowserZone::exercises));
+        root = qobject_cast<MainWindowRoot*>(navigator.mainWindow()->centralWidget());
+        train = root->content()->findChild<QPushButton*>("corvane.exercises.train");
+        ASSERT_TRUE(train);
+        QTest::mouseClick(train, Qt::LeftButton);
+        GameSession* session = state.sessionsStore().focusedSession();
+        ASSERT_TRUE(session && session->training());
+        EXPECT_EQ(session->training()->title(), "Hors lot");
+        navigator.openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
+
+        session->training()->quit();
+        EXPECT_FALSE(session->training());
+        EXPECT_EQ(navigator.mode(), MainWindowMode::browser(BrowserZone::exercises));
+        EXPECT_TRUE(navigator.mainWindow()->isVisible());
+        navigator.mainWindow()->resize(900, 560);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator.mainWindow()));
+        const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+        QDir().mkpath(shots);
+        EXPECT_TRUE(navigator.mainWindow()->grab().save(shots + "/exercises-after-session.png"));
+        state.closeAllSessions();
         state.gameLibrary().flush();
         GameLibrary::waitForDeferredSaves();
     }

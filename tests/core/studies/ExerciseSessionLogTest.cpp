@@ -49,7 +49,8 @@ TEST(ExerciseSessionLog, KeepsTheFiftyNewestFirstInItsFile) {
     EXPECT_EQ(array[0].toObject().keys(),
               QStringList({"accuracy", "date", "id", "misses", "size", "source"}));
     EXPECT_EQ(array[0].toObject()["date"].toString(), "2026-03-01T18:50:05Z");
-    EXPECT_EQ(array[0].toObject()["id"].toString(), log.records().first().id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(array[0].toObject()["id"].toString(),
+              log.records().first().id.toString(QUuid::WithoutBraces).toUpper());
 }
 
 TEST(ExerciseSessionLog, MissesWithoutAnIdAndDatesRoundTrip) {
@@ -57,10 +58,13 @@ TEST(ExerciseSessionLog, MissesWithoutAnIdAndDatesRoundTrip) {
     const QUuid exercise = QUuid::createUuid();
     {
         ExerciseSessionLog log(dir.path());
-        log.append(record("Hors lot", at(4, 731), {{exercise, "Mat en 2", true}, {std::nullopt, "#2", false}}));
+        log.append(
+            record("Hors lot", at(4, 731), {{exercise, "Mat en 2", true}, {std::nullopt, "#2", false}}));
     }
-    const QJsonArray misses =
-        QJsonDocument::fromJson(read(dir.filePath("exercise-sessions.json"))).array()[0].toObject()["misses"].toArray();
+    const QJsonArray misses = QJsonDocument::fromJson(read(dir.filePath("exercise-sessions.json")))
+                                  .array()[0]
+                                  .toObject()["misses"]
+                                  .toArray();
     EXPECT_EQ(misses[0].toObject().keys(), QStringList({"exerciseID", "revealed", "title"}));
     EXPECT_EQ(misses[1].toObject().keys(), QStringList({"revealed", "title"}));
 
@@ -76,12 +80,12 @@ TEST(ExerciseSessionLog, MissesWithoutAnIdAndDatesRoundTrip) {
 }
 
 TEST(ExerciseSessionLog, AFileThatDoesNotDecodeIsAnEmptyLogUntilTheNextAppend) {
-    for (const QByteArray& bad :
-         {QByteArray("[{\"accuracy\":80,\"date\":\"2026-03-01T18:04:05Z\",\"id\":\"" +
-                     QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() +
-                     "\",\"misses\":[],\"source\":\"x\"}]"),
-          QByteArray("{}"), QByteArray("[1, 2"),
-          QByteArray("[{\"accuracy\":80,\"date\":\"hier\",\"id\":\"x\",\"misses\":[],\"size\":1,\"source\":\"x\"}]")}) {
+    for (const QByteArray& bad : {QByteArray("[{\"accuracy\":80,\"date\":\"2026-03-01T18:04:05Z\",\"id\":\"" +
+                                             QUuid::createUuid().toString(QUuid::WithoutBraces).toUtf8() +
+                                             "\",\"misses\":[],\"source\":\"x\"}]"),
+                                  QByteArray("{}"), QByteArray("[1, 2"),
+                                  QByteArray("[{\"accuracy\":80,\"date\":\"hier\",\"id\":\"x\",\"misses\":[],"
+                                             "\"size\":1,\"source\":\"x\"}]")}) {
         test::TempDir dir;
         QFile file(dir.filePath("exercise-sessions.json"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -106,8 +110,9 @@ TEST(ExerciseSessionLog, ARecordTakesTheSessionsLinesAccuracyAndMisses) {
         return source;
     };
     const QUuid first = QUuid::createUuid();
-    auto session = TrainingSession::create({exercise("Mat A", first), exercise("Mat B", std::nullopt)}, &drills,
-                                           TrainingMode::inOrder, nullptr, TrainingScope::everything, false, true);
+    auto session =
+        TrainingSession::create({exercise("Mat A", first), exercise("Mat B", std::nullopt)}, &drills,
+                                TrainingMode::inOrder, nullptr, TrainingScope::everything, false, true);
     ASSERT_TRUE(session);
 
     // Nothing answered yet: every line counts, accuracy is full.
