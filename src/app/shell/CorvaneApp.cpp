@@ -194,8 +194,8 @@ void CorvaneApp::buildServices() {
     // the settings they use go.
     installEvaluationCacheStorageRoot();
     own(evaluationCache_, std::make_unique<SQLiteEvaluationCache>(), QStringLiteral("evaluationCache"));
-    own(openings_, std::make_unique<ECODatabase>(ECODatabase::load().value_or(ECODatabase{})),
-        QStringLiteral("openings"));
+    // Read off the UI thread once the background executor runs, or by whoever needs it first.
+    own(openings_, std::make_unique<ECODatabase>(ECODatabase::lazy()), QStringLiteral("openings"));
     SharedEngineDrivers::interactive();
     SharedEngineDrivers::batch();
     built(QStringLiteral("engineDrivers"), [] { SharedEngineDrivers::shutdown(); });
@@ -292,6 +292,7 @@ void CorvaneApp::buildServices() {
     own(about_, std::make_unique<AboutWindowController>(), QStringLiteral("about"));
     // Joined before the journal a support report reads goes.
     own(background_, std::make_unique<SerialExecutor>("app-background"), QStringLiteral("background"));
+    background_->post([table = openings_.get()] { table->prefetch(); });
     // Saves killed before their rename leave their temporary files behind; the
     // walk of the whole data folder stays off the start-up path.
     background_->post([folder = appDataDirectory()] {

@@ -95,7 +95,23 @@ SharedInstance<ECODatabase>& sharedSlot() {
 } // namespace
 
 const ECODatabase& ECODatabase::shared() {
-    return sharedSlot().getOr([] { return new ECODatabase(load().value_or(ECODatabase{})); });
+    return sharedSlot().getOr([] { return new ECODatabase(lazy()); });
+}
+
+ECODatabase ECODatabase::lazy() {
+    ECODatabase table;
+    table.deferred_ = std::make_shared<Deferred>();
+    return table;
+}
+
+const std::vector<ECODatabase::Row>& ECODatabase::rows() const {
+    if (!deferred_)
+        return entries_;
+    std::call_once(deferred_->once, [this] {
+        if (std::optional<ECODatabase> table = load())
+            deferred_->rows = std::move(table->entries_);
+    });
+    return deferred_->rows;
 }
 
 void ECODatabase::installShared(ECODatabase* table) {
@@ -105,7 +121,7 @@ void ECODatabase::installShared(ECODatabase* table) {
 std::optional<ECOEntry> ECODatabase::lookup(const QStringList& sans) const {
     if (sans.isEmpty())
         return std::nullopt;
-    for (const Row& row : entries_) {
+    for (const Row& row : rows()) {
         if (row.moves.size() <= sans.size() && beginsWith(sans, row.moves))
             return row.entry;
     }
@@ -115,7 +131,8 @@ std::optional<ECOEntry> ECODatabase::lookup(const QStringList& sans) const {
 bool ECODatabase::isBookLine(const QStringList& sans) const {
     if (sans.isEmpty())
         return false;
-    return std::any_of(entries_.begin(), entries_.end(), [&](const Row& row) {
+    const std::vector<Row>& table = rows();
+    return std::any_of(table.begin(), table.end(), [&](const Row& row) {
         return row.moves.size() >= sans.size() && beginsWith(row.moves, sans);
     });
 }
@@ -125,7 +142,7 @@ std::optional<QString> ECODatabase::nameForCode(const QString& code) const {
     if (wanted.size() != 3)
         return std::nullopt;
     const Row* best = nullptr;
-    for (const Row& row : entries_) {
+    for (const Row& row : rows()) {
         if (row.entry.code == wanted && (!best || row.moves.size() < best->moves.size()))
             best = &row;
     }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -25,6 +27,11 @@ class ECODatabase {
     static std::optional<ECODatabase> load();
     static std::optional<ECODatabase> loadFile(const QString& path);
     static std::optional<ECODatabase> parse(const QByteArray& utf8);
+    // The resource, read by the first thread that looks something up (empty
+    // when it cannot be read); copies share what was read.
+    static ECODatabase lazy();
+    // Reads a lazy table now, so that a later lookup does not wait for it.
+    void prefetch() const { (void)rows(); }
 
     // The application's table once it installed one, else one loaded on
     // first use; empty when loading failed.
@@ -38,10 +45,17 @@ class ECODatabase {
     // The name of the code's shortest row; the code is read upper-cased.
     std::optional<QString> nameForCode(const QString& code) const;
 
-    const std::vector<Row>& entries() const { return entries_; }
+    const std::vector<Row>& entries() const { return rows(); }
 
   private:
+    struct Deferred {
+        std::once_flag once;
+        std::vector<Row> rows;
+    };
+    const std::vector<Row>& rows() const;
+
     std::vector<Row> entries_;
+    std::shared_ptr<Deferred> deferred_;
 };
 
 } // namespace corvane

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace corvane {
 namespace {
 
@@ -131,6 +133,21 @@ TEST(ECODatabase, ShippedTable) {
     EXPECT_EQ(ECODatabase::shared().lookup(sans("e4 c5 Nf3 d6 d4 cxd4 Nxd4 Nf6 Nc3 a6 Be3 e5"))->code, "B90");
     EXPECT_TRUE(ECODatabase::shared().isBookLine(sans("e4 e5 Nf3 Nc6 Bb5")));
     EXPECT_EQ(ECODatabase::shared().nameForCode(QStringLiteral("c42")), "Petrov's Defense");
+}
+
+TEST(ECODatabase, ALazyTableReadsOnceForEveryThreadAndItsCopies) {
+    const ECODatabase lazy = ECODatabase::lazy();
+    const ECODatabase copy = lazy;
+    std::vector<std::optional<ECOEntry>> found(4);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        threads.emplace_back([&, i] { found[i] = (i % 2 ? copy : lazy).lookup(sans("e4 c5 c3 d5")); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const auto& entry : found)
+        EXPECT_EQ(entry, (ECOEntry{"B22", "Sicilian Defense: Alapin Variation"}));
+    EXPECT_EQ(&lazy.entries(), &copy.entries()) << "read once, shared by the copy";
+    EXPECT_EQ(lazy.entries().size(), ECODatabase::load()->entries().size());
 }
 
 } // namespace
