@@ -31,34 +31,29 @@ QString commentFor(const MoveNode& node, const Branch& branch) {
         .arg(white ? QStringLiteral("les Blancs") : QStringLiteral("les Noirs"));
 }
 
-std::vector<Branch> countBranches(const std::vector<GameInput>& games, int plies) {
-    std::vector<Branch> branches(1);
-    branches.reserve(games.size() * std::size_t(plies) + 1);
-    for (const GameInput& game : games) {
-        const double points = game.result == QLatin1String("1-0")       ? 1.0
-                              : game.result == QLatin1String("1/2-1/2") ? 0.5
-                                                                        : 0.0;
-        std::size_t at = 0;
-        const qsizetype count = std::min<qsizetype>(game.sans.size(), plies);
-        for (qsizetype i = 0; i < count; ++i) {
-            const QString& san = game.sans[i];
-            const auto& children = branches[at].children;
-            const auto found = std::find_if(children.cbegin(), children.cend(),
-                                            [&](std::size_t child) { return branches[child].san == san; });
-            std::size_t next;
-            if (found != children.cend()) {
-                next = *found;
-            } else {
-                next = branches.size();
-                branches.push_back(Branch{.san = san});
-                branches[at].children.push_back(next);
-            }
-            at = next;
-            branches[at].games += 1;
-            branches[at].whitePoints += points;
+void countGame(std::vector<Branch>& branches, const GameInput& game, int plies) {
+    const double points = game.result == QLatin1String("1-0")       ? 1.0
+                          : game.result == QLatin1String("1/2-1/2") ? 0.5
+                                                                    : 0.0;
+    std::size_t at = 0;
+    const qsizetype count = std::min<qsizetype>(game.sans.size(), plies);
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString& san = game.sans[i];
+        const auto& children = branches[at].children;
+        const auto found = std::find_if(children.cbegin(), children.cend(),
+                                        [&](std::size_t child) { return branches[child].san == san; });
+        std::size_t next;
+        if (found != children.cend()) {
+            next = *found;
+        } else {
+            next = branches.size();
+            branches.push_back(Branch{.san = san});
+            branches[at].children.push_back(next);
         }
+        at = next;
+        branches[at].games += 1;
+        branches[at].whitePoints += points;
     }
-    return branches;
 }
 
 // The branches played often enough, most played first, then by SAN; a move
@@ -92,13 +87,23 @@ void addBranches(GameDocument& document, const std::vector<Branch>& branches, in
 
 } // namespace
 
-std::unique_ptr<GameDocument> build(const std::vector<GameInput>& games, int maximumPlies, int minimumGames) {
-    if (games.empty())
-        return nullptr;
+struct Counter::Branches {
+    std::vector<Branch> all = std::vector<Branch>(1);
+};
+
+Counter::Counter(int maximumPlies)
+    : branches_(std::make_unique<Branches>()), plies_(std::max(maximumPlies, 1)) {}
+Counter::~Counter() = default;
+Counter::Counter(Counter&&) noexcept = default;
+Counter& Counter::operator=(Counter&&) noexcept = default;
+
+void Counter::add(const GameInput& game) {
+    countGame(branches_->all, game, plies_);
+}
+
+std::unique_ptr<GameDocument> Counter::build(int minimumGames) const {
     auto document = std::make_unique<GameDocument>(chess::Position::standard(), GameTags::blank());
-    const int plies = std::max(maximumPlies, 1);
-    const int threshold = std::max(minimumGames, 1);
-    addBranches(*document, countBranches(games, plies), threshold);
+    addBranches(*document, branches_->all, std::max(minimumGames, 1));
     // The tree was made in place: cached views of it are stale.
     document->markChanged(false, true);
     if (document->root()->children().empty())
@@ -107,6 +112,15 @@ std::unique_ptr<GameDocument> build(const std::vector<GameInput>& games, int max
     document->mutateTags(
         [](GameTags& tags) { tags.other.insert(QStringLiteral("Type"), QStringLiteral("Study")); });
     return document;
+}
+
+std::unique_ptr<GameDocument> build(const std::vector<GameInput>& games, int maximumPlies, int minimumGames) {
+    if (games.empty())
+        return nullptr;
+    Counter counter(maximumPlies);
+    for (const GameInput& game : games)
+        counter.add(game);
+    return counter.build(minimumGames);
 }
 
 } // namespace corvane::OpeningDrillBuilder

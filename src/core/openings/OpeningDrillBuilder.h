@@ -24,6 +24,24 @@ struct GameInput {
 // Nothing when no move is shared by at least `minimumGames` games.
 std::unique_ptr<GameDocument> build(const std::vector<GameInput>& games, int maximumPlies, int minimumGames);
 
+// The same, a game at a time: games are counted as they come, and only the
+// moves kept become positions when the tree is built.
+class Counter {
+  public:
+    explicit Counter(int maximumPlies);
+    ~Counter();
+    Counter(Counter&&) noexcept;
+    Counter& operator=(Counter&&) noexcept;
+
+    void add(const GameInput& game);
+    std::unique_ptr<GameDocument> build(int minimumGames) const;
+
+  private:
+    struct Branches;
+    std::unique_ptr<Branches> branches_;
+    int plies_;
+};
+
 } // namespace OpeningDrillBuilder
 
 } // namespace corvane

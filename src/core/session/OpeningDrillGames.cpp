@@ -7,9 +7,7 @@
 
 namespace corvane {
 
-OpeningDrillGames::OpeningDrillGames(std::vector<Game> games) : games_(std::move(games)) {
-    inputs_.reserve(games_.size());
-}
+OpeningDrillGames::OpeningDrillGames(std::vector<Game> games) : games_(std::move(games)) {}
 
 std::vector<OpeningDrillGames::Game> OpeningDrillGames::from(const QList<LibraryGame>& games) {
     std::vector<Game> pairs;
@@ -51,13 +49,14 @@ void OpeningDrillGames::readSlice() {
             if (const std::optional<QString> san = node->san())
                 input.sans.append(*san);
         input.result = game.result;
-        inputs_.push_back(std::move(input));
+        counter_.add(input);
+        ++parsed_;
     }
 }
 
 std::unique_ptr<GameDocument> OpeningDrillGames::build(const QString& title) const {
     const int minimum = parsed() < pruningThreshold ? 1 : 2;
-    std::unique_ptr<GameDocument> document = OpeningDrillBuilder::build(inputs_, pliesPerGame, minimum);
+    std::unique_ptr<GameDocument> document = counter_.build(minimum);
     if (!document)
         return nullptr;
     document->mutateTags([&title](GameTags& tags) { tags.event = eventOf(title); });

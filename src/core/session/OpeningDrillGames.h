@@ -41,7 +41,7 @@ class OpeningDrillGames {
     static QSet<QUuid> analysedIDs(const QList<LibraryGame>& games);
 
     int given() const { return static_cast<int>(games_.size()); }
-    int parsed() const { return static_cast<int>(inputs_.size()); }
+    int parsed() const { return parsed_; }
     bool atEnd() const { return next_ >= games_.size(); }
     // Parses the next slice; a game that does not parse is passed over.
     void readSlice();
@@ -53,7 +53,9 @@ class OpeningDrillGames {
   private:
     std::vector<Game> games_;
     std::size_t next_ = 0;
-    std::vector<OpeningDrillBuilder::GameInput> inputs_;
+    int parsed_ = 0;
+    // Games are counted as they are read, so that building is short.
+    OpeningDrillBuilder::Counter counter_{pliesPerGame};
 };
 
 } // namespace corvane
