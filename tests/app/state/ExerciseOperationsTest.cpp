@@ -1,3 +1,4 @@
+#include "StateFixture.h"
 #include "app/state/AppState.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/model/GameDocument.h"
@@ -16,42 +17,11 @@
 namespace corvane {
 namespace {
 
-struct Toast {
-    QString message;
-    ToastLevel level;
-    QString icon;
-    double seconds;
-    bool operator==(const Toast&) const = default;
-};
-
-void PrintTo(const Toast& t, std::ostream* os) {
-    *os << t.message.toStdString() << " (" << int(t.level) << ", " << t.icon.toStdString() << ", "
-        << t.seconds << ")";
-}
-
-Toast failure(const QString& message) {
-    return {message, ToastLevel::error, "xmark.octagon.fill", 5};
-}
-
 const QString blackToMove = QStringLiteral("6k1/5ppp/8/8/8/8/5PPP/R5K1 b - - 0 1");
 const QString whiteToMove = QStringLiteral("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
 
-class ExerciseOperationsTest : public ::testing::Test {
+class ExerciseOperationsTest : public test::StateFixture {
   protected:
-    void SetUp() override {
-        state.setServices({.settings = &Settings::shared()});
-        toastSink().install(
-            [this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
-                toasts.push_back({message, level, icon, seconds});
-            });
-    }
-    void TearDown() override {
-        toastSink().reset();
-        state.closeAllSessions();
-        state.gameLibrary().flush();
-        GameLibrary::waitForDeferredSaves();
-        QApplication::processEvents();
-    }
     StudiesStore& store() { return state.exercisesStore(); }
     QString inStore(const QString& name) { return QDir(store().folder()).filePath(name); }
     QStringList storeFiles() { return QDir(store().folder()).entryList({"*.pgn"}, QDir::Files, QDir::Name); }
@@ -79,12 +49,6 @@ class ExerciseOperationsTest : public ::testing::Test {
         return out;
     }
     size_t sessionCount() { return state.sessionsStore().sessions().size(); }
-
-    test::ScopedSettings settings;
-    test::TempDir dir;
-    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
-    AppState state;
-    std::vector<Toast> toasts;
 };
 
 TEST_F(ExerciseOperationsTest, TheExerciseFileHoldsElevenHeadersAndNoMove) {
@@ -109,7 +73,7 @@ TEST_F(ExerciseOperationsTest, TheExerciseFileHoldsElevenHeadersAndNoMove) {
                              "[Solver \"Noirs\"]\n"
                              "\n*\n";
     EXPECT_EQ(read(inStore("Mat en 2.pgn")), expected);
-    EXPECT_EQ(toasts, (std::vector<Toast>{
+    EXPECT_EQ(toasts, (std::vector<test::RecordedToast>{
                           {"Position ajoutée aux exercices", ToastLevel::success, "plus.square", 3}}));
     EXPECT_EQ(sessionCount(), 0u);
 
@@ -154,7 +118,7 @@ TEST_F(ExerciseOperationsTest, NamesAreFreeCleanAndStayInTheFolder) {
 
 TEST_F(ExerciseOperationsTest, AFailedCreationSaysWhyAndWritesNothing) {
     EXPECT_FALSE(state.createExercise("pas une position", "Essai", std::nullopt, true));
-    EXPECT_EQ(toasts, std::vector<Toast>{failure("Position FEN invalide")});
+    EXPECT_EQ(toasts, std::vector<test::RecordedToast>{test::failure("Position FEN invalide")});
     {
         test::FileSizeLimit full(16);
         EXPECT_FALSE(state.createExercise(whiteToMove, "Plein", std::nullopt, true));
@@ -169,8 +133,8 @@ TEST_F(ExerciseOperationsTest, AFailedCreationSaysWhyAndWritesNothing) {
 TEST_F(ExerciseOperationsTest, CreatedToBeSolvedItOpensInASession) {
     const auto entry = state.createExercise(blackToMove, "À jouer", std::nullopt, true);
     ASSERT_TRUE(entry);
-    EXPECT_EQ(toasts, (std::vector<Toast>{{"Exercice créé — jouez la solution puis Ctrl+S",
-                                           ToastLevel::success, "plus.square", 3}}));
+    EXPECT_EQ(toasts, (std::vector<test::RecordedToast>{{"Exercice créé — jouez la solution puis Ctrl+S",
+                                                         ToastLevel::success, "plus.square", 3}}));
     GameSession* session = state.sessionsStore().focusedSession();
     ASSERT_TRUE(session);
     EXPECT_EQ(session->document().fileURL(), QUrl::fromLocalFile(entry->fileURL));
@@ -200,7 +164,7 @@ TEST_F(ExerciseOperationsTest, TheCaptureIsTitledAfterThePlayersAndNotOpened) {
         toasts.clear();
         state.createExerciseFromFocusedPosition();
         EXPECT_EQ(sessionCount(), sessions) << c.title;
-        EXPECT_EQ(toasts, (std::vector<Toast>{
+        EXPECT_EQ(toasts, (std::vector<test::RecordedToast>{
                               {"Position ajoutée aux exercices", ToastLevel::success, "plus.square", 3}}));
         const StudyEntry entry = store().entryForFile(inStore(QString(c.title) + ".pgn"));
         EXPECT_EQ(entry.title, c.title);
@@ -217,8 +181,8 @@ TEST_F(ExerciseOperationsTest, ImportsTellWhatCameInOrWhyNothingDid) {
                           "[Event \"Mat\"]\n\n1. c4 *\n";
     write(dir.filePath("In/Tactiques.pgn"), games);
     EXPECT_EQ(state.importExercisesFromFile(dir.filePath("In/Tactiques.pgn")), 3);
-    EXPECT_EQ(toasts, (std::vector<Toast>{{"Lot « Tactiques » importé — 3 exercices", ToastLevel::success,
-                                           "square.grid.2x2", 3}}));
+    EXPECT_EQ(toasts, (std::vector<test::RecordedToast>{{"Lot « Tactiques » importé — 3 exercices",
+                                                         ToastLevel::success, "square.grid.2x2", 3}}));
     ASSERT_EQ(store().studyFolders().size(), 1);
     EXPECT_EQ(state.exercisesInFolder(store().studyFolders().front().id).size(), 3u);
 
@@ -227,8 +191,9 @@ TEST_F(ExerciseOperationsTest, ImportsTellWhatCameInOrWhyNothingDid) {
     write(dir.filePath("In/Textes/notes.txt"), "rien");
     EXPECT_EQ(state.importExercisesFromFile(dir.filePath("In/vide.pgn")), 0);
     EXPECT_EQ(state.importExercisesFromFolder(dir.filePath("In/Textes")), 0);
-    EXPECT_EQ(toasts, (std::vector<Toast>{failure("Aucune partie lisible dans « vide.pgn »"),
-                                          failure("Aucun fichier PGN dans « Textes »")}));
+    EXPECT_EQ(toasts,
+              (std::vector<test::RecordedToast>{test::failure("Aucune partie lisible dans « vide.pgn »"),
+                                                test::failure("Aucun fichier PGN dans « Textes »")}));
 
     // One game not written: only the names of what was left out.
     toasts.clear();
@@ -238,7 +203,7 @@ TEST_F(ExerciseOperationsTest, ImportsTellWhatCameInOrWhyNothingDid) {
         test::FileSizeLimit full(2000);
         EXPECT_EQ(state.importExercisesFromFile(dir.filePath("In/Lot.pgn")), 1);
     }
-    EXPECT_EQ(toasts, std::vector<Toast>{failure("Exercices ignorés : 02 — Long")});
+    EXPECT_EQ(toasts, std::vector<test::RecordedToast>{test::failure("Exercices ignorés : 02 — Long")});
 
     // Through the panels: a cancelled one does nothing.
     toasts.clear();
@@ -254,8 +219,8 @@ TEST_F(ExerciseOperationsTest, ImportsTellWhatCameInOrWhyNothingDid) {
     chosen = dir.filePath("In/Finales");
     state.chooseExercisesFolderToImport();
     EXPECT_EQ(asked, "Importer un dossier d'exercices");
-    EXPECT_EQ(toasts, (std::vector<Toast>{{"Lot « Finales » importé — 1 exercices", ToastLevel::success,
-                                           "square.grid.2x2", 3}}));
+    EXPECT_EQ(toasts, (std::vector<test::RecordedToast>{{"Lot « Finales » importé — 1 exercices",
+                                                         ToastLevel::success, "square.grid.2x2", 3}}));
     state.panels().openPGN = [&] { return std::optional(dir.filePath("In/Tactiques.pgn")); };
     state.chooseExercisesFileToImport();
     EXPECT_EQ(store().studyFolders().size(), 4);
@@ -292,7 +257,7 @@ TEST_F(ExerciseOperationsTest, ThemeRenameAndOpenChangeTheFileOrSayWhyNot) {
     EXPECT_TRUE(toasts[0].message.startsWith("Thème non enregistré : "));
     EXPECT_TRUE(toasts[1].message.startsWith("Renommage impossible : "));
     EXPECT_TRUE(toasts[2].message.startsWith("Ouverture impossible : "));
-    for (const Toast& t : toasts)
+    for (const test::RecordedToast& t : toasts)
         EXPECT_EQ(std::pair(t.icon, t.seconds), std::pair(QString("xmark.octagon.fill"), 5.0));
     EXPECT_EQ(sessionCount(), 0u);
 
@@ -341,22 +306,25 @@ TEST_F(ExerciseOperationsTest, DeletingClosesOnlyTheActiveSessionOfTheFileAndCou
     state.openExercise(a);
     ASSERT_EQ(sessionCount(), 2u);
     state.deleteExercises({a, b, c});
-    EXPECT_EQ(toasts, (std::vector<Toast>{{"3 exercices supprimés", ToastLevel::success, "trash", 3}}));
+    EXPECT_EQ(toasts,
+              (std::vector<test::RecordedToast>{{"3 exercices supprimés", ToastLevel::success, "trash", 3}}));
     EXPECT_EQ(sessionCount(), 1u);
     EXPECT_EQ(state.sessionsStore().focusedSession()->document().fileURL(), QUrl::fromLocalFile(d.fileURL));
     EXPECT_EQ(storeFiles(), (QStringList{"D.pgn", "E.pgn"}));
 
     toasts.clear();
     state.deleteExercises({d});
-    EXPECT_EQ(toasts, (std::vector<Toast>{{"Exercice supprimé", ToastLevel::success, "trash", 3}}));
+    EXPECT_EQ(toasts,
+              (std::vector<test::RecordedToast>{{"Exercice supprimé", ToastLevel::success, "trash", 3}}));
     EXPECT_EQ(sessionCount(), 0u) << "the last session is the one compared";
     toasts.clear();
     state.deleteExercises({});
-    EXPECT_EQ(toasts, (std::vector<Toast>{{"Exercice supprimé", ToastLevel::success, "trash", 3}}));
+    EXPECT_EQ(toasts,
+              (std::vector<test::RecordedToast>{{"Exercice supprimé", ToastLevel::success, "trash", 3}}));
 
     toasts.clear();
     state.deleteExercises({a, e});
-    EXPECT_EQ(toasts, std::vector<Toast>{failure("Échec : A")});
+    EXPECT_EQ(toasts, std::vector<test::RecordedToast>{test::failure("Échec : A")});
     EXPECT_TRUE(storeFiles().isEmpty());
 }
 

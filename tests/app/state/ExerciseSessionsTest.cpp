@@ -1,4 +1,5 @@
 #include "app/state/ExerciseSessions.h"
+#include "StateFixture.h"
 #include "app/state/AppState.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/model/GameDocument.h"
@@ -19,42 +20,12 @@
 namespace corvane {
 namespace {
 
-struct Toast {
-    QString message;
-    ToastLevel level;
-    QString icon;
-    double seconds;
-    bool operator==(const Toast&) const = default;
-};
-
-void PrintTo(const Toast& t, std::ostream* os) {
-    *os << t.message.toStdString() << " (" << int(t.level) << ", " << t.icon.toStdString() << ", "
-        << t.seconds << ")";
-}
-
-Toast failure(const QString& message) {
-    return {message, ToastLevel::error, "xmark.octagon.fill", 5};
-}
-
 const QString whiteToMove = QStringLiteral("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");
 const QString blackToMove = QStringLiteral("r5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1");
 
-class ExerciseSessionsTest : public ::testing::Test {
+class ExerciseSessionsTest : public test::StateFixture {
   protected:
-    void SetUp() override {
-        state.setServices({.settings = &Settings::shared(), .exerciseLog = &log});
-        toastSink().install(
-            [this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
-                toasts.push_back({message, level, icon, seconds});
-            });
-    }
-    void TearDown() override {
-        toastSink().reset();
-        state.closeAllSessions();
-        state.gameLibrary().flush();
-        GameLibrary::waitForDeferredSaves();
-        QApplication::processEvents();
-    }
+    AppServices services() override { return {.settings = &Settings::shared(), .exerciseLog = &log}; }
     StudiesStore& store() { return state.exercisesStore(); }
     // An exercise of the store, in `folder`; "*" leaves it without a solution.
     StudyEntry exercise(const QString& title, const std::optional<QUuid>& folder = std::nullopt,
@@ -98,12 +69,7 @@ class ExerciseSessionsTest : public ::testing::Test {
         return out;
     }
 
-    test::ScopedSettings settings;
-    test::TempDir dir;
-    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
-    AppState state;
     ExerciseSessionLog log{dir.filePath("Corvane/Exercices")};
-    std::vector<Toast> toasts;
 };
 
 TEST_F(ExerciseSessionsTest, AFolderSessionServesDueThenNewThenTheRestByTitle) {
@@ -145,13 +111,13 @@ TEST_F(ExerciseSessionsTest, AFolderSessionServesDueThenNewThenTheRestByTitle) {
 
 TEST_F(ExerciseSessionsTest, ExercisesWithoutSolutionAreSetAsideOrRefuseTheSession) {
     ExerciseSessions::startExerciseSession(state, std::nullopt);
-    EXPECT_EQ(toasts, std::vector<Toast>{failure("Ce lot ne contient aucun exercice")});
+    EXPECT_EQ(toasts, std::vector<test::RecordedToast>{test::failure("Ce lot ne contient aucun exercice")});
 
     toasts.clear();
     exercise("Vide", std::nullopt, "*");
     ExerciseSessions::startExerciseSession(state, std::nullopt);
     EXPECT_EQ(toasts,
-              std::vector<Toast>{failure(
+              std::vector<test::RecordedToast>{test::failure(
                   "Aucun exercice de ce lot n'a de solution — ouvrez-les et jouez le coup à trouver")});
     EXPECT_FALSE(focused());
 
@@ -161,7 +127,8 @@ TEST_F(ExerciseSessionsTest, ExercisesWithoutSolutionAreSetAsideOrRefuseTheSessi
     exercise("Vide 2", std::nullopt, "*");
     exercise("Vide 3", std::nullopt, "*");
     ExerciseSessions::startExerciseSession(state, std::nullopt, std::nullopt, 20);
-    EXPECT_EQ(toasts, std::vector<Toast>{failure("3 exercices sans solution écartés de la séance")});
+    EXPECT_EQ(toasts, std::vector<test::RecordedToast>{
+                          test::failure("3 exercices sans solution écartés de la séance")});
     ASSERT_TRUE(training());
     EXPECT_EQ(trainedTitles().size(), 9);
     EXPECT_EQ(training()->title(), "Hors lot");
@@ -197,9 +164,10 @@ TEST_F(ExerciseSessionsTest, TheDailyReviewTakesTheDueThenTheNewAcrossFolders) {
 
     state.closeAllSessions();
     ExerciseSessions::startDailyReview(state, 0);
-    const Toast nothing{"Rien à réviser aujourd'hui — revenez demain, ou entraînez-vous sur un lot",
-                        ToastLevel::info, "info.circle.fill", 3};
-    EXPECT_EQ(toasts, std::vector<Toast>{nothing});
+    const test::RecordedToast nothing{
+        "Rien à réviser aujourd'hui — revenez demain, ou entraînez-vous sur un lot", ToastLevel::info,
+        "info.circle.fill", 3};
+    EXPECT_EQ(toasts, std::vector<test::RecordedToast>{nothing});
     EXPECT_FALSE(focused());
 }
 
@@ -241,7 +209,8 @@ TEST_F(ExerciseSessionsTest, QuittingShowsTheExercisesAndReplayingGoneExercisesI
     EXPECT_EQ(exercises.count(), 1);
 
     ExerciseSessions::trainExercises(state, {QUuid::createUuid()}, "Exercices à revoir");
-    EXPECT_EQ(toasts, std::vector<Toast>{failure("Ces exercices ne sont plus disponibles")});
+    EXPECT_EQ(toasts,
+              std::vector<test::RecordedToast>{test::failure("Ces exercices ne sont plus disponibles")});
 }
 
 } // namespace

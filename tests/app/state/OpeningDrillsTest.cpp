@@ -1,4 +1,5 @@
 #include "app/state/OpeningDrills.h"
+#include "StateFixture.h"
 #include "app/state/AppState.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/gamelibrary/GameLibrary.h"
@@ -18,34 +19,13 @@
 namespace corvane {
 namespace {
 
-struct Toast {
-    QString message;
-    ToastLevel level;
-    QString icon;
-    double seconds;
-};
-
-class OpeningDrillsTest : public ::testing::Test {
+class OpeningDrillsTest : public test::StateFixture {
   protected:
-    void SetUp() override {
-        state.setServices({.settings = &Settings::shared()});
-        toastSink().install(
-            [this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
-                toasts.push_back({message, level, icon, seconds});
-            });
-    }
-    void TearDown() override {
-        toastSink().reset();
-        state.closeAllSessions();
-        state.gameLibrary().flush();
-        GameLibrary::waitForDeferredSaves();
-        QApplication::processEvents();
-    }
     GameSession* focused() { return state.sessionsStore().focusedSession(); }
     TrainingController* training() { return focused() ? focused()->training().get() : nullptr; }
     bool toasted(const QString& message) {
         return std::any_of(toasts.cbegin(), toasts.cend(),
-                           [&](const Toast& t) { return t.message == message; });
+                           [&](const test::RecordedToast& t) { return t.message == message; });
     }
     static LibraryGame game(const QString& moves, const QString& result = QStringLiteral("1-0")) {
         return LibraryGame(
@@ -54,12 +34,6 @@ class OpeningDrillsTest : public ::testing::Test {
             QStringLiteral("[White \"W\"]\n[Black \"B\"]\n[Result \"%1\"]\n\n%2 %1\n").arg(result, moves),
             QDateTime::currentDateTimeUtc());
     }
-
-    test::ScopedSettings settings;
-    test::TempDir dir;
-    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
-    AppState state;
-    std::vector<Toast> toasts;
 };
 
 TEST_F(OpeningDrillsTest, OneGameIsRefusedAtOnce) {

@@ -1,3 +1,4 @@
+#include "StateFixture.h"
 #include "app/state/AppState.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/library/VariationPath.h"
@@ -15,29 +16,8 @@
 namespace corvane {
 namespace {
 
-struct Toast {
-    QString message;
-    ToastLevel level;
-    QString icon;
-    double seconds;
-};
-
-class StudyOperationsTest : public ::testing::Test {
+class StudyOperationsTest : public test::StateFixture {
   protected:
-    void SetUp() override {
-        state.setServices({.settings = &Settings::shared()});
-        toastSink().install(
-            [this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
-                toasts.push_back({message, level, icon, seconds});
-            });
-    }
-    void TearDown() override {
-        toastSink().reset();
-        state.closeAllSessions();
-        state.gameLibrary().flush();
-        GameLibrary::waitForDeferredSaves();
-        QApplication::processEvents();
-    }
     QString studiesFolder() { return state.studiesStore().folder(); }
     StudyEntry writeStudy(const QString& name, const QString& moves) {
         QFile file(QDir(studiesFolder()).filePath(name));
@@ -58,12 +38,6 @@ class StudyOperationsTest : public ::testing::Test {
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
     size_t sessionCount() { return state.sessionsStore().sessions().size(); }
-
-    test::ScopedSettings settings;
-    test::TempDir dir;
-    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
-    AppState state;
-    std::vector<Toast> toasts;
 };
 
 const QString najdorfMoves = QStringLiteral(
