@@ -27,6 +27,7 @@ namespace corvane {
 // Named only: they live in the areas above, which read them.
 class AboutWindowController;
 class ECODatabase;
+class LichessOAuth;
 class PolyglotBook;
 class SoundService;
 class UpdaterManager;
@@ -71,6 +72,8 @@ struct AppServices {
     QPointer<OnlineAnalysisSummaries> onlineSummaries{};
     // The one About window, shown from every menu bar.
     QPointer<AboutWindowController> about{};
+    // Links the Lichess account; the callbacks Corvane is opened with go to it.
+    QPointer<LichessOAuth> lichessOAuth{};
 };
 
 } // namespace corvane
