@@ -85,8 +85,7 @@ QString LichessOAuth::OAuthError::errorDescription() const {
     case Kind::network:
         return QStringLiteral("Erreur réseau : ") + message;
     case Kind::missingVerifier:
-        return QStringLiteral(
-            "Aucune connexion OAuth en cours — relance « Connecter mon compte Lichess ».");
+        return QStringLiteral("Aucune connexion OAuth en cours — relance « Connecter mon compte Lichess ».");
     case Kind::stateMismatch:
         return QStringLiteral("Réponse OAuth invalide (state mismatch). Relancez la connexion.");
     case Kind::malformedCallback:
@@ -186,7 +185,8 @@ void LichessOAuth::handleCallback(const QUrl& url, Done done) {
     if (const std::optional<QString> error = item("error")) {
         pendingState_.reset();
         pendingVerifier_.reset();
-        return answer(std::move(done), failure(Kind::userCancelled, item("error_description").value_or(*error)));
+        return answer(std::move(done),
+                      failure(Kind::userCancelled, item("error_description").value_or(*error)));
     }
     if (const std::optional<QString> code = item("code")) {
         if (!pendingVerifier_)
@@ -216,22 +216,22 @@ void LichessOAuth::exchangeCode(const QString& code, const QString& verifier, Do
     });
     NetworkThread* network = &this->network();
     QPointer<LichessOAuth> self(this);
-    requests_.submit([self, network, request = std::move(request), done = std::move(done)](
-                       std::stop_token stop) mutable {
-        Result result = tokenFromAnswer(network->fetch(std::move(request), stop));
-        // `self` is read on the UI thread only; the destructor joins this thread first.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, result = std::move(result), done = std::move(done)] {
-                if (!self)
-                    return;
-                if (result.ok() && self->services_.accounts)
-                    self->services_.accounts->saveLichessToken(result.token);
-                if (done)
-                    done(result);
-            },
-            Qt::QueuedConnection);
-    });
+    requests_.submit(
+        [self, network, request = std::move(request), done = std::move(done)](std::stop_token stop) mutable {
+            Result result = tokenFromAnswer(network->fetch(std::move(request), stop));
+            // `self` is read on the UI thread only; the destructor joins this thread first.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, result = std::move(result), done = std::move(done)] {
+                    if (!self)
+                        return;
+                    if (result.ok() && self->services_.accounts)
+                        self->services_.accounts->saveLichessToken(result.token);
+                    if (done)
+                        done(result);
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 void LichessOAuth::revoke(std::function<void()> done) {
@@ -257,12 +257,12 @@ void LichessOAuth::revoke(std::function<void()> done) {
     request.totalTimeout = std::chrono::seconds(5);
     request.headers.emplace_back("Authorization", "Bearer " + token->toUtf8());
     NetworkThread* network = &this->network();
-    requests_.submit([network, request = std::move(request), clear = std::move(clear)](
-                       std::stop_token stop) mutable {
-        // The answer does not matter: the token goes locally in every case.
-        network->fetch(std::move(request), stop);
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(clear), Qt::QueuedConnection);
-    });
+    requests_.submit(
+        [network, request = std::move(request), clear = std::move(clear)](std::stop_token stop) mutable {
+            // The answer does not matter: the token goes locally in every case.
+            network->fetch(std::move(request), stop);
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(clear), Qt::QueuedConnection);
+        });
 }
 
 void LichessOAuth::answer(Done done, Result result) {

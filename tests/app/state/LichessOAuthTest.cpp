@@ -49,13 +49,15 @@ class LichessOAuthTest : public ::testing::Test {
   protected:
     LichessOAuthTest() { pointSiteAt(site.url()); }
 
-    void pointSiteAt(const QUrl& url) { settings.setValue(settingsKey(OnlineHost::lichessSite), url.toString()); }
+    void pointSiteAt(const QUrl& url) {
+        settings.setValue(settingsKey(OnlineHost::lichessSite), url.toString());
+    }
     Result callback(LichessOAuth& flow, const QString& url) {
         std::optional<Result> got;
         flow.handleCallback(QUrl(url), [&got](Result result) { got = std::move(result); });
         EXPECT_TRUE(test::waitUntil([&got] { return got.has_value(); }));
-        return got.value_or(
-            Result{.token = {}, .error = LichessOAuth::OAuthError(LichessOAuth::OAuthError::Kind::network, "none")});
+        return got.value_or(Result{
+            .token = {}, .error = LichessOAuth::OAuthError(LichessOAuth::OAuthError::Kind::network, "none")});
     }
     Result callback(const QString& url) { return callback(oauth, url); }
     // Starts a flow and returns its state.
@@ -81,7 +83,7 @@ TEST_F(LichessOAuthTest, TheAuthorisationPageCarriesSevenItemsAndAFreshFlow) {
     EXPECT_EQ(url.scheme() + "://" + url.authority() + url.path(), site.url("/oauth").toString());
     const auto items = itemsOf(url);
     ASSERT_EQ(items.size(), 7);
-    const QStringList names{"response_type", "client_id",      "redirect_uri", "scope",
+    const QStringList names{"response_type",         "client_id",      "redirect_uri", "scope",
                             "code_challenge_method", "code_challenge", "state"};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(items[i].first, names[i]);
@@ -102,7 +104,8 @@ TEST_F(LichessOAuthTest, TheAuthorisationPageCarriesSevenItemsAndAFreshFlow) {
     site.route("POST", "/api/token", {HttpAnswer::withStatus(200, R"({"access_token":"lip_a"})")});
     ASSERT_TRUE(callback("corvane://oauth/callback?code=c&state=" + state).ok());
     const auto form = formOf(site.log().at(0).body);
-    const auto verifier = std::find_if(form.begin(), form.end(), [](auto& p) { return p.first == "code_verifier"; });
+    const auto verifier =
+        std::find_if(form.begin(), form.end(), [](auto& p) { return p.first == "code_verifier"; });
     ASSERT_NE(verifier, form.end());
     EXPECT_EQ(verifier->second.size(), 64);
     EXPECT_TRUE(fromAlphabet(verifier->second));
@@ -189,7 +192,8 @@ TEST_F(LichessOAuthTest, WithoutTheFlowItStartedEveryStateIsAMismatch) {
 }
 
 TEST_F(LichessOAuthTest, TheExchangePostsTheFormAndStoresTheToken) {
-    site.route("POST", "/api/token", {HttpAnswer::withStatus(200, R"({"access_token":"lip_new","expires_in":1})")});
+    site.route("POST", "/api/token",
+               {HttpAnswer::withStatus(200, R"({"access_token":"lip_new","expires_in":1})")});
     const QString state = start();
     const Result result = callback("corvane://oauth/callback?state=" + state + "&code=a%20b%2Bc");
     ASSERT_TRUE(result.ok()) << result.tokenOrError().toStdString();
@@ -230,7 +234,8 @@ TEST_F(LichessOAuthTest, AFailedExchangeStoresNothing) {
          HttpAnswer::withStatus(400, R"({"error":"invalid_grant","error_description":"Code expiré"})"),
          "Erreur Lichess : Code expiré"},
         {"error not a string", HttpAnswer::withStatus(401, R"({"error":7})"), "Erreur Lichess : HTTP 401"},
-        {"server failure in plain text", HttpAnswer::withStatus(500, "Internal error"), "Erreur Lichess : HTTP 500"},
+        {"server failure in plain text", HttpAnswer::withStatus(500, "Internal error"),
+         "Erreur Lichess : HTTP 500"},
         {"empty token", HttpAnswer::withStatus(200, R"({"access_token":""})"), unexpectedToken},
         {"token not a string", HttpAnswer::withStatus(200, R"({"access_token":42})"), unexpectedToken},
         {"an array", HttpAnswer::withStatus(200, R"([{"access_token":"lip_x"}])"), unexpectedToken},
@@ -283,7 +288,8 @@ TEST_F(LichessOAuthTest, GoingAwayDuringTheExchangeDropsItsAnswer) {
     {
         LichessOAuth flow({.network = &network, .settings = &settings, .accounts = &accounts});
         const QString state = valueOf(flow.authorizationURL(), "state");
-        flow.handleCallback(QUrl("corvane://oauth?code=c&state=" + state), [&answered](Result) { answered = true; });
+        flow.handleCallback(QUrl("corvane://oauth?code=c&state=" + state),
+                            [&answered](Result) { answered = true; });
         ASSERT_TRUE(site.waitForRequests(1));
     }
     QCoreApplication::processEvents();
