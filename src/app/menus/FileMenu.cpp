@@ -206,7 +206,9 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
     addItem(
         menu, QStringLiteral("Enregistrer sous…"), "saveAs",
         [state] { FileCommands::saveFocusedGameAs(*state); }, "saveAs");
-    addItem(menu, QStringLiteral("Enregistrer dans Mes parties"), "saveToLibrary", nullptr, "saveToLibrary");
+    addItem(
+        menu, QStringLiteral("Enregistrer dans Mes parties"), "saveToLibrary",
+        [state] { FileCommands::saveFocusedGameToLibrary(*state, std::nullopt); }, "saveToLibrary");
     addItem(menu, QStringLiteral("Enregistrer comme étude…"), "saveAsStudy",
             [state] { state->saveFocusedGameAsStudy(); });
     addItem(menu, QStringLiteral("Créer un exercice de cette position"), "createExercise",
@@ -241,6 +243,10 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
     SessionsStore& sessions = appState.sessionsStore();
     connect(&sessions, &SessionsStore::focusedSessionIDChanged, this, &FileMenu::followFocusedSession);
     connect(&sessions, &SessionsStore::sessionsChanged, this, &FileMenu::followFocusedSession);
+    // The title tells whether the game is already there; the PGN hash it may
+    // need is worth computing only when the game, the library or the menu changes.
+    connect(&appState.gameLibrary(), &GameLibrary::gamesChanged, this, &FileMenu::refreshLibraryTitle);
+    connect(menu, &QMenu::aboutToShow, this, &FileMenu::refreshLibraryTitle);
     followFocusedSession();
     rebuildRecent();
 }
@@ -267,16 +273,26 @@ void FileMenu::followFocusedSession() {
             sessionConnections_ << connect(&focused->analysisVM(), &AnalysisViewModel::annotationsChanged,
                                            this, &FileMenu::refresh)
                                 << connect(&focused->document(), &GameDocument::tagsChanged, this,
-                                           &FileMenu::refresh);
+                                           &FileMenu::refresh)
+                                << connect(&focused->document(), &GameDocument::tagsChanged, this,
+                                           &FileMenu::refreshLibraryTitle);
         }
     }
     refresh();
+    refreshLibraryTitle();
+}
+
+void FileMenu::refreshLibraryTitle() {
+    if (QAction* item = action("saveToLibrary"))
+        item->setText(FileCommands::focusedGameIsInLibrary(appState_)
+                          ? QStringLiteral("Re-sauvegarder dans Mes parties")
+                          : QStringLiteral("Enregistrer dans Mes parties"));
 }
 
 void FileMenu::refresh() {
     GameSession* focused = session();
     const bool any = focused != nullptr;
-    for (const char* id : {"save", "saveAs", "closeGame", "saveAsStudy", "createExercise"})
+    for (const char* id : {"save", "saveAs", "saveToLibrary", "closeGame", "saveAsStudy", "createExercise"})
         action(QLatin1String(id))->setEnabled(any);
     action("exportAnalyzed")->setEnabled(any && !focused->analysisVM().annotations().isEmpty());
     action("exportStudy")->setEnabled(any && focused->document().isStudy());

@@ -35,6 +35,8 @@ class FileMenu : public QObject {
 
   private:
     void followFocusedSession();
+    // "Enregistrer" or "Re-sauvegarder dans Mes parties".
+    void refreshLibraryTitle();
     GameSession* session() const;
 
     QPointer<QMenu> menu_;

@@ -100,7 +100,8 @@ void AppDelegate::flushStores() {
 
 void AppDelegate::openURLs(const QList<QUrl>& urls) {
     if (!urls.isEmpty()) {
-        OpenedURLRouter::route(urls, appState_, navigator_, lichessOAuth_);
+        LichessOAuth* oauth = appState_.services().lichessOAuth;
+        OpenedURLRouter::route(urls, appState_, navigator_, oauth ? *oauth : fallbackOAuth_);
         return;
     }
     if (AppWindow* hub = navigator_.panel())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/shell/LichessOAuth.h"
+#include "app/state/LichessOAuth.h"
 
 #include <QList>
 #include <QObject>
@@ -52,7 +52,8 @@ class AppDelegate : public QObject {
     AppState& appState_;
     AppNavigator& navigator_;
     SharedEngineLifecycle* engines_;
-    LichessOAuth lichessOAuth_;
+    // Callbacks go here when the services hold no flow (tests without the application).
+    LichessOAuth fallbackOAuth_;
     bool launched_ = false;
     bool terminated_ = false;
 };

@@ -13,6 +13,7 @@
 #include "app/shell/QtTranslations.h"
 #include "app/shell/TerminationSignals.h"
 #include "app/state/AppState.h"
+#include "app/state/LichessOAuth.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "app/windows/AboutWindow.h"
 #include "app/windows/AppNavigator.h"
@@ -283,6 +284,11 @@ void CorvaneApp::buildServices() {
                 toasts->show(message, Toast::Level::warning, QStringLiteral("exclamationmark.triangle.fill"),
                              5);
             });
+    // Stopped before the accounts store it writes the token to and the network thread go.
+    own(lichessOAuth_,
+        std::make_unique<LichessOAuth>(LichessOAuth::Services{
+            .network = networkThread_.get(), .settings = settings_.get(), .accounts = onlineAccounts_.get()}),
+        QStringLiteral("lichessOAuth"));
     own(tooltips_, std::make_unique<AppTooltips>(*settings_), QStringLiteral("tooltips"));
     own(popupAppearance_, std::make_unique<PopupAppearance>(settings_.get()),
         QStringLiteral("popupAppearance"));
@@ -339,7 +345,8 @@ void CorvaneApp::buildServices() {
                             .analysisDB = analysisDB_.get(),
                             .onlineSummaries = onlineSummaries_.get(),
                             .about = about_.get(),
-                            .exerciseLog = exerciseLog_.get()});
+                            .exerciseLog = exerciseLog_.get(),
+                            .lichessOAuth = lichessOAuth_.get()});
 
     // Not QApplication::quit(): the windows that hide instead of closing would refuse it.
     connect(&appState(), &AppState::quitConfirmed, this, [] { QCoreApplication::exit(0); });

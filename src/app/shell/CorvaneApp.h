@@ -25,6 +25,7 @@ class DiagnosticJournal;
 class InAppShortcutMonitor;
 class InstanceChannel;
 class LichessCache;
+class LichessOAuth;
 class LichessService;
 class Keychain;
 class LibraryAnalysisStatus;
@@ -179,6 +180,7 @@ class CorvaneApp : public QObject {
     std::shared_ptr<const PolyglotBook> openingBook_;
     std::unique_ptr<GhostLineScorer> ghostScorer_;
     std::unique_ptr<OnlineAnalysisSummaries> onlineSummaries_;
+    std::unique_ptr<LichessOAuth> lichessOAuth_;
     std::vector<std::pair<QString, std::function<void()>>> teardowns_;
 };
 

@@ -1,7 +1,7 @@
 #include "app/shell/OpenedURLRouter.h"
 
-#include "app/shell/LichessOAuth.h"
 #include "app/state/AppState.h"
+#include "app/state/LichessOAuth.h"
 #include "app/windows/AppNavigator.h"
 #include "core/util/ToastSink.h"
 
@@ -36,13 +36,13 @@ void OpenedURLRouter::route(const QList<QUrl>& urls, AppState& appState, AppNavi
         if (url.scheme().isEmpty() || !isAuthorisationScheme(url.scheme()))
             continue;
         oauth.handleCallback(url, [](LichessOAuth::Result result) {
-            if (result.ok) {
+            if (result.ok()) {
                 if (QWidget* window = QApplication::activeWindow())
                     window->activateWindow();
                 showToast(QStringLiteral("Compte Lichess connecté."), ToastLevel::success,
                           QStringLiteral("checkmark.circle.fill"), 3);
             } else {
-                showToast(QStringLiteral("Connexion Lichess : ") + result.tokenOrError, ToastLevel::error,
+                showToast(QStringLiteral("Connexion Lichess : ") + result.tokenOrError(), ToastLevel::error,
                           QStringLiteral("xmark.octagon.fill"), 5);
             }
         });

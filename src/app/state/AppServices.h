@@ -28,6 +28,7 @@ namespace corvane {
 class AboutWindowController;
 class ECODatabase;
 class ExerciseSessionLog;
+class LichessOAuth;
 class PolyglotBook;
 class SoundService;
 class UpdaterManager;
@@ -74,6 +75,8 @@ struct AppServices {
     QPointer<AboutWindowController> about{};
     // The finished exercise sessions.
     QPointer<ExerciseSessionLog> exerciseLog{};
+    // Links the Lichess account; the callbacks Corvane is opened with go to it.
+    QPointer<LichessOAuth> lichessOAuth{};
 };
 
 } // namespace corvane

@@ -2,12 +2,16 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QUuid>
+
+#include <optional>
 
 class QUrl;
 
 namespace corvane {
 class AppState;
 class GameDocument;
+class LibraryGame;
 } // namespace corvane
 
 namespace corvane::FileCommands {
@@ -18,6 +22,20 @@ inline constexpr const char* missingGameMessage =
 
 // Saves the document and reports a failure through the state's alert; true when written.
 bool writeGame(AppState& appState, GameDocument& document, const QUrl& url, bool saveAs);
+
+// The library's identity of the game on the board: its Link, else its Site
+// when that is a web address, else the hash of its PGN text.
+QString librarySourceKey(const GameDocument& document);
+// False without a focused session.
+bool focusedGameIsInLibrary(AppState& appState);
+// The record the game on the board is saved as: the import's, except "?"
+// players become empty, the platform is the Site text as written and the
+// address comes from the Link tag alone.
+LibraryGame libraryRecordToSave(const GameDocument& document, const std::optional<QUuid>& folderID,
+                                const QDateTime& now);
+// Adds the focused game to the library unless it already holds its source
+// key, then says where it went: "Mes parties", or the folder's name.
+void saveFocusedGameToLibrary(AppState& appState, const std::optional<QUuid>& folderID);
 
 // A text made fit for a suggested file name: "/", ":" and "\" become "-",
 // and the ends are trimmed.

@@ -1,6 +1,7 @@
 #include "app/menus/FileMenu.h"
 #include "app/menus/MenuBar.h"
 #include "app/state/AppState.h"
+#include "app/state/FileCommands.h"
 #include "app/windows/AppNavigator.h"
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/model/GameDocument.h"
@@ -159,6 +160,69 @@ TEST_F(FileMenuTest, TheSaveGroupFollowsTheFocusedSessionAtOnce) {
     EXPECT_TRUE(item("exportAnalyzed")->isEnabled());
     state.closeAllSessions();
     EXPECT_FALSE(item("save")->isEnabled());
+}
+
+// A game is known to the library by its Link, else by the hash of its text;
+// the title says whether the game is already there, and each save says where it went.
+TEST_F(FileMenuTest, SavingToTheLibraryKeepsOneCopyPerLinkAndAlwaysSaysWhere) {
+    QStringList toasts;
+    toastSink().install([&](const QString& message, ToastLevel, const QString& symbol, double seconds) {
+        toasts << QStringLiteral("%1|%2|%3").arg(message, symbol).arg(seconds);
+    });
+    GameLibrary& library = state.gameLibrary();
+    const QString link = "https://lichess.org/AbCdEfGh";
+    EXPECT_FALSE(item("saveToLibrary")->isEnabled());
+
+    open("[White \"?\"]\n[Black \"Bo\"]\n[Site \"Hastings ENG\"]\n[WhiteElo \"2100\"]\n[Link \"" + link +
+         "\"]\n\n1. e4 e5 *\n");
+    EXPECT_EQ(item("saveToLibrary")->text(), "Enregistrer dans Mes parties");
+    item("saveToLibrary")->trigger();
+    ASSERT_EQ(library.games().size(), 1);
+    const LibraryGame saved = library.games().front();
+    EXPECT_EQ(saved.white, "");
+    EXPECT_EQ(saved.black, "Bo");
+    EXPECT_EQ(saved.whiteElo, 2100);
+    EXPECT_EQ(saved.platform, "Hastings ENG") << "the Site as written";
+    EXPECT_EQ(saved.url, QUrl(link));
+    EXPECT_FALSE(saved.folderID);
+    EXPECT_EQ(item("saveToLibrary")->text(), "Re-sauvegarder dans Mes parties");
+    item("saveToLibrary")->trigger();
+    EXPECT_EQ(library.games().size(), 1);
+    const QString toMyGames = "Partie ajoutée à Mes parties|tray.and.arrow.down.fill|3";
+    EXPECT_EQ(toasts, (QStringList{toMyGames, toMyGames}));
+
+    // The Site alone makes the game known, but saving goes by its text.
+    GameSession* bySite = open("[White \"Cy\"]\n[Black \"Di\"]\n[Site \"" + link + "\"]\n\n1. d4 *\n");
+    EXPECT_EQ(item("saveToLibrary")->text(), "Re-sauvegarder dans Mes parties");
+    item("saveToLibrary")->trigger();
+    ASSERT_EQ(library.games().size(), 2);
+    EXPECT_FALSE(library.games().back().url);
+
+    // A folder that does not exist keeps its id and is named as the root.
+    const QUuid nowhere = QUuid::createUuid();
+    bySite->document().setTags([] {
+        GameTags tags;
+        tags.white = "Ed";
+        tags.black = "Fa";
+        return tags;
+    }());
+    EXPECT_EQ(item("saveToLibrary")->text(), "Enregistrer dans Mes parties") << "new tags, new text";
+    FileCommands::saveFocusedGameToLibrary(state, nowhere);
+    ASSERT_EQ(library.games().size(), 3);
+    EXPECT_EQ(library.games().back().folderID, nowhere);
+    const GameFolder folder = library.createFolder("Tournois");
+    open("[White \"Gi\"]\n[Black \"Ho\"]\n\n1. c4 *\n");
+    FileCommands::saveFocusedGameToLibrary(state, folder.id());
+    EXPECT_EQ(library.gamesInFolder(folder.id()).size(), 1);
+    EXPECT_EQ(toasts.mid(2),
+              (QStringList{toMyGames, toMyGames, "Partie ajoutée à Tournois|tray.and.arrow.down.fill|3"}));
+
+    // The title follows the focus.
+    state.focusSession(bySite->id());
+    EXPECT_EQ(item("saveToLibrary")->text(), "Re-sauvegarder dans Mes parties");
+    state.closeAllSessions();
+    EXPECT_FALSE(item("saveToLibrary")->isEnabled());
+    toastSink().reset();
 }
 
 TEST_F(FileMenuTest, SuggestedNames) {

@@ -99,6 +99,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "onlineAccounts",
                             "announcer",
                             "toasts",
+                            "lichessOAuth",
                             "tooltips",
                             "popupAppearance",
                             "sounds",
@@ -158,6 +159,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
 
         // The state reads the one accounts store; a token the keychain refuses is told to the user.
         EXPECT_EQ(app.appState().services().onlineAccounts, &app.onlineAccounts());
+        EXPECT_TRUE(app.appState().services().lichessOAuth);
         ASSERT_TRUE(keychain);
         keychain->refusing = true;
         app.onlineAccounts().saveLichessToken("lip_test");

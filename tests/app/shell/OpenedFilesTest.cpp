@@ -1,7 +1,7 @@
 #include "app/shell/InstanceChannel.h"
-#include "app/shell/LichessOAuth.h"
 #include "app/shell/OpenedURLRouter.h"
 #include "app/state/AppState.h"
+#include "app/state/LichessOAuth.h"
 #include "app/windows/AppNavigator.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/util/ToastSink.h"
