@@ -206,6 +206,8 @@ BranchesPanelView::BranchesPanelView(GameViewModel& vm, Settings& settings, QWid
     listLayout_->setSpacing(1);
     listLayout_->addStretch(1);
     scroll_->setWidget(list_);
+    // The area fills its content by default: the panel's own colour shows through instead.
+    list_->setAutoFillBackground(false);
     layout->addWidget(scroll_);
 
     GameDocument& doc = vm.document();
@@ -297,10 +299,10 @@ void BranchesPanelView::rebuildRows() {
     QStringList ids;
     for (const MoveNode::Ptr& node : branches_.nodes)
         ids << node->id().toString();
-    const QString from = QStringList{ids.join(QLatin1Char(',')),
-                                     QString::number(vm_ ? vm_->document().treeVersion() : 0),
-                                     QString::number(int(notationStyle())), QString::number(branches_.isFork)}
-                             .join(QLatin1Char('|'));
+    const QString from =
+        QStringList{ids.join(QLatin1Char(',')), QString::number(vm_ ? vm_->document().treeVersion() : 0),
+                    QString::number(int(notationStyle())), QString::number(branches_.isFork)}
+            .join(QLatin1Char('|'));
     if (from == builtFrom_)
         return;
     builtFrom_ = from;
@@ -366,7 +368,8 @@ void BranchesPanelView::refreshHeader() {
     badge_->setText(QString::number(branches_.nodes.size()));
     setTextColor(badge_, Palette::textSecondary.resolve(this));
     setSymbol(collapse_, collapsed ? QStringLiteral("chevron.down") : QStringLiteral("chevron.up"), label);
-    const QString tip = collapsed ? QStringLiteral("Afficher les branches") : QStringLiteral("Masquer les branches");
+    const QString tip =
+        collapsed ? QStringLiteral("Afficher les branches") : QStringLiteral("Masquer les branches");
     if (tooltips_)
         tooltips_->give(collapse_, tip);
     else
@@ -398,7 +401,8 @@ void BranchesPanelView::changeEvent(QEvent* event) {
 
 // One row.
 
-BranchRow::BranchRow(Content content, QWidget* parent) : QAbstractButton(parent), content_(std::move(content)) {
+BranchRow::BranchRow(Content content, QWidget* parent)
+    : QAbstractButton(parent), content_(std::move(content)) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -526,7 +530,8 @@ void BranchRow::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
     }
-    painter.fillRect(QRectF(0, r.height() - 1, r.width(), 1), faded(Palette::borderStrong.resolve(this), 0.3));
+    painter.fillRect(QRectF(0, r.height() - 1, r.width(), 1),
+                     faded(Palette::borderStrong.resolve(this), 0.3));
 }
 
 void BranchRow::enterEvent(QEnterEvent* event) {

@@ -72,7 +72,8 @@ int ElidedText::heightForWidth(int width) const {
     const QFontMetrics metrics(font());
     QString flat = text_;
     flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    const int lines = int(elidedLines(flat, font(), std::max(1, width), maxLines_).count(QLatin1Char('\n'))) + 1;
+    const int lines =
+        int(elidedLines(flat, font(), std::max(1, width), maxLines_).count(QLatin1Char('\n'))) + 1;
     return lines * metrics.lineSpacing();
 }
 

@@ -157,7 +157,8 @@ QString VariationLinesSectionView::countText(int count) {
 }
 
 bool VariationLinesSectionView::isHighlighted(const MoveNode* node, int index, const MoveNode* designated,
-                                              const MoveNode* hovered, std::optional<int> activeTreeLineIndex) {
+                                              const MoveNode* hovered,
+                                              std::optional<int> activeTreeLineIndex) {
     return (designated && node == designated) || (hovered && node == hovered) || activeTreeLineIndex == index;
 }
 
@@ -174,8 +175,8 @@ VariationLinesSectionView::studyPill(const MoveNode& node, const std::optional<S
     if (const auto line = analysis->lineVerdict(*leaf))
         return StudyPill{line->finalEval, line->outcome, analysis->studyColor, true, isStale};
     if (const auto move = analysis->moveVerdict(node))
-        return StudyPill{move->evalForStudyColor, studyLineOutcome(move->evalForStudyColor), analysis->studyColor,
-                         false, isStale};
+        return StudyPill{move->evalForStudyColor, studyLineOutcome(move->evalForStudyColor),
+                         analysis->studyColor, false, isStale};
     return std::nullopt;
 }
 
@@ -266,6 +267,10 @@ void VariationLinesSectionView::setStudyAnalysisStore(StudyAnalysisStore* store)
     refresh();
 }
 
+EnginePreviewPopover* VariationLinesSectionView::popover() const {
+    return popover_;
+}
+
 bool VariationLinesSectionView::isCollapsed() const {
     return settings_.boolean(QLatin1String(collapsedKey), false);
 }
@@ -314,7 +319,8 @@ void VariationLinesSectionView::rebuildRows(const std::vector<MoveNode::Ptr>& no
         ids << node->id().toString();
     const QString from =
         QStringList{ids.join(QLatin1Char(',')), QString::number(vm_->document().treeVersion()),
-                    QString::number(int(inputs_.notationStyle)), QString::number(scale), QString::number(storeEpoch_)}
+                    QString::number(int(inputs_.notationStyle)), QString::number(scale),
+                    QString::number(storeEpoch_)}
             .join(QLatin1Char('|'));
     if (from == builtFrom_)
         return;
@@ -353,8 +359,8 @@ void VariationLinesSectionView::rebuildRows(const std::vector<MoveNode::Ptr>& no
         rows_.push_back(row);
     }
     // A pointed row that went away no longer answers its exit.
-    if (hoveredRowID_ &&
-        std::none_of(rows_.begin(), rows_.end(), [&](ContinuationRow* r) { return r->node()->id() == *hoveredRowID_; }))
+    if (hoveredRowID_ && std::none_of(rows_.begin(), rows_.end(),
+                                      [&](ContinuationRow* r) { return r->node()->id() == *hoveredRowID_; }))
         hoveredRowID_.reset();
     refreshPreview();
 }
@@ -383,8 +389,8 @@ void VariationLinesSectionView::refreshHeader() {
     const bool on = variationArrows();
     const QString symbol =
         on ? QStringLiteral("arrow.up.right.circle.fill") : QStringLiteral("arrow.up.right.circle");
-    toggle_->setIcon(QIcon(SymbolIcons::pixmap(symbol, 14, on ? Palette::accent.resolve(this) : label,
-                                               devicePixelRatioF())));
+    toggle_->setIcon(QIcon(
+        SymbolIcons::pixmap(symbol, 14, on ? Palette::accent.resolve(this) : label, devicePixelRatioF())));
     toggle_->setProperty("symbolName", symbol);
     setTextColor(count_, Palette::accent.resolve(this));
 }
@@ -411,7 +417,8 @@ void VariationLinesSectionView::refreshPreview() {
         popover_ = new EnginePreviewPopover(this);
         popover_->setObjectName(QStringLiteral("corvane.variationPreview"));
         connect(popover_, &EnginePreviewPopover::closedElsewhere, this, [this](int index) {
-            if (index >= 0 && index < int(rows_.size()) && hoveredRowID_ == rows_[std::size_t(index)]->node()->id())
+            if (index >= 0 && index < int(rows_.size()) &&
+                hoveredRowID_ == rows_[std::size_t(index)]->node()->id())
                 hoveredRowID_.reset();
         });
     }
@@ -469,9 +476,10 @@ ContinuationRow::ContinuationRow(Content content, QWidget* parent)
     layout->addWidget(moves, 1, Qt::AlignVCenter);
     if (content_.pill) {
         const auto& p = *content_.pill;
-        pill_ = new PaintedItemView(StudyBadges::evalPill(p.eval, p.outcome, p.studyColor, p.isComplete, p.isStale,
-                                                          content_.textScale, colorSchemeOf(parent)),
-                                    this);
+        pill_ =
+            new PaintedItemView(StudyBadges::evalPill(p.eval, p.outcome, p.studyColor, p.isComplete,
+                                                      p.isStale, content_.textScale, colorSchemeOf(parent)),
+                                this);
         pill_->setObjectName(QStringLiteral("corvane.variationLine.pill"));
         layout->addWidget(pill_, 0, Qt::AlignVCenter);
     }

@@ -49,7 +49,8 @@ class VariationLinesSectionView : public QWidget {
     static constexpr const char* variationArrowsKey = "ghost.variationArrows";
     static constexpr int maxTokens = 10;
     static inline const QString title = QStringLiteral("Suites de la position");
-    static inline const QString arrowsTooltip = QStringLiteral("Dessiner les suites en flèches sur l'échiquier");
+    static inline const QString arrowsTooltip =
+        QStringLiteral("Dessiner les suites en flèches sur l'échiquier");
 
     // The node's non-ephemeral children, in order.
     static std::vector<MoveNode::Ptr> continuations(const MoveNode& current);
@@ -70,7 +71,8 @@ class VariationLinesSectionView : public QWidget {
     };
     // The line's verdict at its leaf, else the first move's, from the current
     // analysis, else from the stale one marked so.
-    static std::optional<StudyPill> studyPill(const MoveNode& node, const std::optional<StudyTreeAnalysis>& current,
+    static std::optional<StudyPill> studyPill(const MoveNode& node,
+                                              const std::optional<StudyTreeAnalysis>& current,
                                               const std::optional<StudyTreeAnalysis>& stale);
 
     VariationLinesSectionView(GameViewModel& vm, Settings& settings, QWidget* parent = nullptr);
@@ -90,7 +92,7 @@ class VariationLinesSectionView : public QWidget {
     QLabel& titleLabel() const { return *title_; }
     QToolButton& arrowsToggle() const { return *toggle_; }
     QLabel& countLabel() const { return *count_; }
-    EnginePreviewPopover* popover() const { return popover_; }
+    EnginePreviewPopover* popover() const;
 
     void toggleCollapsed();
     void toggleVariationArrows();

@@ -71,20 +71,23 @@ QColor faded(const AdaptiveColor& color, const QWidget* widget, double alpha) {
 
 // Black to move at move 20 after 1.d4 e6 2.Nc3.
 const QString move20 = QStringLiteral("rnbqkbnr/pppp1ppp/4p3/8/3P4/2N5/PPP1PPPP/R1BQKBNR b KQkq - 0 20");
-const char* fourteen = "20... Nf6 21. Bg5 Be7 22. e3 O-O 23. Nf3 b6 24. Bd3 Bb7 25. O-O d5 26. Qe2 c5 27. Rad1";
+const char* fourteen =
+    "20... Nf6 21. Bg5 Be7 22. e3 O-O 23. Nf3 b6 24. Bd3 Bb7 25. O-O d5 26. Qe2 c5 27. Rad1";
 
 TEST(ContinuationTokens, NumbersTenMovesThenAnEllipsis) {
     const auto doc = studyOf(QString::fromLatin1(fourteen), move20);
     const MoveNode& first = *doc->root()->children().front();
     EXPECT_EQ(Sec::continuationTokens(first, NotationStyle::Style::english),
-              (QStringList{"20…Nf6", "21.Bg5", "Be7", "22.e3", "O-O", "23.Nf3", "b6", "24.Bd3", "Bb7", "25.O-O",
-                           "…"}));
+              (QStringList{"20…Nf6", "21.Bg5", "Be7", "22.e3", "O-O", "23.Nf3", "b6", "24.Bd3", "Bb7",
+                           "25.O-O", "…"}));
     EXPECT_EQ(Sec::continuationTokens(first, NotationStyle::Style::french).mid(0, 3),
               (QStringList{"20…Cf6", "21.Fg5", "Fe7"}));
 
     // Exactly ten moves: nothing after them.
-    const auto ten = studyOf(QStringLiteral("20... Nf6 21. Bg5 Be7 22. e3 O-O 23. Nf3 b6 24. Bd3 Bb7 25. O-O"), move20);
-    const QStringList tokens = Sec::continuationTokens(*ten->root()->children().front(), NotationStyle::Style::english);
+    const auto ten =
+        studyOf(QStringLiteral("20... Nf6 21. Bg5 Be7 22. e3 O-O 23. Nf3 b6 24. Bd3 Bb7 25. O-O"), move20);
+    const QStringList tokens =
+        Sec::continuationTokens(*ten->root()->children().front(), NotationStyle::Style::english);
     EXPECT_EQ(tokens.size(), 10);
     EXPECT_EQ(tokens.back(), QStringLiteral("25.O-O"));
 
@@ -92,7 +95,8 @@ TEST(ContinuationTokens, NumbersTenMovesThenAnEllipsis) {
     const auto start = studyOf(QStringLiteral("1. e4 e5"));
     EXPECT_EQ(Sec::continuationTokens(*start->root()->children().front(), NotationStyle::Style::english),
               (QStringList{"1.e4", "e5"}));
-    EXPECT_EQ(Sec::continuationTokens(*start->root(), NotationStyle::Style::english).front(), QStringLiteral("?"));
+    EXPECT_EQ(Sec::continuationTokens(*start->root(), NotationStyle::Style::english).front(),
+              QStringLiteral("?"));
 }
 
 TEST(ContinuationRules, CountHighlightAndPill) {
@@ -128,7 +132,8 @@ TEST(ContinuationRules, CountHighlightAndPill) {
     const auto complete = Sec::studyPill(e4, withLine, std::nullopt);
     EXPECT_EQ(complete, (Pill{line.finalEval, StudyLineOutcome::winning, chess::Color::black, true, false}));
     const auto partial = Sec::studyPill(e4, withMove, withLine);
-    EXPECT_EQ(partial, (Pill{move.evalForStudyColor, StudyLineOutcome::worse, chess::Color::white, false, false}));
+    EXPECT_EQ(partial,
+              (Pill{move.evalForStudyColor, StudyLineOutcome::worse, chess::Color::white, false, false}));
     const auto stale = Sec::studyPill(e4, std::nullopt, withLine);
     ASSERT_TRUE(stale);
     EXPECT_TRUE(stale->isStale);
@@ -223,7 +228,8 @@ TEST(VariationLinesSection, ArrowsToggleSetsTheTreeZoneOnlyWhenTurnedOn) {
     QTest::mouseClick(&s.view.arrowsToggle(), Qt::LeftButton);
     EXPECT_FALSE(s.settings.boolean(Sec::variationArrowsKey, true));
     EXPECT_EQ(s.vm.ghostZone(), QStringLiteral("book"));
-    EXPECT_EQ(s.view.arrowsToggle().property("symbolName").toString(), QStringLiteral("arrow.up.right.circle"));
+    EXPECT_EQ(s.view.arrowsToggle().property("symbolName").toString(),
+              QStringLiteral("arrow.up.right.circle"));
     QTest::mouseClick(&s.view.arrowsToggle(), Qt::LeftButton);
     EXPECT_TRUE(s.view.variationArrows());
     EXPECT_EQ(s.vm.ghostZone(), QStringLiteral("tree"));
@@ -472,7 +478,8 @@ TEST(BranchesPanel, SiblingLinesAndNothingToChoose) {
 }
 
 TEST(BranchesPanel, RowsShowTheirPartsHoverAndActions) {
-    Branches b(QStringLiteral("1. e4 (1. d4 { ! } d5 2. c4 e6 3. Nc3 Nf6) (1. c4 {}) (1. f4) (1. b3) (1. g3) e5"));
+    Branches b(
+        QStringLiteral("1. e4 (1. d4 { ! } d5 2. c4 e6 3. Nc3 Nf6) (1. c4 {}) (1. f4) (1. b3) (1. g3) e5"));
     b.at("d4")->setName(QString());
     b.at("c4")->setName(QStringLiteral("Anglaise"));
     b.at("f4")->setNag(NAG::dubious);
@@ -487,7 +494,8 @@ TEST(BranchesPanel, RowsShowTheirPartsHoverAndActions) {
     EXPECT_EQ(b.row(4).barColor(), Palette::systemPink.resolve(&b.row(4)));
     EXPECT_EQ(b.row(5).barColor(), Palette::systemPink.resolve(&b.row(5)));
 
-    // A one-character comment shows, an empty one does not; an empty name is no chip but counts for the pencil.
+    // A one-character comment shows, an empty one does not; an empty name is no chip but counts for the
+    // pencil.
     EXPECT_FALSE(b.row(1).commentText().isHidden());
     EXPECT_EQ(b.row(1).commentText().text(), QStringLiteral("!"));
     EXPECT_TRUE(b.row(2).commentText().isHidden());
