@@ -1,10 +1,12 @@
 #include "app/game/AnalysisInspectorView.h"
 
+#include "app/game/BranchesPanelView.h"
 #include "app/game/EngineTabView.h"
 #include "app/game/EvalTabView.h"
 #include "app/game/GameMoveTableModel.h"
 #include "app/game/InfoTabView.h"
 #include "app/game/MoveListScrollView.h"
+#include "app/game/VariationLinesSectionView.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/look/Typography.h"
@@ -167,7 +169,17 @@ void AnalysisInspectorView::showAnalysisTabs(Settings& settings, AppTooltips* to
     });
     infoTab_ = new InfoTabView;
     infoTab_->setDocument(&session_.document());
-    tabs_->addTab(padded(engineTab_, tabs_), QStringLiteral("Lignes"));
+    // The engine lines, then the tree's own continuations.
+    auto* lines = new QWidget;
+    auto* linesLayout = new QVBoxLayout(lines);
+    linesLayout->setContentsMargins(0, 0, 0, 0);
+    linesLayout->setSpacing(12);
+    linesLayout->addWidget(engineTab_);
+    variationLines_ = new VariationLinesSectionView(session_.gameVM(), settings, lines);
+    variationLines_->setTooltips(tooltips);
+    linesLayout->addWidget(variationLines_);
+    linesLayout->addStretch(1);
+    tabs_->addTab(padded(lines, tabs_), QStringLiteral("Lignes"));
     tabs_->addTab(padded(infoTab_, tabs_), QStringLiteral("Infos"));
     evalTab_ = new EvalTabView;
     evalTab_->setTooltips(tooltips);
@@ -246,6 +258,22 @@ void AnalysisInspectorView::showMoveList(Settings& settings, AppTooltips* toolti
     column->replaceWidget(table_, moveList_);
     table_->hide();
     column->setStretchFactor(moveList_, 1);
+    if (variationLines_)
+        variationLines_->setStudyAnalysisStore(studyAnalysis);
+
+    branches_ = new BranchesPanelView(session_.gameVM(), settings, this);
+    branches_->setTooltips(tooltips);
+    branches_->setOnBranchTapped([this](const MoveNode::Ptr& node) {
+        if (alive_)
+            session_.gameVM().goToNode(node);
+    });
+    const auto showAnnotations = [this] {
+        if (alive_)
+            branches_->setAnnotations(session_.analysisVM().annotations());
+    };
+    showAnnotations();
+    connect(&session_.analysisVM(), &AnalysisViewModel::annotationsChanged, branches_, showAnnotations);
+    column->insertWidget(column->indexOf(moveList_) + 1, branches_);
 }
 
 void AnalysisInspectorView::refreshEvalTab() {
@@ -291,7 +319,17 @@ void AnalysisInspectorView::refreshEngineTab() {
     const auto style =
         settings_ ? NotationStyle::fromRawValue(settings_->string(NotationStyle::settingsKey)) : std::nullopt;
     in.notationStyle = style.value_or(NotationStyle::Style::french);
+    VariationLinesInputs tree;
+    tree.boardFlipped = in.boardFlipped;
+    tree.notationStyle = in.notationStyle;
+    if (vm.ghostMode() && vm.ghostSource() == GhostSource::tree() && vm.ghostLineIndex() >= 0) {
+        tree.activeTreeLineIndex = vm.ghostLineIndex();
+        if (vm.ghostStepIndex() >= 0)
+            tree.activeTreeStepIndex = vm.ghostStepIndex();
+    }
     engineTab_->setInputs(std::move(in));
+    if (variationLines_)
+        variationLines_->setInputs(tree);
 }
 
 void AnalysisInspectorView::refreshState() {

@@ -14,6 +14,7 @@ class BatchAnalysisQueue;
 
 class AnalysisViewModel;
 class AppTooltips;
+class BranchesPanelView;
 class ECODatabase;
 class EngineTabView;
 class EvalTabView;
@@ -24,6 +25,7 @@ class InfoTabView;
 class MoveListScrollView;
 class Settings;
 class StudyAnalysisStore;
+class VariationLinesSectionView;
 
 // The right pane of a game window. For now: the state of the game's analysis,
 // the button that starts it and the main line with each move's class; a
@@ -51,6 +53,8 @@ class AnalysisInspectorView : public QWidget {
     EngineTabView* engineTab() const { return engineTab_; }
     InfoTabView* infoTab() const { return infoTab_; }
     EvalTabView* evalTab() const { return evalTab_; }
+    // The continuations of the current move, under the engine lines.
+    VariationLinesSectionView* variationLines() const { return variationLines_; }
     // Gives the engine tab the session's current lines, position and preview state.
     void refreshEngineTab();
     // Gives the evaluation tab the session's analysis, current move and clocks.
@@ -60,6 +64,8 @@ class AnalysisInspectorView : public QWidget {
     // plain table of moves; a click on a move goes to it.
     void showMoveList(Settings& settings, AppTooltips* tooltips, StudyAnalysisStore* studyAnalysis);
     MoveListScrollView* moveList() const { return moveList_; }
+    // The branches around the current move, under the move list.
+    BranchesPanelView* branchesPanel() const { return branches_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -84,6 +90,8 @@ class AnalysisInspectorView : public QWidget {
     EvalTabView* evalTab_ = nullptr;
     QPointer<Settings> settings_;
     MoveListScrollView* moveList_ = nullptr;
+    VariationLinesSectionView* variationLines_ = nullptr;
+    BranchesPanelView* branches_ = nullptr;
 };
 
 } // namespace corvane

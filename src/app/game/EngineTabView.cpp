@@ -1,6 +1,7 @@
 #include "app/game/EngineTabView.h"
 
 #include "app/board/MiniBoardView.h"
+#include "app/game/ElidedText.h"
 #include "app/game/MoveFlowLayout.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
@@ -602,31 +603,6 @@ EnginePreviewPopover::EnginePreviewPopover(QWidget* owner)
     layout->addWidget(moves_);
 }
 
-namespace {
-
-// At most two lines of `text` in `width`, the last one cut with "…".
-QString twoLines(const QString& text, const QFont& font, int width) {
-    const QFontMetrics metrics(font);
-    if (metrics.horizontalAdvance(text) <= width)
-        return text;
-    QString first;
-    const QStringList words = text.split(QLatin1Char(' '));
-    int used = 0;
-    for (; used < words.size(); ++used) {
-        const QString next = first.isEmpty() ? words[used] : first + QLatin1Char(' ') + words[used];
-        if (metrics.horizontalAdvance(next) > width && !first.isEmpty())
-            break;
-        first = next;
-    }
-    const QString rest = words.mid(used).join(QLatin1Char(' '));
-    if (rest.isEmpty())
-        return metrics.elidedText(first, Qt::ElideRight, width);
-    return metrics.elidedText(first, Qt::ElideRight, width) + QLatin1Char('\n') +
-           metrics.elidedText(rest, Qt::ElideRight, width);
-}
-
-} // namespace
-
 void EnginePreviewPopover::show(const Content& content, const QRect& rowGlobalBounds) {
     content_ = content;
     MiniBoardInputs board;
@@ -642,9 +618,10 @@ void EnginePreviewPopover::show(const Content& content, const QRect& rowGlobalBo
     code_->setText(content.ecoCode.value_or(QString()));
     setTextColor(code_, Palette::accent.resolve(owner_));
     const int nameWidth = 200 - 4 - code_->sizeHint().width();
-    name_->setText(twoLines(content.ecoName.value_or(QString()), name_->font(), std::max(40, nameWidth)));
+    name_->setText(
+        elidedLines(content.ecoName.value_or(QString()), name_->font(), std::max(40, nameWidth), 2));
     setTextColor(name_, Palette::textPrimary.resolve(owner_));
-    moves_->setText(twoLines(content.movesText, moves_->font(), 200));
+    moves_->setText(elidedLines(content.movesText, moves_->font(), 200, content.movesMaxLines));
     setTextColor(moves_, Palette::textTertiary.resolve(owner_));
     adjustSize();
 

@@ -219,6 +219,7 @@ class EnginePreviewPopover : public QFrame {
         std::optional<QString> ecoCode;
         std::optional<QString> ecoName;
         QString movesText;
+        int movesMaxLines = 2;
         int lineIndex = 0;
     };
     void show(const Content& content, const QRect& rowGlobalBounds);

@@ -86,6 +86,10 @@ const QHash<QString, Entry>& table() {
         {"person.crop.circle.badge.plus", {"person.crop.circle.badge.plus", "list-add-user"}},
         {"plus.square", {"plus.square", "list-add"}},
         {"square.grid.2x2", {"square.grid.2x2", "view-grid"}},
+        {"signpost.right.fill", {"signpost.right.fill", "go-jump"}},
+        {"chevron.up", {"chevron.up", "go-up"}},
+        {"chevron.down", {"chevron.down", "go-down"}},
+        {"pencil", {"pencil", "document-edit"}},
     };
     return entries;
 }
