@@ -86,6 +86,14 @@ const QHash<QString, Entry>& table() {
         {"person.crop.circle.badge.plus", {"person.crop.circle.badge.plus", "list-add-user"}},
         {"plus.square", {"plus.square", "list-add"}},
         {"square.grid.2x2", {"square.grid.2x2", "view-grid"}},
+        {"graduationcap.fill", {"graduationcap.fill", "applications-education"}},
+        {"square.grid.3x3.fill", {"square.grid.3x3.fill", "view-grid"}},
+        {"arrow.up.arrow.down", {"arrow.up.arrow.down", "object-flip-vertical"}},
+        {"ellipsis", {"ellipsis", "view-more"}},
+        {"cpu", {"cpu", "cpu"}},
+        {"hourglass", {"hourglass", "appointment-soon"}},
+        {"stop.circle", {"stop.circle", "media-playback-stop"}},
+        {"arrow.clockwise", {"arrow.clockwise", "view-refresh"}},
     };
     return entries;
 }

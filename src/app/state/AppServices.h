@@ -20,7 +20,11 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+
+class QAbstractButton;
+class QWidget;
 
 namespace corvane {
 
@@ -71,6 +75,12 @@ struct AppServices {
     QPointer<OnlineAnalysisSummaries> onlineSummaries{};
     // The one About window, shown from every menu bar.
     QPointer<AboutWindowController> about{};
+    // The games browser's search for a position (FEN), from the windows that
+    // cannot reach the navigator.
+    std::function<void(const QString& fen)> openPositionSearch{};
+    // The application's hub button, for the views built below the windows.
+    std::function<QAbstractButton*(std::function<void()> action, const QString& tooltip, QWidget* parent)>
+        makeHubButton{};
 };
 
 } // namespace corvane
