@@ -24,9 +24,9 @@ namespace corvane {
 namespace {
 
 constexpr int allDensities = 0b111;
-constexpr int inlineDensities = 0b001;  // full only
-constexpr int foldedDensities = 0b110;  // reduced and compact
-constexpr int roomyDensities = 0b011;   // full and reduced
+constexpr int inlineDensities = 0b001; // full only
+constexpr int foldedDensities = 0b110; // reduced and compact
+constexpr int roomyDensities = 0b011;  // full and reduced
 
 int bit(ToolbarDensity density) {
     return 1 << int(density);
@@ -63,7 +63,8 @@ class PlainHubButton : public QToolButton {
 
 } // namespace
 
-GameDetailToolbar::GameDetailToolbar(GameSession& session, std::function<void()> onReturnToHub, QWidget* parent)
+GameDetailToolbar::GameDetailToolbar(GameSession& session, std::function<void()> onReturnToHub,
+                                     QWidget* parent)
     : QWidget(parent), session_(session), alive_(&session), onReturnToHub_(std::move(onReturnToHub)) {
     setObjectName(QStringLiteral("corvane.game.toolbar"));
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -100,7 +101,8 @@ GameDetailToolbar::GameDetailToolbar(GameSession& session, std::function<void()>
         if (services_.appState)
             services_.appState->showFocusedStudySnapshots();
     });
-    positionButton_ = makeIconButton("corvane.toolbar.positionSetup", "square.grid.3x3.fill", positionTooltip);
+    positionButton_ =
+        makeIconButton("corvane.toolbar.positionSetup", "square.grid.3x3.fill", positionTooltip);
     connect(positionButton_, &QToolButton::clicked, this, &GameDetailToolbar::presentPositionBuilder);
     flipButton_ = makeIconButton("corvane.toolbar.flip", "arrow.up.arrow.down",
                                  withKeys(QStringLiteral("Retourner l'échiquier"), "flipBoard"));
@@ -108,7 +110,8 @@ GameDetailToolbar::GameDetailToolbar(GameSession& session, std::function<void()>
         if (alive_)
             alive_->gameVM().setBoardFlipped(!alive_->gameVM().isBoardFlipped());
     });
-    overflowButton_ = makeIconButton("corvane.toolbar.overflow", "ellipsis", QStringLiteral("Plus d'options"));
+    overflowButton_ =
+        makeIconButton("corvane.toolbar.overflow", "ellipsis", QStringLiteral("Plus d'options"));
     overflowButton_->setPopupMode(QToolButton::InstantPopup);
     auto* overflowMenu = new QMenu(overflowButton_);
     overflowMenu->setObjectName(QStringLiteral("corvane.toolbar.overflowMenu"));
@@ -159,13 +162,15 @@ GameDetailToolbar::GameDetailToolbar(GameSession& session, std::function<void()>
     });
 
     GameDocument& doc = session.document();
-    for (auto signal : {&GameDocument::fileURLChanged, &GameDocument::tagsChanged, &GameDocument::rootChanged})
+    for (auto signal :
+         {&GameDocument::fileURLChanged, &GameDocument::tagsChanged, &GameDocument::rootChanged})
         connect(&doc, signal, this, &GameDetailToolbar::refreshStudyButtons);
     applyDensity(ToolbarDensity::full);
     rebuildPreviewShortcut();
 }
 
-QToolButton* GameDetailToolbar::makeIconButton(const char* objectName, const char* symbol, const QString& tooltip) {
+QToolButton* GameDetailToolbar::makeIconButton(const char* objectName, const char* symbol,
+                                               const QString& tooltip) {
     auto* button = new QToolButton(this);
     button->setObjectName(QString::fromLatin1(objectName));
     button->setIcon(SymbolIcons::icon(QString::fromLatin1(symbol)));
@@ -223,21 +228,24 @@ void GameDetailToolbar::setServices(Services services) {
     for (QToolButton* button : {snapshotsButton_, positionButton_, flipButton_, overflowButton_})
         giveTooltip(button, button->property("corvaneTooltip").toString());
     if (AppState* state = services_.appState) {
-        serviceConnections_.push_back(connect(&state->sessionsStore(), &SessionsStore::focusedSessionIDChanged,
-                                              this, &GameDetailToolbar::refreshStudyButtons));
+        serviceConnections_.push_back(connect(&state->sessionsStore(),
+                                              &SessionsStore::focusedSessionIDChanged, this,
+                                              &GameDetailToolbar::refreshStudyButtons));
         serviceConnections_.push_back(connect(&state->studiesStore(), &StudiesStore::entriesChanged, this,
                                               &GameDetailToolbar::refreshStudyButtons));
     }
     if (analysisButton_)
-        analysisButton_->setServices({.queue = services_.batchQueue,
-                                      .studyAnalysis = services_.studyAnalysis,
-                                      .studies = services_.appState ? &services_.appState->studiesStore() : nullptr,
-                                      .tooltips = services_.tooltips});
+        analysisButton_->setServices(
+            {.queue = services_.batchQueue,
+             .studyAnalysis = services_.studyAnalysis,
+             .studies = services_.appState ? &services_.appState->studiesStore() : nullptr,
+             .tooltips = services_.tooltips});
     delete studyWatcher_;
     if (services_.studyAnalysis && services_.evaluationCache && alive_)
-        studyWatcher_ = new StudyAnalysisWatcher(
-            alive_->document(), *services_.studyAnalysis,
-            services_.appState ? &services_.appState->studiesStore() : nullptr, *services_.evaluationCache, this);
+        studyWatcher_ =
+            new StudyAnalysisWatcher(alive_->document(), *services_.studyAnalysis,
+                                     services_.appState ? &services_.appState->studiesStore() : nullptr,
+                                     *services_.evaluationCache, this);
     if (ShortcutsStore* store = services_.shortcuts)
         serviceConnections_.push_back(connect(store, &ShortcutsStore::bindingsChanged, this,
                                               &GameDetailToolbar::rebuildPreviewShortcut));
@@ -257,8 +265,9 @@ void GameDetailToolbar::setSlotWidget(Slot slot, QWidget* widget) {
         l->addWidget(widget);
     applyDensity(density_);
     if (width() > 0)
-        applyDensity(densityFor(width(), {idealWidth(ToolbarDensity::full), idealWidth(ToolbarDensity::reduced),
-                                          idealWidth(ToolbarDensity::compact)}));
+        applyDensity(
+            densityFor(width(), {idealWidth(ToolbarDensity::full), idealWidth(ToolbarDensity::reduced),
+                                 idealWidth(ToolbarDensity::compact)}));
 }
 
 AnalysisButton* GameDetailToolbar::analysisButton() const {
@@ -366,12 +375,11 @@ QKeySequence GameDetailToolbar::keySequence(const ShortcutBinding& binding) {
 void GameDetailToolbar::rebuildPreviewShortcut() {
     delete previewShortcut_;
     previewShortcut_ = nullptr;
-    const ShortcutBinding binding =
-        services_.shortcuts
-            ? services_.shortcuts->effectiveBinding(ShortcutAction::toggleGhost)
-            : ShortcutsStore::defaultBindings().count(ShortcutAction::toggleGhost)
-                  ? ShortcutsStore::defaultBindings().at(ShortcutAction::toggleGhost)
-                  : ShortcutBinding();
+    const ShortcutBinding binding = services_.shortcuts
+                                        ? services_.shortcuts->effectiveBinding(ShortcutAction::toggleGhost)
+                                    : ShortcutsStore::defaultBindings().count(ShortcutAction::toggleGhost)
+                                        ? ShortcutsStore::defaultBindings().at(ShortcutAction::toggleGhost)
+                                        : ShortcutBinding();
     const QKeySequence sequence = keySequence(binding);
     if (sequence.isEmpty())
         return;
@@ -424,7 +432,8 @@ void GameDetailToolbar::fillOverflowMenu(QMenu& menu) {
             "corvane.toolbar.overflow.snapshots", [button = snapshotsButton_] { button->click(); })
             ->setEnabled(snapshotsButton_->isEnabled());
     }
-    add("square.grid.3x3.fill", QStringLiteral("Configurer la position…"), "corvane.toolbar.overflow.positionSetup",
+    add("square.grid.3x3.fill", QStringLiteral("Configurer la position…"),
+        "corvane.toolbar.overflow.positionSetup",
         [self = QPointer<GameDetailToolbar>(this)] {
             if (self)
                 self->presentPositionBuilder();

@@ -352,7 +352,8 @@ void AnalysisButton::paintEvent(QPaintEvent*) {
         x += contentSpacing;
         p.setPen(ink);
         const int reservedWidth = fontMetrics().horizontalAdvance(current.reservedText());
-        p.drawText(QRect(x, area.top(), reservedWidth, area.height()), Qt::AlignLeft | Qt::AlignVCenter, text);
+        p.drawText(QRect(x, area.top(), reservedWidth, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   text);
     }
 }
 

@@ -256,7 +256,8 @@ PlayerInfoBar::Geometry PlayerInfoBar::parts() const {
     x += nameW + spacing;
     g.elo = QRectF(x, 0, eloW, h);
     x += eloW + spacing;
-    g.outcome = QRect(int(std::round(x)), int(std::round(midY - outcomeSize / 2.0)), outcomeSize, outcomeSize);
+    g.outcome =
+        QRect(int(std::round(x)), int(std::round(midY - outcomeSize / 2.0)), outcomeSize, outcomeSize);
     return g;
 }
 
@@ -333,7 +334,8 @@ void PlayerInfoBar::paintEvent(QPaintEvent*) {
 
     p.setFont(nameFont());
     p.setPen(Palette::textContrast.resolve(this));
-    const QString name = QFontMetricsF(nameFont()).elidedText(inputs_.name, Qt::ElideRight, g.name.width() + 0.5);
+    const QString name =
+        QFontMetricsF(nameFont()).elidedText(inputs_.name, Qt::ElideRight, g.name.width() + 0.5);
     p.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
 
     const bool hasElo = inputs_.elo && !inputs_.elo->isEmpty();

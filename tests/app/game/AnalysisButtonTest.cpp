@@ -53,11 +53,13 @@ TEST(AnalysisButtonState, StateLabelTooltipAndEnabledFollowTheFirstRuleThatHolds
     const StateCase cases[] = {
         {"queue analyses it", make([](auto& in) { in.progress = 0.42; }), Etat::file(42),
          "Analyse en file · 42 %", "42 %",
-         "La file d'analyse traite cette partie (42 %). Les annotations apparaîtront automatiquement à la fin.",
+         "La file d'analyse traite cette partie (42 %). Les annotations apparaîtront automatiquement à la "
+         "fin.",
          false},
         {"almost done", make([](auto& in) { in.progress = 0.999; }), Etat::file(99), "Analyse en file · 99 %",
          "99 %",
-         "La file d'analyse traite cette partie (99 %). Les annotations apparaîtront automatiquement à la fin.",
+         "La file d'analyse traite cette partie (99 %). Les annotations apparaîtront automatiquement à la "
+         "fin.",
          false},
         {"queue wins over the session", make([](auto& in) {
              in.progress = 0.1;
@@ -65,7 +67,8 @@ TEST(AnalysisButtonState, StateLabelTooltipAndEnabledFollowTheFirstRuleThatHolds
              in.localProgress = 0.8;
          }),
          Etat::file(10), "Analyse en file · 10 %", "10 %",
-         "La file d'analyse traite cette partie (10 %). Les annotations apparaîtront automatiquement à la fin.",
+         "La file d'analyse traite cette partie (10 %). Les annotations apparaîtront automatiquement à la "
+         "fin.",
          false},
         {"waiting second", make([](auto& in) { in.position = 1; }), Etat::attente(2), "En file · #2", "",
          "Cette partie est en attente dans la file d'analyse (position 2).", true},
@@ -86,8 +89,8 @@ TEST(AnalysisButtonState, StateLabelTooltipAndEnabledFollowTheFirstRuleThatHolds
              in.branchPhase = Phase::running(3, 8);
          }),
          Etat::branches(37), "Branches · 37 %", "37 %", idleHelp, true},
-        {"another study's branches", make([](auto& in) { in.branchPhase = Phase::running(3, 8); }), Etat::repos(),
-         "Analyser", "", idleHelp, true},
+        {"another study's branches", make([](auto& in) { in.branchPhase = Phase::running(3, 8); }),
+         Etat::repos(), "Analyser", "", idleHelp, true},
         {"idle", make([](auto&) {}), Etat::repos(), "Analyser", "", idleHelp, true},
         {"analysed", make([](auto& in) { in.hasAnnotations = true; }), Etat::repos(), "Analyser", "",
          "Re-analyser la partie de zéro (purge le cache d'analyse)", true},
@@ -115,11 +118,12 @@ TEST(AnalysisButtonState, NumbersReserveTheWidthOfTheWidestValue) {
         bool libelle;
         const char* reserved;
     };
-    for (const Case& c : {Case{Etat::file(7), true, "Analyse en file · 100 %"}, Case{Etat::file(7), false, "100 %"},
-                          Case{Etat::attente(3), true, "En file · #99"}, Case{Etat::local(5), true, "100 %"},
-                          Case{Etat::branches(5), true, "Branches · 100 %"},
-                          Case{Etat::branches(std::nullopt), true, "Branches · 100 %"},
-                          Case{Etat::branches(std::nullopt), false, "100 %"}})
+    for (const Case& c :
+         {Case{Etat::file(7), true, "Analyse en file · 100 %"}, Case{Etat::file(7), false, "100 %"},
+          Case{Etat::attente(3), true, "En file · #99"}, Case{Etat::local(5), true, "100 %"},
+          Case{Etat::branches(5), true, "Branches · 100 %"},
+          Case{Etat::branches(std::nullopt), true, "Branches · 100 %"},
+          Case{Etat::branches(std::nullopt), false, "100 %"}})
         EXPECT_EQ((AnalyseBoutonLibelle{c.etat, c.libelle}.reservedText()), QString::fromUtf8(c.reserved))
             << c.reserved;
 }
@@ -304,6 +308,20 @@ TEST_F(AnalysisButtonTest, OpeningAStudyBuildsItsTreeAnalysisFromTheCacheOnce) {
     EXPECT_EQ(watcher.runs(), 1);
     study->setFileURL(QUrl::fromLocalFile(dir.filePath("b.pgn")));
     EXPECT_EQ(watcher.runs(), 2);
+}
+
+TEST_F(AnalysisButtonTest, ASecondWindowOnAStudyUnderAnalysisStartsNothingNew) {
+    const auto study = test::studyOf(QStringLiteral("1. e4 e5 2. Nf3 *"));
+    study->setFileURL(QUrl::fromLocalFile(dir.filePath("c.pgn")));
+    holdFirstSearch();
+    store.start(*study, std::nullopt, false);
+    ASSERT_TRUE(test::waitUntil([&] { return gate.waiting() == 1; }, 60000));
+    StudyAnalysisWatcher second(*study, store, nullptr, cache);
+    EXPECT_EQ(second.runs(), 1);
+    gate.open();
+    ASSERT_TRUE(test::waitUntil([&] { return !store.task(); }, 60000));
+    // The engine's run stored its analysis; the cache was never read for it.
+    EXPECT_EQ(cache.reads(), 0);
 }
 
 TEST_F(AnalysisButtonTest, TheToolbarHoldsTheButtonAndShortensItWhenCompact) {

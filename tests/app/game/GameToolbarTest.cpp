@@ -129,34 +129,33 @@ TEST_F(ToolbarTest, DensitiesFoldTheDisplayControlsThenTheStudyAndSetUpButtons) 
 
     setToolbarWidth(full);
     EXPECT_EQ(bar.density(), ToolbarDensity::full);
-    EXPECT_EQ(shownNames(), QStringList({"corvane.hub", "corvane.toolbar.training", "corvane.toolbar.snapshots",
-                                         "corvane.toolbar.positionSetup", "corvane.toolbar.divider", "analysis",
-                                         "corvane.toolbar.divider", "preview", "corvane.toolbar.flip", "explorer",
-                                         "inspector"}));
+    EXPECT_EQ(shownNames(), QStringList({"corvane.hub", "corvane.toolbar.training",
+                                         "corvane.toolbar.snapshots", "corvane.toolbar.positionSetup",
+                                         "corvane.toolbar.divider", "analysis", "corvane.toolbar.divider",
+                                         "preview", "corvane.toolbar.flip", "explorer", "inspector"}));
     // A study the studies store does not list: training offered, snapshots not.
     EXPECT_TRUE(bar.trainingButton().isEnabled());
     EXPECT_FALSE(bar.snapshotsButton().isEnabled());
 
     setToolbarWidth(full - 1);
     EXPECT_EQ(bar.density(), ToolbarDensity::reduced);
-    EXPECT_EQ(shownNames(), QStringList({"corvane.hub", "corvane.toolbar.training", "corvane.toolbar.snapshots",
-                                         "corvane.toolbar.positionSetup", "corvane.toolbar.divider", "analysis",
-                                         "corvane.toolbar.divider", "preview", "corvane.toolbar.overflow",
-                                         "inspector"}));
+    EXPECT_EQ(shownNames(),
+              QStringList({"corvane.hub", "corvane.toolbar.training", "corvane.toolbar.snapshots",
+                           "corvane.toolbar.positionSetup", "corvane.toolbar.divider", "analysis",
+                           "corvane.toolbar.divider", "preview", "corvane.toolbar.overflow", "inspector"}));
     QMenu reducedMenu;
     bar.fillOverflowMenu(reducedMenu);
     EXPECT_EQ(actionTexts(reducedMenu), QStringList({"Retourner l'échiquier"}));
 
     setToolbarWidth(reduced - 1);
     EXPECT_EQ(bar.density(), ToolbarDensity::compact);
-    EXPECT_EQ(shownNames(), QStringList({"corvane.hub", "corvane.toolbar.divider", "analysis",
-                                         "corvane.toolbar.divider", "preview", "corvane.toolbar.overflow",
-                                         "inspector"}));
+    EXPECT_EQ(shownNames(),
+              QStringList({"corvane.hub", "corvane.toolbar.divider", "analysis", "corvane.toolbar.divider",
+                           "preview", "corvane.toolbar.overflow", "inspector"}));
     QMenu compactMenu;
     bar.fillOverflowMenu(compactMenu);
-    EXPECT_EQ(actionTexts(compactMenu),
-              QStringList({"Retourner l'échiquier", "|", "S'entraîner", "Instantanés de l'étude…",
-                           "Configurer la position…"}));
+    EXPECT_EQ(actionTexts(compactMenu), QStringList({"Retourner l'échiquier", "|", "S'entraîner",
+                                                     "Instantanés de l'étude…", "Configurer la position…"}));
 
     // Narrower than the compact row: still compact, nothing else goes.
     EXPECT_EQ(GameDetailToolbar::densityFor(compact / 2, {full, reduced, compact}), ToolbarDensity::compact);
@@ -170,8 +169,7 @@ TEST_F(ToolbarTest, DensitiesFoldTheDisplayControlsThenTheStudyAndSetUpButtons) 
     EXPECT_EQ(bar.idealWidth(ToolbarDensity::full), before - 28 - GameDetailToolbar::spacing);
     // The opening indicator counts its fixed share, whatever its own hint.
     bar.setSlotWidget(GameDetailToolbar::Slot::openingIndicator, fakeControl("opening", 300));
-    EXPECT_EQ(bar.idealWidth(ToolbarDensity::full),
-              before - 28 + GameDetailToolbar::openingIndicatorWidth);
+    EXPECT_EQ(bar.idealWidth(ToolbarDensity::full), before - 28 + GameDetailToolbar::openingIndicatorWidth);
 }
 
 TEST_F(ToolbarTest, APlainGameNeverShowsTrainingOrSnapshots) {
@@ -216,7 +214,8 @@ TEST_F(ToolbarTest, HubButtonFlipAndTooltipsInTheLinuxForm) {
     EXPECT_EQ(appTooltipText(&bar.flipButton()), "Retourner l'échiquier (Ctrl+F)");
     EXPECT_EQ(appTooltipText(&bar.snapshotsButton()), "Instantanés de l'étude (Ctrl+Meta+I)");
     for (QWidget* w : bar.findChildren<QWidget*>())
-        EXPECT_FALSE(appTooltipText(w).contains(QRegularExpression("[⌘⌥⌃⇧]"))) << appTooltipText(w).toStdString();
+        EXPECT_FALSE(appTooltipText(w).contains(QRegularExpression("[⌘⌥⌃⇧]")))
+            << appTooltipText(w).toStdString();
 
     // Without a closure the hub button is there and does nothing.
     GameSession* other = state.openDocument(GameDocument::newCasualGame());
@@ -227,11 +226,12 @@ TEST_F(ToolbarTest, HubButtonFlipAndTooltipsInTheLinuxForm) {
 
     // The application's own hub button takes the first place.
     QAbstractButton* made = nullptr;
-    lone.setServices({.makeHubButton = [&made](std::function<void()> action, const QString&, QWidget* parent) {
-        made = new QToolButton(parent);
-        QObject::connect(made, &QAbstractButton::clicked, [action] { action(); });
-        return made;
-    }});
+    lone.setServices(
+        {.makeHubButton = [&made](std::function<void()> action, const QString&, QWidget* parent) {
+            made = new QToolButton(parent);
+            QObject::connect(made, &QAbstractButton::clicked, [action] { action(); });
+            return made;
+        }});
     EXPECT_EQ(&lone.hubButton(), made);
     EXPECT_EQ(lone.rowWidgets().front(), made);
 }
@@ -242,7 +242,8 @@ TEST_F(ToolbarTest, PreviewShortcutFollowsTheUserBinding) {
     ASSERT_TRUE(bar.previewShortcut());
     EXPECT_EQ(bar.previewShortcut()->key(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_G));
 
-    shortcuts.setBinding(ShortcutBinding(QStringLiteral("g"), Qt::KeyboardModifiers(Qt::ControlModifier)), ShortcutAction::toggleGhost);
+    shortcuts.setBinding(ShortcutBinding(QStringLiteral("g"), Qt::KeyboardModifiers(Qt::ControlModifier)),
+                         ShortcutAction::toggleGhost);
     ASSERT_TRUE(bar.previewShortcut());
     EXPECT_EQ(bar.previewShortcut()->key(), QKeySequence(Qt::CTRL | Qt::Key_G));
     // With a line chosen, the key steps into its preview.
@@ -259,8 +260,11 @@ TEST_F(ToolbarTest, PreviewShortcutFollowsTheUserBinding) {
     shortcuts.setBinding(ShortcutBinding(QString(), 0), ShortcutAction::toggleGhost);
     EXPECT_EQ(bar.previewShortcut(), nullptr);
     QTest::keyClick(panel.get(), Qt::Key_G, Qt::ControlModifier);
-    EXPECT_TRUE(GameDetailToolbar::keySequence(ShortcutBinding(QString(), Qt::KeyboardModifiers(Qt::ControlModifier))).isEmpty());
-    EXPECT_EQ(GameDetailToolbar::keySequence(ShortcutBinding(QStringLiteral("left"), Qt::KeyboardModifiers(Qt::ShiftModifier))),
+    EXPECT_TRUE(
+        GameDetailToolbar::keySequence(ShortcutBinding(QString(), Qt::KeyboardModifiers(Qt::ControlModifier)))
+            .isEmpty());
+    EXPECT_EQ(GameDetailToolbar::keySequence(
+                  ShortcutBinding(QStringLiteral("left"), Qt::KeyboardModifiers(Qt::ShiftModifier))),
               QKeySequence(Qt::SHIFT | Qt::Key_Left));
 }
 
@@ -389,8 +393,9 @@ TEST_F(ToolbarTest, PlayerBarMenuSearchesThePositionAndCopiesTheGameAddress) {
         GameSession& session = openPGN(QString::fromLatin1(c.tags) + "\n\n1. e4 *");
         QMenu menu;
         panel->fillPlayerBarMenu(menu);
-        const QStringList expected = c.copies ? QStringList({"Rechercher cette position", "|", "Copier l'URL"})
-                                              : QStringList({"Rechercher cette position"});
+        const QStringList expected = c.copies
+                                         ? QStringList({"Rechercher cette position", "|", "Copier l'URL"})
+                                         : QStringList({"Rechercher cette position"});
         EXPECT_EQ(actionTexts(menu), expected) << c.tags;
         if (!c.copies)
             continue;
@@ -407,10 +412,8 @@ TEST_F(ToolbarTest, PlayerBarMenuSearchesThePositionAndCopiesTheGameAddress) {
     QMenu menu;
     panel->fillPlayerBarMenu(menu);
     menu.actions().first()->trigger();
-    EXPECT_EQ(searches, QStringList({QString::fromStdString(state.sessionsStore().focusedSession()
-                                                                 ->document()
-                                                                 .currentPosition()
-                                                                 .fen())}));
+    EXPECT_EQ(searches, QStringList({QString::fromStdString(
+                            state.sessionsStore().focusedSession()->document().currentPosition().fen())}));
 }
 
 TEST_F(ToolbarTest, WithoutLinesOrAnalysisTheEvalBarIsEvenAndSilent) {
@@ -439,8 +442,9 @@ TEST(PlayerInfoBar, LeadsRatingsColoursAndTooltips) {
         bool captures;
         std::optional<int> lead;
     };
-    for (const Case& c : {Case{true, 2, true, 2}, Case{false, 2, true, std::nullopt}, Case{false, -1, true, 1},
-                          Case{true, 0, true, std::nullopt}, Case{true, 3, false, std::nullopt}}) {
+    for (const Case& c :
+         {Case{true, 2, true, 2}, Case{false, 2, true, std::nullopt}, Case{false, -1, true, 1},
+          Case{true, 0, true, std::nullopt}, Case{true, 3, false, std::nullopt}}) {
         PlayerInfoBar::Inputs in;
         in.isWhite = c.white;
         in.materialScore = c.score;
@@ -451,7 +455,8 @@ TEST(PlayerInfoBar, LeadsRatingsColoursAndTooltips) {
     EXPECT_EQ(PlayerInfoBar::eloText(QStringLiteral("1850")), "(1850)");
     EXPECT_EQ(PlayerInfoBar::eloText(QString()), "(?)");
     EXPECT_EQ(PlayerInfoBar::eloText(std::nullopt), "(?)");
-    EXPECT_EQ(PlayerInfoBar::outcomeTooltip(PlayerOutcome::draw, QStringLiteral("par pat")), "Nulle — par pat");
+    EXPECT_EQ(PlayerInfoBar::outcomeTooltip(PlayerOutcome::draw, QStringLiteral("par pat")),
+              "Nulle — par pat");
     EXPECT_EQ(PlayerInfoBar::outcomeTooltip(PlayerOutcome::draw, std::nullopt), "Nulle");
     EXPECT_EQ(PlayerInfoBar::outcomeSymbol(PlayerOutcome::draw), "½");
     EXPECT_EQ(PlayerInfoBar::capturedPieceSize(PlayerClockSource::fixed(std::nullopt)), 16);

@@ -26,8 +26,9 @@ TEST(AnalysisButtonEndToEnd, AClickAnalysesTheGameAndTheBoardShowsItsVerdicts) {
     BatchAnalysisQueue queue;
     queue.setRunServices(state.analysisRunServices());
     state.setServices({.settings = &Settings::shared(), .batchQueue = &queue});
-    GameSession* session = state.openDocument(PGNDocumentImporter::parse(
-        "[White \"Anand\"]\n[Black \"Kramnik\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bc4 Nd4 4. Nxe5 Qg5 5. Nxf7 Qxg2 *"));
+    GameSession* session =
+        state.openDocument(PGNDocumentImporter::parse("[White \"Anand\"]\n[Black \"Kramnik\"]\n\n1. e4 e5 2. "
+                                                      "Nf3 Nc6 3. Bc4 Nd4 4. Nxe5 Qg5 5. Nxf7 Qxg2 *"));
     ASSERT_TRUE(session);
     {
         GameDetailView view(*session, state, {});
@@ -41,11 +42,13 @@ TEST(AnalysisButtonEndToEnd, AClickAnalysesTheGameAndTheBoardShowsItsVerdicts) {
         QElapsedTimer clock;
         clock.start();
         button->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return button->label().text().startsWith("Analyse en file · "); }, 10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return button->label().text().startsWith("Analyse en file · "); }, 10000));
         EXPECT_FALSE(button->isEnabled());
         const auto& annotations = session->analysisVM().annotations();
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return annotations.size() >= 10 && !queue.progressIfAnalyzing(session->document()); }, 300000));
+            [&] { return annotations.size() >= 10 && !queue.progressIfAnalyzing(session->document()); },
+            300000));
         std::cout << "[ wall time ] ten plies analysed in " << clock.elapsed() << " ms\n";
         ASSERT_TRUE(QTest::qWaitFor([&] { return button->label().text() == "Analyser"; }, 10000));
         EXPECT_TRUE(button->isEnabled());
