@@ -7,44 +7,61 @@
 #include "app/game/SiblingsBarView.h"
 #include "app/game/VariationBreadcrumbView.h"
 #include "app/game/VerticalEvalBarView.h"
+#include "app/look/SymbolIcons.h"
+#include "app/look/ToastCenter.h"
+#include "app/state/AppState.h"
+#include "core/library/TerminationLabel.h"
+#include "core/model/BoardCenterRules.h"
 #include "core/positions/PositionalSignals.h"
 #include "core/session/AnalysisViewModel.h"
 #include "core/session/GameSession.h"
 #include "core/settings/Settings.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QTimer>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace corvane {
 
 BoardCenterPanel::BoardCenterPanel(GameSession& session, QWidget* parent, std::function<void()> onReturnToHub)
-    : QWidget(parent), session_(session), alive_(&session), board_(new BoardView(this)),
+    : QWidget(parent), session_(session), alive_(&session),
+      toolbar_(new GameDetailToolbar(session, std::move(onReturnToHub), this)),
+      topBar_(new PlayerInfoBar(this)), bottomBar_(new PlayerInfoBar(this)), board_(new BoardView(this)),
       evalBar_(new VerticalEvalBarView(this)),
       breadcrumb_(new VariationBreadcrumbView(session.gameVM(), this)),
       siblingsBar_(new SiblingsBarView(session.gameVM(), this)),
       branchBar_(new BranchChoicesBarView(session.gameVM(), this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    if (onReturnToHub) {
-        auto* home = new QToolButton(this);
-        home->setObjectName(QStringLiteral("corvane.board.returnToHub"));
-        home->setText(QStringLiteral("Retour à l'accueil"));
-        home->setAutoRaise(true);
-        home->setFocusPolicy(Qt::NoFocus);
-        connect(home, &QToolButton::clicked, this, [fn = std::move(onReturnToHub)] { fn(); });
-        layout->addWidget(home, 0, Qt::AlignLeft);
-    }
+    layout->setSpacing(0);
+    layout->addWidget(toolbar_);
+    auto* top = new QHBoxLayout;
+    top->setContentsMargins(12, 4, 12, 0);
+    top->addWidget(topBar_);
+    layout->addLayout(top);
     layout->addWidget(breadcrumb_);
     auto* boardRow = new QHBoxLayout;
-    boardRow->setContentsMargins(0, 0, 0, 0);
-    boardRow->setSpacing(6);
+    boardRow->setContentsMargins(6, 0, 6, 0);
+    boardRow->setSpacing(8);
     boardRow->addWidget(evalBar_);
     boardRow->addWidget(board_, 1);
     layout->addLayout(boardRow, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(12, 0, 12, 4);
+    bottom->addWidget(bottomBar_);
+    layout->addLayout(bottom);
     layout->addWidget(siblingsBar_);
     layout->addWidget(branchBar_);
+    for (PlayerInfoBar* bar : {topBar_, bottomBar_}) {
+        bar->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(bar, &QWidget::customContextMenuRequested, this, [this, bar](const QPoint& at) {
+            QMenu menu(this);
+            fillPlayerBarMenu(menu);
+            menu.exec(bar->mapToGlobal(at));
+        });
+    }
     siblingsBar_->setShowsTabHint(true);
     // Wide enough for a label such as "+2.5" in its monospaced digits.
     evalBar_->setBarWidth(36);
@@ -73,18 +90,121 @@ BoardCenterPanel::BoardCenterPanel(GameSession& session, QWidget* parent, std::f
     // A navigation drives the slide: the board must see it at once, not merged
     // with a later one.
     connect(&vm, &GameViewModel::navigationSequenceChanged, this, &BoardCenterPanel::refresh);
+    connect(&doc, &GameDocument::tagsChanged, this, &BoardCenterPanel::scheduleRefresh);
     refresh();
 }
 
 void BoardCenterPanel::followSettings(Settings& settings) {
+    const auto applyPieces = [this](PieceStyle style) {
+        board_->setPieceStyle(style);
+        topBar_->setPieceStyle(style);
+        bottomBar_->setPieceStyle(style);
+    };
     board_->setTheme(BoardThemeInfo::stored(settings));
-    board_->setPieceStyle(PieceStyleInfo::stored(settings));
-    connect(&settings, &Settings::changed, this, [this, &settings](const QString& key) {
+    applyPieces(PieceStyleInfo::stored(settings));
+    connect(&settings, &Settings::changed, this, [this, &settings, applyPieces](const QString& key) {
         if (key == QLatin1String(BoardThemeInfo::settingsKey))
             board_->setTheme(BoardThemeInfo::stored(settings));
         else if (key == QLatin1String(PieceStyleInfo::settingsKey))
-            board_->setPieceStyle(PieceStyleInfo::stored(settings));
+            applyPieces(PieceStyleInfo::stored(settings));
     });
+}
+
+void BoardCenterPanel::setServices(const GameDetailToolbar::Services& services, ToastCenter* toasts) {
+    toolbar_->setServices(services);
+    openPositionSearch_ = services.openPositionSearch;
+    toasts_ = toasts;
+}
+
+void BoardCenterPanel::setAppState(AppState& state) {
+    const AppServices& s = state.services();
+    setServices({.appState = &state,
+                 .tooltips = s.tooltips,
+                 .shortcuts = s.shortcuts,
+                 .openPositionSearch = s.openPositionSearch,
+                 .makeHubButton = s.makeHubButton,
+                 .batchQueue = s.batchQueue,
+                 .studyAnalysis = s.studyAnalysis,
+                 .evaluationCache = s.evaluationCache},
+                s.toasts);
+}
+
+PlayerInfoBar::Inputs BoardCenterPanel::playerBarInputs(GameSession& session, bool white) {
+    const GameDocument& doc = session.document();
+    const GameViewModel& vm = session.gameVM();
+    const GameTags& tags = doc.tags();
+    const auto tag = [&tags](const char* name) -> std::optional<QString> {
+        const auto it = tags.other.constFind(QLatin1String(name));
+        if (it == tags.other.cend())
+            return std::nullopt;
+        return *it;
+    };
+    const chess::Color own = white ? chess::Color::white : chess::Color::black;
+    const chess::Color other = white ? chess::Color::black : chess::Color::white;
+    PlayerInfoBar::Inputs in;
+    in.name = white ? tags.white : tags.black;
+    in.isWhite = white;
+    // What this side took, less what it lost of the same kinds.
+    in.capturedPieces = GameViewModel::missingPieces(vm.capturedPieces(other), vm.capturedPieces(own));
+    in.materialScore = vm.materialBalance();
+    in.elo = tag(white ? "WhiteElo" : "BlackElo");
+    in.clockSource = PlayerClockSource::fixed(
+        BoardCenterRules::clockRemaining(*doc.currentNode(), white, tag("TimeControl")));
+    in.clockIsActive = false;
+    switch (tags.result) {
+    case GameResult::whiteWins:
+        in.outcome = white ? PlayerOutcome::win : PlayerOutcome::loss;
+        break;
+    case GameResult::blackWins:
+        in.outcome = white ? PlayerOutcome::loss : PlayerOutcome::win;
+        break;
+    case GameResult::draw:
+        in.outcome = PlayerOutcome::draw;
+        break;
+    default:
+        break;
+    }
+    in.outcomeDetail = terminationLabel(tag("Termination"));
+    return in;
+}
+
+void BoardCenterPanel::refreshPlayerBars() {
+    // White sits at the top of a flipped board.
+    const bool whiteOnTop = session_.gameVM().isBoardFlipped();
+    topBar_->setInputs(playerBarInputs(session_, whiteOnTop));
+    bottomBar_->setInputs(playerBarInputs(session_, !whiteOnTop));
+}
+
+void BoardCenterPanel::fillPlayerBarMenu(QMenu& menu) {
+    QAction* search = menu.addAction(SymbolIcons::icon(QStringLiteral("magnifyingglass")),
+                                     QStringLiteral("Rechercher cette position"));
+    search->setObjectName(QStringLiteral("corvane.playerBar.searchPosition"));
+    connect(search, &QAction::triggered, this, &BoardCenterPanel::searchCurrentPosition);
+    if (!alive_ || !session_.document().gameURL())
+        return;
+    menu.addSeparator();
+    QAction* copy = menu.addAction(SymbolIcons::icon(QStringLiteral("link")), QStringLiteral("Copier l'URL"));
+    copy->setObjectName(QStringLiteral("corvane.playerBar.copyURL"));
+    connect(copy, &QAction::triggered, this, &BoardCenterPanel::copyGameURL);
+}
+
+void BoardCenterPanel::searchCurrentPosition() {
+    if (alive_ && openPositionSearch_)
+        openPositionSearch_(QString::fromStdString(session_.document().currentPosition().fen()));
+}
+
+void BoardCenterPanel::copyGameURL() {
+    if (!alive_)
+        return;
+    const std::optional<QUrl> url = session_.document().gameURL();
+    if (!url)
+        return;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(url->toString(QUrl::FullyEncoded));
+    if (toasts_)
+        toasts_->show(QStringLiteral("URL copiée"), Toast::Level::success,
+                      QStringLiteral("checkmark.circle.fill"), 3);
 }
 
 AnnotationColor BoardCenterPanel::annotationColor(Qt::KeyboardModifiers modifiers) {
@@ -113,9 +233,12 @@ void BoardCenterPanel::refresh() {
         return;
     board_->setInputs(buildInputs());
     refreshEvalBar();
+    refreshPlayerBars();
 }
 
 void BoardCenterPanel::setTooltips(AppTooltips* tooltips) {
+    topBar_->setTooltips(tooltips);
+    bottomBar_->setTooltips(tooltips);
     evalBar_->setTooltips(tooltips);
     breadcrumb_->setTooltips(tooltips);
     siblingsBar_->setTooltips(tooltips);

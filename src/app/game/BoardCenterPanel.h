@@ -1,8 +1,11 @@
 #pragma once
 
 #include "app/board/BoardInputs.h"
+#include "app/game/GameDetailToolbar.h"
+#include "app/game/PlayerInfoBar.h"
 #include "core/model/BoardAnnotations.h"
 
+#include <QMenu>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,8 +14,10 @@
 
 namespace corvane {
 
+class AppState;
 class AppTooltips;
 class Settings;
+class ToastCenter;
 
 class BoardView;
 class BranchChoicesBarView;
@@ -24,22 +29,38 @@ class VerticalEvalBarView;
 // The board column of a game window: the board fed from one session, its
 // clicks, drags and promotion choices sent to the session's view model, its
 // right-button drags turned into arrows and coloured squares on the current move.
-// Around the board: the variation breadcrumb above, the evaluation bar beside
-// it, and below either the continuations of a fork or the alternatives of the
+// From the top: the toolbar, the player bar of the side at the top, the
+// variation breadcrumb, the evaluation bar beside the board, the other player's
+// bar, and either the continuations of a fork or the alternatives of the
 // current move. For now it shows the board without engine, preview or tree arrows.
 class BoardCenterPanel : public QWidget {
     Q_OBJECT
   public:
-    // With `onReturnToHub`, a button above the board leads back to the welcome hub.
+    // The toolbar's hub button calls `onReturnToHub`, when there is one.
     explicit BoardCenterPanel(GameSession& session, QWidget* parent = nullptr,
                               std::function<void()> onReturnToHub = {});
 
+    GameDetailToolbar& toolbar() const { return *toolbar_; }
+    PlayerInfoBar& topPlayerBar() const { return *topBar_; }
+    PlayerInfoBar& bottomPlayerBar() const { return *bottomBar_; }
     BoardView& board() const { return *board_; }
     VerticalEvalBarView& evalBar() const { return *evalBar_; }
     VariationBreadcrumbView& breadcrumb() const { return *breadcrumb_; }
     SiblingsBarView& siblingsBar() const { return *siblingsBar_; }
     BranchChoicesBarView& branchChoicesBar() const { return *branchBar_; }
     void setTooltips(AppTooltips* tooltips);
+    // The toolbar's services and the toasts and position search of the bars' menu.
+    void setServices(const GameDetailToolbar::Services& services, ToastCenter* toasts);
+    // The same, taken from the application state and its services.
+    void setAppState(AppState& state);
+
+    // One player's bar for the session's current position.
+    static PlayerInfoBar::Inputs playerBarInputs(GameSession& session, bool white);
+    // The player bars' context menu: the position search, and the game's
+    // address to copy when it has one.
+    void fillPlayerBarMenu(QMenu& menu);
+    void searchCurrentPosition();
+    void copyGameURL();
     // Repaints when the board theme or the piece set changes in `settings`.
     void followSettings(Settings& settings);
     // The inputs for the session's current state.
@@ -53,15 +74,21 @@ class BoardCenterPanel : public QWidget {
     GameSession& session_;
     // A refresh queued before the session closed must not reach it afterwards.
     QPointer<GameSession> alive_;
+    GameDetailToolbar* toolbar_;
+    PlayerInfoBar* topBar_;
+    PlayerInfoBar* bottomBar_;
     BoardView* board_;
     VerticalEvalBarView* evalBar_;
     VariationBreadcrumbView* breadcrumb_;
     SiblingsBarView* siblingsBar_;
     BranchChoicesBarView* branchBar_;
+    std::function<void(const QString&)> openPositionSearch_;
+    QPointer<ToastCenter> toasts_;
     bool refreshQueued_ = false;
     void scheduleRefresh();
     void refreshEvalBar();
     void refreshTreeBars();
+    void refreshPlayerBars();
 };
 
 } // namespace corvane

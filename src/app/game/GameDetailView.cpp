@@ -70,6 +70,7 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
     boardPanel_ = new BoardCenterPanel(session, boardArea_, onReturnToHub_);
     boardPanel_->followSettings(appState.settings());
     boardPanel_->setTooltips(appState.services().tooltips);
+    boardPanel_->setAppState(appState);
     boardPanel_->setFocusPolicy(Qt::NoFocus);
     areaLayout->addWidget(boardPanel_);
     ghostWiring_ = new GhostWiring(session,

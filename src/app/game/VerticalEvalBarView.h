@@ -34,6 +34,7 @@ class VerticalEvalBarView : public QWidget {
     // The percentage White's share is drawn at, following the animation.
     double share() const { return share_; }
     void setShare(double share);
+    const std::optional<QString>& evalText() const { return evalText_; }
     QString labelText() const { return labelText(winPercent_, evalText_, dead_); }
     QString tooltipText() const { return tooltip(dead_); }
 

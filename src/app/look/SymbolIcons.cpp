@@ -90,6 +90,14 @@ const QHash<QString, Entry>& table() {
         {"chevron.up", {"chevron.up", "go-up"}},
         {"chevron.down", {"chevron.down", "go-down"}},
         {"pencil", {"pencil", "document-edit"}},
+        {"graduationcap.fill", {"graduationcap.fill", "applications-education"}},
+        {"square.grid.3x3.fill", {"square.grid.3x3.fill", "view-grid"}},
+        {"arrow.up.arrow.down", {"arrow.up.arrow.down", "object-flip-vertical"}},
+        {"ellipsis", {"ellipsis", "view-more"}},
+        {"cpu", {"cpu", "cpu"}},
+        {"hourglass", {"hourglass", "appointment-soon"}},
+        {"stop.circle", {"stop.circle", "media-playback-stop"}},
+        {"arrow.clockwise", {"arrow.clockwise", "view-refresh"}},
     };
     return entries;
 }

@@ -17,6 +17,7 @@
 #include "app/state/OnlineAccountsStore.h"
 #include "app/windows/AboutWindow.h"
 #include "app/windows/AppNavigator.h"
+#include "app/windows/HubButton.h"
 #include "app/windows/UpdaterManager.h"
 #include "concurrency/DelayedJob.h"
 #include "concurrency/MainThread.h"
@@ -346,7 +347,17 @@ void CorvaneApp::buildServices() {
                             .onlineSummaries = onlineSummaries_.get(),
                             .about = about_.get(),
                             .exerciseLog = exerciseLog_.get(),
-                            .lichessOAuth = lichessOAuth_.get()});
+                            .lichessOAuth = lichessOAuth_.get(),
+                            // The navigator comes next; both run only once windows exist.
+                            .openPositionSearch =
+                                [this](const QString& fen) {
+                                    if (navigator_)
+                                        navigator_->openPositionSearch(fen);
+                                },
+                            .makeHubButton = [](std::function<void()> action, const QString& tooltip,
+                                                QWidget* parent) -> QAbstractButton* {
+                                return new HubButton(std::move(action), tooltip, nullptr, parent);
+                            }});
 
     // Not QApplication::quit(): the windows that hide instead of closing would refuse it.
     connect(&appState(), &AppState::quitConfirmed, this, [] { QCoreApplication::exit(0); });

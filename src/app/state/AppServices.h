@@ -20,7 +20,11 @@
 
 #include <QPointer>
 
+#include <functional>
 #include <memory>
+
+class QAbstractButton;
+class QWidget;
 
 namespace corvane {
 
@@ -77,6 +81,12 @@ struct AppServices {
     QPointer<ExerciseSessionLog> exerciseLog{};
     // Links the Lichess account; the callbacks Corvane is opened with go to it.
     QPointer<LichessOAuth> lichessOAuth{};
+    // The games browser's search for a position (FEN), from the windows that
+    // cannot reach the navigator.
+    std::function<void(const QString& fen)> openPositionSearch{};
+    // The application's hub button, for the views built below the windows.
+    std::function<QAbstractButton*(std::function<void()> action, const QString& tooltip, QWidget* parent)>
+        makeHubButton{};
 };
 
 } // namespace corvane

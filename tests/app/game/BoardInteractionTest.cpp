@@ -39,8 +39,8 @@ void click(QWidget& w, QPointF at, Qt::MouseButton button = Qt::LeftButton) {
     drag(w, {at}, button);
 }
 
-// The board of one session, 416 × 416 beside the evaluation bar and between
-// the tree strips, with a clock the test drives.
+// The board of one session, 416 × 416 beside the evaluation bar, between the
+// player bars and the tree strips, with a clock the test drives.
 struct Panel {
     test::ScopedSettings settings;
     GameSession session;
@@ -50,7 +50,10 @@ struct Panel {
     explicit Panel(const char* fen = nullptr)
         : session(fen ? std::make_unique<GameDocument>(*chess::Position::fromFen(fen), GameTags())
                       : GameDocument::newCasualGame()) {
-        panel.resize(416 + 36 + 6, 416 + 24 + 30);
+        // Room for the toolbar and both player bars besides.
+        const int around = panel.toolbar().sizeHint().height() + panel.topPlayerBar().sizeHint().height() +
+                           panel.bottomPlayerBar().sizeHint().height() + 8;
+        panel.resize(416 + 36 + 8 + 12, 416 + 24 + 30 + around);
         panel.show();
         board().setScheduler([this](double seconds, std::function<void()> task) {
             timers.emplace_back(seconds, std::move(task));

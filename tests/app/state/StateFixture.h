@@ -24,8 +24,8 @@ struct RecordedToast {
 };
 
 inline void PrintTo(const RecordedToast& t, std::ostream* os) {
-    *os << t.message.toStdString() << " (" << int(t.level) << ", " << t.icon.toStdString() << ", " << t.seconds
-        << ")";
+    *os << t.message.toStdString() << " (" << int(t.level) << ", " << t.icon.toStdString() << ", "
+        << t.seconds << ")";
 }
 
 // An error toast as every failure shows it.
@@ -39,8 +39,10 @@ class StateFixture : public ::testing::Test {
   protected:
     void SetUp() override {
         state.setServices(services());
-        toastSink().install([this](const QString& message, ToastLevel level, const QString& icon,
-                                   double seconds) { toasts.push_back({message, level, icon, seconds}); });
+        toastSink().install(
+            [this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
+                toasts.push_back({message, level, icon, seconds});
+            });
     }
     void TearDown() override {
         toastSink().reset();
