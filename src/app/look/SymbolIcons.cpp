@@ -86,6 +86,8 @@ const QHash<QString, Entry>& table() {
         {"person.crop.circle.badge.plus", {"person.crop.circle.badge.plus", "list-add-user"}},
         {"plus.square", {"plus.square", "list-add"}},
         {"square.grid.2x2", {"square.grid.2x2", "view-grid"}},
+        {"chevron.left", {"chevron.left", "go-previous"}},
+        {"tray.and.arrow.down", {"tray.and.arrow.down", "document-import"}},
     };
     return entries;
 }
