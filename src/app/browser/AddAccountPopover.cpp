@@ -80,8 +80,8 @@ void AddAccountOptionButton::paintEvent(QPaintEvent*) {
     const int textTop = inner.center().y() - (title.height() + 2 + sub.height()) / 2 + 1;
     p.setFont(optionTitleFont());
     p.setPen(primary);
-    p.drawText(QRect(textLeft, textTop, inner.right() - textLeft, title.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               text());
+    p.drawText(QRect(textLeft, textTop, inner.right() - textLeft, title.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, text());
     p.setFont(optionSubtitleFont());
     p.setPen(Palette::textTertiary.resolve(this));
     p.drawText(QRect(textLeft, textTop + title.height() + 2, inner.right() - textLeft, sub.height()),
@@ -149,9 +149,9 @@ AddAccountPopover::AddAccountPopover(OnAdd onAdd, QWidget* parent)
     // The desktop's secondary label colour.
     QColor sessionTint = Palette::textTertiary.resolve(parent);
     sessionTint.setAlphaF(0.08);
-    sessionOnly_ = new AddAccountOptionButton(QStringLiteral("clock.arrow.circlepath"),
-                                              QStringLiteral("Session uniquement"),
-                                              QStringLiteral("Oublié au redémarrage de l'app"), sessionTint, this);
+    sessionOnly_ = new AddAccountOptionButton(
+        QStringLiteral("clock.arrow.circlepath"), QStringLiteral("Session uniquement"),
+        QStringLiteral("Oublié au redémarrage de l'app"), sessionTint, this);
     sessionOnly_->setObjectName(QStringLiteral("corvane.addAccountPopover.sessionOnly"));
     connect(sessionOnly_, &QAbstractButton::clicked, this, [this] { submit(true); });
     options->addWidget(sessionOnly_);

@@ -41,7 +41,9 @@ int compareScalars(QStringView a, QStringView b) {
 }
 
 QString nfc(const QString& text) {
-    return text.normalized(QString::NormalizationForm_C);
+    // Below U+0300 nothing composes: most names and every address stay as they are.
+    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
+    return plain ? text : text.normalized(QString::NormalizationForm_C);
 }
 
 qint64 dateKey(const std::optional<QDateTime>& date) {
@@ -69,7 +71,8 @@ qint8 resultClassOf(const QString& result) {
 QString sortDescriptor(const std::optional<LibraryQuery::Sort>& sort) {
     if (!sort)
         return {};
-    return LibraryQuery::sortKeyText(sort->key) + (sort->ascending ? QStringLiteral(":asc") : QStringLiteral(":desc"));
+    return LibraryQuery::sortKeyText(sort->key) +
+           (sort->ascending ? QStringLiteral(":asc") : QStringLiteral(":desc"));
 }
 
 QString effectiveSidebarOrder(const QString& id) {
@@ -142,7 +145,9 @@ UnifiedRow makeRow(UnifiedGameItem item, QString id) {
     row.isLocal = game.isLocal();
     row.date = dateKey(game.date());
     row.recency = dateKey(game.addedDate());
-    row.sourceID = game.sourceIdentifier();
+    // With an address the identity is that address already.
+    const bool hasURL = game.isLocal() ? bool(game.libraryGame()->url) : bool(game.onlineGame()->url);
+    row.sourceID = hasURL ? row.id : game.sourceIdentifier();
     return row;
 }
 
@@ -172,7 +177,8 @@ std::shared_ptr<UnifiedRows> mergedRows(const QList<LibraryGame>& games, const Q
             if (byKey.contains(key))
                 continue;
             byKey.insert(key, qint32(merged->rows.size()));
-            merged->rows.push_back(makeRow(UnifiedGameItem::online(entry.game, entry.accountUsername), std::move(key)));
+            merged->rows.push_back(
+                makeRow(UnifiedGameItem::online(entry.game, entry.accountUsername), std::move(key)));
         }
     }
     return merged;
@@ -316,22 +322,25 @@ AllGamesBrowserViewModel::AllGamesBrowserViewModel(QObject* parent)
 
 AllGamesBrowserViewModel::~AllGamesBrowserViewModel() = default;
 
-#define CORVANE_COMPARING_SETTER(Setter, Type, member, signal)                                                   \
-    void AllGamesBrowserViewModel::Setter(Type value) {                                                           \
-        if (member == value)                                                                                      \
-            return;                                                                                               \
-        member = value;                                                                                           \
-        emit signal();                                                                                            \
+#define CORVANE_COMPARING_SETTER(Setter, Type, member, signal)                                               \
+    void AllGamesBrowserViewModel::Setter(Type value) {                                                      \
+        if (member == value)                                                                                 \
+            return;                                                                                          \
+        member = value;                                                                                      \
+        emit signal();                                                                                       \
     }
 
 CORVANE_COMPARING_SETTER(setSearchText, const QString&, searchText_, searchTextChanged)
 CORVANE_COMPARING_SETTER(setSort, const std::optional<LibraryQuery::Sort>&, sort_, sortChanged)
 CORVANE_COMPARING_SETTER(setSidebarSortID, const QString&, sidebarSortID_, sidebarSortIDChanged)
-CORVANE_COMPARING_SETTER(setSelectedMonth, const std::optional<YearMonth>&, selectedMonth_, selectedMonthChanged)
-CORVANE_COMPARING_SETTER(setIncludeTimeClasses, const QSet<QString>&, includeTimeClasses_, includeTimeClassesChanged)
+CORVANE_COMPARING_SETTER(setSelectedMonth, const std::optional<YearMonth>&, selectedMonth_,
+                         selectedMonthChanged)
+CORVANE_COMPARING_SETTER(setIncludeTimeClasses, const QSet<QString>&, includeTimeClasses_,
+                         includeTimeClassesChanged)
 CORVANE_COMPARING_SETTER(setShowOnlyResults, const QSet<QString>&, showOnlyResults_, showOnlyResultsChanged)
 CORVANE_COMPARING_SETTER(setShowOnlyNonImported, bool, showOnlyNonImported_, showOnlyNonImportedChanged)
-CORVANE_COMPARING_SETTER(setShowOnlyInAnalysisQueue, bool, showOnlyInAnalysisQueue_, showOnlyInAnalysisQueueChanged)
+CORVANE_COMPARING_SETTER(setShowOnlyInAnalysisQueue, bool, showOnlyInAnalysisQueue_,
+                         showOnlyInAnalysisQueueChanged)
 CORVANE_COMPARING_SETTER(setOldestLoadedMonth, const std::optional<YearMonth>&, oldestLoadedMonth_,
                          oldestLoadedMonthChanged)
 CORVANE_COMPARING_SETTER(setReachedEndOfOnlineHistory, bool, reachedEndOfOnlineHistory_,
@@ -347,9 +356,8 @@ void AllGamesBrowserViewModel::setOnlineGames(QList<OnlineGameEntry> games) {
     emit onlineGamesChanged();
 }
 
-AllGamesBrowserViewModel::UnifiedCacheKey AllGamesBrowserViewModel::keyFor(qint64 libraryRevision,
-                                                                           bool includeLocal,
-                                                                           bool includeOnline) const {
+AllGamesBrowserViewModel::UnifiedCacheKey
+AllGamesBrowserViewModel::keyFor(qint64 libraryRevision, bool includeLocal, bool includeOnline) const {
     UnifiedCacheKey key{.libraryRevision = libraryRevision,
                         .onlineRevision = onlineRevision_,
                         .includeLocal = includeLocal,
@@ -371,7 +379,8 @@ AllGamesBrowserViewModel::UnifiedCacheKey AllGamesBrowserViewModel::keyFor(qint6
     return key;
 }
 
-UnifiedGameList AllGamesBrowserViewModel::unifiedItems(const QList<LibraryGame>& games, qint64 libraryRevision,
+UnifiedGameList AllGamesBrowserViewModel::unifiedItems(const QList<LibraryGame>& games,
+                                                       qint64 libraryRevision,
                                                        const QSet<QString>& importedKeys, bool includeLocal,
                                                        bool includeOnline) {
     const bool corpus = includeLocal && includeOnline;
@@ -388,8 +397,8 @@ UnifiedGameList AllGamesBrowserViewModel::unifiedItems(const QList<LibraryGame>&
 }
 
 UnifiedGameList AllGamesBrowserViewModel::buildUnifiedList(const QList<LibraryGame>& games,
-                                                           const QSet<QString>& importedKeys, bool includeLocal,
-                                                           bool includeOnline) const {
+                                                           const QSet<QString>& importedKeys,
+                                                           bool includeLocal, bool includeOnline) const {
     Slot fresh;
     return build(fresh, keyFor(0, includeLocal, includeOnline), games, importedKeys);
 }
@@ -412,8 +421,9 @@ UnifiedGameList AllGamesBrowserViewModel::build(Slot& slot, const UnifiedCacheKe
                                    : QStringLiteral("sidebar:") + effectiveSidebarOrder(sidebarSortID_);
     std::shared_ptr<const Order>& sorted = merged.orders[orderKey];
     if (!sorted)
-        sorted = std::make_shared<const Order>(sort_ ? columnOrder(merged, *sort_)
-                                                     : sidebarOrder(merged, effectiveSidebarOrder(sidebarSortID_)));
+        sorted = std::make_shared<const Order>(
+            sort_ ? columnOrder(merged, *sort_)
+                  : sidebarOrder(merged, effectiveSidebarOrder(sidebarSortID_)));
 
     Slot::FilterKey filterKey{.orderKey = orderKey,
                               .timeClasses = key.includeTimeClasses,
@@ -442,7 +452,8 @@ UnifiedGameList AllGamesBrowserViewModel::build(Slot& slot, const UnifiedCacheKe
             const UnifiedRow& row = merged.rows[std::size_t(index)];
             if (byTimeClass && row.timeClass >= 0 && !timeClassKept[std::size_t(row.timeClass)])
                 continue;
-            if (byResult && ((row.resultClass == draw && !drawKept) || (row.resultClass == decisive && !decisiveKept)))
+            if (byResult &&
+                ((row.resultClass == draw && !drawKept) || (row.resultClass == decisive && !decisiveKept)))
                 continue;
             if (key.showOnlyNonImported && (row.isLocal || importedKeys.contains(row.id)))
                 continue;

@@ -23,7 +23,6 @@
 
 namespace corvane {
 
-
 // An online game with the user name of the account it was fetched for.
 struct OnlineGameEntry {
     OnlineGame game;
@@ -75,7 +74,8 @@ class UnifiedGameList {
 
   private:
     friend class AllGamesBrowserViewModel;
-    UnifiedGameList(std::shared_ptr<const detail::UnifiedRows> rows, std::shared_ptr<const std::vector<qint32>> order)
+    UnifiedGameList(std::shared_ptr<const detail::UnifiedRows> rows,
+                    std::shared_ptr<const std::vector<qint32>> order)
         : rows_(std::move(rows)), order_(std::move(order)) {}
 
     std::shared_ptr<const detail::UnifiedRows> rows_;

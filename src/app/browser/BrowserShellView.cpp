@@ -233,7 +233,8 @@ void BrowserShellView::rebuildBatchRow() {
     discard(batchBar_);
     if (fields_.selectedCount < 1)
         return;
-    batchBar_ = new BatchActionsBar(fields_.selectedCount, fields_.onClearSelection, fields_.actions, tooltips_, this);
+    batchBar_ = new BatchActionsBar(fields_.selectedCount, fields_.onClearSelection, fields_.actions,
+                                    tooltips_, this);
     column_->addWidget(batchBar_);
     batchBar_->show();
 }

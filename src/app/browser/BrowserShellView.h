@@ -45,7 +45,8 @@ class BrowserShellView : public QWidget {
 
     // The hub button belongs to the window layer, which knows the navigator:
     // the caller hands in its builder.
-    BrowserShellView(Fields fields, const ViewBuilder& hubButton, AppTooltips* tooltips, QWidget* parent = nullptr);
+    BrowserShellView(Fields fields, const ViewBuilder& hubButton, AppTooltips* tooltips,
+                     QWidget* parent = nullptr);
 
     const Fields& fields() const { return fields_; }
     void setFields(Fields fields);
