@@ -40,7 +40,8 @@ TEST_F(AddAccountPopoverTest, FreshPopoverPicksLichessWithAnEmptyFieldAndBothOpt
     // The segments stand in the platforms' order.
     EXPECT_EQ(popover.platformButton(OnlinePlatform::chesscom)->text(), "Chess.com");
     EXPECT_EQ(popover.platformButton(OnlinePlatform::lichess)->text(), "Lichess");
-    EXPECT_LT(popover.platformButton(OnlinePlatform::chesscom)->x(), popover.platformButton(OnlinePlatform::lichess)->x());
+    EXPECT_LT(popover.platformButton(OnlinePlatform::chesscom)->x(),
+              popover.platformButton(OnlinePlatform::lichess)->x());
     EXPECT_TRUE(popover.usernameField()->text().isEmpty());
     EXPECT_EQ(popover.usernameField()->placeholderText(), "Pseudo");
     EXPECT_EQ(popover.usernameField()->accessibleName(), "Pseudo du compte en ligne");
@@ -55,7 +56,8 @@ TEST_F(AddAccountPopoverTest, FreshPopoverPicksLichessWithAnEmptyFieldAndBothOpt
 }
 
 TEST_F(AddAccountPopoverTest, BlankNamesKeepBothOptionsOffAndSubmitCallsNothing) {
-    for (const QString& blank : {QString("   "), QString("\t\t"), QString(" \n \t "), QString(QChar(0x00A0))}) {
+    for (const QString& blank :
+         {QString("   "), QString("\t\t"), QString(" \n \t "), QString(QChar(0x00A0))}) {
         popover.usernameField()->setText(blank);
         EXPECT_FALSE(popover.saveButton()->isEnabled()) << blank.toStdString();
         EXPECT_FALSE(popover.sessionOnlyButton()->isEnabled());

@@ -150,13 +150,24 @@ TEST_F(AllGamesBrowserViewModelTest, MergeListsEachGameOnce) {
 }
 
 TEST_F(AllGamesBrowserViewModelTest, FiltersKeepWhatTheirRulesSay) {
-    library << libraryGame({.name = "blitz", .white = "Nakamura", .black = "Carlsen", .timeControl = "Blitz",
-                            .date = noon(2024, 3, 15), .ecoCode = "B90", .ecoName = "Sicilienne Najdorf"})
-            << libraryGame({.name = "rapid", .white = "Némo", .result = "1/2-1/2", .timeControl = "rapid 15+10",
+    library << libraryGame({.name = "blitz",
+                            .white = "Nakamura",
+                            .black = "Carlsen",
+                            .timeControl = "Blitz",
+                            .date = noon(2024, 3, 15),
+                            .ecoCode = "B90",
+                            .ecoName = "Sicilienne Najdorf"})
+            << libraryGame({.name = "rapid",
+                            .white = "Némo",
+                            .result = "1/2-1/2",
+                            .timeControl = "rapid 15+10",
                             .date = noon(2024, 2, 1)})
             << libraryGame({.name = "plain", .white = "Nem", .result = "0-1", .timeControl = "600+0"})
             << libraryGame({.name = "ongoing", .result = "*", .date = noon(2024, 3, 20)});
-    vm.setOnlineGames({onlineGame({.name = "bullet", .white = "Hikaru", .result = "0-1", .timeControl = "bullet",
+    vm.setOnlineGames({onlineGame({.name = "bullet",
+                                   .white = "Hikaru",
+                                   .result = "0-1",
+                                   .timeControl = "bullet",
                                    .date = noon(2024, 3, 2)}),
                        onlineGame({.name = "blitz", .white = "Doublon"})});
 
@@ -169,13 +180,19 @@ TEST_F(AllGamesBrowserViewModelTest, FiltersKeepWhatTheirRulesSay) {
     const QStringList all{"ongoing", "blitz", "bullet", "rapid", "plain"};
     const std::vector<Case> cases{
         {"nothing set", [](auto&) {}, all},
-        {"no time class: named classes hidden", [](auto& m) { m.setIncludeTimeClasses({}); }, {"ongoing", "plain"}},
+        {"no time class: named classes hidden",
+         [](auto& m) { m.setIncludeTimeClasses({}); },
+         {"ongoing", "plain"}},
         {"blitz only", [](auto& m) { m.setIncludeTimeClasses({"blitz"}); }, {"ongoing", "blitz", "plain"}},
         {"no result: unfinished only", [](auto& m) { m.setShowOnlyResults({}); }, {"ongoing"}},
-        {"win alone keeps every decisive game", [](auto& m) { m.setShowOnlyResults({"win"}); },
+        {"win alone keeps every decisive game",
+         [](auto& m) { m.setShowOnlyResults({"win"}); },
          {"ongoing", "blitz", "bullet", "plain"}},
         {"draw alone", [](auto& m) { m.setShowOnlyResults({"draw"}); }, {"ongoing", "rapid"}},
-        {"a month drops the undated", [](auto& m) { m.setSelectedMonth(YearMonth{2024, 3}); },
+        {"a month drops the undated",
+         [](auto& m) {
+             m.setSelectedMonth(YearMonth{2024, 3});
+         },
          {"ongoing", "blitz", "bullet"}},
         {"blank search filters nothing", [](auto& m) { m.setSearchText(" \t\n "); }, all},
         {"search ignores case", [](auto& m) { m.setSearchText("  NAKA "); }, {"blitz"}},
@@ -186,8 +203,10 @@ TEST_F(AllGamesBrowserViewModelTest, FiltersKeepWhatTheirRulesSay) {
         {"nor added", [](auto& m) { m.setSearchText("nem"); }, {"plain"}},
         {"no field spans two", [](auto& m) { m.setSearchText("nakamuracarlsen"); }, {}},
         {"not imported drops every library row", [](auto& m) { m.setShowOnlyNonImported(true); }, {"bullet"}},
-        {"not imported, online place: the library's games go", [](auto& m) { m.setShowOnlyNonImported(true); },
-         {"bullet"}, false},
+        {"not imported, online place: the library's games go",
+         [](auto& m) { m.setShowOnlyNonImported(true); },
+         {"bullet"},
+         false},
         {"online place", [](auto&) {}, {"bullet", "blitz"}, false},
     };
     for (const Case& c : cases) {
@@ -198,7 +217,8 @@ TEST_F(AllGamesBrowserViewModelTest, FiltersKeepWhatTheirRulesSay) {
         if (fresh.showOnlyNonImported())
             for (const LibraryGame& game : library)
                 imported.insert(game.sourceKey());
-        EXPECT_EQ(names(fresh.unifiedItems(library, 1, imported, c.includeLocal, true)), c.expected) << c.name;
+        EXPECT_EQ(names(fresh.unifiedItems(library, 1, imported, c.includeLocal, true)), c.expected)
+            << c.name;
     }
 }
 
@@ -206,9 +226,15 @@ TEST_F(AllGamesBrowserViewModelTest, BrowserOrdersBreakTiesByIdentity) {
     const QString eAcute = QStringLiteral("\u00e9tienne");
     const QString eCombining = QStringLiteral("e\u0301tienne");
     library << libraryGame({.name = "b-undated", .white = "zoé", .black = "b", .addedAt = noon(2024, 5, 1)})
-            << libraryGame({.name = "c-dated", .white = eAcute, .black = "b", .date = noon(2024, 1, 5),
+            << libraryGame({.name = "c-dated",
+                            .white = eAcute,
+                            .black = "b",
+                            .date = noon(2024, 1, 5),
                             .addedAt = noon(2024, 3, 1)})
-            << libraryGame({.name = "a-dated", .white = eCombining, .black = "a", .date = noon(2024, 1, 5),
+            << libraryGame({.name = "a-dated",
+                            .white = eCombining,
+                            .black = "a",
+                            .date = noon(2024, 1, 5),
                             .addedAt = noon(2024, 6, 9)})
             << libraryGame({.name = "d-case", .white = "ZOÉ", .black = "A", .addedAt = noon(2023, 1, 1)});
     vm.setOnlineGames({onlineGame({.name = "a-undated", .white = "Zed", .black = "x"}),
@@ -238,7 +264,8 @@ TEST_F(AllGamesBrowserViewModelTest, BrowserOrdersBreakTiesByIdentity) {
 }
 
 TEST_F(AllGamesBrowserViewModelTest, CacheRebuildsOncePerChangeOfItsKey) {
-    library << libraryGame({.name = "l1", .white = "Nakamura", .timeControl = "blitz", .date = noon(2024, 3, 1)})
+    library << libraryGame(
+                   {.name = "l1", .white = "Nakamura", .timeControl = "blitz", .date = noon(2024, 3, 1)})
             << libraryGame({.name = "l2", .white = "Nepo", .result = "1/2-1/2"});
     vm.setOnlineGames({onlineGame({.name = "o1", .white = "Naroditsky", .date = noon(2024, 2, 1)})});
 
@@ -257,9 +284,15 @@ TEST_F(AllGamesBrowserViewModelTest, CacheRebuildsOncePerChangeOfItsKey) {
         {"online games", [&] { vm.setOnlineGames(vm.onlineGames()); }},
         {"search", [&] { vm.setSearchText("na"); }},
         {"search with a trailing space", [&] { vm.setSearchText("na "); }},
-        {"sort", [&] { vm.setSort(LibraryQuery::Sort{LibraryQuery::SortKey::white, false}); }},
+        {"sort",
+         [&] {
+             vm.setSort(LibraryQuery::Sort{LibraryQuery::SortKey::white, false});
+         }},
         {"sidebar order", [&] { vm.setSidebarSortID("joueur"); }},
-        {"month", [&] { vm.setSelectedMonth(YearMonth{2024, 3}); }},
+        {"month",
+         [&] {
+             vm.setSelectedMonth(YearMonth{2024, 3});
+         }},
         {"time classes", [&] { vm.setIncludeTimeClasses({"blitz"}); }},
         {"results", [&] { vm.setShowOnlyResults({"draw"}); }},
         {"not imported", [&] { vm.setShowOnlyNonImported(true); }},
@@ -299,14 +332,21 @@ TEST_F(AllGamesBrowserViewModelTest, QueueFilterSeesGamesEnteringTheQueue) {
 TEST_F(AllGamesBrowserViewModelTest, TypingAndErasingMatchesAFreshBuild) {
     const QStringList whites{"Nakamura", "Nakamoto", "Naka", "Carlsen", "nAkAmUrA", "Anand", "Kamsky"};
     for (int i = 0; i < whites.size(); ++i)
-        library << libraryGame({.name = QStringLiteral("g%1").arg(i), .white = whites[i],
-                                .black = i % 2 ? "Nakamura" : "Aronian", .date = noon(2024, 1, 1 + i)});
+        library << libraryGame({.name = QStringLiteral("g%1").arg(i),
+                                .white = whites[i],
+                                .black = i % 2 ? "Nakamura" : "Aronian",
+                                .date = noon(2024, 1, 1 + i)});
     vm.setSidebarSortID("joueur");
     QStringList steps;
     const QString word = QStringLiteral("nakamura");
     for (qsizetype n = 1; n <= word.size(); ++n)
         steps << word.left(n);
-    steps << "nakamur" << "kam" << "kams" << "" << "a" << " an";
+    steps << "nakamur"
+          << "kam"
+          << "kams"
+          << ""
+          << "a"
+          << " an";
     for (const QString& text : steps) {
         vm.setSearchText(text);
         const QStringList cached = items().ids();

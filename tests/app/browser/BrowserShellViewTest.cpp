@@ -1,6 +1,6 @@
+#include "app/browser/BrowserShellView.h"
 #include "app/browser/BatchActionsBar.h"
 #include "app/browser/BrowserDivider.h"
-#include "app/browser/BrowserShellView.h"
 #include "app/look/AppTooltip.h"
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
@@ -71,7 +71,8 @@ TEST_F(BrowserShellTest, BatchBarCountsWithOneWordAndItsButtonOnlyClears) {
         EXPECT_EQ(BatchActionsBar::countText(count), QString::fromUtf8(text));
 
     // Empty actions keep the count, the divider, the spacer and the button.
-    BatchActionsBar bar(3, [this] { ++clears; }, {}, &tooltips);
+    BatchActionsBar bar(
+        3, [this] { ++clears; }, {}, &tooltips);
     bar.resize(600, bar.sizeHint().height());
     bar.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
@@ -95,7 +96,7 @@ TEST_F(BrowserShellTest, ClearButtonKeepsItsNameWhenTooltipsAreOff) {
     EXPECT_EQ(bar.clearButton()->toolTip(), "Désélectionner");
     ASSERT_TRUE(bar.actionsView());
     EXPECT_EQ(bar.actionsView()->objectName(), "actions");
-    QTest::mouseClick(bar.clearButton(), Qt::LeftButton) ; // no closure: nothing to call, nothing breaks
+    QTest::mouseClick(bar.clearButton(), Qt::LeftButton); // no closure: nothing to call, nothing breaks
 }
 
 TEST_F(BrowserShellTest, BatchBarFollowsTheSelectedCount) {
@@ -190,7 +191,8 @@ TEST_F(BrowserShellTest, EmptyBuildersLeaveHubAndTitleAtTheLeft) {
     const auto inTopBar = shell->topBar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* child : inTopBar)
         if (child->isVisible())
-            EXPECT_LE(child->geometry().right(), shell->titleLabel()->geometry().right()) << child->objectName().toStdString();
+            EXPECT_LE(child->geometry().right(), shell->titleLabel()->geometry().right())
+                << child->objectName().toStdString();
     // The sidebar flag alone still draws the divider.
     ASSERT_TRUE(shell->sidebarDivider());
     EXPECT_EQ(at(shell->sidebarDivider(), shell.get()).x(), 0);

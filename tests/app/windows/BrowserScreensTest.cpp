@@ -51,8 +51,7 @@ class BrowserScreensTest : public ::testing::Test {
         settings.reset();
     }
     // The screen the main window shows for a zone, in a real window.
-    template <typename Screen>
-    Screen* open(BrowserZone zone) {
+    template <typename Screen> Screen* open(BrowserZone zone) {
         navigator->openMainWindow(MainWindowMode::browser(zone));
         auto* window = navigator->mainWindow();
         window->resize(1100, 640);
@@ -168,7 +167,8 @@ TEST_F(BrowserScreensTest, AddAccountButtonOpensThePopoverThatFillsTheAccountsSt
         if (!c.sessionOnly)
             EXPECT_TRUE(popover->grab().save(shots + "/add-account-popover.png"));
         QTest::keyClicks(popover->usernameField(), QString::fromUtf8(c.name));
-        QTest::mouseClick(c.sessionOnly ? popover->sessionOnlyButton() : popover->saveButton(), Qt::LeftButton);
+        QTest::mouseClick(c.sessionOnly ? popover->sessionOnlyButton() : popover->saveButton(),
+                          Qt::LeftButton);
         QApplication::processEvents();
         EXPECT_FALSE(games->addAccountPopover()) << "the caller closes it";
     }
