@@ -98,6 +98,8 @@ const QHash<QString, Entry>& table() {
         {"hourglass", {"hourglass", "appointment-soon"}},
         {"stop.circle", {"stop.circle", "media-playback-stop"}},
         {"arrow.clockwise", {"arrow.clockwise", "view-refresh"}},
+        {"chevron.left", {"chevron.left", "go-previous"}},
+        {"tray.and.arrow.down", {"tray.and.arrow.down", "document-import"}},
     };
     return entries;
 }

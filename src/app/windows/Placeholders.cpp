@@ -1,17 +1,24 @@
 #include "app/windows/Placeholders.h"
 
+#include "app/browser/AddAccountPopover.h"
 #include "app/browser/BrowserSidebarView.h"
 #include "app/browser/LibraryGamesTable.h"
 #include "app/browser/LibrarySidebarFeed.h"
+#include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
+#include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
 #include "app/state/AppState.h"
 #include "app/state/ExerciseSessions.h"
 #include "app/windows/HubButton.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -21,6 +28,12 @@ namespace {
 HubButton* returnButton(QWidget* parent, AppState& appState, std::function<void()> onReturnToHub) {
     return new HubButton(std::move(onReturnToHub), QStringLiteral("Retour à l'accueil"),
                          appState.services().tooltips, parent);
+}
+
+BrowserShellView::ViewBuilder hubButtonBuilder(AppState& appState, std::function<void()> onReturnToHub) {
+    return [&appState, onReturnToHub = std::move(onReturnToHub)] {
+        return returnButton(nullptr, appState, onReturnToHub);
+    };
 }
 
 } // namespace
@@ -47,21 +60,30 @@ PlaceholderView::PlaceholderView(const QString& title, const QString& subtitle, 
 
 AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
                                          QWidget* parent)
-    : QWidget(parent), appState_(appState) {
+    : BrowserShellView({.title = QStringLiteral("Toutes les parties")},
+                       hubButtonBuilder(appState, std::move(onReturnToHub)), appState.services().tooltips,
+                       parent),
+      appState_(appState) {
     setObjectName(QStringLiteral("corvane.browser.allGames"));
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    sidebar_ = new BrowserSidebarView(appState.services().tooltips, this);
-    new LibrarySidebarFeed(appState, *sidebar_, sidebar_);
-    layout->addWidget(sidebar_);
-    auto* content = new QWidget(this);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new LibraryGamesTable(appState, content), 1);
-    column->addWidget(returnButton(content, appState, std::move(onReturnToHub)), 0, Qt::AlignLeft);
-    layout->addWidget(content, 1);
+    // The builders reach this object's members, so they are set once it is whole.
+    setFields({.title = QStringLiteral("Toutes les parties"),
+               .showBackButton = false,
+               .onBack = [] {},
+               .toolbarLeading = [this] { return toolbarLeadingItems(); },
+               .toolbarTrailing = [this] { return toolbarTrailingItems(); },
+               .sidebar = [this] { return sidebarColumn(); },
+               .content = [this] { return gamesTableSection(); },
+               .selectedCount = selectedIDs_.size(),
+               .onClearSelection = [this] { clearSelection(); },
+               .actions = [this] { return batchActions(); },
+               .showSidebar = sidebarVisible_});
+    vm_.setBatchQueue(appState.services().batchQueue);
+    connect(&vm_, &AllGamesBrowserViewModel::onlineGamesChanged, this, [this] {
+        if (vm_.onlineGames().size() == onlineGameCount_)
+            return;
+        onlineGameCount_ = vm_.onlineGames().size();
+        startOnlineAnalysisSummaries();
+    });
     libraryGameCount_ = appState.gameLibrary().games().size();
     connect(&appState.gameLibrary(), &GameLibrary::gamesChanged, this, [this] {
         const qsizetype count = appState_.gameLibrary().games().size();
@@ -70,6 +92,99 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
         libraryGameCount_ = count;
         refreshLibraryAnalysisStatus();
     });
+}
+
+void AllGamesBrowserView::setSelectedIDs(QSet<QString> ids) {
+    selectedIDs_ = std::move(ids);
+    setSelectedCount(selectedIDs_.size());
+}
+
+void AllGamesBrowserView::clearSelection() {
+    setSelectedIDs({});
+}
+
+void AllGamesBrowserView::setSidebarVisible(bool visible) {
+    sidebarVisible_ = visible;
+    setShowSidebar(visible);
+}
+
+void AllGamesBrowserView::setPlace(const BrowserPlace& place) {
+    place_ = place;
+    if (BrowserSidebarView* shown = sidebar(); shown && !(shown->place() == place))
+        shown->setPlace(place);
+}
+
+QWidget* AllGamesBrowserView::toolbarLeadingItems() {
+    return nullptr;
+}
+
+QWidget* AllGamesBrowserView::toolbarTrailingItems() {
+    // Until the browser's toolbar is built: its way to name an account.
+    auto* addAccount = new QToolButton;
+    addAccount->setObjectName(QStringLiteral("corvane.browser.addAccount"));
+    addAccount->setAutoRaise(true);
+    addAccount->setIcon(
+        QIcon(SymbolIcons::pixmap(QStringLiteral("person.crop.circle.badge.plus"), 16,
+                                  Palette::textSecondary.resolve(this), devicePixelRatioF())));
+    addAccount->setIconSize(QSize(16, 16));
+    if (AppTooltips* tooltips = appState_.services().tooltips)
+        tooltips->give(addAccount, QStringLiteral("Ajouter un compte"));
+    else
+        addAccount->setAccessibleName(QStringLiteral("Ajouter un compte"));
+    connect(addAccount, &QToolButton::clicked, this,
+            [this, addAccount] { showAddAccountPopover(addAccount); });
+    return addAccount;
+}
+
+QWidget* AllGamesBrowserView::sidebarColumn() {
+    auto* sidebar = new BrowserSidebarView(appState_.services().tooltips);
+    sidebar->setFixedWidth(BrowserSidebarView::sidebarWidth);
+    new LibrarySidebarFeed(appState_, *sidebar, sidebar);
+    sidebar->setPlace(place_);
+    connect(sidebar, &BrowserSidebarView::placeChanged, this,
+            [this](const BrowserPlace& place) { place_ = place; });
+    return sidebar;
+}
+
+QWidget* AllGamesBrowserView::gamesTableSection() {
+    return new LibraryGamesTable(appState_);
+}
+
+QWidget* AllGamesBrowserView::batchActions() {
+    return nullptr;
+}
+
+void AllGamesBrowserView::showAddAccountPopover(QWidget* anchor) {
+    if (addAccountPopover_)
+        addAccountPopover_->close();
+    QPointer<OnlineAccountsStore> accounts = appState_.services().onlineAccounts;
+    // The closure closes the popover that holds it, known once it is made.
+    auto self = std::make_shared<QPointer<AddAccountPopover>>();
+    auto* popover = new AddAccountPopover(
+        [accounts, self](OnlinePlatform platform, const QString& name, bool sessionOnly) {
+            if (accounts) {
+                if (sessionOnly)
+                    accounts->addEphemeralAccount(platform, name);
+                else
+                    accounts->addAccount(platform, name);
+            }
+            if (*self)
+                (*self)->close();
+        },
+        this);
+    *self = popover;
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    popover->adjustSize();
+    QPoint at = anchor ? anchor->mapToGlobal(QPoint(anchor->width() - popover->width(), anchor->height() + 4))
+                       : mapToGlobal(QPoint((width() - popover->width()) / 2, 48));
+    if (const QScreen* screen = anchor ? anchor->screen() : this->screen()) {
+        const QRect room = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popover->width())));
+    }
+    popover->move(at);
+    popover->show();
+    popover->usernameField()->setFocus();
+    addAccountPopover_ = popover;
 }
 
 void AllGamesBrowserView::showEvent(QShowEvent* event) {
@@ -82,16 +197,15 @@ void AllGamesBrowserView::refreshLibraryAnalysisStatus() {
         status->refreshFromKnownKeys(appState_.gameLibrary().games());
 }
 
-void AllGamesBrowserView::setOnlineGames(QList<OnlineGame> games) {
-    const bool countChanged = games.size() != onlineGames_.size();
-    onlineGames_ = std::move(games);
-    if (countChanged)
-        startOnlineAnalysisSummaries();
-}
-
 void AllGamesBrowserView::startOnlineAnalysisSummaries() {
-    if (OnlineAnalysisSummaries* summaries = appState_.services().onlineSummaries)
-        summaries->start(onlineGames_);
+    OnlineAnalysisSummaries* summaries = appState_.services().onlineSummaries;
+    if (!summaries)
+        return;
+    QList<OnlineGame> games;
+    games.reserve(vm_.onlineGames().size());
+    for (const OnlineGameEntry& entry : vm_.onlineGames())
+        games.push_back(entry.game);
+    summaries->start(games);
 }
 
 MyStudiesBrowserView::MyStudiesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
@@ -113,23 +227,50 @@ InsightsView::InsightsView(AppState& appState, std::function<void()> onReturnToH
 
 ExercisesBrowserView::ExercisesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
                                            QWidget* parent)
-    : PlaceholderView(QStringLiteral("Exercices"), QStringLiteral("Vos exercices et entraînements."),
-                      parent) {
+    : BrowserShellView({.title = QStringLiteral("Exercices")}, hubButtonBuilder(appState, onReturnToHub),
+                       appState.services().tooltips, parent),
+      appState_(appState) {
     setObjectName(QStringLiteral("corvane.browser.exercises"));
-    // In the header row, where the library screens keep it.
-    static_cast<QVBoxLayout*>(layout())->insertWidget(
-        0, returnButton(this, appState, std::move(onReturnToHub)), 0, Qt::AlignLeft);
+    setFields({.title = QStringLiteral("Exercices"),
+               .showBackButton = false,
+               .onBack = std::move(onReturnToHub),
+               .toolbarLeading = {},
+               .toolbarTrailing = [this] { return browserToolbar(); },
+               .sidebar = [this] { return browserSidebar(); },
+               .content = [this] { return browserContent(); },
+               .selectedCount = selection_.size(),
+               .onClearSelection = [this] { setSelection({}); },
+               .actions = [this] { return selectionActions(); },
+               .showSidebar = true});
+}
+
+void ExercisesBrowserView::setSelection(QSet<QString> ids) {
+    selection_ = std::move(ids);
+    setSelectedCount(selection_.size());
+}
+
+QWidget* ExercisesBrowserView::browserToolbar() {
+    return nullptr;
+}
+
+QWidget* ExercisesBrowserView::browserSidebar() {
+    return nullptr;
+}
+
+QWidget* ExercisesBrowserView::browserContent() {
+    auto* content = new PlaceholderView(QStringLiteral("Vos exercices"),
+                                        QStringLiteral("Vos lots d'exercices et vos entraînements."));
     // Until the browser exists, its two imports are reachable from here.
     auto* imports = new QHBoxLayout();
     imports->addStretch();
-    AppState* state = &appState;
-    auto* fromFile = new QPushButton(QStringLiteral("Importer un fichier PGN…"), this);
+    AppState* state = &appState_;
+    auto* fromFile = new QPushButton(QStringLiteral("Importer un fichier PGN…"), content);
     fromFile->setObjectName(QStringLiteral("corvane.exercises.importFile"));
-    connect(fromFile, &QPushButton::clicked, this, [state] { state->chooseExercisesFileToImport(); });
+    connect(fromFile, &QPushButton::clicked, content, [state] { state->chooseExercisesFileToImport(); });
     imports->addWidget(fromFile);
-    auto* fromFolder = new QPushButton(QStringLiteral("Importer un dossier…"), this);
+    auto* fromFolder = new QPushButton(QStringLiteral("Importer un dossier…"), content);
     fromFolder->setObjectName(QStringLiteral("corvane.exercises.importFolder"));
-    connect(fromFolder, &QPushButton::clicked, this, [state] { state->chooseExercisesFolderToImport(); });
+    connect(fromFolder, &QPushButton::clicked, content, [state] { state->chooseExercisesFolderToImport(); });
     imports->addWidget(fromFolder);
     // And the two sessions its toolbar will start.
     auto* review = new QPushButton(QStringLiteral("Réviser"), this);
@@ -146,7 +287,13 @@ ExercisesBrowserView::ExercisesBrowserView(AppState& appState, std::function<voi
             [state] { ExerciseSessions::startExerciseSession(*state, std::nullopt); });
     imports->addWidget(train);
     imports->addStretch();
-    static_cast<QVBoxLayout*>(layout())->insertLayout(layout()->count() - 1, imports);
+    auto* column = static_cast<QVBoxLayout*>(content->layout());
+    column->insertLayout(column->count() - 1, imports);
+    return content;
+}
+
+QWidget* ExercisesBrowserView::selectionActions() {
+    return nullptr;
 }
 
 } // namespace corvane

@@ -1,8 +1,15 @@
 #pragma once
 
+#include "app/browser/AddAccountPopover.h"
+#include "app/browser/AllGamesBrowserViewModel.h"
+#include "app/browser/BrowserShellView.h"
+#include "app/browser/BrowserSidebarView.h"
+#include "core/library/BrowserPlace.h"
 #include "core/online/OnlineGame.h"
 
 #include <QList>
+#include <QPointer>
+#include <QSet>
 #include <QUuid>
 #include <QWidget>
 
@@ -20,20 +27,42 @@ class PlaceholderView : public QWidget {
 };
 
 // The four library browsers of the main window; each gets the action that goes back to the hub.
-class BrowserSidebarView;
 
-// The games browser: its sidebar of places beside the content still to come.
-class AllGamesBrowserView : public QWidget {
+// The games browser, framed by the browser shell: the screen's one holder
+// of state. The areas it hands the shell are its member functions below.
+class AllGamesBrowserView : public BrowserShellView {
     Q_OBJECT
   public:
     AllGamesBrowserView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent = nullptr);
-    BrowserSidebarView* sidebar() const { return sidebar_; }
+    // The sidebar shown now; null while it is hidden.
+    BrowserSidebarView* sidebar() const { return qobject_cast<BrowserSidebarView*>(sidebarView()); }
+
+    // Identities of the selected rows; the shell counts them.
+    const QSet<QString>& selectedIDs() const { return selectedIDs_; }
+    void setSelectedIDs(QSet<QString> ids);
+    void clearSelection();
+    bool sidebarVisible() const { return sidebarVisible_; }
+    void setSidebarVisible(bool visible);
+    const BrowserPlace& place() const { return place_; }
+    void setPlace(const BrowserPlace& place);
+
+    // The areas handed to the shell.
+    QWidget* toolbarLeadingItems();
+    QWidget* toolbarTrailingItems();
+    QWidget* sidebarColumn();
+    QWidget* gamesTableSection();
+    QWidget* batchActions();
+
+    // Opens the popover that names a new online account, under `anchor`.
+    void showAddAccountPopover(QWidget* anchor);
+    AddAccountPopover* addAccountPopover() const { return addAccountPopover_; }
+
+    // Filters, orders, online games and the merged list; a change of the
+    // number of its online games starts a summaries pass.
+    AllGamesBrowserViewModel& vm() { return vm_; }
 
     // The library games' analysis state, from the keys their records hold.
     void refreshLibraryAnalysisStatus();
-    // The online games listed now; a change of their number starts a summaries pass.
-    void setOnlineGames(QList<OnlineGame> games);
-    const QList<OnlineGame>& onlineGames() const { return onlineGames_; }
     void startOnlineAnalysisSummaries();
 
   protected:
@@ -41,8 +70,12 @@ class AllGamesBrowserView : public QWidget {
 
   private:
     AppState& appState_;
-    BrowserSidebarView* sidebar_ = nullptr;
-    QList<OnlineGame> onlineGames_;
+    QPointer<AddAccountPopover> addAccountPopover_;
+    QSet<QString> selectedIDs_;
+    bool sidebarVisible_ = true;
+    BrowserPlace place_ = BrowserPlace::all();
+    AllGamesBrowserViewModel vm_;
+    qsizetype onlineGameCount_ = 0;
     qsizetype libraryGameCount_ = 0;
 };
 
@@ -58,10 +91,24 @@ class InsightsView : public PlaceholderView {
     InsightsView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent = nullptr);
 };
 
-class ExercisesBrowserView : public PlaceholderView {
+// The exercises browser, framed by the browser shell with its sidebar always shown.
+class ExercisesBrowserView : public BrowserShellView {
     Q_OBJECT
   public:
     ExercisesBrowserView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent = nullptr);
+
+    const QSet<QString>& selection() const { return selection_; }
+    void setSelection(QSet<QString> ids);
+
+    // The areas handed to the shell.
+    QWidget* browserToolbar();
+    QWidget* browserSidebar();
+    QWidget* browserContent();
+    QWidget* selectionActions();
+
+  private:
+    AppState& appState_;
+    QSet<QString> selection_;
 };
 
 } // namespace corvane

@@ -1,0 +1,141 @@
+// The games browser's merged list over 100,000 library games and 2,000
+// online games: the cold merge, each keystroke while typing "nakamura", a
+// change of column sort and an unchanged call. Limits: cold 80 ms; keystroke
+// median 8 ms, worst 16 ms; column sort median 16 ms; unchanged 0.1 ms.
+
+#include "app/browser/AllGamesBrowserViewModel.h"
+#include "support/BenchFixtures.h"
+
+#include <QCoreApplication>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+using namespace corvane;
+using bench::Clock;
+using bench::msSince;
+
+namespace {
+
+// Player names drawn from a pool where a few share a stem, as real libraries do.
+QStringList playerPool(std::mt19937& random) {
+    const QStringList stems{"Nakamura", "Nakamoto", "Carlsen", "Caruana", "Nepomniachtchi", "Ding", "Firouzja",
+                            "Giri",     "Aronian",  "Anand",   "So",      "Rapport",        "Duda", "Vachier"};
+    QStringList pool;
+    for (int i = 0; i < 600; ++i)
+        pool << stems[random() % stems.size()] + QStringLiteral(", ") + QChar(char16_t(u'A' + random() % 26)) +
+                    QStringLiteral(" %1").arg(i);
+    return pool;
+}
+
+double worst(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList pgns = bench::collectionPGNs(bench::defaultCollectionPath());
+    if (pgns.isEmpty()) {
+        std::fprintf(stderr, "no games in %s\n", qPrintable(bench::defaultCollectionPath()));
+        return 1;
+    }
+    std::mt19937 random(42);
+    const QStringList players = playerPool(random);
+    const QStringList timeControls{"60+0", "180+2", "Blitz", "rapid", "600+5", "classical 90+30"};
+    constexpr int libraryCount = 100000;
+    constexpr int onlineCount = 2000;
+    QList<LibraryGame> library = bench::libraryGamesOf(pgns, libraryCount, {.dated = true});
+    for (int i = 0; i < libraryCount; ++i) {
+        LibraryGame& game = library[i];
+        game.white = players[random() % players.size()];
+        game.black = players[random() % players.size()];
+        game.timeControl = timeControls[random() % timeControls.size()];
+        game.addedAt = QDateTime::fromSecsSinceEpoch(1600000000 + i * 60, QTimeZone::utc());
+        // The collection's games once each without an address, then downloaded copies.
+        if (i >= pgns.size())
+            game.url = QUrl(QStringLiteral("https://lichess.org/lib%1").arg(i));
+    }
+    QList<OnlineGameEntry> online;
+    for (int i = 0; i < onlineCount; ++i) {
+        const LibraryGame& source = library[i * 7 % libraryCount];
+        OnlineGame game;
+        game.id = QStringLiteral("on%1").arg(i);
+        game.white = players[random() % players.size()];
+        game.black = players[random() % players.size()];
+        game.result = source.result;
+        game.timeControl = timeControls[random() % timeControls.size()];
+        game.endDate = source.date;
+        game.pgn = source.pgn;
+        // One in ten is already in the library.
+        game.url = i % 10 == 0 && source.url ? *source.url : QUrl(QStringLiteral("https://lichess.org/on%1").arg(i));
+        online.push_back({std::move(game), i % 2 ? QStringLiteral("moi") : QStringLiteral("autre")});
+    }
+
+    AllGamesBrowserViewModel vm;
+    vm.setOnlineGames(online);
+    qint64 revision = 1;
+    const QSet<QString> noKeys;
+    qsizetype check = 0;
+
+    std::vector<double> cold;
+    for (int round = 0; round < 5; ++round) {
+        ++revision;
+        const auto start = Clock::now();
+        check += vm.unifiedItems(library, revision, noKeys, true, true).size();
+        cold.push_back(msSince(start));
+    }
+
+    std::vector<double> keystrokes;
+    const QString word = QStringLiteral("nakamura");
+    for (int round = 0; round < 10; ++round) {
+        vm.setSearchText({});
+        check += vm.unifiedItems(library, revision, noKeys, true, true).size();
+        for (qsizetype n = 1; n <= word.size(); ++n) {
+            const auto start = Clock::now();
+            vm.setSearchText(word.left(n));
+            check += vm.unifiedItems(library, revision, noKeys, true, true).size();
+            keystrokes.push_back(msSince(start));
+        }
+    }
+    vm.setSearchText({});
+
+    // Every sort timed on rows that have never been sorted by it.
+    std::vector<double> sorts;
+    for (int round = 0; round < 3; ++round) {
+        ++revision;
+        vm.setSort(std::nullopt);
+        check += vm.unifiedItems(library, revision, noKeys, true, true).size();
+        for (const LibraryQuery::SortKey key : LibraryQuery::allSortKeys)
+            for (const bool ascending : {true, false}) {
+                const auto start = Clock::now();
+                vm.setSort(LibraryQuery::Sort{key, ascending});
+                check += vm.unifiedItems(library, revision, noKeys, true, true).size();
+                sorts.push_back(msSince(start));
+            }
+    }
+
+    std::vector<double> unchanged;
+    for (int i = 0; i < 1000; ++i) {
+        const auto start = Clock::now();
+        check += vm.unifiedItems(library, revision, noKeys, true, true).size();
+        unchanged.push_back(msSince(start));
+    }
+
+    const qsizetype rows = vm.unifiedItems(library, revision, noKeys, true, true).size();
+    std::printf("%d library games + %d online games -> %lld rows\n", libraryCount, onlineCount,
+                static_cast<long long>(rows));
+    std::printf("  cold merge, median of 5                  %8.2f ms (worst %.2f; limit 80)\n", bench::median(cold),
+                worst(cold));
+    std::printf("  keystroke typing \"nakamura\", median      %8.2f ms (worst %.2f; limits 8 and 16)\n",
+                bench::median(keystrokes), worst(keystrokes));
+    std::printf("  column sort change, median of 36         %8.2f ms (worst %.2f; limit 16)\n", bench::median(sorts),
+                worst(sorts));
+    std::printf("  unchanged call, median of 1000           %8.4f ms (limit 0.1; %lld rows read)\n",
+                bench::median(unchanged), static_cast<long long>(check));
+    return 0;
+}

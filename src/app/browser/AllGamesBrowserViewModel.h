@@ -1,0 +1,238 @@
+#pragma once
+
+#include "core/gamelibrary/SmartFolder.h"
+#include "core/library/LibraryGame.h"
+#include "core/library/LibraryQuery.h"
+#include "core/library/UnifiedGameItem.h"
+#include "core/online/OnlineGame.h"
+#include "core/online/YearMonth.h"
+#include "core/session/BatchAnalysisQueue.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace corvane {
+
+// An online game with the user name of the account it was fetched for.
+struct OnlineGameEntry {
+    OnlineGame game;
+    QString accountUsername;
+};
+
+namespace detail {
+struct UnifiedRows;
+}
+
+// The games browser's rows in their final order. It refers to rows built once
+// per library and online state, so filtering or searching copies no game.
+class UnifiedGameList {
+  public:
+    class const_iterator {
+      public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = UnifiedGameItem;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const UnifiedGameItem*;
+        using reference = const UnifiedGameItem&;
+
+        const UnifiedGameItem& operator*() const { return list_->at(index_); }
+        const UnifiedGameItem* operator->() const { return &list_->at(index_); }
+        const_iterator& operator++() {
+            ++index_;
+            return *this;
+        }
+        bool operator==(const const_iterator& other) const { return index_ == other.index_; }
+
+      private:
+        friend class UnifiedGameList;
+        const_iterator(const UnifiedGameList* list, qsizetype index) : list_(list), index_(index) {}
+        const UnifiedGameList* list_;
+        qsizetype index_;
+    };
+
+    UnifiedGameList();
+    qsizetype size() const;
+    bool isEmpty() const { return size() == 0; }
+    const UnifiedGameItem& at(qsizetype index) const;
+    const UnifiedGameItem& operator[](qsizetype index) const { return at(index); }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    // The rows' identities, in order.
+    QStringList ids() const;
+    // The rows copied out, for callers that keep them.
+    QList<UnifiedGameItem> toList() const;
+
+  private:
+    friend class AllGamesBrowserViewModel;
+    UnifiedGameList(std::shared_ptr<const detail::UnifiedRows> rows,
+                    std::shared_ptr<const std::vector<qint32>> order)
+        : rows_(std::move(rows)), order_(std::move(order)) {}
+
+    std::shared_ptr<const detail::UnifiedRows> rows_;
+    std::shared_ptr<const std::vector<qint32>> order_;
+};
+
+// The games browser's model: the toolbar's filters and orders, the search
+// text, the online games fetched so far, and the cached merged list of
+// library and online games. Main thread only; nothing is saved. Each observed
+// field has its signal, sent only on a real change, except `onlineGames`,
+// which sends one on every assignment.
+class AllGamesBrowserViewModel : public QObject {
+    Q_OBJECT
+  public:
+    // Everything the merged list depends on besides the library's games.
+    struct UnifiedCacheKey {
+        qint64 libraryRevision = 0;
+        qint64 onlineRevision = 0;
+        bool includeLocal = false;
+        bool includeOnline = false;
+        QString searchText;
+        QString sortDescriptor;
+        QString sidebarSortID;
+        std::optional<YearMonth> selectedMonth;
+        QSet<QString> includeTimeClasses;
+        QSet<QString> showOnlyResults;
+        bool showOnlyNonImported = false;
+        bool showOnlyInAnalysisQueue = false;
+        // While the queue filter is on, the queued games' source ids, sorted:
+        // games entering or leaving the queue change the list too.
+        QStringList queuedSourceIDs;
+        bool operator==(const UnifiedCacheKey&) const = default;
+    };
+
+    // What the saved views' counts depend on; the counting belongs to the sidebar.
+    struct SmartFolderCountsKey {
+        qint64 corpusRevision = 0;
+        QList<SmartFolder> smartFolders;
+        QSet<QUuid> analyzedLocal;
+        QSet<QString> analyzedOnline;
+        QStringList playerUsernames;
+        bool operator==(const SmartFolderCountsKey&) const = default;
+    };
+
+    // The games of one account and month, once fetched.
+    struct MonthCacheKey {
+        OnlinePlatform platform = OnlinePlatform::lichess;
+        QString username;
+        qint64 year = 0;
+        qint64 month = 0;
+        bool operator==(const MonthCacheKey&) const = default;
+    };
+
+    static constexpr qint64 pageSize = 50;
+    static constexpr qint64 maxMonthsPerPage = 3;
+    // The complete sets: with them the two filters are not applied.
+    static const QSet<QString>& allTimeClasses();
+    static const QSet<QString>& allResults();
+
+    explicit AllGamesBrowserViewModel(QObject* parent = nullptr);
+    ~AllGamesBrowserViewModel() override;
+
+    // The queue whose pending games the "in analysis" filter keeps.
+    void setBatchQueue(BatchAnalysisQueue* queue) { batchQueue_ = queue; }
+
+    const QString& searchText() const { return searchText_; }
+    void setSearchText(const QString& text);
+    const std::optional<LibraryQuery::Sort>& sort() const { return sort_; }
+    void setSort(const std::optional<LibraryQuery::Sort>& sort);
+    const QString& sidebarSortID() const { return sidebarSortID_; }
+    void setSidebarSortID(const QString& id);
+    const std::optional<YearMonth>& selectedMonth() const { return selectedMonth_; }
+    void setSelectedMonth(const std::optional<YearMonth>& month);
+    const QSet<QString>& includeTimeClasses() const { return includeTimeClasses_; }
+    void setIncludeTimeClasses(const QSet<QString>& classes);
+    const QSet<QString>& showOnlyResults() const { return showOnlyResults_; }
+    void setShowOnlyResults(const QSet<QString>& results);
+    bool showOnlyNonImported() const { return showOnlyNonImported_; }
+    void setShowOnlyNonImported(bool on);
+    bool showOnlyInAnalysisQueue() const { return showOnlyInAnalysisQueue_; }
+    void setShowOnlyInAnalysisQueue(bool on);
+    const std::optional<YearMonth>& oldestLoadedMonth() const { return oldestLoadedMonth_; }
+    void setOldestLoadedMonth(const std::optional<YearMonth>& month);
+    bool reachedEndOfOnlineHistory() const { return reachedEndOfOnlineHistory_; }
+    void setReachedEndOfOnlineHistory(bool reached);
+    const QList<OnlineGameEntry>& onlineGames() const { return onlineGames_; }
+    // Every assignment counts as a change.
+    void setOnlineGames(QList<OnlineGameEntry> games);
+    bool isLoading() const { return isLoading_; }
+    void setIsLoading(bool loading);
+    const std::optional<QString>& errorMessage() const { return errorMessage_; }
+    void setErrorMessage(const std::optional<QString>& message);
+
+    qint64 onlineRevision() const { return onlineRevision_; }
+    qint64 corpusRevision() const { return corpusRevision_; }
+    QHash<MonthCacheKey, QList<OnlineGameEntry>>& monthCache() { return monthCache_; }
+    std::optional<SmartFolderCountsKey> cachedCountsKey;
+    QHash<QUuid, qint64> cachedCounts;
+
+    // The merged, filtered and ordered list, cached in two slots: both
+    // sources (the corpus) and any other choice. `importedKeys` is read only
+    // while "not imported" is on.
+    UnifiedGameList unifiedItems(const QList<LibraryGame>& games, qint64 libraryRevision,
+                                 const QSet<QString>& importedKeys, bool includeLocal, bool includeOnline);
+    // The same list built afresh, sharing nothing with the caches.
+    UnifiedGameList buildUnifiedList(const QList<LibraryGame>& games, const QSet<QString>& importedKeys,
+                                     bool includeLocal, bool includeOnline) const;
+    // How many times a slot was rebuilt.
+    qint64 buildCount() const { return buildCount_; }
+
+    // The browser's own order of rows: "recentlyOpened", "joueur", else by date.
+    QList<UnifiedGameItem> sortedForSidebar(const QList<UnifiedGameItem>& items) const;
+
+  signals:
+    void searchTextChanged();
+    void sortChanged();
+    void sidebarSortIDChanged();
+    void selectedMonthChanged();
+    void includeTimeClassesChanged();
+    void showOnlyResultsChanged();
+    void showOnlyNonImportedChanged();
+    void showOnlyInAnalysisQueueChanged();
+    void oldestLoadedMonthChanged();
+    void reachedEndOfOnlineHistoryChanged();
+    void onlineGamesChanged();
+    void isLoadingChanged();
+    void errorMessageChanged();
+
+  private:
+    struct Slot;
+
+    UnifiedCacheKey keyFor(qint64 libraryRevision, bool includeLocal, bool includeOnline) const;
+    UnifiedGameList build(Slot& slot, const UnifiedCacheKey& key, const QList<LibraryGame>& games,
+                          const QSet<QString>& importedKeys) const;
+
+    QString searchText_;
+    std::optional<LibraryQuery::Sort> sort_;
+    QString sidebarSortID_ = QStringLiteral("datePartie");
+    std::optional<YearMonth> selectedMonth_;
+    QSet<QString> includeTimeClasses_ = allTimeClasses();
+    QSet<QString> showOnlyResults_ = allResults();
+    bool showOnlyNonImported_ = false;
+    bool showOnlyInAnalysisQueue_ = false;
+    std::optional<YearMonth> oldestLoadedMonth_;
+    bool reachedEndOfOnlineHistory_ = false;
+    QList<OnlineGameEntry> onlineGames_;
+    qint64 onlineRevision_ = 0;
+    QHash<MonthCacheKey, QList<OnlineGameEntry>> monthCache_;
+    bool isLoading_ = false;
+    std::optional<QString> errorMessage_;
+    qint64 corpusRevision_ = 0;
+    qint64 buildCount_ = 0;
+    QPointer<BatchAnalysisQueue> batchQueue_;
+    std::unique_ptr<Slot> unifiedSlot_;
+    std::unique_ptr<Slot> corpusSlot_;
+};
+
+size_t qHash(const AllGamesBrowserViewModel::MonthCacheKey& key, size_t seed = 0);
+
+} // namespace corvane

@@ -1,0 +1,360 @@
+#include "app/browser/AllGamesBrowserViewModel.h"
+#include "core/model/GameDocument.h"
+#include "core/session/BatchAnalysisQueue.h"
+#include "support/ScopedDataFolder.h"
+#include "support/TestSupport.h"
+
+#include <QSignalSpy>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace corvane {
+namespace {
+
+QDateTime noon(int year, int month, int day) {
+    return QDateTime(QDate(year, month, day), QTime(12, 0), QTimeZone::utc());
+}
+
+QString urlOf(const QString& name) {
+    return QStringLiteral("https://example.org/") + name;
+}
+
+struct GameSpec {
+    QString name; // the game's address ends with it, unless `withURL` is off
+    QString white = QStringLiteral("Blanc");
+    QString black = QStringLiteral("Noir");
+    QString result = QStringLiteral("1-0");
+    std::optional<QString> timeControl;
+    std::optional<QDateTime> date;
+    std::optional<QString> ecoCode;
+    std::optional<QString> ecoName;
+    QDateTime addedAt = noon(2024, 1, 1);
+    bool withURL = true;
+    QString pgn = QStringLiteral("1. e4 e5 *");
+};
+
+LibraryGame libraryGame(const GameSpec& s) {
+    return LibraryGame(QUuid::createUuid(), std::nullopt, {}, s.white, s.black, std::nullopt, std::nullopt,
+                       s.timeControl, s.result, s.date, s.ecoCode, s.ecoName, std::nullopt, std::nullopt,
+                       std::nullopt, s.withURL ? std::optional(QUrl(urlOf(s.name))) : std::nullopt,
+                       s.pgn + s.name, s.addedAt, std::nullopt);
+}
+
+OnlineGameEntry onlineGame(const GameSpec& s, const QString& account = QStringLiteral("moi")) {
+    OnlineGame game;
+    game.id = s.name;
+    game.white = s.white;
+    game.black = s.black;
+    game.result = s.result;
+    game.timeControl = s.timeControl;
+    game.endDate = s.date;
+    game.ecoCode = s.ecoCode;
+    game.ecoName = s.ecoName;
+    if (s.withURL)
+        game.url = QUrl(urlOf(s.name));
+    game.pgn = s.pgn + s.name;
+    return {game, account};
+}
+
+// The rows' names: the last part of their addresses.
+QStringList names(const UnifiedGameList& list) {
+    QStringList out;
+    for (const QString& id : list.ids())
+        out << id.section(u'/', -1);
+    return out;
+}
+
+class AllGamesBrowserViewModelTest : public ::testing::Test {
+  protected:
+    UnifiedGameList items(bool includeLocal = true, bool includeOnline = true) {
+        QSet<QString> imported;
+        if (vm.showOnlyNonImported())
+            for (const LibraryGame& game : library)
+                imported.insert(game.sourceKey());
+        return vm.unifiedItems(library, revision, imported, includeLocal, includeOnline);
+    }
+
+    AllGamesBrowserViewModel vm;
+    QList<LibraryGame> library;
+    qint64 revision = 1;
+};
+
+TEST_F(AllGamesBrowserViewModelTest, StartsFromTheDefaultsAndSignalsOnlyRealChanges) {
+    EXPECT_EQ(vm.sidebarSortID(), "datePartie");
+    EXPECT_EQ(vm.includeTimeClasses(), (QSet<QString>{"bullet", "blitz", "rapid", "classical"}));
+    EXPECT_EQ(vm.showOnlyResults(), (QSet<QString>{"win", "loss", "draw"}));
+    EXPECT_FALSE(vm.selectedMonth());
+    EXPECT_FALSE(vm.sort());
+    EXPECT_FALSE(vm.showOnlyNonImported() || vm.showOnlyInAnalysisQueue() || vm.isLoading());
+    EXPECT_TRUE(vm.searchText().isEmpty() && vm.onlineGames().isEmpty());
+    EXPECT_EQ(AllGamesBrowserViewModel::pageSize, 50);
+    EXPECT_EQ(AllGamesBrowserViewModel::maxMonthsPerPage, 3);
+
+    QSignalSpy timeClasses(&vm, &AllGamesBrowserViewModel::includeTimeClassesChanged);
+    vm.setIncludeTimeClasses({"classical", "rapid", "blitz", "bullet"});
+    EXPECT_EQ(timeClasses.count(), 0) << "the same members";
+    vm.setIncludeTimeClasses({"blitz"});
+    vm.setIncludeTimeClasses({"blitz"});
+    EXPECT_EQ(timeClasses.count(), 1);
+
+    QSignalSpy search(&vm, &AllGamesBrowserViewModel::searchTextChanged);
+    QSignalSpy month(&vm, &AllGamesBrowserViewModel::selectedMonthChanged);
+    QSignalSpy sort(&vm, &AllGamesBrowserViewModel::sortChanged);
+    vm.setSearchText("naka");
+    vm.setSearchText("naka");
+    vm.setSelectedMonth(YearMonth{2024, 3});
+    vm.setSelectedMonth(YearMonth{2024, 3});
+    vm.setSort(LibraryQuery::Sort{LibraryQuery::SortKey::white, true});
+    vm.setSort(LibraryQuery::Sort{LibraryQuery::SortKey::white, false});
+    EXPECT_EQ(search.count(), 1);
+    EXPECT_EQ(month.count(), 1);
+    EXPECT_EQ(sort.count(), 2);
+
+    QSignalSpy online(&vm, &AllGamesBrowserViewModel::onlineGamesChanged);
+    const qint64 before = vm.onlineRevision();
+    vm.setOnlineGames(vm.onlineGames());
+    EXPECT_EQ(vm.onlineRevision(), before + 1) << "every assignment counts";
+    EXPECT_EQ(online.count(), 1);
+}
+
+TEST_F(AllGamesBrowserViewModelTest, MergeListsEachGameOnce) {
+    GameSpec shared{.name = "shared", .white = "Local"};
+    library << libraryGame(shared);
+    GameSpec sharedOnline = shared;
+    sharedOnline.white = "EnLigne";
+    GameSpec twice{.name = "twice"};
+    vm.setOnlineGames({onlineGame(sharedOnline), onlineGame(twice, "premier"), onlineGame(twice, "second")});
+    // Same PGN, no address: one key, the later game.
+    GameSpec noURL{.name = "samePGN", .withURL = false};
+    library << libraryGame(noURL) << libraryGame(noURL);
+    const QUuid later = library.last().id();
+
+    const UnifiedGameList list = items();
+    ASSERT_EQ(list.size(), 3);
+    int local = 0;
+    for (const UnifiedGameItem& row : list) {
+        if (row.id() == urlOf("shared")) {
+            EXPECT_TRUE(row.isLocal());
+            EXPECT_EQ(row.white(), "Local");
+        } else if (row.id() == urlOf("twice")) {
+            EXPECT_EQ(row.accountUsername(), "premier");
+        } else {
+            ASSERT_TRUE(row.libraryGame());
+            EXPECT_EQ(row.libraryGame()->id(), later);
+        }
+        local += row.isLocal();
+    }
+    EXPECT_EQ(local, 2);
+}
+
+TEST_F(AllGamesBrowserViewModelTest, FiltersKeepWhatTheirRulesSay) {
+    library << libraryGame({.name = "blitz",
+                            .white = "Nakamura",
+                            .black = "Carlsen",
+                            .timeControl = "Blitz",
+                            .date = noon(2024, 3, 15),
+                            .ecoCode = "B90",
+                            .ecoName = "Sicilienne Najdorf"})
+            << libraryGame({.name = "rapid",
+                            .white = "Némo",
+                            .result = "1/2-1/2",
+                            .timeControl = "rapid 15+10",
+                            .date = noon(2024, 2, 1)})
+            << libraryGame({.name = "plain", .white = "Nem", .result = "0-1", .timeControl = "600+0"})
+            << libraryGame({.name = "ongoing", .result = "*", .date = noon(2024, 3, 20)});
+    vm.setOnlineGames({onlineGame({.name = "bullet",
+                                   .white = "Hikaru",
+                                   .result = "0-1",
+                                   .timeControl = "bullet",
+                                   .date = noon(2024, 3, 2)}),
+                       onlineGame({.name = "blitz", .white = "Doublon"})});
+
+    struct Case {
+        const char* name;
+        std::function<void(AllGamesBrowserViewModel&)> set;
+        QStringList expected; // in date order
+        bool includeLocal = true;
+    };
+    const QStringList all{"ongoing", "blitz", "bullet", "rapid", "plain"};
+    const std::vector<Case> cases{
+        {"nothing set", [](auto&) {}, all},
+        {"no time class: named classes hidden",
+         [](auto& m) { m.setIncludeTimeClasses({}); },
+         {"ongoing", "plain"}},
+        {"blitz only", [](auto& m) { m.setIncludeTimeClasses({"blitz"}); }, {"ongoing", "blitz", "plain"}},
+        {"no result: unfinished only", [](auto& m) { m.setShowOnlyResults({}); }, {"ongoing"}},
+        {"win alone keeps every decisive game",
+         [](auto& m) { m.setShowOnlyResults({"win"}); },
+         {"ongoing", "blitz", "bullet", "plain"}},
+        {"draw alone", [](auto& m) { m.setShowOnlyResults({"draw"}); }, {"ongoing", "rapid"}},
+        {"a month drops the undated",
+         [](auto& m) {
+             m.setSelectedMonth(YearMonth{2024, 3});
+         },
+         {"ongoing", "blitz", "bullet"}},
+        {"blank search filters nothing", [](auto& m) { m.setSearchText(" \t\n "); }, all},
+        {"search ignores case", [](auto& m) { m.setSearchText("  NAKA "); }, {"blitz"}},
+        {"search reads Black", [](auto& m) { m.setSearchText("carl"); }, {"blitz"}},
+        {"search reads the ECO code and name", [](auto& m) { m.setSearchText("najdorf"); }, {"blitz"}},
+        {"b90", [](auto& m) { m.setSearchText("b90"); }, {"blitz"}},
+        {"accents are not folded", [](auto& m) { m.setSearchText("ném"); }, {"rapid"}},
+        {"nor added", [](auto& m) { m.setSearchText("nem"); }, {"plain"}},
+        {"no field spans two", [](auto& m) { m.setSearchText("nakamuracarlsen"); }, {}},
+        {"not imported drops every library row", [](auto& m) { m.setShowOnlyNonImported(true); }, {"bullet"}},
+        {"not imported, online place: the library's games go",
+         [](auto& m) { m.setShowOnlyNonImported(true); },
+         {"bullet"},
+         false},
+        {"online place", [](auto&) {}, {"bullet", "blitz"}, false},
+    };
+    for (const Case& c : cases) {
+        AllGamesBrowserViewModel fresh;
+        fresh.setOnlineGames(vm.onlineGames());
+        c.set(fresh);
+        QSet<QString> imported;
+        if (fresh.showOnlyNonImported())
+            for (const LibraryGame& game : library)
+                imported.insert(game.sourceKey());
+        EXPECT_EQ(names(fresh.unifiedItems(library, 1, imported, c.includeLocal, true)), c.expected)
+            << c.name;
+    }
+}
+
+TEST_F(AllGamesBrowserViewModelTest, BrowserOrdersBreakTiesByIdentity) {
+    const QString eAcute = QStringLiteral("\u00e9tienne");
+    const QString eCombining = QStringLiteral("e\u0301tienne");
+    library << libraryGame({.name = "b-undated", .white = "zoé", .black = "b", .addedAt = noon(2024, 5, 1)})
+            << libraryGame({.name = "c-dated",
+                            .white = eAcute,
+                            .black = "b",
+                            .date = noon(2024, 1, 5),
+                            .addedAt = noon(2024, 3, 1)})
+            << libraryGame({.name = "a-dated",
+                            .white = eCombining,
+                            .black = "a",
+                            .date = noon(2024, 1, 5),
+                            .addedAt = noon(2024, 6, 9)})
+            << libraryGame({.name = "d-case", .white = "ZOÉ", .black = "A", .addedAt = noon(2023, 1, 1)});
+    vm.setOnlineGames({onlineGame({.name = "a-undated", .white = "Zed", .black = "x"}),
+                       onlineGame({.name = "e-online", .white = "Ana", .date = noon(2024, 6, 1)})});
+
+    struct Case {
+        const char* sortID;
+        QStringList expected;
+    };
+    for (const Case& c :
+         {Case{"datePartie", {"e-online", "a-dated", "c-dated", "a-undated", "b-undated", "d-case"}},
+          Case{"inconnu", {"e-online", "a-dated", "c-dated", "a-undated", "b-undated", "d-case"}},
+          // Added date for the library, end date online.
+          Case{"recentlyOpened", {"a-dated", "e-online", "b-undated", "c-dated", "d-case", "a-undated"}},
+          // Case-blind, NFC, by scalar value: "é" after "z"; equal Whites leave it to Black.
+          Case{"joueur", {"e-online", "a-undated", "d-case", "b-undated", "a-dated", "c-dated"}}}) {
+        vm.setSidebarSortID(c.sortID);
+        EXPECT_EQ(names(items()), c.expected) << c.sortID;
+    }
+    vm.setSort(LibraryQuery::Sort{LibraryQuery::SortKey::date, true});
+    const QStringList column = names(items());
+    EXPECT_EQ(column, names(vm.buildUnifiedList(library, {}, true, true)));
+    EXPECT_EQ(column.size(), 6);
+    EXPECT_NE(column.first(), "e-online") << "the column order overrides the browser's";
+    vm.setSort(std::nullopt);
+    EXPECT_EQ(names(items()).first(), "e-online");
+}
+
+TEST_F(AllGamesBrowserViewModelTest, CacheRebuildsOncePerChangeOfItsKey) {
+    library << libraryGame(
+                   {.name = "l1", .white = "Nakamura", .timeControl = "blitz", .date = noon(2024, 3, 1)})
+            << libraryGame({.name = "l2", .white = "Nepo", .result = "1/2-1/2"});
+    vm.setOnlineGames({onlineGame({.name = "o1", .white = "Naroditsky", .date = noon(2024, 2, 1)})});
+
+    items();
+    items();
+    EXPECT_EQ(vm.buildCount(), 1) << "the same call twice";
+    EXPECT_EQ(vm.corpusRevision(), 1);
+    items(true, false);
+    EXPECT_EQ(vm.buildCount(), 2) << "the other slot";
+    EXPECT_EQ(vm.corpusRevision(), 1) << "only the corpus slot counts";
+    items();
+    EXPECT_EQ(vm.buildCount(), 2) << "the slots keep each other's lists";
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"library revision", [&] { ++revision; }},
+        {"online games", [&] { vm.setOnlineGames(vm.onlineGames()); }},
+        {"search", [&] { vm.setSearchText("na"); }},
+        {"search with a trailing space", [&] { vm.setSearchText("na "); }},
+        {"sort",
+         [&] {
+             vm.setSort(LibraryQuery::Sort{LibraryQuery::SortKey::white, false});
+         }},
+        {"sidebar order", [&] { vm.setSidebarSortID("joueur"); }},
+        {"month",
+         [&] {
+             vm.setSelectedMonth(YearMonth{2024, 3});
+         }},
+        {"time classes", [&] { vm.setIncludeTimeClasses({"blitz"}); }},
+        {"results", [&] { vm.setShowOnlyResults({"draw"}); }},
+        {"not imported", [&] { vm.setShowOnlyNonImported(true); }},
+        {"analysis queue", [&] { vm.setShowOnlyInAnalysisQueue(true); }},
+    };
+    for (const auto& [name, change] : changes) {
+        const qint64 builds = vm.buildCount();
+        const qint64 corpus = vm.corpusRevision();
+        change();
+        items();
+        items();
+        EXPECT_EQ(vm.buildCount(), builds + 1) << name;
+        EXPECT_EQ(vm.corpusRevision(), corpus + 1) << name;
+    }
+}
+
+TEST_F(AllGamesBrowserViewModelTest, QueueFilterSeesGamesEnteringTheQueue) {
+    test::TempDir dir;
+    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
+    BatchAnalysisQueue queue;
+    queue.setEngine({[] { return nullptr; }, [](std::function<void()>) {}});
+    vm.setBatchQueue(&queue);
+    library << libraryGame({.name = "l1"}) << libraryGame({.name = "l2"});
+    vm.setOnlineGames({onlineGame({.name = "o1"})});
+    vm.setShowOnlyInAnalysisQueue(true);
+    EXPECT_TRUE(items().isEmpty());
+
+    std::shared_ptr<GameDocument> document = GameDocument::newCasualGame();
+    document->setSourceIdentifier(urlOf("o1"));
+    queue.enqueue(document, false);
+    ASSERT_EQ(queue.pending().size(), 1u);
+    EXPECT_EQ(names(items()), QStringList{"o1"}) << "no other field changed";
+    queue.cancelAll();
+    EXPECT_TRUE(items().isEmpty());
+}
+
+TEST_F(AllGamesBrowserViewModelTest, TypingAndErasingMatchesAFreshBuild) {
+    const QStringList whites{"Nakamura", "Nakamoto", "Naka", "Carlsen", "nAkAmUrA", "Anand", "Kamsky"};
+    for (int i = 0; i < whites.size(); ++i)
+        library << libraryGame({.name = QStringLiteral("g%1").arg(i),
+                                .white = whites[i],
+                                .black = i % 2 ? "Nakamura" : "Aronian",
+                                .date = noon(2024, 1, 1 + i)});
+    vm.setSidebarSortID("joueur");
+    QStringList steps;
+    const QString word = QStringLiteral("nakamura");
+    for (qsizetype n = 1; n <= word.size(); ++n)
+        steps << word.left(n);
+    steps << "nakamur"
+          << "kam"
+          << "kams"
+          << ""
+          << "a"
+          << " an";
+    for (const QString& text : steps) {
+        vm.setSearchText(text);
+        const QStringList cached = items().ids();
+        EXPECT_EQ(cached, vm.buildUnifiedList(library, {}, true, true).ids()) << text.toStdString();
+    }
+    vm.setSearchText("kam");
+    EXPECT_EQ(names(items()), (QStringList{"g5", "g3", "g6", "g1", "g0", "g4"}));
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,184 @@
+#include "app/browser/AddAccountPopover.h"
+#include "app/browser/BrowserDivider.h"
+#include "app/browser/BrowserSidebarView.h"
+#include "app/browser/LibraryGamesTable.h"
+#include "app/look/AppTooltip.h"
+#include "app/look/ToastCenter.h"
+#include "app/state/AppState.h"
+#include "app/state/OnlineAccountsStore.h"
+#include "app/windows/AppNavigator.h"
+#include "app/windows/HubButton.h"
+#include "app/windows/MainWindowRoot.h"
+#include "app/windows/Placeholders.h"
+#include "core/settings/Settings.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+
+class BrowserScreensTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        settings = std::make_unique<test::ScopedSettings>();
+        Settings::shared().setValue(QStringLiteral("tessalt.onboarding.seen"), true);
+        tooltips = std::make_unique<AppTooltips>(Settings::shared());
+        accounts = std::make_unique<OnlineAccountsStore>(Settings::shared(), OnlineAccountsStore::Services{});
+        state.setServices({.settings = &Settings::shared(),
+                           .batchQueue = &batchQueue,
+                           .onlineAccounts = accounts.get(),
+                           .toasts = &toasts,
+                           .tooltips = tooltips.get()});
+        navigator = std::make_unique<AppNavigator>(state);
+        navigator->quitApplication = [] {};
+        QDir().mkpath(shots);
+    }
+    void TearDown() override {
+        navigator.reset();
+        QApplication::processEvents();
+        accounts.reset();
+        tooltips.reset();
+        settings.reset();
+    }
+    // The screen the main window shows for a zone, in a real window.
+    template <typename Screen> Screen* open(BrowserZone zone) {
+        navigator->openMainWindow(MainWindowMode::browser(zone));
+        auto* window = navigator->mainWindow();
+        window->resize(1100, 640);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window));
+        auto* root = qobject_cast<MainWindowRoot*>(window->centralWidget());
+        return root ? qobject_cast<Screen*>(root->content()) : nullptr;
+    }
+
+    std::unique_ptr<test::ScopedSettings> settings;
+    std::unique_ptr<AppTooltips> tooltips;
+    std::unique_ptr<OnlineAccountsStore> accounts;
+    BatchAnalysisQueue batchQueue;
+    ToastCenter toasts;
+    AppState state;
+    std::unique_ptr<AppNavigator> navigator;
+};
+
+TEST_F(BrowserScreensTest, GamesBrowserIsFramedWithHubTitleSidebarAndTable) {
+    auto* games = open<AllGamesBrowserView>(BrowserZone::allGames);
+    ASSERT_TRUE(games);
+    EXPECT_EQ(games->titleLabel()->text(), "Toutes les parties");
+    EXPECT_EQ(games->backButton(), nullptr);
+    EXPECT_TRUE(games->sidebarVisible());
+    ASSERT_TRUE(games->sidebar());
+    EXPECT_EQ(games->sidebar()->width(), 220);
+    EXPECT_EQ(games->sidebarView(), games->sidebar());
+    ASSERT_TRUE(games->sidebarDivider());
+    EXPECT_TRUE(qobject_cast<LibraryGamesTable*>(games->contentView()));
+    EXPECT_EQ(games->batchBar(), nullptr);
+    EXPECT_TRUE(games->grab().save(shots + "/games-browser-shell.png"));
+
+    // A selection shows the bar; its button empties the browser's selection.
+    games->setSelectedIDs({"a", "b", "c"});
+    QApplication::processEvents();
+    ASSERT_TRUE(games->batchBar());
+    EXPECT_EQ(games->batchBar()->countLabel()->text(), "3 sélectionnées");
+    EXPECT_TRUE(games->grab().save(shots + "/games-browser-selection.png"));
+    QTest::mouseClick(games->batchBar()->clearButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_TRUE(games->selectedIDs().isEmpty());
+    EXPECT_EQ(games->batchBar(), nullptr);
+
+    // The place outlives a hidden sidebar.
+    const BrowserPlace unfiled = BrowserPlace::library();
+    games->setPlace(unfiled);
+    EXPECT_EQ(games->sidebar()->place(), unfiled);
+    games->setSidebarVisible(false);
+    QApplication::processEvents();
+    EXPECT_EQ(games->sidebar(), nullptr);
+    EXPECT_EQ(games->contentView()->mapTo(games, QPoint(0, 0)).x(), 0);
+    games->setSidebarVisible(true);
+    ASSERT_TRUE(games->sidebar());
+    EXPECT_EQ(games->sidebar()->place(), unfiled);
+}
+
+TEST_F(BrowserScreensTest, HubButtonOfTheShellOpensTheHubOrRaisesIt) {
+    auto* games = open<AllGamesBrowserView>(BrowserZone::allGames);
+    ASSERT_TRUE(games);
+    auto* hub = qobject_cast<HubButton*>(games->hubButton());
+    ASSERT_TRUE(hub);
+    EXPECT_EQ(appTooltipText(hub), "Retour à l'accueil");
+    EXPECT_EQ(hub->mapTo(games, QPoint(0, 0)).x(), 16);
+    QTest::mouseClick(hub, Qt::LeftButton);
+    AppWindow* panel = navigator->panel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+
+    // Back in the browser, the button raises the same hub.
+    auto* again = open<AllGamesBrowserView>(BrowserZone::allGames);
+    ASSERT_TRUE(again);
+    navigator->showHub();
+    AppWindow* shown = navigator->panel();
+    ASSERT_TRUE(shown);
+    QTest::mouseClick(again->hubButton(), Qt::LeftButton);
+    EXPECT_EQ(navigator->panel(), shown);
+    EXPECT_TRUE(shown->isVisible());
+}
+
+TEST_F(BrowserScreensTest, ExercisesAreFramedTheSameWayWithTheirSidebarAlwaysShown) {
+    auto* exercises = open<ExercisesBrowserView>(BrowserZone::exercises);
+    ASSERT_TRUE(exercises);
+    EXPECT_EQ(exercises->titleLabel()->text(), "Exercices");
+    EXPECT_EQ(exercises->backButton(), nullptr);
+    EXPECT_TRUE(qobject_cast<HubButton*>(exercises->hubButton()));
+    ASSERT_TRUE(exercises->sidebarDivider());
+    EXPECT_TRUE(exercises->contentView()->findChild<QPushButton*>("corvane.exercises.importFile"));
+    EXPECT_EQ(exercises->contentView()->mapTo(exercises, QPoint(0, 0)).x(), 1 + 8);
+    exercises->setSelection({"x", "y"});
+    ASSERT_TRUE(exercises->batchBar());
+    EXPECT_EQ(exercises->batchBar()->countLabel()->text(), "2 sélectionnées");
+    QApplication::processEvents();
+    EXPECT_TRUE(exercises->grab().save(shots + "/exercises-browser-shell.png"));
+    QTest::mouseClick(exercises->batchBar()->clearButton(), Qt::LeftButton);
+    EXPECT_TRUE(exercises->selection().isEmpty());
+}
+
+TEST_F(BrowserScreensTest, AddAccountButtonOpensThePopoverThatFillsTheAccountsStore) {
+    auto* games = open<AllGamesBrowserView>(BrowserZone::allGames);
+    ASSERT_TRUE(games);
+    auto* button = games->findChild<QToolButton*>("corvane.browser.addAccount");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(appTooltipText(button), "Ajouter un compte");
+
+    struct Case {
+        bool sessionOnly;
+        const char* name;
+    };
+    for (const Case& c : {Case{true, "  Tour Noire "}, Case{false, "DrNykterstein"}}) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        AddAccountPopover* popover = games->addAccountPopover();
+        ASSERT_TRUE(popover);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+        if (!c.sessionOnly)
+            EXPECT_TRUE(popover->grab().save(shots + "/add-account-popover.png"));
+        QTest::keyClicks(popover->usernameField(), QString::fromUtf8(c.name));
+        QTest::mouseClick(c.sessionOnly ? popover->sessionOnlyButton() : popover->saveButton(),
+                          Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_FALSE(games->addAccountPopover()) << "the caller closes it";
+    }
+    ASSERT_EQ(accounts->accounts().size(), 2);
+    EXPECT_EQ(accounts->accounts()[0].username, "Tour Noire");
+    EXPECT_TRUE(accounts->accounts()[0].isEphemeral);
+    EXPECT_EQ(accounts->accounts()[1].username, "DrNykterstein");
+    EXPECT_FALSE(accounts->accounts()[1].isEphemeral);
+    EXPECT_EQ(accounts->accounts()[1].platform, OnlinePlatform::lichess);
+}
+
+} // namespace
+} // namespace corvane
