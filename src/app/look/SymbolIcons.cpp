@@ -86,6 +86,9 @@ const QHash<QString, Entry>& table() {
         {"person.crop.circle.badge.plus", {"person.crop.circle.badge.plus", "list-add-user"}},
         {"plus.square", {"plus.square", "list-add"}},
         {"square.grid.2x2", {"square.grid.2x2", "view-grid"}},
+        {"cpu", {"cpu", "cpu"}},
+        {"arrow.uturn.left", {"arrow.uturn.left", "edit-undo"}},
+        {"doc.text.fill", {"doc.text.fill", "text-x-generic"}},
     };
     return entries;
 }
