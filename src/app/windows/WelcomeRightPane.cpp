@@ -107,7 +107,8 @@ class BatchBanner : public QAbstractButton {
 // "REPRENDRE": the focused game, or the newest unfinished recent.
 class ResumeCard : public WelcomeButton {
   public:
-    ResumeCard(WelcomeModel& model, QWidget* parent) : WelcomeButton(model, QStringLiteral("resume"), parent) {
+    ResumeCard(WelcomeModel& model, QWidget* parent)
+        : WelcomeButton(model, QStringLiteral("resume"), parent) {
         setObjectName(QStringLiteral("corvane.welcome.resume"));
         setFixedHeight(14 * 2 + 46);
     }
@@ -148,7 +149,8 @@ class ResumeCard : public WelcomeButton {
         int y = (height() - (hc + 3 + ht + 3 + hs)) / 2;
         p.setFont(caption);
         p.setPen(white(0.55));
-        p.drawText(QRect(left, y, textWidth, hc), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("REPRENDRE"));
+        p.drawText(QRect(left, y, textWidth, hc), Qt::AlignLeft | Qt::AlignVCenter,
+                   QStringLiteral("REPRENDRE"));
         y += hc + 3;
         p.setFont(titleFont);
         p.setPen(white(1));
@@ -183,8 +185,8 @@ class RecentRow : public WelcomeButton {
         cross_->setObjectName(QStringLiteral("corvane.welcome.recent.remove"));
         cross_->setAutoRaise(true);
         cross_->setCursor(Qt::PointingHandCursor);
-        cross_->setIcon(QIcon(SymbolIcons::pixmap(QStringLiteral("xmark.circle.fill"), 13, white(0.5),
-                                                  devicePixelRatioF())));
+        cross_->setIcon(QIcon(
+            SymbolIcons::pixmap(QStringLiteral("xmark.circle.fill"), 13, white(0.5), devicePixelRatioF())));
         cross_->setIconSize(QSize(13, 13));
         cross_->setFixedSize(18, 18);
         cross_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
@@ -192,7 +194,8 @@ class RecentRow : public WelcomeButton {
         cross_->setVisible(false);
         // The removal rebuilds the list: the row goes once this click is over.
         connect(cross_, &QToolButton::clicked, this, [this] { QTimer::singleShot(0, this, remove_); });
-        connect(&model_, &WelcomeModel::hoveredCardIDChanged, this, [this] { cross_->setVisible(hovered()); });
+        connect(&model_, &WelcomeModel::hoveredCardIDChanged, this,
+                [this] { cross_->setVisible(hovered()); });
         if (std::holds_alternative<RecentFilesManager::OnlineRecent>(file_.source))
             iconTip_ = QStringLiteral("Partie en ligne — Corvane ira la rechercher sur le réseau");
     }
@@ -200,7 +203,8 @@ class RecentRow : public WelcomeButton {
     QString badgeText() const {
         if (!accuracy_)
             return {};
-        return QString::asprintf("%.0f%%", accuracy_->white) + ' ' + QString::asprintf("%.0f%%", accuracy_->black);
+        return QString::asprintf("%.0f%%", accuracy_->white) + ' ' +
+               QString::asprintf("%.0f%%", accuracy_->black);
     }
     QToolButton* cross() const { return cross_; }
 
@@ -220,7 +224,8 @@ class RecentRow : public WelcomeButton {
         auto* menu = new QMenu(this);
         menu->setObjectName(QStringLiteral("corvane.welcome.recent.menu"));
         menu->setAttribute(Qt::WA_DeleteOnClose);
-        menu->addAction(QStringLiteral("Retirer de la liste"), this, [this] { QTimer::singleShot(0, this, remove_); });
+        menu->addAction(QStringLiteral("Retirer de la liste"), this,
+                        [this] { QTimer::singleShot(0, this, remove_); });
         menu->addSeparator();
         menu->addAction(QStringLiteral("Vider toute la liste"), this,
                         [this] { QTimer::singleShot(0, this, clearAll_); });
@@ -267,7 +272,8 @@ class RecentRow : public WelcomeButton {
         const QFontMetrics fm(font);
         const QString values[2] = {QString::asprintf("%.0f%%", accuracy_->white),
                                    QString::asprintf("%.0f%%", accuracy_->black)};
-        const int groups[2] = {5 + 2 + fm.horizontalAdvance(values[0]), 5 + 2 + fm.horizontalAdvance(values[1])};
+        const int groups[2] = {5 + 2 + fm.horizontalAdvance(values[0]),
+                               5 + 2 + fm.horizontalAdvance(values[1])};
         const int w = 6 + groups[0] + 6 + groups[1] + 6;
         const int h = fm.height() + 4;
         const QRectF box(right - w, (height() - h) / 2.0, w, h);
@@ -448,16 +454,19 @@ WelcomeRightPane::WelcomeRightPane(AppState& appState, AppNavigator* navigator, 
     recents->setSpacing(8);
     auto* header = new QHBoxLayout;
     header->setContentsMargins(4, 0, 4, 0);
-    header->addWidget(plainLabel(QStringLiteral("RÉCENTES"), hubFont(10, QFont::Bold, 1.8), white(0.4), this));
+    header->addWidget(
+        plainLabel(QStringLiteral("RÉCENTES"), hubFont(10, QFont::Bold, 1.8), white(0.4), this));
     header->addStretch();
     auto* clear = new QPushButton(QStringLiteral("Vider"), this);
     clear->setObjectName(QStringLiteral("corvane.welcome.clearRecents"));
     clear->setFlat(true);
     clear->setCursor(Qt::PointingHandCursor);
     clear->setFont(hubFont(11, QFont::Normal));
-    clear->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,128); border: none; padding: 0 2px; }"
-                                        "QPushButton:hover { color: rgba(255,255,255,200); }"));
-    connect(clear, &QPushButton::clicked, this, [this] { QTimer::singleShot(0, this, [this] { clearRecents(); }); });
+    clear->setStyleSheet(
+        QStringLiteral("QPushButton { color: rgba(255,255,255,128); border: none; padding: 0 2px; }"
+                       "QPushButton:hover { color: rgba(255,255,255,200); }"));
+    connect(clear, &QPushButton::clicked, this,
+            [this] { QTimer::singleShot(0, this, [this] { clearRecents(); }); });
     clear_ = clear;
     header->addWidget(clear);
     recents->addLayout(header);
@@ -532,7 +541,8 @@ QString WelcomeRightPane::bannerTitle(double progress) {
 }
 
 QString WelcomeRightPane::bannerCounts(int completed, int total) {
-    return QString::number(completed) + QStringLiteral(" / ") + QString::number(total) + QStringLiteral(" parties");
+    return QString::number(completed) + QStringLiteral(" / ") + QString::number(total) +
+           QStringLiteral(" parties");
 }
 
 void WelcomeRightPane::refreshBanner() {
@@ -553,8 +563,8 @@ void WelcomeRightPane::rebuildResume() {
         card->show();
         return;
     }
-    const auto candidate = WelcomeRecents::resumeCandidate(RecentFilesManager::recentFiles(&appState_.gameLibrary()),
-                                                           appState_.gameLibrary().games());
+    const auto candidate = WelcomeRecents::resumeCandidate(
+        RecentFilesManager::recentFiles(&appState_.gameLibrary()), appState_.gameLibrary().games());
     if (!candidate) {
         card->hide();
         return;
@@ -583,7 +593,8 @@ void WelcomeRightPane::rebuildRecents() {
         }
         delete item;
     }
-    const std::vector<WelcomeRecents::RecentFile> files = RecentFilesManager::recentFiles(&appState_.gameLibrary());
+    const std::vector<WelcomeRecents::RecentFile> files =
+        RecentFilesManager::recentFiles(&appState_.gameLibrary());
     const QList<LibraryGame> games = appState_.gameLibrary().games();
     const BatchAnalysisQueue* queue = appState_.services().batchQueue;
     const QHash<QString, WelcomeRecents::AccuracyPair> accuracies =

@@ -68,8 +68,8 @@ TEST(WelcomeRecentsTest, OnlyAStarResultInTheFirstTagSectionIsUnfinished) {
 }
 
 TEST(WelcomeRecentsTest, AccuracyIsFoundByTheFirstKeyThatHits) {
-    LibraryGame online(QUuid::createUuid(), QUuid(), {}, "A", "B", "*", std::nullopt, std::nullopt, std::nullopt,
-                       QString("lichess"), QUrl("https://lichess.org/Zx81abcd"), "1. e4 *",
+    LibraryGame online(QUuid::createUuid(), QUuid(), {}, "A", "B", "*", std::nullopt, std::nullopt,
+                       std::nullopt, QString("lichess"), QUrl("https://lichess.org/Zx81abcd"), "1. e4 *",
                        QDateTime::currentDateTimeUtc());
     const QHash<QString, AccuracyPair> map{{"lichess:Zx81abcd", {91, 88}},
                                            {QUrl::fromLocalFile("/tmp/g.pgn").toString(), {70, 60}},
@@ -92,14 +92,14 @@ class WelcomeRightPaneTest : public ::testing::Test {
     void SetUp() override {
         navigator.quitApplication = [] {};
         state.setServices({.settings = &Settings::shared(), .batchQueue = &queue, .network = &network});
-        RecentFilesManager::clock().install([this] {
-            return QDateTime(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc()).addSecs(++tick);
-        });
+        RecentFilesManager::clock().install(
+            [this] { return QDateTime(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::utc()).addSecs(++tick); });
         RecentFilesManager::changeNotifier().install(
             [this] { navigator.setRecentProjectsVersion(navigator.recentProjectsVersion() + 1); });
-        toastSink().install([this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
-            toasts << QStringLiteral("%1|%2|%3|%4").arg(int(level)).arg(icon).arg(seconds).arg(message);
-        });
+        toastSink().install(
+            [this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
+                toasts << QStringLiteral("%1|%2|%3|%4").arg(int(level)).arg(icon).arg(seconds).arg(message);
+            });
         Settings::shared().setValue(WelcomeModel::onboardingSeenKey, true);
     }
     void TearDown() override {
@@ -112,8 +112,8 @@ class WelcomeRightPaneTest : public ::testing::Test {
         QApplication::processEvents();
     }
     QString pgnFile(const QString& name, const QString& result) {
-        return test::writeTextFile(dir.filePath(name),
-                                   "[White \"A\"]\n[Black \"B\"]\n[Result \"" + result + "\"]\n\n1. e4 " + result + "\n");
+        return test::writeTextFile(dir.filePath(name), "[White \"A\"]\n[Black \"B\"]\n[Result \"" + result +
+                                                           "\"]\n\n1. e4 " + result + "\n");
     }
     WelcomeRightPane* pane() {
         navigator.showHub();
@@ -159,15 +159,15 @@ TEST_F(WelcomeRightPaneTest, ResumeSlotLooksAtTheNewestRecentOnly) {
 
     // A library game: "*" gives the card, and none once it left the library.
     LibraryGame game(QUuid::createUuid(), QUuid(), {}, "Carl", "Dora", "*", std::nullopt, std::nullopt,
-                     std::nullopt, std::nullopt, std::nullopt, "[Result \"*\"]\n\n1. d4 *", QDateTime::currentDateTimeUtc());
+                     std::nullopt, std::nullopt, std::nullopt, "[Result \"*\"]\n\n1. d4 *",
+                     QDateTime::currentDateTimeUtc());
     state.gameLibrary().addGames({game});
     RecentFilesManager::recordLibraryGame(game.id());
     settle();
     EXPECT_TRUE(right->resumeCard()->isVisibleTo(right));
     state.gameLibrary().setGames({});
     settle();
-    EXPECT_EQ(WelcomeRecents::resumeCandidate(
-                  {RecentFile{game.id(), "x", ""}}, state.gameLibrary().games()),
+    EXPECT_EQ(WelcomeRecents::resumeCandidate({RecentFile{game.id(), "x", ""}}, state.gameLibrary().games()),
               std::nullopt);
 
     // An online game never resumes; a focused session always does.
@@ -177,7 +177,8 @@ TEST_F(WelcomeRightPaneTest, ResumeSlotLooksAtTheNewestRecentOnly) {
     state.openDocument(GameDocument::newCasualGame());
     settle();
     ASSERT_TRUE(right->resumeCard()->isVisibleTo(right));
-    EXPECT_EQ(right->resumeCard()->accessibleName(), state.sessionsStore().focusedSession()->document().title());
+    EXPECT_EQ(right->resumeCard()->accessibleName(),
+              state.sessionsStore().focusedSession()->document().title());
 }
 
 TEST_F(WelcomeRightPaneTest, RecentsListTwelveNewestFirstAndRemoveOrClear) {
@@ -203,7 +204,8 @@ TEST_F(WelcomeRightPaneTest, RecentsListTwelveNewestFirstAndRemoveOrClear) {
     EXPECT_TRUE(cross->isVisibleTo(rows[0]));
     QApplication::sendEvent(rows[1], &enter);
     QApplication::sendEvent(rows[0], &leave);
-    EXPECT_EQ(model.hoveredCardID(), WelcomeRecents::hoverID(RecentFilesManager::recentFiles(&state.gameLibrary())[1]));
+    EXPECT_EQ(model.hoveredCardID(),
+              WelcomeRecents::hoverID(RecentFilesManager::recentFiles(&state.gameLibrary())[1]));
     EXPECT_FALSE(cross->isVisibleTo(rows[0]));
 
     // The context menu's first item removes that entry only.
@@ -232,7 +234,8 @@ TEST_F(WelcomeRightPaneTest, RecentsListTwelveNewestFirstAndRemoveOrClear) {
     QStringList texts;
     for (auto* label : right->emptyState()->findChildren<QLabel*>())
         texts << label->text();
-    EXPECT_EQ(texts, (QStringList{"Aucune partie récente", "Connectez un compte ou importez un PGN pour commencer."}));
+    EXPECT_EQ(texts, (QStringList{"Aucune partie récente",
+                                  "Connectez un compte ou importez un PGN pour commencer."}));
 }
 
 TEST_F(WelcomeRightPaneTest, OpeningRowsByKind) {
@@ -243,7 +246,8 @@ TEST_F(WelcomeRightPaneTest, OpeningRowsByKind) {
     right->recentRows()[0]->click();
     ASSERT_TRUE(test::waitUntil([this] { return state.sessionsStore().focusedSession() != nullptr; }));
     EXPECT_TRUE(navigator.panel()) << "opening a recent leaves the hub";
-    EXPECT_EQ(toasts, QStringList{"0|folder.badge.plus|3|1 parties importées"}) << "imported as the File menu does";
+    EXPECT_EQ(toasts, QStringList{"0|folder.badge.plus|3|1 parties importées"})
+        << "imported as the File menu does";
     state.closeAllSessions();
     toasts.clear();
 
@@ -253,12 +257,13 @@ TEST_F(WelcomeRightPaneTest, OpeningRowsByKind) {
     // An online game offline: a warning, nothing opened.
     network.pathUpdated(NetworkMonitor::PathStatus::unsatisfied);
     QApplication::processEvents();
-    navigator.openRecent(RecentFile{RecentFilesManager::OnlineRecent{"https://lichess.org/abcdefgh", "Alix", "Bruno",
-                                                                     QString("lichess"), 0},
+    navigator.openRecent(RecentFile{RecentFilesManager::OnlineRecent{"https://lichess.org/abcdefgh", "Alix",
+                                                                     "Bruno", QString("lichess"), 0},
                                     "Alix vs Bruno", ""});
     EXPECT_FALSE(state.sessionsStore().focusedSession());
     ASSERT_EQ(toasts.size(), 1) << toasts.join('\n').toStdString();
-    EXPECT_TRUE(toasts[0].startsWith(QString("%1|wifi.slash|3|").arg(int(ToastLevel::warning)))) << toasts[0].toStdString();
+    EXPECT_TRUE(toasts[0].startsWith(QString("%1|wifi.slash|3|").arg(int(ToastLevel::warning))))
+        << toasts[0].toStdString();
 }
 
 TEST_F(WelcomeRightPaneTest, DropZoneTakesTheFirstPGNAndRefusesOtherFiles) {
@@ -273,8 +278,9 @@ TEST_F(WelcomeRightPaneTest, DropZoneTakesTheFirstPGNAndRefusesOtherFiles) {
     EXPECT_TRUE(zone->handleDrop({QUrl::fromLocalFile("/x/notes.txt")}));
     EXPECT_EQ(opened.size(), 2);
     ASSERT_EQ(toasts.size(), 1);
-    EXPECT_EQ(toasts[0], QString("%1|xmark.octagon.fill|5|Format non supporté — seuls les .pgn sont acceptés ici")
-                             .arg(int(ToastLevel::error)));
+    EXPECT_EQ(toasts[0],
+              QString("%1|xmark.octagon.fill|5|Format non supporté — seuls les .pgn sont acceptés ici")
+                  .arg(int(ToastLevel::error)));
     EXPECT_TRUE(navigator.panel());
 
     // The real path: a dropped .pgn closes the hub and opens in front of the main window.
@@ -358,6 +364,10 @@ TEST_F(WelcomeRightPaneTest, HubDuringABatchIsGrabbed) {
 
     queue.cancelAll();
     ASSERT_TRUE(test::waitUntil([&] { return !right->banner()->isVisibleTo(right); }));
+    // The banner leads to the games browser and closes the hub.
+    right->banner()->click();
+    EXPECT_FALSE(navigator.panel());
+    EXPECT_EQ(navigator.mode(), MainWindowMode::browser(BrowserZone::allGames));
 }
 
 } // namespace
