@@ -1,10 +1,10 @@
 // Times the welcome hub's statistics pass on a library of 10,000 games of 40
 // moves, 2,000 of them analysed with their rows in "analyses.sqlite" and their
 // keys in the records: the analysis marks brought up to date, every row read,
-// the rows kept by library and account, the mean accuracy. The pass runs on the
-// UI thread once per change of the library or the accounts; goal < 150 ms.
-// The first pass is shown apart: it is the one that finds the analysis
-// cache cold.
+// the rows kept by library and account, the mean accuracy. The pass runs once
+// per change of the library or the accounts; goal for its UI thread share
+// < 150 ms. The first pass is shown apart: it is the one that finds the
+// analysis cache cold.
 #include "app/windows/WelcomeModel.h"
 #include "core/analysisstore/AnalysisDB.h"
 #include "core/analysisstore/AnalysisIndex.h"
@@ -64,14 +64,21 @@ int main(int argc, char** argv) {
     accounts[1].isActive = false;
 
     LibraryAnalysisStatus status(QDir(dir.path()).filePath("analysisStatusKeys.json"));
-    std::vector<double> wall;
-    std::vector<double> cpu;
+    // The model reads the result files on its worker and publishes on the UI
+    // thread; each half is timed apart, the UI half against the goal.
+    std::vector<double> reads;
+    std::vector<double> ui;
+    std::vector<double> uiCpu;
     LibraryStats stats;
     for (int run = 0; run < 9; ++run) {
+        LibraryAnalysisStatus::KnownKeysScan scan;
+        reads.push_back(bench::msOf([&] { scan = LibraryAnalysisStatus::scanKnownKeys(games); }));
         const double cpuStart = bench::processCpuMs();
-        wall.push_back(bench::msOf(
-            [&] { stats = WelcomeModel::computeLibraryStats(games, accounts, &status, &analyses); }));
-        cpu.push_back(bench::processCpuMs() - cpuStart);
+        ui.push_back(bench::msOf([&] {
+            status.publishKnownKeys(std::move(scan));
+            stats = WelcomeModel::statsFromDatabase(games, accounts, &analyses);
+        }));
+        uiCpu.push_back(bench::processCpuMs() - cpuStart);
     }
     if (stats.analyzed != analysedCount || status.analyzedGameIDs().size() != analysedCount) {
         std::printf("analysed games: %d counted, %lld marked, expected %d\n", stats.analyzed,
@@ -79,11 +86,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     // The first pass reads the 2,000 result files into the analysis cache's
-    // completion cache; in the app the library's status refresh at launch has
-    // done so before the hub's first pass.
-    std::printf("statistics pass over %d games (%d analysed, mean %.1f%%): cold %.1f ms (CPU %.1f ms), "
-                "then median %.1f ms (CPU %.1f ms; goal < 150 ms)\n",
-                gameCount, analysedCount, stats.avgAccuracy, wall.front(), cpu.front(),
-                bench::median({wall.begin() + 1, wall.end()}), bench::median({cpu.begin() + 1, cpu.end()}));
+    // completion cache, off the UI thread.
+    std::printf("statistics pass over %d games (%d analysed, mean %.1f%%): first pass UI thread %.1f ms "
+                "(CPU %.1f ms; reads on the worker %.1f ms), then UI thread median %.1f ms (CPU %.1f ms; "
+                "reads %.1f ms); goal UI thread < 150 ms\n",
+                gameCount, analysedCount, stats.avgAccuracy, ui.front(), uiCpu.front(), reads.front(),
+                bench::median({ui.begin() + 1, ui.end()}), bench::median({uiCpu.begin() + 1, uiCpu.end()}),
+                bench::median({reads.begin() + 1, reads.end()}));
     return 0;
 }

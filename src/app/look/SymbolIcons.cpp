@@ -100,6 +100,8 @@ const QHash<QString, Entry>& table() {
         {"arrow.clockwise", {"arrow.clockwise", "view-refresh"}},
         {"chevron.left", {"chevron.left", "go-previous"}},
         {"tray.and.arrow.down", {"tray.and.arrow.down", "document-import"}},
+        {"arrow.uturn.left", {"arrow.uturn.left", "edit-undo"}},
+        {"doc.text.fill", {"doc.text.fill", "text-x-generic"}},
     };
     return entries;
 }

@@ -169,7 +169,12 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
     menu->addSeparator();
     addItem(
         menu, QStringLiteral("Ouvrir un fichier PGN…"), "openPGN",
-        [state] {
+        [state, nav, bar = QPointer<QWidget>(menu->parentWidget())] {
+            // In the hub the drop zone's action owns the key: one binding, one behaviour.
+            if (nav->panel() && bar && bar->window() == nav->panel()) {
+                nav->openPGNFileWithPanel();
+                return;
+            }
             if (const auto path = state->panels().openPGN ? state->panels().openPGN() : std::nullopt)
                 state->openPGNFile(*path);
         },
@@ -308,30 +313,10 @@ void FileMenu::rebuildRecent() {
         none->setEnabled(false);
         return;
     }
-    AppState* state = &appState_;
     for (const auto& file : files) {
         QAction* item = recent_->addAction(plainMenuText(file.displayName));
         item->setToolTip(file.displaySubtitle);
-        if (const auto* path = std::get_if<QString>(&file.source)) {
-            connect(item, &QAction::triggered, this, [state, path = *path] { state->openPGNFile(path); });
-        } else if (const auto* id = std::get_if<QUuid>(&file.source)) {
-            connect(item, &QAction::triggered, this, [state, id = *id] { state->openLibraryGame(id); });
-        } else {
-            const auto& online = std::get<RecentFilesManager::OnlineRecent>(file.source);
-            connect(item, &QAction::triggered, this, [state, online] {
-                using Kind = RecentFilesManager::OnlineReopenResult::Kind;
-                RecentFilesManager::reopenOnlineGame(
-                    online, state->services().network && state->services().network->isOnline(),
-                    [state = QPointer<AppState>(state)](RecentFilesManager::OnlineReopenResult result) {
-                        if (result.kind == Kind::offline)
-                            showToast(result.message, ToastLevel::warning, QStringLiteral("wifi.slash"), 3);
-                        else if (result.kind == Kind::failed)
-                            toastError(result.message);
-                        else if (state)
-                            state->openDocument(result.document);
-                    });
-            });
-        }
+        connect(item, &QAction::triggered, this, [nav = &navigator_, file] { nav->openRecent(file); });
     }
     recent_->addSeparator();
     QAction* clear = recent_->addAction(QStringLiteral("Effacer le menu"));

@@ -13,6 +13,7 @@
 #include "app/windows/Placeholders.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
+#include "core/util/ToastSink.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -239,6 +240,50 @@ void AppNavigator::dismissHub() {
     hub->closeWithoutAsking();
     hub->deleteLater();
     emit panelChanged();
+}
+
+void AppNavigator::openRecent(const RecentFilesManager::RecentFile& file) {
+    if (const auto* path = std::get_if<QString>(&file.source)) {
+        appState_.openPGNFile(*path);
+        return;
+    }
+    if (const auto* id = std::get_if<QUuid>(&file.source)) {
+        for (const LibraryGame& game : appState_.gameLibrary().games())
+            if (game.id() == *id) {
+                appState_.openLibraryGame(*id);
+                return;
+            }
+        return;
+    }
+    const auto& online = std::get<RecentFilesManager::OnlineRecent>(file.source);
+    NetworkMonitor* network = appState_.services().network;
+    RecentFilesManager::reopenOnlineGame(
+        online, network && network->isOnline(),
+        [state = QPointer<AppState>(&appState_)](RecentFilesManager::OnlineReopenResult result) {
+            if (!state)
+                return;
+            using Kind = RecentFilesManager::OnlineReopenResult::Kind;
+            if (result.kind == Kind::opened) {
+                state->openDocument(result.document);
+                return;
+            }
+            if (result.kind == Kind::offline)
+                showToast(result.message, ToastLevel::warning, QStringLiteral("wifi.slash"), 3);
+            else
+                toastError(result.message);
+        });
+}
+
+void AppNavigator::openPGNFileWithPanel() {
+    const auto& choose = appState_.panels().openPGN;
+    if (const auto path = choose ? choose() : std::nullopt)
+        openPGNFileFromHub(*path);
+}
+
+void AppNavigator::openPGNFileFromHub(const QString& path) {
+    dismissHub();
+    ensureMainWindow()->bringToFront();
+    appState_.openPGNFile(path);
 }
 
 void AppNavigator::showBatchQueue(QWidget* from) {

@@ -2,6 +2,7 @@
 
 #include "app/windows/AppWindow.h"
 #include "app/windows/MainWindowMode.h"
+#include "core/gamelibrary/RecentFilesManager.h"
 #include "core/library/SmartFolderCriteria.h"
 #include "core/positions/PositionQuery.h"
 
@@ -85,6 +86,15 @@ class AppNavigator : public QObject {
     void showSessionWindow(const QUuid& id);
     void closeSessionWindow(const QUuid& id);
     void forgetSourceZone(const QUuid& id);
+
+    // A recent item, by its kind: a file as "Ouvrir", a library game still
+    // there, an online game fetched again (a toast when offline or failed).
+    // The hub stays: the game's own window comes forward.
+    void openRecent(const RecentFilesManager::RecentFile& file);
+    // The open panel; a chosen file closes the hub and opens in front of the main window.
+    void openPGNFileWithPanel();
+    // A file dropped or chosen: the hub gives way to the main window.
+    void openPGNFileFromHub(const QString& path);
 
     // The stored size of the next game window, and the rule that keeps a user's resize.
     static QSize storedSessionWindowSize(const Settings& settings);

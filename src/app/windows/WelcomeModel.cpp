@@ -1,14 +1,29 @@
 #include "app/windows/WelcomeModel.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
+#include "concurrency/MainThread.h"
 #include "core/analysisstore/AnalysisDB.h"
 #include "core/analysisstore/VisibleAnalyses.h"
 #include "core/online/OnlinePlatform.h"
 #include "core/settings/Settings.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 namespace corvane {
+
+namespace {
+
+// Without a poster (a test that installs none) the work still goes through
+// the event loop: never a call on the worker, where the model is not safe to touch.
+void toUiThread(std::function<void()> fn) {
+    if (mainThreadPoster().installed())
+        postToMainThread(std::move(fn));
+    else if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
+}
+
+} // namespace
 
 WelcomeModel::WelcomeModel(AppState& appState, AppNavigator* navigator, AnalysisDB* analyses, QObject* parent)
     : QObject(parent), appState_(appState), navigator_(navigator), analyses_(analyses) {
@@ -18,8 +33,12 @@ WelcomeModel::WelcomeModel(AppState& appState, AppNavigator* navigator, Analysis
         const QString key = statsTaskID();
         if (lastRunKey_ == key)
             return;
+        if (passRunning_) {
+            rerunWanted_ = true;
+            return;
+        }
         lastRunKey_ = key;
-        refreshLibraryStats();
+        startPass();
     });
     GameLibrary& library = appState_.gameLibrary();
     connect(&library, &GameLibrary::revisionChanged, this, &WelcomeModel::keyMayHaveChanged);
@@ -29,6 +48,10 @@ WelcomeModel::WelcomeModel(AppState& appState, AppNavigator* navigator, Analysis
     if (navigator_)
         connect(navigator_, &AppNavigator::showOnboardingTourChanged, this, &WelcomeModel::showsTourChanged);
     statsTask_.start();
+}
+
+WelcomeModel::~WelcomeModel() {
+    statsReader_.shutdown();
 }
 
 void WelcomeModel::setHovered(bool inside, const QString& id) {
@@ -77,6 +100,11 @@ LibraryStats WelcomeModel::computeLibraryStats(const QList<LibraryGame>& games,
                                                LibraryAnalysisStatus* status, AnalysisDB* analyses) {
     if (status)
         status->refreshFromKnownKeys(games);
+    return statsFromDatabase(games, accounts, analyses);
+}
+
+LibraryStats WelcomeModel::statsFromDatabase(const QList<LibraryGame>& games,
+                                             const QList<OnlineAccount>& accounts, AnalysisDB* analyses) {
     if (!analyses)
         return {};
     const QList<AnalyzedGameRow> rows = analyses->fetchAll();
@@ -91,16 +119,54 @@ LibraryStats WelcomeModel::computeLibraryStats(const QList<LibraryGame>& games,
 }
 
 void WelcomeModel::refreshLibraryStats() {
+    if (passRunning_) {
+        rerunForced_ = true;
+        return;
+    }
+    lastRunKey_ = statsTaskID();
+    startPass();
+}
+
+void WelcomeModel::startPass() {
+    passRunning_ = true;
     const OnlineAccountsStore* store = appState_.services().onlineAccounts;
-    const LibraryStats stats = computeLibraryStats(appState_.gameLibrary().games(),
-                                                   store ? store->accounts() : QList<OnlineAccount>{},
-                                                   appState_.services().libraryAnalysisStatus, analyses_);
+    const LibraryAnalysisStatus* status = appState_.services().libraryAnalysisStatus;
+    PassInput input{appState_.gameLibrary().games(), store ? store->accounts() : QList<OnlineAccount>{},
+                    status ? std::optional<qint64>(status->revision()) : std::nullopt};
+    // Thousands of result files may be read when the analysis cache is cold.
+    // A hub closed with deleteLater may outlive the state it reads.
+    (void)statsReader_.submit([self = QPointer<WelcomeModel>(this), state = QPointer<AppState>(&appState_),
+                               input = std::move(input)](std::stop_token stop) {
+        LibraryAnalysisStatus::KnownKeysScan scan;
+        if (input.statusRevision)
+            scan = LibraryAnalysisStatus::scanKnownKeys(input.games, stop);
+        if (stop.stop_requested())
+            return;
+        toUiThread([self, state, input, scan = std::move(scan)]() mutable {
+            if (self && state)
+                self->finishPass(input, std::move(scan));
+        });
+    });
+}
+
+void WelcomeModel::finishPass(const PassInput& input, LibraryAnalysisStatus::KnownKeysScan scan) {
+    LibraryAnalysisStatus* status = appState_.services().libraryAnalysisStatus;
+    if (status && input.statusRevision == status->revision())
+        status->publishKnownKeys(std::move(scan));
+    const LibraryStats stats = statsFromDatabase(input.games, input.accounts, analyses_);
+    passRunning_ = false;
     ++statsPasses_;
     if (stats != libraryStats_) {
         libraryStats_ = stats;
         emit libraryStatsChanged();
     }
     emit statsPassFinished();
+    if (std::exchange(rerunForced_, false)) {
+        rerunWanted_ = false;
+        refreshLibraryStats();
+    } else if (std::exchange(rerunWanted_, false)) {
+        statsTask_.start();
+    }
 }
 
 void WelcomeModel::keyMayHaveChanged() {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "concurrency/SerialExecutor.h"
 #include "core/analysisstore/AnalyzedGameRow.h"
+#include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/library/LibraryGame.h"
 #include "core/online/OnlineAccount.h"
 
@@ -17,7 +19,6 @@ namespace corvane {
 class AnalysisDB;
 class AppNavigator;
 class AppState;
-class LibraryAnalysisStatus;
 
 struct LibraryStats {
     int analyzed = 0;
@@ -36,6 +37,7 @@ class WelcomeModel : public QObject {
     // database the library has no analysed game.
     WelcomeModel(AppState& appState, AppNavigator* navigator, AnalysisDB* analyses,
                  QObject* parent = nullptr);
+    ~WelcomeModel() override;
 
     const std::optional<QString>& hoveredCardID() const { return hoveredCardID_; }
     // Leaving clears only an id still held, so enter and leave may arrive in either order.
@@ -47,12 +49,18 @@ class WelcomeModel : public QObject {
     static QString statsTaskID(qint64 revision, const QList<OnlineAccount>& accounts);
     // Mean over the accuracies above 0; a game with none still counts.
     static LibraryStats statsOf(const QList<AnalyzedGameRow>& keptRows);
-    // The whole pass: marks brought up to date, rows read, kept and averaged.
+    // The whole pass at once: marks brought up to date, rows read, kept and averaged.
     static LibraryStats computeLibraryStats(const QList<LibraryGame>& games,
                                             const QList<OnlineAccount>& accounts,
                                             LibraryAnalysisStatus* status, AnalysisDB* analyses);
-    // Runs the pass now, whatever the key.
+    // The database half of the pass, on the UI thread: rows read, kept and averaged.
+    static LibraryStats statsFromDatabase(const QList<LibraryGame>& games,
+                                          const QList<OnlineAccount>& accounts, AnalysisDB* analyses);
+    // Starts the pass whatever the key; the result file reads run off the UI
+    // thread and statsPassFinished tells when the figures are in. A request
+    // during a pass runs once that pass is done.
     void refreshLibraryStats();
+    bool isStatsPassRunning() const { return passRunning_; }
     int statsPasses() const { return statsPasses_; }
 
     bool showsTour() const;
@@ -72,7 +80,15 @@ class WelcomeModel : public QObject {
     void gameCountChanged();
 
   private:
+    struct PassInput {
+        QList<LibraryGame> games;
+        QList<OnlineAccount> accounts;
+        // The marks' revision when the pass began: a newer publication wins.
+        std::optional<qint64> statusRevision;
+    };
     void keyMayHaveChanged();
+    void startPass();
+    void finishPass(const PassInput& input, LibraryAnalysisStatus::KnownKeysScan scan);
 
     AppState& appState_;
     QPointer<AppNavigator> navigator_;
@@ -83,6 +99,11 @@ class WelcomeModel : public QObject {
     int statsPasses_ = 0;
     // Several changes in one turn of the event loop make one pass.
     QTimer statsTask_;
+    bool passRunning_ = false;
+    bool rerunWanted_ = false;
+    bool rerunForced_ = false;
+    // Last, so it is joined before the rest goes.
+    SerialExecutor statsReader_{"hub-statistics"};
 };
 
 } // namespace corvane

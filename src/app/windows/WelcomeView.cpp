@@ -6,6 +6,8 @@
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/OnboardingView.h"
+#include "app/windows/WelcomeLook.h"
+#include "app/windows/WelcomeRightPane.h"
 
 #include <QDateTime>
 #include <QGraphicsOpacityEffect>
@@ -27,24 +29,7 @@
 namespace corvane {
 namespace {
 
-QColor accent() {
-    return colorFromHex(Palette::accent.dark);
-}
-QColor white(double alpha) {
-    return QColor::fromRgbF(1, 1, 1, alpha);
-}
-QColor accentAt(double alpha) {
-    QColor c = accent();
-    c.setAlphaF(alpha);
-    return c;
-}
-
-QFont hubFont(double points, QFont::Weight weight, double tracking = 0) {
-    QFont f = Typography::sized(points, weight);
-    if (tracking)
-        f.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-    return f;
-}
+using namespace WelcomeLook;
 
 QLabel* label(const QString& text, const QFont& f, const QColor& colour, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -537,17 +522,13 @@ QWidget* WelcomeView::buildHub() {
     left->setContentsMargins(0, 0, 0, 0);
     columns->addWidget(leftColumn, 0, Qt::AlignTop);
 
-    // The right pane's other cards stand in this column too.
-    auto* right = new QVBoxLayout;
-    right->setSpacing(16);
     auto* stats = new HubCard(model_, HubCard::Kind::stats, hub);
     connect(stats, &QAbstractButton::clicked, this, [this] {
         if (navigator_)
             navigator_->openMainWindow(MainWindowMode::browser(BrowserZone::insights));
     });
-    right->addWidget(stats);
-    right->addStretch();
-    columns->addLayout(right, 1);
+    rightPane_ = new WelcomeRightPane(appState_, navigator_, model_, stats, hub);
+    columns->addWidget(rightPane_, 1);
     page->addLayout(columns, 1);
     return hub;
 }

@@ -17,6 +17,7 @@ namespace corvane {
 
 class AppNavigator;
 class AppState;
+class WelcomeRightPane;
 
 // The dots behind the hub. Pure so that a frame can be checked without a clock.
 struct WelcomeParticle {
@@ -86,6 +87,7 @@ class WelcomeView : public QWidget {
     void finishOnboarding() { model_.finishOnboarding(); }
     QWidget* tour() const { return tour_; }
     QWidget* hub() const { return hub_; }
+    WelcomeRightPane* rightPane() const { return rightPane_; }
     static constexpr int fadeMs = 350;
 
   protected:
@@ -106,6 +108,7 @@ class WelcomeView : public QWidget {
     QStackedLayout* stack_ = nullptr;
     QWidget* tour_ = nullptr;
     QWidget* hub_ = nullptr;
+    WelcomeRightPane* rightPane_ = nullptr;
     QPointer<QWidget> lichessSheet_;
     QPointer<QWidget> studyFileSheet_;
 };

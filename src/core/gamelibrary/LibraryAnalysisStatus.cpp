@@ -20,13 +20,6 @@
 
 namespace corvane {
 
-struct LibraryAnalysisStatus::Working {
-    QHash<QUuid, AnalysisCache::PartialCoverage> partial;
-    QSet<QUuid> analyzed;
-    QHash<QUuid, Accuracy> accuracy;
-    QHash<QUuid, AnalysisCache::SpecialCounts> specials;
-};
-
 struct LibraryAnalysisStatus::RefreshJob {
     struct Game {
         QUuid id;
@@ -159,15 +152,27 @@ void LibraryAnalysisStatus::publish(Working&& working, QHash<QUuid, QString> key
 }
 
 void LibraryAnalysisStatus::refreshFromKnownKeys(const QList<LibraryGame>& games) {
-    Working working;
-    QHash<QUuid, QString> keys = cacheKeyByGameID_;
+    publishKnownKeys(scanKnownKeys(games));
+}
+
+LibraryAnalysisStatus::KnownKeysScan LibraryAnalysisStatus::scanKnownKeys(const QList<LibraryGame>& games,
+                                                                          std::stop_token stop) {
+    KnownKeysScan scan;
     for (const LibraryGame& game : games) {
+        if (stop.stop_requested())
+            break;
         if (!game.analysisCacheKey)
             continue;
-        keys.insert(game.id(), *game.analysisCacheKey);
-        examine(game.id(), *game.analysisCacheKey, working);
+        scan.keys.insert(game.id(), *game.analysisCacheKey);
+        examine(game.id(), *game.analysisCacheKey, scan.working);
     }
-    publish(std::move(working), std::move(keys));
+    return scan;
+}
+
+void LibraryAnalysisStatus::publishKnownKeys(KnownKeysScan scan) {
+    QHash<QUuid, QString> keys = cacheKeyByGameID_;
+    keys.insert(scan.keys);
+    publish(std::move(scan.working), std::move(keys));
 }
 
 void LibraryAnalysisStatus::refresh(const QList<LibraryGame>& games) {

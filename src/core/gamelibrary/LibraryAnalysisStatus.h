@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 
 namespace corvane {
@@ -54,6 +55,22 @@ class LibraryAnalysisStatus final : public QObject {
 
     // At once, over the games whose record holds a key; the keys file is not written.
     void refreshFromKnownKeys(const QList<LibraryGame>& games);
+
+    // The same pass in two halves, so the result files can be read off the UI thread.
+    struct Working {
+        QHash<QUuid, AnalysisCache::PartialCoverage> partial;
+        QSet<QUuid> analyzed;
+        QHash<QUuid, Accuracy> accuracy;
+        QHash<QUuid, AnalysisCache::SpecialCounts> specials;
+    };
+    struct KnownKeysScan {
+        Working working;
+        QHash<QUuid, QString> keys;
+    };
+    // Any thread: reads the analysis cache only. A stop leaves the scan short.
+    static KnownKeysScan scanKnownKeys(const QList<LibraryGame>& games, std::stop_token stop = {});
+    // UI thread: the remembered keys are kept beside the scanned ones.
+    void publishKnownKeys(KnownKeysScan scan);
     // Cancels a running refresh and starts one over every game on the UI
     // thread, deriving missing keys; publishes and saves the keys when done.
     void refresh(const QList<LibraryGame>& games);
@@ -73,7 +90,6 @@ class LibraryAnalysisStatus final : public QObject {
     void specialCountsByGameIDChanged();
 
   private:
-    struct Working;
     struct RefreshJob;
 
     static void examine(const QUuid& id, const QString& key, Working& working);

@@ -3,7 +3,11 @@
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
+#include "concurrency/MainThread.h"
+#include "core/analysisstore/AnalysisCache.h"
 #include "core/analysisstore/AnalysisDB.h"
+#include "core/model/GameDocument.h"
+#include "core/pgn/PGNDocumentImporter.h"
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
 
@@ -126,6 +130,57 @@ TEST_F(WelcomeViewTest, StatisticsPassRunsOncePerKeyChange) {
     ASSERT_TRUE(passes.wait());
     QApplication::processEvents();
     EXPECT_EQ(model.statsPasses(), first + 2);
+}
+
+TEST_F(WelcomeViewTest, StatisticsPassReadsResultFilesOffTheUiThread) {
+    mainThreadPoster().install([](std::function<void()> fn) {
+        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+    });
+    // A complete analysis on disk whose mark only the pass can find.
+    LibraryGame analysed = libraryGame({});
+    const auto document = PGNDocumentImporter::parse(analysed.pgn);
+    QHash<QUuid, MoveAnnotation> annotations;
+    for (const auto& node : document->mainLine())
+        annotations.insert(node->id(), MoveAnnotation{});
+    AnalysisCache::save(annotations, std::vector<double>(document->mainLine().size() + 1, 50.0), *document);
+    analysed.analysisCacheKey = AnalysisCache::cacheKey(*document);
+    db->upsert(row(*analysed.analysisCacheKey, 80, 60));
+    state.gameLibrary().addGames({analysed});
+    LibraryAnalysisStatus status(dir.filePath("analysisStatusKeys.json"));
+    AppServices services = state.services();
+    services.libraryAnalysisStatus = &status;
+    state.setServices(services);
+
+    WelcomeModel model(state, navigator.get(), db.get());
+    QSignalSpy passes(&model, &WelcomeModel::statsPassFinished);
+    model.refreshLibraryStats();
+    // Back on the UI thread before anything was read or published.
+    EXPECT_TRUE(model.isStatsPassRunning());
+    EXPECT_EQ(status.revision(), 0);
+    EXPECT_EQ(model.statsPasses(), 0);
+    ASSERT_TRUE(passes.wait());
+    EXPECT_EQ(model.statsPasses(), 1);
+    EXPECT_FALSE(model.isStatsPassRunning());
+    EXPECT_TRUE(status.analyzedGameIDs().contains(analysed.id()));
+    EXPECT_EQ(model.libraryStats(), (LibraryStats{1, 70.0}));
+
+    // Changes and a forced refresh during a pass make one more pass, after it.
+    db->upsert(row("k1", 90, 90));
+    db->upsert(row("k2", 50, 50));
+    model.refreshLibraryStats();
+    LibraryGame other = libraryGame("k1");
+    other.pgn = "1. d4 d5 *";
+    state.gameLibrary().addGames({other});
+    model.refreshLibraryStats();
+    other = libraryGame("k2");
+    other.pgn = "1. c4 c5 *";
+    state.gameLibrary().addGames({other});
+    ASSERT_TRUE(test::waitUntil([&] { return passes.count() == 3; }));
+    QApplication::processEvents();
+    EXPECT_EQ(model.statsPasses(), 3);
+    EXPECT_EQ(model.libraryStats(), (LibraryStats{3, 70.0})) << "the last pass saw both new games";
+    EXPECT_EQ(model.statsTaskID(), QString::number(state.gameLibrary().revision()) + "|");
+    mainThreadPoster().reset();
 }
 
 TEST_F(WelcomeViewTest, CardTextsFollowTheLibrary) {
