@@ -22,12 +22,13 @@ namespace {
 
 // Player names drawn from a pool where a few share a stem, as real libraries do.
 QStringList playerPool(std::mt19937& random) {
-    const QStringList stems{"Nakamura", "Nakamoto", "Carlsen", "Caruana", "Nepomniachtchi", "Ding", "Firouzja",
-                            "Giri",     "Aronian",  "Anand",   "So",      "Rapport",        "Duda", "Vachier"};
+    const QStringList stems{"Nakamura", "Nakamoto", "Carlsen", "Caruana", "Nepomniachtchi",
+                            "Ding",     "Firouzja", "Giri",    "Aronian", "Anand",
+                            "So",       "Rapport",  "Duda",    "Vachier"};
     QStringList pool;
     for (int i = 0; i < 600; ++i)
-        pool << stems[random() % stems.size()] + QStringLiteral(", ") + QChar(char16_t(u'A' + random() % 26)) +
-                    QStringLiteral(" %1").arg(i);
+        pool << stems[random() % stems.size()] + QStringLiteral(", ") +
+                    QChar(char16_t(u'A' + random() % 26)) + QStringLiteral(" %1").arg(i);
     return pool;
 }
 
@@ -72,7 +73,8 @@ int main(int argc, char** argv) {
         game.endDate = source.date;
         game.pgn = source.pgn;
         // One in ten is already in the library.
-        game.url = i % 10 == 0 && source.url ? *source.url : QUrl(QStringLiteral("https://lichess.org/on%1").arg(i));
+        game.url =
+            i % 10 == 0 && source.url ? *source.url : QUrl(QStringLiteral("https://lichess.org/on%1").arg(i));
         online.push_back({std::move(game), i % 2 ? QStringLiteral("moi") : QStringLiteral("autre")});
     }
 
@@ -129,12 +131,12 @@ int main(int argc, char** argv) {
     const qsizetype rows = vm.unifiedItems(library, revision, noKeys, true, true).size();
     std::printf("%d library games + %d online games -> %lld rows\n", libraryCount, onlineCount,
                 static_cast<long long>(rows));
-    std::printf("  cold merge, median of 5                  %8.2f ms (worst %.2f; limit 80)\n", bench::median(cold),
-                worst(cold));
+    std::printf("  cold merge, median of 5                  %8.2f ms (worst %.2f; limit 80)\n",
+                bench::median(cold), worst(cold));
     std::printf("  keystroke typing \"nakamura\", median      %8.2f ms (worst %.2f; limits 8 and 16)\n",
                 bench::median(keystrokes), worst(keystrokes));
-    std::printf("  column sort change, median of 36         %8.2f ms (worst %.2f; limit 16)\n", bench::median(sorts),
-                worst(sorts));
+    std::printf("  column sort change, median of 36         %8.2f ms (worst %.2f; limit 16)\n",
+                bench::median(sorts), worst(sorts));
     std::printf("  unchanged call, median of 1000           %8.4f ms (limit 0.1; %lld rows read)\n",
                 bench::median(unchanged), static_cast<long long>(check));
     return 0;
