@@ -45,8 +45,15 @@ BoardCenterPanel::BoardCenterPanel(GameSession& session, QWidget* parent, std::f
     auto* boardRow = new QHBoxLayout;
     boardRow->setContentsMargins(6, 0, 6, 0);
     boardRow->setSpacing(8);
-    boardRow->addWidget(evalBar_);
+    // The bar stands beside the squares, not the whole board area around them.
+    auto* evalColumn = new QWidget(this);
+    evalColumnLayout_ = new QVBoxLayout(evalColumn);
+    evalColumnLayout_->setContentsMargins(0, 0, 0, 0);
+    evalColumnLayout_->addWidget(evalBar_);
+    evalColumnLayout_->addStretch();
+    boardRow->addWidget(evalColumn);
     boardRow->addWidget(board_, 1);
+    board_->installEventFilter(this);
     layout->addLayout(boardRow, 1);
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(12, 0, 12, 4);
@@ -254,6 +261,15 @@ void BoardCenterPanel::refreshTreeBars() {
 
 // The live engine line of the current position when there is one, else the
 // stored analysis of the move that led here; balanced without either.
+bool BoardCenterPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == board_ && event->type() == QEvent::Resize) {
+        const QRect squares = board_->boardRect().toAlignedRect();
+        evalColumnLayout_->setContentsMargins(0, std::max(squares.top(), 0), 0, 0);
+        evalBar_->setFixedHeight(std::max(squares.height(), 1));
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void BoardCenterPanel::refreshEvalBar() {
     const GameViewModel& vm = session_.gameVM();
     const AnalysisViewModel& analysis = session_.analysisVM();

@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+class QVBoxLayout;
+
 namespace corvane {
 
 class AppState;
@@ -70,6 +72,9 @@ class BoardCenterPanel : public QWidget {
     // Shift green, else Alt blue, else Ctrl yellow, else red.
     static AnnotationColor annotationColor(Qt::KeyboardModifiers modifiers);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     GameSession& session_;
     // A refresh queued before the session closed must not reach it afterwards.
@@ -79,6 +84,7 @@ class BoardCenterPanel : public QWidget {
     PlayerInfoBar* bottomBar_;
     BoardView* board_;
     VerticalEvalBarView* evalBar_;
+    QVBoxLayout* evalColumnLayout_ = nullptr;
     VariationBreadcrumbView* breadcrumb_;
     SiblingsBarView* siblingsBar_;
     BranchChoicesBarView* branchBar_;
