@@ -401,11 +401,7 @@ void BranchesPanelView::changeEvent(QEvent* event) {
 
 // One row.
 
-BranchRow::BranchRow(Content content, QWidget* parent)
-    : QAbstractButton(parent), content_(std::move(content)) {
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+BranchRow::BranchRow(Content content, QWidget* parent) : LineRow(parent), content_(std::move(content)) {
     const MoveNode& node = *content_.node;
 
     auto* layout = new QHBoxLayout(this);
@@ -470,7 +466,7 @@ BranchRow::BranchRow(Content content, QWidget* parent)
     comment_->setText(commented ? *node.comment() : QString());
     comment_->setVisible(commented);
     block->addWidget(comment_);
-    applyColors();
+    colorsReady();
 }
 
 void BranchRow::applyColors() {
@@ -532,28 +528,6 @@ void BranchRow::paintEvent(QPaintEvent*) {
     }
     painter.fillRect(QRectF(0, r.height() - 1, r.width(), 1),
                      faded(Palette::borderStrong.resolve(this), 0.3));
-}
-
-void BranchRow::enterEvent(QEnterEvent* event) {
-    emit hoverChanged(true);
-    QAbstractButton::enterEvent(event);
-}
-
-void BranchRow::leaveEvent(QEvent* event) {
-    emit hoverChanged(false);
-    QAbstractButton::leaveEvent(event);
-}
-
-void BranchRow::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange && move_) {
-        static thread_local bool applying = false;
-        if (!applying) {
-            applying = true;
-            applyColors();
-            applying = false;
-        }
-    }
-    QAbstractButton::changeEvent(event);
 }
 
 } // namespace corvane

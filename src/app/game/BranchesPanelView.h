@@ -1,12 +1,12 @@
 #pragma once
 
+#include "app/game/LineRow.h"
 #include "app/game/PanelResizeHandle.h"
 #include "app/look/AdaptiveColor.h"
 #include "core/model/MoveAnnotation.h"
 #include "core/model/MoveNode.h"
 #include "core/model/NotationStyle.h"
 
-#include <QAbstractButton>
 #include <QHash>
 #include <QPointer>
 #include <QUuid>
@@ -140,7 +140,7 @@ class BranchesPanelView : public QWidget {
 };
 
 // One line of the branches panel, clicked as a whole.
-class BranchRow : public QAbstractButton {
+class BranchRow : public LineRow {
     Q_OBJECT
   public:
     struct Content {
@@ -169,20 +169,16 @@ class BranchRow : public QAbstractButton {
     ElidedText& commentText() const { return *comment_; }
 
   signals:
-    void hoverChanged(bool inside);
     void renameClicked();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void changeEvent(QEvent* event) override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-  private:
-    void applyColors();
+    void applyColors() override;
 
+  private:
     Content content_;
     BranchesPanelView::RowDecoration decoration_;
     QLabel* move_;

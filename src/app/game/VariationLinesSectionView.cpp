@@ -447,10 +447,7 @@ void VariationLinesSectionView::hideEvent(QHideEvent* event) {
 // One row.
 
 ContinuationRow::ContinuationRow(Content content, QWidget* parent)
-    : QAbstractButton(parent), content_(std::move(content)) {
-    setFocusPolicy(Qt::NoFocus);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    : LineRow(parent), content_(std::move(content)) {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
     layout->setSpacing(8);
@@ -483,7 +480,7 @@ ContinuationRow::ContinuationRow(Content content, QWidget* parent)
         pill_->setObjectName(QStringLiteral("corvane.variationLine.pill"));
         layout->addWidget(pill_, 0, Qt::AlignVCenter);
     }
-    applyColors();
+    colorsReady();
 }
 
 QColor ContinuationRow::color() const {
@@ -535,28 +532,6 @@ void ContinuationRow::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(strokeColor(), 1));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     }
-}
-
-void ContinuationRow::enterEvent(QEnterEvent* event) {
-    emit hoverChanged(true);
-    QAbstractButton::enterEvent(event);
-}
-
-void ContinuationRow::leaveEvent(QEvent* event) {
-    emit hoverChanged(false);
-    QAbstractButton::leaveEvent(event);
-}
-
-void ContinuationRow::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange && name_) {
-        static thread_local bool applying = false;
-        if (!applying) {
-            applying = true;
-            applyColors();
-            applying = false;
-        }
-    }
-    QAbstractButton::changeEvent(event);
 }
 
 } // namespace corvane

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "app/game/LineRow.h"
 #include "core/model/MoveNode.h"
 #include "core/model/NotationStyle.h"
 #include "core/studies/StudyTreeAnalysis.h"
 
-#include <QAbstractButton>
 #include <QPointer>
 #include <QStringList>
 #include <QUuid>
@@ -129,7 +129,7 @@ class VariationLinesSectionView : public QWidget {
 };
 
 // One continuation: dot, name, move chips and pill, clicked as a whole.
-class ContinuationRow : public QAbstractButton {
+class ContinuationRow : public LineRow {
     Q_OBJECT
   public:
     struct Content {
@@ -157,20 +157,14 @@ class ContinuationRow : public QAbstractButton {
     // Null without a pill.
     QWidget* pillView() const { return pill_; }
 
-  signals:
-    void hoverChanged(bool inside);
-
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void changeEvent(QEvent* event) override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-  private:
-    void applyColors();
+    void applyColors() override;
 
+  private:
     Content content_;
     bool highlighted_ = false;
     QWidget* dot_;

@@ -1,0 +1,38 @@
+#include "app/game/LineRow.h"
+
+#include <QEnterEvent>
+
+namespace corvane {
+
+LineRow::LineRow(QWidget* parent) : QAbstractButton(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void LineRow::colorsReady() {
+    ready_ = true;
+    applyColors();
+}
+
+void LineRow::enterEvent(QEnterEvent* event) {
+    emit hoverChanged(true);
+    QAbstractButton::enterEvent(event);
+}
+
+void LineRow::leaveEvent(QEvent* event) {
+    emit hoverChanged(false);
+    QAbstractButton::leaveEvent(event);
+}
+
+void LineRow::changeEvent(QEvent* event) {
+    // Setting colours changes the palette again: one pass only.
+    if (event->type() == QEvent::PaletteChange && ready_ && !applying_) {
+        applying_ = true;
+        applyColors();
+        applying_ = false;
+    }
+    QAbstractButton::changeEvent(event);
+}
+
+} // namespace corvane
