@@ -5,6 +5,8 @@
 
 #include <QColor>
 #include <QFont>
+#include <QLabel>
+#include <QPalette>
 
 namespace corvane::WelcomeLook {
 
@@ -25,6 +27,18 @@ inline QFont hubFont(double points, QFont::Weight weight, double tracking = 0, b
     if (tracking)
         f.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
     return f;
+}
+
+// A plain-text label in the font and colour given that lets clicks through to its card.
+inline QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
+    auto* l = new QLabel(text, parent);
+    l->setFont(font);
+    l->setTextFormat(Qt::PlainText);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, colour);
+    l->setPalette(p);
+    l->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return l;
 }
 
 } // namespace corvane::WelcomeLook

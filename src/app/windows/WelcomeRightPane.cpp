@@ -26,17 +26,6 @@ namespace {
 
 using namespace WelcomeLook;
 
-QLabel* plainLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(font);
-    l->setTextFormat(Qt::PlainText);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colour);
-    l->setPalette(p);
-    l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return l;
-}
-
 void drawSymbol(QPainter& p, const QString& name, int size, const QColor& tint, QPointF topLeft) {
     const QPixmap pix = SymbolIcons::pixmap(name, size, tint, p.device()->devicePixelRatioF());
     if (!pix.isNull())

@@ -31,17 +31,6 @@ namespace {
 
 using namespace WelcomeLook;
 
-QLabel* label(const QString& text, const QFont& f, const QColor& colour, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setFont(f);
-    l->setTextFormat(Qt::PlainText);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, colour);
-    l->setPalette(p);
-    l->setAttribute(Qt::WA_TransparentForMouseEvents);
-    return l;
-}
-
 // Seconds since 1 January 2001 UTC, the dots' time origin.
 double referenceSeconds() {
     static const qint64 origin =
@@ -437,9 +426,10 @@ QWidget* WelcomeView::buildHeader() {
     row->addWidget(logo);
     auto* names = new QVBoxLayout;
     names->setSpacing(2);
-    names->addWidget(label(QStringLiteral("Corvane"), hubFont(22, QFont::DemiBold, 1.2), white(1), header));
-    names->addWidget(label(QStringLiteral("Analyse de parties d'échecs"), hubFont(11, QFont::Normal, 0.4),
-                           white(0.45), header));
+    names->addWidget(
+        plainLabel(QStringLiteral("Corvane"), hubFont(22, QFont::DemiBold, 1.2), white(1), header));
+    names->addWidget(plainLabel(QStringLiteral("Analyse de parties d'échecs"),
+                                hubFont(11, QFont::Normal, 0.4), white(0.45), header));
     row->addLayout(names);
     row->addStretch();
     return header;
@@ -450,7 +440,7 @@ QWidget* WelcomeView::buildVerbs() {
     auto* column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(5);
-    auto* title = label(QStringLiteral("ACTIONS"), hubFont(10, QFont::Bold, 1.8), white(0.4), list);
+    auto* title = plainLabel(QStringLiteral("ACTIONS"), hubFont(10, QFont::Bold, 1.8), white(0.4), list);
     title->setContentsMargins(6, 0, 0, 4);
     column->addWidget(title);
     const std::function<void()> actions[] = {
