@@ -324,6 +324,15 @@ void AnalysisButton::paintEvent(QPaintEvent*) {
     option.palette.setColor(QPalette::Button, accent);
     option.palette.setColor(QPalette::ButtonText, Qt::white);
     p.drawComplexControl(QStyle::CC_ToolButton, option);
+    // The style's own arrow does not show on the accent fill.
+    const QRect menuArea =
+        style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButtonMenu, this);
+    if (menuArea.width() > 0) {
+        const int side = std::min(8, menuArea.width());
+        p.drawPixmap(
+            QPoint(menuArea.center().x() - side / 2 + 1, menuArea.center().y() - side / 2),
+            SymbolIcons::pixmap(QStringLiteral("chevron.down"), side, Qt::white, devicePixelRatioF()));
+    }
 
     const QRect area = style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, this);
     const AnalyseBoutonLibelle current = label();
