@@ -4,6 +4,7 @@
 #include "app/shell/LaunchHooks.h"
 #include "app/shell/OpenedURLRouter.h"
 #include "app/state/AppState.h"
+#include "app/state/LichessOAuth.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "app/windows/AppNavigator.h"
 #include "core/analysisstore/AnalysisIndex.h"
@@ -100,8 +101,7 @@ void AppDelegate::flushStores() {
 
 void AppDelegate::openURLs(const QList<QUrl>& urls) {
     if (!urls.isEmpty()) {
-        LichessOAuth* oauth = appState_.services().lichessOAuth;
-        OpenedURLRouter::route(urls, appState_, navigator_, oauth ? *oauth : fallbackOAuth_);
+        OpenedURLRouter::route(urls, appState_, navigator_, appState_.services().lichessOAuth);
         return;
     }
     if (AppWindow* hub = navigator_.panel())

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "app/state/LichessOAuth.h"
-
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -53,7 +51,6 @@ class AppDelegate : public QObject {
     AppNavigator& navigator_;
     SharedEngineLifecycle* engines_;
     // Callbacks go here when the services hold no flow (tests without the application).
-    LichessOAuth fallbackOAuth_;
     bool launched_ = false;
     bool terminated_ = false;
 };

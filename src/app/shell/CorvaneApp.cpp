@@ -288,7 +288,7 @@ void CorvaneApp::buildServices() {
     // Stopped before the accounts store it writes the token to and the network thread go.
     own(lichessOAuth_,
         std::make_unique<LichessOAuth>(LichessOAuth::Services{
-            .network = networkThread_.get(), .settings = settings_.get(), .accounts = onlineAccounts_.get()}),
+            .network = *networkThread_, .settings = *settings_, .accounts = onlineAccounts_.get()}),
         QStringLiteral("lichessOAuth"));
     own(tooltips_, std::make_unique<AppTooltips>(*settings_), QStringLiteral("tooltips"));
     own(popupAppearance_, std::make_unique<PopupAppearance>(settings_.get()),

@@ -31,11 +31,12 @@ void bringMainWindowForward(AppNavigator& navigator) {
 } // namespace
 
 void OpenedURLRouter::route(const QList<QUrl>& urls, AppState& appState, AppNavigator& navigator,
-                            LichessOAuth& oauth) {
+                            LichessOAuth* oauth) {
     for (const QUrl& url : urls) {
-        if (url.scheme().isEmpty() || !isAuthorisationScheme(url.scheme()))
+        // Without a flow there is nothing a callback could answer.
+        if (!oauth || url.scheme().isEmpty() || !isAuthorisationScheme(url.scheme()))
             continue;
-        oauth.handleCallback(url, [](LichessOAuth::Result result) {
+        oauth->handleCallback(url, [](LichessOAuth::Result result) {
             if (result.ok()) {
                 if (QWidget* window = QApplication::activeWindow())
                     window->activateWindow();

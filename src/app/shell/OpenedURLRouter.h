@@ -16,7 +16,7 @@ namespace OpenedURLRouter {
 
 inline constexpr const char* packExtension = "corvane";
 
-void route(const QList<QUrl>& urls, AppState& appState, AppNavigator& navigator, LichessOAuth& oauth);
+void route(const QList<QUrl>& urls, AppState& appState, AppNavigator& navigator, LichessOAuth* oauth);
 
 // The command line's arguments as URLs: the two schemes as links, anything
 // else as a local file made absolute against `workingDirectory`.

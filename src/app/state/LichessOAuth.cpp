@@ -102,16 +102,8 @@ LichessOAuth::~LichessOAuth() {
     requests_.shutdown();
 }
 
-NetworkThread& LichessOAuth::network() const {
-    return services_.network ? *services_.network : NetworkThread::shared();
-}
-
-const Settings& LichessOAuth::settings() const {
-    return services_.settings ? *services_.settings : Settings::shared();
-}
-
 QUrl LichessOAuth::authHost() const {
-    QUrl base = baseURL(OnlineHost::lichessSite, settings());
+    QUrl base = baseURL(OnlineHost::lichessSite, services_.settings);
     return serviceURL(base, {});
 }
 
@@ -214,7 +206,7 @@ void LichessOAuth::exchangeCode(const QString& code, const QString& verifier, Do
         {QStringLiteral("client_id"), clientID},
         {QStringLiteral("redirect_uri"), redirectURI},
     });
-    NetworkThread* network = &this->network();
+    NetworkThread* network = &services_.network;
     QPointer<LichessOAuth> self(this);
     requests_.submit(
         [self, network, request = std::move(request), done = std::move(done)](std::stop_token stop) mutable {
@@ -256,7 +248,7 @@ void LichessOAuth::revoke(std::function<void()> done) {
     request.timeout = std::chrono::seconds(5);
     request.totalTimeout = std::chrono::seconds(5);
     request.headers.emplace_back("Authorization", "Bearer " + token->toUtf8());
-    NetworkThread* network = &this->network();
+    NetworkThread* network = &services_.network;
     requests_.submit(
         [network, request = std::move(request), clear = std::move(clear)](std::stop_token stop) mutable {
             // The answer does not matter: the token goes locally in every case.

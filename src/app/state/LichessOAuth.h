@@ -27,9 +27,9 @@ class LichessOAuth : public QObject {
     Q_OBJECT
   public:
     struct Services {
-        // The shared ones when none.
-        NetworkThread* network = nullptr;
-        Settings* settings = nullptr;
+        NetworkThread& network;
+        // Where the Lichess site is configured.
+        const Settings& settings;
         // Where the token goes; none keeps it nowhere.
         QPointer<OnlineAccountsStore> accounts{};
     };
@@ -70,7 +70,6 @@ class LichessOAuth : public QObject {
     static inline const QString alphabet =
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_");
 
-    LichessOAuth() : LichessOAuth(Services{}) {}
     explicit LichessOAuth(Services services, QObject* parent = nullptr);
     // Stops the requests in flight and joins their thread; their answers are dropped.
     ~LichessOAuth() override;
@@ -100,8 +99,6 @@ class LichessOAuth : public QObject {
     static QByteArray formURLEncoded(const std::vector<std::pair<QString, QString>>& pairs);
 
   private:
-    NetworkThread& network() const;
-    const Settings& settings() const;
     // Later on the UI thread, unless this is gone by then.
     void answer(Done done, Result result);
 

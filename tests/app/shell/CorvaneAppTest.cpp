@@ -2,6 +2,7 @@
 #include "app/look/ToastCenter.h"
 #include "app/shell/AppDelegate.h"
 #include "app/state/AppState.h"
+#include "app/state/LichessOAuth.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "app/windows/AppNavigator.h"
 #include "core/diagnostics/DiagnosticJournal.h"

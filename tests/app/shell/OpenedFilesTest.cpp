@@ -4,6 +4,8 @@
 #include "app/state/LichessOAuth.h"
 #include "app/windows/AppNavigator.h"
 #include "core/gamelibrary/GameLibrary.h"
+#include "core/onlineservices/NetworkThread.h"
+#include "core/settings/Settings.h"
 #include "core/util/ToastSink.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
@@ -52,7 +54,8 @@ class OpenedFilesTest : public ::testing::Test {
     std::unique_ptr<test::ScopedSettings> settings;
     // Built after the data folder points into the test's folder.
     test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
-    LichessOAuth oauth;
+    NetworkThread network;
+    LichessOAuth oauth{{.network = network, .settings = Settings::shared()}};
     AppState state;
     std::unique_ptr<AppNavigator> navigator;
     QStringList toasts;
@@ -84,7 +87,7 @@ TEST_F(OpenedFilesTest, RoutingTable) {
         state.closeAllSessions();
         state.ui().setShowError(false);
         toasts.clear();
-        OpenedURLRouter::route(k.urls, state, *navigator, oauth);
+        OpenedURLRouter::route(k.urls, state, *navigator, &oauth);
         ASSERT_TRUE(test::waitUntil([this] { return !state.fileImport().isRunning(); }));
         const auto authToast = [this] { return !toasts.filter("Connexion Lichess : ").isEmpty(); };
         if (k.authorisation)
@@ -98,7 +101,7 @@ TEST_F(OpenedFilesTest, RoutingTable) {
 TEST_F(OpenedFilesTest, AFileClosesTheHubAndShowsTheMainWindow) {
     navigator->showHub();
     ASSERT_TRUE(navigator->panel());
-    OpenedURLRouter::route({pgn("g.pgn", "G")}, state, *navigator, oauth);
+    OpenedURLRouter::route({pgn("g.pgn", "G")}, state, *navigator, &oauth);
     ASSERT_TRUE(test::waitUntil([this] { return !state.fileImport().isRunning(); }));
     EXPECT_FALSE(navigator->panel());
     ASSERT_TRUE(navigator->mainWindow());

@@ -75,7 +75,7 @@ class LichessOAuthTest : public ::testing::Test {
     test::LoopbackHttpServer site;
     NetworkThread network;
     OnlineAccountsStore accounts{settings, OnlineAccountsStore::Services{.keychain = &keychain}};
-    LichessOAuth oauth{{.network = &network, .settings = &settings, .accounts = &accounts}};
+    LichessOAuth oauth{{.network = network, .settings = settings, .accounts = &accounts}};
 };
 
 TEST_F(LichessOAuthTest, TheAuthorisationPageCarriesSevenItemsAndAFreshFlow) {
@@ -286,7 +286,7 @@ TEST_F(LichessOAuthTest, GoingAwayDuringTheExchangeDropsItsAnswer) {
     site.route("POST", "/api/token", {slow});
     bool answered = false;
     {
-        LichessOAuth flow({.network = &network, .settings = &settings, .accounts = &accounts});
+        LichessOAuth flow({.network = network, .settings = settings, .accounts = &accounts});
         const QString state = valueOf(flow.authorizationURL(), "state");
         flow.handleCallback(QUrl("corvane://oauth?code=c&state=" + state),
                             [&answered](Result) { answered = true; });
