@@ -1,5 +1,7 @@
 #include "app/game/BarChip.h"
 
+#include "app/game/PaintedItem.h"
+
 #include <QEnterEvent>
 #include <QPainter>
 
@@ -9,10 +11,6 @@ namespace {
 constexpr int spacing = 3;
 constexpr int dotSize = 5;
 
-QColor faded(QColor color, double opacity) {
-    color.setAlphaF(color.alphaF() * opacity);
-    return color;
-}
 } // namespace
 
 BarChip::BarChip(MoveNode::Ptr node, QString label, std::optional<QString> name, Style style, QWidget* parent)
@@ -46,7 +44,7 @@ void BarChip::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(Qt::NoPen);
-    p.setBrush(faded(style_.fill.resolve(this), style_.fillOpacity));
+    p.setBrush(withAlpha(style_.fill.resolve(this), style_.fillOpacity));
     p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
 
     double x = style_.paddingH;
@@ -57,7 +55,7 @@ void BarChip::paintEvent(QPaintEvent*) {
         x += dotSize + spacing;
     }
     p.setFont(style_.font);
-    p.setPen(faded(style_.text.resolve(this), style_.textOpacity));
+    p.setPen(withAlpha(style_.text.resolve(this), style_.textOpacity));
     const int labelWidth = QFontMetrics(style_.font).horizontalAdvance(label_);
     p.drawText(QRectF(x, 0, labelWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, label_);
     x += labelWidth;

@@ -1,11 +1,14 @@
 #include "app/game/BranchesPanelView.h"
 
 #include "app/game/ElidedText.h"
+#include "app/game/PaintedItem.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/BranchColor.h"
 #include "app/look/MoveClassificationColors.h"
 #include "app/look/Palette.h"
+#include "app/look/PaletteFollower.h"
 #include "app/look/SymbolIcons.h"
+#include "app/look/TextColor.h"
 #include "app/look/Typography.h"
 #include "core/model/GameDocument.h"
 #include "core/model/MoveLabels.h"
@@ -28,25 +31,6 @@ namespace corvane {
 
 namespace {
 
-QColor faded(QColor color, double opacity) {
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    p.setColor(QPalette::ButtonText, color);
-    widget->setPalette(p);
-}
-
-QFont textFont(double points, QFont::Weight weight, bool monospaced = false, bool italic = false) {
-    QFont f = Typography::sized(points, weight, monospaced);
-    f.setItalic(italic);
-    return f;
-}
-
 // A label on a capsule of its own colour.
 class CapsuleLabel : public QLabel {
   public:
@@ -68,7 +52,7 @@ class CapsuleLabel : public QLabel {
         QPainterPath shape;
         const QRectF r = QRectF(rect());
         shape.addRoundedRect(r, r.height() / 2, r.height() / 2);
-        painter.fillPath(shape, faded(capsule_.resolve(this), opacity_));
+        painter.fillPath(shape, withAlpha(capsule_.resolve(this), opacity_));
         painter.end();
         QLabel::paintEvent(event);
     }
@@ -166,13 +150,13 @@ BranchesPanelView::BranchesPanelView(GameViewModel& vm, Settings& settings, QWid
     title_ = new QLabel(header_);
     title_->setObjectName(QStringLiteral("corvane.branchesPanel.title"));
     title_->setTextFormat(Qt::PlainText);
-    QFont titleFont = textFont(11, QFont::DemiBold);
+    QFont titleFont = systemFont(11, QFont::DemiBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     title_->setFont(titleFont);
     header->addWidget(title_, 0, Qt::AlignVCenter);
     auto* badge = new CapsuleLabel(header_, 5, 1);
     badge->setObjectName(QStringLiteral("corvane.branchesPanel.count"));
-    badge->setFont(textFont(9, QFont::Bold));
+    badge->setFont(systemFont(9, QFont::Bold));
     badge->setCapsule(Palette::surfaceRaised, 1);
     badge_ = badge;
     header->addWidget(badge_, 0, Qt::AlignVCenter);
@@ -388,14 +372,8 @@ void BranchesPanelView::paintEvent(QPaintEvent*) {
 
 void BranchesPanelView::changeEvent(QEvent* event) {
     // Our own palette writes come back here: only the scheme matters.
-    if (event->type() == QEvent::PaletteChange && header_) {
-        static thread_local bool applying = false;
-        if (!applying) {
-            applying = true;
-            refreshHeader();
-            applying = false;
-        }
-    }
+    if (header_)
+        paletteFollower_.follow(event, [this] { refreshHeader(); });
     QWidget::changeEvent(event);
 }
 
@@ -423,21 +401,21 @@ BranchRow::BranchRow(Content content, QWidget* parent) : LineRow(parent), conten
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         return label;
     };
-    move_ = plain(textFont(12, QFont::DemiBold, true));
+    move_ = plain(systemFont(12, QFont::DemiBold, true));
     move_->setText(corvane::moveLabel(node, content_.style));
     title->addWidget(move_, 0, Qt::AlignVCenter);
-    symbol_ = plain(textFont(10, QFont::DemiBold));
+    symbol_ = plain(systemFont(10, QFont::DemiBold));
     const QString classSymbol =
         content_.classification ? MoveClassificationInfo::symbol(*content_.classification) : QString();
     symbol_->setText(classSymbol);
     symbol_->setVisible(!classSymbol.isEmpty());
     title->addWidget(symbol_, 0, Qt::AlignVCenter);
-    glyph_ = plain(textFont(10, QFont::DemiBold));
+    glyph_ = plain(systemFont(10, QFont::DemiBold));
     glyph_->setText(node.nag() ? NAGInfo::symbol(*node.nag()) : QString());
     glyph_->setVisible(node.nag().has_value());
     title->addWidget(glyph_, 0, Qt::AlignVCenter);
     auto* chip = new CapsuleLabel(this, 5, 1);
-    chip->setFont(textFont(10, QFont::DemiBold, false, true));
+    chip->setFont(systemFont(10, QFont::DemiBold, false, true));
     chip->setCapsule(Palette::accent, 0.15);
     chip->setAttribute(Qt::WA_TransparentForMouseEvents);
     name_ = chip;
@@ -454,13 +432,13 @@ BranchRow::BranchRow(Content content, QWidget* parent) : LineRow(parent), conten
     block->addLayout(title);
 
     preview_ = new ElidedText(1, this);
-    preview_->setFont(textFont(10, QFont::Normal, true));
+    preview_->setFont(systemFont(10, QFont::Normal, true));
     preview_->setAttribute(Qt::WA_TransparentForMouseEvents);
     preview_->setText(linePreview(node, std::max(0, content_.previewLength), content_.style));
     preview_->setVisible(!preview_->text().isEmpty());
     block->addWidget(preview_);
     comment_ = new ElidedText(2, this);
-    comment_->setFont(textFont(10, QFont::Normal, false, true));
+    comment_->setFont(systemFont(10, QFont::Normal, false, true));
     comment_->setAttribute(Qt::WA_TransparentForMouseEvents);
     const bool commented = node.comment() && !node.comment()->isEmpty();
     comment_->setText(commented ? *node.comment() : QString());
@@ -496,7 +474,7 @@ std::optional<QColor> BranchRow::barColor() const {
 }
 
 QColor BranchRow::backgroundColor() const {
-    return faded(Palette::accent.resolve(this), decoration_.backgroundOpacity);
+    return withAlpha(Palette::accent.resolve(this), decoration_.backgroundOpacity);
 }
 
 QSize BranchRow::sizeHint() const {
@@ -522,12 +500,12 @@ void BranchRow::paintEvent(QPaintEvent*) {
     if (decoration_.leadingBar)
         painter.fillRect(QRectF(0, 0, 2, r.height()), accent);
     if (decoration_.hoverBorder) {
-        painter.setPen(QPen(faded(accent, 0.35), 1));
+        painter.setPen(QPen(withAlpha(accent, 0.35), 1));
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
     }
     painter.fillRect(QRectF(0, r.height() - 1, r.width(), 1),
-                     faded(Palette::borderStrong.resolve(this), 0.3));
+                     withAlpha(Palette::borderStrong.resolve(this), 0.3));
 }
 
 } // namespace corvane

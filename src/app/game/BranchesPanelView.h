@@ -3,6 +3,7 @@
 #include "app/game/LineRow.h"
 #include "app/game/PanelResizeHandle.h"
 #include "app/look/AdaptiveColor.h"
+#include "app/look/PaletteFollower.h"
 #include "core/model/MoveAnnotation.h"
 #include "core/model/MoveNode.h"
 #include "core/model/NotationStyle.h"
@@ -137,6 +138,7 @@ class BranchesPanelView : public QWidget {
     QScrollArea* scroll_;
     QWidget* list_;
     QVBoxLayout* listLayout_;
+    PaletteFollower paletteFollower_;
 };
 
 // One line of the branches panel, clicked as a whole.

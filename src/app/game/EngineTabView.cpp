@@ -8,7 +8,9 @@
 #include "app/look/BusyIndicator.h"
 #include "app/look/MovesTextScale.h"
 #include "app/look/Palette.h"
+#include "app/look/PaletteFollower.h"
 #include "app/look/SymbolIcons.h"
+#include "app/look/TextColor.h"
 #include "app/look/Typography.h"
 #include "core/model/ChessUtilities.h"
 #include "core/openings/ECODatabase.h"
@@ -37,15 +39,6 @@ namespace {
 QColor withAlpha(QColor color, double alpha) {
     color.setAlphaF(float(alpha));
     return color;
-}
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::Text, color);
-    // Inside a row, which is a button, labels draw with the button's text role.
-    p.setColor(QPalette::ButtonText, color);
-    widget->setPalette(p);
 }
 
 QLabel* plainLabel(QWidget* parent, const QFont& font) {
@@ -452,15 +445,8 @@ void EngineTabView::applyColors() {
 }
 
 void EngineTabView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange && title_) {
-        // Our own palette writes come back here: only the scheme matters.
-        static thread_local bool applying = false;
-        if (!applying) {
-            applying = true;
-            applyColors();
-            applying = false;
-        }
-    }
+    if (title_)
+        paletteFollower_.follow(event, [this] { applyColors(); });
     QWidget::changeEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/look/PaletteFollower.h"
 #include "chess/Position.h"
 #include "core/model/EngineLine.h"
 #include "core/model/MoveAnnotation.h"
@@ -165,6 +166,7 @@ class EngineTabView : public QWidget {
     QWidget* searchingSpinner_;
     QLabel* status_;
     QPointer<EnginePreviewPopover> popover_;
+    PaletteFollower paletteFollower_;
 };
 
 // One engine line: its rank, evaluation and move chips, clicked as a whole.

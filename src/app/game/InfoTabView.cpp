@@ -1,6 +1,7 @@
 #include "app/game/InfoTabView.h"
 
 #include "app/look/Palette.h"
+#include "app/look/TextColor.h"
 #include "app/look/Typography.h"
 #include "core/model/GameDocument.h"
 
@@ -18,12 +19,6 @@
 namespace corvane {
 
 namespace {
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    widget->setPalette(p);
-}
 
 // Digits with an optional leading minus, within 64 bits.
 std::optional<std::int64_t> decimalInteger(const QString& text) {

@@ -26,12 +26,8 @@ void LineRow::leaveEvent(QEvent* event) {
 }
 
 void LineRow::changeEvent(QEvent* event) {
-    // Setting colours changes the palette again: one pass only.
-    if (event->type() == QEvent::PaletteChange && ready_ && !applying_) {
-        applying_ = true;
-        applyColors();
-        applying_ = false;
-    }
+    if (ready_)
+        paletteFollower_.follow(event, [this] { applyColors(); });
     QAbstractButton::changeEvent(event);
 }
 

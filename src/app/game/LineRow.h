@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/look/PaletteFollower.h"
+
 #include <QAbstractButton>
 
 namespace corvane {
@@ -26,7 +28,7 @@ class LineRow : public QAbstractButton {
 
   private:
     bool ready_ = false;
-    bool applying_ = false;
+    PaletteFollower paletteFollower_;
 };
 
 } // namespace corvane

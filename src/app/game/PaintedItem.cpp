@@ -1,10 +1,10 @@
 #include "app/game/PaintedItem.h"
 
+#include "app/look/Typography.h"
+
 #include "app/look/SymbolIcons.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStaticText>
@@ -112,9 +112,7 @@ PaintedItem rowItem(std::vector<PaintedPart> parts, double spacing, double padX,
 }
 
 QFont systemFont(double points, QFont::Weight weight, bool monospaced, bool italic) {
-    QFont f = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
-    f.setPointSizeF(points);
-    f.setWeight(weight);
+    QFont f = Typography::sized(points, weight, monospaced);
     f.setItalic(italic);
     return f;
 }

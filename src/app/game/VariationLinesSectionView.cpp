@@ -9,7 +9,9 @@
 #include "app/look/BranchColor.h"
 #include "app/look/MovesTextScale.h"
 #include "app/look/Palette.h"
+#include "app/look/PaletteFollower.h"
 #include "app/look/SymbolIcons.h"
+#include "app/look/TextColor.h"
 #include "app/look/Typography.h"
 #include "core/model/GameDocument.h"
 #include "core/session/GameViewModel.h"
@@ -29,18 +31,6 @@
 namespace corvane {
 
 namespace {
-
-QColor faded(QColor color, double opacity) {
-    color.setAlphaF(float(color.alphaF() * opacity));
-    return color;
-}
-
-void setTextColor(QWidget* widget, const QColor& color) {
-    QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, color);
-    p.setColor(QPalette::ButtonText, color);
-    widget->setPalette(p);
-}
 
 QLabel* plainLabel(QWidget* parent, const QFont& font) {
     auto* label = new QLabel(parent);
@@ -427,14 +417,8 @@ void VariationLinesSectionView::refreshPreview() {
 
 void VariationLinesSectionView::changeEvent(QEvent* event) {
     // Our own palette writes come back here: only the scheme matters.
-    if (event->type() == QEvent::PaletteChange && toggle_) {
-        static thread_local bool applying = false;
-        if (!applying) {
-            applying = true;
-            refreshHeader();
-            applying = false;
-        }
-    }
+    if (toggle_)
+        paletteFollower_.follow(event, [this] { refreshHeader(); });
     QWidget::changeEvent(event);
 }
 
@@ -489,14 +473,14 @@ QColor ContinuationRow::color() const {
 
 QColor ContinuationRow::backgroundColor() const {
     if (highlighted_)
-        return faded(color(), 0.14);
+        return withAlpha(color(), 0.14);
     if (content_.index != 0)
-        return faded(Palette::surface.resolve(this), 0.6);
-    return faded(Palette::accent.resolve(this), 0.06);
+        return withAlpha(Palette::surface.resolve(this), 0.6);
+    return withAlpha(Palette::accent.resolve(this), 0.06);
 }
 
 QColor ContinuationRow::strokeColor() const {
-    return highlighted_ ? faded(color(), 0.7) : QColor(Qt::transparent);
+    return highlighted_ ? withAlpha(color(), 0.7) : QColor(Qt::transparent);
 }
 
 void ContinuationRow::setState(bool highlighted, std::optional<int> currentStep) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/game/LineRow.h"
+#include "app/look/PaletteFollower.h"
 #include "core/model/MoveNode.h"
 #include "core/model/NotationStyle.h"
 #include "core/studies/StudyTreeAnalysis.h"
@@ -126,6 +127,7 @@ class VariationLinesSectionView : public QWidget {
     QLabel* count_;
     QVBoxLayout* rowsLayout_;
     QPointer<EnginePreviewPopover> popover_;
+    PaletteFollower paletteFollower_;
 };
 
 // One continuation: dot, name, move chips and pill, clicked as a whole.
