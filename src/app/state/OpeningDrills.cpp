@@ -72,10 +72,9 @@ void OpeningDrills::startForSmartFolder(AppState& state, const QUuid& smartFolde
                      [&smartFolderID](const SmartFolder& f) { return f.id == smartFolderID; });
     if (folder == folders.cend())
         return;
-    // Reading every game's analysis stamp is only worth it when the folder asks for analysed games.
-    const QSet<QUuid> analysed = folder->criteria.analyzedOnly
-                                     ? OpeningDrillGames::analysedIDs(state.gameLibrary().games())
-                                     : QSet<QUuid>{};
+    // The analysed games the sidebar counts the saved view with; none without the status.
+    const LibraryAnalysisStatus* status = state.services().libraryAnalysisStatus;
+    const QSet<QUuid> analysed = status ? status->analyzedGameIDs() : QSet<QUuid>{};
     startFromGames(state, state.gameLibrary().gamesMatching(folder->criteria, analysed), folder->name);
 }
 

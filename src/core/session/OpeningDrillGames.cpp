@@ -1,6 +1,5 @@
 #include "core/session/OpeningDrillGames.h"
 
-#include "core/analysisstore/AnalysisCache.h"
 #include "core/model/GameDocument.h"
 #include "core/online/OnlineGame.h"
 #include "core/pgn/PGNDocumentImporter.h"
@@ -27,14 +26,6 @@ std::vector<OpeningDrillGames::Game> OpeningDrillGames::from(const std::vector<U
             pairs.push_back({game->pgn, game->result});
     }
     return pairs;
-}
-
-QSet<QUuid> OpeningDrillGames::analysedIDs(const QList<LibraryGame>& games) {
-    QSet<QUuid> ids;
-    for (const LibraryGame& game : games)
-        if (game.analysisCacheKey && AnalysisCache::completionState(*game.analysisCacheKey).complete)
-            ids.insert(game.id());
-    return ids;
 }
 
 void OpeningDrillGames::readSlice() {

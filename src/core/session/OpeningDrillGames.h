@@ -6,7 +6,6 @@
 #include "core/openings/OpeningDrillBuilder.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -37,8 +36,6 @@ class OpeningDrillGames {
     static std::vector<Game> from(const QList<LibraryGame>& games);
     // Library and online rows alike, through their PGN texts.
     static std::vector<Game> from(const std::vector<UnifiedGameItem>& rows);
-    // Library games whose cached analysis is complete.
-    static QSet<QUuid> analysedIDs(const QList<LibraryGame>& games);
 
     int given() const { return static_cast<int>(games_.size()); }
     int parsed() const { return parsed_; }

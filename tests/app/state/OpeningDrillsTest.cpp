@@ -3,6 +3,7 @@
 #include "app/state/AppState.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/gamelibrary/GameLibrary.h"
+#include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/model/GameDocument.h"
 #include "core/model/MoveAnnotation.h"
 #include "core/pgn/PGNDocumentImporter.h"
@@ -21,6 +22,9 @@ namespace {
 
 class OpeningDrillsTest : public test::StateFixture {
   protected:
+    AppServices services() override {
+        return {.settings = &Settings::shared(), .libraryAnalysisStatus = &analysisStatus};
+    }
     GameSession* focused() { return state.sessionsStore().focusedSession(); }
     TrainingController* training() { return focused() ? focused()->training().get() : nullptr; }
     bool toasted(const QString& message) {
@@ -34,6 +38,8 @@ class OpeningDrillsTest : public test::StateFixture {
             QStringLiteral("[White \"W\"]\n[Black \"B\"]\n[Result \"%1\"]\n\n%2 %1\n").arg(result, moves),
             QDateTime::currentDateTimeUtc());
     }
+
+    LibraryAnalysisStatus analysisStatus{dir.filePath("analysisStatusKeys.json")};
 };
 
 TEST_F(OpeningDrillsTest, OneGameIsRefusedAtOnce) {
@@ -110,6 +116,7 @@ TEST_F(OpeningDrillsTest, SmartFolderDrillsItsMatchingGamesUnderItsName) {
                             *document);
     }
     state.gameLibrary().addGames(games);
+    analysisStatus.refreshFromKnownKeys(state.gameLibrary().games());
     SmartFolderCriteria criteria;
     criteria.analyzedOnly = true;
     const SmartFolder view = state.gameLibrary().createSmartFolder(QStringLiteral("Analysées"), criteria);
