@@ -37,6 +37,24 @@ void truncate(std::vector<StudyEntry>& entries, int count) {
         entries.resize(static_cast<std::size_t>(std::max(count, 0)));
 }
 
+// The exercise as one source of a session; none when its file does not read.
+std::optional<TrainingSession::TrainingSource> sourceOf(AppState& state, const StudyEntry& entry) {
+    std::shared_ptr<GameDocument> document;
+    try {
+        document = state.exercisesStore().document(entry);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!document)
+        return std::nullopt;
+    return TrainingSession::TrainingSource{.document = document,
+                                           .studyID = entry.id,
+                                           .trainedColor = document->root()->sideToMove(),
+                                           .title = entry.title,
+                                           .excludedLeafIDs = {},
+                                           .analysis = std::nullopt};
+}
+
 QDateTime now(AppState& state) {
     return state.exercisesStore().drillState().now();
 }
@@ -83,25 +101,23 @@ void ExerciseSessions::startExerciseSession(AppState& state, const std::optional
                                             const std::optional<QUuid>& startID, std::optional<int> count) {
     const std::vector<StudyEntry> picked = startID ? pickExercisesStartingAt(state, folderID, startID, count)
                                                    : pickExercises(state, folderID, count);
-    const std::vector<StudyEntry> all = state.exercisesInFolder(folderID);
     if (picked.empty()) {
-        toastError(all.empty() ? QStringLiteral("Ce lot ne contient aucun exercice")
-                               : QStringLiteral("Aucun exercice de ce lot n'a de solution — ouvrez-les et "
-                                                "jouez le coup à trouver"));
+        toastError(state.exercisesInFolder(folderID).empty()
+                       ? QStringLiteral("Ce lot ne contient aucun exercice")
+                       : QStringLiteral("Aucun exercice de ce lot n'a de solution — ouvrez-les et "
+                                        "jouez le coup à trouver"));
         return;
     }
-    const auto withoutSolution = static_cast<qsizetype>(all.size() - solvable(state, all).size());
-    if (withoutSolution > 0)
+    if (const std::size_t withoutSolution = state.exercisesWithoutSolution(folderID).size())
         toastError(QString::number(withoutSolution) +
                    QStringLiteral(" exercices sans solution écartés de la séance"));
     std::vector<TrainingSession::TrainingSource> sources;
     QStringList skipped;
     for (const StudyEntry& entry : picked) {
-        std::vector<TrainingSession::TrainingSource> one = trainingSources(state, {entry});
-        if (one.empty())
-            skipped << entry.title;
+        if (auto source = sourceOf(state, entry))
+            sources.push_back(std::move(*source));
         else
-            sources.push_back(std::move(one.front()));
+            skipped << entry.title;
     }
     if (sources.empty()) {
         toastError(QStringLiteral("Aucun exercice n'a pu être chargé"));
@@ -139,22 +155,9 @@ void ExerciseSessions::trainExercises(AppState& state, const QList<QUuid>& ids, 
 std::vector<TrainingSession::TrainingSource>
 ExerciseSessions::trainingSources(AppState& state, const std::vector<StudyEntry>& entries) {
     std::vector<TrainingSession::TrainingSource> sources;
-    for (const StudyEntry& entry : entries) {
-        std::shared_ptr<GameDocument> document;
-        try {
-            document = state.exercisesStore().document(entry);
-        } catch (const std::exception&) {
-            continue;
-        }
-        if (!document)
-            continue;
-        sources.push_back({.document = document,
-                           .studyID = entry.id,
-                           .trainedColor = document->root()->sideToMove(),
-                           .title = entry.title,
-                           .excludedLeafIDs = {},
-                           .analysis = std::nullopt});
-    }
+    for (const StudyEntry& entry : entries)
+        if (auto source = sourceOf(state, entry))
+            sources.push_back(std::move(*source));
     return sources;
 }
 
