@@ -1,7 +1,6 @@
 #include "app/windows/WelcomeModel.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
-#include "concurrency/MainThread.h"
 #include "core/analysisstore/AnalysisDB.h"
 #include "core/analysisstore/VisibleAnalyses.h"
 #include "core/online/OnlinePlatform.h"
@@ -11,19 +10,6 @@
 #include <QSet>
 
 namespace corvane {
-
-namespace {
-
-// Without a poster (a test that installs none) the work still goes through
-// the event loop: never a call on the worker, where the model is not safe to touch.
-void toUiThread(std::function<void()> fn) {
-    if (mainThreadPoster().installed())
-        postToMainThread(std::move(fn));
-    else if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(fn), Qt::QueuedConnection);
-}
-
-} // namespace
 
 WelcomeModel::WelcomeModel(AppState& appState, AppNavigator* navigator, AnalysisDB* analyses, QObject* parent)
     : QObject(parent), appState_(appState), navigator_(navigator), analyses_(analyses) {
@@ -142,10 +128,14 @@ void WelcomeModel::startPass() {
             scan = LibraryAnalysisStatus::scanKnownKeys(input.games, stop);
         if (stop.stop_requested())
             return;
-        toUiThread([self, state, input, scan = std::move(scan)]() mutable {
-            if (self && state)
-                self->finishPass(input, std::move(scan));
-        });
+        // Through the application object: the model may be gone by the time it runs.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, state, input, scan = std::move(scan)]() mutable {
+                if (self && state)
+                    self->finishPass(input, std::move(scan));
+            },
+            Qt::QueuedConnection);
     });
 }
 
