@@ -18,108 +18,100 @@
 namespace corvane {
 namespace {
 
-TEST(ExercisesImportButtonsTest, TheExercisesScreenImportsAFileOrAFolderThroughThePanels) {
+// The exercises screen of a main window on a state of its own, its toasts recorded.
+class ExercisesScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        toastSink().install(
+            [this](const QString& message, ToastLevel, const QString&, double) { toasts << message; });
+        state.setServices({.settings = &Settings::shared()});
+        navigatorHolder = std::make_unique<AppNavigator>(state);
+        navigator().quitApplication = [] {};
+        navigator().openMainWindow(MainWindowMode::browser(BrowserZone::exercises));
+    }
+    void TearDown() override {
+        state.closeAllSessions();
+        navigatorHolder.reset();
+        state.gameLibrary().flush();
+        GameLibrary::waitForDeferredSaves();
+        toastSink().reset();
+        QApplication::processEvents();
+    }
+    AppNavigator& navigator() { return *navigatorHolder; }
+    // The screen's button of that name, as the main window shows it now.
+    QPushButton* button(const char* name) {
+        auto* root = qobject_cast<MainWindowRoot*>(navigator().mainWindow()->centralWidget());
+        return root ? root->content()->findChild<QPushButton*>(name) : nullptr;
+    }
+    void grab(const QString& name) {
+        navigator().mainWindow()->resize(900, 560);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator().mainWindow()));
+        const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+        QDir().mkpath(shots);
+        EXPECT_TRUE(navigator().mainWindow()->grab().save(shots + "/" + name));
+    }
+
     test::ScopedSettings settings;
     test::TempDir dir;
     test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
     QStringList toasts;
-    toastSink().install(
-        [&](const QString& message, ToastLevel, const QString&, double) { toasts << message; });
-    {
-        AppState state;
-        state.setServices({.settings = &Settings::shared()});
-        const QString source = dir.filePath("Sources/Finales.pgn");
-        QDir().mkpath(dir.filePath("Sources"));
-        QFile file(source);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Event \"Lucena\"]\n\n1. e4 *\n\n[Event \"Philidor\"]\n\n1. d4 *\n");
-        file.close();
-        state.panels().openPGN = [&] { return std::optional(source); };
-        state.panels().openFolder = [&](const QString&) { return std::optional(dir.filePath("Sources")); };
+    AppState state;
+    std::unique_ptr<AppNavigator> navigatorHolder;
+};
 
-        AppNavigator navigator(state);
-        navigator.quitApplication = [] {};
-        navigator.openMainWindow(MainWindowMode::browser(BrowserZone::exercises));
-        auto* root = qobject_cast<MainWindowRoot*>(navigator.mainWindow()->centralWidget());
-        ASSERT_TRUE(root);
-        auto* fromFile = root->content()->findChild<QPushButton*>("corvane.exercises.importFile");
-        auto* fromFolder = root->content()->findChild<QPushButton*>("corvane.exercises.importFolder");
-        ASSERT_TRUE(fromFile && fromFolder);
-        navigator.mainWindow()->resize(900, 560);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator.mainWindow()));
+TEST_F(ExercisesScreenTest, TheExercisesScreenImportsAFileOrAFolderThroughThePanels) {
+    const QString source = dir.filePath("Sources/Finales.pgn");
+    QDir().mkpath(dir.filePath("Sources"));
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Event \"Lucena\"]\n\n1. e4 *\n\n[Event \"Philidor\"]\n\n1. d4 *\n");
+    file.close();
+    state.panels().openPGN = [&] { return std::optional(source); };
+    state.panels().openFolder = [&](const QString&) { return std::optional(dir.filePath("Sources")); };
+    auto* fromFile = button("corvane.exercises.importFile");
+    auto* fromFolder = button("corvane.exercises.importFolder");
+    ASSERT_TRUE(fromFile && fromFolder);
+    navigator().mainWindow()->resize(900, 560);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator().mainWindow()));
 
-        QTest::mouseClick(fromFile, Qt::LeftButton);
-        EXPECT_EQ(state.exercisesStore().entries().size(), 2);
-        QTest::mouseClick(fromFolder, Qt::LeftButton);
-        EXPECT_EQ(state.exercisesStore().entries().size(), 3) << "the file is copied whole";
-        EXPECT_EQ(toasts, (QStringList{"Lot « Finales » importé — 2 exercices",
-                                       "Lot « Sources » importé — 1 exercices"}));
-
-        const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
-        QDir().mkpath(shots);
-        EXPECT_TRUE(navigator.mainWindow()->grab().save(shots + "/exercises-imports.png"));
-        state.gameLibrary().flush();
-        GameLibrary::waitForDeferredSaves();
-    }
-    toastSink().reset();
-    QApplication::processEvents();
+    QTest::mouseClick(fromFile, Qt::LeftButton);
+    EXPECT_EQ(state.exercisesStore().entries().size(), 2);
+    QTest::mouseClick(fromFolder, Qt::LeftButton);
+    EXPECT_EQ(state.exercisesStore().entries().size(), 3) << "the file is copied whole";
+    EXPECT_EQ(toasts, (QStringList{"Lot « Finales » importé — 2 exercices",
+                                   "Lot « Sources » importé — 1 exercices"}));
+    grab("exercises-imports.png");
 }
 
-TEST(ExercisesImportButtonsTest, ASessionFromTheExercisesScreenReturnsToItWhenLeft) {
-    test::ScopedSettings settings;
-    test::TempDir dir;
-    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
-    QStringList toasts;
-    toastSink().install(
-        [&](const QString& message, ToastLevel, const QString&, double) { toasts << message; });
-    {
-        AppState state;
-        state.setServices({.settings = &Settings::shared()});
-        AppNavigator navigator(state);
-        navigator.quitApplication = [] {};
-        navigator.openMainWindow(MainWindowMode::browser(BrowserZone::exercises));
-        auto* root = qobject_cast<MainWindowRoot*>(navigator.mainWindow()->centralWidget());
-        ASSERT_TRUE(root);
-        auto* review = root->content()->findChild<QPushButton*>("corvane.exercises.review");
-        auto* train = root->content()->findChild<QPushButton*>("corvane.exercises.train");
-        ASSERT_TRUE(review && train);
-        QTest::mouseClick(review, Qt::LeftButton);
-        EXPECT_EQ(toasts,
-                  QStringList{"Rien à réviser aujourd'hui — revenez demain, ou entraînez-vous sur un lot"});
+TEST_F(ExercisesScreenTest, ASessionFromTheExercisesScreenReturnsToItWhenLeft) {
+    auto* review = button("corvane.exercises.review");
+    ASSERT_TRUE(review && button("corvane.exercises.train"));
+    QTest::mouseClick(review, Qt::LeftButton);
+    EXPECT_EQ(toasts,
+              QStringList{"Rien à réviser aujourd'hui — revenez demain, ou entraînez-vous sur un lot"});
 
-        QFile file(QDir(state.exercisesStore().folder()).filePath("Mat.pgn"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Event \"Mat\"]\n[Type \"Study\"]\n[SetUp \"1\"]\n"
-                   "[FEN \"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1\"]\n\n1. Ra8# *\n");
-        file.close();
-        state.exercisesStore().reload();
-        // Away from the exercises while the session runs.
-        navigator.openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
-        navigator.openMainWindow(MainWindowMode::browser(BrowserZone::exercises));
-        root = qobject_cast<MainWindowRoot*>(navigator.mainWindow()->centralWidget());
-        train = root->content()->findChild<QPushButton*>("corvane.exercises.train");
-        ASSERT_TRUE(train);
-        QTest::mouseClick(train, Qt::LeftButton);
-        GameSession* session = state.sessionsStore().focusedSession();
-        ASSERT_TRUE(session && session->training());
-        EXPECT_EQ(session->training()->title(), "Hors lot");
-        navigator.openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
+    QFile file(QDir(state.exercisesStore().folder()).filePath("Mat.pgn"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Event \"Mat\"]\n[Type \"Study\"]\n[SetUp \"1\"]\n"
+               "[FEN \"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1\"]\n\n1. Ra8# *\n");
+    file.close();
+    state.exercisesStore().reload();
+    // Away from the exercises while the session runs.
+    navigator().openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
+    navigator().openMainWindow(MainWindowMode::browser(BrowserZone::exercises));
+    auto* train = button("corvane.exercises.train");
+    ASSERT_TRUE(train);
+    QTest::mouseClick(train, Qt::LeftButton);
+    GameSession* session = state.sessionsStore().focusedSession();
+    ASSERT_TRUE(session && session->training());
+    EXPECT_EQ(session->training()->title(), "Hors lot");
+    navigator().openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
 
-        session->training()->quit();
-        EXPECT_FALSE(session->training());
-        EXPECT_EQ(navigator.mode(), MainWindowMode::browser(BrowserZone::exercises));
-        EXPECT_TRUE(navigator.mainWindow()->isVisible());
-        navigator.mainWindow()->resize(900, 560);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator.mainWindow()));
-        const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
-        QDir().mkpath(shots);
-        EXPECT_TRUE(navigator.mainWindow()->grab().save(shots + "/exercises-after-session.png"));
-        state.closeAllSessions();
-        state.gameLibrary().flush();
-        GameLibrary::waitForDeferredSaves();
-    }
-    toastSink().reset();
-    QApplication::processEvents();
+    session->training()->quit();
+    EXPECT_FALSE(session->training());
+    EXPECT_EQ(navigator().mode(), MainWindowMode::browser(BrowserZone::exercises));
+    EXPECT_TRUE(navigator().mainWindow()->isVisible());
+    grab("exercises-after-session.png");
 }
 
 } // namespace
