@@ -49,7 +49,11 @@ class LibraryFileImportTest : public ::testing::Test {
         QSignalSpy ended(&import, &LibraryFileImport::finished);
         import.start(path, openFirst);
         EXPECT_TRUE(import.isRunning());
-        EXPECT_TRUE(waitUntil([&] { return !ended.isEmpty(); }));
+        // A whole file with its position index: slow under sanitizers.
+        if (!waitUntil([&] { return !ended.isEmpty(); }, 120000) || outcomes.empty()) {
+            ADD_FAILURE() << "the import of " << path.toStdString() << " did not finish";
+            return {};
+        }
         return outcomes.back();
     }
 
