@@ -135,7 +135,8 @@ void MovePairRowView::mouseReleaseEvent(QMouseEvent* event) {
     const MoveNode::Ptr pressed = std::exchange(pressed_, nullptr);
     if (!pressed)
         return;
-    const MoveCellLayout* cell = currentLayout().cellAt(event->position());
+    const auto layout = currentLayout();
+    const MoveCellLayout* cell = layout.cellAt(event->position());
     if (cell && cell->node == pressed && row_.context.onMoveTapped)
         row_.context.onMoveTapped(pressed);
 }
@@ -172,7 +173,8 @@ void MovePairRowView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void MovePairRowView::contextMenuEvent(QContextMenuEvent* event) {
-    const MoveCellLayout* cell = currentLayout().cellAt(event->pos());
+    const auto layout = currentLayout();
+    const MoveCellLayout* cell = layout.cellAt(event->pos());
     if (!cell)
         return QWidget::contextMenuEvent(event);
     const MoveNode::Ptr node = cell->node;
