@@ -245,6 +245,9 @@ void EvalGraphView::rebuild() {
         lower->append(p.x(), 0);
     }
     auto* area = new QAreaSeries(upper, lower);
+    // The area does not own its edges; the chart deletes only what it shows.
+    upper->setParent(area);
+    lower->setParent(area);
     QLinearGradient gradient(QPointF(0, 0), QPointF(0, 1));
     gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
     gradient.setColorAt(0, withAlpha(accent, 0.28));
