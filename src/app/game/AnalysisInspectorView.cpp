@@ -255,7 +255,7 @@ void AnalysisInspectorView::showMoveList(Settings& settings, AppTooltips* toolti
             session_.gameVM().goToNode(node);
     });
     auto* column = static_cast<QVBoxLayout*>(layout());
-    column->replaceWidget(table_, moveList_);
+    delete column->replaceWidget(table_, moveList_);
     table_->hide();
     column->setStretchFactor(moveList_, 1);
     if (variationLines_)
