@@ -4,6 +4,7 @@
 #include "support/PGNFixtures.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QMenuBar>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -39,6 +40,18 @@ TEST(AppDelegate, EveryTopLevelWindowGetsTheMenuBar) {
     EXPECT_EQ(navigator.sessionWindow(game->id())->menuBar()->actions().size(), 8);
 }
 
+// Whether the process has taken SIGTERM over: sent earlier, the signal kills
+// it before the quit path exists, which says nothing of that path.
+bool catchesTermination(qint64 pid) {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
 // The real executable starts offscreen, keeps running, and quits cleanly when
 // asked, also with a game window open (such a window hides rather than closes).
 TEST(Application, StartsAndQuitsOnTerminate) {
@@ -53,6 +66,7 @@ TEST(Application, StartsAndQuitsOnTerminate) {
         app.start(QString(CORVANE_BINARY_DIR) + "/bin/corvane", arguments);
         ASSERT_TRUE(app.waitForStarted(5000));
         EXPECT_FALSE(app.waitForFinished(3000)) << app.readAllStandardError().toStdString();
+        ASSERT_TRUE(test::waitUntil([&] { return catchesTermination(app.processId()); }, 60000));
         ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
         ASSERT_TRUE(app.waitForFinished(10000));
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
