@@ -7,7 +7,10 @@
 namespace corvane {
 
 BrowserDivider::BrowserDivider(Qt::Orientation orientation, QWidget* parent)
-    : QWidget(parent), orientation_(orientation) {
+    : BrowserDivider(orientation, Palette::borderEmphasis, parent) {}
+
+BrowserDivider::BrowserDivider(Qt::Orientation orientation, AdaptiveColor color, QWidget* parent)
+    : QWidget(parent), orientation_(orientation), color_(color) {
     if (orientation == Qt::Vertical) {
         setFixedWidth(1);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
@@ -22,7 +25,7 @@ QSize BrowserDivider::sizeHint() const {
 }
 
 void BrowserDivider::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), Palette::borderEmphasis.resolve(this));
+    QPainter(this).fillRect(rect(), color_.resolve(this));
 }
 
 } // namespace corvane

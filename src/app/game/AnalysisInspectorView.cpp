@@ -1,249 +1,163 @@
 #include "app/game/AnalysisInspectorView.h"
 
 #include "app/game/BranchesPanelView.h"
-#include "app/game/EngineTabView.h"
-#include "app/game/EvalTabView.h"
-#include "app/game/GameMoveTableModel.h"
-#include "app/game/InfoTabView.h"
 #include "app/game/MoveListScrollView.h"
-#include "app/game/VariationLinesSectionView.h"
-#include "app/look/Appearance.h"
+#include "app/look/AppTooltip.h"
+#include "app/look/MovesTextScale.h"
 #include "app/look/Palette.h"
+#include "app/look/SymbolIcons.h"
+#include "app/look/TextColor.h"
 #include "app/look/Typography.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
+#include "core/session/HoveredLineIndex.h"
 #include "core/settings/Settings.h"
+#include "core/studies/StudyAnalysisStore.h"
 
-#include <QEvent>
-#include <QHeaderView>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
+#include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QTabWidget>
-#include <QTableView>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace corvane {
 
-namespace {
+// InspectorResizeHandle
 
-QString percent(double value) {
-    return QLocale(QLocale::French).toString(value, 'f', 1) + QStringLiteral(" %");
+InspectorResizeHandle::InspectorResizeHandle(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("corvane.inspector.resizeHandle"));
+    setFixedWidth(width);
+    setCursor(Qt::SizeHorCursor);
 }
 
-} // namespace
-
-AnalysisInspectorView::AnalysisInspectorView(GameSession& session, BatchAnalysisQueue* queue, QWidget* parent)
-    : QWidget(parent), session_(session), queue_(queue), alive_(&session),
-      model_(new GameMoveTableModel(session, this)) {
-    setObjectName(QStringLiteral("corvane.analysisInspector"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 14, 16, 14);
-    layout->setSpacing(10);
-
-    auto* heading = new QLabel(QStringLiteral("Analyse"), this);
-    heading->setFont(Typography::semibold16());
-    layout->addWidget(heading);
-
-    state_ = new QLabel(this);
-    state_->setObjectName(QStringLiteral("corvane.analysisState"));
-    state_->setFont(Typography::regular13());
-    state_->setWordWrap(true);
-    state_->setTextFormat(Qt::PlainText);
-    layout->addWidget(state_);
-
-    analyze_ = new QPushButton(QStringLiteral("Analyser la partie"), this);
-    analyze_->setObjectName(QStringLiteral("corvane.analyzeGame"));
-    analyze_->setFocusPolicy(Qt::NoFocus);
-    connect(analyze_, &QPushButton::clicked, this, [this] {
-        if (queue_)
-            queue_->requestAnalysis(session_.sharedDocument());
-    });
-    layout->addWidget(analyze_, 0, Qt::AlignLeft);
-
-    table_ = new QTableView(this);
-    table_->setObjectName(QStringLiteral("corvane.moveTable"));
-    table_->setModel(model_);
-    table_->setFont(Typography::medium13());
-    table_->setShowGrid(false);
-    table_->setSelectionMode(QAbstractItemView::NoSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setFocusPolicy(Qt::NoFocus);
-    table_->verticalHeader()->hide();
-    table_->verticalHeader()->setDefaultSectionSize(24);
-    table_->horizontalHeader()->setSectionResizeMode(GameMoveTableModel::numberColumn, QHeaderView::Fixed);
-    table_->horizontalHeader()->resizeSection(GameMoveTableModel::numberColumn, 48);
-    table_->horizontalHeader()->setSectionResizeMode(GameMoveTableModel::whiteColumn, QHeaderView::Stretch);
-    table_->horizontalHeader()->setSectionResizeMode(GameMoveTableModel::blackColumn, QHeaderView::Stretch);
-    connect(table_, &QTableView::clicked, this, [this](const QModelIndex& index) {
-        if (const MoveNode::Ptr node = model_->nodeAt(index))
-            session_.gameVM().goToNode(node);
-    });
-    layout->addWidget(table_, 1);
-
-    AnalysisViewModel& analysis = session.analysisVM();
-    for (auto signal : {&AnalysisViewModel::phaseChanged, &AnalysisViewModel::annotationsChanged,
-                        &AnalysisViewModel::errorChanged, &AnalysisViewModel::resultCompletionChanged})
-        connect(&analysis, signal, this, &AnalysisInspectorView::refreshState);
-    if (queue)
-        for (auto signal : {&BatchAnalysisQueue::pendingChanged, &BatchAnalysisQueue::currentProgressChanged})
-            connect(queue, signal, this, &AnalysisInspectorView::refreshState);
-    connect(&session.document(), &GameDocument::currentNodeChanged, this,
-            &AnalysisInspectorView::followCurrentNode);
-    refreshState();
-    applyScheme();
+void InspectorResizeHandle::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(QRect(width / 2, 0, 1, height()), Palette::border.resolve(this));
 }
 
-QString AnalysisInspectorView::stateText(AnalysisViewModel& analysis, const BatchAnalysisQueue* queue) {
-    if (analysis.error())
-        return *analysis.error();
-    if (const GameDocument* document = analysis.currentDocument(); document && queue)
-        if (const auto progress = queue->progressIfAnalyzing(*document))
-            return QStringLiteral("Analyse de la partie en cours : %1").arg(percent(*progress * 100));
-    const AnalysisPhase& phase = analysis.phase();
-    if (const auto* batch = phase.as<AnalysisPhase::Batch>())
-        return QStringLiteral("Analyse de la partie en cours : %1").arg(percent(batch->progress * 100));
-    if (const auto* partial = phase.as<AnalysisPhase::Partial>())
-        return QStringLiteral("Analyse partielle : %1 coups sur %2")
-            .arg(partial->analyzed)
-            .arg(partial->expected);
-    if (phase.as<AnalysisPhase::Complete>() || !analysis.annotations().isEmpty()) {
-        const AnalysisResult& result = analysis.result();
-        if (result.plyByID.isEmpty())
-            return QStringLiteral("Analyse terminée");
-        return QStringLiteral("Analyse terminée — précision : Blancs %1, Noirs %2")
-            .arg(percent(result.whiteAccuracy), percent(result.blackAccuracy));
-    }
-    if (const auto* enriching = phase.as<AnalysisPhase::Enriching>())
-        return QStringLiteral("Analyse du coup en cours (profondeur %1)").arg(enriching->depth);
-    return QStringLiteral("Partie non analysée");
+void InspectorResizeHandle::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    press_ = event->position();
+    dragging_ = false;
 }
 
-namespace {
-
-QScrollArea* padded(QWidget* content, QWidget* parent) {
-    auto* holder = new QWidget;
-    auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->addWidget(content);
-    auto* scroll = new QScrollArea(parent);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(holder);
-    return scroll;
-}
-
-// The SAN of every move from the game's start to the node.
-QStringList sanPath(MoveNode::Ptr node) {
-    QStringList path;
-    for (; node && node->parent(); node = node->parent())
-        if (const auto san = node->san())
-            path.prepend(*san);
-    return path;
-}
-
-} // namespace
-
-void AnalysisInspectorView::showAnalysisTabs(Settings& settings, AppTooltips* tooltips,
-                                             const ECODatabase* openings, HoveredLineIndex* hovered) {
-    if (tabs_)
+void InspectorResizeHandle::mouseMoveEvent(QMouseEvent* event) {
+    if (!press_)
         return;
-    settings_ = &settings;
-    tabs_ = new QTabWidget(this);
-    tabs_->setObjectName(QStringLiteral("corvane.analysisTabs"));
-    tabs_->setDocumentMode(true);
-    engineTab_ = new EngineTabView(settings);
-    engineTab_->setTooltips(tooltips);
-    engineTab_->setOpenings(openings);
-    engineTab_->setHoveredLineIndex(hovered);
-    engineTab_->setGameViewModel(&session_.gameVM());
-    engineTab_->setOnEngineMovesTapped([alive = QPointer<QObject>(alive_), this](const QStringList& moves) {
-        if (!alive)
-            return;
-        for (const QString& san : moves)
-            if (!session_.gameVM().playSAN(san))
-                break;
-    });
-    infoTab_ = new InfoTabView;
-    infoTab_->setDocument(&session_.document());
-    // The engine lines, then the tree's own continuations.
-    auto* lines = new QWidget;
-    auto* linesLayout = new QVBoxLayout(lines);
-    linesLayout->setContentsMargins(0, 0, 0, 0);
-    linesLayout->setSpacing(12);
-    linesLayout->addWidget(engineTab_);
-    variationLines_ = new VariationLinesSectionView(session_.gameVM(), settings, lines);
-    variationLines_->setTooltips(tooltips);
-    linesLayout->addWidget(variationLines_);
-    linesLayout->addStretch(1);
-    tabs_->addTab(padded(lines, tabs_), QStringLiteral("Lignes"));
-    tabs_->addTab(padded(infoTab_, tabs_), QStringLiteral("Infos"));
-    evalTab_ = new EvalTabView;
-    evalTab_->setTooltips(tooltips);
-    evalTab_->setOnSelectMove([alive = QPointer<QObject>(alive_), this](int ply) {
-        if (!alive)
-            return;
-        MoveNode::Ptr node = session_.document().root();
-        const auto& line = session_.document().mainLine();
-        if (ply > 0 && ply <= static_cast<int>(line.size()))
-            node = line[static_cast<std::size_t>(ply - 1)];
-        session_.document().goTo(node);
-    });
-    tabs_->addTab(padded(evalTab_, tabs_), QStringLiteral("Évaluation"));
-    const QString storedTab = settings.string(QLatin1String(analysisTabKey));
-    tabs_->setCurrentIndex(storedTab == QLatin1String("info")   ? 1
-                           : storedTab == QLatin1String("eval") ? 2
-                                                                : 0);
-    connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) {
-        if (settings_)
-            settings_->setValue(QLatin1String(analysisTabKey), index == 1   ? QStringLiteral("info")
-                                                               : index == 2 ? QStringLiteral("eval")
-                                                                            : QStringLiteral("lines"));
-    });
-    auto* column = static_cast<QVBoxLayout*>(layout());
-    column->setStretchFactor(table_, 1);
-    column->addWidget(tabs_, 1);
+    // A drag starts once the pointer has moved a point.
+    if (!dragging_ && std::abs(event->position().x() - press_->x()) < 1 &&
+        std::abs(event->position().y() - press_->y()) < 1)
+        return;
+    dragging_ = true;
+    emit dragged(mapToParent(event->position()).x());
+}
 
-    AnalysisViewModel& analysis = session_.analysisVM();
+void InspectorResizeHandle::mouseReleaseEvent(QMouseEvent*) {
+    press_.reset();
+    dragging_ = false;
+}
+
+void InspectorResizeHandle::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton)
+        emit resetRequested();
+}
+
+// AnalysisInspectorView
+
+AnalysisInspectorView::AnalysisInspectorView(GameSession& session, Settings& settings,
+                                             AnalysisInspectorInputs inputs, QWidget* parent)
+    : QWidget(parent), session_(session), settings_(settings), inputs_(std::move(inputs)), alive_(&session) {
+    setObjectName(QStringLiteral("corvane.analysisInspector"));
+    buildTimer_.setSingleShot(true);
+    buildTimer_.setInterval(0);
+    connect(&buildTimer_, &QTimer::timeout, this, &AnalysisInspectorView::build);
+
+    buildMovesColumn();
+    handle_ = new InspectorResizeHandle(this);
+    connect(handle_, &InspectorResizeHandle::dragged, this, &AnalysisInspectorView::dragHandle);
+    connect(handle_, &InspectorResizeHandle::resetRequested, this,
+            &AnalysisInspectorView::resetMovesColumnWidth);
+    buildAnalysisColumn();
+    const bool shown = session.analysisColumnVisible();
+    handle_->setVisible(shown);
+    analysisColumn_->setVisible(shown);
+
+    GameDocument& doc = session.document();
+    for (auto signal : {&GameDocument::currentNodeChanged, &GameDocument::treeVersionChanged,
+                        &GameDocument::structureVersionChanged})
+        connect(&doc, signal, this, &AnalysisInspectorView::scheduleBuild);
+    AnalysisViewModel& analysis = session.analysisVM();
     for (auto signal :
          {&AnalysisViewModel::annotationsChanged, &AnalysisViewModel::phaseChanged,
+          &AnalysisViewModel::resultSourceVersionChanged, &AnalysisViewModel::resultCompletionChanged,
           &AnalysisViewModel::enrichmentDepthChanged, &AnalysisViewModel::enrichmentLinesChanged,
-          &AnalysisViewModel::liveAnalysisEnabledChanged})
-        connect(&analysis, signal, this, &AnalysisInspectorView::refreshEngineTab);
-    connect(&session_.document(), &GameDocument::currentNodeChanged, this,
-            &AnalysisInspectorView::refreshEngineTab);
-    connect(&session_.document(), &GameDocument::structureVersionChanged, this,
-            &AnalysisInspectorView::refreshEngineTab);
-    connect(&session_.gameVM(), &GameViewModel::ghostStateChanged, this,
-            &AnalysisInspectorView::refreshEngineTab);
-    connect(&session_.gameVM(), &GameViewModel::boardFlippedChanged, this,
-            &AnalysisInspectorView::refreshEngineTab);
-    connect(&settings, &Settings::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(NotationStyle::settingsKey))
-            refreshEngineTab();
+          &AnalysisViewModel::liveAnalysisEnabledChanged, &AnalysisViewModel::isDeepeningMoveChanged,
+          &AnalysisViewModel::tablebaseResultsChanged, &AnalysisViewModel::openingStatsChanged})
+        connect(&analysis, signal, this, &AnalysisInspectorView::scheduleBuild);
+    GameViewModel& vm = session.gameVM();
+    for (auto signal : {&GameViewModel::ghostStateChanged, &GameViewModel::boardFlippedChanged,
+                        &GameViewModel::modeChanged})
+        connect(&vm, signal, this, &AnalysisInspectorView::scheduleBuild);
+    if (inputs_.batchQueue)
+        connect(inputs_.batchQueue, &BatchAnalysisQueue::currentVMChanged, this,
+                &AnalysisInspectorView::scheduleBuild);
+    connect(&session, &GameSession::analysisColumnVisibleChanged, this,
+            &AnalysisInspectorView::toggleAnalysisColumn);
+    connect(&settings_, &Settings::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(movesColumnWidthKey))
+            layoutColumns();
+        else if (key == QLatin1String(movesTextScaleKey))
+            publishTextScale();
     });
-    refreshEngineTab();
-    for (auto signal : {&AnalysisViewModel::annotationsChanged, &AnalysisViewModel::phaseChanged,
-                        &AnalysisViewModel::tablebaseResultsChanged})
-        connect(&analysis, signal, this, &AnalysisInspectorView::refreshEvalTab);
-    connect(&session_.document(), &GameDocument::currentNodeChanged, this,
-            &AnalysisInspectorView::refreshEvalTab);
-    connect(&session_.document(), &GameDocument::structureVersionChanged, this,
-            &AnalysisInspectorView::refreshEvalTab);
-    refreshEvalTab();
+    publishTextScale();
+    build();
 }
 
-void AnalysisInspectorView::showMoveList(Settings& settings, AppTooltips* tooltips,
-                                         StudyAnalysisStore* studyAnalysis) {
-    if (moveList_)
-        return;
-    moveList_ = new MoveListScrollView(settings, this);
-    moveList_->setTooltips(tooltips);
+double AnalysisInspectorView::movesColumnWidth(double total, double stored) {
+    const double avail = total - InspectorResizeHandle::width;
+    if (!(avail >= 0))
+        return 0;
+    if (avail < 500)
+        return avail * 240 / 500;
+    return std::min(std::max(avail - 260, 240.0), std::max(stored, 240.0));
+}
+
+std::optional<int> AnalysisInspectorView::dragWidthToStore(double x, double total, double stored) {
+    const double candidate = std::max(240.0, std::min(x - InspectorResizeHandle::width / 2.0, total - 270));
+    const int rounded = int(std::lround(candidate));
+    if (std::abs(rounded - stored) < 1)
+        return std::nullopt;
+    return rounded;
+}
+
+double AnalysisInspectorView::storedWidth() const {
+    return settings_.number(QLatin1String(movesColumnWidthKey), defaultMovesColumnWidth);
+}
+
+void AnalysisInspectorView::dragHandle(double x) {
+    if (const auto width = dragWidthToStore(x, this->width(), storedWidth()))
+        settings_.setValue(QLatin1String(movesColumnWidthKey), double(*width));
+}
+
+void AnalysisInspectorView::resetMovesColumnWidth() {
+    settings_.setValue(QLatin1String(movesColumnWidthKey), defaultMovesColumnWidth);
+}
+
+void AnalysisInspectorView::buildMovesColumn() {
+    movesColumn_ = new QWidget(this);
+    movesColumn_->setObjectName(QStringLiteral("corvane.inspector.moves"));
+    auto* column = new QVBoxLayout(movesColumn_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    moveList_ = new MoveListScrollView(settings_, movesColumn_);
+    moveList_->setTooltips(inputs_.panels.tooltips);
     moveList_->setAnalysisViewModel(&session_.analysisVM());
-    moveList_->setStudyAnalysisStore(studyAnalysis);
+    moveList_->setStudyAnalysisStore(inputs_.panels.studyAnalysis);
     moveList_->setDocument(&session_.document());
     const auto showOpening = [this] {
         moveList_->setOpeningName(session_.document().tags().other.value(QStringLiteral("Opening")));
@@ -254,15 +168,10 @@ void AnalysisInspectorView::showMoveList(Settings& settings, AppTooltips* toolti
         if (alive_)
             session_.gameVM().goToNode(node);
     });
-    auto* column = static_cast<QVBoxLayout*>(layout());
-    delete column->replaceWidget(table_, moveList_);
-    table_->hide();
-    column->setStretchFactor(moveList_, 1);
-    if (variationLines_)
-        variationLines_->setStudyAnalysisStore(studyAnalysis);
+    column->addWidget(moveList_, 1);
 
-    branches_ = new BranchesPanelView(session_.gameVM(), settings, this);
-    branches_->setTooltips(tooltips);
+    branches_ = new BranchesPanelView(session_.gameVM(), settings_, movesColumn_);
+    branches_->setTooltips(inputs_.panels.tooltips);
     branches_->setOnBranchTapped([this](const MoveNode::Ptr& node) {
         if (alive_)
             session_.gameVM().goToNode(node);
@@ -273,92 +182,219 @@ void AnalysisInspectorView::showMoveList(Settings& settings, AppTooltips* toolti
     };
     showAnnotations();
     connect(&session_.analysisVM(), &AnalysisViewModel::annotationsChanged, branches_, showAnnotations);
-    column->insertWidget(column->indexOf(moveList_) + 1, branches_);
+    column->addWidget(branches_);
 }
 
-void AnalysisInspectorView::refreshEvalTab() {
-    if (!alive_ || !evalTab_)
-        return;
+void AnalysisInspectorView::buildAnalysisColumn() {
+    analysisColumn_ = new QWidget(this);
+    analysisColumn_->setObjectName(QStringLiteral("corvane.inspector.analysis"));
+    auto* column = new QVBoxLayout(analysisColumn_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    partialRow_ = new QWidget(analysisColumn_);
+    auto* partial = new QHBoxLayout(partialRow_);
+    partial->setContentsMargins(8, 8, 8, 8);
+    partial->setSpacing(4);
+    partialIcon_ = new QLabel(partialRow_);
+    partialText_ = new QLabel(partialRow_);
+    partialText_->setFont(Typography::regular11());
+    partial->addWidget(partialIcon_);
+    partial->addWidget(partialText_, 1);
+    column->addWidget(partialRow_);
+    header_ = new AnalysisPanelView(AnalysisPanelPart::header, settings_, inputs_.panels, analysisColumn_);
+    column->addWidget(header_);
+    content_ = new AnalysisPanelView(AnalysisPanelPart::content, settings_, inputs_.panels, analysisColumn_);
+    column->addWidget(content_, 1);
+}
+
+void AnalysisInspectorView::scheduleBuild() {
+    buildTimer_.start();
+}
+
+AnalysisPanelInputs AnalysisInspectorView::headerInputs() const {
     AnalysisViewModel& analysis = session_.analysisVM();
-    EvalTabInputs in;
+    GameDocument& doc = session_.document();
+    AnalysisPanelInputs in;
+    in.currentNode = doc.currentNode();
+    if (in.currentNode)
+        in.annotation = analysis.annotation(*in.currentNode);
     in.analysisResult = analysis.result();
-    in.currentNode = session_.document().currentNode();
+    in.isAnalyzing = analysis.phase().as<AnalysisPhase::Batch>() != nullptr;
+    in.progress = analysis.progress();
+    in.document = &doc;
+    in.onDeepenMove = [alive = QPointer<QObject>(alive_), session = &session_] {
+        if (alive)
+            session->analysisVM().deepenMove(session->document().currentNode());
+    };
+    in.deepenBusy = analysis.isDeepeningMove() || in.isAnalyzing ||
+                    (inputs_.batchQueue && inputs_.batchQueue->currentVM());
+    in.isLiveGame = session_.gameVM().mode() == GameMode::live;
+    in.gameIsAnalyzed = !analysis.annotations().isEmpty();
+    return in;
+}
+
+AnalysisPanelInputs AnalysisInspectorView::contentInputs() const {
+    AnalysisViewModel& analysis = session_.analysisVM();
+    GameDocument& doc = session_.document();
+    GameViewModel& vm = session_.gameVM();
+    AnalysisPanelInputs in;
+    in.currentNode = doc.currentNode();
     if (in.currentNode) {
-        const auto found = analysis.tablebaseResults().find(in.currentNode->id());
-        if (found != analysis.tablebaseResults().end())
+        in.annotation = analysis.annotation(*in.currentNode);
+        if (!in.currentNode->children().empty())
+            in.engineLinesAnnotation = analysis.annotation(*in.currentNode->children().front());
+        const QUuid id = in.currentNode->id();
+        if (const auto found = analysis.openingStats().find(id); found != analysis.openingStats().end())
+            in.openingStats = found.value();
+        if (const auto found = analysis.tablebaseResults().find(id);
+            found != analysis.tablebaseResults().end())
             in.tablebaseResult = found.value();
     }
+    in.analysisResult = analysis.result();
     in.isAnalyzing = analysis.phase().as<AnalysisPhase::Batch>() != nullptr;
-    in.document = &session_.document();
-    evalTab_->setInputs(std::move(in));
-}
-
-void AnalysisInspectorView::refreshEngineTab() {
-    if (!alive_ || !engineTab_)
-        return;
-    AnalysisViewModel& analysis = session_.analysisVM();
-    GameViewModel& vm = session_.gameVM();
-    const MoveNode::Ptr node = session_.document().currentNode();
-    EngineTabInputs in;
-    if (node && !node->children().empty())
-        in.annotation = analysis.annotation(*node->children().front());
+    in.progress = analysis.progress();
     in.enrichmentDepth = analysis.enrichmentDepth();
-    in.isAnalyzing = analysis.phase().as<AnalysisPhase::Batch>() != nullptr;
-    if (node) {
-        in.basePosition = node->position();
-        in.basePathSANs = sanPath(node);
-    }
     in.liveLines = analysis.enrichmentLines();
     in.liveAnalysisEnabled = analysis.liveAnalysisEnabled();
-    if (vm.ghostMode() && vm.ghostSource() == GhostSource::engine() && vm.ghostLineIndex() >= 0) {
-        in.activeGhostLineIndex = vm.ghostLineIndex();
-        if (vm.ghostStepIndex() >= 0)
-            in.activeGhostStepIndex = vm.ghostStepIndex();
+    in.document = &doc;
+    in.hoveredLineIndex = inputs_.hoveredLineIndex;
+    if (inputs_.ghostIndices) {
+        const GhostIndices engine = inputs_.ghostIndices();
+        in.activeGhostLineIndex = engine.first;
+        in.activeGhostStepIndex = engine.second;
+    }
+    if (inputs_.ghostTreeIndices) {
+        const GhostIndices tree = inputs_.ghostTreeIndices();
+        in.activeTreeLineIndex = tree.first;
+        in.activeTreeStepIndex = tree.second;
     }
     in.boardFlipped = vm.isBoardFlipped();
-    const auto style =
-        settings_ ? NotationStyle::fromRawValue(settings_->string(NotationStyle::settingsKey)) : std::nullopt;
-    in.notationStyle = style.value_or(NotationStyle::Style::french);
-    VariationLinesInputs tree;
-    tree.boardFlipped = in.boardFlipped;
-    tree.notationStyle = in.notationStyle;
-    if (vm.ghostMode() && vm.ghostSource() == GhostSource::tree() && vm.ghostLineIndex() >= 0) {
-        tree.activeTreeLineIndex = vm.ghostLineIndex();
-        if (vm.ghostStepIndex() >= 0)
-            tree.activeTreeStepIndex = vm.ghostStepIndex();
+    in.gameVM = &vm;
+    in.gameIsAnalyzed = !analysis.annotations().isEmpty();
+    const QPointer<QObject> alive = alive_;
+    GameSession* session = &session_;
+    in.onEngineMovesTapped = [alive, session](const QStringList& moves) {
+        if (!alive)
+            return;
+        for (const QString& san : moves)
+            if (!session->gameVM().playSAN(san))
+                break;
+    };
+    in.onSelectMove = [alive, session](int ply) {
+        if (!alive)
+            return;
+        GameDocument& document = session->document();
+        MoveNode::Ptr node = document.root();
+        const auto& line = document.mainLine();
+        if (ply > 0 && ply <= int(line.size()))
+            node = line[std::size_t(ply - 1)];
+        document.goTo(node);
+    };
+    return in;
+}
+
+void AnalysisInspectorView::build() {
+    buildTimer_.stop();
+    if (!alive_ || !session_.analysisColumnVisible())
+        return;
+    ++buildCount_;
+    ++ghostInfoQueries_;
+    ghostInfo_ = inputs_.ghostInfoProvider ? inputs_.ghostInfoProvider() : std::nullopt;
+
+    const auto* partial = session_.analysisVM().resultCompletion().as<AnalysisPhase::Partial>();
+    partialRow_->setVisible(partial != nullptr);
+    if (partial) {
+        partialText_->setText(QStringLiteral("Analyse partielle · ") + QString::number(partial->analyzed) +
+                              QLatin1Char('/') + QString::number(partial->expected) +
+                              QStringLiteral(" coups"));
+        const QColor tint = Palette::textTertiary.resolve(this);
+        setTextColor(partialText_, tint);
+        partialIcon_->setPixmap(
+            SymbolIcons::pixmap(QStringLiteral("exclamationmark.triangle"), 12, tint, devicePixelRatioF()));
     }
-    engineTab_->setInputs(std::move(in));
-    if (variationLines_)
-        variationLines_->setInputs(tree);
+    header_->setInputs(headerInputs());
+    content_->setInputs(contentInputs());
 }
 
-void AnalysisInspectorView::refreshState() {
-    if (!alive_)
+void AnalysisInspectorView::publishTextScale() {
+    setMovesTextScale(this, settings_.number(QLatin1String(movesTextScaleKey), 1.0));
+    for (QWidget* child : findChildren<QWidget*>())
+        child->update();
+}
+
+bool AnalysisInspectorView::isTransitionRunning() const {
+    return transition_ && transition_->state() == QAbstractAnimation::Running;
+}
+
+void AnalysisInspectorView::layoutColumns() {
+    const int total = width();
+    const int h = height();
+    if (!session_.analysisColumnVisible()) {
+        movesColumn_->setGeometry(0, 0, total, h);
         return;
-    state_->setText(stateText(session_.analysisVM(), queue_));
-    analyze_->setEnabled(!session_.analysisVM().phase().as<AnalysisPhase::Batch>());
+    }
+    const int moves = int(std::lround(movesColumnWidth(total, storedWidth())));
+    movesColumn_->setGeometry(0, 0, moves, h);
+    handle_->setGeometry(moves, 0, InspectorResizeHandle::width, h);
+    if (!isTransitionRunning())
+        analysisColumn_->setGeometry(moves + InspectorResizeHandle::width, 0,
+                                     std::max(0, total - moves - InspectorResizeHandle::width), h);
 }
 
-void AnalysisInspectorView::followCurrentNode() {
-    if (!alive_)
-        return;
-    const QModelIndex index = model_->indexOf(session_.document().currentNode());
-    if (index.isValid())
-        table_->scrollTo(index);
+// The analysis column slides in from the trailing edge and fades in, or out.
+void AnalysisInspectorView::toggleAnalysisColumn() {
+    const bool shown = session_.analysisColumnVisible();
+    if (transition_) {
+        transition_->stop();
+        transition_->deleteLater();
+    }
+    analysisColumn_->setGraphicsEffect(nullptr);
+    handle_->setVisible(shown);
+    layoutColumns();
+    const QRect inside(movesColumn_->width() + InspectorResizeHandle::width, 0,
+                       std::max(0, width() - movesColumn_->width() - InspectorResizeHandle::width), height());
+    const QRect outside = shown ? inside.translated(inside.width(), 0)
+                                : analysisColumn_->geometry().translated(analysisColumn_->width(), 0);
+    const QRect from = shown ? outside : analysisColumn_->geometry();
+    const QRect to = shown ? inside : outside;
+    auto* effect = new QGraphicsOpacityEffect(analysisColumn_);
+    effect->setOpacity(shown ? 0 : 1);
+    analysisColumn_->setGraphicsEffect(effect);
+    analysisColumn_->setGeometry(from);
+    analysisColumn_->show();
+    analysisColumn_->raise();
+
+    auto* group = new QParallelAnimationGroup(this);
+    auto* slide = new QPropertyAnimation(analysisColumn_, "geometry", group);
+    slide->setDuration(transitionMs);
+    slide->setStartValue(from);
+    slide->setEndValue(to);
+    slide->setEasingCurve(QEasingCurve::InOutQuad);
+    auto* fade = new QPropertyAnimation(effect, "opacity", group);
+    fade->setDuration(transitionMs);
+    fade->setStartValue(shown ? 0.0 : 1.0);
+    fade->setEndValue(shown ? 1.0 : 0.0);
+    group->addAnimation(slide);
+    group->addAnimation(fade);
+    connect(group, &QAbstractAnimation::finished, this, [this, shown, group] {
+        group->deleteLater();
+        analysisColumn_->setGraphicsEffect(nullptr);
+        analysisColumn_->setVisible(shown);
+        layoutColumns();
+    });
+    transition_ = group;
+    group->start();
+    if (shown)
+        build();
 }
 
-void AnalysisInspectorView::applyScheme() {
-    model_->setColorScheme(colorSchemeOf(this));
-}
-
-void AnalysisInspectorView::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::PaletteChange)
-        applyScheme();
-    QWidget::changeEvent(event);
+void AnalysisInspectorView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutColumns();
 }
 
 void AnalysisInspectorView::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), Palette::surface.resolve(this));
+    QPainter(this).fillRect(rect(), Palette::backgroundAlt.resolve(this));
 }
 
 } // namespace corvane

@@ -1,97 +1,141 @@
 #pragma once
 
+#include "app/game/AnalysisPanelView.h"
+#include "core/session/GhostLine.h"
+#include "core/session/GhostWiring.h"
+
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 class QLabel;
-class QPushButton;
-class QTabWidget;
-class QTableView;
+class QParallelAnimationGroup;
 
 namespace corvane {
 
 class BatchAnalysisQueue;
-
-class AnalysisViewModel;
-class AppTooltips;
 class BranchesPanelView;
-class ECODatabase;
-class EngineTabView;
-class EvalTabView;
-class GameMoveTableModel;
 class GameSession;
 class HoveredLineIndex;
-class InfoTabView;
 class MoveListScrollView;
 class Settings;
-class StudyAnalysisStore;
-class VariationLinesSectionView;
 
-// The right pane of a game window. For now: the state of the game's analysis,
-// the button that starts it and the main line with each move's class; a
-// click on a move goes to it.
-class AnalysisInspectorView : public QWidget {
+// The previewed line and step in one source's lines, as the game window reads them.
+using GhostIndices = GhostWiring::Indices;
+
+// What the game window hands its inspector.
+struct AnalysisInspectorInputs {
+    QPointer<BatchAnalysisQueue> batchQueue;
+    AnalysisPanelServices panels;
+    // Owned by the window, read by the board.
+    QPointer<HoveredLineIndex> hoveredLineIndex;
+    std::function<GhostIndices()> ghostIndices;
+    std::function<GhostIndices()> ghostTreeIndices;
+    std::function<std::optional<GhostInspectorInfo>()> ghostInfoProvider;
+};
+
+// The 10-point grip between the inspector's columns: a drag reports the
+// pointer's x in the inspector, a double click asks for the default width.
+class InspectorResizeHandle : public QWidget {
     Q_OBJECT
   public:
-    // `queue` runs the game's whole analysis; without one the button does nothing.
-    AnalysisInspectorView(GameSession& session, BatchAnalysisQueue* queue, QWidget* parent = nullptr);
+    static constexpr int width = 10;
+    explicit InspectorResizeHandle(QWidget* parent = nullptr);
 
-    // One line on where the analysis stands, in French.
-    static QString stateText(AnalysisViewModel& analysis, const BatchAnalysisQueue* queue);
-
-    GameMoveTableModel& moves() const { return *model_; }
-    QTableView& table() const { return *table_; }
-    QLabel& stateLabel() const { return *state_; }
-    QPushButton& analyzeButton() const { return *analyze_; }
-
-    static constexpr const char* analysisTabKey = "tessalt.analysis.tab";
-    // Adds the engine lines' and the game information's tabs under the
-    // moves, fed from the session; the pointed engine line goes to `hovered`.
-    void showAnalysisTabs(Settings& settings, AppTooltips* tooltips, const ECODatabase* openings,
-                          HoveredLineIndex* hovered);
-    QTabWidget* analysisTabs() const { return tabs_; }
-    EngineTabView* engineTab() const { return engineTab_; }
-    InfoTabView* infoTab() const { return infoTab_; }
-    EvalTabView* evalTab() const { return evalTab_; }
-    // The continuations of the current move, under the engine lines.
-    VariationLinesSectionView* variationLines() const { return variationLines_; }
-    // Gives the engine tab the session's current lines, position and preview state.
-    void refreshEngineTab();
-    // Gives the evaluation tab the session's analysis, current move and clocks.
-    void refreshEvalTab();
-
-    // Puts the painted move list, fed from the session, in the place of the
-    // plain table of moves; a click on a move goes to it.
-    void showMoveList(Settings& settings, AppTooltips* tooltips, StudyAnalysisStore* studyAnalysis);
-    MoveListScrollView* moveList() const { return moveList_; }
-    // The branches around the current move, under the move list.
-    BranchesPanelView* branchesPanel() const { return branches_; }
+  signals:
+    void dragged(double x);
+    void resetRequested();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
   private:
-    void refreshState();
-    void followCurrentNode();
-    void applyScheme();
+    std::optional<QPointF> press_;
+    bool dragging_ = false;
+};
+
+// The column beside a game's board: the moves column (the move list over
+// the branches panel) and, unless hidden, the analysis column (the header
+// and content analysis panels), with a handle between them that sets the
+// moves column's width for every window.
+class AnalysisInspectorView : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr const char* movesColumnWidthKey = "ui.movesColumnWidth";
+    static constexpr const char* movesTextScaleKey = "ui.movesTextScale";
+    static constexpr double defaultMovesColumnWidth = 400;
+    static constexpr int transitionMs = 200;
+
+    AnalysisInspectorView(GameSession& session, Settings& settings, AnalysisInspectorInputs inputs,
+                          QWidget* parent = nullptr);
+
+    // The moves column's width for the inspector's total width.
+    static double movesColumnWidth(double total, double stored);
+    // What a drag of the handle to `x` stores, or none for a change under a point.
+    static std::optional<int> dragWidthToStore(double x, double total, double stored);
+
+    GameSession& session() const { return session_; }
+    QWidget& movesColumn() const { return *movesColumn_; }
+    QWidget& analysisColumn() const { return *analysisColumn_; }
+    InspectorResizeHandle& resizeHandle() const { return *handle_; }
+    MoveListScrollView* moveList() const { return moveList_; }
+    BranchesPanelView* branchesPanel() const { return branches_; }
+    AnalysisPanelView& headerPanel() const { return *header_; }
+    AnalysisPanelView& contentPanel() const { return *content_; }
+    QLabel& partialLabel() const { return *partialText_; }
+    bool isTransitionRunning() const;
+
+    // Reads the session into both panels; signals bring it here once per turn of the event loop.
+    void build();
+    int buildCount() const { return buildCount_; }
+    int ghostInfoQueries() const { return ghostInfoQueries_; }
+    const std::optional<GhostInspectorInfo>& ghostInfo() const { return ghostInfo_; }
+    AnalysisPanelInputs headerInputs() const;
+    AnalysisPanelInputs contentInputs() const;
+    // The drag and the double click of the handle.
+    void dragHandle(double x);
+    void resetMovesColumnWidth();
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    void buildMovesColumn();
+    void buildAnalysisColumn();
+    void scheduleBuild();
+    void layoutColumns();
+    void toggleAnalysisColumn();
+    void publishTextScale();
+    double storedWidth() const;
 
     GameSession& session_;
-    QPointer<BatchAnalysisQueue> queue_;
-    // Queued signals may arrive after the session closed.
+    Settings& settings_;
+    AnalysisInspectorInputs inputs_;
+    // Queued work may arrive after the session closed.
     QPointer<QObject> alive_;
-    GameMoveTableModel* model_;
-    QLabel* state_;
-    QPushButton* analyze_;
-    QTableView* table_;
-    QTabWidget* tabs_ = nullptr;
-    EngineTabView* engineTab_ = nullptr;
-    InfoTabView* infoTab_ = nullptr;
-    EvalTabView* evalTab_ = nullptr;
-    QPointer<Settings> settings_;
+    QTimer buildTimer_;
+    int buildCount_ = 0;
+    int ghostInfoQueries_ = 0;
+    std::optional<GhostInspectorInfo> ghostInfo_;
+    QWidget* movesColumn_ = nullptr;
     MoveListScrollView* moveList_ = nullptr;
-    VariationLinesSectionView* variationLines_ = nullptr;
     BranchesPanelView* branches_ = nullptr;
+    InspectorResizeHandle* handle_ = nullptr;
+    QWidget* analysisColumn_ = nullptr;
+    QWidget* partialRow_ = nullptr;
+    QLabel* partialIcon_ = nullptr;
+    QLabel* partialText_ = nullptr;
+    AnalysisPanelView* header_ = nullptr;
+    AnalysisPanelView* content_ = nullptr;
+    QPointer<QParallelAnimationGroup> transition_;
 };
 
 } // namespace corvane

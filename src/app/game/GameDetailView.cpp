@@ -82,12 +82,18 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
                                  [wiring = ghostWiring_] { return wiring->ghostLineProvider(); });
     split_->addWidget(boardArea_);
 
-    inspector_ = new AnalysisInspectorView(session, appState.services().batchQueue, split_);
     hoveredLineIndex_ = new HoveredLineIndex(this);
-    inspector_->showAnalysisTabs(appState.settings(), appState.services().tooltips,
-                                 appState.services().openings, hoveredLineIndex_);
-    inspector_->showMoveList(appState.settings(), appState.services().tooltips,
-                             appState.services().studyAnalysis);
+    inspector_ = new AnalysisInspectorView(
+        session, appState.settings(),
+        {.batchQueue = appState.services().batchQueue,
+         .panels = {.tooltips = appState.services().tooltips,
+                    .openings = appState.services().openings,
+                    .studyAnalysis = appState.services().studyAnalysis},
+         .hoveredLineIndex = hoveredLineIndex_,
+         .ghostIndices = [wiring = ghostWiring_] { return wiring->ghostIndices(); },
+         .ghostTreeIndices = [wiring = ghostWiring_] { return wiring->ghostTreeIndices(); },
+         .ghostInfoProvider = [wiring = ghostWiring_] { return wiring->ghostInfoProvider(); }},
+        split_);
     inspector_->setMinimumWidth(inspectorMinimumWidth);
     split_->addWidget(inspector_);
     split_->setStretchFactor(0, 1);

@@ -102,6 +102,9 @@ const QHash<QString, Entry>& table() {
         {"tray.and.arrow.down", {"tray.and.arrow.down", "document-import"}},
         {"arrow.uturn.left", {"arrow.uturn.left", "edit-undo"}},
         {"doc.text.fill", {"doc.text.fill", "text-x-generic"}},
+        {"chart.line.uptrend.xyaxis", {"chart.line.uptrend.xyaxis", "office-chart-line"}},
+        {"info.circle", {"info.circle", "dialog-information"}},
+        {"plus.magnifyingglass", {"plus.magnifyingglass", "zoom-in"}},
     };
     return entries;
 }

@@ -26,6 +26,11 @@ struct TaggedGhostLine {
     std::optional<QString> badgeIcon;
     GhostSource source;
     int unifiedIndex = 0;
+
+    // The row's identity in lists: badge, "|", the moves joined by blanks.
+    QString listKey() const {
+        return badge.value_or(QString()) + QLatin1Char('|') + line.moves.join(QLatin1Char(' '));
+    }
 };
 
 // The inspector's ghost section: the lines of the chosen sources other than

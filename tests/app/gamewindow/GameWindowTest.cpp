@@ -2,7 +2,6 @@
 #include "app/game/CommentEditorPopover.h"
 #include "app/game/GameDetailView.h"
 #include "app/game/GameKeyboard.h"
-#include "app/game/GameMoveTableModel.h"
 #include "app/game/MainView.h"
 #include "app/game/MoveListScrollView.h"
 #include "app/game/SoundService.h"
@@ -24,7 +23,6 @@
 #include "support/PGNFixtures.h"
 #include "support/TestSupport.h"
 
-#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -36,7 +34,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
-#include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -496,35 +493,6 @@ TEST_F(CloseGuardTest, ReturnToHubAsksFirstForUnsavedGames) {
     EXPECT_TRUE(state.sessionsStore().sessions().empty());
     ASSERT_TRUE(navigator->panel());
     EXPECT_TRUE(navigator->panel()->isVisible());
-}
-
-TEST_F(GameWindowTest, InspectorShowsTheClassesAndTheAnalysisState) {
-    GameSession* s = open("1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0");
-    AnalysisViewModel& analysis = s->analysisVM();
-    AnalysisInspectorView& inspector = detail(s).inspector();
-    EXPECT_EQ(inspector.stateLabel().text(), "Partie non analysée");
-    GameMoveTableModel& moves = inspector.moves();
-    QAbstractItemModelTester tester(&moves, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    ASSERT_EQ(moves.rowCount(), 4);
-    EXPECT_EQ(moves.index(1, GameMoveTableModel::whiteColumn).data().toString(), "Dh5");
-
-    const auto nf6 = s->document().mainLine()[5];
-    MoveAnnotation blunder;
-    blunder.classification = MoveClassification::blunder;
-    analysis.setPhase(AnalysisPhase::batch(0.5));
-    EXPECT_EQ(inspector.stateLabel().text(), "Analyse de la partie en cours : 50,0 %");
-    EXPECT_FALSE(inspector.analyzeButton().isEnabled());
-    analysis.setAnnotation(nf6->id(), blunder);
-    const QModelIndex cell = moves.index(2, GameMoveTableModel::blackColumn);
-    EXPECT_EQ(cell.data().toString(), "Cf6 ??");
-    EXPECT_EQ(cell.data(GameMoveTableModel::classificationRole).toString(), "blunder");
-    EXPECT_EQ(cell.data(Qt::ToolTipRole).toString(), "Gaffe");
-    analysis.setPhase(AnalysisPhase::complete());
-    EXPECT_TRUE(inspector.stateLabel().text().startsWith("Analyse terminée"));
-
-    // A click on a move goes to it.
-    emit inspector.table().clicked(cell);
-    EXPECT_EQ(s->document().currentNode(), nf6);
 }
 
 TEST_F(GameWindowTest, TheInspectorListsTheMovesWithTheirVariationsAndAClickGoesToTheMove) {

@@ -213,6 +213,21 @@ TEST_F(Provider, InspectorSectionNamesItsSources) {
         EXPECT_EQ(provider.zoneTitle(t.source, t.compact, studies), t.text);
 }
 
+TEST(TaggedGhostLineKey, BadgeThenBarThenMoves) {
+    const auto tagged = [](std::optional<QString> badge, QStringList moves) {
+        return TaggedGhostLine{engineLine(std::move(moves), 0), std::move(badge), std::nullopt,
+                               GhostSource::engine(), 0};
+    };
+    EXPECT_EQ(tagged(std::nullopt, {"e4", "e5"}).listKey(), "|e4 e5");
+    EXPECT_EQ(tagged(QStringLiteral("Livre"), {}).listKey(), "Livre|");
+    // Another source or index is the same row for the list.
+    TaggedGhostLine other = tagged(std::nullopt, {"e4", "e5"});
+    other.source = GhostSource::book();
+    other.unifiedIndex = 3;
+    EXPECT_EQ(other.listKey(), tagged(std::nullopt, {"e4", "e5"}).listKey());
+    EXPECT_NE(tagged(QStringLiteral("Livre"), {"e4"}).listKey(), tagged(std::nullopt, {"e4"}).listKey());
+}
+
 TEST(ProviderCollection, LinesOfALibraryFolderFollowThePlayer) {
     test::ScopedSettings scoped;
     test::TempDir dir;
