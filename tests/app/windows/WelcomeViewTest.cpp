@@ -239,8 +239,9 @@ TEST_F(WelcomeViewTest, VerbsCarryTheirIdentifiersAndLeadWhereTheySay) {
     }
     for (int i = 1; i < rows.size(); ++i)
         EXPECT_LT(rows[i - 1]->mapTo(view, QPoint()).y(), rows[i]->mapTo(view, QPoint()).y()) << ids[i];
-    // What verbs 4 to 7 lead to is not there yet: greyed, as in the File menu.
-    for (int i = 3; i < 7; ++i)
+    // What verbs 5 to 7 lead to is not there yet: greyed, as in the File menu.
+    EXPECT_TRUE(rows[3]->isEnabled()) << "the link sheet";
+    for (int i = 4; i < 7; ++i)
         EXPECT_FALSE(rows[i]->isEnabled()) << ids[i];
 
     QTest::mouseClick(rows[0], Qt::LeftButton);
