@@ -111,8 +111,8 @@ OpenGameURLSheet::OpenGameURLSheet(AppState& appState, std::function<void()> onD
     close_->setObjectName(QStringLiteral("corvane.openGameURL.close"));
     close_->setAutoRaise(true);
     close_->setMinimumSize(24, 24);
-    close_->setIcon(QIcon(SymbolIcons::pixmap(QStringLiteral("xmark"), 13, Palette::textTertiary.resolve(this),
-                                              devicePixelRatioF())));
+    close_->setIcon(QIcon(SymbolIcons::pixmap(QStringLiteral("xmark"), 13,
+                                              Palette::textTertiary.resolve(this), devicePixelRatioF())));
     close_->setAccessibleName(QStringLiteral("Fermer"));
     connect(close_, &QToolButton::clicked, this, &OpenGameURLSheet::reject);
     headerRow->addWidget(close_);
@@ -170,7 +170,8 @@ OpenGameURLSheet::OpenGameURLSheet(AppState& appState, std::function<void()> onD
     statusText_->setFont(Typography::regular11());
     statusRow->addWidget(statusText_, 1);
     body->addWidget(status);
-    auto* hint = new QLabel(QStringLiteral("Lichess · Chess.com · ou lien direct vers un fichier .pgn"), this);
+    auto* hint =
+        new QLabel(QStringLiteral("Lichess · Chess.com · ou lien direct vers un fichier .pgn"), this);
     hint->setFont(Typography::regular11());
     setTextColor(hint, Palette::textTertiary.resolve(this));
     body->addWidget(hint);
@@ -269,12 +270,12 @@ void OpenGameURLSheet::refresh() {
 }
 
 void OpenGameURLSheet::styleField() {
-    field_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
-                                         "border-radius: 6px; padding: 8px 12px; }"
-                                         "QLineEdit:focus { border-color: %4; }")
-                              .arg(Palette::surfaceRaised.resolve(this).name(),
-                                   Palette::textPrimary.resolve(this).name(), Palette::border.resolve(this).name(),
-                                   Palette::accent.resolve(this).name()));
+    field_->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                       "border-radius: 6px; padding: 8px 12px; }"
+                       "QLineEdit:focus { border-color: %4; }")
+            .arg(Palette::surfaceRaised.resolve(this).name(), Palette::textPrimary.resolve(this).name(),
+                 Palette::border.resolve(this).name(), Palette::accent.resolve(this).name()));
 }
 
 void OpenGameURLSheet::paintEvent(QPaintEvent*) {

@@ -43,14 +43,16 @@ struct LinkServer {
 
     // A Chess.com game found through its page's callback and White's archive of May 2024.
     void serveChessComGame(const QByteArray& number, const QByteArray& pgn) {
-        const QByteArray escaped = QByteArray(pgn).replace("\\", "\\\\").replace("\"", "\\\"").replace("\n", "\\n");
-        server.route("GET", "/callback/live/game/" + number,
-                     {HttpAnswer::withStatus(
-                         200, R"({"game":{"pgnHeaders":{"White":"Ann","Black":"Ben","Date":"2024.05.15"}}})")});
-        server.route("GET", "/pub/player/ann/games/2024/05",
-                     {HttpAnswer::withStatus(200, R"({"games":[{"url":"https://www.chess.com/game/live/)" +
-                                                      number + R"(","pgn":")" + escaped +
-                                                      R"(","end_time":1715760000}]})")});
+        const QByteArray escaped =
+            QByteArray(pgn).replace("\\", "\\\\").replace("\"", "\\\"").replace("\n", "\\n");
+        server.route(
+            "GET", "/callback/live/game/" + number,
+            {HttpAnswer::withStatus(
+                200, R"({"game":{"pgnHeaders":{"White":"Ann","Black":"Ben","Date":"2024.05.15"}}})")});
+        server.route(
+            "GET", "/pub/player/ann/games/2024/05",
+            {HttpAnswer::withStatus(200, R"({"games":[{"url":"https://www.chess.com/game/live/)" + number +
+                                             R"(","pgn":")" + escaped + R"(","end_time":1715760000}]})")});
     }
 
     TempDir cacheRoot;

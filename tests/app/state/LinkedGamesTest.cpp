@@ -86,18 +86,20 @@ TEST_F(LinkedGamesTest, AFailedLinkSaysWhyAndChangesNothing) {
 }
 
 TEST_F(LinkedGamesTest, ALibraryGameOpensAtTheAskedMove) {
-    const QString moves = "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 (6... d6 7. c3) 7. Bb3 *";
-    LibraryGame game = state.gameLibrary().addGames({GameLibrary::makeLibraryGame(
-                                                        *PGNDocumentImporter::parse("[White \"A\"]\n\n" + moves),
-                                                        QDateTime::currentDateTimeUtc())})
-                           .front();
+    const QString moves =
+        "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 (6... d6 7. c3) 7. Bb3 *";
+    LibraryGame game =
+        state.gameLibrary()
+            .addGames({GameLibrary::makeLibraryGame(*PGNDocumentImporter::parse("[White \"A\"]\n\n" + moves),
+                                                    QDateTime::currentDateTimeUtc())})
+            .front();
     struct Case {
         qint64 ply;
         std::optional<QString> path;
         QString expectedSAN; // empty: the root, where the document starts
     };
     const Case cases[] = {
-        {12, std::nullopt, "b5"}, {12, "12:1", "d6"}, {13, "12:1", "c3"},
+        {12, std::nullopt, "b5"}, {12, "12:1", "d6"},     {13, "12:1", "c3"},
         {0, std::nullopt, ""},    {99, std::nullopt, ""}, {12, "12:5", "b5"},
     };
     for (const Case& c : cases) {
@@ -143,7 +145,8 @@ TEST_F(LinkedGamesTest, OnlyAFocusedChessComGameWithoutClocksCanBeRefreshed) {
         {"[Site \"https://www.Chess.com/game/live/1\"]\n\n1. e4 e5 *", true},
         {"[Site \"Chess.com\"]\n\n*", true},
         {"[Site \"https://www.chess.com/game/live/1\"]\n\n1. e4 e5 {[%clk 0:02:58]} *", false},
-        {"[Site \"https://www.chess.com/game/live/1\"]\n[Link \"https://lichess.org/AbCd1234\"]\n\n1. e4 *", false},
+        {"[Site \"https://www.chess.com/game/live/1\"]\n[Link \"https://lichess.org/AbCd1234\"]\n\n1. e4 *",
+         false},
         {"[Site \"https://lichess.org/x\"]\n[Link \"https://www.chess.com/game/live/1\"]\n\n1. e4 *", true},
         {"[Site \"?\"]\n\n1. e4 *", false},
     };
@@ -157,7 +160,8 @@ TEST_F(LinkedGamesTest, RefreshedClocksReplaceTheLibraryCopyAndOpenTheGameAgain)
     GameLibrary& library = state.gameLibrary();
     const GameFolder folder = library.createFolder("Blitz");
     LibraryGame stored = GameLibrary::makeLibraryGame(
-        *PGNDocumentImporter::parse("[Site \"" + chessComLink + "\"]\n\n1. e4 e5 1-0"), QDateTime::currentDateTimeUtc());
+        *PGNDocumentImporter::parse("[Site \"" + chessComLink + "\"]\n\n1. e4 e5 1-0"),
+        QDateTime::currentDateTimeUtc());
     stored.url = QUrl(chessComLink);
     stored.folderID = folder.id();
     stored = library.addGames({stored}).front();
@@ -167,7 +171,8 @@ TEST_F(LinkedGamesTest, RefreshedClocksReplaceTheLibraryCopyAndOpenTheGameAgain)
     GameSession* old = focus("[Site \"" + chessComLink + "\"]\n\n1. e4 e5 1-0");
     links.serveChessComGame("4242", withClocks);
     refreshClocks();
-    EXPECT_EQ(toasts.back(), (test::RecordedToast{"Horloges récupérées", ToastLevel::success, "clock.fill", 3}));
+    EXPECT_EQ(toasts.back(),
+              (test::RecordedToast{"Horloges récupérées", ToastLevel::success, "clock.fill", 3}));
     ASSERT_EQ(sessionCount(), 2u) << "the game without clocks stays open";
     EXPECT_NE(focused(), old);
     EXPECT_EQ(focused()->document().mainLine().front()->clockSecondsRemaining(), 179.0);
@@ -188,10 +193,11 @@ TEST_F(LinkedGamesTest, ARefreshWithoutClocksOrAnswerOnlySaysSo) {
     refreshClocks();
     links.serveChessComGame("4242", noClocks.toUtf8());
     refreshClocks();
-    EXPECT_EQ(toasts, (std::vector<test::RecordedToast>{
-                          test::failure("Impossible de rafraîchir le PGN — chess.com n'a pas répondu"),
-                          {"PGN rafraîchi mais chess.com n'a toujours pas écrit les horloges — réessaye plus tard",
-                           ToastLevel::warning, "clock.badge.exclamationmark", 3}}));
+    EXPECT_EQ(toasts,
+              (std::vector<test::RecordedToast>{
+                  test::failure("Impossible de rafraîchir le PGN — chess.com n'a pas répondu"),
+                  {"PGN rafraîchi mais chess.com n'a toujours pas écrit les horloges — réessaye plus tard",
+                   ToastLevel::warning, "clock.badge.exclamationmark", 3}}));
     EXPECT_EQ(sessionCount(), 1u);
 }
 

@@ -132,8 +132,9 @@ TEST_F(OpenGameURLSheetTest, AFailureStaysUnderTheFieldUntilTheTextChanges) {
 
 TEST_F(OpenGameURLSheetTest, WhileLoadingTheSheetRefusesASecondFetchButMayClose) {
     std::vector<std::pair<QString, GameURLResolver::Completion>> held;
-    GameURLResolver::implementation().install(
-        [&](const QString& url, GameURLResolver::Completion done) { held.emplace_back(url, std::move(done)); });
+    GameURLResolver::implementation().install([&](const QString& url, GameURLResolver::Completion done) {
+        held.emplace_back(url, std::move(done));
+    });
     navigator.showHub();
     OpenGameURLSheet* s = askFromMenu(navigator.panel());
     ASSERT_TRUE(s);
