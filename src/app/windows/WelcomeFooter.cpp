@@ -105,8 +105,8 @@ WelcomeFooter::WelcomeFooter(WelcomeModel& model, OnlineAccountsStore* accounts,
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    version_ = plainLabel(versionText(QStringLiteral(CORVANE_APP_VERSION)), hubFont(10, QFont::Medium, 0, true),
-                          white(0.3), this);
+    version_ = plainLabel(versionText(QStringLiteral(CORVANE_APP_VERSION)),
+                          hubFont(10, QFont::Medium, 0, true), white(0.3), this);
     row->addWidget(version_);
     auto* divider = new QWidget(this);
     divider->setFixedSize(1, 12);
@@ -148,8 +148,9 @@ AccountPill* WelcomeFooter::pill(OnlinePlatform platform) const {
 void WelcomeFooter::refresh() {
     for (AccountPill* pill : pills_) {
         pill->setUsername(accounts_ ? accounts_->firstActiveUsername(pill->platform()) : std::nullopt);
-        const QString help = pill->username() ? QStringLiteral("Compte connecté · clic pour ouvrir Charger en ligne")
-                                              : QStringLiteral("Pas de compte · clic pour en ajouter un");
+        const QString help = pill->username()
+                                 ? QStringLiteral("Compte connecté · clic pour ouvrir Charger en ligne")
+                                 : QStringLiteral("Pas de compte · clic pour en ajouter un");
         if (tooltips_)
             tooltips_->give(pill, help);
     }
