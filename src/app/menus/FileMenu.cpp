@@ -179,8 +179,9 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
                 state->openPGNFile(*path);
         },
         "openPGN");
-    // The link sheet is not there yet.
-    addItem(menu, QStringLiteral("Ouvrir depuis une URL…"), "openURL", nullptr, "openURL");
+    addItem(
+        menu, QStringLiteral("Ouvrir depuis une URL…"), "openURL", [nav] { nav->promptOpenGameURL(); },
+        "openURL");
     recent_ = menu->addMenu(QStringLiteral("Ouvrir le récent"));
     recent_->setObjectName(name("recent"));
     connect(recent_, &QMenu::aboutToShow, this, &FileMenu::rebuildRecent);
@@ -218,7 +219,8 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
             [state] { state->saveFocusedGameAsStudy(); });
     addItem(menu, QStringLiteral("Créer un exercice de cette position"), "createExercise",
             [state] { state->createExerciseFromFocusedPosition(); });
-    addItem(menu, QStringLiteral("Rafraîchir les horloges (chess.com)"), "refreshClocks", nullptr);
+    addItem(menu, QStringLiteral("Rafraîchir les horloges (chess.com)"), "refreshClocks",
+            [state] { state->refreshChessComClocks(); });
     menu->addSeparator();
     QMenu* exportMenu = menu->addMenu(QStringLiteral("Exporter"));
     exportMenu->setObjectName(name("export"));
@@ -252,6 +254,8 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
     // need is worth computing only when the game, the library or the menu changes.
     connect(&appState.gameLibrary(), &GameLibrary::gamesChanged, this, &FileMenu::refreshLibraryTitle);
     connect(menu, &QMenu::aboutToShow, this, &FileMenu::refreshLibraryTitle);
+    // Clock times arrive with moves, which no signal here follows.
+    connect(menu, &QMenu::aboutToShow, this, &FileMenu::refresh);
     followFocusedSession();
     rebuildRecent();
 }
@@ -301,6 +305,7 @@ void FileMenu::refresh() {
         action(QLatin1String(id))->setEnabled(any);
     action("exportAnalyzed")->setEnabled(any && !focused->analysisVM().annotations().isEmpty());
     action("exportStudy")->setEnabled(any && focused->document().isStudy());
+    action("refreshClocks")->setEnabled(appState_.canRefreshChessComClocks());
 }
 
 void FileMenu::rebuildRecent() {

@@ -135,31 +135,6 @@ void AppState::queueBatchAnalysis(GameSession& session) {
         queue->enqueue(session.sharedDocument(), false);
 }
 
-GameSession* AppState::openLibraryGame(const QUuid& id) {
-    // A game that left the library opens nothing.
-    const auto game = gameLibrary_.game(id);
-    if (!game)
-        return nullptr;
-    std::shared_ptr<GameDocument> document = gameLibrary_.parsedDocument(*game);
-    if (!document) {
-        toastError(damagedLibraryGameMessage(*game));
-        return nullptr;
-    }
-    // The session edits the document: the cache lets go of it, so that no
-    // other reader sees edits that may never be saved.
-    gameLibrary_.forgetParsedDocuments({id});
-    GameSession* session = openDocument(std::move(document));
-    RecentFilesManager::recordLibraryGame(id);
-    return session;
-}
-
-QString AppState::damagedLibraryGameMessage(const LibraryGame& game) {
-    const QString white = game.white.trimmed().isEmpty() ? QStringLiteral("?") : game.white.trimmed();
-    const QString black = game.black.trimmed().isEmpty() ? QStringLiteral("?") : game.black.trimmed();
-    return QStringLiteral("La partie « %1 – %2 » est endommagée : son PGN ne peut pas être lu.")
-        .arg(white, black);
-}
-
 void AppState::revealFocusedSession() {
     GameSession* focused = sessionsStore_.focusedSession();
     if (focused)

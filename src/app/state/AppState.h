@@ -97,11 +97,12 @@ class AppState : public QObject {
     // ---- Sessions ---------------------------------------------------------
     // Adds a session for the document, focuses it and brings its window forward.
     GameSession* openDocument(std::shared_ptr<GameDocument> document);
-    // Opens a library game from the library's parsed documents and records it
-    // among the recent items. A game no longer in the library opens nothing; a
-    // damaged one (its PGN does not read) is reported in a toast.
-    GameSession* openLibraryGame(const QUuid& id);
-    static QString damagedLibraryGameMessage(const LibraryGame& game);
+    // Records the game among the recent items first, then shows it: in the
+    // focused session when that shows the game's address, else in a new one
+    // with live analysis on. A ply from 1 (with its variation path) moves to
+    // that move when the tree has it. A PGN that does not read raises the alert.
+    GameSession* openLibraryGame(const LibraryGame& game, qint64 ply = 0,
+                                 const std::optional<QString>& variationPath = std::nullopt);
     void revealFocusedSession();
     // Moves the focus and the live analysis: the others pause, this one resumes.
     void focusSession(const QUuid& id);
@@ -222,6 +223,22 @@ class AppState : public QObject {
     // The focused session (else the last) closes first when it shows a deleted file.
     void deleteExercises(const std::vector<StudyEntry>& entries);
 
+    // ---- Games from links ---------------------------------------------------
+    // None when the game opened, else the French message its caller shows.
+    using OpenURLCompletion = std::function<void(std::optional<QString> message)>;
+    // Fetches the game of a pasted address and opens it in a new session, its
+    // Site and source set to the text as pasted; the recent online games keep
+    // it trimmed. `done` runs once, on the UI thread; a failure changes nothing.
+    void openGameFromURL(const QString& text, OpenURLCompletion done);
+    // The focused game's Link, else its Site unless "?".
+    static std::optional<QString> gameAddress(const GameDocument& document);
+    // A focused Chess.com game whose main line has no clock time yet.
+    bool canRefreshChessComClocks() const;
+    // Fetches the focused Chess.com game again; with clock times, its library
+    // copy takes the new text and it opens in a new session. Each outcome is
+    // a toast; `done` runs once the answer is handled.
+    void refreshChessComClocks(std::function<void()> done = {});
+
   signals:
     void studySnapshotsEntryChanged();
     // Every game is saved or given up: the application may end.
@@ -246,6 +263,9 @@ class AppState : public QObject {
     void queueBatchAnalysis(GameSession& session);
     // Pauses the live analysis of every other session and resumes this one's.
     void moveLiveAnalysisTo(GameSession& target);
+    // A new session on the document, its cached analysis loaded; focused and revealed.
+    GameSession* addSession(std::shared_ptr<GameDocument> document, bool liveAnalysis);
+    void applyRefreshedClocks(const QString& address, const std::optional<QString>& pgn);
 
     UIFlagsStore ui_;
     SessionsStore sessionsStore_;

@@ -208,6 +208,7 @@ void AppNavigator::showHub() {
     hub->setWindowTitle(QStringLiteral("Corvane"));
     WelcomeSeams seams;
     seams.chooseStudyFileToImport = [this] { appState_.chooseStudyFileToImport(); };
+    seams.promptOpenGameURL = [this] { promptOpenGameURL(); };
     if (welcomeSeams)
         welcomeSeams(seams);
     hub->setCentralWidget(new WelcomeView(appState_, *this, std::move(seams), hub));
@@ -250,7 +251,7 @@ void AppNavigator::openRecent(const RecentFilesManager::RecentFile& file) {
     if (const auto* id = std::get_if<QUuid>(&file.source)) {
         for (const LibraryGame& game : appState_.gameLibrary().games())
             if (game.id() == *id) {
-                appState_.openLibraryGame(*id);
+                appState_.openLibraryGame(game);
                 return;
             }
         return;

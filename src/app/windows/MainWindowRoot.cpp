@@ -26,6 +26,7 @@ MainWindowRoot::MainWindowRoot(AppState& appState, AppNavigator& navigator, QWid
     connect(&appState.ui(), &UIFlagsStore::showNewStudyPromptChanged, this,
             &MainWindowRoot::presentNewStudyPrompt);
     connect(&appState, &AppState::studySnapshotsEntryChanged, this, &MainWindowRoot::presentStudySnapshots);
+    connect(&appState.ui(), &UIFlagsStore::showOpenGameURLChanged, this, &MainWindowRoot::presentOpenGameURL);
     showMode();
     if (ToastCenter* toasts = appState.services().toasts)
         new ToastHost(*toasts, this);
@@ -34,6 +35,8 @@ MainWindowRoot::MainWindowRoot(AppState& appState, AppNavigator& navigator, QWid
         QMetaObject::invokeMethod(this, &MainWindowRoot::presentNewStudyPrompt, Qt::QueuedConnection);
     if (appState.studySnapshotsEntry())
         QMetaObject::invokeMethod(this, &MainWindowRoot::presentStudySnapshots, Qt::QueuedConnection);
+    if (appState.ui().showOpenGameURL())
+        QMetaObject::invokeMethod(this, &MainWindowRoot::presentOpenGameURL, Qt::QueuedConnection);
 }
 
 void MainWindowRoot::showMode() {
@@ -121,6 +124,32 @@ void MainWindowRoot::presentStudySnapshots() {
     });
     sheet->setOnClose([this] { appState_.setStudySnapshotsEntry(std::nullopt); });
     studySnapshotsSheet_ = sheet;
+    sheet->open();
+}
+
+void MainWindowRoot::presentOpenGameURL() {
+    if (!appState_.ui().showOpenGameURL()) {
+        if (openGameURLSheet_) {
+            openGameURLSheet_->hide();
+            openGameURLSheet_->deleteLater();
+            openGameURLSheet_ = nullptr;
+        }
+        return;
+    }
+    if (openGameURLSheet_) {
+        openGameURLSheet_->raise();
+        openGameURLSheet_->activateWindow();
+        return;
+    }
+    // Built afresh each time: an empty field and no error.
+    auto* sheet = new OpenGameURLSheet(
+        appState_,
+        [state = QPointer<AppState>(&appState_)] {
+            if (state)
+                state->ui().setShowOpenGameURL(false);
+        },
+        window());
+    openGameURLSheet_ = sheet;
     sheet->open();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/windows/NewStudyPrompt.h"
+#include "app/windows/OpenGameURLSheet.h"
 #include "app/windows/StudySnapshotsSheet.h"
 
 #include <QPointer>
@@ -29,6 +30,8 @@ class MainWindowRoot : public QWidget {
     NewStudyPrompt* newStudyPrompt() const { return newStudyPrompt_; }
     // The study's snapshots sheet while the state names a study.
     StudySnapshotsSheet* studySnapshotsSheet() const { return studySnapshotsSheet_; }
+    // The link sheet while the interface flag asks for it.
+    OpenGameURLSheet* openGameURLSheet() const { return openGameURLSheet_; }
 
     // The title a blank new-study title becomes.
     static QString untitledStudyTitle() { return QStringLiteral("Étude sans titre"); }
@@ -39,6 +42,7 @@ class MainWindowRoot : public QWidget {
     void presentNewStudyPrompt();
     void createStudy();
     void presentStudySnapshots();
+    void presentOpenGameURL();
 
     AppState& appState_;
     AppNavigator& navigator_;
@@ -48,6 +52,7 @@ class MainWindowRoot : public QWidget {
     QString newStudyTitle_;
     QPointer<NewStudyPrompt> newStudyPrompt_;
     QPointer<StudySnapshotsSheet> studySnapshotsSheet_;
+    QPointer<OpenGameURLSheet> openGameURLSheet_;
 };
 
 class MainView;

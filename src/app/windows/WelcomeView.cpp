@@ -6,6 +6,7 @@
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/OnboardingView.h"
+#include "app/windows/WelcomeFooter.h"
 #include "app/windows/WelcomeLook.h"
 #include "app/windows/WelcomeRightPane.h"
 
@@ -520,6 +521,18 @@ QWidget* WelcomeView::buildHub() {
     rightPane_ = new WelcomeRightPane(appState_, navigator_, model_, stats, hub);
     columns->addWidget(rightPane_, 1);
     page->addLayout(columns, 1);
+
+    footer_ = new WelcomeFooter(
+        model_, appState_.services().onlineAccounts, appState_.services().tooltips,
+        [this] {
+            if (navigator_)
+                navigator_->openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
+        },
+        hub);
+    auto* bottom = new QHBoxLayout;
+    bottom->setContentsMargins(28, 0, 28, 14);
+    bottom->addWidget(footer_);
+    page->addLayout(bottom);
     return hub;
 }
 

@@ -18,6 +18,7 @@ namespace corvane {
 class AppNavigator;
 class AppState;
 class WelcomeRightPane;
+class WelcomeFooter;
 
 // The dots behind the hub. Pure so that a frame can be checked without a clock.
 struct WelcomeParticle {
@@ -88,6 +89,7 @@ class WelcomeView : public QWidget {
     QWidget* tour() const { return tour_; }
     QWidget* hub() const { return hub_; }
     WelcomeRightPane* rightPane() const { return rightPane_; }
+    WelcomeFooter* footer() const { return footer_; }
     static constexpr int fadeMs = 350;
 
   protected:
@@ -109,6 +111,7 @@ class WelcomeView : public QWidget {
     QWidget* tour_ = nullptr;
     QWidget* hub_ = nullptr;
     WelcomeRightPane* rightPane_ = nullptr;
+    WelcomeFooter* footer_ = nullptr;
     QPointer<QWidget> lichessSheet_;
     QPointer<QWidget> studyFileSheet_;
 };

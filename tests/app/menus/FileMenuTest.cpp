@@ -317,7 +317,7 @@ TEST_F(FileMenuTest, RecentItemsAreTheirNamesAndClearToOneInactiveLine) {
 // A recent library game opens the library's parsed document, which the
 // session then owns; a game whose PGN no longer reads says so in French and
 // opens nothing.
-TEST_F(FileMenuTest, ARecentLibraryGameOpensItsParsedDocumentAndADamagedOneSaysSo) {
+TEST_F(FileMenuTest, ARecentLibraryGameOpensItsParsedDocumentAndADamagedOneRaisesTheAlert) {
     QStringList toasts;
     toastSink().install([&](const QString& message, ToastLevel level, const QString&, double) {
         toasts << QStringLiteral("%1|%2").arg(int(level)).arg(message);
@@ -352,14 +352,16 @@ TEST_F(FileMenuTest, ARecentLibraryGameOpensItsParsedDocumentAndADamagedOneSaysS
     RecentFilesManager::recordLibraryGame(sound.id());
     ASSERT_TRUE(trigger("Cy vs Di"));
     EXPECT_FALSE(state.sessionsStore().focusedSession());
-    EXPECT_EQ(toasts, QStringList{"3|La partie « Cy – Di » est endommagée : son PGN ne peut pas être lu."});
+    EXPECT_TRUE(state.showError());
+    EXPECT_TRUE(state.ui().errorMessage().value_or("").startsWith("Impossible d'ouvrir la partie : "));
+    EXPECT_TRUE(toasts.isEmpty());
 
     ASSERT_TRUE(trigger("Ana vs Bo"));
     GameSession* session = state.sessionsStore().focusedSession();
     ASSERT_TRUE(session);
     EXPECT_EQ(session->sharedDocument(), cached) << "no second parse";
     EXPECT_NE(library.parsedDocument(sound), cached) << "the session's document left the cache";
-    EXPECT_EQ(toasts.size(), 1);
+    EXPECT_TRUE(toasts.isEmpty());
     toastSink().reset();
 }
 

@@ -1,8 +1,10 @@
 #include "app/windows/WelcomeView.h"
 #include "app/board/ReduceMotion.h"
+#include "app/look/AppTooltip.h"
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
+#include "app/windows/WelcomeFooter.h"
 #include "concurrency/MainThread.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/analysisstore/AnalysisDB.h"
@@ -13,6 +15,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
+#include <QLabel>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
@@ -239,8 +243,9 @@ TEST_F(WelcomeViewTest, VerbsCarryTheirIdentifiersAndLeadWhereTheySay) {
     }
     for (int i = 1; i < rows.size(); ++i)
         EXPECT_LT(rows[i - 1]->mapTo(view, QPoint()).y(), rows[i]->mapTo(view, QPoint()).y()) << ids[i];
-    // What verbs 4 to 7 lead to is not there yet: greyed, as in the File menu.
-    for (int i = 3; i < 7; ++i)
+    // What verbs 5 to 7 lead to is not there yet: greyed, as in the File menu.
+    EXPECT_TRUE(rows[3]->isEnabled()) << "the link sheet";
+    for (int i = 4; i < 7; ++i)
         EXPECT_FALSE(rows[i]->isEnabled()) << ids[i];
 
     QTest::mouseClick(rows[0], Qt::LeftButton);
@@ -377,6 +382,65 @@ TEST_F(WelcomeViewTest, HubDrawsDarkUnderTheLightAppearanceAndClicksPassThroughT
     EXPECT_FALSE(qobject_cast<WelcomeParticles*>(view->childAt(QPoint(990, 690))));
     QTest::mouseClick(hit, Qt::LeftButton);
     EXPECT_FALSE(navigator->panel());
+}
+
+} // namespace
+} // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST_F(WelcomeViewTest, TheFooterShowsTheVersionTheActiveAccountsAndTheAnalysedCount) {
+    Settings::shared().setValue(WelcomeModel::onboardingSeenKey, true);
+    accounts->setActive(accounts->addAccount(OnlinePlatform::chesscom, "zed").id, false);
+    accounts->addAccount(OnlinePlatform::lichess, "anna");
+    accounts->addAccount(OnlinePlatform::lichess, "bea");
+    AppTooltips tooltips(Settings::shared());
+    AppServices services = state.services();
+    services.tooltips = &tooltips;
+    state.setServices(services);
+    navigator->showHub();
+    auto* view = navigator->panel()->findChild<WelcomeView*>("corvane.welcome");
+    ASSERT_TRUE(view && view->footer());
+    WelcomeFooter& footer = *view->footer();
+    EXPECT_EQ(footer.versionLabel()->text(), "v" CORVANE_PROJECT_VERSION);
+    EXPECT_EQ(WelcomeFooter::versionText(""), "v?");
+    EXPECT_EQ(footer.analysedLabel()->text(), "0 parties analysées");
+
+    AccountPill* chessCom = footer.pill(OnlinePlatform::chesscom);
+    AccountPill* lichess = footer.pill(OnlinePlatform::lichess);
+    EXPECT_LT(chessCom->x(), lichess->x());
+    EXPECT_FALSE(chessCom->username()) << "an inactive account is none";
+    EXPECT_FALSE(chessCom->isEnabled());
+    EXPECT_EQ(appTooltipText(chessCom), "Pas de compte · clic pour en ajouter un");
+    EXPECT_EQ(lichess->username(), QString("anna")) << "the first stored active account";
+    EXPECT_TRUE(lichess->isEnabled());
+    EXPECT_EQ(appTooltipText(lichess), "Compte connecté · clic pour ouvrir Charger en ligne");
+
+    // Only a connected pill hovers, and leaving it lets go of the hover.
+    QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(chessCom, &enter);
+    EXPECT_EQ(view->model().hoveredCardID(), std::nullopt);
+    QApplication::sendEvent(lichess, &enter);
+    EXPECT_EQ(view->model().hoveredCardID(), QString("footer-lichess"));
+    EXPECT_EQ(lichess->cursor().shape(), Qt::PointingHandCursor);
+    QApplication::sendEvent(lichess, &leave);
+    EXPECT_EQ(view->model().hoveredCardID(), std::nullopt);
+
+    // The accounts change under the open hub.
+    accounts->addAccount(OnlinePlatform::chesscom, "Carl");
+    EXPECT_EQ(chessCom->username(), QString("Carl"));
+    EXPECT_TRUE(chessCom->isEnabled());
+
+    const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+    QDir().mkpath(shots);
+    QApplication::processEvents();
+    EXPECT_TRUE(navigator->panel()->grab().save(shots + "/hub-footer.png"));
+
+    QTest::mouseClick(chessCom, Qt::LeftButton);
+    EXPECT_FALSE(navigator->panel()) << "the hub closes";
+    EXPECT_EQ(navigator->mode(), MainWindowMode::browser(BrowserZone::allGames));
 }
 
 } // namespace
