@@ -1,5 +1,6 @@
 #include "core/gamelibrary/LibraryPositionIndex.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace corvane {
@@ -98,15 +99,70 @@ PositionOccurrence LibraryPositionIndex::occurrenceAt(quint32 index) const {
                               slot.path == none ? std::nullopt : std::optional<QString>(paths_[slot.path])};
 }
 
+quint32 LibraryPositionIndex::grow(qsizetype count) {
+    const qsizetype size = slots_.size();
+    if (slots_.capacity() < size + count)
+        slots_.reserve(std::max(size + count, 2 * slots_.capacity()));
+    slots_.resize(size + count);
+    return quint32(size);
+}
+
 void LibraryPositionIndex::link(Chain& chain, const Slot& slot) {
-    const auto at = quint32(slots_.size());
-    slots_.push_back(slot);
-    slots_.back().next = none;
+    const quint32 at = grow(1);
+    Slot* data = slots_.data();
+    data[at] = slot;
+    data[at].next = none;
     if (chain.last == none)
         chain.first = at;
     else
-        slots_[chain.last].next = at;
+        data[chain.last].next = at;
     chain.last = at;
+}
+
+void LibraryPositionIndex::linkAll(Chain& chain, const std::vector<Slot>& added) {
+    if (added.empty())
+        return;
+    const quint32 at = grow(qsizetype(added.size()));
+    Slot* data = slots_.data();
+    std::copy(added.cbegin(), added.cend(), data + at);
+    for (quint32 i = at; i + 1 < at + added.size(); ++i)
+        data[i].next = i + 1;
+    data[at + added.size() - 1].next = none;
+    if (chain.last == none)
+        chain.first = at;
+    else
+        data[chain.last].next = at;
+    chain.last = quint32(at + added.size() - 1);
+}
+
+void LibraryPositionIndex::append(const std::vector<PositionIndexBuilder::Entry>& entries) {
+    if (entries.empty())
+        return;
+    quint32 at = grow(qsizetype(entries.size()));
+    Slot* data = slots_.data();
+    // A game's entries share their id.
+    QUuid lastID = entries.front().occurrence.gameID;
+    quint32 game = internGame(lastID);
+    for (const PositionIndexBuilder::Entry& entry : entries) {
+        const PositionOccurrence& occurrence = entry.occurrence;
+        if (occurrence.gameID != lastID) {
+            lastID = occurrence.gameID;
+            game = internGame(lastID);
+        }
+        Slot& slot = data[at];
+        slot.game = game;
+        slot.ply = quint32(occurrence.ply);
+        slot.san = internSan(occurrence.san);
+        slot.path = occurrence.path ? internPath(*occurrence.path) : none;
+        slot.next = none;
+        Chain& chain = hashed_[entry.hash];
+        if (chain.last == none)
+            chain.first = at;
+        else
+            data[chain.last].next = at;
+        chain.last = at;
+        ++at;
+    }
 }
 
 void LibraryPositionIndex::appendSlot(std::uint64_t key, const Slot& slot) {
@@ -150,8 +206,7 @@ void LibraryPositionIndex::insert(const QString& key, const QList<PositionOccurr
 void LibraryPositionIndex::replaceSlots(std::uint64_t key, const std::vector<Slot>& added) {
     Chain& chain = hashed_[key];
     unlinkAll(chain);
-    for (const Slot& slot : added)
-        link(chain, slot);
+    linkAll(chain, added);
 }
 
 void LibraryPositionIndex::replaceSlots(const QString& key, const std::vector<Slot>& added) {
@@ -161,8 +216,7 @@ void LibraryPositionIndex::replaceSlots(const QString& key, const std::vector<Sl
     }
     Chain& chain = texts_[key];
     unlinkAll(chain);
-    for (const Slot& slot : added)
-        link(chain, slot);
+    linkAll(chain, added);
 }
 
 bool LibraryPositionIndex::contains(const QString& key) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/library/PositionIndexBuilder.h"
 #include "core/library/PositionOccurrence.h"
 
 #include <QHash>
@@ -99,6 +100,8 @@ class LibraryPositionIndex {
 
     void append(std::uint64_t key, const PositionOccurrence& occurrence);
     void append(const QString& key, const PositionOccurrence& occurrence);
+    // A game's entries, keyed by their hash.
+    void append(const std::vector<PositionIndexBuilder::Entry>& entries);
     // The key's occurrences replaced by these.
     void insert(const QString& key, const QList<PositionOccurrence>& occurrences);
     void removeGames(const QSet<QUuid>& gameIDs);
@@ -140,7 +143,11 @@ class LibraryPositionIndex {
     PositionOccurrence occurrenceAt(quint32 slot) const;
     Slot slotOf(const PositionOccurrence& occurrence);
     void link(Chain& chain, const Slot& slot);
+    // Room for `count` more slots at the end, grown geometrically; the first new one's index.
+    quint32 grow(qsizetype count);
     void unlinkAll(Chain& chain);
+    // Appended one after the other at the end of the chain.
+    void linkAll(Chain& chain, const std::vector<Slot>& added);
     // Rewrites the slots without the unlinked ones.
     void compact();
 

@@ -28,8 +28,7 @@ const QString indexRebuildMessage = QStringLiteral(
 // A parsed game's entries appended to the index; false when it has none.
 bool appendIndexEntries(const GameDocument& document, const QUuid& gameID, LibraryPositionIndex& index) {
     const auto entries = PositionIndexStore::positionsOf(document, gameID);
-    for (const auto& entry : entries)
-        index.append(entry.hash, entry.occurrence);
+    index.append(entries);
     return !entries.empty();
 }
 
@@ -270,8 +269,7 @@ std::vector<PositionIndexBuilder::Entry> PositionIndexStore::positionsOf(const G
 }
 
 void PositionIndexStore::indexPositions(std::vector<PositionIndexBuilder::Entry> positions) {
-    for (const auto& entry : positions)
-        index_.append(entry.hash, entry.occurrence);
+    index_.append(positions);
     indexDirty_ = true;
 }
 
