@@ -102,7 +102,7 @@ PositionOccurrence LibraryPositionIndex::occurrenceAt(quint32 index) const {
 quint32 LibraryPositionIndex::grow(qsizetype count) {
     const qsizetype size = slots_.size();
     if (slots_.capacity() < size + count)
-        slots_.reserve(std::max(size + count, 2 * slots_.capacity()));
+        slots_.reserve(std::max(size + count, slots_.capacity() + slots_.capacity() / 2));
     slots_.resize(size + count);
     return quint32(size);
 }
@@ -308,8 +308,7 @@ bool LibraryPositionIndex::operator==(const LibraryPositionIndex& other) const {
     for (auto it = begin(); it != end(); ++it) {
         if (it.isHashed() ? !other.contains(it.hash()) : !other.contains(it.key()))
             return false;
-        const Occurrences theirs =
-            it.isHashed() ? other.occurrences(it.hash()) : other.occurrences(it.key());
+        const Occurrences theirs = it.isHashed() ? other.occurrences(it.hash()) : other.occurrences(it.key());
         auto mine = (*it).begin();
         auto their = theirs.begin();
         for (; mine != (*it).end() && their != theirs.end(); ++mine, ++their)

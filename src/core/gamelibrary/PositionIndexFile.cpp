@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -399,6 +400,80 @@ class Reader {
         }
     }
 
+    bool match(std::string_view text) {
+        if (size_t(end_ - p_) < text.size() || std::memcmp(p_, text.data(), text.size()) != 0)
+            return false;
+        p_ += text.size();
+        return true;
+    }
+
+    // A text without escapes up to its closing quote, which is consumed.
+    bool plainUntilQuote(std::string_view& text) {
+        const char* start = p_;
+        while (p_ != end_ && *p_ != '"') {
+            if (static_cast<unsigned char>(*p_) < 0x20 || *p_ == '\\')
+                return false;
+            ++p_;
+        }
+        if (p_ == end_)
+            return false;
+        text = std::string_view(start, size_t(p_ - start));
+        ++p_;
+        return true;
+    }
+
+    // An occurrence exactly as the writer lays it out, read without the general
+    // member loop: most of a file's bytes are these. False, with nothing
+    // consumed, for anything else, which the general reader then takes.
+    bool writtenOccurrence(LibraryPositionIndex& index, LibraryPositionIndex::Slot& out) {
+        skipSpace();
+        const char* start = p_;
+        const auto fail = [&] {
+            p_ = start;
+            return false;
+        };
+        std::string_view id, san, path;
+        if (!match("{\"gameID\":\"") || !plainUntilQuote(id) || id.size() != 36 || !match(",\"ply\":"))
+            return fail();
+        const char* digitsStart = p_;
+        while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+            ++p_;
+        qint64 ply = 0;
+        const qsizetype digitCount = p_ - digitsStart;
+        if (digitCount == 0 || digitCount > 9 || (digitCount > 1 && *digitsStart == '0') ||
+            std::from_chars(digitsStart, p_, ply).ec != std::errc())
+            return fail();
+        if (!match(",\"san\":\"") || !plainUntilQuote(san))
+            return fail();
+        const bool hasPath = match(",\"path\":\"");
+        if ((hasPath && !plainUntilQuote(path)) || !match("}"))
+            return fail();
+
+        auto game = games_.find(id);
+        if (game == games_.end()) {
+            const std::optional<QUuid> uuid = uuidFromText(id);
+            if (!uuid)
+                return fail();
+            game = games_.emplace(id, index.internGame(*uuid)).first;
+        }
+        out.game = game->second;
+        out.ply = quint32(ply);
+        out.san = internedText(sans_, san, [&](const QString& text) { return index.internSan(text); });
+        out.path =
+            hasPath ? internedText(paths_, path, [&](const QString& text) { return index.internPath(text); })
+                    : LibraryPositionIndex::none;
+        return true;
+    }
+
+    template <typename Intern>
+    static quint32 internedText(Interned& seen, std::string_view raw, Intern&& intern) {
+        if (const auto found = seen.find(raw); found != seen.end())
+            return found->second;
+        const quint32 id = intern(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
+        seen.emplace(raw, id);
+        return id;
+    }
+
     bool occurrence(LibraryPositionIndex& index, LibraryPositionIndex::Slot& out) {
         bool hasID = false, hasPly = false, hasSan = false;
         out.path = LibraryPositionIndex::none;
@@ -470,7 +545,10 @@ class Reader {
             }
             // Gathered first: a key written twice keeps its last list, as any JSON reader does.
             slots_.clear();
-            if (!elements([&] { return occurrence(index, slots_.emplace_back()); }))
+            if (!elements([&] {
+                    LibraryPositionIndex::Slot& slot = slots_.emplace_back();
+                    return writtenOccurrence(index, slot) || occurrence(index, slot);
+                }))
                 return false;
             if (hash)
                 index.replaceSlots(*hash, slots_);
