@@ -97,6 +97,8 @@ class LibraryPositionIndex {
     qsizetype occurrenceCount() const { return slots_.size() - dead_; }
     void clear();
     void reserve(qsizetype keys, qsizetype occurrences);
+    // Gives back the room kept for more occurrences, once a whole index is built or read.
+    void squeeze() { slots_.squeeze(); }
 
     void append(std::uint64_t key, const PositionOccurrence& occurrence);
     void append(const QString& key, const PositionOccurrence& occurrence);

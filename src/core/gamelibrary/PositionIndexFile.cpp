@@ -555,6 +555,7 @@ class Reader {
             else
                 index.replaceSlots(key, slots_);
         } while (consume(','));
+        index.squeeze();
         return consume('}');
     }
 

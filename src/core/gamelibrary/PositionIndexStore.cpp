@@ -215,6 +215,7 @@ void PositionIndexStore::rebuildPositionIndexNow() {
     index_.clear();
     for (const LibraryGame& game : games_.games())
         indexGame(game, index_);
+    index_.squeeze();
 }
 
 void PositionIndexStore::startPositionIndexRebuild() {
@@ -249,6 +250,7 @@ void PositionIndexStore::continueIndexRebuild(std::shared_ptr<IndexRebuild> rebu
         return;
     }
     index_ = std::move(rebuild->index);
+    index_.squeeze();
     indexLoaded_ = true;
     indexRebuildTask_.reset();
     setBuildingIndex(false);
