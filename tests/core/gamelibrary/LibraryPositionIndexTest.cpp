@@ -16,7 +16,8 @@ PositionOccurrence at(const QUuid& game, qint64 ply, const char* san, std::optio
     return PositionOccurrence{game, ply, QString::fromUtf8(san), std::move(path)};
 }
 
-std::vector<PositionIndexBuilder::Entry> entries(std::initializer_list<std::pair<std::uint64_t, PositionOccurrence>> list) {
+std::vector<PositionIndexBuilder::Entry>
+entries(std::initializer_list<std::pair<std::uint64_t, PositionOccurrence>> list) {
     std::vector<PositionIndexBuilder::Entry> result;
     for (const auto& [hash, occurrence] : list)
         result.push_back(PositionIndexBuilder::Entry{{}, hash, occurrence});
@@ -94,8 +95,8 @@ TEST(LibraryPositionIndex, TheWritersLayoutAndAnyOtherReadAlike) {
     LibraryPositionIndex index;
     index.append(entries({{0x463b96181691fc9cULL, at(gameA, 1, "e4")},
                           {0x823c9b50fd114196ULL, at(gameA, 2, "e5", QStringLiteral("2:1 ♞"))}}));
-    index.append(entries({{0x463b96181691fc9cULL, at(gameB, 1, "d4")},
-                          {0x823c9b50fd114196ULL, at(gameB, 12, "N\"f3\\")}}));
+    index.append(entries(
+        {{0x463b96181691fc9cULL, at(gameB, 1, "d4")}, {0x823c9b50fd114196ULL, at(gameB, 12, "N\"f3\\")}}));
     index.insert(QStringLiteral("hand-written"), {at(gameC, 3, "c4")});
     const QByteArray written = PositionIndexFile::encode(index, 3);
     // Indented with its members in another order: nothing takes the writer's layout.
@@ -115,5 +116,6 @@ TEST(LibraryPositionIndex, TheWritersLayoutAndAnyOtherReadAlike) {
     const auto last = PositionIndexFile::decodeCurrent(twice, 1);
     ASSERT_TRUE(last);
     EXPECT_EQ(listOf(*last, 0x463b96181691fc9cULL), QList{at(gameA, 1, "c4")});
-    EXPECT_FALSE(PositionIndexFile::decodeCurrent(QByteArray(twice).replace("\"ply\":1,", "\"ply\":4294967296,"), 1));
+    EXPECT_FALSE(
+        PositionIndexFile::decodeCurrent(QByteArray(twice).replace("\"ply\":1,", "\"ply\":4294967296,"), 1));
 }
