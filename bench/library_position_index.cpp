@@ -93,8 +93,9 @@ int main(int argc, char** argv) {
     std::printf("library_position_index: %lld games, %lld positions, %lld occurrences\n",
                 static_cast<long long>(games.size()), static_cast<long long>(library->positionIndex().size()),
                 static_cast<long long>(occurrences));
-    std::printf("  index built at once                  %9.1f ms  (resident growth %.1f MB)\n", buildMs,
-                double(after - before) / 1024.0);
+    std::printf("  index built at once                  %9.1f ms  (goal 3000 ms; resident growth %.1f MB, "
+                "goal 50 MB)\n",
+                buildMs, double(after - before) / 1024.0);
     std::printf(
         "  search after 1. e4 e5 (%lld hits)     %9.2f ms  (median of 9; x%.0f for 100,000 games: %.1f "
         "ms, goal 200 ms)\n",
@@ -105,7 +106,7 @@ int main(int argc, char** argv) {
     std::printf("  index.json encoded                   %9.1f ms  (%.1f MB)\n", encodeMs,
                 double(encodedBytes) / 1e6);
     std::printf("  index.json written with the library  %9.1f ms  (%.1f MB)\n", writeMs, indexMB);
-    std::printf("  index.json read back at once         %9.1f ms  (%s)\n", readMs,
+    std::printf("  index.json read back at once         %9.1f ms  (goal 600 ms; %s)\n", readMs,
                 read ? "valid" : "REJECTED");
     std::printf(
         "  first query of a launch              %9.2f ms on the UI thread (%lld hits), index ready after "

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -218,8 +219,7 @@ class Reader {
         return text;
     }
 
-    // SANs and paths repeat across the whole file: `pooled` gives one shared text for each.
-    bool string(QString& out, bool pooled = false) {
+    bool string(QString& out) {
         std::string_view raw;
         bool escaped = false;
         if (!rawString(raw, escaped))
@@ -231,14 +231,38 @@ class Reader {
             out = std::move(*text);
             return true;
         }
-        if (!pooled) {
-            out = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+        out = QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+        return true;
+    }
+
+    // Game ids, SANs and paths repeat across the whole file: each text is decoded
+    // and interned once, then found by its bytes.
+    using Interned = std::unordered_map<std::string_view, quint32>;
+    template <typename Intern> bool interned(Interned& seen, quint32& out, Intern&& intern) {
+        std::string_view raw;
+        bool escaped = false;
+        if (!rawString(raw, escaped))
+            return false;
+        if (escaped) {
+            const auto text = unescape(raw);
+            if (!text)
+                return false;
+            const QByteArray utf8 = text->toUtf8();
+            const auto id = intern(std::string_view(utf8.constData(), size_t(utf8.size())), *text);
+            if (!id)
+                return false;
+            out = *id;
             return true;
         }
-        auto it = pool_.find(raw);
-        if (it == pool_.end())
-            it = pool_.emplace(raw, QString::fromUtf8(raw.data(), qsizetype(raw.size()))).first;
-        out = it->second;
+        if (const auto found = seen.find(raw); found != seen.end()) {
+            out = found->second;
+            return true;
+        }
+        const auto id = intern(raw, QString());
+        if (!id)
+            return false;
+        seen.emplace(raw, *id);
+        out = *id;
         return true;
     }
 
@@ -376,41 +400,121 @@ class Reader {
         }
     }
 
-    bool occurrence(PositionOccurrence& out) {
+    bool match(std::string_view text) {
+        if (size_t(end_ - p_) < text.size() || std::memcmp(p_, text.data(), text.size()) != 0)
+            return false;
+        p_ += text.size();
+        return true;
+    }
+
+    // A text without escapes up to its closing quote, which is consumed.
+    bool plainUntilQuote(std::string_view& text) {
+        const char* start = p_;
+        while (p_ != end_ && *p_ != '"') {
+            if (static_cast<unsigned char>(*p_) < 0x20 || *p_ == '\\')
+                return false;
+            ++p_;
+        }
+        if (p_ == end_)
+            return false;
+        text = std::string_view(start, size_t(p_ - start));
+        ++p_;
+        return true;
+    }
+
+    // An occurrence exactly as the writer lays it out, read without the general
+    // member loop: most of a file's bytes are these. False, with nothing
+    // consumed, for anything else, which the general reader then takes.
+    bool writtenOccurrence(LibraryPositionIndex& index, LibraryPositionIndex::Slot& out) {
+        skipSpace();
+        const char* start = p_;
+        const auto fail = [&] {
+            p_ = start;
+            return false;
+        };
+        std::string_view id, san, path;
+        if (!match("{\"gameID\":\"") || !plainUntilQuote(id) || id.size() != 36 || !match(",\"ply\":"))
+            return fail();
+        const char* digitsStart = p_;
+        while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+            ++p_;
+        qint64 ply = 0;
+        const qsizetype digitCount = p_ - digitsStart;
+        if (digitCount == 0 || digitCount > 9 || (digitCount > 1 && *digitsStart == '0') ||
+            std::from_chars(digitsStart, p_, ply).ec != std::errc())
+            return fail();
+        if (!match(",\"san\":\"") || !plainUntilQuote(san))
+            return fail();
+        const bool hasPath = match(",\"path\":\"");
+        if ((hasPath && !plainUntilQuote(path)) || !match("}"))
+            return fail();
+
+        auto game = games_.find(id);
+        if (game == games_.end()) {
+            const std::optional<QUuid> uuid = uuidFromText(id);
+            if (!uuid)
+                return fail();
+            game = games_.emplace(id, index.internGame(*uuid)).first;
+        }
+        out.game = game->second;
+        out.ply = quint32(ply);
+        out.san = internedText(sans_, san, [&](const QString& text) { return index.internSan(text); });
+        out.path =
+            hasPath ? internedText(paths_, path, [&](const QString& text) { return index.internPath(text); })
+                    : LibraryPositionIndex::none;
+        return true;
+    }
+
+    template <typename Intern>
+    static quint32 internedText(Interned& seen, std::string_view raw, Intern&& intern) {
+        if (const auto found = seen.find(raw); found != seen.end())
+            return found->second;
+        const quint32 id = intern(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
+        seen.emplace(raw, id);
+        return id;
+    }
+
+    bool occurrence(LibraryPositionIndex& index, LibraryPositionIndex::Slot& out) {
         bool hasID = false, hasPly = false, hasSan = false;
-        out.path.reset();
+        out.path = LibraryPositionIndex::none;
+        const auto text = [](std::string_view raw, const QString& decoded) {
+            return decoded.isNull() ? QString::fromUtf8(raw.data(), qsizetype(raw.size())) : decoded;
+        };
         const bool read = members([&](std::string_view name) {
             if (name == "gameID") {
-                std::string_view text;
-                QByteArray decoded;
-                if (!plainText(text, decoded))
-                    return false;
-                const std::optional<QUuid> id = uuidFromText(text);
-                if (!id)
-                    return false;
-                out.gameID = *id;
                 hasID = true;
-                return true;
+                return interned(games_, out.game,
+                                [&](std::string_view raw, const QString&) -> std::optional<quint32> {
+                                    const std::optional<QUuid> id = uuidFromText(raw);
+                                    if (!id)
+                                        return std::nullopt;
+                                    return index.internGame(*id);
+                                });
             }
             if (name == "ply") {
                 hasPly = true;
-                return integer(out.ply);
+                qint64 ply = 0;
+                // Held in 32 bits: a game never comes near.
+                if (!integer(ply) || ply < 0 || ply >= qint64(LibraryPositionIndex::none))
+                    return false;
+                out.ply = quint32(ply);
+                return true;
             }
             if (name == "san") {
                 hasSan = true;
-                return string(out.san, true);
+                return interned(sans_, out.san, [&](std::string_view raw, const QString& decoded) {
+                    return std::optional<quint32>(index.internSan(text(raw, decoded)));
+                });
             }
             if (name == "path") {
                 skipSpace();
                 if (p_ != end_ && *p_ == 'n') {
-                    out.path.reset();
+                    out.path = LibraryPositionIndex::none;
                     return literal("null");
                 }
-                QString path;
-                if (!string(path, true))
-                    return false;
-                out.path = std::move(path);
-                return true;
+                return interned(paths_, out.path, [&](std::string_view raw, const QString& decoded) {
+                    return std::optional<quint32>(index.internPath(text(raw, decoded)));
+                });
             }
             return skipValue(0);
         });
@@ -422,27 +526,57 @@ class Reader {
             return false;
         if (consume('}'))
             return true;
-        // A written file takes a little over 100 bytes a key; growing past the
-        // reservation would move every key once more.
-        index.reserve(qsizetype((end_ - p_) / 80));
+        // A written file takes about 60 bytes an occurrence and 100 a key.
+        index.reserve(qsizetype((end_ - p_) / 100), qsizetype((end_ - p_) / 60));
         do {
+            std::string_view raw;
+            bool escaped = false;
+            if (!rawString(raw, escaped) || !consume(':'))
+                return false;
+            std::optional<std::uint64_t> hash;
             QString key;
-            if (!string(key) || !consume(':'))
+            if (!escaped)
+                hash = hashOfKey(raw);
+            if (!hash) {
+                auto text = escaped ? unescape(raw) : QString::fromUtf8(raw.data(), qsizetype(raw.size()));
+                if (!text)
+                    return false;
+                key = std::move(*text);
+            }
+            // Gathered first: a key written twice keeps its last list, as any JSON reader does.
+            slots_.clear();
+            if (!elements([&] {
+                    LibraryPositionIndex::Slot& slot = slots_.emplace_back();
+                    return writtenOccurrence(index, slot) || occurrence(index, slot);
+                }))
                 return false;
-            // Gathered first so that each list is allocated once, at its size.
-            entries_.clear();
-            if (!elements([&] { return occurrence(entries_.emplace_back()); }))
-                return false;
-            index.insert(std::move(key), QList<PositionOccurrence>(std::make_move_iterator(entries_.begin()),
-                                                                   std::make_move_iterator(entries_.end())));
+            if (hash)
+                index.replaceSlots(*hash, slots_);
+            else
+                index.replaceSlots(key, slots_);
         } while (consume(','));
+        index.squeeze();
         return consume('}');
+    }
+
+    static std::optional<std::uint64_t> hashOfKey(std::string_view raw) {
+        if (raw.size() != 16)
+            return std::nullopt;
+        std::uint64_t hash = 0;
+        for (const char c : raw) {
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+                return std::nullopt;
+            hash = hash << 4 | std::uint64_t(hexValue(c));
+        }
+        return hash;
     }
 
     const char* p_;
     const char* end_;
-    std::unordered_map<std::string_view, QString> pool_;
-    std::vector<PositionOccurrence> entries_;
+    Interned games_;
+    Interned sans_;
+    Interned paths_;
+    std::vector<LibraryPositionIndex::Slot> slots_;
 };
 
 } // namespace
@@ -472,11 +606,22 @@ QByteArray PositionIndexFile::digestOf(const QList<LibraryGame>& games) {
 
 QByteArray PositionIndexFile::encode(const LibraryPositionIndex& index, qsizetype gamesCount,
                                      const QByteArray& sourceDigest) {
-    qsizetype occurrences = 0;
-    for (const auto& list : index)
-        occurrences += list.size();
+    // Each id, SAN and path turned into JSON once, not once an occurrence.
+    const auto texts = [](qsizetype count, auto&& textAt) {
+        std::vector<QByteArray> written(static_cast<size_t>(count));
+        for (qsizetype i = 0; i < count; ++i)
+            json::appendString(written[size_t(i)], textAt(quint32(i)));
+        return written;
+    };
+    const std::vector<QByteArray> sans = texts(index.sanCount(), [&](quint32 i) { return index.sanAt(i); });
+    const std::vector<QByteArray> paths =
+        texts(index.pathCount(), [&](quint32 i) { return index.pathAt(i); });
+    std::vector<QByteArray> ids(size_t(index.gameCount()));
+    for (qsizetype i = 0; i < index.gameCount(); ++i)
+        appendUuid(ids[size_t(i)], index.gameAt(quint32(i)));
+
     QByteArray out;
-    out.reserve(index.size() * 24 + occurrences * 80 + 64);
+    out.reserve(index.size() * 24 + index.occurrenceCount() * 72 + 64);
     out.append("{\"keyVersion\":");
     json::appendInteger(out, currentKeyVersion);
     out.append(",\"gamesCount\":");
@@ -487,24 +632,36 @@ QByteArray PositionIndexFile::encode(const LibraryPositionIndex& index, qsizetyp
     }
     out.append(",\"occurrences\":{");
     bool firstKey = true;
-    for (auto it = index.cbegin(); it != index.cend(); ++it) {
+    for (auto it = index.begin(); it != index.end(); ++it) {
         if (!firstKey)
             out.append(',');
         firstKey = false;
-        json::appendString(out, it.key());
+        if (it.isHashed()) {
+            static constexpr char digits[] = "0123456789abcdef";
+            char text[18];
+            text[0] = text[17] = '"';
+            std::uint64_t hash = it.hash();
+            for (int i = 16; i >= 1; --i, hash >>= 4)
+                text[i] = digits[hash & 0xF];
+            out.append(text, 18);
+        } else {
+            json::appendString(out, it.key());
+        }
         out.append(":[");
         bool firstOccurrence = true;
-        for (const PositionOccurrence& occurrence : it.value()) {
+        const LibraryPositionIndex::Occurrences list = *it;
+        for (auto occurrence = list.begin(); occurrence != list.end(); ++occurrence) {
+            const LibraryPositionIndex::Slot& slot = occurrence.slot();
             out.append(firstOccurrence ? "{\"gameID\":" : ",{\"gameID\":");
             firstOccurrence = false;
-            appendUuid(out, occurrence.gameID);
+            out.append(ids[slot.game]);
             out.append(",\"ply\":");
-            json::appendInteger(out, occurrence.ply);
+            json::appendInteger(out, slot.ply);
             out.append(",\"san\":");
-            json::appendString(out, occurrence.san);
-            if (occurrence.path) {
+            out.append(sans[slot.san]);
+            if (slot.path != LibraryPositionIndex::none) {
                 out.append(",\"path\":");
-                json::appendString(out, *occurrence.path);
+                out.append(paths[slot.path]);
             }
             out.append('}');
         }

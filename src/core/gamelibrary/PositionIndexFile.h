@@ -1,20 +1,15 @@
 #pragma once
 
+#include "core/gamelibrary/LibraryPositionIndex.h"
 #include "core/library/LibraryGame.h"
-#include "core/library/PositionOccurrence.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QHash>
 #include <QList>
-#include <QString>
 
 #include <optional>
 
 namespace corvane {
-
-// Position key to the moves played from that position in the library's games.
-using LibraryPositionIndex = QHash<QString, QList<PositionOccurrence>>;
 
 // "index.json": the library's position index with its key version, the
 // number of games it was built from and a digest of those games. Read and

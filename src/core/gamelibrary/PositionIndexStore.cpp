@@ -25,38 +25,17 @@ const QString indexRebuildMessage = QStringLiteral(
     "Index des positions en cours de reconstruction — les recherches seront complètes dans quelques "
     "secondes.");
 
-// SANs repeat endlessly across games: one shared text per move keeps the index small.
-class SanPool {
-  public:
-    QString intern(const QString& san) {
-        const auto it = pool_.constFind(san);
-        if (it != pool_.cend())
-            return *it;
-        pool_.insert(san, san);
-        return san;
-    }
-
-  private:
-    QHash<QString, QString> pool_;
-};
-
-// A parsed game's entries appended to the index, their SANs shared through `sans` when given;
-// false when it has none.
-bool appendIndexEntries(const GameDocument& document, const QUuid& gameID, LibraryPositionIndex& index,
-                        SanPool* sans = nullptr) {
-    auto entries = PositionIndexStore::positionsOf(document, gameID);
-    for (auto& entry : entries) {
-        if (sans)
-            entry.occurrence.san = sans->intern(entry.occurrence.san);
-        index[entry.key].push_back(std::move(entry.occurrence));
-    }
+// A parsed game's entries appended to the index; false when it has none.
+bool appendIndexEntries(const GameDocument& document, const QUuid& gameID, LibraryPositionIndex& index) {
+    const auto entries = PositionIndexStore::positionsOf(document, gameID);
+    index.append(entries);
     return !entries.empty();
 }
 
 // A game's entries appended to the index; nothing for a game that does not parse.
-void indexGame(const LibraryGame& game, LibraryPositionIndex& index, SanPool& sans) {
+void indexGame(const LibraryGame& game, LibraryPositionIndex& index) {
     if (const auto document = PGNDocumentImporter::tryParse(game.pgn))
-        appendIndexEntries(*document, game.id(), index, &sans);
+        appendIndexEntries(*document, game.id(), index);
 }
 
 // Reads of "index.json", off the UI thread; apart from the saves so that a
@@ -90,8 +69,8 @@ std::optional<LibraryPositionIndex> readIndexFile(const QString& path, const QLi
     return PositionIndexFile::decodeCurrent(bytes, gamesCount, digest);
 }
 
-QString keyOfFEN(const QString& fen) {
-    return PositionKey::hex(PositionKey::canonical(fen).zobrist);
+std::uint64_t keyOfFEN(const QString& fen) {
+    return PositionKey::canonical(fen).zobrist;
 }
 
 } // namespace
@@ -101,7 +80,6 @@ struct PositionIndexStore::IndexRebuild {
     // Of `games`: the rebuild starts over when the library's moves change under it.
     qint64 movesVersion = 0;
     LibraryPositionIndex index;
-    SanPool sans;
     qsizetype next = 0;
     bool cancelled = false;
 };
@@ -235,9 +213,9 @@ void PositionIndexStore::stopIndexWork() {
 
 void PositionIndexStore::rebuildPositionIndexNow() {
     index_.clear();
-    SanPool sans;
     for (const LibraryGame& game : games_.games())
-        indexGame(game, index_, sans);
+        indexGame(game, index_);
+    index_.squeeze();
 }
 
 void PositionIndexStore::startPositionIndexRebuild() {
@@ -255,7 +233,7 @@ void PositionIndexStore::continueIndexRebuild(std::shared_ptr<IndexRebuild> rebu
         if (rebuild->cancelled)
             return;
         const qsizetype position = rebuild->next++;
-        indexGame(rebuild->games[position], rebuild->index, rebuild->sans);
+        indexGame(rebuild->games[position], rebuild->index);
         if ((position + 1) % rebuildSliceGames == 0 && rebuild->next < rebuild->games.size()) {
             QTimer::singleShot(rebuildPause, this, [this, rebuild] { continueIndexRebuild(rebuild); });
             return;
@@ -272,6 +250,7 @@ void PositionIndexStore::continueIndexRebuild(std::shared_ptr<IndexRebuild> rebu
         return;
     }
     index_ = std::move(rebuild->index);
+    index_.squeeze();
     indexLoaded_ = true;
     indexRebuildTask_.reset();
     setBuildingIndex(false);
@@ -282,39 +261,17 @@ void PositionIndexStore::continueIndexRebuild(std::shared_ptr<IndexRebuild> rebu
 void PositionIndexStore::removeFromPositionIndex(const QSet<QUuid>& gameIDs) {
     ensurePositionIndexNow();
     indexDirty_ = true;
-    if (gameIDs.isEmpty())
-        return;
-    for (auto it = index_.begin(); it != index_.end();) {
-        const QList<PositionOccurrence>& list = it.value();
-        const bool touched = std::any_of(list.cbegin(), list.cend(), [&](const PositionOccurrence& o) {
-            return gameIDs.contains(o.gameID);
-        });
-        if (!touched) {
-            ++it;
-            continue;
-        }
-        QList<PositionOccurrence> kept;
-        for (const PositionOccurrence& occurrence : list)
-            if (!gameIDs.contains(occurrence.gameID))
-                kept.push_back(occurrence);
-        if (kept.isEmpty()) {
-            it = index_.erase(it);
-        } else {
-            it.value() = std::move(kept);
-            ++it;
-        }
-    }
+    index_.removeGames(gameIDs);
 }
 
 std::vector<PositionIndexBuilder::Entry> PositionIndexStore::positionsOf(const GameDocument& document,
                                                                          const QUuid& gameID) {
-    return PositionIndexBuilder::build(document, gameID, PositionIndexBuilder::KeyForm::zobrist, entryLimit)
+    return PositionIndexBuilder::build(document, gameID, PositionIndexBuilder::KeyForm::hash, entryLimit)
         .entries;
 }
 
 void PositionIndexStore::indexPositions(std::vector<PositionIndexBuilder::Entry> positions) {
-    for (auto& entry : positions)
-        index_[entry.key].push_back(std::move(entry.occurrence));
+    index_.append(positions);
     indexDirty_ = true;
 }
 
@@ -328,14 +285,11 @@ bool PositionIndexStore::indexDocument(const GameDocument& document, const QUuid
 // ---- Position queries -------------------------------------------------------------
 
 QList<PositionIndexStore::PositionHit> PositionIndexStore::searchPosition(const QString& fen) {
-    const QString key = keyOfFEN(fen);
     ensurePositionIndex();
-    const auto found = index_.constFind(key);
-    if (found == index_.cend() || found->isEmpty())
-        return {};
+    const QList<PositionOccurrence> found = index_.occurrences(keyOfFEN(fen)).toList();
     QHash<QUuid, const PositionOccurrence*> chosen;
     QList<QUuid> order;
-    for (const PositionOccurrence& occurrence : *found) {
+    for (const PositionOccurrence& occurrence : found) {
         if (!games_.containsGame(occurrence.gameID))
             continue;
         auto it = chosen.find(occurrence.gameID);
@@ -362,15 +316,12 @@ QList<PositionIndexStore::PositionHit> PositionIndexStore::searchPosition(const 
 
 PositionMatches PositionIndexStore::moveStats(const QString& fen, const std::optional<QUuid>& folderID,
                                               const std::optional<QString>& player, bool playerIsWhite) {
-    const QString key = keyOfFEN(fen);
     ensurePositionIndex();
-    const auto found = index_.constFind(key);
-    if (found == index_.cend() || found->isEmpty())
-        return PositionMatches::empty();
+    const LibraryPositionIndex::Occurrences found = index_.occurrences(keyOfFEN(fen));
     QSet<std::pair<QUuid, QString>> counted;
     QSet<QUuid> gameIDs;
     QHash<QString, QList<MoveSource>> sourcesBySan;
-    for (const PositionOccurrence& occurrence : *found) {
+    for (const PositionOccurrence& occurrence : found) {
         const auto position = games_.positionOf(occurrence.gameID);
         if (!position)
             continue;

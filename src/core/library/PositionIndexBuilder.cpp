@@ -11,9 +11,12 @@ namespace corvane::PositionIndexBuilder {
 
 namespace {
 
-QString keyOf(const chess::Position& position, KeyForm form) {
+Entry entryOf(const chess::Position& position, KeyForm form, PositionOccurrence occurrence) {
+    if (form == KeyForm::hash)
+        return Entry{{}, PositionKey::zobrist(position), std::move(occurrence)};
     const auto canonical = PositionKey::canonical(position);
-    return form == KeyForm::zobrist ? PositionKey::hex(canonical.zobrist) : canonical.fen4;
+    return Entry{form == KeyForm::zobrist ? PositionKey::hex(canonical.zobrist) : canonical.fen4, 0,
+                 std::move(occurrence)};
 }
 
 } // namespace
@@ -43,7 +46,7 @@ Result build(const GameDocument& document, const QUuid& gameID, KeyForm form, qi
         const auto san = node.san();
         if (parent && node.move() && san)
             result.entries.push_back(
-                Entry{keyOf(parent->position(), form), PositionOccurrence{gameID, node.ply(), *san, path}});
+                entryOf(parent->position(), form, PositionOccurrence{gameID, node.ply(), *san, path}));
         return true;
     };
 

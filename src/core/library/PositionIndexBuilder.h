@@ -5,6 +5,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <cstdint>
 #include <vector>
 
 namespace corvane {
@@ -18,12 +19,14 @@ namespace PositionIndexBuilder {
 enum class KeyForm {
     zobrist, // 16 lower-case hexadecimal digits
     fen4,
+    hash, // no text: the Zobrist hash in `hash` alone, the fast form
 };
 
 inline constexpr qint64 defaultNodeLimit = 50000;
 
 struct Entry {
     QString key; // of the position before the move
+    std::uint64_t hash = 0;
     PositionOccurrence occurrence;
 
     bool operator==(const Entry&) const = default;

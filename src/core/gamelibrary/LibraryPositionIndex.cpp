@@ -1,0 +1,349 @@
+#include "core/gamelibrary/LibraryPositionIndex.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace corvane {
+
+namespace {
+
+template <typename Value>
+quint32 intern(const Value& value, QList<Value>& values, QHash<Value, quint32>& ids) {
+    const auto found = ids.constFind(value);
+    if (found != ids.cend())
+        return *found;
+    const auto id = quint32(values.size());
+    values.push_back(value);
+    ids.insert(value, id);
+    return id;
+}
+
+} // namespace
+
+qsizetype LibraryPositionIndex::Occurrences::size() const {
+    qsizetype count = 0;
+    for (quint32 slot = first_; slot != none; slot = index_->slots_[slot].next)
+        ++count;
+    return count;
+}
+
+QList<PositionOccurrence> LibraryPositionIndex::Occurrences::toList() const {
+    QList<PositionOccurrence> list;
+    for (auto it = begin(); it != end(); ++it)
+        list.push_back(*it);
+    return list;
+}
+
+QString LibraryPositionIndex::const_iterator::key() const {
+    return isHashed() ? keyOfHash(hashed_.key()) : texts_.key();
+}
+
+LibraryPositionIndex::const_iterator& LibraryPositionIndex::const_iterator::operator++() {
+    if (isHashed())
+        ++hashed_;
+    else
+        ++texts_;
+    return *this;
+}
+
+LibraryPositionIndex::const_iterator LibraryPositionIndex::begin() const {
+    const_iterator it;
+    it.index_ = this;
+    it.hashed_ = hashed_.cbegin();
+    it.texts_ = texts_.cbegin();
+    return it;
+}
+
+LibraryPositionIndex::const_iterator LibraryPositionIndex::end() const {
+    const_iterator it;
+    it.index_ = this;
+    it.hashed_ = hashed_.cend();
+    it.texts_ = texts_.cend();
+    return it;
+}
+
+void LibraryPositionIndex::clear() {
+    *this = LibraryPositionIndex();
+}
+
+void LibraryPositionIndex::reserve(qsizetype keys, qsizetype occurrences) {
+    hashed_.reserve(keys);
+    slots_.reserve(occurrences);
+}
+
+quint32 LibraryPositionIndex::internGame(const QUuid& id) {
+    return intern(id, games_, gameIDs_);
+}
+
+quint32 LibraryPositionIndex::internSan(const QString& san) {
+    return intern(san, sans_, sanIDs_);
+}
+
+quint32 LibraryPositionIndex::internPath(const QString& path) {
+    return intern(path, paths_, pathIDs_);
+}
+
+LibraryPositionIndex::Slot LibraryPositionIndex::slotOf(const PositionOccurrence& occurrence) {
+    Slot slot;
+    slot.game = internGame(occurrence.gameID);
+    slot.ply = quint32(occurrence.ply);
+    slot.san = internSan(occurrence.san);
+    if (occurrence.path)
+        slot.path = internPath(*occurrence.path);
+    return slot;
+}
+
+PositionOccurrence LibraryPositionIndex::occurrenceAt(quint32 index) const {
+    const Slot& slot = slots_[index];
+    return PositionOccurrence{games_[slot.game], qint64(slot.ply), sans_[slot.san],
+                              slot.path == none ? std::nullopt : std::optional<QString>(paths_[slot.path])};
+}
+
+quint32 LibraryPositionIndex::grow(qsizetype count) {
+    const qsizetype size = slots_.size();
+    if (slots_.capacity() < size + count)
+        slots_.reserve(std::max(size + count, slots_.capacity() + slots_.capacity() / 2));
+    slots_.resize(size + count);
+    return quint32(size);
+}
+
+void LibraryPositionIndex::link(Chain& chain, const Slot& slot) {
+    const quint32 at = grow(1);
+    Slot* data = slots_.data();
+    data[at] = slot;
+    data[at].next = none;
+    if (chain.last == none)
+        chain.first = at;
+    else
+        data[chain.last].next = at;
+    chain.last = at;
+}
+
+void LibraryPositionIndex::linkAll(Chain& chain, const std::vector<Slot>& added) {
+    if (added.empty())
+        return;
+    const quint32 at = grow(qsizetype(added.size()));
+    Slot* data = slots_.data();
+    std::copy(added.cbegin(), added.cend(), data + at);
+    for (quint32 i = at; i + 1 < at + added.size(); ++i)
+        data[i].next = i + 1;
+    data[at + added.size() - 1].next = none;
+    if (chain.last == none)
+        chain.first = at;
+    else
+        data[chain.last].next = at;
+    chain.last = quint32(at + added.size() - 1);
+}
+
+void LibraryPositionIndex::append(const std::vector<PositionIndexBuilder::Entry>& entries) {
+    if (entries.empty())
+        return;
+    quint32 at = grow(qsizetype(entries.size()));
+    Slot* data = slots_.data();
+    // A game's entries share their id.
+    QUuid lastID = entries.front().occurrence.gameID;
+    quint32 game = internGame(lastID);
+    for (const PositionIndexBuilder::Entry& entry : entries) {
+        const PositionOccurrence& occurrence = entry.occurrence;
+        if (occurrence.gameID != lastID) {
+            lastID = occurrence.gameID;
+            game = internGame(lastID);
+        }
+        Slot& slot = data[at];
+        slot.game = game;
+        slot.ply = quint32(occurrence.ply);
+        slot.san = internSan(occurrence.san);
+        slot.path = occurrence.path ? internPath(*occurrence.path) : none;
+        slot.next = none;
+        Chain& chain = hashed_[entry.hash];
+        if (chain.last == none)
+            chain.first = at;
+        else
+            data[chain.last].next = at;
+        chain.last = at;
+        ++at;
+    }
+}
+
+void LibraryPositionIndex::appendSlot(std::uint64_t key, const Slot& slot) {
+    link(hashed_[key], slot);
+}
+
+void LibraryPositionIndex::appendSlot(const QString& key, const Slot& slot) {
+    if (const auto hash = hashOfKey(key))
+        link(hashed_[*hash], slot);
+    else
+        link(texts_[key], slot);
+}
+
+void LibraryPositionIndex::append(std::uint64_t key, const PositionOccurrence& occurrence) {
+    appendSlot(key, slotOf(occurrence));
+}
+
+void LibraryPositionIndex::append(const QString& key, const PositionOccurrence& occurrence) {
+    appendSlot(key, slotOf(occurrence));
+}
+
+void LibraryPositionIndex::unlinkAll(Chain& chain) {
+    for (quint32 slot = chain.first; slot != none;) {
+        const quint32 next = slots_[slot].next;
+        // Pointing at itself marks it dead for the compaction.
+        slots_[slot].next = slot;
+        ++dead_;
+        slot = next;
+    }
+    chain = Chain();
+}
+
+void LibraryPositionIndex::insert(const QString& key, const QList<PositionOccurrence>& occurrences) {
+    const auto hash = hashOfKey(key);
+    Chain& chain = hash ? hashed_[*hash] : texts_[key];
+    unlinkAll(chain);
+    for (const PositionOccurrence& occurrence : occurrences)
+        link(chain, slotOf(occurrence));
+}
+
+void LibraryPositionIndex::replaceSlots(std::uint64_t key, const std::vector<Slot>& added) {
+    Chain& chain = hashed_[key];
+    unlinkAll(chain);
+    linkAll(chain, added);
+}
+
+void LibraryPositionIndex::replaceSlots(const QString& key, const std::vector<Slot>& added) {
+    if (const auto hash = hashOfKey(key)) {
+        replaceSlots(*hash, added);
+        return;
+    }
+    Chain& chain = texts_[key];
+    unlinkAll(chain);
+    linkAll(chain, added);
+}
+
+bool LibraryPositionIndex::contains(const QString& key) const {
+    const auto hash = hashOfKey(key);
+    return hash ? hashed_.contains(*hash) : texts_.contains(key);
+}
+
+LibraryPositionIndex::Occurrences LibraryPositionIndex::occurrences(const QString& key) const {
+    const auto hash = hashOfKey(key);
+    return occurrencesOf(hash ? hashed_.value(*hash) : texts_.value(key));
+}
+
+void LibraryPositionIndex::removeGames(const QSet<QUuid>& gameIDs) {
+    std::vector<bool> removed(size_t(games_.size()), false);
+    bool any = false;
+    for (const QUuid& id : gameIDs)
+        if (const auto found = gameIDs_.constFind(id); found != gameIDs_.cend()) {
+            removed[*found] = true;
+            any = true;
+        }
+    // Nothing written when no slot goes: a copy held by a save keeps sharing the storage.
+    const auto touched = [&] {
+        for (qsizetype i = 0; i < slots_.size(); ++i)
+            if (removed[slots_[i].game] && slots_[i].next != i)
+                return true;
+        return false;
+    };
+    if (!any || !touched())
+        return;
+    // True when the key lost its last occurrence.
+    const auto unlink = [&](Chain& chain) {
+        Chain kept;
+        bool dropped = false;
+        for (quint32 slot = chain.first; slot != none;) {
+            const quint32 next = slots_[slot].next;
+            if (removed[slots_[slot].game]) {
+                slots_[slot].next = slot;
+                ++dead_;
+                dropped = true;
+            } else {
+                if (kept.last == none)
+                    kept.first = slot;
+                else
+                    slots_[kept.last].next = slot;
+                kept.last = slot;
+                slots_[slot].next = none;
+            }
+            slot = next;
+        }
+        chain = kept;
+        return dropped && chain.first == none;
+    };
+    for (auto it = hashed_.begin(); it != hashed_.end();)
+        it = unlink(it.value()) ? hashed_.erase(it) : std::next(it);
+    for (auto it = texts_.begin(); it != texts_.end();)
+        it = unlink(it.value()) ? texts_.erase(it) : std::next(it);
+    if (dead_ > slots_.size() / 2)
+        compact();
+}
+
+void LibraryPositionIndex::compact() {
+    QList<Slot> kept;
+    kept.reserve(slots_.size() - dead_);
+    const auto move = [&](Chain& chain) {
+        Chain moved;
+        for (quint32 slot = chain.first; slot != none; slot = slots_[slot].next) {
+            const auto at = quint32(kept.size());
+            kept.push_back(slots_[slot]);
+            kept.back().next = none;
+            if (moved.last != none)
+                kept[moved.last].next = at;
+            else
+                moved.first = at;
+            moved.last = at;
+        }
+        chain = moved;
+    };
+    for (auto it = hashed_.begin(); it != hashed_.end(); ++it)
+        move(it.value());
+    for (auto it = texts_.begin(); it != texts_.end(); ++it)
+        move(it.value());
+    slots_ = std::move(kept);
+    dead_ = 0;
+}
+
+bool LibraryPositionIndex::operator==(const LibraryPositionIndex& other) const {
+    if (size() != other.size())
+        return false;
+    for (auto it = begin(); it != end(); ++it) {
+        if (it.isHashed() ? !other.contains(it.hash()) : !other.contains(it.key()))
+            return false;
+        const Occurrences theirs = it.isHashed() ? other.occurrences(it.hash()) : other.occurrences(it.key());
+        auto mine = (*it).begin();
+        auto their = theirs.begin();
+        for (; mine != (*it).end() && their != theirs.end(); ++mine, ++their)
+            if (*mine != *their)
+                return false;
+        if (mine != (*it).end() || their != theirs.end())
+            return false;
+    }
+    return true;
+}
+
+std::optional<std::uint64_t> LibraryPositionIndex::hashOfKey(QStringView key) {
+    if (key.size() != 16)
+        return std::nullopt;
+    std::uint64_t hash = 0;
+    for (const QChar c : key) {
+        const char16_t u = c.unicode();
+        int digit;
+        if (u >= '0' && u <= '9')
+            digit = u - '0';
+        else if (u >= 'a' && u <= 'f')
+            digit = u - 'a' + 10;
+        else
+            return std::nullopt;
+        hash = hash << 4 | std::uint64_t(digit);
+    }
+    return hash;
+}
+
+QString LibraryPositionIndex::keyOfHash(std::uint64_t hash) {
+    static constexpr char16_t digits[] = u"0123456789abcdef";
+    QString text(16, Qt::Uninitialized);
+    for (int i = 15; i >= 0; --i, hash >>= 4)
+        text[i] = QChar(digits[hash & 0xF]);
+    return text;
+}
+
+} // namespace corvane
