@@ -88,6 +88,10 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
                                  appState.services().openings, hoveredLineIndex_);
     inspector_->showMoveList(appState.settings(), appState.services().tooltips,
                              appState.services().studyAnalysis);
+    // The board reads the same ghost lines, fork choice and hovered line.
+    boardPanel_->setGhostWiring(ghostWiring_);
+    boardPanel_->setKeyCommands(&keyboard_->commands());
+    boardPanel_->setHoveredLineIndex(hoveredLineIndex_);
     inspector_->setMinimumWidth(inspectorMinimumWidth);
     split_->addWidget(inspector_);
     split_->setStretchFactor(0, 1);
