@@ -102,6 +102,8 @@ const QHash<QString, Entry>& table() {
         {"tray.and.arrow.down", {"tray.and.arrow.down", "document-import"}},
         {"arrow.uturn.left", {"arrow.uturn.left", "edit-undo"}},
         {"doc.text.fill", {"doc.text.fill", "text-x-generic"}},
+        {"equal.circle", {"equal.circle", "zoom-original"}},
+        {"chevron.right.circle.fill", {"chevron.right.circle.fill", "go-next"}},
     };
     return entries;
 }
