@@ -3,10 +3,14 @@
 #include "app/board/BoardTheme.h"
 #include "app/board/BoardView.h"
 #include "app/board/PieceStyle.h"
+#include "app/game/BoardOverlayAssembly.h"
 #include "app/game/BranchChoicesBarView.h"
+#include "app/game/ForkChoicePickerView.h"
+#include "app/game/PreviewStripView.h"
 #include "app/game/SiblingsBarView.h"
 #include "app/game/VariationBreadcrumbView.h"
 #include "app/game/VerticalEvalBarView.h"
+#include "app/look/Appearance.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
@@ -14,8 +18,13 @@
 #include "core/model/BoardCenterRules.h"
 #include "core/positions/PositionalSignals.h"
 #include "core/session/AnalysisViewModel.h"
+#include "core/session/GameKeyCommands.h"
 #include "core/session/GameSession.h"
+#include "core/session/GhostLineProvider.h"
+#include "core/session/GhostWiring.h"
+#include "core/session/HoveredLineIndex.h"
 #include "core/settings/Settings.h"
+#include "core/studies/StudiesStore.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -32,7 +41,8 @@ BoardCenterPanel::BoardCenterPanel(GameSession& session, QWidget* parent, std::f
       evalBar_(new VerticalEvalBarView(this)),
       breadcrumb_(new VariationBreadcrumbView(session.gameVM(), this)),
       siblingsBar_(new SiblingsBarView(session.gameVM(), this)),
-      branchBar_(new BranchChoicesBarView(session.gameVM(), this)) {
+      branchBar_(new BranchChoicesBarView(session.gameVM(), this)), previewStrip_(new PreviewStripView(this)),
+      forkCard_(new ForkChoicePickerView(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -61,6 +71,10 @@ BoardCenterPanel::BoardCenterPanel(GameSession& session, QWidget* parent, std::f
     layout->addLayout(bottom);
     layout->addWidget(siblingsBar_);
     layout->addWidget(branchBar_);
+    layout->addWidget(previewStrip_);
+    connect(forkCard_, &ForkChoicePickerView::hovered, this, &BoardCenterPanel::hoverForkChoice);
+    connect(forkCard_, &ForkChoicePickerView::selected, this, &BoardCenterPanel::selectForkChoice);
+    connect(forkCard_, &ForkChoicePickerView::dismissed, this, &BoardCenterPanel::dismissForkChoice);
     for (PlayerInfoBar* bar : {topBar_, bottomBar_}) {
         bar->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(bar, &QWidget::customContextMenuRequested, this, [this, bar](const QPoint& at) {
@@ -79,11 +93,14 @@ BoardCenterPanel::BoardCenterPanel(GameSession& session, QWidget* parent, std::f
     siblingsBar_->setOnSelect(goTo);
     branchBar_->setOnSelect(goTo);
     refreshTreeBars();
-    for (auto signal : {&GameDocument::currentNodeChanged, &GameDocument::treeVersionChanged})
+    for (auto signal : {&GameDocument::currentNodeChanged, &GameDocument::treeVersionChanged}) {
         connect(&session.document(), signal, this, &BoardCenterPanel::refreshTreeBars);
+        connect(&session.document(), signal, this, &BoardCenterPanel::refreshForkCard);
+    }
     AnalysisViewModel& analysis = session.analysisVM();
-    for (auto signal : {&AnalysisViewModel::annotationsChanged, &AnalysisViewModel::enrichmentLinesChanged,
-                        &AnalysisViewModel::enrichedNodeIDChanged})
+    for (auto signal :
+         {&AnalysisViewModel::annotationsChanged, &AnalysisViewModel::enrichmentLinesChanged,
+          &AnalysisViewModel::enrichedNodeIDChanged, &AnalysisViewModel::enrichmentSuggestionsChanged})
         connect(&analysis, signal, this, &BoardCenterPanel::scheduleRefresh);
 
     GameDocument& doc = session_.document();
@@ -92,7 +109,9 @@ BoardCenterPanel::BoardCenterPanel(GameSession& session, QWidget* parent, std::f
         connect(&doc, signal, this, &BoardCenterPanel::scheduleRefresh);
     for (auto signal : {&GameViewModel::selectionChanged, &GameViewModel::boardFlippedChanged,
                         &GameViewModel::preMoveChanged, &GameViewModel::pendingPromotionChanged,
-                        &GameViewModel::showClassificationBadgesChanged, &GameViewModel::modeChanged})
+                        &GameViewModel::showClassificationBadgesChanged, &GameViewModel::modeChanged,
+                        &GameViewModel::ghostStateChanged, &GameViewModel::arrowModeChanged,
+                        &GameViewModel::variationNodesChanged})
         connect(&vm, signal, this, &BoardCenterPanel::scheduleRefresh);
     // A navigation drives the slide: the board must see it at once, not merged
     // with a later one.
@@ -107,14 +126,94 @@ void BoardCenterPanel::followSettings(Settings& settings) {
         topBar_->setPieceStyle(style);
         bottomBar_->setPieceStyle(style);
     };
+    settings_ = &settings;
     board_->setTheme(BoardThemeInfo::stored(settings));
     applyPieces(PieceStyleInfo::stored(settings));
+    scheduleRefresh();
     connect(&settings, &Settings::changed, this, [this, &settings, applyPieces](const QString& key) {
-        if (key == QLatin1String(BoardThemeInfo::settingsKey))
+        if (BoardOverlayInputs::isSettingKey(key))
+            scheduleRefresh();
+        else if (key == QLatin1String(BoardThemeInfo::settingsKey))
             board_->setTheme(BoardThemeInfo::stored(settings));
         else if (key == QLatin1String(PieceStyleInfo::settingsKey))
             applyPieces(PieceStyleInfo::stored(settings));
     });
+}
+
+void BoardCenterPanel::setGhostWiring(GhostWiring* wiring) {
+    ghostWiring_ = wiring;
+    if (wiring)
+        connect(wiring, &GhostWiring::ghostRepertoireDocsChanged, this, &BoardCenterPanel::scheduleRefresh);
+    // The strip titles study lines from the store.
+    if (StudiesStore* studies = wiring ? wiring->services().studies.data() : nullptr)
+        connect(studies, &StudiesStore::entriesChanged, this, &BoardCenterPanel::scheduleRefresh);
+    scheduleRefresh();
+}
+
+void BoardCenterPanel::setHoveredLineIndex(HoveredLineIndex* hovered) {
+    hovered_ = hovered;
+    if (hovered)
+        connect(hovered, &HoveredLineIndex::changed, this, &BoardCenterPanel::scheduleRefresh);
+    scheduleRefresh();
+}
+
+void BoardCenterPanel::setKeyCommands(GameKeyCommands* commands) {
+    commands_ = commands;
+    if (commands)
+        connect(commands, &GameKeyCommands::forkChoiceChanged, this, &BoardCenterPanel::refreshForkCard);
+    refreshForkCard();
+}
+
+void BoardCenterPanel::refreshForkCard() {
+    if (!alive_)
+        return;
+    const MoveNode::Ptr current = session_.document().currentNode();
+    const auto& state = commands_ ? commands_->forkChoice() : std::optional<ForkChoiceState>();
+    std::vector<MoveNode::Ptr> choices = BranchChoicesBarView::continuations(*current);
+    // A deleted continuation may leave one: the card goes, the state stays.
+    if (!state || state->anchor != current || choices.size() < 2) {
+        forkCard_->hide();
+        return;
+    }
+    forkCard_->setChoices(std::move(choices), state->selectedIndex);
+    forkCard_->resize(forkCard_->sizeHint());
+    placeForkCard();
+    forkCard_->show();
+    forkCard_->raise();
+}
+
+void BoardCenterPanel::placeForkCard() {
+    const QRect area = board_->geometry();
+    forkCard_->move(area.center().x() - forkCard_->width() / 2, area.bottom() + 1 - 10 - forkCard_->height());
+}
+
+void BoardCenterPanel::hoverForkChoice(int index) {
+    if (!alive_)
+        return;
+    const auto choices = BranchChoicesBarView::continuations(*session_.document().currentNode());
+    if (index < 0 || index >= int(choices.size()))
+        return;
+    if (commands_ && commands_->forkChoice())
+        commands_->setForkChoice(ForkChoiceState{commands_->forkChoice()->anchor, index});
+    session_.gameVM().setDesignatedVariation(choices[std::size_t(index)]);
+}
+
+void BoardCenterPanel::selectForkChoice(const MoveNode::Ptr& node) {
+    if (!alive_)
+        return;
+    if (commands_)
+        commands_->setForkChoice(std::nullopt);
+    session_.gameVM().goToNode(node);
+}
+
+void BoardCenterPanel::dismissForkChoice() {
+    if (!alive_)
+        return;
+    if (commands_)
+        commands_->setForkChoice(std::nullopt);
+    GameViewModel& vm = session_.gameVM();
+    if (vm.designatedVariationNode())
+        vm.setDesignatedVariation(nullptr);
 }
 
 void BoardCenterPanel::setServices(const GameDetailToolbar::Services& services, ToastCenter* toasts) {
@@ -215,13 +314,7 @@ void BoardCenterPanel::copyGameURL() {
 }
 
 AnnotationColor BoardCenterPanel::annotationColor(Qt::KeyboardModifiers modifiers) {
-    if (modifiers & Qt::ShiftModifier)
-        return AnnotationColor::green;
-    if (modifiers & Qt::AltModifier)
-        return AnnotationColor::blue;
-    if (modifiers & Qt::ControlModifier)
-        return AnnotationColor::yellow;
-    return AnnotationColor::red;
+    return BoardOverlayAssembly::annotationColor(modifiers);
 }
 
 void BoardCenterPanel::scheduleRefresh() {
@@ -238,7 +331,7 @@ void BoardCenterPanel::refresh() {
     refreshQueued_ = false;
     if (!alive_)
         return;
-    board_->setInputs(buildInputs());
+    refreshOverlays();
     refreshEvalBar();
     refreshPlayerBars();
 }
@@ -247,6 +340,7 @@ void BoardCenterPanel::setTooltips(AppTooltips* tooltips) {
     topBar_->setTooltips(tooltips);
     bottomBar_->setTooltips(tooltips);
     evalBar_->setTooltips(tooltips);
+    forkCard_->setTooltips(tooltips);
     breadcrumb_->setTooltips(tooltips);
     siblingsBar_->setTooltips(tooltips);
     branchBar_->setTooltips(tooltips);
@@ -267,6 +361,9 @@ bool BoardCenterPanel::eventFilter(QObject* watched, QEvent* event) {
         evalColumnLayout_->setContentsMargins(0, std::max(squares.top(), 0), 0, 0);
         evalBar_->setFixedHeight(std::max(squares.height(), 1));
     }
+    if (watched == board_ && (event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        forkCard_->isVisible())
+        placeForkCard();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -292,59 +389,40 @@ void BoardCenterPanel::refreshEvalBar() {
     evalBar_->setWinPercent(winPercent);
 }
 
-BoardInputs BoardCenterPanel::buildInputs() {
-    GameDocument& doc = session_.document();
-    GameViewModel& vm = session_.gameVM();
-    const MoveNode::Ptr node = doc.currentNode();
-    BoardInputs in;
-    in.position = doc.currentPosition();
-    in.flipped = vm.isBoardFlipped();
-    if (node->move()) {
-        in.lastMoveFrom = node->move()->from;
-        in.lastMoveTo = node->move()->to;
-    }
-    in.legalMoveTargets = vm.legalMoveTargets();
-    in.selectedSquare = vm.selectedSquare();
-    if (vm.showClassificationBadges())
-        if (const auto annotation = session_.analysisVM().annotation(*node))
-            in.moveClassification = annotation->classification;
-    in.lastUndoneMove = vm.lastUndoneMove();
-    in.navigationSequence = vm.navigationSequence();
-    in.checkedKingSquare = vm.checkedKingSquare();
-    in.checkmatedKingSquare = vm.matedKingSquare();
-    if (const auto& premove = vm.preMove()) {
-        in.preMoveFrom = premove->from;
-        in.preMoveTo = premove->to;
-    }
-    if (const auto& pending = vm.pendingPromotion()) {
-        in.promotionSquare = pending->move.to;
-        in.promotionColor = doc.currentPosition().sideToMove();
-    }
-    in.userArrows = node->arrows();
-    in.userCircles = node->circles();
-
-    in.onSquareTapped = [&vm](chess::Square s) { vm.squareTapped(s); };
-    in.onPieceDragStarted = [&vm](chess::Square s) { vm.pieceDragStarted(s); };
-    in.onPieceDropped = [&vm](chess::Square from, chess::Square to) { vm.pieceDropped(from, to); };
-    in.onPromotionPick = [&vm](chess::PieceKind kind) { vm.completePromotion(kind); };
-    in.onPromotionCancel = [&vm] {
-        vm.setPendingPromotion(std::nullopt);
-        vm.clearSelection();
-    };
-    in.onAnnotationDrawn = [&doc](chess::Square from, chess::Square to, Qt::KeyboardModifiers modifiers) {
-        const AnnotationColor color = annotationColor(modifiers);
-        if (from == to)
-            doc.toggleSquare(from, color, doc.currentNode());
-        else
-            doc.toggleArrow(from, to, color, doc.currentNode());
-    };
-    in.onClearAnnotations = [&doc] {
-        const auto& current = doc.currentNode();
-        if (!current->arrows().empty() || !current->circles().empty())
-            doc.clearAnnotations(current);
-    };
-    in.labelSize = 16;
+BoardOverlayInputs BoardCenterPanel::overlayInputs(const GhostLineProvider& provider) const {
+    const GameViewModel& vm = session_.gameVM();
+    BoardOverlayInputs in;
+    in.session = &session_;
+    if (settings_)
+        in.readSettings(*settings_);
+    if (hovered_)
+        in.hoveredLineIndex = hovered_->value();
+    if (vm.ghostMode())
+        in.previewLines = provider.combinedLines(vm.ghostSource(), vm.ghostExtraSources());
+    in.scheme = colorSchemeOf(this);
     return in;
+}
+
+GhostLineProvider BoardCenterPanel::ghostLineProvider() const {
+    return ghostWiring_ ? ghostWiring_->ghostLineProvider() : GhostLineProvider::forSession(session_);
+}
+
+BoardInputs BoardCenterPanel::buildInputs() {
+    return BoardOverlayAssembly::assemble(overlayInputs(ghostLineProvider()));
+}
+
+void BoardCenterPanel::refreshOverlays() {
+    const GameViewModel& vm = session_.gameVM();
+    const GhostLineProvider provider = ghostLineProvider();
+    const BoardOverlayInputs in = overlayInputs(provider);
+    board_->setInputs(BoardOverlayAssembly::assemble(in));
+    // The strip reads the same lines the board was given.
+    previewStrip_->setVisible(vm.mode() == GameMode::analysis);
+    QList<StudyEntry> studies;
+    if (ghostWiring_ && ghostWiring_->services().studies)
+        studies = ghostWiring_->services().studies->entries();
+    previewStrip_->setContent(PreviewStripView::content(vm.ghostMode(), in.previewLines, vm.ghostLineIndex(),
+                                                        vm.ghostStepIndex(), provider, studies));
 }
 
 } // namespace corvane

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "app/board/BoardInputs.h"
+#include "app/game/BoardOverlayAssembly.h"
 #include "app/game/GameDetailToolbar.h"
 #include "app/game/PlayerInfoBar.h"
 #include "core/model/BoardAnnotations.h"
+#include "core/model/MoveNode.h"
 
 #include <QMenu>
 #include <QPointer>
@@ -23,7 +25,13 @@ class ToastCenter;
 
 class BoardView;
 class BranchChoicesBarView;
+class ForkChoicePickerView;
+class GameKeyCommands;
 class GameSession;
+class GhostWiring;
+struct GhostLineProvider;
+class HoveredLineIndex;
+class PreviewStripView;
 class SiblingsBarView;
 class VariationBreadcrumbView;
 class VerticalEvalBarView;
@@ -33,8 +41,9 @@ class VerticalEvalBarView;
 // right-button drags turned into arrows and coloured squares on the current move.
 // From the top: the toolbar, the player bar of the side at the top, the
 // variation breadcrumb, the evaluation bar beside the board, the other player's
-// bar, and either the continuations of a fork or the alternatives of the
-// current move. For now it shows the board without engine, preview or tree arrows.
+// bar, either the continuations of a fork or the alternatives of the current
+// move, and in analysis mode the strip naming the previewed line. The card of
+// an open fork choice floats over the bottom of the board.
 class BoardCenterPanel : public QWidget {
     Q_OBJECT
   public:
@@ -50,6 +59,8 @@ class BoardCenterPanel : public QWidget {
     VariationBreadcrumbView& breadcrumb() const { return *breadcrumb_; }
     SiblingsBarView& siblingsBar() const { return *siblingsBar_; }
     BranchChoicesBarView& branchChoicesBar() const { return *branchBar_; }
+    ForkChoicePickerView& forkCard() const { return *forkCard_; }
+    PreviewStripView& previewStrip() const { return *previewStrip_; }
     void setTooltips(AppTooltips* tooltips);
     // The toolbar's services and the toasts and position search of the bars' menu.
     void setServices(const GameDetailToolbar::Services& services, ToastCenter* toasts);
@@ -63,14 +74,26 @@ class BoardCenterPanel : public QWidget {
     void fillPlayerBarMenu(QMenu& menu);
     void searchCurrentPosition();
     void copyGameURL();
-    // Repaints when the board theme or the piece set changes in `settings`.
+    // Repaints when the board theme, the piece set or an arrow setting
+    // changes in `settings`.
     void followSettings(Settings& settings);
+    // The preview lines come from `wiring` (else from the session alone).
+    void setGhostWiring(GhostWiring* wiring);
+    // The engine line under the pointer in the inspector.
+    void setHoveredLineIndex(HoveredLineIndex* hovered);
+    // The fork choice the card shows and answers; the keys stay with `commands`.
+    void setKeyCommands(GameKeyCommands* commands);
     // The inputs for the session's current state.
     BoardInputs buildInputs();
     void refresh();
 
     // Shift green, else Alt blue, else Ctrl yellow, else red.
     static AnnotationColor annotationColor(Qt::KeyboardModifiers modifiers);
+
+    // The fork card's answers, as a click, a hover or its close button gives them.
+    void hoverForkChoice(int index);
+    void selectForkChoice(const MoveNode::Ptr& node);
+    void dismissForkChoice();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,6 +111,12 @@ class BoardCenterPanel : public QWidget {
     VariationBreadcrumbView* breadcrumb_;
     SiblingsBarView* siblingsBar_;
     BranchChoicesBarView* branchBar_;
+    PreviewStripView* previewStrip_;
+    ForkChoicePickerView* forkCard_;
+    QPointer<Settings> settings_;
+    QPointer<GhostWiring> ghostWiring_;
+    QPointer<HoveredLineIndex> hovered_;
+    QPointer<GameKeyCommands> commands_;
     std::function<void(const QString&)> openPositionSearch_;
     QPointer<ToastCenter> toasts_;
     bool refreshQueued_ = false;
@@ -95,6 +124,11 @@ class BoardCenterPanel : public QWidget {
     void refreshEvalBar();
     void refreshTreeBars();
     void refreshPlayerBars();
+    void refreshForkCard();
+    void refreshOverlays();
+    GhostLineProvider ghostLineProvider() const;
+    BoardOverlayInputs overlayInputs(const GhostLineProvider& provider) const;
+    void placeForkCard();
 };
 
 } // namespace corvane

@@ -94,6 +94,10 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
          .ghostTreeIndices = [wiring = ghostWiring_] { return wiring->ghostTreeIndices(); },
          .ghostInfoProvider = [wiring = ghostWiring_] { return wiring->ghostInfoProvider(); }},
         split_);
+    // The board reads the same ghost lines, fork choice and hovered line.
+    boardPanel_->setGhostWiring(ghostWiring_);
+    boardPanel_->setKeyCommands(&keyboard_->commands());
+    boardPanel_->setHoveredLineIndex(hoveredLineIndex_);
     inspector_->setMinimumWidth(inspectorMinimumWidth);
     split_->addWidget(inspector_);
     split_->setStretchFactor(0, 1);

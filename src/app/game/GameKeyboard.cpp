@@ -1,6 +1,5 @@
 #include "app/game/GameKeyboard.h"
 
-#include "app/game/ForkChoicePickerView.h"
 #include "core/session/GameKeyCommands.h"
 #include "core/session/GameSession.h"
 #include "core/shortcuts/ShortcutsStore.h"
@@ -19,7 +18,6 @@ GameKeyboard::GameKeyboard(QWidget* area, GameSession& session, GameKeyCommands:
     : QObject(area), area_(area),
       commands_(new GameKeyCommands(session, nullptr, std::move(ghostLines), this)) {
     commands_->setTextFocusProbe(&GameKeyboard::textEditorHasFocus);
-    new ForkChoicePickerView(*commands_, area);
     if (area->focusPolicy() == Qt::NoFocus)
         area->setFocusPolicy(Qt::StrongFocus);
     // Filtering at the application sees the press before the focused child

@@ -2,6 +2,7 @@
 
 #include "app/game/GameDetailView.h"
 #include "app/game/GamePlaceholders.h"
+#include "app/game/StatusBarView.h"
 #include "app/look/Alert.h"
 #include "app/state/AppState.h"
 #include "app/state/FileCommands.h"

@@ -105,6 +105,8 @@ const QHash<QString, Entry>& table() {
         {"chart.line.uptrend.xyaxis", {"chart.line.uptrend.xyaxis", "office-chart-line"}},
         {"info.circle", {"info.circle", "dialog-information"}},
         {"plus.magnifyingglass", {"plus.magnifyingglass", "zoom-in"}},
+        {"equal.circle", {"equal.circle", "zoom-original"}},
+        {"chevron.right.circle.fill", {"chevron.right.circle.fill", "go-next"}},
     };
     return entries;
 }

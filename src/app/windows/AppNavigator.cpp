@@ -1,6 +1,8 @@
 #include "app/windows/AppNavigator.h"
 #include "app/windows/WelcomeView.h"
 
+#include "app/game/MainView.h"
+#include "app/game/StatusBarView.h"
 #include "app/look/Appearance.h"
 #include "app/look/ToastCenter.h"
 #include "app/look/ToastHost.h"
@@ -426,8 +428,11 @@ AppWindow* AppNavigator::sessionWindow(const QUuid& id) {
         return it->second;
     auto* window = new AppWindow(AppWindow::Kind::ordinary);
     window->setObjectName(QStringLiteral("corvane.sessionWindow"));
-    window->setCentralWidget(new SessionWindowRoot(
-        appState_, id, [this] { showHub(); }, window));
+    auto* root = new SessionWindowRoot(
+        appState_, id, [this] { showHub(); }, window);
+    // The bar's queue button opens the progress over its own window, as the game menus do.
+    root->mainView().statusBar().setOnShowBatchQueue([this](QWidget* from) { showBatchQueue(from); });
+    window->setCentralWidget(root);
     WindowAppearance::attach(window, &appState_.settings());
     // Set once: the game view keeps it current later.
     GameSession* session = appState_.sessionsStore().session(id);

@@ -39,6 +39,7 @@ struct Window {
         layout->addWidget(area);
         layout->addWidget(field);
         (new QVBoxLayout(area))->addWidget(board);
+        board->setKeyCommands(&keyboard->commands());
         GameDocument& doc = session.document();
         for (const char* san : {"e4", "e5"})
             doc.addMove(*chess::parseSan(doc.currentPosition(), san), doc.currentNode());
@@ -102,10 +103,10 @@ TEST(GameKeyboard, ForkChooserAndTextField) {
     EXPECT_EQ(w.current(), w.session.document().root());
     w.key(Qt::Key_Down);
     EXPECT_EQ(w.session.gameVM().designatedVariationNode(), w.d4);
-    auto* picker = w.area->findChild<ForkChoicePickerView*>();
-    ASSERT_TRUE(picker);
+    ForkChoicePickerView* picker = &w.board->forkCard();
     EXPECT_TRUE(picker->isVisible());
-    EXPECT_EQ(picker->rows(), (QStringList{"   e4", "▸ d4"}));
+    EXPECT_EQ(picker->choices(), (std::vector{w.e4, w.d4}));
+    EXPECT_EQ(picker->selectedIndex(), 1);
     w.key(Qt::Key_Return);
     EXPECT_EQ(w.current(), w.d4);
     EXPECT_FALSE(picker->isVisible());
