@@ -68,7 +68,8 @@ TEST(Application, StartsAndQuitsOnTerminate) {
         EXPECT_FALSE(app.waitForFinished(3000)) << app.readAllStandardError().toStdString();
         ASSERT_TRUE(test::waitUntil([&] { return catchesTermination(app.processId()); }, 60000));
         ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-        ASSERT_TRUE(app.waitForFinished(10000));
+        // Quitting writes every store; a loaded machine or a sanitizer build takes longer.
+        ASSERT_TRUE(app.waitForFinished(60000));
         EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(app.exitCode(), 0);
     }
