@@ -36,7 +36,9 @@ qint64 dateKey(const std::optional<QDateTime>& date) {
 }
 
 qint8 timeClassOf(const std::optional<QString>& timeControl) {
-    if (!timeControl)
+    // Most time controls are figures only ("180+2"): no word to look for.
+    if (!timeControl ||
+        std::none_of(timeControl->cbegin(), timeControl->cend(), [](QChar c) { return c.isLetter(); }))
         return -1;
     for (std::size_t i = 0; i < timeClassWords.size(); ++i)
         if (timeControl->contains(timeClassWords[i], Qt::CaseInsensitive))
@@ -299,9 +301,13 @@ std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<Online
                      ? merged->library.at(qsizetype(entry)).sourceKey()
                      : LibraryGame::sourceKey(merged->online.at(qsizetype(entry - libraryCount)).game.url,
                                               merged->online.at(qsizetype(entry - libraryCount)).game.pgn);
-        key.text = nfc(key.id);
-        key.high =
-            std::any_of(key.text.cbegin(), key.text.cend(), [](QChar c) { return c.unicode() >= 0xD800; });
+        // Below U+0300 nothing composes and UTF-16 order is scalar order: most
+        // identities are such addresses and need neither normalising nor a slow compare.
+        const bool plain =
+            std::all_of(key.id.cbegin(), key.id.cend(), [](QChar c) { return c.unicode() < 0x300; });
+        key.text = plain ? key.id : key.id.normalized(QString::NormalizationForm_C);
+        key.high = !plain && std::any_of(key.text.cbegin(), key.text.cend(),
+                                         [](QChar c) { return c.unicode() >= 0xD800; });
     }
     std::vector<qint32> sorted(count);
     std::iota(sorted.begin(), sorted.end(), 0);
@@ -357,6 +363,8 @@ std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<Online
     merged->ids.reserve(std::size_t(nextRank));
     merged->searchEnds.reserve(std::size_t(nextRank));
     merged->identityRank.reserve(std::size_t(nextRank));
+    // Names and openings run to a few dozen characters a game.
+    merged->searchBuffer.reserve(qsizetype(nextRank) * 48);
     for (std::size_t entry = 0; entry < count; ++entry) {
         if (winner[entry] == none)
             continue;
