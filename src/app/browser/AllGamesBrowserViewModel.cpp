@@ -25,12 +25,6 @@ const std::array<QString, 4> timeClassWords{QStringLiteral("bullet"), QStringLit
 
 enum ResultClass : qint8 { draw, decisive, other };
 
-QString nfc(const QString& text) {
-    // Below U+0300 nothing composes: most names and every address stay as they are.
-    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
-    return plain ? text : text.normalized(QString::NormalizationForm_C);
-}
-
 qint64 dateKey(const std::optional<QDateTime>& date) {
     return date && date->isValid() ? date->toMSecsSinceEpoch() : undated;
 }
