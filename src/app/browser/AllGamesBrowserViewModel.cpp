@@ -2,68 +2,48 @@
 
 #include "core/model/GameDocument.h"
 #include "core/session/BatchAnalysisQueue.h"
+#include "core/util/JsonCoding.h"
 
 #include <QTimeZone>
 
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <numeric>
+#include <type_traits>
 
 namespace corvane {
 
 namespace {
 
+using LibraryQuery::detail::compareScalars;
+
 constexpr qint32 undatedMonth = std::numeric_limits<qint32>::min();
+constexpr qint64 undated = std::numeric_limits<qint64>::min();
 const std::array<QString, 4> timeClassWords{QStringLiteral("bullet"), QStringLiteral("blitz"),
                                             QStringLiteral("rapid"), QStringLiteral("classical")};
 
 enum ResultClass : qint8 { draw, decisive, other };
 
-// Orders UTF-16 texts by Unicode scalar value: the surrogates, which stand
-// for scalars above U+FFFF, are lifted above the rest of the BMP.
-int compareScalars(QStringView a, QStringView b) {
-    const qsizetype common = std::min(a.size(), b.size());
-    for (qsizetype i = 0; i < common; ++i) {
-        char16_t x = a[i].unicode();
-        char16_t y = b[i].unicode();
-        if (x == y)
-            continue;
-        const auto lift = [](char16_t c) -> quint32 {
-            if (c >= 0xE000)
-                return c - 0x800;
-            if (c >= 0xD800)
-                return c + 0x2000;
-            return c;
-        };
-        return lift(x) < lift(y) ? -1 : 1;
-    }
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
-QString nfc(const QString& text) {
-    // Below U+0300 nothing composes: most names and every address stay as they are.
-    const bool plain = std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x300; });
-    return plain ? text : text.normalized(QString::NormalizationForm_C);
-}
-
 qint64 dateKey(const std::optional<QDateTime>& date) {
-    return date && date->isValid() ? date->toMSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+    return date && date->isValid() ? date->toMSecsSinceEpoch() : undated;
 }
 
 qint8 timeClassOf(const std::optional<QString>& timeControl) {
-    if (!timeControl)
+    // Most time controls are figures only ("180+2"): no word to look for.
+    if (!timeControl ||
+        std::none_of(timeControl->cbegin(), timeControl->cend(), [](QChar c) { return c.isLetter(); }))
         return -1;
-    const QString lowered = timeControl->toLower();
     for (std::size_t i = 0; i < timeClassWords.size(); ++i)
-        if (lowered.contains(timeClassWords[i]))
+        if (timeControl->contains(timeClassWords[i], Qt::CaseInsensitive))
             return qint8(i);
     return -1;
 }
 
 qint8 resultClassOf(const QString& result) {
-    if (result == QStringLiteral("1/2-1/2"))
+    if (result == u"1/2-1/2")
         return draw;
-    if (result == QStringLiteral("1-0") || result == QStringLiteral("0-1"))
+    if (result == u"1-0" || result == u"0-1")
         return decisive;
     return other;
 }
@@ -85,42 +65,199 @@ QString effectiveSidebarOrder(const QString& id) {
 
 namespace detail {
 
-// One merged row and what the filters and orders read of it, made once.
-struct UnifiedRow {
-    UnifiedGameItem item;
-    QString id;
-    QString idOrderKey;
-    // Lower-cased White, Black, ECO code and opening name, split by NUL.
-    QString searchText;
-    qint8 timeClass = -1;
-    qint8 resultClass = other;
-    bool isLocal = false;
-    qint64 date = 0;
-    qint64 recency = 0;
-    QString sourceID;
-};
-
+// The merged rows: each refers to its game in the library or online list it
+// came from, with what the filters and orders read of it made once. A row's
+// UnifiedGameItem is made on first read only.
 struct UnifiedRows {
-    std::vector<UnifiedRow> rows;
+    struct Row {
+        // Index into `library`, or -1 - index into `online`.
+        qint32 source = 0;
+        qint8 timeClass = -1;
+        qint8 resultClass = other;
+        qint64 date = undated;
+        qint64 recency = undated;
+    };
+
+    QList<LibraryGame> library;
+    QList<OnlineGameEntry> online;
+    std::vector<Row> rows;
+    std::vector<QString> ids;
+    // Lower-cased White, Black, ECO code and opening name of every row, split
+    // by NUL, which a query without one cannot span; row i ends at searchEnds[i].
+    QString searchBuffer;
+    std::vector<qint32> searchEnds;
+    // Each row's place in ascending identity order (NFC, scalar values, then
+    // merge order): every order's last tie-break.
+    std::vector<qint32> identityRank;
+
     // Made on first use, then kept with the rows.
+    mutable std::vector<std::unique_ptr<UnifiedGameItem>> items;
     mutable std::vector<qint32> months;
+    mutable std::vector<QString> sourceIDs;
+    mutable std::array<std::vector<qint32>, std::size(LibraryQuery::allSortKeys)> textRanks;
     mutable QHash<QString, std::shared_ptr<const std::vector<qint32>>> orders;
+
+    bool isLocal(std::size_t i) const { return rows[i].source >= 0; }
+    const LibraryGame& libraryGame(std::size_t i) const { return library[rows[i].source]; }
+    const OnlineGameEntry& onlineEntry(std::size_t i) const { return online[-1 - rows[i].source]; }
+
+    template <class F> decltype(auto) withGame(std::size_t i, F&& f) const {
+        return isLocal(i) ? f(libraryGame(i)) : f(onlineEntry(i).game);
+    }
+
+    const UnifiedGameItem& item(std::size_t i) const {
+        std::unique_ptr<UnifiedGameItem>& made = items[i];
+        if (!made)
+            made = std::make_unique<UnifiedGameItem>(
+                isLocal(i) ? UnifiedGameItem::local(libraryGame(i))
+                           : UnifiedGameItem::online(onlineEntry(i).game, onlineEntry(i).accountUsername));
+        return *made;
+    }
+
+    QStringView searchText(std::size_t i) const {
+        const qint32 start = i == 0 ? 0 : searchEnds[i - 1];
+        return QStringView(searchBuffer).mid(start, searchEnds[i] - start);
+    }
+
+    void appendLowered(const QString& text) {
+        const qsizetype start = searchBuffer.size();
+        searchBuffer.append(text);
+        char16_t* data = reinterpret_cast<char16_t*>(searchBuffer.data());
+        bool ascii = true;
+        for (qsizetype k = start; k < searchBuffer.size(); ++k) {
+            const char16_t c = data[k];
+            if (c >= 0x80) {
+                ascii = false;
+                break;
+            }
+            if (c >= u'A' && c <= u'Z')
+                data[k] = char16_t(c + 32);
+        }
+        if (!ascii) {
+            // Full case mapping may change the length: only such names pay for it.
+            searchBuffer.truncate(start);
+            searchBuffer.append(text.toLower());
+        }
+    }
+
+    // One row per source, in the order given; `source` is an index into
+    // `library`, or -1 - an index into `online`.
+    void add(qint32 source, QString id) {
+        Row row{.source = source};
+        const auto fill = [&](const auto& game, const std::optional<QDateTime>& date,
+                              const std::optional<QDateTime>& added) {
+            row.timeClass = timeClassOf(game.timeControl);
+            row.resultClass = resultClassOf(game.result);
+            row.date = dateKey(date);
+            row.recency = dateKey(added);
+            const QChar separator(u'\0');
+            appendLowered(game.white);
+            searchBuffer.append(separator);
+            appendLowered(game.black);
+            searchBuffer.append(separator);
+            appendLowered(game.ecoCode.value_or(QString()));
+            searchBuffer.append(separator);
+            appendLowered(game.ecoName.value_or(QString()));
+            searchEnds.push_back(qint32(searchBuffer.size()));
+        };
+        if (source >= 0) {
+            const LibraryGame& game = library.at(source);
+            fill(game, game.date, game.addedAt);
+        } else {
+            const OnlineGame& game = online.at(-1 - source).game;
+            fill(game, game.endDate, game.endDate);
+        }
+        rows.push_back(row);
+        ids.push_back(std::move(id));
+    }
 
     const std::vector<qint32>& monthsInLocalTime() const {
         if (months.size() == rows.size())
             return months;
         months.reserve(rows.size());
         const QTimeZone zone = QTimeZone::systemTimeZone();
-        for (const UnifiedRow& row : rows) {
-            const std::optional<QDateTime> date = row.item.date();
-            if (!date || !date->isValid()) {
+        for (const Row& row : rows) {
+            if (row.date == undated) {
                 months.push_back(undatedMonth);
                 continue;
             }
-            const QDate local = date->toTimeZone(zone).date();
+            const QDate local = QDateTime::fromMSecsSinceEpoch(row.date, zone).date();
             months.push_back(qint32(local.year() * 12 + local.month() - 1));
         }
         return months;
+    }
+
+    // What the analysis queue knows a game by.
+    const std::vector<QString>& sourceIdentifiers() const {
+        if (sourceIDs.size() == rows.size())
+            return sourceIDs;
+        sourceIDs.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            // With an address the identity is that address already.
+            const bool hasURL = withGame(i, [](const auto& game) { return bool(game.url); });
+            if (hasURL)
+                sourceIDs.push_back(ids[i]);
+            else
+                sourceIDs.push_back(isLocal(i) ? json::uuidText(libraryGame(i).id())
+                                               : onlineEntry(i).game.id);
+        }
+        return sourceIDs;
+    }
+
+    // Each row's rank among the column's texts, compared as the library's
+    // column sort compares them; equal texts share a rank. Distinct texts are
+    // few, so only they are normalised and sorted.
+    const std::vector<qint32>& ranksOf(LibraryQuery::SortKey key) const {
+        std::vector<qint32>& ranks = textRanks[std::size_t(key)];
+        if (ranks.size() == rows.size())
+            return ranks;
+        const auto textOf = [&](std::size_t i) -> QString {
+            return withGame(i, [&](const auto& game) -> QString {
+                switch (key) {
+                case LibraryQuery::SortKey::white:
+                    return game.white;
+                case LibraryQuery::SortKey::black:
+                    return game.black;
+                case LibraryQuery::SortKey::result:
+                    return game.result;
+                case LibraryQuery::SortKey::time:
+                    return game.timeControl.value_or(QString());
+                case LibraryQuery::SortKey::eco:
+                    return game.ecoCode.value_or(QString());
+                case LibraryQuery::SortKey::date:
+                    break;
+                }
+                return {};
+            });
+        };
+        QHash<QString, qint32> distinct;
+        std::vector<QString> values;
+        ranks.resize(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const QString text = textOf(i);
+            auto found = distinct.constFind(text);
+            if (found == distinct.constEnd()) {
+                found = distinct.insert(text, qint32(values.size()));
+                values.push_back(LibraryQuery::detail::sortText(key, text));
+            }
+            ranks[i] = *found;
+        }
+        std::vector<qint32> order(values.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](qint32 a, qint32 b) {
+            return compareScalars(values[std::size_t(a)], values[std::size_t(b)]) < 0;
+        });
+        std::vector<qint32> rankOfValue(values.size());
+        qint32 rank = 0;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            if (k > 0 &&
+                compareScalars(values[std::size_t(order[k - 1])], values[std::size_t(order[k])]) != 0)
+                ++rank;
+            rankOfValue[std::size_t(order[k])] = rank;
+        }
+        for (qint32& r : ranks)
+            r = rankOfValue[std::size_t(r)];
+        return ranks;
     }
 };
 
@@ -128,120 +265,159 @@ struct UnifiedRows {
 
 namespace {
 
-using detail::UnifiedRow;
 using detail::UnifiedRows;
 using Order = std::vector<qint32>;
 
-UnifiedRow makeRow(UnifiedGameItem item, QString id) {
-    UnifiedRow row{.item = std::move(item), .id = std::move(id)};
-    const UnifiedGameItem& game = row.item;
-    row.idOrderKey = nfc(row.id);
-    const QChar separator(u'\0');
-    row.searchText = game.white().toLower() + separator + game.black().toLower() + separator +
-                     game.ecoCode().value_or(QString()).toLower() + separator +
-                     game.ecoName().value_or(QString()).toLower();
-    row.timeClass = timeClassOf(game.timeControl());
-    row.resultClass = resultClassOf(game.result());
-    row.isLocal = game.isLocal();
-    row.date = dateKey(game.date());
-    row.recency = dateKey(game.addedDate());
-    // With an address the identity is that address already.
-    const bool hasURL = game.isLocal() ? bool(game.libraryGame()->url) : bool(game.onlineGame()->url);
-    row.sourceID = hasURL ? row.id : game.sourceIdentifier();
-    return row;
-}
-
-std::shared_ptr<UnifiedRows> mergedRows(const QList<LibraryGame>& games, const QList<OnlineGameEntry>& online,
-                                        bool includeLocal, bool includeOnline) {
+// The rows of `library` then `online`, in that order; with `dedupe`, one row
+// per identity: the last library game that has it, else the first online one.
+// Sorting the identities both finds the duplicates and ranks the rows.
+std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<OnlineGameEntry> online,
+                                        bool dedupe) {
     auto merged = std::make_shared<UnifiedRows>();
-    QHash<QString, qint32> byKey;
-    const qsizetype expected = (includeLocal ? games.size() : 0) + (includeOnline ? online.size() : 0);
-    byKey.reserve(expected);
-    merged->rows.reserve(std::size_t(expected));
-    if (includeLocal) {
-        for (const LibraryGame& game : games) {
-            QString key = LibraryGame::sourceKey(game.url, game.pgn);
-            const auto found = byKey.constFind(key);
-            if (found != byKey.constEnd()) {
-                // The later game of a key stands for it.
-                merged->rows[std::size_t(*found)] = makeRow(UnifiedGameItem::local(game), std::move(key));
+    merged->library = std::move(library);
+    merged->online = std::move(online);
+    const std::size_t libraryCount = std::size_t(merged->library.size());
+    const std::size_t count = libraryCount + std::size_t(merged->online.size());
+    const auto sourceOf = [&](std::size_t entry) {
+        return entry < libraryCount ? qint32(entry) : qint32(-1 - qint32(entry - libraryCount));
+    };
+
+    struct Key {
+        QString id;
+        QString text;
+        // Holds a surrogate or a unit from U+E000, where UTF-16 order and scalar order part.
+        bool high = false;
+    };
+    std::vector<Key> keys(count);
+    for (std::size_t entry = 0; entry < count; ++entry) {
+        Key& key = keys[entry];
+        key.id = entry < libraryCount
+                     ? merged->library.at(qsizetype(entry)).sourceKey()
+                     : LibraryGame::sourceKey(merged->online.at(qsizetype(entry - libraryCount)).game.url,
+                                              merged->online.at(qsizetype(entry - libraryCount)).game.pgn);
+        // Below U+0300 nothing composes and UTF-16 order is scalar order: most
+        // identities are such addresses and need neither normalising nor a slow compare.
+        const bool plain =
+            std::all_of(key.id.cbegin(), key.id.cend(), [](QChar c) { return c.unicode() < 0x300; });
+        key.text = plain ? key.id : key.id.normalized(QString::NormalizationForm_C);
+        key.high = !plain && std::any_of(key.text.cbegin(), key.text.cend(),
+                                         [](QChar c) { return c.unicode() >= 0xD800; });
+    }
+    std::vector<qint32> sorted(count);
+    std::iota(sorted.begin(), sorted.end(), 0);
+    const auto compare = [&](qint32 a, qint32 b) {
+        const Key& x = keys[std::size_t(a)];
+        const Key& y = keys[std::size_t(b)];
+        return x.high || y.high ? compareScalars(x.text, y.text)
+                                : QStringView(x.text).compare(QStringView(y.text));
+    };
+    std::sort(sorted.begin(), sorted.end(), [&](qint32 a, qint32 b) {
+        const int c = compare(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
+
+    // Each identity's row sits where the identity first appears; `winner`
+    // holds its source there and `rank` its place in identity order.
+    constexpr qint32 none = std::numeric_limits<qint32>::min();
+    std::vector<qint32> winner(count, none);
+    std::vector<qint32> rank(count, 0);
+    qint32 nextRank = 0;
+    for (std::size_t run = 0; run < count;) {
+        // A run of canonically equal identities; within it, exact texts in order of first appearance.
+        std::size_t end = run + 1;
+        while (end < count && compare(sorted[run], sorted[end]) == 0)
+            ++end;
+        if (end == run + 1) {
+            winner[std::size_t(sorted[run])] = sourceOf(std::size_t(sorted[run]));
+            rank[std::size_t(sorted[run])] = nextRank++;
+            run = end;
+            continue;
+        }
+        std::vector<bool> taken(end - run, false);
+        for (std::size_t first = run; first < end; ++first) {
+            if (taken[first - run])
                 continue;
+            const std::size_t head = std::size_t(sorted[first]);
+            qint32 lastLocal = head < libraryCount ? qint32(head) : none;
+            for (std::size_t other = first + 1; dedupe && other < end; ++other) {
+                const std::size_t entry = std::size_t(sorted[other]);
+                if (taken[other - run] || keys[entry].id != keys[head].id)
+                    continue;
+                taken[other - run] = true;
+                if (entry < libraryCount)
+                    lastLocal = qint32(entry);
             }
-            byKey.insert(key, qint32(merged->rows.size()));
-            merged->rows.push_back(makeRow(UnifiedGameItem::local(game), std::move(key)));
+            winner[head] = lastLocal != none ? lastLocal : sourceOf(head);
+            rank[head] = nextRank++;
         }
+        run = end;
     }
-    if (includeOnline) {
-        for (const OnlineGameEntry& entry : online) {
-            QString key = LibraryGame::sourceKey(entry.game.url, entry.game.pgn);
-            if (byKey.contains(key))
-                continue;
-            byKey.insert(key, qint32(merged->rows.size()));
-            merged->rows.push_back(
-                makeRow(UnifiedGameItem::online(entry.game, entry.accountUsername), std::move(key)));
-        }
+
+    merged->rows.reserve(std::size_t(nextRank));
+    merged->ids.reserve(std::size_t(nextRank));
+    merged->searchEnds.reserve(std::size_t(nextRank));
+    merged->identityRank.reserve(std::size_t(nextRank));
+    // Names and openings run to a few dozen characters a game.
+    merged->searchBuffer.reserve(qsizetype(nextRank) * 48);
+    for (std::size_t entry = 0; entry < count; ++entry) {
+        if (winner[entry] == none)
+            continue;
+        merged->add(winner[entry], std::move(keys[entry].id));
+        merged->identityRank.push_back(rank[entry]);
     }
+    merged->items.resize(merged->rows.size());
     return merged;
 }
 
-// Lets the library's column sort read a merged row without copying it.
-struct RowRef {
-    const UnifiedRow* row;
-    qint32 index;
-    QString rowID() const { return row->id; }
-    QString white() const { return row->item.white(); }
-    QString black() const { return row->item.black(); }
-    QString result() const { return row->item.result(); }
-    std::optional<QString> timeControl() const { return row->item.timeControl(); }
-    std::optional<QString> ecoCode() const { return row->item.ecoCode(); }
-    std::optional<QDateTime> date() const { return row->item.date(); }
-};
-
-Order columnOrder(const UnifiedRows& merged, const LibraryQuery::Sort& sort) {
-    QList<RowRef> refs;
-    refs.reserve(qsizetype(merged.rows.size()));
-    for (std::size_t i = 0; i < merged.rows.size(); ++i)
-        refs.push_back({&merged.rows[i], qint32(i)});
-    Order order;
-    order.reserve(merged.rows.size());
-    for (const RowRef& ref : LibraryQuery::sorted(refs, sort))
-        order.push_back(ref.index);
+// Rows ordered by a primary key, then by identity; `primary` returns a value
+// whose natural order is wanted.
+template <class Primary> Order orderBy(const UnifiedRows& merged, Primary&& primary) {
+    struct Entry {
+        decltype(primary(std::size_t(0))) key;
+        qint32 identity;
+        qint32 index;
+    };
+    std::vector<Entry> entries(merged.rows.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        entries[i] = {primary(i), merged.identityRank[i], qint32(i)};
+    // Identity ranks are distinct, so the order is total and any sort is stable.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.key != b.key ? a.key < b.key : a.identity < b.identity;
+    });
+    Order order(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        order[i] = entries[i].index;
     return order;
 }
 
-Order sidebarOrder(const UnifiedRows& merged, const QString& sortID) {
-    const std::vector<UnifiedRow>& rows = merged.rows;
-    Order order(rows.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
-        order[i] = qint32(i);
-    const auto byIdentity = [&](qint32 a, qint32 b) {
-        return compareScalars(rows[std::size_t(a)].idOrderKey, rows[std::size_t(b)].idOrderKey) < 0;
-    };
-    if (sortID == QStringLiteral("joueur")) {
-        std::vector<QString> whites(rows.size());
-        std::vector<QString> blacks(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            whites[i] = nfc(rows[i].item.white().toLower());
-            blacks[i] = nfc(rows[i].item.black().toLower());
-        }
-        std::stable_sort(order.begin(), order.end(), [&](qint32 a, qint32 b) {
-            if (const int c = compareScalars(whites[std::size_t(a)], whites[std::size_t(b)]))
-                return c < 0;
-            if (const int c = compareScalars(blacks[std::size_t(a)], blacks[std::size_t(b)]))
-                return c < 0;
-            return byIdentity(a, b);
-        });
-        return order;
+Order columnOrder(const UnifiedRows& merged, const LibraryQuery::Sort& sort) {
+    // Whatever the direction, ties go to the ascending identity.
+    if (sort.key == LibraryQuery::SortKey::date) {
+        std::vector<qint64> dates(merged.rows.size());
+        for (std::size_t i = 0; i < dates.size(); ++i)
+            dates[i] = merged.withGame(i, [&](const auto& game) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(game)>, LibraryGame>)
+                    return LibraryQuery::detail::sortDate(game.date);
+                else
+                    return LibraryQuery::detail::sortDate(game.endDate);
+            });
+        // ~x reverses the order without overflowing at the distant past.
+        return orderBy(merged, [&](std::size_t i) { return sort.ascending ? dates[i] : ~dates[i]; });
     }
-    const bool recency = sortID == QStringLiteral("recentlyOpened");
-    std::stable_sort(order.begin(), order.end(), [&](qint32 a, qint32 b) {
-        const qint64 da = recency ? rows[std::size_t(a)].recency : rows[std::size_t(a)].date;
-        const qint64 db = recency ? rows[std::size_t(b)].recency : rows[std::size_t(b)].date;
-        if (da != db)
-            return da > db;
-        return byIdentity(a, b);
-    });
-    return order;
+    const std::vector<qint32>& ranks = merged.ranksOf(sort.key);
+    return orderBy(merged, [&](std::size_t i) { return sort.ascending ? ranks[i] : -ranks[i]; });
+}
+
+Order sidebarOrder(const UnifiedRows& merged, const QString& sortID) {
+    if (sortID == QStringLiteral("joueur")) {
+        const std::vector<qint32>& whites = merged.ranksOf(LibraryQuery::SortKey::white);
+        const std::vector<qint32>& blacks = merged.ranksOf(LibraryQuery::SortKey::black);
+        return orderBy(merged, [&](std::size_t i) { return (qint64(whites[i]) << 32) | quint32(blacks[i]); });
+    }
+    // Newest first; ~x keeps the undated last.
+    if (sortID == QStringLiteral("recentlyOpened"))
+        return orderBy(merged, [&](std::size_t i) { return ~merged.rows[i].recency; });
+    return orderBy(merged, [&](std::size_t i) { return ~merged.rows[i].date; });
 }
 
 } // namespace
@@ -287,14 +463,14 @@ qsizetype UnifiedGameList::size() const {
 }
 
 const UnifiedGameItem& UnifiedGameList::at(qsizetype index) const {
-    return rows_->rows[std::size_t((*order_)[std::size_t(index)])].item;
+    return rows_->item(std::size_t((*order_)[std::size_t(index)]));
 }
 
 QStringList UnifiedGameList::ids() const {
     QStringList ids;
     ids.reserve(size());
     for (qsizetype i = 0; i < size(); ++i)
-        ids.push_back(rows_->rows[std::size_t((*order_)[std::size_t(i)])].id);
+        ids.push_back(rows_->ids[std::size_t((*order_)[std::size_t(i)])]);
     return ids;
 }
 
@@ -409,7 +585,8 @@ UnifiedGameList AllGamesBrowserViewModel::build(Slot& slot, const UnifiedCacheKe
     // Merge: once per library and online state.
     const Slot::RowsKey rowsKey{key.libraryRevision, key.onlineRevision, key.includeLocal, key.includeOnline};
     if (!slot.rows || !slot.rowsKey || !(*slot.rowsKey == rowsKey)) {
-        slot.rows = mergedRows(games, onlineGames_, key.includeLocal, key.includeOnline);
+        slot.rows = mergedRows(key.includeLocal ? games : QList<LibraryGame>(),
+                               key.includeOnline ? onlineGames_ : QList<OnlineGameEntry>(), true);
         slot.rowsKey = rowsKey;
         slot.filterKey.reset();
     }
@@ -444,20 +621,23 @@ UnifiedGameList AllGamesBrowserViewModel::build(Slot& slot, const UnifiedCacheKe
                                   key.showOnlyResults.contains(QStringLiteral("loss"));
         const QSet<QString> queued(key.queuedSourceIDs.begin(), key.queuedSourceIDs.end());
         const std::vector<qint32>* months = key.selectedMonth ? &merged.monthsInLocalTime() : nullptr;
+        const std::vector<QString>* sourceIDs =
+            key.showOnlyInAnalysisQueue ? &merged.sourceIdentifiers() : nullptr;
         const qint32 wantedMonth =
             key.selectedMonth ? qint32(key.selectedMonth->year * 12 + key.selectedMonth->month - 1) : 0;
         auto filtered = std::make_shared<Order>();
         filtered->reserve(sorted->size());
         for (const qint32 index : *sorted) {
-            const UnifiedRow& row = merged.rows[std::size_t(index)];
+            const UnifiedRows::Row& row = merged.rows[std::size_t(index)];
             if (byTimeClass && row.timeClass >= 0 && !timeClassKept[std::size_t(row.timeClass)])
                 continue;
             if (byResult &&
                 ((row.resultClass == draw && !drawKept) || (row.resultClass == decisive && !decisiveKept)))
                 continue;
-            if (key.showOnlyNonImported && (row.isLocal || importedKeys.contains(row.id)))
+            if (key.showOnlyNonImported &&
+                (row.source >= 0 || importedKeys.contains(merged.ids[std::size_t(index)])))
                 continue;
-            if (key.showOnlyInAnalysisQueue && !queued.contains(row.sourceID))
+            if (sourceIDs && !queued.contains((*sourceIDs)[std::size_t(index)]))
                 continue;
             if (months && (*months)[std::size_t(index)] != wantedMonth)
                 continue;
@@ -481,15 +661,15 @@ UnifiedGameList AllGamesBrowserViewModel::build(Slot& slot, const UnifiedCacheKe
     // The fields are joined by NUL, which a query without one cannot span.
     const bool joined = !query.contains(QChar(u'\0'));
     for (const qint32 index : *source) {
-        const UnifiedRow& row = merged.rows[std::size_t(index)];
         bool found = false;
         if (joined) {
-            found = row.searchText.contains(query);
+            found = merged.searchText(std::size_t(index)).contains(query);
         } else {
-            const UnifiedGameItem& game = row.item;
-            found = game.white().toLower().contains(query) || game.black().toLower().contains(query) ||
-                    game.ecoCode().value_or(QString()).toLower().contains(query) ||
-                    game.ecoName().value_or(QString()).toLower().contains(query);
+            found = merged.withGame(std::size_t(index), [&](const auto& game) {
+                return game.white.toLower().contains(query) || game.black.toLower().contains(query) ||
+                       game.ecoCode.value_or(QString()).toLower().contains(query) ||
+                       game.ecoName.value_or(QString()).toLower().contains(query);
+            });
         }
         if (found)
             searched->push_back(index);
@@ -500,14 +680,19 @@ UnifiedGameList AllGamesBrowserViewModel::build(Slot& slot, const UnifiedCacheKe
 }
 
 QList<UnifiedGameItem> AllGamesBrowserViewModel::sortedForSidebar(const QList<UnifiedGameItem>& items) const {
-    UnifiedRows rows;
-    rows.rows.reserve(std::size_t(items.size()));
-    for (const UnifiedGameItem& item : items)
-        rows.rows.push_back(makeRow(item, item.id()));
+    QList<LibraryGame> library;
+    QList<OnlineGameEntry> online;
+    for (const UnifiedGameItem& item : items) {
+        if (const LibraryGame* game = item.libraryGame())
+            library.push_back(*game);
+        else
+            online.push_back({*item.onlineGame(), item.accountUsername()});
+    }
+    const std::shared_ptr<const UnifiedRows> rows = mergedRows(std::move(library), std::move(online), false);
     QList<UnifiedGameItem> sorted;
     sorted.reserve(items.size());
-    for (const qint32 index : sidebarOrder(rows, effectiveSidebarOrder(sidebarSortID_)))
-        sorted.push_back(items[index]);
+    for (const qint32 index : sidebarOrder(*rows, effectiveSidebarOrder(sidebarSortID_)))
+        sorted.push_back(rows->item(std::size_t(index)));
     return sorted;
 }
 

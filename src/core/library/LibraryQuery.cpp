@@ -38,24 +38,6 @@ bool contains(const QString& haystack, const QString& needle) {
     return comparable(haystack).contains(comparable(needle));
 }
 
-// UTF-16 units compared so that the result follows Unicode scalar values:
-// surrogates move above the rest of the basic plane.
-char16_t scalarOrder(char16_t unit) {
-    if (unit < 0xD800)
-        return unit;
-    return unit >= 0xE000 ? char16_t(unit - 0x800) : char16_t(unit + 0x2000);
-}
-
-int compareScalars(const QString& a, const QString& b) {
-    const auto* pa = reinterpret_cast<const char16_t*>(a.constData());
-    const auto* pb = reinterpret_cast<const char16_t*>(b.constData());
-    const qsizetype n = std::min(a.size(), b.size());
-    const auto [ia, ib] = std::mismatch(pa, pa + n, pb);
-    if (ia != pa + n)
-        return scalarOrder(*ia) < scalarOrder(*ib) ? -1 : 1;
-    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
-}
-
 std::optional<qint64> readInteger(const QString& text) {
     qsizetype i = 0;
     if (text.startsWith(u'-'))
@@ -229,6 +211,23 @@ bool matches(const MatchSubject& subject, const SmartFolderCriteria& criteria, c
 }
 
 namespace detail {
+
+// UTF-16 units compared so that the result follows Unicode scalar values:
+// surrogates move above the rest of the basic plane.
+int compareScalars(QStringView a, QStringView b) {
+    const auto scalarOrder = [](char16_t unit) -> char16_t {
+        if (unit < 0xD800)
+            return unit;
+        return unit >= 0xE000 ? char16_t(unit - 0x800) : char16_t(unit + 0x2000);
+    };
+    const auto* pa = a.utf16();
+    const auto* pb = b.utf16();
+    const qsizetype n = std::min(a.size(), b.size());
+    const auto [ia, ib] = std::mismatch(pa, pa + n, pb);
+    if (ia != pa + n)
+        return scalarOrder(*ia) < scalarOrder(*ib) ? -1 : 1;
+    return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
 
 QString sortText(SortKey key, const QString& text) {
     return key == SortKey::white || key == SortKey::black ? lowered(text) : comparable(text);

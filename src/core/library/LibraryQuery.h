@@ -90,6 +90,8 @@ struct SortEntry {
 };
 
 QString sortText(SortKey key, const QString& text);
+// Texts ordered by Unicode scalar value, not by UTF-16 unit.
+int compareScalars(QStringView a, QStringView b);
 qint64 sortDate(const std::optional<QDateTime>& date);
 // Positions of the entries in sort order.
 std::vector<qsizetype> sortOrder(std::vector<SortEntry>& entries, const Sort& sort);

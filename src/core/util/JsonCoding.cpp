@@ -25,7 +25,8 @@ QString uuidText(const QUuid& id) {
 }
 
 QString urlText(const QUrl& url) {
-    return QString::fromUtf8(url.toEncoded());
+    // The encoded form is ASCII: no round trip through bytes needed.
+    return url.toString(QUrl::FullyEncoded);
 }
 
 std::optional<double> doubleValue(const QJsonValue& value) {

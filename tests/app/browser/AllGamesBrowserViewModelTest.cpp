@@ -8,6 +8,7 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace corvane {
@@ -261,6 +262,60 @@ TEST_F(AllGamesBrowserViewModelTest, BrowserOrdersBreakTiesByIdentity) {
     EXPECT_NE(column.first(), "e-online") << "the column order overrides the browser's";
     vm.setSort(std::nullopt);
     EXPECT_EQ(names(items()).first(), "e-online");
+}
+
+TEST_F(AllGamesBrowserViewModelTest, ColumnSortsMatchTheLibrarysOrderAndSidebarSortsAnyList) {
+    // Case, composed and decomposed accents, a letter beyond the basic plane
+    // (after U+FB00 by scalar value, before it in UTF-16), missing values and ties.
+    const QStringList whites{"bob",
+                             "Bob",
+                             QStringLiteral("\u00e9mile"),
+                             QStringLiteral("e\u0301mile"),
+                             QStringLiteral("\U0001D538lpha"),
+                             QStringLiteral("\uFB00e"),
+                             "zed",
+                             "Bob"};
+    const QStringList results{"1-0", "0-1", "1/2-1/2", "*"};
+    QList<OnlineGameEntry> online;
+    for (int i = 0; i < whites.size(); ++i) {
+        GameSpec spec{.name = QStringLiteral("g%1").arg(i),
+                      .white = whites[i],
+                      .black = whites[(i + 3) % whites.size()],
+                      .result = results[i % results.size()]};
+        if (i % 3)
+            spec.timeControl = i % 2 ? QStringLiteral("180+2") : QStringLiteral("Blitz");
+        if (i % 4)
+            spec.ecoCode = i % 2 ? QStringLiteral("B90") : QStringLiteral("b90");
+        if (i % 5)
+            spec.date = noon(2024, 1 + i % 2, 1);
+        spec.withURL = i != 6;
+        if (i % 2)
+            library << libraryGame(spec);
+        else
+            online << onlineGame(spec);
+    }
+    vm.setOnlineGames(online);
+    const QList<UnifiedGameItem> rows = items().toList();
+    for (const LibraryQuery::SortKey key : LibraryQuery::allSortKeys)
+        for (const bool ascending : {true, false}) {
+            const LibraryQuery::Sort sort{key, ascending};
+            vm.setSort(sort);
+            QStringList expected;
+            for (const UnifiedGameItem& row : LibraryQuery::sorted(rows, sort))
+                expected << row.id();
+            EXPECT_EQ(items().ids(), expected) << LibraryQuery::sortKeyText(key).toStdString() << ascending;
+        }
+
+    vm.setSort(std::nullopt);
+    QList<UnifiedGameItem> reversed = rows;
+    std::reverse(reversed.begin(), reversed.end());
+    for (const char* sortID : {"datePartie", "recentlyOpened", "joueur"}) {
+        vm.setSidebarSortID(sortID);
+        QStringList sorted;
+        for (const UnifiedGameItem& row : vm.sortedForSidebar(reversed))
+            sorted << row.id();
+        EXPECT_EQ(sorted, items().ids()) << sortID;
+    }
 }
 
 TEST_F(AllGamesBrowserViewModelTest, CacheRebuildsOncePerChangeOfItsKey) {
