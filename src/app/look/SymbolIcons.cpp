@@ -102,6 +102,19 @@ const QHash<QString, Entry>& table() {
         {"tray.and.arrow.down", {"tray.and.arrow.down", "document-import"}},
         {"arrow.uturn.left", {"arrow.uturn.left", "edit-undo"}},
         {"doc.text.fill", {"doc.text.fill", "text-x-generic"}},
+        {"lightbulb.fill", {"lightbulb.fill", "dialog-information"}},
+        {"lightbulb.slash", {"lightbulb.slash", "dialog-information"}},
+        {"book.fill", {"book.fill", "accessories-dictionary"}},
+        {"book", {"book", "accessories-dictionary"}},
+        {"arrow.right.to.line", {"arrow.right.to.line", "go-last"}},
+        {"speaker.wave.2.fill", {"speaker.wave.2.fill", "audio-volume-high"}},
+        {"speaker.slash.fill", {"speaker.slash.fill", "audio-volume-muted"}},
+        {"books.vertical", {"books.vertical", "accessories-dictionary"}},
+        {"sidebar.trailing", {"sidebar.trailing", "view-split-left-right"}},
+        {"checkmark", {"checkmark", "object-select"}},
+        {"xmark.circle", {"xmark.circle", "dialog-cancel"}},
+        {"book.pages.fill", {"book.pages.fill", "accessories-dictionary"}},
+        {"magnifyingglass.circle.fill", {"magnifyingglass.circle.fill", "edit-find"}},
     };
     return entries;
 }
