@@ -44,25 +44,23 @@ int main(int argc, char** argv) {
                              std::nullopt, QStringLiteral("1. e4 e5 *"), QDateTime::currentDateTimeUtc());
     library->appendGames(games);
 
-    std::vector<double> readMs, countMs, totalMs;
+    std::vector<double> totalMs, copiedMs;
     QStringList players;
     for (int round = 0; round < rounds; ++round) {
         const auto t0 = bench::Clock::now();
-        const QList<LibraryGame> inFolder = library->gamesInFolder(folder.id());
-        const double read = bench::msSince(t0);
-        const auto t1 = bench::Clock::now();
-        players = mostFrequentPlayers(inFolder, 8);
-        countMs.push_back(bench::msSince(t1));
-        readMs.push_back(read);
+        players = mostFrequentPlayers(library->games(), folder.id(), 8);
         totalMs.push_back(bench::msSince(t0));
+        // For comparison: through a sorted copy of the folder's games.
+        const auto t1 = bench::Clock::now();
+        (void)mostFrequentPlayers(library->gamesInFolder(folder.id()), std::nullopt, 8);
+        copiedMs.push_back(bench::msSince(t1));
     }
     const double total = bench::median(totalMs);
     std::printf("collection_players: %d games in the folder (of %d), %lld players offered, first \"%s\"\n",
                 gameCount, 2 * gameCount, static_cast<long long>(players.size()),
                 players.isEmpty() ? "" : qPrintable(players.front()));
-    std::printf("  games of the folder    %8.2f ms\n", bench::median(readMs));
-    std::printf("  count and rank         %8.2f ms\n", bench::median(countMs));
-    std::printf("  menu opening           %8.2f ms  (median of %d rounds; budget %.0f ms: %s)\n", total, rounds,
-                budgetMs, total <= budgetMs ? "met" : "NOT MET");
+    std::printf("  via a sorted copy of the folder  %8.2f ms\n", bench::median(copiedMs));
+    std::printf("  menu opening (counted in place)  %8.2f ms  (median of %d rounds; budget %.0f ms: %s)\n",
+                total, rounds, budgetMs, total <= budgetMs ? "met" : "NOT MET");
     return 0;
 }

@@ -146,6 +146,8 @@ int main(int argc, char** argv) {
             window->resize(1500, 900);
             GameSession* session = state.sessionsStore().focusedSession();
             if (session) {
+                // The board column alone, so the toolbar has the window's width.
+                session->setShowInspector(false);
                 session->gameVM().goToStart();
                 for (int i = 0; i < 5; ++i)
                     session->gameVM().goForward();

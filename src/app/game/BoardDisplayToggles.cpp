@@ -73,8 +73,7 @@ ToolbarMenuItems arrowModeItems(GameViewModel& vm, Settings& settings) {
     ToolbarMenuItems items;
     for (ArrowMode mode : ArrowModeInfo::allCases)
         items.push_back(ToolbarMenuItem::item(
-            arrowModeText(mode),
-            mode == vm.arrowMode() ? QStringLiteral("checkmark") : arrowModeSymbol(mode),
+            arrowModeText(mode), mode == vm.arrowMode() ? QStringLiteral("checkmark") : arrowModeSymbol(mode),
             [vm = QPointer<GameViewModel>(&vm), settings = QPointer<Settings>(&settings), mode] {
                 if (vm && settings)
                     selectArrowMode(*vm, *settings, mode);
@@ -83,13 +82,13 @@ ToolbarMenuItems arrowModeItems(GameViewModel& vm, Settings& settings) {
 }
 
 ToolbarMenuItem arrowPlaysLineItem(Settings& settings) {
-    return ToolbarMenuItem::item(
-        QStringLiteral("→ construit la ligne suivie"),
-        arrowPlaysLine(settings) ? QStringLiteral("checkmark") : QStringLiteral("arrow.right.to.line"),
-        [settings = QPointer<Settings>(&settings)] {
-            if (settings)
-                toggleArrowPlaysLine(*settings);
-        });
+    return ToolbarMenuItem::item(QStringLiteral("→ construit la ligne suivie"),
+                                 arrowPlaysLine(settings) ? QStringLiteral("checkmark")
+                                                          : QStringLiteral("arrow.right.to.line"),
+                                 [settings = QPointer<Settings>(&settings)] {
+                                     if (settings)
+                                         toggleArrowPlaysLine(*settings);
+                                 });
 }
 
 QString arrowPlaysLineTooltip(bool armed) {
@@ -143,8 +142,9 @@ BoardDisplayToggles::BoardDisplayToggles(GameSession& session, Settings& setting
     });
     arrowMode_->setMenu(menu);
     giveTooltip(tooltips_, arrowMode_, QStringLiteral("Flèches d'aide sur l'échiquier (I pour changer)"));
-    giveTooltip(tooltips_, badges_,
-                QStringLiteral("Badges : classification des coups (?!/?/??) sur la pièce et dans la liste (B)"));
+    giveTooltip(
+        tooltips_, badges_,
+        QStringLiteral("Badges : classification des coups (?!/?/??) sur la pièce et dans la liste (B)"));
 
     connect(badges_, &QToolButton::clicked, this, [this] {
         if (session_)

@@ -38,12 +38,14 @@ OpeningIndicator::OpeningIndicator(GameSession& session, const ECODatabase* open
     for (auto signal : {&GameDocument::currentNodeChanged, &GameDocument::treeVersionChanged})
         connect(&document, signal, this, &OpeningIndicator::refresh);
     AnalysisViewModel& analysis = session.analysisVM();
-    for (auto signal : {&AnalysisViewModel::resultSourceVersionChanged, &AnalysisViewModel::openingECOChanged})
+    for (auto signal :
+         {&AnalysisViewModel::resultSourceVersionChanged, &AnalysisViewModel::openingECOChanged})
         connect(&analysis, signal, this, &OpeningIndicator::refresh);
     refresh();
 }
 
-std::optional<ECOEntry> OpeningIndicator::openingFor(const GameDocument& document, const ECODatabase* openings,
+std::optional<ECOEntry> OpeningIndicator::openingFor(const GameDocument& document,
+                                                     const ECODatabase* openings,
                                                      const std::optional<ECOEntry>& analysed) {
     QStringList sans;
     for (MoveNode::Ptr node = document.currentNode(); node; node = node->parent())

@@ -15,7 +15,6 @@
 #include <QHBoxLayout>
 #include <QMenu>
 
-
 namespace corvane {
 
 namespace PreviewSourceMenu {
@@ -82,7 +81,8 @@ QString title(const Context& context) {
     if (!context.session)
         return {};
     const GameViewModel& vm = context.session->gameVM();
-    QString text = QStringLiteral("Aperçu : ") + sourceName(vm.ghostSource(), context.studies, context.library);
+    QString text =
+        QStringLiteral("Aperçu : ") + sourceName(vm.ghostSource(), context.studies, context.library);
     if (const qsizetype extras = vm.ghostExtraSources().size(); extras > 0)
         text += QStringLiteral(" +") + QString::number(extras);
     return text;
@@ -103,7 +103,7 @@ bool hasReviewLine(const GameSession& session) {
 }
 
 QStringList collectionPlayers(const QList<LibraryGame>& games) {
-    return mostFrequentPlayers(games, 8);
+    return mostFrequentPlayers(games, std::nullopt, 8);
 }
 
 void togglePrimarySource(GameViewModel& vm, bool isPrimary, const GhostSource& source) {
@@ -112,7 +112,8 @@ void togglePrimarySource(GameViewModel& vm, bool isPrimary, const GhostSource& s
 
 namespace {
 
-Item primaryItem(const Context& context, const QString& title, const char* symbol, const GhostSource& source) {
+Item primaryItem(const Context& context, const QString& title, const char* symbol,
+                 const GhostSource& source) {
     const bool primary = context.session && context.session->gameVM().ghostSource() == source;
     return Item::item(title, checked(primary, symbol), onVM(context, [primary, source](GameViewModel& vm) {
                           togglePrimarySource(vm, primary, source);
@@ -121,7 +122,8 @@ Item primaryItem(const Context& context, const QString& title, const char* symbo
 
 } // namespace
 
-ToolbarMenuItems studySourceTree(const Context& context, const std::optional<QUuid>& folder, bool cumulative) {
+ToolbarMenuItems studySourceTree(const Context& context, const std::optional<QUuid>& folder,
+                                 bool cumulative) {
     ToolbarMenuItems out;
     if (!context.studies || !context.session)
         return out;
@@ -137,8 +139,9 @@ ToolbarMenuItems studySourceTree(const Context& context, const std::optional<QUu
 ToolbarMenuItem studyFolderMenu(const Context& context, const StudyFolder& folder, bool cumulative) {
     const GhostSource source = GhostSource::folder(folder.id);
     ToolbarMenuItems children;
-    children.push_back(cumulative ? cumulatedSourceRow(context, QStringLiteral("Tout le dossier"), source)
-                                  : primaryItem(context, QStringLiteral("Tout le dossier"), "folder", source));
+    children.push_back(cumulative
+                           ? cumulatedSourceRow(context, QStringLiteral("Tout le dossier"), source)
+                           : primaryItem(context, QStringLiteral("Tout le dossier"), "folder", source));
     children.push_back(Item::divider());
     for (Item& item : studySourceTree(context, folder.id, cumulative))
         children.push_back(std::move(item));
@@ -158,9 +161,9 @@ ToolbarMenuItem cumulatedSourceRow(const Context& context, const QString& title,
         cumulated = vm.ghostExtraSources().contains(source);
         primary = vm.ghostSource() == source;
     }
-    Item row = Item::item(title, cumulated ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
-                          onVM(context, [source](GameViewModel& vm) { vm.toggleExtraGhostSource(source); }),
-                          !primary);
+    Item row = Item::item(
+        title, cumulated ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
+        onVM(context, [source](GameViewModel& vm) { vm.toggleExtraGhostSource(source); }), !primary);
     if (primary)
         row.note = QStringLiteral("(primaire)");
     return row;
@@ -176,10 +179,10 @@ ToolbarMenuItems items(const Context& context) {
     const bool engineIsPrimary = primary.kind() == GhostSource::Kind::engine;
 
     if (!engineIsPrimary) {
-        out.push_back(Item::item(QStringLiteral("Ne plus suivre : ") +
-                                     sourceName(primary, context.studies, context.library),
-                                 QStringLiteral("xmark.circle"),
-                                 onVM(context, [](GameViewModel& m) { m.setGhostSource(GhostSource::engine()); })));
+        out.push_back(Item::item(
+            QStringLiteral("Ne plus suivre : ") + sourceName(primary, context.studies, context.library),
+            QStringLiteral("xmark.circle"),
+            onVM(context, [](GameViewModel& m) { m.setGhostSource(GhostSource::engine()); })));
         out.push_back(Item::divider());
     }
 
@@ -195,7 +198,8 @@ ToolbarMenuItems items(const Context& context) {
                                   }),
                              hasLines || engineIsPrimary));
 
-    Item book = primaryItem(context, QStringLiteral("Livre théorique"), "book.pages.fill", GhostSource::book());
+    Item book =
+        primaryItem(context, QStringLiteral("Livre théorique"), "book.pages.fill", GhostSource::book());
     book.enabled = context.hasBook;
     out.push_back(std::move(book));
 
@@ -226,17 +230,20 @@ ToolbarMenuItems items(const Context& context) {
         out.push_back(Item::divider());
         out.push_back(Item::section(QStringLiteral("Collections")));
         for (const GameFolder& folder : context.library->folders())
-            out.push_back(primaryItem(context, folder.name, "books.vertical", GhostSource::collection(folder.id())));
+            out.push_back(
+                primaryItem(context, folder.name, "books.vertical", GhostSource::collection(folder.id())));
     }
     if (primary.kind() == GhostSource::Kind::collection && context.library) {
         const QUuid id = primary.id();
-        const QStringList players = collectionPlayers(context.library->gamesInFolder(id));
+        // Counted in place: copying and sorting the folder's games would cost more than the count.
+        const QStringList players = mostFrequentPlayers(context.library->games(), id, 8);
         if (!players.isEmpty()) {
             const std::optional<QString> followed = context.library->collectionPlayer(id);
             out.push_back(Item::divider());
             out.push_back(Item::section(QStringLiteral("Suivre un joueur")));
             out.push_back(Item::item(
-                QStringLiteral("Tous les coups"), followed ? QStringLiteral("person.2") : QStringLiteral("checkmark"),
+                QStringLiteral("Tous les coups"),
+                followed ? QStringLiteral("person.2") : QStringLiteral("checkmark"),
                 onVM(context, [id](GameViewModel& m) { m.setGhostCollectionPlayer(std::nullopt, id); })));
             for (const QString& name : players)
                 out.push_back(Item::item(
@@ -251,8 +258,8 @@ ToolbarMenuItems items(const Context& context) {
                 cumulate.push_back(cumulatedSourceRow(context, QStringLiteral("Collection · ") + folder.name,
                                                       GhostSource::collection(folder.id())));
         out.push_back(Item::divider());
-        out.push_back(Item::submenu(QStringLiteral("Cumuler (fusionner les lignes)"),
-                                    QString(), std::move(cumulate)));
+        out.push_back(
+            Item::submenu(QStringLiteral("Cumuler (fusionner les lignes)"), QString(), std::move(cumulate)));
     }
     if (!vm.ghostExtraSources().isEmpty()) {
         out.push_back(Item::divider());
@@ -284,7 +291,8 @@ PreviewSourceButton::PreviewSourceButton(std::function<PreviewSourceMenu::Contex
         row->addWidget(label, 0, Qt::AlignVCenter);
     }
     const qreal ratio = devicePixelRatioF();
-    eye_->setPixmap(SymbolIcons::pixmap(QStringLiteral("eye.fill"), 16, Palette::textPrimary.resolve(this), ratio));
+    eye_->setPixmap(
+        SymbolIcons::pixmap(QStringLiteral("eye.fill"), 16, Palette::textPrimary.resolve(this), ratio));
     chevron_->setPixmap(
         SymbolIcons::pixmap(QStringLiteral("chevron.down"), 9, Palette::textSecondary.resolve(this), ratio));
     title_->setTextFormat(Qt::PlainText);
@@ -332,8 +340,8 @@ QSize PreviewSourceButton::sizeHintFor(bool showTitle) const {
     const int spacing = layout()->spacing();
     int width = margins.left() + eye_->sizeHint().width() + margins.right();
     if (showTitle)
-        width += spacing + QFontMetrics(title_->font()).horizontalAdvance(title_->text()) + 2 * title_->margin() +
-                 spacing + chevron_->sizeHint().width();
+        width += spacing + QFontMetrics(title_->font()).horizontalAdvance(title_->text()) +
+                 2 * title_->margin() + spacing + chevron_->sizeHint().width();
     return {width, std::max(24, layout()->sizeHint().height())};
 }
 

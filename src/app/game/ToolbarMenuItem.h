@@ -45,7 +45,8 @@ struct ToolbarMenuItem {
         made.children = std::move(children);
         return made;
     }
-    static ToolbarMenuItem item(QString title, QString symbol, std::function<void()> action, bool enabled = true) {
+    static ToolbarMenuItem item(QString title, QString symbol, std::function<void()> action,
+                                bool enabled = true) {
         ToolbarMenuItem made;
         made.title = std::move(title);
         made.symbol = std::move(symbol);

@@ -7,12 +7,14 @@
 
 namespace corvane {
 
-QStringList mostFrequentPlayers(const QList<LibraryGame>& games, int limit) {
+QStringList mostFrequentPlayers(const QList<LibraryGame>& games, const std::optional<QUuid>& folderID,
+                                int limit) {
     QHash<QString, int> counts;
     for (const LibraryGame& game : games)
-        for (const QString* name : {&game.white, &game.black})
-            if (!name->isEmpty() && *name != QLatin1String("?"))
-                ++counts[*name];
+        if (!folderID || game.folderID == folderID)
+            for (const QString* name : {&game.white, &game.black})
+                if (!name->isEmpty() && *name != QLatin1String("?"))
+                    ++counts[*name];
     std::vector<std::pair<QString, int>> ranked(counts.keyValueBegin(), counts.keyValueEnd());
     const auto before = [](const auto& a, const auto& b) {
         return a.second != b.second ? a.second > b.second : a.first < b.first;

@@ -1,9 +1,9 @@
 #include "app/game/BoardCenterPanel.h"
 #include "app/game/BoardDisplayToggles.h"
+#include "app/game/ElidedText.h"
 #include "app/game/GameDetailToolbar.h"
 #include "app/game/OpeningIndicator.h"
 #include "app/game/PreviewSourceMenu.h"
-#include "app/game/ElidedText.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
 #include "app/state/AppState.h"
@@ -51,8 +51,8 @@ QString symbolOf(const Items& items, const QString& title) {
 }
 
 LibraryGame libraryGame(const QUuid& folder, const QString& white, const QString& black) {
-    return LibraryGame(QUuid::createUuid(), folder, {}, white, black, QStringLiteral("*"), std::nullopt, std::nullopt,
-                       std::nullopt, std::nullopt, std::nullopt, QStringLiteral("1. e4 *"),
+    return LibraryGame(QUuid::createUuid(), folder, {}, white, black, QStringLiteral("*"), std::nullopt,
+                       std::nullopt, std::nullopt, std::nullopt, std::nullopt, QStringLiteral("1. e4 *"),
                        QDateTime::currentDateTimeUtc());
 }
 
@@ -60,7 +60,9 @@ LibraryGame libraryGame(const QUuid& folder, const QString& white, const QString
 // controls are the real ones.
 class ToolbarMenusTest : public ::testing::Test {
   protected:
-    void SetUp() override { state.setServices({.settings = &Settings::shared(), .shortcuts = &shortcuts, .tooltips = &tooltips}); }
+    void SetUp() override {
+        state.setServices({.settings = &Settings::shared(), .shortcuts = &shortcuts, .tooltips = &tooltips});
+    }
     void TearDown() override {
         panels.clear();
         state.closeAllSessions();
@@ -122,11 +124,13 @@ class ToolbarMenusTest : public ::testing::Test {
 
 TEST_F(ToolbarMenusTest, ArrowModeMenuChecksTheModeAndStoresEveryChoice) {
     GameSession& session = openPGN("1. e4 e5 *");
-    auto* toggles = qobject_cast<BoardDisplayToggles*>(toolbar().slotWidget(GameDetailToolbar::Slot::displayToggles));
+    auto* toggles =
+        qobject_cast<BoardDisplayToggles*>(toolbar().slotWidget(GameDetailToolbar::Slot::displayToggles));
     ASSERT_TRUE(toggles);
     Items items = toggles->arrowModeMenuItems();
-    EXPECT_EQ(outline(items), QStringList({"Auto — l'étude, sinon l'ordinateur", "Ordinateur — la flèche verte d'office",
-                                           "Étude — les suites d'office", "Aucune flèche d'aide"}));
+    EXPECT_EQ(outline(items),
+              QStringList({"Auto — l'étude, sinon l'ordinateur", "Ordinateur — la flèche verte d'office",
+                           "Étude — les suites d'office", "Aucune flèche d'aide"}));
     const QStringList symbols = {items[0].symbol, items[1].symbol, items[2].symbol, items[3].symbol};
     EXPECT_EQ(symbols, QStringList({"checkmark", "cpu", "book.fill", "lightbulb.slash"}));
     EXPECT_EQ(appTooltipText(&toggles->arrowModeButton()), "Flèches d'aide sur l'échiquier (I pour changer)");
@@ -167,11 +171,13 @@ TEST_F(ToolbarMenusTest, BadgesBelongToOneWindowAndTheSwitchesToAll) {
 
     // Arrow-plays-line: one key, every window's button follows.
     EXPECT_EQ(appTooltipText(&secondToggles->arrowPlaysLineButton()),
-              "→ construit la ligne suivie (désarmé) : la flèche droite se contente de naviguer. Cliquer pour armer.");
+              "→ construit la ligne suivie (désarmé) : la flèche droite se contente de naviguer. Cliquer "
+              "pour armer.");
     firstToggles->arrowPlaysLineButton().click();
     EXPECT_TRUE(Settings::shared().boolean(QStringLiteral("ghost.arrowPlaysLine"), false));
     EXPECT_EQ(secondToggles->arrowPlaysLineButton().tint(), Palette::accent.resolve(secondToggles));
-    EXPECT_TRUE(appTooltipText(&secondToggles->arrowPlaysLineButton()).startsWith("→ construit la ligne suivie : en bout"));
+    EXPECT_TRUE(appTooltipText(&secondToggles->arrowPlaysLineButton())
+                    .startsWith("→ construit la ligne suivie : en bout"));
     secondToggles->arrowPlaysLineButton().click();
     EXPECT_FALSE(Settings::shared().boolean(QStringLiteral("ghost.arrowPlaysLine"), true));
 
@@ -184,7 +190,8 @@ TEST_F(ToolbarMenusTest, BadgesBelongToOneWindowAndTheSwitchesToAll) {
     EXPECT_EQ(appTooltipText(firstSound), "Réactiver le son");
     EXPECT_EQ(firstSound->symbol(), "speaker.slash.fill");
     EXPECT_EQ(firstSound->tint(), Palette::warning.resolve(firstSound));
-    auto* secondSound = qobject_cast<SoundSwitch*>(toolbar().slotWidget(GameDetailToolbar::Slot::soundSwitch));
+    auto* secondSound =
+        qobject_cast<SoundSwitch*>(toolbar().slotWidget(GameDetailToolbar::Slot::soundSwitch));
     EXPECT_EQ(appTooltipText(secondSound), "Réactiver le son");
     firstSound->click();
     EXPECT_TRUE(Settings::shared().boolean(QStringLiteral("tessalt.sound.enabled"), false));
@@ -197,7 +204,7 @@ TEST_F(ToolbarMenusTest, EngineBookAndReviewItems) {
     GameViewModel& vm = session.gameVM();
     // Nothing stored, no studies, no collections.
     EXPECT_EQ(outline(menu(session)), QStringList({"Moteur", "Livre théorique", "Revue (coup fautif)", "|",
-                                                  "→ construit la ligne suivie"}));
+                                                   "→ construit la ligne suivie"}));
     EXPECT_EQ(PreviewSourceMenu::title(context(session)), "Aperçu : Moteur");
     // Engine primary, no extras: "Moteur" is checked, enabled and does nothing.
     Items items = menu(session);
@@ -272,19 +279,14 @@ TEST_F(ToolbarMenusTest, StudyTreesNestFoldersAndLeaveTheOpenStudyOut) {
     GameSession& session = open(studies.parseStudyFile(opened));
 
     const Items items = menu(session);
-    const QStringList expected = {
-        "Moteur", "Livre théorique", "Revue (coup fautif)", "|", "[Études]",
-        // Najdorf's parent is gone: it is listed at the root.
-        "Najdorf >", "  Tout le dossier", "  |", "  Profonde",
-        "Ouvertures >", "  Tout le dossier", "  |",
-        "Vide >", "  Tout le dossier", "  |",
-        "Racine", "|",
-        "Cumuler (fusionner les lignes) >",
-        "  Najdorf >", "    Tout le dossier", "    |", "    Profonde",
-        "  Ouvertures >", "    Tout le dossier", "    |",
-        "  Vide >", "    Tout le dossier", "    |",
-        "  Racine",
-        "|", "→ construit la ligne suivie"};
+    const QStringList expected = {"Moteur", "Livre théorique", "Revue (coup fautif)", "|", "[Études]",
+                                  // Najdorf's parent is gone: it is listed at the root.
+                                  "Najdorf >", "  Tout le dossier", "  |", "  Profonde", "Ouvertures >",
+                                  "  Tout le dossier", "  |", "Vide >", "  Tout le dossier", "  |", "Racine",
+                                  "|", "Cumuler (fusionner les lignes) >", "  Najdorf >",
+                                  "    Tout le dossier", "    |", "    Profonde", "  Ouvertures >",
+                                  "    Tout le dossier", "    |", "  Vide >", "    Tout le dossier", "    |",
+                                  "  Racine", "|", "→ construit la ligne suivie"};
     EXPECT_EQ(outline(items), expected);
 
     // Primary study chosen, named by its title, then chosen again: the engine.
@@ -312,7 +314,8 @@ TEST_F(ToolbarMenusTest, StudyTreesNestFoldersAndLeaveTheOpenStudyOut) {
     EXPECT_EQ(vm.ghostExtraSources().size(), 2);
     EXPECT_EQ(PreviewSourceMenu::title(context(session)), "Aperçu : Moteur +2");
     const Items withTwo = menu(session);
-    EXPECT_EQ(symbolOf(find(withTwo, "Cumuler (fusionner les lignes)")->children, "Racine"), "checkmark.square.fill");
+    EXPECT_EQ(symbolOf(find(withTwo, "Cumuler (fusionner les lignes)")->children, "Racine"),
+              "checkmark.square.fill");
     EXPECT_TRUE(outline(withTwo).contains("Ne plus cumuler les sources"));
     trigger(withTwo, "Moteur");
     EXPECT_TRUE(vm.ghostExtraSources().isEmpty());
@@ -358,9 +361,19 @@ TEST_F(ToolbarMenusTest, CollectionsAndTheirPlayers) {
     const GameFolder blank = library.createFolder(QStringLiteral("Anonymes"));
     QList<LibraryGame> games;
     // Counts: B 3, a 3, A 3, then C..I 2 each; "?" and "" never count.
-    for (const auto& [white, black] : std::vector<std::pair<QString, QString>>{
-             {"B", "a"}, {"A", "B"}, {"a", "A"}, {"B", "A"}, {"a", "?"}, {"C", "D"}, {"E", "F"},
-             {"G", "H"}, {"I", "C"}, {"D", "E"}, {"F", "G"}, {"H", "I"}, {"", "?"}})
+    for (const auto& [white, black] : std::vector<std::pair<QString, QString>>{{"B", "a"},
+                                                                               {"A", "B"},
+                                                                               {"a", "A"},
+                                                                               {"B", "A"},
+                                                                               {"a", "?"},
+                                                                               {"C", "D"},
+                                                                               {"E", "F"},
+                                                                               {"G", "H"},
+                                                                               {"I", "C"},
+                                                                               {"D", "E"},
+                                                                               {"F", "G"},
+                                                                               {"H", "I"},
+                                                                               {"", "?"}})
         games << libraryGame(club.id(), white, black);
     games << libraryGame(blank.id(), "?", "") << libraryGame(blank.id(), "", "?");
     library.appendGames(games);
@@ -368,14 +381,16 @@ TEST_F(ToolbarMenusTest, CollectionsAndTheirPlayers) {
     EXPECT_EQ(PreviewSourceMenu::collectionPlayers(library.gamesInFolder(club.id())),
               QStringList({"A", "B", "a", "C", "D", "E", "F", "G"}));
     // Someone on both sides of one game counts twice.
-    EXPECT_EQ(PreviewSourceMenu::collectionPlayers({libraryGame(club.id(), "Z", "Z"), libraryGame(club.id(), "Y", "X")}),
+    EXPECT_EQ(PreviewSourceMenu::collectionPlayers(
+                  {libraryGame(club.id(), "Z", "Z"), libraryGame(club.id(), "Y", "X")}),
               QStringList({"Z", "X", "Y"}));
 
     GameSession& session = openPGN("1. e4 *");
     GameViewModel& vm = session.gameVM();
     Items items = menu(session);
     EXPECT_EQ(outline(items).mid(3, 4), QStringList({"|", "[Collections]", "Club", "Anonymes"}));
-    EXPECT_EQ(symbolOf(find(items, "Cumuler (fusionner les lignes)")->children, "Collection · Club"), "square");
+    EXPECT_EQ(symbolOf(find(items, "Cumuler (fusionner les lignes)")->children, "Collection · Club"),
+              "square");
 
     // Players whose names are all unknown: no section.
     trigger(items, "Anonymes");
@@ -388,11 +403,13 @@ TEST_F(ToolbarMenusTest, CollectionsAndTheirPlayers) {
     const QStringList all = outline(items);
     const auto at = all.indexOf("[Suivre un joueur]");
     ASSERT_GE(at, 0);
-    EXPECT_EQ(all.mid(at, 10), QStringList({"[Suivre un joueur]", "Tous les coups", "A", "B", "a", "C", "D", "E", "F", "G"}));
+    EXPECT_EQ(all.mid(at, 10),
+              QStringList({"[Suivre un joueur]", "Tous les coups", "A", "B", "a", "C", "D", "E", "F", "G"}));
 
     // A followed player is checked whatever its letter case.
     trigger(items, "a");
-    const QString key = QStringLiteral("ghost.collectionPlayer.") + club.id().toString(QUuid::WithoutBraces).toUpper();
+    const QString key =
+        QStringLiteral("ghost.collectionPlayer.") + club.id().toString(QUuid::WithoutBraces).toUpper();
     EXPECT_EQ(Settings::shared().string(key), "a");
     items = menu(session);
     EXPECT_EQ(symbolOf(items, "Tous les coups"), "person.2");
@@ -413,10 +430,11 @@ TEST_F(ToolbarMenusTest, PreviewButtonTitleAndTooltip) {
     EXPECT_EQ(button->titleText(), "Aperçu : Moteur");
     session.gameVM().setGhostSource(GhostSource::book());
     EXPECT_EQ(button->titleText(), "Aperçu : Livre");
-    EXPECT_EQ(appTooltipText(button),
-              "Aperçu — la source déroulée sur l'échiquier. Menu : moteur, livre, revue, études, dossiers, "
-              "collections, et cumul de plusieurs sources. Pour dérouler : Ctrl+Alt+G, Maj+→ ou Tab ; Échap pour "
-              "revenir à la position réelle.");
+    EXPECT_EQ(
+        appTooltipText(button),
+        "Aperçu — la source déroulée sur l'échiquier. Menu : moteur, livre, revue, études, dossiers, "
+        "collections, et cumul de plusieurs sources. Pour dérouler : Ctrl+Alt+G, Maj+→ ou Tab ; Échap pour "
+        "revenir à la position réelle.");
     shortcuts.setBinding(ShortcutBinding(QStringLiteral("g"), Qt::KeyboardModifiers(Qt::ControlModifier)),
                          ShortcutAction::toggleGhost);
     EXPECT_TRUE(appTooltipText(button).contains("Pour dérouler : Ctrl+G, Maj+→"));
@@ -427,8 +445,8 @@ TEST_F(ToolbarMenusTest, PreviewButtonTitleAndTooltip) {
     QStringList texts;
     for (QAction* a : rendered.actions())
         texts << (a->isSeparator() ? (a->text().isEmpty() ? "|" : "[" + a->text() + "]") : a->text());
-    EXPECT_EQ(texts, QStringList({"Ne plus suivre : Livre", "|", "Moteur", "Livre théorique", "Revue (coup fautif)",
-                                  "|", "→ construit la ligne suivie"}));
+    EXPECT_EQ(texts, QStringList({"Ne plus suivre : Livre", "|", "Moteur", "Livre théorique",
+                                  "Revue (coup fautif)", "|", "→ construit la ligne suivie"}));
     rendered.actions().at(0)->trigger();
     EXPECT_EQ(session.gameVM().ghostSource(), GhostSource::engine());
 
@@ -499,14 +517,16 @@ TEST_F(ToolbarMenusTest, CompactOverflowOfAStudyAndThePanelToggles) {
     GameDetailToolbar& bar = toolbar();
     setDensity(ToolbarDensity::compact);
     const Items items = bar.overflowItems();
-    EXPECT_EQ(outline(items).mid(11), QStringList({"|", "Configurer la position", "S'entraîner", "Instantanés de l'étude"}));
+    EXPECT_EQ(outline(items).mid(11),
+              QStringList({"|", "Configurer la position", "S'entraîner", "Instantanés de l'étude"}));
     EXPECT_TRUE(find(items, "S'entraîner")->enabled);
     EXPECT_FALSE(find(items, "Instantanés de l'étude")->enabled);
 
     TintedToolButton* inspector = bar.inspectorToggle();
     ASSERT_TRUE(inspector);
     EXPECT_EQ(appTooltipText(inspector), "Afficher/Masquer le panneau d'analyse (Ctrl+Alt+I)");
-    EXPECT_EQ(appTooltipText(bar.explorerToggle()), "Afficher/Masquer l'explorateur d'ouvertures (Ctrl+Alt+E)");
+    EXPECT_EQ(appTooltipText(bar.explorerToggle()),
+              "Afficher/Masquer l'explorateur d'ouvertures (Ctrl+Alt+E)");
     const bool before = session.showInspector();
     inspector->click();
     EXPECT_EQ(session.showInspector(), !before);
@@ -547,8 +567,9 @@ TEST_F(ToolbarMenusTest, OpeningIndicatorNamesTheLineOnTheBoard) {
     GameSession& odd = openPGN("1. a3 h6 2. h3 a6 *");
     odd.analysisVM().setOpeningECO(ECOEntry{"A00", "Ouverture Anderssen"});
     odd.gameVM().goToEnd();
-    EXPECT_EQ(OpeningIndicator::openingFor(odd.document(), nullptr, ECOEntry{"A00", "Ouverture Anderssen"})->code,
-              "A00");
+    EXPECT_EQ(
+        OpeningIndicator::openingFor(odd.document(), nullptr, ECOEntry{"A00", "Ouverture Anderssen"})->code,
+        "A00");
     OpeningIndicator other(odd, nullptr);
     ASSERT_TRUE(other.shown());
     EXPECT_EQ(other.shown()->name, "Ouverture Anderssen");
@@ -565,7 +586,8 @@ TEST_F(ToolbarMenusTest, OpeningIndicatorNamesTheLineOnTheBoard) {
     EXPECT_EQ(inBar->nameText().shownText(), "Ouverture Anderssen");
     panels.back()->resize(bar.idealWidth(ToolbarDensity::full) + 60, 800);
     QApplication::processEvents();
-    EXPECT_TRUE(inBar->nameText().shownText().endsWith(QStringLiteral("…"))) << inBar->nameText().shownText().toStdString();
+    EXPECT_TRUE(inBar->nameText().shownText().endsWith(QStringLiteral("…")))
+        << inBar->nameText().shownText().toStdString();
 }
 
 } // namespace

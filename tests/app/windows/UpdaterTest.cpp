@@ -19,12 +19,13 @@ namespace corvane {
 namespace {
 
 QByteArray feed(std::initializer_list<std::pair<const char*, const char*>> items) {
-    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                     "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
-                     "<channel><title>Corvane</title>";
+    QByteArray xml =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+        "<rss version=\"2.0\" xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
+        "<channel><title>Corvane</title>";
     for (const auto& [version, link] : items)
-        xml += QByteArray("<item><title>Corvane ") + version + "</title><sparkle:shortVersionString>" + version +
-               "</sparkle:shortVersionString><link>" + link + "</link></item>";
+        xml += QByteArray("<item><title>Corvane ") + version + "</title><sparkle:shortVersionString>" +
+               version + "</sparkle:shortVersionString><link>" + link + "</link></item>";
     return xml + "</channel></rss>";
 }
 
@@ -48,7 +49,8 @@ class UpdaterTest : public ::testing::Test {
         QSignalSpy finished(&manager, &UpdaterManager::checkFinished);
         manager.checkForUpdates();
         EXPECT_TRUE(test::waitUntil([&] { return finished.count() == 1; }));
-        return finished.isEmpty() ? UpdateCheckOutcome{} : finished.front().front().value<UpdateCheckOutcome>();
+        return finished.isEmpty() ? UpdateCheckOutcome{}
+                                  : finished.front().front().value<UpdateCheckOutcome>();
     }
     QStringList dialogTexts(UpdaterManager& manager) {
         QMessageBox* box = manager.dialog();
@@ -71,8 +73,9 @@ TEST_F(UpdaterTest, ANewerVersionNamesItAndOpensItsPage) {
     auto manager = updater(server.url("/appcast.xml"));
     const UpdateCheckOutcome outcome = search(*manager);
     EXPECT_EQ(outcome.kind, UpdateCheckOutcome::Kind::available);
-    EXPECT_EQ(dialogTexts(*manager), QStringList({"Une nouvelle version de Corvane est disponible",
-                                                  "Corvane 0.3.0 est disponible ; vous avez la version 0.1.0."}));
+    EXPECT_EQ(dialogTexts(*manager),
+              QStringList({"Une nouvelle version de Corvane est disponible",
+                           "Corvane 0.3.0 est disponible ; vous avez la version 0.1.0."}));
     auto* page = manager->dialog()->findChild<QPushButton*>("corvane.updates.openPage");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->text(), "Voir la page");
@@ -106,7 +109,8 @@ TEST_F(UpdaterTest, FailuresShowTheReason) {
     const Case cases[] = {
         {"/missing.xml", test::HttpAnswer::withStatus(404), "le serveur a répondu 404"},
         {"/broken.xml", test::HttpAnswer::withStatus(200, "<rss><channel><item>"), "le flux est illisible"},
-        {"/html.xml", test::HttpAnswer::withStatus(200, "<html><body/></html>"), "le flux n'est pas un flux RSS"},
+        {"/html.xml", test::HttpAnswer::withStatus(200, "<html><body/></html>"),
+         "le flux n'est pas un flux RSS"},
         {"/huge.xml", huge, "le flux dépasse 1 Mio"},
         {"/plain.xml", test::HttpAnswer::withStatus(200, feed({{"9.0", "http://corvane.fr/v9"}})),
          "le flux n'annonce aucune version"},
