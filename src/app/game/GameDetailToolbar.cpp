@@ -1,7 +1,10 @@
 #include "app/game/GameDetailToolbar.h"
 
 #include "app/board/PositionBuilderSheet.h"
+#include "app/game/BoardDisplayToggles.h"
 #include "app/game/GameDetailToolbarAnalysis.h"
+#include "app/game/OpeningIndicator.h"
+#include "app/game/PreviewSourceMenu.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
@@ -106,13 +109,13 @@ GameDetailToolbar::GameDetailToolbar(GameSession& session, std::function<void()>
     connect(positionButton_, &QToolButton::clicked, this, &GameDetailToolbar::presentPositionBuilder);
     flipButton_ = makeIconButton("corvane.toolbar.flip", "arrow.up.arrow.down",
                                  withKeys(QStringLiteral("Retourner l'échiquier"), "flipBoard"));
-    connect(flipButton_, &QToolButton::clicked, this, [this] {
-        if (alive_)
-            alive_->gameVM().setBoardFlipped(!alive_->gameVM().isBoardFlipped());
-    });
+    connect(flipButton_, &QToolButton::clicked, this, &GameDetailToolbar::toggleFlip);
     overflowButton_ =
-        makeIconButton("corvane.toolbar.overflow", "ellipsis", QStringLiteral("Plus d'options"));
+        makeIconButton("corvane.toolbar.overflow", "ellipsis",
+                       QStringLiteral("Les réglages d'affichage que la barre n'a plus la place de montrer"));
     overflowButton_->setPopupMode(QToolButton::InstantPopup);
+    overflowButton_->setStyleSheet(
+        QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto* overflowMenu = new QMenu(overflowButton_);
     overflowMenu->setObjectName(QStringLiteral("corvane.toolbar.overflowMenu"));
     connect(overflowMenu, &QMenu::aboutToShow, this, [this, overflowMenu] {
@@ -156,10 +159,39 @@ GameDetailToolbar::GameDetailToolbar(GameSession& session, std::function<void()>
 
     analysisButton_ = new AnalysisButton(session);
     setSlotWidget(Slot::analysis, analysisButton_);
-    connect(this, &GameDetailToolbar::densityChanged, this, [this] {
-        if (analysisButton_)
-            analysisButton_->setLibelle(density_ != ToolbarDensity::compact);
+    previewButton_ = new PreviewSourceButton([this] {
+        PreviewSourceMenu::Context context{.session = alive_};
+        if (AppState* state = services_.appState) {
+            context.studies = &state->studiesStore();
+            context.library = &state->gameLibrary();
+            context.hasBook = state->services().openingBook != nullptr;
+            context.settings = &state->settings();
+        }
+        return context;
     });
+    setSlotWidget(Slot::previewMenu, previewButton_);
+    connect(&session.gameVM(), &GameViewModel::ghostStateChanged, this,
+            &GameDetailToolbar::refreshPreviewTitle);
+    connect(this, &GameDetailToolbar::densityChanged, this, [this] {
+        const bool roomy = density_ != ToolbarDensity::compact;
+        if (analysisButton_)
+            analysisButton_->setLibelle(roomy);
+        if (previewButton_)
+            previewButton_->setShowTitle(roomy);
+    });
+
+    explorerToggle_ = new TintedToolButton("corvane.toolbar.explorer");
+    connect(explorerToggle_, &QToolButton::clicked, this, &GameDetailToolbar::toggleExplorer);
+    setSlotWidget(Slot::explorerToggle, explorerToggle_);
+    inspectorToggle_ = new TintedToolButton("corvane.toolbar.inspector");
+    connect(inspectorToggle_, &QToolButton::clicked, this, [this] {
+        if (alive_)
+            alive_->setShowInspector(!alive_->showInspector());
+    });
+    setSlotWidget(Slot::inspectorToggle, inspectorToggle_);
+    connect(&session, &GameSession::explorerCollapsedChanged, this, &GameDetailToolbar::refreshPanelToggles);
+    connect(&session, &GameSession::showInspectorChanged, this, &GameDetailToolbar::refreshPanelToggles);
+    refreshPanelToggles();
 
     GameDocument& doc = session.document();
     for (auto signal :
@@ -198,10 +230,7 @@ QWidget* GameDetailToolbar::makeDivider() {
 }
 
 void GameDetailToolbar::giveTooltip(QWidget* widget, const QString& text) {
-    if (services_.tooltips)
-        services_.tooltips->give(widget, text);
-    else
-        widget->setAccessibleName(text);
+    corvane::giveTooltip(services_.tooltips, widget, text);
 }
 
 void GameDetailToolbar::setServices(Services services) {
@@ -225,6 +254,7 @@ void GameDetailToolbar::setServices(Services services) {
     }
     giveTooltip(hubButton_, hubTooltip);
     giveTooltip(trainingButton_, trainingTooltip);
+    refreshPanelToggles();
     for (QToolButton* button : {snapshotsButton_, positionButton_, flipButton_, overflowButton_})
         giveTooltip(button, button->property("corvaneTooltip").toString());
     if (AppState* state = services_.appState) {
@@ -233,7 +263,14 @@ void GameDetailToolbar::setServices(Services services) {
                                               &GameDetailToolbar::refreshStudyButtons));
         serviceConnections_.push_back(connect(&state->studiesStore(), &StudiesStore::entriesChanged, this,
                                               &GameDetailToolbar::refreshStudyButtons));
+        for (auto signal : {&StudiesStore::entriesChanged, &StudiesStore::studyFoldersChanged})
+            serviceConnections_.push_back(
+                connect(&state->studiesStore(), signal, this, &GameDetailToolbar::refreshPreviewTitle));
+        serviceConnections_.push_back(connect(&state->gameLibrary(), &GameLibrary::foldersChanged, this,
+                                              &GameDetailToolbar::refreshPreviewTitle));
     }
+    makeServiceControls();
+    refreshPreviewTitle();
     if (analysisButton_)
         analysisButton_->setServices(
             {.queue = services_.batchQueue,
@@ -251,6 +288,69 @@ void GameDetailToolbar::setServices(Services services) {
                                               &GameDetailToolbar::rebuildPreviewShortcut));
     rebuildPreviewShortcut();
     applyDensity(density_);
+}
+
+Settings* GameDetailToolbar::settings() const {
+    return services_.appState ? &services_.appState->settings() : nullptr;
+}
+
+void GameDetailToolbar::makeServiceControls() {
+    if (!alive_)
+        return;
+    const ECODatabase* openings = services_.appState ? services_.appState->services().openings : nullptr;
+    setSlotWidget(Slot::openingIndicator, new OpeningIndicator(*alive_, openings));
+    Settings* store = settings();
+    setSlotWidget(Slot::displayToggles,
+                  store ? new BoardDisplayToggles(*alive_, *store, services_.tooltips) : nullptr);
+    setSlotWidget(Slot::soundSwitch, store ? new SoundSwitch(*store, services_.tooltips) : nullptr);
+}
+
+PreviewSourceButton* GameDetailToolbar::previewButton() const {
+    return previewButton_;
+}
+
+TintedToolButton* GameDetailToolbar::explorerToggle() const {
+    return explorerToggle_;
+}
+
+TintedToolButton* GameDetailToolbar::inspectorToggle() const {
+    return inspectorToggle_;
+}
+
+void GameDetailToolbar::refreshPreviewTitle() {
+    if (previewButton_)
+        previewButton_->refresh();
+}
+
+void GameDetailToolbar::refreshPanelToggles() {
+    if (!alive_)
+        return;
+    const QColor accent = Palette::accent.resolve(this);
+    const QColor secondary = Palette::textSecondary.resolve(this);
+    if (explorerToggle_) {
+        const bool shown = !alive_->explorerCollapsed();
+        explorerToggle_->setSymbol(shown ? QStringLiteral("books.vertical.fill")
+                                         : QStringLiteral("books.vertical"),
+                                   shown ? accent : secondary);
+        giveTooltip(explorerToggle_, withKeys(QStringLiteral("Afficher/Masquer l'explorateur d'ouvertures"),
+                                              "toggleExplorer"));
+    }
+    if (inspectorToggle_) {
+        inspectorToggle_->setSymbol(QStringLiteral("sidebar.trailing"),
+                                    alive_->showInspector() ? accent : secondary);
+        giveTooltip(inspectorToggle_,
+                    withKeys(QStringLiteral("Afficher/Masquer le panneau d'analyse"), "toggleInspector"));
+    }
+}
+
+void GameDetailToolbar::toggleExplorer() {
+    if (alive_)
+        alive_->setExplorerCollapsed(!alive_->explorerCollapsed());
+}
+
+void GameDetailToolbar::toggleFlip() {
+    if (alive_)
+        alive_->gameVM().setBoardFlipped(!alive_->gameVM().isBoardFlipped());
 }
 
 void GameDetailToolbar::setSlotWidget(Slot slot, QWidget* widget) {
@@ -303,13 +403,25 @@ bool GameDetailToolbar::shown(const Item& item, ToolbarDensity density) const {
     return true;
 }
 
+int GameDetailToolbar::widthAt(QWidget* widget, ToolbarDensity density) const {
+    // The buttons whose labels shorten at compact count as they would be there.
+    const bool roomy = density != ToolbarDensity::compact;
+    if (widget == slots_[int(Slot::analysis)] && analysisButton_ &&
+        slotWidget(Slot::analysis) == analysisButton_)
+        return analysisButton_->sizeHintFor(roomy).width();
+    if (widget == slots_[int(Slot::previewMenu)] && previewButton_ &&
+        slotWidget(Slot::previewMenu) == previewButton_)
+        return previewButton_->sizeHintFor(roomy).width();
+    return widget->sizeHint().width();
+}
+
 int GameDetailToolbar::idealWidth(ToolbarDensity density) const {
     int width = 2 * horizontalPadding;
     int count = 0;
     for (const Item& item : items_) {
         if (!shown(item, density))
             continue;
-        width += item.fixedWidth >= 0 ? item.fixedWidth : item.widget->sizeHint().width();
+        width += item.fixedWidth >= 0 ? item.fixedWidth : widthAt(item.widget, density);
         ++count;
     }
     return width + spacing * std::max(0, count - 1);
@@ -351,6 +463,11 @@ void GameDetailToolbar::paintEvent(QPaintEvent*) {
     QPainter(this).fillRect(rect(), Palette::surface.resolve(this));
 }
 
+void GameDetailToolbar::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    palette_.follow(event, [this] { refreshPanelToggles(); });
+}
+
 QSize GameDetailToolbar::sizeHint() const {
     int height = 0;
     for (const Item& item : items_)
@@ -372,14 +489,19 @@ QKeySequence GameDetailToolbar::keySequence(const ShortcutBinding& binding) {
     return QKeySequence(QKeyCombination(binding.modifiers(), key));
 }
 
+ShortcutBinding GameDetailToolbar::toggleGhostBinding() const {
+    return services_.shortcuts ? services_.shortcuts->effectiveBinding(ShortcutAction::toggleGhost)
+           : ShortcutsStore::defaultBindings().count(ShortcutAction::toggleGhost)
+               ? ShortcutsStore::defaultBindings().at(ShortcutAction::toggleGhost)
+               : ShortcutBinding();
+}
+
 void GameDetailToolbar::rebuildPreviewShortcut() {
     delete previewShortcut_;
     previewShortcut_ = nullptr;
-    const ShortcutBinding binding = services_.shortcuts
-                                        ? services_.shortcuts->effectiveBinding(ShortcutAction::toggleGhost)
-                                    : ShortcutsStore::defaultBindings().count(ShortcutAction::toggleGhost)
-                                        ? ShortcutsStore::defaultBindings().at(ShortcutAction::toggleGhost)
-                                        : ShortcutBinding();
+    const ShortcutBinding binding = toggleGhostBinding();
+    if (previewButton_)
+        previewButton_->setTooltips(services_.tooltips, binding);
     const QKeySequence sequence = keySequence(binding);
     if (sequence.isEmpty())
         return;
@@ -410,35 +532,73 @@ void GameDetailToolbar::presentPositionBuilder() {
     present(request);
 }
 
-void GameDetailToolbar::fillOverflowMenu(QMenu& menu) {
-    if (density_ == ToolbarDensity::full)
-        return;
-    auto add = [&menu](const char* symbol, const QString& text, const char* objectName, auto&& action) {
-        QAction* a = menu.addAction(SymbolIcons::icon(QString::fromLatin1(symbol)), text);
-        a->setObjectName(QString::fromLatin1(objectName));
-        QObject::connect(a, &QAction::triggered, &menu, action);
-        return a;
-    };
-    add("arrow.up.arrow.down", QStringLiteral("Retourner l'échiquier"), "corvane.toolbar.overflow.flip",
-        [button = flipButton_] { button->click(); });
-    if (density_ != ToolbarDensity::compact)
-        return;
-    menu.addSeparator();
-    if (alive_ && alive_->document().isStudy()) {
-        add("graduationcap.fill", QStringLiteral("S'entraîner"), "corvane.toolbar.overflow.training",
-            [button = trainingButton_] { button->click(); })
-            ->setEnabled(trainingButton_->isEnabled());
-        add("clock.arrow.circlepath", QStringLiteral("Instantanés de l'étude…"),
-            "corvane.toolbar.overflow.snapshots", [button = snapshotsButton_] { button->click(); })
-            ->setEnabled(snapshotsButton_->isEnabled());
-    }
-    add("square.grid.3x3.fill", QStringLiteral("Configurer la position…"),
-        "corvane.toolbar.overflow.positionSetup",
-        [self = QPointer<GameDetailToolbar>(this)] {
+ToolbarMenuItems GameDetailToolbar::overflowItems() {
+    using Item = ToolbarMenuItem;
+    ToolbarMenuItems items;
+    if (density_ == ToolbarDensity::full || !alive_)
+        return items;
+    GameViewModel& vm = alive_->gameVM();
+    const QPointer<GameDetailToolbar> self(this);
+    const auto run = [self](void (GameDetailToolbar::*action)()) {
+        return [self, action] {
             if (self)
-                self->presentPositionBuilder();
-        })
-        ->setEnabled(positionButton_->isEnabled());
+                (self.data()->*action)();
+        };
+    };
+    if (Settings* store = settings()) {
+        items.push_back(Item::submenu(QStringLiteral("Flèches"),
+                                      BoardDisplay::arrowModeSymbol(vm.arrowMode()),
+                                      BoardDisplay::arrowModeItems(vm, *store)));
+        items.push_back(Item::item(QStringLiteral("Badges de classification"),
+                                   vm.showClassificationBadges() ? QStringLiteral("checkmark")
+                                                                 : QStringLiteral("tag.fill"),
+                                   [vm = QPointer<GameViewModel>(&vm)] {
+                                       if (vm)
+                                           BoardDisplay::toggleBadges(*vm);
+                                   }));
+        items.push_back(BoardDisplay::arrowPlaysLineItem(*store));
+        items.push_back(Item::divider());
+        items.push_back(Item::item(QStringLiteral("Son"),
+                                   BoardDisplay::soundEnabled(*store) ? QStringLiteral("checkmark")
+                                                                      : QStringLiteral("speaker.wave.2.fill"),
+                                   [store = QPointer<Settings>(store)] {
+                                       if (store)
+                                           BoardDisplay::toggleSound(*store);
+                                   }));
+    }
+    items.push_back(Item::item(QStringLiteral("Retourner l'échiquier"), QStringLiteral("arrow.up.arrow.down"),
+                               run(&GameDetailToolbar::toggleFlip)));
+    items.push_back(Item::item(QStringLiteral("Explorateur d'ouvertures"),
+                               alive_->explorerCollapsed() ? QStringLiteral("books.vertical.fill")
+                                                           : QStringLiteral("checkmark"),
+                               run(&GameDetailToolbar::toggleExplorer)));
+    if (density_ != ToolbarDensity::compact)
+        return items;
+    items.push_back(Item::divider());
+    items.push_back(
+        Item::item(QStringLiteral("Configurer la position"), QStringLiteral("square.grid.3x3.fill"),
+                   run(&GameDetailToolbar::presentPositionBuilder), positionButton_->isEnabled()));
+    if (alive_->document().isStudy()) {
+        items.push_back(Item::item(
+            QStringLiteral("S'entraîner"), QStringLiteral("graduationcap.fill"),
+            [button = QPointer<QToolButton>(trainingButton_)] {
+                if (button)
+                    button->click();
+            },
+            trainingButton_->isEnabled()));
+        items.push_back(Item::item(
+            QStringLiteral("Instantanés de l'étude"), QStringLiteral("clock.arrow.circlepath"),
+            [button = QPointer<QToolButton>(snapshotsButton_)] {
+                if (button)
+                    button->click();
+            },
+            services_.appState && services_.appState->focusedStudyIsInStore()));
+    }
+    return items;
+}
+
+void GameDetailToolbar::fillOverflowMenu(QMenu& menu) {
+    renderToolbarMenu(menu, overflowItems());
 }
 
 } // namespace corvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/game/ToolbarMenuItem.h"
+#include "app/look/PaletteFollower.h"
 #include "core/shortcuts/ShortcutBinding.h"
 
 #include <QKeySequence>
@@ -20,6 +22,9 @@ namespace corvane {
 
 class AnalysisButton;
 class AppState;
+class PreviewSourceButton;
+class Settings;
+class TintedToolButton;
 class AppTooltips;
 class BatchAnalysisQueue;
 class EvaluationCaching;
@@ -102,9 +107,19 @@ class GameDetailToolbar : public QWidget {
     // The key sequence of a binding; empty for a binding without a key.
     static QKeySequence keySequence(const ShortcutBinding& binding);
 
+    // The preview-source menu's button while it holds its slot.
+    PreviewSourceButton* previewButton() const;
+    // The panel toggles while they hold their slots.
+    TintedToolButton* explorerToggle() const;
+    TintedToolButton* inspectorToggle() const;
+
     // Opens the position set-up sheet on the current position.
     void presentPositionBuilder();
+    // Shows or hides the opening explorer, and stores it for the next windows.
+    void toggleExplorer();
+    void toggleFlip();
     // The overflow menu's entries for the current density.
+    ToolbarMenuItems overflowItems();
     void fillOverflowMenu(QMenu& menu);
 
     QSize sizeHint() const override;
@@ -116,6 +131,7 @@ class GameDetailToolbar : public QWidget {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
   private:
     struct Item {
@@ -132,6 +148,13 @@ class GameDetailToolbar : public QWidget {
     void rebuildPreviewShortcut();
     void giveTooltip(QWidget* widget, const QString& text);
     bool shown(const Item& item, ToolbarDensity density) const;
+    int widthAt(QWidget* widget, ToolbarDensity density) const;
+    // The settings of the application state; none without one.
+    Settings* settings() const;
+    void makeServiceControls();
+    void refreshPanelToggles();
+    void refreshPreviewTitle();
+    ShortcutBinding toggleGhostBinding() const;
 
     GameSession& session_;
     QPointer<GameSession> alive_;
@@ -149,6 +172,10 @@ class GameDetailToolbar : public QWidget {
     std::vector<Item> items_;
     QPointer<AnalysisButton> analysisButton_;
     QPointer<StudyAnalysisWatcher> studyWatcher_;
+    QPointer<PreviewSourceButton> previewButton_;
+    QPointer<TintedToolButton> explorerToggle_;
+    QPointer<TintedToolButton> inspectorToggle_;
+    PaletteFollower palette_;
     QShortcut* previewShortcut_ = nullptr;
     std::vector<QMetaObject::Connection> serviceConnections_;
     ToolbarDensity density_ = ToolbarDensity::full;

@@ -304,9 +304,14 @@ QSize AnalysisButton::contentSize(const AnalyseBoutonLibelle& label) const {
 }
 
 QSize AnalysisButton::sizeHint() const {
+    return sizeHintFor(libelle_);
+}
+
+QSize AnalysisButton::sizeHintFor(bool libelle) const {
     QStyleOptionToolButton option;
     initStyleOption(&option);
-    const QSize content = contentSize(label()) + QSize(2 * horizontalPadding, 8);
+    const QSize content = contentSize({GameDetailToolbarAnalysis::analysisEtat(inputs()), libelle}) +
+                          QSize(2 * horizontalPadding, 8);
     // The style adds the menu part and the frame.
     option.text.clear();
     option.icon = QIcon();

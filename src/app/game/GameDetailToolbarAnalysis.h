@@ -107,6 +107,8 @@ class AnalysisButton : public QToolButton {
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The size with the long label or the short one, whichever is shown now.
+    QSize sizeHintFor(bool libelle) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;

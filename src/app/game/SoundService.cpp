@@ -23,7 +23,6 @@ namespace corvane {
 
 namespace {
 
-const QString enabledKey = QStringLiteral("tessalt.sound.enabled");
 const QString packKey = QStringLiteral("tessalt.sound.pack");
 const QString volumeKey = QStringLiteral("tessalt.sound.volume");
 
@@ -207,7 +206,11 @@ SoundService::~SoundService() {
 }
 
 bool SoundService::isEnabled() const {
-    return settings_.boolean(enabledKey, true);
+    return isEnabled(settings_);
+}
+
+bool SoundService::isEnabled(const Settings& settings) {
+    return settings.boolean(QLatin1String(enabledKey), true);
 }
 
 SoundPack SoundService::currentPack() const {

@@ -57,8 +57,10 @@ class SoundService : public QObject {
                           Places places = standardPlaces(), QObject* parent = nullptr);
     ~SoundService() override;
 
-    // "tessalt.sound.enabled", read on every play; true when never set.
+    // The sound switch, read on every play; true when never set.
+    static constexpr const char* enabledKey = "tessalt.sound.enabled";
     bool isEnabled() const;
+    static bool isEnabled(const Settings& settings);
     // "tessalt.sound.pack": "synth", anything else the wood pack.
     SoundPack currentPack() const;
     // "tessalt.sound.volume" as stored, 0.7 when never set.

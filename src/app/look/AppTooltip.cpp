@@ -67,4 +67,13 @@ QString appTooltipText(const QWidget* widget) {
     return widget ? widget->property(textProperty).toString() : QString();
 }
 
+void giveTooltip(AppTooltips* tooltips, QWidget* widget, const QString& text) {
+    if (tooltips) {
+        tooltips->give(widget, text);
+    } else if (widget) {
+        widget->setProperty(textProperty, text);
+        widget->setAccessibleName(text);
+    }
+}
+
 } // namespace corvane

@@ -44,4 +44,8 @@ QString displayedTooltip(const QString& text);
 // The help text given to the widget, whatever the setting.
 QString appTooltipText(const QWidget* widget);
 
+// Through the application's tooltips when there are some; without them the
+// text is kept as the accessible name and the help text, never shown on hover.
+void giveTooltip(AppTooltips* tooltips, QWidget* widget, const QString& text);
+
 } // namespace corvane

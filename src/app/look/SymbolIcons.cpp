@@ -107,6 +107,19 @@ const QHash<QString, Entry>& table() {
         {"plus.magnifyingglass", {"plus.magnifyingglass", "zoom-in"}},
         {"equal.circle", {"equal.circle", "zoom-original"}},
         {"chevron.right.circle.fill", {"chevron.right.circle.fill", "go-next"}},
+        {"lightbulb.fill", {"lightbulb.fill", "dialog-information"}},
+        {"lightbulb.slash", {"lightbulb.slash", "dialog-information"}},
+        {"book.fill", {"book.fill", "accessories-dictionary"}},
+        {"book", {"book", "accessories-dictionary"}},
+        {"arrow.right.to.line", {"arrow.right.to.line", "go-last"}},
+        {"speaker.wave.2.fill", {"speaker.wave.2.fill", "audio-volume-high"}},
+        {"speaker.slash.fill", {"speaker.slash.fill", "audio-volume-muted"}},
+        {"books.vertical", {"books.vertical", "accessories-dictionary"}},
+        {"sidebar.trailing", {"sidebar.trailing", "view-split-left-right"}},
+        {"checkmark", {"checkmark", "object-select"}},
+        {"xmark.circle", {"xmark.circle", "dialog-cancel"}},
+        {"book.pages.fill", {"book.pages.fill", "accessories-dictionary"}},
+        {"magnifyingglass.circle.fill", {"magnifyingglass.circle.fill", "edit-find"}},
     };
     return entries;
 }

@@ -295,7 +295,8 @@ void CorvaneApp::buildServices() {
         QStringLiteral("popupAppearance"));
     own(sounds_, std::make_unique<SoundService>(*settings_), QStringLiteral("sounds"));
     // Before any window, as the menus' update item reads it.
-    own(updater_, std::make_unique<UpdaterManager>(), QStringLiteral("updater"));
+    own(updater_, std::make_unique<UpdaterManager>(*settings_, networkThread_.get()),
+        QStringLiteral("updater"));
     own(about_, std::make_unique<AboutWindowController>(), QStringLiteral("about"));
     // Joined before the journal a support report reads goes.
     own(background_, std::make_unique<SerialExecutor>("app-background"), QStringLiteral("background"));

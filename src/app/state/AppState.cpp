@@ -287,16 +287,12 @@ std::optional<chess::Color> AppState::studyColor(const GameDocument& document) {
 
 // ---- Studies ------------------------------------------------------------------------
 
-namespace {
-
 bool showsFile(const GameDocument& document, const QString& path) {
     const std::optional<QUrl>& url = document.fileURL();
     return url && url->isLocalFile() &&
            QDir::cleanPath(QFileInfo(url->toLocalFile()).absoluteFilePath()) ==
                QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
-
-} // namespace
 
 void AppState::openStudy(const StudyEntry& entry, std::optional<qint64> ply,
                          const std::optional<QString>& variationPath) {

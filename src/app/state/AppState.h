@@ -25,6 +25,9 @@
 
 namespace corvane {
 
+// The document is the file at `path` (a study entry's file).
+bool showsFile(const GameDocument& document, const QString& path);
+
 // The one application state: the stores every window, menu and operation
 // reads and writes, the two study stores and the game library. Main thread only.
 class AppState : public QObject {

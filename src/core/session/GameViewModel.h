@@ -93,6 +93,7 @@ class GameViewModel : public QObject {
     const std::optional<QString>& ghostPreferredZone() const { return ghostPreferredZone_; }
     bool traverseeDeZoneAbsente = false;
     void exitGhostMode();
+    void enterGhostMode();
     // After a navigation: the cursor goes back to no line; a review source,
     // which belongs to one move only, leaves ghost mode.
     void resetGhostCursor();

@@ -31,6 +31,13 @@ bool validIndex(int index, const GhostLines& lines) {
 
 } // namespace
 
+void GameViewModel::enterGhostMode() {
+    if (ghostMode_)
+        return;
+    ghostMode_ = true;
+    emit ghostStateChanged();
+}
+
 void GameViewModel::setGhostLineIndex(int index) {
     setGhostCursor(index, ghostStepIndex_);
 }

@@ -129,10 +129,12 @@ TEST_F(ToolbarTest, DensitiesFoldTheDisplayControlsThenTheStudyAndSetUpButtons) 
 
     setToolbarWidth(full);
     EXPECT_EQ(bar.density(), ToolbarDensity::full);
-    EXPECT_EQ(shownNames(), QStringList({"corvane.hub", "corvane.toolbar.training",
-                                         "corvane.toolbar.snapshots", "corvane.toolbar.positionSetup",
-                                         "corvane.toolbar.divider", "analysis", "corvane.toolbar.divider",
-                                         "preview", "corvane.toolbar.flip", "explorer", "inspector"}));
+    EXPECT_EQ(shownNames(),
+              QStringList({"corvane.hub", "corvane.toolbar.training", "corvane.toolbar.snapshots",
+                           "corvane.toolbar.positionSetup", "corvane.toolbar.divider", "analysis",
+                           "corvane.toolbar.divider", "preview", "corvane.toolbar.opening",
+                           "corvane.toolbar.displayToggles", "corvane.toolbar.divider",
+                           "corvane.toolbar.sound", "corvane.toolbar.flip", "explorer", "inspector"}));
     // A study the studies store does not list: training offered, snapshots not.
     EXPECT_TRUE(bar.trainingButton().isEnabled());
     EXPECT_FALSE(bar.snapshotsButton().isEnabled());
@@ -142,20 +144,23 @@ TEST_F(ToolbarTest, DensitiesFoldTheDisplayControlsThenTheStudyAndSetUpButtons) 
     EXPECT_EQ(shownNames(),
               QStringList({"corvane.hub", "corvane.toolbar.training", "corvane.toolbar.snapshots",
                            "corvane.toolbar.positionSetup", "corvane.toolbar.divider", "analysis",
-                           "corvane.toolbar.divider", "preview", "corvane.toolbar.overflow", "inspector"}));
+                           "corvane.toolbar.divider", "preview", "corvane.toolbar.opening",
+                           "corvane.toolbar.overflow", "inspector"}));
     QMenu reducedMenu;
     bar.fillOverflowMenu(reducedMenu);
-    EXPECT_EQ(actionTexts(reducedMenu), QStringList({"Retourner l'échiquier"}));
+    const QStringList folded = {"Flèches", "Badges de classification", "→ construit la ligne suivie", "|",
+                                "Son",     "Retourner l'échiquier",    "Explorateur d'ouvertures"};
+    EXPECT_EQ(actionTexts(reducedMenu), folded);
 
     setToolbarWidth(reduced - 1);
     EXPECT_EQ(bar.density(), ToolbarDensity::compact);
     EXPECT_EQ(shownNames(),
               QStringList({"corvane.hub", "corvane.toolbar.divider", "analysis", "corvane.toolbar.divider",
-                           "preview", "corvane.toolbar.overflow", "inspector"}));
+                           "preview", "corvane.toolbar.opening", "corvane.toolbar.overflow", "inspector"}));
     QMenu compactMenu;
     bar.fillOverflowMenu(compactMenu);
-    EXPECT_EQ(actionTexts(compactMenu), QStringList({"Retourner l'échiquier", "|", "S'entraîner",
-                                                     "Instantanés de l'étude…", "Configurer la position…"}));
+    EXPECT_EQ(actionTexts(compactMenu),
+              folded + QStringList({"|", "Configurer la position", "S'entraîner", "Instantanés de l'étude"}));
 
     // Narrower than the compact row: still compact, nothing else goes.
     EXPECT_EQ(GameDetailToolbar::densityFor(compact / 2, {full, reduced, compact}), ToolbarDensity::compact);
@@ -168,8 +173,12 @@ TEST_F(ToolbarTest, DensitiesFoldTheDisplayControlsThenTheStudyAndSetUpButtons) 
     bar.setSlotWidget(GameDetailToolbar::Slot::explorerToggle, nullptr);
     EXPECT_EQ(bar.idealWidth(ToolbarDensity::full), before - 28 - GameDetailToolbar::spacing);
     // The opening indicator counts its fixed share, whatever its own hint.
+    const int shorter = before - 28 - GameDetailToolbar::spacing;
+    bar.setSlotWidget(GameDetailToolbar::Slot::openingIndicator, nullptr);
+    EXPECT_EQ(bar.idealWidth(ToolbarDensity::full),
+              shorter - GameDetailToolbar::openingIndicatorWidth - GameDetailToolbar::spacing);
     bar.setSlotWidget(GameDetailToolbar::Slot::openingIndicator, fakeControl("opening", 300));
-    EXPECT_EQ(bar.idealWidth(ToolbarDensity::full), before - 28 + GameDetailToolbar::openingIndicatorWidth);
+    EXPECT_EQ(bar.idealWidth(ToolbarDensity::full), shorter);
 }
 
 TEST_F(ToolbarTest, APlainGameNeverShowsTrainingOrSnapshots) {
