@@ -32,7 +32,8 @@ TEST(AnalysisButtonEndToEnd, AClickAnalysesTheGameAndTheBoardShowsItsVerdicts) {
     ASSERT_TRUE(session);
     {
         GameDetailView view(*session, state, {});
-        view.resize(1300, 800);
+        // Wide enough for the toolbar's full labels beside the open analysis panel.
+        view.resize(1700, 900);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         AnalysisButton* button = view.boardPanel().toolbar().analysisButton();
