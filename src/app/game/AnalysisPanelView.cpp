@@ -17,8 +17,8 @@
 #include "core/session/AnalysisViewModel.h"
 #include "core/session/GameViewModel.h"
 #include "core/session/HoveredLineIndex.h"
-#include "core/studies/StudyAnalysisStore.h"
 #include "core/settings/Settings.h"
+#include "core/studies/StudyAnalysisStore.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -96,10 +96,12 @@ bool operator==(const AnalysisPanelInputs& a, const AnalysisPanelInputs& b) {
     const AnalysisResult& ra = a.analysisResult;
     const AnalysisResult& rb = b.analysisResult;
     return a.currentNode == b.currentNode && a.document.data() == b.document.data() &&
-           a.isAnalyzing == b.isAnalyzing && a.gameIsAnalyzed == b.gameIsAnalyzed && a.progress == b.progress &&
-           a.enrichmentDepth == b.enrichmentDepth && a.liveAnalysisEnabled == b.liveAnalysisEnabled &&
-           a.deepenBusy == b.deepenBusy && a.isLiveGame == b.isLiveGame && a.boardFlipped == b.boardFlipped &&
-           a.activeGhostLineIndex == b.activeGhostLineIndex && a.activeGhostStepIndex == b.activeGhostStepIndex &&
+           a.isAnalyzing == b.isAnalyzing && a.gameIsAnalyzed == b.gameIsAnalyzed &&
+           a.progress == b.progress && a.enrichmentDepth == b.enrichmentDepth &&
+           a.liveAnalysisEnabled == b.liveAnalysisEnabled && a.deepenBusy == b.deepenBusy &&
+           a.isLiveGame == b.isLiveGame && a.boardFlipped == b.boardFlipped &&
+           a.activeGhostLineIndex == b.activeGhostLineIndex &&
+           a.activeGhostStepIndex == b.activeGhostStepIndex &&
            a.activeTreeLineIndex == b.activeTreeLineIndex && a.activeTreeStepIndex == b.activeTreeStepIndex &&
            a.hoveredValue() == b.hoveredValue() && a.annotation == b.annotation &&
            a.engineLinesAnnotation == b.engineLinesAnnotation && a.liveLines == b.liveLines &&
@@ -140,9 +142,7 @@ class AnalysisTabButton : public QAbstractButton {
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
-    QSize sizeHint() const override {
-        return {QFontMetrics(titleFont()).horizontalAdvance(text()) + 36, 30};
-    }
+    QSize sizeHint() const override { return {QFontMetrics(titleFont()).horizontalAdvance(text()) + 36, 30}; }
     QSize minimumSizeHint() const override { return {40, 24}; }
 
   protected:
@@ -262,8 +262,8 @@ void AnalysisTabBar::paintEvent(QPaintEvent*) {
 
 // AnalysisPanelView
 
-AnalysisPanelView::AnalysisPanelView(AnalysisPanelPart part, Settings& settings, AnalysisPanelServices services,
-                                     QWidget* parent)
+AnalysisPanelView::AnalysisPanelView(AnalysisPanelPart part, Settings& settings,
+                                     AnalysisPanelServices services, QWidget* parent)
     : QWidget(parent), part_(part), settings_(settings), services_(std::move(services)) {
     if (part_ == AnalysisPanelPart::header)
         buildHeader();
@@ -477,10 +477,11 @@ void AnalysisPanelView::rebuildHeader() {
         static_cast<QGraphicsOpacityEffect*>(deepenButton_->graphicsEffect())
             ->setOpacity(in.isLiveGame ? 0.35 : 1.0);
         deepenSpinner_->setVisible(in.deepenBusy);
-        deepenButton_->setIcon(in.deepenBusy ? QIcon()
-                                             : QIcon(SymbolIcons::pixmap(QStringLiteral("plus.magnifyingglass"),
-                                                                         14, Palette::textTertiary.resolve(this),
-                                                                         devicePixelRatioF())));
+        deepenButton_->setIcon(
+            in.deepenBusy
+                ? QIcon()
+                : QIcon(SymbolIcons::pixmap(QStringLiteral("plus.magnifyingglass"), 14,
+                                            Palette::textTertiary.resolve(this), devicePixelRatioF())));
         if (services_.tooltips)
             services_.tooltips->give(deepenButton_, deepenTooltip(in.isLiveGame, in.deepenBusy));
     } else {
@@ -489,7 +490,8 @@ void AnalysisPanelView::rebuildHeader() {
         QString shown;
         if (san)
             shown = notationStyle(this) == NotationStyle::Style::french ? localizedSAN(*san) : *san;
-        emptySquare_->setContent(shown, systemFont(12, QFont::DemiBold, true), Palette::textPrimary.resolve(this),
+        emptySquare_->setContent(shown, systemFont(12, QFont::DemiBold, true),
+                                 Palette::textPrimary.resolve(this),
                                  withAlpha(Palette::textQuaternary.resolve(this), 0.08));
         emptyLabel_->setText(emptyMessage(bool(san), in.gameIsAnalyzed, in.isAnalyzing));
     }

@@ -46,7 +46,8 @@ enum class AnalysisTab { lines, eval, info };
 
 namespace AnalysisTabInfo {
 inline constexpr const char* settingsKey = "tessalt.analysis.tab";
-inline constexpr std::array<AnalysisTab, 3> allCases = {AnalysisTab::lines, AnalysisTab::eval, AnalysisTab::info};
+inline constexpr std::array<AnalysisTab, 3> allCases = {AnalysisTab::lines, AnalysisTab::eval,
+                                                        AnalysisTab::info};
 QString rawValue(AnalysisTab tab);
 QString title(AnalysisTab tab);
 QString symbol(AnalysisTab tab);

@@ -24,14 +24,16 @@ TEST(InspectorWidthRule, MovesColumnWidthAndWhatADragStores) {
     };
     for (const Layout& l : {Layout{410, 400, 192}, Layout{410, 100, 192}, Layout{1000, 400, 400},
                             Layout{600, 400, 330}, Layout{1000, 100, 240}, Layout{5, 400, 0}})
-        EXPECT_DOUBLE_EQ(Inspector::movesColumnWidth(l.total, l.stored), l.moves) << l.total << " " << l.stored;
+        EXPECT_DOUBLE_EQ(Inspector::movesColumnWidth(l.total, l.stored), l.moves)
+            << l.total << " " << l.stored;
 
     struct Drag {
         double x, total, stored;
         std::optional<int> stores;
     };
-    for (const Drag& d : {Drag{100, 1000, 400, 240}, Drag{800, 1000, 400, 730}, Drag{405.4, 1000, 400, std::nullopt},
-                          Drag{406, 1000, 400, 401}, Drag{450, 505, 400, 240}, Drag{20, 505, 240, std::nullopt}})
+    for (const Drag& d :
+         {Drag{100, 1000, 400, 240}, Drag{800, 1000, 400, 730}, Drag{405.4, 1000, 400, std::nullopt},
+          Drag{406, 1000, 400, 401}, Drag{450, 505, 400, 240}, Drag{20, 505, 240, std::nullopt}})
         EXPECT_EQ(Inspector::dragWidthToStore(d.x, d.total, d.stored), d.stores) << d.x << " " << d.total;
 }
 
@@ -48,11 +50,11 @@ class InspectorFixture : public ::testing::Test {
         return doc;
     }
     std::unique_ptr<Inspector> make(GameSession& s, int width = 1000) {
-        auto inspector = std::make_unique<Inspector>(
-            s, settings, AnalysisInspectorInputs{.ghostInfoProvider = [this] {
-                ++ghostCalls;
-                return std::optional<GhostInspectorInfo>();
-            }});
+        auto inspector =
+            std::make_unique<Inspector>(s, settings, AnalysisInspectorInputs{.ghostInfoProvider = [this] {
+                                            ++ghostCalls;
+                                            return std::optional<GhostInspectorInfo>();
+                                        }});
         inspector->resize(width, 600);
         inspector->show();
         return inspector;

@@ -50,16 +50,16 @@ TEST(AnalysisPanelTexts, ProgressLossPrecisionAndPaths) {
     EXPECT_EQ(Panel::lossText(verdict(MoveClassification::good, 60, 59.44)), "-0.6%");
     EXPECT_EQ(Panel::precisionText(87.4), "Précision : 87.4%");
     EXPECT_EQ(Panel::badgeText(MoveClassification::good), "\u2713");
-    EXPECT_EQ(Panel::badgeText(MoveClassification::blunder), MoveClassificationInfo::symbol(MoveClassification::blunder));
+    EXPECT_EQ(Panel::badgeText(MoveClassification::blunder),
+              MoveClassificationInfo::symbol(MoveClassification::blunder));
 
     struct Empty {
         bool hasMove, analysed, analysing;
         QString text;
     };
-    for (const Empty& e : {Empty{true, false, false, "Partie non analysée"},
-                           Empty{false, false, false, "Partie non analysée"},
-                           Empty{false, true, false, "Aucun coup sélectionné"},
-                           Empty{true, false, true, "Coup non évalué"}})
+    for (const Empty& e :
+         {Empty{true, false, false, "Partie non analysée"}, Empty{false, false, false, "Partie non analysée"},
+          Empty{false, true, false, "Aucun coup sélectionné"}, Empty{true, false, true, "Coup non évalué"}})
         EXPECT_EQ(Panel::emptyMessage(e.hasMove, e.analysed, e.analysing), e.text) << e.text.toStdString();
 
     EXPECT_EQ(Panel::deepenTooltip(true, true), "Disponible une fois la partie terminée et analysée");
@@ -120,8 +120,9 @@ TEST_F(AnalysisPanelFixture, SummaryOrEmptyStateOfTheSelectedMove) {
         bool analysed;
         QString square, message;
     };
-    for (const Empty& e : {Empty{3, false, "Cf3", "Partie non analysée"}, Empty{0, true, "", "Aucun coup sélectionné"},
-                           Empty{3, true, "Cf3", "Coup non évalué"}}) {
+    for (const Empty& e :
+         {Empty{3, false, "Cf3", "Partie non analysée"}, Empty{0, true, "", "Aucun coup sélectionné"},
+          Empty{3, true, "Cf3", "Coup non évalué"}}) {
         AnalysisPanelInputs empty = at(e.ply);
         empty.gameIsAnalyzed = e.analysed;
         header.setInputs(empty);
@@ -141,7 +142,9 @@ TEST_F(AnalysisPanelFixture, DeepenButtonFollowsTheGameAndTheWork) {
     header.setInputs(in);
     header.show();
     QToolButton* button = header.deepenButton();
-    const auto opacity = [&] { return static_cast<QGraphicsOpacityEffect*>(button->graphicsEffect())->opacity(); };
+    const auto opacity = [&] {
+        return static_cast<QGraphicsOpacityEffect*>(button->graphicsEffect())->opacity();
+    };
     ASSERT_TRUE(button->isVisible());
     EXPECT_TRUE(button->isEnabled());
     EXPECT_FALSE(header.deepenSpinner()->isVisible());
