@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     tools::useHome(home);
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
+    tools::useScreenshotFolder(argc, argv);
+    const QString folder = tools::screenshotFolder();
 
     Settings settings;
     AppTooltips tooltips(settings);
@@ -109,14 +109,9 @@ int main(int argc, char** argv) {
     window.resize(980, 520);
     window.show();
 
-    QImage shot;
-    const tools::Shown shown = tools::grabWhenShown(app, window, shot, [](const QImage& image) {
+    const QImage shot = tools::saveWhenShown(app, window, QStringLiteral("analysis-tabs.png"), [](const QImage& image) {
         return image.width() > 0 && image.pixelColor(image.width() / 4, 60) != QColor(Qt::black);
     });
-    check(shown == tools::Shown::yes, "the window is shown");
-    const QString path = QDir(folder).filePath(QStringLiteral("analysis-tabs.png"));
-    check(shot.save(path), "the window's picture is written");
-    std::printf("%s\n", qPrintable(path));
 
     const auto rows = engine->rows();
     check(rows.size() == 3, "three engine rows");

@@ -45,17 +45,8 @@ MoveNode::Ptr child(const MoveNode::Ptr& node, const char* san) {
     return nullptr;
 }
 
-bool save(QApplication& app, QWidget& window, const QString& folder, const QString& name) {
-    QImage shot;
-    const tools::Shown shown = tools::grabWhenShown(app, window, shot, [](const QImage& image) {
-        return image.width() > 0 && image.pixelColor(image.width() / 2, 20) != QColor(Qt::black);
-    });
-    check(shown == tools::Shown::yes, "the window is shown");
-    const QString path = QDir(folder).filePath(name);
-    const bool saved = shot.save(path);
-    check(saved, "the window's picture is written");
-    std::printf("%s\n", qPrintable(path));
-    return saved;
+bool windowPainted(const QImage& image) {
+    return image.width() > 0 && image.pixelColor(image.width() / 2, 20) != QColor(Qt::black);
 }
 
 } // namespace
@@ -64,8 +55,7 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     tools::useHome(home);
     QApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
+    tools::useScreenshotFolder(argc, argv);
 
     Settings settings;
     AppTooltips tooltips(settings);
@@ -105,7 +95,7 @@ int main(int argc, char** argv) {
     window.resize(460, 560);
     window.show();
 
-    save(app, window, folder, QStringLiteral("branches-fork.png"));
+    tools::saveWhenShown(app, window, QStringLiteral("branches-fork.png"), windowPainted);
     check(section->countLabel().text() == QStringLiteral("3 suites"), "three continuations");
     check(section->rows().size() == 3, "three rows");
     check(panel->titleLabel().text() == QStringLiteral("BRANCHES DEPUIS ICI"), "the fork title");
@@ -131,7 +121,7 @@ int main(int argc, char** argv) {
     doc->addEphemeralLine({QStringLiteral("g6")}, fork);
     doc->goTo(child(fork, "Nc6")->children().front());
     QApplication::processEvents();
-    save(app, window, folder, QStringLiteral("branches-siblings.png"));
+    tools::saveWhenShown(app, window, QStringLiteral("branches-siblings.png"), windowPainted);
     check(panel->titleLabel().text() == QStringLiteral("LIGNES DE LA BIFURCATION"), "the siblings title");
     check(panel->countBadge().text() == QStringLiteral("4"), "the siblings badge");
 
@@ -141,7 +131,7 @@ int main(int argc, char** argv) {
     doc->addEphemeralLine({QStringLiteral("c3")}, child(fork, "d6"));
     doc->goTo(child(fork, "d6"));
     QApplication::processEvents();
-    save(app, window, folder, QStringLiteral("branches-two.png"));
+    tools::saveWhenShown(app, window, QStringLiteral("branches-two.png"), windowPainted);
     check(panel->countBadge().text() == QStringLiteral("2"), "a fork of three with a preview counts two");
     check(section->countLabel().text() == QStringLiteral("2 suites"), "two continuations");
     return tools::exitCode();

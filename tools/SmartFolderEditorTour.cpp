@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     tools::useHome(home);
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
-    QDir().mkpath(folder);
+    tools::useScreenshotFolder(argc, argv);
+    const QString folder = tools::screenshotFolder();
 
     Settings settings;
     AppTooltips tooltips(settings);
@@ -86,15 +86,10 @@ int main(int argc, char** argv) {
     sheet.move(window.geometry().center() - QPoint(280, 320));
     sheet.show();
 
-    QImage shot;
-    const tools::Shown shown = tools::grabWhenShown(app, sheet, shot, [](const QImage& image) {
+    tools::saveWhenShown(app, sheet, QStringLiteral("smart-folder-editor.png"), [](const QImage& image) {
         return image.width() >= 500 &&
                image.pixelColor(image.width() / 2, image.height() - 10) != QColor(Qt::black);
     });
-    check(shown == tools::Shown::yes, "the sheet is shown");
-    const QString path = QDir(folder).filePath(QStringLiteral("smart-folder-editor.png"));
-    check(shot.save(path), "the sheet's picture is written");
-    std::printf("%s\n", qPrintable(path));
 
     check(sheet.width() >= 500 && sheet.height() >= 380 && sheet.height() <= 640, "the sheet's size");
     check(sheet.nameField()->text() == QStringLiteral("Ma vue"), "the name field");

@@ -121,4 +121,16 @@ inline Shown grabWhenShown(QApplication& app, QWidget& window, QImage& shot,
     return Shown(waited);
 }
 
+// Waits until `window` shows as `ready` wants it, then saves it into the
+// screenshot folder as `name`, both steps as checks; gives the picture back.
+inline QImage saveWhenShown(QApplication& app, QWidget& window, const QString& name,
+                            const std::function<bool(const QImage&)>& ready) {
+    QImage shot;
+    check(grabWhenShown(app, window, shot, ready) == Shown::yes, "the window is shown");
+    const QString path = QDir(screenshotFolder()).filePath(name);
+    check(shot.save(path), "the window's picture is written");
+    std::printf("%s\n", qPrintable(path));
+    return shot;
+}
+
 } // namespace corvane::tools
