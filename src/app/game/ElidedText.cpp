@@ -2,10 +2,12 @@
 
 #include <QEvent>
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvane {
 
@@ -60,8 +62,10 @@ QString ElidedText::shownText() const {
 }
 
 QSize ElidedText::sizeHint() const {
-    const QFontMetrics metrics(font());
-    return {std::min(metrics.horizontalAdvance(text_), 400), heightForWidth(400)};
+    // Rounded up: eliding compares the text's fractional width, so a rounded
+    // width could cut a text that was given exactly its hint.
+    const int advance = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_)));
+    return {std::min(advance, 400), heightForWidth(400)};
 }
 
 QSize ElidedText::minimumSizeHint() const {

@@ -29,6 +29,8 @@ OpeningIndicator::OpeningIndicator(GameSession& session, const ECODatabase* open
     row->setSpacing(5);
     row->addWidget(code_, 0, Qt::AlignVCenter);
     row->addWidget(name_, 1, Qt::AlignVCenter);
+    // The code is never cut: the name alone gives way, so the two never overlap.
+    code_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     code_->setFont(Typography::sized(13, QFont::Bold, true));
     name_->setFont(Typography::sized(12, QFont::Normal));
     name_->setColor(Palette::textSecondary);
@@ -73,14 +75,14 @@ void OpeningIndicator::refresh() {
 
 QSize OpeningIndicator::sizeHint() const {
     const int height = std::max(rowHeight, QFontMetrics(code_->font()).height());
-    int width = code_->width();
+    int width = code_->minimumWidth();
     if (!name_->isHidden())
-        width += layout()->spacing() + QFontMetrics(name_->font()).horizontalAdvance(name_->text());
+        width += layout()->spacing() + name_->sizeHint().width();
     return {width, height};
 }
 
 QSize OpeningIndicator::minimumSizeHint() const {
-    return {code_->width(), sizeHint().height()};
+    return {code_->minimumWidth() + (name_->isHidden() ? 0 : layout()->spacing()), sizeHint().height()};
 }
 
 } // namespace corvane

@@ -584,10 +584,19 @@ TEST_F(ToolbarMenusTest, OpeningIndicatorNamesTheLineOnTheBoard) {
     panels.back()->resize(bar.idealWidth(ToolbarDensity::full) + 400, 800);
     QApplication::processEvents();
     EXPECT_EQ(inBar->nameText().shownText(), "Ouverture Anderssen");
+    // The code keeps its whole width and the name starts after it.
+    const auto besideTheCode = [&] {
+        const QRect code = inBar->codeText().geometry(), name = inBar->nameText().geometry();
+        return name.left() >= code.right() + 1 &&
+               QFontMetrics(inBar->codeText().font()).horizontalAdvance(QStringLiteral("A00")) <=
+                   code.width();
+    };
+    EXPECT_TRUE(besideTheCode());
     panels.back()->resize(bar.idealWidth(ToolbarDensity::full) + 60, 800);
     QApplication::processEvents();
     EXPECT_TRUE(inBar->nameText().shownText().endsWith(QStringLiteral("…")))
         << inBar->nameText().shownText().toStdString();
+    EXPECT_TRUE(besideTheCode());
 }
 
 } // namespace
