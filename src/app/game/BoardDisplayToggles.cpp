@@ -104,7 +104,7 @@ QString soundTooltip(bool enabled) {
 
 } // namespace BoardDisplay
 
-TintedToolButton::TintedToolButton(const char* objectName, QWidget* parent) : QToolButton(parent) {
+TintedToolButton::TintedToolButton(const char* objectName, QWidget* parent) : MenuToolButton(parent) {
     setObjectName(QString::fromLatin1(objectName));
     setIconSize(QSize(16, 16));
     setFocusPolicy(Qt::NoFocus);
@@ -131,9 +131,6 @@ BoardDisplayToggles::BoardDisplayToggles(GameSession& session, Settings& setting
     for (QWidget* w : {arrowMode_, badges_, arrowPlaysLine_})
         row->addWidget(w);
 
-    arrowMode_->setPopupMode(QToolButton::InstantPopup);
-    // The symbol alone says the mode; no drop-down arrow beside it.
-    arrowMode_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto* menu = new QMenu(arrowMode_);
     menu->setObjectName(QStringLiteral("corvane.toolbar.arrowModeMenu"));
     connect(menu, &QMenu::aboutToShow, this, [this, menu] {

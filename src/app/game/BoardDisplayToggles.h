@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/game/ToolbarMenuItem.h"
+#include "app/look/MenuToolButton.h"
 #include "app/look/PaletteFollower.h"
 #include "core/session/ArrowMode.h"
 
@@ -42,7 +43,7 @@ QString soundTooltip(bool enabled);
 } // namespace BoardDisplay
 
 // An icon button of the toolbar whose symbol is drawn in one colour.
-class TintedToolButton : public QToolButton {
+class TintedToolButton : public MenuToolButton {
     Q_OBJECT
   public:
     explicit TintedToolButton(const char* objectName, QWidget* parent = nullptr);

@@ -6,6 +6,7 @@
 #include "app/game/OpeningIndicator.h"
 #include "app/game/PreviewSourceMenu.h"
 #include "app/look/AppTooltip.h"
+#include "app/look/MenuToolButton.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/state/AppState.h"
@@ -112,10 +113,8 @@ GameDetailToolbar::GameDetailToolbar(GameSession& session, std::function<void()>
     connect(flipButton_, &QToolButton::clicked, this, &GameDetailToolbar::toggleFlip);
     overflowButton_ =
         makeIconButton("corvane.toolbar.overflow", "ellipsis",
-                       QStringLiteral("Les réglages d'affichage que la barre n'a plus la place de montrer"));
-    overflowButton_->setPopupMode(QToolButton::InstantPopup);
-    overflowButton_->setStyleSheet(
-        QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
+                       QStringLiteral("Les réglages d'affichage que la barre n'a plus la place de montrer"),
+                       new MenuToolButton(this));
     auto* overflowMenu = new QMenu(overflowButton_);
     overflowMenu->setObjectName(QStringLiteral("corvane.toolbar.overflowMenu"));
     connect(overflowMenu, &QMenu::aboutToShow, this, [this, overflowMenu] {
@@ -202,8 +201,9 @@ GameDetailToolbar::GameDetailToolbar(GameSession& session, std::function<void()>
 }
 
 QToolButton* GameDetailToolbar::makeIconButton(const char* objectName, const char* symbol,
-                                               const QString& tooltip) {
-    auto* button = new QToolButton(this);
+                                               const QString& tooltip, QToolButton* button) {
+    if (!button)
+        button = new QToolButton(this);
     button->setObjectName(QString::fromLatin1(objectName));
     button->setIcon(SymbolIcons::icon(QString::fromLatin1(symbol)));
     button->setIconSize(QSize(16, 16));

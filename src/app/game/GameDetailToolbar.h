@@ -141,7 +141,9 @@ class GameDetailToolbar : public QWidget {
         // Counted in the ideal width as this rather than its size hint.
         int fixedWidth = -1;
     };
-    QToolButton* makeIconButton(const char* objectName, const char* symbol, const QString& tooltip);
+    // Dresses `button` (a plain tool button when null) as one of the row's symbol buttons.
+    QToolButton* makeIconButton(const char* objectName, const char* symbol, const QString& tooltip,
+                                QToolButton* button = nullptr);
     QWidget* makeDivider();
     void applyDensity(ToolbarDensity density);
     void refreshStudyButtons();

@@ -276,13 +276,10 @@ ToolbarMenuItems items(const Context& context) {
 } // namespace PreviewSourceMenu
 
 PreviewSourceButton::PreviewSourceButton(std::function<PreviewSourceMenu::Context()> context, QWidget* parent)
-    : QToolButton(parent), context_(std::move(context)), eye_(new QLabel(this)), title_(new QLabel(this)),
+    : MenuToolButton(parent), context_(std::move(context)), eye_(new QLabel(this)), title_(new QLabel(this)),
       chevron_(new QLabel(this)) {
     setObjectName(QStringLiteral("corvane.toolbar.preview"));
     setFocusPolicy(Qt::NoFocus);
-    setPopupMode(QToolButton::InstantPopup);
-    // The label carries its own chevron.
-    setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(7, 3, 7, 3);
     row->setSpacing(5);

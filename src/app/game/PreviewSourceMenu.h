@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/game/ToolbarMenuItem.h"
+#include "app/look/MenuToolButton.h"
 #include "core/library/LibraryGame.h"
 #include "core/session/GhostSource.h"
 #include "core/shortcuts/ShortcutBinding.h"
@@ -9,7 +10,6 @@
 
 #include <QLabel>
 #include <QPointer>
-#include <QToolButton>
 
 #include <functional>
 #include <optional>
@@ -64,7 +64,7 @@ ToolbarMenuItems items(const Context& context);
 
 // The toolbar's preview button: the eye, then the menu's title and a chevron
 // unless it is told to be short. The menu is rebuilt each time it opens.
-class PreviewSourceButton : public QToolButton {
+class PreviewSourceButton : public MenuToolButton {
     Q_OBJECT
   public:
     // The context is asked for again each time the menu or the title is rebuilt.

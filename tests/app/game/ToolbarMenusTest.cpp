@@ -5,6 +5,7 @@
 #include "app/game/OpeningIndicator.h"
 #include "app/game/PreviewSourceMenu.h"
 #include "app/look/AppTooltip.h"
+#include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/state/AppState.h"
 #include "core/gamelibrary/GameLibrary.h"
@@ -454,6 +455,16 @@ TEST_F(ToolbarMenusTest, PreviewButtonTitleAndTooltip) {
     EXPECT_FALSE(button->showsTitle());
     setDensity(ToolbarDensity::full);
     EXPECT_TRUE(button->showsTitle());
+
+    // The buttons with a menu wear the row's plain face in the window's scheme.
+    panels.back()->setPalette(paletteFor(ColorScheme::dark));
+    QToolButton plain(&toolbar());
+    for (QToolButton* withMenu : {static_cast<QToolButton*>(button), &toolbar().overflowButton()}) {
+        plain.resize(withMenu->size());
+        const QPoint face(2, withMenu->height() / 2);
+        EXPECT_EQ(withMenu->grab().toImage().pixel(face), plain.grab().toImage().pixel(face))
+            << withMenu->objectName().toStdString();
+    }
 }
 
 // ---- Overflow menu and panel toggles ------------------------------------------
