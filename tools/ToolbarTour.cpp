@@ -194,8 +194,12 @@ int main(int argc, char** argv) {
             grab(QStringLiteral("toolbar-preview-menu.png"));
             check(open && open->isVisible(), "the preview menu is open");
             closeMenu();
+            // The window's own minimum leaves the bare board column at the
+            // reduced density; beside the inspector it turns compact.
+            if (GameSession* session = state.sessionsStore().focusedSession())
+                session->setShowInspector(true);
             if (toolbar)
-                window->resize(toolbar->idealWidth(ToolbarDensity::reduced) - 40, 900);
+                window->resize(toolbar->idealWidth(ToolbarDensity::reduced), 900);
         },
         [&] {
             if (!toolbar)
