@@ -2,7 +2,9 @@
 // built on the data folder (studies listed, library loaded), the delegate,
 // the hub shown and painted once. On an empty data folder and on a library
 // of 10,000 games from ../shared/data/pgn/collections (or the PGN file given
-// as argument). Run under xvfb-run for a real X server; offscreen otherwise.
+// as argument), read off the UI thread as the application does: the window
+// paints first, the library comes in after. Run under xvfb-run for a real X
+// server; offscreen otherwise.
 
 #include "app/look/ToastCenter.h"
 #include "app/shell/AppDelegate.h"
@@ -17,9 +19,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace corvane;
@@ -47,12 +52,18 @@ class FirstPaint : public QObject {
     }
 };
 
-void measure(const char* label, const QString& dataFolder) {
+void measure(const char* label, const QString& dataFolder, double goalMs) {
     appDataDirectoryProvider().install([dataFolder] { return dataFolder; });
     QElapsedTimer timer;
     timer.start();
-    AppState state;
+    AppState state(nullptr, AppState::LibraryLoading::inBackground);
     const double stateMs = timer.nsecsElapsed() / 1e6;
+    bool loaded = !state.gameLibrary().isLoading();
+    double loadedMs = stateMs;
+    QObject::connect(&state.gameLibrary(), &GameLibrary::loaded, [&] {
+        loaded = true;
+        loadedMs = timer.nsecsElapsed() / 1e6;
+    });
     AppNavigator navigator(state);
     AppDelegate delegate(state, navigator);
     delegate.applicationDidFinishLaunching();
@@ -61,8 +72,34 @@ void measure(const char* label, const QString& dataFolder) {
     while (!paint.painted && timer.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     const double shownMs = timer.nsecsElapsed() / 1e6;
-    std::printf("%-28s state %8.1f ms, first window painted %8.1f ms (%lld games)\n", label, stateMs, shownMs,
-                static_cast<long long>(state.gameLibrary().games().size()));
+    // The longest the UI thread is held until the library is in: the widest gap
+    // between the ticks of a 1 ms timer.
+    double longestTurnMs = 0;
+    QElapsedTimer gap;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longestTurnMs = std::max(longestTurnMs, gap.nsecsElapsed() / 1e6);
+        gap.start();
+    });
+    QEventLoop waiting;
+    QObject::connect(&state.gameLibrary(), &GameLibrary::loaded, &waiting, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    QTimer::singleShot(60000, &waiting, &QEventLoop::quit);
+    gap.start();
+    tick.start();
+    if (!loaded)
+        waiting.exec();
+    // What the arrival set off (models, views) runs in the turns after it.
+    QTimer::singleShot(100, &waiting, &QEventLoop::quit);
+    waiting.exec();
+    tick.stop();
+    std::printf("%-28s state %8.1f ms, first window painted %8.1f ms (goal < %.0f ms)\n", label, stateMs,
+                shownMs, goalMs);
+    std::printf("%-28s library in at %8.1f ms (%lld games), longest UI-thread turn meanwhile %6.1f ms "
+                "(goal < 50 ms)\n",
+                "", loadedMs, static_cast<long long>(state.gameLibrary().games().size()), longestTurnMs);
     navigator.panel()->removeEventFilter(&paint);
     // The cache opened in the data folder: closed before the folder goes.
     SQLiteEvaluationCache::shared().close().get();
@@ -97,7 +134,7 @@ int main(int argc, char** argv) {
     }
     if (mode == QLatin1String("--empty")) {
         QTemporaryDir empty;
-        measure("empty data folder", empty.filePath(QStringLiteral("Corvane")));
+        measure("empty data folder", empty.filePath(QStringLiteral("Corvane")), 300);
         return 0;
     }
     QTemporaryDir full;
@@ -112,6 +149,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    measure("library of 10,000 games", data);
+    measure("library of 10,000 games", data, 500);
     return 0;
 }

@@ -27,10 +27,15 @@ void drawRaster(QPainter& painter, QPointF topLeft, const QImage& image) {
         return;
     }
     const QPointF snapped(std::round(topLeft.x() * dpr) / dpr, std::round(topLeft.y() * dpr) / dpr);
+    // Pixel for pixel, smoothing has nothing to do, but asking for it sends the
+    // raster engine down its general path, split over threads: several times slower.
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     if (dpr == 1)
         painter.drawImage(snapped.toPoint(), image);
     else
         painter.drawImage(QRectF(snapped, QSizeF(image.size()) / dpr), image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
 }
 
 namespace {

@@ -105,7 +105,10 @@ CorvaneApp* CorvaneApp::instance() {
     return theApp;
 }
 
-AppStateHolder::AppStateHolder() : appState_(std::make_unique<AppState>()) {}
+AppStateHolder::AppStateHolder(bool libraryInBackground)
+    : appState_(std::make_unique<AppState>(nullptr, libraryInBackground
+                                                        ? AppState::LibraryLoading::inBackground
+                                                        : AppState::LibraryLoading::now)) {}
 
 AppStateHolder::~AppStateHolder() = default;
 
@@ -324,7 +327,8 @@ void CorvaneApp::buildServices() {
         std::make_unique<ExerciseSessionLog>(QDir(appDataDirectory()).filePath(QStringLiteral("Exercices"))),
         QStringLiteral("exerciseLog"));
 
-    own(appStateHolder_, std::make_unique<AppStateHolder>(), QStringLiteral("appState"));
+    // The first window paints without waiting for the library's files.
+    own(appStateHolder_, std::make_unique<AppStateHolder>(true), QStringLiteral("appState"));
     appState().setServices({.settings = settings_.get(),
                             .batchQueue = batchQueue_.get(),
                             .libraryAnalysisStatus = libraryAnalysisStatus_.get(),

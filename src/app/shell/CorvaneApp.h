@@ -64,7 +64,8 @@ class GhostLineScorer;
 class AppStateHolder {
   public:
     static AppStateHolder& shared();
-    AppStateHolder();
+    // In the application the library is read off the UI thread.
+    explicit AppStateHolder(bool libraryInBackground = false);
     ~AppStateHolder();
     AppState& appState() { return *appState_; }
 

@@ -50,7 +50,7 @@ void cancelBatch(GameSession& session) {
 
 } // namespace
 
-AppState::AppState(QObject* parent)
+AppState::AppState(QObject* parent, LibraryLoading loading)
     : QObject(parent), studiesStore_(std::nullopt, true),
       exercisesStore_(QDir(appDataDirectory()).filePath(QStringLiteral("Exercices")), false) {
     for (StudiesStore* store : {&studiesStore_, &exercisesStore_}) {
@@ -63,10 +63,18 @@ AppState::AppState(QObject* parent)
             QMetaObject::invokeMethod(this, &AppState::resumeQuit, Qt::QueuedConnection);
     });
     connect(&fileImport_, &LibraryFileImport::finished, this, &AppState::finishFileImport);
-    gameLibrary_.load();
-    gameLibrary_.checkOrphanAnalyses();
-    gameLibrary_.backfillDates();
-    AnalysisCache::backfillAnalyzedGames(gameLibrary_.games());
+    // In a turn of its own: the games' arrival has held the UI thread long enough.
+    connect(&gameLibrary_, &GameLibrary::loaded, this, [this] {
+        QTimer::singleShot(0, this, [this] { AnalysisCache::backfillAnalyzedGames(gameLibrary_.games()); });
+    });
+    if (loading == LibraryLoading::inBackground) {
+        gameLibrary_.loadInBackground();
+    } else {
+        gameLibrary_.load();
+        gameLibrary_.checkOrphanAnalyses();
+        gameLibrary_.backfillDates();
+        AnalysisCache::backfillAnalyzedGames(gameLibrary_.games());
+    }
     panels_.openPGN = [] { return presentOpenPGNPanel(); };
     panels_.save = [](const QString& title, const QString& name, const QString& extension) {
         return presentSavePanel(title, name, extension);

@@ -33,10 +33,13 @@ bool showsFile(const GameDocument& document, const QString& path);
 class AppState : public QObject {
     Q_OBJECT
   public:
+    // Whether the library is read before the constructor returns, or off the
+    // UI thread so that the first window need not wait for it.
+    enum class LibraryLoading { now, inBackground };
     // Builds the stores on the data folder and reads what the disk holds:
     // both study folders are listed and the library is loaded. Never fails;
     // a folder that cannot be made is left to the stores' own reads and writes.
-    explicit AppState(QObject* parent = nullptr);
+    explicit AppState(QObject* parent = nullptr, LibraryLoading loading = LibraryLoading::now);
     ~AppState() override;
 
     UIFlagsStore& ui() { return ui_; }

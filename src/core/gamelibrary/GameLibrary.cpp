@@ -1,5 +1,6 @@
 #include "core/gamelibrary/GameLibrary.h"
 
+#include "concurrency/SerialExecutor.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/model/GameDocument.h"
@@ -10,9 +11,13 @@
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/pgn/PGNExporter.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QStringList>
 
 #include <algorithm>
+#include <future>
+#include <type_traits>
 
 namespace corvane {
 
@@ -50,8 +55,116 @@ LibrarySaveSnapshot GameLibrary::saveSnapshot() const {
 
 // ---- Files ------------------------------------------------------------------------
 
+namespace {
+
+// The reads of every library's files at start-up, off the UI thread.
+SerialExecutor& loadQueue() {
+    static SerialExecutor queue("corvane.library.load");
+    return queue;
+}
+
+// The records of `current` whose key `keyOf` gives is not among `loaded`'s, after these.
+template <class Record, class Key>
+QList<Record> mergedAfter(QList<Record> loaded, const QList<Record>& current, Key keyOf) {
+    if (current.isEmpty())
+        return loaded;
+    QSet<std::decay_t<decltype(keyOf(current.front()))>> known;
+    for (const Record& record : loaded)
+        known.insert(keyOf(record));
+    for (const Record& record : current)
+        if (!known.contains(keyOf(record)))
+            loaded.push_back(record);
+    return loaded;
+}
+
+} // namespace
+
+struct GameLibrary::PendingLoad {
+    struct Result {
+        LibraryFiles::Reading reading;
+        LibraryMaintenance::StartupPasses passes;
+        // The games of the reading, with what the store derives from them.
+        std::optional<LibraryGameStore::PreparedGames> games;
+    };
+    std::future<Result> result;
+};
+
 void GameLibrary::load() {
-    LibraryFiles::Contents contents = files_.read();
+    install(files_.read());
+}
+
+void GameLibrary::loadInBackground() {
+    if (pendingLoad_)
+        return;
+    saves_.hold();
+    auto load = std::make_shared<PendingLoad>();
+    pendingLoad_ = load;
+    load->result = loadQueue().submit(
+        [folder = files_.folder(), library = QPointer(this), weak = std::weak_ptr<PendingLoad>(load)] {
+            PendingLoad::Result result{LibraryFiles::readFolder(folder), {}};
+            // The start-up passes parse games: done here too, on the games as read.
+            QList<LibraryGame> none;
+            QList<LibraryGame>& games = result.reading.contents.games ? *result.reading.contents.games : none;
+            LibraryMaintenance::reconcileAnalysisKeys(games, result.reading.orphanSignature, result.passes);
+            LibraryMaintenance::backfillDates(games, result.reading.dateBackfillAttempted, result.passes);
+            if (result.passes.datesAttempted)
+                LibraryFiles::writeDateBackfillAttempted(folder, result.reading.dateBackfillAttempted);
+            if (result.reading.contents.games) {
+                result.games = LibraryGameStore::prepare(std::move(*result.reading.contents.games));
+                result.reading.contents.games.reset();
+            }
+            // Back on the library's thread; a load finished meanwhile is not taken twice.
+            if (QCoreApplication* app = QCoreApplication::instance())
+                QMetaObject::invokeMethod(
+                    app,
+                    [library, weak] {
+                        const auto load = weak.lock();
+                        if (library && load && library->pendingLoad_ == load)
+                            library->finishLoading();
+                    },
+                    Qt::QueuedConnection);
+            return result;
+        });
+}
+
+void GameLibrary::finishLoading() {
+    if (!pendingLoad_)
+        return;
+    const std::shared_ptr<PendingLoad> load = std::move(pendingLoad_);
+    PendingLoad::Result result = load->result.get();
+    LibraryFiles::Contents contents = files_.install(std::move(result.reading));
+    // Changes made while the files were read come after what they hold.
+    if (contents.folders)
+        store_.setFolders(mergedAfter(std::move(*contents.folders), store_.folders(),
+                                      [](const GameFolder& f) { return f.id(); }));
+    if (result.games) {
+        if (store_.games().isEmpty()) {
+            store_.setPreparedGames(std::move(*result.games));
+            gamesLoaded();
+        } else {
+            applyLoadedGames(mergedAfter(std::move(result.games->games), store_.games(),
+                                         [](const LibraryGame& game) { return game.sourceKey(); }));
+        }
+    }
+    indexStore_.unload();
+    if (contents.smartFolders)
+        smartFolderStore_.setSmartFolders(mergedAfter(std::move(*contents.smartFolders),
+                                                      smartFolderStore_.smartFolders(),
+                                                      [](const SmartFolder& f) { return f.id; }));
+    if (result.passes.orphanSignature)
+        files_.storeOrphanSignature(*result.passes.orphanSignature);
+    if (result.passes.keysChanged || !result.passes.redated.isEmpty())
+        saves_.scheduleSave();
+    saves_.release();
+    emit loaded();
+}
+
+void GameLibrary::flush() {
+    finishLoading();
+    saves_.flush();
+}
+
+void GameLibrary::install(LibraryFiles::Contents contents) {
     if (contents.folders)
         store_.setFolders(std::move(*contents.folders));
     if (contents.games)
@@ -64,6 +177,10 @@ void GameLibrary::load() {
 void GameLibrary::applyLoadedGames(QList<LibraryGame> games) {
     store_.setGames(std::move(games));
     store_.rebuildDedupeIndex();
+    gamesLoaded();
+}
+
+void GameLibrary::gamesLoaded() {
     LibraryAnalysisStatus::shared().refresh(store_.games());
     maintenance_.reclassifyOpenings(store_.games());
 }

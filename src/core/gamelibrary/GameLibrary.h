@@ -180,6 +180,15 @@ class GameLibrary final : public QObject {
     // ---- Files ------------------------------------------------------------------
     // Reads the files once at start-up; never saves and leaves revision as it is.
     void load();
+    // As load() followed by the two start-up passes (checkOrphanAnalyses,
+    // backfillDates), with the files read and the games parsed off the UI
+    // thread: the library stays as it is and writes nothing until they are
+    // taken in, on this thread, and `loaded` is emitted. What was added
+    // meanwhile is kept after what the files hold.
+    void loadInBackground();
+    bool isLoading() const { return pendingLoad_ != nullptr; }
+    // Takes in a background read now, waiting for it; nothing when none is under way.
+    void finishLoading();
     static GamesDecodeOutcome decodeGames(const QByteArray& bytes) {
         return LibraryFiles::decodeGames(bytes);
     }
@@ -209,8 +218,9 @@ class GameLibrary final : public QObject {
     // Counts the change and replaces any pending save by one that writes after
     // the delay. False while saving is suspended for a damaged games file.
     bool scheduleSave() { return saves_.scheduleSave(); }
-    // Writes what is pending now, on this thread; waits for a write in progress.
-    void flush() { saves_.flush(); }
+    // Writes what is pending now, on this thread; waits for a write in progress
+    // and for the files being read.
+    void flush();
     bool hasPendingChanges() const { return saves_.hasPendingChanges(); }
     qint64 saveGeneration() const { return saves_.saveGeneration(); }
     LibraryFileWriter& fileWriter() { return saves_.fileWriter(); }
@@ -280,6 +290,8 @@ class GameLibrary final : public QObject {
     static Hook<QStringList()>& accountNamesSource() { return LibraryGameStore::accountNamesSource(); }
 
   signals:
+    // The files read by loadInBackground() are in.
+    void loaded();
     void foldersChanged();
     void smartFoldersChanged();
     void gamesChanged();
@@ -290,7 +302,12 @@ class GameLibrary final : public QObject {
     void reclassificationFinished(int updatedGames);
 
   private:
+    struct PendingLoad;
+
     LibrarySaveSnapshot saveSnapshot() const;
+    void install(LibraryFiles::Contents contents);
+    // What follows new games read from the files.
+    void gamesLoaded();
 
     // Declared in the order they depend on one another.
     LibraryFiles files_;
@@ -299,6 +316,7 @@ class GameLibrary final : public QObject {
     SmartFolderStore smartFolderStore_;
     PositionIndexStore indexStore_;
     LibraryMaintenance maintenance_;
+    std::shared_ptr<PendingLoad> pendingLoad_;
 };
 
 } // namespace corvane

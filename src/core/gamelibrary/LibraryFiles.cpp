@@ -72,35 +72,12 @@ QString LibraryFiles::filePath(const QString& name) const {
     return QDir(folder_).filePath(name);
 }
 
-LibraryFiles::Contents LibraryFiles::read() {
-    Contents contents;
-    contents.folders = loadArray<GameFolder>(filePath(foldersFileName));
-    if (!contents.folders)
-        contents.folders = loadArray<GameFolder>(filePath(legacyFoldersFileName));
-    contents.games = readGames();
-    contents.smartFolders = readSmartFolders();
+namespace {
 
-    QFile signature(filePath(orphanSignatureFileName));
-    if (signature.open(QIODevice::ReadOnly))
-        loadedOrphanSignature_ = QString::fromUtf8(signature.readAll()).trimmed();
-    else
-        loadedOrphanSignature_.reset();
-
-    const auto attempted = CodableFileStore::load<QSet<QUuid>>(
-        filePath(backfillFileName), [](const QByteArray& bytes) -> std::optional<QSet<QUuid>> {
-            const QJsonDocument document = QJsonDocument::fromJson(bytes);
-            if (!document.isArray())
-                return std::nullopt;
-            return json::uuidSetValue(document.array());
-        });
-    dateBackfillAttempted_ = attempted.value_or(QSet<QUuid>());
-    return contents;
-}
-
-std::optional<QList<LibraryGame>> LibraryFiles::readGames() {
-    QFile file(filePath(gamesFileName));
+void readGames(const QString& path, LibraryFiles::Reading& reading) {
+    QFile file(path);
     if (!file.exists())
-        return std::nullopt;
+        return;
     std::optional<QByteArray> bytes;
     if (file.open(QIODevice::ReadOnly)) {
         bytes = file.readAll();
@@ -108,35 +85,74 @@ std::optional<QList<LibraryGame>> LibraryFiles::readGames() {
             bytes.reset();
     }
     if (!bytes) {
-        unreadableGamesFile_ = true;
-        toastWarning(gamesFileLockedMessage);
-        return std::nullopt;
+        reading.gamesFileLocked = true;
+        return;
     }
     if (bytes->isEmpty())
-        return std::nullopt;
-    GamesDecodeOutcome outcome = decodeGames(*bytes);
-    if (outcome.kind != GamesDecodeKind::intact) {
-        pendingRecoveryData_ = *bytes;
-        ensureRecoveryCopy();
-        toastWarning(outcome.kind == GamesDecodeKind::partial ? partialGamesMessage : unreadableGamesMessage);
-    }
-    if (outcome.kind == GamesDecodeKind::unreadable)
-        return std::nullopt;
-    return std::move(outcome.games);
+        return;
+    LibraryFiles::GamesDecodeOutcome outcome = LibraryFiles::decodeGames(*bytes);
+    reading.gamesKind = outcome.kind;
+    if (outcome.kind != LibraryFiles::GamesDecodeKind::intact)
+        reading.damagedGames = std::move(*bytes);
+    if (outcome.kind != LibraryFiles::GamesDecodeKind::unreadable)
+        reading.contents.games = std::move(outcome.games);
 }
 
-std::optional<QList<SmartFolder>> LibraryFiles::readSmartFolders() {
-    QFile file(filePath(smartFoldersFileName));
+void readSmartFolders(const QString& path, LibraryFiles::Reading& reading) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
+        return;
     const QByteArray bytes = file.readAll();
-    auto smartFolders = decodeArray<SmartFolder>(bytes);
-    if (!smartFolders && !bytes.trimmed().isEmpty()) {
-        // The next save writes over it: a copy is kept aside first.
-        pendingSmartFoldersRecovery_ = bytes;
+    reading.contents.smartFolders = decodeArray<SmartFolder>(bytes);
+    // The next save writes over it: a copy is kept aside first.
+    if (!reading.contents.smartFolders && !bytes.trimmed().isEmpty())
+        reading.damagedSmartFolders = bytes;
+}
+
+} // namespace
+
+LibraryFiles::Reading LibraryFiles::readFolder(const QString& folder) {
+    const QDir dir(folder);
+    Reading reading;
+    reading.contents.folders = loadArray<GameFolder>(dir.filePath(foldersFileName));
+    if (!reading.contents.folders)
+        reading.contents.folders = loadArray<GameFolder>(dir.filePath(legacyFoldersFileName));
+    readGames(dir.filePath(gamesFileName), reading);
+    readSmartFolders(dir.filePath(smartFoldersFileName), reading);
+
+    QFile signature(dir.filePath(orphanSignatureFileName));
+    if (signature.open(QIODevice::ReadOnly))
+        reading.orphanSignature = QString::fromUtf8(signature.readAll()).trimmed();
+
+    const auto attempted = CodableFileStore::load<QSet<QUuid>>(
+        dir.filePath(backfillFileName), [](const QByteArray& bytes) -> std::optional<QSet<QUuid>> {
+            const QJsonDocument document = QJsonDocument::fromJson(bytes);
+            if (!document.isArray())
+                return std::nullopt;
+            return json::uuidSetValue(document.array());
+        });
+    reading.dateBackfillAttempted = attempted.value_or(QSet<QUuid>());
+    return reading;
+}
+
+LibraryFiles::Contents LibraryFiles::install(Reading reading) {
+    loadedOrphanSignature_ = std::move(reading.orphanSignature);
+    dateBackfillAttempted_ = std::move(reading.dateBackfillAttempted);
+    if (reading.gamesFileLocked) {
+        unreadableGamesFile_ = true;
+        toastWarning(gamesFileLockedMessage);
+    }
+    if (reading.damagedGames) {
+        pendingRecoveryData_ = std::move(reading.damagedGames);
+        ensureRecoveryCopy();
+        toastWarning(reading.gamesKind == GamesDecodeKind::partial ? partialGamesMessage
+                                                                   : unreadableGamesMessage);
+    }
+    if (reading.damagedSmartFolders) {
+        pendingSmartFoldersRecovery_ = std::move(reading.damagedSmartFolders);
         ensureRecoveryCopy();
     }
-    return smartFolders;
+    return std::move(reading.contents);
 }
 
 LibraryFiles::GamesDecodeOutcome LibraryFiles::decodeGames(const QByteArray& bytes) {
@@ -209,10 +225,14 @@ bool LibraryFiles::ensureRecoveryCopy() {
 }
 
 void LibraryFiles::saveDateBackfillAttempted() {
+    writeDateBackfillAttempted(folder_, dateBackfillAttempted_);
+}
+
+void LibraryFiles::writeDateBackfillAttempted(const QString& folder, const QSet<QUuid>& ids) {
     QJsonArray array;
-    for (const QUuid& id : dateBackfillAttempted_)
+    for (const QUuid& id : ids)
         array.append(json::uuidText(id));
-    CodableFileStore::writeAtomically(filePath(backfillFileName),
+    CodableFileStore::writeAtomically(QDir(folder).filePath(backfillFileName),
                                       QJsonDocument(array).toJson(QJsonDocument::Compact));
 }
 

@@ -37,9 +37,25 @@ class LibraryFiles {
     const QString& folder() const { return folder_; }
     QString filePath(const QString& name) const;
 
-    // Reads every file once; a damaged games or smart folders file is kept
-    // aside, and the user told, before its contents are handed over.
-    Contents read();
+    // What the folder's files hold, with what their reading found wrong; made on any thread.
+    struct Reading {
+        Contents contents;
+        // "games.json" exists but could not be read.
+        bool gamesFileLocked = false;
+        GamesDecodeKind gamesKind = GamesDecodeKind::intact;
+        // The bytes of a damaged games or smart folders file, to keep aside.
+        std::optional<QByteArray> damagedGames;
+        std::optional<QByteArray> damagedSmartFolders;
+        QSet<QUuid> dateBackfillAttempted;
+        std::optional<QString> orphanSignature;
+    };
+    // Reads every file of the folder; touches no state, so it may run off the UI thread.
+    static Reading readFolder(const QString& folder);
+    // Takes a reading in: a damaged games or smart folders file is kept aside,
+    // and the user told, before its contents are handed over.
+    Contents install(Reading reading);
+    // Both at once, on this thread.
+    Contents read() { return install(readFolder(folder_)); }
     static GamesDecodeOutcome decodeGames(const QByteArray& bytes);
 
     // True when the files may be written: no damaged games file is waiting for its copy.
@@ -50,6 +66,7 @@ class LibraryFiles {
     QSet<QUuid>& dateBackfillAttempted() { return dateBackfillAttempted_; }
     const QSet<QUuid>& dateBackfillAttempted() const { return dateBackfillAttempted_; }
     void saveDateBackfillAttempted();
+    static void writeDateBackfillAttempted(const QString& folder, const QSet<QUuid>& ids);
 
     // First 32 hex digits of the SHA-256 of the sorted keys joined by "|".
     static QString orphanSignature(const QSet<QString>& keys);
@@ -57,8 +74,6 @@ class LibraryFiles {
     const std::optional<QString>& loadedOrphanSignature() const { return loadedOrphanSignature_; }
 
   private:
-    std::optional<QList<LibraryGame>> readGames();
-    std::optional<QList<SmartFolder>> readSmartFolders();
     bool retryUnreadableGamesFile();
 
     QString folder_;

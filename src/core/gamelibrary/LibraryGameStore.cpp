@@ -32,6 +32,27 @@ bool sameMoves(const LibraryGame& a, const LibraryGame& b) {
     return a.id() == b.id() && a.pgn == b.pgn;
 }
 
+// A repeated id names its later game.
+QHash<QUuid, qsizetype> positionsByID(const QList<LibraryGame>& games) {
+    QHash<QUuid, qsizetype> positions;
+    positions.reserve(games.size());
+    for (qsizetype i = 0; i < games.size(); ++i)
+        positions.insert(games[i].id(), i);
+    return positions;
+}
+
+// Each source key names the first game that has it.
+QHash<QString, QUuid> dedupeIndexOf(const QList<LibraryGame>& games) {
+    QHash<QString, QUuid> index;
+    index.reserve(games.size());
+    for (const LibraryGame& game : games) {
+        QString key = game.sourceKey();
+        if (!index.contains(key))
+            index.insert(std::move(key), game.id());
+    }
+    return index;
+}
+
 } // namespace
 
 LibraryGameStore::LibraryGameStore(LibrarySavePipeline& saves, QObject* parent)
@@ -63,6 +84,31 @@ void LibraryGameStore::setGames(QList<LibraryGame> games) {
         emit gamesChanged();
 }
 
+LibraryGameStore::PreparedGames LibraryGameStore::prepare(QList<LibraryGame> games) {
+    PreparedGames prepared;
+    prepared.searchKeys.reserve(games.size());
+    for (const LibraryGame& game : games)
+        prepared.searchKeys.push_back(searchKeyOf(game));
+    prepared.positionByID = positionsByID(games);
+    prepared.dedupeIndex = dedupeIndexOf(games);
+    prepared.games = std::move(games);
+    return prepared;
+}
+
+void LibraryGameStore::setPreparedGames(PreparedGames prepared) {
+    const bool equal = prepared.games == games_;
+    if (!equal && !std::equal(prepared.games.cbegin(), prepared.games.cend(), games_.cbegin(), games_.cend(),
+                              sameMoves))
+        ++movesVersion_;
+    games_ = std::move(prepared.games);
+    searchKeys_ = std::move(prepared.searchKeys);
+    searchTextStale_ = true;
+    positionByID_ = std::move(prepared.positionByID);
+    dedupeIndex_ = std::move(prepared.dedupeIndex);
+    if (!equal)
+        emit gamesChanged();
+}
+
 void LibraryGameStore::gamesReplaced(const QList<LibraryGame>& previous) {
     QList<QString> keys;
     keys.reserve(games_.size());
@@ -73,10 +119,7 @@ void LibraryGameStore::gamesReplaced(const QList<LibraryGame>& previous) {
     }
     searchKeys_ = std::move(keys);
     searchTextStale_ = true;
-    positionByID_.clear();
-    positionByID_.reserve(games_.size());
-    for (qsizetype i = 0; i < games_.size(); ++i)
-        positionByID_.insert(games_[i].id(), i);
+    positionByID_ = positionsByID(games_);
 }
 
 void LibraryGameStore::noteGame(qsizetype position) {
@@ -150,13 +193,7 @@ std::optional<QUuid> LibraryGameStore::gameIDForSourceKey(const QString& sourceK
 }
 
 void LibraryGameStore::rebuildDedupeIndex() {
-    dedupeIndex_.clear();
-    dedupeIndex_.reserve(games_.size());
-    for (const LibraryGame& game : games_) {
-        const QString key = game.sourceKey();
-        if (!dedupeIndex_.contains(key))
-            dedupeIndex_.insert(key, game.id());
-    }
+    dedupeIndex_ = dedupeIndexOf(games_);
 }
 
 void LibraryGameStore::claimSourceKey(const QString& sourceKey, const QUuid& gameID) {

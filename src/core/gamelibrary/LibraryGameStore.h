@@ -40,6 +40,16 @@ class LibraryGameStore final : public QObject {
     void setFolders(QList<GameFolder> folders);
     const QList<LibraryGame>& games() const { return games_; }
     void setGames(QList<LibraryGame> games);
+    // What setGames and rebuildDedupeIndex work out of a list, made ahead on any thread.
+    struct PreparedGames {
+        QList<LibraryGame> games;
+        QList<QString> searchKeys;
+        QHash<QUuid, qsizetype> positionByID;
+        QHash<QString, QUuid> dedupeIndex;
+    };
+    static PreparedGames prepare(QList<LibraryGame> games);
+    // setGames then rebuildDedupeIndex, with nothing left to work out.
+    void setPreparedGames(PreparedGames prepared);
     // In-place changes: they always notify.
     void replaceGameAt(qsizetype position, LibraryGame game);
     void appendGames(const QList<LibraryGame>& games);

@@ -16,6 +16,8 @@
 #include <QTimeZone>
 #include <QTimer>
 
+#include <utility>
+
 namespace corvane {
 
 namespace {
@@ -66,40 +68,44 @@ bool LibraryMaintenance::shouldReplaceDate(const LibraryGame& game, const QDateT
 
 // ---- Dates ---------------------------------------------------------------------------
 
-void LibraryMaintenance::backfillDates() {
-    const QList<LibraryGame>& games = games_.games();
-    if (games.isEmpty())
-        return;
-    QSet<QUuid>& attemptedIDs = files_.dateBackfillAttempted();
-    bool attempted = false;
-    int changed = 0;
+void LibraryMaintenance::backfillDates(QList<LibraryGame>& games, QSet<QUuid>& attemptedIDs,
+                                       StartupPasses& outcome) {
     for (qsizetype i = 0; i < games.size(); ++i) {
-        const LibraryGame& game = games[i];
+        const LibraryGame& game = std::as_const(games)[i];
         if (!game.date || !isBareDay(*game.date) || attemptedIDs.contains(game.id()))
             continue;
         attemptedIDs.insert(game.id());
-        attempted = true;
+        outcome.datesAttempted = true;
         const auto document = PGNDocumentImporter::tryParse(game.pgn);
         if (!document)
             continue;
         const auto date = utcDateFromTags(document->tags());
         if (!date || *date == *game.date)
             continue;
-        LibraryGame dated = game;
-        dated.date = *date;
-        games_.replaceGameAt(i, std::move(dated));
-        ++changed;
+        games[i].date = *date;
+        outcome.redated.append(i);
     }
-    if (attempted)
+}
+
+void LibraryMaintenance::backfillDates() {
+    if (games_.games().isEmpty())
+        return;
+    QList<LibraryGame> games = games_.games();
+    StartupPasses outcome;
+    backfillDates(games, files_.dateBackfillAttempted(), outcome);
+    for (const qsizetype i : outcome.redated)
+        games_.replaceGameAt(i, games[i]);
+    if (outcome.datesAttempted)
         files_.saveDateBackfillAttempted();
-    if (changed > 0)
+    if (!outcome.redated.isEmpty())
         saves_.scheduleSave();
 }
 
 // ---- Analysis keys --------------------------------------------------------------------
 
-void LibraryMaintenance::reconcileAnalysisKeys() {
-    const QList<LibraryGame>& games = games_.games();
+void LibraryMaintenance::reconcileAnalysisKeys(QList<LibraryGame>& games,
+                                               const std::optional<QString>& loadedSignature,
+                                               StartupPasses& outcome) {
     QSet<QString> known;
     for (const LibraryGame& game : games) {
         if (game.analysisCacheKey)
@@ -108,31 +114,29 @@ void LibraryMaintenance::reconcileAnalysisKeys() {
     const QSet<QString> orphans = AnalysisCache::cachedKeys() - known;
     const QString signature = LibraryFiles::orphanSignature(orphans);
     // Keyed games are looked at again only when the unclaimed results changed.
-    const bool recheck = !orphans.isEmpty() && files_.loadedOrphanSignature() != signature;
+    const bool recheck = !orphans.isEmpty() && loadedSignature != signature;
 
     QList<qsizetype> candidates;
     for (qsizetype i = 0; i < games.size(); ++i) {
-        const auto& key = games[i].analysisCacheKey;
+        const auto& key = std::as_const(games)[i].analysisCacheKey;
         if (!key || (recheck && !AnalysisCache::completionState(*key).complete))
             candidates.append(i);
     }
     if (recheck)
-        files_.storeOrphanSignature(signature);
+        outcome.orphanSignature = signature;
     if (candidates.isEmpty())
         return;
 
     QList<std::pair<QUuid, QString>> pairs;
     pairs.reserve(candidates.size());
     for (const qsizetype i : candidates)
-        pairs.append({games[i].id(), games[i].pgn});
+        pairs.append({std::as_const(games)[i].id(), std::as_const(games)[i].pgn});
     const QHash<QUuid, QString> matched = LibraryAnalysisStatus::recoverCacheKeys(pairs, orphans);
 
-    QList<LibraryGame> updated = games;
-    bool changed = false;
     for (const qsizetype i : candidates) {
-        LibraryGame& game = updated[i];
+        LibraryGame& game = games[i];
         if (const auto it = matched.constFind(game.id()); it != matched.cend()) {
-            changed = changed || game.analysisCacheKey != *it;
+            outcome.keysChanged = outcome.keysChanged || game.analysisCacheKey != *it;
             game.analysisCacheKey = *it;
             continue;
         }
@@ -142,12 +146,20 @@ void LibraryMaintenance::reconcileAnalysisKeys() {
         const QString key = AnalysisCache::cacheKey(*document);
         if (game.analysisCacheKey != key) {
             game.analysisCacheKey = key;
-            changed = true;
+            outcome.keysChanged = true;
         }
     }
-    if (!changed)
+}
+
+void LibraryMaintenance::reconcileAnalysisKeys() {
+    QList<LibraryGame> games = games_.games();
+    StartupPasses outcome;
+    reconcileAnalysisKeys(games, files_.loadedOrphanSignature(), outcome);
+    if (outcome.orphanSignature)
+        files_.storeOrphanSignature(*outcome.orphanSignature);
+    if (!outcome.keysChanged)
         return;
-    games_.setGames(std::move(updated));
+    games_.setGames(std::move(games));
     saves_.scheduleSave();
 }
 

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QUuid>
 
 #include <chrono>
@@ -44,6 +45,21 @@ class LibraryMaintenance final : public QObject {
     // Starts the opening pass over a snapshot of games, after the delay.
     void reclassifyOpenings(const QList<LibraryGame>& games);
     void setReclassifyDelay(std::chrono::milliseconds delay) { reclassifyDelay_ = delay; }
+
+    // The two start-up passes over a list of games rather than the store's,
+    // touching no shared state, so they may run off the UI thread.
+    struct StartupPasses {
+        // The dates of these games changed.
+        QList<qsizetype> redated;
+        // Some game was examined for a date: the attempted ids are to be written.
+        bool datesAttempted = false;
+        bool keysChanged = false;
+        // The unclaimed results changed since the signature read at start-up.
+        std::optional<QString> orphanSignature;
+    };
+    static void backfillDates(QList<LibraryGame>& games, QSet<QUuid>& attemptedIDs, StartupPasses& outcome);
+    static void reconcileAnalysisKeys(QList<LibraryGame>& games,
+                                      const std::optional<QString>& loadedSignature, StartupPasses& outcome);
 
     // "UTCDate" and "UTCTime" read as one UTC instant; none when either is missing, empty, "?" or malformed.
     static std::optional<QDateTime> utcDateFromTags(const GameTags& tags);

@@ -70,8 +70,23 @@ bool LibrarySavePipeline::scheduleSave() {
     ++saveGeneration_;
     hasPendingChanges_ = true;
     cancelSaveTask();
+    if (held_)
+        return true;
     if (!files_.ensureRecoveryCopy())
         return false;
+    startDeferredSave();
+    return true;
+}
+
+void LibrarySavePipeline::release() {
+    if (!held_)
+        return;
+    held_ = false;
+    if (hasPendingChanges_ && files_.ensureRecoveryCopy())
+        startDeferredSave();
+}
+
+void LibrarySavePipeline::startDeferredSave() {
     auto ticket = std::make_shared<SaveTicket>();
     saveTask_ = ticket;
     // The delay is waited out on the queue so that waitForDeferredSaves() covers it;
@@ -94,7 +109,6 @@ bool LibrarySavePipeline::scheduleSave() {
                 pipeline->finishDeferredSave(failed, generation);
         });
     });
-    return true;
 }
 
 void LibrarySavePipeline::waitForDeferredSaves() {
@@ -118,7 +132,7 @@ void LibrarySavePipeline::markSaved() {
 }
 
 void LibrarySavePipeline::flush() {
-    if (!hasPendingChanges_)
+    if (!hasPendingChanges_ || held_)
         return;
     cancelSaveTask();
     if (!files_.ensureRecoveryCopy())

@@ -32,6 +32,10 @@ class LibrarySavePipeline final : public QObject {
     bool scheduleSave();
     // Writes what is pending now, on this thread; waits for a write in progress.
     void flush();
+    // While held, requests are counted but nothing is written: the files on
+    // disk hold more than the library in memory. Releasing writes what was asked meanwhile.
+    void hold() { held_ = true; }
+    void release();
     bool hasPendingChanges() const { return hasPendingChanges_; }
     qint64 saveGeneration() const { return saveGeneration_; }
     qint64 revision() const { return revision_; }
@@ -49,6 +53,7 @@ class LibrarySavePipeline final : public QObject {
     struct SaveTicket;
 
     LibrarySaveSnapshot snapshot() const;
+    void startDeferredSave();
     void finishDeferredSave(bool failed, qint64 generation);
     void reportSaveFailure();
     void cancelSaveTask();
@@ -63,6 +68,7 @@ class LibrarySavePipeline final : public QObject {
     qint64 saveGeneration_ = 0;
     bool hasPendingChanges_ = false;
     bool didReportSaveFailure_ = false;
+    bool held_ = false;
 };
 
 } // namespace corvane

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QImage>
 
+#include <functional>
+#include <vector>
+
 namespace corvane {
 namespace {
 
@@ -63,6 +66,47 @@ TEST(BoardView, StartPositionColoursAndOrientation) {
     EXPECT_EQ(b.view.squareCenter(sq("h1")), QPointF(16 + 25, 25));
     EXPECT_GT(whiteShare(image, b.view.squareCenter(sq("h1"))), 0.3);
     EXPECT_LT(whiteShare(image, b.view.squareCenter(sq("h8"))), 0.05);
+}
+
+// The squares kept between repaints follow every change that alters them: a
+// board brought to a state through other states paints as one built in it.
+TEST(BoardView, KeptSquaresFollowThemeSizeAndMarks) {
+    BoardInputs marked;
+    marked.selectedSquare = sq("e2");
+    marked.lastMoveFrom = sq("d7");
+    marked.lastMoveTo = sq("d5");
+    marked.legalMoveTargets.insert(sq("e3"));
+    marked.legalMoveTargets.insert(sq("e4"));
+    struct Step {
+        const char* name;
+        std::function<void(BoardView&)> apply;
+    };
+    const std::vector<Step> steps{
+        {"textured theme", [](BoardView& v) { v.setTheme(BoardTheme::walnut); }},
+        {"marks on the texture", [&](BoardView& v) { v.setInputs(marked); }},
+        {"plain theme", [](BoardView& v) { v.setTheme(BoardTheme::green); }},
+        {"smaller", [](BoardView& v) { v.resize(336, 336); }},
+        {"marks gone", [](BoardView& v) { v.setInputs(BoardInputs{}); }},
+        {"flipped with marks",
+         [&](BoardView& v) {
+             BoardInputs flipped = marked;
+             flipped.flipped = true;
+             v.setInputs(flipped);
+         }},
+        {"dark", [](BoardView& v) { v.setDarkAppearance(true); }},
+    };
+    Board travelled;
+    travelled.grab();
+    std::vector<const Step*> done;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.apply(travelled.view);
+        done.push_back(&step);
+        Board fresh;
+        for (const Step* earlier : done)
+            earlier->apply(fresh.view);
+        EXPECT_EQ(travelled.grab(), fresh.grab());
+    }
 }
 
 TEST(BoardView, ClassifiedMoveTintsBothSquaresInEachScheme) {

@@ -1,11 +1,13 @@
 #include "app/state/AppState.h"
 #include "app/shell/CorvaneApp.h"
+#include "core/gamelibrary/GameLibrary.h"
 #include "core/storage/AppDataDirectory.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 namespace corvane {
@@ -71,6 +73,40 @@ TEST(AppState, StartsWhenAFolderCannotBeMadeAndListsTheStudiesThere) {
     AppState stranded;
     EXPECT_TRUE(stranded.studiesStore().entries().isEmpty());
     EXPECT_TRUE(stranded.exercisesStore().entries().isEmpty());
+}
+
+// The application reads the library off the UI thread: the state is built
+// empty, and the start-up passes run on the games once they are in.
+TEST(AppState, ALibraryReadInTheBackgroundGetsTheStartUpPassesOnArrival) {
+    test::TempDir dir;
+    const QString data = dir.filePath("Corvane");
+    {
+        GameLibrary library(data + "/Library");
+        const QString pgn = QStringLiteral("[White \"W\"]\n[Black \"B\"]\n[UTCDate \"2024.03.05\"]\n"
+                                           "[UTCTime \"18:42:07\"]\n\n1. e4 e5 *\n");
+        const QDateTime day(QDate(2024, 3, 5), QTime(0, 0), QTimeZone::utc());
+        library.setGames(
+            {LibraryGame(QUuid::createUuid(), std::nullopt, {}, "W", "B", std::nullopt, std::nullopt,
+                         std::nullopt, "*", day, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                         std::nullopt, std::nullopt, pgn, day, std::nullopt)});
+        library.scheduleSave();
+        library.flush();
+    }
+    ScopedDataFolder scoped(data);
+    AppState state(nullptr, AppState::LibraryLoading::inBackground);
+    EXPECT_TRUE(state.gameLibrary().isLoading());
+    EXPECT_TRUE(state.gameLibrary().games().isEmpty());
+    QSignalSpy loaded(&state.gameLibrary(), &GameLibrary::loaded);
+    ASSERT_TRUE(loaded.wait(5000));
+    ASSERT_EQ(state.gameLibrary().games().size(), 1);
+    const LibraryGame& game = state.gameLibrary().games().front();
+    EXPECT_EQ(game.date, QDateTime(QDate(2024, 3, 5), QTime(18, 42, 7), QTimeZone::utc()));
+    EXPECT_TRUE(game.analysisCacheKey.has_value());
+    // The lookups worked out off the UI thread came in with the games.
+    EXPECT_TRUE(state.gameLibrary().containsSourceKey(game.sourceKey()));
+    EXPECT_EQ(state.gameLibrary().positionOf(game.id()), 0);
+    EXPECT_TRUE(state.gameLibrary().addGames({game}).isEmpty());
+    state.gameLibrary().flush();
 }
 
 TEST(AppState, TheHolderBuildsOneStateForTheProcess) {

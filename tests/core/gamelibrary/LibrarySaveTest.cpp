@@ -11,6 +11,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -213,6 +214,54 @@ TEST_F(LibrarySaveTest, AReleasedLibraryStillWritesItsPendingSave) {
     library.reset();
     settle();
     EXPECT_EQ(storedWhites(), QStringList{QStringLiteral("A")});
+}
+
+// A library read off the UI thread holds back every write until the files are
+// in, then keeps what was added meanwhile after them, once per source key.
+TEST_F(LibrarySaveTest, ABackgroundLoadWritesNothingUntilInAndKeepsWhatWasAddedMeanwhile) {
+    const LibraryGame a = libraryGame(QStringLiteral("A"), QStringLiteral("B"));
+    library->appendGames({a, libraryGame(QStringLiteral("B"), QStringLiteral("B"))});
+    library->scheduleSave();
+    library->flush();
+
+    for (const bool flushEarly : {false, true}) {
+        SCOPED_TRACE(flushEarly ? "flushed while loading" : "loaded by the event loop");
+        library = std::make_unique<GameLibrary>(dir.filePath(QStringLiteral("Library")));
+        library->setSaveDelay(0ms);
+        QSignalSpy loaded(library.get(), &GameLibrary::loaded);
+        library->loadInBackground();
+        EXPECT_TRUE(library->isLoading());
+        EXPECT_TRUE(library->games().isEmpty());
+        // The same game as the file's first, under another id, and a new one.
+        LibraryGame again = libraryGame(QStringLiteral("A"), QStringLiteral("B"), std::nullopt, a.pgn);
+        library->appendGames({again, libraryGame(QStringLiteral("C"), QStringLiteral("B"))});
+        library->scheduleSave();
+        settle();
+        EXPECT_EQ(storedWhites(), (QStringList{"A", "B"})) << "an empty library written over the file";
+
+        if (flushEarly)
+            library->flush();
+        else
+            ASSERT_TRUE(loaded.wait(5000));
+        EXPECT_FALSE(library->isLoading());
+        QStringList whites;
+        for (const LibraryGame& game : library->games())
+            whites << game.white;
+        EXPECT_EQ(whites, (QStringList{"A", "B", "C"}));
+        EXPECT_EQ(library->games().front().id(), a.id());
+        settle();
+        EXPECT_EQ(storedWhites(), (QStringList{"A", "B", "C"}));
+        // The read's own completion, still queued after a flush, takes nothing in twice.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(loaded.count(), 1);
+        EXPECT_EQ(library->games().size(), 3);
+        library->scheduleSave();
+        library->flush();
+        // Back to the two games for the next round.
+        library->setGames(library->games().mid(0, 2));
+        library->scheduleSave();
+        library->flush();
+    }
 }
 
 } // namespace
