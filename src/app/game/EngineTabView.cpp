@@ -1,5 +1,7 @@
 #include "app/game/EngineTabView.h"
 
+#include "app/game/PopoverPlacement.h"
+
 #include "app/board/MiniBoardView.h"
 #include "app/game/ElidedText.h"
 #include "app/game/MoveFlowLayout.h"
@@ -26,7 +28,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -611,16 +612,7 @@ void EnginePreviewPopover::show(const Content& content, const QRect& rowGlobalBo
     setTextColor(moves_, Palette::textTertiary.resolve(owner_));
     adjustSize();
 
-    // Beside the row's leading edge, else its trailing one when the screen ends there.
-    const QScreen* screen = QGuiApplication::screenAt(rowGlobalBounds.center());
-    const QRect area = screen ? screen->availableGeometry()
-                              : QRect(rowGlobalBounds.topLeft() - QPoint(2000, 2000), QSize(4000, 4000));
-    int x = rowGlobalBounds.left() - width() - 6;
-    if (x < area.left())
-        x = rowGlobalBounds.right() + 6;
-    int y = rowGlobalBounds.center().y() - height() / 2;
-    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - height()));
-    move(x, y);
+    placeBesideRow(*this, rowGlobalBounds);
     dismissing_ = false;
     QFrame::show();
     update();
