@@ -421,7 +421,8 @@ void GamePreviewPane::refreshCard() {
                 QStringLiteral(
                     "<span style=\"color:%1;font-weight:bold;font-size:12pt\">%2</span>"
                     "&nbsp;<span style=\"color:%3;font-family:monospace;font-size:11pt\">%4</span>")
-                    .arg(color(classification).resolve(this).name(), MoveClassificationInfo::symbol(classification).toHtmlEscaped(),
+                    .arg(color(classification).resolve(this).name(),
+                         MoveClassificationInfo::symbol(classification).toHtmlEscaped(),
                          Palette::textPrimary.resolve(this).name(), QString::number(count)));
         };
         chip(brilliantChip_, MoveClassification::brilliant, specials->brilliant);
