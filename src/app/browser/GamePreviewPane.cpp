@@ -10,6 +10,7 @@
 #include "app/look/SymbolIcons.h"
 #include "app/look/TextColor.h"
 #include "app/look/Typography.h"
+#include "concurrency/MainThread.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/settings/Settings.h"
 #include "core/util/JsonCoding.h"
@@ -272,14 +273,25 @@ void GamePreviewPane::setItem(std::optional<UnifiedGameItem> item) {
         return;
     // Quick selection changes load only the last game.
     QTimer::singleShot(0, this, [this, generation = generation_, id = item_->id(), pgn = item_->pgn()] {
-        load(generation, id, pgn);
+        startLoad(generation, id, pgn);
     });
 }
 
-void GamePreviewPane::load(int generation, const QString& id, const QString& pgn) {
+void GamePreviewPane::startLoad(int generation, const QString& id, const QString& pgn) {
     if (generation != generation_)
         return;
-    std::optional<GamePreview> read = services_.loader(id, pgn);
+    reader_.post([self = QPointer<GamePreviewPane>(this), loader = services_.loader, generation, id, pgn] {
+        std::optional<GamePreview> read = loader(id, pgn);
+        postToMainThread([self, generation, read = std::move(read)]() mutable {
+            if (self)
+                self->publish(generation, std::move(read));
+        });
+    });
+}
+
+void GamePreviewPane::publish(int generation, std::optional<GamePreview> read) {
+    if (generation != generation_)
+        return;
     // An unreadable game keeps no board; what was read of another stays.
     if (read)
         loaded_ = std::move(read);

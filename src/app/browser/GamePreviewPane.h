@@ -1,5 +1,6 @@
 #pragma once
 
+#include "concurrency/SerialExecutor.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/gamelibrary/GamePreview.h"
 #include "core/library/UnifiedGameItem.h"
@@ -31,8 +32,9 @@ class Settings;
 // The games browser's preview of the one selected game: players and result,
 // the board at the end of the main line with a flip button, and, once the
 // game is analysed, a card with both accuracies, the evaluation curve and the
-// count of each class of move. The game's file is read one event-loop turn
-// after it is chosen, and what is read shows only while it is still chosen.
+// count of each class of move. One event-loop turn after a game is chosen,
+// its text and stored analysis are read off the UI thread; what is read shows
+// only while that game is still the one chosen.
 class GamePreviewPane : public QWidget {
     Q_OBJECT
   public:
@@ -46,7 +48,7 @@ class GamePreviewPane : public QWidget {
         QPointer<AppTooltips> tooltips;
         QPointer<LibraryAnalysisStatus> analysisStatus;
         QPointer<BatchAnalysisQueue> batchQueue;
-        // Reads the game; the stored analysis by default.
+        // Reads the game and its stored analysis, off the UI thread.
         Loader loader;
     };
     using Accuracy = BatchAnalysisQueue::AccuracyPair;
@@ -106,7 +108,8 @@ class GamePreviewPane : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
-    void load(int generation, const QString& id, const QString& pgn);
+    void startLoad(int generation, const QString& id, const QString& pgn);
+    void publish(int generation, std::optional<GamePreview> read);
     void refreshHeader();
     void refreshBoard();
     void refreshCard();
@@ -138,6 +141,8 @@ class GamePreviewPane : public QWidget {
     QWidget* chips_;
     QLabel* brilliantChip_;
     QLabel* excellentChip_;
+    // Last, so that it stops before the widgets go.
+    SerialExecutor reader_{"game-preview"};
 };
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 #include "app/board/EvalSparklineView.h"
 #include "app/board/MiniBoardView.h"
 #include "app/look/AppTooltip.h"
+#include "concurrency/MainThread.h"
 #include "core/analysis/CachedAnalysis.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
@@ -13,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMetaObject>
 #include <QTest>
 #include <QToolButton>
 
@@ -116,8 +120,19 @@ class PreviewPaneFixture : public ::testing::Test {
     LibraryAnalysisStatus status{dir.filePath("keys.json")};
     BatchAnalysisQueue queue;
     AppTooltips tooltips{settings};
-    int reads = 0;
+    // Counted on the pane's reading thread.
+    std::atomic<int> reads = 0;
     std::unique_ptr<Pane> pane;
+
+    void SetUp() override {
+        mainThreadPoster().install([](std::function<void()> fn) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+        });
+    }
+    void TearDown() override {
+        pane.reset();
+        mainThreadPoster().reset();
+    }
 
     Pane& make() {
         pane = std::make_unique<Pane>(settings,
