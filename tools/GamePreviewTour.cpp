@@ -74,17 +74,6 @@ void storeAnalysis(const GameDocument& document) {
           "the stored analysis is written");
 }
 
-// The window as the screen shows it, once painted.
-void saveWindow(QWidget& window, const QString& name) {
-    check(QTest::qWaitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 15000),
-          "the window is shown");
-    QTest::qWait(300); // let the last paint reach the display
-    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
-    const QString path = QDir(tools::screenshotFolder()).filePath(name);
-    check(shot.save(path), "the window's picture is written");
-    std::printf("%s\n", qPrintable(path));
-}
-
 GamesTableSection* sectionOf(CorvaneApp& app) {
     AppWindow* main = app.navigator().mainWindow();
     return main ? main->findChild<GamesTableSection*>() : nullptr;
@@ -146,10 +135,10 @@ int main(int argc, char** argv) {
     check(pane.classTable().isVisible() && pane.classRows().size() >= 8, "the classes' table");
     check(pane.width() >= GamePreviewPane::minimumWidth && pane.width() <= GamePreviewPane::maximumWidth,
           "250 to 300 wide");
-    saveWindow(*pane.window(), QStringLiteral("game-preview.png"));
+    tools::saveExposedWindow(*pane.window(), QStringLiteral("game-preview.png"));
 
     pane.flipButton().click();
     check(pane.board().inputs().flipped, "the board turns over");
-    saveWindow(*pane.window(), QStringLiteral("game-preview-flipped.png"));
+    tools::saveExposedWindow(*pane.window(), QStringLiteral("game-preview-flipped.png"));
     return tools::exitCode();
 }

@@ -56,18 +56,6 @@ int scoredRows(const GhostLinesPanel& panel) {
     return count;
 }
 
-// The window as the screen shows it. Not through the tools' event loop: the
-// application ends its services when that loop returns.
-void saveWindow(QWidget& window, const QString& name) {
-    check(QTest::qWaitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 15000),
-          "the window is shown");
-    QTest::qWait(300); // let the last paint reach the display
-    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
-    const QString path = QDir(tools::screenshotFolder()).filePath(name);
-    check(shot.save(path), "the window's picture is written");
-    std::printf("%s\n", qPrintable(path));
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -121,7 +109,7 @@ int main(int argc, char** argv) {
         return 1;
     check(panel->sourceLabel().text().startsWith(QStringLiteral("MULTI-SOURCE")), "two sources named");
     check(panel->rows()[0]->badgeChip().isVisible(), "badges with two sources");
-    saveWindow(*panel->window(), QStringLiteral("ghost-lines.png"));
+    tools::saveExposedWindow(*panel->window(), QStringLiteral("ghost-lines.png"));
 
     panel = panelOf();
     GhostLineRow& hovered = *panel->rows()[1];
@@ -154,6 +142,6 @@ int main(int argc, char** argv) {
               15000),
           "no badges with one source, the fourth line active");
     if (GhostLinesPanel* p = panelOf())
-        saveWindow(*p->window(), QStringLiteral("ghost-lines-book.png"));
+        tools::saveExposedWindow(*p->window(), QStringLiteral("ghost-lines-book.png"));
     return tools::exitCode();
 }

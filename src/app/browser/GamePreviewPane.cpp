@@ -46,34 +46,23 @@ QLabel* textLabel(QWidget* parent, const QFont& font, AdaptiveColor colour) {
     return label;
 }
 
-// A square of the card's colour while the game is read, or when it cannot be.
-class PlaceholderSquare : public QWidget {
+// A rounded area of the card's colour: the card itself, and the square that
+// stands for the board while the game is read or when it cannot be.
+class RoundedFill : public QWidget {
   public:
-    using QWidget::QWidget;
+    RoundedFill(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {}
 
   protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 4, 4);
+        shape.addRoundedRect(QRectF(rect()), radius_, radius_);
         painter.fillPath(shape, Palette::background.resolve(this));
     }
-};
 
-// The analysis card's rounded fill.
-class CardFrame : public QWidget {
-  public:
-    using QWidget::QWidget;
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), 6, 6);
-        painter.fillPath(shape, Palette::background.resolve(this));
-    }
+  private:
+    double radius_;
 };
 
 bool sameItem(const UnifiedGameItem& item, const QString& id) {
@@ -174,7 +163,7 @@ GamePreviewPane::GamePreviewPane(Settings& settings, Services services, QWidget*
     header->addWidget(result_);
     column->addLayout(header);
 
-    placeholder_ = new PlaceholderSquare(this);
+    placeholder_ = new RoundedFill(4, this);
     column->addWidget(placeholder_);
 
     boardBlock_ = new QWidget(this);
@@ -197,7 +186,7 @@ GamePreviewPane::GamePreviewPane(Settings& settings, Services services, QWidget*
     captionRow->addWidget(flip_, 0, Qt::AlignVCenter);
     block->addLayout(captionRow);
 
-    card_ = new CardFrame(boardBlock_);
+    card_ = new RoundedFill(6, boardBlock_);
     card_->setObjectName(QStringLiteral("corvane.browser.preview.card"));
     cardLayout_ = new QVBoxLayout(card_);
     cardLayout_->setContentsMargins(10, 8, 10, 8);

@@ -1,7 +1,5 @@
 #include "app/game/EngineTabView.h"
 
-#include "app/game/PopoverPlacement.h"
-
 #include "app/board/MiniBoardView.h"
 #include "app/game/ElidedText.h"
 #include "app/game/MoveFlowLayout.h"
@@ -562,10 +560,9 @@ void EngineLineRow::paintEvent(QPaintEvent*) {
 // The preview.
 
 EnginePreviewPopover::EnginePreviewPopover(QWidget* owner)
-    : QFrame(nullptr, Qt::ToolTip | Qt::FramelessWindowHint), owner_(owner) {
-    setObjectName(QStringLiteral("corvane.enginePreview"));
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    : RowPreviewFrame(owner, QStringLiteral("corvane.enginePreview")) {
+    connect(this, &RowPreviewFrame::hiddenElsewhere, this,
+            [this] { emit closedElsewhere(content_.lineIndex); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(6);
@@ -597,46 +594,20 @@ void EnginePreviewPopover::show(const Content& content, const QRect& rowGlobalBo
     board.flipped = content.flipped;
     board.lastMove = content.lastMove;
     board.size = 180;
-    board.colorScheme = colorSchemeOf(owner_);
+    board.colorScheme = colorSchemeOf(owner());
     board_->setInputs(board);
     board_->setFixedSize(180, 180);
 
     openingRow_->setVisible(content.ecoCode.has_value());
     code_->setText(content.ecoCode.value_or(QString()));
-    setTextColor(code_, Palette::accent.resolve(owner_));
+    setTextColor(code_, Palette::accent.resolve(owner()));
     const int nameWidth = 200 - 4 - code_->sizeHint().width();
     name_->setText(
         elidedLines(content.ecoName.value_or(QString()), name_->font(), std::max(40, nameWidth), 2));
-    setTextColor(name_, Palette::textPrimary.resolve(owner_));
+    setTextColor(name_, Palette::textPrimary.resolve(owner()));
     moves_->setText(elidedLines(content.movesText, moves_->font(), 200, content.movesMaxLines));
-    setTextColor(moves_, Palette::textTertiary.resolve(owner_));
-    adjustSize();
-
-    placeBesideRow(*this, rowGlobalBounds);
-    dismissing_ = false;
-    QFrame::show();
-    update();
-}
-
-void EnginePreviewPopover::dismiss() {
-    if (!isVisible())
-        return;
-    dismissing_ = true;
-    hide();
-    dismissing_ = false;
-}
-
-void EnginePreviewPopover::hideEvent(QHideEvent* event) {
-    if (!dismissing_)
-        emit closedElsewhere(content_.lineIndex);
-    QFrame::hideEvent(event);
-}
-
-void EnginePreviewPopover::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Palette::surfaceRaised.resolve(owner_));
-    painter.setPen(Palette::border.resolve(owner_));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    setTextColor(moves_, Palette::textTertiary.resolve(owner()));
+    showBeside(rowGlobalBounds);
 }
 
 } // namespace corvane

@@ -5,9 +5,9 @@
 #include "app/game/CapsuleLabel.h"
 #include "app/game/MoveFlowLayout.h"
 #include "app/game/PaintedItem.h"
-#include "app/game/PopoverPlacement.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
+#include "app/look/BranchColor.h"
 #include "app/look/MovesTextScale.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
@@ -110,18 +110,7 @@ QString GhostLinesPanel::scoreText(const GhostLineScorer::Score& score) {
 }
 
 AdaptiveColor GhostLinesPanel::numberColour(int index) {
-    switch (index) {
-    case 0:
-        return Palette::accent;
-    case 1:
-        return Palette::systemPurple;
-    case 2:
-        return Palette::systemTeal;
-    case 3:
-        return Palette::systemOrange;
-    default:
-        return Palette::systemPink;
-    }
+    return branchColor(index);
 }
 
 // The panel.
@@ -384,7 +373,7 @@ void GhostLinesPanel::refreshPopover() {
     content.step = step;
     if (!popover_) {
         popover_ = new GhostRowPopover(this);
-        connect(popover_, &GhostRowPopover::closedElsewhere, this, [this] {
+        connect(popover_, &RowPreviewFrame::hiddenElsewhere, this, [this] {
             hoveredLine_.reset();
             hoveredStep_.reset();
         });
@@ -633,10 +622,7 @@ bool GhostLineRow::eventFilter(QObject* watched, QEvent* event) {
 // The preview.
 
 GhostRowPopover::GhostRowPopover(QWidget* owner)
-    : QFrame(nullptr, Qt::ToolTip | Qt::FramelessWindowHint), owner_(owner) {
-    setObjectName(QStringLiteral("corvane.ghostPreview"));
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    : RowPreviewFrame(owner, QStringLiteral("corvane.ghostPreview")) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(6);
@@ -662,35 +648,10 @@ void GhostRowPopover::show(const Content& content, const QRect& rowGlobalBounds)
     board.flipped = content.flipped;
     board.lastMove = content.lastMove;
     board.size = boardSize;
-    board.colorScheme = colorSchemeOf(owner_);
+    board.colorScheme = colorSchemeOf(owner());
     board_->setInputs(board);
-    moves_->setText(GhostLinesPanel::moveLineHtml(content.moves, colorSchemeOf(owner_)));
-    adjustSize();
-    placeBesideRow(*this, rowGlobalBounds);
-    dismissing_ = false;
-    QFrame::show();
-    update();
-}
-
-void GhostRowPopover::dismiss() {
-    if (!isVisible())
-        return;
-    dismissing_ = true;
-    hide();
-    dismissing_ = false;
-}
-
-void GhostRowPopover::hideEvent(QHideEvent* event) {
-    if (!dismissing_)
-        emit closedElsewhere();
-    QFrame::hideEvent(event);
-}
-
-void GhostRowPopover::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Palette::surfaceRaised.resolve(owner_));
-    painter.setPen(Palette::border.resolve(owner_));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    moves_->setText(GhostLinesPanel::moveLineHtml(content.moves, colorSchemeOf(owner())));
+    showBeside(rowGlobalBounds);
 }
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/game/RowPreviewFrame.h"
 #include "app/look/AdaptiveColor.h"
 #include "app/look/PaletteFollower.h"
 #include "chess/Position.h"
@@ -219,9 +220,8 @@ class GhostLineRow : public QWidget {
 };
 
 // Where a hovered row leads: the board after the previewed move and the line
-// with its played part standing out. A frameless tool-tip window, so the
-// pointer stays over the row.
-class GhostRowPopover : public QFrame {
+// with its played part standing out.
+class GhostRowPopover : public RowPreviewFrame {
     Q_OBJECT
   public:
     static constexpr int boardSize = 200;
@@ -241,20 +241,9 @@ class GhostRowPopover : public QFrame {
     const Content& content() const { return content_; }
     MiniBoardView& board() const { return *board_; }
     QLabel& movesLabel() const { return *moves_; }
-    void dismiss();
-
-  signals:
-    // Closed by something else than the panel (the desktop).
-    void closedElsewhere();
-
-  protected:
-    void hideEvent(QHideEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
   private:
-    QWidget* owner_;
     Content content_;
-    bool dismissing_ = false;
     MiniBoardView* board_;
     QLabel* moves_;
 };
