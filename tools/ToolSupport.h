@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
+#include <QtCore/qtestsupport_core.h>
 
 #include <cstdio>
 #include <functional>
@@ -131,6 +132,20 @@ inline QImage saveWhenShown(QApplication& app, QWidget& window, const QString& n
     check(shot.save(path), "the window's picture is written");
     std::printf("%s\n", qPrintable(path));
     return shot;
+}
+
+// Saves `window` as the screen shows it into the screenshot folder as `name`,
+// once exposed, both steps as checks. Unlike saveWhenShown it runs no event
+// loop of the application's own: the application object ends its services
+// when that loop returns, so tours that go on afterwards use this one.
+inline void saveExposedWindow(QWidget& window, const QString& name) {
+    check(QTest::qWaitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 15000),
+          "the window is shown");
+    QTest::qWait(300); // the last paint reaches the display
+    const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
+    const QString path = QDir(screenshotFolder()).filePath(name);
+    check(shot.save(path), "the window's picture is written");
+    std::printf("%s\n", qPrintable(path));
 }
 
 } // namespace corvane::tools

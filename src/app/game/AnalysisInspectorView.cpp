@@ -205,6 +205,9 @@ void AnalysisInspectorView::buildAnalysisColumn() {
     column->addWidget(header_);
     content_ = new AnalysisPanelView(AnalysisPanelPart::content, settings_, inputs_.panels, analysisColumn_);
     column->addWidget(content_, 1);
+    ghostLines_ = new GhostLinesPanel(session_, settings_, inputs_.ghostLines, analysisColumn_);
+    ghostLines_->hide();
+    column->addWidget(ghostLines_, 1);
 }
 
 void AnalysisInspectorView::scheduleBuild() {
@@ -314,6 +317,9 @@ void AnalysisInspectorView::build() {
     }
     header_->setInputs(headerInputs());
     content_->setInputs(contentInputs());
+    if (ghostInfo_)
+        ghostLines_->setInfo(*ghostInfo_);
+    ghostLines_->setVisible(ghostInfo_.has_value());
 }
 
 void AnalysisInspectorView::publishTextScale() {

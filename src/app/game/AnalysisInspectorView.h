@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/game/AnalysisPanelView.h"
+#include "app/game/GhostLinesPanel.h"
 #include "core/session/GhostLine.h"
 #include "core/session/GhostWiring.h"
 
@@ -35,6 +36,7 @@ struct AnalysisInspectorInputs {
     std::function<GhostIndices()> ghostIndices;
     std::function<GhostIndices()> ghostTreeIndices;
     std::function<std::optional<GhostInspectorInfo>()> ghostInfoProvider;
+    GhostLinesPanelServices ghostLines;
 };
 
 // The 10-point grip between the inspector's columns: a drag reports the
@@ -89,6 +91,8 @@ class AnalysisInspectorView : public QWidget {
     BranchesPanelView* branchesPanel() const { return branches_; }
     AnalysisPanelView& headerPanel() const { return *header_; }
     AnalysisPanelView& contentPanel() const { return *content_; }
+    // Shown while the provider gives ghost lines.
+    GhostLinesPanel& ghostLinesPanel() const { return *ghostLines_; }
     QLabel& partialLabel() const { return *partialText_; }
     bool isTransitionRunning() const;
 
@@ -135,6 +139,7 @@ class AnalysisInspectorView : public QWidget {
     QLabel* partialText_ = nullptr;
     AnalysisPanelView* header_ = nullptr;
     AnalysisPanelView* content_ = nullptr;
+    GhostLinesPanel* ghostLines_ = nullptr;
     QPointer<QParallelAnimationGroup> transition_;
 };
 

@@ -1,5 +1,6 @@
 #include "app/game/BranchesPanelView.h"
 
+#include "app/game/CapsuleLabel.h"
 #include "app/game/ElidedText.h"
 #include "app/game/PaintedItem.h"
 #include "app/look/AppTooltip.h"
@@ -30,37 +31,6 @@
 namespace corvane {
 
 namespace {
-
-// A label on a capsule of its own colour.
-class CapsuleLabel : public QLabel {
-  public:
-    CapsuleLabel(QWidget* parent, int padX, int padY) : QLabel(parent) {
-        setTextFormat(Qt::PlainText);
-        setContentsMargins(padX, padY, padX, padY);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    }
-    void setCapsule(AdaptiveColor color, double opacity) {
-        capsule_ = color;
-        opacity_ = opacity;
-        update();
-    }
-
-  protected:
-    void paintEvent(QPaintEvent* event) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        const QRectF r = QRectF(rect());
-        shape.addRoundedRect(r, r.height() / 2, r.height() / 2);
-        painter.fillPath(shape, withAlpha(capsule_.resolve(this), opacity_));
-        painter.end();
-        QLabel::paintEvent(event);
-    }
-
-  private:
-    AdaptiveColor capsule_ = Palette::surfaceRaised;
-    double opacity_ = 1;
-};
 
 // A plain area of one palette colour.
 class Fill : public QWidget {

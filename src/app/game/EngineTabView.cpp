@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -561,10 +560,9 @@ void EngineLineRow::paintEvent(QPaintEvent*) {
 // The preview.
 
 EnginePreviewPopover::EnginePreviewPopover(QWidget* owner)
-    : QFrame(nullptr, Qt::ToolTip | Qt::FramelessWindowHint), owner_(owner) {
-    setObjectName(QStringLiteral("corvane.enginePreview"));
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
+    : RowPreviewFrame(owner, QStringLiteral("corvane.enginePreview")) {
+    connect(this, &RowPreviewFrame::hiddenElsewhere, this,
+            [this] { emit closedElsewhere(content_.lineIndex); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
     layout->setSpacing(6);
@@ -596,55 +594,20 @@ void EnginePreviewPopover::show(const Content& content, const QRect& rowGlobalBo
     board.flipped = content.flipped;
     board.lastMove = content.lastMove;
     board.size = 180;
-    board.colorScheme = colorSchemeOf(owner_);
+    board.colorScheme = colorSchemeOf(owner());
     board_->setInputs(board);
     board_->setFixedSize(180, 180);
 
     openingRow_->setVisible(content.ecoCode.has_value());
     code_->setText(content.ecoCode.value_or(QString()));
-    setTextColor(code_, Palette::accent.resolve(owner_));
+    setTextColor(code_, Palette::accent.resolve(owner()));
     const int nameWidth = 200 - 4 - code_->sizeHint().width();
     name_->setText(
         elidedLines(content.ecoName.value_or(QString()), name_->font(), std::max(40, nameWidth), 2));
-    setTextColor(name_, Palette::textPrimary.resolve(owner_));
+    setTextColor(name_, Palette::textPrimary.resolve(owner()));
     moves_->setText(elidedLines(content.movesText, moves_->font(), 200, content.movesMaxLines));
-    setTextColor(moves_, Palette::textTertiary.resolve(owner_));
-    adjustSize();
-
-    // Beside the row's leading edge, else its trailing one when the screen ends there.
-    const QScreen* screen = QGuiApplication::screenAt(rowGlobalBounds.center());
-    const QRect area = screen ? screen->availableGeometry()
-                              : QRect(rowGlobalBounds.topLeft() - QPoint(2000, 2000), QSize(4000, 4000));
-    int x = rowGlobalBounds.left() - width() - 6;
-    if (x < area.left())
-        x = rowGlobalBounds.right() + 6;
-    int y = rowGlobalBounds.center().y() - height() / 2;
-    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - height()));
-    move(x, y);
-    dismissing_ = false;
-    QFrame::show();
-    update();
-}
-
-void EnginePreviewPopover::dismiss() {
-    if (!isVisible())
-        return;
-    dismissing_ = true;
-    hide();
-    dismissing_ = false;
-}
-
-void EnginePreviewPopover::hideEvent(QHideEvent* event) {
-    if (!dismissing_)
-        emit closedElsewhere(content_.lineIndex);
-    QFrame::hideEvent(event);
-}
-
-void EnginePreviewPopover::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Palette::surfaceRaised.resolve(owner_));
-    painter.setPen(Palette::border.resolve(owner_));
-    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+    setTextColor(moves_, Palette::textTertiary.resolve(owner()));
+    showBeside(rowGlobalBounds);
 }
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/game/RowPreviewFrame.h"
 #include "app/look/PaletteFollower.h"
 #include "chess/Position.h"
 #include "core/model/EngineLine.h"
@@ -209,7 +210,7 @@ class EngineLineRow : public QAbstractButton {
 // The preview beside a pointed row: the position after the pointed move, the
 // opening it reaches and the moves up to it. A frameless tool-tip window, so
 // the pointer's hover over the row goes on.
-class EnginePreviewPopover : public QFrame {
+class EnginePreviewPopover : public RowPreviewFrame {
     Q_OBJECT
   public:
     explicit EnginePreviewPopover(QWidget* owner);
@@ -233,21 +234,12 @@ class EnginePreviewPopover : public QFrame {
     QLabel& nameLabel() const { return *name_; }
     QLabel& movesLabel() const { return *moves_; }
 
-    // Hides it without telling the tab, which closed it itself.
-    void dismiss();
-
   signals:
     // Closed by something else than the tab (the desktop).
     void closedElsewhere(int lineIndex);
 
-  protected:
-    void hideEvent(QHideEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
   private:
-    QWidget* owner_;
     Content content_;
-    bool dismissing_ = false;
     MiniBoardView* board_;
     QWidget* openingRow_;
     QLabel* code_;

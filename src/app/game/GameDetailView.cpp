@@ -92,7 +92,15 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
          .hoveredLineIndex = hoveredLineIndex_,
          .ghostIndices = [wiring = ghostWiring_] { return wiring->ghostIndices(); },
          .ghostTreeIndices = [wiring = ghostWiring_] { return wiring->ghostTreeIndices(); },
-         .ghostInfoProvider = [wiring = ghostWiring_] { return wiring->ghostInfoProvider(); }},
+         .ghostInfoProvider = [wiring = ghostWiring_] { return wiring->ghostInfoProvider(); },
+         .ghostLines = {.tooltips = appState.services().tooltips,
+                        .scorer = appState.services().ghostScorer,
+                        .studies = &appState.studiesStore(),
+                        .addLineToRepertoire =
+                            [state = &appState](const QStringList& moves, int lastIndex,
+                                                const chess::Position& start, const StudyEntry& study) {
+                                state->addLineToRepertoire(moves, lastIndex, start, study);
+                            }}},
         split_);
     // The board reads the same ghost lines, fork choice and hovered line.
     boardPanel_->setGhostWiring(ghostWiring_);

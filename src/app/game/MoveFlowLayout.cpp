@@ -294,6 +294,14 @@ void PVMoveChip::setHovered(bool hovered) {
     changed(false);
 }
 
+void PVMoveChip::setTextTone(std::optional<AdaptiveColor> tone) {
+    if (tone.has_value() == tone_.has_value() &&
+        (!tone || (tone->light == tone_->light && tone->dark == tone_->dark)))
+        return;
+    tone_ = tone;
+    changed(false);
+}
+
 void PVMoveChip::changed(bool geometry) {
     if (geometry)
         updateGeometry();
@@ -305,6 +313,8 @@ QFont PVMoveChip::chipFont() const {
 }
 
 QColor PVMoveChip::textColor() const {
+    if (tone_)
+        return tone_->resolve(this);
     if (currentStep_)
         return Palette::textTitle.resolve(this);
     if (hovered_)

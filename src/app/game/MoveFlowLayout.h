@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/look/AdaptiveColor.h"
+
 #include <QLayout>
 #include <QPointF>
 #include <QSizeF>
@@ -120,6 +122,8 @@ class PVMoveChip : public QWidget {
     void setText(const QString& text);
     void setCurrentStep(bool current);
     void setHovered(bool hovered);
+    // One colour for the text whatever the step and hover; none restores them.
+    void setTextTone(std::optional<AdaptiveColor> tone);
 
     QColor textColor() const;
     QSize sizeHint() const override;
@@ -136,6 +140,7 @@ class PVMoveChip : public QWidget {
     QString text_;
     bool currentStep_;
     bool hovered_;
+    std::optional<AdaptiveColor> tone_;
 };
 
 } // namespace corvane

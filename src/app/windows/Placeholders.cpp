@@ -2,7 +2,7 @@
 
 #include "app/browser/AddAccountPopover.h"
 #include "app/browser/BrowserSidebarView.h"
-#include "app/browser/LibraryGamesTable.h"
+#include "app/browser/GamesTableSection.h"
 #include "app/browser/LibrarySidebarFeed.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
@@ -147,7 +147,7 @@ QWidget* AllGamesBrowserView::sidebarColumn() {
 }
 
 QWidget* AllGamesBrowserView::gamesTableSection() {
-    return new LibraryGamesTable(appState_);
+    return new GamesTableSection(appState_);
 }
 
 QWidget* AllGamesBrowserView::batchActions() {

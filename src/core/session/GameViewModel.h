@@ -134,6 +134,8 @@ class GameViewModel : public QObject {
     // Navigation state.
     const std::optional<chess::Move>& lastUndoneMove() const { return lastUndoneMove_; }
     qint64 navigationSequence() const { return navigationSequence_; }
+    // Tells the move list to follow the current node, after a change made on the document itself.
+    void raiseNavigationSequence();
     const QHash<QUuid, QUuid>& preferredChildID() const { return preferredChildID_; }
     const MoveNode::Ptr& hoveredVariationNode() const { return hoveredVariationNode_; }
     const MoveNode::Ptr& designatedVariationNode() const { return designatedVariationNode_; }
@@ -218,7 +220,6 @@ class GameViewModel : public QObject {
     // The common end of a move made on the board.
     void addBoardMove(chess::Move move);
     void announceMove();
-    void raiseNavigationSequence();
     void setLastUndoneMove(std::optional<chess::Move> move);
     void setDesignatedVariationNode(MoveNode::Ptr node);
     void setHoveredVariationNode(MoveNode::Ptr node);

@@ -1,6 +1,6 @@
 #include "app/game/EvalTabView.h"
+#include "app/board/EvalSparklineView.h"
 #include "app/game/EvalGraphView.h"
-#include "app/game/EvalSparklineView.h"
 #include "app/game/TimeProfileView.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"

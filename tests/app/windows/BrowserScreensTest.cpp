@@ -1,6 +1,8 @@
 #include "app/browser/AddAccountPopover.h"
 #include "app/browser/BrowserDivider.h"
 #include "app/browser/BrowserSidebarView.h"
+#include "app/browser/GamePreviewPane.h"
+#include "app/browser/GamesTableSection.h"
 #include "app/browser/LibraryGamesTable.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/ToastCenter.h"
@@ -79,7 +81,11 @@ TEST_F(BrowserScreensTest, GamesBrowserIsFramedWithHubTitleSidebarAndTable) {
     EXPECT_EQ(games->sidebar()->width(), 220);
     EXPECT_EQ(games->sidebarView(), games->sidebar());
     ASSERT_TRUE(games->sidebarDivider());
-    EXPECT_TRUE(qobject_cast<LibraryGamesTable*>(games->contentView()));
+    // The table, with the preview pane beside it hidden while no game is selected.
+    auto* section = qobject_cast<GamesTableSection*>(games->contentView());
+    ASSERT_TRUE(section);
+    EXPECT_TRUE(section->table().isVisible());
+    EXPECT_FALSE(section->preview().isVisible());
     EXPECT_EQ(games->batchBar(), nullptr);
     EXPECT_TRUE(games->grab().save(shots + "/games-browser-shell.png"));
 

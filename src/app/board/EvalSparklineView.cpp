@@ -1,4 +1,4 @@
-#include "app/game/EvalSparklineView.h"
+#include "app/board/EvalSparklineView.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QFrame>
+#include <QRect>
+
+namespace corvane {
+
+// The preview shown beside a pointed row of a panel: a frameless tool-tip
+// window on the raised surface, so the pointer's hover over the row goes on.
+// It sits beside the row's leading edge, else its trailing one when the
+// screen ends there, centred on the row's height and kept on the screen.
+class RowPreviewFrame : public QFrame {
+    Q_OBJECT
+  public:
+    // `owner` gives the colours and outlives the frame.
+    RowPreviewFrame(QWidget* owner, const QString& objectName);
+
+    QWidget* owner() const { return owner_; }
+    // Sized to its content, placed beside the row (screen coordinates) and shown.
+    void showBeside(const QRect& rowGlobalBounds);
+    // Hides it without telling the owner, which closed it itself.
+    void dismiss();
+
+  signals:
+    // Closed by something else than the owner (the desktop).
+    void hiddenElsewhere();
+
+  protected:
+    void hideEvent(QHideEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QWidget* owner_;
+    bool dismissing_ = false;
+};
+
+} // namespace corvane
