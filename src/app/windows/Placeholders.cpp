@@ -78,6 +78,22 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
                .actions = [this] { return batchActions(); },
                .showSidebar = sidebarVisible_});
     vm_.setBatchQueue(appState.services().batchQueue);
+    const AppServices& services = appState.services();
+    vm_.setOnlineSources({.fetch = services.onlineImporter
+                                       ? OnlineSources::fetchFrom(*services.onlineImporter)
+                                       : OnlineSources::Fetch(),
+                          .accounts = services.onlineAccounts,
+                          .rateLimits = services.onlineRateLimits,
+                          .toasts = services.toasts,
+                          .journal = services.journal,
+                          .currentMonth = {}});
+    if (OnlineAccountsStore* accounts = services.onlineAccounts)
+        connect(accounts, &OnlineAccountsStore::accountsChanged, this, [this] { vm_.reloadOnlineGames(); });
+    connect(&vm_, &AllGamesBrowserViewModel::selectedMonthChanged, this, [this] {
+        clearSelection();
+        if (const std::optional<YearMonth>& month = vm_.selectedMonth())
+            vm_.loadMonth(*month);
+    });
     connect(&vm_, &AllGamesBrowserViewModel::onlineGamesChanged, this, [this] {
         if (vm_.onlineGames().size() == onlineGameCount_)
             return;
@@ -119,21 +135,39 @@ QWidget* AllGamesBrowserView::toolbarLeadingItems() {
 }
 
 QWidget* AllGamesBrowserView::toolbarTrailingItems() {
-    // Until the browser's toolbar is built: its way to name an account.
-    auto* addAccount = new QToolButton;
-    addAccount->setObjectName(QStringLiteral("corvane.browser.addAccount"));
-    addAccount->setAutoRaise(true);
-    addAccount->setIcon(
-        QIcon(SymbolIcons::pixmap(QStringLiteral("person.crop.circle.badge.plus"), 16,
-                                  Palette::textSecondary.resolve(this), devicePixelRatioF())));
-    addAccount->setIconSize(QSize(16, 16));
-    if (AppTooltips* tooltips = appState_.services().tooltips)
-        tooltips->give(addAccount, QStringLiteral("Ajouter un compte"));
-    else
-        addAccount->setAccessibleName(QStringLiteral("Ajouter un compte"));
+    // Until the browser's toolbar is built: its ways to refresh and to name an account.
+    auto* items = new QWidget;
+    auto* row = new QHBoxLayout(items);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    const auto button = [this, items, row](const QString& name, const QString& symbol,
+                                           const QString& tooltip) {
+        auto* made = new QToolButton(items);
+        made->setObjectName(name);
+        made->setAutoRaise(true);
+        made->setIcon(QIcon(
+            SymbolIcons::pixmap(symbol, 16, Palette::textSecondary.resolve(this), devicePixelRatioF())));
+        made->setIconSize(QSize(16, 16));
+        if (AppTooltips* tooltips = appState_.services().tooltips)
+            tooltips->give(made, tooltip);
+        else
+            made->setAccessibleName(tooltip);
+        row->addWidget(made);
+        return made;
+    };
+    QToolButton* refresh =
+        button(QStringLiteral("corvane.browser.refreshOnline"), QStringLiteral("arrow.clockwise"),
+               QStringLiteral("Rafraîchir les parties en ligne"));
+    refresh->setEnabled(!vm_.isLoading());
+    connect(&vm_, &AllGamesBrowserViewModel::isLoadingChanged, refresh,
+            [this, refresh] { refresh->setEnabled(!vm_.isLoading()); });
+    connect(refresh, &QToolButton::clicked, this, [this] { refreshOnlineGames(); });
+    QToolButton* addAccount =
+        button(QStringLiteral("corvane.browser.addAccount"), QStringLiteral("person.crop.circle.badge.plus"),
+               QStringLiteral("Ajouter un compte"));
     connect(addAccount, &QToolButton::clicked, this,
             [this, addAccount] { showAddAccountPopover(addAccount); });
-    return addAccount;
+    return items;
 }
 
 QWidget* AllGamesBrowserView::sidebarColumn() {
@@ -157,17 +191,11 @@ QWidget* AllGamesBrowserView::batchActions() {
 void AllGamesBrowserView::showAddAccountPopover(QWidget* anchor) {
     if (addAccountPopover_)
         addAccountPopover_->close();
-    QPointer<OnlineAccountsStore> accounts = appState_.services().onlineAccounts;
     // The closure closes the popover that holds it, known once it is made.
     auto self = std::make_shared<QPointer<AddAccountPopover>>();
     auto* popover = new AddAccountPopover(
-        [accounts, self](OnlinePlatform platform, const QString& name, bool sessionOnly) {
-            if (accounts) {
-                if (sessionOnly)
-                    accounts->addEphemeralAccount(platform, name);
-                else
-                    accounts->addAccount(platform, name);
-            }
+        [this, self](OnlinePlatform platform, const QString& name, bool sessionOnly) {
+            addOrConsultAccount(platform, name, sessionOnly);
             if (*self)
                 (*self)->close();
         },
@@ -190,6 +218,8 @@ void AllGamesBrowserView::showAddAccountPopover(QWidget* anchor) {
 void AllGamesBrowserView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refreshLibraryAnalysisStatus();
+    if (!std::exchange(shownOnce_, true))
+        vm_.reloadOnlineGames();
 }
 
 void AllGamesBrowserView::refreshLibraryAnalysisStatus() {

@@ -5,6 +5,7 @@
 #include "app/browser/BrowserShellView.h"
 #include "app/browser/BrowserSidebarView.h"
 #include "core/library/BrowserPlace.h"
+#include "core/library/SmartFolderCriteria.h"
 #include "core/online/OnlineGame.h"
 
 #include <QList>
@@ -14,6 +15,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace corvane {
 
@@ -65,6 +67,36 @@ class AllGamesBrowserView : public BrowserShellView {
     void refreshLibraryAnalysisStatus();
     void startOnlineAnalysisSummaries();
 
+    // Which saved view the editor sheet is open for.
+    struct SmartFolderEditingID {
+        enum class Kind { creating, existing };
+        Kind kind = Kind::creating;
+        QUuid id;
+        bool operator==(const SmartFolderEditingID&) const = default;
+    };
+
+    // "all", "analyzed" or "notAnalyzed".
+    const QString& analysisFilterID() const { return analysisFilterID_; }
+    void setAnalysisFilterID(const QString& id) { analysisFilterID_ = id; }
+    // The filter the statistics handed over, on top of the toolbar's.
+    const std::optional<SmartFolderCriteria>& externalPrefilter() const { return externalPrefilter_; }
+    void setExternalPrefilter(std::optional<SmartFolderCriteria> criteria) {
+        externalPrefilter_ = std::move(criteria);
+    }
+    const std::optional<SmartFolderEditingID>& editingSmartFolderID() const { return editingSmartFolderID_; }
+
+    // The month's name and year in the user's language, capitalised ("Mars 2024").
+    static QString monthTitle(qint64 year, qint64 month);
+    // `consult`: for this launch only, never saved.
+    void addOrConsultAccount(OnlinePlatform platform, const QString& username, bool consult);
+    // Every month is asked again, from the current one back.
+    void refreshOnlineGames();
+    // Whether the toolbar's filters or the search narrow the list.
+    bool hasActiveFilters() const;
+    // The same, or the statistics' filter.
+    bool hasAnyFilter() const;
+    void editSavedView(const QUuid& id);
+
   protected:
     void showEvent(QShowEvent* event) override;
 
@@ -75,6 +107,11 @@ class AllGamesBrowserView : public BrowserShellView {
     bool sidebarVisible_ = true;
     BrowserPlace place_ = BrowserPlace::all();
     AllGamesBrowserViewModel vm_;
+    QString analysisFilterID_ = QStringLiteral("all");
+    std::optional<SmartFolderCriteria> externalPrefilter_;
+    std::optional<SmartFolderEditingID> editingSmartFolderID_;
+    // The online games are first loaded when the browser is first shown.
+    bool shownOnce_ = false;
     qsizetype onlineGameCount_ = 0;
     qsizetype libraryGameCount_ = 0;
 };
