@@ -61,7 +61,7 @@ void AllGamesBrowserViewModel::loadMoreOnlineGames() {
         return;
     auto load = std::make_shared<OnlineLoad>();
     load->paging = true;
-    load->month = oldestLoadedMonth_ ? oldestLoadedMonth_->previous()
+    load->month = oldestLoadedMonth_      ? oldestLoadedMonth_->previous()
                   : sources_.currentMonth ? sources_.currentMonth()
                                           : YearMonth::current();
     load->baseline = onlineGames_.size();
@@ -181,7 +181,8 @@ void AllGamesBrowserViewModel::onlineMonthDone(const std::shared_ptr<OnlineLoad>
     if (!isCurrent(*load))
         return;
     const bool limited = sources_.rateLimits && sources_.rateLimits->isAnyLimited();
-    if (limited || onlineGames_.size() - load->baseline >= pageSize || load->monthsWalked == maxMonthsPerPage) {
+    if (limited || onlineGames_.size() - load->baseline >= pageSize ||
+        load->monthsWalked == maxMonthsPerPage) {
         finishOnlineLoad(*load);
         return;
     }
@@ -192,7 +193,8 @@ void AllGamesBrowserViewModel::finishOnlineLoad(const OnlineLoad& load) {
     if (load.paging && onlineGames_.size() == load.baseline && load.monthsAnswered >= maxMonthsPerPage)
         setReachedEndOfOnlineHistory(true);
     if (load.firstError) {
-        const QString message = QStringLiteral("Impossible de charger les parties en ligne : ") + *load.firstError;
+        const QString message =
+            QStringLiteral("Impossible de charger les parties en ligne : ") + *load.firstError;
         setErrorMessage(message);
         if (sources_.journal) {
             DiagnosticJournal::Metrics metrics;

@@ -9,7 +9,8 @@ QString AllGamesBrowserView::monthTitle(qint64 year, qint64 month) {
     return YearMonth{year, month}.displayName(QLocale());
 }
 
-void AllGamesBrowserView::addOrConsultAccount(OnlinePlatform platform, const QString& username, bool consult) {
+void AllGamesBrowserView::addOrConsultAccount(OnlinePlatform platform, const QString& username,
+                                              bool consult) {
     OnlineAccountsStore* accounts = appState_.services().onlineAccounts;
     if (!accounts)
         return;
@@ -25,7 +26,8 @@ void AllGamesBrowserView::refreshOnlineGames() {
 }
 
 bool AllGamesBrowserView::hasActiveFilters() const {
-    return vm_.selectedMonth() || vm_.includeTimeClasses().size() < AllGamesBrowserViewModel::allTimeClasses().size() ||
+    return vm_.selectedMonth() ||
+           vm_.includeTimeClasses().size() < AllGamesBrowserViewModel::allTimeClasses().size() ||
            vm_.showOnlyResults().size() < AllGamesBrowserViewModel::allResults().size() ||
            vm_.showOnlyNonImported() || vm_.showOnlyInAnalysisQueue() || analysisFilterID_ != u"all" ||
            !vm_.searchText().isEmpty();

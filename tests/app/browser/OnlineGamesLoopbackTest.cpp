@@ -35,7 +35,9 @@ class OnlineGamesLoopbackTest : public ::testing::Test {
         vm.setOnlineSources({.fetch = OnlineSources::fetchFrom(importer),
                              .accounts = &accounts,
                              .rateLimits = &rateLimits,
-                             .currentMonth = [] { return YearMonth{2024, 3}; }});
+                             .currentMonth = [] {
+                                 return YearMonth{2024, 3};
+                             }});
     }
     void TearDown() override {
         importer.shutdown();
@@ -63,7 +65,8 @@ class OnlineGamesLoopbackTest : public ::testing::Test {
 
 TEST_F(OnlineGamesLoopbackTest, APageListsTheRecordedMonthsNewestFirstAskingEachAccountOncePerMonth) {
     // February's window of Lichess; the other months have no game.
-    server.route("GET", "/api/games/user/alice", {HttpAnswer::withStatus(200, recorded("lichess-month.ndjson"))},
+    server.route("GET", "/api/games/user/alice",
+                 {HttpAnswer::withStatus(200, recorded("lichess-month.ndjson"))},
                  "since=1706745600000&until=1709251200000&max=300&pgnInJson=true&clocks=true&evals=false"
                  "&opening=true");
     server.route("GET", "/api/games/user/alice", {HttpAnswer::withStatus(200, "")});
@@ -82,9 +85,9 @@ TEST_F(OnlineGamesLoopbackTest, APageListsTheRecordedMonthsNewestFirstAskingEach
     for (const OnlineGameEntry& entry : vm.onlineGames())
         ids << (entry.game.url ? entry.game.id : QStringLiteral("(sans adresse)"));
     // Dated games newest first; the undated ones last, March's before February's.
-    EXPECT_EQ(ids, (QStringList{"https://www.chess.com/game/daily/1004", "https://www.chess.com/game/live/1000",
-                                "(sans adresse)", "aaaaaaa3", "aaaaaaa1", "https://www.chess.com/game/live/1001",
-                                "aaaaaaa5"}));
+    EXPECT_EQ(ids, (QStringList{"https://www.chess.com/game/daily/1004",
+                                "https://www.chess.com/game/live/1000", "(sans adresse)", "aaaaaaa3",
+                                "aaaaaaa1", "https://www.chess.com/game/live/1001", "aaaaaaa5"}));
     EXPECT_EQ(vm.onlineGames()[3].accountUsername, "Alice");
     EXPECT_EQ(vm.oldestLoadedMonth(), (YearMonth{2024, 1}));
     EXPECT_FALSE(vm.reachedEndOfOnlineHistory());

@@ -161,10 +161,10 @@ TEST_F(OnlineGamesPagingTest, APageWalksBackUntilFiftyGamesThreeMonthsOrARateLim
             scripted.script(lichess, QStringLiteral("alix"), month,
                             {.games = monthGames(month.id(), c.perMonth[i], month),
                              .limits = i == 0 && c.limitAfterFirst});
-        model.setOnlineSources({.fetch = scripted.fetch(),
-                                .accounts = &accounts,
-                                .rateLimits = &limits,
-                                .currentMonth = [] { return now; }});
+        model.setOnlineSources(
+            {.fetch = scripted.fetch(), .accounts = &accounts, .rateLimits = &limits, .currentMonth = [] {
+                 return now;
+             }});
         QSignalSpy loading(&model, &AllGamesBrowserViewModel::isLoadingChanged);
 
         model.loadMoreOnlineGames();
@@ -230,7 +230,8 @@ TEST_F(OnlineGamesPagingTest, FetchedMonthsAreCachedAcrossReloadsUntilTheCacheIs
     vm.reloadOnlineGames();
     const std::vector<YearMonth> asked = importer.months();
     ASSERT_EQ(asked.size(), 9u);
-    EXPECT_EQ(std::vector(asked.begin() + 6, asked.end()), (std::vector<YearMonth>{{2024, 3}, {2024, 2}, {2024, 1}}));
+    EXPECT_EQ(std::vector(asked.begin() + 6, asked.end()),
+              (std::vector<YearMonth>{{2024, 3}, {2024, 2}, {2024, 1}}));
 }
 
 TEST_F(OnlineGamesPagingTest, NamesDifferingInCaseShareTheCacheButAskWithTheirOwnSpelling) {
@@ -242,9 +243,9 @@ TEST_F(OnlineGamesPagingTest, NamesDifferingInCaseShareTheCacheButAskWithTheirOw
 
     vm.loadMonth(now);
     vm.loadMonth(now.previous());
-    EXPECT_EQ(importer.requests, (std::vector<ScriptedImporter::Request>{{lichess, QStringLiteral("Alix"), now},
-                                                                        {lichess, QStringLiteral("alix"),
-                                                                         now.previous()}}));
+    EXPECT_EQ(importer.requests,
+              (std::vector<ScriptedImporter::Request>{{lichess, QStringLiteral("Alix"), now},
+                                                      {lichess, QStringLiteral("alix"), now.previous()}}));
     EXPECT_EQ(vm.onlineGames().size(), 2);
     EXPECT_EQ(vm.onlineGames()[0].accountUsername, "Alix");
 }
@@ -281,7 +282,8 @@ TEST_F(OnlineGamesPagingTest, MergesKeepTheNewestFirstOrderAndListEachGameOnce) 
 
 TEST_F(OnlineGamesPagingTest, CallsDuringALoadChangeNothingAndAChosenMonthLeavesThePages) {
     accounts.addAccount(lichess, QStringLiteral("alix"));
-    importer.script(lichess, QStringLiteral("alix"), now, {.games = monthGames(QStringLiteral("m"), 3, now), .late = true});
+    importer.script(lichess, QStringLiteral("alix"), now,
+                    {.games = monthGames(QStringLiteral("m"), 3, now), .late = true});
     vm.loadMoreOnlineGames();
     ASSERT_TRUE(vm.isLoading());
     vm.setErrorMessage(QStringLiteral("gardé"));
@@ -293,7 +295,8 @@ TEST_F(OnlineGamesPagingTest, CallsDuringALoadChangeNothingAndAChosenMonthLeaves
     importer.release(lichess, QStringLiteral("alix"), now);
     ASSERT_FALSE(vm.isLoading());
     const std::optional<YearMonth> oldest = vm.oldestLoadedMonth();
-    importer.script(lichess, QStringLiteral("alix"), {2023, 6}, {.games = monthGames(QStringLiteral("june"), 2, {2023, 6})});
+    importer.script(lichess, QStringLiteral("alix"), {2023, 6},
+                    {.games = monthGames(QStringLiteral("june"), 2, {2023, 6})});
     vm.loadMonth({2023, 6});
     EXPECT_EQ(vm.onlineGames().size(), 5);
     EXPECT_EQ(vm.oldestLoadedMonth(), oldest);
@@ -320,9 +323,11 @@ TEST_F(OnlineGamesPagingTest, ACancelledLoadKeepsWhatItMergedAndIgnoresLateAnswe
 
 TEST_F(OnlineGamesPagingTest, AStaleLoadNeitherMergesNorEndsTheNewerOne) {
     accounts.addAccount(lichess, QStringLiteral("alix"));
-    importer.script(lichess, QStringLiteral("alix"), now, {.games = monthGames(QStringLiteral("old"), 2, now), .late = true});
+    importer.script(lichess, QStringLiteral("alix"), now,
+                    {.games = monthGames(QStringLiteral("old"), 2, now), .late = true});
     vm.loadMoreOnlineGames();
-    importer.script(lichess, QStringLiteral("alix"), now, {.games = monthGames(QStringLiteral("new"), 2, now), .late = true});
+    importer.script(lichess, QStringLiteral("alix"), now,
+                    {.games = monthGames(QStringLiteral("new"), 2, now), .late = true});
     vm.reloadOnlineGames();
     ASSERT_TRUE(vm.isLoading());
 
@@ -344,7 +349,8 @@ TEST_F(OnlineGamesPagingTest, FailedDownloadsAreReportedOnceAndNeverEndTheHistor
 
     EXPECT_FALSE(vm.reachedEndOfOnlineHistory());
     EXPECT_FALSE(vm.isLoading());
-    const QString message = QStringLiteral("Impossible de charger les parties en ligne : Network error: Hors-ligne");
+    const QString message =
+        QStringLiteral("Impossible de charger les parties en ligne : Network error: Hors-ligne");
     EXPECT_EQ(vm.errorMessage(), message);
     ASSERT_TRUE(toasts.current());
     EXPECT_EQ(toasts.current()->message, message);
@@ -359,7 +365,8 @@ TEST_F(OnlineGamesPagingTest, FailedDownloadsAreReportedOnceAndNeverEndTheHistor
     EXPECT_TRUE(vm.monthCache().isEmpty());
 
     vm.loadMoreOnlineGames();
-    EXPECT_EQ(importer.months(), (std::vector<YearMonth>{{2024, 3}, {2024, 2}, {2024, 1}, {2024, 3}, {2024, 2}, {2024, 1}}))
+    EXPECT_EQ(importer.months(),
+              (std::vector<YearMonth>{{2024, 3}, {2024, 2}, {2024, 1}, {2024, 3}, {2024, 2}, {2024, 1}}))
         << "the failed months are asked again";
 }
 
@@ -367,12 +374,15 @@ TEST_F(OnlineGamesPagingTest, OneAccountFailingLeavesTheOthersGamesAndIsAskedAga
     accounts.addAccount(lichess, QStringLiteral("alix"));
     accounts.addAccount(chesscom, QStringLiteral("bea"));
     importer.script(lichess, QStringLiteral("alix"), now, {.error = OnlineImportError::userNotFound()});
-    importer.script(chesscom, QStringLiteral("bea"), now, {.games = monthGames(QStringLiteral("b"), 60, now, chesscom)});
+    importer.script(chesscom, QStringLiteral("bea"), now,
+                    {.games = monthGames(QStringLiteral("b"), 60, now, chesscom)});
 
     vm.loadMoreOnlineGames();
     EXPECT_EQ(vm.onlineGames().size(), 60);
     EXPECT_EQ(vm.oldestLoadedMonth(), now) << "a month with one answer counts as loaded";
-    EXPECT_EQ(vm.errorMessage(), QStringLiteral("Impossible de charger les parties en ligne : User not found on this platform."));
+    EXPECT_EQ(
+        vm.errorMessage(),
+        QStringLiteral("Impossible de charger les parties en ligne : User not found on this platform."));
 
     vm.reloadOnlineGames();
     ASSERT_EQ(importer.requests.size(), 3u);
