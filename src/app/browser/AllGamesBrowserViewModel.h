@@ -98,6 +98,18 @@ class UnifiedGameList {
     // The rows copied out, for callers that keep them.
     QList<UnifiedGameItem> toList() const;
 
+    // One row as a filter reads it, without making its item.
+    struct RowRef {
+        const LibraryGame* library = nullptr;
+        const OnlineGameEntry* online = nullptr;
+        // What the analysis queue knows the game by: its URL, else its id.
+        const QString& sourceIdentifier;
+    };
+    // The rows `keep` accepts, in order; the rows are shared, no game is copied.
+    UnifiedGameList filtered(const std::function<bool(const RowRef&)>& keep) const;
+    // The first `count` rows.
+    UnifiedGameList first(qsizetype count) const;
+
   private:
     friend class AllGamesBrowserViewModel;
     UnifiedGameList(std::shared_ptr<const detail::UnifiedRows> rows,

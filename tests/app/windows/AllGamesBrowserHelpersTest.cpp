@@ -49,15 +49,22 @@ TEST_F(AllGamesBrowserHelpersTest, MonthTitlesFollowTheUsersLanguage) {
     QLocale::setDefault(before);
 }
 
-TEST_F(AllGamesBrowserHelpersTest, EachToolbarFilterOrTheSearchNarrowsTheListTheStatisticsFilterOnlyCountsForAny) {
+TEST_F(AllGamesBrowserHelpersTest,
+       EachToolbarFilterOrTheSearchNarrowsTheListTheStatisticsFilterOnlyCountsForAny) {
     EXPECT_FALSE(view->hasActiveFilters());
     EXPECT_FALSE(view->hasAnyFilter());
 
     const std::pair<const char*, std::function<void(AllGamesBrowserView&)>> filters[] = {
-        {"month", [](AllGamesBrowserView& v) { v.vm().setSelectedMonth(YearMonth{2024, 3}); }},
-        {"time classes", [](AllGamesBrowserView& v) { v.vm().setIncludeTimeClasses({QStringLiteral("blitz")}); }},
+        {"month",
+         [](AllGamesBrowserView& v) {
+             v.vm().setSelectedMonth(YearMonth{2024, 3});
+         }},
+        {"time classes",
+         [](AllGamesBrowserView& v) { v.vm().setIncludeTimeClasses({QStringLiteral("blitz")}); }},
         {"results",
-         [](AllGamesBrowserView& v) { v.vm().setShowOnlyResults({QStringLiteral("win"), QStringLiteral("draw")}); }},
+         [](AllGamesBrowserView& v) {
+             v.vm().setShowOnlyResults({QStringLiteral("win"), QStringLiteral("draw")});
+         }},
         {"not imported", [](AllGamesBrowserView& v) { v.vm().setShowOnlyNonImported(true); }},
         {"in the queue", [](AllGamesBrowserView& v) { v.vm().setShowOnlyInAnalysisQueue(true); }},
         {"analysed", [](AllGamesBrowserView& v) { v.setAnalysisFilterID(QStringLiteral("analyzed")); }},
@@ -102,7 +109,10 @@ TEST_F(AllGamesBrowserHelpersTest, RefreshAsksEveryMonthAgainFromTheCurrentOne) 
                                          done({{game}, std::nullopt});
                                      },
                                  .accounts = &accounts,
-                                 .currentMonth = [] { return YearMonth{2024, 3}; }});
+                                 .currentMonth =
+                                     [] {
+                                         return YearMonth{2024, 3};
+                                     }});
     view->vm().reloadOnlineGames();
     view->vm().loadMoreOnlineGames();
     ASSERT_EQ(asked.size(), 6u);
