@@ -13,13 +13,11 @@ namespace {
 
 LibraryQuery::MatchSubject subjectOf(const UnifiedGameList::RowRef& row, bool analyzed) {
     if (const LibraryGame* game = row.library)
-        return {game->white,   game->black,   game->result,      game->date, game->ecoCode,
-                game->ecoName, game->timeControl, std::nullopt, game->url,  game->tagIDs,
-                analyzed,      std::nullopt};
+        return {game->white,       game->black,  game->result, game->date,   game->ecoCode, game->ecoName,
+                game->timeControl, std::nullopt, game->url,    game->tagIDs, analyzed,      std::nullopt};
     const OnlineGame& game = row.online->game;
-    return {game.white,   game.black,       game.result,    game.endDate, game.ecoCode,
-            game.ecoName, game.timeControl, game.timeClass, game.url,     std::nullopt,
-            analyzed,     std::nullopt};
+    return {game.white,       game.black,     game.result, game.endDate, game.ecoCode, game.ecoName,
+            game.timeControl, game.timeClass, game.url,    std::nullopt, analyzed,     std::nullopt};
 }
 
 } // namespace
@@ -32,13 +30,14 @@ QSet<QString> librarySourceKeys(const QList<LibraryGame>& games) {
     return keys;
 }
 
-UnifiedGameList placeItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games, qint64 libraryRevision,
-                           const PlaceFilter& filter) {
+UnifiedGameList placeItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games,
+                           qint64 libraryRevision, const PlaceFilter& filter) {
     using Kind = BrowserPlace::Kind;
     const Kind kind = filter.place.kind();
     const QSet<QString> importedKeys = vm.showOnlyNonImported() ? librarySourceKeys(games) : QSet<QString>();
     const bool includeOnline = kind == Kind::smartFolder || kind == Kind::all || kind == Kind::online;
-    UnifiedGameList merged = vm.unifiedItems(games, libraryRevision, importedKeys, kind != Kind::online, includeOnline);
+    UnifiedGameList merged =
+        vm.unifiedItems(games, libraryRevision, importedKeys, kind != Kind::online, includeOnline);
 
     const SmartFolderCriteria* view =
         kind == Kind::smartFolder && filter.smartFolder ? &filter.smartFolder->criteria : nullptr;
@@ -126,9 +125,7 @@ QString prefilterSummary(const std::optional<SmartFolderCriteria>& criteria) {
 QString rateLimitText(const std::vector<std::pair<OnlinePlatform, double>>& limits) {
     QStringList entries;
     for (const auto& [platform, seconds] : limits)
-        entries << QStringLiteral("%1 dans %2s")
-                       .arg(displayName(platform))
-                       .arg(qint64(seconds));
+        entries << QStringLiteral("%1 dans %2s").arg(displayName(platform)).arg(qint64(seconds));
     return entries.join(QStringLiteral(" · "));
 }
 

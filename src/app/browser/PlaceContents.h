@@ -54,8 +54,8 @@ struct PlaceFilter {
 QSet<QString> librarySourceKeys(const QList<LibraryGame>& games);
 
 // The place's rows, in the merged list's order.
-UnifiedGameList placeItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games, qint64 libraryRevision,
-                           const PlaceFilter& filter);
+UnifiedGameList placeItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games,
+                           qint64 libraryRevision, const PlaceFilter& filter);
 
 struct DisplayedItems {
     UnifiedGameList items;

@@ -89,12 +89,20 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
                           .currentMonth = {}});
     if (OnlineAccountsStore* accounts = services.onlineAccounts)
         connect(accounts, &OnlineAccountsStore::accountsChanged, this, [this] { vm_.reloadOnlineGames(); });
+    for (auto changed :
+         {&AllGamesBrowserViewModel::searchTextChanged, &AllGamesBrowserViewModel::selectedMonthChanged,
+          &AllGamesBrowserViewModel::includeTimeClassesChanged,
+          &AllGamesBrowserViewModel::showOnlyResultsChanged,
+          &AllGamesBrowserViewModel::showOnlyNonImportedChanged,
+          &AllGamesBrowserViewModel::showOnlyInAnalysisQueueChanged})
+        connect(&vm_, changed, this, &AllGamesBrowserView::refreshCounts);
     connect(&vm_, &AllGamesBrowserViewModel::selectedMonthChanged, this, [this] {
         clearSelection();
         if (const std::optional<YearMonth>& month = vm_.selectedMonth())
             vm_.loadMonth(*month);
     });
     connect(&vm_, &AllGamesBrowserViewModel::onlineGamesChanged, this, [this] {
+        refreshCounts();
         if (vm_.onlineGames().size() == onlineGameCount_)
             return;
         onlineGameCount_ = vm_.onlineGames().size();
@@ -102,6 +110,7 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
     });
     libraryGameCount_ = appState.gameLibrary().games().size();
     connect(&appState.gameLibrary(), &GameLibrary::gamesChanged, this, [this] {
+        refreshCounts();
         const qsizetype count = appState_.gameLibrary().games().size();
         if (count == libraryGameCount_)
             return;
@@ -128,6 +137,7 @@ void AllGamesBrowserView::setPlace(const BrowserPlace& place) {
     place_ = place;
     if (BrowserSidebarView* shown = sidebar(); shown && !(shown->place() == place))
         shown->setPlace(place);
+    refreshCounts();
 }
 
 QWidget* AllGamesBrowserView::toolbarLeadingItems() {
@@ -175,13 +185,35 @@ QWidget* AllGamesBrowserView::sidebarColumn() {
     sidebar->setFixedWidth(BrowserSidebarView::sidebarWidth);
     new LibrarySidebarFeed(appState_, *sidebar, sidebar);
     sidebar->setPlace(place_);
-    connect(sidebar, &BrowserSidebarView::placeChanged, this,
-            [this](const BrowserPlace& place) { place_ = place; });
+    connect(sidebar, &BrowserSidebarView::placeChanged, this, [this](const BrowserPlace& place) {
+        place_ = place;
+        refreshCounts();
+    });
     return sidebar;
 }
 
 QWidget* AllGamesBrowserView::gamesTableSection() {
-    return new LibraryGamesTable(appState_);
+    // Until the games table section is built: the library's table framed by
+    // the banners above and the footer below.
+    auto* section = new QWidget;
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    rateLimitBanner_ = new RateLimitBanner(appState_.services().onlineRateLimits, {}, section);
+    column->addWidget(rateLimitBanner_);
+    statisticsBanner_ = new StatisticsFilterBanner(section);
+    statisticsBanner_->setPrefilter(externalPrefilter_);
+    connect(statisticsBanner_, &StatisticsFilterBanner::clearRequested, this,
+            &AllGamesBrowserView::clearExternalPrefilter);
+    column->addWidget(statisticsBanner_);
+    column->addWidget(positionSearchHeader(0, 0));
+    column->addWidget(new LibraryGamesTable(appState_), 1);
+    tableFooter_ = new GamesTableFooter(vm_, appState_.services().onlineAccounts,
+                                        appState_.services().tooltips, section);
+    column->addWidget(tableFooter_);
+    column->addWidget(positionOnlinePanel());
+    refreshCounts();
+    return section;
 }
 
 QWidget* AllGamesBrowserView::batchActions() {

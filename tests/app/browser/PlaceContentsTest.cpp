@@ -14,14 +14,14 @@ const QUuid subFolderID = QUuid::createUuid();
 const QUuid tagID = QUuid::createUuid();
 const PositionQuery start(QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
 
-LibraryGame libraryGame(const QString& name, std::optional<QUuid> folder, const QString& white = QStringLiteral("Rival"),
-                        QSet<QUuid> tags = {}) {
-    return LibraryGame(QUuid::createUuid(), folder, std::move(tags), white, QStringLiteral("Noir"), std::nullopt,
-                       std::nullopt, std::nullopt, QStringLiteral("1-0"),
-                       QDateTime(QDate(2024, 1, 10), QTime(12, 0), QTimeZone::utc()), std::nullopt, std::nullopt,
-                       std::nullopt, std::nullopt, std::nullopt, QUrl(QStringLiteral("https://example.org/") + name),
-                       QStringLiteral("1. e4 *"), QDateTime(QDate(2024, 1, 10), QTime(12, 0), QTimeZone::utc()),
-                       std::nullopt);
+LibraryGame libraryGame(const QString& name, std::optional<QUuid> folder,
+                        const QString& white = QStringLiteral("Rival"), QSet<QUuid> tags = {}) {
+    return LibraryGame(QUuid::createUuid(), folder, std::move(tags), white, QStringLiteral("Noir"),
+                       std::nullopt, std::nullopt, std::nullopt, QStringLiteral("1-0"),
+                       QDateTime(QDate(2024, 1, 10), QTime(12, 0), QTimeZone::utc()), std::nullopt,
+                       std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                       QUrl(QStringLiteral("https://example.org/") + name), QStringLiteral("1. e4 *"),
+                       QDateTime(QDate(2024, 1, 10), QTime(12, 0), QTimeZone::utc()), std::nullopt);
 }
 
 OnlineGameEntry onlineGame(const QString& id, bool withURL, const QString& white = QStringLiteral("Rival")) {
@@ -40,7 +40,8 @@ OnlineGameEntry onlineGame(const QString& id, bool withURL, const QString& white
 class PlaceContentsTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        games = {libraryGame(QStringLiteral("filed"), folderID), libraryGame(QStringLiteral("nested"), subFolderID),
+        games = {libraryGame(QStringLiteral("filed"), folderID),
+                 libraryGame(QStringLiteral("nested"), subFolderID),
                  libraryGame(QStringLiteral("root"), std::nullopt, QStringLiteral("Moi")),
                  libraryGame(QStringLiteral("tagged"), std::nullopt, QStringLiteral("Rival"), {tagID})};
         vm.setOnlineGames({onlineGame(QStringLiteral("withurl"), true, QStringLiteral("Moi")),
@@ -63,7 +64,8 @@ class PlaceContentsTest : public ::testing::Test {
 };
 
 TEST_F(PlaceContentsTest, EachPlaceListsItsOwnRows) {
-    SmartFolder whiteGames{QUuid::createUuid(), QStringLiteral("Blancs"), {}, QDateTime::currentDateTimeUtc()};
+    SmartFolder whiteGames{
+        QUuid::createUuid(), QStringLiteral("Blancs"), {}, QDateTime::currentDateTimeUtc()};
     whiteGames.criteria.playerName = QStringLiteral("moi");
     whiteGames.criteria.playerColor = QStringLiteral("white");
     PositionSearchResult found{start, {{games[0].id(), {}}, {games[2].id(), {3, std::nullopt}}}};
@@ -88,7 +90,12 @@ TEST_F(PlaceContentsTest, EachPlaceListsItsOwnRows) {
         {"online", BrowserPlace::online(), {}, nullptr, {}, {"nourl", "withurl"}},
         {"all", BrowserPlace::all(), {}, nullptr, {}, everything},
         {"unknown saved view", BrowserPlace::smartFolder(QUuid::createUuid()), {}, nullptr, {}, everything},
-        {"saved view Blancs", BrowserPlace::smartFolder(whiteGames.id), whiteGames, nullptr, {}, {"root", "withurl"}},
+        {"saved view Blancs",
+         BrowserPlace::smartFolder(whiteGames.id),
+         whiteGames,
+         nullptr,
+         {},
+         {"root", "withurl"}},
         {"position without result", BrowserPlace::position(start), {}, nullptr, {}, {}},
         {"position", BrowserPlace::position(start), {}, &found, {}, {"filed", "root"}},
         {"prefilter after the place", BrowserPlace::libraryRoot(), {}, nullptr, fromStatistics, {"root"}},

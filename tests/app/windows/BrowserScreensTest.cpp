@@ -79,7 +79,9 @@ TEST_F(BrowserScreensTest, GamesBrowserIsFramedWithHubTitleSidebarAndTable) {
     EXPECT_EQ(games->sidebar()->width(), 220);
     EXPECT_EQ(games->sidebarView(), games->sidebar());
     ASSERT_TRUE(games->sidebarDivider());
-    EXPECT_TRUE(qobject_cast<LibraryGamesTable*>(games->contentView()));
+    // The table sits between the banners and the footer.
+    EXPECT_TRUE(games->contentView()->findChild<LibraryGamesTable*>());
+    EXPECT_TRUE(games->contentView()->isAncestorOf(games->tableFooter()));
     EXPECT_EQ(games->batchBar(), nullptr);
     EXPECT_TRUE(games->grab().save(shots + "/games-browser-shell.png"));
 
