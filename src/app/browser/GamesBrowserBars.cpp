@@ -19,32 +19,6 @@ namespace {
 
 constexpr int sourceIconSide = 18;
 
-QLabel* symbolLabel(const QString& symbol, int size, const QColor& tint, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setPixmap(SymbolIcons::pixmap(symbol, size, tint, parent->devicePixelRatioF()));
-    label->setFixedSize(size, size);
-    return label;
-}
-
-QLabel* plainLabel(const QFont& font, const QColor& color, QWidget* parent) {
-    auto* label = new QLabel(parent);
-    label->setFont(font);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
-
-QPushButton* symbolButton(const QString& text, const QString& symbol, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    button->setIcon(
-        QIcon(SymbolIcons::pixmap(symbol, 14, Palette::accent.resolve(parent), parent->devicePixelRatioF())));
-    button->setIconSize(QSize(14, 14));
-    button->setFont(Typography::regular11());
-    return button;
-}
-
 // A band tinted with `color` at `opacity`, with a divider along its bottom edge.
 void paintBand(QWidget* widget, const AdaptiveColor& color, double opacity) {
     QPainter painter(widget);
@@ -56,6 +30,60 @@ void paintBand(QWidget* widget, const AdaptiveColor& color, double opacity) {
 }
 
 } // namespace
+
+QLabel* BrowserBar::addText(const QFont& font, AdaptiveColor color) {
+    auto* label = new QLabel(this);
+    label->setFont(font);
+    label->setTextFormat(Qt::PlainText);
+    tinted_.push_back({label, color, {}, 0});
+    applyColors();
+    return label;
+}
+
+QLabel* BrowserBar::addSymbol(const QString& symbol, int size, AdaptiveColor color) {
+    auto* label = new QLabel(this);
+    label->setFixedSize(size, size);
+    tinted_.push_back({label, color, symbol, size});
+    applyColors();
+    return label;
+}
+
+QPushButton* BrowserBar::addButton(const QString& text, const QString& symbol) {
+    auto* button = new QPushButton(text, this);
+    button->setIconSize(QSize(14, 14));
+    button->setFont(Typography::regular11());
+    tinted_.push_back({button, Palette::accent, symbol, 14});
+    applyColors();
+    return button;
+}
+
+void BrowserBar::changeEvent(QEvent* event) {
+    paletteFollower_.follow(event, [this] { applyColors(); });
+    QWidget::changeEvent(event);
+}
+
+void BrowserBar::showEvent(QShowEvent* event) {
+    // The window, and so the scheme, is known once shown.
+    applyColors();
+    QWidget::showEvent(event);
+}
+
+void BrowserBar::applyColors() {
+    for (const Tinted& t : tinted_) {
+        if (!t.widget)
+            continue;
+        const QColor color = t.color.resolve(this);
+        if (t.symbol.isEmpty()) {
+            QPalette palette = t.widget->palette();
+            palette.setColor(QPalette::WindowText, color);
+            t.widget->setPalette(palette);
+        } else if (auto* label = qobject_cast<QLabel*>(t.widget.data())) {
+            label->setPixmap(SymbolIcons::pixmap(t.symbol, t.size, color, devicePixelRatioF()));
+        } else if (auto* button = qobject_cast<QPushButton*>(t.widget.data())) {
+            button->setIcon(QIcon(SymbolIcons::pixmap(t.symbol, t.size, color, devicePixelRatioF())));
+        }
+    }
+}
 
 QPixmap sourceIconPixmap(UnifiedGameItem::SourceKind source, const QWidget* widget) {
     const qreal ratio = widget ? widget->devicePixelRatioF() : 1.0;
@@ -87,12 +115,12 @@ QPixmap sourceIconPixmap(UnifiedGameItem::SourceKind source, const QWidget* widg
 
 GamesTableFooter::GamesTableFooter(AllGamesBrowserViewModel& vm, OnlineAccountsStore* accounts,
                                    AppTooltips* tooltips, QWidget* parent)
-    : QWidget(parent), vm_(vm), accounts_(accounts), tooltips_(tooltips) {
+    : BrowserBar(parent), vm_(vm), accounts_(accounts), tooltips_(tooltips) {
     setObjectName(QStringLiteral("corvane.browser.tableFooter"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(12);
-    count_ = plainLabel(Typography::regular11(), Palette::textPrimary.resolve(this), this);
+    count_ = addText(Typography::regular11(), Palette::textPrimary);
     row->addWidget(count_);
     row->addStretch();
     spinner_ = new QProgressBar(this);
@@ -100,7 +128,7 @@ GamesTableFooter::GamesTableFooter(AllGamesBrowserViewModel& vm, OnlineAccountsS
     spinner_->setTextVisible(false);
     spinner_->setFixedSize(64, 8);
     row->addWidget(spinner_);
-    loadMore_ = symbolButton(QStringLiteral("Charger plus"), QStringLiteral("arrow.down.circle"), this);
+    loadMore_ = addButton(QStringLiteral("Charger plus"), QStringLiteral("arrow.down.circle"));
     loadMore_->setObjectName(QStringLiteral("corvane.browser.loadMore"));
     row->addWidget(loadMore_);
     connect(loadMore_, &QPushButton::clicked, this, [this] { vm_.loadMoreOnlineGames(); });
@@ -128,17 +156,16 @@ void GamesTableFooter::refresh() {
         giveTooltip(tooltips_, loadMore_, loadMoreTooltip(vm_.oldestLoadedMonth()));
 }
 
-StatisticsFilterBanner::StatisticsFilterBanner(QWidget* parent) : QWidget(parent) {
+StatisticsFilterBanner::StatisticsFilterBanner(QWidget* parent) : BrowserBar(parent) {
     setObjectName(QStringLiteral("corvane.browser.statisticsFilterBanner"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 6, 12, 6);
     row->setSpacing(8);
-    row->addWidget(symbolLabel(QStringLiteral("line.3.horizontal.decrease.circle.fill"), 14,
-                               Palette::accent.resolve(this), this));
-    text_ = plainLabel(Typography::sized(12, QFont::Medium), Palette::textPrimary.resolve(this), this);
+    row->addWidget(addSymbol(QStringLiteral("line.3.horizontal.decrease.circle.fill"), 14, Palette::accent));
+    text_ = addText(Typography::sized(12, QFont::Medium), Palette::textPrimary);
     row->addWidget(text_);
     row->addStretch();
-    clear_ = symbolButton(QStringLiteral("Effacer le filtre"), QStringLiteral("xmark.circle.fill"), this);
+    clear_ = addButton(QStringLiteral("Effacer le filtre"), QStringLiteral("xmark.circle.fill"));
     clear_->setFlat(true);
     clear_->setObjectName(QStringLiteral("corvane.browser.clearPrefilter"));
     row->addWidget(clear_);
@@ -156,20 +183,19 @@ void StatisticsFilterBanner::paintEvent(QPaintEvent*) {
 }
 
 RateLimitBanner::RateLimitBanner(OnlineRateLimitStatus* status, Now now, QWidget* parent)
-    : QWidget(parent), status_(status),
+    : BrowserBar(parent), status_(status),
       now_(now ? std::move(now) : Now([] { return QDateTime::currentDateTimeUtc(); })), tickerDate_(now_()) {
     setObjectName(QStringLiteral("corvane.browser.rateLimitBanner"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(10);
-    row->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle.fill"), 16,
-                               Palette::warning.resolve(this), this));
+    row->addWidget(addSymbol(QStringLiteral("exclamationmark.triangle.fill"), 16, Palette::warning));
     auto* column = new QVBoxLayout();
     column->setSpacing(2);
-    QLabel* title = plainLabel(Typography::semibold12(), Palette::textTitle.resolve(this), this);
+    QLabel* title = addText(Typography::semibold12(), Palette::textTitle);
     title->setText(QStringLiteral("Quota API saturé · retry automatique"));
     column->addWidget(title);
-    entries_ = plainLabel(Typography::regular11(), Palette::textPrimary.resolve(this), this);
+    entries_ = addText(Typography::regular11(), Palette::textPrimary);
     column->addWidget(entries_);
     row->addLayout(column);
     row->addStretch();

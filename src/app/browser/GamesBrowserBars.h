@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/browser/AllGamesBrowserViewModel.h"
+#include "app/look/AdaptiveColor.h"
+#include "app/look/PaletteFollower.h"
 #include "core/library/SmartFolderCriteria.h"
 #include "core/library/UnifiedGameItem.h"
 
@@ -24,9 +26,37 @@ class AppTooltips;
 // The 18 × 18 mark of a row's source: a drive, the Lichess logo, a Chess.com "C".
 QPixmap sourceIconPixmap(UnifiedGameItem::SourceKind source, const QWidget* widget);
 
+// A band of the games browser whose texts and symbols take palette colours,
+// again whenever its window's appearance changes.
+class BrowserBar : public QWidget {
+    Q_OBJECT
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    QLabel* addText(const QFont& font, AdaptiveColor color);
+    QLabel* addSymbol(const QString& symbol, int size, AdaptiveColor color);
+    QPushButton* addButton(const QString& text, const QString& symbol);
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    struct Tinted {
+        QPointer<QWidget> widget;
+        AdaptiveColor color;
+        // Empty for a text.
+        QString symbol;
+        int size = 0;
+    };
+    void applyColors();
+
+    std::vector<Tinted> tinted_;
+    PaletteFollower paletteFollower_;
+};
+
 // Under the games table: the count, then a spinner while online games load,
 // else "Charger plus" while there are active accounts and history left.
-class GamesTableFooter : public QWidget {
+class GamesTableFooter : public BrowserBar {
     Q_OBJECT
   public:
     GamesTableFooter(AllGamesBrowserViewModel& vm, OnlineAccountsStore* accounts, AppTooltips* tooltips,
@@ -49,7 +79,7 @@ class GamesTableFooter : public QWidget {
 };
 
 // "Filtré depuis les Statistiques : …" while the statistics' filter narrows the list.
-class StatisticsFilterBanner : public QWidget {
+class StatisticsFilterBanner : public BrowserBar {
     Q_OBJECT
   public:
     explicit StatisticsFilterBanner(QWidget* parent = nullptr);
@@ -71,7 +101,7 @@ class StatisticsFilterBanner : public QWidget {
 
 // The services refusing our requests, with the seconds left, counted down
 // each second while shown.
-class RateLimitBanner : public QWidget {
+class RateLimitBanner : public BrowserBar {
     Q_OBJECT
   public:
     using Now = std::function<QDateTime()>;
