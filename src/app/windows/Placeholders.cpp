@@ -158,10 +158,7 @@ QWidget* AllGamesBrowserView::toolbarTrailingItems() {
         made->setIcon(QIcon(
             SymbolIcons::pixmap(symbol, 16, Palette::textSecondary.resolve(this), devicePixelRatioF())));
         made->setIconSize(QSize(16, 16));
-        if (AppTooltips* tooltips = appState_.services().tooltips)
-            tooltips->give(made, tooltip);
-        else
-            made->setAccessibleName(tooltip);
+        giveTooltip(appState_.services().tooltips, made, tooltip);
         row->addWidget(made);
         return made;
     };

@@ -35,7 +35,10 @@ class GamesBrowserBarsTest : public ::testing::Test {
                                          done({});
                                  },
                              .accounts = &accounts,
-                             .currentMonth = [] { return YearMonth{2024, 3}; }});
+                             .currentMonth =
+                                 [] {
+                                     return YearMonth{2024, 3};
+                                 }});
     }
     void TearDown() override { QLocale::setDefault(before); }
 
@@ -111,7 +114,8 @@ TEST_F(GamesBrowserBarsTest, TheRateLimitBannerCountsDownAndGoesAwayWithItsTimer
     clock.advance(1s);
     banner.tick();
     const QString both = banner.entriesLabel()->text();
-    EXPECT_TRUE(both == "Lichess dans 41s · Chess.com dans 2s" || both == "Chess.com dans 2s · Lichess dans 41s")
+    EXPECT_TRUE(both == "Lichess dans 41s · Chess.com dans 2s" ||
+                both == "Chess.com dans 2s · Lichess dans 41s")
         << both.toStdString();
 
     clock.advance(3s);
@@ -139,7 +143,8 @@ TEST_F(GamesBrowserBarsTest, ScreenshotOfTheFooterBannersAndSourceMarks) {
     auto* column = new QVBoxLayout(&window);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* limits = new RateLimitBanner(&status, [&clock] { return clock.wallNow(); }, &window);
+    auto* limits = new RateLimitBanner(
+        &status, [&clock] { return clock.wallNow(); }, &window);
     column->addWidget(limits);
     auto* statistics = new StatisticsFilterBanner(&window);
     SmartFolderCriteria criteria;

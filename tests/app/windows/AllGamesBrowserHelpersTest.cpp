@@ -2,11 +2,13 @@
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
 #include "app/state/OnlineAccountsStore.h"
+#include "app/windows/AppNavigator.h"
 #include "app/windows/Placeholders.h"
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
 
 #include <QLocale>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -126,6 +128,53 @@ TEST_F(AllGamesBrowserHelpersTest, RefreshAsksEveryMonthAgainFromTheCurrentOne) 
               (std::vector<YearMonth>{{2024, 3}, {2024, 2}, {2024, 1}}));
     EXPECT_EQ(view->vm().onlineGames().size(), 3);
     EXPECT_EQ(view->vm().oldestLoadedMonth(), (YearMonth{2024, 1}));
+}
+
+TEST_F(AllGamesBrowserHelpersTest, LeavingThePositionSearchGoesBackToAllGames) {
+    AppNavigator navigator(state);
+    navigator.quitApplication = [] {};
+    view->setNavigator(&navigator);
+    const PositionQuery query(QStringLiteral("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"));
+    navigator.setActivePositionSearch(query);
+    view->setPlace(BrowserPlace::position(query));
+
+    view->leavePositionSearch();
+    EXPECT_EQ(view->place(), BrowserPlace::all());
+    EXPECT_TRUE(view->positionSearchRestored());
+    EXPECT_FALSE(view->positionResult());
+    EXPECT_FALSE(navigator.activePositionSearch());
+
+    view->setPlace(BrowserPlace::online());
+    view->leavePositionSearch();
+    EXPECT_EQ(view->place(), BrowserPlace::online()) << "only a position place is left";
+}
+
+TEST_F(AllGamesBrowserHelpersTest, TheAccountsSettingsOpenOnTheirTab) {
+    AppNavigator navigator(state);
+    navigator.quitApplication = [] {};
+    int opened = 0;
+    navigator.openSettingsWindow = [&opened] { ++opened; };
+    view->setNavigator(&navigator);
+    view->openAccountsSettings();
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(Settings::shared().value(QStringLiteral("settingsActiveTab")).toString(), "accounts");
+}
+
+TEST_F(AllGamesBrowserHelpersTest, ClearingTheStatisticsFilterLeavesTheOtherFilters) {
+    view->show();
+    SmartFolderCriteria fromStatistics;
+    fromStatistics.ecoCodes = {QStringLiteral("C50")};
+    view->setExternalPrefilter(fromStatistics);
+    view->vm().setSearchText(QStringLiteral("moi"));
+    view->setAnalysisFilterID(QStringLiteral("analyzed"));
+    ASSERT_TRUE(view->statisticsFilterBanner());
+    EXPECT_FALSE(view->statisticsFilterBanner()->isHidden());
+
+    QTest::mouseClick(view->statisticsFilterBanner()->clearButton(), Qt::LeftButton);
+    EXPECT_FALSE(view->externalPrefilter());
+    EXPECT_TRUE(view->statisticsFilterBanner()->isHidden());
+    EXPECT_EQ(view->vm().searchText(), "moi");
+    EXPECT_EQ(view->analysisFilterID(), "analyzed");
 }
 
 } // namespace
