@@ -1,16 +1,13 @@
 #pragma once
 
-#include "app/look/ToastCenter.h"
-#include "app/state/OnlineAccountsStore.h"
 #include "core/gamelibrary/SmartFolder.h"
 #include "core/library/LibraryGame.h"
 #include "core/library/LibraryQuery.h"
 #include "core/library/UnifiedGameItem.h"
 #include "core/online/OnlineAccount.h"
 #include "core/online/OnlineGame.h"
-#include "core/online/OnlineRateLimitStatus.h"
 #include "core/online/YearMonth.h"
-#include "core/onlineservices/OnlineGameImporter.h"
+#include "core/onlineservices/OnlineImportError.h"
 #include "core/session/BatchAnalysisQueue.h"
 
 #include <QHash>
@@ -30,6 +27,10 @@
 namespace corvane {
 
 class DiagnosticJournal;
+class OnlineAccountsStore;
+class OnlineGameImporter;
+class OnlineRateLimitStatus;
+class ToastCenter;
 
 // An online game with the user name of the account it was fetched for.
 struct OnlineGameEntry {
@@ -44,9 +45,14 @@ struct UnifiedRows;
 // What the online pages are fetched from and reported to. The browser hands
 // the application's own; tests a scripted importer and a fixed month.
 struct OnlineSources {
+    // One account's month: its games, newest first, or why they could not be had.
+    struct Answer {
+        std::vector<OnlineGame> games;
+        std::optional<OnlineImportError> error;
+    };
     // Downloads one account's month; `done` runs later, on the UI thread.
     using Fetch = std::function<void(OnlinePlatform platform, const QString& username, YearMonth month,
-                                     std::function<void(OnlineGameImporter::GamesResult)> done)>;
+                                     std::function<void(Answer)> done)>;
     Fetch fetch{};
     QPointer<OnlineAccountsStore> accounts{};
     // A page stops once a service refuses requests.
@@ -109,6 +115,10 @@ class UnifiedGameList {
     UnifiedGameList filtered(const std::function<bool(const RowRef&)>& keep) const;
     // The first `count` rows.
     UnifiedGameList first(qsizetype count) const;
+    // The same rows in the same order, by identity: no row is compared.
+    bool isSameAs(const UnifiedGameList& other) const {
+        return rows_ == other.rows_ && order_ == other.order_;
+    }
 
   private:
     friend class AllGamesBrowserViewModel;
@@ -224,6 +234,10 @@ class AllGamesBrowserViewModel : public QObject {
     QHash<MonthCacheKey, QList<OnlineGameEntry>>& monthCache() { return monthCache_; }
     std::optional<SmartFolderCountsKey> cachedCountsKey;
     QHash<QUuid, qint64> cachedCounts;
+    // The last place's rows, kept while nothing they depend on changes; the
+    // place filters own it.
+    struct PlaceRowsCache;
+    std::shared_ptr<PlaceRowsCache> placeRowsCache;
 
     // The merged, filtered and ordered list, cached in two slots: both
     // sources (the corpus) and any other choice. `importedKeys` is read only

@@ -5,6 +5,7 @@
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
+#include "app/state/OnlineAccountsStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

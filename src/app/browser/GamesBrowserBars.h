@@ -5,6 +5,7 @@
 #include "app/look/PaletteFollower.h"
 #include "core/library/SmartFolderCriteria.h"
 #include "core/library/UnifiedGameItem.h"
+#include "core/online/OnlineRateLimitStatus.h"
 
 #include <QDateTime>
 #include <QPixmap>

@@ -1,6 +1,9 @@
 #include "app/browser/AllGamesBrowserViewModel.h"
 #include "app/look/ToastCenter.h"
+#include "app/state/OnlineAccountsStore.h"
 #include "core/diagnostics/DiagnosticJournal.h"
+#include "core/online/OnlineRateLimitStatus.h"
+#include "core/onlineservices/OnlineGameImporter.h"
 
 #include <QPointer>
 
@@ -47,8 +50,11 @@ struct AllGamesBrowserViewModel::OnlineLoad {
 
 OnlineSources::Fetch OnlineSources::fetchFrom(OnlineGameImporter& importer) {
     return [&importer](OnlinePlatform platform, const QString& username, YearMonth month,
-                       std::function<void(OnlineGameImporter::GamesResult)> done) {
-        importer.fetchGames(platform, username, month, std::move(done));
+                       std::function<void(Answer)> done) {
+        importer.fetchGames(platform, username, month,
+                            [done = std::move(done)](OnlineGameImporter::GamesResult result) {
+                                done({std::move(result.games), std::move(result.error)});
+                            });
     };
 }
 
@@ -127,7 +133,7 @@ void AllGamesBrowserViewModel::fetchOnlineMonth(const std::shared_ptr<OnlineLoad
         QPointer<AllGamesBrowserViewModel> self(this);
         const QString username = account.username;
         sources_.fetch(account.platform, username, month,
-                       [self, load, key, username](OnlineGameImporter::GamesResult answer) {
+                       [self, load, key, username](OnlineSources::Answer answer) {
                            if (!self || !self->isCurrent(*load))
                                return;
                            if (answer.error) {

@@ -20,7 +20,27 @@ LibraryQuery::MatchSubject subjectOf(const UnifiedGameList::RowRef& row, bool an
             game.timeControl, game.timeClass, game.url,    std::nullopt, analyzed,     std::nullopt};
 }
 
+bool sameFilter(const PlaceFilter& a, const PlaceFilter& b) {
+    const auto targets = [](const PlaceFilter& f) {
+        return f.positionResult ? f.positionResult->targets : QHash<QUuid, PositionTarget>();
+    };
+    return a.place == b.place && a.analysisFilterID == b.analysisFilterID &&
+           a.externalPrefilter == b.externalPrefilter && a.smartFolder == b.smartFolder &&
+           a.myNames == b.myNames && a.analyzedLibraryIDs == b.analyzedLibraryIDs &&
+           a.analyzedSourceIDs == b.analyzedSourceIDs && bool(a.positionResult) == bool(b.positionResult) &&
+           targets(a) == targets(b);
+}
+
 } // namespace
+
+// Matching a saved view's criteria costs far more than a redraw may take.
+struct AllGamesBrowserViewModel::PlaceRowsCache {
+    UnifiedGameList merged;
+    PlaceFilter filter;
+    // The position's targets, kept: the filter only points at them.
+    std::optional<PositionSearchResult> position;
+    UnifiedGameList rows;
+};
 
 QSet<QString> librarySourceKeys(const QList<LibraryGame>& games) {
     QSet<QString> keys;
@@ -73,7 +93,10 @@ UnifiedGameList placeItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame
         }
         return true;
     };
-    return merged.filtered([&](const UnifiedGameList::RowRef& row) {
+    if (const auto& cache = vm.placeRowsCache;
+        cache && cache->merged.isSameAs(merged) && sameFilter(cache->filter, filter))
+        return cache->rows;
+    UnifiedGameList rows = merged.filtered([&](const UnifiedGameList::RowRef& row) {
         if (!inPlace(row))
             return false;
         if (filter.externalPrefilter &&
@@ -83,6 +106,14 @@ UnifiedGameList placeItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame
             return analyzed(row) == analyzedOnly;
         return true;
     });
+    auto cache = std::make_shared<AllGamesBrowserViewModel::PlaceRowsCache>(
+        AllGamesBrowserViewModel::PlaceRowsCache{merged, filter, std::nullopt, rows});
+    if (filter.positionResult) {
+        cache->position = *filter.positionResult;
+        cache->filter.positionResult = &*cache->position;
+    }
+    vm.placeRowsCache = std::move(cache);
+    return rows;
 }
 
 DisplayedItems displayedItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games,

@@ -27,7 +27,7 @@ class GamesBrowserBarsTest : public ::testing::Test {
         QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
         vm.setOnlineSources({.fetch =
                                  [this](OnlinePlatform, const QString&, YearMonth month,
-                                        std::function<void(OnlineGameImporter::GamesResult)> done) {
+                                        std::function<void(OnlineSources::Answer)> done) {
                                      asked.push_back(month);
                                      if (holdAnswers)
                                          held.push_back(std::move(done));
@@ -49,7 +49,7 @@ class GamesBrowserBarsTest : public ::testing::Test {
     AllGamesBrowserViewModel vm;
     std::vector<YearMonth> asked;
     bool holdAnswers = false;
-    std::vector<std::function<void(OnlineGameImporter::GamesResult)>> held;
+    std::vector<std::function<void(OnlineSources::Answer)>> held;
 };
 
 TEST_F(GamesBrowserBarsTest, TheFooterOffersOlderGamesOnlyWhileThereAreAccountsAndHistoryLeft) {

@@ -2,6 +2,7 @@
 #include "app/look/ToastCenter.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "core/diagnostics/DiagnosticJournal.h"
+#include "core/online/OnlineRateLimitStatus.h"
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
 
@@ -63,7 +64,7 @@ class ScriptedImporter {
     }
     OnlineSources::Fetch fetch() {
         return [this](OnlinePlatform platform, const QString& username, YearMonth month,
-                      std::function<void(OnlineGameImporter::GamesResult)> done) {
+                      std::function<void(OnlineSources::Answer)> done) {
             requests.push_back({platform, username, month});
             const QString key = scriptKey(platform, username, month);
             const Script script = scripts_.count(key) ? scripts_.at(key) : Script{};

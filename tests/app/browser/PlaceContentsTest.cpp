@@ -118,6 +118,10 @@ TEST_F(PlaceContentsTest, TheAnalysisFilterFindsOnlineGamesByAddressOrIdAndLibra
     filter.analysisFilterID = QStringLiteral("analyzed");
     EXPECT_EQ(rows(filter), (QStringList{"nested", "nourl", "withurl"}))
         << "a library game counts only once its analysis is recorded";
+    filter.analyzedLibraryIDs.insert(games[0].id());
+    EXPECT_EQ(rows(filter), (QStringList{"filed", "nested", "nourl", "withurl"}))
+        << "kept rows follow the analyses";
+    filter.analyzedLibraryIDs.remove(games[0].id());
     filter.analysisFilterID = QStringLiteral("notAnalyzed");
     EXPECT_EQ(rows(filter), (QStringList{"filed", "root", "tagged"}));
 

@@ -104,7 +104,7 @@ TEST_F(AllGamesBrowserHelpersTest, RefreshAsksEveryMonthAgainFromTheCurrentOne) 
     std::vector<YearMonth> asked;
     view->vm().setOnlineSources({.fetch =
                                      [&asked](OnlinePlatform, const QString&, YearMonth month,
-                                              std::function<void(OnlineGameImporter::GamesResult)> done) {
+                                              std::function<void(OnlineSources::Answer)> done) {
                                          asked.push_back(month);
                                          OnlineGame game;
                                          game.id = month.id();
