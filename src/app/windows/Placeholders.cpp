@@ -191,7 +191,7 @@ QWidget* AllGamesBrowserView::sidebarColumn() {
 
 QWidget* AllGamesBrowserView::gamesTableSection() {
     // Until the games table section is built: the library's table framed by
-    // the banners above and the footer below.
+    // the banners above, and the footer in place of its own count.
     auto* section = new QWidget;
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
@@ -204,10 +204,11 @@ QWidget* AllGamesBrowserView::gamesTableSection() {
             &AllGamesBrowserView::clearExternalPrefilter);
     column->addWidget(statisticsBanner_);
     column->addWidget(positionSearchHeader(0, 0));
-    column->addWidget(new LibraryGamesTable(appState_), 1);
-    tableFooter_ = new GamesTableFooter(vm_, appState_.services().onlineAccounts,
-                                        appState_.services().tooltips, section);
-    column->addWidget(tableFooter_);
+    auto* table = new LibraryGamesTable(appState_);
+    column->addWidget(table, 1);
+    tableFooter_ =
+        new GamesTableFooter(vm_, appState_.services().onlineAccounts, appState_.services().tooltips);
+    table->setFooter(tableFooter_);
     column->addWidget(positionOnlinePanel());
     refreshCounts();
     return section;
