@@ -2,8 +2,10 @@
 // online games: the cold merge, each keystroke while typing "nakamura", a
 // change of column sort and an unchanged call. Limits: cold 80 ms; keystroke
 // median 8 ms, worst 16 ms; column sort median 16 ms; unchanged 0.1 ms.
+// Then the rows of four sidebar places, the model unchanged: median 8 ms each.
 
 #include "app/browser/AllGamesBrowserViewModel.h"
+#include "app/browser/PlaceContents.h"
 #include "support/BenchFixtures.h"
 
 #include <QCoreApplication>
@@ -139,5 +141,50 @@ int main(int argc, char** argv) {
                 bench::median(sorts), worst(sorts));
     std::printf("  unchanged call, median of 1000           %8.4f ms (limit 0.1; %lld rows read)\n",
                 bench::median(unchanged), static_cast<long long>(check));
+
+    // One game in ten filed, one in three analysed, online games analysed every other one.
+    const QUuid folder = QUuid::createUuid();
+    PlaceFilter filter;
+    for (int i = 0; i < libraryCount; ++i) {
+        if (i % 10 == 0)
+            library[i].folderID = folder;
+        if (i % 3 == 0)
+            filter.analyzedLibraryIDs.insert(library[i].id());
+    }
+    for (int i = 0; i < onlineCount; i += 2)
+        filter.analyzedSourceIDs.insert(online[i].game.url->toString());
+    filter.myNames = {QStringLiteral("nakamura, a 1")};
+    ++revision;
+    SmartFolder whiteGames{QUuid::createUuid(), QStringLiteral("Blancs"), {}, {}};
+    whiteGames.criteria.playerName = QStringLiteral("nakamura");
+    whiteGames.criteria.playerColor = QStringLiteral("white");
+    struct Place {
+        const char* name;
+        BrowserPlace place;
+        std::optional<SmartFolder> view;
+        QString analysis;
+    };
+    const Place places[] = {
+        {"all", BrowserPlace::all(), std::nullopt, QStringLiteral("all")},
+        {"folder", BrowserPlace::folder(folder), std::nullopt, QStringLiteral("all")},
+        {"saved view", BrowserPlace::smartFolder(whiteGames.id), whiteGames, QStringLiteral("all")},
+        {"analyzed", BrowserPlace::all(), std::nullopt, QStringLiteral("analyzed")},
+    };
+    for (const Place& place : places) {
+        filter.place = place.place;
+        filter.smartFolder = place.view;
+        filter.analysisFilterID = place.analysis;
+        // The first call builds what the model caches.
+        check += placeItems(vm, library, revision, filter).size();
+        std::vector<double> runs;
+        qsizetype shown = 0;
+        for (int round = 0; round < 20; ++round) {
+            const auto start = Clock::now();
+            shown = placeItems(vm, library, revision, filter).size();
+            runs.push_back(msSince(start));
+        }
+        std::printf("  place %-12s median of 20            %8.2f ms (worst %.2f; limit 8; %lld rows)\n",
+                    place.name, bench::median(runs), worst(runs), static_cast<long long>(shown));
+    }
     return 0;
 }

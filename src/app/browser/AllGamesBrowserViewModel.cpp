@@ -482,6 +482,30 @@ QList<UnifiedGameItem> UnifiedGameList::toList() const {
     return items;
 }
 
+UnifiedGameList UnifiedGameList::filtered(const std::function<bool(const RowRef&)>& keep) const {
+    if (!order_)
+        return {};
+    const std::vector<QString>& sourceIDs = rows_->sourceIdentifiers();
+    auto kept = std::make_shared<std::vector<qint32>>();
+    for (const qint32 index : *order_) {
+        const auto i = std::size_t(index);
+        const bool local = rows_->isLocal(i);
+        const RowRef row{.library = local ? &rows_->libraryGame(i) : nullptr,
+                         .online = local ? nullptr : &rows_->onlineEntry(i),
+                         .sourceIdentifier = sourceIDs[i]};
+        if (keep(row))
+            kept->push_back(index);
+    }
+    return UnifiedGameList(rows_, std::move(kept));
+}
+
+UnifiedGameList UnifiedGameList::first(qsizetype count) const {
+    if (count >= size())
+        return *this;
+    return UnifiedGameList(rows_, std::make_shared<const std::vector<qint32>>(
+                                      order_->begin(), order_->begin() + std::max<qsizetype>(count, 0)));
+}
+
 const QSet<QString>& AllGamesBrowserViewModel::allTimeClasses() {
     static const QSet<QString> all{QStringLiteral("bullet"), QStringLiteral("blitz"), QStringLiteral("rapid"),
                                    QStringLiteral("classical")};

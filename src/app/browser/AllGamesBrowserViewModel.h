@@ -4,8 +4,10 @@
 #include "core/library/LibraryGame.h"
 #include "core/library/LibraryQuery.h"
 #include "core/library/UnifiedGameItem.h"
+#include "core/online/OnlineAccount.h"
 #include "core/online/OnlineGame.h"
 #include "core/online/YearMonth.h"
+#include "core/onlineservices/OnlineImportError.h"
 #include "core/session/BatchAnalysisQueue.h"
 
 #include <QHash>
@@ -17,11 +19,18 @@
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 namespace corvane {
+
+class DiagnosticJournal;
+class OnlineAccountsStore;
+class OnlineGameImporter;
+class OnlineRateLimitStatus;
+class ToastCenter;
 
 // An online game with the user name of the account it was fetched for.
 struct OnlineGameEntry {
@@ -32,6 +41,29 @@ struct OnlineGameEntry {
 namespace detail {
 struct UnifiedRows;
 }
+
+// What the online pages are fetched from and reported to. The browser hands
+// the application's own; tests a scripted importer and a fixed month.
+struct OnlineSources {
+    // One account's month: its games, newest first, or why they could not be had.
+    struct Answer {
+        std::vector<OnlineGame> games;
+        std::optional<OnlineImportError> error;
+    };
+    // Downloads one account's month; `done` runs later, on the UI thread.
+    using Fetch = std::function<void(OnlinePlatform platform, const QString& username, YearMonth month,
+                                     std::function<void(Answer)> done)>;
+    Fetch fetch{};
+    QPointer<OnlineAccountsStore> accounts{};
+    // A page stops once a service refuses requests.
+    QPointer<OnlineRateLimitStatus> rateLimits{};
+    QPointer<ToastCenter> toasts{};
+    DiagnosticJournal* journal = nullptr;
+    // The month a first page starts from; the calendar's when none.
+    std::function<YearMonth()> currentMonth{};
+
+    static Fetch fetchFrom(OnlineGameImporter& importer);
+};
 
 // The games browser's rows in their final order. It refers to rows built once
 // per library and online state, so filtering or searching copies no game.
@@ -71,6 +103,22 @@ class UnifiedGameList {
     QStringList ids() const;
     // The rows copied out, for callers that keep them.
     QList<UnifiedGameItem> toList() const;
+
+    // One row as a filter reads it, without making its item.
+    struct RowRef {
+        const LibraryGame* library = nullptr;
+        const OnlineGameEntry* online = nullptr;
+        // What the analysis queue knows the game by: its URL, else its id.
+        const QString& sourceIdentifier;
+    };
+    // The rows `keep` accepts, in order; the rows are shared, no game is copied.
+    UnifiedGameList filtered(const std::function<bool(const RowRef&)>& keep) const;
+    // The first `count` rows.
+    UnifiedGameList first(qsizetype count) const;
+    // The same rows in the same order, by identity: no row is compared.
+    bool isSameAs(const UnifiedGameList& other) const {
+        return rows_ == other.rows_ && order_ == other.order_;
+    }
 
   private:
     friend class AllGamesBrowserViewModel;
@@ -140,6 +188,18 @@ class AllGamesBrowserViewModel : public QObject {
 
     // The queue whose pending games the "in analysis" filter keeps.
     void setBatchQueue(BatchAnalysisQueue* queue) { batchQueue_ = queue; }
+    void setOnlineSources(OnlineSources sources) { sources_ = std::move(sources); }
+
+    // The next page of online games: the months before `oldestLoadedMonth`
+    // (from the current one when none), up to `maxMonthsPerPage` of them or
+    // until `pageSize` games were added. Nothing while a load runs.
+    void loadMoreOnlineGames();
+    // Forgets the loaded pages (not the month cache) and loads the first again.
+    void reloadOnlineGames();
+    // Adds one month of every active account; the pages are not moved.
+    void loadMonth(YearMonth month);
+    // Stops the running load; what it merged stays.
+    void cancelOnlineLoad();
 
     const QString& searchText() const { return searchText_; }
     void setSearchText(const QString& text);
@@ -174,6 +234,10 @@ class AllGamesBrowserViewModel : public QObject {
     QHash<MonthCacheKey, QList<OnlineGameEntry>>& monthCache() { return monthCache_; }
     std::optional<SmartFolderCountsKey> cachedCountsKey;
     QHash<QUuid, qint64> cachedCounts;
+    // The last place's rows, kept while nothing they depend on changes; the
+    // place filters own it.
+    struct PlaceRowsCache;
+    std::shared_ptr<PlaceRowsCache> placeRowsCache;
 
     // The merged, filtered and ordered list, cached in two slots: both
     // sources (the corpus) and any other choice. `importedKeys` is read only
@@ -206,6 +270,16 @@ class AllGamesBrowserViewModel : public QObject {
 
   private:
     struct Slot;
+    struct OnlineLoad;
+
+    bool isCurrent(const OnlineLoad& load) const;
+    void startOnlineLoad(std::shared_ptr<OnlineLoad> load);
+    void fetchOnlineMonth(const std::shared_ptr<OnlineLoad>& load);
+    void onlineAnswer(const std::shared_ptr<OnlineLoad>& load, const QList<OnlineGameEntry>& entries,
+                      const std::optional<QString>& error);
+    void onlineMonthDone(const std::shared_ptr<OnlineLoad>& load);
+    void finishOnlineLoad(const OnlineLoad& load);
+    void mergeOnlineGames(const QList<OnlineGameEntry>& entries);
 
     UnifiedCacheKey keyFor(qint64 libraryRevision, bool includeLocal, bool includeOnline) const;
     UnifiedGameList build(Slot& slot, const UnifiedCacheKey& key, const QList<LibraryGame>& games,
@@ -229,6 +303,9 @@ class AllGamesBrowserViewModel : public QObject {
     qint64 corpusRevision_ = 0;
     qint64 buildCount_ = 0;
     QPointer<BatchAnalysisQueue> batchQueue_;
+    OnlineSources sources_;
+    // Bumped by each load and cancellation: answers to an older load are dropped.
+    quint64 onlineGeneration_ = 0;
     std::unique_ptr<Slot> unifiedSlot_;
     std::unique_ptr<Slot> corpusSlot_;
 };

@@ -100,7 +100,12 @@ void LibraryGamesTable::refresh() {
     contents.revision = ++revision_;
     view_->table()->setContents(std::move(contents));
     const qsizetype count = rows.size();
-    footer_->setText(count == 1 ? QStringLiteral("1 partie") : QStringLiteral("%1 parties").arg(count));
+    if (footer_)
+        footer_->setText(count == 1 ? QStringLiteral("1 partie") : QStringLiteral("%1 parties").arg(count));
+}
+
+void LibraryGamesTable::setFooter(QWidget* footer) {
+    view_->setFooter(footer);
 }
 
 } // namespace corvane

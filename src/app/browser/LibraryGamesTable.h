@@ -3,6 +3,7 @@
 #include "core/library/DisplayableGame.h"
 #include "core/library/LibraryQuery.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -32,6 +33,8 @@ class LibraryGamesTable : public QWidget {
     GameTableView* view() const { return view_; }
 
     void refresh();
+    // In place of its own count, which it then no longer writes.
+    void setFooter(QWidget* footer);
 
   private:
     AppState& appState_;
@@ -39,7 +42,7 @@ class LibraryGamesTable : public QWidget {
     GameTableOptions* options_ = nullptr;
     GameTableHeader* header_ = nullptr;
     GameTableView* view_ = nullptr;
-    QLabel* footer_ = nullptr;
+    QPointer<QLabel> footer_;
     std::optional<LibraryQuery::Sort> sort_;
     qint64 revision_ = 0;
 };

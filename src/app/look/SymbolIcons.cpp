@@ -44,6 +44,10 @@ const QHash<QString, Entry>& table() {
         {"square.grid.3x3.topleft.filled", {"square.grid.3x3.topleft.filled", "view-grid"}},
         {"tray.full", {"tray.full", "mail-inbox"}},
         {"internaldrive", {"internaldrive", "drive-harddisk"}},
+        {"arrow.down.circle", {"arrow.down.circle", "go-down"}},
+        {"line.3.horizontal.decrease.circle.fill", {"line.3.horizontal.decrease.circle.fill", "view-filter"}},
+        // Our own single-colour drawing, tinted like the symbols.
+        {"lichess-logo", {"lichess-logo", "applications-games"}},
         {"folder", {"folder", "folder"}},
         {"folder.badge.minus", {"folder.badge.minus", "folder"}},
         {"gearshape.2.fill", {"gearshape.2.fill", "preferences-system"}},

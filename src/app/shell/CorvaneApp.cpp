@@ -336,6 +336,7 @@ void CorvaneApp::buildServices() {
                             .shortcuts = shortcuts_.get(),
                             .network = network_.get(),
                             .onlineRateLimits = onlineRateLimits_.get(),
+                            .onlineImporter = onlineImporter_.get(),
                             .toasts = toasts_.get(),
                             .sounds = sounds_.get(),
                             .updater = updater_.get(),

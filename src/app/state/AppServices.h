@@ -33,6 +33,7 @@ class AboutWindowController;
 class ECODatabase;
 class ExerciseSessionLog;
 class LichessOAuth;
+class OnlineGameImporter;
 class PolyglotBook;
 class SoundService;
 class UpdaterManager;
@@ -51,6 +52,8 @@ struct AppServices {
     QPointer<NetworkMonitor> network{};
     // Per service, until when it refuses our requests.
     QPointer<OnlineRateLimitStatus> onlineRateLimits{};
+    // Downloads the accounts' months of games.
+    OnlineGameImporter* onlineImporter = nullptr;
     QPointer<ToastCenter> toasts{};
     QPointer<SoundService> sounds{};
     QPointer<UpdaterManager> updater{};

@@ -48,9 +48,12 @@ void MainWindowRoot::showMode() {
     auto returnToHub = [nav = &navigator_] { nav->showHub(); };
     const MainWindowMode mode = navigator_.mode();
     switch (mode.kind == MainWindowMode::Kind::board ? BrowserZone::allGames : mode.zone) {
-    case BrowserZone::allGames:
-        content_ = new AllGamesBrowserView(appState_, returnToHub, this);
+    case BrowserZone::allGames: {
+        auto* games = new AllGamesBrowserView(appState_, returnToHub, this);
+        games->setNavigator(&navigator_);
+        content_ = games;
         break;
+    }
     case BrowserZone::myStudies:
         content_ = new MyStudiesBrowserView(appState_, returnToHub, this);
         break;

@@ -2,6 +2,7 @@
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
 #include "app/windows/AppNavigator.h"
+#include "app/windows/SettingsTabs.h"
 #include "core/settings/Settings.h"
 
 #include <QAbstractButton>
@@ -399,11 +400,8 @@ void OnboardingView::showEvent(QShowEvent*) {
 }
 
 void OnboardingView::openAccountsSettings() {
-    if (!coordinator_ || !coordinator_->openSettingsWindow)
-        return;
-    if (settings_)
-        settings_->setValue(QString::fromLatin1(settingsActiveTabKey), QStringLiteral("accounts"));
-    coordinator_->openSettingsWindow();
+    if (coordinator_)
+        corvane::openAccountsSettings(settings_, coordinator_->openSettingsWindow);
 }
 
 void OnboardingView::browseGames() {

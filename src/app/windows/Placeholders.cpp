@@ -78,7 +78,31 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
                .actions = [this] { return batchActions(); },
                .showSidebar = sidebarVisible_});
     vm_.setBatchQueue(appState.services().batchQueue);
+    const AppServices& services = appState.services();
+    vm_.setOnlineSources({.fetch = services.onlineImporter
+                                       ? OnlineSources::fetchFrom(*services.onlineImporter)
+                                       : OnlineSources::Fetch(),
+                          .accounts = services.onlineAccounts,
+                          .rateLimits = services.onlineRateLimits,
+                          .toasts = services.toasts,
+                          .journal = services.journal,
+                          .currentMonth = {}});
+    if (OnlineAccountsStore* accounts = services.onlineAccounts)
+        connect(accounts, &OnlineAccountsStore::accountsChanged, this, [this] { vm_.reloadOnlineGames(); });
+    for (auto changed :
+         {&AllGamesBrowserViewModel::searchTextChanged, &AllGamesBrowserViewModel::selectedMonthChanged,
+          &AllGamesBrowserViewModel::includeTimeClassesChanged,
+          &AllGamesBrowserViewModel::showOnlyResultsChanged,
+          &AllGamesBrowserViewModel::showOnlyNonImportedChanged,
+          &AllGamesBrowserViewModel::showOnlyInAnalysisQueueChanged})
+        connect(&vm_, changed, this, &AllGamesBrowserView::refreshCounts);
+    connect(&vm_, &AllGamesBrowserViewModel::selectedMonthChanged, this, [this] {
+        clearSelection();
+        if (const std::optional<YearMonth>& month = vm_.selectedMonth())
+            vm_.loadMonth(*month);
+    });
     connect(&vm_, &AllGamesBrowserViewModel::onlineGamesChanged, this, [this] {
+        refreshCounts();
         if (vm_.onlineGames().size() == onlineGameCount_)
             return;
         onlineGameCount_ = vm_.onlineGames().size();
@@ -86,6 +110,7 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
     });
     libraryGameCount_ = appState.gameLibrary().games().size();
     connect(&appState.gameLibrary(), &GameLibrary::gamesChanged, this, [this] {
+        refreshCounts();
         const qsizetype count = appState_.gameLibrary().games().size();
         if (count == libraryGameCount_)
             return;
@@ -112,6 +137,7 @@ void AllGamesBrowserView::setPlace(const BrowserPlace& place) {
     place_ = place;
     if (BrowserSidebarView* shown = sidebar(); shown && !(shown->place() == place))
         shown->setPlace(place);
+    refreshCounts();
 }
 
 QWidget* AllGamesBrowserView::toolbarLeadingItems() {
@@ -119,21 +145,36 @@ QWidget* AllGamesBrowserView::toolbarLeadingItems() {
 }
 
 QWidget* AllGamesBrowserView::toolbarTrailingItems() {
-    // Until the browser's toolbar is built: its way to name an account.
-    auto* addAccount = new QToolButton;
-    addAccount->setObjectName(QStringLiteral("corvane.browser.addAccount"));
-    addAccount->setAutoRaise(true);
-    addAccount->setIcon(
-        QIcon(SymbolIcons::pixmap(QStringLiteral("person.crop.circle.badge.plus"), 16,
-                                  Palette::textSecondary.resolve(this), devicePixelRatioF())));
-    addAccount->setIconSize(QSize(16, 16));
-    if (AppTooltips* tooltips = appState_.services().tooltips)
-        tooltips->give(addAccount, QStringLiteral("Ajouter un compte"));
-    else
-        addAccount->setAccessibleName(QStringLiteral("Ajouter un compte"));
+    // Until the browser's toolbar is built: its ways to refresh and to name an account.
+    auto* items = new QWidget;
+    auto* row = new QHBoxLayout(items);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    const auto button = [this, items, row](const QString& name, const QString& symbol,
+                                           const QString& tooltip) {
+        auto* made = new QToolButton(items);
+        made->setObjectName(name);
+        made->setAutoRaise(true);
+        made->setIcon(QIcon(
+            SymbolIcons::pixmap(symbol, 16, Palette::textSecondary.resolve(this), devicePixelRatioF())));
+        made->setIconSize(QSize(16, 16));
+        giveTooltip(appState_.services().tooltips, made, tooltip);
+        row->addWidget(made);
+        return made;
+    };
+    QToolButton* refresh =
+        button(QStringLiteral("corvane.browser.refreshOnline"), QStringLiteral("arrow.clockwise"),
+               QStringLiteral("Rafraîchir les parties en ligne"));
+    refresh->setEnabled(!vm_.isLoading());
+    connect(&vm_, &AllGamesBrowserViewModel::isLoadingChanged, refresh,
+            [this, refresh] { refresh->setEnabled(!vm_.isLoading()); });
+    connect(refresh, &QToolButton::clicked, this, [this] { refreshOnlineGames(); });
+    QToolButton* addAccount =
+        button(QStringLiteral("corvane.browser.addAccount"), QStringLiteral("person.crop.circle.badge.plus"),
+               QStringLiteral("Ajouter un compte"));
     connect(addAccount, &QToolButton::clicked, this,
             [this, addAccount] { showAddAccountPopover(addAccount); });
-    return addAccount;
+    return items;
 }
 
 QWidget* AllGamesBrowserView::sidebarColumn() {
@@ -141,13 +182,36 @@ QWidget* AllGamesBrowserView::sidebarColumn() {
     sidebar->setFixedWidth(BrowserSidebarView::sidebarWidth);
     new LibrarySidebarFeed(appState_, *sidebar, sidebar);
     sidebar->setPlace(place_);
-    connect(sidebar, &BrowserSidebarView::placeChanged, this,
-            [this](const BrowserPlace& place) { place_ = place; });
+    connect(sidebar, &BrowserSidebarView::placeChanged, this, [this](const BrowserPlace& place) {
+        place_ = place;
+        refreshCounts();
+    });
     return sidebar;
 }
 
 QWidget* AllGamesBrowserView::gamesTableSection() {
-    return new GamesTableSection(appState_);
+    // The library's table with its preview, framed by the banners above and
+    // the footer in place of the table's own count.
+    auto* section = new QWidget;
+    auto* column = new QVBoxLayout(section);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    rateLimitBanner_ = new RateLimitBanner(appState_.services().onlineRateLimits, {}, section);
+    column->addWidget(rateLimitBanner_);
+    statisticsBanner_ = new StatisticsFilterBanner(section);
+    statisticsBanner_->setPrefilter(externalPrefilter_);
+    connect(statisticsBanner_, &StatisticsFilterBanner::clearRequested, this,
+            &AllGamesBrowserView::clearExternalPrefilter);
+    column->addWidget(statisticsBanner_);
+    column->addWidget(positionSearchHeader(0, 0));
+    auto* tableSection = new GamesTableSection(appState_);
+    column->addWidget(tableSection, 1);
+    tableFooter_ =
+        new GamesTableFooter(vm_, appState_.services().onlineAccounts, appState_.services().tooltips);
+    tableSection->table().setFooter(tableFooter_);
+    column->addWidget(positionOnlinePanel());
+    refreshCounts();
+    return section;
 }
 
 QWidget* AllGamesBrowserView::batchActions() {
@@ -157,17 +221,11 @@ QWidget* AllGamesBrowserView::batchActions() {
 void AllGamesBrowserView::showAddAccountPopover(QWidget* anchor) {
     if (addAccountPopover_)
         addAccountPopover_->close();
-    QPointer<OnlineAccountsStore> accounts = appState_.services().onlineAccounts;
     // The closure closes the popover that holds it, known once it is made.
     auto self = std::make_shared<QPointer<AddAccountPopover>>();
     auto* popover = new AddAccountPopover(
-        [accounts, self](OnlinePlatform platform, const QString& name, bool sessionOnly) {
-            if (accounts) {
-                if (sessionOnly)
-                    accounts->addEphemeralAccount(platform, name);
-                else
-                    accounts->addAccount(platform, name);
-            }
+        [this, self](OnlinePlatform platform, const QString& name, bool sessionOnly) {
+            addOrConsultAccount(platform, name, sessionOnly);
             if (*self)
                 (*self)->close();
         },
@@ -190,6 +248,8 @@ void AllGamesBrowserView::showAddAccountPopover(QWidget* anchor) {
 void AllGamesBrowserView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     refreshLibraryAnalysisStatus();
+    if (!std::exchange(shownOnce_, true))
+        vm_.reloadOnlineGames();
 }
 
 void AllGamesBrowserView::refreshLibraryAnalysisStatus() {

@@ -4,7 +4,10 @@
 #include "app/browser/AllGamesBrowserViewModel.h"
 #include "app/browser/BrowserShellView.h"
 #include "app/browser/BrowserSidebarView.h"
+#include "app/browser/GamesBrowserBars.h"
+#include "app/browser/PlaceContents.h"
 #include "core/library/BrowserPlace.h"
+#include "core/library/SmartFolderCriteria.h"
 #include "core/online/OnlineGame.h"
 
 #include <QList>
@@ -14,9 +17,11 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace corvane {
 
+class AppNavigator;
 class AppState;
 
 // A screen still to be built: its name and one line on what it will hold.
@@ -45,6 +50,8 @@ class AllGamesBrowserView : public BrowserShellView {
     void setSidebarVisible(bool visible);
     const BrowserPlace& place() const { return place_; }
     void setPlace(const BrowserPlace& place);
+    // The footer's count follows the place, the filters and the games.
+    void refreshCounts();
 
     // The areas handed to the shell.
     QWidget* toolbarLeadingItems();
@@ -65,6 +72,56 @@ class AllGamesBrowserView : public BrowserShellView {
     void refreshLibraryAnalysisStatus();
     void startOnlineAnalysisSummaries();
 
+    // Which saved view the editor sheet is open for.
+    struct SmartFolderEditingID {
+        enum class Kind { creating, existing };
+        Kind kind = Kind::creating;
+        QUuid id;
+        bool operator==(const SmartFolderEditingID&) const = default;
+    };
+
+    // "all", "analyzed" or "notAnalyzed".
+    const QString& analysisFilterID() const { return analysisFilterID_; }
+    void setAnalysisFilterID(const QString& id);
+    // The filter the statistics handed over, on top of the toolbar's.
+    const std::optional<SmartFolderCriteria>& externalPrefilter() const { return externalPrefilter_; }
+    void setExternalPrefilter(std::optional<SmartFolderCriteria> criteria);
+    const std::optional<SmartFolderEditingID>& editingSmartFolderID() const { return editingSmartFolderID_; }
+
+    // The month's name and year in the user's language, capitalised ("Mars 2024").
+    static QString monthTitle(qint64 year, qint64 month);
+    // `consult`: for this launch only, never saved.
+    void addOrConsultAccount(OnlinePlatform platform, const QString& username, bool consult);
+    // Every month is asked again, from the current one back.
+    void refreshOnlineGames();
+    // Whether the toolbar's filters or the search narrow the list.
+    bool hasActiveFilters() const;
+    // The same, or the statistics' filter.
+    bool hasAnyFilter() const;
+    void editSavedView(const QUuid& id);
+
+    // Where the position search and the settings window are reached; none in some tests.
+    void setNavigator(AppNavigator* navigator);
+    // The position search in progress; none until one has results.
+    const std::optional<PositionSearchResult>& positionResult() const { return positionResult_; }
+    bool positionSearchRestored() const { return positionSearchRestored_; }
+    bool editingPositionQuery() const { return editingPositionQuery_; }
+    void leavePositionSearch();
+    void editPositionQuery();
+    void openAccountsSettings();
+    void clearExternalPrefilter();
+
+    // What narrows the merged list to the current place's rows.
+    PlaceFilter placeFilter() const;
+    DisplayedItems displayedItems();
+    // The position place's header and its online games; empty for now.
+    QWidget* positionSearchHeader(qsizetype shown, qsizetype total);
+    QWidget* positionOnlinePanel();
+
+    GamesTableFooter* tableFooter() const { return tableFooter_; }
+    StatisticsFilterBanner* statisticsFilterBanner() const { return statisticsBanner_; }
+    RateLimitBanner* rateLimitBanner() const { return rateLimitBanner_; }
+
   protected:
     void showEvent(QShowEvent* event) override;
 
@@ -75,6 +132,18 @@ class AllGamesBrowserView : public BrowserShellView {
     bool sidebarVisible_ = true;
     BrowserPlace place_ = BrowserPlace::all();
     AllGamesBrowserViewModel vm_;
+    QString analysisFilterID_ = QStringLiteral("all");
+    std::optional<SmartFolderCriteria> externalPrefilter_;
+    std::optional<SmartFolderEditingID> editingSmartFolderID_;
+    QPointer<AppNavigator> navigator_;
+    std::optional<PositionSearchResult> positionResult_;
+    bool positionSearchRestored_ = false;
+    bool editingPositionQuery_ = false;
+    QPointer<GamesTableFooter> tableFooter_;
+    QPointer<StatisticsFilterBanner> statisticsBanner_;
+    QPointer<RateLimitBanner> rateLimitBanner_;
+    // The online games are first loaded when the browser is first shown.
+    bool shownOnce_ = false;
     qsizetype onlineGameCount_ = 0;
     qsizetype libraryGameCount_ = 0;
 };

@@ -24,7 +24,9 @@ QString YearMonth::displayName(const QLocale& locale) const {
     QDate date(int(year), int(month), 1);
     if (!date.isValid())
         date = QDate::currentDate();
-    QString text = locale.toString(date, QStringLiteral("MMMM yyyy"));
+    // The stand-alone form: some languages inflect the name inside a date.
+    QString text = locale.standaloneMonthName(date.month(), QLocale::LongFormat) + u' ' +
+                   QStringLiteral("%1").arg(date.year(), 4, 10, QLatin1Char('0'));
     bool wordStart = true;
     for (QChar& c : text) {
         if (wordStart && c.isLetter())

@@ -81,11 +81,13 @@ TEST_F(BrowserScreensTest, GamesBrowserIsFramedWithHubTitleSidebarAndTable) {
     EXPECT_EQ(games->sidebar()->width(), 220);
     EXPECT_EQ(games->sidebarView(), games->sidebar());
     ASSERT_TRUE(games->sidebarDivider());
-    // The table, with the preview pane beside it hidden while no game is selected.
-    auto* section = qobject_cast<GamesTableSection*>(games->contentView());
+    // The table sits between the banners and the footer, with the preview
+    // pane beside it hidden while no game is selected.
+    auto* section = games->contentView()->findChild<GamesTableSection*>();
     ASSERT_TRUE(section);
     EXPECT_TRUE(section->table().isVisible());
     EXPECT_FALSE(section->preview().isVisible());
+    EXPECT_TRUE(games->contentView()->isAncestorOf(games->tableFooter()));
     EXPECT_EQ(games->batchBar(), nullptr);
     EXPECT_TRUE(games->grab().save(shots + "/games-browser-shell.png"));
 

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "app/browser/AllGamesBrowserViewModel.h"
+#include "app/look/AdaptiveColor.h"
+#include "app/look/PaletteFollower.h"
+#include "core/library/SmartFolderCriteria.h"
+#include "core/library/UnifiedGameItem.h"
+#include "core/online/OnlineRateLimitStatus.h"
+
+#include <QDateTime>
+#include <QPixmap>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace corvane {
+
+class AppTooltips;
+
+// The 18 × 18 mark of a row's source: a drive, the Lichess logo, a Chess.com "C".
+QPixmap sourceIconPixmap(UnifiedGameItem::SourceKind source, const QWidget* widget);
+
+// A band of the games browser whose texts and symbols take palette colours,
+// again whenever its window's appearance changes.
+class BrowserBar : public QWidget {
+    Q_OBJECT
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    QLabel* addText(const QFont& font, AdaptiveColor color);
+    QLabel* addSymbol(const QString& symbol, int size, AdaptiveColor color);
+    QPushButton* addButton(const QString& text, const QString& symbol);
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    struct Tinted {
+        QPointer<QWidget> widget;
+        AdaptiveColor color;
+        // Empty for a text.
+        QString symbol;
+        int size = 0;
+    };
+    void applyColors();
+
+    std::vector<Tinted> tinted_;
+    PaletteFollower paletteFollower_;
+};
+
+// Under the games table: the count, then a spinner while online games load,
+// else "Charger plus" while there are active accounts and history left.
+class GamesTableFooter : public BrowserBar {
+    Q_OBJECT
+  public:
+    GamesTableFooter(AllGamesBrowserViewModel& vm, OnlineAccountsStore* accounts, AppTooltips* tooltips,
+                     QWidget* parent = nullptr);
+    void setCounts(qsizetype shown, qsizetype total);
+
+    QLabel* countLabel() const { return count_; }
+    QProgressBar* spinner() const { return spinner_; }
+    QPushButton* loadMoreButton() const { return loadMore_; }
+
+  private:
+    void refresh();
+
+    AllGamesBrowserViewModel& vm_;
+    QPointer<OnlineAccountsStore> accounts_;
+    QPointer<AppTooltips> tooltips_;
+    QLabel* count_;
+    QProgressBar* spinner_;
+    QPushButton* loadMore_;
+};
+
+// "Filtré depuis les Statistiques : …" while the statistics' filter narrows the list.
+class StatisticsFilterBanner : public BrowserBar {
+    Q_OBJECT
+  public:
+    explicit StatisticsFilterBanner(QWidget* parent = nullptr);
+    // None hides the banner.
+    void setPrefilter(const std::optional<SmartFolderCriteria>& criteria);
+    QLabel* textLabel() const { return text_; }
+    QPushButton* clearButton() const { return clear_; }
+
+  signals:
+    void clearRequested();
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    QLabel* text_;
+    QPushButton* clear_;
+};
+
+// The services refusing our requests, with the seconds left, counted down
+// each second while shown.
+class RateLimitBanner : public BrowserBar {
+    Q_OBJECT
+  public:
+    using Now = std::function<QDateTime()>;
+    // `now`: the wall clock when none.
+    RateLimitBanner(OnlineRateLimitStatus* status, Now now = {}, QWidget* parent = nullptr);
+    // Reads the clock again and redraws; the timer's tick.
+    void tick();
+
+    QLabel* entriesLabel() const { return entries_; }
+    const QTimer& timer() const { return timer_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    void refresh();
+
+    QPointer<OnlineRateLimitStatus> status_;
+    Now now_;
+    QDateTime tickerDate_;
+    QLabel* entries_;
+    QTimer timer_;
+};
+
+} // namespace corvane

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "app/browser/AllGamesBrowserViewModel.h"
+#include "core/gamelibrary/SmartFolder.h"
+#include "core/library/BrowserPlace.h"
+#include "core/library/LibraryGame.h"
+#include "core/library/SmartFolderCriteria.h"
+#include "core/online/OnlinePlatform.h"
+#include "core/positions/PositionQuery.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace corvane {
+
+// Where a searched position occurs in a library game.
+struct PositionTarget {
+    qint64 ply = 0;
+    // The variation path; none on the main line.
+    std::optional<QString> path;
+    bool operator==(const PositionTarget&) const = default;
+};
+
+// The games browser's position search in progress.
+struct PositionSearchResult {
+    PositionQuery query;
+    QHash<QUuid, PositionTarget> targets;
+};
+
+// What narrows the merged list to the rows of a sidebar place.
+struct PlaceFilter {
+    BrowserPlace place = BrowserPlace::all();
+    // "analyzed", "notAnalyzed"; anything else keeps every row.
+    QString analysisFilterID = QStringLiteral("all");
+    // The statistics' filter, on top of the place.
+    std::optional<SmartFolderCriteria> externalPrefilter;
+    const PositionSearchResult* positionResult = nullptr;
+    // The saved view of a saved-view place; none when it no longer exists.
+    std::optional<SmartFolder> smartFolder;
+    // The user's names, for the criteria that read the player's side.
+    QSet<QString> myNames;
+    QSet<QUuid> analyzedLibraryIDs;
+    QSet<QString> analyzedSourceIDs;
+};
+
+// The source keys of the library's games: what "not imported" compares with.
+QSet<QString> librarySourceKeys(const QList<LibraryGame>& games);
+
+// The place's rows, in the merged list's order.
+UnifiedGameList placeItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games,
+                           qint64 libraryRevision, const PlaceFilter& filter);
+
+struct DisplayedItems {
+    UnifiedGameList items;
+    // The rows before the position's cap.
+    qsizetype total = 0;
+};
+DisplayedItems displayedItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games,
+                              qint64 libraryRevision, const PlaceFilter& filter);
+
+// "500 parties affichées sur 1200", else "1200 parties".
+QString footerCountText(qsizetype shown, qsizetype total);
+// The tooltip of "Charger plus": the month the next page goes back from.
+QString loadMoreTooltip(const std::optional<YearMonth>& oldestLoadedMonth);
+// The prefilter's openings and side ("B20, C50 · Blancs"), else "toutes".
+QString prefilterSummary(const std::optional<SmartFolderCriteria>& criteria);
+// "Lichess dans 42s · Chess.com dans 3s", in the order given.
+QString rateLimitText(const std::vector<std::pair<OnlinePlatform, double>>& limits);
+
+} // namespace corvane

@@ -1,0 +1,116 @@
+#include "app/browser/AllGamesBrowserViewModel.h"
+#include "app/state/OnlineAccountsStore.h"
+#include "concurrency/MainThread.h"
+#include "core/onlineservices/NetworkThread.h"
+#include "core/onlineservices/OnlineGameImporter.h"
+#include "core/settings/Settings.h"
+#include "support/FakeClock.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::HttpAnswer;
+
+QByteArray recorded(const char* name) {
+    return QByteArray::fromStdString(test::readFile(test::testDataPath(std::string("online/") + name)));
+}
+
+// The real importer, its hosts pointed at a loopback server, its answers
+// coming back through Qt's event loop.
+class OnlineGamesLoopbackTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        mainThreadPoster().install([](std::function<void()> fn) {
+            QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+        });
+        OnlineGameImporter::onlineCheck().reset();
+        for (OnlineHost host : {OnlineHost::chessComAPI, OnlineHost::lichessSite})
+            Settings::shared().setValue(settingsKey(host), server.url().toString());
+        vm.setOnlineSources({.fetch = OnlineSources::fetchFrom(importer),
+                             .accounts = &accounts,
+                             .rateLimits = &rateLimits,
+                             .currentMonth = [] {
+                                 return YearMonth{2024, 3};
+                             }});
+    }
+    void TearDown() override {
+        importer.shutdown();
+        mainThreadPoster().reset();
+    }
+    bool loadPage() {
+        vm.loadMoreOnlineGames();
+        return test::waitUntil([&] { return !vm.isLoading(); });
+    }
+
+    test::ScopedSettings settings;
+    test::LoopbackHttpServer server;
+    test::FakeClock clock;
+    NetworkThread network;
+    OnlineRateLimitStatus rateLimits{clock};
+    OnlineGameImporter importer{{.network = &network,
+                                 .clock = &clock,
+                                 .rateLimits = &rateLimits,
+                                 .settings = &Settings::shared(),
+                                 .userAgent = corvaneUserAgent(),
+                                 .requestTimeout = 10s}};
+    OnlineAccountsStore accounts{Settings::shared(), OnlineAccountsStore::Services{}};
+    AllGamesBrowserViewModel vm;
+};
+
+TEST_F(OnlineGamesLoopbackTest, APageListsTheRecordedMonthsNewestFirstAskingEachAccountOncePerMonth) {
+    // February's window of Lichess; the other months have no game.
+    server.route("GET", "/api/games/user/alice",
+                 {HttpAnswer::withStatus(200, recorded("lichess-month.ndjson"))},
+                 "since=1706745600000&until=1709251200000&max=300&pgnInJson=true&clocks=true&evals=false"
+                 "&opening=true");
+    server.route("GET", "/api/games/user/alice", {HttpAnswer::withStatus(200, "")});
+    server.route("GET", "/pub/player/player%20one/games/2024/03",
+                 {HttpAnswer::withStatus(200, recorded("chesscom-month.json"))});
+    for (const char* month : {"02", "01"})
+        server.route("GET", QByteArray("/pub/player/player%20one/games/2024/") + month,
+                     {HttpAnswer::withStatus(200, R"({"games":[]})")});
+    accounts.addAccount(OnlinePlatform::lichess, QStringLiteral("Alice"));
+    accounts.addAccount(OnlinePlatform::chesscom, QStringLiteral("Player One"));
+
+    ASSERT_TRUE(loadPage());
+
+    EXPECT_EQ(server.log().size(), 3u * 2u) << "three months of two accounts";
+    QStringList ids;
+    for (const OnlineGameEntry& entry : vm.onlineGames())
+        ids << (entry.game.url ? entry.game.id : QStringLiteral("(sans adresse)"));
+    // Dated games newest first; the undated ones last, March's before February's.
+    EXPECT_EQ(ids, (QStringList{"https://www.chess.com/game/daily/1004",
+                                "https://www.chess.com/game/live/1000", "(sans adresse)", "aaaaaaa3",
+                                "aaaaaaa1", "https://www.chess.com/game/live/1001", "aaaaaaa5"}));
+    EXPECT_EQ(vm.onlineGames()[3].accountUsername, "Alice");
+    EXPECT_EQ(vm.oldestLoadedMonth(), (YearMonth{2024, 1}));
+    EXPECT_FALSE(vm.reachedEndOfOnlineHistory());
+    EXPECT_FALSE(vm.errorMessage());
+}
+
+TEST_F(OnlineGamesLoopbackTest, ATooManyRequestsAnswerStopsThePageAndRecordsTheLimit) {
+    HttpAnswer tooMany = HttpAnswer::withStatus(429);
+    tooMany.headers.emplace_back("Retry-After", "60");
+    server.route("GET", "/api/games/user/alice", {tooMany});
+    accounts.addAccount(OnlinePlatform::lichess, QStringLiteral("Alice"));
+
+    ASSERT_TRUE(loadPage());
+
+    EXPECT_TRUE(rateLimits.isAnyLimited());
+    EXPECT_TRUE(rateLimits.limitedUntil().contains(OnlinePlatform::lichess));
+    for (const test::LoggedRequest& request : server.log())
+        EXPECT_TRUE(request.rawQuery.startsWith("since=1709251200000")) << "only March was asked";
+    EXPECT_FALSE(vm.reachedEndOfOnlineHistory());
+    EXPECT_FALSE(vm.oldestLoadedMonth()) << "the refused month is asked again next time";
+    EXPECT_TRUE(vm.errorMessage());
+    EXPECT_TRUE(vm.onlineGames().isEmpty());
+}
+
+} // namespace
+} // namespace corvane
