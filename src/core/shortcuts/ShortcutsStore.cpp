@@ -111,6 +111,14 @@ ShortcutBinding ShortcutsStore::effectiveBinding(ShortcutAction action) const {
     return {};
 }
 
+ShortcutBinding ShortcutsStore::effectiveBinding(const ShortcutsStore* store, ShortcutAction action) {
+    if (store)
+        return store->effectiveBinding(action);
+    if (const auto it = defaultBindings().find(action); it != defaultBindings().end())
+        return it->second;
+    return {};
+}
+
 std::optional<ShortcutAction> ShortcutsStore::conflictingAction(const ShortcutBinding& binding,
                                                                 ShortcutAction excluded) const {
     for (const auto& [action, own] : bindings_)
