@@ -595,10 +595,10 @@ void EnginePreviewPopover::show(const Content& content, const QRect& rowGlobalBo
     board.position = content.position;
     board.flipped = content.flipped;
     board.lastMove = content.lastMove;
-    board.size = 180;
+    board.size = content.boardSize;
     board.colorScheme = colorSchemeOf(owner_);
     board_->setInputs(board);
-    board_->setFixedSize(180, 180);
+    board_->setFixedSize(content.boardSize, content.boardSize);
 
     openingRow_->setVisible(content.ecoCode.has_value());
     code_->setText(content.ecoCode.value_or(QString()));
@@ -615,12 +615,22 @@ void EnginePreviewPopover::show(const Content& content, const QRect& rowGlobalBo
     const QScreen* screen = QGuiApplication::screenAt(rowGlobalBounds.center());
     const QRect area = screen ? screen->availableGeometry()
                               : QRect(rowGlobalBounds.topLeft() - QPoint(2000, 2000), QSize(4000, 4000));
-    int x = rowGlobalBounds.left() - width() - 6;
-    if (x < area.left())
-        x = rowGlobalBounds.right() + 6;
-    int y = rowGlobalBounds.center().y() - height() / 2;
-    y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - height()));
-    move(x, y);
+    if (content.below) {
+        // Under the anchor, above it when the screen ends there.
+        int x = rowGlobalBounds.center().x() - width() / 2;
+        x = std::clamp(x, area.left(), std::max(area.left(), area.right() - width()));
+        int y = rowGlobalBounds.bottom() + 6;
+        if (y + height() > area.bottom())
+            y = rowGlobalBounds.top() - height() - 6;
+        move(x, y);
+    } else {
+        int x = rowGlobalBounds.left() - width() - 6;
+        if (x < area.left())
+            x = rowGlobalBounds.right() + 6;
+        int y = rowGlobalBounds.center().y() - height() / 2;
+        y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - height()));
+        move(x, y);
+    }
     dismissing_ = false;
     QFrame::show();
     update();

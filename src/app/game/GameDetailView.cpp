@@ -92,7 +92,9 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
          .hoveredLineIndex = hoveredLineIndex_,
          .ghostIndices = [wiring = ghostWiring_] { return wiring->ghostIndices(); },
          .ghostTreeIndices = [wiring = ghostWiring_] { return wiring->ghostTreeIndices(); },
-         .ghostInfoProvider = [wiring = ghostWiring_] { return wiring->ghostInfoProvider(); }},
+         .ghostInfoProvider = [wiring = ghostWiring_] { return wiring->ghostInfoProvider(); },
+         .actions = studySavePorts(appState.studiesStore(), appState.exercisesStore()),
+         .onNotesEndEditing = [this] { focusBoardKeyboard(0, 0, 0); }},
         split_);
     // The board reads the same ghost lines, fork choice and hovered line.
     boardPanel_->setGhostWiring(ghostWiring_);
@@ -140,6 +142,20 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
 GameDetailView::~GameDetailView() {
     dismissingPopover_ = true;
     delete popover_;
+}
+
+MoveListActionPorts GameDetailView::studySavePorts(StudiesStore& studies, StudiesStore& exercises) {
+    MoveListActionPorts ports;
+    ports.saveStudy = [studies = &studies,
+                       exercises = &exercises](GameDocument& document) -> std::optional<QString> {
+        try {
+            AppState::storeForDocument(document, *studies, *exercises).save(document, true);
+        } catch (const std::exception& error) {
+            return AppState::errorText(error);
+        }
+        return std::nullopt;
+    };
+    return ports;
 }
 
 int GameDetailView::idealInspectorWidth(double stored, bool analysisColumnVisible) {
