@@ -227,9 +227,13 @@ void AnalysisInspectorView::buildMovesColumn() {
     GameDocument& doc = session_.document();
     GameViewModel& vm = session_.gameVM();
     connect(&doc, &GameDocument::tagsChanged, this, &AnalysisInspectorView::refreshMovesColumn);
-    for (auto signal : {&GameViewModel::modeChanged, &GameViewModel::showClassificationBadgesChanged,
-                        &GameViewModel::variationNodesChanged})
+    for (auto signal : {&GameViewModel::modeChanged, &GameViewModel::showClassificationBadgesChanged})
         connect(&vm, signal, this, &AnalysisInspectorView::refreshMovesColumn);
+    // Pointing at a branch row changes only the highlight: the rows stay.
+    connect(&vm, &GameViewModel::variationNodesChanged, this, [this] {
+        if (alive_)
+            moveList_->setHighlightedNode(MovesColumn::highlightedVariationNode(session_));
+    });
     connect(&session_.analysisVM(), &AnalysisViewModel::annotationsChanged, this,
             &AnalysisInspectorView::refreshMovesColumn);
     refreshMovesColumn();

@@ -243,11 +243,24 @@ void NotesPanelView::setMonitoring(bool on) {
 }
 
 bool NotesPanelView::eventFilter(QObject* watched, QEvent* event) {
+    // Before the window asks whether its game has unsaved changes.
+    if (watched == watchedWindow_ && event->type() == QEvent::Close)
+        commitDraft();
     if (monitoring_ && event->type() == QEvent::MouseButtonPress && watched->isWidgetType() &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton &&
         !isTextInput(static_cast<QWidget*>(watched)))
         endEditing();
     return QWidget::eventFilter(watched, event);
+}
+
+void NotesPanelView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (window() != watchedWindow_) {
+        if (watchedWindow_)
+            watchedWindow_->removeEventFilter(this);
+        watchedWindow_ = window();
+        watchedWindow_->installEventFilter(this);
+    }
 }
 
 void NotesPanelView::hideEvent(QHideEvent* event) {

@@ -85,6 +85,7 @@ class NotesPanelView : public QWidget {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -106,6 +107,7 @@ class NotesPanelView : public QWidget {
     MoveNode::Ptr tracked_;
     bool loading_ = false;
     bool monitoring_ = false;
+    QPointer<QWidget> watchedWindow_;
     PanelResizeDrag drag_{defaultHeight, minimumHeight, maximumHeight};
     QWidget* header_;
     QLabel* icon_;

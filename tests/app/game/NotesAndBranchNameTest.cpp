@@ -23,6 +23,19 @@ namespace {
 const QString collapsedKey = QStringLiteral("notesPanelCollapsed");
 const QString heightKey = QStringLiteral("notesPanelHeight");
 
+// Tells what the game looked like when asked to close, as a game window asks for unsaved changes.
+class GameWindowStandIn : public QWidget {
+  public:
+    std::function<void()> onClose;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override {
+        if (onClose)
+            onClose();
+        QWidget::closeEvent(event);
+    }
+};
+
 // A window holding a stand-in for the board, another text field and the panel.
 class NotesPanelTest : public ::testing::Test {
   protected:
@@ -31,7 +44,7 @@ class NotesPanelTest : public ::testing::Test {
     AppTooltips tooltips{settings};
     std::shared_ptr<GameDocument> doc = gameOf();
     MoveNode::Ptr e4 = doc->mainLine()[0], e5 = doc->mainLine()[1], nf3 = doc->mainLine()[2];
-    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
+    std::unique_ptr<GameWindowStandIn> window = std::make_unique<GameWindowStandIn>();
     QWidget* board = new QWidget(window.get());
     QLineEdit* otherField = new QLineEdit(window.get());
     NotesPanelView* panel = nullptr;
@@ -165,8 +178,21 @@ TEST_F(NotesPanelTest, ClosingWhileTypingKeepsTheNote) {
     open();
     focusEditor();
     panel->editor().insertPlainText(QStringLiteral("à garder"));
+    std::optional<QString> atClose;
+    window->onClose = [&] { atClose = e4->comment(); };
+    window->close();
+    EXPECT_EQ(atClose, QStringLiteral("à garder"));
+
+    // Destroyed without a close, still typing.
+    window = std::make_unique<GameWindowStandIn>();
+    board = new QWidget(window.get());
+    otherField = new QLineEdit(window.get());
+    open();
+    doc->goTo(e5);
+    focusEditor();
+    panel->editor().insertPlainText(QStringLiteral("aussi"));
     window.reset();
-    EXPECT_EQ(e4->comment(), QStringLiteral("à garder"));
+    EXPECT_EQ(e5->comment(), QStringLiteral("aussi"));
 }
 
 TEST_F(NotesPanelTest, ACommentRemovedElsewhereIsNotWrittenBack) {
