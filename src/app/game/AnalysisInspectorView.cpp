@@ -1,16 +1,23 @@
 #include "app/game/AnalysisInspectorView.h"
 
+#include "app/game/BranchNameDialog.h"
 #include "app/game/BranchesPanelView.h"
 #include "app/game/MoveListScrollView.h"
+#include "app/game/NavigationBar.h"
+#include "app/game/NotationToolbar.h"
+#include "app/game/NotesPanelView.h"
+#include "app/game/ReviewStripView.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/MovesTextScale.h"
 #include "app/look/Palette.h"
+#include "app/look/PaletteFill.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/TextColor.h"
 #include "app/look/Typography.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
 #include "core/session/HoveredLineIndex.h"
+#include "core/session/MovesColumn.h"
 #include "core/settings/Settings.h"
 #include "core/studies/StudyAnalysisStore.h"
 
@@ -113,7 +120,11 @@ AnalysisInspectorView::AnalysisInspectorView(GameSession& session, Settings& set
             layoutColumns();
         else if (key == QLatin1String(movesTextScaleKey))
             publishTextScale();
+        else if (key == QLatin1String(NotationStyle::settingsKey))
+            scheduleBuild();
     });
+    if (ShortcutsStore* shortcuts = session.services().shortcuts)
+        connect(shortcuts, &ShortcutsStore::bindingsChanged, this, &AnalysisInspectorView::scheduleBuild);
     publishTextScale();
     build();
 }
@@ -154,21 +165,43 @@ void AnalysisInspectorView::buildMovesColumn() {
     auto* column = new QVBoxLayout(movesColumn_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    const auto divider = [this] {
+        auto* line = new PaletteFill(Palette::border, movesColumn_);
+        line->setFixedHeight(1);
+        return line;
+    };
+
+    auto* header = new PaletteFill(Palette::backgroundDeep, movesColumn_);
+    header->setObjectName(QStringLiteral("corvane.inspector.movesHeader"));
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(12, 8, 12, 8);
+    headerRow->setSpacing(6);
+    movesTitle_ = new QLabel(QStringLiteral("COUPS"), header);
+    QFont titleFont = Typography::sized(11, QFont::DemiBold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    movesTitle_->setFont(titleFont);
+    headerRow->addWidget(movesTitle_, 0, Qt::AlignVCenter);
+    headerRow->addStretch(1);
+    toolbar_ = new NotationToolbar(session_, settings_, inputs_.panels.tooltips, header);
+    headerRow->addWidget(toolbar_, 0, Qt::AlignVCenter);
+    column->addWidget(header);
+
     moveList_ = new MoveListScrollView(settings_, movesColumn_);
     moveList_->setTooltips(inputs_.panels.tooltips);
     moveList_->setAnalysisViewModel(&session_.analysisVM());
     moveList_->setStudyAnalysisStore(inputs_.panels.studyAnalysis);
     moveList_->setDocument(&session_.document());
-    const auto showOpening = [this] {
-        moveList_->setOpeningName(session_.document().tags().other.value(QStringLiteral("Opening")));
-    };
-    showOpening();
-    connect(&session_.document(), &GameDocument::tagsChanged, moveList_, showOpening);
     connect(moveList_, &MoveListScrollView::moveTapped, this, [this](const MoveNode::Ptr& node) {
         if (alive_)
             session_.gameVM().goToNode(node);
     });
+    connect(moveList_, &MoveListScrollView::contextActionRequested, this,
+            &AnalysisInspectorView::performContextAction);
     column->addWidget(moveList_, 1);
+    column->addWidget(divider());
+    navigation_ = new NavigationBar(session_, inputs_.panels.tooltips, movesColumn_);
+    column->addWidget(navigation_);
+    column->addWidget(divider());
 
     branches_ = new BranchesPanelView(session_.gameVM(), settings_, movesColumn_);
     branches_->setTooltips(inputs_.panels.tooltips);
@@ -176,13 +209,69 @@ void AnalysisInspectorView::buildMovesColumn() {
         if (alive_)
             session_.gameVM().goToNode(node);
     });
-    const auto showAnnotations = [this] {
-        if (alive_)
-            branches_->setAnnotations(session_.analysisVM().annotations());
-    };
-    showAnnotations();
-    connect(&session_.analysisVM(), &AnalysisViewModel::annotationsChanged, branches_, showAnnotations);
+    branches_->setOnRenameRequested([this](const MoveNode::Ptr& node) { beginBranchRename(node); });
     column->addWidget(branches_);
+
+    notes_ = new NotesPanelView(session_.document(), settings_, inputs_.panels.tooltips, movesColumn_);
+    notes_->setOnCommit([document = QPointer<GameDocument>(&session_.document())](
+                            const MoveNode::Ptr& node, const std::optional<QString>& text) {
+        if (document)
+            document->setComment(text, node);
+    });
+    notes_->setOnEndEditing([this] {
+        if (inputs_.onNotesEndEditing)
+            inputs_.onNotesEndEditing();
+    });
+    column->addWidget(notes_);
+
+    GameDocument& doc = session_.document();
+    GameViewModel& vm = session_.gameVM();
+    connect(&doc, &GameDocument::tagsChanged, this, &AnalysisInspectorView::refreshMovesColumn);
+    for (auto signal : {&GameViewModel::modeChanged, &GameViewModel::showClassificationBadgesChanged})
+        connect(&vm, signal, this, &AnalysisInspectorView::refreshMovesColumn);
+    // Pointing at a branch row changes only the highlight: the rows stay.
+    connect(&vm, &GameViewModel::variationNodesChanged, this, [this] {
+        if (alive_)
+            moveList_->setHighlightedNode(MovesColumn::highlightedVariationNode(session_));
+    });
+    connect(&session_.analysisVM(), &AnalysisViewModel::annotationsChanged, this,
+            &AnalysisInspectorView::refreshMovesColumn);
+    refreshMovesColumn();
+}
+
+void AnalysisInspectorView::refreshMovesColumn() {
+    if (!alive_)
+        return;
+    setTextColor(movesTitle_, Palette::textTertiary.resolve(this));
+    moveList_->setOpeningName(MovesColumn::openingName(session_.document().tags()));
+    moveList_->setHideClassificationBadges(MovesColumn::hideClassificationBadges(session_));
+    moveList_->setHighlightedNode(MovesColumn::highlightedVariationNode(session_));
+    branches_->setAnnotations(MovesColumn::branchAnnotations(session_));
+}
+
+BranchNameDialog* AnalysisInspectorView::branchNameDialog() const {
+    return branchDialog_;
+}
+
+void AnalysisInspectorView::beginBranchRename(const MoveNode::Ptr& node) {
+    if (!node)
+        return;
+    delete branchDialog_;
+    renamingBranch_ = node;
+    branchDialog_ = new BranchNameDialog(node->name().value_or(QString()), branches_);
+    branchDialog_->setAttribute(Qt::WA_DeleteOnClose);
+    connect(branchDialog_, &QDialog::finished, this, [this, dialog = branchDialog_.data()](int result) {
+        if (result == QDialog::Accepted)
+            commitBranchRename(dialog->draft());
+        renamingBranch_.reset();
+    });
+    branchDialog_->open();
+}
+
+void AnalysisInspectorView::commitBranchRename(const QString& draft) {
+    if (renamingBranch_ && alive_)
+        session_.document().setBranchName(draft.trimmed(), renamingBranch_);
+    renamingBranch_.reset();
 }
 
 void AnalysisInspectorView::buildAnalysisColumn() {
@@ -205,9 +294,51 @@ void AnalysisInspectorView::buildAnalysisColumn() {
     column->addWidget(header_);
     content_ = new AnalysisPanelView(AnalysisPanelPart::content, settings_, inputs_.panels, analysisColumn_);
     column->addWidget(content_, 1);
+    reviewDivider_ = new PaletteFill(Palette::border, analysisColumn_);
+    reviewDivider_->setFixedHeight(1);
+    column->addWidget(reviewDivider_);
+    reviewStrip_ = new ReviewStripView(inputs_.panels.tooltips, analysisColumn_);
+    connect(reviewStrip_, &ReviewStripView::stepChosen, this, [this](int step) {
+        if (alive_)
+            ReviewLine::enter(session_.gameVM(), step);
+    });
+    column->addWidget(reviewStrip_);
+    reviewDivider_->hide();
+    reviewStrip_->hide();
     ghostLines_ = new GhostLinesPanel(session_, settings_, inputs_.ghostLines, analysisColumn_);
     ghostLines_->hide();
     column->addWidget(ghostLines_, 1);
+}
+
+std::optional<ReviewInfo> AnalysisInspectorView::reviewInfo() const {
+    const MoveNode::Ptr& node = session_.document().currentNode();
+    if (!node)
+        return std::nullopt;
+    const auto style = settings_.string(QLatin1String(NotationStyle::settingsKey)) == QLatin1String("english")
+                           ? NotationStyle::Style::english
+                           : NotationStyle::Style::french;
+    return ReviewLine::info(session_.analysisVM(), session_.gameVM(), *node, style);
+}
+
+void AnalysisInspectorView::refreshReviewStrip() {
+    const std::optional<ReviewInfo> info = reviewInfo();
+    reviewDivider_->setVisible(info.has_value());
+    reviewStrip_->setVisible(info.has_value());
+    if (!info)
+        return;
+    const MoveNode::Ptr& node = session_.document().currentNode();
+    ReviewStripInputs in;
+    in.info = *info;
+    in.basePosition = node->parent() ? node->parent()->position() : node->position();
+    in.boardFlipped = session_.gameVM().isBoardFlipped();
+    in.hint = ReviewLine::hint(session_.services().shortcuts);
+    reviewStrip_->setInputs(std::move(in));
+}
+
+void AnalysisInspectorView::performContextAction(const MoveNode::Ptr& node,
+                                                 MoveListView::ContextAction action) {
+    if (alive_)
+        MoveListActions::performContextAction(session_, node, action, inputs_.actions);
 }
 
 void AnalysisInspectorView::scheduleBuild() {
@@ -320,6 +451,7 @@ void AnalysisInspectorView::build() {
     if (ghostInfo_)
         ghostLines_->setInfo(*ghostInfo_);
     ghostLines_->setVisible(ghostInfo_.has_value());
+    refreshReviewStrip();
 }
 
 void AnalysisInspectorView::publishTextScale() {

@@ -4,6 +4,8 @@
 #include "app/game/GhostLinesPanel.h"
 #include "core/session/GhostLine.h"
 #include "core/session/GhostWiring.h"
+#include "core/session/MoveListActions.h"
+#include "core/session/ReviewLine.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -18,10 +20,15 @@ class QParallelAnimationGroup;
 namespace corvane {
 
 class BatchAnalysisQueue;
+class BranchNameDialog;
 class BranchesPanelView;
 class GameSession;
 class HoveredLineIndex;
 class MoveListScrollView;
+class NavigationBar;
+class NotesPanelView;
+class NotationToolbar;
+class ReviewStripView;
 class Settings;
 
 // The previewed line and step in one source's lines, as the game window reads them.
@@ -37,6 +44,10 @@ struct AnalysisInspectorInputs {
     std::function<GhostIndices()> ghostTreeIndices;
     std::function<std::optional<GhostInspectorInfo>()> ghostInfoProvider;
     GhostLinesPanelServices ghostLines;
+    // Where the move list's edit requests write a study and tell the outcome.
+    MoveListActionPorts actions;
+    // Editing a note ended: the board takes the keys back.
+    std::function<void()> onNotesEndEditing;
 };
 
 // The 10-point grip between the inspector's columns: a drag reports the
@@ -88,6 +99,18 @@ class AnalysisInspectorView : public QWidget {
     QWidget& analysisColumn() const { return *analysisColumn_; }
     InspectorResizeHandle& resizeHandle() const { return *handle_; }
     MoveListScrollView* moveList() const { return moveList_; }
+    NotationToolbar& notationToolbar() const { return *toolbar_; }
+    NavigationBar& navigationBar() const { return *navigation_; }
+    ReviewStripView& reviewStrip() const { return *reviewStrip_; }
+    NotesPanelView& notesPanel() const { return *notes_; }
+    // The branch-name dialog, while open.
+    BranchNameDialog* branchNameDialog() const;
+    void beginBranchRename(const MoveNode::Ptr& node);
+    // What "Enregistrer" does with the field's text.
+    void commitBranchRename(const QString& draft);
+    // The recommendation of the current move, in the stored notation.
+    std::optional<ReviewInfo> reviewInfo() const;
+    void performContextAction(const MoveNode::Ptr& node, MoveListView::ContextAction action);
     BranchesPanelView* branchesPanel() const { return branches_; }
     AnalysisPanelView& headerPanel() const { return *header_; }
     AnalysisPanelView& contentPanel() const { return *content_; }
@@ -114,6 +137,8 @@ class AnalysisInspectorView : public QWidget {
   private:
     void buildMovesColumn();
     void buildAnalysisColumn();
+    void refreshReviewStrip();
+    void refreshMovesColumn();
     void scheduleBuild();
     void layoutColumns();
     void toggleAnalysisColumn();
@@ -140,6 +165,14 @@ class AnalysisInspectorView : public QWidget {
     AnalysisPanelView* header_ = nullptr;
     AnalysisPanelView* content_ = nullptr;
     GhostLinesPanel* ghostLines_ = nullptr;
+    QWidget* reviewDivider_ = nullptr;
+    ReviewStripView* reviewStrip_ = nullptr;
+    NotationToolbar* toolbar_ = nullptr;
+    NavigationBar* navigation_ = nullptr;
+    NotesPanelView* notes_ = nullptr;
+    QLabel* movesTitle_ = nullptr;
+    MoveNode::Ptr renamingBranch_;
+    QPointer<BranchNameDialog> branchDialog_;
     QPointer<QParallelAnimationGroup> transition_;
 };
 

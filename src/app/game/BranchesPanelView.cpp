@@ -7,6 +7,7 @@
 #include "app/look/BranchColor.h"
 #include "app/look/MoveClassificationColors.h"
 #include "app/look/Palette.h"
+#include "app/look/PaletteFill.h"
 #include "app/look/PaletteFollower.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/TextColor.h"
@@ -31,18 +32,6 @@
 namespace corvane {
 
 namespace {
-
-// A plain area of one palette colour.
-class Fill : public QWidget {
-  public:
-    Fill(AdaptiveColor color, QWidget* parent) : QWidget(parent), color_(color) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color_.resolve(this)); }
-
-  private:
-    AdaptiveColor color_;
-};
 
 QToolButton* symbolButton(QWidget* parent, const QString& objectName) {
     auto* button = new QToolButton(parent);
@@ -111,7 +100,7 @@ BranchesPanelView::BranchesPanelView(GameViewModel& vm, Settings& settings, QWid
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    header_ = new Fill(Palette::backgroundDeep, this);
+    header_ = new PaletteFill(Palette::backgroundDeep, this);
     auto* header = new QHBoxLayout(header_);
     header->setContentsMargins(12, 6, 12, 6);
     header->setSpacing(6);
@@ -136,7 +125,7 @@ BranchesPanelView::BranchesPanelView(GameViewModel& vm, Settings& settings, QWid
     header->addWidget(collapse_, 0, Qt::AlignVCenter);
     layout->addWidget(header_);
 
-    divider_ = new Fill(Palette::border, this);
+    divider_ = new PaletteFill(Palette::border, this);
     divider_->setFixedHeight(1);
     layout->addWidget(divider_);
 

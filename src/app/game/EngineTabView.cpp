@@ -593,10 +593,10 @@ void EnginePreviewPopover::show(const Content& content, const QRect& rowGlobalBo
     board.position = content.position;
     board.flipped = content.flipped;
     board.lastMove = content.lastMove;
-    board.size = 180;
+    board.size = content.boardSize;
     board.colorScheme = colorSchemeOf(owner());
     board_->setInputs(board);
-    board_->setFixedSize(180, 180);
+    board_->setFixedSize(content.boardSize, content.boardSize);
 
     openingRow_->setVisible(content.ecoCode.has_value());
     code_->setText(content.ecoCode.value_or(QString()));
@@ -607,7 +607,10 @@ void EnginePreviewPopover::show(const Content& content, const QRect& rowGlobalBo
     setTextColor(name_, Palette::textPrimary.resolve(owner()));
     moves_->setText(elidedLines(content.movesText, moves_->font(), 200, content.movesMaxLines));
     setTextColor(moves_, Palette::textTertiary.resolve(owner()));
-    showBeside(rowGlobalBounds);
+    if (content.below)
+        showBelow(rowGlobalBounds);
+    else
+        showBeside(rowGlobalBounds);
 }
 
 } // namespace corvane

@@ -224,6 +224,9 @@ class EnginePreviewPopover : public RowPreviewFrame {
         QString movesText;
         int movesMaxLines = 2;
         int lineIndex = 0;
+        int boardSize = 180;
+        // Under the anchor, else beside it.
+        bool below = false;
     };
     void show(const Content& content, const QRect& rowGlobalBounds);
     const Content& content() const { return content_; }

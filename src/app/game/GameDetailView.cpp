@@ -100,7 +100,9 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
                             [state = &appState](const QStringList& moves, int lastIndex,
                                                 const chess::Position& start, const StudyEntry& study) {
                                 state->addLineToRepertoire(moves, lastIndex, start, study);
-                            }}},
+                            }},
+         .actions = studySavePorts(appState.studiesStore(), appState.exercisesStore()),
+         .onNotesEndEditing = [this] { focusBoardKeyboard(0, 0, 0); }},
         split_);
     // The board reads the same ghost lines, fork choice and hovered line.
     boardPanel_->setGhostWiring(ghostWiring_);
@@ -148,6 +150,20 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
 GameDetailView::~GameDetailView() {
     dismissingPopover_ = true;
     delete popover_;
+}
+
+MoveListActionPorts GameDetailView::studySavePorts(StudiesStore& studies, StudiesStore& exercises) {
+    MoveListActionPorts ports;
+    ports.saveStudy = [studies = &studies,
+                       exercises = &exercises](GameDocument& document) -> std::optional<QString> {
+        try {
+            AppState::storeForDocument(document, *studies, *exercises).save(document, true);
+        } catch (const std::exception& error) {
+            return AppState::errorText(error);
+        }
+        return std::nullopt;
+    };
+    return ports;
 }
 
 int GameDetailView::idealInspectorWidth(double stored, bool analysisColumnVisible) {

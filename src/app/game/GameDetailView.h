@@ -3,6 +3,7 @@
 #include "app/game/CommentEditorPopover.h"
 #include "core/model/MoveNode.h"
 #include "core/session/GameViewModel.h"
+#include "core/session/MoveListActions.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -24,6 +25,7 @@ class GameKeyboard;
 class GameSession;
 class GhostWiring;
 class HoveredLineIndex;
+class StudiesStore;
 
 // The content of a game window for one session: the board area and the
 // analysis inspector side by side, the deletion alert and the comment
@@ -55,6 +57,10 @@ class GameDetailView : public QWidget {
     QMessageBox* deletionAlert() const { return deletionAlert_; }
     CommentEditorPopover* commentPopover() const { return popover_; }
     const std::function<void()>& onReturnToHub() const { return onReturnToHub_; }
+
+    // A study is written by the exercises store when its file lies in that
+    // folder, else by the studies store.
+    static MoveListActionPorts studySavePorts(StudiesStore& studies, StudiesStore& exercises);
 
     // The inspector opens at the stored width, never below 820 while the
     // analysis column shows, 340 otherwise.

@@ -17,17 +17,40 @@ RowPreviewFrame::RowPreviewFrame(QWidget* owner, const QString& objectName)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+namespace {
+
+QRect screenAreaAround(const QRect& bounds) {
+    const QScreen* screen = QGuiApplication::screenAt(bounds.center());
+    return screen ? screen->availableGeometry()
+                  : QRect(bounds.topLeft() - QPoint(2000, 2000), QSize(4000, 4000));
+}
+
+} // namespace
+
 void RowPreviewFrame::showBeside(const QRect& rowGlobalBounds) {
     adjustSize();
-    const QScreen* screen = QGuiApplication::screenAt(rowGlobalBounds.center());
-    const QRect area = screen ? screen->availableGeometry()
-                              : QRect(rowGlobalBounds.topLeft() - QPoint(2000, 2000), QSize(4000, 4000));
+    const QRect area = screenAreaAround(rowGlobalBounds);
     int x = rowGlobalBounds.left() - width() - 6;
     if (x < area.left())
         x = rowGlobalBounds.right() + 6;
     int y = rowGlobalBounds.center().y() - height() / 2;
     y = std::clamp(y, area.top(), std::max(area.top(), area.bottom() - height()));
-    move(x, y);
+    showAtPlace({x, y});
+}
+
+void RowPreviewFrame::showBelow(const QRect& anchorGlobalBounds) {
+    adjustSize();
+    const QRect area = screenAreaAround(anchorGlobalBounds);
+    int x = anchorGlobalBounds.center().x() - width() / 2;
+    x = std::clamp(x, area.left(), std::max(area.left(), area.right() - width()));
+    int y = anchorGlobalBounds.bottom() + 6;
+    if (y + height() > area.bottom())
+        y = anchorGlobalBounds.top() - height() - 6;
+    showAtPlace({x, y});
+}
+
+void RowPreviewFrame::showAtPlace(QPoint topLeft) {
+    move(topLeft);
     dismissing_ = false;
     QFrame::show();
     update();

@@ -18,6 +18,8 @@ class RowPreviewFrame : public QFrame {
     QWidget* owner() const { return owner_; }
     // Sized to its content, placed beside the row (screen coordinates) and shown.
     void showBeside(const QRect& rowGlobalBounds);
+    // The same under the anchor (screen coordinates), above it when the screen ends there.
+    void showBelow(const QRect& anchorGlobalBounds);
     // Hides it without telling the owner, which closed it itself.
     void dismiss();
 
@@ -30,6 +32,8 @@ class RowPreviewFrame : public QFrame {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void showAtPlace(QPoint topLeft);
+
     QWidget* owner_;
     bool dismissing_ = false;
 };

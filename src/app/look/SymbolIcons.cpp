@@ -124,6 +124,20 @@ const QHash<QString, Entry>& table() {
         {"xmark.circle", {"xmark.circle", "dialog-cancel"}},
         {"book.pages.fill", {"book.pages.fill", "accessories-dictionary"}},
         {"magnifyingglass.circle.fill", {"magnifyingglass.circle.fill", "edit-find"}},
+        {"textformat.size", {"textformat.size", "format-font-size-more"}},
+        {"arrow.down", {"arrow.down", "go-down"}},
+        {"text.bubble", {"text.bubble", "mail-message"}},
+        {"text.bubble.fill", {"text.bubble.fill", "mail-message"}},
+        {"text.alignleft", {"text.alignleft", "format-justify-left"}},
+        {"rectangle.righthalf.inset.filled", {"rectangle.righthalf.inset.filled", "view-split-left-right"}},
+        {"rectangle.righthalf.inset.filled.arrow.right",
+         {"rectangle.righthalf.inset.filled.arrow.right", "view-split-left-right"}},
+        {"backward.end.fill", {"backward.end.fill", "go-first"}},
+        {"forward.end.fill", {"forward.end.fill", "go-last"}},
+        {"chevron.left.2", {"chevron.left.2", "go-previous"}},
+        {"chevron.right.2", {"chevron.right.2", "go-next"}},
+        {"photo.on.rectangle", {"photo.on.rectangle", "image-x-generic"}},
+        {"note.text", {"note.text", "text-x-generic"}},
     };
     return entries;
 }

@@ -24,4 +24,8 @@ std::optional<QString> text(std::optional<double> centipawns, std::optional<int>
     return pawns > 0 ? QLatin1Char('+') + text : text;
 }
 
+QString lineLabel(std::optional<double> centipawns, std::optional<int> mate) {
+    return text(centipawns, mate).value_or(QStringLiteral("0.0"));
+}
+
 } // namespace corvane::EvalFormat

@@ -450,6 +450,8 @@ void GameViewModel::goBack() {
 }
 
 void GameViewModel::goToEnd() {
+    if (!document_.canGoForward())
+        return;
     MoveNode::Ptr node = document_.currentNode();
     while (!node->children().empty()) {
         MoveNode::Ptr next = node->children().front();

@@ -106,6 +106,12 @@ const ShortcutsStore::Bindings& ShortcutsStore::defaultBindings() {
 ShortcutBinding ShortcutsStore::effectiveBinding(ShortcutAction action) const {
     if (const auto it = bindings_.find(action); it != bindings_.end())
         return it->second;
+    return effectiveBinding(nullptr, action);
+}
+
+ShortcutBinding ShortcutsStore::effectiveBinding(const ShortcutsStore* store, ShortcutAction action) {
+    if (store)
+        return store->effectiveBinding(action);
     if (const auto it = defaultBindings().find(action); it != defaultBindings().end())
         return it->second;
     return {};

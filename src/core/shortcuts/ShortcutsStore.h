@@ -36,6 +36,8 @@ class ShortcutsStore : public QObject {
 
     static const Bindings& defaultBindings();
     ShortcutBinding effectiveBinding(ShortcutAction action) const;
+    // Without a store, the default binding.
+    static ShortcutBinding effectiveBinding(const ShortcutsStore* store, ShortcutAction action);
     // Another action whose effective binding is this one.
     std::optional<ShortcutAction> conflictingAction(const ShortcutBinding& binding,
                                                     ShortcutAction excluded) const;

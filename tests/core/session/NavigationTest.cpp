@@ -124,6 +124,47 @@ TEST_F(Navigation, GoToStartAndBackCounters) {
     EXPECT_EQ(f.doc->currentNode(), f.end); // the remembered path
 }
 
+TEST_F(Navigation, StepBackAndGoToEndChangeNothingAtTheirEnds) {
+    Fork f;
+    GameViewModel vm(*f.doc);
+    vm.goToNode(f.e4);
+    vm.goBack();
+    ASSERT_EQ(vm.lastUndoneMove(), f.e4->move());
+    QSignalSpy sequence(&vm, &GameViewModel::navigationSequenceChanged);
+    vm.goBack(); // at the start
+    EXPECT_EQ(f.doc->currentNode(), f.doc->root());
+    EXPECT_EQ(vm.lastUndoneMove(), f.e4->move());
+    EXPECT_EQ(sequence.count(), 0);
+
+    vm.goToNode(f.d4);
+    vm.setGhostSource(GhostSource::engine());
+    vm.setGhostStepIndex(1);
+    sequence.clear();
+    QSignalSpy ghost(&vm, &GameViewModel::ghostStateChanged);
+    vm.goToEnd(); // d4 has no move after it
+    EXPECT_EQ(f.doc->currentNode(), f.d4);
+    EXPECT_EQ(sequence.count(), 0);
+    EXPECT_EQ(ghost.count(), 0);
+    EXPECT_EQ(vm.ghostStepIndex(), 1);
+}
+
+TEST_F(Navigation, GoToEndFollowsTheRememberedChildUnlessItIsAPreview) {
+    Fork f;
+    GameViewModel vm(*f.doc);
+    vm.goToNode(f.c4);
+    vm.goToStart();
+    vm.goToEnd();
+    EXPECT_EQ(f.doc->currentNode(), f.c4);
+    vm.goToStart();
+    const auto preview = f.doc->addEphemeralLine({"Nf3"}, f.doc->root());
+    ASSERT_TRUE(preview);
+    vm.rememberPath(preview);
+    f.doc->goTo(f.doc->root());
+    ASSERT_TRUE(f.doc->ephemeralRootNode());
+    vm.goToEnd();
+    EXPECT_EQ(f.doc->currentNode(), f.end); // the first child's line
+}
+
 TEST_F(Navigation, HoveredVariationIsClearedOnlyByItsNode) {
     Fork f;
     GameViewModel vm(*f.doc);
