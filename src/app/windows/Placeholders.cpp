@@ -3,6 +3,7 @@
 #include "app/browser/AddAccountPopover.h"
 #include "app/browser/BrowserSidebarView.h"
 #include "app/browser/GamesTableSection.h"
+#include "app/browser/LibraryGamesTable.h"
 #include "app/browser/LibrarySidebarFeed.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
