@@ -226,6 +226,13 @@ class AppState : public QObject {
     // The focused session (else the last) closes first when it shows a deleted file.
     void deleteExercises(const std::vector<StudyEntry>& entries);
 
+    // ---- Packs ----------------------------------------------------------------
+    // Every folder the composer can show, by id: study and exercise folders as
+    // their whole path ("A / B"), library folders by their own name.
+    QHash<QUuid, QString> packComposerFolderNames();
+    // The summaries of the studies and exercises whose list metadata is current.
+    QHash<QUuid, PackComposerStudyMeta> packComposerStudyMeta();
+
     // ---- Games from links ---------------------------------------------------
     // None when the game opened, else the French message its caller shows.
     using OpenURLCompletion = std::function<void(std::optional<QString> message)>;
