@@ -1,6 +1,6 @@
 // Starts Corvane on a real display with a data folder of its own, opens a game
 // and grabs its window with the status bar at rest, then during "Analyser la
-// partie" with its percentage; then opens "Créer un paquet…" from the File
+// partie" with the queue's progress; then opens "Créer un paquet…" from the File
 // menu and grabs the composer window, plain and with the busy overlay raised.
 // The pictures go to the folder given as argument, to be looked at. Exits with
 // 1 when a check fails. Meant for a display server:
@@ -89,12 +89,9 @@ int main(int argc, char** argv) {
                 analyse->trigger();
         },
         [&] {
+            // The game goes to the batch queue: the bar shows it with its progress.
             StatusBarView* bar = visibleBar();
-            check(bar && eventually([&] {
-                      return bar->engineStatus().startsWith(QStringLiteral("Analyse globale · ")) &&
-                             !bar->engineStatus().endsWith(QStringLiteral(" 0 %"));
-                  }),
-                  "the bar shows the game's analysis with its percentage");
+            check(bar && eventually([&] { return bar->queueShown(); }), "the bar shows the queued analysis");
             grab(QStringLiteral("status-bar-analysing.png"));
             QAction* compose = tools::visibleMenuItem(QStringLiteral("corvane.menu.composePack"));
             check(compose && compose->isEnabled(), "\"Créer un paquet…\" is enabled");
