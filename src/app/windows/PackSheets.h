@@ -25,12 +25,13 @@ class AppState;
 class PackComposerSheet : public QWidget {
     Q_OBJECT
   public:
-    using ComposeAction = std::function<void(const std::vector<StudyEntry>& studies,
-                                             const std::vector<StudyEntry>& exercises,
-                                             const QList<LibraryGame>& games)>;
+    using ComposeAction =
+        std::function<void(const std::vector<StudyEntry>& studies, const std::vector<StudyEntry>& exercises,
+                           const QList<LibraryGame>& games)>;
 
-    PackComposerSheet(std::vector<StudyEntry> studies, std::vector<StudyEntry> exercises, QList<LibraryGame> games,
-                      QHash<QUuid, QString> folderNames, QHash<QUuid, PackComposerStudyMeta> studyMeta,
+    PackComposerSheet(std::vector<StudyEntry> studies, std::vector<StudyEntry> exercises,
+                      QList<LibraryGame> games, QHash<QUuid, QString> folderNames,
+                      QHash<QUuid, PackComposerStudyMeta> studyMeta,
                       std::optional<QHash<QUuid, QString>> tagTable, ComposeAction onCompose,
                       std::function<void()> onCancel, QWidget* parent = nullptr);
 

@@ -150,7 +150,8 @@ PackComposerWindowRoot::PackComposerWindowRoot(AppState& appState, AppNavigator&
         connect(store, &StudiesStore::studyFoldersChanged, this, &PackComposerWindowRoot::rebuildSheet);
     }
     connect(&appState.gameLibrary(), &GameLibrary::gamesChanged, this, &PackComposerWindowRoot::rebuildSheet);
-    connect(&appState.gameLibrary(), &GameLibrary::foldersChanged, this, &PackComposerWindowRoot::rebuildSheet);
+    connect(&appState.gameLibrary(), &GameLibrary::foldersChanged, this,
+            &PackComposerWindowRoot::rebuildSheet);
 }
 
 void PackComposerWindowRoot::rebuildSheet() {
@@ -158,10 +159,12 @@ void PackComposerWindowRoot::rebuildSheet() {
     AppNavigator* nav = &navigator_;
     auto* sheet = new PackComposerSheet(
         entriesOf(appState_.studiesStore()), entriesOf(appState_.exercisesStore()),
-        appState_.gameLibrary().games(), appState_.packComposerFolderNames(), appState_.packComposerStudyMeta(),
-        std::nullopt,
+        appState_.gameLibrary().games(), appState_.packComposerFolderNames(),
+        appState_.packComposerStudyMeta(), std::nullopt,
         [state](const std::vector<StudyEntry>& studies, const std::vector<StudyEntry>& exercises,
-                const QList<LibraryGame>& games) { requestPackExport(*state, studies, exercises, games, {}); },
+                const QList<LibraryGame>& games) {
+            requestPackExport(*state, studies, exercises, games, {});
+        },
         [nav] { nav->closePackComposerWindow(); }, this);
     if (sheet_) {
         layout()->replaceWidget(sheet_, sheet);

@@ -29,7 +29,9 @@ namespace {
 // Records when its window is asked to close.
 class CloseWatcher : public QObject {
   public:
-    CloseWatcher(QWidget* window, QStringList& log) : QObject(window), log_(log) { window->installEventFilter(this); }
+    CloseWatcher(QWidget* window, QStringList& log) : QObject(window), log_(log) {
+        window->installEventFilter(this);
+    }
 
   protected:
     bool eventFilter(QObject*, QEvent* event) override {
@@ -46,7 +48,8 @@ class CloseWatcher : public QObject {
 void clickThroughWindow(QWidget* widget) {
     QWidget* window = widget->window();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, widget->mapTo(window, widget->rect().center()));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      widget->mapTo(window, widget->rect().center()));
 }
 
 class PackWindowsTest : public ::testing::Test {
@@ -152,9 +155,9 @@ TEST_F(PackWindowsTest, TheInstallWindowShowsThePendingPlanAndClearsItBeforeClos
 
         QStringList log;
         new CloseWatcher(window, log);
-        const auto followed = QObject::connect(&state.ui(), &UIFlagsStore::packInstallPlanChanged, window, [&] {
-            log << (state.ui().packInstallPlan() ? "plan" : "no plan");
-        });
+        const auto followed =
+            QObject::connect(&state.ui(), &UIFlagsStore::packInstallPlanChanged, window,
+                             [&] { log << (state.ui().packInstallPlan() ? "plan" : "no plan"); });
         QPushButton* press = std::string(button) == "cancel" ? current->sheet()->cancelButton()
                                                              : current->sheet()->installButton();
         QTest::mouseClick(press, Qt::LeftButton);
