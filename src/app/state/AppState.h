@@ -182,6 +182,8 @@ class AppState : public QObject {
     void openPGNFile(const QString& path);
     // Asks for a PGN file and adds its games to the library, opening none.
     void importPGNFileToLibrary();
+    // Adds the games the library does not hold yet, and says how many when there are some.
+    void importToLibrary(const std::vector<std::shared_ptr<GameDocument>>& documents);
     // The reading of PGN files into the library, off the UI thread.
     LibraryFileImport& fileImport() { return fileImport_; }
     void exportGames(const QList<LibraryGame>& games);
