@@ -29,15 +29,8 @@ using namespace corvane;
 namespace {
 
 using tools::check;
+using tools::eventually;
 using tools::grab;
-
-bool eventually(const std::function<bool()>& done, int ms = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
 
 StatusBarView* visibleBar() {
     for (QWidget* window : QApplication::topLevelWidgets())

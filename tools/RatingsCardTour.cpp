@@ -30,15 +30,8 @@ namespace {
 
 using test::HttpAnswer;
 using tools::check;
+using tools::eventually;
 using tools::grab;
-
-bool eventually(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 15000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
 
 } // namespace
 
@@ -86,7 +79,7 @@ int main(int argc, char** argv) {
             WelcomeRatingsCard* card = pane ? pane->ratingsCard() : nullptr;
             check(card, "the hub has its ratings card");
             EloRecap* recap = state.services().eloRecap;
-            check(recap && eventually([&] { return !recap->isFetching() && recap->ratings().size() == 2; }),
+            check(recap && eventually([&] { return !recap->isFetching() && recap->ratings().size() == 2; }, 15000),
                   "both accounts' ratings arrive");
             check(card && card->isVisible(), "the card is shown");
             check(card && card->rowIDs() == QStringList({"chesscom|MagnusFan", "lichess|anna"}),
