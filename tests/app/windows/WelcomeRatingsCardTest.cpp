@@ -12,6 +12,7 @@
 #include "core/settings/Settings.h"
 #include "support/FakeClock.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/OnlineAccountFixtures.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -27,14 +28,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::HttpAnswer;
-
-OnlineAccount account(OnlinePlatform platform, const QString& name) {
-    OnlineAccount a;
-    a.id = QUuid::createUuid();
-    a.platform = platform;
-    a.username = name;
-    return a;
-}
 
 class WelcomeRatingsCardTest : public ::testing::Test {
   protected:
@@ -61,13 +54,18 @@ class WelcomeRatingsCardTest : public ::testing::Test {
         return pane ? pane->ratingsCard() : nullptr;
     }
     void serveTwoAccounts() {
-        server.route("GET", "/pub/player/somename/stats",
-                     {HttpAnswer::withStatus(200, R"({"chess_blitz":{"last":{"rating":2150}},"chess_daily":{"last":{"rating":1400}}})")});
-        HttpAnswer anna = HttpAnswer::withStatus(200, R"({"perfs":{"bullet":{"rating":1900},"correspondence":{"rating":1750},"classical":{"rating":2000}}})");
+        server.route(
+            "GET", "/pub/player/somename/stats",
+            {HttpAnswer::withStatus(
+                200, R"({"chess_blitz":{"last":{"rating":2150}},"chess_daily":{"last":{"rating":1400}}})")});
+        HttpAnswer anna = HttpAnswer::withStatus(
+            200,
+            R"({"perfs":{"bullet":{"rating":1900},"correspondence":{"rating":1750},"classical":{"rating":2000}}})");
         // Long enough to see the card wait.
         anna.delay = 200ms;
         server.route("GET", "/api/user/anna", {anna});
-        accounts = {account(OnlinePlatform::lichess, "anna"), account(OnlinePlatform::chesscom, "SomeName")};
+        accounts = {test::onlineAccount(OnlinePlatform::lichess, "anna"),
+                    test::onlineAccount(OnlinePlatform::chesscom, "SomeName")};
     }
 
     test::ScopedSettings settings;
@@ -77,10 +75,10 @@ class WelcomeRatingsCardTest : public ::testing::Test {
     test::FakeClock clock;
     NetworkThread network;
     QList<OnlineAccount> accounts;
-    EloRecap recap{{.network = &network,
-                    .clock = &clock,
-                    .settings = &Settings::shared(),
-                    .activeAccounts = [this] { return accounts; }}};
+    EloRecap recap{
+        {.network = &network, .clock = &clock, .settings = &Settings::shared(), .activeAccounts = [this] {
+             return accounts;
+         }}};
     AppTooltips tooltips{Settings::shared()};
     AppState state;
     AppNavigator navigator{state};
@@ -145,7 +143,7 @@ TEST_F(WelcomeRatingsCardTest, ShowingTheHubAgainSendsNothingButRefreshAlwaysFet
 
 TEST_F(WelcomeRatingsCardTest, AnAccountWithoutRatingsSaysSo) {
     server.route("GET", "/api/user/ghost", {HttpAnswer::withStatus(404, R"({"error":"Not found"})")});
-    accounts = {account(OnlinePlatform::lichess, "ghost")};
+    accounts = {test::onlineAccount(OnlinePlatform::lichess, "ghost")};
     WelcomeRatingsCard* card = showHub();
     QTRY_VERIFY_WITH_TIMEOUT(!recap.isFetching(), 15000);
     EXPECT_EQ(card->chipTexts("lichess|ghost"), QStringList{"Aucun rating publié"});

@@ -5,6 +5,7 @@
 #include "core/settings/Settings.h"
 #include "support/FakeClock.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/OnlineAccountFixtures.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -17,15 +18,6 @@ using test::HttpAnswer;
 using Key = EloRecap::TimeClassKey;
 
 namespace {
-
-OnlineAccount account(OnlinePlatform platform, const QString& name, bool active = true) {
-    OnlineAccount a;
-    a.id = QUuid::createUuid();
-    a.platform = platform;
-    a.username = name;
-    a.isActive = active;
-    return a;
-}
 
 std::map<Key, int> currents(const EloRecap::AccountRating& rating) {
     std::map<Key, int> out;
@@ -80,7 +72,7 @@ class EloRecapTest : public ::testing::Test {
 
 TEST_F(EloRecapTest, NoActiveAccountEmptiesTheRecapWithoutAsking) {
     EloRecap& elo = make();
-    accounts = {account(OnlinePlatform::lichess, "anna", false)};
+    accounts = {test::onlineAccount(OnlinePlatform::lichess, "anna", false)};
     QSignalSpy fetching(&elo, &EloRecap::isFetchingChanged);
     elo.refresh(false);
     EXPECT_TRUE(elo.ratings().isEmpty());
@@ -135,8 +127,9 @@ TEST_F(EloRecapTest, RequestsGoToTheProfilesWithTheNameAsOneSegment) {
     // A missing user is an error object with a 404: an account without ratings.
     server.route("GET", "/api/user/zed", {HttpAnswer::withStatus(404, R"({"error":"Not found"})")});
     EloRecap& elo = make();
-    accounts = {account(OnlinePlatform::lichess, "zed"), account(OnlinePlatform::lichess, "a/b?c"),
-                account(OnlinePlatform::chesscom, "SomeName")};
+    accounts = {test::onlineAccount(OnlinePlatform::lichess, "zed"),
+                test::onlineAccount(OnlinePlatform::lichess, "a/b?c"),
+                test::onlineAccount(OnlinePlatform::chesscom, "SomeName")};
     ASSERT_TRUE(refreshed());
     ASSERT_EQ(elo.ratings().size(), 3);
     // Chess.com first, then by user name.
@@ -156,10 +149,12 @@ TEST_F(EloRecapTest, RequestsGoToTheProfilesWithTheNameAsOneSegment) {
 }
 
 TEST_F(EloRecapTest, FreshDataIsReusedUntilForcedOrTheAccountsChange) {
-    server.route("GET", "/api/user/anna", {HttpAnswer::withStatus(200, R"({"perfs":{"blitz":{"rating":1500}}})")});
-    server.route("GET", "/api/user/ben", {HttpAnswer::withStatus(200, R"({"perfs":{"rapid":{"rating":1600}}})")});
+    server.route("GET", "/api/user/anna",
+                 {HttpAnswer::withStatus(200, R"({"perfs":{"blitz":{"rating":1500}}})")});
+    server.route("GET", "/api/user/ben",
+                 {HttpAnswer::withStatus(200, R"({"perfs":{"rapid":{"rating":1600}}})")});
     EloRecap& elo = make();
-    accounts = {account(OnlinePlatform::lichess, "anna")};
+    accounts = {test::onlineAccount(OnlinePlatform::lichess, "anna")};
     ASSERT_TRUE(refreshed());
     EXPECT_EQ(server.log().size(), 1u);
 
@@ -170,7 +165,7 @@ TEST_F(EloRecapTest, FreshDataIsReusedUntilForcedOrTheAccountsChange) {
     ASSERT_TRUE(refreshed(true));
     EXPECT_EQ(server.log().size(), 2u);
 
-    accounts.append(account(OnlinePlatform::lichess, "ben"));
+    accounts.append(test::onlineAccount(OnlinePlatform::lichess, "ben"));
     ASSERT_TRUE(refreshed());
     EXPECT_EQ(server.log().size(), 4u);
     EXPECT_EQ(elo.ratings().size(), 2);
@@ -192,8 +187,9 @@ TEST_F(EloRecapTest, FailuresLeaveTheOthersOrTheOldListAndAreNotRetriedEarly) {
     slow.delay = 3s;
     server.route("GET", "/api/user/slow", {slow});
     EloRecap& elo = make(300ms);
-    accounts = {account(OnlinePlatform::lichess, "anna"), account(OnlinePlatform::lichess, "slow"),
-                account(OnlinePlatform::lichess, "ben")};
+    accounts = {test::onlineAccount(OnlinePlatform::lichess, "anna"),
+                test::onlineAccount(OnlinePlatform::lichess, "slow"),
+                test::onlineAccount(OnlinePlatform::lichess, "ben")};
     ASSERT_TRUE(refreshed());
     ASSERT_EQ(elo.ratings().size(), 2);
     EXPECT_EQ(elo.ratings()[0].username, "anna");
@@ -215,7 +211,7 @@ TEST_F(EloRecapTest, ABodyOverOneMebibyteFailsItsAccount) {
     huge.generatedSize = EloRecap::maxBodyBytes + 1;
     server.route("GET", "/api/user/anna", {huge});
     EloRecap& elo = make();
-    accounts = {account(OnlinePlatform::lichess, "anna")};
+    accounts = {test::onlineAccount(OnlinePlatform::lichess, "anna")};
     ASSERT_TRUE(refreshed());
     EXPECT_TRUE(elo.ratings().isEmpty());
     EXPECT_TRUE(elo.lastError());
@@ -225,13 +221,14 @@ TEST_F(EloRecapTest, ANewerRefreshSupersedesTheRunningOne) {
     HttpAnswer slowOld = HttpAnswer::withStatus(200, R"({"perfs":{"blitz":{"rating":1111}}})");
     slowOld.delay = 1500ms;
     server.route("GET", "/api/user/old", {slowOld});
-    server.route("GET", "/api/user/new", {HttpAnswer::withStatus(200, R"({"perfs":{"blitz":{"rating":2222}}})")});
+    server.route("GET", "/api/user/new",
+                 {HttpAnswer::withStatus(200, R"({"perfs":{"blitz":{"rating":2222}}})")});
     EloRecap& elo = make();
-    accounts = {account(OnlinePlatform::lichess, "old")};
+    accounts = {test::onlineAccount(OnlinePlatform::lichess, "old")};
     QSignalSpy ended(&elo, &EloRecap::refreshEnded);
     elo.refresh(false);
     ASSERT_TRUE(server.waitForRequests(1));
-    accounts = {account(OnlinePlatform::lichess, "new")};
+    accounts = {test::onlineAccount(OnlinePlatform::lichess, "new")};
     elo.refresh(false);
     EXPECT_TRUE(elo.isFetching());
     ASSERT_TRUE(ended.wait(15000));
