@@ -64,14 +64,16 @@ void openOnlineMastersGame(AppState& appState, const Services& services, const O
                             });
 }
 
-void fetchOnlineGameDocument(const Services& services, const OnlineGameHit& hit, const OnlineGamePGNSource& source,
+void fetchOnlineGameDocument(const Services& services, const OnlineGameHit& hit,
+                             const OnlineGamePGNSource& source,
                              std::function<void(std::shared_ptr<GameDocument>)> done) {
     if (!services.fetchPGN) {
         failed();
         done(nullptr);
         return;
     }
-    const std::optional<QUrl> address = services.mastersPGNURL ? services.mastersPGNURL(hit.game.id) : std::nullopt;
+    const std::optional<QUrl> address =
+        services.mastersPGNURL ? services.mastersPGNURL(hit.game.id) : std::nullopt;
     services.fetchPGN(source, [address, done = std::move(done)](std::optional<QString> pgn) {
         std::shared_ptr<GameDocument> document = readGame(pgn);
         if (!document) {

@@ -24,7 +24,8 @@ namespace OnlineExplorerTasks {
 // Where the games come from.
 struct Services {
     // The PGN text of a listed game, handed to `done` on the UI thread; none when there is none.
-    std::function<void(const OnlineGamePGNSource& source, std::function<void(std::optional<QString>)> done)> fetchPGN;
+    std::function<void(const OnlineGamePGNSource& source, std::function<void(std::optional<QString>)> done)>
+        fetchPGN;
     // The explorer's address of a masters game's PGN; none for an id it would refuse.
     std::function<std::optional<QUrl>(const QString& id)> mastersPGNURL;
     // The Lichess site's root address, under which its game pages lie.
@@ -43,7 +44,8 @@ void openOnlineGamePage(AppState& appState, const QString& pageURL);
 void openOnlineMastersGame(AppState& appState, const Services& services, const OnlineGameHit& hit,
                            const OnlineGamePGNSource& source);
 // The listed game read, or none after the failure toast.
-void fetchOnlineGameDocument(const Services& services, const OnlineGameHit& hit, const OnlineGamePGNSource& source,
+void fetchOnlineGameDocument(const Services& services, const OnlineGameHit& hit,
+                             const OnlineGamePGNSource& source,
                              std::function<void(std::shared_ptr<GameDocument>)> done);
 // "Ajouter à Mes parties": a Lichess game keeps its page as its Site.
 void addOnlineGameToLibrary(AppState& appState, const Services& services, const OnlineGamePGNSource& source);

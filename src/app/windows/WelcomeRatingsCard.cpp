@@ -48,7 +48,8 @@ class Chip : public QWidget {
         auto* name = plainLabel(label, hubFont(8, QFont::DemiBold, 0.4), white(0.55), this);
         name->setObjectName(QStringLiteral("corvane.welcome.ratings.chipLabel"));
         row->addWidget(name);
-        row->addWidget(plainLabel(QString::number(rating), hubFont(11, QFont::Bold, 0, true), white(1), this));
+        row->addWidget(
+            plainLabel(QString::number(rating), hubFont(11, QFont::Bold, 0, true), white(1), this));
     }
 
   protected:
@@ -69,7 +70,8 @@ WelcomeRatingsCard::WelcomeRatingsCard(EloRecap& recap, AppTooltips* tooltips, Q
     auto* rosette = new QLabel(this);
     rosette->setPixmap(SymbolIcons::pixmap(QStringLiteral("rosette"), 13, white(0.6), devicePixelRatioF()));
     header->addWidget(rosette);
-    header->addWidget(plainLabel(QStringLiteral("MES NIVEAUX ELO"), hubFont(9, QFont::Bold, 1.6), white(0.6), this));
+    header->addWidget(
+        plainLabel(QStringLiteral("MES NIVEAUX ELO"), hubFont(9, QFont::Bold, 1.6), white(0.6), this));
     spinner_ = new BusyIndicator(11, this);
     spinner_->setObjectName(QStringLiteral("corvane.welcome.ratings.spinner"));
     header->addWidget(spinner_);
@@ -77,7 +79,8 @@ WelcomeRatingsCard::WelcomeRatingsCard(EloRecap& recap, AppTooltips* tooltips, Q
     refresh_ = new QToolButton(this);
     refresh_->setObjectName(QStringLiteral("corvane.welcome.ratings.refresh"));
     refresh_->setAutoRaise(true);
-    refresh_->setIcon(QIcon(SymbolIcons::pixmap(QStringLiteral("arrow.clockwise"), 12, white(0.5), devicePixelRatioF())));
+    refresh_->setIcon(
+        QIcon(SymbolIcons::pixmap(QStringLiteral("arrow.clockwise"), 12, white(0.5), devicePixelRatioF())));
     refresh_->setIconSize(QSize(12, 12));
     refresh_->setCursor(Qt::PointingHandCursor);
     refresh_->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
@@ -86,7 +89,8 @@ WelcomeRatingsCard::WelcomeRatingsCard(EloRecap& recap, AppTooltips* tooltips, Q
     header->addWidget(refresh_);
     column->addLayout(header);
 
-    waiting_ = plainLabel(QStringLiteral("Récupération en cours…"), hubFont(11, QFont::Normal), white(0.45), this);
+    waiting_ =
+        plainLabel(QStringLiteral("Récupération en cours…"), hubFont(11, QFont::Normal), white(0.45), this);
     waiting_->setObjectName(QStringLiteral("corvane.welcome.ratings.waiting"));
     column->addWidget(waiting_);
     rows_ = new QWidget(this);
@@ -122,7 +126,8 @@ void WelcomeRatingsCard::refreshRatings() {
 }
 
 void WelcomeRatingsCard::rebuild() {
-    const QList<EloRecap::AccountRating> ratings = recap_ ? recap_->ratings() : QList<EloRecap::AccountRating>();
+    const QList<EloRecap::AccountRating> ratings =
+        recap_ ? recap_->ratings() : QList<EloRecap::AccountRating>();
     const bool fetching = recap_ && recap_->isFetching();
     setVisible(!ratings.isEmpty() || fetching);
     spinner_->setVisible(fetching);
@@ -151,7 +156,8 @@ void WelcomeRatingsCard::rebuild() {
         auto* chips = new QHBoxLayout;
         chips->setSpacing(6);
         if (rating.byTimeClass.empty()) {
-            auto* none = plainLabel(QStringLiteral("Aucun rating publié"), hubFont(10, QFont::Normal), white(0.4), row);
+            auto* none = plainLabel(QStringLiteral("Aucun rating publié"), hubFont(10, QFont::Normal),
+                                    white(0.4), row);
             none->setObjectName(QStringLiteral("corvane.welcome.ratings.none"));
             chips->addWidget(none);
         }

@@ -20,7 +20,7 @@ namespace {
 using Key = EloRecap::TimeClassKey;
 
 const std::pair<const char*, Key> lichessPerfs[] = {
-    {"bullet", Key::bullet}, {"blitz", Key::blitz}, {"rapid", Key::rapid},
+    {"bullet", Key::bullet},       {"blitz", Key::blitz},          {"rapid", Key::rapid},
     {"classical", Key::classical}, {"correspondence", Key::daily},
 };
 const std::pair<const char*, Key> chessComBuckets[] = {
@@ -89,9 +89,11 @@ std::optional<QUrl> EloRecap::profileURL(OnlinePlatform platform, const QString&
         return std::nullopt;
     const bool lichess = platform == OnlinePlatform::lichess;
     // Chess.com knows its players by their lower-cased names.
-    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(lichess ? username : username.toLower()));
+    const QString segment =
+        QString::fromLatin1(QUrl::toPercentEncoding(lichess ? username : username.toLower()));
     const QUrl url =
-        lichess ? withEncodedPath(baseURL(OnlineHost::lichessSite, settings), QStringLiteral("/api/user/") + segment)
+        lichess ? withEncodedPath(baseURL(OnlineHost::lichessSite, settings),
+                                  QStringLiteral("/api/user/") + segment)
                 : withEncodedPath(baseURL(OnlineHost::chessComAPI, settings),
                                   QStringLiteral("/pub/player/") + segment + QStringLiteral("/stats"));
     if (!url.isValid())
@@ -99,8 +101,8 @@ std::optional<QUrl> EloRecap::profileURL(OnlinePlatform platform, const QString&
     return url;
 }
 
-std::variant<EloRecap::AccountRating, QString> EloRecap::decode(OnlinePlatform platform, const QString& username,
-                                                                const QByteArray& body) {
+std::variant<EloRecap::AccountRating, QString>
+EloRecap::decode(OnlinePlatform platform, const QString& username, const QByteArray& body) {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
@@ -172,7 +174,8 @@ std::variant<EloRecap::AccountRating, QString> EloRecap::fetch(const OnlineAccou
 }
 
 void EloRecap::refresh(bool force) {
-    const QList<OnlineAccount> accounts = services_.activeAccounts ? services_.activeAccounts() : QList<OnlineAccount>();
+    const QList<OnlineAccount> accounts =
+        services_.activeAccounts ? services_.activeAccounts() : QList<OnlineAccount>();
     if (accounts.isEmpty()) {
         // Whatever runs was asked for accounts that are gone.
         ++generation_;
@@ -202,19 +205,20 @@ void EloRecap::refresh(bool force) {
         // Turning on across refreshes, so that a newer one does not queue behind a slow older one.
         SerialExecutor& lane = *lanes_[nextLane_++ % lanes_.size()];
         // Nobody waits for the future: the answer comes back through the UI thread.
-        (void)lane.submit([this, self = QPointer<EloRecap>(this), run, account = accounts[i]](std::stop_token token) {
-            auto outcome = fetch(account, token);
-            postToMainThread([self, run, outcome = std::move(outcome)] {
-                if (!self || run->generation != self->generation_)
-                    return;
-                if (const auto* rating = std::get_if<AccountRating>(&outcome))
-                    run->ratings.append(*rating);
-                else if (!run->firstError)
-                    run->firstError = std::get<QString>(outcome);
-                if (++run->received == run->expected)
-                    self->finish(run);
+        (void)lane.submit(
+            [this, self = QPointer<EloRecap>(this), run, account = accounts[i]](std::stop_token token) {
+                auto outcome = fetch(account, token);
+                postToMainThread([self, run, outcome = std::move(outcome)] {
+                    if (!self || run->generation != self->generation_)
+                        return;
+                    if (const auto* rating = std::get_if<AccountRating>(&outcome))
+                        run->ratings.append(*rating);
+                    else if (!run->firstError)
+                        run->firstError = std::get<QString>(outcome);
+                    if (++run->received == run->expected)
+                        self->finish(run);
+                });
             });
-        });
     }
 }
 

@@ -87,7 +87,8 @@ class EloRecap : public QObject {
     static QString accountKey(OnlinePlatform platform, const QString& username);
     // The profile address of the account; the name travels as one encoded
     // path segment. None when no address can be formed.
-    static std::optional<QUrl> profileURL(OnlinePlatform platform, const QString& username, const Settings& settings);
+    static std::optional<QUrl> profileURL(OnlinePlatform platform, const QString& username,
+                                          const Settings& settings);
     // The account's ratings read from its service's answer, or the French
     // description of why it does not read.
     static std::variant<AccountRating, QString> decode(OnlinePlatform platform, const QString& username,

@@ -12,10 +12,12 @@ namespace {
 namespace Tasks = OnlineExplorerTasks;
 
 const QString siteRoot = QStringLiteral("https://lichess.example");
-const QString mastersPGN = QStringLiteral("[Event \"Tata Steel\"]\n[Site \"Wijk aan Zee NED\"]\n[White \"Giri\"]\n"
-                                          "[Black \"Carlsen\"]\n[Result \"1/2-1/2\"]\n\n1. e4 c5 2. Nf3 1/2-1/2\n");
-const QString lichessPGN = QStringLiteral("[Event \"Rated blitz\"]\n[Site \"https://lichess.org/abcd1234\"]\n"
-                                          "[White \"anna\"]\n[Black \"ben\"]\n[Result \"1-0\"]\n\n1. d4 d5 2. c4 1-0\n");
+const QString mastersPGN =
+    QStringLiteral("[Event \"Tata Steel\"]\n[Site \"Wijk aan Zee NED\"]\n[White \"Giri\"]\n"
+                   "[Black \"Carlsen\"]\n[Result \"1/2-1/2\"]\n\n1. e4 c5 2. Nf3 1/2-1/2\n");
+const QString lichessPGN =
+    QStringLiteral("[Event \"Rated blitz\"]\n[Site \"https://lichess.org/abcd1234\"]\n"
+                   "[White \"anna\"]\n[Black \"ben\"]\n[Result \"1-0\"]\n\n1. d4 d5 2. c4 1-0\n");
 
 OnlineGameHit masters(const QString& id) {
     OnlineGameHit hit;
@@ -39,10 +41,11 @@ class OnlineExplorerTasksTest : public test::StateFixture {
             return QUrl("https://explorer.example/masters/pgn/" + id);
         };
         services.siteRoot = siteRoot;
-        GameURLResolver::implementation().install([this](const QString& url, GameURLResolver::Completion done) {
-            resolved << url;
-            done({pagePGN, std::nullopt});
-        });
+        GameURLResolver::implementation().install(
+            [this](const QString& url, GameURLResolver::Completion done) {
+                resolved << url;
+                done({pagePGN, std::nullopt});
+            });
     }
     void TearDown() override {
         GameURLResolver::implementation().reset();
@@ -86,7 +89,8 @@ TEST_F(OnlineExplorerTasksTest, AddingKeepsTheLichessPageAsSiteAndAddsOnce) {
     ASSERT_EQ(state.gameLibrary().games().size(), 1);
     EXPECT_TRUE(state.gameLibrary().games()[0].pgn.contains("[Site \"" + siteRoot + "/abcd1234\"]"));
     ASSERT_EQ(toasts.size(), 1u);
-    EXPECT_EQ(toasts[0], (test::RecordedToast{"1 parties importées", ToastLevel::success, "folder.badge.plus", 3}));
+    EXPECT_EQ(toasts[0],
+              (test::RecordedToast{"1 parties importées", ToastLevel::success, "folder.badge.plus", 3}));
 
     Tasks::addOnlineGameToLibrary(state, services, game);
     EXPECT_EQ(state.gameLibrary().games().size(), 1);
