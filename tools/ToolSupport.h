@@ -46,6 +46,16 @@ inline bool grabScreen(const QString& folder, const QString& name) {
     return saved;
 }
 
+// Runs the event loop until `done` holds or `ms` pass; on a busy machine a
+// step may come before the work it checks has landed.
+inline bool eventually(const std::function<bool()>& done, int ms = 10000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
 // Failed checks of a tour, counted for its exit code.
 inline int& failureCount() {
     static int count = 0;

@@ -33,19 +33,11 @@ using namespace corvane;
 namespace {
 
 using tools::check;
+using tools::eventually;
 using tools::grab;
 
 
 
-
-// On a busy machine a step may come before the work it checks has landed.
-bool eventually(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 10000)
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
 
 WelcomeView* hub(CorvaneApp& app) {
     AppWindow* panel = app.navigator().panel();

@@ -102,6 +102,7 @@ const QHash<QString, Entry>& table() {
         {"hourglass", {"hourglass", "appointment-soon"}},
         {"stop.circle", {"stop.circle", "media-playback-stop"}},
         {"arrow.clockwise", {"arrow.clockwise", "view-refresh"}},
+        {"rosette", {"rosette", "emblem-favorite"}},
         {"chevron.left", {"chevron.left", "go-previous"}},
         {"tray.and.arrow.down", {"tray.and.arrow.down", "document-import"}},
         {"arrow.uturn.left", {"arrow.uturn.left", "edit-undo"}},

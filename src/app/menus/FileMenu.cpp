@@ -203,7 +203,7 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
     })->setEnabled(false);
     import->addSeparator();
     addItem(import, QStringLiteral("Installer un paquet…"), "installPack", nullptr);
-    addItem(menu, QStringLiteral("Créer un paquet…"), "composePack", nullptr);
+    addItem(menu, QStringLiteral("Créer un paquet…"), "composePack", [nav] { nav->showPackComposer(); });
 
     menu->addSeparator();
     addItem(

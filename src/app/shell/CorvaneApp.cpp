@@ -32,6 +32,7 @@
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/library/DisplayableGame.h"
 #include "core/online/OnlineRateLimitStatus.h"
+#include "core/onlineservices/EloRecap.h"
 #include "core/onlineservices/GameLinks.h"
 #include "core/onlineservices/LichessCache.h"
 #include "core/onlineservices/LichessService.h"
@@ -293,6 +294,14 @@ void CorvaneApp::buildServices() {
         std::make_unique<LichessOAuth>(LichessOAuth::Services{
             .network = *networkThread_, .settings = *settings_, .accounts = onlineAccounts_.get()}),
         QStringLiteral("lichessOAuth"));
+    // Asks the services of the accounts the store holds active; stopped before the network thread goes.
+    own(eloRecap_,
+        std::make_unique<EloRecap>(EloRecap::Services{
+            .network = networkThread_.get(),
+            .clock = &Clock::system(),
+            .settings = settings_.get(),
+            .activeAccounts = [accounts = onlineAccounts_.get()] { return accounts->activeAccounts(); }}),
+        QStringLiteral("eloRecap"));
     own(tooltips_, std::make_unique<AppTooltips>(*settings_), QStringLiteral("tooltips"));
     own(popupAppearance_, std::make_unique<PopupAppearance>(settings_.get()),
         QStringLiteral("popupAppearance"));
@@ -333,6 +342,7 @@ void CorvaneApp::buildServices() {
                             .batchQueue = batchQueue_.get(),
                             .libraryAnalysisStatus = libraryAnalysisStatus_.get(),
                             .onlineAccounts = onlineAccounts_.get(),
+                            .eloRecap = eloRecap_.get(),
                             .shortcuts = shortcuts_.get(),
                             .network = network_.get(),
                             .onlineRateLimits = onlineRateLimits_.get(),

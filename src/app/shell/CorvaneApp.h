@@ -22,6 +22,7 @@ class AppStateHolder;
 class AppTooltips;
 class BatchAnalysisQueue;
 class DiagnosticJournal;
+class EloRecap;
 class InAppShortcutMonitor;
 class InstanceChannel;
 class LichessCache;
@@ -182,6 +183,7 @@ class CorvaneApp : public QObject {
     std::unique_ptr<GhostLineScorer> ghostScorer_;
     std::unique_ptr<OnlineAnalysisSummaries> onlineSummaries_;
     std::unique_ptr<LichessOAuth> lichessOAuth_;
+    std::unique_ptr<EloRecap> eloRecap_;
     std::vector<std::pair<QString, std::function<void()>>> teardowns_;
 };
 

@@ -10,6 +10,7 @@
 #include "core/evaluation/SQLiteEvaluationCache.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/online/OnlineRateLimitStatus.h"
+#include "core/onlineservices/EloRecap.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GhostLineScorer.h"
 #include "core/session/OnlineAnalysisSummaries.h"
@@ -48,6 +49,8 @@ struct AppServices {
     // Republished as analyses are stored.
     QPointer<LibraryAnalysisStatus> libraryAnalysisStatus{};
     QPointer<OnlineAccountsStore> onlineAccounts{};
+    // The ratings of the active accounts, for the hub.
+    QPointer<EloRecap> eloRecap{};
     QPointer<ShortcutsStore> shortcuts{};
     QPointer<NetworkMonitor> network{};
     // Per service, until when it refuses our requests.

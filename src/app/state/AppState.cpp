@@ -33,6 +33,11 @@ namespace {
 
 const QString exportSeparator = QStringLiteral("\n\n");
 
+void toastImported(qsizetype count) {
+    showToast(QString::number(count) + QStringLiteral(" parties importées"), ToastLevel::success,
+              QStringLiteral("folder.badge.plus"), 3);
+}
+
 QString importErrorText(const std::exception& error) {
     if (const auto* e = dynamic_cast<const PGNDocumentImportError*>(&error))
         return e->errorDescription();
@@ -588,6 +593,24 @@ void AppState::openPGNFile(const QString& path) {
     fileImport_.start(path, true);
 }
 
+void AppState::importToLibrary(const std::vector<std::shared_ptr<GameDocument>>& documents) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::vector<GameLibrary::PreparedGame> games;
+    QSet<QString> keys;
+    for (const auto& document : documents) {
+        GameLibrary::PreparedGame game = GameLibrary::prepareGame(*document, now);
+        if (gameLibrary_.containsSourceKey(game.sourceKey) || keys.contains(game.sourceKey))
+            continue;
+        keys.insert(game.sourceKey);
+        games.push_back(std::move(game));
+    }
+    if (games.empty())
+        return;
+    const QList<LibraryGame> added = gameLibrary_.addPreparedGames(std::move(games));
+    if (!added.isEmpty())
+        toastImported(added.size());
+}
+
 void AppState::importPGNFileToLibrary() {
     const std::optional<QString> path = panels_.openPGN ? panels_.openPGN() : std::nullopt;
     if (!path)
@@ -622,8 +645,7 @@ void AppState::finishFileImport(const LibraryFileImport::Outcome& outcome) {
             services_.journal->record(DiagnosticJournal::Kind::importTruncated, std::nullopt, metrics);
         }
     } else if (!outcome.added.isEmpty()) {
-        showToast(QString::number(outcome.added.size()) + QStringLiteral(" parties importées"),
-                  ToastLevel::success, QStringLiteral("folder.badge.plus"), 3);
+        toastImported(outcome.added.size());
     }
     if (outcome.openFirst && outcome.firstDocument) {
         openDocument(outcome.firstDocument);

@@ -185,6 +185,8 @@ class AppState : public QObject {
     void openPGNFile(const QString& path);
     // Asks for a PGN file and adds its games to the library, opening none.
     void importPGNFileToLibrary();
+    // Adds the games the library does not hold yet, and says how many when there are some.
+    void importToLibrary(const std::vector<std::shared_ptr<GameDocument>>& documents);
     // The reading of PGN files into the library, off the UI thread.
     LibraryFileImport& fileImport() { return fileImport_; }
     void exportGames(const QList<LibraryGame>& games);
@@ -228,6 +230,13 @@ class AppState : public QObject {
     std::vector<StudyEntry> exercisesWithoutSolution(const std::optional<QUuid>& folderID);
     // The focused session (else the last) closes first when it shows a deleted file.
     void deleteExercises(const std::vector<StudyEntry>& entries);
+
+    // ---- Packs ----------------------------------------------------------------
+    // Every folder the composer can show, by id: study and exercise folders as
+    // their whole path ("A / B"), library folders by their own name.
+    QHash<QUuid, QString> packComposerFolderNames();
+    // The summaries of the studies and exercises whose list metadata is current.
+    QHash<QUuid, PackComposerStudyMeta> packComposerStudyMeta();
 
     // ---- Games from links ---------------------------------------------------
     // None when the game opened, else the French message its caller shows.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state/LichessStudyImporter.h"
+#include "app/state/PackFlow.h"
 #include "core/studies/StudyEntry.h"
 
 #include <QObject>
@@ -40,6 +41,8 @@ class UIFlagsStore : public QObject {
     CORVANE_FLAG(bool, showNewStudyPrompt, setShowNewStudyPrompt)
     CORVANE_FLAG(bool, showOpenGameURL, setShowOpenGameURL)
     CORVANE_FLAG(bool, packBuildInProgress, setPackBuildInProgress)
+    // A read pack file's plan, shown by the install window until installed or cancelled.
+    CORVANE_FLAG(std::optional<PackInstallPlan>, packInstallPlan, setPackInstallPlan)
     CORVANE_FLAG(bool, showRepertoireStats, setShowRepertoireStats)
     CORVANE_FLAG(std::optional<StudyEntry>, repertoireStatsEntry, setRepertoireStatsEntry)
     CORVANE_FLAG(bool, showImportLichessStudy, setShowImportLichessStudy)
@@ -63,6 +66,7 @@ class UIFlagsStore : public QObject {
     void showNewStudyPromptChanged();
     void showOpenGameURLChanged();
     void packBuildInProgressChanged();
+    void packInstallPlanChanged();
     void showRepertoireStatsChanged();
     void repertoireStatsEntryChanged();
     void showImportLichessStudyChanged();

@@ -12,6 +12,7 @@
 #include "app/windows/FileImportSheet.h"
 #include "app/windows/GamePickerSheet.h"
 #include "app/windows/MainWindowRoot.h"
+#include "app/windows/PackWindowRoots.h"
 #include "app/windows/Placeholders.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
@@ -137,6 +138,8 @@ AppNavigator::~AppNavigator() {
     appState_.disconnect(this);
     for (auto& [id, window] : sessionWindows_)
         delete window;
+    delete packComposerWindow_;
+    delete packInstallWindow_;
     delete panel_;
     delete mainWindow_;
 }
@@ -421,6 +424,60 @@ void AppNavigator::saveSessionWindowSize(Settings& settings, QSize size) {
         return;
     settings.setValue(sessionWidthKey, double(size.width()));
     settings.setValue(sessionHeightKey, double(size.height()));
+}
+
+void AppNavigator::showPackComposer() {
+    if (!packComposerWindow_) {
+        packComposerWindow_ = makePackWindow(packComposerSpec, new PackComposerWindowRoot(appState_, *this));
+        emit packComposerWindowChanged();
+    }
+    packComposerWindow_->bringToFront();
+}
+
+void AppNavigator::showPackInstall() {
+    if (!packInstallWindow_) {
+        packInstallWindow_ = makePackWindow(packInstallSpec, new PackInstallWindowRoot(appState_, *this));
+        emit packInstallWindowChanged();
+    }
+    packInstallWindow_->bringToFront();
+}
+
+AppWindow* AppNavigator::makePackWindow(const PackWindowSpec& spec, QWidget* root) {
+    auto* window = new AppWindow(AppWindow::Kind::ordinary);
+    window->setObjectName(QLatin1String(spec.autosaveName));
+    window->setWindowTitle(QString::fromUtf8(spec.title));
+    window->setCentralWidget(root);
+    WindowAppearance::attach(window, &appState_.settings());
+    emit windowCreated(window);
+    // The sizes are the content's: the menu bar comes on top of them.
+    const QSize chrome(0, window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0);
+    window->setMinimumSize(spec.minimumContentSize + chrome);
+    // The saved size comes back, never below the minimum; the place is always the centre.
+    const QRect saved = AppWindow::savedFrame(appState_.settings(), QLatin1String(spec.autosaveName));
+    window->resize(saved.isValid() ? saved.size().expandedTo(window->minimumSize())
+                                   : spec.contentSize + chrome);
+    centre(window);
+    window->setFrameAutosaveName(QLatin1String(spec.autosaveName), &appState_.settings());
+    return window;
+}
+
+void AppNavigator::closePackComposerWindow() {
+    closePackWindow(packComposerWindow_, &AppNavigator::packComposerWindowChanged);
+}
+
+void AppNavigator::closePackInstallWindow() {
+    closePackWindow(packInstallWindow_, &AppNavigator::packInstallWindowChanged);
+}
+
+void AppNavigator::closePackWindow(QPointer<AppWindow>& field, void (AppNavigator::*changed)()) {
+    if (AppWindow* window = field)
+        window->close();
+    // The close request may already have replaced or forgotten it.
+    if (AppWindow* window = field) {
+        field = nullptr;
+        window->deleteLater();
+        emit(this->*changed)();
+    }
 }
 
 AppWindow* AppNavigator::sessionWindow(const QUuid& id) {

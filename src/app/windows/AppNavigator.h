@@ -42,6 +42,18 @@ class AppNavigator : public QObject {
     static constexpr QSize sessionWindowMinimumSize{570, 600};
     static constexpr const char* mainWindowAutosaveName = "CorvaneMainWindow";
 
+    // What tells the two pack windows apart.
+    struct PackWindowSpec {
+        QSize contentSize;
+        QSize minimumContentSize;
+        const char* title;
+        const char* autosaveName;
+    };
+    static constexpr PackWindowSpec packComposerSpec{
+        {900, 660}, {720, 480}, "Composer un paquet", "corvane.packComposer"};
+    static constexpr PackWindowSpec packInstallSpec{
+        {640, 680}, {520, 480}, "Installer un paquet", "corvane.packInstall"};
+
     const MainWindowMode& mode() const { return mode_; }
     void setMode(const MainWindowMode& mode);
     const std::optional<SmartFolderCriteria>& pendingAllGamesFilter() const { return pendingAllGamesFilter_; }
@@ -82,6 +94,17 @@ class AppNavigator : public QObject {
     // The picker of a file's games while it is shown.
     QDialog* gamePickerSheet() const { return pickerSheet_; }
 
+    // The pack windows: made on the first request, then brought forward as
+    // the user left them (their close button only hides them) until their
+    // closer forgets them. Each is centred whenever it is made.
+    AppWindow* packComposerWindow() const { return packComposerWindow_; }
+    AppWindow* packInstallWindow() const { return packInstallWindow_; }
+    void showPackComposer();
+    void showPackInstall();
+    // Sends the window its close request, then forgets it: the next request makes a new one.
+    void closePackComposerWindow();
+    void closePackInstallWindow();
+
     AppWindow* sessionWindow(const QUuid& id);
     void showSessionWindow(const QUuid& id);
     void closeSessionWindow(const QUuid& id);
@@ -120,6 +143,8 @@ class AppNavigator : public QObject {
     void sourceZoneBySessionChanged();
     void panelChanged();
     void sessionWindowsChanged();
+    void packComposerWindowChanged();
+    void packInstallWindowChanged();
     // Every top-level window, once made; the shell gives it its menu bar.
     void windowCreated(AppWindow* window);
 
@@ -129,6 +154,8 @@ class AppNavigator : public QObject {
     void presentFileImport();
     void presentGamePicker();
     void placeSessionWindow(AppWindow* window);
+    AppWindow* makePackWindow(const PackWindowSpec& spec, QWidget* root);
+    void closePackWindow(QPointer<AppWindow>& field, void (AppNavigator::*changed)());
 
     AppState& appState_;
     MainWindowMode mode_ = MainWindowMode::browser(BrowserZone::allGames);
@@ -142,6 +169,8 @@ class AppNavigator : public QObject {
     QPointer<AppWindow> panel_;
     QPointer<AppWindow> mainWindow_;
     std::map<QUuid, AppWindow*> sessionWindows_;
+    QPointer<AppWindow> packComposerWindow_;
+    QPointer<AppWindow> packInstallWindow_;
     QPoint cascadePoint_;
     QPointer<QWidget> batchSheetHost_;
     QPointer<QDialog> batchSheet_;

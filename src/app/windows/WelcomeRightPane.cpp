@@ -3,6 +3,7 @@
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/WelcomeLook.h"
+#include "app/windows/WelcomeRatingsCard.h"
 #include "app/windows/WelcomeView.h"
 #include "core/util/ToastSink.h"
 
@@ -432,9 +433,20 @@ WelcomeRightPane::WelcomeRightPane(AppState& appState, AppNavigator* navigator, 
 
     resumeCard_ = new ResumeCard(model_, this);
     column->addWidget(resumeCard_);
-    ratingsSlot_ = new QWidget(this);
+    if (EloRecap* recap = appState_.services().eloRecap) {
+        ratingsCard_ = new WelcomeRatingsCard(*recap, appState_.services().tooltips, this);
+        ratingsSlot_ = ratingsCard_;
+        // The ratings follow the accounts as they change, within the recap's freshness.
+        if (OnlineAccountsStore* accounts = appState_.services().onlineAccounts)
+            connect(accounts, &OnlineAccountsStore::accountsChanged, this, [this] {
+                if (EloRecap* recap = appState_.services().eloRecap)
+                    recap->refresh(false);
+            });
+    } else {
+        ratingsSlot_ = new QWidget(this);
+        ratingsSlot_->hide();
+    }
     ratingsSlot_->setObjectName(QStringLiteral("corvane.welcome.ratingsSlot"));
-    ratingsSlot_->hide();
     column->addWidget(ratingsSlot_);
     if (statsCard)
         column->addWidget(statsCard);
@@ -611,6 +623,13 @@ void WelcomeRightPane::rebuildRecents() {
     scroll_->setVisible(any);
     emptyState_->setVisible(!any);
     clear_->setVisible(any);
+}
+
+void WelcomeRightPane::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Every showing of the hub asks; the recap answers from memory while fresh.
+    if (EloRecap* recap = appState_.services().eloRecap)
+        recap->refresh(false);
 }
 
 void WelcomeRightPane::clearRecents() {

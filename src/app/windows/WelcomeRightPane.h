@@ -15,6 +15,7 @@ namespace corvane {
 class AppNavigator;
 class AppState;
 class WelcomeModel;
+class WelcomeRatingsCard;
 
 // The dashed box that opens a PGN file: dropped on it, chosen with a click,
 // or with Ctrl+O through the File menu.
@@ -55,8 +56,9 @@ class WelcomeRightPane : public QWidget {
 
     QAbstractButton* banner() const { return banner_; }
     QAbstractButton* resumeCard() const { return resumeCard_; }
-    // Empty until the ratings card comes.
+    // The ratings card; an empty hidden slot without the recap.
     QWidget* ratingsSlot() const { return ratingsSlot_; }
+    WelcomeRatingsCard* ratingsCard() const { return ratingsCard_; }
     QList<QAbstractButton*> recentRows() const;
     QAbstractButton* clearButton() const { return clear_; }
     QWidget* emptyState() const { return emptyState_; }
@@ -69,6 +71,9 @@ class WelcomeRightPane : public QWidget {
     void rebuildResume();
     void rebuildRecents();
 
+  protected:
+    void showEvent(QShowEvent* event) override;
+
   private:
     void refreshBanner();
 
@@ -78,6 +83,7 @@ class WelcomeRightPane : public QWidget {
     QAbstractButton* banner_ = nullptr;
     QAbstractButton* resumeCard_ = nullptr;
     QWidget* ratingsSlot_ = nullptr;
+    WelcomeRatingsCard* ratingsCard_ = nullptr;
     QAbstractButton* clear_ = nullptr;
     QWidget* rowsHolder_ = nullptr;
     QVBoxLayout* rows_ = nullptr;

@@ -101,6 +101,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "announcer",
                             "toasts",
                             "lichessOAuth",
+                            "eloRecap",
                             "tooltips",
                             "popupAppearance",
                             "sounds",

@@ -1,0 +1,111 @@
+// Starts Corvane on a real display with a data folder of its own, opens a game
+// and grabs its window with the status bar at rest, then during "Analyser la
+// partie" with the queue's progress; then opens "Créer un paquet…" from the File
+// menu and grabs the composer window, plain and with the busy overlay raised.
+// The pictures go to the folder given as argument, to be looked at. Exits with
+// 1 when a check fails. Meant for a display server:
+// xvfb-run -a build/tools/pack_windows_tour build/screenshots
+
+#include "ToolSupport.h"
+#include "app/game/StatusBarView.h"
+#include "app/shell/CorvaneApp.h"
+#include "app/state/AppState.h"
+#include "app/windows/AppNavigator.h"
+#include "app/windows/PackWindowRoots.h"
+#include "core/gamelibrary/GameLibrary.h"
+#include "core/pgn/PGNDocumentImporter.h"
+#include "core/session/GameSession.h"
+#include "core/settings/Settings.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <vector>
+
+using namespace corvane;
+
+namespace {
+
+using tools::check;
+using tools::eventually;
+using tools::grab;
+
+StatusBarView* visibleBar() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            if (auto* bar = window->findChild<StatusBarView*>())
+                if (bar->isVisible())
+                    return bar;
+    return nullptr;
+}
+
+const QString gamePGN = QStringLiteral(
+    "[White \"Dupont\"]\n[Black \"Durand\"]\n[Result \"1-0\"]\n\n"
+    "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 8. c3 O-O 9. h3 Nb8 "
+    "10. d4 Nbd7 11. Nbd2 Bb7 12. Bc2 Re8 1-0\n");
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    tools::useHome(home);
+    QApplication qapp(argc, argv);
+    tools::useScreenshotFolder(argc, argv);
+
+    CorvaneApp::Options options;
+    options.useInstanceChannel = false;
+    CorvaneApp app(options);
+    if (!app.start({}))
+        return 1;
+    AppState& state = app.appState();
+    state.settings().setValue(QStringLiteral("tessalt.onboarding.seen"), true);
+    state.settings().setValue(QStringLiteral("tessalt.sound.enabled"), false);
+
+    std::vector<std::function<void()>> steps{
+        [&] {
+            state.gameLibrary().addGames({GameLibrary::prepareGame(*PGNDocumentImporter::parse(gamePGN),
+                                                                   QDateTime::currentDateTimeUtc())
+                                              .game});
+            state.openDocument(PGNDocumentImporter::parse(gamePGN));
+        },
+        [&] {
+            StatusBarView* bar = visibleBar();
+            check(bar, "the game window shows its status bar");
+            check(bar && bar->height() == 22, "the bar is 22 px high");
+            check(bar && bar->openGamesText() == QStringLiteral("1 parties ouvertes"), "one open game");
+            grab(QStringLiteral("status-bar-idle.png"));
+            QAction* analyse = tools::visibleMenuItem(QStringLiteral("corvane.menu.analyzeGame"));
+            check(analyse && analyse->isEnabled(), "\"Analyser la partie\" is there");
+            if (analyse)
+                analyse->trigger();
+        },
+        [&] {
+            // The game goes to the batch queue: the bar shows it with its progress.
+            StatusBarView* bar = visibleBar();
+            check(bar && eventually([&] { return bar->queueShown(); }), "the bar shows the queued analysis");
+            grab(QStringLiteral("status-bar-analysing.png"));
+            QAction* compose = tools::visibleMenuItem(QStringLiteral("corvane.menu.composePack"));
+            check(compose && compose->isEnabled(), "\"Créer un paquet…\" is enabled");
+            if (compose)
+                compose->trigger();
+        },
+        [&] {
+            AppWindow* window = app.navigator().packComposerWindow();
+            check(window && window->isVisible(), "the composer window is shown");
+            check(window && window->windowTitle() == QStringLiteral("Composer un paquet"), "its title");
+            grab(QStringLiteral("pack-composer.png"));
+            state.ui().setPackBuildInProgress(true);
+        },
+        [&] {
+            AppWindow* window = app.navigator().packComposerWindow();
+            auto* root = window ? qobject_cast<PackComposerWindowRoot*>(window->centralWidget()) : nullptr;
+            check(root && root->overlay()->isVisible(), "the overlay covers the composer");
+            grab(QStringLiteral("pack-composer-building.png"));
+            state.ui().setPackBuildInProgress(false);
+            qapp.exit(tools::exitCode());
+        },
+    };
+    return tools::runSteps(qapp, steps, 1500);
+}
