@@ -428,7 +428,7 @@ void AppNavigator::saveSessionWindowSize(Settings& settings, QSize size) {
 
 void AppNavigator::showPackComposer() {
     if (!packComposerWindow_) {
-        packComposerWindow_ = makePackWindow(packComposerSpec, new PackComposerWindowRoot(appState_, *this));
+        packComposerWindow_ = makePackWindow(packComposerKind, new PackComposerWindowRoot(appState_, *this));
         emit packComposerWindowChanged();
     }
     packComposerWindow_->bringToFront();
@@ -436,28 +436,28 @@ void AppNavigator::showPackComposer() {
 
 void AppNavigator::showPackInstall() {
     if (!packInstallWindow_) {
-        packInstallWindow_ = makePackWindow(packInstallSpec, new PackInstallWindowRoot(appState_, *this));
+        packInstallWindow_ = makePackWindow(packInstallKind, new PackInstallWindowRoot(appState_, *this));
         emit packInstallWindowChanged();
     }
     packInstallWindow_->bringToFront();
 }
 
-AppWindow* AppNavigator::makePackWindow(const PackWindowSpec& spec, QWidget* root) {
+AppWindow* AppNavigator::makePackWindow(const PackWindowKind& kind, QWidget* root) {
     auto* window = new AppWindow(AppWindow::Kind::ordinary);
-    window->setObjectName(QLatin1String(spec.autosaveName));
-    window->setWindowTitle(QString::fromUtf8(spec.title));
+    window->setObjectName(QLatin1String(kind.autosaveName));
+    window->setWindowTitle(QString::fromUtf8(kind.title));
     window->setCentralWidget(root);
     WindowAppearance::attach(window, &appState_.settings());
     emit windowCreated(window);
     // The sizes are the content's: the menu bar comes on top of them.
     const QSize chrome(0, window->menuWidget() ? window->menuWidget()->sizeHint().height() : 0);
-    window->setMinimumSize(spec.minimumContentSize + chrome);
+    window->setMinimumSize(kind.minimumContentSize + chrome);
     // The saved size comes back, never below the minimum; the place is always the centre.
-    const QRect saved = AppWindow::savedFrame(appState_.settings(), QLatin1String(spec.autosaveName));
+    const QRect saved = AppWindow::savedFrame(appState_.settings(), QLatin1String(kind.autosaveName));
     window->resize(saved.isValid() ? saved.size().expandedTo(window->minimumSize())
-                                   : spec.contentSize + chrome);
+                                   : kind.contentSize + chrome);
     centre(window);
-    window->setFrameAutosaveName(QLatin1String(spec.autosaveName), &appState_.settings());
+    window->setFrameAutosaveName(QLatin1String(kind.autosaveName), &appState_.settings());
     return window;
 }
 

@@ -43,15 +43,15 @@ class AppNavigator : public QObject {
     static constexpr const char* mainWindowAutosaveName = "CorvaneMainWindow";
 
     // What tells the two pack windows apart.
-    struct PackWindowSpec {
+    struct PackWindowKind {
         QSize contentSize;
         QSize minimumContentSize;
         const char* title;
         const char* autosaveName;
     };
-    static constexpr PackWindowSpec packComposerSpec{
+    static constexpr PackWindowKind packComposerKind{
         {900, 660}, {720, 480}, "Composer un paquet", "corvane.packComposer"};
-    static constexpr PackWindowSpec packInstallSpec{
+    static constexpr PackWindowKind packInstallKind{
         {640, 680}, {520, 480}, "Installer un paquet", "corvane.packInstall"};
 
     const MainWindowMode& mode() const { return mode_; }
@@ -154,7 +154,7 @@ class AppNavigator : public QObject {
     void presentFileImport();
     void presentGamePicker();
     void placeSessionWindow(AppWindow* window);
-    AppWindow* makePackWindow(const PackWindowSpec& spec, QWidget* root);
+    AppWindow* makePackWindow(const PackWindowKind& kind, QWidget* root);
     void closePackWindow(QPointer<AppWindow>& field, void (AppNavigator::*changed)());
 
     AppState& appState_;
