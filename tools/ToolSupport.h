@@ -151,7 +151,8 @@ inline QImage saveWhenShown(QApplication& app, QWidget& window, const QString& n
 inline void saveExposedWindow(QWidget& window, const QString& name) {
     check(QTest::qWaitFor([&] { return window.windowHandle() && window.windowHandle()->isExposed(); }, 15000),
           "the window is shown");
-    QTest::qWait(300); // the last paint reaches the display
+    // Painted now: the display reads its requests in order, so the grab sees it.
+    window.repaint();
     const QImage shot = window.screen()->grabWindow(window.winId()).toImage();
     const QString path = QDir(screenshotFolder()).filePath(name);
     check(shot.save(path), "the window's picture is written");
