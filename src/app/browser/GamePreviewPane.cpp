@@ -7,6 +7,7 @@
 #include "app/look/Appearance.h"
 #include "app/look/MoveClassificationColors.h"
 #include "app/look/Palette.h"
+#include "app/look/PaletteFill.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/TextColor.h"
 #include "app/look/Typography.h"
@@ -21,7 +22,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
@@ -45,25 +45,6 @@ QLabel* textLabel(QWidget* parent, const QFont& font, AdaptiveColor colour) {
     setTextColor(label, colour.resolve(parent));
     return label;
 }
-
-// A rounded area of the card's colour: the card itself, and the square that
-// stands for the board while the game is read or when it cannot be.
-class RoundedFill : public QWidget {
-  public:
-    RoundedFill(double radius, QWidget* parent) : QWidget(parent), radius_(radius) {}
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), radius_, radius_);
-        painter.fillPath(shape, Palette::background.resolve(this));
-    }
-
-  private:
-    double radius_;
-};
 
 bool sameItem(const UnifiedGameItem& item, const QString& id) {
     if (item.id() == id)
@@ -163,7 +144,7 @@ GamePreviewPane::GamePreviewPane(Settings& settings, Services services, QWidget*
     header->addWidget(result_);
     column->addLayout(header);
 
-    placeholder_ = new RoundedFill(4, this);
+    placeholder_ = new PaletteFill(Palette::background, this, 4);
     column->addWidget(placeholder_);
 
     boardBlock_ = new QWidget(this);
@@ -186,7 +167,7 @@ GamePreviewPane::GamePreviewPane(Settings& settings, Services services, QWidget*
     captionRow->addWidget(flip_, 0, Qt::AlignVCenter);
     block->addLayout(captionRow);
 
-    card_ = new RoundedFill(6, boardBlock_);
+    card_ = new PaletteFill(Palette::background, boardBlock_, 6);
     card_->setObjectName(QStringLiteral("corvane.browser.preview.card"));
     cardLayout_ = new QVBoxLayout(card_);
     cardLayout_->setContentsMargins(10, 8, 10, 8);
