@@ -177,9 +177,7 @@ void AnalysisInspectorView::buildMovesColumn() {
     headerRow->setContentsMargins(12, 8, 12, 8);
     headerRow->setSpacing(6);
     movesTitle_ = new QLabel(QStringLiteral("COUPS"), header);
-    QFont titleFont = Typography::sized(11, QFont::DemiBold);
-    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    movesTitle_->setFont(titleFont);
+    movesTitle_->setFont(Typography::panelTitle());
     headerRow->addWidget(movesTitle_, 0, Qt::AlignVCenter);
     headerRow->addStretch(1);
     toolbar_ = new NotationToolbar(session_, settings_, inputs_.panels.tooltips, header);

@@ -109,9 +109,7 @@ BranchesPanelView::BranchesPanelView(GameViewModel& vm, Settings& settings, QWid
     title_ = new QLabel(header_);
     title_->setObjectName(QStringLiteral("corvane.branchesPanel.title"));
     title_->setTextFormat(Qt::PlainText);
-    QFont titleFont = systemFont(11, QFont::DemiBold);
-    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    title_->setFont(titleFont);
+    title_->setFont(Typography::panelTitle());
     header->addWidget(title_, 0, Qt::AlignVCenter);
     auto* badge = new CapsuleLabel(header_, 5, 1);
     badge->setObjectName(QStringLiteral("corvane.branchesPanel.count"));

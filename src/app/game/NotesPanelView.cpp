@@ -6,6 +6,7 @@
 #include "app/look/PaletteFill.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/TextColor.h"
+#include "app/look/Typography.h"
 #include "core/model/GameDocument.h"
 #include "core/session/MovesColumn.h"
 #include "core/settings/Settings.h"
@@ -97,9 +98,7 @@ NotesPanelView::NotesPanelView(GameDocument& document, Settings& settings, AppTo
     header->setSpacing(6);
     icon_ = new QLabel(header_);
     title_ = new QLabel(QStringLiteral("NOTES"), header_);
-    QFont titleFont = systemFont(11, QFont::DemiBold);
-    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
-    title_->setFont(titleFont);
+    title_->setFont(Typography::panelTitle());
     position_ = new QLabel(header_);
     position_->setObjectName(QStringLiteral("corvane.notes.position"));
     position_->setTextFormat(Qt::PlainText);

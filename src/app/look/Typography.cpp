@@ -60,4 +60,10 @@ QFont sized(double points, QFont::Weight weight, bool monospaced) {
     return f;
 }
 
+QFont panelTitle() {
+    QFont f = sized(11, QFont::DemiBold);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    return f;
+}
+
 } // namespace corvane::Typography

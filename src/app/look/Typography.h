@@ -28,5 +28,7 @@ const QFont& monoBold24();
 QFont semibold(double points);
 // The system font, or its monospaced twin, at any size and weight (scaled move texts).
 QFont sized(double points, QFont::Weight weight, bool monospaced = false);
+// The upper-case title of a side panel's header ("COUPS", "NOTES"): 11 points, tracked.
+QFont panelTitle();
 
 } // namespace corvane::Typography
