@@ -57,7 +57,7 @@ GameSession* AppState::openLibraryGame(const LibraryGame& game, qint64 ply,
         // it, so the cache lets go of it. Only a failure is parsed again, for its reason.
         std::shared_ptr<GameDocument> document = gameLibrary_.parsedDocument(game);
         if (document) {
-            gameLibrary_.forgetParsedDocuments({game.id()});
+            gameLibrary_.evictParsedDocuments(QList<QUuid>{game.id()});
         } else {
             try {
                 document = PGNDocumentImporter::parse(game.pgn);

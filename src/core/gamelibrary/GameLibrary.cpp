@@ -236,6 +236,29 @@ QList<LibraryGame> GameLibrary::addPreparedGames(std::vector<PreparedGame> games
     return kept;
 }
 
+void GameLibrary::removeGames(const QList<QUuid>& gameIDs) {
+    QSet<QUuid> known;
+    for (const QUuid& id : gameIDs)
+        if (store_.containsGame(id))
+            known.insert(id);
+    if (known.isEmpty())
+        return;
+    // The index is made whole while it still matches the games, so that a
+    // stored one is taken as it is rather than rebuilt.
+    indexStore_.ensurePositionIndexNow();
+    store_.removeGames(known);
+    store_.evictParsedDocuments(known);
+    indexStore_.removeFromPositionIndex(known);
+    saves_.scheduleSave();
+}
+
+void GameLibrary::moveGames(const QSet<QUuid>& gameIDs, const std::optional<QUuid>& folderID) {
+    if (folderID && !store_.folderWithID(*folderID))
+        return;
+    if (store_.moveGames(gameIDs, folderID))
+        saves_.scheduleSave();
+}
+
 void GameLibrary::replacePGN(const QUuid& gameID, const QString& pgn) {
     const QList<LibraryGame>& all = store_.games();
     const auto it =
@@ -251,7 +274,7 @@ void GameLibrary::replacePGN(const QUuid& gameID, const QString& pgn) {
     game.analysisCacheKey =
         document ? std::optional<QString>(AnalysisCache::cacheKey(*document)) : std::nullopt;
     store_.replaceGameAt(position, std::move(game));
-    store_.forgetParsedDocuments({gameID});
+    store_.evictParsedDocuments({gameID});
     indexStore_.removeFromPositionIndex({gameID});
     if (document)
         indexStore_.indexDocument(*document, gameID);

@@ -134,7 +134,11 @@ class GameLibrary final : public QObject {
     std::optional<QString> dominantPlayer(const QUuid& folderID) const {
         return store_.dominantPlayer(folderID);
     }
-    void forgetParsedDocuments(const QList<QUuid>& gameIDs) { store_.forgetParsedDocuments(gameIDs); }
+    // Drops the kept parsed documents of those games, when there are any.
+    void evictParsedDocuments(const QSet<QUuid>& gameIDs) { store_.evictParsedDocuments(gameIDs); }
+    void evictParsedDocuments(const QList<QUuid>& gameIDs) {
+        store_.evictParsedDocuments(QSet<QUuid>(gameIDs.cbegin(), gameIDs.cend()));
+    }
 
     // ---- Tags and matching -----------------------------------------------------------
     void addTag(const QUuid& tagID, const QUuid& gameID) { store_.addTag(tagID, gameID); }
@@ -268,6 +272,17 @@ class GameLibrary final : public QObject {
     // Appends the games whose source key is new and whose PGN parses, in input order;
     // returns those added and saves once when there is one.
     QList<LibraryGame> addGames(const QList<LibraryGame>& games);
+    // Deletes the games, with their source keys, kept documents and positions,
+    // and saves once; ids the library does not hold are passed over, and
+    // nothing is saved when none is left. Tags, folders and saved views stay.
+    void removeGames(const QList<QUuid>& gameIDs);
+    // Files the games into the folder, none being the root, keeping their
+    // order; saves only when one moved. A folder the library does not hold
+    // (deleted meanwhile) moves nothing, so no game ends up in no place.
+    void moveGames(const QList<QUuid>& gameIDs, const std::optional<QUuid>& folderID) {
+        moveGames(QSet<QUuid>(gameIDs.cbegin(), gameIDs.cend()), folderID);
+    }
+    void moveGames(const QSet<QUuid>& gameIDs, const std::optional<QUuid>& folderID);
     // Replaces a game's text and everything derived from it; an unknown id changes nothing.
     void replacePGN(const QUuid& gameID, const QString& pgn);
     // Lets the library's copy of an analysed game learn its analysis key, exact date,

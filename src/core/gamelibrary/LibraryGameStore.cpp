@@ -314,11 +314,57 @@ std::shared_ptr<GameDocument> LibraryGameStore::parsedDocument(const LibraryGame
     return document;
 }
 
-void LibraryGameStore::forgetParsedDocuments(const QList<QUuid>& gameIDs) {
-    for (const QUuid& id : gameIDs) {
-        parsedDocs_.remove(id);
-        parsedDocsOrder_.removeAll(id);
+void LibraryGameStore::evictParsedDocuments(const QSet<QUuid>& gameIDs) {
+    QSet<QUuid> evicted;
+    for (const QUuid& id : gameIDs)
+        if (parsedDocs_.remove(id))
+            evicted.insert(id);
+    if (!evicted.isEmpty())
+        parsedDocsOrder_.removeIf([&](const QUuid& id) { return evicted.contains(id); });
+}
+
+// ---- Removing and filing games -----------------------------------------------------
+
+void LibraryGameStore::removeGames(const QSet<QUuid>& gameIDs) {
+    QList<LibraryGame> keptGames;
+    QList<QString> keptKeys;
+    keptGames.reserve(games_.size());
+    keptKeys.reserve(games_.size());
+    const bool keysInStep = searchKeys_.size() == games_.size();
+    for (qsizetype i = 0; i < games_.size(); ++i) {
+        LibraryGame& game = games_[i];
+        if (gameIDs.contains(game.id())) {
+            releaseSourceKey(game.sourceKey(), game.id());
+            continue;
+        }
+        keptKeys.push_back(keysInStep ? std::move(searchKeys_[i]) : searchKeyOf(game));
+        keptGames.push_back(std::move(game));
     }
+    if (keptGames.size() == games_.size()) {
+        games_ = std::move(keptGames);
+        searchKeys_ = std::move(keptKeys);
+        return;
+    }
+    ++movesVersion_;
+    games_ = std::move(keptGames);
+    searchKeys_ = std::move(keptKeys);
+    searchTextStale_ = true;
+    positionByID_ = positionsByID(games_);
+    emit gamesChanged();
+}
+
+bool LibraryGameStore::moveGames(const QSet<QUuid>& gameIDs, const std::optional<QUuid>& folderID) {
+    bool changed = false;
+    for (qsizetype i = 0; i < games_.size(); ++i) {
+        const LibraryGame& game = games_.at(i);
+        if (game.folderID == folderID || !gameIDs.contains(game.id()))
+            continue;
+        games_[i].folderID = folderID;
+        changed = true;
+    }
+    if (changed)
+        emit gamesChanged();
+    return changed;
 }
 
 // ---- Folders --------------------------------------------------------------------------

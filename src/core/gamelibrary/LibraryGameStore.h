@@ -73,7 +73,16 @@ class LibraryGameStore final : public QObject {
                                      const QSet<QUuid>& analyzedIDs) const;
     QSet<QString> myNames() const;
     std::shared_ptr<GameDocument> parsedDocument(const LibraryGame& game);
-    void forgetParsedDocuments(const QList<QUuid>& gameIDs);
+    // Drops the kept documents of those games; an id without one changes nothing.
+    void evictParsedDocuments(const QSet<QUuid>& gameIDs);
+
+    // ---- Removing and filing games ---------------------------------------------
+    // Drops the games and frees their source keys, in one change of the list;
+    // the others keep their order. The caller saves.
+    void removeGames(const QSet<QUuid>& gameIDs);
+    // Files the games into the folder (none: the root) in one change of the
+    // list; true when any moved. The caller saves.
+    bool moveGames(const QSet<QUuid>& gameIDs, const std::optional<QUuid>& folderID);
 
     // ---- Folders -------------------------------------------------------------
     std::optional<GameFolder> folderWithID(const QUuid& id) const;
