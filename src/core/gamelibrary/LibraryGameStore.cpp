@@ -326,28 +326,28 @@ void LibraryGameStore::evictParsedDocuments(const QSet<QUuid>& gameIDs) {
 // ---- Removing and filing games -----------------------------------------------------
 
 void LibraryGameStore::removeGames(const QSet<QUuid>& gameIDs) {
-    QList<LibraryGame> keptGames;
-    QList<QString> keptKeys;
-    keptGames.reserve(games_.size());
-    keptKeys.reserve(games_.size());
-    const bool keysInStep = searchKeys_.size() == games_.size();
+    if (searchKeys_.size() != games_.size())
+        gamesReplaced(games_);
+    // Compacted in place: a new list the size of a large library costs more
+    // in fresh pages than the whole pass.
+    qsizetype kept = 0;
     for (qsizetype i = 0; i < games_.size(); ++i) {
-        LibraryGame& game = games_[i];
+        const LibraryGame& game = games_.at(i);
         if (gameIDs.contains(game.id())) {
             releaseSourceKey(game.sourceKey(), game.id());
             continue;
         }
-        keptKeys.push_back(keysInStep ? std::move(searchKeys_[i]) : searchKeyOf(game));
-        keptGames.push_back(std::move(game));
+        if (kept != i) {
+            games_[kept] = std::move(games_[i]);
+            searchKeys_[kept] = std::move(searchKeys_[i]);
+        }
+        ++kept;
     }
-    if (keptGames.size() == games_.size()) {
-        games_ = std::move(keptGames);
-        searchKeys_ = std::move(keptKeys);
+    if (kept == games_.size())
         return;
-    }
+    games_.erase(games_.begin() + kept, games_.end());
+    searchKeys_.erase(searchKeys_.begin() + kept, searchKeys_.end());
     ++movesVersion_;
-    games_ = std::move(keptGames);
-    searchKeys_ = std::move(keptKeys);
     searchTextStale_ = true;
     positionByID_ = positionsByID(games_);
     emit gamesChanged();

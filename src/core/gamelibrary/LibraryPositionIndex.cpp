@@ -237,42 +237,96 @@ void LibraryPositionIndex::removeGames(const QSet<QUuid>& gameIDs) {
             removed[*found] = true;
             any = true;
         }
-    // Nothing written when no slot goes: a copy held by a save keeps sharing the storage.
-    const auto touched = [&] {
-        for (qsizetype i = 0; i < slots_.size(); ++i)
-            if (removed[slots_[i].game] && slots_[i].next != i)
-                return true;
-        return false;
-    };
-    if (!any || !touched())
+    if (!any)
         return;
-    // True when the key lost its last occurrence.
-    const auto unlink = [&](Chain& chain) {
-        Chain kept;
-        bool dropped = false;
-        for (quint32 slot = chain.first; slot != none;) {
-            const quint32 next = slots_[slot].next;
-            if (removed[slots_[slot].game]) {
-                slots_[slot].next = slot;
-                ++dead_;
-                dropped = true;
-            } else {
-                if (kept.last == none)
-                    kept.first = slot;
-                else
-                    slots_[kept.last].next = slot;
-                kept.last = slot;
-                slots_[slot].next = none;
-            }
-            slot = next;
+    // A walk of every chain reads the whole index out of order, which takes
+    // seconds for a large library: the slots are read in storage order
+    // instead, and only the links and chains that change are written.
+    const Slot* const read = slots_.constData();
+    const auto count = quint32(slots_.size());
+    std::vector<bool> going(count, false);
+    qsizetype goingCount = 0;
+    std::vector<std::pair<quint32, quint32>> relinks;
+    QHash<quint32, quint32> newLastOf;
+    const auto pastGoing = [&](quint32 slot, quint32* lastGoing) {
+        while (slot != none && going[slot]) {
+            *lastGoing = slot;
+            slot = read[slot].next;
         }
-        chain = kept;
-        return dropped && chain.first == none;
+        return slot;
     };
-    for (auto it = hashed_.begin(); it != hashed_.end();)
-        it = unlink(it.value()) ? hashed_.erase(it) : std::next(it);
-    for (auto it = texts_.begin(); it != texts_.end();)
-        it = unlink(it.value()) ? texts_.erase(it) : std::next(it);
+    // Each kept slot followed by going ones links past them; when nothing
+    // follows them, it becomes its chain's last, found through the old last.
+    const auto relink = [&](quint32 i) {
+        quint32 lastGoing = none;
+        const quint32 target = pastGoing(read[i].next, &lastGoing);
+        relinks.emplace_back(i, target);
+        if (target == none)
+            newLastOf.insert(lastGoing, i);
+    };
+    // Links point forward, as slots are only ever appended or compacted in
+    // chain order: one pass from the end sees where a link leads before the
+    // slot that holds it. A backward link makes it fall back to a second pass.
+    bool forward = true;
+    for (quint32 i = count; i-- > 0;) {
+        const quint32 next = read[i].next;
+        if (next == i)
+            continue;
+        if (removed[read[i].game]) {
+            going[i] = true;
+            ++goingCount;
+        } else if (next != none) {
+            if (next < i)
+                forward = false;
+            else if (going[next])
+                relink(i);
+        }
+    }
+    // Nothing written when no slot goes: a copy held by a save keeps sharing the storage.
+    if (goingCount == 0)
+        return;
+    if (!forward) {
+        relinks.clear();
+        newLastOf.clear();
+        for (quint32 i = 0; i < count; ++i) {
+            const quint32 next = read[i].next;
+            if (!going[i] && next != i && next != none && going[next])
+                relink(i);
+        }
+    }
+    // Chains whose first or last slot goes: their keys, found without detaching the maps.
+    const auto changedKeys = [&](const auto& chains) {
+        QList<typename std::decay_t<decltype(chains)>::key_type> keys;
+        for (auto it = chains.cbegin(); it != chains.cend(); ++it)
+            if (it->first != none && (going[it->first] || going[it->last]))
+                keys.push_back(it.key());
+        return keys;
+    };
+    const auto hashedKeys = changedKeys(hashed_);
+    const auto textKeys = changedKeys(texts_);
+    const auto mend = [&](auto& chains, const auto& keys) {
+        for (const auto& key : keys) {
+            Chain& chain = chains[key];
+            quint32 lastGoing = none;
+            chain.first = pastGoing(chain.first, &lastGoing);
+            if (chain.first == none) {
+                chains.remove(key);
+                continue;
+            }
+            if (going[chain.last])
+                chain.last = newLastOf.value(chain.last, chain.first);
+        }
+    };
+    mend(hashed_, hashedKeys);
+    mend(texts_, textKeys);
+
+    Slot* const write = slots_.data();
+    for (const auto& [slot, next] : relinks)
+        write[slot].next = next;
+    for (quint32 i = 0; i < count; ++i)
+        if (going[i])
+            write[i].next = i;
+    dead_ += goingCount;
     if (dead_ > slots_.size() / 2)
         compact();
 }

@@ -112,9 +112,9 @@ TEST_F(RemoveAndMoveGamesTest, RemovingDropsTheParsedDocument) {
     const auto before = library.parsedDocument(b);
     ASSERT_TRUE(before);
     library.removeGames({b.id()});
-    const LibraryGame reused =
-        libraryGame(QStringLiteral("B2"), QStringLiteral("Noir"), std::nullopt,
-                    pgnText(QStringLiteral("B2"), QStringLiteral("Noir"), {}, QStringLiteral("1. Nf3 *")), b.id());
+    const LibraryGame reused = libraryGame(
+        QStringLiteral("B2"), QStringLiteral("Noir"), std::nullopt,
+        pgnText(QStringLiteral("B2"), QStringLiteral("Noir"), {}, QStringLiteral("1. Nf3 *")), b.id());
     const auto after = library.parsedDocument(reused);
     ASSERT_TRUE(after);
     EXPECT_NE(after.get(), before.get());
@@ -133,9 +133,9 @@ TEST_F(RemoveAndMoveGamesTest, RemovingUsesTheStoredIndexWithoutRebuildingIt) {
     EXPECT_TRUE(reloaded.isIndexLoaded());
     const auto hits = reloaded.searchPosition(afterE4);
     EXPECT_EQ(hits.size(), 2);
-    EXPECT_TRUE(reloaded.searchPosition(
-                           QStringLiteral("rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1"))
-                    .isEmpty());
+    EXPECT_TRUE(
+        reloaded.searchPosition(QStringLiteral("rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1"))
+            .isEmpty());
 }
 
 // ---- Moving ---------------------------------------------------------------------------
