@@ -31,6 +31,7 @@ namespace corvane {
 
 // Named only: they live in the areas above, which read them.
 class AboutWindowController;
+class BatchPDFExporter;
 class ECODatabase;
 class ExerciseSessionLog;
 class LichessOAuth;
@@ -93,6 +94,8 @@ struct AppServices {
     // The application's hub button, for the views built below the windows.
     std::function<QAbstractButton*(std::function<void()> action, const QString& tooltip, QWidget* parent)>
         makeHubButton{};
+    // Renders the combined analysis report of several games; none until installed.
+    std::shared_ptr<BatchPDFExporter> batchPDFExporter{};
 };
 
 } // namespace corvane
