@@ -67,8 +67,8 @@ int main(int argc, char** argv) {
     library->moveGames(moved, folder.id());
     const double moveMs = msSince(start);
 
-    std::printf("library_edits: %d games, position index of %lld occurrences built in %.0f ms\n", libraryCount,
-                static_cast<long long>(occurrences), indexMs);
+    std::printf("library_edits: %d games, position index of %lld occurrences built in %.0f ms\n",
+                libraryCount, static_cast<long long>(occurrences), indexMs);
     std::printf("  removeGames of %d          %8.1f ms  (median of %d; goal 100 ms; %lld save each)\n",
                 removedCount, bench::median(removals), rounds, static_cast<long long>(saves));
     std::printf("  moveGames of %d            %8.1f ms\n", removedCount, moveMs);

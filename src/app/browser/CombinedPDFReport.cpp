@@ -39,7 +39,8 @@ AnalysisResult analysisOf(const GameDocument& document, const AnalysisCache::Loa
     return AnalysisResult(cached.annotations, std::move(plyByID), cached.evalHistory, origin, opening);
 }
 
-std::vector<BatchPDFExporter::Entry> entries(const QList<UnifiedGameItem>& items, const ECODatabase* openings) {
+std::vector<BatchPDFExporter::Entry> entries(const QList<UnifiedGameItem>& items,
+                                             const ECODatabase* openings) {
     std::vector<BatchPDFExporter::Entry> made;
     for (const UnifiedGameItem& item : items) {
         std::shared_ptr<GameDocument> document = PGNDocumentImporter::tryParse(item.pgn());

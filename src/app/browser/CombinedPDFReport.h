@@ -21,7 +21,8 @@ class GameDocument;
 namespace CombinedPDFReport {
 
 // The entries of the items whose PGN reads, in their order, each for White.
-std::vector<BatchPDFExporter::Entry> entries(const QList<UnifiedGameItem>& items, const ECODatabase* openings);
+std::vector<BatchPDFExporter::Entry> entries(const QList<UnifiedGameItem>& items,
+                                             const ECODatabase* openings);
 // The report's view of a cached analysis: plies from 1 along the main line,
 // the opening it follows and the side and move number it starts from.
 AnalysisResult analysisOf(const GameDocument& document, const AnalysisCache::LoadedAnalysis& cached,

@@ -11,6 +11,8 @@
 #include "app/look/Typography.h"
 #include "app/state/AppState.h"
 #include "app/state/ExerciseSessions.h"
+#include "app/tables/GameTableView.h"
+#include "app/tables/NativeGameTable.h"
 #include "app/windows/HubButton.h"
 
 #include <QGuiApplication>
@@ -121,8 +123,12 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
 }
 
 void AllGamesBrowserView::setSelectedIDs(QSet<QString> ids) {
+    // The bar's actions are built for the rows selected: other rows of the same count need a new bar.
+    const bool otherRows = ids != selectedIDs_ && ids.size() == selectedIDs_.size() && !ids.isEmpty();
     selectedIDs_ = std::move(ids);
     setSelectedCount(selectedIDs_.size());
+    if (otherRows)
+        setActions([this] { return batchActions(); });
 }
 
 void AllGamesBrowserView::clearSelection() {
@@ -207,16 +213,22 @@ QWidget* AllGamesBrowserView::gamesTableSection() {
     column->addWidget(positionSearchHeader(0, 0));
     auto* tableSection = new GamesTableSection(appState_);
     column->addWidget(tableSection, 1);
+    // The browser's selection holds row identities; a library row of the table is known by its UUID.
+    connect(tableSection->table().view()->table(), &NativeGameTable::selectedIDsChanged, this,
+            [this](const QSet<QString>& ids) {
+                QSet<QString> rows;
+                for (const QString& id : ids) {
+                    const std::optional<LibraryGame> game = appState_.gameLibrary().game(QUuid(id));
+                    rows.insert(game ? UnifiedGameItem::local(*game).id() : id);
+                }
+                setSelectedIDs(std::move(rows));
+            });
     tableFooter_ =
         new GamesTableFooter(vm_, appState_.services().onlineAccounts, appState_.services().tooltips);
     tableSection->table().setFooter(tableFooter_);
     column->addWidget(positionOnlinePanel());
     refreshCounts();
     return section;
-}
-
-QWidget* AllGamesBrowserView::batchActions() {
-    return nullptr;
 }
 
 void AllGamesBrowserView::showAddAccountPopover(QWidget* anchor) {

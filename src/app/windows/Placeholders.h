@@ -11,6 +11,8 @@
 #include "core/online/OnlineGame.h"
 
 #include <QList>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSet>
 #include <QUuid>
@@ -118,6 +120,34 @@ class AllGamesBrowserView : public BrowserShellView {
     QWidget* positionSearchHeader(qsizetype shown, qsizetype total);
     QWidget* positionOnlinePanel();
 
+    // ---- The selection and its batch actions (AllGamesBrowserBatchActions.cpp) ----
+    // What the place draws from, before the narrowing to its own rows.
+    QList<UnifiedGameItem> placeCorpus();
+    // The selected rows found in the corpus, in its order; stale ids are ignored.
+    QList<UnifiedGameItem> selectedItems();
+    void openItem(const UnifiedGameItem& item);
+    // Fills `menu` with the root, then the library's folders as a flat list.
+    void addToMyGamesMenu(const QList<UnifiedGameItem>& items, QMenu& menu);
+    void addToMyGames(const QList<UnifiedGameItem>& items, const std::optional<QUuid>& folderID);
+    // A library record of an online game, added now, in the folder.
+    static LibraryGame makeLibraryGame(const OnlineGame& game, const std::optional<QUuid>& folderID);
+    // The library ids a drop acts on: the dragged library games the library
+    // holds, and the dragged online games, added to it (in the folder) when
+    // it has no copy yet; with the number added.
+    struct EnsuredGames {
+        QSet<QUuid> ids;
+        qsizetype importedCount = 0;
+    };
+    EnsuredGames ensureLibraryGames(const QList<QUuid>& localIDs, const QStringList& onlineIDs,
+                                    const std::optional<QUuid>& folderID);
+    void tagsMenu(const QList<UnifiedGameItem>& items, QMenu& menu);
+    void addTagToItems(const QUuid& tagID, const QList<UnifiedGameItem>& items);
+    // Asks first, window-modally; only the library games go.
+    void deleteItems(const QList<UnifiedGameItem>& items);
+    QMessageBox* deletionAlert() const { return deletionAlert_; }
+    void enqueueAnalysis(const QList<UnifiedGameItem>& items, bool force);
+    void exportCombinedPDF(const QList<UnifiedGameItem>& items);
+
     GamesTableFooter* tableFooter() const { return tableFooter_; }
     StatisticsFilterBanner* statisticsFilterBanner() const { return statisticsBanner_; }
     RateLimitBanner* rateLimitBanner() const { return rateLimitBanner_; }
@@ -142,6 +172,7 @@ class AllGamesBrowserView : public BrowserShellView {
     QPointer<GamesTableFooter> tableFooter_;
     QPointer<StatisticsFilterBanner> statisticsBanner_;
     QPointer<RateLimitBanner> rateLimitBanner_;
+    QPointer<QMessageBox> deletionAlert_;
     // The online games are first loaded when the browser is first shown.
     bool shownOnce_ = false;
     qsizetype onlineGameCount_ = 0;

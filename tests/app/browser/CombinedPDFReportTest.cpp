@@ -35,10 +35,10 @@ class FakeExporter : public BatchPDFExporter {
 };
 
 UnifiedGameItem localItem(const QString& pgn) {
-    return UnifiedGameItem::local(LibraryGame(QUuid::createUuid(), std::nullopt, {}, "Ana", "Bo", std::nullopt,
-                                              std::nullopt, std::nullopt, "*", std::nullopt, std::nullopt,
-                                              std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                              std::nullopt, pgn, QDateTime::currentDateTimeUtc(), std::nullopt));
+    return UnifiedGameItem::local(
+        LibraryGame(QUuid::createUuid(), std::nullopt, {}, "Ana", "Bo", std::nullopt, std::nullopt,
+                    std::nullopt, "*", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                    std::nullopt, std::nullopt, pgn, QDateTime::currentDateTimeUtc(), std::nullopt));
 }
 
 UnifiedGameItem onlineItem(const QString& id, const QString& pgn) {
@@ -124,12 +124,20 @@ TEST_F(CombinedPDFReportTest, OutcomesThatWriteNothing) {
     };
     const QString blocked = dir.filePath("absent/sous-dossier/sortie.pdf");
     const Case cases[] = {
-        {"nothing readable", {localItem(unreadable)}, dir.filePath("a.pdf"), {}, 0,
+        {"nothing readable",
+         {localItem(unreadable)},
+         dir.filePath("a.pdf"),
+         {},
+         0,
          "Aucune partie parsable parmi la sélection"},
         {"empty selection", {}, dir.filePath("a.pdf"), {}, 0, "Aucune partie parsable parmi la sélection"},
         {"panel cancelled", {localItem(pgnGame("A", "B"))}, std::nullopt, {}, 1, std::nullopt},
-        {"renderer fails", {localItem(pgnGame("A", "B"))}, dir.filePath("a.pdf"),
-         "Le rendu de la page 0 a échoué.", 1, "Le rendu de la page 0 a échoué."},
+        {"renderer fails",
+         {localItem(pgnGame("A", "B"))},
+         dir.filePath("a.pdf"),
+         "Le rendu de la page 0 a échoué.",
+         1,
+         "Le rendu de la page 0 a échoué."},
         {"unwritable target", {localItem(pgnGame("A", "B"))}, blocked, {}, 1, "Échec de l'écriture du PDF"},
     };
     for (const Case& c : cases) {

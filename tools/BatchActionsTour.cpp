@@ -1,0 +1,85 @@
+// Shows the games browser in a real window with two library games and one
+// online game selected, grabs the batch actions bar, then opens its "Tags"
+// menu and grabs the screen again. The pictures go to the folder given as
+// argument, to be looked at. Exits with 1 when a check fails. Meant for a
+// display server: xvfb-run -a build/tools/batch_actions_tour build/screenshots
+
+#include "ToolSupport.h"
+#include "app/look/ToastCenter.h"
+#include "app/state/AppState.h"
+#include "app/windows/Placeholders.h"
+#include "core/settings/Settings.h"
+#include "core/storage/AppDataDirectory.h"
+#include "core/studies/TagsStore.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace corvane;
+
+namespace {
+
+LibraryGame libraryGame(const QString& white, const QString& moves) {
+    return LibraryGame(QUuid::createUuid(), std::nullopt, {}, white, "Bruno", std::nullopt, std::nullopt,
+                       std::nullopt, "1-0", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                       std::nullopt, std::nullopt,
+                       QStringLiteral("[White \"%1\"]\n[Black \"Bruno\"]\n[Result \"1-0\"]\n\n%2 1-0\n").arg(white, moves),
+                       QDateTime::currentDateTimeUtc(), std::nullopt);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryDir home;
+    tools::useHome(home);
+    QApplication qapp(argc, argv);
+    tools::useScreenshotFolder(argc, argv);
+    appDataDirectoryProvider().install([path = home.filePath("data")] { return path; });
+    QDir().mkpath(home.filePath("data"));
+
+    Settings settings;
+    ToastCenter toasts;
+    TagsStore tags(home.filePath("data"));
+    tags.createTag("Ouvertures", TagColor::blue);
+    tags.createTag("Finales", TagColor::green);
+    AppState state;
+    state.setServices({.settings = &settings, .toasts = &toasts, .tags = &tags});
+    const LibraryGame a = libraryGame("Alix", "1. e4 e5 2. Nf3");
+    const LibraryGame b = libraryGame("Chloé", "1. d4 d5 2. c4");
+    state.gameLibrary().addGames({a, b});
+    OnlineGame online;
+    online.id = "xyz12345";
+    online.white = "magnus";
+    online.black = "hikaru";
+    online.result = "0-1";
+    online.url = QUrl("https://lichess.org/xyz12345");
+    online.pgn = "[White \"magnus\"]\n[Black \"hikaru\"]\n\n1. c4 e5 0-1\n";
+
+    AllGamesBrowserView view(state, [] {});
+    view.resize(1200, 640);
+    view.vm().setOnlineGames({{online, "magnus"}});
+    view.setSelectedIDs({UnifiedGameItem::local(a).id(), UnifiedGameItem::local(b).id(),
+                         UnifiedGameItem::online(online, "magnus").id()});
+    view.show();
+
+    tools::saveWhenShown(qapp, view, "batch-actions-bar.png", [](const QImage&) { return true; });
+    auto* bar = view.findChild<QWidget*>("corvane.batchActions");
+    tools::check(bar && bar->isVisible(), "the batch actions bar is shown");
+    auto* open = view.findChild<QPushButton*>("corvane.batchActions.open");
+    tools::check(open && !open->isEnabled(), "Ouvrir is disabled for three games");
+    auto* tagsButton = view.findChild<QToolButton*>("corvane.batchActions.tags");
+    tools::check(tagsButton != nullptr, "the Tags menu is offered");
+    if (tagsButton) {
+        QTimer::singleShot(800, [&] {
+            tools::grab("batch-actions-tags-menu.png");
+            if (QMenu* menu = tagsButton->menu())
+                menu->close();
+        });
+        tagsButton->showMenu();
+    }
+    return tools::exitCode();
+}
