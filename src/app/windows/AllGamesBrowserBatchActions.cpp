@@ -35,7 +35,8 @@ QList<LibraryGame> libraryGamesOf(const QList<UnifiedGameItem>& items) {
 }
 
 bool hasOnline(const QList<UnifiedGameItem>& items) {
-    return std::any_of(items.cbegin(), items.cend(), [](const UnifiedGameItem& item) { return !item.isLocal(); });
+    return std::any_of(items.cbegin(), items.cend(),
+                       [](const UnifiedGameItem& item) { return !item.isLocal(); });
 }
 
 } // namespace
@@ -56,7 +57,8 @@ QList<UnifiedGameItem> AllGamesBrowserView::placeCorpus() {
     if (!positionResult_)
         return found;
     for (const UnifiedGameItem& item : list)
-        if (const LibraryGame* game = item.libraryGame(); game && positionResult_->targets.contains(game->id()))
+        if (const LibraryGame* game = item.libraryGame();
+            game && positionResult_->targets.contains(game->id()))
             found.push_back(item);
     return found;
 }
@@ -85,8 +87,7 @@ QWidget* AllGamesBrowserView::batchActions() {
         return made;
     };
     // The menus are filled as they open, from the library and tags of that moment.
-    const auto menuButton = [&](const QString& name, const QString& title,
-                                std::function<void(QMenu&)> fill) {
+    const auto menuButton = [&](const QString& name, const QString& title, std::function<void(QMenu&)> fill) {
         auto* made = new QToolButton(bar);
         made->setObjectName(name);
         made->setText(title);
@@ -113,7 +114,8 @@ QWidget* AllGamesBrowserView::batchActions() {
         for (const UnifiedGameItem& item : items)
             if (!item.isLocal())
                 online.push_back(item);
-        menuButton(QStringLiteral("corvane.batchActions.addToMyGames"), QStringLiteral("Ajouter à Mes parties"),
+        menuButton(QStringLiteral("corvane.batchActions.addToMyGames"),
+                   QStringLiteral("Ajouter à Mes parties"),
                    [this, online](QMenu& menu) { addToMyGamesMenu(online, menu); });
     }
     QPushButton* pdf =
@@ -187,19 +189,20 @@ void AllGamesBrowserView::addToMyGamesMenu(const QList<UnifiedGameItem>& items, 
     }
 }
 
-LibraryGame AllGamesBrowserView::makeLibraryGame(const OnlineGame& game, const std::optional<QUuid>& folderID) {
+LibraryGame AllGamesBrowserView::makeLibraryGame(const OnlineGame& game,
+                                                 const std::optional<QUuid>& folderID) {
     const auto elo = [](const std::optional<int>& value) {
         return value ? std::optional<qint64>(*value) : std::nullopt;
     };
-    return LibraryGame(QUuid::createUuid(), folderID, {}, game.white, game.black, elo(game.whiteElo),
-                       elo(game.blackElo), game.timeControl, game.result, game.endDate, game.ecoCode,
-                       game.ecoName, std::nullopt, std::nullopt,
-                       game.platform == OnlinePlatform::lichess ? QStringLiteral("Lichess")
-                                                                : QStringLiteral("Chess.com"),
-                       game.url, game.pgn, QDateTime::currentDateTimeUtc(), std::nullopt);
+    return LibraryGame(
+        QUuid::createUuid(), folderID, {}, game.white, game.black, elo(game.whiteElo), elo(game.blackElo),
+        game.timeControl, game.result, game.endDate, game.ecoCode, game.ecoName, std::nullopt, std::nullopt,
+        game.platform == OnlinePlatform::lichess ? QStringLiteral("Lichess") : QStringLiteral("Chess.com"),
+        game.url, game.pgn, QDateTime::currentDateTimeUtc(), std::nullopt);
 }
 
-void AllGamesBrowserView::addToMyGames(const QList<UnifiedGameItem>& items, const std::optional<QUuid>& folderID) {
+void AllGamesBrowserView::addToMyGames(const QList<UnifiedGameItem>& items,
+                                       const std::optional<QUuid>& folderID) {
     QList<LibraryGame> candidates;
     for (const UnifiedGameItem& item : items)
         if (const OnlineGame* game = item.onlineGame())
@@ -221,9 +224,9 @@ void AllGamesBrowserView::addToMyGames(const QList<UnifiedGameItem>& items, cons
                      QStringLiteral("info.circle.fill"), successSeconds);
 }
 
-AllGamesBrowserView::EnsuredGames AllGamesBrowserView::ensureLibraryGames(const QList<QUuid>& localIDs,
-                                                                       const QStringList& onlineIDs,
-                                                                       const std::optional<QUuid>& folderID) {
+AllGamesBrowserView::EnsuredGames
+AllGamesBrowserView::ensureLibraryGames(const QList<QUuid>& localIDs, const QStringList& onlineIDs,
+                                        const std::optional<QUuid>& folderID) {
     GameLibrary& library = appState_.gameLibrary();
     EnsuredGames ensured;
     // A stale or foreign drag may name games the library no longer holds: they would be counted.
@@ -281,8 +284,9 @@ void AllGamesBrowserView::addTagToItems(const QUuid& tagID, const QList<UnifiedG
     const TagsStore* tags = appState_.services().tags;
     const std::optional<Tag> tag = tags ? tags->tag(tagID) : std::nullopt;
     if (ToastCenter* toasts = appState_.services().toasts)
-        toasts->show(QStringLiteral("Tag « %1 » ajouté à %2 parties").arg(tag ? tag->name : QString()).arg(count),
-                     Toast::Level::success, QStringLiteral("checkmark.circle.fill"), successSeconds);
+        toasts->show(
+            QStringLiteral("Tag « %1 » ajouté à %2 parties").arg(tag ? tag->name : QString()).arg(count),
+            Toast::Level::success, QStringLiteral("checkmark.circle.fill"), successSeconds);
 }
 
 void AllGamesBrowserView::deleteItems(const QList<UnifiedGameItem>& items) {

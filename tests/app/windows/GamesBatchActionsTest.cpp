@@ -22,8 +22,8 @@ using test::pgnGame;
 
 LibraryGame libraryGame(const QString& white, const QString& moves = QStringLiteral("1. e4 e5 *")) {
     return LibraryGame(QUuid::createUuid(), std::nullopt, {}, white, "Bo", std::nullopt, std::nullopt,
-                       std::nullopt, "*", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       std::nullopt, std::nullopt, pgnGame(white, "Bo", "?", {}, moves),
+                       std::nullopt, "*", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                       std::nullopt, std::nullopt, std::nullopt, pgnGame(white, "Bo", "?", {}, moves),
                        QDateTime::currentDateTimeUtc(), std::nullopt);
 }
 
@@ -99,8 +99,8 @@ TEST_F(GamesBatchActionsTest, TheBarOffersWhatTheSelectionAccepts) {
          true},
         {"mixed, with a stale id",
          {local, online, "pgn:0"},
-         {"Ouvrir", "Ajouter à Mes parties", "Exporter PDF combiné", "Exporter PGN…", "Créer un paquet…", "Tags",
-          "Supprimer"},
+         {"Ouvrir", "Ajouter à Mes parties", "Exporter PDF combiné", "Exporter PGN…", "Créer un paquet…",
+          "Tags", "Supprimer"},
          false},
     };
     for (const Case& c : cases) {
@@ -148,9 +148,11 @@ TEST_F(GamesBatchActionsTest, AddingOnlineGamesToTheLibrary) {
     view->addToMyGamesMenu(items, withFolders);
     QStringList titles;
     for (QAction* action : withFolders.actions())
-        titles << (action->isSeparator() ? (action->text().isEmpty() ? "—" : "§" + action->text()) : action->text());
+        titles << (action->isSeparator() ? (action->text().isEmpty() ? "—" : "§" + action->text())
+                                         : action->text());
     EXPECT_EQ(titles, (QStringList{"📁 Racine (sans dossier)", "—", "§Dans un dossier", "Tactique"}));
-    view->addToMyGames({UnifiedGameItem::online(onlineGame("l2", OnlinePlatform::lichess), "cyr")}, tactics.id());
+    view->addToMyGames({UnifiedGameItem::online(onlineGame("l2", OnlinePlatform::lichess), "cyr")},
+                       tactics.id());
     EXPECT_EQ(toast(), "1 parties ajoutées à Tactique");
     EXPECT_EQ(library.games().last().folderID, tactics.id());
 }
@@ -226,9 +228,10 @@ TEST_F(GamesBatchActionsTest, AnalysisQueuesWhatParses) {
     const LibraryGame local = libraryGame("A");
     LibraryGame unreadable = libraryGame("X");
     unreadable.pgn = "xyz";
-    const QList<UnifiedGameItem> items{UnifiedGameItem::local(local),
-                                       UnifiedGameItem::online(onlineGame("u", OnlinePlatform::lichess), "cyr"),
-                                       UnifiedGameItem::local(unreadable)};
+    const QList<UnifiedGameItem> items{
+        UnifiedGameItem::local(local),
+        UnifiedGameItem::online(onlineGame("u", OnlinePlatform::lichess), "cyr"),
+        UnifiedGameItem::local(unreadable)};
 
     view->enqueueAnalysis({}, false);
     EXPECT_EQ(toast(), std::nullopt);
@@ -290,7 +293,8 @@ TEST_F(GamesBatchActionsTest, DropsActOnlyOnGamesTheLibraryHoldsOrGets) {
     setOnline({copied, fresh});
     const GameFolder folder = state.gameLibrary().createFolder("Tactique");
 
-    const auto ensured = view->ensureLibraryGames({held.id(), QUuid::createUuid()}, {"c", "f", "gone"}, folder.id());
+    const auto ensured =
+        view->ensureLibraryGames({held.id(), QUuid::createUuid()}, {"c", "f", "gone"}, folder.id());
 
     EXPECT_EQ(ensured.importedCount, 1);
     ASSERT_EQ(ensured.ids.size(), 3) << "the stale library id and the unknown online id are dropped";
