@@ -13,6 +13,7 @@
 #include "app/state/ExerciseSessions.h"
 #include "app/tables/GameTableView.h"
 #include "app/tables/NativeGameTable.h"
+#include "app/windows/GameRowMenu.h"
 #include "app/windows/HubButton.h"
 
 #include <QGuiApplication>
@@ -223,6 +224,10 @@ QWidget* AllGamesBrowserView::gamesTableSection() {
                 }
                 setSelectedIDs(std::move(rows));
             });
+    tableSection->table().view()->table()->setMenuProvider([this](const DisplayableGame& row) -> QMenu* {
+        const std::optional<LibraryGame> game = appState_.gameLibrary().game(QUuid(row.idString()));
+        return game ? gameRowMenu(*this, appState_, UnifiedGameItem::local(*game)) : nullptr;
+    });
     tableFooter_ =
         new GamesTableFooter(vm_, appState_.services().onlineAccounts, appState_.services().tooltips);
     tableSection->table().setFooter(tableFooter_);
