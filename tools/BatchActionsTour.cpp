@@ -1,12 +1,15 @@
 // Shows the games browser in a real window with two library games and one
 // online game selected, grabs the batch actions bar, then opens its "Tags"
-// menu and grabs the screen again. The pictures go to the folder given as
+// menu and grabs the screen again; last, the row context menu of the
+// selection, its "Tags" submenu open on a tag every game carries (check) and
+// one that some carry (dash). The pictures go to the folder given as
 // argument, to be looked at. Exits with 1 when a check fails. Meant for a
 // display server: xvfb-run -a build/tools/batch_actions_tour build/screenshots
 
 #include "ToolSupport.h"
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
+#include "app/windows/GameRowMenu.h"
 #include "app/windows/Placeholders.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
@@ -44,13 +47,17 @@ int main(int argc, char** argv) {
     Settings settings;
     ToastCenter toasts;
     TagsStore tags(home.filePath("data"));
-    tags.createTag("Ouvertures", TagColor::blue);
-    tags.createTag("Finales", TagColor::green);
+    const Tag openings = tags.createTag("Ouvertures", TagColor::blue);
+    const Tag endings = tags.createTag("Finales", TagColor::green);
     AppState state;
     state.setServices({.settings = &settings, .toasts = &toasts, .tags = &tags});
     const LibraryGame a = libraryGame("Alix", "1. e4 e5 2. Nf3");
     const LibraryGame b = libraryGame("Chloé", "1. d4 d5 2. c4");
     state.gameLibrary().addGames({a, b});
+    state.gameLibrary().createFolder("Tactique");
+    for (const LibraryGame& game : {a, b})
+        state.gameLibrary().addTag(openings.id, game.id());
+    state.gameLibrary().addTag(endings.id, a.id());
     OnlineGame online;
     online.id = "xyz12345";
     online.white = "magnus";
@@ -81,5 +88,24 @@ int main(int argc, char** argv) {
         });
         tagsButton->showMenu();
     }
+
+    QMenu* rowMenu = gameRowMenu(view, state, UnifiedGameItem::local(*state.gameLibrary().game(a.id())), &view);
+    rowMenu->popup(view.mapToGlobal(QPoint(320, 90)));
+    tools::eventually([&] { return rowMenu->isVisible(); });
+    QMenu* tagsSubmenu = nullptr;
+    for (QAction* action : rowMenu->actions())
+        if (action->text() == "Tags")
+            tagsSubmenu = action->menu();
+    tools::check(tagsSubmenu != nullptr, "the row menu has its Tags submenu");
+    if (tagsSubmenu) {
+        for (QAction* action : rowMenu->actions())
+            if (action->menu() == tagsSubmenu)
+                rowMenu->setActiveAction(action);
+        tagsSubmenu->popup(rowMenu->mapToGlobal(QPoint(rowMenu->width(), rowMenu->actionGeometry(rowMenu->activeAction()).top())));
+        tools::eventually([&] { return tagsSubmenu->isVisible(); });
+    }
+    // The submenu's first paint lands before the grab.
+    tools::eventually([] { return false; }, 600);
+    tools::grab("game-row-menu.png");
     return tools::exitCode();
 }

@@ -29,7 +29,8 @@ void copyGameURL(const QUrl& url) {
     clipboard->setText(json::urlText(url));
 }
 
-QMenu* gameRowMenu(AllGamesBrowserView& view, AppState& state, const UnifiedGameItem& clicked, QWidget* parent) {
+QMenu* gameRowMenu(AllGamesBrowserView& view, AppState& state, const UnifiedGameItem& clicked,
+                   QWidget* parent) {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("corvane.gameRowMenu"));
     const QSet<QString>& selected = view.selectedIDs();
@@ -57,7 +58,8 @@ QMenu* gameRowMenu(AllGamesBrowserView& view, AppState& state, const UnifiedGame
 
     if (n <= 1)
         act(menu, QStringLiteral("Ouvrir"), [browser, clicked] { browser->openItem(clicked); });
-    act(menu, counted(QStringLiteral("Analyser"), n), [browser, items] { browser->enqueueAnalysis(items, false); });
+    act(menu, counted(QStringLiteral("Analyser"), n),
+        [browser, items] { browser->enqueueAnalysis(items, false); });
     act(menu, counted(QStringLiteral("Forcer la réanalyse"), n),
         [browser, items] { browser->enqueueAnalysis(items, true); });
     QAction* pdf = act(menu,
@@ -75,8 +77,8 @@ QMenu* gameRowMenu(AllGamesBrowserView& view, AppState& state, const UnifiedGame
     if (m >= 1) {
         menu->addSeparator();
         QMenu* move = menu->addMenu(QStringLiteral("Déplacer vers"));
-        QAction* root =
-            act(move, QStringLiteral("(Racine)"), [library, gameIDs] { library->moveGames(gameIDs, std::nullopt); });
+        QAction* root = act(move, QStringLiteral("(Racine)"),
+                            [library, gameIDs] { library->moveGames(gameIDs, std::nullopt); });
         root->setEnabled(!(m == 1 && !games.first().folderID));
         if (!library->folders().isEmpty())
             move->addSeparator();
@@ -88,9 +90,9 @@ QMenu* gameRowMenu(AllGamesBrowserView& view, AppState& state, const UnifiedGame
         const QList<Tag> allTags = tags ? tags->allTags() : QList<Tag>();
         tagsMenu->menuAction()->setEnabled(!allTags.isEmpty());
         for (const Tag& tag : allTags) {
-            const qsizetype carrying = std::count_if(games.cbegin(), games.cend(), [&](const LibraryGame& game) {
-                return game.tagIDs.contains(tag.id);
-            });
+            const qsizetype carrying =
+                std::count_if(games.cbegin(), games.cend(),
+                              [&](const LibraryGame& game) { return game.tagIDs.contains(tag.id); });
             const bool onAll = carrying == m;
             QAction* action = act(tagsMenu, tag.name, [library, gameIDs, id = tag.id, onAll] {
                 for (const QUuid& game : gameIDs)
@@ -104,12 +106,14 @@ QMenu* gameRowMenu(AllGamesBrowserView& view, AppState& state, const UnifiedGame
 
         menu->addSeparator();
         // The confirmation belongs to the batch actions bar; here the games go at once.
-        act(menu, counted(QStringLiteral("Supprimer"), m), [library, gameIDs] { library->removeGames(gameIDs); });
+        act(menu, counted(QStringLiteral("Supprimer"), m),
+            [library, gameIDs] { library->removeGames(gameIDs); });
     }
     if (!online.isEmpty()) {
         menu->addSeparator();
         QMenu* add = menu->addMenu(counted(QStringLiteral("Ajouter à Mes parties"), online.size()));
-        act(add, QStringLiteral("(Racine)"), [browser, online] { browser->addToMyGames(online, std::nullopt); });
+        act(add, QStringLiteral("(Racine)"),
+            [browser, online] { browser->addToMyGames(online, std::nullopt); });
         for (const GameFolder& folder : library->folders())
             act(add, folder.name, [browser, online, id = folder.id()] { browser->addToMyGames(online, id); });
     }

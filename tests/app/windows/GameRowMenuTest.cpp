@@ -18,8 +18,8 @@ namespace {
 
 LibraryGame libraryGame(const QString& white, const QString& moves, std::optional<QUrl> url = {}) {
     return LibraryGame(QUuid::createUuid(), std::nullopt, {}, white, "Bo", std::nullopt, std::nullopt,
-                       std::nullopt, "*", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       std::nullopt, std::move(url), test::pgnGame(white, "Bo", "?", {}, moves),
+                       std::nullopt, "*", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                       std::nullopt, std::nullopt, std::move(url), test::pgnGame(white, "Bo", "?", {}, moves),
                        QDateTime::currentDateTimeUtc(), std::nullopt);
 }
 
@@ -82,7 +82,8 @@ class GameRowMenuTest : public ::testing::Test {
 TEST_F(GameRowMenuTest, ASelectionOfThreeCountsEachKind) {
     state.gameLibrary().createFolder("Tactique");
     const UnifiedGameItem first = UnifiedGameItem::local(a);
-    view->setSelectedIDs({first.id(), UnifiedGameItem::local(b).id(), UnifiedGameItem::online(online, "cyr").id()});
+    view->setSelectedIDs(
+        {first.id(), UnifiedGameItem::local(b).id(), UnifiedGameItem::online(online, "cyr").id()});
 
     const auto menu = menuFor(first);
 
@@ -102,15 +103,16 @@ TEST_F(GameRowMenuTest, ARowOutsideTheSelectionActsAlone) {
     view->setSelectedIDs({UnifiedGameItem::local(b).id(), UnifiedGameItem::online(online, "cyr").id()});
 
     const auto local = menuFor(UnifiedGameItem::local(a));
-    EXPECT_EQ(titles(*local), (QStringList{"Ouvrir", "Analyser", "Forcer la réanalyse", "Exporter le rapport PDF",
-                                           "Copier l'URL", "—", "Déplacer vers [(Racine)]", "Tags []", "—",
-                                           "Supprimer"}));
+    EXPECT_EQ(titles(*local),
+              (QStringList{"Ouvrir", "Analyser", "Forcer la réanalyse", "Exporter le rapport PDF",
+                           "Copier l'URL", "—", "Déplacer vers [(Racine)]", "Tags []", "—", "Supprimer"}));
     EXPECT_FALSE(find(*local, "(Racine)")->isEnabled()) << "already at the root";
 
     const auto remote = menuFor(UnifiedGameItem::online(online, "cyr"));
-    EXPECT_EQ(titles(*remote), (QStringList{"Analyser (2)", "Forcer la réanalyse (2)", "Exporter PDF combiné (2)", "—",
-                                            "Déplacer vers [(Racine)]", "Tags []", "—", "Supprimer", "—",
-                                            "Ajouter à Mes parties [(Racine)]"}))
+    EXPECT_EQ(titles(*remote),
+              (QStringList{"Analyser (2)", "Forcer la réanalyse (2)", "Exporter PDF combiné (2)", "—",
+                           "Déplacer vers [(Racine)]", "Tags []", "—", "Supprimer", "—",
+                           "Ajouter à Mes parties [(Racine)]"}))
         << "one of two selected rows: the selection";
 
     const auto bare = menuFor(UnifiedGameItem::local(state.gameLibrary().games()[1]));
