@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
         tagsButton->showMenu();
     }
 
+    // Showing the browser reloads the accounts' games, of which there are none here.
+    view.vm().setOnlineGames({{online, "magnus"}});
     QMenu* rowMenu = gameRowMenu(view, state, UnifiedGameItem::local(*state.gameLibrary().game(a.id())), &view);
     rowMenu->popup(view.mapToGlobal(QPoint(320, 90)));
     tools::eventually([&] { return rowMenu->isVisible(); });
