@@ -35,7 +35,8 @@ std::optional<Frames> layoutPanes(const Pass& pass) {
     const double bottomMin = std::min(bottomReserve(m), available);
     const double room = std::max(available - bottomMin, 0.0);
     const double topMin = std::max(0.0, std::min(available - bottomMin, topMinimum(m)));
-    double ghost = n == 2 ? 0 : std::max(ghostMin, pass.ghostFromCurrent ? currentHeight(1) : pass.ghostHeight);
+    double ghost =
+        n == 2 ? 0 : std::max(ghostMin, pass.ghostFromCurrent ? currentHeight(1) : pass.ghostHeight);
 
     double target = 0;
     if (pass.target) {

@@ -114,8 +114,8 @@ void PositionExplorerView::setInputs(PositionExplorerInputs inputs) {
 
 void PositionExplorerView::rebuild() {
     ++rebuildCount_;
-    const QString tip =
-        inputs_.collapsed ? QStringLiteral("Afficher l'explorateur") : QStringLiteral("Masquer l'explorateur");
+    const QString tip = inputs_.collapsed ? QStringLiteral("Afficher l'explorateur")
+                                          : QStringLiteral("Masquer l'explorateur");
     if (tooltips_)
         tooltips_->give(collapse_, tip);
     else

@@ -16,7 +16,8 @@ namespace {
 namespace Layout = AnalysisSplitLayout;
 using Heights = std::vector<double>;
 
-Layout::Metrics metricsOf(double total, int panes, double bottomMin, bool collapsed = false, double topMin = 0) {
+Layout::Metrics metricsOf(double total, int panes, double bottomMin, bool collapsed = false,
+                          double topMin = 0) {
     return {.total = total,
             .divider = 1,
             .paneCount = panes,
@@ -32,15 +33,13 @@ TEST(AnalysisSplitLayout, ReserveAndTopMinimum) {
     };
     for (const Case& c : {
              Case{metricsOf(1000, 2, 200), 200, 300},
-             Case{metricsOf(1000, 2, 100), 140, 300},       // never under 140
-             Case{metricsOf(1000, 2, 900), 500, 300},       // never over half the height
-             Case{metricsOf(1000, 2, 200, true), 44, 300},  // collapsed: the strip
+             Case{metricsOf(1000, 2, 100), 140, 300},      // never under 140
+             Case{metricsOf(1000, 2, 900), 500, 300},      // never over half the height
+             Case{metricsOf(1000, 2, 200, true), 44, 300}, // collapsed: the strip
              Case{metricsOf(1000, 3, 200, false, 500), 200, 500},
-             Case{metricsOf(700, 3, 200, false, 500), 200, 420},  // leaves the ghost its 80
-             Case{metricsOf(300, 2, 200), 150, 150},
-             Case{metricsOf(100, 3, 200), 140, 0},  // never below 0
-         })
-    {
+             Case{metricsOf(700, 3, 200, false, 500), 200, 420}, // leaves the ghost its 80
+             Case{metricsOf(300, 2, 200), 150, 150}, Case{metricsOf(100, 3, 200), 140, 0}, // never below 0
+         }) {
         EXPECT_DOUBLE_EQ(Layout::bottomReserve(c.m), c.reserve) << c.m.total << " " << c.m.measuredBottomMin;
         EXPECT_DOUBLE_EQ(Layout::topMinimum(c.m), c.topMin) << c.m.total << " " << c.m.measuredTopMin;
     }
@@ -150,12 +149,31 @@ TEST(AnalysisSplitLayout, DividerLimits) {
                   {400, 180, 318},
                   480,
                   700},
-             Case{"ghost divider: the bottom's reserve wins", metricsOf(900, 3, 300), 1, {400, 180, 318}, 480, 600},
-             Case{"collapsed without ghost: fixed at H - 44", metricsOf(1000, 2, 200, true), 0, {955, 44}, 956, 956},
-             Case{"collapsed, divider above the bottom", metricsOf(1000, 3, 200, true), 1, {650, 304, 44}, 956, 956},
-             Case{"collapsed, divider under the top", metricsOf(1000, 3, 200, true), 0, {650, 304, 44}, 300, 876},
-         })
-    {
+             Case{"ghost divider: the bottom's reserve wins",
+                  metricsOf(900, 3, 300),
+                  1,
+                  {400, 180, 318},
+                  480,
+                  600},
+             Case{"collapsed without ghost: fixed at H - 44",
+                  metricsOf(1000, 2, 200, true),
+                  0,
+                  {955, 44},
+                  956,
+                  956},
+             Case{"collapsed, divider above the bottom",
+                  metricsOf(1000, 3, 200, true),
+                  1,
+                  {650, 304, 44},
+                  956,
+                  956},
+             Case{"collapsed, divider under the top",
+                  metricsOf(1000, 3, 200, true),
+                  0,
+                  {650, 304, 44},
+                  300,
+                  876},
+         }) {
         EXPECT_DOUBLE_EQ(Layout::dividerMinimum(c.m, c.divider, c.heights), c.min) << c.what;
         EXPECT_DOUBLE_EQ(Layout::dividerMaximum(c.m, c.divider, c.heights), c.max) << c.what;
     }
@@ -163,8 +181,10 @@ TEST(AnalysisSplitLayout, DividerLimits) {
 
 TEST(AnalysisSplitLayout, ExpandingTarget) {
     EXPECT_DOUBLE_EQ(Layout::expandedTopTarget(metricsOf(1000, 2, 0), std::nullopt, 0), 600) << "40 % below";
-    EXPECT_DOUBLE_EQ(Layout::expandedTopTarget(metricsOf(300, 2, 0), std::nullopt, 0), 300) << "top at least 300";
-    EXPECT_DOUBLE_EQ(Layout::expandedTopTarget(metricsOf(2000, 2, 0), 1950, 0), 1860) << "bottom at least 140";
+    EXPECT_DOUBLE_EQ(Layout::expandedTopTarget(metricsOf(300, 2, 0), std::nullopt, 0), 300)
+        << "top at least 300";
+    EXPECT_DOUBLE_EQ(Layout::expandedTopTarget(metricsOf(2000, 2, 0), 1950, 0), 1860)
+        << "bottom at least 140";
     EXPECT_DOUBLE_EQ(Layout::expandedTopTarget(metricsOf(1000, 2, 0), 700, 0), 700) << "the saved position";
     EXPECT_DOUBLE_EQ(Layout::expandedTopTarget(metricsOf(1000, 3, 0), 700, 180), 520) << "less the ghost";
 }
