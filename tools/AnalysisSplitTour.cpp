@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
           "the game window shows its inspector");
     if (!inspector)
         return 1;
+    // Resized once the column shows the blunder.
+    check(QTest::qWaitFor([&] { return inspector->reviewStrip().isVisible(); }, 15000), "the review strip shows");
     QWidget& window = *inspector->window();
     // The board keeps what the window's split gives it: grow the window by what the inspector lacks.
     window.resize(1540, window.height() + 800 - inspector->height());
@@ -126,8 +128,9 @@ int main(int argc, char** argv) {
     std::printf("inspector %dx%d, panes %d/%d/%d\n", inspector->width(), inspector->height(), panes[0]->height(),
                 panes[1]->height(), panes[2]->height());
 
-    check(inspector->grab().save(QDir(tools::screenshotFolder()).filePath("analysis-split-inspector.png")),
-          "the inspector's picture is written");
+    const QString picture = QDir(tools::screenshotFolder()).filePath("analysis-split-inspector.png");
+    check(inspector->grab().save(picture), "the inspector's picture is written");
+    std::printf("%s\n", qPrintable(picture));
 
     // The top divider moves; the one above the collapsed explorer stays put.
     const int topBefore = panes[0]->height();
