@@ -5,7 +5,8 @@
 // game window's inspector at 1100 x 800 into the folder given as argument,
 // to be looked at. Checks the analysis column's stack (header, content with
 // the review strip, ghost pane, explorer strip) and that its dividers move.
-// Exits with 1 when a check fails. Meant for a display server:
+// Then opens a six-ply PGN, chooses "Analyser la partie" and waits for the
+// real Stockfish to classify its moves. Exits with 1 when a check fails. Meant for a display server:
 // xvfb-run -a build/tools/analysis_split_tour build/screenshots
 
 #include "ToolSupport.h"
@@ -13,13 +14,17 @@
 #include "app/game/AnalysisSplitView.h"
 #include "app/game/GameDetailView.h"
 #include "app/game/ReviewStripView.h"
+#include "app/look/ToastCenter.h"
 #include "app/shell/CorvaneApp.h"
 #include "app/state/AppState.h"
 #include "core/model/GameDocument.h"
 #include "core/session/GameSession.h"
 #include "core/settings/Settings.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFile>
+#include <QLabel>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QWindow>
@@ -49,6 +54,12 @@ MoveAnnotation annotation(MoveClassification classification, double before, doub
     a.accuracy = classification == MoveClassification::blunder ? 12 : 95;
     a.bestLines = std::move(best);
     return a;
+}
+
+// The header's verdict is laid out whole: nothing clipped.
+bool headerSettled(AnalysisInspectorView& view) {
+    const QLabel* verdict = view.headerPanel().classLabel();
+    return !verdict->isVisible() || verdict->width() >= verdict->sizeHint().width();
 }
 
 } // namespace
@@ -128,6 +139,7 @@ int main(int argc, char** argv) {
     std::printf("inspector %dx%d, panes %d/%d/%d\n", inspector->width(), inspector->height(), panes[0]->height(),
                 panes[1]->height(), panes[2]->height());
 
+    check(QTest::qWaitFor([&] { return headerSettled(*inspector); }, 5000), "the header's verdict is whole");
     const QString picture = QDir(tools::screenshotFolder()).filePath("analysis-split-inspector.png");
     check(inspector->grab().save(picture), "the inspector's picture is written");
     std::printf("%s\n", qPrintable(picture));
@@ -139,5 +151,53 @@ int main(int argc, char** argv) {
     const int ghostBefore = panes[1]->height();
     split.dragDivider(1, panes[1]->geometry().bottom() + 1 - 40);
     check(panes[1]->height() == ghostBefore && panes[2]->height() == 44, "the explorer's divider stays");
+
+    // A six-ply PGN analysed from the menu by the real engine, through the batch queue.
+    const QString pgnPath = home.filePath("six-plies.pgn");
+    {
+        QFile pgn(pgnPath);
+        check(pgn.open(QIODevice::WriteOnly) &&
+                  pgn.write("[Event \"Six coups\"]\n[White \"A\"]\n[Black \"B\"]\n[Result \"*\"]\n\n"
+                            "1. d4 d5 2. c4 e6 3. Nc3 Nf6 *\n") > 0,
+              "the PGN is written");
+    }
+    app.appState().openPGNFile(pgnPath);
+    GameSession* opened = nullptr;
+    check(QTest::qWaitFor(
+              [&] {
+                  for (QWidget* window : QApplication::topLevelWidgets())
+                      for (auto* view : window->findChildren<AnalysisInspectorView*>())
+                          if (view->isVisible() && view->session().document().mainLine().size() == 6 &&
+                              view->session().document().event() == QStringLiteral("Six coups"))
+                              opened = &view->session();
+                  return opened != nullptr;
+              },
+              15000),
+          "the PGN opens in a game window");
+    if (!opened)
+        return tools::exitCode();
+    QAction* analyse = tools::visibleMenuItem(QStringLiteral("corvane.menu.analyzeGame"));
+    check(analyse != nullptr, "\"Analyser la partie\" is in the menu");
+    if (analyse)
+        analyse->trigger();
+    ToastCenter* toasts = app.appState().services().toasts;
+    const QString finished = QStringLiteral("Analyse terminée · 6 coups classifiés");
+    check(QTest::qWaitFor([&] { return toasts && toasts->current() && toasts->current()->message == finished; },
+                          240000),
+          "the analysis finishes and says so");
+    check(opened->analysisVM().annotations().size() == 6, "six moves classified");
+    if (AnalysisInspectorView* view = inspectorOf(*opened)) {
+        opened->gameVM().goToNode(opened->document().mainLine()[2]);
+        check(QTest::qWaitFor(
+                  [&] {
+                      return view->headerPanel().inputs().currentNode == opened->document().currentNode() &&
+                             headerSettled(*view);
+                  },
+                  5000),
+              "the analysed move's verdict is whole");
+        const QString analysed = QDir(tools::screenshotFolder()).filePath("analysis-split-analysed.png");
+        check(view->grab().save(analysed), "the analysed game's picture is written");
+        std::printf("%s\n", qPrintable(analysed));
+    }
     return tools::exitCode();
 }
