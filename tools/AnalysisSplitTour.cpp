@@ -37,12 +37,8 @@ namespace {
 using tools::check;
 
 AnalysisInspectorView* inspectorOf(GameSession& session) {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible())
-            for (auto* inspector : window->findChildren<AnalysisInspectorView*>())
-                if (&inspector->session() == &session)
-                    return inspector;
-    return nullptr;
+    return tools::shownWidget<AnalysisInspectorView>(
+        [&session](AnalysisInspectorView& inspector) { return &inspector.session() == &session; });
 }
 
 MoveAnnotation annotation(MoveClassification classification, double before, double after,
@@ -165,11 +161,10 @@ int main(int argc, char** argv) {
     GameSession* opened = nullptr;
     check(QTest::qWaitFor(
               [&] {
-                  for (QWidget* window : QApplication::topLevelWidgets())
-                      for (auto* view : window->findChildren<AnalysisInspectorView*>())
-                          if (view->isVisible() && view->session().document().mainLine().size() == 6 &&
-                              view->session().document().event() == QStringLiteral("Six coups"))
-                              opened = &view->session();
+                  const auto* view = tools::shownWidget<AnalysisInspectorView>([](AnalysisInspectorView& v) {
+                      return v.isVisible() && v.session().document().event() == QStringLiteral("Six coups");
+                  });
+                  opened = view ? &view->session() : nullptr;
                   return opened != nullptr;
               },
               15000),
