@@ -398,7 +398,10 @@ double AnalysisInspectorView::measureTopMinimum(double width) const {
     auto* stack = new QVBoxLayout(&pane);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
-    auto* content = new AnalysisPanelView(AnalysisPanelPart::content, settings_, inputs_.panels, &pane);
+    // A copy that is never shown registers no tooltip.
+    AnalysisPanelServices services = inputs_.panels;
+    services.tooltips = nullptr;
+    auto* content = new AnalysisPanelView(AnalysisPanelPart::content, settings_, services, &pane);
     content->setInputs(contentInputs());
     stack->addWidget(content, 1);
     if (const std::optional<ReviewInfo> info = reviewInfo()) {
