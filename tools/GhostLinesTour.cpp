@@ -36,12 +36,8 @@ using tools::check;
 using tools::grab;
 
 AnalysisInspectorView* inspectorOf(GameSession& session) {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible())
-            for (auto* inspector : window->findChildren<AnalysisInspectorView*>())
-                if (&inspector->session() == &session)
-                    return inspector;
-    return nullptr;
+    return tools::shownWidget<AnalysisInspectorView>(
+        [&session](AnalysisInspectorView& inspector) { return &inspector.session() == &session; });
 }
 
 void enter(QWidget& widget) {

@@ -34,6 +34,16 @@ inline QAction* visibleMenuItem(const QString& objectName) {
     return nullptr;
 }
 
+// The first widget of that class in a shown window that `match` accepts.
+template <class W> W* shownWidget(const std::function<bool(W&)>& match) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            for (W* widget : window->findChildren<W*>())
+                if (match(*widget))
+                    return widget;
+    return nullptr;
+}
+
 // The whole screen, once pending events are handled, as `folder`/`name`; its path is printed.
 inline bool grabScreen(const QString& folder, const QString& name) {
     QApplication::processEvents();
