@@ -108,4 +108,22 @@ void LibraryGamesTable::setFooter(QWidget* footer) {
     view_->setFooter(footer);
 }
 
+void LibraryGamesTable::setEmptyStateView(QWidget* view) {
+    delete emptyState_;
+    emptyState_ = view;
+    if (!view)
+        return;
+    view->setParent(this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(view, 1);
+    showEmptyState(false);
+}
+
+void LibraryGamesTable::showEmptyState(bool shown) {
+    if (!emptyState_)
+        shown = false;
+    view_->setVisible(!shown);
+    if (emptyState_)
+        emptyState_->setVisible(shown);
+}
+
 } // namespace corvane

@@ -35,6 +35,10 @@ class LibraryGamesTable : public QWidget {
     void refresh();
     // In place of its own count, which it then no longer writes.
     void setFooter(QWidget* footer);
+    // Shown under the header instead of the rows (and footer) while `shown`.
+    void setEmptyStateView(QWidget* view);
+    void showEmptyState(bool shown);
+    bool showsEmptyState() const { return emptyState_ && !emptyState_->isHidden(); }
 
   private:
     AppState& appState_;
@@ -43,6 +47,7 @@ class LibraryGamesTable : public QWidget {
     GameTableHeader* header_ = nullptr;
     GameTableView* view_ = nullptr;
     QPointer<QLabel> footer_;
+    QPointer<QWidget> emptyState_;
     std::optional<LibraryQuery::Sort> sort_;
     qint64 revision_ = 0;
 };

@@ -1,3 +1,5 @@
+#include "app/browser/EmptyStateView.h"
+#include "app/browser/LibraryGamesTable.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/Placeholders.h"
@@ -41,6 +43,7 @@ bool AllGamesBrowserView::hasAnyFilter() const {
 
 void AllGamesBrowserView::editSavedView(const QUuid& id) {
     editingSmartFolderID_ = SmartFolderEditingID{.kind = SmartFolderEditingID::Kind::existing, .id = id};
+    emit editingSmartFolderIDChanged();
 }
 
 void AllGamesBrowserView::setAnalysisFilterID(const QString& id) {
@@ -111,6 +114,15 @@ void AllGamesBrowserView::refreshCounts() {
         return;
     const DisplayedItems shown = displayedItems();
     tableFooter_->setCounts(shown.items.size(), shown.total);
+    // Rows, or a load that may bring some, keep the table.
+    const bool empty = shown.items.isEmpty() && !vm_.isLoading();
+    if (empty && emptyStateView_) {
+        const EmptyStateInputs inputs = emptyStateInputs();
+        const BrowserEmptyState state = corvane::emptyState(inputs);
+        emptyStateView_->setState(state, emptyStateActions(state, inputs));
+    }
+    if (gamesTable_)
+        gamesTable_->showEmptyState(empty);
 }
 
 QWidget* AllGamesBrowserView::positionSearchHeader(qsizetype, qsizetype) {

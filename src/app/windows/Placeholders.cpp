@@ -2,6 +2,7 @@
 
 #include "app/browser/AddAccountPopover.h"
 #include "app/browser/BrowserSidebarView.h"
+#include "app/browser/EmptyStateView.h"
 #include "app/browser/GamesTableSection.h"
 #include "app/browser/LibraryGamesTable.h"
 #include "app/browser/LibrarySidebarFeed.h"
@@ -109,6 +110,20 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
         onlineGameCount_ = vm_.onlineGames().size();
         startOnlineAnalysisSummaries();
     });
+    // The empty state reads these too.
+    for (auto changed : {&AllGamesBrowserViewModel::isLoadingChanged,
+                         &AllGamesBrowserViewModel::reachedEndOfOnlineHistoryChanged})
+        connect(&vm_, changed, this, &AllGamesBrowserView::refreshCounts);
+    if (OnlineAccountsStore* accounts = services.onlineAccounts)
+        connect(accounts, &OnlineAccountsStore::accountsChanged, this, &AllGamesBrowserView::refreshCounts);
+    if (NetworkMonitor* network = services.network)
+        connect(network, &NetworkMonitor::isOnlineChanged, this, &AllGamesBrowserView::refreshCounts);
+    connect(&appState.gameLibrary(), &GameLibrary::isBuildingIndexChanged, this,
+            &AllGamesBrowserView::refreshCounts);
+    connect(&appState.gameLibrary(), &GameLibrary::smartFoldersChanged, this, [this] {
+        refreshSavedViewBar();
+        refreshCounts();
+    });
     libraryGameCount_ = appState.gameLibrary().games().size();
     connect(&appState.gameLibrary(), &GameLibrary::gamesChanged, this, [this] {
         refreshCounts();
@@ -138,6 +153,7 @@ void AllGamesBrowserView::setPlace(const BrowserPlace& place) {
     place_ = place;
     if (BrowserSidebarView* shown = sidebar(); shown && !(shown->place() == place))
         shown->setPlace(place);
+    refreshSavedViewBar();
     refreshCounts();
 }
 
@@ -185,6 +201,7 @@ QWidget* AllGamesBrowserView::sidebarColumn() {
     sidebar->setPlace(place_);
     connect(sidebar, &BrowserSidebarView::placeChanged, this, [this](const BrowserPlace& place) {
         place_ = place;
+        refreshSavedViewBar();
         refreshCounts();
     });
     return sidebar;
@@ -199,6 +216,10 @@ QWidget* AllGamesBrowserView::gamesTableSection() {
     column->setSpacing(0);
     rateLimitBanner_ = new RateLimitBanner(appState_.services().onlineRateLimits, {}, section);
     column->addWidget(rateLimitBanner_);
+    savedViewBar_ = new SavedViewBar(section);
+    connect(savedViewBar_, &SavedViewBar::editRequested, this, &AllGamesBrowserView::editSavedView);
+    column->addWidget(savedViewBar_);
+    refreshSavedViewBar();
     statisticsBanner_ = new StatisticsFilterBanner(section);
     statisticsBanner_->setPrefilter(externalPrefilter_);
     connect(statisticsBanner_, &StatisticsFilterBanner::clearRequested, this,
@@ -210,6 +231,11 @@ QWidget* AllGamesBrowserView::gamesTableSection() {
     tableFooter_ =
         new GamesTableFooter(vm_, appState_.services().onlineAccounts, appState_.services().tooltips);
     tableSection->table().setFooter(tableFooter_);
+    gamesTable_ = &tableSection->table();
+    emptyStateView_ = new EmptyStateView;
+    connect(emptyStateView_, &EmptyStateView::actionTriggered, this,
+            [this](EmptyStateAction::Kind kind, QPushButton* button) { runEmptyStateAction(kind, button); });
+    gamesTable_->setEmptyStateView(emptyStateView_);
     column->addWidget(positionOnlinePanel());
     refreshCounts();
     return section;
