@@ -16,35 +16,34 @@ const Content& content(BrowserEmptyState state) {
     // In the order of the enumeration.
     static const Content table[] = {
         {"person.crop.circle.badge.plus", QStringLiteral("Aucun compte en ligne actif"),
-                                     QStringLiteral("Cochez un compte dans le menu Comptes, ou connectez-en un nouveau.")},
+         QStringLiteral("Cochez un compte dans le menu Comptes, ou connectez-en un nouveau.")},
         {"folder", QStringLiteral("Ce dossier est vide"),
-                                 QStringLiteral("Faites glisser des parties depuis la liste vers ce dossier, dans la "
-                                                "barre latérale, pour les y ranger.")},
+         QStringLiteral("Faites glisser des parties depuis la liste vers ce dossier, dans la "
+                        "barre latérale, pour les y ranger.")},
         {"tag", QStringLiteral("Ce tag n'est sur aucune partie"),
-                                 QStringLiteral("Faites glisser des parties sur ce tag, dans la barre latérale, pour "
-                                                "le leur appliquer.")},
+         QStringLiteral("Faites glisser des parties sur ce tag, dans la barre latérale, pour "
+                        "le leur appliquer.")},
         {"checkmark.circle", QStringLiteral("Tout est rangé"),
-                              QStringLiteral("Toutes vos parties locales sont dans un dossier.")},
+         QStringLiteral("Toutes vos parties locales sont dans un dossier.")},
         {"gearshape.2", QStringLiteral("Aucune partie ne correspond à cette vue"),
-                                    QStringLiteral("Les critères de cette vue ne retiennent aucune partie. Ouvrez "
-                                                   "« Modifier… » pour les élargir.")},
+         QStringLiteral("Les critères de cette vue ne retiennent aucune partie. Ouvrez "
+                        "« Modifier… » pour les élargir.")},
         {"line.3.horizontal.decrease.circle", QStringLiteral("Aucune partie ne correspond"),
-                                 QStringLiteral("Vos filtres actuels ne laissent passer aucune partie. "
-                                                "Réinitialisez pour voir tout ce que ce lieu contient.")},
+         QStringLiteral("Vos filtres actuels ne laissent passer aucune partie. "
+                        "Réinitialisez pour voir tout ce que ce lieu contient.")},
         {"arrow.down.circle", QStringLiteral("Aucune partie chargée"),
-                                   QStringLiteral("Les comptes cochés n'ont rien renvoyé pour l'instant. "
-                                                  "Rafraîchissez, ou remontez le temps avec « Charger plus ».")},
+         QStringLiteral("Les comptes cochés n'ont rien renvoyé pour l'instant. "
+                        "Rafraîchissez, ou remontez le temps avec « Charger plus ».")},
         {"tray", QStringLiteral("Bibliothèque vide"),
-                                  QStringLiteral("Importez un PGN ou connectez un compte en ligne pour commencer.")},
-        {"square.grid.3x3.topleft.filled",
-                                      QStringLiteral("Cette position n'apparaît nulle part"),
-                                      QStringLiteral("Ni dans vos parties, ni dans vos études — transpositions "
-                                                     "comprises. Depuis n'importe quel échiquier, clic droit → "
-                                                     "« Rechercher cette position », ou modifiez la position "
-                                                     "ci-dessus.")},
+         QStringLiteral("Importez un PGN ou connectez un compte en ligne pour commencer.")},
+        {"square.grid.3x3.topleft.filled", QStringLiteral("Cette position n'apparaît nulle part"),
+         QStringLiteral("Ni dans vos parties, ni dans vos études — transpositions "
+                        "comprises. Depuis n'importe quel échiquier, clic droit → "
+                        "« Rechercher cette position », ou modifiez la position "
+                        "ci-dessus.")},
         {"clock.arrow.circlepath", QStringLiteral("Index en cours de construction…"),
-                                   QStringLiteral("Corvane reconstruit son index de positions. Le résultat "
-                                                  "s'affichera tout seul dès qu'il sera prêt — quelques secondes.")},
+         QStringLiteral("Corvane reconstruit son index de positions. Le résultat "
+                        "s'affichera tout seul dès qu'il sera prêt — quelques secondes.")},
     };
     static_assert(std::size(table) == int(BrowserEmptyState::indexBuilding) + 1);
     return table[int(state)];
@@ -115,16 +114,19 @@ QList<EmptyStateAction> emptyStateActions(BrowserEmptyState state, const EmptySt
     case BrowserEmptyState::emptySavedView: {
         QList<EmptyStateAction> actions;
         if (in.place == BrowserPlace::Kind::smartFolder)
-            actions << EmptyStateAction{A::editSavedView, QStringLiteral("Modifier les critères…"), true, true};
+            actions << EmptyStateAction{A::editSavedView, QStringLiteral("Modifier les critères…"), true,
+                                        true};
         actions << allGames(false);
         return actions;
     }
     case BrowserEmptyState::filteredOut: {
         QList<EmptyStateAction> actions;
         if (in.hasActiveFilters)
-            actions << EmptyStateAction{A::resetFilters, QStringLiteral("Réinitialiser les filtres"), true, true};
+            actions << EmptyStateAction{A::resetFilters, QStringLiteral("Réinitialiser les filtres"), true,
+                                        true};
         if (in.hasExternalPrefilter || !in.hasActiveFilters)
-            actions << EmptyStateAction{A::clearStatisticsFilter, QStringLiteral("Effacer le filtre des Statistiques"),
+            actions << EmptyStateAction{A::clearStatisticsFilter,
+                                        QStringLiteral("Effacer le filtre des Statistiques"),
                                         !in.hasActiveFilters, true};
         return actions;
     }

@@ -11,7 +11,8 @@ namespace corvane {
 namespace {
 
 // The labels in the order the summary names them.
-QString labelsInOrder(const QSet<QString>& keys, std::initializer_list<std::pair<const char*, QString>> table) {
+QString labelsInOrder(const QSet<QString>& keys,
+                      std::initializer_list<std::pair<const char*, QString>> table) {
     QStringList labels;
     for (const auto& [key, label] : table)
         if (keys.contains(QLatin1String(key)))
@@ -69,7 +70,8 @@ QString criteriaSummary(const SmartFolderCriteria& criteria, const QList<Tag>& t
         parts << QStringLiteral("analysées seulement");
     if (criteria.searchText && !criteria.searchText->isEmpty())
         parts << QStringLiteral("« %1 »").arg(*criteria.searchText);
-    return parts.isEmpty() ? QStringLiteral("aucun critère — toutes les parties") : parts.join(QStringLiteral(" · "));
+    return parts.isEmpty() ? QStringLiteral("aucun critère — toutes les parties")
+                           : parts.join(QStringLiteral(" · "));
 }
 
 std::optional<QString> dateRangeSummary(const std::optional<QDateTime>& from,

@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace corvane {
 
 EmptyStateView::EmptyStateView(QWidget* parent) : BrowserBar(parent) {
@@ -27,7 +29,6 @@ EmptyStateView::EmptyStateView(QWidget* parent) : BrowserBar(parent) {
     message_->setObjectName(QStringLiteral("corvane.browser.emptyState.message"));
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
-    message_->setMaximumWidth(messageWidth);
     column->addWidget(message_, 0, Qt::AlignHCenter);
     buttonRow_ = new QWidget(this);
     buttonLayout_ = new QHBoxLayout(buttonRow_);
@@ -60,8 +61,24 @@ void EmptyStateView::setState(BrowserEmptyState state, const QList<EmptyStateAct
         connect(button, &QPushButton::clicked, this,
                 [this, button, kind = action.kind] { emit actionTriggered(kind, button); });
         buttonLayout_->addWidget(button);
+        // At once: the layout would show it only after the event loop turns.
+        button->show();
     }
     spinner_->setVisible(state == BrowserEmptyState::indexBuilding);
+    fitMessage();
+}
+
+void EmptyStateView::resizeEvent(QResizeEvent* event) {
+    BrowserBar::resizeEvent(event);
+    fitMessage();
+}
+
+void EmptyStateView::fitMessage() {
+    // A wrapped label gets no height for its width from a centring layout:
+    // it is given both.
+    const QMargins margins = contentsMargins() + layout()->contentsMargins();
+    const int width = std::clamp(this->width() - margins.left() - margins.right(), 1, messageWidth);
+    message_->setFixedSize(width, message_->heightForWidth(width));
 }
 
 QList<QPushButton*> EmptyStateView::buttons() const {

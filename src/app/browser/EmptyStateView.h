@@ -30,11 +30,16 @@ class EmptyStateView : public BrowserBar {
 
     static constexpr int messageWidth = 460;
 
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+
   signals:
     // `button` anchors what the action opens (the pseudo popover).
     void actionTriggered(corvane::EmptyStateAction::Kind kind, QPushButton* button);
 
   private:
+    void fitMessage();
+
     BrowserEmptyState state_ = BrowserEmptyState::emptyLibrary;
     QLabel* symbol_;
     QLabel* title_;

@@ -1,6 +1,5 @@
 #include "app/browser/EmptyStateView.h"
 #include "app/state/AppState.h"
-#include "app/state/FilePanels.h"
 #include "app/windows/Placeholders.h"
 
 #include <QLineEdit>
@@ -11,7 +10,8 @@ EmptyStateInputs AllGamesBrowserView::emptyStateInputs() const {
     const AppServices& services = appState_.services();
     StudyPositionIndex& studiesIndex = appState_.studiesStore().positionIndex();
     return {.place = place_.kind(),
-            .hasActiveAccount = services.onlineAccounts && !services.onlineAccounts->activeAccounts().isEmpty(),
+            .hasActiveAccount =
+                services.onlineAccounts && !services.onlineAccounts->activeAccounts().isEmpty(),
             .hasPositionTargets = positionResult_ && !positionResult_->targets.isEmpty(),
             .libraryIndexBuilding = appState_.gameLibrary().isBuildingIndex(),
             .studiesIndexReady = studiesIndex.isReady(),
@@ -90,8 +90,7 @@ void AllGamesBrowserView::consultFromEmptyState(QWidget* anchor) {
 }
 
 void AllGamesBrowserView::importPGNFile() {
-    const std::optional<QString> path = openPGNPanel_ ? openPGNPanel_(this) : presentOpenPGNPanel(this);
-    if (path)
+    if (const std::optional<QString> path = appState_.panels().openPGN())
         appState_.openPGNFile(*path);
 }
 

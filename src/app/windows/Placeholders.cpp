@@ -118,8 +118,9 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
         connect(accounts, &OnlineAccountsStore::accountsChanged, this, &AllGamesBrowserView::refreshCounts);
     if (NetworkMonitor* network = services.network)
         connect(network, &NetworkMonitor::isOnlineChanged, this, &AllGamesBrowserView::refreshCounts);
-    connect(&appState.gameLibrary(), &GameLibrary::isBuildingIndexChanged, this,
-            &AllGamesBrowserView::refreshCounts);
+    // The rows are cached per library revision, which moves after the games do.
+    for (auto changed : {&GameLibrary::isBuildingIndexChanged, &GameLibrary::revisionChanged})
+        connect(&appState.gameLibrary(), changed, this, &AllGamesBrowserView::refreshCounts);
     connect(&appState.gameLibrary(), &GameLibrary::smartFoldersChanged, this, [this] {
         refreshSavedViewBar();
         refreshCounts();

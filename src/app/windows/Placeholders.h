@@ -134,10 +134,6 @@ class AllGamesBrowserView : public BrowserShellView {
     void consultFromEmptyState(QWidget* anchor);
     bool showConsultPseudoFromEmptyState() const { return showConsultPseudoFromEmptyState_; }
     void importPGNFile();
-    // Tests stand in for the modal file panel.
-    void setOpenPGNPanel(std::function<std::optional<QString>(QWidget*)> panel) {
-        openPGNPanel_ = std::move(panel);
-    }
     // The bar of the saved view shown; hidden on other places.
     void refreshSavedViewBar();
 
@@ -175,7 +171,6 @@ class AllGamesBrowserView : public BrowserShellView {
     QPointer<EmptyStateView> emptyStateView_;
     QPointer<LibraryGamesTable> gamesTable_;
     bool showConsultPseudoFromEmptyState_ = false;
-    std::function<std::optional<QString>(QWidget*)> openPGNPanel_;
     // The online games are first loaded when the browser is first shown.
     bool shownOnce_ = false;
     qsizetype onlineGameCount_ = 0;

@@ -27,20 +27,29 @@ TEST(BrowserEmptyStateTest, TheFirstTestThatAppliesChoosesTheState) {
         {"position, studies index rebuilding",
          {.place = Kind::position, .studiesIndexBuilding = true},
          QStringLiteral("Index en cours de construction…")},
-        {"position, both indexes settled", {.place = Kind::position}, QStringLiteral("Cette position n'apparaît nulle part")},
+        {"position, both indexes settled",
+         {.place = Kind::position},
+         QStringLiteral("Cette position n'apparaît nulle part")},
         {"position with targets, filtered",
          {.place = Kind::position, .hasPositionTargets = true, .hasActiveFilters = true},
          QStringLiteral("Aucune partie ne correspond")},
-        {"position with targets", {.place = Kind::position, .hasPositionTargets = true},
+        {"position with targets",
+         {.place = Kind::position, .hasPositionTargets = true},
          QStringLiteral("Cette position n'apparaît nulle part")},
-        {"statistics filter alone", {.place = Kind::folder, .hasExternalPrefilter = true},
+        {"statistics filter alone",
+         {.place = Kind::folder, .hasExternalPrefilter = true},
          QStringLiteral("Aucune partie ne correspond")},
-        {"online, filtered", {.place = Kind::online, .hasActiveAccount = true, .hasActiveFilters = true},
+        {"online, filtered",
+         {.place = Kind::online, .hasActiveAccount = true, .hasActiveFilters = true},
          QStringLiteral("Aucune partie ne correspond")},
-        {"online", {.place = Kind::online, .hasActiveAccount = true}, QStringLiteral("Aucune partie chargée")},
+        {"online",
+         {.place = Kind::online, .hasActiveAccount = true},
+         QStringLiteral("Aucune partie chargée")},
         {"folder", {.place = Kind::folder}, QStringLiteral("Ce dossier est vide")},
         {"tag", {.place = Kind::tag}, QStringLiteral("Ce tag n'est sur aucune partie")},
-        {"saved view", {.place = Kind::smartFolder}, QStringLiteral("Aucune partie ne correspond à cette vue")},
+        {"saved view",
+         {.place = Kind::smartFolder},
+         QStringLiteral("Aucune partie ne correspond à cette vue")},
         {"all", {.place = Kind::all}, QStringLiteral("Bibliothèque vide")},
         {"library", {.place = Kind::library}, QStringLiteral("Bibliothèque vide")},
         {"library root", {.place = Kind::libraryRoot}, QStringLiteral("Tout est rangé")},
@@ -70,13 +79,15 @@ TEST(BrowserEmptyStateTest, EveryStateHasItsOwnSymbolTitleAndSentence) {
 QStringList shown(BrowserEmptyState state, const EmptyStateInputs& in) {
     QStringList out;
     for (const EmptyStateAction& a : emptyStateActions(state, in))
-        out << (a.prominent ? QStringLiteral("*") : QString()) + a.title + (a.enabled ? QString() : QStringLiteral("!"));
+        out << (a.prominent ? QStringLiteral("*") : QString()) + a.title +
+                   (a.enabled ? QString() : QStringLiteral("!"));
     return out;
 }
 
 TEST(BrowserEmptyStateTest, ButtonsPerStateWithProminenceAndEnabling) {
     using S = BrowserEmptyState;
-    const QStringList accountButtons{"*Connecter un compte", "Consulter un pseudo (session)…", "Importer un PGN"};
+    const QStringList accountButtons{"*Connecter un compte", "Consulter un pseudo (session)…",
+                                     "Importer un PGN"};
     EXPECT_EQ(shown(S::emptyLibrary, {}), accountButtons);
     EXPECT_EQ(shown(S::noActiveAccount, {}), accountButtons);
     for (S s : {S::emptyFolder, S::untaggedTag, S::allFiled})
