@@ -1,6 +1,7 @@
 #include "app/browser/EmptyStateView.h"
 #include "app/state/AppState.h"
 #include "app/windows/Placeholders.h"
+#include "core/studies/TagsStore.h"
 
 #include <QLineEdit>
 
@@ -100,8 +101,8 @@ void AllGamesBrowserView::refreshSavedViewBar() {
     std::optional<SmartFolder> view;
     if (place_.kind() == BrowserPlace::Kind::smartFolder)
         view = appState_.gameLibrary().smartFolderWithID(place_.id());
-    // No tag list is kept yet: required tags are not named.
-    savedViewBar_->setSavedView(view, {});
+    TagsStore* tags = appState_.services().tags;
+    savedViewBar_->setSavedView(view, tags ? tags->allTags() : QList<Tag>());
 }
 
 } // namespace corvane

@@ -13,6 +13,7 @@
 #include "app/state/AppState.h"
 #include "app/state/ExerciseSessions.h"
 #include "app/windows/HubButton.h"
+#include "core/studies/TagsStore.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -121,6 +122,9 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
     // The rows are cached per library revision, which moves after the games do.
     for (auto changed : {&GameLibrary::isBuildingIndexChanged, &GameLibrary::revisionChanged})
         connect(&appState.gameLibrary(), changed, this, &AllGamesBrowserView::refreshCounts);
+    // A renamed tag renames it in the saved view's summary.
+    if (TagsStore* tags = services.tags)
+        connect(tags, &TagsStore::tagsChanged, this, &AllGamesBrowserView::refreshSavedViewBar);
     connect(&appState.gameLibrary(), &GameLibrary::smartFoldersChanged, this, [this] {
         refreshSavedViewBar();
         refreshCounts();

@@ -14,6 +14,7 @@
 #include "app/windows/MainWindowRoot.h"
 #include "app/windows/Placeholders.h"
 #include "core/settings/Settings.h"
+#include "core/studies/TagsStore.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -35,8 +36,8 @@ LibraryGame game(const QString& name, std::optional<QUuid> folder = std::nullopt
     return LibraryGame(QUuid::createUuid(), folder, {}, QStringLiteral("Blanc"), QStringLiteral("Noir"),
                        std::nullopt, std::nullopt, std::nullopt, QStringLiteral("1-0"), when, std::nullopt,
                        std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       QUrl(QStringLiteral("https://example.org/") + name), QStringLiteral("1. e4 e5 *"), when,
-                       std::nullopt);
+                       QUrl(QStringLiteral("https://example.org/") + name), QStringLiteral("1. e4 e5 *"),
+                       when, std::nullopt);
 }
 
 QStringList titles(const QList<QPushButton*>& buttons) {
@@ -59,7 +60,8 @@ class GamesBrowserEmptyStatesTest : public ::testing::Test {
                            .onlineAccounts = accounts.get(),
                            .network = &network,
                            .toasts = &toasts,
-                           .tooltips = tooltips.get()});
+                           .tooltips = tooltips.get(),
+                           .tags = &tags});
         navigator = std::make_unique<AppNavigator>(state);
         navigator->quitApplication = [] {};
         QDir().mkpath(shots);
@@ -96,6 +98,8 @@ class GamesBrowserEmptyStatesTest : public ::testing::Test {
     std::unique_ptr<OnlineAccountsStore> accounts;
     BatchAnalysisQueue batchQueue;
     NetworkMonitor network;
+    test::TempDir tagsFolder;
+    TagsStore tags{tagsFolder.path()};
     ToastCenter toasts;
     AppState state;
     std::unique_ptr<AppNavigator> navigator;
@@ -230,8 +234,8 @@ TEST_F(GamesBrowserEmptyStatesTest, APositionSearchWaitsForTheLibraryIndexWithAS
     EXPECT_TRUE(window->grab().save(shots + "/empty-index-building.png"));
 
     // Once the index is settled, nothing found is final.
-    QTRY_COMPARE_WITH_TIMEOUT(empty().titleLabel()->text(), QStringLiteral("Cette position n'apparaît nulle part"),
-                              20000);
+    QTRY_COMPARE_WITH_TIMEOUT(empty().titleLabel()->text(),
+                              QStringLiteral("Cette position n'apparaît nulle part"), 20000);
     EXPECT_EQ(titles(empty().buttons()), (QStringList{"*Modifier la position…", "Toutes les parties"}));
     EXPECT_FALSE(empty().spinner()->isVisible());
     QTest::mouseClick(button("Toutes les parties"), Qt::LeftButton);
@@ -241,13 +245,16 @@ TEST_F(GamesBrowserEmptyStatesTest, APositionSearchWaitsForTheLibraryIndexWithAS
 TEST_F(GamesBrowserEmptyStatesTest, TheSavedViewBarShowsOnItsPlaceOnlyAndCutsALongSummary) {
     state.gameLibrary().addGames({game(QStringLiteral("un"))});
     SmartFolderCriteria wide;
-    wide.ecoCodes = {QStringLiteral("B20"), QStringLiteral("C50"), QStringLiteral("C60"), QStringLiteral("D30")};
+    wide.ecoCodes = {QStringLiteral("B20"), QStringLiteral("C50"), QStringLiteral("C60"),
+                     QStringLiteral("D30")};
     wide.playerName = QStringLiteral("kestrel42");
     wide.playerColor = QStringLiteral("black");
     wide.opponentContains = QStringLiteral("un adversaire au nom vraiment très long");
     wide.timeClasses = {QStringLiteral("bullet"), QStringLiteral("blitz"), QStringLiteral("rapid")};
     wide.results = {QStringLiteral("win"), QStringLiteral("draw"), QStringLiteral("loss")};
     wide.searchText = QStringLiteral("catalane ouverte avec un long commentaire");
+    const Tag zebra = tags.createTag(QStringLiteral("Zèbre"), std::nullopt);
+    wide.requiredTagIDs = {zebra.id};
     const SmartFolder view = state.gameLibrary().createSmartFolder(QStringLiteral("Mes Siciliennes"), wide);
     SavedViewBar* bar = games->savedViewBar();
     ASSERT_TRUE(bar);
@@ -264,6 +271,10 @@ TEST_F(GamesBrowserEmptyStatesTest, TheSavedViewBarShowsOnItsPlaceOnlyAndCutsALo
     // Second in the column, under the (hidden) rate-limit banner.
     EXPECT_LT(bar->mapTo(games, QPoint()).y(), section->mapTo(games, QPoint()).y());
     EXPECT_TRUE(window->grab().save(shots + "/saved-view-bar.png"));
+
+    EXPECT_TRUE(bar->summary().contains(" · #Zèbre · ")) << bar->summary().toStdString();
+    tags.renameTag(zebra.id, QStringLiteral("Zébu"));
+    EXPECT_TRUE(bar->summary().contains(" · #Zébu · ")) << bar->summary().toStdString();
 
     QTest::mouseClick(bar->editButton(), Qt::LeftButton);
     ASSERT_TRUE(games->editingSmartFolderID());
