@@ -65,7 +65,8 @@ RowState rowAnalysisState(const UnifiedGameItem& item, RowAnalysisSources source
     if (!sources.status)
         return {};
     if (const auto partial = entry(sources.status->partialByGameID(), game->id()))
-        return {.kind = RowState::Kind::partial, .analyzed = partial->analyzed, .expected = partial->expected};
+        return {
+            .kind = RowState::Kind::partial, .analyzed = partial->analyzed, .expected = partial->expected};
     if (sources.status->analyzedGameIDs().contains(game->id()))
         return {.kind = RowState::Kind::analyzed};
     return {};
@@ -85,7 +86,8 @@ std::optional<AnalysisCache::SpecialCounts> rowSpecialCounts(const UnifiedGameIt
                                                              RowAnalysisSources sources) {
     if (const LibraryGame* game = item.libraryGame())
         return sources.status ? entry(sources.status->specialCountsByGameID(), game->id()) : std::nullopt;
-    return sources.queue ? entry(sources.queue->specialCountsBySourceID(), item.sourceIdentifier()) : std::nullopt;
+    return sources.queue ? entry(sources.queue->specialCountsBySourceID(), item.sourceIdentifier())
+                         : std::nullopt;
 }
 
 QStringList ownUsernames(std::optional<OnlinePlatform> platform, const OnlineAccountsStore* accounts) {

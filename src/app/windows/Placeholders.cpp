@@ -92,12 +92,12 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
                           .currentMonth = {}});
     if (OnlineAccountsStore* accounts = services.onlineAccounts)
         connect(accounts, &OnlineAccountsStore::accountsChanged, this, [this] { vm_.reloadOnlineGames(); });
-    for (auto changed :
-         {&AllGamesBrowserViewModel::searchTextChanged, &AllGamesBrowserViewModel::selectedMonthChanged,
-          &AllGamesBrowserViewModel::includeTimeClassesChanged,
-          &AllGamesBrowserViewModel::showOnlyResultsChanged,
-          &AllGamesBrowserViewModel::showOnlyNonImportedChanged,
-          &AllGamesBrowserViewModel::showOnlyInAnalysisQueueChanged})
+    for (auto changed : {&AllGamesBrowserViewModel::searchTextChanged, &AllGamesBrowserViewModel::sortChanged,
+                         &AllGamesBrowserViewModel::selectedMonthChanged,
+                         &AllGamesBrowserViewModel::includeTimeClassesChanged,
+                         &AllGamesBrowserViewModel::showOnlyResultsChanged,
+                         &AllGamesBrowserViewModel::showOnlyNonImportedChanged,
+                         &AllGamesBrowserViewModel::showOnlyInAnalysisQueueChanged})
         connect(&vm_, changed, this, &AllGamesBrowserView::refreshCounts);
     connect(&vm_, &AllGamesBrowserViewModel::selectedMonthChanged, this, [this] {
         clearSelection();
@@ -142,6 +142,8 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
 
 void AllGamesBrowserView::setSelectedIDs(QSet<QString> ids) {
     selectedIDs_ = std::move(ids);
+    if (gamesTable_)
+        gamesTable_->setSelectedIDs(selectedIDs_);
     setSelectedCount(selectedIDs_.size());
 }
 
@@ -213,35 +215,34 @@ QWidget* AllGamesBrowserView::sidebarColumn() {
 }
 
 QWidget* AllGamesBrowserView::gamesTableSection() {
-    // The library's table with its preview, framed by the banners above and
-    // the footer in place of the table's own count.
-    auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    rateLimitBanner_ = new RateLimitBanner(appState_.services().onlineRateLimits, {}, section);
-    column->addWidget(rateLimitBanner_);
-    savedViewBar_ = new SavedViewBar(section);
+    auto* section = new GamesTableSection(appState_, vm_);
+    tableSection_ = section;
+    rateLimitBanner_ = new RateLimitBanner(appState_.services().onlineRateLimits, {});
+    section->addTopBar(rateLimitBanner_);
+    savedViewBar_ = new SavedViewBar;
     connect(savedViewBar_, &SavedViewBar::editRequested, this, &AllGamesBrowserView::editSavedView);
-    column->addWidget(savedViewBar_);
+    section->addTopBar(savedViewBar_);
     refreshSavedViewBar();
-    statisticsBanner_ = new StatisticsFilterBanner(section);
+    statisticsBanner_ = new StatisticsFilterBanner;
     statisticsBanner_->setPrefilter(externalPrefilter_);
     connect(statisticsBanner_, &StatisticsFilterBanner::clearRequested, this,
             &AllGamesBrowserView::clearExternalPrefilter);
-    column->addWidget(statisticsBanner_);
-    column->addWidget(positionSearchHeader(0, 0));
-    auto* tableSection = new GamesTableSection(appState_);
-    column->addWidget(tableSection, 1);
+    section->addTopBar(statisticsBanner_);
+    section->addTopBar(positionSearchHeader(0, 0));
     tableFooter_ =
         new GamesTableFooter(vm_, appState_.services().onlineAccounts, appState_.services().tooltips);
-    tableSection->table().setFooter(tableFooter_);
-    gamesTable_ = &tableSection->table();
+    section->table().setFooter(tableFooter_);
+    gamesTable_ = &section->table();
     emptyStateView_ = new EmptyStateView;
     connect(emptyStateView_, &EmptyStateView::actionTriggered, this,
             [this](EmptyStateAction::Kind kind, QPushButton* button) { runEmptyStateAction(kind, button); });
     gamesTable_->setEmptyStateView(emptyStateView_);
-    column->addWidget(positionOnlinePanel());
+    section->addBottomPanel(positionOnlinePanel());
+    connect(section, &GamesTableSection::itemActivated, this, &AllGamesBrowserView::openItem);
+    connect(section, &GamesTableSection::selectedIDsChanged, this,
+            [this](const QSet<QString>& ids) { setSelectedIDs(ids); });
+    section->setPasteboardItem(&AllGamesBrowserView::pasteboardItem);
+    section->setMenuProvider(rowMenuProvider_);
     refreshCounts();
     return section;
 }

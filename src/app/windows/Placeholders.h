@@ -7,6 +7,7 @@
 #include "app/browser/BrowserSidebarView.h"
 #include "app/browser/EmptyStateView.h"
 #include "app/browser/GamesBrowserBars.h"
+#include "app/browser/GamesTableSection.h"
 #include "app/browser/LibraryGamesTable.h"
 #include "app/browser/PlaceContents.h"
 #include "core/library/BrowserPlace.h"
@@ -137,6 +138,14 @@ class AllGamesBrowserView : public BrowserShellView {
     // The bar of the saved view shown; hidden on other places.
     void refreshSavedViewBar();
 
+    // A double-click: a library game opens in its session, an online one from its address.
+    void openItem(const UnifiedGameItem& item);
+    // What a drag of rows carries: the library games' ids and the online games'.
+    static std::unique_ptr<QMimeData> pasteboardItem(const QList<const UnifiedGameItem*>& items);
+    // The menu of a right-clicked row; none until one is given.
+    void setRowMenuProvider(std::function<QMenu*(const UnifiedGameItem&)> provider);
+
+    GamesTableSection* tableSection() const { return tableSection_; }
     GamesTableFooter* tableFooter() const { return tableFooter_; }
     SavedViewBar* savedViewBar() const { return savedViewBar_; }
     EmptyStateView* emptyStateView() const { return emptyStateView_; }
@@ -170,6 +179,8 @@ class AllGamesBrowserView : public BrowserShellView {
     QPointer<SavedViewBar> savedViewBar_;
     QPointer<EmptyStateView> emptyStateView_;
     QPointer<LibraryGamesTable> gamesTable_;
+    QPointer<GamesTableSection> tableSection_;
+    std::function<QMenu*(const UnifiedGameItem&)> rowMenuProvider_;
     bool showConsultPseudoFromEmptyState_ = false;
     // The online games are first loaded when the browser is first shown.
     bool shownOnce_ = false;

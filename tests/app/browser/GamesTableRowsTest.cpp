@@ -1,5 +1,5 @@
-#include "app/browser/AllGamesBrowserViewModel.h"
 #include "app/browser/GamesTableRows.h"
+#include "app/browser/AllGamesBrowserViewModel.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "core/model/GameDocument.h"
 #include "core/settings/Settings.h"
@@ -18,10 +18,10 @@ const QString sharedURL = QStringLiteral("https://lichess.org/abcdefgh");
 LibraryGame libraryGame(std::optional<QString> url, QSet<QUuid> tags = {}) {
     const QDateTime when(QDate(2024, 1, 10), QTime(12, 0), QTimeZone::utc());
     return LibraryGame(QUuid::createUuid(), std::nullopt, std::move(tags), QStringLiteral("Blanc"),
-                       QStringLiteral("Noir"), std::nullopt, std::nullopt, std::nullopt, QStringLiteral("1-0"),
-                       when, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       url ? std::optional<QUrl>(QUrl(*url)) : std::nullopt, QStringLiteral("1. e4 *"), when,
-                       std::nullopt);
+                       QStringLiteral("Noir"), std::nullopt, std::nullopt, std::nullopt,
+                       QStringLiteral("1-0"), when, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                       std::nullopt, url ? std::optional<QUrl>(QUrl(*url)) : std::nullopt,
+                       QStringLiteral("1. e4 *"), when, std::nullopt);
 }
 
 UnifiedGameItem onlineItem(const QString& id, std::optional<QString> url) {
@@ -56,11 +56,14 @@ TEST_F(GamesTableRowsTest, RowStatesTakeTheQueueFirstThenTheStoredAnalysesForLib
     const LibraryGame doneInQueue = libraryGame(QStringLiteral("https://lichess.org/done0000"));
     const LibraryGame partial = libraryGame(std::nullopt);
     queue.enqueueAll({document(QStringLiteral("https://lichess.org/running0")), document(sharedURL)}, false);
-    queue.markAnalyzed({QStringLiteral("https://lichess.org/done0000"), QStringLiteral("https://lichess.org/online00")});
+    queue.markAnalyzed(
+        {QStringLiteral("https://lichess.org/done0000"), QStringLiteral("https://lichess.org/online00")});
     queue.setAccuracy(QStringLiteral("https://lichess.org/done0000"), {81, 74});
     queue.setAccuracy(QStringLiteral("https://lichess.org/online00"), {90, 60});
-    queue.setSpecialCounts(QStringLiteral("https://lichess.org/done0000"), AnalysisCache::SpecialCounts{2, 1});
-    queue.setSpecialCounts(QStringLiteral("https://lichess.org/online00"), AnalysisCache::SpecialCounts{1, 3});
+    queue.setSpecialCounts(QStringLiteral("https://lichess.org/done0000"),
+                           AnalysisCache::SpecialCounts{2, 1});
+    queue.setSpecialCounts(QStringLiteral("https://lichess.org/online00"),
+                           AnalysisCache::SpecialCounts{1, 3});
     LibraryAnalysisStatus::KnownKeysScan scan;
     scan.working.partial.insert(partial.id(), {12, 40});
     scan.working.accuracy.insert(partial.id(), {55, 42});
@@ -76,12 +79,17 @@ TEST_F(GamesTableRowsTest, RowStatesTakeTheQueueFirstThenTheStoredAnalysesForLib
     };
     const Case cases[] = {
         {"library game queued by its URL", UnifiedGameItem::local(shared), Kind::queued, {}, {}},
-        {"online game with the same URL", onlineItem(QStringLiteral("abcdefgh"), sharedURL), Kind::queued, {}, {}},
+        {"online game with the same URL",
+         onlineItem(QStringLiteral("abcdefgh"), sharedURL),
+         Kind::queued,
+         {},
+         {}},
         {"library game analysed in the queue only", UnifiedGameItem::local(doneInQueue), Kind::none,
          BatchAnalysisQueue::AccuracyPair{81, 74}, std::nullopt},
         {"library game partly stored", UnifiedGameItem::local(partial), Kind::partial,
          BatchAnalysisQueue::AccuracyPair{55, 42}, AnalysisCache::SpecialCounts{0, 4}},
-        {"online game from the queue", onlineItem(QStringLiteral("online00"), QStringLiteral("https://lichess.org/online00")),
+        {"online game from the queue",
+         onlineItem(QStringLiteral("online00"), QStringLiteral("https://lichess.org/online00")),
          Kind::analyzed, BatchAnalysisQueue::AccuracyPair{90, 60}, AnalysisCache::SpecialCounts{1, 3}},
         {"online game unknown", onlineItem(QStringLiteral("zzz"), std::nullopt), Kind::none, {}, {}},
     };
@@ -93,10 +101,11 @@ TEST_F(GamesTableRowsTest, RowStatesTakeTheQueueFirstThenTheStoredAnalysesForLib
     }
     const auto partialState = rowAnalysisState(UnifiedGameItem::local(partial), sources);
     EXPECT_EQ(std::pair(partialState.analyzed, partialState.expected), std::pair(qint64(12), qint64(40)));
-    EXPECT_EQ(rowAnalysisState(UnifiedGameItem::local(libraryGame(QStringLiteral("https://lichess.org/running0"))),
-                               sources)
-                  .kind,
-              Kind::analyzing);
+    EXPECT_EQ(
+        rowAnalysisState(UnifiedGameItem::local(libraryGame(QStringLiteral("https://lichess.org/running0"))),
+                         sources)
+            .kind,
+        Kind::analyzing);
 }
 
 TEST_F(GamesTableRowsTest, OwnNamesAreTheActiveAccountsMarkedAsTheUsers) {

@@ -74,7 +74,7 @@ class GamesBrowserEmptyStatesTest : public ::testing::Test {
         games = qobject_cast<AllGamesBrowserView*>(root->content());
         ASSERT_TRUE(games);
         ASSERT_TRUE(games->emptyStateView());
-        section = games->contentView()->findChild<GamesTableSection*>();
+        section = games->tableSection();
         ASSERT_TRUE(section);
     }
     void TearDown() override {
@@ -268,8 +268,8 @@ TEST_F(GamesBrowserEmptyStatesTest, TheSavedViewBarShowsOnItsPlaceOnlyAndCutsALo
     EXPECT_TRUE(bar->summaryLabel()->text().endsWith(u'…'));
     EXPECT_TRUE(bar->editButton()->isVisible());
     EXPECT_LE(bar->editButton()->geometry().right(), bar->width());
-    // Second in the column, under the (hidden) rate-limit banner.
-    EXPECT_LT(bar->mapTo(games, QPoint()).y(), section->mapTo(games, QPoint()).y());
+    // Above the search row, under the (hidden) rate-limit banner.
+    EXPECT_LT(bar->mapTo(games, QPoint()).y(), section->searchField()->mapTo(games, QPoint()).y());
     EXPECT_TRUE(window->grab().save(shots + "/saved-view-bar.png"));
 
     EXPECT_TRUE(bar->summary().contains(" · #Zèbre · ")) << bar->summary().toStdString();
