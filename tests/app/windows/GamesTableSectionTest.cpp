@@ -1,7 +1,7 @@
+#include "app/browser/GamesTableSection.h"
 #include "app/browser/BrowserDivider.h"
 #include "app/browser/EmptyStateView.h"
 #include "app/browser/GamePreviewPane.h"
-#include "app/browser/GamesTableSection.h"
 #include "app/browser/LibraryGamesTable.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/ToastCenter.h"
@@ -42,11 +42,11 @@ const QStringList blacks{"Hugo Blanc", "Léa Morel", "Lucas Petit", "Emma Garnie
 
 LibraryGame libraryGame(int i) {
     const QDateTime when(QDate(2024, 1, 1 + i), QTime(12, 0), QTimeZone::utc());
-    return LibraryGame(QUuid::createUuid(), std::nullopt, {}, whites[i % 5], blacks[(i + 2) % 5], 1900 + i * 7,
-                       1850 + i * 5, QStringLiteral("600+5"), i % 3 == 0 ? "1-0" : (i % 3 == 1 ? "0-1" : "1/2-1/2"),
-                       when, QStringLiteral("C84"), QStringLiteral("Partie espagnole"), std::nullopt, std::nullopt,
-                       std::nullopt, QUrl(QStringLiteral("https://example.org/partie/%1").arg(i)), pgn, when,
-                       std::nullopt);
+    return LibraryGame(QUuid::createUuid(), std::nullopt, {}, whites[i % 5], blacks[(i + 2) % 5],
+                       1900 + i * 7, 1850 + i * 5, QStringLiteral("600+5"),
+                       i % 3 == 0 ? "1-0" : (i % 3 == 1 ? "0-1" : "1/2-1/2"), when, QStringLiteral("C84"),
+                       QStringLiteral("Partie espagnole"), std::nullopt, std::nullopt, std::nullopt,
+                       QUrl(QStringLiteral("https://example.org/partie/%1").arg(i)), pgn, when, std::nullopt);
 }
 
 OnlineGameEntry onlineGame(int i, OnlinePlatform platform) {
@@ -57,9 +57,10 @@ OnlineGameEntry onlineGame(int i, OnlinePlatform platform) {
     game.black = i % 2 ? QStringLiteral("Rival%1").arg(i) : QStringLiteral("kestrel42");
     game.result = QStringLiteral("1-0");
     game.endDate = QDateTime(QDate(2024, 2, 1 + i), QTime(12, 0), QTimeZone::utc());
-    game.url = QUrl((platform == OnlinePlatform::lichess ? QStringLiteral("https://lichess.org/")
-                                                         : QStringLiteral("https://www.chess.com/game/live/")) +
-                    game.id);
+    game.url =
+        QUrl((platform == OnlinePlatform::lichess ? QStringLiteral("https://lichess.org/")
+                                                  : QStringLiteral("https://www.chess.com/game/live/")) +
+             game.id);
     game.pgn = QStringLiteral("1. d4 d5 2. c4 e6 *");
     return {game, QStringLiteral("kestrel42")};
 }
@@ -93,7 +94,8 @@ class GamesTableSectionTest : public ::testing::Test {
         window = navigator->mainWindow();
         window->resize(1280, 800);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        games = qobject_cast<AllGamesBrowserView*>(qobject_cast<MainWindowRoot*>(window->centralWidget())->content());
+        games = qobject_cast<AllGamesBrowserView*>(
+            qobject_cast<MainWindowRoot*>(window->centralWidget())->content());
         ASSERT_TRUE(games);
         section = games->tableSection();
         ASSERT_TRUE(section);
@@ -141,7 +143,8 @@ TEST_F(GamesTableSectionTest, ThirtyGamesOfTheLibraryAndOnlineWithTheirSourcesAn
     open();
     const QList<LibraryGame> added = fillThirty();
     ASSERT_EQ(added.size(), 25);
-    QAbstractItemModelTester tester(tableView()->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(tableView()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
     QTRY_COMPARE(rows(), 30);
     EXPECT_EQ(tableView()->objectName(), "corvane.browser.games.table");
     EXPECT_EQ(games->tableFooter()->countLabel()->text(), "30 parties");
@@ -160,7 +163,8 @@ TEST_F(GamesTableSectionTest, ThirtyGamesOfTheLibraryAndOnlineWithTheirSourcesAn
     QTRY_VERIFY(section->table().revision() != before);
 
     // The content column, top to bottom; the search row above the header.
-    EXPECT_LT(section->searchField()->mapTo(games, QPoint()).y(), section->table().header()->mapTo(games, QPoint()).y());
+    EXPECT_LT(section->searchField()->mapTo(games, QPoint()).y(),
+              section->table().header()->mapTo(games, QPoint()).y());
     EXPECT_LT(section->table().header()->mapTo(games, QPoint()).y(), tableView()->mapTo(games, QPoint()).y());
 
     // One row selected: the preview pane at the right, 250 to 300 wide.
