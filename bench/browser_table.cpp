@@ -18,10 +18,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QHeaderView>
-#include <QTimeZone>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,7 +34,8 @@ namespace {
 constexpr int rowCount = 100000;
 
 QList<LibraryGame> games(const QList<QUuid>& tagIDs) {
-    static const QStringList names{"Marie", "Paul", "Chloé", "Denis", "Inès", "Hugo", "Léa", "Lucas", "Emma", "Noé"};
+    static const QStringList names{"Marie", "Paul", "Chloé", "Denis", "Inès",
+                                   "Hugo",  "Léa",  "Lucas", "Emma",  "Noé"};
     QList<LibraryGame> made;
     made.reserve(rowCount);
     const QDateTime start(QDate(2015, 1, 1), QTime(12, 0), QTimeZone::utc());
@@ -43,13 +44,13 @@ QList<LibraryGame> games(const QList<QUuid>& tagIDs) {
         QSet<QUuid> tags;
         if (i % 7 == 0)
             tags.insert(tagIDs[i % tagIDs.size()]);
-        made << LibraryGame(QUuid::createUuid(), std::nullopt, tags,
-                            names[i % 10] + QString::number(i % 997), names[(i / 10) % 10] + QString::number(i % 991),
-                            1500 + i % 900, 1500 + (i * 7) % 900, QStringLiteral("600+5"),
-                            i % 3 == 0 ? "1-0" : (i % 3 == 1 ? "0-1" : "1/2-1/2"), when, QStringLiteral("C84"),
-                            QStringLiteral("Partie espagnole"), std::nullopt, std::nullopt, std::nullopt,
-                            QUrl(QStringLiteral("https://example.org/partie/%1").arg(i)),
-                            QStringLiteral("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *"), when, std::nullopt);
+        made << LibraryGame(
+            QUuid::createUuid(), std::nullopt, tags, names[i % 10] + QString::number(i % 997),
+            names[(i / 10) % 10] + QString::number(i % 991), 1500 + i % 900, 1500 + (i * 7) % 900,
+            QStringLiteral("600+5"), i % 3 == 0 ? "1-0" : (i % 3 == 1 ? "0-1" : "1/2-1/2"), when,
+            QStringLiteral("C84"), QStringLiteral("Partie espagnole"), std::nullopt, std::nullopt,
+            std::nullopt, QUrl(QStringLiteral("https://example.org/partie/%1").arg(i)),
+            QStringLiteral("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *"), when, std::nullopt);
     }
     return made;
 }

@@ -1,6 +1,7 @@
 #include "app/browser/LibraryGamesTable.h"
 
 #include "app/browser/GamesBrowserBars.h"
+#include "app/look/Palette.h"
 #include "app/state/AppState.h"
 #include "app/tables/GameTableHeader.h"
 #include "app/tables/GameTableView.h"
@@ -43,7 +44,7 @@ LibraryGamesTable::LibraryGamesTable(AppState& appState, AllGamesBrowserViewMode
             const auto& item = static_cast<const UnifiedGameItem&>(game);
             GameTableRowInput input;
             input.eco = eco;
-            input.statusBadge = QIcon(sourceIconPixmap(item.sourceKind(), this));
+            input.statusBadge = sourceBadge(item.sourceKind());
             input.youAreUsernames = [accounts](std::optional<OnlinePlatform> platform) {
                 return ownUsernames(platform, accounts);
             };
@@ -85,6 +86,14 @@ LibraryGamesTable::~LibraryGamesTable() = default;
 RowAnalysisSources LibraryGamesTable::sources() const {
     const AppServices& services = appState_.services();
     return {services.batchQueue, services.libraryAnalysisStatus};
+}
+
+const QIcon& LibraryGamesTable::sourceBadge(UnifiedGameItem::SourceKind kind) {
+    Badge& badge = badges_[std::size_t(kind)];
+    const QRgb color = Palette::textSecondary.resolve(this).rgb();
+    if (badge.icon.isNull() || badge.color != color || badge.ratio != devicePixelRatioF())
+        badge = {QIcon(sourceIconPixmap(kind, this)), color, devicePixelRatioF()};
+    return badge.icon;
 }
 
 void LibraryGamesTable::setItems(UnifiedGameList items) {

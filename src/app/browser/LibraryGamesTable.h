@@ -6,6 +6,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <QIcon>
+
+#include <array>
 #include <memory>
 
 class QLabel;
@@ -47,6 +50,8 @@ class LibraryGamesTable : public QWidget {
 
   private:
     RowAnalysisSources sources() const;
+    // Drawn once per kind, again when the scheme or the scale changes.
+    const QIcon& sourceBadge(UnifiedGameItem::SourceKind kind);
 
     AppState& appState_;
     AllGamesBrowserViewModel& vm_;
@@ -61,6 +66,12 @@ class LibraryGamesTable : public QWidget {
     TableRevisionCache revisionCache_;
     qint64 tagsChange_ = 0;
     qint64 revision_ = 0;
+    struct Badge {
+        QIcon icon;
+        QRgb color = 0;
+        qreal ratio = 0;
+    };
+    std::array<Badge, 3> badges_;
 };
 
 } // namespace corvane
