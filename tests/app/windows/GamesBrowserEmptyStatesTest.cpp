@@ -1,3 +1,4 @@
+#include "GamesBrowserWindow.h"
 #include "app/browser/AddAccountPopover.h"
 #include "app/browser/EmptyStateView.h"
 #include "app/browser/GamesTableSection.h"
@@ -29,15 +30,10 @@
 namespace corvane {
 namespace {
 
-const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+const QString& shots = test::screenshots;
 
-LibraryGame game(const QString& name, std::optional<QUuid> folder = std::nullopt) {
-    const QDateTime when(QDate(2024, 1, 10), QTime(12, 0), QTimeZone::utc());
-    return LibraryGame(QUuid::createUuid(), folder, {}, QStringLiteral("Blanc"), QStringLiteral("Noir"),
-                       std::nullopt, std::nullopt, std::nullopt, QStringLiteral("1-0"), when, std::nullopt,
-                       std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       QUrl(QStringLiteral("https://example.org/") + name), QStringLiteral("1. e4 e5 *"),
-                       when, std::nullopt);
+LibraryGame game(const QString& name) {
+    return test::browserGame(name);
 }
 
 QStringList titles(const QList<QPushButton*>& buttons) {
@@ -48,41 +44,12 @@ QStringList titles(const QList<QPushButton*>& buttons) {
     return out;
 }
 
-class GamesBrowserEmptyStatesTest : public ::testing::Test {
+class GamesBrowserEmptyStatesTest : public test::GamesBrowserWindowTest {
   protected:
     void SetUp() override {
-        settings = std::make_unique<test::ScopedSettings>();
-        Settings::shared().setValue(QStringLiteral("tessalt.onboarding.seen"), true);
-        tooltips = std::make_unique<AppTooltips>(Settings::shared());
-        accounts = std::make_unique<OnlineAccountsStore>(Settings::shared(), OnlineAccountsStore::Services{});
-        state.setServices({.settings = &Settings::shared(),
-                           .batchQueue = &batchQueue,
-                           .onlineAccounts = accounts.get(),
-                           .network = &network,
-                           .toasts = &toasts,
-                           .tooltips = tooltips.get(),
-                           .tags = &tags});
-        navigator = std::make_unique<AppNavigator>(state);
-        navigator->quitApplication = [] {};
-        QDir().mkpath(shots);
-        navigator->openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
-        window = navigator->mainWindow();
-        window->resize(1100, 640);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        auto* root = qobject_cast<MainWindowRoot*>(window->centralWidget());
-        ASSERT_TRUE(root);
-        games = qobject_cast<AllGamesBrowserView*>(root->content());
-        ASSERT_TRUE(games);
+        GamesBrowserWindowTest::SetUp();
+        openBrowser(QSize(1100, 640));
         ASSERT_TRUE(games->emptyStateView());
-        section = games->tableSection();
-        ASSERT_TRUE(section);
-    }
-    void TearDown() override {
-        navigator.reset();
-        QApplication::processEvents();
-        accounts.reset();
-        tooltips.reset();
-        settings.reset();
     }
     EmptyStateView& empty() { return *games->emptyStateView(); }
     bool emptyShown() { return empty().isVisible(); }
@@ -92,20 +59,6 @@ class GamesBrowserEmptyStatesTest : public ::testing::Test {
                 return b;
         return nullptr;
     }
-
-    std::unique_ptr<test::ScopedSettings> settings;
-    std::unique_ptr<AppTooltips> tooltips;
-    std::unique_ptr<OnlineAccountsStore> accounts;
-    BatchAnalysisQueue batchQueue;
-    NetworkMonitor network;
-    test::TempDir tagsFolder;
-    TagsStore tags{tagsFolder.path()};
-    ToastCenter toasts;
-    AppState state;
-    std::unique_ptr<AppNavigator> navigator;
-    AppWindow* window = nullptr;
-    AllGamesBrowserView* games = nullptr;
-    GamesTableSection* section = nullptr;
 };
 
 TEST_F(GamesBrowserEmptyStatesTest, AnEmptyLibraryGivesWayToTheTableOnceRowsOrALoadArrive) {

@@ -1,4 +1,5 @@
 #include "app/browser/GamesTableSection.h"
+#include "GamesBrowserWindow.h"
 #include "app/browser/BrowserDivider.h"
 #include "app/browser/EmptyStateView.h"
 #include "app/browser/GamePreviewPane.h"
@@ -34,19 +35,13 @@
 namespace corvane {
 namespace {
 
-const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
-const QString pgn = QStringLiteral("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 *");
+const QString& shots = test::screenshots;
 
 const QStringList whites{"Marie Lefèvre", "Paul Girard", "Chloé Martin", "Denis Roux", "Inès Faure"};
 const QStringList blacks{"Hugo Blanc", "Léa Morel", "Lucas Petit", "Emma Garnier", "Noé Fontaine"};
 
 LibraryGame libraryGame(int i) {
-    const QDateTime when(QDate(2024, 1, 1 + i), QTime(12, 0), QTimeZone::utc());
-    return LibraryGame(QUuid::createUuid(), std::nullopt, {}, whites[i % 5], blacks[(i + 2) % 5],
-                       1900 + i * 7, 1850 + i * 5, QStringLiteral("600+5"),
-                       i % 3 == 0 ? "1-0" : (i % 3 == 1 ? "0-1" : "1/2-1/2"), when, QStringLiteral("C84"),
-                       QStringLiteral("Partie espagnole"), std::nullopt, std::nullopt, std::nullopt,
-                       QUrl(QStringLiteral("https://example.org/partie/%1").arg(i)), pgn, when, std::nullopt);
+    return test::browserGame(QStringLiteral("partie/%1").arg(i), whites[i % 5], blacks[(i + 2) % 5], 1 + i);
 }
 
 OnlineGameEntry onlineGame(int i, OnlinePlatform platform) {
@@ -71,43 +66,9 @@ std::shared_ptr<GameDocument> document(const QString& source) {
     return made;
 }
 
-class GamesTableSectionTest : public ::testing::Test {
+class GamesTableSectionTest : public test::GamesBrowserWindowTest {
   protected:
-    void SetUp() override {
-        settings = std::make_unique<test::ScopedSettings>();
-        Settings::shared().setValue(QStringLiteral("tessalt.onboarding.seen"), true);
-        tooltips = std::make_unique<AppTooltips>(Settings::shared());
-        accounts = std::make_unique<OnlineAccountsStore>(Settings::shared(), OnlineAccountsStore::Services{});
-        state.setServices({.settings = &Settings::shared(),
-                           .batchQueue = &batchQueue,
-                           .libraryAnalysisStatus = &status,
-                           .onlineAccounts = accounts.get(),
-                           .toasts = &toasts,
-                           .tooltips = tooltips.get(),
-                           .tags = &tags});
-        navigator = std::make_unique<AppNavigator>(state);
-        navigator->quitApplication = [] {};
-        QDir().mkpath(shots);
-    }
-    void open() {
-        navigator->openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
-        window = navigator->mainWindow();
-        window->resize(1280, 800);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-        games = qobject_cast<AllGamesBrowserView*>(
-            qobject_cast<MainWindowRoot*>(window->centralWidget())->content());
-        ASSERT_TRUE(games);
-        section = games->tableSection();
-        ASSERT_TRUE(section);
-    }
-    void TearDown() override {
-        batchQueue.cancelAll();
-        navigator.reset();
-        QApplication::processEvents();
-        accounts.reset();
-        tooltips.reset();
-        settings.reset();
-    }
+    void open() { openBrowser(QSize(1280, 800)); }
     RowMenuTableView* tableView() { return section->table().view()->table()->view(); }
     int rows() { return tableView()->model()->rowCount(); }
     QRect rowRect(int row) { return tableView()->visualRect(tableView()->model()->index(row, 0)); }
@@ -123,20 +84,6 @@ class GamesTableSectionTest : public ::testing::Test {
         games->vm().setOnlineGames(online);
         return added;
     }
-
-    std::unique_ptr<test::ScopedSettings> settings;
-    std::unique_ptr<AppTooltips> tooltips;
-    std::unique_ptr<OnlineAccountsStore> accounts;
-    BatchAnalysisQueue batchQueue;
-    test::TempDir folder;
-    LibraryAnalysisStatus status{folder.filePath(QStringLiteral("keys.json"))};
-    TagsStore tags{folder.path()};
-    ToastCenter toasts;
-    AppState state;
-    std::unique_ptr<AppNavigator> navigator;
-    AppWindow* window = nullptr;
-    AllGamesBrowserView* games = nullptr;
-    GamesTableSection* section = nullptr;
 };
 
 TEST_F(GamesTableSectionTest, ThirtyGamesOfTheLibraryAndOnlineWithTheirSourcesAndAnalyses) {
