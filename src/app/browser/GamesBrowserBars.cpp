@@ -35,15 +35,11 @@ void paintBand(QWidget* widget, const AdaptiveColor& color, double opacity) {
 
 QLabel* BrowserBar::addText(const QFont& font, AdaptiveColor color) {
     auto* label = new QLabel(this);
-    tintText(label, font, color);
-    return label;
-}
-
-void BrowserBar::tintText(QLabel* label, const QFont& font, AdaptiveColor color) {
     label->setFont(font);
     label->setTextFormat(Qt::PlainText);
     tinted_.push_back({label, color, {}, 0});
     applyColors();
+    return label;
 }
 
 QLabel* BrowserBar::addSymbol(const QString& symbol, int size, AdaptiveColor color) {

@@ -7,6 +7,7 @@
 #include "core/library/SmartFolderCriteria.h"
 #include "core/library/UnifiedGameItem.h"
 #include "core/online/OnlineRateLimitStatus.h"
+#include "core/studies/StudyFolderFiles.h"
 
 #include <QDateTime>
 #include <QPixmap>
@@ -16,8 +17,6 @@
 
 #include <functional>
 #include <optional>
-
-#include "core/studies/StudyFolderFiles.h"
 
 class QLabel;
 class QProgressBar;
@@ -39,8 +38,6 @@ class BrowserBar : public QWidget {
 
   protected:
     QLabel* addText(const QFont& font, AdaptiveColor color);
-    // A label made by the caller, tinted like those of addText.
-    void tintText(QLabel* label, const QFont& font, AdaptiveColor color);
     QLabel* addSymbol(const QString& symbol, int size, AdaptiveColor color);
     // Another symbol in a label of addSymbol.
     void changeSymbol(QLabel* label, const QString& symbol);

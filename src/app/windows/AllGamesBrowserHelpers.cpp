@@ -144,7 +144,7 @@ void AllGamesBrowserView::openItem(const UnifiedGameItem& item) {
     if (const LibraryGame* game = item.libraryGame())
         appState_.openLibraryGame(*game);
     else if (const OnlineGame* game = item.onlineGame(); game && game->url)
-        appState_.openGameFromURL(game->url->toString(), {});
+        appState_.openGameFromURL(game->url->toString(), [](std::optional<QString>) {});
 }
 
 std::unique_ptr<QMimeData> AllGamesBrowserView::pasteboardItem(const QList<const UnifiedGameItem*>& items) {

@@ -27,9 +27,9 @@ inline const QString screenshots = QStringLiteral(CORVANE_BINARY_DIR "/screensho
 inline LibraryGame browserGame(const QString& name, const QString& white = QStringLiteral("Blanc"),
                                const QString& black = QStringLiteral("Noir"), int day = 10) {
     const QDateTime when(QDate(2024, 1, 1).addDays(day - 1), QTime(12, 0), QTimeZone::utc());
-    return LibraryGame(QUuid::createUuid(), std::nullopt, {}, white, black, std::nullopt, std::nullopt, std::nullopt,
-                       QStringLiteral("1-0"), when, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       std::nullopt, QUrl(QStringLiteral("https://example.org/") + name),
+    return LibraryGame(QUuid::createUuid(), std::nullopt, {}, white, black, std::nullopt, std::nullopt,
+                       std::nullopt, QStringLiteral("1-0"), when, std::nullopt, std::nullopt, std::nullopt,
+                       std::nullopt, std::nullopt, QUrl(QStringLiteral("https://example.org/") + name),
                        QStringLiteral("1. e4 e5 *"), when, std::nullopt);
 }
 
