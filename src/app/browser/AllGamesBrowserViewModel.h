@@ -97,6 +97,8 @@ class UnifiedGameList {
     bool isEmpty() const { return size() == 0; }
     const UnifiedGameItem& at(qsizetype index) const;
     const UnifiedGameItem& operator[](qsizetype index) const { return at(index); }
+    // A row that keeps the list's rows alive, for tables that hold their rows.
+    std::shared_ptr<const UnifiedGameItem> sharedAt(qsizetype index) const { return {rows_, &at(index)}; }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
     // The rows' identities, in order.

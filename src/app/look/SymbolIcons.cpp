@@ -139,6 +139,11 @@ const QHash<QString, Entry>& table() {
         {"chevron.right.2", {"chevron.right.2", "go-next"}},
         {"photo.on.rectangle", {"photo.on.rectangle", "image-x-generic"}},
         {"note.text", {"note.text", "text-x-generic"}},
+        {"checkmark.circle", {"checkmark.circle", "emblem-ok"}},
+        {"gearshape.2", {"gearshape.2", "preferences-system"}},
+        {"line.3.horizontal.decrease.circle", {"line.3.horizontal.decrease.circle", "view-filter"}},
+        {"tray", {"tray", "mail-inbox"}},
+        {"slider.horizontal.3", {"slider.horizontal.3", "configure"}},
     };
     return entries;
 }

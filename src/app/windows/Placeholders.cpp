@@ -2,6 +2,7 @@
 
 #include "app/browser/AddAccountPopover.h"
 #include "app/browser/BrowserSidebarView.h"
+#include "app/browser/EmptyStateView.h"
 #include "app/browser/GamesTableSection.h"
 #include "app/browser/LibraryGamesTable.h"
 #include "app/browser/LibrarySidebarFeed.h"
@@ -12,6 +13,7 @@
 #include "app/state/AppState.h"
 #include "app/state/ExerciseSessions.h"
 #include "app/windows/HubButton.h"
+#include "core/studies/TagsStore.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -90,12 +92,12 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
                           .currentMonth = {}});
     if (OnlineAccountsStore* accounts = services.onlineAccounts)
         connect(accounts, &OnlineAccountsStore::accountsChanged, this, [this] { vm_.reloadOnlineGames(); });
-    for (auto changed :
-         {&AllGamesBrowserViewModel::searchTextChanged, &AllGamesBrowserViewModel::selectedMonthChanged,
-          &AllGamesBrowserViewModel::includeTimeClassesChanged,
-          &AllGamesBrowserViewModel::showOnlyResultsChanged,
-          &AllGamesBrowserViewModel::showOnlyNonImportedChanged,
-          &AllGamesBrowserViewModel::showOnlyInAnalysisQueueChanged})
+    for (auto changed : {&AllGamesBrowserViewModel::searchTextChanged, &AllGamesBrowserViewModel::sortChanged,
+                         &AllGamesBrowserViewModel::selectedMonthChanged,
+                         &AllGamesBrowserViewModel::includeTimeClassesChanged,
+                         &AllGamesBrowserViewModel::showOnlyResultsChanged,
+                         &AllGamesBrowserViewModel::showOnlyNonImportedChanged,
+                         &AllGamesBrowserViewModel::showOnlyInAnalysisQueueChanged})
         connect(&vm_, changed, this, &AllGamesBrowserView::refreshCounts);
     connect(&vm_, &AllGamesBrowserViewModel::selectedMonthChanged, this, [this] {
         clearSelection();
@@ -108,6 +110,24 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
             return;
         onlineGameCount_ = vm_.onlineGames().size();
         startOnlineAnalysisSummaries();
+    });
+    // The empty state reads these too.
+    for (auto changed : {&AllGamesBrowserViewModel::isLoadingChanged,
+                         &AllGamesBrowserViewModel::reachedEndOfOnlineHistoryChanged})
+        connect(&vm_, changed, this, &AllGamesBrowserView::refreshCounts);
+    if (OnlineAccountsStore* accounts = services.onlineAccounts)
+        connect(accounts, &OnlineAccountsStore::accountsChanged, this, &AllGamesBrowserView::refreshCounts);
+    if (NetworkMonitor* network = services.network)
+        connect(network, &NetworkMonitor::isOnlineChanged, this, &AllGamesBrowserView::refreshCounts);
+    // The rows are cached per library revision, which moves after the games do.
+    for (auto changed : {&GameLibrary::isBuildingIndexChanged, &GameLibrary::revisionChanged})
+        connect(&appState.gameLibrary(), changed, this, &AllGamesBrowserView::refreshCounts);
+    // A renamed tag renames it in the saved view's summary.
+    if (TagsStore* tags = services.tags)
+        connect(tags, &TagsStore::tagsChanged, this, &AllGamesBrowserView::refreshSavedViewBar);
+    connect(&appState.gameLibrary(), &GameLibrary::smartFoldersChanged, this, [this] {
+        refreshSavedViewBar();
+        refreshCounts();
     });
     libraryGameCount_ = appState.gameLibrary().games().size();
     connect(&appState.gameLibrary(), &GameLibrary::gamesChanged, this, [this] {
@@ -122,6 +142,8 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
 
 void AllGamesBrowserView::setSelectedIDs(QSet<QString> ids) {
     selectedIDs_ = std::move(ids);
+    if (gamesTable_)
+        gamesTable_->setSelectedIDs(selectedIDs_);
     setSelectedCount(selectedIDs_.size());
 }
 
@@ -138,6 +160,7 @@ void AllGamesBrowserView::setPlace(const BrowserPlace& place) {
     place_ = place;
     if (BrowserSidebarView* shown = sidebar(); shown && !(shown->place() == place))
         shown->setPlace(place);
+    refreshSavedViewBar();
     refreshCounts();
 }
 
@@ -185,32 +208,41 @@ QWidget* AllGamesBrowserView::sidebarColumn() {
     sidebar->setPlace(place_);
     connect(sidebar, &BrowserSidebarView::placeChanged, this, [this](const BrowserPlace& place) {
         place_ = place;
+        refreshSavedViewBar();
         refreshCounts();
     });
     return sidebar;
 }
 
 QWidget* AllGamesBrowserView::gamesTableSection() {
-    // The library's table with its preview, framed by the banners above and
-    // the footer in place of the table's own count.
-    auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    rateLimitBanner_ = new RateLimitBanner(appState_.services().onlineRateLimits, {}, section);
-    column->addWidget(rateLimitBanner_);
-    statisticsBanner_ = new StatisticsFilterBanner(section);
+    auto* section = new GamesTableSection(appState_, vm_);
+    tableSection_ = section;
+    rateLimitBanner_ = new RateLimitBanner(appState_.services().onlineRateLimits, {});
+    section->addTopBar(rateLimitBanner_);
+    savedViewBar_ = new SavedViewBar;
+    connect(savedViewBar_, &SavedViewBar::editRequested, this, &AllGamesBrowserView::editSavedView);
+    section->addTopBar(savedViewBar_);
+    refreshSavedViewBar();
+    statisticsBanner_ = new StatisticsFilterBanner;
     statisticsBanner_->setPrefilter(externalPrefilter_);
     connect(statisticsBanner_, &StatisticsFilterBanner::clearRequested, this,
             &AllGamesBrowserView::clearExternalPrefilter);
-    column->addWidget(statisticsBanner_);
-    column->addWidget(positionSearchHeader(0, 0));
-    auto* tableSection = new GamesTableSection(appState_);
-    column->addWidget(tableSection, 1);
+    section->addTopBar(statisticsBanner_);
+    section->addTopBar(positionSearchHeader(0, 0));
     tableFooter_ =
         new GamesTableFooter(vm_, appState_.services().onlineAccounts, appState_.services().tooltips);
-    tableSection->table().setFooter(tableFooter_);
-    column->addWidget(positionOnlinePanel());
+    section->table().setFooter(tableFooter_);
+    gamesTable_ = &section->table();
+    emptyStateView_ = new EmptyStateView;
+    connect(emptyStateView_, &EmptyStateView::actionTriggered, this,
+            [this](EmptyStateAction::Kind kind, QPushButton* button) { runEmptyStateAction(kind, button); });
+    gamesTable_->setEmptyStateView(emptyStateView_);
+    section->addBottomPanel(positionOnlinePanel());
+    connect(section, &GamesTableSection::itemActivated, this, &AllGamesBrowserView::openItem);
+    connect(section, &GamesTableSection::selectedIDsChanged, this,
+            [this](const QSet<QString>& ids) { setSelectedIDs(ids); });
+    section->setPasteboardItem(&AllGamesBrowserView::pasteboardItem);
+    section->setMenuProvider(rowMenuProvider_);
     refreshCounts();
     return section;
 }

@@ -2,9 +2,13 @@
 
 #include "app/browser/AddAccountPopover.h"
 #include "app/browser/AllGamesBrowserViewModel.h"
+#include "app/browser/BrowserEmptyState.h"
 #include "app/browser/BrowserShellView.h"
 #include "app/browser/BrowserSidebarView.h"
+#include "app/browser/EmptyStateView.h"
 #include "app/browser/GamesBrowserBars.h"
+#include "app/browser/GamesTableSection.h"
+#include "app/browser/LibraryGamesTable.h"
 #include "app/browser/PlaceContents.h"
 #include "core/library/BrowserPlace.h"
 #include "core/library/SmartFolderCriteria.h"
@@ -118,9 +122,39 @@ class AllGamesBrowserView : public BrowserShellView {
     QWidget* positionSearchHeader(qsizetype shown, qsizetype total);
     QWidget* positionOnlinePanel();
 
+    // The empty state of the current place, and what chooses it.
+    EmptyStateInputs emptyStateInputs() const;
+    BrowserEmptyState emptyState() const { return corvane::emptyState(emptyStateInputs()); }
+    // `anchor`: the button the consult popover hangs from.
+    void runEmptyStateAction(EmptyStateAction::Kind kind, QWidget* anchor);
+    // Month, time classes, results, the two toggles, the search and the
+    // analysis filter; the statistics' filter stays.
+    void resetFilters();
+    void showAllGames();
+    // The name popover, for Lichess, under `anchor`; its flag drops when it closes.
+    void consultFromEmptyState(QWidget* anchor);
+    bool showConsultPseudoFromEmptyState() const { return showConsultPseudoFromEmptyState_; }
+    void importPGNFile();
+    // The bar of the saved view shown; hidden on other places.
+    void refreshSavedViewBar();
+
+    // A double-click: a library game opens in its session, an online one from its address.
+    void openItem(const UnifiedGameItem& item);
+    // What a drag of rows carries: the library games' ids and the online games'.
+    static std::unique_ptr<QMimeData> pasteboardItem(const QList<const UnifiedGameItem*>& items);
+    // The menu of a right-clicked row; none until one is given.
+    void setRowMenuProvider(std::function<QMenu*(const UnifiedGameItem&)> provider);
+
+    GamesTableSection* tableSection() const { return tableSection_; }
     GamesTableFooter* tableFooter() const { return tableFooter_; }
+    SavedViewBar* savedViewBar() const { return savedViewBar_; }
+    EmptyStateView* emptyStateView() const { return emptyStateView_; }
     StatisticsFilterBanner* statisticsFilterBanner() const { return statisticsBanner_; }
     RateLimitBanner* rateLimitBanner() const { return rateLimitBanner_; }
+
+  signals:
+    // The saved-view editor is asked for (or dismissed).
+    void editingSmartFolderIDChanged();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -142,6 +176,12 @@ class AllGamesBrowserView : public BrowserShellView {
     QPointer<GamesTableFooter> tableFooter_;
     QPointer<StatisticsFilterBanner> statisticsBanner_;
     QPointer<RateLimitBanner> rateLimitBanner_;
+    QPointer<SavedViewBar> savedViewBar_;
+    QPointer<EmptyStateView> emptyStateView_;
+    QPointer<LibraryGamesTable> gamesTable_;
+    QPointer<GamesTableSection> tableSection_;
+    std::function<QMenu*(const UnifiedGameItem&)> rowMenuProvider_;
+    bool showConsultPseudoFromEmptyState_ = false;
     // The online games are first loaded when the browser is first shown.
     bool shownOnce_ = false;
     qsizetype onlineGameCount_ = 0;

@@ -83,7 +83,7 @@ TEST_F(BrowserScreensTest, GamesBrowserIsFramedWithHubTitleSidebarAndTable) {
     ASSERT_TRUE(games->sidebarDivider());
     // The table sits between the banners and the footer, with the preview
     // pane beside it hidden while no game is selected.
-    auto* section = games->contentView()->findChild<GamesTableSection*>();
+    auto* section = games->tableSection();
     ASSERT_TRUE(section);
     EXPECT_TRUE(section->table().isVisible());
     EXPECT_FALSE(section->preview().isVisible());
