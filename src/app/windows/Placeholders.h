@@ -80,6 +80,28 @@ class AllGamesBrowserView : public BrowserShellView {
         bool operator==(const SmartFolderEditingID&) const = default;
     };
 
+    // Which tag editor sheet is open: a new tag, or a rename of the tag with `id`.
+    struct TagEditing {
+        enum class Kind { creating, renaming };
+        Kind kind = Kind::creating;
+        QUuid id;
+        // What the sheet is presented under: "create", else the tag's id.
+        QString identity() const;
+        bool operator==(const TagEditing& other) const {
+            return kind == other.kind && (kind == Kind::creating || id == other.id);
+        }
+    };
+
+    // The sidebar's dialogs. Each asks first; only its first button acts,
+    // and a name left blank does nothing.
+    void promptNewFolder();
+    void promptRenameFolder(const QUuid& id);
+    void confirmDeleteFolder(const QUuid& id);
+    void promptRenameSmartFolder(const QUuid& id);
+    void confirmDeleteSmartFolder(const QUuid& id);
+    void confirmDeleteTag(const QUuid& id);
+    const std::optional<TagEditing>& tagEditing() const { return tagEditing_; }
+
     // "all", "analyzed" or "notAnalyzed".
     const QString& analysisFilterID() const { return analysisFilterID_; }
     void setAnalysisFilterID(const QString& id);
@@ -135,6 +157,7 @@ class AllGamesBrowserView : public BrowserShellView {
     QString analysisFilterID_ = QStringLiteral("all");
     std::optional<SmartFolderCriteria> externalPrefilter_;
     std::optional<SmartFolderEditingID> editingSmartFolderID_;
+    std::optional<TagEditing> tagEditing_;
     QPointer<AppNavigator> navigator_;
     std::optional<PositionSearchResult> positionResult_;
     bool positionSearchRestored_ = false;
@@ -147,6 +170,8 @@ class AllGamesBrowserView : public BrowserShellView {
     qsizetype onlineGameCount_ = 0;
     qsizetype libraryGameCount_ = 0;
 };
+
+size_t qHash(const AllGamesBrowserView::TagEditing& editing, size_t seed = 0);
 
 class MyStudiesBrowserView : public PlaceholderView {
     Q_OBJECT
