@@ -50,6 +50,7 @@
 #include "core/studies/ExerciseSessionLog.h"
 #include "core/studies/RepertoirePerformance.h"
 #include "core/studies/StudyAnalysisStore.h"
+#include "core/studies/TagsStore.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/NetworkMonitor.h"
 #include "core/util/ToastSink.h"
@@ -335,6 +336,9 @@ void CorvaneApp::buildServices() {
     own(exerciseLog_,
         std::make_unique<ExerciseSessionLog>(QDir(appDataDirectory()).filePath(QStringLiteral("Exercices"))),
         QStringLiteral("exerciseLog"));
+    // Its changes are written at once, so the folder must exist before the first.
+    QDir().mkpath(appDataDirectory());
+    own(tags_, std::make_unique<TagsStore>(appDataDirectory()), QStringLiteral("tags"));
 
     // The first window paints without waiting for the library's files.
     own(appStateHolder_, std::make_unique<AppStateHolder>(true), QStringLiteral("appState"));
@@ -363,6 +367,7 @@ void CorvaneApp::buildServices() {
                             .onlineSummaries = onlineSummaries_.get(),
                             .about = about_.get(),
                             .exerciseLog = exerciseLog_.get(),
+                            .tags = tags_.get(),
                             .lichessOAuth = lichessOAuth_.get(),
                             // The navigator comes next; both run only once windows exist.
                             .openPositionSearch =

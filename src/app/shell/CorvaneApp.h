@@ -56,6 +56,7 @@ class ToastCenter;
 class UpdaterManager;
 class AboutWindowController;
 class ExerciseSessionLog;
+class TagsStore;
 class PolyglotBook;
 class GhostLineScorer;
 
@@ -171,6 +172,7 @@ class CorvaneApp : public QObject {
     std::unique_ptr<UpdaterManager> updater_;
     std::unique_ptr<AboutWindowController> about_;
     std::unique_ptr<ExerciseSessionLog> exerciseLog_;
+    std::unique_ptr<TagsStore> tags_;
     std::unique_ptr<AppNavigator> navigator_;
     std::unique_ptr<InAppShortcutMonitor> shortcutMonitor_;
     std::unique_ptr<AppDelegate> delegate_;

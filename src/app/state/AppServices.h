@@ -17,6 +17,7 @@
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
 #include "core/studies/StudyAnalysisStore.h"
+#include "core/studies/TagsStore.h"
 #include "core/util/NetworkMonitor.h"
 
 #include <QPointer>
@@ -85,6 +86,8 @@ struct AppServices {
     QPointer<AboutWindowController> about{};
     // The finished exercise sessions.
     QPointer<ExerciseSessionLog> exerciseLog{};
+    // Every tag of the application, for games, studies and exercises.
+    QPointer<TagsStore> tags{};
     // Links the Lichess account; the callbacks Corvane is opened with go to it.
     QPointer<LichessOAuth> lichessOAuth{};
     // The games browser's search for a position (FEN), from the windows that

@@ -112,6 +112,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "openingBook",
                             "ghostScorer",
                             "exerciseLog",
+                            "tags",
                             "appState",
                             "navigator",
                             "shortcutMonitor",
