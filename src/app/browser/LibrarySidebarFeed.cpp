@@ -23,6 +23,8 @@ LibrarySidebarFeed::LibrarySidebarFeed(AppState& appState, AllGamesBrowserViewMo
     const AppServices& services = appState_.services();
     if (auto* accounts = services.onlineAccounts.data())
         connect(accounts, &OnlineAccountsStore::accountsChanged, this, &LibrarySidebarFeed::refresh);
+    if (auto* tags = services.tags.data())
+        connect(tags, &TagsStore::tagsChanged, this, &LibrarySidebarFeed::refresh);
     if (auto* status = services.libraryAnalysisStatus.data())
         connect(status, &LibraryAnalysisStatus::analyzedGameIDsChanged, this, &LibrarySidebarFeed::refresh);
     if (auto* queue = services.batchQueue.data()) {
@@ -79,6 +81,8 @@ BrowserSidebarInputs LibrarySidebarFeed::inputs() {
     const LibrarySidebarCounts& counts = sidebarCounts();
     in.rootCount = counts.rootCount;
     in.folders = folderItems(library.folders(), counts.perFolder);
+    if (const auto* tags = appState_.services().tags.data())
+        in.tags = tagItems(tags->allTags(), counts.perTag);
     in.smartFolders = smartFolderRows();
     if (const auto* accounts = appState_.services().onlineAccounts.data())
         in.onlineAccountCount = accounts->activeAccounts().size();

@@ -2,7 +2,7 @@
 
 #include "app/browser/PlaceContents.h"
 #include "core/library/LibraryQuery.h"
-#include "core/library/TagColor.h"
+#include "core/studies/TagsStore.h"
 
 #include <QTimer>
 
@@ -30,13 +30,12 @@ std::vector<BrowserSidebarInputs::FolderItem> folderItems(const QList<GameFolder
     return items;
 }
 
-std::vector<BrowserSidebarInputs::TagItem> tagItems(const QList<Tag>& tags, const QHash<QUuid, qint64>& perTag) {
+std::vector<BrowserSidebarInputs::TagItem> tagItems(const QList<Tag>& tags,
+                                                    const QHash<QUuid, qint64>& perTag) {
     std::vector<BrowserSidebarInputs::TagItem> items;
     items.reserve(std::size_t(tags.size()));
     for (const Tag& tag : tags) {
-        const TagColor color = tag.colorID ? TagColors::fromRaw(*tag.colorID).value_or(TagColor::gray)
-                                           : TagColor::gray;
-        items.push_back({tag.id, tag.name, perTag.value(tag.id), color});
+        items.push_back({tag.id, tag.name, perTag.value(tag.id), effectiveColor(tag)});
     }
     return items;
 }

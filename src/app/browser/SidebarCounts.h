@@ -36,7 +36,8 @@ LibrarySidebarCounts countLibraryGames(const QList<LibraryGame>& games);
 std::vector<BrowserSidebarInputs::FolderItem> folderItems(const QList<GameFolder>& folders,
                                                           const QHash<QUuid, qint64>& perFolder);
 // A tag without a colour, or with one this version does not know, is gray.
-std::vector<BrowserSidebarInputs::TagItem> tagItems(const QList<Tag>& tags, const QHash<QUuid, qint64>& perTag);
+std::vector<BrowserSidebarInputs::TagItem> tagItems(const QList<Tag>& tags,
+                                                    const QHash<QUuid, qint64>& perTag);
 std::vector<BrowserSidebarInputs::SmartFolderItem> smartFolderItems(const QList<SmartFolder>& views,
                                                                     const QHash<QUuid, qint64>& counts);
 

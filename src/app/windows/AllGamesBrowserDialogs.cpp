@@ -28,21 +28,20 @@ void presentAlert(QWidget* parent, const QString& objectName, const QString& tit
     QPushButton* other = alert->addButton(otherText, QMessageBox::RejectRole);
     alert->setDefaultButton(acts);
     alert->setEscapeButton(other);
-    QLineEdit* name = field ? addAlertField(alert, QStringLiteral("corvane.browser.alert.name"), field->text,
-                                            field->size)
-                            : nullptr;
-    QObject::connect(alert, &QMessageBox::finished, parent,
-                     [alert, acts, name, act = std::move(act)] {
-                         if (alert->clickedButton() != acts)
-                             return;
-                         if (!name) {
-                             act({});
-                             return;
-                         }
-                         const QString typed = name->text().trimmed();
-                         if (!typed.isEmpty())
-                             act(typed);
-                     });
+    QLineEdit* name =
+        field ? addAlertField(alert, QStringLiteral("corvane.browser.alert.name"), field->text, field->size)
+              : nullptr;
+    QObject::connect(alert, &QMessageBox::finished, parent, [alert, acts, name, act = std::move(act)] {
+        if (alert->clickedButton() != acts)
+            return;
+        if (!name) {
+            act({});
+            return;
+        }
+        const QString typed = name->text().trimmed();
+        if (!typed.isEmpty())
+            act(typed);
+    });
     alert->open();
 }
 
@@ -97,8 +96,8 @@ void AllGamesBrowserView::promptRenameSmartFolder(const QUuid& id) {
     if (!view)
         return;
     presentAlert(this, QStringLiteral("corvane.browser.alert.renameSmartFolder"),
-                 QStringLiteral("Renommer le dossier intelligent"), {}, false, QStringLiteral("OK"), cancelText,
-                 NameField{view->name, {240, 22}},
+                 QStringLiteral("Renommer le dossier intelligent"), {}, false, QStringLiteral("OK"),
+                 cancelText, NameField{view->name, {240, 22}},
                  [this, id](const QString& name) { appState_.gameLibrary().renameSmartFolder(id, name); });
 }
 
@@ -113,11 +112,14 @@ void AllGamesBrowserView::confirmDeleteSmartFolder(const QUuid& id) {
 }
 
 void AllGamesBrowserView::confirmDeleteTag(const QUuid& id) {
-    presentAlert(this, QStringLiteral("corvane.browser.alert.deleteTag"), QStringLiteral("Supprimer ce tag ?"),
-                 {}, true, deleteText, cancelText, std::nullopt, [this, id](const QString&) {
+    presentAlert(this, QStringLiteral("corvane.browser.alert.deleteTag"),
+                 QStringLiteral("Supprimer ce tag ?"), {}, true, deleteText, cancelText, std::nullopt,
+                 [this, id](const QString&) {
                      appState_.gameLibrary().removeTagFromAllGames(id);
                      appState_.studiesStore().removeTagFromStudies(id);
                      appState_.exercisesStore().removeTagFromStudies(id);
+                     if (TagsStore* tags = appState_.services().tags)
+                         tags->deleteTag(id);
                      // Unlike a folder's, the tag's place is left once the tag is gone.
                      if (place_ == BrowserPlace::tag(id))
                          setPlace(BrowserPlace::all());

@@ -10,9 +10,9 @@ namespace {
 LibraryGame game(const QString& name, std::optional<QUuid> folder, QSet<QUuid> tags = {},
                  const QString& white = QStringLiteral("Rival")) {
     const QDateTime day(QDate(2024, 1, 10), QTime(12, 0), QTimeZone::utc());
-    return LibraryGame(QUuid::createUuid(), folder, std::move(tags), white, QStringLiteral("Noir"), std::nullopt,
-                       std::nullopt, std::nullopt, QStringLiteral("1-0"), day, std::nullopt, std::nullopt,
-                       std::nullopt, std::nullopt, std::nullopt,
+    return LibraryGame(QUuid::createUuid(), folder, std::move(tags), white, QStringLiteral("Noir"),
+                       std::nullopt, std::nullopt, std::nullopt, QStringLiteral("1-0"), day, std::nullopt,
+                       std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                        QUrl(QStringLiteral("https://example.org/") + name), QStringLiteral("1. e4 *"), day,
                        std::nullopt);
 }
@@ -65,12 +65,13 @@ TEST(SidebarCounts, LibraryRowsCountEveryGameOnceWithoutFilters) {
     };
     const QUuid unused = QUuid::createUuid();
     using TagItem = BrowserSidebarInputs::TagItem;
-    EXPECT_EQ(tagItems({tag(tactic, "Tactique", QStringLiteral("purple")), tag(ending, "Finale", std::nullopt),
-                        tag(unused, "Vide", QStringLiteral("chartreuse"))},
-                       counts.perTag),
-              (std::vector<TagItem>{{tactic, QStringLiteral("Tactique"), 2, TagColor::purple},
-                                    {ending, QStringLiteral("Finale"), 2, TagColor::gray},
-                                    {unused, QStringLiteral("Vide"), 0, TagColor::gray}}));
+    EXPECT_EQ(
+        tagItems({tag(tactic, "Tactique", QStringLiteral("purple")), tag(ending, "Finale", std::nullopt),
+                  tag(unused, "Vide", QStringLiteral("chartreuse"))},
+                 counts.perTag),
+        (std::vector<TagItem>{{tactic, QStringLiteral("Tactique"), 2, TagColor::purple},
+                              {ending, QStringLiteral("Finale"), 2, TagColor::gray},
+                              {unused, QStringLiteral("Vide"), 0, TagColor::gray}}));
 }
 
 class SmartFolderCounterTest : public ::testing::Test {

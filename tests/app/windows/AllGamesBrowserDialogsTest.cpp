@@ -7,6 +7,7 @@
 #include "app/windows/Placeholders.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
+#include "core/studies/TagsStore.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -26,22 +27,25 @@ const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
 
 LibraryGame game(std::optional<QUuid> folder, QSet<QUuid> tags = {}) {
     const QDateTime day(QDate(2024, 3, 2), QTime(10, 0), QTimeZone::utc());
-    return LibraryGame(QUuid::createUuid(), folder, std::move(tags), QStringLiteral("Ana"), QStringLiteral("Bo"),
-                       std::nullopt, std::nullopt, std::nullopt, QStringLiteral("1-0"), day, std::nullopt,
-                       std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       QStringLiteral("1. e4 *\n") + QUuid::createUuid().toString(), day, std::nullopt);
+    return LibraryGame(QUuid::createUuid(), folder, std::move(tags), QStringLiteral("Ana"),
+                       QStringLiteral("Bo"), std::nullopt, std::nullopt, std::nullopt, QStringLiteral("1-0"),
+                       day, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                       std::nullopt, QStringLiteral("1. e4 *\n") + QUuid::createUuid().toString(), day,
+                       std::nullopt);
 }
 
 class AllGamesBrowserDialogsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         appDataDirectoryProvider().install([path = dir.path()] { return path; });
+        tags = std::make_unique<TagsStore>(dir.path());
         state = std::make_unique<AppState>();
         state->setServices({.settings = &Settings::shared(),
                             .batchQueue = &batchQueue,
                             .onlineAccounts = &accounts,
                             .toasts = &toasts,
-                            .tooltips = &tooltips});
+                            .tooltips = &tooltips,
+                            .tags = tags.get()});
         view = std::make_unique<AllGamesBrowserView>(*state, [] {});
         view->resize(1000, 600);
         view->show();
@@ -99,6 +103,7 @@ class AllGamesBrowserDialogsTest : public ::testing::Test {
     AppTooltips tooltips{Settings::shared()};
     BatchAnalysisQueue batchQueue;
     ToastCenter toasts;
+    std::unique_ptr<TagsStore> tags;
     std::unique_ptr<AppState> state;
     std::unique_ptr<AllGamesBrowserView> view;
 };
@@ -123,19 +128,54 @@ TEST_F(AllGamesBrowserDialogsTest, EachAlertHasItsTextsButtonsAndFieldAndItsSeco
         QSize fieldSize;
     };
     const Case cases[] = {
-        {"newFolder", [&] { view->promptNewFolder(); }, "Nouveau dossier", "Nom du dossier", false, "Créer", "",
+        {"newFolder",
+         [&] { view->promptNewFolder(); },
+         "Nouveau dossier",
+         "Nom du dossier",
+         false,
+         "Créer",
+         "",
          {240, 22}},
-        {"renameFolder", [&] { view->promptRenameFolder(folder.id()); }, "Renommer le dossier", "", false, "OK",
-         "Ouvertures", {260, 24}},
-        {"deleteFolder", [&] { view->confirmDeleteFolder(folder.id()); }, "Supprimer ce dossier ?",
-         "Les parties qu'il contient ne seront pas supprimées — elles repassent à la racine.", true, "Supprimer",
-         std::nullopt, {}},
-        {"renameSmartFolder", [&] { view->promptRenameSmartFolder(saved.id); }, "Renommer le dossier intelligent",
-         "", false, "OK", "Mes blitz", {240, 22}},
-        {"deleteSmartFolder", [&] { view->confirmDeleteSmartFolder(saved.id); },
-         "Supprimer ce dossier intelligent ?", "", true, "Supprimer", std::nullopt, {}},
-        {"deleteTag", [&] { view->confirmDeleteTag(tag); }, "Supprimer ce tag ?", "", true, "Supprimer",
-         std::nullopt, {}},
+        {"renameFolder",
+         [&] { view->promptRenameFolder(folder.id()); },
+         "Renommer le dossier",
+         "",
+         false,
+         "OK",
+         "Ouvertures",
+         {260, 24}},
+        {"deleteFolder",
+         [&] { view->confirmDeleteFolder(folder.id()); },
+         "Supprimer ce dossier ?",
+         "Les parties qu'il contient ne seront pas supprimées — elles repassent à la racine.",
+         true,
+         "Supprimer",
+         std::nullopt,
+         {}},
+        {"renameSmartFolder",
+         [&] { view->promptRenameSmartFolder(saved.id); },
+         "Renommer le dossier intelligent",
+         "",
+         false,
+         "OK",
+         "Mes blitz",
+         {240, 22}},
+        {"deleteSmartFolder",
+         [&] { view->confirmDeleteSmartFolder(saved.id); },
+         "Supprimer ce dossier intelligent ?",
+         "",
+         true,
+         "Supprimer",
+         std::nullopt,
+         {}},
+        {"deleteTag",
+         [&] { view->confirmDeleteTag(tag); },
+         "Supprimer ce tag ?",
+         "",
+         true,
+         "Supprimer",
+         std::nullopt,
+         {}},
     };
     QDir().mkpath(shots);
     for (const Case& c : cases) {
@@ -207,7 +247,8 @@ TEST_F(AllGamesBrowserDialogsTest, NamesAreTrimmedABlankNameDoesNothingAndAGoneF
 TEST_F(AllGamesBrowserDialogsTest, DeletingTheShownPlaceGoesBackToAllGames) {
     const GameFolder shown = library().createFolder(QStringLiteral("Ouvertures"));
     const GameFolder other = library().createFolder(QStringLiteral("Finales"));
-    const QUuid tag = QUuid::createUuid();
+    const Tag kept = tags->createTag(QStringLiteral("Gardé"), std::nullopt);
+    const QUuid tag = tags->createTag(QStringLiteral("Tactique"), TagColor::red).id;
     library().setGames({game(shown.id(), {tag}), game(other.id(), {tag}), game(std::nullopt)});
 
     view->setPlace(BrowserPlace::folder(shown.id()));
@@ -229,7 +270,7 @@ TEST_F(AllGamesBrowserDialogsTest, DeletingTheShownPlaceGoesBackToAllGames) {
     EXPECT_TRUE(library().smartFolders().isEmpty());
     EXPECT_EQ(library().games().size(), 3);
 
-    // The tag leaves games, studies and exercises.
+    // The tag leaves games, studies and exercises, then the tags.
     const QUuid study = QUuid::createUuid(), exercise = QUuid::createUuid();
     state->studiesStore().addTag(tag, study);
     state->exercisesStore().addTag(tag, exercise);
@@ -241,6 +282,9 @@ TEST_F(AllGamesBrowserDialogsTest, DeletingTheShownPlaceGoesBackToAllGames) {
         EXPECT_FALSE(kept.tagIDs.contains(tag));
     EXPECT_FALSE(state->studiesStore().indexCache().value(study).tagIDs.contains(tag));
     EXPECT_FALSE(state->exercisesStore().indexCache().value(exercise).tagIDs.contains(tag));
+    EXPECT_EQ(tags->allTags(), QList<Tag>{kept});
+    ASSERT_EQ(view->sidebar()->inputs().tags.size(), 1u);
+    EXPECT_EQ(view->sidebar()->inputs().tags[0].name, "Gardé");
 
     // Another place stays put.
     const GameFolder last = library().createFolder(QStringLiteral("Dernier"));
@@ -250,12 +294,33 @@ TEST_F(AllGamesBrowserDialogsTest, DeletingTheShownPlaceGoesBackToAllGames) {
     EXPECT_EQ(view->place(), BrowserPlace::folder(other.id()));
 }
 
-TEST_F(AllGamesBrowserDialogsTest, TheSidebarOpensTheAlertsAndRecountsOnFiltersNotOnPlaces) {
+TEST_F(AllGamesBrowserDialogsTest, TheSidebarShowsItsCountsOpensTheAlertsAndRecountsOnFiltersNotOnPlaces) {
     const GameFolder folder = library().createFolder(QStringLiteral("Ouvertures"));
-    library().setGames({game(folder.id()), game(std::nullopt)});
+    library().createFolder(QStringLiteral("Finales de tours"));
+    const Tag tactic = tags->createTag(QStringLiteral("Tactique"), TagColor::orange);
+    tags->createTag(QStringLiteral("À revoir"), std::nullopt);
+    library().setGames({game(folder.id(), {tactic.id}), game(folder.id()), game(std::nullopt, {tactic.id})});
     library().createSmartFolder(QStringLiteral("Tout"), {});
+    SmartFolderCriteria blitz;
+    blitz.timeClasses = {QStringLiteral("blitz")};
+    library().createSmartFolder(QStringLiteral("Mes blitz"), blitz);
     BrowserSidebarView* sidebar = view->sidebar();
     ASSERT_TRUE(sidebar);
+    const auto counts = [&] {
+        QList<qint64> all;
+        for (const auto& item : sidebar->inputs().folders)
+            all << item.count;
+        for (const auto& item : sidebar->inputs().tags)
+            all << item.count;
+        for (const auto& item : sidebar->inputs().smartFolders)
+            all << item.count;
+        return all << sidebar->inputs().rootCount;
+    };
+    EXPECT_EQ(counts(), (QList<qint64>{2, 0, 2, 0, 3, 0, 1}));
+    EXPECT_EQ(sidebar->inputs().tags[0].color, TagColor::orange);
+    EXPECT_EQ(sidebar->inputs().tags[1].color, TagColor::gray);
+    QDir().mkpath(shots);
+    EXPECT_TRUE(sidebar->grab().save(shots + "/games-browser-sidebar-counts.png"));
     const BrowserSidebarInputs& in = sidebar->inputs();
     ASSERT_TRUE(in.onCreateFolder && in.onRenameFolder && in.onDeleteFolder && in.onRenameSmartFolder &&
                 in.onDeleteSmartFolder && in.onDeleteTag);
@@ -264,7 +329,6 @@ TEST_F(AllGamesBrowserDialogsTest, TheSidebarOpensTheAlertsAndRecountsOnFiltersN
 
     auto* feed = sidebar->findChild<LibrarySidebarFeed*>();
     ASSERT_TRUE(feed);
-    EXPECT_EQ(sidebar->inputs().smartFolders.at(0).count, 2);
     const qint64 recounts = feed->smartFolderCounter().recounts();
     view->setPlace(BrowserPlace::folder(folder.id()));
     view->setPlace(BrowserPlace::libraryRoot());
