@@ -135,14 +135,24 @@ void AllGamesBrowserView::setSidebarVisible(bool visible) {
 }
 
 void AllGamesBrowserView::setPlace(const BrowserPlace& place) {
+    const bool changed = !(place_ == place);
     place_ = place;
     if (BrowserSidebarView* shown = sidebar(); shown && !(shown->place() == place))
         shown->setPlace(place);
     refreshCounts();
+    if (changed)
+        emit placeChanged();
 }
 
 QWidget* AllGamesBrowserView::toolbarLeadingItems() {
-    return nullptr;
+    auto* items = new QWidget;
+    auto* row = new QHBoxLayout(items);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    row->addWidget(makeMonthMenuButton());
+    row->addWidget(makeFiltersMenuButton());
+    row->addWidget(makeSaveViewButton());
+    return items;
 }
 
 QWidget* AllGamesBrowserView::toolbarTrailingItems() {
@@ -175,6 +185,8 @@ QWidget* AllGamesBrowserView::toolbarTrailingItems() {
                QStringLiteral("Ajouter un compte"));
     connect(addAccount, &QToolButton::clicked, this,
             [this, addAccount] { showAddAccountPopover(addAccount); });
+    row->insertWidget(0, makeAccountsMenuButton());
+    row->addWidget(makeAnalysisQueueButton());
     return items;
 }
 
@@ -193,10 +205,7 @@ QWidget* AllGamesBrowserView::sidebarColumn() {
         },
         sidebar);
     sidebar->setPlace(place_);
-    connect(sidebar, &BrowserSidebarView::placeChanged, this, [this](const BrowserPlace& place) {
-        place_ = place;
-        refreshCounts();
-    });
+    connect(sidebar, &BrowserSidebarView::placeChanged, this, &AllGamesBrowserView::setPlace);
     return sidebar;
 }
 
@@ -243,14 +252,12 @@ void AllGamesBrowserView::showAddAccountPopover(QWidget* anchor) {
         this);
     *self = popover;
     popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->adjustSize();
-    QPoint at = anchor ? anchor->mapToGlobal(QPoint(anchor->width() - popover->width(), anchor->height() + 4))
-                       : mapToGlobal(QPoint((width() - popover->width()) / 2, 48));
-    if (const QScreen* screen = anchor ? anchor->screen() : this->screen()) {
-        const QRect room = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popover->width())));
+    if (anchor) {
+        placePopupUnder(popover, anchor);
+    } else {
+        popover->adjustSize();
+        popover->move(mapToGlobal(QPoint((width() - popover->width()) / 2, 48)));
     }
-    popover->move(at);
     popover->show();
     popover->usernameField()->setFocus();
     addAccountPopover_ = popover;

@@ -4,6 +4,7 @@
 #include "app/browser/AllGamesBrowserViewModel.h"
 #include "app/browser/BrowserShellView.h"
 #include "app/browser/BrowserSidebarView.h"
+#include "app/browser/BrowserToolbarControls.h"
 #include "app/browser/GamesBrowserBars.h"
 #include "app/browser/PlaceContents.h"
 #include "core/library/BrowserPlace.h"
@@ -13,6 +14,7 @@
 #include <QList>
 #include <QPointer>
 #include <QSet>
+#include <QToolButton>
 #include <QUuid>
 #include <QWidget>
 
@@ -102,6 +104,20 @@ class AllGamesBrowserView : public BrowserShellView {
     void confirmDeleteTag(const QUuid& id);
     const std::optional<TagEditing>& tagEditing() const { return tagEditing_; }
 
+    // The toolbar's menus and popovers.
+    BrowserViewFilters viewFilters() const { return {analysisFilterID_, place_}; }
+    QToolButton* makeFiltersMenuButton();
+    QToolButton* makeMonthMenuButton();
+    QToolButton* makeAccountsMenuButton();
+    QToolButton* makeSaveViewButton();
+    QToolButton* makeAnalysisQueueButton();
+    // Opens the popover proposing a name for the current filters, under `anchor`.
+    void showSaveViewPopover(QWidget* anchor);
+    SaveViewPopover* saveViewPopover() const { return saveViewPopover_; }
+    // A blank name (line breaks included) saves nothing and leaves the popover open.
+    void saveCurrentView(const QString& name);
+    void openBatchQueue();
+
     // "all", "analyzed" or "notAnalyzed".
     const QString& analysisFilterID() const { return analysisFilterID_; }
     void setAnalysisFilterID(const QString& id);
@@ -144,12 +160,17 @@ class AllGamesBrowserView : public BrowserShellView {
     StatisticsFilterBanner* statisticsFilterBanner() const { return statisticsBanner_; }
     RateLimitBanner* rateLimitBanner() const { return rateLimitBanner_; }
 
+  signals:
+    void analysisFilterIDChanged();
+    void placeChanged();
+
   protected:
     void showEvent(QShowEvent* event) override;
 
   private:
     AppState& appState_;
     QPointer<AddAccountPopover> addAccountPopover_;
+    QPointer<SaveViewPopover> saveViewPopover_;
     QSet<QString> selectedIDs_;
     bool sidebarVisible_ = true;
     BrowserPlace place_ = BrowserPlace::all();
