@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -24,7 +25,8 @@ namespace {
 
 // A menu entry with the tick beside its title while `ticked`.
 QAction* choice(QMenu* menu, const QString& title, bool ticked, std::function<void()> choose) {
-    QAction* action = menu->addAction(ticked ? tintedSymbol(QStringLiteral("checkmark"), menu) : QIcon(), title);
+    QAction* action =
+        menu->addAction(ticked ? tintedSymbol(QStringLiteral("checkmark"), menu) : QIcon(), title);
     QObject::connect(action, &QAction::triggered, menu, std::move(choose));
     return action;
 }
@@ -49,7 +51,8 @@ QSet<QString> switched(QSet<QString> set, const QString& key, bool on) {
 } // namespace
 
 QIcon tintedSymbol(const QString& symbol, const QWidget* widget) {
-    return QIcon(SymbolIcons::pixmap(symbol, 16, Palette::textSecondary.resolve(widget), widget->devicePixelRatioF()));
+    return QIcon(
+        SymbolIcons::pixmap(symbol, 16, Palette::textSecondary.resolve(widget), widget->devicePixelRatioF()));
 }
 
 void placePopupUnder(QWidget* popup, QWidget* anchor) {
@@ -57,13 +60,14 @@ void placePopupUnder(QWidget* popup, QWidget* anchor) {
     QPoint corner = anchor->mapToGlobal(QPoint(anchor->width() - popup->width(), anchor->height() + 4));
     if (const QScreen* screen = anchor->screen()) {
         const QRect room = screen->availableGeometry();
-        corner.setX(std::clamp(corner.x(), room.left(), std::max(room.left(), room.right() - popup->width())));
+        corner.setX(
+            std::clamp(corner.x(), room.left(), std::max(room.left(), room.right() - popup->width())));
     }
     popup->move(corner);
 }
 
-QToolButton* makeMenuButton(const QString& objectName, const QString& symbol, std::function<void(QMenu*)> fill,
-                            QWidget* parent) {
+QToolButton* makeMenuButton(const QString& objectName, const QString& symbol,
+                            std::function<void(QMenu*)> fill, QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setObjectName(objectName);
     button->setAutoRaise(true);
@@ -90,7 +94,8 @@ void fillFiltersMenu(QMenu* menu, AllGamesBrowserViewModel& vm, const QString& a
                [&vm, key](bool on) { vm.setIncludeTimeClasses(switched(vm.includeTimeClasses(), key, on)); });
     }
     menu->addSection(QStringLiteral("Résultats"));
-    const QStringList resultTitles{QStringLiteral("Gagnées"), QStringLiteral("Perdues"), QStringLiteral("Nulles")};
+    const QStringList resultTitles{QStringLiteral("Gagnées"), QStringLiteral("Perdues"),
+                                   QStringLiteral("Nulles")};
     for (qsizetype i = 0; i < resultOrder().size(); ++i) {
         const QString key = resultOrder()[i];
         toggle(menu, resultTitles[i], vm.showOnlyResults().contains(key),
@@ -110,7 +115,8 @@ void fillFiltersMenu(QMenu* menu, AllGamesBrowserViewModel& vm, const QString& a
 }
 
 void fillMonthMenu(QMenu* menu, AllGamesBrowserViewModel& vm, YearMonth current) {
-    choice(menu, QStringLiteral("Tous les mois"), !vm.selectedMonth(), [&vm] { vm.setSelectedMonth(std::nullopt); });
+    choice(menu, QStringLiteral("Tous les mois"), !vm.selectedMonth(),
+           [&vm] { vm.setSelectedMonth(std::nullopt); });
     menu->addSeparator();
     for (const YearMonth& month : monthMenuChoices(current))
         choice(menu, month.displayName(QLocale()), vm.selectedMonth() == month,
@@ -139,7 +145,6 @@ SaveViewPopover::SaveViewPopover(const QString& proposedName, std::function<void
                                  QWidget* parent)
     : QWidget(parent, Qt::Popup), onSave_(std::move(onSave)) {
     setObjectName(QStringLiteral("corvane.browser.saveViewPopover"));
-    setAutoFillBackground(true);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(10);
@@ -147,7 +152,7 @@ SaveViewPopover::SaveViewPopover(const QString& proposedName, std::function<void
     caption->setFont(Typography::semibold11());
     caption->setTextFormat(Qt::PlainText);
     QPalette captionColours = caption->palette();
-    captionColours.setColor(QPalette::WindowText, Palette::textPrimary.resolve(parent ? parent : this));
+    captionColours.setColor(QPalette::WindowText, Palette::textPrimary.resolve(this));
     caption->setPalette(captionColours);
     column->addWidget(caption);
     name_ = new QLineEdit(proposedName, this);
@@ -167,11 +172,21 @@ SaveViewPopover::SaveViewPopover(const QString& proposedName, std::function<void
     connect(save_, &QPushButton::clicked, this, &SaveViewPopover::save);
     row->addWidget(save_);
     column->addLayout(row);
-    const auto updateEnabled = [this] { save_->setEnabled(!text::trimSpacesAndTabs(name_->text()).isEmpty()); };
+    const auto updateEnabled = [this] {
+        save_->setEnabled(!text::trimSpacesAndTabs(name_->text()).isEmpty());
+    };
     connect(name_, &QLineEdit::textChanged, this, updateEnabled);
     connect(name_, &QLineEdit::returnPressed, this, &SaveViewPopover::save);
     updateEnabled();
     setFocusProxy(name_);
+}
+
+void SaveViewPopover::paintEvent(QPaintEvent*) {
+    // Painted like the other popovers of the toolbar.
+    QPainter p(this);
+    p.fillRect(rect(), Palette::surfaceRaised.resolve(this));
+    p.setPen(Palette::borderEmphasis.resolve(this));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
 }
 
 void SaveViewPopover::keyPressEvent(QKeyEvent* event) {

@@ -53,6 +53,7 @@ class SaveViewPopover : public QWidget {
     QPushButton* cancelButton() const { return cancel_; }
 
   protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
   private:

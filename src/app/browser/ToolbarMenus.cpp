@@ -13,17 +13,19 @@ namespace {
 
 // Kept in the menus' order, with the labels a proposed name uses.
 const QList<std::pair<QString, QString>>& timeClassLabels() {
-    static const QList<std::pair<QString, QString>> labels{{QStringLiteral("bullet"), QStringLiteral("Bullet")},
-                                                           {QStringLiteral("blitz"), QStringLiteral("Blitz")},
-                                                           {QStringLiteral("rapid"), QStringLiteral("Rapide")},
-                                                           {QStringLiteral("classical"), QStringLiteral("Classique")}};
+    static const QList<std::pair<QString, QString>> labels{
+        {QStringLiteral("bullet"), QStringLiteral("Bullet")},
+        {QStringLiteral("blitz"), QStringLiteral("Blitz")},
+        {QStringLiteral("rapid"), QStringLiteral("Rapide")},
+        {QStringLiteral("classical"), QStringLiteral("Classique")}};
     return labels;
 }
 
 const QList<std::pair<QString, QString>>& resultLabels() {
-    static const QList<std::pair<QString, QString>> labels{{QStringLiteral("win"), QStringLiteral("Gagnées")},
-                                                           {QStringLiteral("loss"), QStringLiteral("Perdues")},
-                                                           {QStringLiteral("draw"), QStringLiteral("Nulles")}};
+    static const QList<std::pair<QString, QString>> labels{
+        {QStringLiteral("win"), QStringLiteral("Gagnées")},
+        {QStringLiteral("loss"), QStringLiteral("Perdues")},
+        {QStringLiteral("draw"), QStringLiteral("Nulles")}};
     return labels;
 }
 
@@ -50,8 +52,9 @@ const QStringList& resultOrder() {
 
 qint64 narrowedFilterCount(const AllGamesBrowserViewModel& vm, const BrowserViewFilters& view) {
     return qint64(vm.includeTimeClasses().size() < timeClassOrder().size()) +
-           qint64(vm.showOnlyResults().size() < resultOrder().size()) + qint64(view.analysisFilterID != u"all") +
-           qint64(vm.showOnlyNonImported()) + qint64(vm.showOnlyInAnalysisQueue());
+           qint64(vm.showOnlyResults().size() < resultOrder().size()) +
+           qint64(view.analysisFilterID != u"all") + qint64(vm.showOnlyNonImported()) +
+           qint64(vm.showOnlyInAnalysisQueue());
 }
 
 QString filtersMenuTitle(qint64 narrowed) {
@@ -68,7 +71,8 @@ QList<YearMonth> monthMenuChoices(YearMonth current) {
 }
 
 QString monthMenuLabel(const std::optional<YearMonth>& selected) {
-    return selected ? QStringLiteral("Mois : ") + selected->displayName(QLocale()) : QStringLiteral("Tous les mois");
+    return selected ? QStringLiteral("Mois : ") + selected->displayName(QLocale())
+                    : QStringLiteral("Tous les mois");
 }
 
 QString accountsMenuLabel(const QList<OnlineAccount>& accounts) {
@@ -97,8 +101,8 @@ QString defaultSaveViewName(const AllGamesBrowserViewModel& vm, const BrowserVie
     if (vm.showOnlyResults().size() < resultOrder().size())
         segments << joinedLabels(resultLabels(), vm.showOnlyResults());
     if (view.place.kind() == BrowserPlace::Kind::tag) {
-        const auto tag = std::find_if(tags.cbegin(), tags.cend(),
-                                      [&](const Tag& t) { return t.id == view.place.id(); });
+        const auto tag =
+            std::find_if(tags.cbegin(), tags.cend(), [&](const Tag& t) { return t.id == view.place.id(); });
         if (tag != tags.cend())
             segments << QStringLiteral("#") + tag->name;
     }

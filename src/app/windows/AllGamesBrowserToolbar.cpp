@@ -7,16 +7,19 @@
 namespace corvane {
 
 QToolButton* AllGamesBrowserView::makeFiltersMenuButton() {
-    QToolButton* button = makeMenuButton(
-        QStringLiteral("corvane.browser.filtersMenu"), QStringLiteral("line.3.horizontal.decrease.circle"),
-        [this](QMenu* menu) {
-            fillFiltersMenu(menu, vm_, analysisFilterID_, [this](const QString& id) { setAnalysisFilterID(id); });
-        });
-    const auto retitle = [this, button] { button->setText(filtersMenuTitle(narrowedFilterCount(vm_, viewFilters()))); };
-    for (auto changed :
-         {&AllGamesBrowserViewModel::includeTimeClassesChanged, &AllGamesBrowserViewModel::showOnlyResultsChanged,
-          &AllGamesBrowserViewModel::showOnlyNonImportedChanged,
-          &AllGamesBrowserViewModel::showOnlyInAnalysisQueueChanged})
+    QToolButton* button =
+        makeMenuButton(QStringLiteral("corvane.browser.filtersMenu"),
+                       QStringLiteral("line.3.horizontal.decrease.circle"), [this](QMenu* menu) {
+                           fillFiltersMenu(menu, vm_, analysisFilterID_,
+                                           [this](const QString& id) { setAnalysisFilterID(id); });
+                       });
+    const auto retitle = [this, button] {
+        button->setText(filtersMenuTitle(narrowedFilterCount(vm_, viewFilters())));
+    };
+    for (auto changed : {&AllGamesBrowserViewModel::includeTimeClassesChanged,
+                         &AllGamesBrowserViewModel::showOnlyResultsChanged,
+                         &AllGamesBrowserViewModel::showOnlyNonImportedChanged,
+                         &AllGamesBrowserViewModel::showOnlyInAnalysisQueueChanged})
         connect(&vm_, changed, button, retitle);
     connect(this, &AllGamesBrowserView::analysisFilterIDChanged, button, retitle);
     retitle();
@@ -39,8 +42,10 @@ QToolButton* AllGamesBrowserView::makeAccountsMenuButton() {
                                          QStringLiteral("person.crop.circle"), [this, accounts](QMenu* menu) {
                                              fillAccountsMenu(
                                                  menu, accounts,
-                                                 [this] { showAddAccountPopover(findChild<QToolButton*>(
-                                                              QStringLiteral("corvane.browser.accountsMenu"))); },
+                                                 [this] {
+                                                     showAddAccountPopover(findChild<QToolButton*>(
+                                                         QStringLiteral("corvane.browser.accountsMenu")));
+                                                 },
                                                  [this] { openAccountsSettings(); });
                                          });
     const auto retitle = [accounts = QPointer(accounts), button] {
@@ -74,11 +79,10 @@ void AllGamesBrowserView::showSaveViewPopover(QWidget* anchor) {
     if (saveViewPopover_)
         saveViewPopover_->close();
     // Each opening proposes a fresh name.
-    auto* popover = new SaveViewPopover(defaultSaveViewName(vm_, viewFilters(),
-                                                            appState_.services().tags
-                                                                ? appState_.services().tags->allTags()
-                                                                : QList<Tag>()),
-                                        [this](const QString& name) { saveCurrentView(name); }, this);
+    auto* popover = new SaveViewPopover(
+        defaultSaveViewName(vm_, viewFilters(),
+                            appState_.services().tags ? appState_.services().tags->allTags() : QList<Tag>()),
+        [this](const QString& name) { saveCurrentView(name); }, this);
     popover->setAttribute(Qt::WA_DeleteOnClose);
     placePopupUnder(popover, anchor ? anchor : this);
     popover->show();
@@ -91,7 +95,8 @@ void AllGamesBrowserView::saveCurrentView(const QString& name) {
     const QString trimmed = name.trimmed();
     if (trimmed.isEmpty())
         return;
-    const SmartFolder saved = appState_.gameLibrary().createSmartFolder(trimmed, currentViewCriteria(vm_, viewFilters()));
+    const SmartFolder saved =
+        appState_.gameLibrary().createSmartFolder(trimmed, currentViewCriteria(vm_, viewFilters()));
     setPlace(BrowserPlace::smartFolder(saved.id));
     if (saveViewPopover_)
         saveViewPopover_->close();

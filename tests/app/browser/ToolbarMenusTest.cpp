@@ -1,5 +1,5 @@
-#include "app/browser/AllGamesBrowserViewModel.h"
 #include "app/browser/ToolbarMenus.h"
+#include "app/browser/AllGamesBrowserViewModel.h"
 
 #include <QLocale>
 #include <QTimeZone>

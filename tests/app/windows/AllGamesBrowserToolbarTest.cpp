@@ -1,0 +1,259 @@
+#include "app/browser/AddAccountPopover.h"
+#include "app/browser/BrowserToolbarControls.h"
+#include "app/look/AppTooltip.h"
+#include "app/look/ToastCenter.h"
+#include "app/state/AppState.h"
+#include "app/state/OnlineAccountsStore.h"
+#include "app/windows/AppNavigator.h"
+#include "app/windows/Placeholders.h"
+#include "core/settings/Settings.h"
+#include "core/storage/AppDataDirectory.h"
+#include "core/studies/TagsStore.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace corvane {
+
+namespace {
+
+const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+
+class AllGamesBrowserToolbarTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        appDataDirectoryProvider().install([path = dir.path()] { return path; });
+        tags = std::make_unique<TagsStore>(dir.path());
+        state = std::make_unique<AppState>();
+        state->setServices({.settings = &Settings::shared(),
+                            .batchQueue = &batchQueue,
+                            .onlineAccounts = &accounts,
+                            .toasts = &toasts,
+                            .tooltips = &tooltips,
+                            .tags = tags.get()});
+        view = std::make_unique<AllGamesBrowserView>(*state, [] {});
+        view->resize(1280, 640);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        QDir().mkpath(shots);
+    }
+    void TearDown() override {
+        view.reset();
+        QApplication::processEvents();
+        state->gameLibrary().flush();
+        state.reset();
+        appDataDirectoryProvider().reset();
+    }
+    QToolButton* button(const char* name) {
+        return view->findChild<QToolButton*>(QStringLiteral("corvane.browser.") + name);
+    }
+    // The button's menu as it opens now, its entries by title.
+    QMenu* opened(const char* name) {
+        QToolButton* b = button(name);
+        EXPECT_TRUE(b);
+        if (!b)
+            return nullptr;
+        emit b->menu()->aboutToShow();
+        return b->menu();
+    }
+    static QAction* entry(QMenu* menu, const QString& title) {
+        for (QAction* action : menu->actions())
+            if (action->text() == title)
+                return action;
+        ADD_FAILURE() << "no entry " << title.toStdString();
+        return nullptr;
+    }
+    static QStringList titles(QMenu* menu) {
+        QStringList all;
+        for (QAction* action : menu->actions())
+            all << (action->isSeparator() ? (action->text().isEmpty() ? QStringLiteral("—") : action->text())
+                                          : action->text());
+        return all;
+    }
+    static QStringList ticked(QMenu* menu) {
+        QStringList all;
+        for (QAction* action : menu->actions())
+            if (action->isChecked() || !action->icon().isNull())
+                all << action->text();
+        return all;
+    }
+
+    test::ScopedSettings settings;
+    test::TempDir dir;
+    OnlineAccountsStore accounts{Settings::shared(), OnlineAccountsStore::Services{}};
+    AppTooltips tooltips{Settings::shared()};
+    BatchAnalysisQueue batchQueue;
+    ToastCenter toasts;
+    std::unique_ptr<TagsStore> tags;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<AllGamesBrowserView> view;
+};
+
+TEST_F(AllGamesBrowserToolbarTest, TheFiltersMenuListsItsSectionsAndWritesTheModel) {
+    QMenu* menu = opened("filtersMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(titles(menu),
+              (QStringList{"Cadences", "Bullet", "Blitz", "Rapid", "Classical", "Résultats", "Gagnées", "Perdues",
+                           "Nulles", "Analyse", "Toutes", "Analysées", "Non analysées", "—",
+                           "Non importées seulement", "En analyse / en file"}));
+    EXPECT_EQ(ticked(menu), (QStringList{"Bullet", "Blitz", "Rapid", "Classical", "Gagnées", "Perdues", "Nulles",
+                                         "Toutes"}));
+    EXPECT_EQ(button("filtersMenu")->text(), "Filtres");
+
+    entry(menu, "Bullet")->trigger();
+    entry(menu, "Nulles")->trigger();
+    entry(menu, "Non analysées")->trigger();
+    entry(menu, "En analyse / en file")->trigger();
+    EXPECT_FALSE(view->vm().includeTimeClasses().contains("bullet"));
+    EXPECT_FALSE(view->vm().showOnlyResults().contains("draw"));
+    EXPECT_EQ(view->analysisFilterID(), "notAnalyzed");
+    EXPECT_TRUE(view->vm().showOnlyInAnalysisQueue());
+    EXPECT_EQ(button("filtersMenu")->text(), "Filtres (4)");
+    menu = opened("filtersMenu");
+    EXPECT_EQ(ticked(menu), (QStringList{"Blitz", "Rapid", "Classical", "Gagnées", "Perdues", "Non analysées",
+                                         "En analyse / en file"}))
+        << "reopened, the menu shows the new state";
+}
+
+TEST_F(AllGamesBrowserToolbarTest, TheMonthMenuPicksAMonthOnceAndBack) {
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    QMenu* menu = opened("monthMenu");
+    ASSERT_TRUE(menu);
+    ASSERT_EQ(menu->actions().size(), 26);
+    EXPECT_EQ(ticked(menu), QStringList{"Tous les mois"});
+    EXPECT_EQ(button("monthMenu")->text(), "Tous les mois");
+    const YearMonth previous = YearMonth::current().previous();
+    QAction* last = menu->actions()[3];
+    ASSERT_EQ(last->text(), previous.displayName(QLocale()));
+
+    QSignalSpy changed(&view->vm(), &AllGamesBrowserViewModel::selectedMonthChanged);
+    last->trigger();
+    EXPECT_EQ(view->vm().selectedMonth(), previous);
+    EXPECT_EQ(button("monthMenu")->text(), "Mois : " + previous.displayName(QLocale()));
+    menu = opened("monthMenu");
+    EXPECT_EQ(ticked(menu), QStringList{previous.displayName(QLocale())});
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(changed.count(), 1) << "the month already chosen changes nothing";
+    entry(menu, "Tous les mois")->trigger();
+    EXPECT_FALSE(view->vm().selectedMonth());
+    QLocale::setDefault(before);
+}
+
+TEST_F(AllGamesBrowserToolbarTest, TheAccountsMenuSwitchesAccountsConsultsAndOpensTheSettings) {
+    QMenu* menu = opened("accountsMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(titles(menu), (QStringList{"Aucun compte configuré", "Consulter un pseudo…", "Gérer les comptes…"}));
+    EXPECT_EQ(button("accountsMenu")->text(), "Comptes");
+
+    accounts.addAccount(OnlinePlatform::lichess, QStringLiteral("Magnus"));
+    const OnlineAccount hikaru = accounts.addEphemeralAccount(OnlinePlatform::chesscom, QStringLiteral("Hikaru"));
+    accounts.setActive(hikaru.id, false);
+    EXPECT_EQ(button("accountsMenu")->text(), "Comptes (1/2)");
+    menu = opened("accountsMenu");
+    EXPECT_EQ(titles(menu), (QStringList{"Magnus · Lichess", "Hikaru · Chess.com — session", "—",
+                                         "Consulter un pseudo…", "Gérer les comptes…"}));
+    EXPECT_EQ(ticked(menu), QStringList{"Magnus · Lichess"});
+    entry(menu, "Hikaru · Chess.com — session")->trigger();
+    EXPECT_TRUE(accounts.accounts()[1].isActive);
+    EXPECT_EQ(button("accountsMenu")->text(), "Comptes (2/2)");
+
+    entry(opened("accountsMenu"), "Consulter un pseudo…")->trigger();
+    AddAccountPopover* popover = view->addAccountPopover();
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    QTest::keyClicks(popover->usernameField(), QStringLiteral("Alireza"));
+    QTest::mouseClick(popover->sessionOnlyButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->addAccountPopover()) << "adding closes it";
+    ASSERT_EQ(accounts.accounts().size(), 3);
+    EXPECT_TRUE(accounts.accounts()[2].isEphemeral);
+
+    AppNavigator navigator(*state);
+    navigator.quitApplication = [] {};
+    int settingsOpened = 0;
+    navigator.openSettingsWindow = [&settingsOpened] { ++settingsOpened; };
+    view->setNavigator(&navigator);
+    entry(opened("accountsMenu"), "Gérer les comptes…")->trigger();
+    EXPECT_EQ(Settings::shared().value(QStringLiteral("settingsActiveTab")).toString(), "accounts");
+    EXPECT_EQ(settingsOpened, 1);
+    view->setNavigator(nullptr);
+}
+
+TEST_F(AllGamesBrowserToolbarTest, TheSaveViewPopoverProposesANameAndSavesTheViewThenShowsIt) {
+    const Tag openings = tags->createTag(QStringLiteral("Ouvertures"), std::nullopt);
+    view->setPlace(BrowserPlace::tag(openings.id));
+    view->vm().setIncludeTimeClasses({QStringLiteral("blitz")});
+    QTest::mouseClick(button("saveView"), Qt::LeftButton);
+    SaveViewPopover* popover = view->saveViewPopover();
+    ASSERT_TRUE(popover);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    EXPECT_EQ(popover->nameField()->text(), "Blitz · #Ouvertures");
+    EXPECT_EQ(popover->nameField()->placeholderText(), "Ma vue");
+    EXPECT_EQ(popover->nameField()->width(), 240);
+    EXPECT_EQ(popover->cancelButton()->text(), "Annuler");
+    EXPECT_TRUE(popover->grab().save(shots + "/games-browser-save-view-popover.png"));
+
+    popover->nameField()->setText(QStringLiteral(" \t "));
+    EXPECT_FALSE(popover->saveButton()->isEnabled());
+    QTest::keyClick(popover->nameField(), Qt::Key_Return);
+    EXPECT_TRUE(state->gameLibrary().smartFolders().isEmpty());
+    // Line breaks pass the button but not the saving.
+    view->saveCurrentView(QStringLiteral("\n\n"));
+    EXPECT_TRUE(state->gameLibrary().smartFolders().isEmpty());
+    EXPECT_TRUE(view->saveViewPopover());
+
+    popover->nameField()->setText(QStringLiteral("  Mes blitz  "));
+    QTest::keyClick(popover->nameField(), Qt::Key_Return);
+    ASSERT_EQ(state->gameLibrary().smartFolders().size(), 1);
+    const SmartFolder saved = state->gameLibrary().smartFolders()[0];
+    EXPECT_EQ(saved.name, "Mes blitz");
+    EXPECT_EQ(saved.criteria.timeClasses, QSet<QString>{"blitz"});
+    EXPECT_EQ(saved.criteria.requiredTagIDs, QSet<QUuid>{openings.id});
+    EXPECT_EQ(view->place(), BrowserPlace::smartFolder(saved.id));
+    EXPECT_TRUE(test::waitUntil([&] { return !view->saveViewPopover(); }));
+
+    // Escape cancels.
+    QTest::mouseClick(button("saveView"), Qt::LeftButton);
+    ASSERT_TRUE(view->saveViewPopover());
+    QTest::keyClick(view->saveViewPopover(), Qt::Key_Escape);
+    EXPECT_TRUE(test::waitUntil([&] { return !view->saveViewPopover(); }));
+    EXPECT_EQ(state->gameLibrary().smartFolders().size(), 1);
+}
+
+TEST_F(AllGamesBrowserToolbarTest, TheQueueButtonOpensTheQueue) {
+    auto* queue = qobject_cast<AnalysisQueueButton*>(button("analysisQueue"));
+    ASSERT_TRUE(queue);
+    QTest::mouseClick(queue, Qt::LeftButton);
+    EXPECT_TRUE(state->ui().showBatchQueue());
+}
+
+TEST_F(AllGamesBrowserToolbarTest, MenusUnderARealWindow) {
+    accounts.addAccount(OnlinePlatform::lichess, QStringLiteral("Magnus"));
+    accounts.addAccount(OnlinePlatform::chesscom, QStringLiteral("Hikaru"));
+    view->vm().setShowOnlyResults({QStringLiteral("win")});
+    // Titles that grow widen their buttons rather than being cut.
+    for (const char* name : {"filtersMenu", "saveView", "accountsMenu"})
+        EXPECT_TRUE(test::waitUntil([&] { return button(name)->width() >= button(name)->sizeHint().width(); }, 2000))
+            << name << " " << button(name)->width() << " < " << button(name)->sizeHint().width();
+    EXPECT_TRUE(view->grab().save(shots + "/games-browser-toolbar-menus.png"));
+    for (const char* name : {"filtersMenu", "monthMenu", "accountsMenu"}) {
+        QToolButton* b = button(name);
+        ASSERT_TRUE(b);
+        QMenu* menu = b->menu();
+        menu->popup(b->mapToGlobal(QPoint(0, b->height())));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        EXPECT_TRUE(menu->grab().save(shots + "/games-browser-" + name + ".png"));
+        menu->close();
+    }
+}
+
+} // namespace
+} // namespace corvane
