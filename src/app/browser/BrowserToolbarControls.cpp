@@ -1,11 +1,14 @@
 #include "app/browser/BrowserToolbarControls.h"
 
 #include "app/browser/AllGamesBrowserViewModel.h"
+#include "app/browser/BrowserDivider.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
 #include "app/state/OnlineAccountsStore.h"
+#include "app/tables/GameTableRow.h"
 #include "core/session/BatchAnalysisQueue.h"
+#include "core/settings/Settings.h"
 #include "core/util/TextTrimming.h"
 
 #include <QEvent>
@@ -18,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace corvane {
 
@@ -139,6 +143,125 @@ void fillAccountsMenu(QMenu* menu, OnlineAccountsStore* accounts, const std::fun
     }
     choice(menu, QStringLiteral("Consulter un pseudo…"), false, consult);
     choice(menu, QStringLiteral("Gérer les comptes…"), false, manage);
+}
+
+void fillViewMenu(QMenu* menu, AllGamesBrowserViewModel& vm, Settings& settings,
+                  const std::function<void(const QString&)>& selectSidebarSort) {
+    menu->addSection(QStringLiteral("Tri"));
+    const std::pair<const char*, const char*> sorts[] = {{"recentlyOpened", "Récemment ajoutées"},
+                                                         {"datePartie", "Date de la partie"},
+                                                         {"joueur", "Joueur (A→Z)"}};
+    for (const auto& [id, title] : sorts)
+        choice(menu, QString::fromUtf8(title), vm.sidebarSortID() == QLatin1String(id),
+               [selectSidebarSort, key = QString::fromLatin1(id)] { selectSidebarSort(key); });
+    menu->addSection(QStringLiteral("Colonnes"));
+    const auto setting = [&settings](const char* key) {
+        return [&settings, key](bool on) { settings.setValue(QString::fromLatin1(key), on); };
+    };
+    toggle(menu, QStringLiteral("Cadence"),
+           settings.boolean(QString::fromLatin1(GameTableOptions::showTimeControlKey), false),
+           setting(GameTableOptions::showTimeControlKey));
+    toggle(menu, QStringLiteral("Coups"),
+           settings.boolean(QString::fromLatin1(GameTableOptions::showMoveCountKey), true),
+           setting(GameTableOptions::showMoveCountKey));
+    menu->addSection(QStringLiteral("Densité"));
+    const bool compact = settings.boolean(QString::fromLatin1(GameTableOptions::compactDensityKey), false);
+    choice(menu, QStringLiteral("Confortable"), !compact,
+           [set = setting(GameTableOptions::compactDensityKey)] { set(false); });
+    choice(menu, QStringLiteral("Compact"), compact,
+           [set = setting(GameTableOptions::compactDensityKey)] { set(true); });
+}
+
+QWidget* toolbarDivider(QWidget* parent) {
+    auto* divider = new BrowserDivider(Qt::Vertical, parent);
+    divider->setFixedHeight(18);
+    return divider;
+}
+
+RefreshButton::RefreshButton(QWidget* parent) : QToolButton(parent) {
+    setAutoRaise(true);
+    setIconSize(QSize(16, 16));
+    turn_ = new QVariantAnimation(this);
+    turn_->setStartValue(0.0);
+    turn_->setEndValue(360.0);
+    turn_->setDuration(1000);
+    turn_->setLoopCount(-1);
+    connect(turn_, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        angle_ = value.toDouble();
+        draw();
+    });
+    draw();
+}
+
+void RefreshButton::setSpinning(bool spinning) {
+    if (spinning == isSpinning())
+        return;
+    if (spinning) {
+        turn_->start();
+        return;
+    }
+    turn_->stop();
+    angle_ = 0;
+    draw();
+}
+
+bool RefreshButton::isSpinning() const {
+    return turn_->state() == QAbstractAnimation::Running;
+}
+
+void RefreshButton::changeEvent(QEvent* event) {
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::EnabledChange)
+        draw();
+}
+
+void RefreshButton::draw() {
+    const qreal ratio = devicePixelRatioF();
+    const QColor tint =
+        isEnabled() ? Palette::textSecondary.resolve(this) : Palette::textDisabled.resolve(this);
+    const QPixmap arrow = SymbolIcons::pixmap(QStringLiteral("arrow.clockwise"), 16, tint, ratio);
+    QPixmap turned(arrow.size());
+    turned.setDevicePixelRatio(ratio);
+    turned.fill(Qt::transparent);
+    QPainter p(&turned);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.translate(8, 8);
+    p.rotate(angle_);
+    p.translate(-8, -8);
+    p.drawPixmap(0, 0, arrow);
+    p.end();
+    setIcon(QIcon(turned));
+}
+
+OfflineIndicator::OfflineIndicator(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("corvane.browser.offline"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(8, 3, 8, 3);
+    row->setSpacing(5);
+    const QColor amber = Palette::warning.resolve(this);
+    auto* symbol = new QLabel(this);
+    symbol->setPixmap(SymbolIcons::pixmap(QStringLiteral("wifi.slash"), 11, amber, devicePixelRatioF()));
+    row->addWidget(symbol);
+    auto* text = new QLabel(QStringLiteral("Hors-ligne"), this);
+    text->setObjectName(QStringLiteral("corvane.browser.offline.label"));
+    QFont font = text->font();
+    font.setPixelSize(11);
+    font.setWeight(QFont::Medium);
+    text->setFont(font);
+    QPalette colours = text->palette();
+    colours.setColor(QPalette::WindowText, amber);
+    text->setPalette(colours);
+    row->addWidget(text);
+}
+
+void OfflineIndicator::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QColor fill = Palette::warning.resolve(this);
+    fill.setAlphaF(0.15);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
 }
 
 SaveViewPopover::SaveViewPopover(const QString& proposedName, std::function<void(const QString&)> onSave,

@@ -12,6 +12,7 @@
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QVariantAnimation;
 
 namespace corvane {
 
@@ -19,6 +20,7 @@ class AllGamesBrowserViewModel;
 class AppTooltips;
 class BatchAnalysisQueue;
 class OnlineAccountsStore;
+class Settings;
 
 // A symbol tinted with the secondary text colour of `widget`'s appearance.
 QIcon tintedSymbol(const QString& symbol, const QWidget* widget);
@@ -39,6 +41,44 @@ void fillMonthMenu(QMenu* menu, AllGamesBrowserViewModel& vm, YearMonth current)
 // The accounts, each switching on or off, then the consult and settings entries.
 void fillAccountsMenu(QMenu* menu, OnlineAccountsStore* accounts, const std::function<void()>& consult,
                       const std::function<void()>& manage);
+
+// "Tri", "Colonnes" and "Densité": the browser's own order and the table's
+// settings, which the table follows at once.
+void fillViewMenu(QMenu* menu, AllGamesBrowserViewModel& vm, Settings& settings,
+                  const std::function<void(const QString&)>& selectSidebarSort);
+
+// A toolbar divider: a vertical line 18 pixels high.
+QWidget* toolbarDivider(QWidget* parent = nullptr);
+
+// The arrow that turns a full turn each second while online games load.
+class RefreshButton : public QToolButton {
+    Q_OBJECT
+  public:
+    explicit RefreshButton(QWidget* parent = nullptr);
+    void setSpinning(bool spinning);
+    bool isSpinning() const;
+    // The arrow's angle now, in degrees.
+    double angle() const { return angle_; }
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void draw();
+
+    QVariantAnimation* turn_ = nullptr;
+    double angle_ = 0;
+};
+
+// "Hors-ligne" with its symbol on an amber capsule.
+class OfflineIndicator : public QWidget {
+    Q_OBJECT
+  public:
+    explicit OfflineIndicator(QWidget* parent = nullptr);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // The popup that names a saved view of the current filters. "Enregistrer"
 // and Return call `onSave` with the typed name; it never closes itself.

@@ -137,4 +137,29 @@ SmartFolderCriteria currentViewCriteria(const AllGamesBrowserViewModel& vm, cons
     return criteria;
 }
 
+bool hasSavableFilters(const AllGamesBrowserViewModel& vm, const BrowserViewFilters& view) {
+    return vm.selectedMonth() || vm.includeTimeClasses().size() < timeClassOrder().size() ||
+           vm.showOnlyResults().size() < resultOrder().size() || view.analysisFilterID == u"analyzed" ||
+           view.place.kind() == BrowserPlace::Kind::tag || !vm.searchText().trimmed().isEmpty();
+}
+
+bool saveViewAllowed(const BrowserPlace& place, bool savable) {
+    const BrowserPlace::Kind kind = place.kind();
+    return savable && (kind == BrowserPlace::Kind::all || kind == BrowserPlace::Kind::tag);
+}
+
+QString saveViewTooltip(const BrowserPlace& place, bool savable) {
+    switch (place.kind()) {
+    case BrowserPlace::Kind::all:
+    case BrowserPlace::Kind::tag:
+        return savable ? QStringLiteral("Sauvegarde les filtres actifs en vue réutilisable")
+                       : QStringLiteral("Activez au moins un filtre pour sauvegarder cette vue");
+    case BrowserPlace::Kind::position:
+        return QStringLiteral("Une vue sauvegardée ne sait pas encoder une position — ses critères parlent "
+                              "d'ouverture, de joueur et de date, pas de pièces sur des cases");
+    default:
+        return QStringLiteral("Une vue sauvegardée se crée depuis Toutes les parties ou depuis un tag");
+    }
+}
+
 } // namespace corvane

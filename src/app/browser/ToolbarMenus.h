@@ -52,4 +52,12 @@ QString defaultSaveViewName(const AllGamesBrowserViewModel& vm, const BrowserVie
 // tag place and the search trimmed of spaces and tabs.
 SmartFolderCriteria currentViewCriteria(const AllGamesBrowserViewModel& vm, const BrowserViewFilters& view);
 
+// Whether a saved view made now would narrow anything: a month, narrowed
+// classes or results, "analysed only", a tag place or a search that is not blank.
+bool hasSavableFilters(const AllGamesBrowserViewModel& vm, const BrowserViewFilters& view);
+// Saved views are made from all games or a tag only.
+bool saveViewAllowed(const BrowserPlace& place, bool savable);
+// Why the save-view button is off, or what it does.
+QString saveViewTooltip(const BrowserPlace& place, bool savable);
+
 } // namespace corvane

@@ -121,8 +121,11 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
 }
 
 void AllGamesBrowserView::setSelectedIDs(QSet<QString> ids) {
+    const bool changed = selectedIDs_ != ids;
     selectedIDs_ = std::move(ids);
     setSelectedCount(selectedIDs_.size());
+    if (changed)
+        emit selectedIDsChanged();
 }
 
 void AllGamesBrowserView::clearSelection() {
@@ -130,8 +133,11 @@ void AllGamesBrowserView::clearSelection() {
 }
 
 void AllGamesBrowserView::setSidebarVisible(bool visible) {
+    const bool changed = sidebarVisible_ != visible;
     sidebarVisible_ = visible;
     setShowSidebar(visible);
+    if (changed)
+        emit sidebarVisibleChanged();
 }
 
 void AllGamesBrowserView::setPlace(const BrowserPlace& place) {
@@ -142,52 +148,6 @@ void AllGamesBrowserView::setPlace(const BrowserPlace& place) {
     refreshCounts();
     if (changed)
         emit placeChanged();
-}
-
-QWidget* AllGamesBrowserView::toolbarLeadingItems() {
-    auto* items = new QWidget;
-    auto* row = new QHBoxLayout(items);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    row->addWidget(makeMonthMenuButton());
-    row->addWidget(makeFiltersMenuButton());
-    row->addWidget(makeSaveViewButton());
-    return items;
-}
-
-QWidget* AllGamesBrowserView::toolbarTrailingItems() {
-    // Until the browser's toolbar is built: its ways to refresh and to name an account.
-    auto* items = new QWidget;
-    auto* row = new QHBoxLayout(items);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    const auto button = [this, items, row](const QString& name, const QString& symbol,
-                                           const QString& tooltip) {
-        auto* made = new QToolButton(items);
-        made->setObjectName(name);
-        made->setAutoRaise(true);
-        made->setIcon(QIcon(
-            SymbolIcons::pixmap(symbol, 16, Palette::textSecondary.resolve(this), devicePixelRatioF())));
-        made->setIconSize(QSize(16, 16));
-        giveTooltip(appState_.services().tooltips, made, tooltip);
-        row->addWidget(made);
-        return made;
-    };
-    QToolButton* refresh =
-        button(QStringLiteral("corvane.browser.refreshOnline"), QStringLiteral("arrow.clockwise"),
-               QStringLiteral("Rafraîchir les parties en ligne"));
-    refresh->setEnabled(!vm_.isLoading());
-    connect(&vm_, &AllGamesBrowserViewModel::isLoadingChanged, refresh,
-            [this, refresh] { refresh->setEnabled(!vm_.isLoading()); });
-    connect(refresh, &QToolButton::clicked, this, [this] { refreshOnlineGames(); });
-    QToolButton* addAccount =
-        button(QStringLiteral("corvane.browser.addAccount"), QStringLiteral("person.crop.circle.badge.plus"),
-               QStringLiteral("Ajouter un compte"));
-    connect(addAccount, &QToolButton::clicked, this,
-            [this, addAccount] { showAddAccountPopover(addAccount); });
-    row->insertWidget(0, makeAccountsMenuButton());
-    row->addWidget(makeAnalysisQueueButton());
-    return items;
 }
 
 QWidget* AllGamesBrowserView::sidebarColumn() {

@@ -104,6 +104,13 @@ class AllGamesBrowserView : public BrowserShellView {
     void confirmDeleteTag(const QUuid& id);
     const std::optional<TagEditing>& tagEditing() const { return tagEditing_; }
 
+    // The selected rows among the place's games, in display order.
+    QList<UnifiedGameItem> selectedItems();
+    // Queues the games for analysis and empties the selection.
+    void enqueueAnalysis(const QList<UnifiedGameItem>& items, bool force);
+    // The browser's own row order; the table's column sort is dropped.
+    void selectSidebarSort(const QString& id);
+
     // The toolbar's menus and popovers.
     BrowserViewFilters viewFilters() const { return {analysisFilterID_, place_}; }
     QToolButton* makeFiltersMenuButton();
@@ -111,6 +118,8 @@ class AllGamesBrowserView : public BrowserShellView {
     QToolButton* makeAccountsMenuButton();
     QToolButton* makeSaveViewButton();
     QToolButton* makeAnalysisQueueButton();
+    QToolButton* makeImportMenuButton();
+    QToolButton* makeViewMenuButton();
     // Opens the popover proposing a name for the current filters, under `anchor`.
     void showSaveViewPopover(QWidget* anchor);
     SaveViewPopover* saveViewPopover() const { return saveViewPopover_; }
@@ -161,6 +170,8 @@ class AllGamesBrowserView : public BrowserShellView {
     RateLimitBanner* rateLimitBanner() const { return rateLimitBanner_; }
 
   signals:
+    void selectedIDsChanged();
+    void sidebarVisibleChanged();
     void analysisFilterIDChanged();
     void placeChanged();
 

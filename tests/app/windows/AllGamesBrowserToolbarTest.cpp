@@ -100,11 +100,11 @@ TEST_F(AllGamesBrowserToolbarTest, TheFiltersMenuListsItsSectionsAndWritesTheMod
     QMenu* menu = opened("filtersMenu");
     ASSERT_TRUE(menu);
     EXPECT_EQ(titles(menu),
-              (QStringList{"Cadences", "Bullet", "Blitz", "Rapid", "Classical", "Résultats", "Gagnées", "Perdues",
-                           "Nulles", "Analyse", "Toutes", "Analysées", "Non analysées", "—",
+              (QStringList{"Cadences", "Bullet", "Blitz", "Rapid", "Classical", "Résultats", "Gagnées",
+                           "Perdues", "Nulles", "Analyse", "Toutes", "Analysées", "Non analysées", "—",
                            "Non importées seulement", "En analyse / en file"}));
-    EXPECT_EQ(ticked(menu), (QStringList{"Bullet", "Blitz", "Rapid", "Classical", "Gagnées", "Perdues", "Nulles",
-                                         "Toutes"}));
+    EXPECT_EQ(ticked(menu), (QStringList{"Bullet", "Blitz", "Rapid", "Classical", "Gagnées", "Perdues",
+                                         "Nulles", "Toutes"}));
     EXPECT_EQ(button("filtersMenu")->text(), "Filtres");
 
     entry(menu, "Bullet")->trigger();
@@ -150,11 +150,13 @@ TEST_F(AllGamesBrowserToolbarTest, TheMonthMenuPicksAMonthOnceAndBack) {
 TEST_F(AllGamesBrowserToolbarTest, TheAccountsMenuSwitchesAccountsConsultsAndOpensTheSettings) {
     QMenu* menu = opened("accountsMenu");
     ASSERT_TRUE(menu);
-    EXPECT_EQ(titles(menu), (QStringList{"Aucun compte configuré", "Consulter un pseudo…", "Gérer les comptes…"}));
+    EXPECT_EQ(titles(menu),
+              (QStringList{"Aucun compte configuré", "Consulter un pseudo…", "Gérer les comptes…"}));
     EXPECT_EQ(button("accountsMenu")->text(), "Comptes");
 
     accounts.addAccount(OnlinePlatform::lichess, QStringLiteral("Magnus"));
-    const OnlineAccount hikaru = accounts.addEphemeralAccount(OnlinePlatform::chesscom, QStringLiteral("Hikaru"));
+    const OnlineAccount hikaru =
+        accounts.addEphemeralAccount(OnlinePlatform::chesscom, QStringLiteral("Hikaru"));
     accounts.setActive(hikaru.id, false);
     EXPECT_EQ(button("accountsMenu")->text(), "Comptes (1/2)");
     menu = opened("accountsMenu");
@@ -221,6 +223,8 @@ TEST_F(AllGamesBrowserToolbarTest, TheSaveViewPopoverProposesANameAndSavesTheVie
     EXPECT_TRUE(test::waitUntil([&] { return !view->saveViewPopover(); }));
 
     // Escape cancels.
+    EXPECT_FALSE(button("saveView")->isEnabled()) << "a saved view is not saved again";
+    view->setPlace(BrowserPlace::all());
     QTest::mouseClick(button("saveView"), Qt::LeftButton);
     ASSERT_TRUE(view->saveViewPopover());
     QTest::keyClick(view->saveViewPopover(), Qt::Key_Escape);
@@ -241,7 +245,8 @@ TEST_F(AllGamesBrowserToolbarTest, MenusUnderARealWindow) {
     view->vm().setShowOnlyResults({QStringLiteral("win")});
     // Titles that grow widen their buttons rather than being cut.
     for (const char* name : {"filtersMenu", "saveView", "accountsMenu"})
-        EXPECT_TRUE(test::waitUntil([&] { return button(name)->width() >= button(name)->sizeHint().width(); }, 2000))
+        EXPECT_TRUE(
+            test::waitUntil([&] { return button(name)->width() >= button(name)->sizeHint().width(); }, 2000))
             << name << " " << button(name)->width() << " < " << button(name)->sizeHint().width();
     EXPECT_TRUE(view->grab().save(shots + "/games-browser-toolbar-menus.png"));
     for (const char* name : {"filtersMenu", "monthMenu", "accountsMenu"}) {
