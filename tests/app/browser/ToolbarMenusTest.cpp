@@ -1,5 +1,6 @@
 #include "app/browser/ToolbarMenus.h"
 #include "app/browser/AllGamesBrowserViewModel.h"
+#include "core/positions/PositionQuery.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -151,6 +152,53 @@ TEST(ToolbarMenus, TheCurrentViewKeepsTheMonthInLocalTimeAndOnlyWhatASavedViewCa
     else
         qputenv("TZ", zone);
     tzset();
+}
+
+TEST(ToolbarMenus, TheSaveViewButtonNeedsAllGamesOrATagAndAFilterASavedViewKeeps) {
+    const BrowserPlace tag = BrowserPlace::tag(QUuid::createUuid());
+    const QString needFilter = QStringLiteral("Activez au moins un filtre pour sauvegarder cette vue");
+    const QString elsewhere =
+        QStringLiteral("Une vue sauvegardée se crée depuis Toutes les parties ou depuis un tag");
+    struct Case {
+        const char* name;
+        BrowserPlace place;
+        std::function<void(AllGamesBrowserViewModel&)> set;
+        QString analysis;
+        bool enabled;
+        QString tooltip;
+    };
+    const Case cases[] = {
+        {"all, not analysed only", BrowserPlace::all(), [](auto& vm) { vm.setShowOnlyNonImported(true); },
+         "notAnalyzed", false, needFilter},
+        {"all, blank search", BrowserPlace::all(), [](auto& vm) { vm.setSearchText(QStringLiteral(" \t ")); },
+         "all", false, needFilter},
+        {"all, a month", BrowserPlace::all(),
+         [](auto& vm) {
+             vm.setSelectedMonth(YearMonth{2024, 5});
+         },
+         "all", true, "Sauvegarde les filtres actifs en vue réutilisable"},
+        {"all, analysed", BrowserPlace::all(), [](auto&) {}, "analyzed", true,
+         "Sauvegarde les filtres actifs en vue réutilisable"},
+        {"a tag alone", tag, [](auto&) {}, "all", true, "Sauvegarde les filtres actifs en vue réutilisable"},
+        {"online", BrowserPlace::online(), [](auto& vm) { vm.setSearchText(QStringLiteral("x")); }, "all",
+         false, elsewhere},
+        {"a folder", BrowserPlace::folder(QUuid::createUuid()), [](auto& vm) { vm.setSearchText("x"); },
+         "all", false, elsewhere},
+        {"a position", BrowserPlace::position(PositionQuery(QStringLiteral("8/8/8/8/8/8/8/K6k w - - 0 1"))),
+         [](auto& vm) { vm.setSearchText("x"); }, "all", false,
+         "Une vue sauvegardée ne sait pas encoder une position — ses critères parlent d'ouverture, de joueur "
+         "et de "
+         "date, pas de pièces sur des cases"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AllGamesBrowserViewModel vm;
+        c.set(vm);
+        const BrowserViewFilters view{c.analysis, c.place};
+        const bool savable = hasSavableFilters(vm, view);
+        EXPECT_EQ(saveViewAllowed(c.place, savable), c.enabled);
+        EXPECT_EQ(saveViewTooltip(c.place, savable), c.tooltip);
+    }
 }
 
 } // namespace

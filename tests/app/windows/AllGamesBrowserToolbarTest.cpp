@@ -1,4 +1,5 @@
 #include "app/browser/AddAccountPopover.h"
+#include "app/browser/BrowserDivider.h"
 #include "app/browser/BrowserToolbarControls.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/ToastCenter.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -35,6 +37,7 @@ class AllGamesBrowserToolbarTest : public ::testing::Test {
         state->setServices({.settings = &Settings::shared(),
                             .batchQueue = &batchQueue,
                             .onlineAccounts = &accounts,
+                            .network = &network,
                             .toasts = &toasts,
                             .tooltips = &tooltips,
                             .tags = tags.get()});
@@ -90,6 +93,7 @@ class AllGamesBrowserToolbarTest : public ::testing::Test {
     OnlineAccountsStore accounts{Settings::shared(), OnlineAccountsStore::Services{}};
     AppTooltips tooltips{Settings::shared()};
     BatchAnalysisQueue batchQueue;
+    NetworkMonitor network;
     ToastCenter toasts;
     std::unique_ptr<TagsStore> tags;
     std::unique_ptr<AppState> state;
@@ -237,6 +241,129 @@ TEST_F(AllGamesBrowserToolbarTest, TheQueueButtonOpensTheQueue) {
     ASSERT_TRUE(queue);
     QTest::mouseClick(queue, Qt::LeftButton);
     EXPECT_TRUE(state->ui().showBatchQueue());
+}
+
+// The named controls of a group, in the order the group lays them out.
+QStringList controlOrder(QWidget* group) {
+    QStringList names;
+    QLayout* row = group->layout();
+    for (int i = 0; i < row->count(); ++i)
+        if (QWidget* w = row->itemAt(i)->widget())
+            names << (qobject_cast<BrowserDivider*>(w) ? QStringLiteral("|")
+                                                       : w->objectName().section(u'.', -1));
+    return names;
+}
+
+TEST_F(AllGamesBrowserToolbarTest, TheGroupsHoldTheirControlsInOrderOfflineFirst) {
+    EXPECT_EQ(controlOrder(view->toolbarLeadingView()), (QStringList{"sidebarToggle", "analyzeSelection"}));
+    EXPECT_EQ(
+        controlOrder(view->toolbarTrailingView()),
+        (QStringList{"offline", "|", "importMenu", "monthMenu", "filtersMenu", "saveView", "viewMenu", "|",
+                     "accountsMenu", "|", "refreshOnline", "analysisQueue", "|", "previewToggle"}));
+    auto* offline = view->findChild<OfflineIndicator*>();
+    auto* refresh = qobject_cast<RefreshButton*>(button("refreshOnline"));
+    ASSERT_TRUE(offline && refresh);
+    EXPECT_FALSE(offline->isVisible());
+    EXPECT_EQ(appTooltipText(refresh), "Rafraîchir les parties en ligne");
+    EXPECT_EQ(appTooltipText(button("analysisQueue")), "Ouvrir la file d'analyse (Ctrl+Maj+Q)");
+
+    network.pathUpdated(NetworkMonitor::PathStatus::unsatisfied);
+    ASSERT_TRUE(test::waitUntil([&] { return offline->isVisible(); }));
+    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_EQ(appTooltipText(refresh), "Hors-ligne — rafraîchissement indisponible");
+    EXPECT_TRUE(view->grab().save(shots + "/games-browser-toolbar-offline.png"));
+    network.pathUpdated(NetworkMonitor::PathStatus::satisfied);
+    ASSERT_TRUE(test::waitUntil([&] { return !offline->isVisible(); }));
+    EXPECT_TRUE(refresh->isEnabled());
+
+    view->vm().setIsLoading(true);
+    EXPECT_FALSE(refresh->isEnabled());
+    EXPECT_TRUE(refresh->isSpinning());
+    EXPECT_TRUE(test::waitUntil([&] { return refresh->angle() > 0; }));
+    view->vm().setIsLoading(false);
+    EXPECT_FALSE(refresh->isSpinning());
+    EXPECT_EQ(refresh->angle(), 0);
+}
+
+TEST_F(AllGamesBrowserToolbarTest, AnalyserCountsTheSelectedRowsOfThePlaceAndQueuesThem) {
+    GameLibrary& library = state->gameLibrary();
+    const GameFolder folder = library.createFolder(QStringLiteral("Ouvertures"));
+    QList<LibraryGame> games;
+    for (int i = 0; i < 3; ++i)
+        games << LibraryGame(QUuid::createUuid(), i == 0 ? std::optional(folder.id()) : std::nullopt, {},
+                             QStringLiteral("Ana"), QStringLiteral("Bo"), std::nullopt, std::nullopt,
+                             std::nullopt, QStringLiteral("1-0"), std::nullopt, std::nullopt, std::nullopt,
+                             std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                             QStringLiteral("1. e4 e5 %1. Nf3 *").arg(i + 2), QDateTime::currentDateTimeUtc(),
+                             std::nullopt);
+    library.setGames(games);
+    QStringList ids;
+    for (const LibraryGame& game : library.games())
+        ids << game.sourceKey();
+    auto* analyze = view->findChild<QPushButton*>(QStringLiteral("corvane.browser.analyzeSelection"));
+    ASSERT_TRUE(analyze);
+    struct Case {
+        QSet<QString> selected;
+        QString title;
+        bool enabled;
+        QString tooltip;
+    };
+    const QString none = QStringLiteral("Sélectionnez une ou plusieurs parties pour les analyser");
+    const QString some = QStringLiteral("Lancer l'analyse complète de la sélection");
+    const Case cases[] = {
+        {{}, "Analyser", false, none},
+        {{ids[0]}, "Analyser", true, some},
+        {{ids[0], ids[1], ids[2], QStringLiteral("pgn:gone")}, "Analyser (3)", true, some},
+    };
+    for (const Case& c : cases) {
+        view->setSelectedIDs(c.selected);
+        EXPECT_EQ(analyze->text(), c.title);
+        EXPECT_EQ(analyze->isEnabled(), c.enabled);
+        EXPECT_EQ(appTooltipText(analyze), c.tooltip);
+    }
+    view->setPlace(BrowserPlace::folder(folder.id()));
+    EXPECT_EQ(analyze->text(), "Analyser") << "only the folder's game is counted";
+
+    view->setPlace(BrowserPlace::all());
+    QTest::mouseClick(analyze, Qt::LeftButton);
+    EXPECT_EQ(batchQueue.pending().size() + (batchQueue.currentVM() ? 1u : 0u), 3u);
+    EXPECT_TRUE(view->selectedIDs().isEmpty()) << "queuing consumes the selection";
+    batchQueue.cancelAll();
+}
+
+TEST_F(AllGamesBrowserToolbarTest, TheViewMenuAndTheTogglesWriteTheirSettings) {
+    view->vm().setSort(LibraryQuery::Sort{LibraryQuery::SortKey::white, true});
+    QMenu* menu = opened("viewMenu");
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(titles(menu),
+              (QStringList{"Tri", "Récemment ajoutées", "Date de la partie", "Joueur (A→Z)", "Colonnes",
+                           "Cadence", "Coups", "Densité", "Confortable", "Compact"}));
+    EXPECT_EQ(ticked(menu), (QStringList{"Date de la partie", "Coups", "Confortable"}));
+    entry(menu, "Joueur (A→Z)")->trigger();
+    entry(menu, "Cadence")->trigger();
+    entry(menu, "Compact")->trigger();
+    EXPECT_FALSE(view->vm().sort()) << "the column sort is dropped";
+    EXPECT_EQ(view->vm().sidebarSortID(), "joueur");
+    EXPECT_TRUE(Settings::shared().boolean(QStringLiteral("table.showTimeControl"), false));
+    EXPECT_TRUE(Settings::shared().boolean(QStringLiteral("table.compactDensity"), false));
+    EXPECT_EQ(ticked(opened("viewMenu")), (QStringList{"Joueur (A→Z)", "Cadence", "Coups", "Compact"}));
+
+    QToolButton* sidebarToggle = button("sidebarToggle");
+    EXPECT_EQ(appTooltipText(sidebarToggle), "Replier la sidebar");
+    QTest::mouseClick(sidebarToggle, Qt::LeftButton);
+    EXPECT_FALSE(view->sidebarVisible());
+    EXPECT_EQ(appTooltipText(sidebarToggle), "Déplier la sidebar");
+    QToolButton* previewToggle = button("previewToggle");
+    EXPECT_EQ(appTooltipText(previewToggle), "Masquer l'aperçu");
+    QTest::mouseClick(previewToggle, Qt::LeftButton);
+    EXPECT_FALSE(Settings::shared().boolean(QStringLiteral("parties.apercuVisible"), true));
+    EXPECT_EQ(appTooltipText(previewToggle), "Afficher l'aperçu");
+
+    // Without tooltips no control shows one.
+    Settings::shared().setValue(QString::fromLatin1(AppTooltip::enabledKey), false);
+    for (QWidget* group : {view->toolbarLeadingView(), view->toolbarTrailingView()})
+        for (QWidget* control : group->findChildren<QWidget*>())
+            EXPECT_TRUE(control->toolTip().isEmpty()) << control->objectName().toStdString();
 }
 
 TEST_F(AllGamesBrowserToolbarTest, MenusUnderARealWindow) {
