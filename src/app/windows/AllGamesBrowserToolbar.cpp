@@ -110,6 +110,8 @@ QWidget* AllGamesBrowserView::toolbarTrailingItems() {
 
     auto* refresh = new RefreshButton(items);
     refresh->setObjectName(QStringLiteral("corvane.browser.refreshOnline"));
+    // No menu holds Ctrl+R: the button's own is the only one.
+    refresh->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     connect(refresh, &QToolButton::clicked, this, [this] { refreshOnlineGames(); });
     row->addWidget(refresh);
     const auto lookOfNetwork = [this, network = QPointer(network), offline, offlineDivider, refresh,
