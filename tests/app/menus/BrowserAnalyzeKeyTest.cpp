@@ -30,12 +30,11 @@ TEST(BrowserAnalyzeKey, TheMenuBarsAnalyseKeyActsOnceOnTheShownBrowsersSelection
         AppState state;
         state.setServices({.settings = &Settings::shared(), .batchQueue = &queue});
         GameLibrary& library = state.gameLibrary();
-        library.setGames({LibraryGame(QUuid::createUuid(), std::nullopt, {}, QStringLiteral("Ana"),
-                                      QStringLiteral("Bo"), std::nullopt, std::nullopt, std::nullopt,
-                                      QStringLiteral("1-0"), std::nullopt, std::nullopt, std::nullopt,
-                                      std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                      QStringLiteral("1. d4 d5 *"), QDateTime::currentDateTimeUtc(),
-                                      std::nullopt)});
+        library.setGames(
+            {LibraryGame(QUuid::createUuid(), std::nullopt, {}, QStringLiteral("Ana"), QStringLiteral("Bo"),
+                         std::nullopt, std::nullopt, std::nullopt, QStringLiteral("1-0"), std::nullopt,
+                         std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                         QStringLiteral("1. d4 d5 *"), QDateTime::currentDateTimeUtc(), std::nullopt)});
         AppNavigator navigator(state);
         navigator.quitApplication = [] {};
         navigator.openMainWindow(MainWindowMode::browser(BrowserZone::allGames));

@@ -1,3 +1,4 @@
+#include "GamesBrowserFixture.h"
 #include "app/browser/BrowserSidebarView.h"
 #include "app/browser/LibrarySidebarFeed.h"
 #include "app/look/AppTooltip.h"
@@ -23,8 +24,6 @@
 namespace corvane {
 namespace {
 
-const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
-
 LibraryGame game(std::optional<QUuid> folder, QSet<QUuid> tags = {}) {
     const QDateTime day(QDate(2024, 3, 2), QTime(10, 0), QTimeZone::utc());
     return LibraryGame(QUuid::createUuid(), folder, std::move(tags), QStringLiteral("Ana"),
@@ -34,32 +33,8 @@ LibraryGame game(std::optional<QUuid> folder, QSet<QUuid> tags = {}) {
                        std::nullopt);
 }
 
-class AllGamesBrowserDialogsTest : public ::testing::Test {
+class AllGamesBrowserDialogsTest : public test::GamesBrowserFixture {
   protected:
-    void SetUp() override {
-        appDataDirectoryProvider().install([path = dir.path()] { return path; });
-        tags = std::make_unique<TagsStore>(dir.path());
-        state = std::make_unique<AppState>();
-        state->setServices({.settings = &Settings::shared(),
-                            .batchQueue = &batchQueue,
-                            .onlineAccounts = &accounts,
-                            .toasts = &toasts,
-                            .tooltips = &tooltips,
-                            .tags = tags.get()});
-        view = std::make_unique<AllGamesBrowserView>(*state, [] {});
-        view->resize(1000, 600);
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-    }
-    void TearDown() override {
-        view.reset();
-        QApplication::processEvents();
-        library().flush();
-        state.reset();
-        appDataDirectoryProvider().reset();
-    }
-    GameLibrary& library() { return state->gameLibrary(); }
-
     // The alert the last call opened, once it is shown.
     QMessageBox* alert(const char* name) {
         auto* found = view->findChild<QMessageBox*>(QStringLiteral("corvane.browser.alert.") + name);
@@ -96,16 +71,6 @@ class AllGamesBrowserDialogsTest : public ::testing::Test {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(watched);
     }
-
-    test::ScopedSettings settings;
-    test::TempDir dir;
-    OnlineAccountsStore accounts{Settings::shared(), OnlineAccountsStore::Services{}};
-    AppTooltips tooltips{Settings::shared()};
-    BatchAnalysisQueue batchQueue;
-    ToastCenter toasts;
-    std::unique_ptr<TagsStore> tags;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<AllGamesBrowserView> view;
 };
 
 TEST_F(AllGamesBrowserDialogsTest, EachAlertHasItsTextsButtonsAndFieldAndItsSecondButtonChangesNothing) {

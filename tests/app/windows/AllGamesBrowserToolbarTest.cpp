@@ -1,3 +1,4 @@
+#include "GamesBrowserFixture.h"
 #include "app/browser/AddAccountPopover.h"
 #include "app/browser/BrowserDivider.h"
 #include "app/browser/BrowserToolbarControls.h"
@@ -26,34 +27,8 @@ namespace corvane {
 
 namespace {
 
-const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
-
-class AllGamesBrowserToolbarTest : public ::testing::Test {
+class AllGamesBrowserToolbarTest : public test::GamesBrowserFixture {
   protected:
-    void SetUp() override {
-        appDataDirectoryProvider().install([path = dir.path()] { return path; });
-        tags = std::make_unique<TagsStore>(dir.path());
-        state = std::make_unique<AppState>();
-        state->setServices({.settings = &Settings::shared(),
-                            .batchQueue = &batchQueue,
-                            .onlineAccounts = &accounts,
-                            .network = &network,
-                            .toasts = &toasts,
-                            .tooltips = &tooltips,
-                            .tags = tags.get()});
-        view = std::make_unique<AllGamesBrowserView>(*state, [] {});
-        view->resize(1280, 640);
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        QDir().mkpath(shots);
-    }
-    void TearDown() override {
-        view.reset();
-        QApplication::processEvents();
-        state->gameLibrary().flush();
-        state.reset();
-        appDataDirectoryProvider().reset();
-    }
     QToolButton* button(const char* name) {
         return view->findChild<QToolButton*>(QStringLiteral("corvane.browser.") + name);
     }
@@ -87,17 +62,6 @@ class AllGamesBrowserToolbarTest : public ::testing::Test {
                 all << action->text();
         return all;
     }
-
-    test::ScopedSettings settings;
-    test::TempDir dir;
-    OnlineAccountsStore accounts{Settings::shared(), OnlineAccountsStore::Services{}};
-    AppTooltips tooltips{Settings::shared()};
-    BatchAnalysisQueue batchQueue;
-    NetworkMonitor network;
-    ToastCenter toasts;
-    std::unique_ptr<TagsStore> tags;
-    std::unique_ptr<AppState> state;
-    std::unique_ptr<AllGamesBrowserView> view;
 };
 
 TEST_F(AllGamesBrowserToolbarTest, TheFiltersMenuListsItsSectionsAndWritesTheModel) {
