@@ -89,6 +89,7 @@ QWidget* AllGamesBrowserView::toolbarTrailingItems() {
     row->addWidget(offlineDivider);
 
     QToolButton* import = makeImportMenuButton();
+    import->setText(QStringLiteral("Importer"));
     giveTooltip(tooltips, import, QStringLiteral("Importer une partie depuis un fichier PGN ou une URL"));
     row->addWidget(import);
     QToolButton* month = makeMonthMenuButton();
@@ -99,6 +100,7 @@ QWidget* AllGamesBrowserView::toolbarTrailingItems() {
     row->addWidget(filters);
     row->addWidget(makeSaveViewButton());
     QToolButton* viewMenu = makeViewMenuButton();
+    viewMenu->setText(QStringLiteral("Vue"));
     giveTooltip(tooltips, viewMenu, QStringLiteral("Tri, colonnes affichées et densité de ligne"));
     row->addWidget(viewMenu);
     row->addWidget(toolbarDivider(items));

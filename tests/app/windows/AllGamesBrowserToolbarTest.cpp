@@ -224,6 +224,8 @@ TEST_F(AllGamesBrowserToolbarTest, TheGroupsHoldTheirControlsInOrderOfflineFirst
         controlOrder(view->toolbarTrailingView()),
         (QStringList{"offline", "|", "importMenu", "monthMenu", "filtersMenu", "saveView", "viewMenu", "|",
                      "accountsMenu", "|", "refreshOnline", "analysisQueue", "|", "previewToggle"}));
+    EXPECT_EQ(button("importMenu")->text(), "Importer");
+    EXPECT_EQ(button("viewMenu")->text(), "Vue");
     auto* offline = view->findChild<OfflineIndicator*>();
     auto* refresh = qobject_cast<RefreshButton*>(button("refreshOnline"));
     ASSERT_TRUE(offline && refresh);
