@@ -17,9 +17,7 @@ TagsStore::TagsStore(const QString& folder, QObject* parent) : QObject(parent), 
     tags_ = CodableFileStore::load<QList<Tag>>(filePath(), &studyfiles::decodeTags).value_or(QList<Tag>());
 }
 
-QString TagsStore::filePath() const {
-    return QDir(folder_).filePath(QString::fromLatin1(fileName));
-}
+QString TagsStore::filePath() const { return QDir(folder_).filePath(QString::fromLatin1(fileName)); }
 
 void TagsStore::setAllTags(const QList<Tag>& tags) {
     if (tags != tags_)
@@ -43,15 +41,11 @@ std::optional<Tag> TagsStore::tag(const QUuid& id) const {
 
 Tag TagsStore::createTag(const QString& name, std::optional<TagColor> color) {
     const QString trimmed = name.trimmed();
-    Tag tag{.id = randomUuid(),
-            .name = trimmed,
-            .colorID = std::nullopt,
-            .createdAt = QDateTime::currentDateTimeUtc()};
+    Tag tag{.id = randomUuid(), .name = trimmed, .colorID = std::nullopt, .createdAt = QDateTime::currentDateTimeUtc()};
     if (trimmed.isEmpty())
         return tag;
-    const auto existing = std::ranges::find_if(std::as_const(tags_), [&](const Tag& other) {
-        return other.name.compare(trimmed, Qt::CaseInsensitive) == 0;
-    });
+    const auto existing = std::ranges::find_if(
+        std::as_const(tags_), [&](const Tag& other) { return other.name.compare(trimmed, Qt::CaseInsensitive) == 0; });
     if (existing != tags_.cend())
         return *existing;
     if (color)
@@ -91,8 +85,6 @@ void TagsStore::deleteTag(const QUuid& id) {
     save();
 }
 
-void TagsStore::save() const {
-    CodableFileStore::save(tags_, filePath(), &studyfiles::encodeTags);
-}
+void TagsStore::save() const { CodableFileStore::save(tags_, filePath(), &studyfiles::encodeTags); }
 
 } // namespace corvane

@@ -41,8 +41,7 @@ TEST_F(TagsStoreTest, CreatingTrimsTheNameAndFindsAnExistingOneWhateverItsCase) 
     EXPECT_EQ(stored.value(QStringLiteral("colorID")).toString(), QStringLiteral("blue"));
     EXPECT_EQ(stored.value(QStringLiteral("name")).toString(), QStringLiteral("Finales"));
     EXPECT_EQ(stored.value(QStringLiteral("id")).toString().size(), 36);
-    EXPECT_EQ(stored.value(QStringLiteral("id")).toString(),
-              stored.value(QStringLiteral("id")).toString().toUpper());
+    EXPECT_EQ(stored.value(QStringLiteral("id")).toString(), stored.value(QStringLiteral("id")).toString().toUpper());
     EXPECT_TRUE(stored.value(QStringLiteral("createdAt")).isDouble());
 
     const QByteArray before = fileBytes();
@@ -59,8 +58,7 @@ TEST_F(TagsStoreTest, CreatingTrimsTheNameAndFindsAnExistingOneWhateverItsCase) 
     // Creation order, not alphabetical; keys sorted in each object.
     store.createTag(QStringLiteral("Attaque"), std::nullopt);
     EXPECT_EQ(store.allTags().at(1).name, QStringLiteral("Attaque"));
-    EXPECT_EQ(fileArray().at(1).toObject().value(QStringLiteral("name")).toString(),
-              QStringLiteral("Attaque"));
+    EXPECT_EQ(fileArray().at(1).toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Attaque"));
     EXPECT_FALSE(fileArray().at(1).toObject().contains(QStringLiteral("colorID")));
     const QString text = QString::fromUtf8(fileBytes());
     EXPECT_LT(text.indexOf(QStringLiteral("\"colorID\"")), text.indexOf(QStringLiteral("\"createdAt\"")));
@@ -109,8 +107,7 @@ TEST_F(TagsStoreTest, AnUnknownColourIsKeptAndShownGray) {
     ASSERT_EQ(store.allTags().size(), 1);
     EXPECT_EQ(effectiveColor(store.allTags().first()), TagColor::gray);
     store.createTag(QStringLiteral("Nouveau"), std::nullopt);
-    EXPECT_EQ(fileArray().first().toObject().value(QStringLiteral("colorID")).toString(),
-              QStringLiteral("turquoise"));
+    EXPECT_EQ(fileArray().first().toObject().value(QStringLiteral("colorID")).toString(), QStringLiteral("turquoise"));
 }
 
 TEST_F(TagsStoreTest, AFileWithAnIncompleteTagIsNoTagsAndTheNextCreationReplacesIt) {
@@ -119,8 +116,7 @@ TEST_F(TagsStoreTest, AFileWithAnIncompleteTagIsNoTagsAndTheNextCreationReplaces
     EXPECT_TRUE(store.allTags().isEmpty());
     store.createTag(QStringLiteral("Neuf"), TagColor::teal);
     ASSERT_EQ(fileArray().size(), 1);
-    EXPECT_EQ(fileArray().first().toObject().value(QStringLiteral("name")).toString(),
-              QStringLiteral("Neuf"));
+    EXPECT_EQ(fileArray().first().toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Neuf"));
 }
 
 TEST_F(TagsStoreTest, AssigningTheListWritesNothingAndAnEqualListNotifiesNobody) {
