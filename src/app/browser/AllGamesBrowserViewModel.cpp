@@ -539,18 +539,28 @@ QList<UnifiedGameItem> UnifiedGameList::toList() const {
 UnifiedGameList UnifiedGameList::filtered(const std::function<bool(const RowRef&)>& keep) const {
     if (!order_)
         return {};
-    const std::vector<QString>& sourceIDs = rows_->sourceIdentifiers();
     auto kept = std::make_shared<std::vector<qint32>>();
-    for (const qint32 index : *order_) {
-        const auto i = std::size_t(index);
-        const bool local = rows_->isLocal(i);
-        const RowRef row{.library = local ? &rows_->libraryGame(i) : nullptr,
-                         .online = local ? nullptr : &rows_->onlineEntry(i),
-                         .sourceIdentifier = sourceIDs[i]};
+    qsizetype position = 0;
+    forEachRow(0, size(), [&](const RowRef& row) {
         if (keep(row))
-            kept->push_back(index);
-    }
+            kept->push_back((*order_)[std::size_t(position)]);
+        ++position;
+    });
     return UnifiedGameList(rows_, std::move(kept));
+}
+
+void UnifiedGameList::forEachRow(qsizetype from, qsizetype to,
+                                 const std::function<void(const RowRef&)>& visit) const {
+    if (!order_)
+        return;
+    const std::vector<QString>& sourceIDs = rows_->sourceIdentifiers();
+    for (qsizetype k = std::max<qsizetype>(from, 0); k < std::min(to, size()); ++k) {
+        const auto i = std::size_t((*order_)[std::size_t(k)]);
+        const bool local = rows_->isLocal(i);
+        visit(RowRef{.library = local ? &rows_->libraryGame(i) : nullptr,
+                     .online = local ? nullptr : &rows_->onlineEntry(i),
+                     .sourceIdentifier = sourceIDs[i]});
+    }
 }
 
 UnifiedGameList UnifiedGameList::first(qsizetype count) const {

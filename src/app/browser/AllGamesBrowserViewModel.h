@@ -115,6 +115,8 @@ class UnifiedGameList {
     };
     // The rows `keep` accepts, in order; the rows are shared, no game is copied.
     UnifiedGameList filtered(const std::function<bool(const RowRef&)>& keep) const;
+    // Visits the rows from `from` up to, not including, `to`, in order.
+    void forEachRow(qsizetype from, qsizetype to, const std::function<void(const RowRef&)>& visit) const;
     // The first `count` rows.
     UnifiedGameList first(qsizetype count) const;
     // The same rows in the same order, by identity: no row is compared.

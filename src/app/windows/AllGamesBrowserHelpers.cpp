@@ -48,8 +48,11 @@ void AllGamesBrowserView::editSavedView(const QUuid& id) {
 }
 
 void AllGamesBrowserView::setAnalysisFilterID(const QString& id) {
+    const bool changed = analysisFilterID_ != id;
     analysisFilterID_ = id;
     refreshCounts();
+    if (changed)
+        emit analysisFilterIDChanged();
 }
 
 void AllGamesBrowserView::setExternalPrefilter(std::optional<SmartFolderCriteria> criteria) {

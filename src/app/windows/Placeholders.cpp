@@ -20,7 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -141,10 +141,16 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
 }
 
 void AllGamesBrowserView::setSelectedIDs(QSet<QString> ids) {
+    const bool changed = selectedIDs_ != ids;
     selectedIDs_ = std::move(ids);
-    if (gamesTable_)
+    if (gamesTable_) {
+        // The table drops ids it does not list yet; its echo must not narrow ours.
+        const QScopedValueRollback pushing(pushingSelection_, true);
         gamesTable_->setSelectedIDs(selectedIDs_);
+    }
     setSelectedCount(selectedIDs_.size());
+    if (changed)
+        emit selectedIDsChanged();
 }
 
 void AllGamesBrowserView::clearSelection() {
@@ -152,65 +158,40 @@ void AllGamesBrowserView::clearSelection() {
 }
 
 void AllGamesBrowserView::setSidebarVisible(bool visible) {
+    const bool changed = sidebarVisible_ != visible;
     sidebarVisible_ = visible;
     setShowSidebar(visible);
+    if (changed)
+        emit sidebarVisibleChanged();
 }
 
 void AllGamesBrowserView::setPlace(const BrowserPlace& place) {
+    const bool changed = !(place_ == place);
     place_ = place;
     if (BrowserSidebarView* shown = sidebar(); shown && !(shown->place() == place))
         shown->setPlace(place);
     refreshSavedViewBar();
     refreshCounts();
-}
-
-QWidget* AllGamesBrowserView::toolbarLeadingItems() {
-    return nullptr;
-}
-
-QWidget* AllGamesBrowserView::toolbarTrailingItems() {
-    // Until the browser's toolbar is built: its ways to refresh and to name an account.
-    auto* items = new QWidget;
-    auto* row = new QHBoxLayout(items);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    const auto button = [this, items, row](const QString& name, const QString& symbol,
-                                           const QString& tooltip) {
-        auto* made = new QToolButton(items);
-        made->setObjectName(name);
-        made->setAutoRaise(true);
-        made->setIcon(QIcon(
-            SymbolIcons::pixmap(symbol, 16, Palette::textSecondary.resolve(this), devicePixelRatioF())));
-        made->setIconSize(QSize(16, 16));
-        giveTooltip(appState_.services().tooltips, made, tooltip);
-        row->addWidget(made);
-        return made;
-    };
-    QToolButton* refresh =
-        button(QStringLiteral("corvane.browser.refreshOnline"), QStringLiteral("arrow.clockwise"),
-               QStringLiteral("Rafraîchir les parties en ligne"));
-    refresh->setEnabled(!vm_.isLoading());
-    connect(&vm_, &AllGamesBrowserViewModel::isLoadingChanged, refresh,
-            [this, refresh] { refresh->setEnabled(!vm_.isLoading()); });
-    connect(refresh, &QToolButton::clicked, this, [this] { refreshOnlineGames(); });
-    QToolButton* addAccount =
-        button(QStringLiteral("corvane.browser.addAccount"), QStringLiteral("person.crop.circle.badge.plus"),
-               QStringLiteral("Ajouter un compte"));
-    connect(addAccount, &QToolButton::clicked, this,
-            [this, addAccount] { showAddAccountPopover(addAccount); });
-    return items;
+    if (changed)
+        emit placeChanged();
 }
 
 QWidget* AllGamesBrowserView::sidebarColumn() {
     auto* sidebar = new BrowserSidebarView(appState_.services().tooltips);
     sidebar->setFixedWidth(BrowserSidebarView::sidebarWidth);
-    new LibrarySidebarFeed(appState_, *sidebar, sidebar);
+    new LibrarySidebarFeed(
+        appState_, vm_, *sidebar,
+        [this](BrowserSidebarInputs& in) {
+            in.onCreateFolder = [this] { promptNewFolder(); };
+            in.onRenameFolder = [this](const QUuid& id) { promptRenameFolder(id); };
+            in.onDeleteFolder = [this](const QUuid& id) { confirmDeleteFolder(id); };
+            in.onRenameSmartFolder = [this](const QUuid& id) { promptRenameSmartFolder(id); };
+            in.onDeleteSmartFolder = [this](const QUuid& id) { confirmDeleteSmartFolder(id); };
+            in.onDeleteTag = [this](const QUuid& id) { confirmDeleteTag(id); };
+        },
+        sidebar);
     sidebar->setPlace(place_);
-    connect(sidebar, &BrowserSidebarView::placeChanged, this, [this](const BrowserPlace& place) {
-        place_ = place;
-        refreshSavedViewBar();
-        refreshCounts();
-    });
+    connect(sidebar, &BrowserSidebarView::placeChanged, this, &AllGamesBrowserView::setPlace);
     return sidebar;
 }
 
@@ -239,8 +220,10 @@ QWidget* AllGamesBrowserView::gamesTableSection() {
     gamesTable_->setEmptyStateView(emptyStateView_);
     section->addBottomPanel(positionOnlinePanel());
     connect(section, &GamesTableSection::itemActivated, this, &AllGamesBrowserView::openItem);
-    connect(section, &GamesTableSection::selectedIDsChanged, this,
-            [this](const QSet<QString>& ids) { setSelectedIDs(ids); });
+    connect(section, &GamesTableSection::selectedIDsChanged, this, [this](const QSet<QString>& ids) {
+        if (!pushingSelection_)
+            setSelectedIDs(ids);
+    });
     section->setPasteboardItem(&AllGamesBrowserView::pasteboardItem);
     section->setMenuProvider(rowMenuProvider_);
     refreshCounts();
@@ -265,14 +248,12 @@ void AllGamesBrowserView::showAddAccountPopover(QWidget* anchor) {
         this);
     *self = popover;
     popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->adjustSize();
-    QPoint at = anchor ? anchor->mapToGlobal(QPoint(anchor->width() - popover->width(), anchor->height() + 4))
-                       : mapToGlobal(QPoint((width() - popover->width()) / 2, 48));
-    if (const QScreen* screen = anchor ? anchor->screen() : this->screen()) {
-        const QRect room = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popover->width())));
+    if (anchor) {
+        placePopupUnder(popover, anchor);
+    } else {
+        popover->adjustSize();
+        popover->move(mapToGlobal(QPoint((width() - popover->width()) / 2, 48)));
     }
-    popover->move(at);
     popover->show();
     popover->usernameField()->setFocus();
     addAccountPopover_ = popover;

@@ -5,6 +5,7 @@
 #include "app/browser/BrowserEmptyState.h"
 #include "app/browser/BrowserShellView.h"
 #include "app/browser/BrowserSidebarView.h"
+#include "app/browser/BrowserToolbarControls.h"
 #include "app/browser/EmptyStateView.h"
 #include "app/browser/GamesBrowserBars.h"
 #include "app/browser/GamesTableSection.h"
@@ -17,6 +18,7 @@
 #include <QList>
 #include <QPointer>
 #include <QSet>
+#include <QToolButton>
 #include <QUuid>
 #include <QWidget>
 
@@ -83,6 +85,51 @@ class AllGamesBrowserView : public BrowserShellView {
         QUuid id;
         bool operator==(const SmartFolderEditingID&) const = default;
     };
+
+    // Which tag editor sheet is open: a new tag, or a rename of the tag with `id`.
+    struct TagEditing {
+        enum class Kind { creating, renaming };
+        Kind kind = Kind::creating;
+        QUuid id;
+        // What the sheet is presented under: "create", else the tag's id.
+        QString identity() const;
+        bool operator==(const TagEditing& other) const {
+            return kind == other.kind && (kind == Kind::creating || id == other.id);
+        }
+    };
+
+    // The sidebar's dialogs. Each asks first; only its first button acts,
+    // and a name left blank does nothing.
+    void promptNewFolder();
+    void promptRenameFolder(const QUuid& id);
+    void confirmDeleteFolder(const QUuid& id);
+    void promptRenameSmartFolder(const QUuid& id);
+    void confirmDeleteSmartFolder(const QUuid& id);
+    void confirmDeleteTag(const QUuid& id);
+    const std::optional<TagEditing>& tagEditing() const { return tagEditing_; }
+
+    // The selected rows among the place's games, in display order.
+    QList<UnifiedGameItem> selectedItems();
+    // Queues the games for analysis and empties the selection.
+    void enqueueAnalysis(const QList<UnifiedGameItem>& items, bool force);
+    // The browser's own row order; the table's column sort is dropped.
+    void selectSidebarSort(const QString& id);
+
+    // The toolbar's menus and popovers.
+    BrowserViewFilters viewFilters() const { return {analysisFilterID_, place_}; }
+    QToolButton* makeFiltersMenuButton();
+    QToolButton* makeMonthMenuButton();
+    QToolButton* makeAccountsMenuButton();
+    QToolButton* makeSaveViewButton();
+    QToolButton* makeAnalysisQueueButton();
+    QToolButton* makeImportMenuButton();
+    QToolButton* makeViewMenuButton();
+    // Opens the popover proposing a name for the current filters, under `anchor`.
+    void showSaveViewPopover(QWidget* anchor);
+    SaveViewPopover* saveViewPopover() const { return saveViewPopover_; }
+    // A blank name (line breaks included) saves nothing and leaves the popover open.
+    void saveCurrentView(const QString& name);
+    void openBatchQueue();
 
     // "all", "analyzed" or "notAnalyzed".
     const QString& analysisFilterID() const { return analysisFilterID_; }
@@ -155,6 +202,10 @@ class AllGamesBrowserView : public BrowserShellView {
   signals:
     // The saved-view editor is asked for (or dismissed).
     void editingSmartFolderIDChanged();
+    void selectedIDsChanged();
+    void sidebarVisibleChanged();
+    void analysisFilterIDChanged();
+    void placeChanged();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -162,13 +213,16 @@ class AllGamesBrowserView : public BrowserShellView {
   private:
     AppState& appState_;
     QPointer<AddAccountPopover> addAccountPopover_;
+    QPointer<SaveViewPopover> saveViewPopover_;
     QSet<QString> selectedIDs_;
+    bool pushingSelection_ = false;
     bool sidebarVisible_ = true;
     BrowserPlace place_ = BrowserPlace::all();
     AllGamesBrowserViewModel vm_;
     QString analysisFilterID_ = QStringLiteral("all");
     std::optional<SmartFolderCriteria> externalPrefilter_;
     std::optional<SmartFolderEditingID> editingSmartFolderID_;
+    std::optional<TagEditing> tagEditing_;
     QPointer<AppNavigator> navigator_;
     std::optional<PositionSearchResult> positionResult_;
     bool positionSearchRestored_ = false;
@@ -187,6 +241,8 @@ class AllGamesBrowserView : public BrowserShellView {
     qsizetype onlineGameCount_ = 0;
     qsizetype libraryGameCount_ = 0;
 };
+
+size_t qHash(const AllGamesBrowserView::TagEditing& editing, size_t seed = 0);
 
 class MyStudiesBrowserView : public PlaceholderView {
     Q_OBJECT

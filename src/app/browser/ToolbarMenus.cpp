@@ -1,0 +1,165 @@
+#include "app/browser/ToolbarMenus.h"
+
+#include "app/browser/AllGamesBrowserViewModel.h"
+#include "core/util/TextTrimming.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QStringList>
+
+namespace corvane {
+
+namespace {
+
+// Kept in the menus' order, with the labels a proposed name uses.
+const QList<std::pair<QString, QString>>& timeClassLabels() {
+    static const QList<std::pair<QString, QString>> labels{
+        {QStringLiteral("bullet"), QStringLiteral("Bullet")},
+        {QStringLiteral("blitz"), QStringLiteral("Blitz")},
+        {QStringLiteral("rapid"), QStringLiteral("Rapide")},
+        {QStringLiteral("classical"), QStringLiteral("Classique")}};
+    return labels;
+}
+
+const QList<std::pair<QString, QString>>& resultLabels() {
+    static const QList<std::pair<QString, QString>> labels{
+        {QStringLiteral("win"), QStringLiteral("Gagnées")},
+        {QStringLiteral("loss"), QStringLiteral("Perdues")},
+        {QStringLiteral("draw"), QStringLiteral("Nulles")}};
+    return labels;
+}
+
+QString joinedLabels(const QList<std::pair<QString, QString>>& labels, const QSet<QString>& held) {
+    QStringList parts;
+    for (const auto& [key, label] : labels)
+        if (held.contains(key))
+            parts << label;
+    return parts.join(u'/');
+}
+
+} // namespace
+
+const QStringList& timeClassOrder() {
+    static const QStringList order{QStringLiteral("bullet"), QStringLiteral("blitz"), QStringLiteral("rapid"),
+                                   QStringLiteral("classical")};
+    return order;
+}
+
+const QStringList& resultOrder() {
+    static const QStringList order{QStringLiteral("win"), QStringLiteral("loss"), QStringLiteral("draw")};
+    return order;
+}
+
+qint64 narrowedFilterCount(const AllGamesBrowserViewModel& vm, const BrowserViewFilters& view) {
+    return qint64(vm.includeTimeClasses().size() < timeClassOrder().size()) +
+           qint64(vm.showOnlyResults().size() < resultOrder().size()) +
+           qint64(view.analysisFilterID != u"all") + qint64(vm.showOnlyNonImported()) +
+           qint64(vm.showOnlyInAnalysisQueue());
+}
+
+QString filtersMenuTitle(qint64 narrowed) {
+    return narrowed == 0 ? QStringLiteral("Filtres") : QStringLiteral("Filtres (%1)").arg(narrowed);
+}
+
+QList<YearMonth> monthMenuChoices(YearMonth current) {
+    QList<YearMonth> months;
+    for (int i = 0; i < 24; ++i) {
+        months.push_back(current);
+        current = current.previous();
+    }
+    return months;
+}
+
+QString monthMenuLabel(const std::optional<YearMonth>& selected) {
+    return selected ? QStringLiteral("Mois : ") + selected->displayName(QLocale())
+                    : QStringLiteral("Tous les mois");
+}
+
+QString accountsMenuLabel(const QList<OnlineAccount>& accounts) {
+    if (accounts.isEmpty())
+        return QStringLiteral("Comptes");
+    const qsizetype active =
+        std::count_if(accounts.cbegin(), accounts.cend(), [](const OnlineAccount& a) { return a.isActive; });
+    return QStringLiteral("Comptes (%1/%2)").arg(active).arg(accounts.size());
+}
+
+QString accountMenuTitle(const OnlineAccount& account) {
+    QString title = account.username + QStringLiteral(" · ") +
+                    (account.platform == OnlinePlatform::lichess ? QStringLiteral("Lichess")
+                                                                 : QStringLiteral("Chess.com"));
+    if (account.isEphemeral)
+        title += QStringLiteral(" — session");
+    return title;
+}
+
+QString defaultSaveViewName(const AllGamesBrowserViewModel& vm, const BrowserViewFilters& view,
+                            const QList<Tag>& tags) {
+    QStringList segments;
+    // A segment of an emptied set is kept, empty: the name then starts with " · ".
+    if (vm.includeTimeClasses().size() < timeClassOrder().size())
+        segments << joinedLabels(timeClassLabels(), vm.includeTimeClasses());
+    if (vm.showOnlyResults().size() < resultOrder().size())
+        segments << joinedLabels(resultLabels(), vm.showOnlyResults());
+    if (view.place.kind() == BrowserPlace::Kind::tag) {
+        const auto tag =
+            std::find_if(tags.cbegin(), tags.cend(), [&](const Tag& t) { return t.id == view.place.id(); });
+        if (tag != tags.cend())
+            segments << QStringLiteral("#") + tag->name;
+    }
+    if (view.analysisFilterID == u"analyzed")
+        segments << QStringLiteral("Analysées");
+    if (const std::optional<YearMonth>& month = vm.selectedMonth())
+        segments << month->displayName(QLocale());
+    return segments.isEmpty() ? QStringLiteral("Ma vue") : segments.join(QStringLiteral(" · "));
+}
+
+SmartFolderCriteria currentViewCriteria(const AllGamesBrowserViewModel& vm, const BrowserViewFilters& view) {
+    SmartFolderCriteria criteria;
+    if (const std::optional<YearMonth>& month = vm.selectedMonth()) {
+        const QDate first(int(month->year), int(month->month), 1);
+        if (first.isValid()) {
+            const QDateTime start = first.startOfDay();
+            criteria.dateFrom = start;
+            const QDateTime next = first.addMonths(1).startOfDay();
+            if (next.isValid())
+                criteria.dateTo = next.addSecs(-1);
+        }
+    }
+    if (vm.includeTimeClasses().size() < timeClassOrder().size())
+        criteria.timeClasses = vm.includeTimeClasses();
+    if (vm.showOnlyResults().size() < resultOrder().size())
+        criteria.results = vm.showOnlyResults();
+    criteria.analyzedOnly = view.analysisFilterID == u"analyzed";
+    if (view.place.kind() == BrowserPlace::Kind::tag)
+        criteria.requiredTagIDs = {view.place.id()};
+    if (const QString search = text::trimSpacesAndTabs(vm.searchText()); !search.isEmpty())
+        criteria.searchText = search;
+    return criteria;
+}
+
+bool hasSavableFilters(const AllGamesBrowserViewModel& vm, const BrowserViewFilters& view) {
+    return vm.selectedMonth() || vm.includeTimeClasses().size() < timeClassOrder().size() ||
+           vm.showOnlyResults().size() < resultOrder().size() || view.analysisFilterID == u"analyzed" ||
+           view.place.kind() == BrowserPlace::Kind::tag || !vm.searchText().trimmed().isEmpty();
+}
+
+bool saveViewAllowed(const BrowserPlace& place, bool savable) {
+    const BrowserPlace::Kind kind = place.kind();
+    return savable && (kind == BrowserPlace::Kind::all || kind == BrowserPlace::Kind::tag);
+}
+
+QString saveViewTooltip(const BrowserPlace& place, bool savable) {
+    switch (place.kind()) {
+    case BrowserPlace::Kind::all:
+    case BrowserPlace::Kind::tag:
+        return savable ? QStringLiteral("Sauvegarde les filtres actifs en vue réutilisable")
+                       : QStringLiteral("Activez au moins un filtre pour sauvegarder cette vue");
+    case BrowserPlace::Kind::position:
+        return QStringLiteral("Une vue sauvegardée ne sait pas encoder une position — ses critères parlent "
+                              "d'ouverture, de joueur et de date, pas de pièces sur des cases");
+    default:
+        return QStringLiteral("Une vue sauvegardée se crée depuis Toutes les parties ou depuis un tag");
+    }
+}
+
+} // namespace corvane
