@@ -119,8 +119,9 @@ void LibraryGamesTable::setSelectedIDs(const QSet<QString>& ids) {
 
 void LibraryGamesTable::refresh() {
     TagsStore* tags = appState_.services().tags;
-    revision_ = revisionCache_.revision(AnalysisCounts::of(sources()), appState_.gameLibrary().revision(),
-                                        items_, tags ? tags->allTags() : QList<Tag>(), tagsChange_);
+    revision_ =
+        revisionCache_.revision(AnalysisCounts::of(sources()), appState_.gameLibrary().contentRevision(),
+                                items_, tags ? tags->allTags() : QList<Tag>(), tagsChange_);
     NativeGameTable::Contents contents;
     contents.items = rows_;
     contents.selectedIDs = view_->table()->selectedIDs();

@@ -62,7 +62,7 @@ std::vector<BrowserSidebarInputs::SmartFolderItem> LibrarySidebarFeed::smartFold
     const QList<LibraryGame>& games = library.games();
     SmartFolderCounter::Inputs in;
     in.corpus =
-        vm_.unifiedItems(games, library.revision(),
+        vm_.unifiedItems(games, library.contentRevision(),
                          vm_.showOnlyNonImported() ? librarySourceKeys(games) : QSet<QString>(), true, true);
     in.views = library.smartFolders();
     if (const auto* status = services.libraryAnalysisStatus.data())

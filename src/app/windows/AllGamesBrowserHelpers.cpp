@@ -110,7 +110,7 @@ PlaceFilter AllGamesBrowserView::placeFilter() const {
 
 DisplayedItems AllGamesBrowserView::displayedItems() {
     const GameLibrary& library = appState_.gameLibrary();
-    return corvane::displayedItems(vm_, library.games(), library.revision(), placeFilter());
+    return corvane::displayedItems(vm_, library.games(), library.contentRevision(), placeFilter());
 }
 
 void AllGamesBrowserView::refreshCounts() {
