@@ -20,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -143,11 +142,8 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
 void AllGamesBrowserView::setSelectedIDs(QSet<QString> ids) {
     const bool changed = selectedIDs_ != ids;
     selectedIDs_ = std::move(ids);
-    if (gamesTable_) {
-        // The table drops ids it does not list yet; its echo must not narrow ours.
-        const QScopedValueRollback pushing(pushingSelection_, true);
+    if (gamesTable_)
         gamesTable_->setSelectedIDs(selectedIDs_);
-    }
     setSelectedCount(selectedIDs_.size());
     if (changed)
         emit selectedIDsChanged();
@@ -220,10 +216,8 @@ QWidget* AllGamesBrowserView::gamesTableSection() {
     gamesTable_->setEmptyStateView(emptyStateView_);
     section->addBottomPanel(positionOnlinePanel());
     connect(section, &GamesTableSection::itemActivated, this, &AllGamesBrowserView::openItem);
-    connect(section, &GamesTableSection::selectedIDsChanged, this, [this](const QSet<QString>& ids) {
-        if (!pushingSelection_)
-            setSelectedIDs(ids);
-    });
+    connect(section, &GamesTableSection::selectedIDsChanged, this,
+            [this](const QSet<QString>& ids) { setSelectedIDs(ids); });
     section->setPasteboardItem(&AllGamesBrowserView::pasteboardItem);
     section->setMenuProvider(rowMenuProvider_);
     refreshCounts();

@@ -215,7 +215,6 @@ class AllGamesBrowserView : public BrowserShellView {
     QPointer<AddAccountPopover> addAccountPopover_;
     QPointer<SaveViewPopover> saveViewPopover_;
     QSet<QString> selectedIDs_;
-    bool pushingSelection_ = false;
     bool sidebarVisible_ = true;
     BrowserPlace place_ = BrowserPlace::all();
     AllGamesBrowserViewModel vm_;
