@@ -14,10 +14,7 @@ LibrarySidebarFeed::LibrarySidebarFeed(AppState& appState, AllGamesBrowserViewMo
     GameLibrary& library = appState_.gameLibrary();
     connect(&library, &GameLibrary::foldersChanged, this, &LibrarySidebarFeed::refresh);
     connect(&library, &GameLibrary::smartFoldersChanged, this, &LibrarySidebarFeed::refresh);
-    connect(&library, &GameLibrary::gamesChanged, this, [this] {
-        ++gamesGeneration_;
-        refresh();
-    });
+    connect(&library, &GameLibrary::gamesChanged, this, &LibrarySidebarFeed::refresh);
     // The merged list is keyed by the revision, which moves after the games.
     connect(&library, &GameLibrary::revisionChanged, this, &LibrarySidebarFeed::refresh);
     const AppServices& services = appState_.services();
@@ -46,10 +43,9 @@ LibrarySidebarFeed::LibrarySidebarFeed(AppState& appState, AllGamesBrowserViewMo
 
 const LibrarySidebarCounts& LibrarySidebarFeed::sidebarCounts() {
     const GameLibrary& library = appState_.gameLibrary();
-    const std::pair<qint64, qint64> at{library.revision(), gamesGeneration_};
-    if (countedAt_ != at) {
+    if (countedAt_ != library.contentRevision()) {
         libraryCounts_ = countLibraryGames(library.games());
-        countedAt_ = at;
+        countedAt_ = library.contentRevision();
     }
     return libraryCounts_;
 }
