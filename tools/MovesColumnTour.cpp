@@ -34,12 +34,8 @@ using tools::check;
 using tools::grab;
 
 AnalysisInspectorView* visibleInspector() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible())
-            for (auto* inspector : window->findChildren<AnalysisInspectorView*>())
-                if (inspector->isVisible())
-                    return inspector;
-    return nullptr;
+    return tools::shownWidget<AnalysisInspectorView>(
+        [](AnalysisInspectorView& inspector) { return inspector.isVisible(); });
 }
 
 MoveAnnotation annotation(MoveClassification classification, double before, double after,

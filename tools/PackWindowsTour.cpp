@@ -33,12 +33,7 @@ using tools::eventually;
 using tools::grab;
 
 StatusBarView* visibleBar() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible())
-            if (auto* bar = window->findChild<StatusBarView*>())
-                if (bar->isVisible())
-                    return bar;
-    return nullptr;
+    return tools::shownWidget<StatusBarView>([](StatusBarView& bar) { return bar.isVisible(); });
 }
 
 const QString gamePGN = QStringLiteral(
