@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <vector>
@@ -53,14 +52,8 @@ MoveAnnotation annotation(MoveClassification classification, double before, doub
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    tools::useHome(home);
-    QApplication qapp(argc, argv);
-    tools::useScreenshotFolder(argc, argv);
-
-    CorvaneApp::Options options;
-    options.useInstanceChannel = false;
-    CorvaneApp app(options);
+    tools::AppTour tour(argc, argv);
+    CorvaneApp& app = tour.app;
     if (!app.start({}))
         return 1;
     AppState& state = app.appState();
@@ -152,5 +145,5 @@ int main(int argc, char** argv) {
             QCoreApplication::exit(tools::exitCode());
         },
     };
-    return tools::runSteps(qapp, steps);
+    return tools::runSteps(tour.qapp, steps);
 }
