@@ -26,7 +26,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QSplitter>
-#include <QTemporaryDir>
 #include <QWindow>
 #include <QtCore/qtestsupport_core.h>
 
@@ -61,14 +60,8 @@ bool headerSettled(AnalysisInspectorView& view) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    tools::useHome(home);
-    QApplication qapp(argc, argv);
-    tools::useScreenshotFolder(argc, argv);
-
-    CorvaneApp::Options options;
-    options.useInstanceChannel = false;
-    CorvaneApp app(options);
+    tools::AppTour tour(argc, argv);
+    CorvaneApp& app = tour.app;
     if (!app.start({}))
         return 1;
     app.appState().settings().setValue(QLatin1String(GameDetailView::inspectorWidthKey), 1100.0);
@@ -149,7 +142,7 @@ int main(int argc, char** argv) {
     check(panes[1]->height() == ghostBefore && panes[2]->height() == 44, "the explorer's divider stays");
 
     // A six-ply PGN analysed from the menu by the real engine, through the batch queue.
-    const QString pgnPath = home.filePath("six-plies.pgn");
+    const QString pgnPath = tour.home.folder.filePath("six-plies.pgn");
     {
         QFile pgn(pgnPath);
         check(pgn.open(QIODevice::WriteOnly) &&

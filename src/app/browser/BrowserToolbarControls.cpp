@@ -7,6 +7,7 @@
 #include "app/look/Typography.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "app/tables/GameTableRow.h"
+#include "core/library/SmartFolderEditor.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
 #include "core/util/TextTrimming.h"
@@ -92,19 +93,18 @@ QToolButton* makeMenuButton(const QString& objectName, const QString& symbol,
 void fillFiltersMenu(QMenu* menu, AllGamesBrowserViewModel& vm, const QString& analysisFilterID,
                      const std::function<void(const QString&)>& setAnalysisFilterID) {
     menu->addSection(QStringLiteral("Cadences"));
-    for (const QString& key : timeClassOrder()) {
+    for (const SmartFolderEditor::Chip& chip : SmartFolderEditor::timeClassChips()) {
         // The keys themselves, capitalised: these titles are not translated.
-        toggle(menu, key.left(1).toUpper() + key.mid(1), vm.includeTimeClasses().contains(key),
-               [&vm, key](bool on) { vm.setIncludeTimeClasses(switched(vm.includeTimeClasses(), key, on)); });
+        toggle(menu, chip.value.left(1).toUpper() + chip.value.mid(1),
+               vm.includeTimeClasses().contains(chip.value), [&vm, key = chip.value](bool on) {
+                   vm.setIncludeTimeClasses(switched(vm.includeTimeClasses(), key, on));
+               });
     }
     menu->addSection(QStringLiteral("Résultats"));
-    const QStringList resultTitles{QStringLiteral("Gagnées"), QStringLiteral("Perdues"),
-                                   QStringLiteral("Nulles")};
-    for (qsizetype i = 0; i < resultOrder().size(); ++i) {
-        const QString key = resultOrder()[i];
-        toggle(menu, resultTitles[i], vm.showOnlyResults().contains(key),
-               [&vm, key](bool on) { vm.setShowOnlyResults(switched(vm.showOnlyResults(), key, on)); });
-    }
+    for (const SmartFolderEditor::Chip& chip : SmartFolderEditor::resultChips())
+        toggle(menu, chip.label, vm.showOnlyResults().contains(chip.value), [&vm, key = chip.value](bool on) {
+            vm.setShowOnlyResults(switched(vm.showOnlyResults(), key, on));
+        });
     menu->addSection(QStringLiteral("Analyse"));
     const std::pair<const char*, const char*> analyses[] = {
         {"all", "Toutes"}, {"analyzed", "Analysées"}, {"notAnalyzed", "Non analysées"}};

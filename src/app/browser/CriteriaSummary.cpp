@@ -1,24 +1,15 @@
 #include "app/browser/CriteriaSummary.h"
 
+#include "core/library/SmartFolderEditor.h"
+
 #include <QLocale>
 #include <QStringList>
 
 #include <algorithm>
-#include <utility>
 
 namespace corvane {
 
 namespace {
-
-// The labels in the order the summary names them.
-QString labelsInOrder(const QSet<QString>& keys,
-                      std::initializer_list<std::pair<const char*, QString>> table) {
-    QStringList labels;
-    for (const auto& [key, label] : table)
-        if (keys.contains(QLatin1String(key)))
-            labels << label;
-    return labels.join(u'/');
-}
 
 std::optional<QString> colorLabel(const std::optional<QString>& color) {
     if (color == QLatin1String("white"))
@@ -45,15 +36,16 @@ QString criteriaSummary(const SmartFolderCriteria& criteria, const QList<Tag>& t
     if (criteria.opponentContains && !criteria.opponentContains->isEmpty())
         parts << QStringLiteral("contre ") + *criteria.opponentContains;
     if (!criteria.timeClasses.isEmpty())
-        parts << labelsInOrder(criteria.timeClasses, {{"bullet", QStringLiteral("Bullet")},
-                                                      {"blitz", QStringLiteral("Blitz")},
-                                                      {"rapid", QStringLiteral("Rapide")},
-                                                      {"classical", QStringLiteral("Classique")}});
-    if (!criteria.results.isEmpty())
-        parts << labelsInOrder(criteria.results, {{"win", QStringLiteral("Gagnées")},
-                                                  {"loss", QStringLiteral("Perdues")},
-                                                  {"draw", QStringLiteral("Nulles")},
-                                                  {"ongoing", QStringLiteral("En cours")}});
+        parts << SmartFolderEditor::chipLabels(SmartFolderEditor::timeClassChips(), criteria.timeClasses)
+                     .join(u'/');
+    if (!criteria.results.isEmpty()) {
+        QStringList results =
+            SmartFolderEditor::chipLabels(SmartFolderEditor::resultChips(), criteria.results);
+        // A stored view may keep the games under way too, which the editor offers no chip for.
+        if (criteria.results.contains(QStringLiteral("ongoing")))
+            results << QStringLiteral("En cours");
+        parts << results.join(u'/');
+    }
     QStringList tagNames;
     for (const QUuid& id : criteria.requiredTagIDs) {
         const auto tag = std::find_if(tags.begin(), tags.end(), [&id](const Tag& t) { return t.id == id; });

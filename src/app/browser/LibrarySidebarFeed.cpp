@@ -14,12 +14,9 @@ LibrarySidebarFeed::LibrarySidebarFeed(AppState& appState, AllGamesBrowserViewMo
     GameLibrary& library = appState_.gameLibrary();
     connect(&library, &GameLibrary::foldersChanged, this, &LibrarySidebarFeed::refresh);
     connect(&library, &GameLibrary::smartFoldersChanged, this, &LibrarySidebarFeed::refresh);
-    connect(&library, &GameLibrary::gamesChanged, this, [this] {
-        ++gamesGeneration_;
-        refresh();
-    });
-    // The merged list is keyed by the revision, which moves after the games.
-    connect(&library, &GameLibrary::revisionChanged, this, &LibrarySidebarFeed::refresh);
+    // The counts and the merged list are keyed by the content revision, which
+    // has already moved when the games' change is told: a save needs no refresh.
+    connect(&library, &GameLibrary::gamesChanged, this, &LibrarySidebarFeed::refresh);
     const AppServices& services = appState_.services();
     if (auto* accounts = services.onlineAccounts.data())
         connect(accounts, &OnlineAccountsStore::accountsChanged, this, &LibrarySidebarFeed::refresh);
@@ -46,10 +43,9 @@ LibrarySidebarFeed::LibrarySidebarFeed(AppState& appState, AllGamesBrowserViewMo
 
 const LibrarySidebarCounts& LibrarySidebarFeed::sidebarCounts() {
     const GameLibrary& library = appState_.gameLibrary();
-    const std::pair<qint64, qint64> at{library.revision(), gamesGeneration_};
-    if (countedAt_ != at) {
+    if (countedAt_ != library.contentRevision()) {
         libraryCounts_ = countLibraryGames(library.games());
-        countedAt_ = at;
+        countedAt_ = library.contentRevision();
     }
     return libraryCounts_;
 }

@@ -47,9 +47,8 @@ class LibrarySidebarFeed : public QObject {
     QPointer<BrowserSidebarView> sidebar_;
     Actions actions_;
     SmartFolderCounter counter_;
-    // A change of the games may come before the revision moves: both key the counts.
-    qint64 gamesGeneration_ = 0;
-    std::optional<std::pair<qint64, qint64>> countedAt_;
+    // The library's content revision the counts were made at.
+    std::optional<qint64> countedAt_;
     LibrarySidebarCounts libraryCounts_;
     bool filing_ = false;
 };

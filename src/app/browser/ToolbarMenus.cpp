@@ -1,6 +1,7 @@
 #include "app/browser/ToolbarMenus.h"
 
 #include "app/browser/AllGamesBrowserViewModel.h"
+#include "core/library/SmartFolderEditor.h"
 #include "core/util/TextTrimming.h"
 
 #include <QDate>
@@ -11,48 +12,19 @@ namespace corvane {
 
 namespace {
 
-// Kept in the menus' order, with the labels a proposed name uses.
-const QList<std::pair<QString, QString>>& timeClassLabels() {
-    static const QList<std::pair<QString, QString>> labels{
-        {QStringLiteral("bullet"), QStringLiteral("Bullet")},
-        {QStringLiteral("blitz"), QStringLiteral("Blitz")},
-        {QStringLiteral("rapid"), QStringLiteral("Rapide")},
-        {QStringLiteral("classical"), QStringLiteral("Classique")}};
-    return labels;
+// An emptied set narrows too.
+bool narrowsTimeClasses(const AllGamesBrowserViewModel& vm) {
+    return vm.includeTimeClasses().size() < AllGamesBrowserViewModel::allTimeClasses().size();
 }
 
-const QList<std::pair<QString, QString>>& resultLabels() {
-    static const QList<std::pair<QString, QString>> labels{
-        {QStringLiteral("win"), QStringLiteral("Gagnées")},
-        {QStringLiteral("loss"), QStringLiteral("Perdues")},
-        {QStringLiteral("draw"), QStringLiteral("Nulles")}};
-    return labels;
-}
-
-QString joinedLabels(const QList<std::pair<QString, QString>>& labels, const QSet<QString>& held) {
-    QStringList parts;
-    for (const auto& [key, label] : labels)
-        if (held.contains(key))
-            parts << label;
-    return parts.join(u'/');
+bool narrowsResults(const AllGamesBrowserViewModel& vm) {
+    return vm.showOnlyResults().size() < AllGamesBrowserViewModel::allResults().size();
 }
 
 } // namespace
 
-const QStringList& timeClassOrder() {
-    static const QStringList order{QStringLiteral("bullet"), QStringLiteral("blitz"), QStringLiteral("rapid"),
-                                   QStringLiteral("classical")};
-    return order;
-}
-
-const QStringList& resultOrder() {
-    static const QStringList order{QStringLiteral("win"), QStringLiteral("loss"), QStringLiteral("draw")};
-    return order;
-}
-
 qint64 narrowedFilterCount(const AllGamesBrowserViewModel& vm, const BrowserViewFilters& view) {
-    return qint64(vm.includeTimeClasses().size() < timeClassOrder().size()) +
-           qint64(vm.showOnlyResults().size() < resultOrder().size()) +
+    return qint64(narrowsTimeClasses(vm)) + qint64(narrowsResults(vm)) +
            qint64(view.analysisFilterID != u"all") + qint64(vm.showOnlyNonImported()) +
            qint64(vm.showOnlyInAnalysisQueue());
 }
@@ -96,10 +68,13 @@ QString defaultSaveViewName(const AllGamesBrowserViewModel& vm, const BrowserVie
                             const QList<Tag>& tags) {
     QStringList segments;
     // A segment of an emptied set is kept, empty: the name then starts with " · ".
-    if (vm.includeTimeClasses().size() < timeClassOrder().size())
-        segments << joinedLabels(timeClassLabels(), vm.includeTimeClasses());
-    if (vm.showOnlyResults().size() < resultOrder().size())
-        segments << joinedLabels(resultLabels(), vm.showOnlyResults());
+    if (narrowsTimeClasses(vm))
+        segments << SmartFolderEditor::chipLabels(SmartFolderEditor::timeClassChips(),
+                                                  vm.includeTimeClasses())
+                        .join(u'/');
+    if (narrowsResults(vm))
+        segments << SmartFolderEditor::chipLabels(SmartFolderEditor::resultChips(), vm.showOnlyResults())
+                        .join(u'/');
     if (view.place.kind() == BrowserPlace::Kind::tag) {
         const auto tag =
             std::find_if(tags.cbegin(), tags.cend(), [&](const Tag& t) { return t.id == view.place.id(); });
@@ -125,9 +100,9 @@ SmartFolderCriteria currentViewCriteria(const AllGamesBrowserViewModel& vm, cons
                 criteria.dateTo = next.addSecs(-1);
         }
     }
-    if (vm.includeTimeClasses().size() < timeClassOrder().size())
+    if (narrowsTimeClasses(vm))
         criteria.timeClasses = vm.includeTimeClasses();
-    if (vm.showOnlyResults().size() < resultOrder().size())
+    if (narrowsResults(vm))
         criteria.results = vm.showOnlyResults();
     criteria.analyzedOnly = view.analysisFilterID == u"analyzed";
     if (view.place.kind() == BrowserPlace::Kind::tag)
@@ -138,9 +113,9 @@ SmartFolderCriteria currentViewCriteria(const AllGamesBrowserViewModel& vm, cons
 }
 
 bool hasSavableFilters(const AllGamesBrowserViewModel& vm, const BrowserViewFilters& view) {
-    return vm.selectedMonth() || vm.includeTimeClasses().size() < timeClassOrder().size() ||
-           vm.showOnlyResults().size() < resultOrder().size() || view.analysisFilterID == u"analyzed" ||
-           view.place.kind() == BrowserPlace::Kind::tag || !vm.searchText().trimmed().isEmpty();
+    return vm.selectedMonth() || narrowsTimeClasses(vm) || narrowsResults(vm) ||
+           view.analysisFilterID == u"analyzed" || view.place.kind() == BrowserPlace::Kind::tag ||
+           !vm.searchText().trimmed().isEmpty();
 }
 
 bool saveViewAllowed(const BrowserPlace& place, bool savable) {

@@ -23,10 +23,6 @@ struct BrowserViewFilters {
     BrowserPlace place = BrowserPlace::all();
 };
 
-// Time classes, then results, as the filters menu lists them.
-const QStringList& timeClassOrder();
-const QStringList& resultOrder();
-
 // How many of the filters menu's five groups narrow the list (0 to 5); the
 // month and the search never count.
 qint64 narrowedFilterCount(const AllGamesBrowserViewModel& vm, const BrowserViewFilters& view);

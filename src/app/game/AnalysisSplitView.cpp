@@ -149,10 +149,7 @@ void AnalysisSplitView::measureIfNeeded(Measure& measure) {
     if (w <= 1)
         return;
     if (measure.measuredToken != measure.token) {
-        measure.measuredToken = measure.token;
-        measure.measuredWidth = w;
-        measure.measured = measure.function ? measure.function(w) : 0;
-        ++measure.count;
+        measure.take(w);
     } else if (std::abs(w - measure.measuredWidth) > 0.5) {
         // A width still changing is measured once it holds.
         measure.work.start();
@@ -164,10 +161,7 @@ void AnalysisSplitView::remeasure(Measure& measure) {
     if (w <= 1)
         return;
     const double before = measure.measured;
-    measure.measuredToken = measure.token;
-    measure.measuredWidth = w;
-    measure.measured = measure.function ? measure.function(w) : 0;
-    ++measure.count;
+    measure.take(w);
     if (std::abs(measure.measured - before) > 0.5)
         guardedPass(desiredTop_, 0, true);
 }

@@ -102,6 +102,13 @@ class AnalysisSplitView : public QWidget {
         double measured = 0;
         int count = 0;
         QTimer work;
+
+        void take(double width) {
+            measuredToken = token;
+            measuredWidth = width;
+            measured = function ? function(width) : 0;
+            ++count;
+        }
     };
 
     void measureIfNeeded(Measure& measure);

@@ -106,7 +106,7 @@ QString PositionExplorerView::summaryText(const std::optional<OpeningStats>& sta
 }
 
 void PositionExplorerView::setInputs(PositionExplorerInputs inputs) {
-    if (inputs == inputs_ && rebuildCount_ > 0)
+    if (inputs == inputs_)
         return;
     inputs_ = std::move(inputs);
     rebuild();

@@ -91,7 +91,8 @@ void AllGamesBrowserView::consultFromEmptyState(QWidget* anchor) {
 }
 
 void AllGamesBrowserView::importPGNFile() {
-    if (const std::optional<QString> path = appState_.panels().openPGN())
+    const AppState::Panels& panels = appState_.panels();
+    if (const std::optional<QString> path = panels.openPGN ? panels.openPGN() : std::nullopt)
         appState_.openPGNFile(*path);
 }
 

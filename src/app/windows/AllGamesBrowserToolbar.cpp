@@ -163,11 +163,7 @@ QToolButton* AllGamesBrowserView::makeImportMenuButton() {
         QStringLiteral("corvane.browser.importMenu"), QStringLiteral("square.and.arrow.down"),
         [this](QMenu* menu) {
             QAction* file = menu->addAction(QStringLiteral("Fichier PGN…"));
-            connect(file, &QAction::triggered, this, [this] {
-                const AppState::Panels& panels = appState_.panels();
-                if (const auto path = panels.openPGN ? panels.openPGN() : std::nullopt)
-                    appState_.openPGNFile(*path);
-            });
+            connect(file, &QAction::triggered, this, &AllGamesBrowserView::importPGNFile);
             QAction* url = menu->addAction(QStringLiteral("URL (Lichess, Chess.com, lien .pgn)…"));
             connect(url, &QAction::triggered, this, [this] { appState_.ui().setShowOpenGameURL(true); });
         });

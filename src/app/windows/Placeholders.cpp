@@ -118,9 +118,10 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
         connect(accounts, &OnlineAccountsStore::accountsChanged, this, &AllGamesBrowserView::refreshCounts);
     if (NetworkMonitor* network = services.network)
         connect(network, &NetworkMonitor::isOnlineChanged, this, &AllGamesBrowserView::refreshCounts);
-    // The rows are cached per library revision, which moves after the games do.
-    for (auto changed : {&GameLibrary::isBuildingIndexChanged, &GameLibrary::revisionChanged})
-        connect(&appState.gameLibrary(), changed, this, &AllGamesBrowserView::refreshCounts);
+    // The rows are cached per content revision, which has already moved when
+    // the games' change is told: a save needs no refresh.
+    connect(&appState.gameLibrary(), &GameLibrary::isBuildingIndexChanged, this,
+            &AllGamesBrowserView::refreshCounts);
     // A renamed tag renames it in the saved view's summary.
     if (TagsStore* tags = services.tags)
         connect(tags, &TagsStore::tagsChanged, this, &AllGamesBrowserView::refreshSavedViewBar);
