@@ -3,12 +3,16 @@
 // change of column sort and an unchanged call. Limits: cold 80 ms; keystroke
 // median 8 ms, worst 16 ms; column sort median 16 ms; unchanged 0.1 ms.
 // Then the rows of four sidebar places, the model unchanged: median 8 ms each.
+// Then the sidebar: the library's counts (limit 5 ms) and 20 saved views
+// counted in slices (each slice 8 ms at most, all counts within 500 ms).
 
 #include "app/browser/AllGamesBrowserViewModel.h"
 #include "app/browser/PlaceContents.h"
+#include "app/browser/SidebarCounts.h"
 #include "support/BenchFixtures.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -186,5 +190,71 @@ int main(int argc, char** argv) {
         std::printf("  place %-12s median of 20            %8.2f ms (worst %.2f; limit 8; %lld rows)\n",
                     place.name, bench::median(runs), worst(runs), static_cast<long long>(shown));
     }
+
+    // The sidebar: the library's counts, then 20 saved views counted in slices.
+    std::vector<double> libraryCounts;
+    for (int round = 0; round < 20; ++round) {
+        const auto start = Clock::now();
+        check += countLibraryGames(library).rootCount;
+        libraryCounts.push_back(msSince(start));
+    }
+    std::printf("  sidebar library counts, median of 20     %8.2f ms (worst %.2f; limit 5)\n",
+                bench::median(libraryCounts), worst(libraryCounts));
+
+    QList<SmartFolder> views;
+    const QStringList stems{"nakamura", "carlsen", "caruana", "giri", "so"};
+    for (int i = 0; i < 20; ++i) {
+        SmartFolder saved{QUuid::createUuid(), QStringLiteral("Vue %1").arg(i), {}, {}};
+        SmartFolderCriteria& c = saved.criteria;
+        switch (i % 5) {
+        case 0:
+            c.playerName = stems[i / 5];
+            c.playerColor = i % 2 ? QStringLiteral("black") : QStringLiteral("white");
+            break;
+        case 1:
+            c.timeClasses = {i % 2 ? QStringLiteral("blitz") : QStringLiteral("rapid")};
+            c.results = {QStringLiteral("win")};
+            break;
+        case 2:
+            c.analyzedOnly = true;
+            c.dateFrom = QDateTime(QDate(2015, 1, 1), QTime(0, 0));
+            break;
+        case 3:
+            c.searchText = stems[i / 5];
+            break;
+        default:
+            c.opponentContains = stems[i / 5];
+            c.ecoCodes = {QStringLiteral("B20"), QStringLiteral("C50")};
+            break;
+        }
+        views.push_back(saved);
+    }
+    SmartFolderCounter counter(vm);
+    std::vector<double> totals;
+    for (int round = 0; round < 5; ++round) {
+        views[0].name = QStringLiteral("Vue 0 · %1").arg(round);
+        SmartFolderCounter::Inputs inputs{.corpus = vm.unifiedItems(library, revision, noKeys, true, true),
+                                          .views = views,
+                                          .analyzedLocal = filter.analyzedLibraryIDs,
+                                          .analyzedOnline = filter.analyzedSourceIDs,
+                                          .playerUsernames = {QStringLiteral("moi")},
+                                          .myNames = filter.myNames};
+        QEventLoop loop;
+        QObject::connect(&counter, &SmartFolderCounter::countsChanged, &loop, &QEventLoop::quit);
+        const auto start = Clock::now();
+        const qsizetype returned = counter.counts(std::move(inputs)).size();
+        const double asked = msSince(start);
+        loop.exec();
+        totals.push_back(msSince(start));
+        check += returned + qsizetype(asked);
+    }
+    qint64 matched = 0;
+    for (const qint64 count : std::as_const(vm.cachedCounts))
+        matched += count;
+    std::printf(
+        "  20 saved views counted in slices, median  %8.2f ms (worst %.2f; limit 500; %lld matches)\n",
+        bench::median(totals), worst(totals), static_cast<long long>(matched));
+    std::printf("  longest of %5lld slices                  %8.2f ms (limit 8)\n",
+                static_cast<long long>(counter.slices()), counter.longestSliceMs());
     return 0;
 }

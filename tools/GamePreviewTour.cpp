@@ -29,7 +29,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QWindow>
 
@@ -82,14 +81,8 @@ GamesTableSection* sectionOf(CorvaneApp& app) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    tools::useHome(home);
-    QApplication qapp(argc, argv);
-    tools::useScreenshotFolder(argc, argv);
-
-    CorvaneApp::Options options;
-    options.useInstanceChannel = false;
-    CorvaneApp app(options);
+    tools::AppTour tour(argc, argv);
+    CorvaneApp& app = tour.app;
     if (!app.start({}))
         return 1;
 

@@ -22,7 +22,6 @@
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QUrl>
 #include <QWindow>
@@ -36,12 +35,8 @@ using tools::check;
 using tools::grab;
 
 AnalysisInspectorView* inspectorOf(GameSession& session) {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible())
-            for (auto* inspector : window->findChildren<AnalysisInspectorView*>())
-                if (&inspector->session() == &session)
-                    return inspector;
-    return nullptr;
+    return tools::shownWidget<AnalysisInspectorView>(
+        [&session](AnalysisInspectorView& inspector) { return &inspector.session() == &session; });
 }
 
 void enter(QWidget& widget) {
@@ -59,14 +54,8 @@ int scoredRows(const GhostLinesPanel& panel) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    tools::useHome(home);
-    QApplication qapp(argc, argv);
-    tools::useScreenshotFolder(argc, argv);
-
-    CorvaneApp::Options options;
-    options.useInstanceChannel = false;
-    CorvaneApp app(options);
+    tools::AppTour tour(argc, argv);
+    CorvaneApp& app = tour.app;
     if (!app.start({}))
         return 1;
 

@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <vector>
@@ -34,12 +33,8 @@ using tools::check;
 using tools::grab;
 
 AnalysisInspectorView* visibleInspector() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible())
-            for (auto* inspector : window->findChildren<AnalysisInspectorView*>())
-                if (inspector->isVisible())
-                    return inspector;
-    return nullptr;
+    return tools::shownWidget<AnalysisInspectorView>(
+        [](AnalysisInspectorView& inspector) { return inspector.isVisible(); });
 }
 
 MoveAnnotation annotation(MoveClassification classification, double before, double after,
@@ -57,14 +52,8 @@ MoveAnnotation annotation(MoveClassification classification, double before, doub
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    tools::useHome(home);
-    QApplication qapp(argc, argv);
-    tools::useScreenshotFolder(argc, argv);
-
-    CorvaneApp::Options options;
-    options.useInstanceChannel = false;
-    CorvaneApp app(options);
+    tools::AppTour tour(argc, argv);
+    CorvaneApp& app = tour.app;
     if (!app.start({}))
         return 1;
     AppState& state = app.appState();
@@ -156,5 +145,5 @@ int main(int argc, char** argv) {
             QCoreApplication::exit(tools::exitCode());
         },
     };
-    return tools::runSteps(qapp, steps);
+    return tools::runSteps(tour.qapp, steps);
 }

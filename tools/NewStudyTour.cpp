@@ -23,7 +23,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -49,14 +48,8 @@ NewStudyPrompt* prompt(CorvaneApp& app) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    tools::useHome(home);
-    QApplication qapp(argc, argv);
-    tools::useScreenshotFolder(argc, argv);
-
-    CorvaneApp::Options options;
-    options.useInstanceChannel = false;
-    CorvaneApp app(options);
+    tools::AppTour tour(argc, argv);
+    CorvaneApp& app = tour.app;
     if (!app.start({}))
         return 1;
 
@@ -102,5 +95,5 @@ int main(int argc, char** argv) {
         },
         [&] { QCoreApplication::exit(tools::exitCode()); },
     };
-    return tools::runSteps(qapp, steps);
+    return tools::runSteps(tour.qapp, steps);
 }

@@ -19,7 +19,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <vector>
@@ -33,12 +32,7 @@ using tools::eventually;
 using tools::grab;
 
 StatusBarView* visibleBar() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible())
-            if (auto* bar = window->findChild<StatusBarView*>())
-                if (bar->isVisible())
-                    return bar;
-    return nullptr;
+    return tools::shownWidget<StatusBarView>([](StatusBarView& bar) { return bar.isVisible(); });
 }
 
 const QString gamePGN = QStringLiteral(
@@ -49,14 +43,8 @@ const QString gamePGN = QStringLiteral(
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    tools::useHome(home);
-    QApplication qapp(argc, argv);
-    tools::useScreenshotFolder(argc, argv);
-
-    CorvaneApp::Options options;
-    options.useInstanceChannel = false;
-    CorvaneApp app(options);
+    tools::AppTour tour(argc, argv);
+    CorvaneApp& app = tour.app;
     if (!app.start({}))
         return 1;
     AppState& state = app.appState();
@@ -104,8 +92,8 @@ int main(int argc, char** argv) {
             check(root && root->overlay()->isVisible(), "the overlay covers the composer");
             grab(QStringLiteral("pack-composer-building.png"));
             state.ui().setPackBuildInProgress(false);
-            qapp.exit(tools::exitCode());
+            tour.qapp.exit(tools::exitCode());
         },
     };
-    return tools::runSteps(qapp, steps, 1500);
+    return tools::runSteps(tour.qapp, steps, 1500);
 }

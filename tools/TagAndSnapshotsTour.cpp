@@ -23,7 +23,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include <cstdio>
@@ -67,14 +66,8 @@ StudySnapshotsSheet* snapshotsSheet(CorvaneApp& app) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    tools::useHome(home);
-    QApplication qapp(argc, argv);
-    tools::useScreenshotFolder(argc, argv);
-
-    CorvaneApp::Options options;
-    options.useInstanceChannel = false;
-    CorvaneApp app(options);
+    tools::AppTour tour(argc, argv);
+    CorvaneApp& app = tour.app;
     if (!app.start({}))
         return 1;
     // Two snapshots a minute apart.
@@ -158,5 +151,5 @@ int main(int argc, char** argv) {
             QCoreApplication::exit(tools::exitCode());
         },
     };
-    return tools::runSteps(qapp, steps);
+    return tools::runSteps(tour.qapp, steps);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/shell/CorvaneApp.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -31,6 +33,16 @@ inline QAction* visibleMenuItem(const QString& objectName) {
         if (window->isVisible())
             if (auto* action = window->findChild<QAction*>(objectName))
                 return action;
+    return nullptr;
+}
+
+// The first widget of that class in a shown window that `match` accepts.
+template <class W> W* shownWidget(const std::function<bool(W&)>& match) {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            for (W* widget : window->findChildren<W*>())
+                if (match(*widget))
+                    return widget;
     return nullptr;
 }
 
@@ -84,6 +96,26 @@ inline void useScreenshotFolder(int argc, char** argv) {
     screenshotFolder() = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screenshots");
     QDir().mkpath(screenshotFolder());
 }
+
+// HOME and the XDG folders in a throwaway folder for as long as it lives.
+struct ThrowawayHome {
+    ThrowawayHome() { useHome(folder); }
+    QTemporaryDir folder;
+};
+
+// What a tour of the running application starts from: a throwaway home, the
+// Qt application, the screenshot folder from the arguments, and Corvane
+// without the single-instance channel, still to be started.
+struct AppTour {
+    AppTour(int& argc, char** argv)
+        : qapp(argc, argv), app(CorvaneApp::Options{.useInstanceChannel = false}) {
+        useScreenshotFolder(argc, argv);
+    }
+
+    ThrowawayHome home;
+    QApplication qapp;
+    CorvaneApp app;
+};
 
 // The whole screen into the screenshot folder, as a check.
 inline void grab(const QString& name) {

@@ -68,12 +68,8 @@ QByteArray feedOf(const char* version) {
 }
 
 GameDetailToolbar* visibleToolbar() {
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible())
-            for (auto* toolbar : window->findChildren<GameDetailToolbar*>())
-                if (toolbar->isVisible())
-                    return toolbar;
-    return nullptr;
+    return tools::shownWidget<GameDetailToolbar>(
+        [](GameDetailToolbar& toolbar) { return toolbar.isVisible(); });
 }
 
 // Opens the menu under its button without waiting for it to close.

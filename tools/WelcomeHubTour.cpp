@@ -21,7 +21,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
-#include <QTemporaryDir>
 #include <QUuid>
 
 #include <cstdio>
@@ -55,14 +54,8 @@ LibraryGame game(int i, std::optional<QString> key) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    tools::useHome(home);
-    QApplication qapp(argc, argv);
-    tools::useScreenshotFolder(argc, argv);
-
-    CorvaneApp::Options options;
-    options.useInstanceChannel = false;
-    CorvaneApp app(options);
+    tools::AppTour tour(argc, argv);
+    CorvaneApp& app = tour.app;
     if (!app.start({}))
         return 1;
     // The hub draws dark whatever the appearance.
@@ -142,5 +135,5 @@ int main(int argc, char** argv) {
         },
         [&] { QCoreApplication::exit(tools::exitCode()); },
     };
-    return tools::runSteps(qapp, steps);
+    return tools::runSteps(tour.qapp, steps);
 }

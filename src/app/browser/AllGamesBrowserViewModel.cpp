@@ -25,8 +25,12 @@ const std::array<QString, 4> timeClassWords{QStringLiteral("bullet"), QStringLit
 
 enum ResultClass : qint8 { draw, decisive, other };
 
+qint64 dateKey(const QDateTime& date) {
+    return date.isValid() ? date.toMSecsSinceEpoch() : undated;
+}
+
 qint64 dateKey(const std::optional<QDateTime>& date) {
-    return date && date->isValid() ? date->toMSecsSinceEpoch() : undated;
+    return date ? dateKey(*date) : undated;
 }
 
 qint8 timeClassOf(const std::optional<QString>& timeControl) {
@@ -144,12 +148,11 @@ struct UnifiedRows {
     // `library`, or -1 - an index into `online`.
     void add(qint32 source, QString id) {
         Row row{.source = source};
-        const auto fill = [&](const auto& game, const std::optional<QDateTime>& date,
-                              const std::optional<QDateTime>& added) {
+        const auto fill = [&](const auto& game, qint64 date, qint64 added) {
             row.timeClass = timeClassOf(game.timeControl);
             row.resultClass = resultClassOf(game.result);
-            row.date = dateKey(date);
-            row.recency = dateKey(added);
+            row.date = date;
+            row.recency = added;
             const QChar separator(u'\0');
             appendLowered(game.white);
             searchBuffer.append(separator);
@@ -162,10 +165,11 @@ struct UnifiedRows {
         };
         if (source >= 0) {
             const LibraryGame& game = library.at(source);
-            fill(game, game.date, game.addedAt);
+            fill(game, dateKey(game.date), dateKey(game.addedAt));
         } else {
             const OnlineGame& game = online.at(-1 - source).game;
-            fill(game, game.endDate, game.endDate);
+            const qint64 end = dateKey(game.endDate);
+            fill(game, end, end);
         }
         rows.push_back(row);
         ids.push_back(std::move(id));
@@ -268,6 +272,65 @@ namespace {
 using detail::UnifiedRows;
 using Order = std::vector<qint32>;
 
+// The unit of `text` at `depth` in scalar order, -1 past its end.
+int unitAt(QStringView text, qsizetype depth) {
+    return depth < text.size() ? int(LibraryQuery::detail::scalarOrderUnit(text[depth].unicode())) : -1;
+}
+
+// Sorts entries by their texts in scalar order, equal texts by entry. A
+// three-way radix quicksort that skips shared prefixes: addresses share
+// long ones, which a comparison sort would read again at every comparison.
+template <class TextOf>
+void sortIdentities(qint32* first, qint32* last, qsizetype depth, const TextOf& textOf) {
+    while (last - first > 1) {
+        if (last - first <= 12) {
+            std::sort(first, last, [&](qint32 a, qint32 b) {
+                const int c = compareScalars(textOf(a).mid(depth), textOf(b).mid(depth));
+                return c != 0 ? c < 0 : a < b;
+            });
+            return;
+        }
+        // Skip what the whole range shares: addresses of one site agree on
+        // their first twenty units or so.
+        const QStringView head = textOf(first[0]);
+        qsizetype shared = head.size() - depth;
+        for (const qint32* i = first + 1; i < last && shared > 0; ++i) {
+            const QStringView text = textOf(*i);
+            const qsizetype n = std::min(shared, text.size() - depth);
+            shared = std::mismatch(head.begin() + depth, head.begin() + depth + std::max<qsizetype>(n, 0),
+                                   text.begin() + depth)
+                         .first -
+                     (head.begin() + depth);
+        }
+        depth += std::max<qsizetype>(shared, 0);
+        const int a = unitAt(head, depth);
+        const int b = unitAt(textOf(first[(last - first) / 2]), depth);
+        const int c = unitAt(textOf(last[-1]), depth);
+        const int pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
+        qint32* lt = first;
+        qint32* gt = last;
+        for (qint32* i = first; i < gt;) {
+            const int unit = unitAt(textOf(*i), depth);
+            if (unit < pivot)
+                std::swap(*lt++, *i++);
+            else if (unit > pivot)
+                std::swap(*i, *--gt);
+            else
+                ++i;
+        }
+        sortIdentities(first, lt, depth, textOf);
+        sortIdentities(gt, last, depth, textOf);
+        if (pivot < 0) {
+            // Equal texts: merge order decides.
+            std::sort(lt, gt);
+            return;
+        }
+        first = lt;
+        last = gt;
+        ++depth;
+    }
+}
+
 // The rows of `library` then `online`, in that order; with `dedupe`, one row
 // per identity: the last library game that has it, else the first online one.
 // Sorting the identities both finds the duplicates and ranks the rows.
@@ -285,8 +348,6 @@ std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<Online
     struct Key {
         QString id;
         QString text;
-        // Holds a surrogate or a unit from U+E000, where UTF-16 order and scalar order part.
-        bool high = false;
     };
     std::vector<Key> keys(count);
     for (std::size_t entry = 0; entry < count; ++entry) {
@@ -295,26 +356,19 @@ std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<Online
                      ? merged->library.at(qsizetype(entry)).sourceKey()
                      : LibraryGame::sourceKey(merged->online.at(qsizetype(entry - libraryCount)).game.url,
                                               merged->online.at(qsizetype(entry - libraryCount)).game.pgn);
-        // Below U+0300 nothing composes and UTF-16 order is scalar order: most
-        // identities are such addresses and need neither normalising nor a slow compare.
+        // Below U+0300 nothing composes: most identities are such addresses
+        // and need no normalising.
         const bool plain =
             std::all_of(key.id.cbegin(), key.id.cend(), [](QChar c) { return c.unicode() < 0x300; });
         key.text = plain ? key.id : key.id.normalized(QString::NormalizationForm_C);
-        key.high = !plain && std::any_of(key.text.cbegin(), key.text.cend(),
-                                         [](QChar c) { return c.unicode() >= 0xD800; });
     }
     std::vector<qint32> sorted(count);
     std::iota(sorted.begin(), sorted.end(), 0);
-    const auto compare = [&](qint32 a, qint32 b) {
-        const Key& x = keys[std::size_t(a)];
-        const Key& y = keys[std::size_t(b)];
-        return x.high || y.high ? compareScalars(x.text, y.text)
-                                : QStringView(x.text).compare(QStringView(y.text));
+    const auto canonicallyEqual = [&](qint32 a, qint32 b) {
+        return keys[std::size_t(a)].text == keys[std::size_t(b)].text;
     };
-    std::sort(sorted.begin(), sorted.end(), [&](qint32 a, qint32 b) {
-        const int c = compare(a, b);
-        return c != 0 ? c < 0 : a < b;
-    });
+    sortIdentities(sorted.data(), sorted.data() + count, 0,
+                   [&](qint32 entry) -> QStringView { return keys[std::size_t(entry)].text; });
 
     // Each identity's row sits where the identity first appears; `winner`
     // holds its source there and `rank` its place in identity order.
@@ -325,7 +379,7 @@ std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<Online
     for (std::size_t run = 0; run < count;) {
         // A run of canonically equal identities; within it, exact texts in order of first appearance.
         std::size_t end = run + 1;
-        while (end < count && compare(sorted[run], sorted[end]) == 0)
+        while (end < count && canonicallyEqual(sorted[run], sorted[end]))
             ++end;
         if (end == run + 1) {
             winner[std::size_t(sorted[run])] = sourceOf(std::size_t(sorted[run]));
@@ -485,18 +539,28 @@ QList<UnifiedGameItem> UnifiedGameList::toList() const {
 UnifiedGameList UnifiedGameList::filtered(const std::function<bool(const RowRef&)>& keep) const {
     if (!order_)
         return {};
-    const std::vector<QString>& sourceIDs = rows_->sourceIdentifiers();
     auto kept = std::make_shared<std::vector<qint32>>();
-    for (const qint32 index : *order_) {
-        const auto i = std::size_t(index);
-        const bool local = rows_->isLocal(i);
-        const RowRef row{.library = local ? &rows_->libraryGame(i) : nullptr,
-                         .online = local ? nullptr : &rows_->onlineEntry(i),
-                         .sourceIdentifier = sourceIDs[i]};
+    qsizetype position = 0;
+    forEachRow(0, size(), [&](const RowRef& row) {
         if (keep(row))
-            kept->push_back(index);
-    }
+            kept->push_back((*order_)[std::size_t(position)]);
+        ++position;
+    });
     return UnifiedGameList(rows_, std::move(kept));
+}
+
+void UnifiedGameList::forEachRow(qsizetype from, qsizetype to,
+                                 const std::function<void(const RowRef&)>& visit) const {
+    if (!order_)
+        return;
+    const std::vector<QString>& sourceIDs = rows_->sourceIdentifiers();
+    for (qsizetype k = std::max<qsizetype>(from, 0); k < std::min(to, size()); ++k) {
+        const auto i = std::size_t((*order_)[std::size_t(k)]);
+        const bool local = rows_->isLocal(i);
+        visit(RowRef{.library = local ? &rows_->libraryGame(i) : nullptr,
+                     .online = local ? nullptr : &rows_->onlineEntry(i),
+                     .sourceIdentifier = sourceIDs[i]});
+    }
 }
 
 UnifiedGameList UnifiedGameList::first(qsizetype count) const {

@@ -97,6 +97,8 @@ class UnifiedGameList {
     bool isEmpty() const { return size() == 0; }
     const UnifiedGameItem& at(qsizetype index) const;
     const UnifiedGameItem& operator[](qsizetype index) const { return at(index); }
+    // A row that keeps the list's rows alive, for tables that hold their rows.
+    std::shared_ptr<const UnifiedGameItem> sharedAt(qsizetype index) const { return {rows_, &at(index)}; }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
     // The rows' identities, in order.
@@ -113,6 +115,8 @@ class UnifiedGameList {
     };
     // The rows `keep` accepts, in order; the rows are shared, no game is copied.
     UnifiedGameList filtered(const std::function<bool(const RowRef&)>& keep) const;
+    // Visits the rows from `from` up to, not including, `to`, in order.
+    void forEachRow(qsizetype from, qsizetype to, const std::function<void(const RowRef&)>& visit) const;
     // The first `count` rows.
     UnifiedGameList first(qsizetype count) const;
     // The same rows in the same order, by identity: no row is compared.

@@ -3,6 +3,7 @@
 #include "app/board/BoardTheme.h"
 #include "app/board/EvalSparklineView.h"
 #include "app/board/MiniBoardView.h"
+#include "app/browser/GamesTableRows.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
 #include "app/look/MoveClassificationColors.h"
@@ -66,37 +67,6 @@ std::optional<UnifiedGameItem> GamePreviewPane::previewedItem(const QList<Unifie
         if (sameItem(item, id))
             return item;
     return std::nullopt;
-}
-
-std::optional<GamePreviewPane::Accuracy> GamePreviewPane::previewAccuracy(const UnifiedGameItem& item,
-                                                                          const LibraryAnalysisStatus* status,
-                                                                          const BatchAnalysisQueue* queue) {
-    if (const LibraryGame* game = item.libraryGame(); game && status) {
-        if (const auto found = status->accuracyByGameID().find(game->id());
-            found != status->accuracyByGameID().end())
-            return Accuracy{found->white, found->black};
-    }
-    if (queue) {
-        if (const auto found = queue->accuracyBySourceID().find(item.sourceIdentifier());
-            found != queue->accuracyBySourceID().end())
-            return *found;
-    }
-    return std::nullopt;
-}
-
-std::optional<AnalysisCache::SpecialCounts>
-GamePreviewPane::previewSpecialCounts(const UnifiedGameItem& item, const LibraryAnalysisStatus* status,
-                                      const BatchAnalysisQueue* queue) {
-    if (const LibraryGame* game = item.libraryGame()) {
-        if (!status)
-            return std::nullopt;
-        const auto found = status->specialCountsByGameID().find(game->id());
-        return found != status->specialCountsByGameID().end() ? std::optional(*found) : std::nullopt;
-    }
-    if (!queue)
-        return std::nullopt;
-    const auto found = queue->specialCountsBySourceID().find(item.sourceIdentifier());
-    return found != queue->specialCountsBySourceID().end() ? std::optional(*found) : std::nullopt;
 }
 
 QString GamePreviewPane::accuracyText(double accuracy) {
@@ -323,8 +293,10 @@ void GamePreviewPane::refreshCard() {
         card_->hide();
         return;
     }
-    const auto accuracy = previewAccuracy(*item_, services_.analysisStatus, services_.batchQueue);
-    const auto specials = previewSpecialCounts(*item_, services_.analysisStatus, services_.batchQueue);
+    // What the games table shows of the row, from the same sources.
+    const RowAnalysisSources sources{services_.batchQueue, services_.analysisStatus};
+    const auto accuracy = rowAccuracy(*item_, sources);
+    const auto specials = rowSpecialCounts(*item_, sources);
     card_->setVisible(accuracy || specials);
     if (!accuracy && !specials)
         return;

@@ -57,14 +57,6 @@ class GamePreviewPane : public QWidget {
     // UUID text the library's table uses. None unless exactly one is selected.
     static std::optional<UnifiedGameItem> previewedItem(const QList<UnifiedGameItem>& items,
                                                         const QSet<QString>& selectedIDs);
-    // A library game: the library's status, then the queue; an online game: the queue.
-    static std::optional<Accuracy> previewAccuracy(const UnifiedGameItem& item,
-                                                   const LibraryAnalysisStatus* status,
-                                                   const BatchAnalysisQueue* queue);
-    // A library game: the library's status only; an online game: the queue.
-    static std::optional<AnalysisCache::SpecialCounts>
-    previewSpecialCounts(const UnifiedGameItem& item, const LibraryAnalysisStatus* status,
-                         const BatchAnalysisQueue* queue);
     // "87.5 %".
     static QString accuracyText(double accuracy);
     // "–" for none.

@@ -1,5 +1,6 @@
 #include "app/browser/GamesBrowserBars.h"
 
+#include "app/browser/CriteriaSummary.h"
 #include "app/browser/PlaceContents.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
@@ -47,6 +48,13 @@ QLabel* BrowserBar::addSymbol(const QString& symbol, int size, AdaptiveColor col
     tinted_.push_back({label, color, symbol, size});
     applyColors();
     return label;
+}
+
+void BrowserBar::changeSymbol(QLabel* label, const QString& symbol) {
+    for (Tinted& t : tinted_)
+        if (t.widget == label)
+            t.symbol = symbol;
+    applyColors();
 }
 
 QPushButton* BrowserBar::addButton(const QString& text, const QString& symbol) {
@@ -227,6 +235,59 @@ void RateLimitBanner::refresh() {
 
 void RateLimitBanner::paintEvent(QPaintEvent*) {
     paintBand(this, Palette::warning, 0.12);
+}
+
+SavedViewBar::SavedViewBar(QWidget* parent) : BrowserBar(parent) {
+    setObjectName(QStringLiteral("corvane.browser.savedViewBar"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(8);
+    row->addWidget(addSymbol(QStringLiteral("gearshape.2.fill"), 14, Palette::accent));
+    name_ = addText(Typography::semibold12(), Palette::textTitle);
+    name_->setObjectName(QStringLiteral("corvane.browser.savedViewName"));
+    row->addWidget(name_);
+    summary_ = addText(Typography::sized(12, QFont::Normal), Palette::textPrimary);
+    summary_->setObjectName(QStringLiteral("corvane.browser.savedViewSummary"));
+    // The summary gives way first, so that "Modifier…" always fits.
+    summary_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    summary_->setMinimumWidth(0);
+    summary_->installEventFilter(this);
+    row->addWidget(summary_, 1);
+    edit_ = addButton(QStringLiteral("Modifier…"), QStringLiteral("slider.horizontal.3"));
+    edit_->setFlat(true);
+    edit_->setObjectName(QStringLiteral("corvane.browser.editSavedView"));
+    row->addWidget(edit_);
+    connect(edit_, &QPushButton::clicked, this, [this] { emit editRequested(id_); });
+    setVisible(false);
+}
+
+void SavedViewBar::setSavedView(const std::optional<SmartFolder>& view, const QList<Tag>& tags) {
+    if (!view) {
+        id_ = QUuid();
+        setVisible(false);
+        return;
+    }
+    id_ = view->id;
+    name_->setText(view->name);
+    fullSummary_ = criteriaSummary(view->criteria, tags);
+    summary_->setToolTip(fullSummary_);
+    elide();
+    setVisible(true);
+}
+
+void SavedViewBar::paintEvent(QPaintEvent*) {
+    paintBand(this, Palette::accent, 0.1);
+}
+
+bool SavedViewBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == summary_ && event->type() == QEvent::Resize)
+        elide();
+    return BrowserBar::eventFilter(watched, event);
+}
+
+void SavedViewBar::elide() {
+    summary_->setText(
+        summary_->fontMetrics().elidedText(fullSummary_, Qt::ElideRight, std::max(0, summary_->width())));
 }
 
 } // namespace corvane

@@ -3,9 +3,11 @@
 #include "app/browser/AllGamesBrowserViewModel.h"
 #include "app/look/AdaptiveColor.h"
 #include "app/look/PaletteFollower.h"
+#include "core/gamelibrary/SmartFolder.h"
 #include "core/library/SmartFolderCriteria.h"
 #include "core/library/UnifiedGameItem.h"
 #include "core/online/OnlineRateLimitStatus.h"
+#include "core/studies/StudyFolderFiles.h"
 
 #include <QDateTime>
 #include <QPixmap>
@@ -37,6 +39,8 @@ class BrowserBar : public QWidget {
   protected:
     QLabel* addText(const QFont& font, AdaptiveColor color);
     QLabel* addSymbol(const QString& symbol, int size, AdaptiveColor color);
+    // Another symbol in a label of addSymbol.
+    void changeSymbol(QLabel* label, const QString& symbol);
     QPushButton* addButton(const QString& text, const QString& symbol);
     void changeEvent(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -125,6 +129,38 @@ class RateLimitBanner : public BrowserBar {
     QDateTime tickerDate_;
     QLabel* entries_;
     QTimer timer_;
+};
+
+// Above the table on a saved view's place: its name, what its criteria keep
+// on one line cut at the end, and "Modifier…".
+class SavedViewBar : public BrowserBar {
+    Q_OBJECT
+  public:
+    explicit SavedViewBar(QWidget* parent = nullptr);
+    // None hides the bar.
+    void setSavedView(const std::optional<SmartFolder>& view, const QList<Tag>& tags);
+
+    QLabel* nameLabel() const { return name_; }
+    QLabel* summaryLabel() const { return summary_; }
+    QPushButton* editButton() const { return edit_; }
+    // The summary whole, before it is cut to the bar's width.
+    const QString& summary() const { return fullSummary_; }
+
+  signals:
+    void editRequested(const QUuid& id);
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void elide();
+
+    QUuid id_;
+    QString fullSummary_;
+    QLabel* name_;
+    QLabel* summary_;
+    QPushButton* edit_;
 };
 
 } // namespace corvane

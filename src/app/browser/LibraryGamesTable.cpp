@@ -1,35 +1,22 @@
 #include "app/browser/LibraryGamesTable.h"
 
+#include "app/browser/GamesBrowserBars.h"
+#include "app/look/Palette.h"
 #include "app/state/AppState.h"
 #include "app/tables/GameTableHeader.h"
 #include "app/tables/GameTableView.h"
+#include "app/tables/RowMenuTableView.h"
 #include "core/gamelibrary/GameLibrary.h"
-
 #include "core/settings/Settings.h"
+#include "core/studies/TagsStore.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace corvane {
 
-namespace {
-
-// What the sort reads of a row.
-struct SortRow {
-    DisplayableGamePtr game;
-    QString rowID() const { return game->idString(); }
-    QString white() const { return game->white(); }
-    QString black() const { return game->black(); }
-    QString result() const { return game->result(); }
-    std::optional<QString> timeControl() const { return game->timeControl(); }
-    std::optional<QString> ecoCode() const { return game->ecoCode(); }
-    std::optional<QDateTime> date() const { return game->date(); }
-};
-
-} // namespace
-
-LibraryGamesTable::LibraryGamesTable(AppState& appState, QWidget* parent)
-    : QWidget(parent), appState_(appState) {
+LibraryGamesTable::LibraryGamesTable(AppState& appState, AllGamesBrowserViewModel& vm, QWidget* parent)
+    : QWidget(parent), appState_(appState), vm_(vm) {
     setObjectName(QStringLiteral("corvane.browser.gamesTable"));
     const AppServices& services = appState_.services();
     // A bare state (a test's) has no settings of its own: read the stored ones.
@@ -40,72 +27,132 @@ LibraryGamesTable::LibraryGamesTable(AppState& appState, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     header_ = new GameTableHeader(*options_, this);
-    view_ = new GameTableView(QStringLiteral("corvane.browser.gameTable"), this);
+    header_->setSort(vm_.sort());
+    view_ = new GameTableView(QStringLiteral("corvane.browser.games.table"), this);
     layout->addWidget(header_);
     layout->addWidget(view_, 1);
     footer_ = new QLabel(this);
     footer_->setContentsMargins(12, 4, 12, 4);
     view_->setFooter(footer_);
 
-    QPointer<BatchAnalysisQueue> queue = services.batchQueue;
     QPointer<OnlineAccountsStore> accounts = services.onlineAccounts;
+    QPointer<TagsStore> tags = services.tags;
     const ECODatabase* eco = services.openings;
     view_->showGameRows(
-        [queue, accounts, eco](const DisplayableGame& game) {
+        [this, accounts, tags, eco](const DisplayableGame& game) {
+            // Every row of this table is one of the browser's.
+            const auto& item = static_cast<const UnifiedGameItem&>(game);
             GameTableRowInput input;
             input.eco = eco;
-            input.youAreUsernames = [accounts](std::optional<OnlinePlatform>) {
-                return accounts ? QStringList(accounts->normalizedUsernames().values()) : QStringList();
+            input.statusBadge = sourceBadge(item.sourceKind());
+            input.youAreUsernames = [accounts](std::optional<OnlinePlatform> platform) {
+                return ownUsernames(platform, accounts);
             };
-            // Tags are not kept by the library yet: no game shows any.
-            input.allTags = [] { return std::vector<GameTableTag>{}; };
-            if (queue) {
-                const QString source = game.idString();
-                input.analysisState = queue->rowState(source);
-                if (const auto it = queue->accuracyBySourceID().find(source);
-                    it != queue->accuracyBySourceID().end())
-                    input.accuracy = *it;
-                if (const auto it = queue->specialCountsBySourceID().find(source);
-                    it != queue->specialCountsBySourceID().end())
-                    input.specialCounts = *it;
-            }
+            input.allTags = [tags] {
+                std::vector<GameTableTag> all;
+                if (tags)
+                    for (const Tag& tag : tags->allTags())
+                        all.push_back({tag.id, tag.name, tag.colorID});
+                return all;
+            };
+            input.analysisState = rowAnalysisState(item, sources());
+            input.accuracy = rowAccuracy(item, sources());
+            input.specialCounts = rowSpecialCounts(item, sources());
             return input;
         },
         *options_, services.tooltips);
 
-    connect(header_, &GameTableHeader::sortChanged, this, [this](const LibraryQuery::Sort& sort) {
-        sort_ = sort;
-        refresh();
-    });
-    connect(&appState_.gameLibrary(), &GameLibrary::gamesChanged, this, &LibraryGamesTable::refresh);
-    if (queue)
+    connect(header_, &GameTableHeader::sortChanged, &vm_,
+            [this](const LibraryQuery::Sort& sort) { vm_.setSort(sort); });
+    connect(&vm_, &AllGamesBrowserViewModel::sortChanged, this, [this] { header_->setSort(vm_.sort()); });
+    if (BatchAnalysisQueue* queue = services.batchQueue)
         connect(queue, &BatchAnalysisQueue::statusChanged, this, &LibraryGamesTable::refresh);
+    if (LibraryAnalysisStatus* status = services.libraryAnalysisStatus)
+        connect(status, &LibraryAnalysisStatus::revisionChanged, this, &LibraryGamesTable::refresh);
     if (accounts)
-        connect(accounts, &OnlineAccountsStore::accountsChanged, this, &LibraryGamesTable::refresh);
-    refresh();
+        connect(accounts, &OnlineAccountsStore::accountsChanged, view_, [this] {
+            // The user's names are not in the stamp: repaint what is shown.
+            view_->table()->view()->viewport()->update();
+        });
+    if (tags)
+        connect(tags, &TagsStore::tagsChanged, this, [this] {
+            ++tagsChange_;
+            refresh();
+        });
 }
 
 LibraryGamesTable::~LibraryGamesTable() = default;
 
-void LibraryGamesTable::refresh() {
-    std::vector<SortRow> rows;
-    for (const LibraryGame& game : appState_.gameLibrary().games())
-        rows.push_back({std::make_shared<DisplayableLibraryGame>(game)});
-    if (sort_)
-        rows = LibraryQuery::sorted(rows, *sort_);
+RowAnalysisSources LibraryGamesTable::sources() const {
+    const AppServices& services = appState_.services();
+    return {services.batchQueue, services.libraryAnalysisStatus};
+}
+
+const QIcon& LibraryGamesTable::sourceBadge(UnifiedGameItem::SourceKind kind) {
+    Badge& badge = badges_[std::size_t(kind)];
+    const QRgb color = Palette::textSecondary.resolve(this).rgb();
+    if (badge.icon.isNull() || badge.color != color || badge.ratio != devicePixelRatioF())
+        badge = {QIcon(sourceIconPixmap(kind, this)), color, devicePixelRatioF()};
+    return badge.icon;
+}
+
+void LibraryGamesTable::setItems(UnifiedGameList items) {
+    if (!items.isSameAs(items_)) {
+        items_ = std::move(items);
+        rows_.clear();
+        rows_.reserve(std::size_t(items_.size()));
+        for (qsizetype i = 0; i < items_.size(); ++i)
+            rows_.push_back(items_.sharedAt(i));
+    }
+    refresh();
+}
+
+void LibraryGamesTable::setSelectedIDs(const QSet<QString>& ids) {
+    if (ids == view_->table()->selectedIDs())
+        return;
     NativeGameTable::Contents contents;
-    for (const SortRow& row : rows)
-        contents.items.push_back(row.game);
-    contents.selectedIDs = view_->table()->selectedIDs();
-    contents.revision = ++revision_;
+    contents.items = rows_;
+    contents.selectedIDs = ids;
+    contents.revision = revision_;
     view_->table()->setContents(std::move(contents));
-    const qsizetype count = rows.size();
-    if (footer_)
+}
+
+void LibraryGamesTable::refresh() {
+    TagsStore* tags = appState_.services().tags;
+    revision_ =
+        revisionCache_.revision(AnalysisCounts::of(sources()), appState_.gameLibrary().contentRevision(),
+                                items_, tags ? tags->allTags() : QList<Tag>(), tagsChange_);
+    NativeGameTable::Contents contents;
+    contents.items = rows_;
+    contents.selectedIDs = view_->table()->selectedIDs();
+    contents.revision = revision_;
+    view_->table()->setContents(std::move(contents));
+    if (footer_) {
+        const qsizetype count = rows_.size();
         footer_->setText(count == 1 ? QStringLiteral("1 partie") : QStringLiteral("%1 parties").arg(count));
+    }
 }
 
 void LibraryGamesTable::setFooter(QWidget* footer) {
     view_->setFooter(footer);
+}
+
+void LibraryGamesTable::setEmptyStateView(QWidget* view) {
+    delete emptyState_;
+    emptyState_ = view;
+    if (!view)
+        return;
+    view->setParent(this);
+    static_cast<QVBoxLayout*>(layout())->addWidget(view, 1);
+    showEmptyState(false);
+}
+
+void LibraryGamesTable::showEmptyState(bool shown) {
+    if (!emptyState_)
+        shown = false;
+    view_->setVisible(!shown);
+    if (emptyState_)
+        emptyState_->setVisible(shown);
 }
 
 } // namespace corvane

@@ -1,44 +1,85 @@
 #include "app/browser/LibrarySidebarFeed.h"
 
 #include "app/browser/BrowserSidebarView.h"
+#include "app/browser/PlaceContents.h"
 #include "app/state/AppState.h"
 #include "app/state/OpeningDrills.h"
 
-#include <QHash>
-
 namespace corvane {
 
-LibrarySidebarFeed::LibrarySidebarFeed(AppState& appState, BrowserSidebarView& sidebar, QObject* parent)
-    : QObject(parent), appState_(appState), sidebar_(&sidebar) {
+LibrarySidebarFeed::LibrarySidebarFeed(AppState& appState, AllGamesBrowserViewModel& vm,
+                                       BrowserSidebarView& sidebar, Actions actions, QObject* parent)
+    : QObject(parent), appState_(appState), vm_(vm), sidebar_(&sidebar), actions_(std::move(actions)),
+      counter_(vm) {
     GameLibrary& library = appState_.gameLibrary();
     connect(&library, &GameLibrary::foldersChanged, this, &LibrarySidebarFeed::refresh);
     connect(&library, &GameLibrary::smartFoldersChanged, this, &LibrarySidebarFeed::refresh);
+    // The counts and the merged list are keyed by the content revision, which
+    // has already moved when the games' change is told: a save needs no refresh.
     connect(&library, &GameLibrary::gamesChanged, this, &LibrarySidebarFeed::refresh);
-    if (auto* accounts = appState_.services().onlineAccounts.data())
+    const AppServices& services = appState_.services();
+    if (auto* accounts = services.onlineAccounts.data())
         connect(accounts, &OnlineAccountsStore::accountsChanged, this, &LibrarySidebarFeed::refresh);
-    if (auto* status = appState_.services().libraryAnalysisStatus.data())
+    if (auto* tags = services.tags.data())
+        connect(tags, &TagsStore::tagsChanged, this, &LibrarySidebarFeed::refresh);
+    if (auto* status = services.libraryAnalysisStatus.data())
         connect(status, &LibraryAnalysisStatus::analyzedGameIDsChanged, this, &LibrarySidebarFeed::refresh);
+    if (auto* queue = services.batchQueue.data()) {
+        connect(queue, &BatchAnalysisQueue::statusChanged, this, &LibrarySidebarFeed::refresh);
+        connect(queue, &BatchAnalysisQueue::pendingChanged, this, &LibrarySidebarFeed::refresh);
+    }
+    // What the saved views count is the browser's list under its filters.
+    for (auto changed :
+         {&AllGamesBrowserViewModel::searchTextChanged, &AllGamesBrowserViewModel::selectedMonthChanged,
+          &AllGamesBrowserViewModel::includeTimeClassesChanged,
+          &AllGamesBrowserViewModel::showOnlyResultsChanged,
+          &AllGamesBrowserViewModel::showOnlyNonImportedChanged,
+          &AllGamesBrowserViewModel::showOnlyInAnalysisQueueChanged,
+          &AllGamesBrowserViewModel::onlineGamesChanged})
+        connect(&vm_, changed, this, &LibrarySidebarFeed::refresh);
+    connect(&counter_, &SmartFolderCounter::countsChanged, this, &LibrarySidebarFeed::refresh);
     refresh();
+}
+
+const LibrarySidebarCounts& LibrarySidebarFeed::sidebarCounts() {
+    const GameLibrary& library = appState_.gameLibrary();
+    if (countedAt_ != library.contentRevision()) {
+        libraryCounts_ = countLibraryGames(library.games());
+        countedAt_ = library.contentRevision();
+    }
+    return libraryCounts_;
+}
+
+std::vector<BrowserSidebarInputs::SmartFolderItem> LibrarySidebarFeed::smartFolderRows() {
+    const GameLibrary& library = appState_.gameLibrary();
+    if (library.smartFolders().isEmpty())
+        return {};
+    const AppServices& services = appState_.services();
+    const QList<LibraryGame>& games = library.games();
+    SmartFolderCounter::Inputs in;
+    in.corpus =
+        vm_.unifiedItems(games, library.contentRevision(),
+                         vm_.showOnlyNonImported() ? librarySourceKeys(games) : QSet<QString>(), true, true);
+    in.views = library.smartFolders();
+    if (const auto* status = services.libraryAnalysisStatus.data())
+        in.analyzedLocal = status->analyzedGameIDs();
+    if (const auto* queue = services.batchQueue.data())
+        in.analyzedOnline = queue->analyzedSourceIDs();
+    if (const auto* accounts = services.onlineAccounts.data())
+        in.playerUsernames = accounts->myUsernames();
+    in.myNames = library.myNames();
+    return smartFolderItems(library.smartFolders(), counter_.counts(std::move(in)));
 }
 
 BrowserSidebarInputs LibrarySidebarFeed::inputs() {
     const GameLibrary& library = appState_.gameLibrary();
     BrowserSidebarInputs in;
-    // One pass over the games counts every folder.
-    QHash<QUuid, qint64> perFolder;
-    for (const LibraryGame& game : library.games()) {
-        if (game.folderID)
-            ++perFolder[*game.folderID];
-        else
-            ++in.rootCount;
-    }
-    for (const GameFolder& folder : library.folders())
-        in.folders.push_back({folder.id(), folder.name, folder.parentID, perFolder.value(folder.id())});
-    const auto* status = appState_.services().libraryAnalysisStatus.data();
-    const QSet<QUuid> analyzed = status ? status->analyzedGameIDs() : QSet<QUuid>();
-    for (const SmartFolder& view : library.smartFolders())
-        in.smartFolders.push_back(
-            {view.id, view.name, qint64(library.gamesMatching(view.criteria, analyzed).size())});
+    const LibrarySidebarCounts& counts = sidebarCounts();
+    in.rootCount = counts.rootCount;
+    in.folders = folderItems(library.folders(), counts.perFolder);
+    if (const auto* tags = appState_.services().tags.data())
+        in.tags = tagItems(tags->allTags(), counts.perTag);
+    in.smartFolders = smartFolderRows();
     if (const auto* accounts = appState_.services().onlineAccounts.data())
         in.onlineAccountCount = accounts->activeAccounts().size();
     in.onDropGames = [this](const LibraryGameDragPayload& payload, const std::optional<QUuid>& folderID) {
@@ -52,6 +93,8 @@ BrowserSidebarInputs LibrarySidebarFeed::inputs() {
     in.onTrainSmartFolder = [state = &appState_](const QUuid& id) {
         OpeningDrills::startForSmartFolder(*state, id);
     };
+    if (actions_)
+        actions_(in);
     return in;
 }
 

@@ -1,35 +1,55 @@
 #pragma once
 
+#include "app/browser/SidebarCounts.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace corvane {
 
+class AllGamesBrowserViewModel;
 class AppState;
 class BrowserSidebarView;
 struct BrowserSidebarInputs;
 
-// Keeps a sidebar fed from the application's library and accounts: folders
-// and saved views with their counts, the unfiled games and the ticked
-// accounts, refreshed as the stores change. Games dropped on a folder or on
-// the library are filed there.
+// Keeps a sidebar fed from the application's library and accounts: folders,
+// tags and saved views with their counts, the unfiled games and the ticked
+// accounts, refreshed as the stores and the browser's filters change. Games
+// dropped on a folder or on the library are filed there.
 class LibrarySidebarFeed : public QObject {
     Q_OBJECT
   public:
-    LibrarySidebarFeed(AppState& appState, BrowserSidebarView& sidebar, QObject* parent = nullptr);
+    // Sets the callbacks the browser answers itself (its dialogs).
+    using Actions = std::function<void(BrowserSidebarInputs&)>;
+
+    LibrarySidebarFeed(AppState& appState, AllGamesBrowserViewModel& vm, BrowserSidebarView& sidebar,
+                       Actions actions = {}, QObject* parent = nullptr);
 
     // What the sidebar is given now.
     BrowserSidebarInputs inputs();
     void refresh();
 
+    // The library's games per folder, per tag and at the root; counted again
+    // only once the library changed.
+    const LibrarySidebarCounts& sidebarCounts();
+    const SmartFolderCounter& smartFolderCounter() const { return counter_; }
+
   private:
     void fileGames(const QList<QUuid>& gameIDs, const std::optional<QUuid>& folderID);
+    std::vector<BrowserSidebarInputs::SmartFolderItem> smartFolderRows();
 
     AppState& appState_;
+    AllGamesBrowserViewModel& vm_;
     QPointer<BrowserSidebarView> sidebar_;
+    Actions actions_;
+    SmartFolderCounter counter_;
+    // The library's content revision the counts were made at.
+    std::optional<qint64> countedAt_;
+    LibrarySidebarCounts libraryCounts_;
     bool filing_ = false;
 };
 

@@ -11,15 +11,6 @@ namespace corvane {
 
 namespace {
 
-LibraryQuery::MatchSubject subjectOf(const UnifiedGameList::RowRef& row, bool analyzed) {
-    if (const LibraryGame* game = row.library)
-        return {game->white,       game->black,  game->result, game->date,   game->ecoCode, game->ecoName,
-                game->timeControl, std::nullopt, game->url,    game->tagIDs, analyzed,      std::nullopt};
-    const OnlineGame& game = row.online->game;
-    return {game.white,       game.black,     game.result, game.endDate, game.ecoCode, game.ecoName,
-            game.timeControl, game.timeClass, game.url,    std::nullopt, analyzed,     std::nullopt};
-}
-
 bool sameFilter(const PlaceFilter& a, const PlaceFilter& b) {
     const auto targets = [](const PlaceFilter& f) {
         return f.positionResult ? f.positionResult->targets : QHash<QUuid, PositionTarget>();
@@ -41,6 +32,15 @@ struct AllGamesBrowserViewModel::PlaceRowsCache {
     std::optional<PositionSearchResult> position;
     UnifiedGameList rows;
 };
+
+LibraryQuery::MatchSubject matchSubjectOf(const UnifiedGameList::RowRef& row, bool analyzed) {
+    if (const LibraryGame* game = row.library)
+        return {game->white,       game->black,  game->result, game->date,   game->ecoCode, game->ecoName,
+                game->timeControl, std::nullopt, game->url,    game->tagIDs, analyzed,      std::nullopt};
+    const OnlineGame& game = row.online->game;
+    return {game.white,       game.black,     game.result, game.endDate, game.ecoCode, game.ecoName,
+            game.timeControl, game.timeClass, game.url,    std::nullopt, analyzed,     std::nullopt};
+}
 
 QSet<QString> librarySourceKeys(const QList<LibraryGame>& games) {
     QSet<QString> keys;
@@ -85,7 +85,7 @@ UnifiedGameList placeItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame
         case Kind::libraryRoot:
             return row.library && !row.library->folderID;
         case Kind::smartFolder:
-            return !view || LibraryQuery::matches(subjectOf(row, analyzed(row)), *view, filter.myNames);
+            return !view || LibraryQuery::matches(matchSubjectOf(row, analyzed(row)), *view, filter.myNames);
         case Kind::all:
         case Kind::online:
         case Kind::library:
@@ -99,8 +99,8 @@ UnifiedGameList placeItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame
     UnifiedGameList rows = merged.filtered([&](const UnifiedGameList::RowRef& row) {
         if (!inPlace(row))
             return false;
-        if (filter.externalPrefilter &&
-            !LibraryQuery::matches(subjectOf(row, analyzed(row)), *filter.externalPrefilter, filter.myNames))
+        if (filter.externalPrefilter && !LibraryQuery::matches(matchSubjectOf(row, analyzed(row)),
+                                                               *filter.externalPrefilter, filter.myNames))
             return false;
         if (analyzedOnly || notAnalyzedOnly)
             return analyzed(row) == analyzedOnly;

@@ -4,6 +4,7 @@
 #include "core/gamelibrary/SmartFolder.h"
 #include "core/library/BrowserPlace.h"
 #include "core/library/LibraryGame.h"
+#include "core/library/LibraryQuery.h"
 #include "core/library/SmartFolderCriteria.h"
 #include "core/online/OnlinePlatform.h"
 #include "core/positions/PositionQuery.h"
@@ -49,6 +50,9 @@ struct PlaceFilter {
     QSet<QUuid> analyzedLibraryIDs;
     QSet<QString> analyzedSourceIDs;
 };
+
+// What a saved view's criteria read of a row; a library game brings its tags.
+LibraryQuery::MatchSubject matchSubjectOf(const UnifiedGameList::RowRef& row, bool analyzed);
 
 // The source keys of the library's games: what "not imported" compares with.
 QSet<QString> librarySourceKeys(const QList<LibraryGame>& games);

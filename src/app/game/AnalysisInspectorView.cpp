@@ -1,5 +1,6 @@
 #include "app/game/AnalysisInspectorView.h"
 
+#include "app/game/AnalysisSplitView.h"
 #include "app/game/BranchNameDialog.h"
 #include "app/game/BranchesPanelView.h"
 #include "app/game/MoveListScrollView.h"
@@ -9,6 +10,7 @@
 #include "app/game/ReviewStripView.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/MovesTextScale.h"
+#include "app/look/NotationEnvironment.h"
 #include "app/look/Palette.h"
 #include "app/look/PaletteFill.h"
 #include "app/look/SymbolIcons.h"
@@ -24,6 +26,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QParallelAnimationGroup>
@@ -33,6 +36,21 @@
 #include <cmath>
 
 namespace corvane {
+
+namespace {
+
+// The least height a pane's layout accepts at that width.
+double minimumHeightAt(QWidget& pane, double width) {
+    pane.ensurePolished();
+    QLayout* layout = pane.layout();
+    if (!layout)
+        return pane.minimumSizeHint().height();
+    layout->activate();
+    const int w = int(std::lround(width));
+    return layout->hasHeightForWidth() ? layout->minimumHeightForWidth(w) : layout->minimumSize().height();
+}
+
+} // namespace
 
 // InspectorResizeHandle
 
@@ -115,6 +133,7 @@ AnalysisInspectorView::AnalysisInspectorView(GameSession& session, Settings& set
                 &AnalysisInspectorView::scheduleBuild);
     connect(&session, &GameSession::analysisColumnVisibleChanged, this,
             &AnalysisInspectorView::toggleAnalysisColumn);
+    connect(&session, &GameSession::explorerCollapsedChanged, this, &AnalysisInspectorView::scheduleBuild);
     connect(&settings_, &Settings::changed, this, [this](const QString& key) {
         if (key == QLatin1String(movesColumnWidthKey))
             layoutColumns();
@@ -279,6 +298,7 @@ void AnalysisInspectorView::buildAnalysisColumn() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     partialRow_ = new QWidget(analysisColumn_);
+    partialRow_->setObjectName(QStringLiteral("corvane.inspector.partialBanner"));
     auto* partial = new QHBoxLayout(partialRow_);
     partial->setContentsMargins(8, 8, 8, 8);
     partial->setSpacing(4);
@@ -290,22 +310,52 @@ void AnalysisInspectorView::buildAnalysisColumn() {
     column->addWidget(partialRow_);
     header_ = new AnalysisPanelView(AnalysisPanelPart::header, settings_, inputs_.panels, analysisColumn_);
     column->addWidget(header_);
-    content_ = new AnalysisPanelView(AnalysisPanelPart::content, settings_, inputs_.panels, analysisColumn_);
-    column->addWidget(content_, 1);
-    reviewDivider_ = new PaletteFill(Palette::border, analysisColumn_);
+
+    auto* top = new QWidget;
+    top->setObjectName(QStringLiteral("corvane.inspector.analysisTop"));
+    auto* topStack = new QVBoxLayout(top);
+    topStack->setContentsMargins(0, 0, 0, 0);
+    topStack->setSpacing(0);
+    content_ = new AnalysisPanelView(AnalysisPanelPart::content, settings_, inputs_.panels, top);
+    topStack->addWidget(content_, 1);
+    reviewDivider_ = new PaletteFill(Palette::border, top);
     reviewDivider_->setFixedHeight(1);
-    column->addWidget(reviewDivider_);
-    reviewStrip_ = new ReviewStripView(inputs_.panels.tooltips, analysisColumn_);
+    topStack->addWidget(reviewDivider_);
+    reviewStrip_ = new ReviewStripView(inputs_.panels.tooltips, top);
     connect(reviewStrip_, &ReviewStripView::stepChosen, this, [this](int step) {
         if (alive_)
             ReviewLine::enter(session_.gameVM(), step);
     });
-    column->addWidget(reviewStrip_);
+    topStack->addWidget(reviewStrip_);
     reviewDivider_->hide();
     reviewStrip_->hide();
-    ghostLines_ = new GhostLinesPanel(session_, settings_, inputs_.ghostLines, analysisColumn_);
-    ghostLines_->hide();
-    column->addWidget(ghostLines_, 1);
+
+    auto* ghost = new PaletteFill(Palette::background, nullptr);
+    ghost->setObjectName(QStringLiteral("corvane.inspector.ghostPane"));
+    auto* ghostStack = new QVBoxLayout(ghost);
+    ghostStack->setContentsMargins(0, 0, 0, 0);
+    ghostStack->setSpacing(0);
+    ghostLines_ = new GhostLinesPanel(session_, settings_, inputs_.ghostLines, ghost);
+    ghostStack->addWidget(ghostLines_);
+
+    explorer_ = new PositionExplorerView(settings_, inputs_.panels.tooltips);
+    explorer_->setOnCollapsedChange([this](bool collapsed) {
+        if (alive_)
+            session_.setExplorerCollapsed(collapsed);
+    });
+    explorer_->setOnOpenLibraryGame(
+        [this](const LibraryGame& game, int ply, const std::optional<QString>& variationPath) {
+            if (inputs_.onOpenLibraryGame)
+                inputs_.onOpenLibraryGame(game, ply, variationPath);
+        });
+    explorer_->setOnOpenStudy([this](const StudyEntry& entry, std::optional<qint64> ply,
+                                     const std::optional<QString>& variationPath) {
+        openStudyFromExplorer(entry, ply, variationPath);
+    });
+
+    split_ = new AnalysisSplitView(top, ghost, explorer_, inputs_.splitAutosave ? &settings_ : nullptr,
+                                   analysisColumn_);
+    column->addWidget(split_, 1);
 }
 
 std::optional<ReviewInfo> AnalysisInspectorView::reviewInfo() const {
@@ -318,19 +368,79 @@ std::optional<ReviewInfo> AnalysisInspectorView::reviewInfo() const {
     return ReviewLine::info(session_.analysisVM(), session_.gameVM(), *node, style);
 }
 
-void AnalysisInspectorView::refreshReviewStrip() {
-    const std::optional<ReviewInfo> info = reviewInfo();
-    reviewDivider_->setVisible(info.has_value());
-    reviewStrip_->setVisible(info.has_value());
-    if (!info)
-        return;
+ReviewStripInputs AnalysisInspectorView::reviewStripInputs(const ReviewInfo& info) const {
     const MoveNode::Ptr& node = session_.document().currentNode();
     ReviewStripInputs in;
-    in.info = *info;
+    in.info = info;
     in.basePosition = node->parent() ? node->parent()->position() : node->position();
     in.boardFlipped = session_.gameVM().isBoardFlipped();
     in.hint = ReviewLine::hint(session_.services().shortcuts);
-    reviewStrip_->setInputs(std::move(in));
+    return in;
+}
+
+void AnalysisInspectorView::refreshReviewStrip(const std::optional<ReviewInfo>& info) {
+    reviewDivider_->setVisible(info.has_value());
+    reviewStrip_->setVisible(info.has_value());
+    if (info)
+        reviewStrip_->setInputs(reviewStripInputs(*info));
+}
+
+int AnalysisInspectorView::topContentToken(const std::optional<ReviewInfo>& review) {
+    return review ? int(review->continuation.size()) : -1;
+}
+
+int AnalysisInspectorView::bottomContentToken(bool explorerCollapsed, bool hasOpeningStats) {
+    return (explorerCollapsed ? 1 : 0) + (hasOpeningStats ? 2 : 0);
+}
+
+double AnalysisInspectorView::measureTopMinimum(double width) const {
+    QWidget pane;
+    auto* stack = new QVBoxLayout(&pane);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    // A copy that is never shown registers no tooltip.
+    AnalysisPanelServices services = inputs_.panels;
+    services.tooltips = nullptr;
+    auto* content = new AnalysisPanelView(AnalysisPanelPart::content, settings_, services, &pane);
+    content->setInputs(contentInputs());
+    stack->addWidget(content, 1);
+    if (const std::optional<ReviewInfo> info = reviewInfo()) {
+        auto* divider = new QWidget(&pane);
+        divider->setFixedHeight(1);
+        stack->addWidget(divider);
+        auto* strip = new ReviewStripView(nullptr, &pane);
+        strip->setInputs(reviewStripInputs(*info));
+        stack->addWidget(strip);
+    }
+    return minimumHeightAt(pane, width);
+}
+
+double AnalysisInspectorView::measureBottomMinimum(double width) const {
+    PositionExplorerView explorer(settings_, nullptr);
+    setMeasurementOnly(&explorer, true);
+    explorer.setInputs(explorerInputs());
+    return minimumHeightAt(explorer, width);
+}
+
+void AnalysisInspectorView::playEngineMoves(GameSession& session, const QStringList& sans) {
+    GameDocument& doc = session.document();
+    if (const MoveNode::Ptr reached = doc.addMoves(sans, doc.currentNode()))
+        session.gameVM().goToNode(reached);
+}
+
+void AnalysisInspectorView::selectMainLinePly(GameSession& session, int ply) {
+    GameDocument& doc = session.document();
+    if (ply <= 0)
+        return session.gameVM().goToNode(doc.root());
+    const auto& line = doc.mainLine();
+    if (ply <= int(line.size()))
+        session.gameVM().goToNode(line[std::size_t(ply - 1)]);
+}
+
+void AnalysisInspectorView::openStudyFromExplorer(const StudyEntry& entry, std::optional<qint64> ply,
+                                                  const std::optional<QString>& variationPath) {
+    if (inputs_.openStudy)
+        inputs_.openStudy(entry, ply, variationPath);
 }
 
 void AnalysisInspectorView::performContextAction(const MoveNode::Ptr& node,
@@ -406,22 +516,25 @@ AnalysisPanelInputs AnalysisInspectorView::contentInputs() const {
     const QPointer<QObject> alive = alive_;
     GameSession* session = &session_;
     in.onEngineMovesTapped = [alive, session](const QStringList& moves) {
-        if (!alive)
-            return;
-        for (const QString& san : moves)
-            if (!session->gameVM().playSAN(san))
-                break;
+        if (alive)
+            playEngineMoves(*session, moves);
     };
     in.onSelectMove = [alive, session](int ply) {
-        if (!alive)
-            return;
-        GameDocument& document = session->document();
-        MoveNode::Ptr node = document.root();
-        const auto& line = document.mainLine();
-        if (ply > 0 && ply <= int(line.size()))
-            node = line[std::size_t(ply - 1)];
-        document.goTo(node);
+        if (alive)
+            selectMainLinePly(*session, ply);
     };
+    return in;
+}
+
+PositionExplorerInputs AnalysisInspectorView::explorerInputs() const {
+    PositionExplorerInputs in;
+    in.node = session_.document().currentNode();
+    in.collapsed = session_.explorerCollapsed();
+    if (in.node) {
+        const auto& stats = session_.analysisVM().openingStats();
+        if (const auto found = stats.find(in.node->id()); found != stats.end())
+            in.openingStats = found.value();
+    }
     return in;
 }
 
@@ -446,10 +559,21 @@ void AnalysisInspectorView::build() {
     }
     header_->setInputs(headerInputs());
     content_->setInputs(contentInputs());
+    const std::optional<ReviewInfo> review = reviewInfo();
+    refreshReviewStrip(review);
     if (ghostInfo_)
         ghostLines_->setInfo(*ghostInfo_);
-    ghostLines_->setVisible(ghostInfo_.has_value());
-    refreshReviewStrip();
+    split_->setGhostPresent(ghostInfo_.has_value());
+    const PositionExplorerInputs explorer = explorerInputs();
+    explorer_->setInputs(explorer);
+    const QPointer<const AnalysisInspectorView> view(this);
+    split_->setInputs(
+        {.explorerCollapsed = explorer.collapsed,
+         .topContentToken = topContentToken(review),
+         .measureTopMin = [view](double width) { return view ? view->measureTopMinimum(width) : 0.0; },
+         .bottomContentToken = bottomContentToken(explorer.collapsed, explorer.openingStats.has_value()),
+         .measureBottomMin =
+             [view](double width) { return view ? view->measureBottomMinimum(width) : 0.0; }});
 }
 
 void AnalysisInspectorView::publishTextScale() {

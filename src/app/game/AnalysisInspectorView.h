@@ -2,6 +2,8 @@
 
 #include "app/game/AnalysisPanelView.h"
 #include "app/game/GhostLinesPanel.h"
+#include "app/game/PositionExplorerView.h"
+#include "app/game/ReviewStripView.h"
 #include "core/session/GhostLine.h"
 #include "core/session/GhostWiring.h"
 #include "core/session/MoveListActions.h"
@@ -19,6 +21,7 @@ class QParallelAnimationGroup;
 
 namespace corvane {
 
+class AnalysisSplitView;
 class BatchAnalysisQueue;
 class BranchNameDialog;
 class BranchesPanelView;
@@ -48,6 +51,12 @@ struct AnalysisInspectorInputs {
     MoveListActionPorts actions;
     // Editing a note ended: the board takes the keys back.
     std::function<void()> onNotesEndEditing;
+    // Opens a game the explorer lists; without it nothing opens.
+    PositionExplorerView::OpenLibraryGame onOpenLibraryGame;
+    // Shows a study the explorer lists, as the application state does.
+    PositionExplorerView::OpenStudy openStudy;
+    // The analysis split keeps its dividers in the settings.
+    bool splitAutosave = true;
 };
 
 // The 10-point grip between the inspector's columns: a drag reports the
@@ -75,9 +84,11 @@ class InspectorResizeHandle : public QWidget {
 };
 
 // The column beside a game's board: the moves column (the move list over
-// the branches panel) and, unless hidden, the analysis column (the header
-// and content analysis panels), with a handle between them that sets the
-// moves column's width for every window.
+// the branches panel) and, unless hidden, the analysis column (a banner
+// while the analysis is partial, the header panel, then a split of the
+// content panel with the review strip, the ghost lines and the explorer),
+// with a handle between them that sets the moves column's width for every
+// window.
 class AnalysisInspectorView : public QWidget {
     Q_OBJECT
   public:
@@ -117,6 +128,22 @@ class AnalysisInspectorView : public QWidget {
     // Shown while the provider gives ghost lines.
     GhostLinesPanel& ghostLinesPanel() const { return *ghostLines_; }
     QLabel& partialLabel() const { return *partialText_; }
+    QWidget& partialBanner() const { return *partialRow_; }
+    AnalysisSplitView& splitView() const { return *split_; }
+    PositionExplorerView& explorer() const { return *explorer_; }
+
+    // What the split view is told may change each pane's minimum height.
+    static int topContentToken(const std::optional<ReviewInfo>& review);
+    static int bottomContentToken(bool explorerCollapsed, bool hasOpeningStats);
+    // The panes' minimum heights at a width, measured on fresh copies.
+    double measureTopMinimum(double width) const;
+    double measureBottomMinimum(double width) const;
+    // The content panel's actions: engine moves played from the current
+    // move, a main-line ply (0 is the start) selected.
+    static void playEngineMoves(GameSession& session, const QStringList& sans);
+    static void selectMainLinePly(GameSession& session, int ply);
+    void openStudyFromExplorer(const StudyEntry& entry, std::optional<qint64> ply,
+                               const std::optional<QString>& variationPath);
     bool isTransitionRunning() const;
 
     // Reads the session into both panels; signals bring it here once per turn of the event loop.
@@ -126,6 +153,7 @@ class AnalysisInspectorView : public QWidget {
     const std::optional<GhostInspectorInfo>& ghostInfo() const { return ghostInfo_; }
     AnalysisPanelInputs headerInputs() const;
     AnalysisPanelInputs contentInputs() const;
+    PositionExplorerInputs explorerInputs() const;
     // The drag and the double click of the handle.
     void dragHandle(double x);
     void resetMovesColumnWidth();
@@ -137,7 +165,8 @@ class AnalysisInspectorView : public QWidget {
   private:
     void buildMovesColumn();
     void buildAnalysisColumn();
-    void refreshReviewStrip();
+    void refreshReviewStrip(const std::optional<ReviewInfo>& info);
+    ReviewStripInputs reviewStripInputs(const ReviewInfo& info) const;
     void refreshMovesColumn();
     void scheduleBuild();
     void layoutColumns();
@@ -165,6 +194,8 @@ class AnalysisInspectorView : public QWidget {
     AnalysisPanelView* header_ = nullptr;
     AnalysisPanelView* content_ = nullptr;
     GhostLinesPanel* ghostLines_ = nullptr;
+    AnalysisSplitView* split_ = nullptr;
+    PositionExplorerView* explorer_ = nullptr;
     QWidget* reviewDivider_ = nullptr;
     ReviewStripView* reviewStrip_ = nullptr;
     NotationToolbar* toolbar_ = nullptr;

@@ -102,7 +102,17 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
                                 state->addLineToRepertoire(moves, lastIndex, start, study);
                             }},
          .actions = studySavePorts(appState.studiesStore(), appState.exercisesStore()),
-         .onNotesEndEditing = [this] { focusBoardKeyboard(0, 0, 0); }},
+         .onNotesEndEditing = [this] { focusBoardKeyboard(0, 0, 0); },
+         .onOpenLibraryGame =
+             [state = &appState](const LibraryGame& game, int ply,
+                                 const std::optional<QString>& variationPath) {
+                 state->openLibraryGame(game, ply, variationPath);
+             },
+         .openStudy =
+             [state = &appState](const StudyEntry& entry, std::optional<qint64> ply,
+                                 const std::optional<QString>& variationPath) {
+                 state->openStudy(entry, ply, variationPath);
+             }},
         split_);
     // The board reads the same ghost lines, fork choice and hovered line.
     boardPanel_->setGhostWiring(ghostWiring_);

@@ -153,7 +153,7 @@ void ReviewStripView::setInputs(ReviewStripInputs inputs) {
     loss_->setVisible(loss.has_value());
     loss_->setText(loss.value_or(QString()));
     selectedMark_->setVisible(inputs_.info.isSelectedLine);
-    if (!sameLine || chips_.size() != std::size_t(inputs_.info.continuation.size())) {
+    if (!sameLine) {
         setHovered(std::nullopt);
         rebuildChips();
     }

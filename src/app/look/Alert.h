@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 
+class QLineEdit;
 class QMessageBox;
 class QWidget;
 
@@ -11,5 +13,9 @@ namespace corvane {
 // plain; it deletes itself once closed. The caller adds the buttons.
 QMessageBox* makeAlert(QWidget* parent, const QString& objectName, const QString& title,
                        const QString& message);
+
+// A text field of that size under the alert's texts, above its buttons,
+// holding `text` selected and taking the focus. Return presses the default button.
+QLineEdit* addAlertField(QMessageBox* alert, const QString& objectName, const QString& text, QSize size);
 
 } // namespace corvane

@@ -122,6 +122,15 @@ const QHash<QString, Entry>& table() {
         {"books.vertical", {"books.vertical", "accessories-dictionary"}},
         {"sidebar.trailing", {"sidebar.trailing", "view-split-left-right"}},
         {"checkmark", {"checkmark", "object-select"}},
+        {"tray", {"tray", "mail-inbox"}},
+        {"line.3.horizontal.decrease.circle", {"line.3.horizontal.decrease.circle", "view-filter"}},
+        {"calendar", {"calendar", "x-office-calendar"}},
+        {"person.crop.circle", {"person.crop.circle", "system-users"}},
+        {"square.and.arrow.down.on.square", {"square.and.arrow.down.on.square", "document-save"}},
+        {"sidebar.left", {"sidebar.left", "view-split-left-right"}},
+        {"sidebar.squares.left", {"sidebar.squares.left", "view-split-left-right"}},
+        {"slider.horizontal.3", {"slider.horizontal.3", "configure"}},
+        {"wifi.slash", {"wifi.slash", "network-offline"}},
         {"xmark.circle", {"xmark.circle", "dialog-cancel"}},
         {"book.pages.fill", {"book.pages.fill", "accessories-dictionary"}},
         {"magnifyingglass.circle.fill", {"magnifyingglass.circle.fill", "edit-find"}},
@@ -139,6 +148,8 @@ const QHash<QString, Entry>& table() {
         {"chevron.right.2", {"chevron.right.2", "go-next"}},
         {"photo.on.rectangle", {"photo.on.rectangle", "image-x-generic"}},
         {"note.text", {"note.text", "text-x-generic"}},
+        {"checkmark.circle", {"checkmark.circle", "emblem-ok"}},
+        {"gearshape.2", {"gearshape.2", "preferences-system"}},
     };
     return entries;
 }

@@ -7,6 +7,7 @@
 #include "app/state/TrainingLaunchers.h"
 #include "app/windows/AboutWindow.h"
 #include "app/windows/AppNavigator.h"
+#include "app/windows/Placeholders.h"
 #include "app/windows/UpdaterManager.h"
 #include "core/model/NAG.h"
 #include "core/pgn/PGNExporter.h"
@@ -121,6 +122,8 @@ GameMenus::GameMenus(QMenuBar* bar, AppState& appState, AppNavigator& navigator)
     if (ShortcutsStore* shortcuts = appState_.services().shortcuts)
         connect(shortcuts, &ShortcutsStore::bindingsChanged, this, &GameMenus::refreshMistakeShortcuts);
     connect(&navigator_, &AppNavigator::activePositionSearchChanged, this, &GameMenus::refresh);
+    // Once the new screen is up: the browser's own "Analyser la partie" follows it.
+    connect(&navigator_, &AppNavigator::modeChanged, this, &GameMenus::refresh, Qt::QueuedConnection);
     connect(&appState_.studiesStore(), &StudiesStore::entriesChanged, this, &GameMenus::refresh);
     refreshMistakeShortcuts();
     followFocusedSession();
@@ -144,6 +147,16 @@ QAction* GameMenus::action(const QString& objectName) const {
 
 GameSession* GameMenus::session() const {
     return appState_.sessionsStore().focusedSession();
+}
+
+AllGamesBrowserView* GameMenus::shownBrowser() const {
+    QWidget* window = bar_ ? bar_->window() : nullptr;
+    if (!window)
+        return nullptr;
+    for (AllGamesBrowserView* browser : window->findChildren<AllGamesBrowserView*>())
+        if (browser->isVisible())
+            return browser;
+    return nullptr;
 }
 
 void GameMenus::followFocusedSession() {
@@ -336,6 +349,11 @@ void GameMenus::buildAnalysis(QMenu* analysis) {
     addItem(
         analysis, QStringLiteral("Analyser la partie"), name("analyzeGame"),
         [this] {
+            // One key, one action: over the games browser it analyses the browser's selection.
+            if (AllGamesBrowserView* browser = shownBrowser()) {
+                browser->enqueueAnalysis(browser->selectedItems(), false);
+                return;
+            }
             GameSession* s = session();
             if (BatchAnalysisQueue* queue = appState_.services().batchQueue; s && queue)
                 queue->requestAnalysis(s->sharedDocument());
@@ -571,7 +589,7 @@ void GameMenus::refresh() {
     }
 
     // Analyse.
-    enable("analyzeGame", s);
+    enable("analyzeGame", s || shownBrowser());
     if (QAction* item = action(name("arrowPlaysLine")))
         item->setChecked(appState_.settings().boolean(QLatin1String(arrowPlaysLineKey), false));
 

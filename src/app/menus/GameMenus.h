@@ -12,6 +12,7 @@ class QMenuBar;
 
 namespace corvane {
 
+class AllGamesBrowserView;
 class AppNavigator;
 class AppState;
 class GameSession;
@@ -52,6 +53,8 @@ class GameMenus : public QObject {
     void followFocusedSession();
     void refreshMistakeShortcuts();
     GameSession* session() const;
+    // The games browser while it is the screen of this bar's window.
+    AllGamesBrowserView* shownBrowser() const;
 
     QPointer<QMenuBar> bar_;
     AppState& appState_;

@@ -72,6 +72,17 @@ void GameTableModel::resetItems(std::vector<DisplayableGamePtr> items) {
     endResetModel();
 }
 
+void GameTableModel::resetItems(std::vector<DisplayableGamePtr> items, const std::vector<QString>& ids) {
+    Q_ASSERT(ids.size() == items.size());
+    beginResetModel();
+    items_ = std::move(items);
+    indexByID_.clear();
+    indexByID_.reserve(qsizetype(ids.size()));
+    for (size_t row = 0; row < ids.size(); ++row)
+        indexByID_.insert(ids[row], int(row));
+    endResetModel();
+}
+
 void GameTableModel::replaceItemsInPlace(std::vector<DisplayableGamePtr> items) {
     Q_ASSERT(items.size() == items_.size());
     // The ids are unchanged, so is the index.

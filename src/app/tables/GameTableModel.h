@@ -41,6 +41,8 @@ class GameTableModel : public QAbstractListModel {
 
     // New rows, told to the views as one reset.
     void resetItems(std::vector<DisplayableGamePtr> items);
+    // The same with the rows' ids already read, in row order.
+    void resetItems(std::vector<DisplayableGamePtr> items, const std::vector<QString>& ids);
     // The same ids in the same order: the rows stay, nothing is told.
     void replaceItemsInPlace(std::vector<DisplayableGamePtr> items);
 

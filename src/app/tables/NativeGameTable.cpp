@@ -117,7 +117,11 @@ void NativeGameTable::refresh() {
         const int x = horizontal->value();
         const int y = vertical->value();
         syncingSelection_ = true;
-        model_->resetItems(contents_.items);
+        // Ids read once for the comparison serve the model's index too.
+        if (sameItems)
+            model_->resetItems(contents_.items);
+        else
+            model_->resetItems(contents_.items, ids);
         syncingSelection_ = false;
         lastRevision_ = contents_.revision;
         // A table at the top stays at the top.

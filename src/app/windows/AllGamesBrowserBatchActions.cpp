@@ -1,5 +1,4 @@
 #include "app/browser/CombinedPDFReport.h"
-#include "app/browser/PlaceContents.h"
 #include "app/look/Alert.h"
 #include "app/look/Palette.h"
 #include "app/look/TextColor.h"
@@ -40,38 +39,6 @@ bool hasOnline(const QList<UnifiedGameItem>& items) {
 }
 
 } // namespace
-
-QList<UnifiedGameItem> AllGamesBrowserView::placeCorpus() {
-    const GameLibrary& library = appState_.gameLibrary();
-    const BrowserPlace::Kind kind = place_.kind();
-    const QSet<QString> importedKeys =
-        vm_.showOnlyNonImported() ? librarySourceKeys(library.games()) : QSet<QString>();
-    const bool includeLocal = kind != BrowserPlace::Kind::online;
-    const bool includeOnline = kind == BrowserPlace::Kind::all || kind == BrowserPlace::Kind::online ||
-                               kind == BrowserPlace::Kind::smartFolder;
-    const UnifiedGameList list =
-        vm_.unifiedItems(library.games(), library.revision(), importedKeys, includeLocal, includeOnline);
-    if (kind != BrowserPlace::Kind::position)
-        return list.toList();
-    QList<UnifiedGameItem> found;
-    if (!positionResult_)
-        return found;
-    for (const UnifiedGameItem& item : list)
-        if (const LibraryGame* game = item.libraryGame();
-            game && positionResult_->targets.contains(game->id()))
-            found.push_back(item);
-    return found;
-}
-
-QList<UnifiedGameItem> AllGamesBrowserView::selectedItems() {
-    QList<UnifiedGameItem> items;
-    if (selectedIDs_.isEmpty())
-        return items;
-    for (const UnifiedGameItem& item : placeCorpus())
-        if (selectedIDs_.contains(item.id()))
-            items.push_back(item);
-    return items;
-}
 
 QWidget* AllGamesBrowserView::batchActions() {
     const QList<UnifiedGameItem> items = selectedItems();

@@ -1,7 +1,10 @@
+#include "app/browser/EmptyStateView.h"
+#include "app/browser/LibraryGamesTable.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/Placeholders.h"
 #include "app/windows/SettingsTabs.h"
+#include "core/gamelibrary/LibraryGameDragPayload.h"
 
 #include <QLocale>
 
@@ -41,11 +44,15 @@ bool AllGamesBrowserView::hasAnyFilter() const {
 
 void AllGamesBrowserView::editSavedView(const QUuid& id) {
     editingSmartFolderID_ = SmartFolderEditingID{.kind = SmartFolderEditingID::Kind::existing, .id = id};
+    emit editingSmartFolderIDChanged();
 }
 
 void AllGamesBrowserView::setAnalysisFilterID(const QString& id) {
+    const bool changed = analysisFilterID_ != id;
     analysisFilterID_ = id;
     refreshCounts();
+    if (changed)
+        emit analysisFilterIDChanged();
 }
 
 void AllGamesBrowserView::setExternalPrefilter(std::optional<SmartFolderCriteria> criteria) {
@@ -103,7 +110,7 @@ PlaceFilter AllGamesBrowserView::placeFilter() const {
 
 DisplayedItems AllGamesBrowserView::displayedItems() {
     const GameLibrary& library = appState_.gameLibrary();
-    return corvane::displayedItems(vm_, library.games(), library.revision(), placeFilter());
+    return corvane::displayedItems(vm_, library.games(), library.contentRevision(), placeFilter());
 }
 
 void AllGamesBrowserView::refreshCounts() {
@@ -111,6 +118,17 @@ void AllGamesBrowserView::refreshCounts() {
         return;
     const DisplayedItems shown = displayedItems();
     tableFooter_->setCounts(shown.items.size(), shown.total);
+    if (tableSection_)
+        tableSection_->setItems(shown.items);
+    // Rows, or a load that may bring some, keep the table.
+    const bool empty = shown.items.isEmpty() && !vm_.isLoading();
+    if (empty && emptyStateView_) {
+        const EmptyStateInputs inputs = emptyStateInputs();
+        const BrowserEmptyState state = corvane::emptyState(inputs);
+        emptyStateView_->setState(state, emptyStateActions(state, inputs));
+    }
+    if (gamesTable_)
+        gamesTable_->showEmptyState(empty);
 }
 
 QWidget* AllGamesBrowserView::positionSearchHeader(qsizetype, qsizetype) {
@@ -119,6 +137,28 @@ QWidget* AllGamesBrowserView::positionSearchHeader(qsizetype, qsizetype) {
 
 QWidget* AllGamesBrowserView::positionOnlinePanel() {
     return new QWidget;
+}
+
+} // namespace corvane
+
+namespace corvane {
+
+std::unique_ptr<QMimeData> AllGamesBrowserView::pasteboardItem(const QList<const UnifiedGameItem*>& items) {
+    QList<QUuid> gameIDs;
+    QStringList onlineIDs;
+    for (const UnifiedGameItem* item : items) {
+        if (const LibraryGame* game = item->libraryGame())
+            gameIDs << game->id();
+        else if (const OnlineGame* game = item->onlineGame())
+            onlineIDs << game->id;
+    }
+    return LibraryGameDragPayload::pasteboardItem(gameIDs, onlineIDs);
+}
+
+void AllGamesBrowserView::setRowMenuProvider(std::function<QMenu*(const UnifiedGameItem&)> provider) {
+    rowMenuProvider_ = std::move(provider);
+    if (tableSection_)
+        tableSection_->setMenuProvider(rowMenuProvider_);
 }
 
 } // namespace corvane

@@ -2,6 +2,7 @@
 
 #include "app/browser/AddAccountPopover.h"
 #include "app/browser/BrowserSidebarView.h"
+#include "app/browser/EmptyStateView.h"
 #include "app/browser/GamesTableSection.h"
 #include "app/browser/LibraryGamesTable.h"
 #include "app/browser/LibrarySidebarFeed.h"
@@ -11,17 +12,15 @@
 #include "app/look/Typography.h"
 #include "app/state/AppState.h"
 #include "app/state/ExerciseSessions.h"
-#include "app/tables/GameTableView.h"
-#include "app/tables/NativeGameTable.h"
 #include "app/windows/GameRowMenu.h"
 #include "app/windows/HubButton.h"
+#include "core/studies/TagsStore.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -67,7 +66,8 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
     : BrowserShellView({.title = QStringLiteral("Toutes les parties")},
                        hubButtonBuilder(appState, std::move(onReturnToHub)), appState.services().tooltips,
                        parent),
-      appState_(appState) {
+      appState_(appState),
+      rowMenuProvider_([this](const UnifiedGameItem& item) { return gameRowMenu(*this, appState_, item); }) {
     setObjectName(QStringLiteral("corvane.browser.allGames"));
     // The builders reach this object's members, so they are set once it is whole.
     setFields({.title = QStringLiteral("Toutes les parties"),
@@ -93,12 +93,12 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
                           .currentMonth = {}});
     if (OnlineAccountsStore* accounts = services.onlineAccounts)
         connect(accounts, &OnlineAccountsStore::accountsChanged, this, [this] { vm_.reloadOnlineGames(); });
-    for (auto changed :
-         {&AllGamesBrowserViewModel::searchTextChanged, &AllGamesBrowserViewModel::selectedMonthChanged,
-          &AllGamesBrowserViewModel::includeTimeClassesChanged,
-          &AllGamesBrowserViewModel::showOnlyResultsChanged,
-          &AllGamesBrowserViewModel::showOnlyNonImportedChanged,
-          &AllGamesBrowserViewModel::showOnlyInAnalysisQueueChanged})
+    for (auto changed : {&AllGamesBrowserViewModel::searchTextChanged, &AllGamesBrowserViewModel::sortChanged,
+                         &AllGamesBrowserViewModel::selectedMonthChanged,
+                         &AllGamesBrowserViewModel::includeTimeClassesChanged,
+                         &AllGamesBrowserViewModel::showOnlyResultsChanged,
+                         &AllGamesBrowserViewModel::showOnlyNonImportedChanged,
+                         &AllGamesBrowserViewModel::showOnlyInAnalysisQueueChanged})
         connect(&vm_, changed, this, &AllGamesBrowserView::refreshCounts);
     connect(&vm_, &AllGamesBrowserViewModel::selectedMonthChanged, this, [this] {
         clearSelection();
@@ -112,6 +112,25 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
         onlineGameCount_ = vm_.onlineGames().size();
         startOnlineAnalysisSummaries();
     });
+    // The empty state reads these too.
+    for (auto changed : {&AllGamesBrowserViewModel::isLoadingChanged,
+                         &AllGamesBrowserViewModel::reachedEndOfOnlineHistoryChanged})
+        connect(&vm_, changed, this, &AllGamesBrowserView::refreshCounts);
+    if (OnlineAccountsStore* accounts = services.onlineAccounts)
+        connect(accounts, &OnlineAccountsStore::accountsChanged, this, &AllGamesBrowserView::refreshCounts);
+    if (NetworkMonitor* network = services.network)
+        connect(network, &NetworkMonitor::isOnlineChanged, this, &AllGamesBrowserView::refreshCounts);
+    // The rows are cached per content revision, which has already moved when
+    // the games' change is told: a save needs no refresh.
+    connect(&appState.gameLibrary(), &GameLibrary::isBuildingIndexChanged, this,
+            &AllGamesBrowserView::refreshCounts);
+    // A renamed tag renames it in the saved view's summary.
+    if (TagsStore* tags = services.tags)
+        connect(tags, &TagsStore::tagsChanged, this, &AllGamesBrowserView::refreshSavedViewBar);
+    connect(&appState.gameLibrary(), &GameLibrary::smartFoldersChanged, this, [this] {
+        refreshSavedViewBar();
+        refreshCounts();
+    });
     libraryGameCount_ = appState.gameLibrary().games().size();
     connect(&appState.gameLibrary(), &GameLibrary::gamesChanged, this, [this] {
         refreshCounts();
@@ -124,12 +143,17 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
 }
 
 void AllGamesBrowserView::setSelectedIDs(QSet<QString> ids) {
+    const bool changed = selectedIDs_ != ids;
     // The bar's actions are built for the rows selected: other rows of the same count need a new bar.
-    const bool otherRows = ids != selectedIDs_ && ids.size() == selectedIDs_.size() && !ids.isEmpty();
+    const bool otherRows = changed && ids.size() == selectedIDs_.size() && !ids.isEmpty();
     selectedIDs_ = std::move(ids);
+    if (gamesTable_)
+        gamesTable_->setSelectedIDs(selectedIDs_);
     setSelectedCount(selectedIDs_.size());
     if (otherRows)
         setActions([this] { return batchActions(); });
+    if (changed)
+        emit selectedIDsChanged();
 }
 
 void AllGamesBrowserView::clearSelection() {
@@ -137,101 +161,72 @@ void AllGamesBrowserView::clearSelection() {
 }
 
 void AllGamesBrowserView::setSidebarVisible(bool visible) {
+    const bool changed = sidebarVisible_ != visible;
     sidebarVisible_ = visible;
     setShowSidebar(visible);
+    if (changed)
+        emit sidebarVisibleChanged();
 }
 
 void AllGamesBrowserView::setPlace(const BrowserPlace& place) {
+    const bool changed = !(place_ == place);
     place_ = place;
     if (BrowserSidebarView* shown = sidebar(); shown && !(shown->place() == place))
         shown->setPlace(place);
+    refreshSavedViewBar();
     refreshCounts();
-}
-
-QWidget* AllGamesBrowserView::toolbarLeadingItems() {
-    return nullptr;
-}
-
-QWidget* AllGamesBrowserView::toolbarTrailingItems() {
-    // Until the browser's toolbar is built: its ways to refresh and to name an account.
-    auto* items = new QWidget;
-    auto* row = new QHBoxLayout(items);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    const auto button = [this, items, row](const QString& name, const QString& symbol,
-                                           const QString& tooltip) {
-        auto* made = new QToolButton(items);
-        made->setObjectName(name);
-        made->setAutoRaise(true);
-        made->setIcon(QIcon(
-            SymbolIcons::pixmap(symbol, 16, Palette::textSecondary.resolve(this), devicePixelRatioF())));
-        made->setIconSize(QSize(16, 16));
-        giveTooltip(appState_.services().tooltips, made, tooltip);
-        row->addWidget(made);
-        return made;
-    };
-    QToolButton* refresh =
-        button(QStringLiteral("corvane.browser.refreshOnline"), QStringLiteral("arrow.clockwise"),
-               QStringLiteral("Rafraîchir les parties en ligne"));
-    refresh->setEnabled(!vm_.isLoading());
-    connect(&vm_, &AllGamesBrowserViewModel::isLoadingChanged, refresh,
-            [this, refresh] { refresh->setEnabled(!vm_.isLoading()); });
-    connect(refresh, &QToolButton::clicked, this, [this] { refreshOnlineGames(); });
-    QToolButton* addAccount =
-        button(QStringLiteral("corvane.browser.addAccount"), QStringLiteral("person.crop.circle.badge.plus"),
-               QStringLiteral("Ajouter un compte"));
-    connect(addAccount, &QToolButton::clicked, this,
-            [this, addAccount] { showAddAccountPopover(addAccount); });
-    return items;
+    if (changed)
+        emit placeChanged();
 }
 
 QWidget* AllGamesBrowserView::sidebarColumn() {
     auto* sidebar = new BrowserSidebarView(appState_.services().tooltips);
     sidebar->setFixedWidth(BrowserSidebarView::sidebarWidth);
-    new LibrarySidebarFeed(appState_, *sidebar, sidebar);
+    new LibrarySidebarFeed(
+        appState_, vm_, *sidebar,
+        [this](BrowserSidebarInputs& in) {
+            in.onCreateFolder = [this] { promptNewFolder(); };
+            in.onRenameFolder = [this](const QUuid& id) { promptRenameFolder(id); };
+            in.onDeleteFolder = [this](const QUuid& id) { confirmDeleteFolder(id); };
+            in.onRenameSmartFolder = [this](const QUuid& id) { promptRenameSmartFolder(id); };
+            in.onDeleteSmartFolder = [this](const QUuid& id) { confirmDeleteSmartFolder(id); };
+            in.onDeleteTag = [this](const QUuid& id) { confirmDeleteTag(id); };
+        },
+        sidebar);
     sidebar->setPlace(place_);
-    connect(sidebar, &BrowserSidebarView::placeChanged, this, [this](const BrowserPlace& place) {
-        place_ = place;
-        refreshCounts();
-    });
+    connect(sidebar, &BrowserSidebarView::placeChanged, this, &AllGamesBrowserView::setPlace);
     return sidebar;
 }
 
 QWidget* AllGamesBrowserView::gamesTableSection() {
-    // The library's table with its preview, framed by the banners above and
-    // the footer in place of the table's own count.
-    auto* section = new QWidget;
-    auto* column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    rateLimitBanner_ = new RateLimitBanner(appState_.services().onlineRateLimits, {}, section);
-    column->addWidget(rateLimitBanner_);
-    statisticsBanner_ = new StatisticsFilterBanner(section);
+    auto* section = new GamesTableSection(appState_, vm_);
+    tableSection_ = section;
+    rateLimitBanner_ = new RateLimitBanner(appState_.services().onlineRateLimits, {});
+    section->addTopBar(rateLimitBanner_);
+    savedViewBar_ = new SavedViewBar;
+    connect(savedViewBar_, &SavedViewBar::editRequested, this, &AllGamesBrowserView::editSavedView);
+    section->addTopBar(savedViewBar_);
+    refreshSavedViewBar();
+    statisticsBanner_ = new StatisticsFilterBanner;
     statisticsBanner_->setPrefilter(externalPrefilter_);
     connect(statisticsBanner_, &StatisticsFilterBanner::clearRequested, this,
             &AllGamesBrowserView::clearExternalPrefilter);
-    column->addWidget(statisticsBanner_);
-    column->addWidget(positionSearchHeader(0, 0));
-    auto* tableSection = new GamesTableSection(appState_);
-    column->addWidget(tableSection, 1);
-    // The browser's selection holds row identities; a library row of the table is known by its UUID.
-    connect(tableSection->table().view()->table(), &NativeGameTable::selectedIDsChanged, this,
-            [this](const QSet<QString>& ids) {
-                QSet<QString> rows;
-                for (const QString& id : ids) {
-                    const std::optional<LibraryGame> game = appState_.gameLibrary().game(QUuid(id));
-                    rows.insert(game ? UnifiedGameItem::local(*game).id() : id);
-                }
-                setSelectedIDs(std::move(rows));
-            });
-    tableSection->table().view()->table()->setMenuProvider([this](const DisplayableGame& row) -> QMenu* {
-        const std::optional<LibraryGame> game = appState_.gameLibrary().game(QUuid(row.idString()));
-        return game ? gameRowMenu(*this, appState_, UnifiedGameItem::local(*game)) : nullptr;
-    });
+    section->addTopBar(statisticsBanner_);
+    section->addTopBar(positionSearchHeader(0, 0));
     tableFooter_ =
         new GamesTableFooter(vm_, appState_.services().onlineAccounts, appState_.services().tooltips);
-    tableSection->table().setFooter(tableFooter_);
-    column->addWidget(positionOnlinePanel());
+    section->table().setFooter(tableFooter_);
+    gamesTable_ = &section->table();
+    emptyStateView_ = new EmptyStateView;
+    connect(emptyStateView_, &EmptyStateView::actionTriggered, this,
+            [this](EmptyStateAction::Kind kind, QPushButton* button) { runEmptyStateAction(kind, button); });
+    gamesTable_->setEmptyStateView(emptyStateView_);
+    section->addBottomPanel(positionOnlinePanel());
+    connect(section, &GamesTableSection::itemActivated, this, &AllGamesBrowserView::openItem);
+    connect(section, &GamesTableSection::selectedIDsChanged, this,
+            [this](const QSet<QString>& ids) { setSelectedIDs(ids); });
+    section->setPasteboardItem(&AllGamesBrowserView::pasteboardItem);
+    section->setMenuProvider(rowMenuProvider_);
     refreshCounts();
     return section;
 }
@@ -250,14 +245,12 @@ void AllGamesBrowserView::showAddAccountPopover(QWidget* anchor) {
         this);
     *self = popover;
     popover->setAttribute(Qt::WA_DeleteOnClose);
-    popover->adjustSize();
-    QPoint at = anchor ? anchor->mapToGlobal(QPoint(anchor->width() - popover->width(), anchor->height() + 4))
-                       : mapToGlobal(QPoint((width() - popover->width()) / 2, 48));
-    if (const QScreen* screen = anchor ? anchor->screen() : this->screen()) {
-        const QRect room = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() - popover->width())));
+    if (anchor) {
+        placePopupUnder(popover, anchor);
+    } else {
+        popover->adjustSize();
+        popover->move(mapToGlobal(QPoint((width() - popover->width()) / 2, 48)));
     }
-    popover->move(at);
     popover->show();
     popover->usernameField()->setFocus();
     addAccountPopover_ = popover;

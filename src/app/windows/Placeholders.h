@@ -2,9 +2,14 @@
 
 #include "app/browser/AddAccountPopover.h"
 #include "app/browser/AllGamesBrowserViewModel.h"
+#include "app/browser/BrowserEmptyState.h"
 #include "app/browser/BrowserShellView.h"
 #include "app/browser/BrowserSidebarView.h"
+#include "app/browser/BrowserToolbarControls.h"
+#include "app/browser/EmptyStateView.h"
 #include "app/browser/GamesBrowserBars.h"
+#include "app/browser/GamesTableSection.h"
+#include "app/browser/LibraryGamesTable.h"
 #include "app/browser/PlaceContents.h"
 #include "core/library/BrowserPlace.h"
 #include "core/library/SmartFolderCriteria.h"
@@ -15,6 +20,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QSet>
+#include <QToolButton>
 #include <QUuid>
 #include <QWidget>
 
@@ -82,6 +88,51 @@ class AllGamesBrowserView : public BrowserShellView {
         bool operator==(const SmartFolderEditingID&) const = default;
     };
 
+    // Which tag editor sheet is open: a new tag, or a rename of the tag with `id`.
+    struct TagEditing {
+        enum class Kind { creating, renaming };
+        Kind kind = Kind::creating;
+        QUuid id;
+        // What the sheet is presented under: "create", else the tag's id.
+        QString identity() const;
+        bool operator==(const TagEditing& other) const {
+            return kind == other.kind && (kind == Kind::creating || id == other.id);
+        }
+    };
+
+    // The sidebar's dialogs. Each asks first; only its first button acts,
+    // and a name left blank does nothing.
+    void promptNewFolder();
+    void promptRenameFolder(const QUuid& id);
+    void confirmDeleteFolder(const QUuid& id);
+    void promptRenameSmartFolder(const QUuid& id);
+    void confirmDeleteSmartFolder(const QUuid& id);
+    void confirmDeleteTag(const QUuid& id);
+    const std::optional<TagEditing>& tagEditing() const { return tagEditing_; }
+
+    // The selected rows among the place's games, in display order.
+    QList<UnifiedGameItem> selectedItems();
+    // Queues the games for analysis and empties the selection.
+    void enqueueAnalysis(const QList<UnifiedGameItem>& items, bool force);
+    // The browser's own row order; the table's column sort is dropped.
+    void selectSidebarSort(const QString& id);
+
+    // The toolbar's menus and popovers.
+    BrowserViewFilters viewFilters() const { return {analysisFilterID_, place_}; }
+    QToolButton* makeFiltersMenuButton();
+    QToolButton* makeMonthMenuButton();
+    QToolButton* makeAccountsMenuButton();
+    QToolButton* makeSaveViewButton();
+    QToolButton* makeAnalysisQueueButton();
+    QToolButton* makeImportMenuButton();
+    QToolButton* makeViewMenuButton();
+    // Opens the popover proposing a name for the current filters, under `anchor`.
+    void showSaveViewPopover(QWidget* anchor);
+    SaveViewPopover* saveViewPopover() const { return saveViewPopover_; }
+    // A blank name (line breaks included) saves nothing and leaves the popover open.
+    void saveCurrentView(const QString& name);
+    void openBatchQueue();
+
     // "all", "analyzed" or "notAnalyzed".
     const QString& analysisFilterID() const { return analysisFilterID_; }
     void setAnalysisFilterID(const QString& id);
@@ -121,11 +172,6 @@ class AllGamesBrowserView : public BrowserShellView {
     QWidget* positionOnlinePanel();
 
     // ---- The selection and its batch actions (AllGamesBrowserBatchActions.cpp) ----
-    // What the place draws from, before the narrowing to its own rows.
-    QList<UnifiedGameItem> placeCorpus();
-    // The selected rows found in the corpus, in its order; stale ids are ignored.
-    QList<UnifiedGameItem> selectedItems();
-    void openItem(const UnifiedGameItem& item);
     // Fills `menu` with the root, then the library's folders as a flat list.
     void addToMyGamesMenu(const QList<UnifiedGameItem>& items, QMenu& menu);
     void addToMyGames(const QList<UnifiedGameItem>& items, const std::optional<QUuid>& folderID);
@@ -145,12 +191,46 @@ class AllGamesBrowserView : public BrowserShellView {
     // Asks first, window-modally; only the library games go.
     void deleteItems(const QList<UnifiedGameItem>& items);
     QMessageBox* deletionAlert() const { return deletionAlert_; }
-    void enqueueAnalysis(const QList<UnifiedGameItem>& items, bool force);
     void exportCombinedPDF(const QList<UnifiedGameItem>& items);
 
+    // The empty state of the current place, and what chooses it.
+    EmptyStateInputs emptyStateInputs() const;
+    BrowserEmptyState emptyState() const { return corvane::emptyState(emptyStateInputs()); }
+    // `anchor`: the button the consult popover hangs from.
+    void runEmptyStateAction(EmptyStateAction::Kind kind, QWidget* anchor);
+    // Month, time classes, results, the two toggles, the search and the
+    // analysis filter; the statistics' filter stays.
+    void resetFilters();
+    void showAllGames();
+    // The name popover, for Lichess, under `anchor`; its flag drops when it closes.
+    void consultFromEmptyState(QWidget* anchor);
+    bool showConsultPseudoFromEmptyState() const { return showConsultPseudoFromEmptyState_; }
+    void importPGNFile();
+    // The bar of the saved view shown; hidden on other places.
+    void refreshSavedViewBar();
+
+    // A double-click: a library game opens in its session (at the position found, on the
+    // position place), an online one from its PGN.
+    void openItem(const UnifiedGameItem& item);
+    // What a drag of rows carries: the library games' ids and the online games'.
+    static std::unique_ptr<QMimeData> pasteboardItem(const QList<const UnifiedGameItem*>& items);
+    // The menu of a right-clicked row: the games row menu unless another is given.
+    void setRowMenuProvider(std::function<QMenu*(const UnifiedGameItem&)> provider);
+
+    GamesTableSection* tableSection() const { return tableSection_; }
     GamesTableFooter* tableFooter() const { return tableFooter_; }
+    SavedViewBar* savedViewBar() const { return savedViewBar_; }
+    EmptyStateView* emptyStateView() const { return emptyStateView_; }
     StatisticsFilterBanner* statisticsFilterBanner() const { return statisticsBanner_; }
     RateLimitBanner* rateLimitBanner() const { return rateLimitBanner_; }
+
+  signals:
+    // The saved-view editor is asked for (or dismissed).
+    void editingSmartFolderIDChanged();
+    void selectedIDsChanged();
+    void sidebarVisibleChanged();
+    void analysisFilterIDChanged();
+    void placeChanged();
 
   protected:
     void showEvent(QShowEvent* event) override;
@@ -158,6 +238,7 @@ class AllGamesBrowserView : public BrowserShellView {
   private:
     AppState& appState_;
     QPointer<AddAccountPopover> addAccountPopover_;
+    QPointer<SaveViewPopover> saveViewPopover_;
     QSet<QString> selectedIDs_;
     bool sidebarVisible_ = true;
     BrowserPlace place_ = BrowserPlace::all();
@@ -165,6 +246,7 @@ class AllGamesBrowserView : public BrowserShellView {
     QString analysisFilterID_ = QStringLiteral("all");
     std::optional<SmartFolderCriteria> externalPrefilter_;
     std::optional<SmartFolderEditingID> editingSmartFolderID_;
+    std::optional<TagEditing> tagEditing_;
     QPointer<AppNavigator> navigator_;
     std::optional<PositionSearchResult> positionResult_;
     bool positionSearchRestored_ = false;
@@ -173,11 +255,19 @@ class AllGamesBrowserView : public BrowserShellView {
     QPointer<StatisticsFilterBanner> statisticsBanner_;
     QPointer<RateLimitBanner> rateLimitBanner_;
     QPointer<QMessageBox> deletionAlert_;
+    QPointer<SavedViewBar> savedViewBar_;
+    QPointer<EmptyStateView> emptyStateView_;
+    QPointer<LibraryGamesTable> gamesTable_;
+    QPointer<GamesTableSection> tableSection_;
+    std::function<QMenu*(const UnifiedGameItem&)> rowMenuProvider_;
+    bool showConsultPseudoFromEmptyState_ = false;
     // The online games are first loaded when the browser is first shown.
     bool shownOnce_ = false;
     qsizetype onlineGameCount_ = 0;
     qsizetype libraryGameCount_ = 0;
 };
+
+size_t qHash(const AllGamesBrowserView::TagEditing& editing, size_t seed = 0);
 
 class MyStudiesBrowserView : public PlaceholderView {
     Q_OBJECT

@@ -68,6 +68,9 @@ class GameLibrary final : public QObject {
     }
     void appendGames(const QList<LibraryGame>& games) { store_.appendGames(games); }
     qint64 revision() const { return saves_.revision(); }
+    // What views' caches of the games are keyed on: unlike revision, it also
+    // moves when the list changes without a save, before gamesChanged.
+    qint64 contentRevision() const { return store_.contentRevision(); }
     bool isBuildingIndex() const { return indexStore_.isBuildingIndex(); }
     void setBuildingIndex(bool building) { indexStore_.setBuildingIndex(building); }
 

@@ -80,8 +80,10 @@ void LibraryGameStore::setGames(QList<LibraryGame> games) {
         ++movesVersion_;
     QList<LibraryGame> previous = std::exchange(games_, std::move(games));
     gamesReplaced(previous);
-    if (!equal)
+    if (!equal) {
+        ++changeCount_;
         emit gamesChanged();
+    }
 }
 
 LibraryGameStore::PreparedGames LibraryGameStore::prepare(QList<LibraryGame> games) {
@@ -105,8 +107,10 @@ void LibraryGameStore::setPreparedGames(PreparedGames prepared) {
     searchTextStale_ = true;
     positionByID_ = std::move(prepared.positionByID);
     dedupeIndex_ = std::move(prepared.dedupeIndex);
-    if (!equal)
+    if (!equal) {
+        ++changeCount_;
         emit gamesChanged();
+    }
 }
 
 void LibraryGameStore::gamesReplaced(const QList<LibraryGame>& previous) {
@@ -149,6 +153,7 @@ void LibraryGameStore::replaceGameAt(qsizetype position, LibraryGame game) {
         for (qsizetype i = 0; i < games_.size(); ++i)
             positionByID_.insert(games_[i].id(), i);
     }
+    ++changeCount_;
     emit gamesChanged();
 }
 
@@ -166,6 +171,7 @@ void LibraryGameStore::appendGames(const QList<LibraryGame>& games) {
         }
         noteGame(games_.size() - 1);
     }
+    ++changeCount_;
     emit gamesChanged();
 }
 
@@ -401,6 +407,7 @@ void LibraryGameStore::deleteFolder(const QUuid& id) {
     for (LibraryGame& game : games_)
         if (game.folderID == id)
             game.folderID.reset();
+    ++changeCount_;
     emit gamesChanged();
     folders_.removeIf([&](const GameFolder& folder) { return folder.id() == id; });
     emit foldersChanged();
@@ -434,6 +441,11 @@ std::optional<QString> LibraryGameStore::collectionPlayer(const QUuid& folderID)
         return chosen;
     }
     return dominantPlayer(folderID);
+}
+
+qint64 LibraryGameStore::contentRevision() const {
+    // Both only grow, so their sum moves whenever either does.
+    return saves_.revision() + changeCount_;
 }
 
 std::optional<QString> LibraryGameStore::dominantPlayer(const QUuid& folderID) const {

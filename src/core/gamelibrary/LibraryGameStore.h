@@ -39,6 +39,9 @@ class LibraryGameStore final : public QObject {
     const QList<GameFolder>& folders() const { return folders_; }
     void setFolders(QList<GameFolder> folders);
     const QList<LibraryGame>& games() const { return games_; }
+    // Moves with every saved change and with every change of the list, saved
+    // or not, and already has when gamesChanged is emitted.
+    qint64 contentRevision() const;
     void setGames(QList<LibraryGame> games);
     // What setGames and rebuildDedupeIndex work out of a list, made ahead on any thread.
     struct PreparedGames {
@@ -117,6 +120,7 @@ class LibraryGameStore final : public QObject {
     LibrarySavePipeline& saves_;
     QList<GameFolder> folders_;
     QList<LibraryGame> games_;
+    qint64 changeCount_ = 0;
     qint64 movesVersion_ = 0;
     // Kept beside games_, one per game, rebuilt only when a searched field changes.
     QList<QString> searchKeys_;

@@ -215,17 +215,12 @@ namespace detail {
 // UTF-16 units compared so that the result follows Unicode scalar values:
 // surrogates move above the rest of the basic plane.
 int compareScalars(QStringView a, QStringView b) {
-    const auto scalarOrder = [](char16_t unit) -> char16_t {
-        if (unit < 0xD800)
-            return unit;
-        return unit >= 0xE000 ? char16_t(unit - 0x800) : char16_t(unit + 0x2000);
-    };
     const auto* pa = a.utf16();
     const auto* pb = b.utf16();
     const qsizetype n = std::min(a.size(), b.size());
     const auto [ia, ib] = std::mismatch(pa, pa + n, pb);
     if (ia != pa + n)
-        return scalarOrder(*ia) < scalarOrder(*ib) ? -1 : 1;
+        return scalarOrderUnit(*ia) < scalarOrderUnit(*ib) ? -1 : 1;
     return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
 }
 

@@ -90,6 +90,13 @@ struct SortEntry {
 };
 
 QString sortText(SortKey key, const QString& text);
+// A UTF-16 unit remapped so that comparing units compares scalar values:
+// surrogates (scalars past U+FFFF) move above U+E000…U+FFFF.
+inline constexpr char16_t scalarOrderUnit(char16_t unit) {
+    if (unit < 0xD800)
+        return unit;
+    return unit >= 0xE000 ? char16_t(unit - 0x800) : char16_t(unit + 0x2000);
+}
 // Texts ordered by Unicode scalar value, not by UTF-16 unit.
 int compareScalars(QStringView a, QStringView b);
 qint64 sortDate(const std::optional<QDateTime>& date);

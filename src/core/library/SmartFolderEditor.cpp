@@ -92,6 +92,14 @@ const QList<SmartFolderEditor::Chip>& SmartFolderEditor::resultChips() {
     return chips;
 }
 
+QStringList SmartFolderEditor::chipLabels(const QList<Chip>& chips, const QSet<QString>& values) {
+    QStringList labels;
+    for (const Chip& chip : chips)
+        if (values.contains(chip.value))
+            labels << chip.label;
+    return labels;
+}
+
 SmartFolderEditor::SmartFolderEditor(QString title_, QList<TagOption> tags, QList<OpeningOption> openings,
                                      QString name_, const SmartFolderCriteria& start, const QDateTime& now)
     : title(std::move(title_)), availableTags(std::move(tags)), availableOpenings(std::move(openings)),

@@ -4,7 +4,9 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <array>
@@ -60,6 +62,8 @@ class SmartFolderEditor {
     };
     static const QList<Chip>& timeClassChips();
     static const QList<Chip>& resultChips();
+    // The labels of the chips whose value `values` holds, in the chips' order.
+    static QStringList chipLabels(const QList<Chip>& chips, const QSet<QString>& values);
 
     // `now` stands in for a date the criteria leave out.
     SmartFolderEditor(QString title, QList<TagOption> availableTags, QList<OpeningOption> availableOpenings,

@@ -34,16 +34,6 @@ QString unreadable() {
     return QStringLiteral("La réponse du service est illisible.");
 }
 
-// The base address followed by a path whose segments are already percent-encoded.
-QUrl withEncodedPath(const QUrl& base, const QString& path) {
-    QUrl url = base;
-    QString basePath = base.path(QUrl::FullyEncoded);
-    while (basePath.endsWith(QLatin1Char('/')))
-        basePath.chop(1);
-    url.setPath(basePath + path, QUrl::StrictMode);
-    return url;
-}
-
 std::optional<int> wholeNumber(const QJsonValue& value) {
     if (!value.isDouble())
         return std::nullopt;
@@ -92,10 +82,10 @@ std::optional<QUrl> EloRecap::profileURL(OnlinePlatform platform, const QString&
     const QString segment =
         QString::fromLatin1(QUrl::toPercentEncoding(lichess ? username : username.toLower()));
     const QUrl url =
-        lichess ? withEncodedPath(baseURL(OnlineHost::lichessSite, settings),
-                                  QStringLiteral("/api/user/") + segment)
-                : withEncodedPath(baseURL(OnlineHost::chessComAPI, settings),
-                                  QStringLiteral("/pub/player/") + segment + QStringLiteral("/stats"));
+        lichess ? encodedServiceURL(baseURL(OnlineHost::lichessSite, settings),
+                                    QStringLiteral("/api/user/") + segment)
+                : encodedServiceURL(baseURL(OnlineHost::chessComAPI, settings),
+                                    QStringLiteral("/pub/player/") + segment + QStringLiteral("/stats"));
     if (!url.isValid())
         return std::nullopt;
     return url;

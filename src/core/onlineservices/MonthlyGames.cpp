@@ -1,6 +1,7 @@
 #include "core/onlineservices/MonthlyGames.h"
 
 #include "core/onlineservices/OnlineImportError.h"
+#include "core/onlineservices/OnlineServiceHosts.h"
 #include "core/util/JsonCoding.h"
 #include "core/util/RandomUuid.h"
 
@@ -402,11 +403,7 @@ std::optional<OnlineGame> gameFromLine(QByteArrayView line, const QUrl& site) {
     out.ecoName = openingName;
     out.endDate = lastMoveAt ? dateFromEpochSeconds(*lastMoveAt / 1000) : std::nullopt;
     // The id as one segment: whatever it holds, the address stays on the site.
-    QUrl page = site;
-    QString basePath = site.path(QUrl::FullyEncoded);
-    while (basePath.endsWith(QLatin1Char('/')))
-        basePath.chop(1);
-    page.setPath(basePath + QLatin1Char('/') + encodedPathSegment(*id), QUrl::StrictMode);
+    const QUrl page = encodedServiceURL(site, QLatin1Char('/') + encodedPathSegment(*id));
     if (page.isValid() && !id->isEmpty())
         out.url = page;
     out.pgn = *pgn;

@@ -65,11 +65,8 @@ QUrl OnlineGameImporter::hostURL(OnlineHost host, const QString& path) const {
 
 QUrl OnlineGameImporter::encodedHostURL(OnlineHost host, const QString& encodedPath,
                                         const QString& query) const {
-    QUrl url = services_.settings ? baseURL(host, *services_.settings) : defaultBaseURL(host);
-    QString basePath = url.path(QUrl::FullyEncoded);
-    while (basePath.endsWith(QLatin1Char('/')))
-        basePath.chop(1);
-    url.setPath(basePath + encodedPath, QUrl::StrictMode);
+    QUrl url = encodedServiceURL(
+        services_.settings ? baseURL(host, *services_.settings) : defaultBaseURL(host), encodedPath);
     if (!query.isEmpty())
         url.setQuery(query, QUrl::StrictMode);
     return url;

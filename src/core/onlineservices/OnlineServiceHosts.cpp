@@ -87,6 +87,15 @@ QUrl serviceURL(const QUrl& base, const QString& path) {
     return url;
 }
 
+QUrl encodedServiceURL(const QUrl& base, const QString& encodedPath) {
+    QUrl url = base;
+    QString basePath = base.path(QUrl::FullyEncoded);
+    while (basePath.endsWith(QLatin1Char('/')))
+        basePath.chop(1);
+    url.setPath(basePath + encodedPath, QUrl::StrictMode);
+    return url;
+}
+
 QString userAgentFor(const QString& version, const QString& contact) {
     if (contact.isEmpty())
         return QStringLiteral("Corvane/%1 (Linux)").arg(version);

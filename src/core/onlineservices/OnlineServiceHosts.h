@@ -21,6 +21,8 @@ bool isLoopbackHost(const QString& host);
 QUrl baseURL(OnlineHost host, const Settings& settings);
 // The base address followed by `path` ("/pub/player/…").
 QUrl serviceURL(const QUrl& base, const QString& path);
+// The same with a path whose segments are already percent-encoded, kept as they are.
+QUrl encodedServiceURL(const QUrl& base, const QString& encodedPath);
 
 // "Corvane/<version> (Linux)", or "(Linux; contact: <address>)" when a contact is given.
 QString userAgentFor(const QString& version, const QString& contact);

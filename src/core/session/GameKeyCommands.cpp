@@ -3,6 +3,7 @@
 #include "core/session/GameSession.h"
 #include "core/session/GhostLineProvider.h"
 #include "core/session/GhostWiring.h"
+#include "core/session/ReviewLine.h"
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
 
@@ -305,11 +306,7 @@ KeyResult GameKeyCommands::navigateNext() {
 }
 
 KeyResult GameKeyCommands::jumpMistake(bool forward) {
-    GameDocument& document = session_.document();
-    const auto target =
-        session_.analysisVM().nextMistakeNode(document.currentNode(), document.mainLine(), forward);
-    if (target)
-        session_.gameVM().goToNode(target);
+    ReviewLine::jumpToMistake(session_, forward);
     return KeyResult::handled;
 }
 

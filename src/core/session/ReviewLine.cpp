@@ -1,6 +1,7 @@
 #include "core/session/ReviewLine.h"
 
 #include "core/analysis/EvalFormat.h"
+#include "core/model/MoveClassification.h"
 #include "core/session/AnalysisViewModel.h"
 #include "core/session/GameSession.h"
 #include "core/session/GameViewModel.h"
@@ -9,18 +10,6 @@
 namespace corvane::ReviewLine {
 
 namespace {
-
-bool isReviewed(MoveClassification classification) {
-    switch (classification) {
-    case MoveClassification::inaccuracy:
-    case MoveClassification::mistake:
-    case MoveClassification::missed:
-    case MoveClassification::blunder:
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString shown(const QString& san, NotationStyle::Style style) {
     return style == NotationStyle::Style::french ? localizedSAN(san) : san;
@@ -35,7 +24,8 @@ QString bindingText(const ShortcutsStore* shortcuts, ShortcutAction action) {
 std::optional<ReviewInfo> info(const AnalysisViewModel& analysis, const GameViewModel& vm,
                                const MoveNode& node, NotationStyle::Style style) {
     const std::optional<MoveAnnotation> annotation = analysis.annotation(node);
-    if (!annotation || !isReviewed(annotation->classification) || annotation->bestLines.empty())
+    if (!annotation || !MoveClassificationInfo::isError(annotation->classification) ||
+        annotation->bestLines.empty())
         return std::nullopt;
     const EngineLine& line = annotation->bestLines.front();
     if (line.moves.isEmpty())

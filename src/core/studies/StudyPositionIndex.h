@@ -20,6 +20,9 @@ class StudyPositionIndex {
     // Indexed studies; none until study indexing exists.
     int indexedStudyCount() const { return 0; }
     bool hasUnwrittenChanges() const { return false; }
+    // With nothing indexed yet, the index is always settled.
+    bool isReady() const { return true; }
+    bool isBuilding() const { return false; }
 
     // Writes unwritten changes at once; nothing when disabled or clean.
     void flush();

@@ -264,6 +264,24 @@ TEST_F(AllGamesBrowserViewModelTest, BrowserOrdersBreakTiesByIdentity) {
     EXPECT_EQ(names(items()).first(), "e-online");
 }
 
+TEST_F(AllGamesBrowserViewModelTest, IdentityOrderHoldsOverManySharedPrefixes) {
+    // Enough rows to be partitioned rather than compared, with shared
+    // prefixes of every length, repeats, and addresses that end inside others.
+    const QStringList stems{QStringLiteral("lib"),       QStringLiteral("li"),
+                            QStringLiteral("lib\uff5e"), QStringLiteral("lib\U0001F600"),
+                            QStringLiteral("on"),        QString()};
+    QStringList expected;
+    for (int i = 0; i < 60; ++i) {
+        library << libraryGame({.name = stems[i % stems.size()] + QString::number(i * 37 % 50)});
+        expected << library.last().sourceKey();
+    }
+    std::sort(expected.begin(), expected.end(), [](const QString& a, const QString& b) {
+        return LibraryQuery::detail::compareScalars(a, b) < 0;
+    });
+    expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+    EXPECT_EQ(items().ids(), expected);
+}
+
 TEST_F(AllGamesBrowserViewModelTest, ColumnSortsMatchTheLibrarysOrderAndSidebarSortsAnyList) {
     // Case, composed and decomposed accents, a letter beyond the basic plane
     // (after U+FB00 by scalar value, before it in UTF-16), missing values and ties.

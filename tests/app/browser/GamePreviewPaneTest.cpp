@@ -1,6 +1,7 @@
 #include "app/browser/GamePreviewPane.h"
 #include "app/board/EvalSparklineView.h"
 #include "app/board/MiniBoardView.h"
+#include "app/browser/GamesTableRows.h"
 #include "app/look/AppTooltip.h"
 #include "concurrency/MainThread.h"
 #include "core/analysis/CachedAnalysis.h"
@@ -96,14 +97,14 @@ TEST(GamePreviewRules, WhichItemAndWhichFigures) {
     queue.setSpecialCounts(online.sourceIdentifier(), AnalysisCache::SpecialCounts{0, 3});
 
     // Library game: its status first, then the queue; the counts from its status only.
-    EXPECT_EQ(Pane::previewAccuracy(knownItem, &status, &queue), (Pane::Accuracy{87.46, 64.0}));
-    EXPECT_EQ(Pane::previewAccuracy(queuedItem, &status, &queue), (Pane::Accuracy{71, 72}));
-    EXPECT_EQ(Pane::previewSpecialCounts(knownItem, &status, &queue)->brilliant, 2);
-    EXPECT_FALSE(Pane::previewSpecialCounts(queuedItem, &status, &queue));
+    EXPECT_EQ(rowAccuracy(knownItem, {&queue, &status}), (Pane::Accuracy{87.46, 64.0}));
+    EXPECT_EQ(rowAccuracy(queuedItem, {&queue, &status}), (Pane::Accuracy{71, 72}));
+    EXPECT_EQ(rowSpecialCounts(knownItem, {&queue, &status})->brilliant, 2);
+    EXPECT_FALSE(rowSpecialCounts(queuedItem, {&queue, &status}));
     // Online game: the queue only.
-    EXPECT_EQ(Pane::previewAccuracy(online, &status, &queue), (Pane::Accuracy{55, 45}));
-    EXPECT_EQ(Pane::previewSpecialCounts(online, &status, &queue)->excellent, 3);
-    EXPECT_FALSE(Pane::previewAccuracy(online, &status, nullptr));
+    EXPECT_EQ(rowAccuracy(online, {&queue, &status}), (Pane::Accuracy{55, 45}));
+    EXPECT_EQ(rowSpecialCounts(online, {&queue, &status})->excellent, 3);
+    EXPECT_FALSE(rowAccuracy(online, {nullptr, &status}));
 
     EXPECT_EQ(Pane::accuracyText(87.46), "87.5 %");
     EXPECT_EQ(Pane::countText(0), "–");

@@ -10,11 +10,11 @@
 namespace corvane {
 namespace {
 
-LibraryGame gameIn(std::optional<QUuid> folder) {
-    return LibraryGame(QUuid::createUuid(), folder, {}, "Ana", "Bo", std::nullopt, std::nullopt, std::nullopt,
+LibraryGame gameIn(std::optional<QUuid> folder, const QString& white = QStringLiteral("Ana"),
+                   const QString& pgn = QStringLiteral("1. e4 *\n")) {
+    return LibraryGame(QUuid::createUuid(), folder, {}, white, "Bo", std::nullopt, std::nullopt, std::nullopt,
                        "*", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       std::nullopt, std::nullopt, "1. e4 *\n", QDateTime::currentDateTimeUtc(),
-                       std::nullopt);
+                       std::nullopt, std::nullopt, pgn, QDateTime::currentDateTimeUtc(), std::nullopt);
 }
 
 TEST(LibrarySidebarFeed, CountsTheLibraryAndFilesDroppedGames) {
@@ -30,7 +30,8 @@ TEST(LibrarySidebarFeed, CountsTheLibraryAndFilesDroppedGames) {
         library.setGames({gameIn(openings.id()), gameIn(openings.id()), loose});
 
         BrowserSidebarView sidebar;
-        LibrarySidebarFeed feed(state, sidebar);
+        AllGamesBrowserViewModel vm;
+        LibrarySidebarFeed feed(state, vm, sidebar);
         const BrowserSidebarInputs in = sidebar.inputs();
         ASSERT_EQ(in.folders.size(), 2u);
         EXPECT_EQ(in.folders[0].name, "Ouvertures");
@@ -58,6 +59,53 @@ TEST(LibrarySidebarFeed, CountsTheLibraryAndFilesDroppedGames) {
         }));
         EXPECT_EQ(state.sessionsStore().focusedSession()->training()->title(), "Ouverture · Ouvertures");
         state.closeAllSessions();
+        library.flush();
+    }
+    appDataDirectoryProvider().reset();
+}
+
+TEST(LibrarySidebarFeed, SavedViewsCountTheBrowsersListUnderItsFilters) {
+    test::ScopedSettings scoped;
+    test::TempDir dir;
+    appDataDirectoryProvider().install([path = dir.path()] { return path; });
+    {
+        AppState state;
+        GameLibrary& library = state.gameLibrary();
+        // Two texts, two games: the same text would be listed once.
+        library.setGames({gameIn(std::nullopt, QStringLiteral("Carla"), QStringLiteral("1. c4 *\n")),
+                          gameIn(std::nullopt)});
+        SmartFolderCriteria carla;
+        carla.playerName = QStringLiteral("carla");
+        const SmartFolder view = library.createSmartFolder(QStringLiteral("Carla"), carla);
+        AllGamesBrowserViewModel vm;
+        OnlineGame online;
+        online.id = QStringLiteral("on1");
+        online.white = QStringLiteral("Carla");
+        online.black = QStringLiteral("Zoé");
+        online.url = QUrl(QStringLiteral("https://lichess.org/on1"));
+        online.pgn = QStringLiteral("1. d4 *");
+        vm.setOnlineGames({{online, QStringLiteral("carla")}});
+
+        BrowserSidebarView sidebar;
+        int actionsSet = 0;
+        LibrarySidebarFeed feed(state, vm, sidebar, [&](BrowserSidebarInputs& in) {
+            ++actionsSet;
+            in.onCreateFolder = [] {};
+        });
+        const auto savedCount = [&] { return sidebar.inputs().smartFolders.at(0).count; };
+        EXPECT_EQ(savedCount(), 2) << "the online game counts for the saved view";
+        EXPECT_EQ(sidebar.inputs().rootCount, 2) << "but not at the root";
+        EXPECT_GT(actionsSet, 0);
+        EXPECT_TRUE(sidebar.inputs().onCreateFolder);
+
+        const qint64 recounts = feed.smartFolderCounter().recounts();
+        vm.setSearchText(QStringLiteral("zoé"));
+        EXPECT_EQ(savedCount(), 1) << "the sidebar follows the search at once";
+        vm.setShowOnlyResults({QStringLiteral("draw")});
+        EXPECT_EQ(feed.smartFolderCounter().recounts(), recounts + 2);
+        library.renameSmartFolder(view.id, QStringLiteral("Carla, toujours"));
+        EXPECT_EQ(sidebar.inputs().smartFolders.at(0).name, QStringLiteral("Carla, toujours"));
+        EXPECT_GT(feed.smartFolderCounter().recounts(), recounts + 2) << "a rename counts again";
         library.flush();
     }
     appDataDirectoryProvider().reset();

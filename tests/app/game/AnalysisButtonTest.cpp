@@ -1,3 +1,5 @@
+#include "BatchQueueTesting.h"
+
 #include "app/game/GameDetailToolbar.h"
 #include "app/game/GameDetailToolbarAnalysis.h"
 #include "core/analysisstore/AnalysisCache.h"
@@ -14,17 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace corvane {
-
-// Sets the queue's list as the worker would have it.
-struct BatchAnalysisQueueTesting {
-    static void fill(BatchAnalysisQueue& queue, std::vector<std::shared_ptr<GameDocument>> pending,
-                     double progress) {
-        queue.pending_ = std::move(pending);
-        queue.currentProgress_ = progress;
-        emit queue.pendingChanged();
-        emit queue.currentProgressChanged();
-    }
-};
 
 namespace {
 

@@ -1,4 +1,7 @@
+#include "BatchQueueTesting.h"
+
 #include "app/game/AnalysisInspectorView.h"
+#include "app/game/AnalysisSplitView.h"
 #include "app/game/BranchesPanelView.h"
 #include "app/game/MoveListScrollView.h"
 #include "app/look/MovesTextScale.h"
@@ -12,6 +15,7 @@
 
 #include <QLabel>
 #include <QTest>
+#include <QToolButton>
 
 namespace corvane {
 namespace {
@@ -49,13 +53,16 @@ class InspectorFixture : public ::testing::Test {
         doc->addMoves({"e4", "e5", "Nf3", "Nc6"}, doc->root());
         return doc;
     }
-    std::unique_ptr<Inspector> make(GameSession& s, int width = 1000) {
-        auto inspector =
-            std::make_unique<Inspector>(s, settings, AnalysisInspectorInputs{.ghostInfoProvider = [this] {
-                                            ++ghostCalls;
-                                            return std::optional<GhostInspectorInfo>();
-                                        }});
-        inspector->resize(width, 600);
+    std::unique_ptr<Inspector> make(GameSession& s, int width = 1000, AnalysisInspectorInputs inputs = {},
+                                    int height = 600) {
+        if (!inputs.ghostInfoProvider)
+            inputs.ghostInfoProvider = [this] {
+                ++ghostCalls;
+                return std::optional<GhostInspectorInfo>();
+            };
+        inputs.splitAutosave = false;
+        auto inspector = std::make_unique<Inspector>(s, settings, std::move(inputs));
+        inspector->resize(width, height);
         inspector->show();
         return inspector;
     }
@@ -160,6 +167,156 @@ TEST_F(InspectorFixture, PanelsFollowTheSessionOnceAPass) {
 
     settings.setValue(QLatin1String(Inspector::movesTextScaleKey), 1.3);
     EXPECT_DOUBLE_EQ(movesTextScale(inspector->moveList()), 1.3);
+}
+
+TEST(InspectorSplitTokens, NameWhatChangesThePanesMinimums) {
+    EXPECT_EQ(Inspector::topContentToken(std::nullopt), -1);
+    ReviewInfo review;
+    review.continuation = {"Cc6", "Fb5", "a6"};
+    EXPECT_EQ(Inspector::topContentToken(review), 3);
+    struct Case {
+        bool collapsed, stats;
+        int token;
+    };
+    for (const Case& c :
+         {Case{false, false, 0}, Case{true, false, 1}, Case{false, true, 2}, Case{true, true, 3}})
+        EXPECT_EQ(Inspector::bottomContentToken(c.collapsed, c.stats), c.token) << c.collapsed << c.stats;
+}
+
+TEST_F(InspectorFixture, BannerWhileTheAnalysisIsPartial) {
+    auto inspector = make(session);
+    EXPECT_FALSE(inspector->partialBanner().isVisible());
+    session.analysisVM().setResultCompletion(AnalysisPhase::partial(12, 40));
+    QTRY_VERIFY(inspector->partialBanner().isVisible());
+    EXPECT_EQ(inspector->partialLabel().text(), "Analyse partielle · 12/40 coups");
+    session.analysisVM().setResultCompletion(AnalysisPhase::complete());
+    QTRY_VERIFY(!inspector->partialBanner().isVisible());
+}
+
+TEST_F(InspectorFixture, DeepeningIsBusyWhileAnyAnalysisRuns) {
+    BatchAnalysisQueue queue;
+    auto inspector = make(session, 1000, {.batchQueue = &queue});
+    AnalysisViewModel& analysis = session.analysisVM();
+    const auto busy = [&] {
+        inspector->build();
+        return inspector->headerPanel().inputs().deepenBusy;
+    };
+    EXPECT_FALSE(busy());
+    analysis.setPhase(AnalysisPhase::batch(0.25));
+    EXPECT_TRUE(busy()) << "this game in the batch";
+    analysis.setPhase(AnalysisPhase::idle());
+    GameSession other(gameOf());
+    BatchAnalysisQueueTesting::setCurrent(queue, &other.analysisVM());
+    EXPECT_TRUE(busy()) << "another game in the batch";
+    BatchAnalysisQueueTesting::setCurrent(queue, nullptr);
+    analysis.setDeepeningMove(true);
+    EXPECT_TRUE(busy()) << "a deepening";
+    analysis.setDeepeningMove(false);
+    EXPECT_FALSE(busy());
+    EXPECT_FALSE(inspector->contentPanel().inputs().deepenBusy);
+    EXPECT_FALSE(inspector->contentPanel().inputs().onDeepenMove);
+}
+
+TEST_F(InspectorFixture, ContentActionsSelectAndPlayMoves) {
+    auto inspector = make(session);
+    GameDocument& doc = session.document();
+    const auto& line = doc.mainLine();
+    const auto select = inspector->contentPanel().inputs().onSelectMove;
+    struct Case {
+        int ply;
+        MoveNode::Ptr from, lands;
+    };
+    for (const Case& c :
+         {Case{0, line[2], doc.root()}, Case{-3, line[2], doc.root()}, Case{2, line[0], line[1]},
+          Case{4, line[0], line[3]}, Case{5, line[1], line[1]}, Case{99, line[1], line[1]}}) {
+        doc.goTo(c.from);
+        select(c.ply);
+        EXPECT_EQ(doc.currentNode(), c.lands) << c.ply;
+    }
+
+    const auto play = inspector->contentPanel().inputs().onEngineMovesTapped;
+    doc.goTo(line[3]);
+    play({"Kxe8", "Bb5"});
+    EXPECT_EQ(doc.currentNode(), line[3]) << "an illegal first move plays nothing";
+    EXPECT_EQ(line[3]->children().size(), 0u);
+    play({"Bb5", "a6", "Qxh8"});
+    EXPECT_EQ(doc.currentNode()->san(), QString("a6")) << "played up to the first illegal move";
+    EXPECT_EQ(doc.currentNode()->parent()->parent(), line[3]);
+}
+
+TEST_F(InspectorFixture, EngineLinesComeFromTheFirstChild) {
+    auto inspector = make(session);
+    const auto& line = session.document().mainLine();
+    MoveAnnotation lines;
+    lines.classification = MoveClassification::best;
+    lines.bestLines = {EngineLine{{"Nf3", "Nc6"}, 30, std::nullopt}};
+    session.analysisVM().setAnnotation(line[3]->id(), lines);
+    session.gameVM().goToNode(line[2]);
+    QTRY_COMPARE(inspector->contentPanel().inputs().currentNode, line[2]);
+    EXPECT_EQ(inspector->contentPanel().inputs().engineLinesAnnotation, lines);
+    EXPECT_EQ(inspector->headerPanel().inputs().engineLinesAnnotation, std::nullopt);
+    session.gameVM().goToNode(line[3]);
+    QTRY_COMPARE(inspector->contentPanel().inputs().currentNode, line[3]);
+    EXPECT_EQ(inspector->contentPanel().inputs().engineLinesAnnotation, std::nullopt) << "the last move";
+}
+
+TEST_F(InspectorFixture, TheSplitHoldsTheReviewGhostsAndExplorer) {
+    std::optional<GhostInspectorInfo> ghosts;
+    auto inspector = make(session, 1100, {.ghostInfoProvider = [&ghosts] { return ghosts; }}, 800);
+    AnalysisSplitView& split = inspector->splitView();
+    ASSERT_EQ(split.panes().size(), 2u);
+    EXPECT_TRUE(split.panes().back() == &inspector->explorer());
+
+    // A blunder: its strip sits under the content, in the top pane, and sets the token.
+    const auto& line = session.document().mainLine();
+    MoveAnnotation blunder;
+    blunder.classification = MoveClassification::blunder;
+    blunder.winPercentBefore = 60;
+    blunder.winPercentAfter = 20;
+    blunder.bestLines = {EngineLine{{"Bc4", "Nf6", "d3", "Be7"}, 40, std::nullopt}};
+    session.analysisVM().setAnnotation(line[2]->id(), blunder);
+    session.gameVM().goToNode(line[2]);
+    QTRY_VERIFY(inspector->reviewStrip().isVisible());
+    EXPECT_TRUE(split.panes().front()->isAncestorOf(&inspector->reviewStrip()));
+    EXPECT_TRUE(split.panes().front()->isAncestorOf(&inspector->contentPanel()));
+    const double topMin = split.measuredTopMin();
+    EXPECT_GT(topMin, 0);
+    EXPECT_EQ(topMin, inspector->measureTopMinimum(split.width())) << "measured when the token changed";
+
+    // Ghost lines: a pane in the middle, on the panel background.
+    ghosts = GhostInspectorInfo{};
+    inspector->build();
+    ASSERT_EQ(split.panes().size(), 3u);
+    EXPECT_TRUE(split.panes()[1]->isAncestorOf(&inspector->ghostLinesPanel()));
+    EXPECT_TRUE(inspector->ghostLinesPanel().isVisible());
+
+    // The explorer's header writes the session's flag; the bottom becomes a strip.
+    EXPECT_EQ(inspector->measureBottomMinimum(400), split.measuredBottomMin());
+    QTest::mouseClick(&inspector->explorer().collapseButton(), Qt::LeftButton);
+    EXPECT_TRUE(session.explorerCollapsed());
+    QTRY_COMPARE(split.paneHeights().back(), 44.0);
+    EXPECT_EQ(inspector->measureBottomMinimum(400), PositionExplorerView::headerHeight);
+    QTest::mouseClick(&inspector->explorer().collapseButton(), Qt::LeftButton);
+    EXPECT_FALSE(session.explorerCollapsed());
+    QTRY_VERIFY(split.paneHeights().back() > 140);
+}
+
+TEST_F(InspectorFixture, TheExplorerOpensStudiesThroughTheAppState) {
+    std::vector<std::tuple<QString, std::optional<qint64>, std::optional<QString>>> opened;
+    auto inspector = make(session, 1000,
+                          {.openStudy = [&opened](const StudyEntry& entry, std::optional<qint64> ply,
+                                                  const std::optional<QString>& path) {
+                              opened.emplace_back(entry.title, ply, path);
+                          }});
+    StudyEntry entry;
+    entry.title = QStringLiteral("Sicilienne");
+    inspector->explorer().onOpenStudy()(entry, 7, QStringLiteral("0.1"));
+    inspector->explorer().onOpenStudy()(entry, std::nullopt, std::nullopt);
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], std::make_tuple(QString("Sicilienne"), std::optional<qint64>(7),
+                                         std::optional<QString>("0.1")));
+    EXPECT_EQ(opened[1],
+              std::make_tuple(QString("Sicilienne"), std::optional<qint64>(), std::optional<QString>()));
 }
 
 } // namespace

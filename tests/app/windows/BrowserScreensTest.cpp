@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -83,7 +84,7 @@ TEST_F(BrowserScreensTest, GamesBrowserIsFramedWithHubTitleSidebarAndTable) {
     ASSERT_TRUE(games->sidebarDivider());
     // The table sits between the banners and the footer, with the preview
     // pane beside it hidden while no game is selected.
-    auto* section = games->contentView()->findChild<GamesTableSection*>();
+    auto* section = games->tableSection();
     ASSERT_TRUE(section);
     EXPECT_TRUE(section->table().isVisible());
     EXPECT_FALSE(section->preview().isVisible());
@@ -156,19 +157,25 @@ TEST_F(BrowserScreensTest, ExercisesAreFramedTheSameWayWithTheirSidebarAlwaysSho
     EXPECT_TRUE(exercises->selection().isEmpty());
 }
 
-TEST_F(BrowserScreensTest, AddAccountButtonOpensThePopoverThatFillsTheAccountsStore) {
+TEST_F(BrowserScreensTest, TheAccountsMenuOpensThePopoverThatFillsTheAccountsStore) {
     auto* games = open<AllGamesBrowserView>(BrowserZone::allGames);
     ASSERT_TRUE(games);
-    auto* button = games->findChild<QToolButton*>("corvane.browser.addAccount");
+    // "Consulter un pseudo…" of the accounts menu.
+    auto* button = games->findChild<QToolButton*>("corvane.browser.accountsMenu");
     ASSERT_TRUE(button);
-    EXPECT_EQ(appTooltipText(button), "Ajouter un compte");
+    const auto consult = [button] {
+        emit button->menu()->aboutToShow();
+        for (QAction* action : button->menu()->actions())
+            if (action->text() == QStringLiteral("Consulter un pseudo…"))
+                action->trigger();
+    };
 
     struct Case {
         bool sessionOnly;
         const char* name;
     };
     for (const Case& c : {Case{true, "  Tour Noire "}, Case{false, "DrNykterstein"}}) {
-        QTest::mouseClick(button, Qt::LeftButton);
+        consult();
         AddAccountPopover* popover = games->addAccountPopover();
         ASSERT_TRUE(popover);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));

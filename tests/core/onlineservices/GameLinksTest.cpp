@@ -3,8 +3,8 @@
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/model/GameDocument.h"
 #include "core/online/GameURLResolver.h"
-#include "core/onlineservices/LichessCache.h"
 #include "core/onlineservices/LichessService.h"
+#include "core/onlineservices/LoopbackOnlineClients.h"
 #include "core/onlineservices/NetworkThread.h"
 #include "core/onlineservices/OnlineGameImporter.h"
 #include "core/settings/Settings.h"
@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 using namespace corvane;
-using namespace std::chrono_literals;
 using test::HttpAnswer;
 
 namespace {
@@ -46,40 +45,19 @@ std::vector<QByteArray> paths(const std::vector<test::LoggedRequest>& log) {
     return out;
 }
 
-class GameLinksTest : public ::testing::Test {
+class GameLinksTest : public ::testing::Test, protected test::LoopbackLinkClients {
   protected:
     void SetUp() override {
         mainThreadPoster().reset();
-        OnlineGameImporter::onlineCheck().reset();
-        LichessService::onlineCheck().reset();
         LichessService::accessTokenProvider().install([] { return std::optional<QString>("lip_secret"); });
-        LichessCache::rootDirectoryProvider().install(
-            [root = cacheRoot.path()] { return std::optional<QString>(root); });
-        for (OnlineHost host : {OnlineHost::chessComAPI, OnlineHost::chessComSite, OnlineHost::lichessSite})
-            Settings::shared().setValue(settingsKey(host), server.url().toString());
+        pointHostsAtServer();
     }
     void TearDown() override {
         LichessService::accessTokenProvider().reset();
-        LichessCache::rootDirectoryProvider().reset();
         mainThreadPoster().reset();
     }
 
     test::ScopedSettings settings;
-    test::TempDir cacheRoot;
-    test::LoopbackHttpServer server;
-    test::FakeClock clock;
-    NetworkThread network;
-    OnlineRateLimitStatus status{clock};
-    OnlineGameImporter importer{{.network = &network,
-                                 .clock = &clock,
-                                 .rateLimits = &status,
-                                 .settings = &Settings::shared(),
-                                 .userAgent = corvaneUserAgent(),
-                                 .requestTimeout = 10s}};
-    LichessCache cache;
-    LichessService lichess{
-        {.network = &network, .clock = &clock, .settings = &Settings::shared(), .cache = &cache}};
-    GameLinkResolver resolver{{.network = &network, .importer = &importer, .lichess = &lichess}};
 };
 
 TEST_F(GameLinksTest, ChessComLinksAskTheCallbackThenThePlayersArchives) {

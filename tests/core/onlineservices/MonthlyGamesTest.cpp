@@ -1,5 +1,6 @@
 #include "core/onlineservices/MonthlyGames.h"
 #include "concurrency/MainThread.h"
+#include "core/onlineservices/LoopbackOnlineClients.h"
 #include "core/onlineservices/NetworkThread.h"
 #include "core/onlineservices/OnlineGameImporter.h"
 #include "core/settings/Settings.h"
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 using namespace corvane;
-using namespace std::chrono_literals;
 using test::HttpAnswer;
 
 namespace {
@@ -32,13 +32,11 @@ std::vector<QString> ids(const std::vector<OnlineGame>& games) {
     return out;
 }
 
-class MonthlyGamesTest : public ::testing::Test {
+class MonthlyGamesTest : public ::testing::Test, protected test::LoopbackImporter {
   protected:
     void SetUp() override {
         mainThreadPoster().reset();
-        OnlineGameImporter::onlineCheck().reset();
-        for (OnlineHost host : {OnlineHost::chessComAPI, OnlineHost::lichessSite})
-            Settings::shared().setValue(settingsKey(host), server.url().toString());
+        pointHostsAtServer({OnlineHost::chessComAPI, OnlineHost::lichessSite});
     }
 
     // The games, or the error's description.
@@ -60,16 +58,6 @@ class MonthlyGamesTest : public ::testing::Test {
     }
 
     test::ScopedSettings settings;
-    test::LoopbackHttpServer server;
-    test::FakeClock clock;
-    NetworkThread network;
-    OnlineRateLimitStatus status{clock};
-    OnlineGameImporter importer{{.network = &network,
-                                 .clock = &clock,
-                                 .rateLimits = &status,
-                                 .settings = &Settings::shared(),
-                                 .userAgent = corvaneUserAgent(),
-                                 .requestTimeout = 10s}};
 };
 
 TEST_F(MonthlyGamesTest, ChessComMonthIsAskedAndMappedNewestFirst) {
