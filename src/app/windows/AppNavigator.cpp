@@ -136,6 +136,10 @@ void AppNavigator::presentGamePicker() {
 
 AppNavigator::~AppNavigator() {
     appState_.disconnect(this);
+    // A window closed at quit has had no event loop to delete it; its views
+    // must not outlive the services they read.
+    for (const QPointer<AppWindow>& window : retiring_)
+        delete window.data();
     for (auto& [id, window] : sessionWindows_)
         delete window;
     delete packComposerWindow_;
@@ -205,7 +209,7 @@ void AppNavigator::showHub() {
     if (mainWindow_)
         mainWindow_->orderOut();
     if (panel_) {
-        panel_->deleteLater();
+        retire(panel_);
         panel_ = nullptr;
     }
     auto* hub = new AppWindow(AppWindow::Kind::panel);
@@ -244,7 +248,7 @@ void AppNavigator::dismissHub() {
     AppWindow* hub = panel_;
     panel_ = nullptr;
     hub->closeWithoutAsking();
-    hub->deleteLater();
+    retire(hub);
     emit panelChanged();
 }
 
@@ -475,7 +479,7 @@ void AppNavigator::closePackWindow(QPointer<AppWindow>& field, void (AppNavigato
     // The close request may already have replaced or forgotten it.
     if (AppWindow* window = field) {
         field = nullptr;
-        window->deleteLater();
+        retire(window);
         emit(this->*changed)();
     }
 }
@@ -529,6 +533,12 @@ void AppNavigator::showSessionWindow(const QUuid& id) {
     sessionWindow(id)->bringToFront();
 }
 
+void AppNavigator::retire(AppWindow* window) {
+    std::erase_if(retiring_, [](const QPointer<AppWindow>& gone) { return gone.isNull(); });
+    retiring_.emplace_back(window);
+    window->deleteLater();
+}
+
 void AppNavigator::closeSessionWindow(const QUuid& id) {
     auto it = sessionWindows_.find(id);
     if (it == sessionWindows_.end())
@@ -538,7 +548,7 @@ void AppNavigator::closeSessionWindow(const QUuid& id) {
     window->shouldClose = nullptr;
     window->disconnect(this);
     window->closeWithoutAsking();
-    window->deleteLater();
+    retire(window);
     emit sessionWindowsChanged();
 }
 

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace corvane {
 
@@ -156,6 +157,8 @@ class AppNavigator : public QObject {
     void placeSessionWindow(AppWindow* window);
     AppWindow* makePackWindow(const PackWindowKind& kind, QWidget* root);
     void closePackWindow(QPointer<AppWindow>& field, void (AppNavigator::*changed)());
+    // Deletes a closed window on the next turn of the event loop, or with the navigator.
+    void retire(AppWindow* window);
 
     AppState& appState_;
     MainWindowMode mode_ = MainWindowMode::browser(BrowserZone::allGames);
@@ -171,6 +174,8 @@ class AppNavigator : public QObject {
     std::map<QUuid, AppWindow*> sessionWindows_;
     QPointer<AppWindow> packComposerWindow_;
     QPointer<AppWindow> packInstallWindow_;
+    // Windows closed and awaiting their deferred deletion.
+    std::vector<QPointer<AppWindow>> retiring_;
     QPoint cascadePoint_;
     QPointer<QWidget> batchSheetHost_;
     QPointer<QDialog> batchSheet_;

@@ -247,11 +247,15 @@ TEST(CorvaneApp, QuitsWhileAWholeGameAnalysisAndABatchRun) {
             120000))
             << "both analyses under way";
 
+        const QPointer<AppWindow> window = app->navigator().sessionWindows().at(session->id());
         const auto start = std::chrono::steady_clock::now();
         // What the end of the event loop runs (QCoreApplication::aboutToQuit).
         app->delegate().applicationWillTerminate();
         afterQuitPath = storeFiles(data);
         app.reset();
+        // Closed at quit with no event loop left: still deleted before the
+        // services its status bar reads are gone.
+        EXPECT_TRUE(window.isNull());
         quitTook = std::chrono::steady_clock::now() - start;
     }
     EXPECT_EQ(storeFiles(data).toStdString(), afterQuitPath.toStdString())
