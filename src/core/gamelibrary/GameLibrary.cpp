@@ -2,6 +2,7 @@
 
 #include "concurrency/SerialExecutor.h"
 #include "core/analysisstore/AnalysisCache.h"
+#include "core/analysisstore/AnalysisDB.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/model/GameDocument.h"
 #include "core/model/GameTags.h"
@@ -113,6 +114,9 @@ void GameLibrary::loadInBackground() {
                 result.games = LibraryGameStore::prepare(std::move(*result.reading.contents.games));
                 result.reading.contents.games.reset();
             }
+            // The games' arrival fills the analysed-games table: its database
+            // opens here, not in that turn of the UI thread.
+            AnalysisDB::shared();
             // Back on the library's thread; a load finished meanwhile is not taken twice.
             if (QCoreApplication* app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(
