@@ -252,7 +252,7 @@ void BoardView::paintStatic(QPainter& p, double side) {
     const int pixels = static_cast<int>(std::lround(side * p.device()->devicePixelRatioF()));
     const QImage* texture = BoardThemeInfo::textureImage(theme_);
     if (texture && pixels * 4 >= texture->width() * 3) {
-        const std::pair<BoardTheme, int> made(theme_, pixels);
+        const std::pair<qint64, int> made(texture->cacheKey(), pixels);
         if (textureMade_ != made) {
             QImage& scaled = texture_.sized(pixels, QImage::Format_RGB32);
             QPainter tp(&scaled);

@@ -13,7 +13,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 class QVariantAnimation;
@@ -114,9 +113,9 @@ class BoardView : public QWidget {
 
     // Cached picture of everything below the moving pieces.
     RoomyImage staticLayer_;
-    // The texture at the layer's size.
+    // The texture at the layer's size, and which picture at which size it holds.
     RoomyImage texture_;
-    std::optional<std::pair<BoardTheme, int>> textureMade_;
+    std::optional<std::pair<qint64, int>> textureMade_;
     bool staticValid_ = false;
     // The first paint at a new size draws the pieces and arrows scaled from
     // the size before; exact ones are drawn once the size has held a moment.
