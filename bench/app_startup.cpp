@@ -20,12 +20,15 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QMetaEnum>
 #include <QProcess>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace corvane;
 
@@ -38,6 +41,57 @@ QList<LibraryGame> libraryGames(const QString& path, int count) {
     for (int i = 0; !pgns.isEmpty() && i < count; ++i)
         texts.append(QStringLiteral("[Round \"%1\"]\n").arg(i) + pgns[i % pgns.size()]);
     return bench::libraryGamesOf(texts, count, {.dated = true});
+}
+
+// Every event delivered on the UI thread timed, so that the slow turns are
+// named by what received them: a profile of the start-up without a profiler.
+class TimedApplication : public QApplication {
+  public:
+    using QApplication::QApplication;
+
+    struct Turn {
+        double ms;
+        QByteArray what;
+    };
+
+    // The slowest turns since the last call, slowest first.
+    std::vector<Turn> takeSlowest(std::size_t count) {
+        std::vector<Turn> slowest = std::move(turns_);
+        turns_.clear();
+        std::sort(slowest.begin(), slowest.end(), [](const Turn& a, const Turn& b) { return a.ms > b.ms; });
+        if (slowest.size() > count)
+            slowest.resize(count);
+        return slowest;
+    }
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (depth_ > 0)
+            return QApplication::notify(receiver, event);
+        // Read before the delivery, which may delete the receiver.
+        const char* className = receiver->metaObject()->className();
+        const QEvent::Type type = event->type();
+        ++depth_;
+        QElapsedTimer timer;
+        timer.start();
+        const bool done = QApplication::notify(receiver, event);
+        --depth_;
+        const double ms = timer.nsecsElapsed() / 1e6;
+        if (ms >= 5) {
+            const char* typeName = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
+            turns_.push_back({ms, QByteArray(className) + ' ' + (typeName ? typeName : "?")});
+        }
+        return done;
+    }
+
+  private:
+    int depth_ = 0;
+    std::vector<Turn> turns_;
+};
+
+void printSlowest(const char* when) {
+    auto* app = static_cast<TimedApplication*>(QCoreApplication::instance());
+    for (const auto& turn : app->takeSlowest(4))
+        std::printf("%-28s   slow turn %s: %6.1f ms %s\n", "", when, turn.ms, turn.what.constData());
 }
 
 class FirstPaint : public QObject {
@@ -66,12 +120,17 @@ void measure(const char* label, const QString& dataFolder, double goalMs) {
     });
     AppNavigator navigator(state);
     AppDelegate delegate(state, navigator);
+    const double builtMs = timer.nsecsElapsed() / 1e6;
     delegate.applicationDidFinishLaunching();
+    const double launchedMs = timer.nsecsElapsed() / 1e6;
     FirstPaint paint;
     navigator.panel()->installEventFilter(&paint);
     while (!paint.painted && timer.elapsed() < 30000)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     const double shownMs = timer.nsecsElapsed() / 1e6;
+    std::printf("%-28s navigator and delegate built at %.1f ms, launch done at %.1f ms\n", label, builtMs,
+                launchedMs);
+    printSlowest("before the first paint");
     // The longest the UI thread is held until the library is in: the widest gap
     // between the ticks of a 1 ms timer.
     double longestTurnMs = 0;
@@ -95,6 +154,7 @@ void measure(const char* label, const QString& dataFolder, double goalMs) {
     QTimer::singleShot(100, &waiting, &QEventLoop::quit);
     waiting.exec();
     tick.stop();
+    printSlowest("while the library came in");
     std::printf("%-28s state %8.1f ms, first window painted %8.1f ms (goal < %.0f ms)\n", label, stateMs,
                 shownMs, goalMs);
     std::printf("%-28s library in at %8.1f ms (%lld games), longest UI-thread turn meanwhile %6.1f ms "
@@ -109,7 +169,7 @@ void measure(const char* label, const QString& dataFolder, double goalMs) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     mainThreadPoster().install([](std::function<void()> fn) {
         QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
@@ -132,6 +192,11 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    // Settings of their own: a first launch shows the tour; whoever has a
+    // library of 10,000 games has seen it and gets the hub.
+    QTemporaryDir settingsFolder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsFolder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settingsFolder.path());
     if (mode == QLatin1String("--empty")) {
         QTemporaryDir empty;
         measure("empty data folder", empty.filePath(QStringLiteral("Corvane")), 300);
@@ -149,6 +214,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    QSettings().setValue(QStringLiteral("tessalt.onboarding.seen"), true);
     measure("library of 10,000 games", data, 500);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Paint cost of the board at the size a 1920 × 1080 window gives it (side
-// 1064): full repaints, the first paint after a resize, and drag frames,
-// which repaint only the region under the moving piece.
+// 1064): full repaints, the first paint after a resize and the exact one
+// that follows it, and drag frames, which repaint only the region under the
+// moving piece.
 #include "app/board/BoardView.h"
 #include "support/BenchFixtures.h"
 
@@ -73,6 +74,11 @@ int main(int argc, char** argv) {
     view.invalidateBoard();
     view.render(&target);
     const double firstPaint = timer.nsecsElapsed() / 1e6;
+    // The next repaint at that size, with every picture exact again.
+    timer.start();
+    view.invalidateBoard();
+    view.render(&target);
+    const double settledPaint = timer.nsecsElapsed() / 1e6;
 
     std::vector<double> full;
     std::vector<double> fullCpu;
@@ -103,9 +109,10 @@ int main(int argc, char** argv) {
     }
     send(view, QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
 
-    std::printf("full repaint, median of %zu: %.2f ms (CPU %.2f ms)\n", full.size(), median(full),
-                median(fullCpu));
-    std::printf("first paint after a resize: %.2f ms\n", firstPaint);
+    std::printf("full repaint, median of %zu: %.2f ms (CPU %.2f ms) (goal < 8 ms)\n", full.size(),
+                median(full), median(fullCpu));
+    std::printf("first paint after a resize: %.2f ms (goal < 100 ms)\n", firstPaint);
+    std::printf("settled repaint after a resize: %.2f ms\n", settledPaint);
     std::printf("drag frame (overlay region only), median of %zu: %.2f ms\n", drag.size(), median(drag));
     return 0;
 }

@@ -54,7 +54,7 @@ ArrowSpriteCache::Sprite renderSprite(const ArrowOverlay& arrow, qreal scale) {
         sp.setBrush(withAlpha(arrow.color, arrow.opacity));
         sp.drawPolygon(polygon);
     }
-    return {sprite, bounds.topLeft() - QPointF(margin, margin) / scale};
+    return {sprite, bounds.topLeft() - QPointF(margin, margin) / scale, arrow.boardSize};
 }
 
 } // namespace
@@ -66,17 +66,45 @@ void ArrowOverlay::paint(QPainter& painter) const {
     drawRaster(painter, sprite.origin, sprite.image);
 }
 
-void ArrowOverlay::paint(QPainter& painter, ArrowSpriteCache& cache) const {
+bool ArrowOverlay::paint(QPainter& painter, ArrowSpriteCache& cache, bool rough) const {
     if (opacity <= 0 || boardSize <= 0)
-        return;
-    const ArrowSpriteCache::Sprite& sprite = cache.sprite(*this, rasterScale(painter));
+        return false;
+    const qreal scale = rasterScale(painter);
+    if (const ArrowSpriteCache::Sprite* other = rough ? cache.otherSize(*this, scale) : nullptr) {
+        const double k = boardSize / other->boardSize;
+        const double otherScale = scale / k;
+        painter.drawImage(QRectF(other->origin * k, QSizeF(other->image.size()) / otherScale), other->image);
+        return true;
+    }
+    const ArrowSpriteCache::Sprite& sprite = cache.sprite(*this, scale);
     drawRaster(painter, sprite.origin, sprite.image);
+    return false;
+}
+
+namespace {
+
+ArrowSpriteCache::Key keyOf(const ArrowOverlay& arrow, qreal scale) {
+    return {arrow.from,         arrow.to,
+            arrow.flipped,      static_cast<int>(std::lround(arrow.boardSize * scale)),
+            arrow.color.rgba(), static_cast<int>(std::lround(arrow.opacity * 1000))};
+}
+
+} // namespace
+
+const ArrowSpriteCache::Sprite* ArrowSpriteCache::otherSize(const ArrowOverlay& arrow, qreal scale) const {
+    Key key = keyOf(arrow, scale);
+    if (sprites_.contains(key))
+        return nullptr;
+    for (auto it = sprites_.cbegin(); it != sprites_.cend(); ++it) {
+        key.sidePixels = it.key().sidePixels;
+        if (it.key() == key)
+            return &*it;
+    }
+    return nullptr;
 }
 
 const ArrowSpriteCache::Sprite& ArrowSpriteCache::sprite(const ArrowOverlay& arrow, qreal scale) {
-    const Key key{arrow.from,         arrow.to,
-                  arrow.flipped,      static_cast<int>(std::lround(arrow.boardSize * scale)),
-                  arrow.color.rgba(), static_cast<int>(std::lround(arrow.opacity * 1000))};
+    const Key key = keyOf(arrow, scale);
     auto it = sprites_.find(key);
     if (it == sprites_.end()) {
         if (sprites_.size() > 256)

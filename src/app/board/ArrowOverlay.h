@@ -28,7 +28,9 @@ struct ArrowOverlay {
     // Renders the arrow afresh.
     void paint(QPainter& painter) const;
     // Reuses a picture of the same arrow drawn before at the same pixel size.
-    void paint(QPainter& painter, ArrowSpriteCache& cache) const;
+    // With `rough`, one drawn at another size is scaled instead of drawing
+    // afresh; answers whether it was.
+    bool paint(QPainter& painter, ArrowSpriteCache& cache, bool rough = false) const;
 };
 
 // Pictures of arrows already drawn, for a board that repaints the same marks.
@@ -38,14 +40,17 @@ class ArrowSpriteCache {
         QImage image;
         // Board point of the picture's top-left corner.
         QPointF origin;
+        // Side of the board it was drawn for, in board units.
+        double boardSize = 0;
     };
 
     // The arrow drawn at `scale` pixels per board unit.
     const Sprite& sprite(const ArrowOverlay& arrow, qreal scale);
+    // The same arrow drawn at another size, when there is one and none at this size.
+    const Sprite* otherSize(const ArrowOverlay& arrow, qreal scale) const;
     void clear() { sprites_.clear(); }
     qsizetype size() const { return sprites_.size(); }
 
-  private:
     struct Key {
         chess::Square from;
         chess::Square to;
@@ -58,6 +63,8 @@ class ArrowSpriteCache {
             return qHashMulti(seed, k.from, k.to, k.flipped, k.sidePixels, k.color, k.opacityMillis);
         }
     };
+
+  private:
     QHash<Key, Sprite> sprites_;
 };
 

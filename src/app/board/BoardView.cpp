@@ -190,7 +190,7 @@ void BoardView::paintEvent(QPaintEvent*) {
     }
 
     ensureStaticLayer();
-    p.drawImage(board.topLeft(), staticLayer_);
+    p.drawImage(board.topLeft(), staticLayer_.image());
 
     p.save();
     p.translate(board.topLeft());
@@ -211,7 +211,7 @@ void BoardView::paintEvent(QPaintEvent*) {
 void BoardView::paintBoardForBench(QPainter& painter) {
     staticValid_ = false;
     ensureStaticLayer();
-    painter.drawImage(QPointF(0, 0), staticLayer_);
+    painter.drawImage(QPointF(0, 0), staticLayer_.image());
 }
 
 void BoardView::ensureStaticLayer() {
@@ -220,14 +220,24 @@ void BoardView::ensureStaticLayer() {
     const int pixels = static_cast<int>(std::lround(side * dpr));
     if (staticValid_ && staticLayer_.width() == pixels)
         return;
+    const bool resized = staticLayer_.width() != pixels;
+    roughSprites_ = resized && !staticLayer_.isNull();
     // Opaque: the texture or the squares cover every pixel, and an opaque
     // picture is copied to the screen without blending.
-    if (staticLayer_.width() != pixels)
-        staticLayer_ = QImage(pixels, pixels, QImage::Format_RGB32);
-    staticLayer_.setDevicePixelRatio(dpr);
-    QPainter p(&staticLayer_);
+    QImage& layer = staticLayer_.sized(pixels, QImage::Format_RGB32);
+    layer.setDevicePixelRatio(dpr);
+    QPainter p(&layer);
+    paintedRough_ = false;
     paintStatic(p, side);
+    roughSprites_ = false;
     staticValid_ = true;
+    if (paintedRough_) {
+        const int generation = ++refineGeneration_;
+        schedule(0.15, [this, generation] {
+            if (generation == refineGeneration_)
+                invalidateBoard();
+        });
+    }
 }
 
 void BoardView::paintStatic(QPainter& p, double side) {
@@ -236,9 +246,24 @@ void BoardView::paintStatic(QPainter& p, double side) {
     const BoardSquareLayout layout{inputs_.flipped, sq};
     const chess::Position& shown = inputs_.ghostPosition ? *inputs_.ghostPosition : inputs_.position;
 
-    // Texture, scaled once per size.
+    // Texture. Stretched or shrunk a little, a bilinear draw looks the same as
+    // a smooth rescale at a fraction of its cost; much smaller, the smooth
+    // rescale, kept per size, avoids the aliasing.
     const int pixels = static_cast<int>(std::lround(side * p.device()->devicePixelRatioF()));
-    const QImage* texture = BoardThemeInfo::scaledTextureImage(theme_, pixels);
+    const QImage* texture = BoardThemeInfo::textureImage(theme_);
+    if (texture && pixels * 4 >= texture->width() * 3) {
+        const std::pair<qint64, int> made(texture->cacheKey(), pixels);
+        if (textureMade_ != made) {
+            QImage& scaled = texture_.sized(pixels, QImage::Format_RGB32);
+            QPainter tp(&scaled);
+            tp.setRenderHint(QPainter::SmoothPixmapTransform);
+            tp.drawImage(QRect(0, 0, pixels, pixels), *texture);
+            textureMade_ = made;
+        }
+        texture = &texture_.image();
+    } else if (texture) {
+        texture = BoardThemeInfo::scaledTextureImage(theme_, pixels);
+    }
     if (texture)
         drawRaster(p, QPointF(0, 0), *texture);
 
@@ -312,7 +337,9 @@ void BoardView::paintStatic(QPainter& p, double side) {
                        0.55, 1, 1);
     }
     const auto paintArrow = [&](chess::Square from, chess::Square to, const QColor& color, double opacity) {
-        ArrowOverlay{from, to, color, opacity, side, inputs_.flipped}.paint(p, arrowCache_);
+        if (ArrowOverlay{from, to, color, opacity, side, inputs_.flipped}.paint(p, arrowCache_,
+                                                                                roughSprites_))
+            paintedRough_ = true;
     };
     if (!inputs_.hideEngineArrows) {
         if (inputs_.engineSuggestions.empty() && inputs_.bestMoveFrom && inputs_.bestMoveTo)
@@ -357,7 +384,15 @@ void BoardView::paintPieceImage(QPainter& p, const chess::Piece& piece, QPointF 
     const double sq = frame / 0.9;
     const double oldOpacity = p.opacity();
     p.setOpacity(oldOpacity * opacity);
-    if (withShadow) {
+    const auto nearest = roughSprites_ && withShadow ? image->nearestWithShadow(pixels) : std::nullopt;
+    if (nearest && nearest->first != pixels) {
+        // The sprite of the size before, scaled: its margin scales with it.
+        const double scale = double(pixels) / nearest->first;
+        const double margin = blurMargin(0.03 * (nearest->first / 0.9)) * scale / dpr;
+        p.drawImage(QRectF(topLeft - QPointF(margin, margin), QSizeF(nearest->second->size()) * scale / dpr),
+                    *nearest->second);
+        paintedRough_ = true;
+    } else if (withShadow) {
         const double radius = 0.03 * sq * dpr;
         const int drop = static_cast<int>(std::lround(0.018 * sq * dpr));
         const double margin = blurMargin(radius) / dpr;

@@ -5,6 +5,7 @@
 #include "app/board/BoardInputs.h"
 #include "app/board/BoardTheme.h"
 #include "app/board/PieceStyle.h"
+#include "app/board/RoomyImage.h"
 
 #include <QHash>
 #include <QImage>
@@ -111,8 +112,16 @@ class BoardView : public QWidget {
     bool firstShown_ = true;
 
     // Cached picture of everything below the moving pieces.
-    QImage staticLayer_;
+    RoomyImage staticLayer_;
+    // The texture at the layer's size, and which picture at which size it holds.
+    RoomyImage texture_;
+    std::optional<std::pair<qint64, int>> textureMade_;
     bool staticValid_ = false;
+    // The first paint at a new size draws the pieces and arrows scaled from
+    // the size before; exact ones are drawn once the size has held a moment.
+    bool roughSprites_ = false;
+    bool paintedRough_ = false;
+    int refineGeneration_ = 0;
     ArrowSpriteCache arrowCache_;
     QHash<int, QImage> badgeShadowCache_;
 

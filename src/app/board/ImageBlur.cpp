@@ -40,33 +40,48 @@ void drawRaster(QPainter& painter, QPointF topLeft, const QImage& image) {
 
 namespace {
 
-// One box pass over the alpha bytes, horizontally then vertically.
-void boxPass(std::vector<int>& alpha, int width, int height, int r) {
+// One box pass over the alpha bytes, horizontally then vertically. Both run
+// along rows, the vertical one with a running sum per column, and divide by a
+// table: a column walk and a division per pixel made a board's first paint
+// at a new size slow.
+void boxPass(std::vector<int>& alpha, std::vector<int>& tmp, const std::vector<int>& divided, int width,
+             int height, int r) {
     if (r <= 0)
         return;
-    std::vector<int> tmp(alpha.size());
-    const int span = 2 * r + 1;
     for (int y = 0; y < height; ++y) {
-        const int* row = &alpha[y * width];
+        const int* row = &alpha[std::size_t(y) * width];
+        int* out = &tmp[std::size_t(y) * width];
         int sum = 0;
-        for (int x = -r; x <= r; ++x)
-            sum += (x >= 0 && x < width) ? row[x] : 0;
+        for (int x = 0; x <= r && x < width; ++x)
+            sum += row[x];
         for (int x = 0; x < width; ++x) {
-            tmp[y * width + x] = sum / span;
-            const int out = x - r;
-            const int in = x + r + 1;
-            sum += (in < width ? row[in] : 0) - (out >= 0 ? row[out] : 0);
+            out[x] = divided[sum];
+            const int leaving = x - r;
+            const int entering = x + r + 1;
+            sum += (entering < width ? row[entering] : 0) - (leaving >= 0 ? row[leaving] : 0);
         }
     }
-    for (int x = 0; x < width; ++x) {
-        int sum = 0;
-        for (int y = -r; y <= r; ++y)
-            sum += (y >= 0 && y < height) ? tmp[y * width + x] : 0;
-        for (int y = 0; y < height; ++y) {
-            alpha[y * width + x] = sum / span;
-            const int out = y - r;
-            const int in = y + r + 1;
-            sum += (in < height ? tmp[in * width + x] : 0) - (out >= 0 ? tmp[out * width + x] : 0);
+    std::vector<int> sums(width, 0);
+    for (int y = 0; y <= r && y < height; ++y) {
+        const int* row = &tmp[std::size_t(y) * width];
+        for (int x = 0; x < width; ++x)
+            sums[x] += row[x];
+    }
+    for (int y = 0; y < height; ++y) {
+        int* out = &alpha[std::size_t(y) * width];
+        for (int x = 0; x < width; ++x)
+            out[x] = divided[sums[x]];
+        const int leaving = y - r;
+        const int entering = y + r + 1;
+        if (entering < height) {
+            const int* row = &tmp[std::size_t(entering) * width];
+            for (int x = 0; x < width; ++x)
+                sums[x] += row[x];
+        }
+        if (leaving >= 0) {
+            const int* row = &tmp[std::size_t(leaving) * width];
+            for (int x = 0; x < width; ++x)
+                sums[x] -= row[x];
         }
     }
 }
@@ -91,8 +106,13 @@ QImage blurredSilhouette(const QImage& source, double radius) {
     }
     // Three box passes of this width approach a Gaussian of sigma ~ radius/2.
     const int r = std::max(0, static_cast<int>(std::lround(radius / 2)));
+    const int span = 2 * r + 1;
+    std::vector<int> divided(std::size_t(255) * span + 1);
+    for (std::size_t sum = 0; sum < divided.size(); ++sum)
+        divided[sum] = static_cast<int>(sum) / span;
+    std::vector<int> tmp(alpha.size());
     for (int i = 0; i < 3; ++i)
-        boxPass(alpha, width, height, r);
+        boxPass(alpha, tmp, divided, width, height, r);
     for (int y = 0; y < height; ++y) {
         QRgb* line = reinterpret_cast<QRgb*>(canvas.scanLine(y));
         for (int x = 0; x < width; ++x)

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <cstdlib>
 #include <map>
 
 namespace corvane {
@@ -58,6 +59,15 @@ const QImage& PieceImage::withShadow(int pixels, double radius, int drop) const 
     painter.drawImage(margin, margin, raster(pixels));
     painter.end();
     return sprites_.emplace(pixels, std::move(sprite)).first->second;
+}
+
+std::optional<std::pair<int, const QImage*>> PieceImage::nearestWithShadow(int pixels) const {
+    std::optional<std::pair<int, const QImage*>> nearest;
+    for (const auto& [size, sprite] : sprites_) {
+        if (!nearest || std::abs(size - pixels) < std::abs(nearest->first - pixels))
+            nearest = std::pair<int, const QImage*>(size, &sprite);
+    }
+    return nearest;
 }
 
 namespace PieceStyleInfo {

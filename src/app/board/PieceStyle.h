@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 
 class QSvgRenderer;
 
@@ -30,6 +31,9 @@ class PieceImage {
     // The image over its shadow (black at 0.3, `drop` pixels down) in one
     // picture, the image's corner `blurMargin(radius)` pixels in.
     const QImage& withShadow(int pixels, double radius, int drop) const;
+    // The picture `withShadow` made at the size nearest `pixels`, and that
+    // size; none before the first.
+    std::optional<std::pair<int, const QImage*>> nearestWithShadow(int pixels) const;
 
   private:
     std::unique_ptr<QSvgRenderer> renderer_;

@@ -365,11 +365,6 @@ WelcomeView::WelcomeView(AppState& appState, AppNavigator& navigator, WelcomeSea
     new Backdrop(this);
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
-    tour_ = new OnboardingView(
-        &navigator, [this] { finishOnboarding(); }, appState.services().settings, this);
-    hub_ = buildHub();
-    stack_->addWidget(tour_);
-    stack_->addWidget(hub_);
     showCurrentContent(false);
     connect(&model_, &WelcomeModel::showsTourChanged, this, [this] {
         // Leaving the tour cross-fades; raising it again replaces the hub at once.
@@ -398,8 +393,35 @@ void WelcomeView::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+QWidget* WelcomeView::tour() {
+    if (!tour_) {
+        tour_ = new OnboardingView(
+            navigator_, [this] { finishOnboarding(); }, appState_.services().settings, this);
+        stack_->insertWidget(0, tour_);
+    }
+    return tour_;
+}
+
+QWidget* WelcomeView::hub() {
+    if (!hub_) {
+        hub_ = buildHub();
+        stack_->addWidget(hub_);
+    }
+    return hub_;
+}
+
+WelcomeRightPane* WelcomeView::rightPane() {
+    hub();
+    return rightPane_;
+}
+
+WelcomeFooter* WelcomeView::footer() {
+    hub();
+    return footer_;
+}
+
 void WelcomeView::showCurrentContent(bool animated) {
-    QWidget* target = model_.showsTour() ? tour_ : hub_;
+    QWidget* target = model_.showsTour() ? tour() : hub();
     stack_->setCurrentWidget(target);
     if (!animated)
         return;

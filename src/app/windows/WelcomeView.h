@@ -86,10 +86,11 @@ class WelcomeView : public QWidget {
     WelcomeModel& model() { return model_; }
     // Marks the tour seen and fades back to the hub.
     void finishOnboarding() { model_.finishOnboarding(); }
-    QWidget* tour() const { return tour_; }
-    QWidget* hub() const { return hub_; }
-    WelcomeRightPane* rightPane() const { return rightPane_; }
-    WelcomeFooter* footer() const { return footer_; }
+    // Each page is built when first shown or asked for: a start-up pays only for the one it shows.
+    QWidget* tour();
+    QWidget* hub();
+    WelcomeRightPane* rightPane();
+    WelcomeFooter* footer();
     static constexpr int fadeMs = 350;
 
   protected:

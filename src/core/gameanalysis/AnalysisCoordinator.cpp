@@ -103,9 +103,10 @@ CachedEvaluation emptyEvaluation(const chess::Position& position) {
 
 namespace {
 
+// Not read here: asking whether it is empty would parse it on the thread that
+// builds the coordinator, the UI thread. An unreadable table answers no line.
 const ECODatabase* sharedTable() {
-    const ECODatabase& table = ECODatabase::shared();
-    return table.entries().empty() ? nullptr : &table;
+    return &ECODatabase::shared();
 }
 
 } // namespace

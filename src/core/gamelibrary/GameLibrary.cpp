@@ -2,6 +2,7 @@
 
 #include "concurrency/SerialExecutor.h"
 #include "core/analysisstore/AnalysisCache.h"
+#include "core/analysisstore/AnalysisDB.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/model/GameDocument.h"
 #include "core/model/GameTags.h"
@@ -12,6 +13,7 @@
 #include "core/pgn/PGNExporter.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QPointer>
 #include <QStringList>
 
@@ -113,6 +115,10 @@ void GameLibrary::loadInBackground() {
                 result.games = LibraryGameStore::prepare(std::move(*result.reading.contents.games));
                 result.reading.contents.games.reset();
             }
+            // The games' arrival fills the analysed-games table from the cached
+            // analyses: their database opens here, not in that turn of the UI thread.
+            if (QFileInfo(AnalysisCache::folder()).isDir())
+                AnalysisDB::shared();
             // Back on the library's thread; a load finished meanwhile is not taken twice.
             if (QCoreApplication* app = QCoreApplication::instance())
                 QMetaObject::invokeMethod(

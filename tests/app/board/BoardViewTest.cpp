@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -107,6 +108,41 @@ TEST(BoardView, KeptSquaresFollowThemeSizeAndMarks) {
             earlier->apply(fresh.view);
         EXPECT_EQ(travelled.grab(), fresh.grab());
     }
+}
+
+// A resize paints at once from the pictures of the size before, then, once
+// the size has held, exactly as a board built at that size.
+TEST(BoardView, ResizedBoardSettlesToTheExactPicture) {
+    BoardInputs in;
+    in.userArrows = {BoardArrow(QUuid::createUuid(), sq("b1"), sq("c3"), AnnotationColor::green)};
+    in.lastMoveTo = sq("e4");
+    in.moveClassification = MoveClassification::blunder;
+    std::vector<std::function<void()>> tasks;
+    Board travelled;
+    travelled.view.setScheduler(
+        [&](double, std::function<void()> task) { tasks.push_back(std::move(task)); });
+    travelled.view.setInputs(in);
+    travelled.grab();
+    EXPECT_TRUE(tasks.empty()) << "a first paint has nothing to refine";
+
+    // A size no other test paints at, so no exact pictures exist yet.
+    travelled.view.resize(472, 472);
+    const QImage rough = travelled.grab();
+    ASSERT_EQ(tasks.size(), 1u);
+    std::exchange(tasks, {}).front()();
+    const QImage settled = travelled.grab();
+    EXPECT_TRUE(tasks.empty());
+    EXPECT_NE(rough, settled);
+    // The scaled pieces stand where the exact ones do, a little softer.
+    for (const char* square : {"h1", "e2", "h8"}) {
+        const QPointF center = travelled.view.squareCenter(sq(square));
+        EXPECT_NEAR(whiteShare(rough, center), whiteShare(settled, center), 0.12) << square;
+    }
+
+    Board fresh;
+    fresh.view.setInputs(in);
+    fresh.view.resize(472, 472);
+    EXPECT_EQ(settled, fresh.grab());
 }
 
 TEST(BoardView, ClassifiedMoveTintsBothSquaresInEachScheme) {
