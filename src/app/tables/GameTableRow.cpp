@@ -21,19 +21,30 @@ GameTableOptions::GameTableOptions(Settings& settings, QObject* parent)
     : QObject(parent), settings_(settings) {
     connect(&settings_, &Settings::changed, this, [this](const QString& key) {
         if (key == QLatin1String(showTimeControlKey) || key == QLatin1String(showMoveCountKey) ||
-            key == QLatin1String(compactDensityKey))
+            key == QLatin1String(compactDensityKey)) {
+            read_.reset();
             emit changed();
+        }
     });
 }
 
+// Every painted row asks; reading the settings file each time made scrolling slow.
+const GameTableOptions::Values& GameTableOptions::values() const {
+    if (!read_)
+        read_ = Values{settings_.boolean(QString::fromLatin1(showTimeControlKey), false),
+                       settings_.boolean(QString::fromLatin1(showMoveCountKey), true),
+                       settings_.boolean(QString::fromLatin1(compactDensityKey), false)};
+    return *read_;
+}
+
 bool GameTableOptions::showTimeControl() const {
-    return settings_.boolean(QString::fromLatin1(showTimeControlKey), false);
+    return values().showTimeControl;
 }
 bool GameTableOptions::showMoveCount() const {
-    return settings_.boolean(QString::fromLatin1(showMoveCountKey), true);
+    return values().showMoveCount;
 }
 bool GameTableOptions::compactDensity() const {
-    return settings_.boolean(QString::fromLatin1(compactDensityKey), false);
+    return values().compactDensity;
 }
 
 namespace GameTableColumns {
