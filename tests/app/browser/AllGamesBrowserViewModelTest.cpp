@@ -410,6 +410,9 @@ TEST_F(AllGamesBrowserViewModelTest, RebuildSeesChangedAddressesAndTexts) {
     EXPECT_TRUE(ids.contains(urlOf("a2")));
     EXPECT_TRUE(ids.contains(urlOf("a")));
     EXPECT_TRUE(ids.contains(urlOf("c")));
+    // The table keys its rows by these ids instead of asking each row.
+    for (qsizetype i = 0; i < list.size(); ++i)
+        EXPECT_EQ(list.ids().at(i), list.at(i).idString()) << i;
 }
 
 TEST_F(AllGamesBrowserViewModelTest, QueueFilterSeesGamesEnteringTheQueue) {
