@@ -101,6 +101,7 @@ struct UnifiedRows {
     mutable std::vector<std::unique_ptr<UnifiedGameItem>> items;
     mutable std::vector<qint32> months;
     mutable std::vector<QString> sourceIDs;
+    mutable std::vector<size_t> tagHashes;
     mutable std::array<std::vector<qint32>, std::size(LibraryQuery::allSortKeys)> textRanks;
     mutable QHash<QString, std::shared_ptr<const std::vector<qint32>>> orders;
 
@@ -192,6 +193,23 @@ struct UnifiedRows {
             months.push_back(qint32(local.year() * 12 + local.month() - 1));
         }
         return months;
+    }
+
+    // Each row's tag ids folded; 0 for online rows and rows without tags.
+    const std::vector<size_t>& libraryTagHashes() const {
+        if (tagHashes.size() == rows.size())
+            return tagHashes;
+        tagHashes.assign(rows.size(), 0);
+        QtPrivate::QHashCombine combine;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!isLocal(i) || libraryGame(i).tagIDs.isEmpty())
+                continue;
+            size_t h = 1;
+            for (const QUuid& id : libraryGame(i).tagIDs)
+                h = combine(h, id);
+            tagHashes[i] = h;
+        }
+        return tagHashes;
     }
 
     // What the analysis queue knows a game by.
@@ -582,6 +600,18 @@ QStringList UnifiedGameList::ids() const {
     for (qsizetype i = 0; i < size(); ++i)
         ids.push_back(rows_->ids[std::size_t((*order_)[std::size_t(i)])]);
     return ids;
+}
+
+size_t UnifiedGameList::libraryTagsHash() const {
+    if (!order_)
+        return 0;
+    const std::vector<size_t>& rowHashes = rows_->libraryTagHashes();
+    QtPrivate::QHashCombine combine;
+    size_t h = 0;
+    for (const qint32 index : *order_)
+        if (const size_t row = rowHashes[std::size_t(index)])
+            h = combine(h, row);
+    return h;
 }
 
 QList<UnifiedGameItem> UnifiedGameList::toList() const {
