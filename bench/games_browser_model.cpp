@@ -139,6 +139,8 @@ int main(int argc, char** argv) {
                 static_cast<long long>(rows));
     std::printf("  cold merge, median of 5                  %8.2f ms (worst %.2f; limit 80)\n",
                 bench::median(cold), worst(cold));
+    // Later merges reuse the identities of the games they share with the last one; the first has none.
+    std::printf("  first merge, nothing to reuse            %8.2f ms\n", cold.front());
     std::printf("  keystroke typing \"nakamura\", median      %8.2f ms (worst %.2f; limits 8 and 16)\n",
                 bench::median(keystrokes), worst(keystrokes));
     std::printf("  column sort change, median of 36         %8.2f ms (worst %.2f; limit 16)\n",

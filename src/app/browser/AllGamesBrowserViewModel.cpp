@@ -86,6 +86,9 @@ struct UnifiedRows {
     QList<OnlineGameEntry> online;
     std::vector<Row> rows;
     std::vector<QString> ids;
+    // The identity of every game given, library then online, merged or not:
+    // the next merge reuses those of games it shares with this one.
+    std::vector<QString> entryIDs;
     // Lower-cased White, Black, ECO code and opening name of every row, split
     // by NUL, which a query without one cannot span; row i ends at searchEnds[i].
     QString searchBuffer;
@@ -98,6 +101,7 @@ struct UnifiedRows {
     mutable std::vector<std::unique_ptr<UnifiedGameItem>> items;
     mutable std::vector<qint32> months;
     mutable std::vector<QString> sourceIDs;
+    mutable std::vector<size_t> tagHashes;
     mutable std::array<std::vector<qint32>, std::size(LibraryQuery::allSortKeys)> textRanks;
     mutable QHash<QString, std::shared_ptr<const std::vector<qint32>>> orders;
 
@@ -189,6 +193,23 @@ struct UnifiedRows {
             months.push_back(qint32(local.year() * 12 + local.month() - 1));
         }
         return months;
+    }
+
+    // Each row's tag ids folded; 0 for online rows and rows without tags.
+    const std::vector<size_t>& libraryTagHashes() const {
+        if (tagHashes.size() == rows.size())
+            return tagHashes;
+        tagHashes.assign(rows.size(), 0);
+        QtPrivate::QHashCombine combine;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!isLocal(i) || libraryGame(i).tagIDs.isEmpty())
+                continue;
+            size_t h = 1;
+            for (const QUuid& id : libraryGame(i).tagIDs)
+                h = combine(h, id);
+            tagHashes[i] = h;
+        }
+        return tagHashes;
     }
 
     // What the analysis queue knows a game by.
@@ -331,11 +352,51 @@ void sortIdentities(qint32* first, qint32* last, qsizetype depth, const TextOf& 
     }
 }
 
+// Same data, not merely equal: a buffer still shared with a live copy cannot
+// change in place, so the key made from it then still holds.
+bool sharesText(const QString& a, const QString& b) {
+    return a.constData() == b.constData() && a.size() == b.size();
+}
+
+bool sharesSource(const std::optional<QUrl>& a, const QString& aPGN, const std::optional<QUrl>& b,
+                  const QString& bPGN) {
+    if (a.has_value() != b.has_value())
+        return false;
+    if (a)
+        return const_cast<QUrl&>(*a).data_ptr() == const_cast<QUrl&>(*b).data_ptr();
+    return sharesText(aPGN, bPGN);
+}
+
+// The game's identity, taken from `previous` when the game at the same place
+// there shares its address or text: formatting 100,000 addresses is most of
+// a merge, and a library change leaves nearly all of them as they were.
+template <class Game>
+QString identityOf(const Game& game, const QList<Game>& previousGames, std::size_t index,
+                   const QString* previousID) {
+    const auto pgnOf = [](const auto& g) -> const QString& {
+        if constexpr (std::is_same_v<std::decay_t<decltype(g)>, OnlineGameEntry>)
+            return g.game.pgn;
+        else
+            return g.pgn;
+    };
+    const auto urlOf = [](const auto& g) -> const std::optional<QUrl>& {
+        if constexpr (std::is_same_v<std::decay_t<decltype(g)>, OnlineGameEntry>)
+            return g.game.url;
+        else
+            return g.url;
+    };
+    if (previousID && index < std::size_t(previousGames.size()) &&
+        sharesSource(urlOf(game), pgnOf(game), urlOf(previousGames[qsizetype(index)]),
+                     pgnOf(previousGames[qsizetype(index)])))
+        return *previousID;
+    return LibraryGame::sourceKey(urlOf(game), pgnOf(game));
+}
+
 // The rows of `library` then `online`, in that order; with `dedupe`, one row
 // per identity: the last library game that has it, else the first online one.
 // Sorting the identities both finds the duplicates and ranks the rows.
 std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<OnlineGameEntry> online,
-                                        bool dedupe) {
+                                        bool dedupe, const UnifiedRows* previous = nullptr) {
     auto merged = std::make_shared<UnifiedRows>();
     merged->library = std::move(library);
     merged->online = std::move(online);
@@ -350,12 +411,25 @@ std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<Online
         QString text;
     };
     std::vector<Key> keys(count);
+    const QList<LibraryGame> noLibrary;
+    const QList<OnlineGameEntry> noOnline;
+    const std::size_t previousLibraryCount = previous ? std::size_t(previous->library.size()) : 0;
+    merged->entryIDs.reserve(count);
     for (std::size_t entry = 0; entry < count; ++entry) {
         Key& key = keys[entry];
-        key.id = entry < libraryCount
-                     ? merged->library.at(qsizetype(entry)).sourceKey()
-                     : LibraryGame::sourceKey(merged->online.at(qsizetype(entry - libraryCount)).game.url,
-                                              merged->online.at(qsizetype(entry - libraryCount)).game.pgn);
+        if (entry < libraryCount) {
+            key.id = identityOf(
+                merged->library.at(qsizetype(entry)), previous ? previous->library : noLibrary, entry,
+                previous && entry < previousLibraryCount ? &previous->entryIDs[entry] : nullptr);
+        } else {
+            const std::size_t index = entry - libraryCount;
+            const std::size_t previousEntry = previousLibraryCount + index;
+            key.id = identityOf(
+                merged->online.at(qsizetype(index)), previous ? previous->online : noOnline, index,
+                previous && previousEntry < previous->entryIDs.size() ? &previous->entryIDs[previousEntry]
+                                                                      : nullptr);
+        }
+        merged->entryIDs.push_back(key.id);
         // Below U+0300 nothing composes: most identities are such addresses
         // and need no normalising.
         const bool plain =
@@ -528,6 +602,18 @@ QStringList UnifiedGameList::ids() const {
     return ids;
 }
 
+size_t UnifiedGameList::libraryTagsHash() const {
+    if (!order_)
+        return 0;
+    const std::vector<size_t>& rowHashes = rows_->libraryTagHashes();
+    QtPrivate::QHashCombine combine;
+    size_t h = 0;
+    for (const qint32 index : *order_)
+        if (const size_t row = rowHashes[std::size_t(index)])
+            h = combine(h, row);
+    return h;
+}
+
 QList<UnifiedGameItem> UnifiedGameList::toList() const {
     QList<UnifiedGameItem> items;
     items.reserve(size());
@@ -673,8 +759,9 @@ UnifiedGameList AllGamesBrowserViewModel::build(Slot& slot, const UnifiedCacheKe
     // Merge: once per library and online state.
     const Slot::RowsKey rowsKey{key.libraryRevision, key.onlineRevision, key.includeLocal, key.includeOnline};
     if (!slot.rows || !slot.rowsKey || !(*slot.rowsKey == rowsKey)) {
-        slot.rows = mergedRows(key.includeLocal ? games : QList<LibraryGame>(),
-                               key.includeOnline ? onlineGames_ : QList<OnlineGameEntry>(), true);
+        slot.rows =
+            mergedRows(key.includeLocal ? games : QList<LibraryGame>(),
+                       key.includeOnline ? onlineGames_ : QList<OnlineGameEntry>(), true, slot.rows.get());
         slot.rowsKey = rowsKey;
         slot.filterKey.reset();
     }

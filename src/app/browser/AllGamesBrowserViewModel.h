@@ -103,6 +103,9 @@ class UnifiedGameList {
     const_iterator end() const { return {this, size()}; }
     // The rows' identities, in order.
     QStringList ids() const;
+    // The library rows' tag ids folded in row order into one value, each
+    // row's read once per merge: a table stamp over 100,000 rows.
+    size_t libraryTagsHash() const;
     // The rows copied out, for callers that keep them.
     QList<UnifiedGameItem> toList() const;
 

@@ -38,11 +38,7 @@ size_t countsPart(const AnalysisCounts& counts) {
 
 size_t tagsPart(const UnifiedGameList& items, const QList<Tag>& tags) {
     QtPrivate::QHashCombine combine;
-    size_t h = 0;
-    for (const UnifiedGameItem& item : items)
-        if (const LibraryGame* game = item.libraryGame())
-            for (const QUuid& id : game->tagIDs)
-                h = combine(h, id);
+    size_t h = items.libraryTagsHash();
     for (const Tag& tag : tags) {
         h = combine(h, tag.id);
         h = combine(h, tag.colorID ? 1 : 0);

@@ -99,6 +99,8 @@ const QIcon& LibraryGamesTable::sourceBadge(UnifiedGameItem::SourceKind kind) {
 void LibraryGamesTable::setItems(UnifiedGameList items) {
     if (!items.isSameAs(items_)) {
         items_ = std::move(items);
+        const QStringList ids = items_.ids();
+        ids_ = std::make_shared<const std::vector<QString>>(ids.cbegin(), ids.cend());
         rows_.clear();
         rows_.reserve(std::size_t(items_.size()));
         for (qsizetype i = 0; i < items_.size(); ++i)
@@ -112,6 +114,7 @@ void LibraryGamesTable::setSelectedIDs(const QSet<QString>& ids) {
         return;
     NativeGameTable::Contents contents;
     contents.items = rows_;
+    contents.ids = ids_;
     contents.selectedIDs = ids;
     contents.revision = revision_;
     view_->table()->setContents(std::move(contents));
@@ -124,6 +127,7 @@ void LibraryGamesTable::refresh() {
                                 items_, tags ? tags->allTags() : QList<Tag>(), tagsChange_);
     NativeGameTable::Contents contents;
     contents.items = rows_;
+    contents.ids = ids_;
     contents.selectedIDs = view_->table()->selectedIDs();
     contents.revision = revision_;
     view_->table()->setContents(std::move(contents));

@@ -63,6 +63,8 @@ class LibraryGamesTable : public QWidget {
     QPointer<QWidget> emptyState_;
     UnifiedGameList items_;
     std::vector<DisplayableGamePtr> rows_;
+    // The rows' ids, read once per list: the table compares and indexes by them.
+    std::shared_ptr<const std::vector<QString>> ids_;
     TableRevisionCache revisionCache_;
     qint64 tagsChange_ = 0;
     qint64 revision_ = 0;

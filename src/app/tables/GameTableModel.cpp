@@ -62,24 +62,29 @@ const DisplayableGame* GameTableModel::itemAt(int row) const {
 }
 
 int GameTableModel::rowOf(const QString& id) const {
-    return indexByID_.value(id, -1);
+    if (!indexByID_) {
+        QHash<QString, int>& index = indexByID_.emplace();
+        index.reserve(qsizetype(items_.size()));
+        for (size_t row = 0; row < items_.size(); ++row)
+            index.insert(ids_.empty() ? items_[row]->idString() : ids_[row], int(row));
+    }
+    return indexByID_->value(id, -1);
 }
 
 void GameTableModel::resetItems(std::vector<DisplayableGamePtr> items) {
     beginResetModel();
     items_ = std::move(items);
-    rebuildIndex();
+    ids_.clear();
+    indexByID_.reset();
     endResetModel();
 }
 
-void GameTableModel::resetItems(std::vector<DisplayableGamePtr> items, const std::vector<QString>& ids) {
+void GameTableModel::resetItems(std::vector<DisplayableGamePtr> items, std::vector<QString> ids) {
     Q_ASSERT(ids.size() == items.size());
     beginResetModel();
     items_ = std::move(items);
-    indexByID_.clear();
-    indexByID_.reserve(qsizetype(ids.size()));
-    for (size_t row = 0; row < ids.size(); ++row)
-        indexByID_.insert(ids[row], int(row));
+    ids_ = std::move(ids);
+    indexByID_.reset();
     endResetModel();
 }
 
@@ -91,13 +96,6 @@ void GameTableModel::replaceItemsInPlace(std::vector<DisplayableGamePtr> items) 
 
 void GameTableModel::setPasteboardItem(PasteboardItem pasteboardItem) {
     pasteboardItem_ = std::move(pasteboardItem);
-}
-
-void GameTableModel::rebuildIndex() {
-    indexByID_.clear();
-    indexByID_.reserve(qsizetype(items_.size()));
-    for (size_t row = 0; row < items_.size(); ++row)
-        indexByID_.insert(items_[row]->idString(), int(row));
 }
 
 } // namespace corvane

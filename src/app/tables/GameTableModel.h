@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace corvane {
@@ -42,7 +43,7 @@ class GameTableModel : public QAbstractListModel {
     // New rows, told to the views as one reset.
     void resetItems(std::vector<DisplayableGamePtr> items);
     // The same with the rows' ids already read, in row order.
-    void resetItems(std::vector<DisplayableGamePtr> items, const std::vector<QString>& ids);
+    void resetItems(std::vector<DisplayableGamePtr> items, std::vector<QString> ids);
     // The same ids in the same order: the rows stay, nothing is told.
     void replaceItemsInPlace(std::vector<DisplayableGamePtr> items);
 
@@ -50,9 +51,12 @@ class GameTableModel : public QAbstractListModel {
 
   private:
     std::vector<DisplayableGamePtr> items_;
-    QHash<QString, int> indexByID_;
+    // The rows' ids when given with them; else read from the rows.
+    std::vector<QString> ids_;
+    // Made on the first look-up: a search that resets 100,000 rows with
+    // nothing selected never needs it.
+    mutable std::optional<QHash<QString, int>> indexByID_;
     PasteboardItem pasteboardItem_;
-    void rebuildIndex();
 };
 
 } // namespace corvane

@@ -21,19 +21,30 @@ GameTableOptions::GameTableOptions(Settings& settings, QObject* parent)
     : QObject(parent), settings_(settings) {
     connect(&settings_, &Settings::changed, this, [this](const QString& key) {
         if (key == QLatin1String(showTimeControlKey) || key == QLatin1String(showMoveCountKey) ||
-            key == QLatin1String(compactDensityKey))
+            key == QLatin1String(compactDensityKey)) {
+            read_.reset();
             emit changed();
+        }
     });
 }
 
+// Every painted row asks; reading the settings file each time made scrolling slow.
+const GameTableOptions::Values& GameTableOptions::values() const {
+    if (!read_)
+        read_ = Values{settings_.boolean(QString::fromLatin1(showTimeControlKey), false),
+                       settings_.boolean(QString::fromLatin1(showMoveCountKey), true),
+                       settings_.boolean(QString::fromLatin1(compactDensityKey), false)};
+    return *read_;
+}
+
 bool GameTableOptions::showTimeControl() const {
-    return settings_.boolean(QString::fromLatin1(showTimeControlKey), false);
+    return values().showTimeControl;
 }
 bool GameTableOptions::showMoveCount() const {
-    return settings_.boolean(QString::fromLatin1(showMoveCountKey), true);
+    return values().showMoveCount;
 }
 bool GameTableOptions::compactDensity() const {
-    return settings_.boolean(QString::fromLatin1(compactDensityKey), false);
+    return values().compactDensity;
 }
 
 namespace GameTableColumns {
@@ -370,12 +381,17 @@ struct Painter {
         QColor c = t.color.resolve(scheme);
         c.setAlphaF(float(c.alphaF() * t.opacity));
         p.setPen(c);
-        const QFontMetrics fm(t.font);
         const int room = std::max(0, limit - x);
-        const QString shown = fm.elidedText(t.text, Qt::ElideRight, room);
-        const int w = width >= 0 ? width : std::min(fm.horizontalAdvance(shown), room);
+        // Shaping a text is most of a row's cost: a text that fits is measured
+        // once, as eliding would measure it, and not elided.
+        const qreal full = QFontMetricsF(t.font).horizontalAdvance(t.text);
+        const bool fits = full <= room && !t.text.contains(QChar(0x9c));
+        const QFontMetrics fm(t.font);
+        const QString shown = fits ? t.text : fm.elidedText(t.text, Qt::ElideRight, room);
+        const int advance = fits ? qRound(full) : fm.horizontalAdvance(shown);
+        const int w = width >= 0 ? width : std::min(advance, room);
         p.drawText(QRect(x, top, w, height), int(align | Qt::AlignVCenter), shown);
-        return fm.horizontalAdvance(shown);
+        return advance;
     }
 
     static int textWidth(const RowText& t) {

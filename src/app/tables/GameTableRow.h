@@ -45,7 +45,15 @@ class GameTableOptions : public QObject {
     void changed();
 
   private:
+    struct Values {
+        bool showTimeControl = false;
+        bool showMoveCount = true;
+        bool compactDensity = false;
+    };
+    const Values& values() const;
+
     Settings& settings_;
+    mutable std::optional<Values> read_;
 };
 
 // Where each cell of a row (and each title of the header) sits, so rows and

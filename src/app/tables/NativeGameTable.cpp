@@ -102,7 +102,9 @@ void NativeGameTable::refresh() {
         std::equal(contents_.items.begin(), contents_.items.end(), shown.begin(), shown.end(),
                    [](const auto& a, const auto& b) { return a.get() == b.get(); });
     std::vector<QString> ids;
-    if (!sameItems) {
+    if (!sameItems && contents_.ids && contents_.ids->size() == contents_.items.size()) {
+        ids = *contents_.ids;
+    } else if (!sameItems) {
         ids.reserve(contents_.items.size());
         for (const DisplayableGamePtr& item : contents_.items)
             ids.push_back(item->idString());

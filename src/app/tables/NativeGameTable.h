@@ -33,6 +33,8 @@ class NativeGameTable : public QWidget {
     struct Contents {
         // In display order, no two with the same id.
         std::vector<DisplayableGamePtr> items;
+        // The items' ids in the same order, when the caller keeps them; else read from the items.
+        std::shared_ptr<const std::vector<QString>> ids;
         QSet<QString> selectedIDs;
         // Per-row change counters chosen by the caller.
         QHash<QString, qint64> rowRevisions;

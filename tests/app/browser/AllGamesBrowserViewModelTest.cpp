@@ -382,6 +382,39 @@ TEST_F(AllGamesBrowserViewModelTest, CacheRebuildsOncePerChangeOfItsKey) {
     }
 }
 
+// A rebuild after a library change takes what changed, not what the last
+// list held at the same place, and still merges the games left as they were.
+TEST_F(AllGamesBrowserViewModelTest, RebuildSeesChangedAddressesAndTexts) {
+    library << libraryGame({.name = "a"}) << libraryGame({.name = "b", .withURL = false})
+            << libraryGame({.name = "c"});
+    vm.setOnlineGames({onlineGame({.name = "a"}), onlineGame({.name = "o"})});
+    ASSERT_EQ(items().size(), 4);
+
+    library[0].url = QUrl(urlOf("a2"));
+    library[1].pgn = library[2].pgn;
+    library[1].url = std::nullopt;
+    library[2].url = std::nullopt;
+    OnlineGameEntry moved = vm.onlineGames().at(1);
+    moved.game.url = QUrl(urlOf("c"));
+    ++revision;
+    vm.setOnlineGames({vm.onlineGames().at(0), moved});
+    const UnifiedGameList list = items();
+    QStringList ids = list.ids();
+    ids.sort();
+    const UnifiedGameList fresh = vm.buildUnifiedList(library, {}, true, true);
+    QStringList freshIDs = fresh.ids();
+    freshIDs.sort();
+    EXPECT_EQ(ids, freshIDs);
+    // "b" and "c" now share their text: one row; "a" and the online "a" part ways.
+    EXPECT_EQ(list.size(), 4);
+    EXPECT_TRUE(ids.contains(urlOf("a2")));
+    EXPECT_TRUE(ids.contains(urlOf("a")));
+    EXPECT_TRUE(ids.contains(urlOf("c")));
+    // The table keys its rows by these ids instead of asking each row.
+    for (qsizetype i = 0; i < list.size(); ++i)
+        EXPECT_EQ(list.ids().at(i), list.at(i).idString()) << i;
+}
+
 TEST_F(AllGamesBrowserViewModelTest, QueueFilterSeesGamesEnteringTheQueue) {
     test::TempDir dir;
     test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
