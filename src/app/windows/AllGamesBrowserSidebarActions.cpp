@@ -85,7 +85,8 @@ void AllGamesBrowserView::dropGamesOnFolder(const LibraryGameDragPayload& payloa
     const std::optional<QString> message = SidebarActions::folderDropMessage(
         ensured.ids.size(), ensured.importedCount, folder ? folder->name : QStringLiteral("la racine"));
     if (ToastCenter* toasts = appState_.services().toasts; toasts && message)
-        toasts->show(*message, Toast::Level::success, QStringLiteral("checkmark.circle.fill"), dropToastSeconds);
+        toasts->show(*message, Toast::Level::success, QStringLiteral("checkmark.circle.fill"),
+                     dropToastSeconds);
 }
 
 void AllGamesBrowserView::dropGamesOnTag(const LibraryGameDragPayload& payload, const QUuid& tagID) {
@@ -96,9 +97,9 @@ void AllGamesBrowserView::dropGamesOnTag(const LibraryGameDragPayload& payload, 
     const TagsStore* tags = appState_.services().tags;
     const std::optional<Tag> tag = tags ? tags->tag(tagID) : std::nullopt;
     if (ToastCenter* toasts = appState_.services().toasts)
-        toasts->show(
-            SidebarActions::tagDropMessage(tag ? tag->name : QString(), ensured.ids.size(), ensured.importedCount),
-            Toast::Level::success, QStringLiteral("checkmark.circle.fill"), dropToastSeconds);
+        toasts->show(SidebarActions::tagDropMessage(tag ? tag->name : QString(), ensured.ids.size(),
+                                                    ensured.importedCount),
+                     Toast::Level::success, QStringLiteral("checkmark.circle.fill"), dropToastSeconds);
 }
 
 void AllGamesBrowserView::setEditingSmartFolderID(std::optional<SmartFolderEditingID> id) {

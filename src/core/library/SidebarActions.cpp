@@ -89,7 +89,8 @@ std::optional<QString> folderDropMessage(qsizetype games, qsizetype imported, co
 }
 
 QString tagDropMessage(const QString& tagName, qsizetype games, qsizetype imported) {
-    QString text = QStringLiteral("Tag « ") + tagName + QStringLiteral(" » ajouté à ") + QString::number(games) +
+    QString text = QStringLiteral("Tag « ") + tagName + QStringLiteral(" » ajouté à ") +
+                   QString::number(games) +
                    (games < 2 ? QStringLiteral(" partie") : QStringLiteral(" parties"));
     if (imported >= 1)
         text += QStringLiteral(" (") + QString::number(imported) + u' ' + importedWord(imported) +

@@ -2,6 +2,7 @@
 #include "app/browser/BrowserSidebarView.h"
 #include "app/browser/TagColorSwatch.h"
 #include "app/browser/sheets/SmartFolderEditorDialog.h"
+#include "app/browser/sheets/SmartFolderOpeningPicker.h"
 #include "app/browser/sheets/TagEditorSheet.h"
 #include "app/tables/GameTableView.h"
 #include "app/tables/RowMenuTableView.h"
@@ -64,8 +65,9 @@ class GamesSidebarActionsTest : private FreshDataFolder, public test::GamesBrows
     QList<QUuid> addLibraryGames(int count) {
         QList<LibraryGame> made;
         for (int i = 0; i < count; ++i)
-            made << openingGame(QStringLiteral("Joueur %1").arg(i), QStringLiteral("Sicilian Defense"),
-                                QStringLiteral("1. e4 c5 2. Nf3 d6 3. d4 cxd4 %1 *").arg(i % 2 ? "4. Nxd4" : ""));
+            made << openingGame(
+                QStringLiteral("Joueur %1").arg(i), QStringLiteral("Sicilian Defense"),
+                QStringLiteral("1. e4 c5 2. Nf3 d6 3. d4 cxd4 %1 *").arg(i % 2 ? "4. Nxd4" : ""));
         QList<QUuid> ids;
         for (const LibraryGame& game : library().addGames(made))
             ids << game.id();
@@ -130,7 +132,8 @@ TEST_F(GamesSidebarActionsTest, DropsOnATagTagEveryGameImportingOnlineOnesAtTheR
     ASSERT_TRUE(sidebar->inputs().onDropGamesToTag);
 
     library().addTag(openings.id, local[0]);
-    sidebar->inputs().onDropGamesToTag({{local[0], local[1], local[2], QUuid::createUuid()}, {}}, openings.id);
+    sidebar->inputs().onDropGamesToTag({{local[0], local[1], local[2], QUuid::createUuid()}, {}},
+                                       openings.id);
     EXPECT_EQ(toast(), QStringLiteral("Tag « Ouvertures » ajouté à 3 parties"));
     for (const QUuid& id : local)
         EXPECT_TRUE(library().game(id)->tagIDs.contains(openings.id));
@@ -140,7 +143,8 @@ TEST_F(GamesSidebarActionsTest, DropsOnATagTagEveryGameImportingOnlineOnesAtTheR
 
     sidebar->inputs().onDropGames({{}, {}}, folder.id());
     sidebar->inputs().onDropGamesToTag({{}, {first.id, second.id}}, openings.id);
-    EXPECT_EQ(toast(), QStringLiteral("Tag « Ouvertures » ajouté à 2 parties (2 importées dans Mes parties)"));
+    EXPECT_EQ(toast(),
+              QStringLiteral("Tag « Ouvertures » ajouté à 2 parties (2 importées dans Mes parties)"));
     for (const OnlineGame& game : {first, second}) {
         ASSERT_TRUE(libraryIDOf(game));
         EXPECT_TRUE(library().game(*libraryIDOf(game))->tagIDs.contains(openings.id));
@@ -160,7 +164,9 @@ TEST_F(GamesSidebarActionsTest, TrainingOnTheDisplayedGamesIsOfferedOnlyOnTheFil
     const BrowserSidebarInputs& in = sidebar->inputs();
     ASSERT_TRUE(in.trainDisplayedTitle && in.onTrainDisplayed && in.onTrainFolder && in.onTrainSmartFolder);
     EXPECT_FALSE(in.onCreateSmartFolder) << "saved views are made from the toolbar";
-    const auto title = [&](const BrowserPlace& place) { return sidebar->inputs().trainDisplayedTitle(place); };
+    const auto title = [&](const BrowserPlace& place) {
+        return sidebar->inputs().trainDisplayedTitle(place);
+    };
 
     games->setPlace(BrowserPlace::folder(folder.id()));
     EXPECT_FALSE(title(BrowserPlace::folder(folder.id()))) << "no filter, no entry";
@@ -185,7 +191,8 @@ TEST_F(GamesSidebarActionsTest, TrainingOnTheDisplayedGamesIsOfferedOnlyOnTheFil
         return session && session->training();
     }));
     EXPECT_EQ(state.sessionsStore().focusedSession()->training()->title(), "Ouverture · Siciliennes");
-    EXPECT_EQ(state.sessionsStore().sessions().size(), 1u) << "another folder than the shown one drills nothing";
+    EXPECT_EQ(state.sessionsStore().sessions().size(), 1u)
+        << "another folder than the shown one drills nothing";
     state.closeAllSessions();
 }
 
@@ -217,7 +224,15 @@ TEST_F(GamesSidebarActionsTest, TheSavedViewEditorRenamesThenUpdatesAndKeepsTheP
     EXPECT_EQ(editor.criteria.timeClasses, blitz.timeClasses);
     sheet->addCriterion(SmartFolderEditor::Kind::tags);
     sheet->addCriterion(SmartFolderEditor::Kind::openings);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    QTRY_VERIFY(sheet->row(SmartFolderEditor::Kind::openings)->isVisible());
     EXPECT_TRUE(sheet->grab().save(shots + "/games-browser-saved-view-editor.png"));
+    sheet->openingPicker()->pickerButton()->click();
+    QTRY_VERIFY(sheet->openingPicker()->popover() && sheet->openingPicker()->popover()->isVisible());
+    OpeningPickerPopover* picker = sheet->openingPicker()->popover();
+    EXPECT_EQ(picker->rows().size(), 2);
+    EXPECT_TRUE(picker->grab().save(shots + "/games-browser-saved-view-openings.png"));
+    picker->close();
 
     sheet->cancelButton()->click();
     EXPECT_FALSE(games->editingSmartFolderID());
@@ -269,7 +284,8 @@ TEST_F(GamesSidebarActionsTest, TheTagSheetCreatesGrayOrRenamesWithTheTagsNameAn
     QTRY_VERIFY(sheet->isVisible());
     EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Finales"));
     EXPECT_EQ(sheet->selectedColor(), TagColor::green);
-    EXPECT_TRUE(window->grab().save(shots + "/games-browser-tag-sheet.png"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_TRUE(sheet->grab().save(shots + "/games-browser-tag-sheet.png"));
     sheet->nameField()->setText(QStringLiteral("Finales de tours"));
     QTest::mouseClick(sheet->swatches().at(int(TagColor::purple)), Qt::LeftButton);
     sheet->cancelButton()->click();
@@ -331,7 +347,8 @@ TEST_F(GamesSidebarActionsTest, ATableDragCarriesTheRowOrTheSelectionAndADropOnA
     std::unique_ptr<QMimeData> data(model->mimeData(table->selectionModel()->selectedIndexes()));
     payload = dragged();
     ASSERT_TRUE(payload);
-    QList<QUuid> expectedLocal{item(localRows[0])->libraryGame()->id(), item(localRows[2])->libraryGame()->id()};
+    QList<QUuid> expectedLocal{item(localRows[0])->libraryGame()->id(),
+                               item(localRows[2])->libraryGame()->id()};
     EXPECT_EQ(payload->gameIDs, expectedLocal);
     EXPECT_EQ(payload->onlineIDs, QStringList{online.id});
     QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, centre(localRows[2]));
