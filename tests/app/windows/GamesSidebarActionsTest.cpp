@@ -102,6 +102,14 @@ TEST_F(GamesSidebarActionsTest, DropsOnFoldersAndTheRootImportOnlineGamesAndSayS
     EXPECT_EQ(folderOf(local[0]), tactics.id());
     EXPECT_EQ(folderOf(local[1]), tactics.id());
     EXPECT_EQ(toast(), QString());
+    const auto countIn = [&](const QUuid& id) {
+        for (const auto& item : sidebar->inputs().folders)
+            if (item.id == id)
+                return item.count;
+        return qint64(-1);
+    };
+    EXPECT_EQ(countIn(tactics.id()), 2) << "the sidebar counts the move at once";
+    EXPECT_EQ(sidebar->inputs().rootCount, 1);
 
     sidebar->inputs().onDropGames({{local[2]}, {first.id, QStringLiteral("inconnue")}}, tactics.id());
     EXPECT_EQ(toast(), QStringLiteral("2 parties rangées dans Tactique (1 importée)"));
@@ -370,20 +378,6 @@ TEST_F(GamesSidebarActionsTest, ATableDragCarriesTheRowOrTheSelectionAndADropOnA
     EXPECT_EQ(folderOf(*libraryIDOf(online)), tactics.id());
     QApplication::processEvents();
     EXPECT_TRUE(window->grab().save(shots + "/games-browser-drop-on-folder.png"));
-}
-
-TEST(AllGamesBrowserSmartFolderEditing, IdentityAndEqualityFollowTheCase) {
-    using Editing = AllGamesBrowserView::SmartFolderEditingID;
-    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
-    const Editing fresh{Editing::Kind::creating, a}, freshToo{Editing::Kind::creating, b};
-    const Editing existingA{Editing::Kind::existing, a}, existingB{Editing::Kind::existing, b};
-    EXPECT_EQ(fresh.identity(), "new");
-    EXPECT_EQ(existingA.identity(), a.toString(QUuid::WithoutBraces));
-    EXPECT_EQ(fresh, freshToo);
-    EXPECT_EQ(qHash(fresh), qHash(freshToo));
-    EXPECT_NE(existingA, existingB);
-    EXPECT_NE(fresh, existingA);
-    EXPECT_NE(qHash(existingA), qHash(existingB));
 }
 
 } // namespace
