@@ -48,10 +48,6 @@ void presentAlert(QWidget* parent, const QString& objectName, const QString& tit
 const QString cancelText = QStringLiteral("Annuler");
 const QString deleteText = QStringLiteral("Supprimer");
 
-} // namespace
-
-namespace {
-
 // 0 for a new item; 1 then the id for an existing one.
 size_t editingHash(size_t seed, bool creating, const QUuid& id) {
     const size_t withCase = RecordHashing::combine(seed, creating ? 0 : 1);
