@@ -82,9 +82,6 @@ BrowserSidebarInputs LibrarySidebarFeed::inputs() {
     in.smartFolders = smartFolderRows();
     if (const auto* accounts = appState_.services().onlineAccounts.data())
         in.onlineAccountCount = accounts->activeAccounts().size();
-    in.onDropGames = [this](const LibraryGameDragPayload& payload, const std::optional<QUuid>& folderID) {
-        fileGames(payload.gameIDs, folderID);
-    };
     in.onTrainFolder = [state = &appState_](const QUuid& id) {
         const std::optional<GameFolder> folder = state->gameLibrary().folderWithID(id);
         OpeningDrills::startFromGames(*state, state->gameLibrary().gamesInFolder(id),
@@ -99,34 +96,8 @@ BrowserSidebarInputs LibrarySidebarFeed::inputs() {
 }
 
 void LibrarySidebarFeed::refresh() {
-    if (sidebar_ && !filing_)
+    if (sidebar_)
         sidebar_->setInputs(inputs());
-}
-
-void LibrarySidebarFeed::fileGames(const QList<QUuid>& gameIDs, const std::optional<QUuid>& folderID) {
-    GameLibrary& library = appState_.gameLibrary();
-    // Ids from another program are only looked up; a folder gone meanwhile files nothing.
-    if (folderID && !library.folderWithID(*folderID))
-        return;
-    bool changed = false;
-    // One refresh for the whole drop rather than one per game.
-    filing_ = true;
-    for (const QUuid& id : gameIDs) {
-        const auto position = library.positionOf(id);
-        if (!position)
-            continue;
-        LibraryGame game = library.games().at(*position);
-        if (game.folderID == folderID)
-            continue;
-        game.folderID = folderID;
-        library.replaceGameAt(*position, std::move(game));
-        changed = true;
-    }
-    filing_ = false;
-    if (changed) {
-        library.scheduleSave();
-        refresh();
-    }
 }
 
 } // namespace corvane

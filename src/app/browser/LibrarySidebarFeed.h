@@ -18,12 +18,11 @@ struct BrowserSidebarInputs;
 
 // Keeps a sidebar fed from the application's library and accounts: folders,
 // tags and saved views with their counts, the unfiled games and the ticked
-// accounts, refreshed as the stores and the browser's filters change. Games
-// dropped on a folder or on the library are filed there.
+// accounts, refreshed as the stores and the browser's filters change.
 class LibrarySidebarFeed : public QObject {
     Q_OBJECT
   public:
-    // Sets the callbacks the browser answers itself (its dialogs).
+    // Sets the callbacks the browser answers itself (its dialogs, sheets and drops).
     using Actions = std::function<void(BrowserSidebarInputs&)>;
 
     LibrarySidebarFeed(AppState& appState, AllGamesBrowserViewModel& vm, BrowserSidebarView& sidebar,
@@ -39,7 +38,6 @@ class LibrarySidebarFeed : public QObject {
     const SmartFolderCounter& smartFolderCounter() const { return counter_; }
 
   private:
-    void fileGames(const QList<QUuid>& gameIDs, const std::optional<QUuid>& folderID);
     std::vector<BrowserSidebarInputs::SmartFolderItem> smartFolderRows();
 
     AppState& appState_;
@@ -50,7 +48,6 @@ class LibrarySidebarFeed : public QObject {
     // The library's content revision the counts were made at.
     std::optional<qint64> countedAt_;
     LibrarySidebarCounts libraryCounts_;
-    bool filing_ = false;
 };
 
 } // namespace corvane

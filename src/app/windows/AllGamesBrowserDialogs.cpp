@@ -48,6 +48,12 @@ void presentAlert(QWidget* parent, const QString& objectName, const QString& tit
 const QString cancelText = QStringLiteral("Annuler");
 const QString deleteText = QStringLiteral("Supprimer");
 
+// 0 for a new item; 1 then the id for an existing one.
+size_t editingHash(size_t seed, bool creating, const QUuid& id) {
+    const size_t withCase = RecordHashing::combine(seed, creating ? 0 : 1);
+    return creating ? withCase : RecordHashing::combine(withCase, id);
+}
+
 } // namespace
 
 QString AllGamesBrowserView::TagEditing::identity() const {
@@ -55,9 +61,16 @@ QString AllGamesBrowserView::TagEditing::identity() const {
 }
 
 size_t qHash(const AllGamesBrowserView::TagEditing& editing, size_t seed) {
-    using Kind = AllGamesBrowserView::TagEditing::Kind;
-    const size_t withCase = RecordHashing::combine(seed, editing.kind == Kind::creating ? 0 : 1);
-    return editing.kind == Kind::creating ? withCase : RecordHashing::combine(withCase, editing.id);
+    return editingHash(seed, editing.kind == AllGamesBrowserView::TagEditing::Kind::creating, editing.id);
+}
+
+QString AllGamesBrowserView::SmartFolderEditingID::identity() const {
+    return kind == Kind::creating ? QStringLiteral("new") : id.toString(QUuid::WithoutBraces);
+}
+
+size_t qHash(const AllGamesBrowserView::SmartFolderEditingID& editing, size_t seed) {
+    return editingHash(seed, editing.kind == AllGamesBrowserView::SmartFolderEditingID::Kind::creating,
+                       editing.id);
 }
 
 void AllGamesBrowserView::promptNewFolder() {

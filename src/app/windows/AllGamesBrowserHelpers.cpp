@@ -43,8 +43,7 @@ bool AllGamesBrowserView::hasAnyFilter() const {
 }
 
 void AllGamesBrowserView::editSavedView(const QUuid& id) {
-    editingSmartFolderID_ = SmartFolderEditingID{.kind = SmartFolderEditingID::Kind::existing, .id = id};
-    emit editingSmartFolderIDChanged();
+    setEditingSmartFolderID(SmartFolderEditingID{.kind = SmartFolderEditingID::Kind::existing, .id = id});
 }
 
 void AllGamesBrowserView::setAnalysisFilterID(const QString& id) {

@@ -183,16 +183,7 @@ QWidget* AllGamesBrowserView::sidebarColumn() {
     auto* sidebar = new BrowserSidebarView(appState_.services().tooltips);
     sidebar->setFixedWidth(BrowserSidebarView::sidebarWidth);
     new LibrarySidebarFeed(
-        appState_, vm_, *sidebar,
-        [this](BrowserSidebarInputs& in) {
-            in.onCreateFolder = [this] { promptNewFolder(); };
-            in.onRenameFolder = [this](const QUuid& id) { promptRenameFolder(id); };
-            in.onDeleteFolder = [this](const QUuid& id) { confirmDeleteFolder(id); };
-            in.onRenameSmartFolder = [this](const QUuid& id) { promptRenameSmartFolder(id); };
-            in.onDeleteSmartFolder = [this](const QUuid& id) { confirmDeleteSmartFolder(id); };
-            in.onDeleteTag = [this](const QUuid& id) { confirmDeleteTag(id); };
-        },
-        sidebar);
+        appState_, vm_, *sidebar, [this](BrowserSidebarInputs& in) { setSidebarActions(in); }, sidebar);
     sidebar->setPlace(place_);
     connect(sidebar, &BrowserSidebarView::placeChanged, this, &AllGamesBrowserView::setPlace);
     return sidebar;

@@ -11,6 +11,8 @@
 #include "app/browser/GamesTableSection.h"
 #include "app/browser/LibraryGamesTable.h"
 #include "app/browser/PlaceContents.h"
+#include "app/browser/sheets/SmartFolderEditorDialog.h"
+#include "app/browser/sheets/TagEditorSheet.h"
 #include "core/library/BrowserPlace.h"
 #include "core/library/SmartFolderCriteria.h"
 #include "core/online/OnlineGame.h"
@@ -85,7 +87,11 @@ class AllGamesBrowserView : public BrowserShellView {
         enum class Kind { creating, existing };
         Kind kind = Kind::creating;
         QUuid id;
-        bool operator==(const SmartFolderEditingID&) const = default;
+        // What the sheet is presented under: "new", else the saved view's id.
+        QString identity() const;
+        bool operator==(const SmartFolderEditingID& other) const {
+            return kind == other.kind && (kind == Kind::creating || id == other.id);
+        }
     };
 
     // Which tag editor sheet is open: a new tag, or a rename of the tag with `id`.
@@ -217,6 +223,24 @@ class AllGamesBrowserView : public BrowserShellView {
     // The menu of a right-clicked row: the games row menu unless another is given.
     void setRowMenuProvider(std::function<QMenu*(const UnifiedGameItem&)> provider);
 
+    // ---- The sidebar's actions (AllGamesBrowserSidebarActions.cpp) ----
+    // The callbacks the sidebar's controls and drop targets call.
+    void setSidebarActions(BrowserSidebarInputs& in);
+    // The name of the folder or saved view the place shows; none for other places.
+    std::optional<QString> placeTitle(const BrowserPlace& place) const;
+    // Offered only for the current folder or saved view while a filter narrows it.
+    std::optional<QString> trainDisplayedTitle(const BrowserPlace& place);
+    void trainOnDisplayed(const BrowserPlace& place);
+    // Online games are imported first, into the folder; none is the root.
+    void dropGamesOnFolder(const LibraryGameDragPayload& payload, const std::optional<QUuid>& folderID);
+    // Online games are imported at the root first.
+    void dropGamesOnTag(const LibraryGameDragPayload& payload, const QUuid& tagID);
+    // The sheets are shown while these are set; they never close themselves.
+    void setEditingSmartFolderID(std::optional<SmartFolderEditingID> id);
+    void setTagEditing(std::optional<TagEditing> editing);
+    SmartFolderEditorDialog* smartFolderEditor() const { return smartFolderEditor_; }
+    TagEditorSheet* tagEditorSheet() const { return tagEditorSheet_; }
+
     GamesTableSection* tableSection() const { return tableSection_; }
     GamesTableFooter* tableFooter() const { return tableFooter_; }
     SavedViewBar* savedViewBar() const { return savedViewBar_; }
@@ -236,6 +260,9 @@ class AllGamesBrowserView : public BrowserShellView {
     void showEvent(QShowEvent* event) override;
 
   private:
+    void presentSmartFolderEditor();
+    void presentTagEditor();
+
     AppState& appState_;
     QPointer<AddAccountPopover> addAccountPopover_;
     QPointer<SaveViewPopover> saveViewPopover_;
@@ -260,6 +287,8 @@ class AllGamesBrowserView : public BrowserShellView {
     QPointer<LibraryGamesTable> gamesTable_;
     QPointer<GamesTableSection> tableSection_;
     std::function<QMenu*(const UnifiedGameItem&)> rowMenuProvider_;
+    QPointer<SmartFolderEditorDialog> smartFolderEditor_;
+    QPointer<TagEditorSheet> tagEditorSheet_;
     bool showConsultPseudoFromEmptyState_ = false;
     // The online games are first loaded when the browser is first shown.
     bool shownOnce_ = false;
@@ -268,6 +297,7 @@ class AllGamesBrowserView : public BrowserShellView {
 };
 
 size_t qHash(const AllGamesBrowserView::TagEditing& editing, size_t seed = 0);
+size_t qHash(const AllGamesBrowserView::SmartFolderEditingID& editing, size_t seed = 0);
 
 class MyStudiesBrowserView : public PlaceholderView {
     Q_OBJECT

@@ -368,9 +368,12 @@ bool LibraryGameStore::moveGames(const QSet<QUuid>& gameIDs, const std::optional
         games_[i].folderID = folderID;
         changed = true;
     }
-    if (changed)
-        emit gamesChanged();
-    return changed;
+    if (!changed)
+        return false;
+    // What is cached by revision (counts, rows) must see the move when told of it.
+    ++changeCount_;
+    emit gamesChanged();
+    return true;
 }
 
 // ---- Folders --------------------------------------------------------------------------

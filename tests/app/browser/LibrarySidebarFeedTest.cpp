@@ -17,7 +17,7 @@ LibraryGame gameIn(std::optional<QUuid> folder, const QString& white = QStringLi
                        std::nullopt, std::nullopt, pgn, QDateTime::currentDateTimeUtc(), std::nullopt);
 }
 
-TEST(LibrarySidebarFeed, CountsTheLibraryAndFilesDroppedGames) {
+TEST(LibrarySidebarFeed, CountsTheLibraryAndTrainsOnAFolder) {
     test::ScopedSettings scoped;
     test::TempDir dir;
     appDataDirectoryProvider().install([path = dir.path()] { return path; });
@@ -38,16 +38,11 @@ TEST(LibrarySidebarFeed, CountsTheLibraryAndFilesDroppedGames) {
         EXPECT_EQ(in.folders[0].count, 2);
         EXPECT_EQ(in.folders[1].count, 0);
         EXPECT_EQ(in.rootCount, 1);
-        ASSERT_TRUE(in.onDropGames);
+        EXPECT_FALSE(in.onDropGames) << "drops are the browser's";
 
-        // An unknown id is only looked up; the loose game moves into the folder.
-        in.onDropGames(LibraryGameDragPayload{{QUuid::createUuid(), loose.id()}, {"q1"}}, endings.id());
-        EXPECT_EQ(library.game(loose.id())->folderID, endings.id());
+        library.moveGames(QList<QUuid>{loose.id()}, endings.id());
         EXPECT_EQ(sidebar.inputs().folders[1].count, 1) << "the sidebar follows the library";
         EXPECT_EQ(sidebar.inputs().rootCount, 0);
-        const auto drop = sidebar.inputs().onDropGames;
-        drop(LibraryGameDragPayload{{loose.id()}, {}}, std::nullopt);
-        EXPECT_FALSE(library.game(loose.id())->folderID);
 
         // "S'entraîner sur ces parties" drills the folder's games under its name.
         ASSERT_TRUE(in.onTrainFolder);

@@ -303,18 +303,30 @@ TEST_F(AllGamesBrowserDialogsTest, TheSidebarShowsItsCountsOpensTheAlertsAndReco
     EXPECT_EQ(sidebar->inputs().smartFolders.at(0).count, 0);
 }
 
-TEST(AllGamesBrowserTagEditing, IdentityAndEqualityFollowTheCase) {
-    using Editing = AllGamesBrowserView::TagEditing;
+// A new item is one whatever its id; an existing one is known by its id.
+template <typename Editing>
+void checkEditingIdentity(typename Editing::Kind creatingKind, typename Editing::Kind existingKind,
+                          const QString& newIdentity) {
     const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
-    const Editing creating{Editing::Kind::creating, a}, creatingToo{Editing::Kind::creating, b};
-    const Editing renamingA{Editing::Kind::renaming, a}, renamingB{Editing::Kind::renaming, b};
-    EXPECT_EQ(creating.identity(), "create");
-    EXPECT_EQ(renamingA.identity(), a.toString(QUuid::WithoutBraces));
+    const Editing creating{creatingKind, a}, creatingToo{creatingKind, b};
+    const Editing existingA{existingKind, a}, existingB{existingKind, b};
+    EXPECT_EQ(creating.identity(), newIdentity);
+    EXPECT_EQ(existingA.identity(), a.toString(QUuid::WithoutBraces));
     EXPECT_EQ(creating, creatingToo);
     EXPECT_EQ(qHash(creating), qHash(creatingToo));
-    EXPECT_NE(renamingA, renamingB);
-    EXPECT_NE(creating, renamingA);
-    EXPECT_EQ(renamingA, (Editing{Editing::Kind::renaming, a}));
+    EXPECT_NE(existingA, existingB);
+    EXPECT_NE(creating, existingA);
+    EXPECT_EQ(existingA, (Editing{existingKind, a}));
+}
+
+TEST(AllGamesBrowserTagEditing, IdentityAndEqualityFollowTheCase) {
+    using Editing = AllGamesBrowserView::TagEditing;
+    checkEditingIdentity<Editing>(Editing::Kind::creating, Editing::Kind::renaming, "create");
+}
+
+TEST(AllGamesBrowserSmartFolderEditing, IdentityAndEqualityFollowTheCase) {
+    using Editing = AllGamesBrowserView::SmartFolderEditingID;
+    checkEditingIdentity<Editing>(Editing::Kind::creating, Editing::Kind::existing, "new");
 }
 
 } // namespace

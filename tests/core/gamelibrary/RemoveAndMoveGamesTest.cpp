@@ -161,8 +161,16 @@ TEST_F(RemoveAndMoveGamesTest, MovingFilesOnlyKnownGamesAndKeepsTheirOrder) {
     EXPECT_EQ(changed.count(), 0);
     expectUntouched();
 
-    // Back to the root: the same place in library order.
+    // Back to the root: the same place in library order; whoever hears of the
+    // move reads a content revision that already moved with it.
+    const qint64 before = library.contentRevision();
+    std::optional<qint64> told;
+    const QMetaObject::Connection listening =
+        QObject::connect(&library, &GameLibrary::gamesChanged, [&] { told = library.contentRevision(); });
     library.moveGames(QList<QUuid>{b.id()}, std::nullopt);
+    QObject::disconnect(listening);
+    ASSERT_TRUE(told);
+    EXPECT_NE(*told, before);
     EXPECT_FALSE(library.game(b.id())->folderID);
     EXPECT_EQ(library.games().at(1).id(), b.id());
     EXPECT_EQ(library.revision(), revision + 1);
