@@ -102,12 +102,19 @@ class AllGamesBrowserScreenPort : public AllGamesBrowserPort {
     AllGamesBrowserView& view_;
 };
 
-AllGamesBrowserView::~AllGamesBrowserView() = default;
+// The children go after this body: a signal they send on the way finds no reactions.
+AllGamesBrowserView::~AllGamesBrowserView() {
+    reactions_.reset();
+    screenPort_.reset();
+}
 
 void AllGamesBrowserView::wireReactions() {
     screenPort_ = std::make_unique<AllGamesBrowserScreenPort>(*this);
     reactions_ = std::make_unique<AllGamesBrowserReactions>(*screenPort_);
-    auto changed = [this] { reactions_->changed(); };
+    auto changed = [this] {
+        if (reactions_)
+            reactions_->changed();
+    };
     if (OnlineAccountsStore* accounts = appState_.services().onlineAccounts)
         connect(accounts, &OnlineAccountsStore::accountsChanged, this, changed);
     for (auto signal :
@@ -127,7 +134,10 @@ void AllGamesBrowserView::wireReactions() {
 void AllGamesBrowserView::watchNavigator() {
     if (!navigator_)
         return;
-    auto changed = [this] { reactions_->changed(); };
+    auto changed = [this] {
+        if (reactions_)
+            reactions_->changed();
+    };
     connect(navigator_, &AppNavigator::pendingPositionSearchChanged, this, changed);
     connect(navigator_, &AppNavigator::activePositionSearchChanged, this, changed);
     reactions_->changed();
