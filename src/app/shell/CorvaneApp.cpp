@@ -340,6 +340,15 @@ void CorvaneApp::buildServices() {
     QDir().mkpath(appDataDirectory());
     own(tags_, std::make_unique<TagsStore>(appDataDirectory()), QStringLiteral("tags"));
 
+    // The explorer's games of a position: the request waits off the UI thread.
+    auto onlinePositionGames = [lichess = lichessService_.get(), background = background_.get()](
+                                   const QString& fen, std::stop_token stop,
+                                   std::function<void(OnlinePositionGames)> done) {
+        background->post([lichess, fen, stop, done = std::move(done)] {
+            OnlinePositionGames games = lichess->positionGames(fen, stop);
+            postToMainThread([done, games = std::move(games)] { done(games); });
+        });
+    };
     // The first window paints without waiting for the library's files.
     own(appStateHolder_, std::make_unique<AppStateHolder>(true), QStringLiteral("appState"));
     appState().setServices({.settings = settings_.get(),
@@ -378,7 +387,8 @@ void CorvaneApp::buildServices() {
                             .makeHubButton = [](std::function<void()> action, const QString& tooltip,
                                                 QWidget* parent) -> QAbstractButton* {
                                 return new HubButton(std::move(action), tooltip, nullptr, parent);
-                            }});
+                            },
+                            .onlinePositionGames = onlinePositionGames});
 
     // Not QApplication::quit(): the windows that hide instead of closing would refuse it.
     connect(&appState(), &AppState::quitConfirmed, this, [] { QCoreApplication::exit(0); });

@@ -11,6 +11,7 @@
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/online/OnlineRateLimitStatus.h"
 #include "core/onlineservices/EloRecap.h"
+#include "core/onlineservices/OnlinePositionGames.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GhostLineScorer.h"
 #include "core/session/OnlineAnalysisSummaries.h"
@@ -24,6 +25,7 @@
 
 #include <functional>
 #include <memory>
+#include <stop_token>
 
 class QAbstractButton;
 class QWidget;
@@ -99,6 +101,10 @@ struct AppServices {
         makeHubButton{};
     // Renders the combined analysis report of several games; none until installed.
     std::shared_ptr<BatchPDFExporter> batchPDFExporter{};
+    // The online games that reached a position (FEN), handed to `done` on the UI thread.
+    std::function<void(const QString& fen, std::stop_token stop,
+                       std::function<void(OnlinePositionGames)> done)>
+        onlinePositionGames{};
 };
 
 } // namespace corvane

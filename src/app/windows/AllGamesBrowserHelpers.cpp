@@ -67,6 +67,7 @@ void AllGamesBrowserView::clearExternalPrefilter() {
 
 void AllGamesBrowserView::setNavigator(AppNavigator* navigator) {
     navigator_ = navigator;
+    watchNavigator();
 }
 
 void AllGamesBrowserView::leavePositionSearch() {
@@ -76,10 +77,6 @@ void AllGamesBrowserView::leavePositionSearch() {
     positionSearchRestored_ = true;
     if (place_.kind() == BrowserPlace::Kind::position)
         setPlace(BrowserPlace::all());
-}
-
-void AllGamesBrowserView::editPositionQuery() {
-    editingPositionQuery_ = true;
 }
 
 void AllGamesBrowserView::openAccountsSettings() {

@@ -91,8 +91,6 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
                           .toasts = services.toasts,
                           .journal = services.journal,
                           .currentMonth = {}});
-    if (OnlineAccountsStore* accounts = services.onlineAccounts)
-        connect(accounts, &OnlineAccountsStore::accountsChanged, this, [this] { vm_.reloadOnlineGames(); });
     for (auto changed : {&AllGamesBrowserViewModel::searchTextChanged, &AllGamesBrowserViewModel::sortChanged,
                          &AllGamesBrowserViewModel::selectedMonthChanged,
                          &AllGamesBrowserViewModel::includeTimeClassesChanged,
@@ -100,18 +98,7 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
                          &AllGamesBrowserViewModel::showOnlyNonImportedChanged,
                          &AllGamesBrowserViewModel::showOnlyInAnalysisQueueChanged})
         connect(&vm_, changed, this, &AllGamesBrowserView::refreshCounts);
-    connect(&vm_, &AllGamesBrowserViewModel::selectedMonthChanged, this, [this] {
-        clearSelection();
-        if (const std::optional<YearMonth>& month = vm_.selectedMonth())
-            vm_.loadMonth(*month);
-    });
-    connect(&vm_, &AllGamesBrowserViewModel::onlineGamesChanged, this, [this] {
-        refreshCounts();
-        if (vm_.onlineGames().size() == onlineGameCount_)
-            return;
-        onlineGameCount_ = vm_.onlineGames().size();
-        startOnlineAnalysisSummaries();
-    });
+    connect(&vm_, &AllGamesBrowserViewModel::onlineGamesChanged, this, &AllGamesBrowserView::refreshCounts);
     // The empty state reads these too.
     for (auto changed : {&AllGamesBrowserViewModel::isLoadingChanged,
                          &AllGamesBrowserViewModel::reachedEndOfOnlineHistoryChanged})
@@ -131,15 +118,8 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
         refreshSavedViewBar();
         refreshCounts();
     });
-    libraryGameCount_ = appState.gameLibrary().games().size();
-    connect(&appState.gameLibrary(), &GameLibrary::gamesChanged, this, [this] {
-        refreshCounts();
-        const qsizetype count = appState_.gameLibrary().games().size();
-        if (count == libraryGameCount_)
-            return;
-        libraryGameCount_ = count;
-        refreshLibraryAnalysisStatus();
-    });
+    connect(&appState.gameLibrary(), &GameLibrary::gamesChanged, this, &AllGamesBrowserView::refreshCounts);
+    wireReactions();
 }
 
 void AllGamesBrowserView::setSelectedIDs(QSet<QString> ids) {
@@ -245,13 +225,6 @@ void AllGamesBrowserView::showAddAccountPopover(QWidget* anchor) {
     popover->show();
     popover->usernameField()->setFocus();
     addAccountPopover_ = popover;
-}
-
-void AllGamesBrowserView::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    refreshLibraryAnalysisStatus();
-    if (!std::exchange(shownOnce_, true))
-        vm_.reloadOnlineGames();
 }
 
 void AllGamesBrowserView::refreshLibraryAnalysisStatus() {

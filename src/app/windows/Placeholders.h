@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/browser/AddAccountPopover.h"
+#include "app/browser/AllGamesBrowserReactions.h"
 #include "app/browser/AllGamesBrowserViewModel.h"
 #include "app/browser/BrowserEmptyState.h"
 #include "app/browser/BrowserShellView.h"
@@ -27,10 +28,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace corvane {
 
+class AllGamesBrowserScreenPort;
 class AppNavigator;
 class AppState;
 
@@ -49,6 +52,7 @@ class AllGamesBrowserView : public BrowserShellView {
     Q_OBJECT
   public:
     AllGamesBrowserView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent = nullptr);
+    ~AllGamesBrowserView() override;
     // The sidebar shown now; null while it is hidden.
     BrowserSidebarView* sidebar() const { return qobject_cast<BrowserSidebarView*>(sidebarView()); }
 
@@ -248,6 +252,20 @@ class AllGamesBrowserView : public BrowserShellView {
     StatisticsFilterBanner* statisticsFilterBanner() const { return statisticsBanner_; }
     RateLimitBanner* rateLimitBanner() const { return rateLimitBanner_; }
 
+    // ---- Reactions, position tasks and persisted choices (AllGamesBrowserScreen.cpp) ----
+    AllGamesBrowserReactions& reactions() { return *reactions_; }
+    const PositionOnlineState& positionOnline() const { return positionOnline_; }
+    static constexpr const char* positionOnlineExpandedKey = "position.enLigneDeplie";
+    static constexpr const char* positionOnlineHeightKey = "position.enLigneHauteur";
+    bool positionOnlineExpanded() const;
+    void setPositionOnlineExpanded(bool expanded);
+    double positionOnlineHeight() const;
+    void setPositionOnlineHeight(double height);
+    // The position search's key: its query, the library's and the studies' state.
+    QString positionSearchTaskID() const;
+    // The active query's key on the position place, else empty.
+    QString onlinePositionTaskID() const;
+
   signals:
     // The saved-view editor is asked for (or dismissed).
     void editingSmartFolderIDChanged();
@@ -258,10 +276,14 @@ class AllGamesBrowserView : public BrowserShellView {
 
   protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void presentSmartFolderEditor();
     void presentTagEditor();
+    friend class AllGamesBrowserScreenPort;
+    void wireReactions();
+    void watchNavigator();
 
     AppState& appState_;
     QPointer<AddAccountPopover> addAccountPopover_;
@@ -290,10 +312,9 @@ class AllGamesBrowserView : public BrowserShellView {
     QPointer<SmartFolderEditorDialog> smartFolderEditor_;
     QPointer<TagEditorSheet> tagEditorSheet_;
     bool showConsultPseudoFromEmptyState_ = false;
-    // The online games are first loaded when the browser is first shown.
-    bool shownOnce_ = false;
-    qsizetype onlineGameCount_ = 0;
-    qsizetype libraryGameCount_ = 0;
+    PositionOnlineState positionOnline_;
+    std::unique_ptr<AllGamesBrowserPort> screenPort_;
+    std::unique_ptr<AllGamesBrowserReactions> reactions_;
 };
 
 size_t qHash(const AllGamesBrowserView::TagEditing& editing, size_t seed = 0);

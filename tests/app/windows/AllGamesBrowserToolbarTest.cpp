@@ -287,10 +287,14 @@ TEST_F(AllGamesBrowserToolbarTest, AnalyserCountsTheSelectedRowsOfThePlaceAndQue
         EXPECT_EQ(analyze->isEnabled(), c.enabled);
         EXPECT_EQ(appTooltipText(analyze), c.tooltip);
     }
+    // A change of place empties the selection: the rows are selected again on each place.
     view->setPlace(BrowserPlace::folder(folder.id()));
+    EXPECT_TRUE(view->selectedIDs().isEmpty());
+    view->setSelectedIDs(cases[2].selected);
     EXPECT_EQ(analyze->text(), "Analyser") << "only the folder's game is counted";
 
     view->setPlace(BrowserPlace::all());
+    view->setSelectedIDs(cases[2].selected);
     QTest::mouseClick(analyze, Qt::LeftButton);
     EXPECT_EQ(batchQueue.pending().size() + (batchQueue.currentVM() ? 1u : 0u), 3u);
     EXPECT_TRUE(view->selectedIDs().isEmpty()) << "queuing consumes the selection";
