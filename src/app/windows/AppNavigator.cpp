@@ -138,7 +138,7 @@ AppNavigator::~AppNavigator() {
     appState_.disconnect(this);
     // A window closed at quit has had no event loop to delete it; its views
     // must not outlive the services they read.
-    for (const QPointer<AppWindow>& window : retiring_)
+    for (const QPointer<AppWindow>& window : std::exchange(retiring_, {}))
         delete window.data();
     for (auto& [id, window] : sessionWindows_)
         delete window;
