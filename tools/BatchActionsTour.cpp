@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 
@@ -37,16 +36,15 @@ LibraryGame libraryGame(const QString& white, const QString& moves) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    tools::useHome(home);
+    tools::ThrowawayHome home;
     QApplication qapp(argc, argv);
     tools::useScreenshotFolder(argc, argv);
-    appDataDirectoryProvider().install([path = home.filePath("data")] { return path; });
-    QDir().mkpath(home.filePath("data"));
+    appDataDirectoryProvider().install([path = home.folder.filePath("data")] { return path; });
+    QDir().mkpath(home.folder.filePath("data"));
 
     Settings settings;
     ToastCenter toasts;
-    TagsStore tags(home.filePath("data"));
+    TagsStore tags(home.folder.filePath("data"));
     const Tag openings = tags.createTag("Ouvertures", TagColor::blue);
     const Tag endings = tags.createTag("Finales", TagColor::green);
     AppState state;

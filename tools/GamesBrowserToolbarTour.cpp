@@ -19,7 +19,6 @@
 #include <QDateTime>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace corvane;
@@ -75,8 +74,7 @@ LibraryGame game(int i, std::optional<QUuid> folder, QSet<QUuid> tags) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QTemporaryDir home;
-    tools::useHome(home);
+    tools::ThrowawayHome home;
     QApplication qapp(argc, argv);
     tools::useScreenshotFolder(argc, argv);
 
