@@ -111,10 +111,7 @@ AllGamesBrowserView::~AllGamesBrowserView() {
 void AllGamesBrowserView::wireReactions() {
     screenPort_ = std::make_unique<AllGamesBrowserScreenPort>(*this);
     reactions_ = std::make_unique<AllGamesBrowserReactions>(*screenPort_);
-    auto changed = [this] {
-        if (reactions_)
-            reactions_->changed();
-    };
+    const auto changed = [this] { reactToChange(); };
     if (OnlineAccountsStore* accounts = appState_.services().onlineAccounts)
         connect(accounts, &OnlineAccountsStore::accountsChanged, this, changed);
     for (auto signal :
@@ -131,13 +128,16 @@ void AllGamesBrowserView::wireReactions() {
     new PackExportSheetModifier(appState_, this);
 }
 
+// None once the view is going: its children's last signals find nothing to wake.
+void AllGamesBrowserView::reactToChange() {
+    if (reactions_)
+        reactions_->changed();
+}
+
 void AllGamesBrowserView::watchNavigator() {
     if (!navigator_)
         return;
-    auto changed = [this] {
-        if (reactions_)
-            reactions_->changed();
-    };
+    const auto changed = [this] { reactToChange(); };
     connect(navigator_, &AppNavigator::pendingPositionSearchChanged, this, changed);
     connect(navigator_, &AppNavigator::activePositionSearchChanged, this, changed);
     reactions_->changed();

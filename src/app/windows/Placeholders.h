@@ -284,6 +284,7 @@ class AllGamesBrowserView : public BrowserShellView {
     friend class AllGamesBrowserScreenPort;
     void wireReactions();
     void watchNavigator();
+    void reactToChange();
 
     AppState& appState_;
     QPointer<AddAccountPopover> addAccountPopover_;
