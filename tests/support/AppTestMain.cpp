@@ -1,3 +1,4 @@
+#include "concurrency/DelayedJob.h"
 #include "support/DrillStateEnvironment.h"
 #include "support/TestSupport.h"
 
@@ -13,5 +14,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     testing::InitGoogleMock(&argc, argv);
     testing::AddGlobalTestEnvironment(new corvane::test::DrillStateEnvironment);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    // A debounced save still due or running would otherwise outlive the
+    // application and the statics it writes through.
+    corvane::DelayedJob::shutdownAll();
+    return failed;
 }

@@ -1,3 +1,4 @@
+#include "concurrency/DelayedJob.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -8,5 +9,9 @@ int main(int argc, char** argv) {
     corvane::test::isolateUserFolders();
     QCoreApplication app(argc, argv);
     testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int failed = RUN_ALL_TESTS();
+    // A debounced save still due or running would otherwise outlive the
+    // application and the statics it writes through.
+    corvane::DelayedJob::shutdownAll();
+    return failed;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/analysisstore/AnalysisCache.h"
+#include "core/analysisstore/AnalysisIndex.h"
 #include "core/gameanalysis/AnalysisCoordinating.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
@@ -97,6 +98,8 @@ class AnalysisTestEnvironment {
         queue.setRunServices({.library = &library, .status = &LibraryAnalysisStatus::shared()});
     }
     ~AnalysisTestEnvironment() {
+        // Written now, into this folder, rather than by a timer racing its removal.
+        AnalysisIndex::flushNow();
         toastSink().reset();
         setAppDataDirectoryOverride(std::nullopt);
     }
