@@ -1,8 +1,10 @@
 // Filters and sorts a generated library of 100,000 games the way the games
 // browser does: a free-text search, then the table's date column, newest first;
 // once on the bare records and once through the library store, which keeps a
-// lower-cased search key per game.
+// lower-cased search key per game; then through the games browser's list,
+// which keeps each game's sort keys with its row (goal: under 10 ms).
 
+#include "app/browser/AllGamesBrowserViewModel.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/library/LibraryGame.h"
 #include "core/library/LibraryQuery.h"
@@ -161,5 +163,25 @@ int main(int argc, char** argv) {
     std::printf("  filter + sort              %8.1f ms\n", median(storeTotalMs));
     std::printf("  search keys: built in %.1f ms, about %.1f MB (resident growth %.1f MB)\n", keysMs,
                 keyBytes / 1e6, double(after - before) / 1024.0);
+
+    // The list the games browser shows: rows built once per library revision,
+    // so a new search and sort neither copy games nor compute their keys again.
+    AllGamesBrowserViewModel browser;
+    const QSet<QString> noKeys;
+    browser.unifiedItems(list, 1, noKeys, true, false);
+    std::vector<double> browserMs;
+    for (int round = 0; round < rounds; ++round) {
+        browser.setSearchText({});
+        browser.setSort(std::nullopt);
+        browser.unifiedItems(list, 1, noKeys, true, false);
+        const auto t0 = std::chrono::steady_clock::now();
+        browser.setSearchText(criteria.searchText.value_or(QString()));
+        browser.setSort(sort);
+        kept = browser.unifiedItems(list, 1, noKeys, true, false).size();
+        browserMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::printf("games browser list, sort keys kept per game, %lld kept:\n", static_cast<long long>(kept));
+    std::printf("  filter + sort              %8.1f ms  (goal < 10 ms)\n", median(browserMs));
     return 0;
 }

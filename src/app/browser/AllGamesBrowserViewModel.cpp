@@ -4,6 +4,7 @@
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/util/JsonCoding.h"
 
+#include <QStringMatcher>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -177,6 +178,30 @@ struct UnifiedRows {
         }
         rows.push_back(row);
         ids.push_back(std::move(id));
+    }
+
+    // Marks the rows whose search text holds `query` (lower-cased, without
+    // NUL), in one pass over the whole buffer rather than a search per row.
+    std::vector<char> rowsContaining(const QString& query) const {
+        std::vector<char> found(rows.size(), 0);
+        const QStringMatcher matcher(query);
+        const qsizetype length = query.size();
+        qsizetype from = 0;
+        std::size_t row = 0;
+        while ((from = matcher.indexIn(searchBuffer, from)) >= 0) {
+            while (row < searchEnds.size() && searchEnds[row] <= from)
+                ++row;
+            if (row == searchEnds.size())
+                break;
+            // Rows are not separated: a hit running into the next row is none.
+            if (from + length <= searchEnds[row]) {
+                found[row] = 1;
+                from = searchEnds[row];
+            } else {
+                ++from;
+            }
+        }
+        return found;
     }
 
     const std::vector<qint32>& monthsInLocalTime() const {
@@ -522,13 +547,19 @@ Order columnOrder(const UnifiedRows& merged, const LibraryQuery::Sort& sort) {
     // Whatever the direction, ties go to the ascending identity.
     if (sort.key == LibraryQuery::SortKey::date) {
         std::vector<qint64> dates(merged.rows.size());
-        for (std::size_t i = 0; i < dates.size(); ++i)
+        for (std::size_t i = 0; i < dates.size(); ++i) {
+            // The row's kept date is the column's key, but for a present invalid date.
+            if (merged.rows[i].date != undated) {
+                dates[i] = merged.rows[i].date;
+                continue;
+            }
             dates[i] = merged.withGame(i, [&](const auto& game) {
                 if constexpr (std::is_same_v<std::decay_t<decltype(game)>, LibraryGame>)
                     return LibraryQuery::detail::sortDate(game.date);
                 else
                     return LibraryQuery::detail::sortDate(game.endDate);
             });
+        }
         // ~x reverses the order without overflowing at the distant past.
         return orderBy(merged, [&](std::size_t i) { return sort.ascending ? dates[i] : ~dates[i]; });
     }
@@ -835,6 +866,18 @@ UnifiedGameList AllGamesBrowserViewModel::build(Slot& slot, const UnifiedCacheKe
     auto searched = std::make_shared<Order>();
     // The fields are joined by NUL, which a query without one cannot span.
     const bool joined = !query.contains(QChar(u'\0'));
+    // A fresh query of a few letters over most rows: one scan of the whole
+    // buffer, which skips ahead, beats a search per row; a letter or two is
+    // found early in most rows, and a search per row then stops sooner.
+    if (joined && query.size() >= 3 && source == slot.filtered && source->size() * 4 >= merged.rows.size()) {
+        const std::vector<char> found = merged.rowsContaining(query);
+        for (const qint32 index : *source)
+            if (found[std::size_t(index)])
+                searched->push_back(index);
+        slot.query = query;
+        slot.searched = std::move(searched);
+        return UnifiedGameList(slot.rows, slot.searched);
+    }
     for (const qint32 index : *source) {
         bool found = false;
         if (joined) {

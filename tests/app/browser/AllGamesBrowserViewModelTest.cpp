@@ -435,6 +435,18 @@ TEST_F(AllGamesBrowserViewModelTest, QueueFilterSeesGamesEnteringTheQueue) {
     EXPECT_TRUE(items().isEmpty());
 }
 
+// Each row's text is searched on its own: the end of one row and the start of
+// the next make no match, and a row past such a false hit is still found.
+TEST_F(AllGamesBrowserViewModelTest, SearchNeverJoinsTwoRows) {
+    for (const char* name : {"a", "b", "c"})
+        library << libraryGame({.name = name, .white = "qq", .ecoName = "zz"});
+    library << libraryGame({.name = "d", .white = "zzqq"});
+    vm.setSearchText("zzqq");
+    EXPECT_EQ(names(items()), (QStringList{"d"}));
+    vm.setSearchText("zqq");
+    EXPECT_EQ(names(items()), (QStringList{"d"}));
+}
+
 TEST_F(AllGamesBrowserViewModelTest, TypingAndErasingMatchesAFreshBuild) {
     const QStringList whites{"Nakamura", "Nakamoto", "Naka", "Carlsen", "nAkAmUrA", "Anand", "Kamsky"};
     for (int i = 0; i < whites.size(); ++i)
