@@ -56,8 +56,12 @@ QSet<QString> switched(QSet<QString> set, const QString& key, bool on) {
 } // namespace
 
 QIcon tintedSymbol(const QString& symbol, const QWidget* widget) {
-    return QIcon(
-        SymbolIcons::pixmap(symbol, 16, Palette::textSecondary.resolve(widget), widget->devicePixelRatioF()));
+    const qreal ratio = widget->devicePixelRatioF();
+    QIcon icon(SymbolIcons::pixmap(symbol, 16, Palette::textSecondary.resolve(widget), ratio));
+    // The style's own dimming of a grey symbol leaves it as grey as before.
+    icon.addPixmap(SymbolIcons::pixmap(symbol, 16, Palette::textDisabled.resolve(widget), ratio),
+                   QIcon::Disabled);
+    return icon;
 }
 
 void placePopupUnder(QWidget* popup, QWidget* anchor) {
