@@ -4,6 +4,7 @@
 #include "app/look/SymbolIcons.h"
 #include "app/look/TagColorValues.h"
 #include "app/look/Typography.h"
+#include "app/tables/ShapedTextCache.h"
 #include "core/openings/ECODatabase.h"
 #include "core/settings/Settings.h"
 
@@ -355,6 +356,7 @@ using GameTableColumns::Column;
 
 struct Painter {
     QPainter& p;
+    ShapedTextCache& texts;
     ColorScheme scheme;
     int top;
     int height;
@@ -382,32 +384,33 @@ struct Painter {
         c.setAlphaF(float(c.alphaF() * t.opacity));
         p.setPen(c);
         const int room = std::max(0, limit - x);
-        // Shaping a text is most of a row's cost: a text that fits is measured
-        // once, as eliding would measure it, and not elided.
-        const qreal full = QFontMetricsF(t.font).horizontalAdvance(t.text);
+        // A text that fits is not elided.
+        const qreal full = texts.width(p, t.text);
         const bool fits = full <= room && !t.text.contains(QChar(0x9c));
-        const QFontMetrics fm(t.font);
-        const QString shown = fits ? t.text : fm.elidedText(t.text, Qt::ElideRight, room);
-        const int advance = fits ? qRound(full) : fm.horizontalAdvance(shown);
+        const QString shown = fits ? t.text : texts.elided(t.text, t.font, room);
+        const int advance = qRound(fits ? full : texts.width(p, shown));
         const int w = width >= 0 ? width : std::min(advance, room);
-        p.drawText(QRect(x, top, w, height), int(align | Qt::AlignVCenter), shown);
+        texts.draw(p, QRect(x, top, w, height), int(align | Qt::AlignVCenter), shown);
         return advance;
     }
 
-    static int textWidth(const RowText& t) {
-        return t.text.isEmpty() ? 0 : QFontMetrics(t.font).horizontalAdvance(t.text);
+    int textWidth(const RowText& t) {
+        if (t.text.isEmpty())
+            return 0;
+        p.setFont(t.font);
+        return qRound(texts.width(p, t.text));
     }
 };
 
 } // namespace
 
-void paint(QPainter& painter, const QRect& rect, const GameTableRowPresentation& row, ColorScheme scheme,
-           bool showTimeControl, bool showMoveCount, bool compactDensity) {
+void paint(QPainter& painter, ShapedTextCache& texts, const QRect& rect, const GameTableRowPresentation& row,
+           ColorScheme scheme, bool showTimeControl, bool showMoveCount, bool compactDensity) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(painter.opacity() * row.opacity);
     const int margin = compactDensity ? 1 : 5;
-    Painter pt{painter, scheme, rect.top() + margin, rect.height() - 2 * margin};
+    Painter pt{painter, texts, scheme, rect.top() + margin, rect.height() - 2 * margin};
     for (const Cell& cell : GameTableColumns::layout(rect.width(), showTimeControl, showMoveCount)) {
         const int x = rect.left() + cell.x;
         const int end = x + cell.width;
@@ -420,7 +423,7 @@ void paint(QPainter& painter, const QRect& rect, const GameTableRowPresentation&
         case Column::black: {
             const auto& pl = cell.column == Column::white ? row.white : row.black;
             pt.dot(pl.dot, x, 8);
-            const int ratingWidth = pl.rating ? Painter::textWidth(*pl.rating) + 6 : 0;
+            const int ratingWidth = pl.rating ? pt.textWidth(*pl.rating) + 6 : 0;
             int cx = x + 8 + 6;
             cx += pt.textAt(pl.name, cx, end - ratingWidth);
             if (pl.rating)
@@ -428,7 +431,7 @@ void paint(QPainter& painter, const QRect& rect, const GameTableRowPresentation&
             break;
         }
         case Column::result: {
-            const int w = Painter::textWidth(row.result) + (row.resultDot ? 8 + 4 : 0);
+            const int w = pt.textWidth(row.result) + (row.resultDot ? 8 + 4 : 0);
             int cx = x + std::max(0, (cell.width - w) / 2);
             if (row.resultDot) {
                 pt.dot(*row.resultDot, cx, 8);
@@ -514,8 +517,8 @@ void paint(QPainter& painter, const QRect& rect, const GameTableRowPresentation&
                     RowText symbol{counter.symbol, Palette::textPrimary, font(10, QFont::Bold)};
                     painter.setFont(symbol.font);
                     painter.setPen(counter.symbolColor);
-                    const int sw = QFontMetrics(symbol.font).horizontalAdvance(symbol.text);
-                    painter.drawText(QRect(cx, pt.top, sw, pt.height), Qt::AlignVCenter, symbol.text);
+                    const int sw = qRound(texts.width(painter, symbol.text));
+                    texts.draw(painter, QRect(cx, pt.top, sw, pt.height), Qt::AlignVCenter, symbol.text);
                     cx += sw + 2;
                     cx += pt.textAt(counter.count, cx, end) + 6;
                 }

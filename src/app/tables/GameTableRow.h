@@ -24,6 +24,7 @@ class QPainter;
 namespace corvane {
 
 class ECODatabase;
+class ShapedTextCache;
 class Settings;
 
 // The optional columns and row density every game table row and its header
@@ -177,9 +178,10 @@ GameTableRowPresentation present(const GameTableRowInput& input);
 // The row's height, margins included.
 int height(bool compactDensity);
 
-// Paints one row into `rect` (its full width and height) with the colours of `scheme`.
-void paint(QPainter& painter, const QRect& rect, const GameTableRowPresentation& row, ColorScheme scheme,
-           bool showTimeControl, bool showMoveCount, bool compactDensity);
+// Paints one row into `rect` (its full width and height) with the colours of `scheme`, its
+// texts shaped through `texts`.
+void paint(QPainter& painter, ShapedTextCache& texts, const QRect& rect, const GameTableRowPresentation& row,
+           ColorScheme scheme, bool showTimeControl, bool showMoveCount, bool compactDensity);
 
 // The help text under a point of a painted row (tags, accuracies, special counts), or nothing.
 QString tooltipAt(const GameTableRowPresentation& row, const QPoint& point, const QRect& rect,

@@ -2,6 +2,7 @@
 
 #include "app/tables/GameTableRow.h"
 #include "app/tables/NativeGameTable.h"
+#include "app/tables/ShapedTextCache.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -46,6 +47,7 @@ class GameTableView : public QWidget {
     RowInput rowInput_;
     QPointer<GameTableOptions> options_;
     QPointer<AppTooltips> tooltips_;
+    ShapedTextCache texts_;
 };
 
 } // namespace corvane
