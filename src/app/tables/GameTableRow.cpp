@@ -9,6 +9,8 @@
 #include "core/settings/Settings.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
@@ -134,9 +136,32 @@ RowText text(QString value, AdaptiveColor color, QFont font, double opacity = 1)
 
 // Sizes are given in the table's own units, one per pixel, so that the texts
 // fit the cells' fixed widths whatever the screen's resolution.
+// Every painted row asks for the same dozen fonts: each is made once, and made
+// again only when the application's or the fixed font changes. Rows are
+// painted on the UI thread only.
 QFont font(double points, QFont::Weight weight, bool monospaced = false) {
+    struct Made {
+        double points;
+        QFont::Weight weight;
+        bool monospaced;
+        QFont font;
+    };
+    static std::vector<Made> made;
+    static QFont madeFrom[2];
+    const QFont base =
+        monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
+    if (!(base == madeFrom[monospaced])) {
+        madeFrom[monospaced] = base;
+        made.erase(std::remove_if(made.begin(), made.end(),
+                                  [&](const Made& m) { return m.monospaced == monospaced; }),
+                   made.end());
+    }
+    for (const Made& m : made)
+        if (m.points == points && m.weight == weight && m.monospaced == monospaced)
+            return m.font;
     QFont f = Typography::sized(points, weight, monospaced);
     f.setPixelSize(int(std::lround(points)));
+    made.push_back({points, weight, monospaced, f});
     return f;
 }
 
