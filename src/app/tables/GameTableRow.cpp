@@ -14,9 +14,12 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimeZone>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace corvane {
 
@@ -234,6 +237,25 @@ QString dateText(const std::optional<QDateTime>& date) {
         return QStringLiteral("—");
     // One formatter for every row; it reads the locale in force at each call.
     static const QString format = QStringLiteral("d MMM HH:mm");
+    // A fixed instant is broken down with the C library's local time, as
+    // toLocalTime would, without the time zone file read again for each row:
+    // a change of the system's zone is read at most a second late.
+    if (date->isValid() && date->timeSpec() != Qt::LocalTime) {
+        static std::chrono::steady_clock::time_point zoneRead;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - zoneRead > std::chrono::seconds(1)) {
+            tzset();
+            zoneRead = now;
+        }
+        const qint64 msecs = date->toMSecsSinceEpoch();
+        const time_t seconds = time_t(msecs / 1000 - (msecs % 1000 < 0 ? 1 : 0));
+        tm local{};
+        if (localtime_r(&seconds, &local) && local.tm_year > -1900 && local.tm_year < 8000) {
+            const QDateTime fields(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                                   QTime(local.tm_hour, local.tm_min, local.tm_sec), QTimeZone::utc());
+            return QLocale().toString(fields, format);
+        }
+    }
     return QLocale().toString(date->toLocalTime(), format);
 }
 
