@@ -4,7 +4,6 @@
 #include "app/look/SymbolIcons.h"
 #include "app/look/TagColorValues.h"
 #include "app/look/Typography.h"
-#include "app/tables/ShapedTextCache.h"
 #include "core/openings/ECODatabase.h"
 #include "core/settings/Settings.h"
 
@@ -403,6 +402,7 @@ using GameTableColumns::Column;
 
 struct Painter {
     QPainter& p;
+    RowPaintCache& cache;
     ShapedTextCache& texts;
     ColorScheme scheme;
     int top;
@@ -411,15 +411,9 @@ struct Painter {
     int centreY() const { return top + height / 2; }
 
     void dot(const RowDot& d, int x, int size) {
-        const QRectF r(x, centreY() - size / 2.0, size, size);
-        p.setPen(Qt::NoPen);
-        p.setBrush(d.fill);
-        p.drawEllipse(r);
         QColor rim = Palette::strokeMuted.resolve(scheme);
         rim.setAlphaF(0.5f);
-        p.setPen(QPen(rim, 0.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(r);
+        cache.dots.draw(p, QRectF(x, centreY() - size / 2.0, size, size), d.fill, rim, 0.5);
     }
 
     // Draws the text from x, cut with an ellipsis at `limit`; returns the width used.
@@ -451,13 +445,14 @@ struct Painter {
 
 } // namespace
 
-void paint(QPainter& painter, ShapedTextCache& texts, const QRect& rect, const GameTableRowPresentation& row,
+void paint(QPainter& painter, RowPaintCache& cache, const QRect& rect, const GameTableRowPresentation& row,
            ColorScheme scheme, bool showTimeControl, bool showMoveCount, bool compactDensity) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(painter.opacity() * row.opacity);
     const int margin = compactDensity ? 1 : 5;
-    Painter pt{painter, texts, scheme, rect.top() + margin, rect.height() - 2 * margin};
+    ShapedTextCache& texts = cache.texts;
+    Painter pt{painter, cache, texts, scheme, rect.top() + margin, rect.height() - 2 * margin};
     for (const Cell& cell : GameTableColumns::layout(rect.width(), showTimeControl, showMoveCount)) {
         const int x = rect.left() + cell.x;
         const int end = x + cell.width;

@@ -58,7 +58,7 @@ void GameTableView::showGameRows(RowInput rowInput, GameTableOptions& options, A
                 return;
             GameTableRowInput input = rowInput_(game);
             input.game = &game;
-            GameTableRow::paint(painter, texts_, option.rect, GameTableRow::present(input),
+            GameTableRow::paint(painter, paintCache_, option.rect, GameTableRow::present(input),
                                 colorSchemeOf(this), options_->showTimeControl(), options_->showMoveCount(),
                                 options_->compactDensity());
         });

@@ -2,7 +2,6 @@
 
 #include "app/tables/GameTableRow.h"
 #include "app/tables/NativeGameTable.h"
-#include "app/tables/ShapedTextCache.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -47,7 +46,7 @@ class GameTableView : public QWidget {
     RowInput rowInput_;
     QPointer<GameTableOptions> options_;
     QPointer<AppTooltips> tooltips_;
-    ShapedTextCache texts_;
+    RowPaintCache paintCache_;
 };
 
 } // namespace corvane
