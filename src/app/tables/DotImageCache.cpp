@@ -33,9 +33,10 @@ void DotImageCache::draw(QPainter& painter, const QRectF& rect, const QColor& fi
     const QTransform& transform = painter.deviceTransform();
     const bool exact = painter.paintEngine() && painter.paintEngine()->type() == QPaintEngine::Raster &&
                        transform.type() <= QTransform::TxTranslate && whole(transform.dx()) &&
-                       whole(transform.dy()) && painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
-                       painter.testRenderHint(QPainter::Antialiasing) && whole(rect.x()) &&
-                       whole(rect.y()) && whole(rect.width()) && whole(rect.height());
+                       whole(transform.dy()) &&
+                       painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+                       painter.testRenderHint(QPainter::Antialiasing) && whole(rect.x()) && whole(rect.y()) &&
+                       whole(rect.width()) && whole(rect.height());
     if (!exact) {
         paintLayer(painter, rect, fill, false, rimWidth);
         paintLayer(painter, rect, rim, true, rimWidth);

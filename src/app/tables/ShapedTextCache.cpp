@@ -1,6 +1,7 @@
 #include "app/tables/ShapedTextCache.h"
 
 #include <QFontMetrics>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QTextLine>
 
@@ -26,7 +27,9 @@ ShapedTextCache::Shaped* ShapedTextCache::shaped(QPainter& painter, const QStrin
         return nullptr;
     const QFont& font = painter.font();
     const Qt::LayoutDirection direction = painter.layoutDirection();
-    Key key{text, font, int(direction)};
+    // Fonts compare equal across resolutions; a size in points is shaped at the device's.
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 0;
+    Key key{text, font, int(direction) | dpi << 2};
     if (Shaped* found = shaped_.object(key))
         return found;
     auto* made = new Shaped;

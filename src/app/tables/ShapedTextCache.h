@@ -29,6 +29,7 @@ class ShapedTextCache {
     struct Key {
         QString text;
         QFont font;
+        // Shaped: the direction and the resolution; elided: the width.
         int extra = 0;
         bool operator==(const Key& other) const {
             return extra == other.extra && text == other.text && font == other.font;
