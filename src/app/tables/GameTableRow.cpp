@@ -137,10 +137,10 @@ RowText text(QString value, AdaptiveColor color, QFont font, double opacity = 1)
 }
 
 // Sizes are given in the table's own units, one per pixel, so that the texts
-// fit the cells' fixed widths whatever the screen's resolution.
-// Every painted row asks for the same dozen fonts: each is made once, and made
-// again only when the application's or the fixed font changes. Rows are
-// painted on the UI thread only.
+// fit the cells' fixed widths whatever the screen's resolution. Every painted
+// row asks for the same dozen fonts: each is made once, and again only when
+// the application's or the fixed font changes (rows are painted on the UI
+// thread only).
 QFont font(double points, QFont::Weight weight, bool monospaced = false) {
     struct Made {
         double points;
@@ -402,8 +402,8 @@ using GameTableColumns::Column;
 
 struct Painter {
     QPainter& p;
-    RowPaintCache& cache;
     ShapedTextCache& texts;
+    DotImageCache& dots;
     ColorScheme scheme;
     int top;
     int height;
@@ -413,7 +413,7 @@ struct Painter {
     void dot(const RowDot& d, int x, int size) {
         QColor rim = Palette::strokeMuted.resolve(scheme);
         rim.setAlphaF(0.5f);
-        cache.dots.draw(p, QRectF(x, centreY() - size / 2.0, size, size), d.fill, rim, 0.5);
+        dots.draw(p, QRectF(x, centreY() - size / 2.0, size, size), d.fill, rim, 0.5);
     }
 
     // Draws the text from x, cut with an ellipsis at `limit`; returns the width used.
@@ -452,7 +452,7 @@ void paint(QPainter& painter, RowPaintCache& cache, const QRect& rect, const Gam
     painter.setOpacity(painter.opacity() * row.opacity);
     const int margin = compactDensity ? 1 : 5;
     ShapedTextCache& texts = cache.texts;
-    Painter pt{painter, cache, texts, scheme, rect.top() + margin, rect.height() - 2 * margin};
+    Painter pt{painter, texts, cache.dots, scheme, rect.top() + margin, rect.height() - 2 * margin};
     for (const Cell& cell : GameTableColumns::layout(rect.width(), showTimeControl, showMoveCount)) {
         const int x = rect.left() + cell.x;
         const int end = x + cell.width;

@@ -36,18 +36,16 @@ TEST(DotImageCache, DrawsTheSamePixelsAsTheCurves) {
         qreal scale;
     };
     const Case cases[] = {
-        {{4, 5, 8, 8}, Qt::white, 1, 1},
-        {{4, 5, 8, 8}, QColor(20, 20, 24), 0.7, 1},
-        {{30, 6, 6, 6}, tag, 1, 1},
-        {{30, 6, 6, 6}, tag, 0.7 * 0.85, 1},
-        {{4.5, 5.5, 8, 8}, Qt::white, 1, 1},
-        {{4, 5, 8, 8}, QColor(20, 20, 24), 1, 2},
+        {{4, 5, 8, 8}, Qt::white, 1, 1},     {{4, 5, 8, 8}, QColor(20, 20, 24), 0.7, 1},
+        {{30, 6, 6, 6}, tag, 1, 1},          {{30, 6, 6, 6}, tag, 0.7 * 0.85, 1},
+        {{4.5, 5.5, 8, 8}, Qt::white, 1, 1}, {{4, 5, 8, 8}, QColor(20, 20, 24), 1, 2},
     };
     DotImageCache cache;
     for (const QColor background : {QColor(Qt::white), QColor(235, 235, 240), QColor(40, 90, 200)}) {
         for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.rect.x() << "," << c.rect.y() << " opacity " << c.opacity
-                                            << " scale " << c.scale << " on " << background.name().toStdString());
+            SCOPED_TRACE(testing::Message()
+                         << c.rect.x() << "," << c.rect.y() << " opacity " << c.opacity << " scale "
+                         << c.scale << " on " << background.name().toStdString());
             const auto canvas = [&](const auto& paint) {
                 QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
                 image.fill(background);
