@@ -8,12 +8,17 @@
 #include "core/settings/Settings.h"
 
 #include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QLocale>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimeZone>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 
 namespace corvane {
 
@@ -132,10 +137,33 @@ RowText text(QString value, AdaptiveColor color, QFont font, double opacity = 1)
 }
 
 // Sizes are given in the table's own units, one per pixel, so that the texts
-// fit the cells' fixed widths whatever the screen's resolution.
+// fit the cells' fixed widths whatever the screen's resolution. Every painted
+// row asks for the same dozen fonts: each is made once, and again only when
+// the application's or the fixed font changes (rows are painted on the UI
+// thread only).
 QFont font(double points, QFont::Weight weight, bool monospaced = false) {
+    struct Made {
+        double points;
+        QFont::Weight weight;
+        bool monospaced;
+        QFont font;
+    };
+    static std::vector<Made> made;
+    static QFont madeFrom[2];
+    const QFont base =
+        monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont) : QGuiApplication::font();
+    if (!(base == madeFrom[monospaced])) {
+        madeFrom[monospaced] = base;
+        made.erase(std::remove_if(made.begin(), made.end(),
+                                  [&](const Made& m) { return m.monospaced == monospaced; }),
+                   made.end());
+    }
+    for (const Made& m : made)
+        if (m.points == points && m.weight == weight && m.monospaced == monospaced)
+            return m.font;
     QFont f = Typography::sized(points, weight, monospaced);
     f.setPixelSize(int(std::lround(points)));
+    made.push_back({points, weight, monospaced, f});
     return f;
 }
 
@@ -208,6 +236,25 @@ QString dateText(const std::optional<QDateTime>& date) {
         return QStringLiteral("—");
     // One formatter for every row; it reads the locale in force at each call.
     static const QString format = QStringLiteral("d MMM HH:mm");
+    // A fixed instant is broken down with the C library's local time, as
+    // toLocalTime would, without the time zone file read again for each row:
+    // a change of the system's zone is read at most a second late.
+    if (date->isValid() && date->timeSpec() != Qt::LocalTime) {
+        static std::chrono::steady_clock::time_point zoneRead;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - zoneRead > std::chrono::seconds(1)) {
+            tzset();
+            zoneRead = now;
+        }
+        const qint64 msecs = date->toMSecsSinceEpoch();
+        const time_t seconds = time_t(msecs / 1000 - (msecs % 1000 < 0 ? 1 : 0));
+        tm local{};
+        if (localtime_r(&seconds, &local) && local.tm_year > -1900 && local.tm_year < 8000) {
+            const QDateTime fields(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
+                                   QTime(local.tm_hour, local.tm_min, local.tm_sec), QTimeZone::utc());
+            return QLocale().toString(fields, format);
+        }
+    }
     return QLocale().toString(date->toLocalTime(), format);
 }
 
@@ -355,6 +402,8 @@ using GameTableColumns::Column;
 
 struct Painter {
     QPainter& p;
+    ShapedTextCache& texts;
+    DotImageCache& dots;
     ColorScheme scheme;
     int top;
     int height;
@@ -362,15 +411,9 @@ struct Painter {
     int centreY() const { return top + height / 2; }
 
     void dot(const RowDot& d, int x, int size) {
-        const QRectF r(x, centreY() - size / 2.0, size, size);
-        p.setPen(Qt::NoPen);
-        p.setBrush(d.fill);
-        p.drawEllipse(r);
         QColor rim = Palette::strokeMuted.resolve(scheme);
         rim.setAlphaF(0.5f);
-        p.setPen(QPen(rim, 0.5));
-        p.setBrush(Qt::NoBrush);
-        p.drawEllipse(r);
+        dots.draw(p, QRectF(x, centreY() - size / 2.0, size, size), d.fill, rim, 0.5);
     }
 
     // Draws the text from x, cut with an ellipsis at `limit`; returns the width used.
@@ -382,32 +425,34 @@ struct Painter {
         c.setAlphaF(float(c.alphaF() * t.opacity));
         p.setPen(c);
         const int room = std::max(0, limit - x);
-        // Shaping a text is most of a row's cost: a text that fits is measured
-        // once, as eliding would measure it, and not elided.
-        const qreal full = QFontMetricsF(t.font).horizontalAdvance(t.text);
+        // A text that fits is not elided.
+        const qreal full = texts.width(p, t.text);
         const bool fits = full <= room && !t.text.contains(QChar(0x9c));
-        const QFontMetrics fm(t.font);
-        const QString shown = fits ? t.text : fm.elidedText(t.text, Qt::ElideRight, room);
-        const int advance = fits ? qRound(full) : fm.horizontalAdvance(shown);
+        const QString shown = fits ? t.text : texts.elided(t.text, t.font, room);
+        const int advance = qRound(fits ? full : texts.width(p, shown));
         const int w = width >= 0 ? width : std::min(advance, room);
-        p.drawText(QRect(x, top, w, height), int(align | Qt::AlignVCenter), shown);
+        texts.draw(p, QRect(x, top, w, height), int(align | Qt::AlignVCenter), shown);
         return advance;
     }
 
-    static int textWidth(const RowText& t) {
-        return t.text.isEmpty() ? 0 : QFontMetrics(t.font).horizontalAdvance(t.text);
+    int textWidth(const RowText& t) {
+        if (t.text.isEmpty())
+            return 0;
+        p.setFont(t.font);
+        return qRound(texts.width(p, t.text));
     }
 };
 
 } // namespace
 
-void paint(QPainter& painter, const QRect& rect, const GameTableRowPresentation& row, ColorScheme scheme,
-           bool showTimeControl, bool showMoveCount, bool compactDensity) {
+void paint(QPainter& painter, RowPaintCache& cache, const QRect& rect, const GameTableRowPresentation& row,
+           ColorScheme scheme, bool showTimeControl, bool showMoveCount, bool compactDensity) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(painter.opacity() * row.opacity);
     const int margin = compactDensity ? 1 : 5;
-    Painter pt{painter, scheme, rect.top() + margin, rect.height() - 2 * margin};
+    ShapedTextCache& texts = cache.texts;
+    Painter pt{painter, texts, cache.dots, scheme, rect.top() + margin, rect.height() - 2 * margin};
     for (const Cell& cell : GameTableColumns::layout(rect.width(), showTimeControl, showMoveCount)) {
         const int x = rect.left() + cell.x;
         const int end = x + cell.width;
@@ -420,7 +465,7 @@ void paint(QPainter& painter, const QRect& rect, const GameTableRowPresentation&
         case Column::black: {
             const auto& pl = cell.column == Column::white ? row.white : row.black;
             pt.dot(pl.dot, x, 8);
-            const int ratingWidth = pl.rating ? Painter::textWidth(*pl.rating) + 6 : 0;
+            const int ratingWidth = pl.rating ? pt.textWidth(*pl.rating) + 6 : 0;
             int cx = x + 8 + 6;
             cx += pt.textAt(pl.name, cx, end - ratingWidth);
             if (pl.rating)
@@ -428,7 +473,7 @@ void paint(QPainter& painter, const QRect& rect, const GameTableRowPresentation&
             break;
         }
         case Column::result: {
-            const int w = Painter::textWidth(row.result) + (row.resultDot ? 8 + 4 : 0);
+            const int w = pt.textWidth(row.result) + (row.resultDot ? 8 + 4 : 0);
             int cx = x + std::max(0, (cell.width - w) / 2);
             if (row.resultDot) {
                 pt.dot(*row.resultDot, cx, 8);
@@ -514,8 +559,8 @@ void paint(QPainter& painter, const QRect& rect, const GameTableRowPresentation&
                     RowText symbol{counter.symbol, Palette::textPrimary, font(10, QFont::Bold)};
                     painter.setFont(symbol.font);
                     painter.setPen(counter.symbolColor);
-                    const int sw = QFontMetrics(symbol.font).horizontalAdvance(symbol.text);
-                    painter.drawText(QRect(cx, pt.top, sw, pt.height), Qt::AlignVCenter, symbol.text);
+                    const int sw = qRound(texts.width(painter, symbol.text));
+                    texts.draw(painter, QRect(cx, pt.top, sw, pt.height), Qt::AlignVCenter, symbol.text);
                     cx += sw + 2;
                     cx += pt.textAt(counter.count, cx, end) + 6;
                 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/look/AdaptiveColor.h"
+#include "app/tables/DotImageCache.h"
+#include "app/tables/ShapedTextCache.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/library/DisplayableGame.h"
 #include "core/library/TagColor.h"
@@ -159,6 +161,12 @@ struct GameTableRowPresentation {
     double opacity = 1;
 };
 
+// What painting rows keeps from one row to the next; one per table.
+struct RowPaintCache {
+    ShapedTextCache texts;
+    DotImageCache dots;
+};
+
 namespace GameTableRow {
 
 inline constexpr const char* analyzedIdentifier = "corvane.browser.gameRow.analyzed";
@@ -177,9 +185,10 @@ GameTableRowPresentation present(const GameTableRowInput& input);
 // The row's height, margins included.
 int height(bool compactDensity);
 
-// Paints one row into `rect` (its full width and height) with the colours of `scheme`.
-void paint(QPainter& painter, const QRect& rect, const GameTableRowPresentation& row, ColorScheme scheme,
-           bool showTimeControl, bool showMoveCount, bool compactDensity);
+// Paints one row into `rect` (its full width and height) with the colours of `scheme`, its
+// texts and dots drawn through `cache`.
+void paint(QPainter& painter, RowPaintCache& cache, const QRect& rect, const GameTableRowPresentation& row,
+           ColorScheme scheme, bool showTimeControl, bool showMoveCount, bool compactDensity);
 
 // The help text under a point of a painted row (tags, accuracies, special counts), or nothing.
 QString tooltipAt(const GameTableRowPresentation& row, const QPoint& point, const QRect& rect,

@@ -58,8 +58,8 @@ void GameTableView::showGameRows(RowInput rowInput, GameTableOptions& options, A
                 return;
             GameTableRowInput input = rowInput_(game);
             input.game = &game;
-            GameTableRow::paint(painter, option.rect, GameTableRow::present(input), colorSchemeOf(this),
-                                options_->showTimeControl(), options_->showMoveCount(),
+            GameTableRow::paint(painter, paintCache_, option.rect, GameTableRow::present(input),
+                                colorSchemeOf(this), options_->showTimeControl(), options_->showMoveCount(),
                                 options_->compactDensity());
         });
     table_->view()->viewport()->installEventFilter(this);

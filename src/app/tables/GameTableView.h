@@ -46,6 +46,7 @@ class GameTableView : public QWidget {
     RowInput rowInput_;
     QPointer<GameTableOptions> options_;
     QPointer<AppTooltips> tooltips_;
+    RowPaintCache paintCache_;
 };
 
 } // namespace corvane

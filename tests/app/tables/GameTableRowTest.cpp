@@ -17,12 +17,14 @@
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <memory>
 
 using namespace corvane;
@@ -269,6 +271,43 @@ TEST(GameTableRowTest, DateTextInTheCurrentLocale) {
               QStringLiteral("7 May 14:05"));
     QLocale::setDefault(before);
     EXPECT_EQ(GameTableRow::dateText(std::nullopt), QStringLiteral("—"));
+}
+
+// Instants read in the local time zone, across its changes of offset, before
+// 1970 and between whole seconds, as QDateTime's own conversion reads them.
+TEST(GameTableRowTest, DateTextReadsInstantsInTheLocalTimeZone) {
+    const QByteArray zoneBefore = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    const QLocale localeBefore;
+    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+    const QTimeZone utc = QTimeZone::utc();
+    const QDateTime instants[] = {
+        QDateTime(QDate(2024, 3, 31), QTime(0, 59, 59), utc), // before and after the spring change
+        QDateTime(QDate(2024, 3, 31), QTime(1, 0), utc),
+        QDateTime(QDate(2024, 10, 27), QTime(0, 30), utc), // the hour that comes twice
+        QDateTime(QDate(2024, 10, 27), QTime(1, 30), utc),
+        QDateTime(QDate(1969, 12, 31), QTime(23, 59, 59, 500), utc),
+        QDateTime(QDate(1900, 1, 1), QTime(12, 0), utc),
+        QDateTime(QDate(2024, 5, 7), QTime(14, 5), QTimeZone(3600 * 5 + 1800)),
+        QDateTime::fromMSecsSinceEpoch(-1, utc),
+    };
+    for (const char* zone : {"Europe/Paris", "America/New_York", "UTC"}) {
+        qputenv("TZ", zone);
+        tzset(); // as the system would, noticed at the next read
+        for (const QDateTime& instant : instants) {
+            SCOPED_TRACE(std::string(zone) + " " + instant.toString(Qt::ISODateWithMs).toStdString());
+            EXPECT_EQ(GameTableRow::dateText(instant),
+                      QLocale().toString(instant.toLocalTime(), QStringLiteral("d MMM HH:mm")));
+        }
+    }
+    if (hadZone)
+        qputenv("TZ", zoneBefore);
+    else
+        qunsetenv("TZ");
+    tzset();
+    QLocale::setDefault(localeBefore);
+    EXPECT_EQ(GameTableRow::dateText(QDateTime()),
+              QLocale().toString(QDateTime(), QStringLiteral("d MMM HH:mm")));
 }
 
 TEST(GameTableRowTest, ColumnsKeepTheirWidthsAtAnyWidth) {
