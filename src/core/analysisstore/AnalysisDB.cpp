@@ -3,6 +3,7 @@
 
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/storage/AppDataDirectory.h"
+#include "core/storage/SQLiteDatabase.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -123,7 +124,64 @@ QString AnalysisDB::defaultPath() {
     return QDir(appDataDirectory()).filePath(QStringLiteral("analyses.sqlite"));
 }
 
-AnalysisDB::AnalysisDB(const QString& path) {
+// The file itself, touched only on the database's thread.
+struct AnalysisDB::Connection {
+    void open(const QString& path);
+    void reportFailure(const char* what);
+    void upsert(const AnalyzedGameRow& row);
+    QList<AnalyzedGameRow> fetchAll();
+    std::optional<qint64> count();
+    bool contains(const QString& cacheKey);
+    void remove(const QString& cacheKey);
+    void keepOnly(const QSet<QString>& cacheKeys);
+
+    SQLiteDatabase db_;
+};
+
+AnalysisDB::AnalysisDB(const QString& path)
+    : connection_(std::make_unique<Connection>()), thread_("AnalysisDB") {
+    thread_.post([connection = connection_.get(), path] { connection->open(path); });
+}
+
+AnalysisDB::~AnalysisDB() {
+    // Closed on its own thread, once every queued call has run.
+    thread_.submit([this] { connection_.reset(); }).wait();
+    thread_.shutdown();
+}
+
+template <class F> auto AnalysisDB::onConnection(F&& work) const {
+    return thread_.submit([connection = connection_.get(), &work] { return work(*connection); }).get();
+}
+
+bool AnalysisDB::isOpen() const {
+    return onConnection([](Connection& connection) { return connection.db_.isOpen(); });
+}
+
+void AnalysisDB::upsert(const AnalyzedGameRow& row) {
+    onConnection([&row](Connection& connection) { connection.upsert(row); });
+}
+
+QList<AnalyzedGameRow> AnalysisDB::fetchAll() {
+    return onConnection([](Connection& connection) { return connection.fetchAll(); });
+}
+
+std::optional<qint64> AnalysisDB::count() {
+    return onConnection([](Connection& connection) { return connection.count(); });
+}
+
+bool AnalysisDB::contains(const QString& cacheKey) {
+    return onConnection([&cacheKey](Connection& connection) { return connection.contains(cacheKey); });
+}
+
+void AnalysisDB::remove(const QString& cacheKey) {
+    onConnection([&cacheKey](Connection& connection) { connection.remove(cacheKey); });
+}
+
+void AnalysisDB::keepOnly(const QSet<QString>& cacheKeys) {
+    thread_.post([connection = connection_.get(), cacheKeys] { connection->keepOnly(cacheKeys); });
+}
+
+void AnalysisDB::Connection::open(const QString& path) {
     SQLiteDatabase::Options options;
     options.busyTimeoutMilliseconds = 0;
     options.openAttempts = 1;
@@ -142,12 +200,12 @@ AnalysisDB::AnalysisDB(const QString& path) {
         reportFailure("open");
 }
 
-void AnalysisDB::reportFailure(const char* what) {
+void AnalysisDB::Connection::reportFailure(const char* what) {
     qWarning("analyses.sqlite: %s failed: %s", what, qUtf8Printable(db_.errorText()));
     DiagnosticJournal::shared().record(DiagnosticJournal::Kind::storageFailed);
 }
 
-void AnalysisDB::upsert(const AnalyzedGameRow& row) {
+void AnalysisDB::Connection::upsert(const AnalyzedGameRow& row) {
     if (!db_.isOpen())
         return;
     SQLiteStatement statement = db_.statement(upsertSQL);
@@ -175,7 +233,7 @@ void AnalysisDB::upsert(const AnalyzedGameRow& row) {
         reportFailure("upsert");
 }
 
-QList<AnalyzedGameRow> AnalysisDB::fetchAll() {
+QList<AnalyzedGameRow> AnalysisDB::Connection::fetchAll() {
     QList<AnalyzedGameRow> rows;
     if (!db_.isOpen())
         return rows;
@@ -212,7 +270,7 @@ QList<AnalyzedGameRow> AnalysisDB::fetchAll() {
     return rows;
 }
 
-std::optional<qint64> AnalysisDB::count() {
+std::optional<qint64> AnalysisDB::Connection::count() {
     if (!db_.isOpen())
         return std::nullopt;
     SQLiteStatement statement = db_.statement("SELECT COUNT(*) FROM analyzed_games;");
@@ -223,7 +281,7 @@ std::optional<qint64> AnalysisDB::count() {
     return statement.int64Column(0);
 }
 
-bool AnalysisDB::contains(const QString& cacheKey) {
+bool AnalysisDB::Connection::contains(const QString& cacheKey) {
     if (!db_.isOpen())
         return false;
     SQLiteStatement statement = db_.statement("SELECT 1 FROM analyzed_games WHERE cache_key = ? LIMIT 1;");
@@ -238,7 +296,7 @@ bool AnalysisDB::contains(const QString& cacheKey) {
     return code == SQLITE_ROW;
 }
 
-void AnalysisDB::remove(const QString& cacheKey) {
+void AnalysisDB::Connection::remove(const QString& cacheKey) {
     if (!db_.isOpen())
         return;
     SQLiteStatement statement = db_.statement("DELETE FROM analyzed_games WHERE cache_key = ?");
@@ -249,7 +307,7 @@ void AnalysisDB::remove(const QString& cacheKey) {
         reportFailure("delete");
 }
 
-void AnalysisDB::keepOnly(const QSet<QString>& cacheKeys) {
+void AnalysisDB::Connection::keepOnly(const QSet<QString>& cacheKeys) {
     if (!db_.isOpen())
         return;
     QStringList gone;
