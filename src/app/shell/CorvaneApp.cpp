@@ -322,6 +322,8 @@ void CorvaneApp::buildServices() {
     own(about_, std::make_unique<AboutWindowController>(), QStringLiteral("about"));
     // Joined before the journal a support report reads goes.
     own(background_, std::make_unique<SerialExecutor>("app-background"), QStringLiteral("background"));
+    // First: followSystem() after the first paint finds them loaded.
+    background_->post([] { NetworkMonitor::loadBackends(); });
     background_->post([table = openings_.get()] { table->prefetch(); });
     // Saves killed before their rename leave their temporary files behind; the
     // walk of the whole data folder stays off the start-up path.
