@@ -47,6 +47,19 @@ QList<LibraryGame> libraryGames(const QString& path, int count) {
     return bench::libraryGamesOf(texts, count, {.dated = true});
 }
 
+// The library of 10,000 games in `dataFolder`, from the games of `pgnPath`.
+bool writeLibrary(const QString& dataFolder, const QString& pgnPath) {
+    GameLibrary library(dataFolder + QStringLiteral("/Library"));
+    library.setGames(libraryGames(pgnPath, 10000));
+    library.scheduleSave();
+    library.flush();
+    if (library.games().size() != 10000) {
+        std::fprintf(stderr, "app_startup: no games read from %s\n", qPrintable(pgnPath));
+        return false;
+    }
+    return true;
+}
+
 // Every event delivered on the UI thread timed, so that the slow turns are
 // named by what received them: a profile of the start-up without a profiler.
 class TimedApplication : public QApplication {
@@ -257,6 +270,16 @@ int main(int argc, char** argv) {
         });
         installToastSink(toasts.emplace());
     }
+    // The library alone, left in the data folder given: corvane launched on it
+    // (HOME pointing above that folder) shows what the measures time.
+    if (mode == QLatin1String("--write-library")) {
+        if (args.isEmpty()) {
+            std::fprintf(stderr, "usage: app_startup --write-library DATA_FOLDER [PGN]\n");
+            return 2;
+        }
+        const QString folder = args.takeFirst();
+        return writeLibrary(folder, args.isEmpty() ? bench::defaultCollectionPath() : args.front()) ? 0 : 1;
+    }
     const QString path = !args.isEmpty() ? args.front() : bench::defaultCollectionPath();
     // Each case in a process of its own, so that neither pays the other's first paint.
     if (mode.isEmpty()) {
@@ -287,16 +310,8 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir full;
     const QString data = full.filePath(QStringLiteral("Corvane"));
-    {
-        GameLibrary library(data + QStringLiteral("/Library"));
-        library.setGames(libraryGames(path, 10000));
-        library.scheduleSave();
-        library.flush();
-        if (library.games().size() != 10000) {
-            std::fprintf(stderr, "app_startup: no games read from %s\n", qPrintable(path));
-            return 1;
-        }
-    }
+    if (!writeLibrary(data, path))
+        return 1;
     QSettings().setValue(QStringLiteral("tessalt.onboarding.seen"), true);
     if (application)
         measureApplication("application, 10,000 games", data, 500);
