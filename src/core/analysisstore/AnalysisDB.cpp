@@ -126,14 +126,153 @@ QString AnalysisDB::defaultPath() {
 
 // The file itself, touched only on the database's thread.
 struct AnalysisDB::Connection {
-    void open(const QString& path);
-    void reportFailure(const char* what);
-    void upsert(const AnalyzedGameRow& row);
-    QList<AnalyzedGameRow> fetchAll();
-    std::optional<qint64> count();
-    bool contains(const QString& cacheKey);
-    void remove(const QString& cacheKey);
-    void keepOnly(const QSet<QString>& cacheKeys);
+    void open(const QString& path) {
+        SQLiteDatabase::Options options;
+        options.busyTimeoutMilliseconds = 0;
+        options.openAttempts = 1;
+        options.setup.assign(std::begin(schema), std::end(schema));
+        auto failure = db_.open(path, options);
+        if (failure && SQLiteDatabase::isDamageCode(*failure) && QFileInfo::exists(path)) {
+            // The rows are a summary of the stored results: a damaged file is kept
+            // for inspection and the table is filled again from the results.
+            reportFailure("open");
+            if (const auto aside = SQLiteDatabase::setAside(path)) {
+                qWarning("analyses.sqlite: set aside as %s, recreated", qUtf8Printable(*aside));
+                failure = db_.open(path, options);
+            }
+        }
+        if (failure)
+            reportFailure("open");
+    }
+
+    void reportFailure(const char* what) {
+        qWarning("analyses.sqlite: %s failed: %s", what, qUtf8Printable(db_.errorText()));
+        DiagnosticJournal::shared().record(DiagnosticJournal::Kind::storageFailed);
+    }
+
+    void upsert(const AnalyzedGameRow& row) {
+        if (!db_.isOpen())
+            return;
+        SQLiteStatement statement = db_.statement(upsertSQL);
+        if (!statement.isValid())
+            return reportFailure("prepare");
+        statement.bind(1, row.cacheKey);
+        statement.bind(2, row.white);
+        statement.bind(3, row.black);
+        bindInteger(statement, 4, row.whiteElo);
+        bindInteger(statement, 5, row.blackElo);
+        statement.bind(6, row.result);
+        bindText(statement, 7, row.eco);
+        bindText(statement, 8, row.opening);
+        bindText(statement, 9, row.timeControl);
+        bindInteger(statement, 10,
+                    row.playedAt ? std::optional<qint64>(unixSeconds(*row.playedAt)) : std::nullopt);
+        bindText(statement, 11, row.platform);
+        bindText(statement, 12, row.siteURL);
+        statement.bind(13, row.whiteAccuracy);
+        statement.bind(14, row.blackAccuracy);
+        statement.bind(15, row.brilliant);
+        statement.bind(16, row.excellent);
+        statement.bind(17, unixSeconds(QDateTime::currentDateTimeUtc()));
+        if (statement.step() != SQLITE_DONE)
+            reportFailure("upsert");
+    }
+
+    QList<AnalyzedGameRow> fetchAll() {
+        QList<AnalyzedGameRow> rows;
+        if (!db_.isOpen())
+            return rows;
+        SQLiteStatement statement =
+            db_.statement("SELECT * FROM analyzed_games ORDER BY played_at DESC NULLS LAST;");
+        if (!statement.isValid()) {
+            reportFailure("prepare");
+            return rows;
+        }
+        int code = SQLITE_ROW;
+        while ((code = statement.step()) == SQLITE_ROW) {
+            AnalyzedGameRow row;
+            row.cacheKey = statement.textColumn(0);
+            row.white = statement.textColumn(1);
+            row.black = statement.textColumn(2);
+            row.whiteElo = optionalInteger(statement, 3);
+            row.blackElo = optionalInteger(statement, 4);
+            row.result = statement.textColumn(5);
+            row.eco = optionalText(statement, 6);
+            row.opening = optionalText(statement, 7);
+            row.timeControl = optionalText(statement, 8);
+            if (const auto seconds = optionalInteger(statement, 9))
+                row.playedAt = QDateTime::fromSecsSinceEpoch(*seconds, QTimeZone::utc());
+            row.platform = optionalText(statement, 10);
+            row.siteURL = optionalText(statement, 11);
+            row.whiteAccuracy = statement.doubleColumn(12);
+            row.blackAccuracy = statement.doubleColumn(13);
+            row.brilliant = statement.int64Column(14);
+            row.excellent = statement.int64Column(15);
+            rows.push_back(std::move(row));
+        }
+        if (code != SQLITE_DONE)
+            reportFailure("fetch");
+        return rows;
+    }
+
+    std::optional<qint64> count() {
+        if (!db_.isOpen())
+            return std::nullopt;
+        SQLiteStatement statement = db_.statement("SELECT COUNT(*) FROM analyzed_games;");
+        if (!statement.isValid() || statement.step() != SQLITE_ROW) {
+            reportFailure("count");
+            return std::nullopt;
+        }
+        return statement.int64Column(0);
+    }
+
+    bool contains(const QString& cacheKey) {
+        if (!db_.isOpen())
+            return false;
+        SQLiteStatement statement =
+            db_.statement("SELECT 1 FROM analyzed_games WHERE cache_key = ? LIMIT 1;");
+        if (!statement.isValid()) {
+            reportFailure("prepare");
+            return false;
+        }
+        statement.bind(1, cacheKey);
+        const int code = statement.step();
+        if (code != SQLITE_ROW && code != SQLITE_DONE)
+            reportFailure("lookup");
+        return code == SQLITE_ROW;
+    }
+
+    void remove(const QString& cacheKey) {
+        if (!db_.isOpen())
+            return;
+        SQLiteStatement statement = db_.statement("DELETE FROM analyzed_games WHERE cache_key = ?");
+        if (!statement.isValid())
+            return reportFailure("prepare");
+        statement.bind(1, cacheKey);
+        if (statement.step() != SQLITE_DONE)
+            reportFailure("delete");
+    }
+
+    void keepOnly(const QSet<QString>& cacheKeys) {
+        if (!db_.isOpen())
+            return;
+        QStringList gone;
+        {
+            SQLiteStatement keys = db_.statement("SELECT cache_key FROM analyzed_games;");
+            if (!keys.isValid())
+                return reportFailure("prepare");
+            int code = SQLITE_ROW;
+            while ((code = keys.step()) == SQLITE_ROW) {
+                QString key = keys.textColumn(0);
+                if (!cacheKeys.contains(key))
+                    gone.push_back(std::move(key));
+            }
+            if (code != SQLITE_DONE)
+                return reportFailure("lookup");
+        }
+        for (const QString& key : gone)
+            remove(key);
+    }
 
     SQLiteDatabase db_;
 };
@@ -179,153 +318,6 @@ void AnalysisDB::remove(const QString& cacheKey) {
 
 void AnalysisDB::keepOnly(const QSet<QString>& cacheKeys) {
     thread_.post([connection = connection_.get(), cacheKeys] { connection->keepOnly(cacheKeys); });
-}
-
-void AnalysisDB::Connection::open(const QString& path) {
-    SQLiteDatabase::Options options;
-    options.busyTimeoutMilliseconds = 0;
-    options.openAttempts = 1;
-    options.setup.assign(std::begin(schema), std::end(schema));
-    auto failure = db_.open(path, options);
-    if (failure && SQLiteDatabase::isDamageCode(*failure) && QFileInfo::exists(path)) {
-        // The rows are a summary of the stored results: a damaged file is kept
-        // for inspection and the table is filled again from the results.
-        reportFailure("open");
-        if (const auto aside = SQLiteDatabase::setAside(path)) {
-            qWarning("analyses.sqlite: set aside as %s, recreated", qUtf8Printable(*aside));
-            failure = db_.open(path, options);
-        }
-    }
-    if (failure)
-        reportFailure("open");
-}
-
-void AnalysisDB::Connection::reportFailure(const char* what) {
-    qWarning("analyses.sqlite: %s failed: %s", what, qUtf8Printable(db_.errorText()));
-    DiagnosticJournal::shared().record(DiagnosticJournal::Kind::storageFailed);
-}
-
-void AnalysisDB::Connection::upsert(const AnalyzedGameRow& row) {
-    if (!db_.isOpen())
-        return;
-    SQLiteStatement statement = db_.statement(upsertSQL);
-    if (!statement.isValid())
-        return reportFailure("prepare");
-    statement.bind(1, row.cacheKey);
-    statement.bind(2, row.white);
-    statement.bind(3, row.black);
-    bindInteger(statement, 4, row.whiteElo);
-    bindInteger(statement, 5, row.blackElo);
-    statement.bind(6, row.result);
-    bindText(statement, 7, row.eco);
-    bindText(statement, 8, row.opening);
-    bindText(statement, 9, row.timeControl);
-    bindInteger(statement, 10,
-                row.playedAt ? std::optional<qint64>(unixSeconds(*row.playedAt)) : std::nullopt);
-    bindText(statement, 11, row.platform);
-    bindText(statement, 12, row.siteURL);
-    statement.bind(13, row.whiteAccuracy);
-    statement.bind(14, row.blackAccuracy);
-    statement.bind(15, row.brilliant);
-    statement.bind(16, row.excellent);
-    statement.bind(17, unixSeconds(QDateTime::currentDateTimeUtc()));
-    if (statement.step() != SQLITE_DONE)
-        reportFailure("upsert");
-}
-
-QList<AnalyzedGameRow> AnalysisDB::Connection::fetchAll() {
-    QList<AnalyzedGameRow> rows;
-    if (!db_.isOpen())
-        return rows;
-    SQLiteStatement statement =
-        db_.statement("SELECT * FROM analyzed_games ORDER BY played_at DESC NULLS LAST;");
-    if (!statement.isValid()) {
-        reportFailure("prepare");
-        return rows;
-    }
-    int code = SQLITE_ROW;
-    while ((code = statement.step()) == SQLITE_ROW) {
-        AnalyzedGameRow row;
-        row.cacheKey = statement.textColumn(0);
-        row.white = statement.textColumn(1);
-        row.black = statement.textColumn(2);
-        row.whiteElo = optionalInteger(statement, 3);
-        row.blackElo = optionalInteger(statement, 4);
-        row.result = statement.textColumn(5);
-        row.eco = optionalText(statement, 6);
-        row.opening = optionalText(statement, 7);
-        row.timeControl = optionalText(statement, 8);
-        if (const auto seconds = optionalInteger(statement, 9))
-            row.playedAt = QDateTime::fromSecsSinceEpoch(*seconds, QTimeZone::utc());
-        row.platform = optionalText(statement, 10);
-        row.siteURL = optionalText(statement, 11);
-        row.whiteAccuracy = statement.doubleColumn(12);
-        row.blackAccuracy = statement.doubleColumn(13);
-        row.brilliant = statement.int64Column(14);
-        row.excellent = statement.int64Column(15);
-        rows.push_back(std::move(row));
-    }
-    if (code != SQLITE_DONE)
-        reportFailure("fetch");
-    return rows;
-}
-
-std::optional<qint64> AnalysisDB::Connection::count() {
-    if (!db_.isOpen())
-        return std::nullopt;
-    SQLiteStatement statement = db_.statement("SELECT COUNT(*) FROM analyzed_games;");
-    if (!statement.isValid() || statement.step() != SQLITE_ROW) {
-        reportFailure("count");
-        return std::nullopt;
-    }
-    return statement.int64Column(0);
-}
-
-bool AnalysisDB::Connection::contains(const QString& cacheKey) {
-    if (!db_.isOpen())
-        return false;
-    SQLiteStatement statement = db_.statement("SELECT 1 FROM analyzed_games WHERE cache_key = ? LIMIT 1;");
-    if (!statement.isValid()) {
-        reportFailure("prepare");
-        return false;
-    }
-    statement.bind(1, cacheKey);
-    const int code = statement.step();
-    if (code != SQLITE_ROW && code != SQLITE_DONE)
-        reportFailure("lookup");
-    return code == SQLITE_ROW;
-}
-
-void AnalysisDB::Connection::remove(const QString& cacheKey) {
-    if (!db_.isOpen())
-        return;
-    SQLiteStatement statement = db_.statement("DELETE FROM analyzed_games WHERE cache_key = ?");
-    if (!statement.isValid())
-        return reportFailure("prepare");
-    statement.bind(1, cacheKey);
-    if (statement.step() != SQLITE_DONE)
-        reportFailure("delete");
-}
-
-void AnalysisDB::Connection::keepOnly(const QSet<QString>& cacheKeys) {
-    if (!db_.isOpen())
-        return;
-    QStringList gone;
-    {
-        SQLiteStatement keys = db_.statement("SELECT cache_key FROM analyzed_games;");
-        if (!keys.isValid())
-            return reportFailure("prepare");
-        int code = SQLITE_ROW;
-        while ((code = keys.step()) == SQLITE_ROW) {
-            QString key = keys.textColumn(0);
-            if (!cacheKeys.contains(key))
-                gone.push_back(std::move(key));
-        }
-        if (code != SQLITE_DONE)
-            return reportFailure("lookup");
-    }
-    for (const QString& key : gone)
-        remove(key);
 }
 
 } // namespace corvane
