@@ -101,9 +101,9 @@ TEST(AnalysisDB, UpsertKeepsOneRowPerKeyAndReadsBackWhatWasStored) {
     EXPECT_EQ(db.count(), 5);
 }
 
-// The library's loading thread, the engines' and the UI thread all reach the
-// one database: their calls take turns, each sees those made before it, and a
-// pruning queued without waiting comes before every later call.
+// The UI thread and the hub's statistics thread both reach the one database:
+// their calls take turns, each sees those made before it, and a pruning
+// queued without waiting comes before every later call.
 TEST(AnalysisDB, CallsFromSeveralThreadsTakeTurns) {
     TempDir dir;
     AnalysisDB db(dir.filePath(QStringLiteral("analyses.sqlite")));
