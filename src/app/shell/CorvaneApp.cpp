@@ -5,6 +5,7 @@
 #include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
 #include "app/look/ToastCenter.h"
+#include "app/shell/AfterFirstPaint.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InAppShortcutMonitor.h"
 #include "app/shell/InstanceChannel.h"
@@ -142,6 +143,13 @@ bool CorvaneApp::start(const QStringList& arguments) {
     if (options_.useInstanceChannel && InstanceChannel::sendToRunningInstance(opened))
         return false;
     buildServices();
+    // The system's reachability comes from a plugin that takes a while to load,
+    // and the monitor says online until it answers: the first window paints first.
+    auto* afterFirstPaint = new AfterFirstPaint(std::chrono::seconds(2), this);
+    afterFirstPaint->add([network = QPointer<NetworkMonitor>(network_.get())] {
+        if (network)
+            network->followSystem();
+    });
     if (options_.useInstanceChannel) {
         channel_ = std::make_unique<InstanceChannel>();
         channel_->listen();
@@ -229,7 +237,8 @@ void CorvaneApp::buildServices() {
     own(moveCounts_, std::make_unique<MoveCountCache>(), QStringLiteral("moveCounts"));
 
     own(shortcuts_, std::make_unique<ShortcutsStore>(), QStringLiteral("shortcuts"));
-    own(network_, std::make_unique<NetworkMonitor>(), QStringLiteral("network")).followSystem();
+    // It follows the system from the first window's paint on (see start()).
+    own(network_, std::make_unique<NetworkMonitor>(), QStringLiteral("network"));
     // The online clients' traffic runs on this thread; it is stopped and
     // joined after the importer has stopped its downloads.
     own(networkThread_, std::make_unique<NetworkThread>(), QStringLiteral("networkThread"),
@@ -313,6 +322,8 @@ void CorvaneApp::buildServices() {
     own(about_, std::make_unique<AboutWindowController>(), QStringLiteral("about"));
     // Joined before the journal a support report reads goes.
     own(background_, std::make_unique<SerialExecutor>("app-background"), QStringLiteral("background"));
+    // First: followSystem() after the first paint finds them loaded.
+    background_->post([] { NetworkMonitor::loadBackends(); });
     background_->post([table = openings_.get()] { table->prefetch(); });
     // Saves killed before their rename leave their temporary files behind; the
     // walk of the whole data folder stays off the start-up path.

@@ -121,29 +121,32 @@ void WelcomeModel::startPass() {
                     status ? std::optional<qint64>(status->revision()) : std::nullopt};
     // Thousands of result files may be read when the analysis cache is cold.
     // A hub closed with deleteLater may outlive the state it reads.
+    // The database outlives the model, whose destructor joins this reader.
     (void)statsReader_.submit([self = QPointer<WelcomeModel>(this), state = QPointer<AppState>(&appState_),
-                               input = std::move(input)](std::stop_token stop) {
+                               analyses = analyses_, input = std::move(input)](std::stop_token stop) {
         LibraryAnalysisStatus::KnownKeysScan scan;
         if (input.statusRevision)
             scan = LibraryAnalysisStatus::scanKnownKeys(input.games, stop);
         if (stop.stop_requested())
             return;
+        // Here too: at start-up the database may still be opening, and every row is read.
+        LibraryStats stats = statsFromDatabase(input.games, input.accounts, analyses);
         // Through the application object: the model may be gone by the time it runs.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [self, state, input, scan = std::move(scan)]() mutable {
+            [self, state, input, scan = std::move(scan), stats]() mutable {
                 if (self && state)
-                    self->finishPass(input, std::move(scan));
+                    self->finishPass(input, std::move(scan), stats);
             },
             Qt::QueuedConnection);
     });
 }
 
-void WelcomeModel::finishPass(const PassInput& input, LibraryAnalysisStatus::KnownKeysScan scan) {
+void WelcomeModel::finishPass(const PassInput& input, LibraryAnalysisStatus::KnownKeysScan scan,
+                              LibraryStats stats) {
     LibraryAnalysisStatus* status = appState_.services().libraryAnalysisStatus;
     if (status && input.statusRevision == status->revision())
         status->publishKnownKeys(std::move(scan));
-    const LibraryStats stats = statsFromDatabase(input.games, input.accounts, analyses_);
     passRunning_ = false;
     ++statsPasses_;
     if (stats != libraryStats_) {

@@ -53,7 +53,7 @@ class WelcomeModel : public QObject {
     static LibraryStats computeLibraryStats(const QList<LibraryGame>& games,
                                             const QList<OnlineAccount>& accounts,
                                             LibraryAnalysisStatus* status, AnalysisDB* analyses);
-    // The database half of the pass, on the UI thread: rows read, kept and averaged.
+    // The database half of the pass, off the UI thread: rows read, kept and averaged.
     static LibraryStats statsFromDatabase(const QList<LibraryGame>& games,
                                           const QList<OnlineAccount>& accounts, AnalysisDB* analyses);
     // Starts the pass whatever the key; the result file reads run off the UI
@@ -88,7 +88,7 @@ class WelcomeModel : public QObject {
     };
     void keyMayHaveChanged();
     void startPass();
-    void finishPass(const PassInput& input, LibraryAnalysisStatus::KnownKeysScan scan);
+    void finishPass(const PassInput& input, LibraryAnalysisStatus::KnownKeysScan scan, LibraryStats stats);
 
     AppState& appState_;
     QPointer<AppNavigator> navigator_;

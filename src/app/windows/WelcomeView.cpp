@@ -302,7 +302,7 @@ WelcomeParticles::WelcomeParticles(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     // At most 30 frames a second.
     timer_.setInterval(1000 / 30);
-    connect(&timer_, &QTimer::timeout, this, qOverload<>(&QWidget::update));
+    connect(&timer_, &QTimer::timeout, this, &WelcomeParticles::advance);
 }
 
 ParticleFrame WelcomeParticles::frame(const WelcomeParticle& p, QSizeF canvas, double t) {
@@ -316,11 +316,30 @@ ParticleFrame WelcomeParticles::frame(const WelcomeParticle& p, QSizeF canvas, d
             (0.5 * sClean + 0.5) * 0.18 + 0.1};
 }
 
+QRegion WelcomeParticles::covered(QSizeF canvas, double t) {
+    QRegion region;
+    for (const WelcomeParticle& particle : particles) {
+        const ParticleFrame f = frame(particle, canvas, t);
+        // A pixel more on each side for the antialiased rim.
+        const double reach = f.radius + 1;
+        region += QRectF(f.centre.x() - reach, f.centre.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
+    }
+    return region;
+}
+
+void WelcomeParticles::advance() {
+    // Only where the particles were and will be: the whole backdrop would
+    // repaint every card above it, thirty times a second.
+    const double next = referenceSeconds();
+    update(covered(size(), shownAt_) + covered(size(), next));
+    shownAt_ = next;
+}
+
 void WelcomeParticles::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    const double t = reduceMotion() ? 0.0 : referenceSeconds();
+    const double t = reduceMotion() ? 0.0 : shownAt_;
     for (const WelcomeParticle& particle : particles) {
         const ParticleFrame f = frame(particle, size(), t);
         painter.setBrush(accentAt(f.opacity));
@@ -329,6 +348,7 @@ void WelcomeParticles::paintEvent(QPaintEvent*) {
 }
 
 void WelcomeParticles::followReduceMotion() {
+    shownAt_ = referenceSeconds();
     if (isVisible() && !reduceMotion())
         timer_.start();
     else

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <QRegion>
 #include <QTimer>
 #include <QWidget>
 
@@ -35,6 +36,8 @@ class WelcomeParticles : public QWidget {
     static const std::array<WelcomeParticle, 12> particles;
     explicit WelcomeParticles(QWidget* parent = nullptr);
     static ParticleFrame frame(const WelcomeParticle& p, QSizeF canvas, double t);
+    // What the particles cover at `t` on `canvas`, antialiased edges included.
+    static QRegion covered(QSizeF canvas, double t);
     bool isAnimating() const { return timer_.isActive(); }
 
   protected:
@@ -44,7 +47,10 @@ class WelcomeParticles : public QWidget {
 
   private:
     void followReduceMotion();
+    void advance();
     QTimer timer_;
+    // The time of the frame shown: every paint, whatever asked for it, draws this one.
+    double shownAt_ = 0;
 };
 
 // What the hub's verbs lead to that other screens provide. An empty one shows

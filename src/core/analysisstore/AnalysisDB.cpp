@@ -3,6 +3,7 @@
 
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/storage/AppDataDirectory.h"
+#include "core/storage/SQLiteDatabase.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -123,151 +124,200 @@ QString AnalysisDB::defaultPath() {
     return QDir(appDataDirectory()).filePath(QStringLiteral("analyses.sqlite"));
 }
 
-AnalysisDB::AnalysisDB(const QString& path) {
-    SQLiteDatabase::Options options;
-    options.busyTimeoutMilliseconds = 0;
-    options.openAttempts = 1;
-    options.setup.assign(std::begin(schema), std::end(schema));
-    auto failure = db_.open(path, options);
-    if (failure && SQLiteDatabase::isDamageCode(*failure) && QFileInfo::exists(path)) {
-        // The rows are a summary of the stored results: a damaged file is kept
-        // for inspection and the table is filled again from the results.
-        reportFailure("open");
-        if (const auto aside = SQLiteDatabase::setAside(path)) {
-            qWarning("analyses.sqlite: set aside as %s, recreated", qUtf8Printable(*aside));
-            failure = db_.open(path, options);
+// The file itself, touched only on the database's thread.
+struct AnalysisDB::Connection {
+    void open(const QString& path) {
+        SQLiteDatabase::Options options;
+        options.busyTimeoutMilliseconds = 0;
+        options.openAttempts = 1;
+        options.setup.assign(std::begin(schema), std::end(schema));
+        auto failure = db_.open(path, options);
+        if (failure && SQLiteDatabase::isDamageCode(*failure) && QFileInfo::exists(path)) {
+            // The rows are a summary of the stored results: a damaged file is kept
+            // for inspection and the table is filled again from the results.
+            reportFailure("open");
+            if (const auto aside = SQLiteDatabase::setAside(path)) {
+                qWarning("analyses.sqlite: set aside as %s, recreated", qUtf8Printable(*aside));
+                failure = db_.open(path, options);
+            }
         }
+        if (failure)
+            reportFailure("open");
     }
-    if (failure)
-        reportFailure("open");
+
+    void reportFailure(const char* what) {
+        qWarning("analyses.sqlite: %s failed: %s", what, qUtf8Printable(db_.errorText()));
+        DiagnosticJournal::shared().record(DiagnosticJournal::Kind::storageFailed);
+    }
+
+    void upsert(const AnalyzedGameRow& row) {
+        if (!db_.isOpen())
+            return;
+        SQLiteStatement statement = db_.statement(upsertSQL);
+        if (!statement.isValid())
+            return reportFailure("prepare");
+        statement.bind(1, row.cacheKey);
+        statement.bind(2, row.white);
+        statement.bind(3, row.black);
+        bindInteger(statement, 4, row.whiteElo);
+        bindInteger(statement, 5, row.blackElo);
+        statement.bind(6, row.result);
+        bindText(statement, 7, row.eco);
+        bindText(statement, 8, row.opening);
+        bindText(statement, 9, row.timeControl);
+        bindInteger(statement, 10,
+                    row.playedAt ? std::optional<qint64>(unixSeconds(*row.playedAt)) : std::nullopt);
+        bindText(statement, 11, row.platform);
+        bindText(statement, 12, row.siteURL);
+        statement.bind(13, row.whiteAccuracy);
+        statement.bind(14, row.blackAccuracy);
+        statement.bind(15, row.brilliant);
+        statement.bind(16, row.excellent);
+        statement.bind(17, unixSeconds(QDateTime::currentDateTimeUtc()));
+        if (statement.step() != SQLITE_DONE)
+            reportFailure("upsert");
+    }
+
+    QList<AnalyzedGameRow> fetchAll() {
+        QList<AnalyzedGameRow> rows;
+        if (!db_.isOpen())
+            return rows;
+        SQLiteStatement statement =
+            db_.statement("SELECT * FROM analyzed_games ORDER BY played_at DESC NULLS LAST;");
+        if (!statement.isValid()) {
+            reportFailure("prepare");
+            return rows;
+        }
+        int code = SQLITE_ROW;
+        while ((code = statement.step()) == SQLITE_ROW) {
+            AnalyzedGameRow row;
+            row.cacheKey = statement.textColumn(0);
+            row.white = statement.textColumn(1);
+            row.black = statement.textColumn(2);
+            row.whiteElo = optionalInteger(statement, 3);
+            row.blackElo = optionalInteger(statement, 4);
+            row.result = statement.textColumn(5);
+            row.eco = optionalText(statement, 6);
+            row.opening = optionalText(statement, 7);
+            row.timeControl = optionalText(statement, 8);
+            if (const auto seconds = optionalInteger(statement, 9))
+                row.playedAt = QDateTime::fromSecsSinceEpoch(*seconds, QTimeZone::utc());
+            row.platform = optionalText(statement, 10);
+            row.siteURL = optionalText(statement, 11);
+            row.whiteAccuracy = statement.doubleColumn(12);
+            row.blackAccuracy = statement.doubleColumn(13);
+            row.brilliant = statement.int64Column(14);
+            row.excellent = statement.int64Column(15);
+            rows.push_back(std::move(row));
+        }
+        if (code != SQLITE_DONE)
+            reportFailure("fetch");
+        return rows;
+    }
+
+    std::optional<qint64> count() {
+        if (!db_.isOpen())
+            return std::nullopt;
+        SQLiteStatement statement = db_.statement("SELECT COUNT(*) FROM analyzed_games;");
+        if (!statement.isValid() || statement.step() != SQLITE_ROW) {
+            reportFailure("count");
+            return std::nullopt;
+        }
+        return statement.int64Column(0);
+    }
+
+    bool contains(const QString& cacheKey) {
+        if (!db_.isOpen())
+            return false;
+        SQLiteStatement statement =
+            db_.statement("SELECT 1 FROM analyzed_games WHERE cache_key = ? LIMIT 1;");
+        if (!statement.isValid()) {
+            reportFailure("prepare");
+            return false;
+        }
+        statement.bind(1, cacheKey);
+        const int code = statement.step();
+        if (code != SQLITE_ROW && code != SQLITE_DONE)
+            reportFailure("lookup");
+        return code == SQLITE_ROW;
+    }
+
+    void remove(const QString& cacheKey) {
+        if (!db_.isOpen())
+            return;
+        SQLiteStatement statement = db_.statement("DELETE FROM analyzed_games WHERE cache_key = ?");
+        if (!statement.isValid())
+            return reportFailure("prepare");
+        statement.bind(1, cacheKey);
+        if (statement.step() != SQLITE_DONE)
+            reportFailure("delete");
+    }
+
+    void keepOnly(const QSet<QString>& cacheKeys) {
+        if (!db_.isOpen())
+            return;
+        QStringList gone;
+        {
+            SQLiteStatement keys = db_.statement("SELECT cache_key FROM analyzed_games;");
+            if (!keys.isValid())
+                return reportFailure("prepare");
+            int code = SQLITE_ROW;
+            while ((code = keys.step()) == SQLITE_ROW) {
+                QString key = keys.textColumn(0);
+                if (!cacheKeys.contains(key))
+                    gone.push_back(std::move(key));
+            }
+            if (code != SQLITE_DONE)
+                return reportFailure("lookup");
+        }
+        for (const QString& key : gone)
+            remove(key);
+    }
+
+    SQLiteDatabase db_;
+};
+
+AnalysisDB::AnalysisDB(const QString& path)
+    : connection_(std::make_unique<Connection>()), thread_("AnalysisDB") {
+    thread_.post([connection = connection_.get(), path] { connection->open(path); });
 }
 
-void AnalysisDB::reportFailure(const char* what) {
-    qWarning("analyses.sqlite: %s failed: %s", what, qUtf8Printable(db_.errorText()));
-    DiagnosticJournal::shared().record(DiagnosticJournal::Kind::storageFailed);
+AnalysisDB::~AnalysisDB() {
+    // Closed on its own thread, once every queued call has run.
+    thread_.submit([this] { connection_.reset(); }).wait();
+    thread_.shutdown();
+}
+
+template <class F> auto AnalysisDB::onConnection(F&& work) const {
+    return thread_.submit([connection = connection_.get(), &work] { return work(*connection); }).get();
+}
+
+bool AnalysisDB::isOpen() const {
+    return onConnection([](Connection& connection) { return connection.db_.isOpen(); });
 }
 
 void AnalysisDB::upsert(const AnalyzedGameRow& row) {
-    if (!db_.isOpen())
-        return;
-    SQLiteStatement statement = db_.statement(upsertSQL);
-    if (!statement.isValid())
-        return reportFailure("prepare");
-    statement.bind(1, row.cacheKey);
-    statement.bind(2, row.white);
-    statement.bind(3, row.black);
-    bindInteger(statement, 4, row.whiteElo);
-    bindInteger(statement, 5, row.blackElo);
-    statement.bind(6, row.result);
-    bindText(statement, 7, row.eco);
-    bindText(statement, 8, row.opening);
-    bindText(statement, 9, row.timeControl);
-    bindInteger(statement, 10,
-                row.playedAt ? std::optional<qint64>(unixSeconds(*row.playedAt)) : std::nullopt);
-    bindText(statement, 11, row.platform);
-    bindText(statement, 12, row.siteURL);
-    statement.bind(13, row.whiteAccuracy);
-    statement.bind(14, row.blackAccuracy);
-    statement.bind(15, row.brilliant);
-    statement.bind(16, row.excellent);
-    statement.bind(17, unixSeconds(QDateTime::currentDateTimeUtc()));
-    if (statement.step() != SQLITE_DONE)
-        reportFailure("upsert");
+    onConnection([&row](Connection& connection) { connection.upsert(row); });
 }
 
 QList<AnalyzedGameRow> AnalysisDB::fetchAll() {
-    QList<AnalyzedGameRow> rows;
-    if (!db_.isOpen())
-        return rows;
-    SQLiteStatement statement =
-        db_.statement("SELECT * FROM analyzed_games ORDER BY played_at DESC NULLS LAST;");
-    if (!statement.isValid()) {
-        reportFailure("prepare");
-        return rows;
-    }
-    int code = SQLITE_ROW;
-    while ((code = statement.step()) == SQLITE_ROW) {
-        AnalyzedGameRow row;
-        row.cacheKey = statement.textColumn(0);
-        row.white = statement.textColumn(1);
-        row.black = statement.textColumn(2);
-        row.whiteElo = optionalInteger(statement, 3);
-        row.blackElo = optionalInteger(statement, 4);
-        row.result = statement.textColumn(5);
-        row.eco = optionalText(statement, 6);
-        row.opening = optionalText(statement, 7);
-        row.timeControl = optionalText(statement, 8);
-        if (const auto seconds = optionalInteger(statement, 9))
-            row.playedAt = QDateTime::fromSecsSinceEpoch(*seconds, QTimeZone::utc());
-        row.platform = optionalText(statement, 10);
-        row.siteURL = optionalText(statement, 11);
-        row.whiteAccuracy = statement.doubleColumn(12);
-        row.blackAccuracy = statement.doubleColumn(13);
-        row.brilliant = statement.int64Column(14);
-        row.excellent = statement.int64Column(15);
-        rows.push_back(std::move(row));
-    }
-    if (code != SQLITE_DONE)
-        reportFailure("fetch");
-    return rows;
+    return onConnection([](Connection& connection) { return connection.fetchAll(); });
 }
 
 std::optional<qint64> AnalysisDB::count() {
-    if (!db_.isOpen())
-        return std::nullopt;
-    SQLiteStatement statement = db_.statement("SELECT COUNT(*) FROM analyzed_games;");
-    if (!statement.isValid() || statement.step() != SQLITE_ROW) {
-        reportFailure("count");
-        return std::nullopt;
-    }
-    return statement.int64Column(0);
+    return onConnection([](Connection& connection) { return connection.count(); });
 }
 
 bool AnalysisDB::contains(const QString& cacheKey) {
-    if (!db_.isOpen())
-        return false;
-    SQLiteStatement statement = db_.statement("SELECT 1 FROM analyzed_games WHERE cache_key = ? LIMIT 1;");
-    if (!statement.isValid()) {
-        reportFailure("prepare");
-        return false;
-    }
-    statement.bind(1, cacheKey);
-    const int code = statement.step();
-    if (code != SQLITE_ROW && code != SQLITE_DONE)
-        reportFailure("lookup");
-    return code == SQLITE_ROW;
+    return onConnection([&cacheKey](Connection& connection) { return connection.contains(cacheKey); });
 }
 
 void AnalysisDB::remove(const QString& cacheKey) {
-    if (!db_.isOpen())
-        return;
-    SQLiteStatement statement = db_.statement("DELETE FROM analyzed_games WHERE cache_key = ?");
-    if (!statement.isValid())
-        return reportFailure("prepare");
-    statement.bind(1, cacheKey);
-    if (statement.step() != SQLITE_DONE)
-        reportFailure("delete");
+    onConnection([&cacheKey](Connection& connection) { connection.remove(cacheKey); });
 }
 
 void AnalysisDB::keepOnly(const QSet<QString>& cacheKeys) {
-    if (!db_.isOpen())
-        return;
-    QStringList gone;
-    {
-        SQLiteStatement keys = db_.statement("SELECT cache_key FROM analyzed_games;");
-        if (!keys.isValid())
-            return reportFailure("prepare");
-        int code = SQLITE_ROW;
-        while ((code = keys.step()) == SQLITE_ROW) {
-            QString key = keys.textColumn(0);
-            if (!cacheKeys.contains(key))
-                gone.push_back(std::move(key));
-        }
-        if (code != SQLITE_DONE)
-            return reportFailure("lookup");
-    }
-    for (const QString& key : gone)
-        remove(key);
+    thread_.post([connection = connection_.get(), cacheKeys] { connection->keepOnly(cacheKeys); });
 }
 
 } // namespace corvane

@@ -1,19 +1,23 @@
 #pragma once
 
+#include "concurrency/SerialExecutor.h"
 #include "core/analysisstore/AnalyzedGameRow.h"
-#include "core/storage/SQLiteDatabase.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 namespace corvane {
 
 // One row per analysed game in "analyses.sqlite", so that the statistics can
-// list and sort analysed games without reading every analysis file. Used from
-// the UI thread. Callers never get an error: failures are journalled.
+// list and sort analysed games without reading every analysis file. The
+// connection lives on a thread of its own, so that opening or creating the
+// file never holds the caller; each call runs there in turn and, but for
+// keepOnly, waits for its answer. Callers never get an error: failures are
+// journalled.
 class AnalysisDB final {
   public:
     // Opens "analyses.sqlite" in the data folder on first use.
@@ -22,10 +26,16 @@ class AnalysisDB final {
     // The application object installs its own; nullptr goes back to the one made on first use.
     static void installShared(AnalysisDB* instance);
 
-    // Opens or creates the file; a failure leaves the database unavailable for good.
+    // Starts opening or creating the file and returns at once; a failure
+    // leaves the database unavailable for good.
     explicit AnalysisDB(const QString& path);
+    // Runs what was queued, then closes.
+    ~AnalysisDB();
+    AnalysisDB(const AnalysisDB&) = delete;
+    AnalysisDB& operator=(const AnalysisDB&) = delete;
 
-    bool isOpen() const { return db_.isOpen(); }
+    // Waits for the opening.
+    bool isOpen() const;
 
     // Inserts the row, or overwrites every column of the row with its key.
     void upsert(const AnalyzedGameRow& row);
@@ -35,12 +45,16 @@ class AnalysisDB final {
     bool contains(const QString& cacheKey);
     void remove(const QString& cacheKey);
     // Drops the rows of every other key: those whose result files are gone.
+    // Queued without waiting; every later call sees its outcome.
     void keepOnly(const QSet<QString>& cacheKeys);
 
   private:
-    void reportFailure(const char* what);
+    struct Connection;
+    // Runs `work` on the connection's thread and waits for its answer.
+    template <class F> auto onConnection(F&& work) const;
 
-    SQLiteDatabase db_;
+    std::unique_ptr<Connection> connection_;
+    mutable SerialExecutor thread_;
 };
 
 } // namespace corvane

@@ -116,7 +116,8 @@ void GameLibrary::loadInBackground() {
                 result.reading.contents.games.reset();
             }
             // The games' arrival fills the analysed-games table from the cached
-            // analyses: their database opens here, not in that turn of the UI thread.
+            // analyses: their database is made here and opens on its own thread,
+            // not in that turn of the UI thread.
             if (QFileInfo(AnalysisCache::folder()).isDir())
                 AnalysisDB::shared();
             // Back on the library's thread; a load finished meanwhile is not taken twice.

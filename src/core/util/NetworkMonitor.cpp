@@ -55,6 +55,10 @@ void NetworkMonitor::followSystem() {
     }
 }
 
+void NetworkMonitor::loadBackends() {
+    (void)QNetworkInformation::availableBackends();
+}
+
 NetworkMonitor::NetworkMonitor(QObject* parent) : QObject(parent) {}
 
 void NetworkMonitor::pathUpdated(PathStatus status) {

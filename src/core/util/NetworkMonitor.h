@@ -15,6 +15,9 @@ class NetworkMonitor : public QObject {
     static NetworkMonitor& shared();
     // Follows the system's reachability from now on, when Qt has a backend for it.
     void followSystem();
+    // Loads Qt's reachability plugins ahead of followSystem(), from any thread,
+    // so that the thread that follows does not wait for them.
+    static void loadBackends();
     // The application object installs its own; nullptr goes back to the one made on first use.
     static void installShared(NetworkMonitor* instance);
 

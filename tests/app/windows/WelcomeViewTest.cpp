@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPointer>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
@@ -356,6 +357,38 @@ TEST_F(WelcomeViewTest, EscapeIsSwallowedAndParticlesStandStillUnderReduceMotion
     EXPECT_TRUE(particles->isAnimating());
     view.hide();
     EXPECT_FALSE(particles->isAnimating()) << "no frame is drawn for a hidden hub";
+    setReduceMotionOverride(std::nullopt);
+}
+
+// A frame of the particles repaints where they were and where they go, not
+// the whole backdrop, which would repaint every card above it each frame.
+TEST_F(WelcomeViewTest, AParticleFrameRepaintsOnlyWhereTheParticlesAre) {
+    struct PaintRegions : QObject {
+        int count = 0;
+        QRegion last;
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::Paint) {
+                ++count;
+                last = static_cast<QPaintEvent*>(event)->region();
+            }
+            return false;
+        }
+    } painted;
+    setReduceMotionOverride(false);
+    WelcomeView view(state, *navigator);
+    view.resize(1000, 700);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    auto* particles = view.findChild<WelcomeParticles*>();
+    ASSERT_TRUE(particles);
+    particles->installEventFilter(&painted);
+    // The first may be the whole window's; the later ones are frames.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painted.count >= 3; }));
+    qint64 area = 0;
+    for (const QRect& rect : painted.last)
+        area += qint64(rect.width()) * rect.height();
+    EXPECT_GT(area, 0);
+    EXPECT_LT(area, 1000 * 700 / 50) << "a frame repainted " << area << " pixels";
     setReduceMotionOverride(std::nullopt);
 }
 

@@ -101,6 +101,29 @@ TEST(AnalysisDB, UpsertKeepsOneRowPerKeyAndReadsBackWhatWasStored) {
     EXPECT_EQ(db.count(), 5);
 }
 
+// The UI thread and the hub's statistics thread both reach the one database:
+// their calls take turns, each sees those made before it, and a pruning
+// queued without waiting comes before every later call.
+TEST(AnalysisDB, CallsFromSeveralThreadsTakeTurns) {
+    TempDir dir;
+    AnalysisDB db(dir.filePath(QStringLiteral("analyses.sqlite")));
+    db.upsert(row("pruned", std::nullopt));
+    db.keepOnly({});
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t)
+        writers.emplace_back([&db, t] {
+            for (int i = 0; i < 25; ++i) {
+                const QString key = QStringLiteral("t%1-%2").arg(t).arg(i);
+                db.upsert(row(key, at(1000LL * i)));
+                EXPECT_TRUE(db.contains(key));
+            }
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(db.count(), 100);
+    EXPECT_FALSE(db.contains(QStringLiteral("pruned")));
+}
+
 TEST(AnalysisDB, AnUnopenableFileGivesNothingAndIsJournalled) {
     TempDir dir;
     DiagnosticJournal::shared().configure(dir.filePath(QStringLiteral("Diagnostics")),
