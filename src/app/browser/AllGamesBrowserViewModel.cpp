@@ -103,8 +103,6 @@ struct UnifiedRows {
         // The given game whose identity the row has: an index into `entryIDs`.
         qint32 entry = 0;
         qint64 date = undated;
-        qint8 timeClass = -1;
-        qint8 resultClass = other;
     };
     // A text in one of the shared buffers.
     struct Span {
@@ -131,6 +129,8 @@ struct UnifiedRows {
     // Made on first use, then kept with the rows.
     mutable LargeVector<std::unique_ptr<UnifiedGameItem>> items;
     mutable std::vector<qint32> months;
+    mutable LargeVector<qint8> timeClasses;
+    mutable LargeVector<qint8> resultClasses;
     mutable std::vector<QString> sourceIDs;
     mutable std::vector<size_t> tagHashes;
     mutable std::array<std::vector<qint32>, std::size(LibraryQuery::allSortKeys)> textRanks;
@@ -174,21 +174,17 @@ struct UnifiedRows {
     }
     void appendLowered(const QString& text) {
         const std::size_t start = searchBuffer.size();
-        append(searchBuffer, text);
-        bool ascii = true;
-        for (std::size_t k = start; k < searchBuffer.size(); ++k) {
-            char16_t& c = searchBuffer[k];
-            if (c >= 0x80) {
-                ascii = false;
-                break;
+        searchBuffer.resize(start + std::size_t(text.size()));
+        char16_t* out = searchBuffer.data() + start;
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            if (unit >= 0x80) {
+                // Full case mapping may change the length: only such names pay for it.
+                searchBuffer.resize(start);
+                append(searchBuffer, text.toLower());
+                return;
             }
-            if (c >= u'A' && c <= u'Z')
-                c = char16_t(c + 32);
-        }
-        if (!ascii) {
-            // Full case mapping may change the length: only such names pay for it.
-            searchBuffer.resize(start);
-            append(searchBuffer, text.toLower());
+            *out++ = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
         }
     }
 
@@ -197,8 +193,6 @@ struct UnifiedRows {
     void add(qint32 source, qint32 entry) {
         Row row{.source = source, .entry = entry};
         const auto fill = [&](const auto& game, qint64 date) {
-            row.timeClass = timeClassOf(game.timeControl);
-            row.resultClass = resultClassOf(game.result);
             row.date = date;
             appendLowered(game.white);
             searchBuffer.push_back(u'\0');
@@ -233,6 +227,26 @@ struct UnifiedRows {
             months.push_back(qint32(local.year() * 12 + local.month() - 1));
         }
         return months;
+    }
+
+    // Each row's time class (-1 for none) and result class: read by their
+    // filters only, which are off until the user narrows them.
+    const LargeVector<qint8>& timeClassesOfRows() const {
+        if (timeClasses.size() == rows.size())
+            return timeClasses;
+        timeClasses.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            timeClasses.push_back(
+                withGame(i, [](const auto& game) { return timeClassOf(game.timeControl); }));
+        return timeClasses;
+    }
+    const LargeVector<qint8>& resultClassesOfRows() const {
+        if (resultClasses.size() == rows.size())
+            return resultClasses;
+        resultClasses.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            resultClasses.push_back(withGame(i, [](const auto& game) { return resultClassOf(game.result); }));
+        return resultClasses;
     }
 
     // Each row's tag ids folded; 0 for online rows and rows without tags.
@@ -853,6 +867,8 @@ UnifiedGameList AllGamesBrowserViewModel::build(Slot& slot, const UnifiedCacheKe
         const bool decisiveKept = key.showOnlyResults.contains(QStringLiteral("win")) ||
                                   key.showOnlyResults.contains(QStringLiteral("loss"));
         const QSet<QString> queued(key.queuedSourceIDs.begin(), key.queuedSourceIDs.end());
+        const LargeVector<qint8>* timeClasses = byTimeClass ? &merged.timeClassesOfRows() : nullptr;
+        const LargeVector<qint8>* resultClasses = byResult ? &merged.resultClassesOfRows() : nullptr;
         const std::vector<qint32>* months = key.selectedMonth ? &merged.monthsInLocalTime() : nullptr;
         const std::vector<QString>* sourceIDs =
             key.showOnlyInAnalysisQueue ? &merged.sourceIdentifiers() : nullptr;
@@ -862,11 +878,16 @@ UnifiedGameList AllGamesBrowserViewModel::build(Slot& slot, const UnifiedCacheKe
         filtered->reserve(sorted->size());
         for (const qint32 index : *sorted) {
             const UnifiedRows::Row& row = merged.rows[std::size_t(index)];
-            if (byTimeClass && row.timeClass >= 0 && !timeClassKept[std::size_t(row.timeClass)])
-                continue;
-            if (byResult &&
-                ((row.resultClass == draw && !drawKept) || (row.resultClass == decisive && !decisiveKept)))
-                continue;
+            if (timeClasses) {
+                const qint8 timeClass = (*timeClasses)[std::size_t(index)];
+                if (timeClass >= 0 && !timeClassKept[std::size_t(timeClass)])
+                    continue;
+            }
+            if (resultClasses) {
+                const qint8 resultClass = (*resultClasses)[std::size_t(index)];
+                if ((resultClass == draw && !drawKept) || (resultClass == decisive && !decisiveKept))
+                    continue;
+            }
             if (key.showOnlyNonImported &&
                 (row.source >= 0 || importedKeys.contains(rawText(merged.id(std::size_t(index))))))
                 continue;

@@ -34,7 +34,8 @@ void* allocate(std::size_t bytes) {
     if (bytes >= mappedFrom) {
         const std::size_t size = mappedSize(bytes);
         // One huge page more than needed, so that the block can start on a huge page's boundary.
-        void* raw = mmap(nullptr, size + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* raw =
+            mmap(nullptr, size + hugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (raw == MAP_FAILED)
             throw std::bad_alloc();
         const auto rawStart = reinterpret_cast<std::uintptr_t>(raw);
