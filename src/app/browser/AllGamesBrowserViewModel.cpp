@@ -232,21 +232,19 @@ struct UnifiedRows {
     // Each row's time class (-1 for none) and result class: read by their
     // filters only, which are off until the user narrows them.
     const LargeVector<qint8>& timeClassesOfRows() const {
-        if (timeClasses.size() == rows.size())
-            return timeClasses;
-        timeClasses.reserve(rows.size());
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            timeClasses.push_back(
-                withGame(i, [](const auto& game) { return timeClassOf(game.timeControl); }));
-        return timeClasses;
+        return classesOfRows(timeClasses, [](const auto& game) { return timeClassOf(game.timeControl); });
     }
     const LargeVector<qint8>& resultClassesOfRows() const {
-        if (resultClasses.size() == rows.size())
-            return resultClasses;
-        resultClasses.reserve(rows.size());
+        return classesOfRows(resultClasses, [](const auto& game) { return resultClassOf(game.result); });
+    }
+    template <class ClassOf>
+    const LargeVector<qint8>& classesOfRows(LargeVector<qint8>& classes, const ClassOf& classOf) const {
+        if (classes.size() == rows.size())
+            return classes;
+        classes.reserve(rows.size());
         for (std::size_t i = 0; i < rows.size(); ++i)
-            resultClasses.push_back(withGame(i, [](const auto& game) { return resultClassOf(game.result); }));
-        return resultClasses;
+            classes.push_back(withGame(i, classOf));
+        return classes;
     }
 
     // Each row's tag ids folded; 0 for online rows and rows without tags.
