@@ -131,6 +131,7 @@ struct UnifiedRows {
     mutable std::vector<qint32> months;
     mutable LargeVector<qint8> timeClasses;
     mutable LargeVector<qint8> resultClasses;
+    mutable std::vector<QString> idTexts;
     mutable std::vector<QString> sourceIDs;
     mutable std::vector<size_t> tagHashes;
     mutable std::array<std::vector<qint32>, std::size(LibraryQuery::allSortKeys)> textRanks;
@@ -264,6 +265,17 @@ struct UnifiedRows {
         return tagHashes;
     }
 
+    // The rows' identities as strings, for the callers that keep them: made
+    // once, so that each new order or filter of the rows copies none.
+    const std::vector<QString>& idStrings() const {
+        if (idTexts.size() == rows.size())
+            return idTexts;
+        idTexts.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            idTexts.push_back(id(i).toString());
+        return idTexts;
+    }
+
     // What the analysis queue knows a game by.
     const std::vector<QString>& sourceIdentifiers() const {
         if (sourceIDs.size() == rows.size())
@@ -273,7 +285,7 @@ struct UnifiedRows {
             // With an address the identity is that address already.
             const bool hasURL = withGame(i, [](const auto& game) { return bool(game.url); });
             if (hasURL)
-                sourceIDs.push_back(id(i).toString());
+                sourceIDs.push_back(idStrings()[i]);
             else
                 sourceIDs.push_back(isLocal(i) ? json::uuidText(libraryGame(i).id())
                                                : onlineEntry(i).game.id);
@@ -665,10 +677,13 @@ const UnifiedGameItem& UnifiedGameList::at(qsizetype index) const {
 }
 
 QStringList UnifiedGameList::ids() const {
+    if (!order_)
+        return {};
+    const std::vector<QString>& texts = rows_->idStrings();
     QStringList ids;
     ids.reserve(size());
     for (qsizetype i = 0; i < size(); ++i)
-        ids.push_back(rows_->id(std::size_t((*order_)[std::size_t(i)])).toString());
+        ids.push_back(texts[std::size_t((*order_)[std::size_t(i)])]);
     return ids;
 }
 
