@@ -578,7 +578,9 @@ template <class Primary> Order orderBy(const UnifiedRows& merged, Primary&& prim
         qint32 identity;
         qint32 index;
     };
-    LargeVector<Entry> entries(merged.rows.size());
+    // Made for each new order and dropped at once: malloc's reused memory suits it better than a fresh
+    // mapping.
+    std::vector<Entry> entries(merged.rows.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
         entries[i] = {primary(i), merged.identityRank[i], qint32(i)};
     // Identity ranks are distinct, so the order is total and any sort is stable.
