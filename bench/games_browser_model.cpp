@@ -1,7 +1,9 @@
 // The games browser's merged list over 100,000 library games and 2,000
-// online games: the cold merge, each keystroke while typing "nakamura", a
-// change of column sort and an unchanged call. Limits: cold 80 ms; keystroke
-// median 8 ms, worst 16 ms; column sort median 16 ms; unchanged 0.1 ms.
+// online games: the first merge of a new model, the merge after a library
+// change, each keystroke while typing "nakamura", a change of column sort and
+// an unchanged call. Limits: first and later merges 80 ms; keystroke median
+// 8 ms, worst 16 ms; column sort median 16 ms; unchanged 0.1 ms.
+// With "--first-merges N" it only runs N first merges, for a profiler.
 // Then the rows of four sidebar places, the model unchanged: median 8 ms each.
 // Then the sidebar: the library's counts (limit 5 ms) and 20 saved views
 // counted in slices (each slice 8 ms at most, all counts within 500 ms).
@@ -84,18 +86,44 @@ int main(int argc, char** argv) {
         online.push_back({std::move(game), i % 2 ? QStringLiteral("moi") : QStringLiteral("autre")});
     }
 
-    AllGamesBrowserViewModel vm;
-    vm.setOnlineGames(online);
     qint64 revision = 1;
     const QSet<QString> noKeys;
     qsizetype check = 0;
 
-    std::vector<double> cold;
-    for (int round = 0; round < 5; ++round) {
+    // A new model each time: nothing of an earlier merge to reuse.
+    const auto firstMerges = [&](int rounds) {
+        std::vector<double> times;
+        for (int round = 0; round < rounds; ++round) {
+            AllGamesBrowserViewModel fresh;
+            fresh.setOnlineGames(online);
+            const auto start = Clock::now();
+            check += fresh.unifiedItems(library, revision, noKeys, true, true).size();
+            times.push_back(msSince(start));
+        }
+        return times;
+    };
+    const QStringList arguments = QCoreApplication::arguments();
+    if (const qsizetype flag = arguments.indexOf(QStringLiteral("--first-merges")); flag >= 0) {
+        const std::vector<double> first =
+            firstMerges(flag + 1 < arguments.size() ? arguments[flag + 1].toInt() : 20);
+        for (const double ms : first)
+            std::printf("%.2f ", ms);
+        std::printf("\nfirst merge, median of %zu %.2f ms (%lld rows read)\n", first.size(),
+                    bench::median(first), static_cast<long long>(check));
+        return 0;
+    }
+    const std::vector<double> first = firstMerges(5);
+
+    AllGamesBrowserViewModel vm;
+    vm.setOnlineGames(online);
+
+    check += vm.unifiedItems(library, revision, noKeys, true, true).size();
+    std::vector<double> later;
+    for (int round = 0; round < 4; ++round) {
         ++revision;
         const auto start = Clock::now();
         check += vm.unifiedItems(library, revision, noKeys, true, true).size();
-        cold.push_back(msSince(start));
+        later.push_back(msSince(start));
     }
 
     std::vector<double> keystrokes;
@@ -137,10 +165,13 @@ int main(int argc, char** argv) {
     const qsizetype rows = vm.unifiedItems(library, revision, noKeys, true, true).size();
     std::printf("%d library games + %d online games -> %lld rows\n", libraryCount, onlineCount,
                 static_cast<long long>(rows));
-    std::printf("  cold merge, median of 5                  %8.2f ms (worst %.2f; limit 80)\n",
-                bench::median(cold), worst(cold));
-    // Later merges reuse the identities of the games they share with the last one; the first has none.
-    std::printf("  first merge, nothing to reuse            %8.2f ms\n", cold.front());
+    // The process's first merge also pays for memory the process never touched before.
+    std::printf("  first merge of the process               %8.2f ms (limit 80)\n", first.front());
+    std::printf("  first merge, new model, median of 5      %8.2f ms (worst %.2f; limit 80)\n",
+                bench::median(first), worst(first));
+    // Later merges reuse the identities of the games they share with the last one.
+    std::printf("  merge after a library change, median of 4 %7.2f ms (worst %.2f; limit 80)\n",
+                bench::median(later), worst(later));
     std::printf("  keystroke typing \"nakamura\", median      %8.2f ms (worst %.2f; limits 8 and 16)\n",
                 bench::median(keystrokes), worst(keystrokes));
     std::printf("  column sort change, median of 36         %8.2f ms (worst %.2f; limit 16)\n",

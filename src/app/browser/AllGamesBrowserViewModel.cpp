@@ -35,9 +35,33 @@ qint64 dateKey(const std::optional<QDateTime>& date) {
 }
 
 qint8 timeClassOf(const std::optional<QString>& timeControl) {
-    // Most time controls are figures only ("180+2"): no word to look for.
-    if (!timeControl ||
-        std::none_of(timeControl->cbegin(), timeControl->cend(), [](QChar c) { return c.isLetter(); }))
+    if (!timeControl)
+        return -1;
+    // Time controls are short ASCII ("180+2", "Blitz"): lowered into a buffer
+    // with no allocation, where most are found to hold no letter at all.
+    std::array<char16_t, 32> lowered{};
+    const qsizetype size = timeControl->size();
+    bool letters = false;
+    bool plain = size <= qsizetype(lowered.size());
+    for (qsizetype k = 0; plain && k < size; ++k) {
+        char16_t c = (*timeControl)[k].unicode();
+        if (c >= 0x80) {
+            plain = false;
+            break;
+        }
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + 32);
+        letters = letters || (c >= u'a' && c <= u'z');
+        lowered[std::size_t(k)] = c;
+    }
+    if (plain) {
+        if (letters)
+            for (std::size_t i = 0; i < timeClassWords.size(); ++i)
+                if (QStringView(lowered.data(), size).contains(timeClassWords[i]))
+                    return qint8(i);
+        return -1;
+    }
+    if (std::none_of(timeControl->cbegin(), timeControl->cend(), [](QChar c) { return c.isLetter(); }))
         return -1;
     for (std::size_t i = 0; i < timeClassWords.size(); ++i)
         if (timeControl->contains(timeClassWords[i], Qt::CaseInsensitive))
@@ -46,9 +70,9 @@ qint8 timeClassOf(const std::optional<QString>& timeControl) {
 }
 
 qint8 resultClassOf(const QString& result) {
-    if (result == u"1/2-1/2")
+    if (result.size() == 7 && result == u"1/2-1/2")
         return draw;
-    if (result == u"1-0" || result == u"0-1")
+    if (result.size() == 3 && (result == u"1-0" || result == u"0-1"))
         return decisive;
     return other;
 }
@@ -77,34 +101,42 @@ struct UnifiedRows {
     struct Row {
         // Index into `library`, or -1 - index into `online`.
         qint32 source = 0;
-        qint8 timeClass = -1;
-        qint8 resultClass = other;
+        // The given game whose identity the row has: an index into `entryIDs`.
+        qint32 entry = 0;
         qint64 date = undated;
-        qint64 recency = undated;
+    };
+    // A text in one of the shared buffers.
+    struct Span {
+        qint32 start = 0;
+        qint32 size = 0;
     };
 
     QList<LibraryGame> library;
     QList<OnlineGameEntry> online;
-    std::vector<Row> rows;
-    std::vector<QString> ids;
-    // The identity of every game given, library then online, merged or not:
-    // the next merge reuses those of games it shares with this one.
-    std::vector<QString> entryIDs;
+    LargeVector<Row> rows;
+    // The identity of every game given, library then online, merged or not,
+    // in one buffer rather than 100,000 strings: the next merge reuses those
+    // of games it shares with this one.
+    LargeVector<char16_t> identities;
+    LargeVector<Span> entryIDs;
     // Lower-cased White, Black, ECO code and opening name of every row, split
     // by NUL, which a query without one cannot span; row i ends at searchEnds[i].
-    QString searchBuffer;
-    std::vector<qint32> searchEnds;
+    LargeVector<char16_t> searchBuffer;
+    LargeVector<qint32> searchEnds;
     // Each row's place in ascending identity order (NFC, scalar values, then
     // merge order): every order's last tie-break.
-    std::vector<qint32> identityRank;
+    LargeVector<qint32> identityRank;
 
     // Made on first use, then kept with the rows.
-    mutable std::vector<std::unique_ptr<UnifiedGameItem>> items;
+    mutable LargeVector<std::unique_ptr<UnifiedGameItem>> items;
     mutable std::vector<qint32> months;
+    mutable LargeVector<qint8> timeClasses;
+    mutable LargeVector<qint8> resultClasses;
+    mutable std::vector<QString> idTexts;
     mutable std::vector<QString> sourceIDs;
     mutable std::vector<size_t> tagHashes;
     mutable std::array<std::vector<qint32>, std::size(LibraryQuery::allSortKeys)> textRanks;
-    mutable QHash<QString, std::shared_ptr<const std::vector<qint32>>> orders;
+    mutable QHash<QString, std::shared_ptr<const LargeVector<qint32>>> orders;
 
     bool isLocal(std::size_t i) const { return rows[i].source >= 0; }
     const LibraryGame& libraryGame(std::size_t i) const { return library[rows[i].source]; }
@@ -123,61 +155,64 @@ struct UnifiedRows {
         return *made;
     }
 
+    QStringView entryID(std::size_t entry) const {
+        const Span span = entryIDs[entry];
+        return QStringView(identities.data() + span.start, span.size);
+    }
+    QStringView id(std::size_t i) const { return entryID(std::size_t(rows[i].entry)); }
+
     QStringView searchText(std::size_t i) const {
         const qint32 start = i == 0 ? 0 : searchEnds[i - 1];
-        return QStringView(searchBuffer).mid(start, searchEnds[i] - start);
+        return QStringView(searchBuffer.data() + start, searchEnds[i] - start);
     }
 
+    static void append(LargeVector<char16_t>& buffer, QStringView text) {
+        buffer.insert(buffer.end(), text.utf16(), text.utf16() + text.size());
+    }
+
+    void appendLowered(const std::optional<QString>& text) {
+        if (text)
+            appendLowered(*text);
+    }
     void appendLowered(const QString& text) {
-        const qsizetype start = searchBuffer.size();
-        searchBuffer.append(text);
-        char16_t* data = reinterpret_cast<char16_t*>(searchBuffer.data());
-        bool ascii = true;
-        for (qsizetype k = start; k < searchBuffer.size(); ++k) {
-            const char16_t c = data[k];
-            if (c >= 0x80) {
-                ascii = false;
-                break;
+        const std::size_t start = searchBuffer.size();
+        searchBuffer.resize(start + std::size_t(text.size()));
+        char16_t* out = searchBuffer.data() + start;
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            if (unit >= 0x80) {
+                // Full case mapping may change the length: only such names pay for it.
+                searchBuffer.resize(start);
+                append(searchBuffer, text.toLower());
+                return;
             }
-            if (c >= u'A' && c <= u'Z')
-                data[k] = char16_t(c + 32);
-        }
-        if (!ascii) {
-            // Full case mapping may change the length: only such names pay for it.
-            searchBuffer.truncate(start);
-            searchBuffer.append(text.toLower());
+            *out++ = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
         }
     }
 
     // One row per source, in the order given; `source` is an index into
     // `library`, or -1 - an index into `online`.
-    void add(qint32 source, QString id) {
-        Row row{.source = source};
-        const auto fill = [&](const auto& game, qint64 date, qint64 added) {
-            row.timeClass = timeClassOf(game.timeControl);
-            row.resultClass = resultClassOf(game.result);
+    void add(qint32 source, qint32 entry) {
+        Row row{.source = source, .entry = entry};
+        const auto fill = [&](const auto& game, qint64 date) {
             row.date = date;
-            row.recency = added;
-            const QChar separator(u'\0');
             appendLowered(game.white);
-            searchBuffer.append(separator);
+            searchBuffer.push_back(u'\0');
             appendLowered(game.black);
-            searchBuffer.append(separator);
-            appendLowered(game.ecoCode.value_or(QString()));
-            searchBuffer.append(separator);
-            appendLowered(game.ecoName.value_or(QString()));
+            searchBuffer.push_back(u'\0');
+            appendLowered(game.ecoCode);
+            searchBuffer.push_back(u'\0');
+            appendLowered(game.ecoName);
             searchEnds.push_back(qint32(searchBuffer.size()));
         };
         if (source >= 0) {
             const LibraryGame& game = library.at(source);
-            fill(game, dateKey(game.date), dateKey(game.addedAt));
+            fill(game, dateKey(game.date));
         } else {
             const OnlineGame& game = online.at(-1 - source).game;
-            const qint64 end = dateKey(game.endDate);
-            fill(game, end, end);
+            fill(game, dateKey(game.endDate));
         }
         rows.push_back(row);
-        ids.push_back(std::move(id));
     }
 
     // Marks the rows whose search text holds `query` (lower-cased, without
@@ -220,6 +255,24 @@ struct UnifiedRows {
         return months;
     }
 
+    // Each row's time class (-1 for none) and result class: read by their
+    // filters only, which are off until the user narrows them.
+    const LargeVector<qint8>& timeClassesOfRows() const {
+        return classesOfRows(timeClasses, [](const auto& game) { return timeClassOf(game.timeControl); });
+    }
+    const LargeVector<qint8>& resultClassesOfRows() const {
+        return classesOfRows(resultClasses, [](const auto& game) { return resultClassOf(game.result); });
+    }
+    template <class ClassOf>
+    const LargeVector<qint8>& classesOfRows(LargeVector<qint8>& classes, const ClassOf& classOf) const {
+        if (classes.size() == rows.size())
+            return classes;
+        classes.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            classes.push_back(withGame(i, classOf));
+        return classes;
+    }
+
     // Each row's tag ids folded; 0 for online rows and rows without tags.
     const std::vector<size_t>& libraryTagHashes() const {
         if (tagHashes.size() == rows.size())
@@ -237,6 +290,17 @@ struct UnifiedRows {
         return tagHashes;
     }
 
+    // The rows' identities as strings, for the callers that keep them: made
+    // once, so that each new order or filter of the rows copies none.
+    const std::vector<QString>& idStrings() const {
+        if (idTexts.size() == rows.size())
+            return idTexts;
+        idTexts.reserve(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            idTexts.push_back(id(i).toString());
+        return idTexts;
+    }
+
     // What the analysis queue knows a game by.
     const std::vector<QString>& sourceIdentifiers() const {
         if (sourceIDs.size() == rows.size())
@@ -246,7 +310,7 @@ struct UnifiedRows {
             // With an address the identity is that address already.
             const bool hasURL = withGame(i, [](const auto& game) { return bool(game.url); });
             if (hasURL)
-                sourceIDs.push_back(ids[i]);
+                sourceIDs.push_back(idStrings()[i]);
             else
                 sourceIDs.push_back(isLocal(i) ? json::uuidText(libraryGame(i).id())
                                                : onlineEntry(i).game.id);
@@ -316,7 +380,12 @@ struct UnifiedRows {
 namespace {
 
 using detail::UnifiedRows;
-using Order = std::vector<qint32>;
+using Order = LargeVector<qint32>;
+
+// The text as a string for a look-up, without copying it: only while `text` lives.
+QString rawText(QStringView text) {
+    return QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), text.size());
+}
 
 // The unit of `text` at `depth` in scalar order, -1 past its end.
 int unitAt(QStringView text, qsizetype depth) {
@@ -392,29 +461,35 @@ bool sharesSource(const std::optional<QUrl>& a, const QString& aPGN, const std::
     return sharesText(aPGN, bPGN);
 }
 
-// The game's identity, taken from `previous` when the game at the same place
-// there shares its address or text: formatting 100,000 addresses is most of
-// a merge, and a library change leaves nearly all of them as they were.
+const QString& pgnOf(const LibraryGame& game) {
+    return game.pgn;
+}
+const QString& pgnOf(const OnlineGameEntry& entry) {
+    return entry.game.pgn;
+}
+const std::optional<QUrl>& urlOf(const LibraryGame& game) {
+    return game.url;
+}
+const std::optional<QUrl>& urlOf(const OnlineGameEntry& entry) {
+    return entry.game.url;
+}
+
+// Appends the game's identity to `merged`, copied from `previous` when the
+// game at the same place there (its entry `previousEntry`) shares its address
+// or text: formatting 100,000 addresses is most of a merge, and a library
+// change leaves nearly all of them as they were.
 template <class Game>
-QString identityOf(const Game& game, const QList<Game>& previousGames, std::size_t index,
-                   const QString* previousID) {
-    const auto pgnOf = [](const auto& g) -> const QString& {
-        if constexpr (std::is_same_v<std::decay_t<decltype(g)>, OnlineGameEntry>)
-            return g.game.pgn;
-        else
-            return g.pgn;
-    };
-    const auto urlOf = [](const auto& g) -> const std::optional<QUrl>& {
-        if constexpr (std::is_same_v<std::decay_t<decltype(g)>, OnlineGameEntry>)
-            return g.game.url;
-        else
-            return g.url;
-    };
-    if (previousID && index < std::size_t(previousGames.size()) &&
-        sharesSource(urlOf(game), pgnOf(game), urlOf(previousGames[qsizetype(index)]),
-                     pgnOf(previousGames[qsizetype(index)])))
-        return *previousID;
-    return LibraryGame::sourceKey(urlOf(game), pgnOf(game));
+void appendIdentity(UnifiedRows& merged, const Game& game, const UnifiedRows* previous,
+                    const QList<Game>* previousGames, std::size_t index, std::size_t previousEntry) {
+    const auto start = qint32(merged.identities.size());
+    if (previous && index < std::size_t(previousGames->size()) && previousEntry < previous->entryIDs.size() &&
+        sharesSource(urlOf(game), pgnOf(game), urlOf(previousGames->at(qsizetype(index))),
+                     pgnOf(previousGames->at(qsizetype(index))))) {
+        UnifiedRows::append(merged.identities, previous->entryID(previousEntry));
+    } else {
+        UnifiedRows::append(merged.identities, LibraryGame::sourceKey(urlOf(game), pgnOf(game)));
+    }
+    merged.entryIDs.push_back({start, qint32(merged.identities.size()) - start});
 }
 
 // The rows of `library` then `online`, in that order; with `dedupe`, one row
@@ -422,6 +497,7 @@ QString identityOf(const Game& game, const QList<Game>& previousGames, std::size
 // Sorting the identities both finds the duplicates and ranks the rows.
 std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<OnlineGameEntry> online,
                                         bool dedupe, const UnifiedRows* previous = nullptr) {
+    using Span = UnifiedRows::Span;
     auto merged = std::make_shared<UnifiedRows>();
     merged->library = std::move(library);
     merged->online = std::move(online);
@@ -431,54 +507,52 @@ std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<Online
         return entry < libraryCount ? qint32(entry) : qint32(-1 - qint32(entry - libraryCount));
     };
 
-    struct Key {
-        QString id;
-        QString text;
-    };
-    std::vector<Key> keys(count);
-    const QList<LibraryGame> noLibrary;
-    const QList<OnlineGameEntry> noOnline;
-    const std::size_t previousLibraryCount = previous ? std::size_t(previous->library.size()) : 0;
+    // Addresses run to a few dozen characters.
+    merged->identities.reserve(count * 64);
     merged->entryIDs.reserve(count);
+    // Each entry's text as identity order reads it: its identity, or that in NFC where it differs.
+    LargeVector<Span> sortTexts;
+    sortTexts.reserve(count);
+    const std::size_t previousLibraryCount = previous ? std::size_t(previous->library.size()) : 0;
     for (std::size_t entry = 0; entry < count; ++entry) {
-        Key& key = keys[entry];
-        if (entry < libraryCount) {
-            key.id = identityOf(
-                merged->library.at(qsizetype(entry)), previous ? previous->library : noLibrary, entry,
-                previous && entry < previousLibraryCount ? &previous->entryIDs[entry] : nullptr);
-        } else {
-            const std::size_t index = entry - libraryCount;
-            const std::size_t previousEntry = previousLibraryCount + index;
-            key.id = identityOf(
-                merged->online.at(qsizetype(index)), previous ? previous->online : noOnline, index,
-                previous && previousEntry < previous->entryIDs.size() ? &previous->entryIDs[previousEntry]
-                                                                      : nullptr);
-        }
-        merged->entryIDs.push_back(key.id);
+        if (entry < libraryCount)
+            appendIdentity(*merged, merged->library.at(qsizetype(entry)), previous,
+                           previous ? &previous->library : nullptr, entry, entry);
+        else
+            appendIdentity(*merged, merged->online.at(qsizetype(entry - libraryCount)), previous,
+                           previous ? &previous->online : nullptr, entry - libraryCount,
+                           previousLibraryCount + (entry - libraryCount));
+        const QStringView id = merged->entryID(entry);
         // Below U+0300 nothing composes: most identities are such addresses
         // and need no normalising.
-        const bool plain =
-            std::all_of(key.id.cbegin(), key.id.cend(), [](QChar c) { return c.unicode() < 0x300; });
-        key.text = plain ? key.id : key.id.normalized(QString::NormalizationForm_C);
+        if (std::all_of(id.begin(), id.end(), [](QChar c) { return c.unicode() < 0x300; })) {
+            sortTexts.push_back(merged->entryIDs.back());
+            continue;
+        }
+        const QString normal = id.toString().normalized(QString::NormalizationForm_C);
+        const auto start = qint32(merged->identities.size());
+        UnifiedRows::append(merged->identities, normal);
+        sortTexts.push_back({start, qint32(normal.size())});
     }
-    std::vector<qint32> sorted(count);
-    std::iota(sorted.begin(), sorted.end(), 0);
-    const auto canonicallyEqual = [&](qint32 a, qint32 b) {
-        return keys[std::size_t(a)].text == keys[std::size_t(b)].text;
+    const char16_t* const texts = merged->identities.data();
+    const auto sortText = [&](std::size_t entry) {
+        return QStringView(texts + sortTexts[entry].start, sortTexts[entry].size);
     };
+    LargeVector<qint32> sorted(count);
+    std::iota(sorted.begin(), sorted.end(), 0);
     sortIdentities(sorted.data(), sorted.data() + count, 0,
-                   [&](qint32 entry) -> QStringView { return keys[std::size_t(entry)].text; });
+                   [&](qint32 entry) -> QStringView { return sortText(std::size_t(entry)); });
 
     // Each identity's row sits where the identity first appears; `winner`
     // holds its source there and `rank` its place in identity order.
     constexpr qint32 none = std::numeric_limits<qint32>::min();
-    std::vector<qint32> winner(count, none);
-    std::vector<qint32> rank(count, 0);
+    LargeVector<qint32> winner(count, none);
+    LargeVector<qint32> rank(count, 0);
     qint32 nextRank = 0;
     for (std::size_t run = 0; run < count;) {
         // A run of canonically equal identities; within it, exact texts in order of first appearance.
         std::size_t end = run + 1;
-        while (end < count && canonicallyEqual(sorted[run], sorted[end]))
+        while (end < count && sortText(std::size_t(sorted[run])) == sortText(std::size_t(sorted[end])))
             ++end;
         if (end == run + 1) {
             winner[std::size_t(sorted[run])] = sourceOf(std::size_t(sorted[run]));
@@ -494,7 +568,7 @@ std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<Online
             qint32 lastLocal = head < libraryCount ? qint32(head) : none;
             for (std::size_t other = first + 1; dedupe && other < end; ++other) {
                 const std::size_t entry = std::size_t(sorted[other]);
-                if (taken[other - run] || keys[entry].id != keys[head].id)
+                if (taken[other - run] || merged->entryID(entry) != merged->entryID(head))
                     continue;
                 taken[other - run] = true;
                 if (entry < libraryCount)
@@ -507,15 +581,14 @@ std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<Online
     }
 
     merged->rows.reserve(std::size_t(nextRank));
-    merged->ids.reserve(std::size_t(nextRank));
     merged->searchEnds.reserve(std::size_t(nextRank));
     merged->identityRank.reserve(std::size_t(nextRank));
     // Names and openings run to a few dozen characters a game.
-    merged->searchBuffer.reserve(qsizetype(nextRank) * 48);
+    merged->searchBuffer.reserve(std::size_t(nextRank) * 96);
     for (std::size_t entry = 0; entry < count; ++entry) {
         if (winner[entry] == none)
             continue;
-        merged->add(winner[entry], std::move(keys[entry].id));
+        merged->add(winner[entry], qint32(entry));
         merged->identityRank.push_back(rank[entry]);
     }
     merged->items.resize(merged->rows.size());
@@ -530,6 +603,8 @@ template <class Primary> Order orderBy(const UnifiedRows& merged, Primary&& prim
         qint32 identity;
         qint32 index;
     };
+    // Made for each new order and dropped at once: malloc's reused memory suits it better than a fresh
+    // mapping.
     std::vector<Entry> entries(merged.rows.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
         entries[i] = {primary(i), merged.identityRank[i], qint32(i)};
@@ -574,8 +649,17 @@ Order sidebarOrder(const UnifiedRows& merged, const QString& sortID) {
         return orderBy(merged, [&](std::size_t i) { return (qint64(whites[i]) << 32) | quint32(blacks[i]); });
     }
     // Newest first; ~x keeps the undated last.
-    if (sortID == QStringLiteral("recentlyOpened"))
-        return orderBy(merged, [&](std::size_t i) { return ~merged.rows[i].recency; });
+    if (sortID == QStringLiteral("recentlyOpened")) {
+        LargeVector<qint64> added(merged.rows.size());
+        for (std::size_t i = 0; i < added.size(); ++i)
+            added[i] = merged.withGame(i, [](const auto& game) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(game)>, LibraryGame>)
+                    return dateKey(game.addedAt);
+                else
+                    return dateKey(game.endDate);
+            });
+        return orderBy(merged, [&](std::size_t i) { return ~added[i]; });
+    }
     return orderBy(merged, [&](std::size_t i) { return ~merged.rows[i].date; });
 }
 
@@ -626,10 +710,13 @@ const UnifiedGameItem& UnifiedGameList::at(qsizetype index) const {
 }
 
 QStringList UnifiedGameList::ids() const {
+    if (!order_)
+        return {};
+    const std::vector<QString>& texts = rows_->idStrings();
     QStringList ids;
     ids.reserve(size());
     for (qsizetype i = 0; i < size(); ++i)
-        ids.push_back(rows_->ids[std::size_t((*order_)[std::size_t(i)])]);
+        ids.push_back(texts[std::size_t((*order_)[std::size_t(i)])]);
     return ids;
 }
 
@@ -656,7 +743,7 @@ QList<UnifiedGameItem> UnifiedGameList::toList() const {
 UnifiedGameList UnifiedGameList::filtered(const std::function<bool(const RowRef&)>& keep) const {
     if (!order_)
         return {};
-    auto kept = std::make_shared<std::vector<qint32>>();
+    auto kept = std::make_shared<LargeVector<qint32>>();
     qsizetype position = 0;
     forEachRow(0, size(), [&](const RowRef& row) {
         if (keep(row))
@@ -683,7 +770,7 @@ void UnifiedGameList::forEachRow(qsizetype from, qsizetype to,
 UnifiedGameList UnifiedGameList::first(qsizetype count) const {
     if (count >= size())
         return *this;
-    return UnifiedGameList(rows_, std::make_shared<const std::vector<qint32>>(
+    return UnifiedGameList(rows_, std::make_shared<const LargeVector<qint32>>(
                                       order_->begin(), order_->begin() + std::max<qsizetype>(count, 0)));
 }
 
@@ -826,6 +913,8 @@ UnifiedGameList AllGamesBrowserViewModel::build(Slot& slot, const UnifiedCacheKe
         const bool decisiveKept = key.showOnlyResults.contains(QStringLiteral("win")) ||
                                   key.showOnlyResults.contains(QStringLiteral("loss"));
         const QSet<QString> queued(key.queuedSourceIDs.begin(), key.queuedSourceIDs.end());
+        const LargeVector<qint8>* timeClasses = byTimeClass ? &merged.timeClassesOfRows() : nullptr;
+        const LargeVector<qint8>* resultClasses = byResult ? &merged.resultClassesOfRows() : nullptr;
         const std::vector<qint32>* months = key.selectedMonth ? &merged.monthsInLocalTime() : nullptr;
         const std::vector<QString>* sourceIDs =
             key.showOnlyInAnalysisQueue ? &merged.sourceIdentifiers() : nullptr;
@@ -835,13 +924,18 @@ UnifiedGameList AllGamesBrowserViewModel::build(Slot& slot, const UnifiedCacheKe
         filtered->reserve(sorted->size());
         for (const qint32 index : *sorted) {
             const UnifiedRows::Row& row = merged.rows[std::size_t(index)];
-            if (byTimeClass && row.timeClass >= 0 && !timeClassKept[std::size_t(row.timeClass)])
-                continue;
-            if (byResult &&
-                ((row.resultClass == draw && !drawKept) || (row.resultClass == decisive && !decisiveKept)))
-                continue;
+            if (timeClasses) {
+                const qint8 timeClass = (*timeClasses)[std::size_t(index)];
+                if (timeClass >= 0 && !timeClassKept[std::size_t(timeClass)])
+                    continue;
+            }
+            if (resultClasses) {
+                const qint8 resultClass = (*resultClasses)[std::size_t(index)];
+                if ((resultClass == draw && !drawKept) || (resultClass == decisive && !decisiveKept))
+                    continue;
+            }
             if (key.showOnlyNonImported &&
-                (row.source >= 0 || importedKeys.contains(merged.ids[std::size_t(index)])))
+                (row.source >= 0 || importedKeys.contains(rawText(merged.id(std::size_t(index))))))
                 continue;
             if (sourceIDs && !queued.contains((*sourceIDs)[std::size_t(index)]))
                 continue;

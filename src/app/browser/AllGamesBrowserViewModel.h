@@ -9,6 +9,7 @@
 #include "core/online/YearMonth.h"
 #include "core/onlineservices/OnlineImportError.h"
 #include "core/session/BatchAnalysisQueue.h"
+#include "core/util/LargeBlocks.h"
 
 #include <QHash>
 #include <QList>
@@ -130,11 +131,11 @@ class UnifiedGameList {
   private:
     friend class AllGamesBrowserViewModel;
     UnifiedGameList(std::shared_ptr<const detail::UnifiedRows> rows,
-                    std::shared_ptr<const std::vector<qint32>> order)
+                    std::shared_ptr<const LargeVector<qint32>> order)
         : rows_(std::move(rows)), order_(std::move(order)) {}
 
     std::shared_ptr<const detail::UnifiedRows> rows_;
-    std::shared_ptr<const std::vector<qint32>> order_;
+    std::shared_ptr<const LargeVector<qint32>> order_;
 };
 
 // The games browser's model: the toolbar's filters and orders, the search

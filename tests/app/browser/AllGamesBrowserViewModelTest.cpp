@@ -223,6 +223,34 @@ TEST_F(AllGamesBrowserViewModelTest, FiltersKeepWhatTheirRulesSay) {
     }
 }
 
+// Short ASCII time controls take a quicker path than the rest: both must
+// find the same class, case aside, the first word in class order winning.
+TEST_F(AllGamesBrowserViewModelTest, TimeClassesAreFoundInAnyTimeControlText) {
+    struct Case {
+        const char* name;
+        const char* timeControl;
+        bool keptWithRapidAlone;
+    };
+    const std::vector<Case> cases{
+        {"a-upper", "RAPID 15+10", true},
+        {"b-accented", "Rapide \u2013 15+10", true},
+        {"c-accented-blitz", "Blitz \u2014 3+2", false},
+        {"d-long", "classical, 90 minutes then 30 more with an increment", false},
+        {"e-long-rapid", "rapid, 25 minutes and ten seconds a move from the first", true},
+        {"f-figures-and-symbol", "3+2 \u23f1", true},
+        {"g-two-words", "bullet or rapid", false},
+        {"h-inside-a-word", "Blitzkrieg 180", false},
+    };
+    QStringList expected;
+    for (const Case& c : cases) {
+        library << libraryGame({.name = c.name, .timeControl = QString::fromUtf8(c.timeControl)});
+        if (c.keptWithRapidAlone)
+            expected << c.name;
+    }
+    vm.setIncludeTimeClasses({"rapid"});
+    EXPECT_EQ(names(items()), expected);
+}
+
 TEST_F(AllGamesBrowserViewModelTest, BrowserOrdersBreakTiesByIdentity) {
     const QString eAcute = QStringLiteral("\u00e9tienne");
     const QString eCombining = QStringLiteral("e\u0301tienne");

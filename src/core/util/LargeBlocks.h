@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace corvane {
+
+// Memory for large arrays built in one go, such as the rows of a library of
+// 100,000 games. Large blocks are mapped on their own and, where the system
+// grants it, on huge pages: on virtual machines the first touch of each fresh
+// 4 KiB page can cost more than filling it. Small blocks come from malloc.
+namespace largeblocks {
+void* allocate(std::size_t bytes);
+void release(void* block, std::size_t bytes) noexcept;
+} // namespace largeblocks
+
+template <class T> struct LargeBlockAllocator {
+    using value_type = T;
+
+    LargeBlockAllocator() = default;
+    template <class U> LargeBlockAllocator(const LargeBlockAllocator<U>&) noexcept {}
+
+    T* allocate(std::size_t n) { return static_cast<T*>(largeblocks::allocate(n * sizeof(T))); }
+    void deallocate(T* block, std::size_t n) noexcept { largeblocks::release(block, n * sizeof(T)); }
+
+    template <class U> bool operator==(const LargeBlockAllocator<U>&) const noexcept { return true; }
+};
+
+// Reserve what it will hold: the reserve is only address space until written.
+template <class T> using LargeVector = std::vector<T, LargeBlockAllocator<T>>;
+
+} // namespace corvane
