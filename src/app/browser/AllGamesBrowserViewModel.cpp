@@ -220,10 +220,11 @@ struct UnifiedRows {
     std::vector<char> rowsContaining(const QString& query) const {
         std::vector<char> found(rows.size(), 0);
         const QStringMatcher matcher(query);
+        const QStringView text(searchBuffer.data(), qsizetype(searchBuffer.size()));
         const qsizetype length = query.size();
         qsizetype from = 0;
         std::size_t row = 0;
-        while ((from = matcher.indexIn(searchBuffer, from)) >= 0) {
+        while ((from = matcher.indexIn(text, from)) >= 0) {
             while (row < searchEnds.size() && searchEnds[row] <= from)
                 ++row;
             if (row == searchEnds.size())
