@@ -964,18 +964,14 @@ UnifiedGameList AllGamesBrowserViewModel::build(Slot& slot, const UnifiedCacheKe
     // A fresh query of a few letters over most rows: one scan of the whole
     // buffer, which skips ahead, beats a search per row; a letter or two is
     // found early in most rows, and a search per row then stops sooner.
-    if (joined && query.size() >= 3 && source == slot.filtered && source->size() * 4 >= merged.rows.size()) {
-        const std::vector<char> found = merged.rowsContaining(query);
-        for (const qint32 index : *source)
-            if (found[std::size_t(index)])
-                searched->push_back(index);
-        slot.query = query;
-        slot.searched = std::move(searched);
-        return UnifiedGameList(slot.rows, slot.searched);
-    }
+    const bool wholeScan =
+        joined && query.size() >= 3 && source == slot.filtered && source->size() * 4 >= merged.rows.size();
+    const std::vector<char> scanned = wholeScan ? merged.rowsContaining(query) : std::vector<char>();
     for (const qint32 index : *source) {
         bool found = false;
-        if (joined) {
+        if (wholeScan) {
+            found = scanned[std::size_t(index)];
+        } else if (joined) {
             found = merged.searchText(std::size_t(index)).contains(query);
         } else {
             found = merged.withGame(std::size_t(index), [&](const auto& game) {
