@@ -127,8 +127,22 @@ struct UnifiedRows {
     // merge order): every order's last tie-break.
     LargeVector<qint32> identityRank;
 
+    // Each row's item, made on first read. The slots stay untouched until a
+    // row is read: the table reads a screenful of 100,000.
+    struct ItemSlots {
+        std::size_t count = 0;
+        UnifiedGameItem** pointers = nullptr;
+        std::vector<std::unique_ptr<UnifiedGameItem>> made;
+        explicit ItemSlots(std::size_t rows)
+            : count(rows),
+              pointers(static_cast<UnifiedGameItem**>(largeblocks::allocateZeroed(rows * sizeof(UnifiedGameItem*)))) {}
+        ~ItemSlots() { largeblocks::releaseZeroed(pointers, count * sizeof(UnifiedGameItem*)); }
+        ItemSlots(const ItemSlots&) = delete;
+        ItemSlots& operator=(const ItemSlots&) = delete;
+    };
+
     // Made on first use, then kept with the rows.
-    mutable LargeVector<std::unique_ptr<UnifiedGameItem>> items;
+    mutable std::unique_ptr<ItemSlots> items;
     mutable std::vector<qint32> months;
     mutable LargeVector<qint8> timeClasses;
     mutable LargeVector<qint8> resultClasses;
@@ -147,12 +161,14 @@ struct UnifiedRows {
     }
 
     const UnifiedGameItem& item(std::size_t i) const {
-        std::unique_ptr<UnifiedGameItem>& made = items[i];
-        if (!made)
-            made = std::make_unique<UnifiedGameItem>(
+        UnifiedGameItem*& slot = items->pointers[i];
+        if (!slot) {
+            items->made.push_back(std::make_unique<UnifiedGameItem>(
                 isLocal(i) ? UnifiedGameItem::local(libraryGame(i))
-                           : UnifiedGameItem::online(onlineEntry(i).game, onlineEntry(i).accountUsername));
-        return *made;
+                           : UnifiedGameItem::online(onlineEntry(i).game, onlineEntry(i).accountUsername)));
+            slot = items->made.back().get();
+        }
+        return *slot;
     }
 
     QStringView entryID(std::size_t entry) const {
@@ -592,7 +608,7 @@ std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<Online
         merged->add(winner[entry], qint32(entry));
         merged->identityRank.push_back(rank[entry]);
     }
-    merged->items.resize(merged->rows.size());
+    merged->items = std::make_unique<UnifiedRows::ItemSlots>(merged->rows.size());
     return merged;
 }
 

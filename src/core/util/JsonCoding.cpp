@@ -24,7 +24,35 @@ QString uuidText(const QUuid& id) {
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
+namespace {
+
+// A scheme or host every form of a URL writes as it is: lower-case
+// letters, digits, '-' and '.'; anything else may need encoding.
+bool writtenAsIs(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'-' || u == u'.';
+    });
+}
+
+} // namespace
+
 QString urlText(const QUrl& url) {
+    // Game addresses are nearly all scheme, host and path: joined directly
+    // they cost half the full formatting, paid once per game whenever the
+    // browser merges its lists. The path is asked for in its final form.
+    if (url.isValid() && url.port() == -1 && !url.hasQuery() && !url.hasFragment() &&
+        url.userInfo().isEmpty()) {
+        const QString scheme = url.scheme();
+        const QString host = url.host();
+        const QString path = url.path(QUrl::FullyEncoded);
+        if (!scheme.isEmpty() && !host.isEmpty() && (path.isEmpty() || path.startsWith(u'/')) &&
+            writtenAsIs(scheme) && writtenAsIs(host)) {
+            QString text;
+            text.reserve(scheme.size() + 3 + host.size() + path.size());
+            return text.append(scheme).append(QLatin1StringView("://")).append(host).append(path);
+        }
+    }
     // The encoded form is ASCII: no round trip through bytes needed.
     return url.toString(QUrl::FullyEncoded);
 }

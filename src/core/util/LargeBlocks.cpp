@@ -12,8 +12,11 @@ namespace corvane::largeblocks {
 
 namespace {
 
-// Below this a block is malloc's: rounding it up to a huge page would waste more than it saves.
-constexpr std::size_t mappedFrom = std::size_t(256) << 10;
+// Below a huge page a block is malloc's: rounding it up would make the
+// system zero, and a virtual machine's host back, memory never used.
+constexpr std::size_t mappedFrom = std::size_t(2) << 20;
+// malloc may hand back a used block, which calloc must then clear.
+constexpr std::size_t zeroedMappedFrom = std::size_t(64) << 10;
 constexpr std::size_t hugePage = std::size_t(2) << 20;
 
 std::size_t mappedSize(std::size_t bytes) {
@@ -59,6 +62,33 @@ void release(void* block, std::size_t bytes) noexcept {
 #ifdef __linux__
     if (bytes >= mappedFrom) {
         munmap(block, mappedSize(bytes));
+        return;
+    }
+#endif
+    std::free(block);
+}
+
+void* allocateZeroed(std::size_t bytes) {
+#ifdef __linux__
+    if (bytes >= zeroedMappedFrom) {
+        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED)
+            throw std::bad_alloc();
+        return block;
+    }
+#endif
+    void* block = std::calloc(bytes == 0 ? 1 : bytes, 1);
+    if (!block)
+        throw std::bad_alloc();
+    return block;
+}
+
+void releaseZeroed(void* block, std::size_t bytes) noexcept {
+    if (!block)
+        return;
+#ifdef __linux__
+    if (bytes >= zeroedMappedFrom) {
+        munmap(block, bytes);
         return;
     }
 #endif

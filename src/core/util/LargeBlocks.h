@@ -12,6 +12,10 @@ namespace corvane {
 namespace largeblocks {
 void* allocate(std::size_t bytes);
 void release(void* block, std::size_t bytes) noexcept;
+// Zeroed memory for sparse use: a large block is mapped without touching
+// it, so only the pages written ever cost anything.
+void* allocateZeroed(std::size_t bytes);
+void releaseZeroed(void* block, std::size_t bytes) noexcept;
 } // namespace largeblocks
 
 template <class T> struct LargeBlockAllocator {

@@ -55,6 +55,27 @@ TEST(JsonCoding, DatesCountFrom2001AndUuidsAreUpperCase) {
     EXPECT_EQ(json::uuidValue(json::uuidText(QUuid())), QUuid());
 }
 
+// Plain addresses take a shorter way than Qt's formatting; every other shape
+// must still read exactly as Qt writes it, or games lose their identity.
+TEST(JsonCoding, UrlTextIsTheFullyEncodedForm) {
+    const char* const addresses[] = {
+        "https://lichess.org/AbCd1234",  "HTTPS://LiChess.ORG/AbC",      "https://lichess.org",
+        "https://lichess.org/",          "https://www.chess.com/game/live/1", "https://user@lichess.org/a",
+        "https://u:p@lichess.org/a",     "https://lichess.org:8080/a",   "https://lichess.org/a?b=1",
+        "https://lichess.org/a#x",       "https://lichess.org/a?",       "https://bücher.de/a",
+        "https://lichess.org/é",         "https://lichess.org/a%20b",    "https://lichess.org/%41",
+        "https://lichess.org/a b",       "file:///tmp/x.pgn",            "mailto:x@y.z",
+        "not a url",                     "",                             "https://[::1]/a",
+        "https://127.0.0.1/a",           "https://lichess.org/a//b/./c", "https://lichess.org/a_b~c-d.e",
+        "https://lichess.org/a+b;c=d",   "http://exa%6Dple.org/a",       "https://lichess.org/a%2Fb",
+    };
+    for (const char* address : addresses) {
+        const QUrl url(QString::fromUtf8(address));
+        EXPECT_EQ(json::urlText(url), url.toString(QUrl::FullyEncoded)) << address;
+    }
+    EXPECT_EQ(json::urlText(QUrl()), QString());
+}
+
 TEST(JsonCoding, WritingLeavesAbsentValuesOutAndRefusesNonFiniteNumbers) {
     QJsonObject object;
     json::insertIfPresent(object, QStringLiteral("none"), std::optional<QString>());

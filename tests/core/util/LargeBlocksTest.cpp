@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
 namespace corvane {
 namespace {
@@ -22,6 +24,22 @@ TEST(LargeBlocksTest, VectorsKeepTheirValuesAcrossSmallAndMappedBlocks) {
             ASSERT_EQ(copy[i], std::uint32_t(i * 7)) << count << " at " << i;
         for (std::size_t i = 0; i < values.size(); ++i)
             ASSERT_EQ(values[i], std::uint32_t(i * 7)) << count << " at " << i;
+    }
+}
+
+TEST(LargeBlocksTest, ZeroedBlocksReadZeroWhetherMappedOrNot) {
+    for (const std::size_t count : {std::size_t(0), std::size_t(100), std::size_t(200000)}) {
+        // A used block first, so that malloc may hand it back.
+        void* used = std::malloc(count * sizeof(std::uint64_t) + 1);
+        std::memset(used, 0xAB, count * sizeof(std::uint64_t) + 1);
+        std::free(used);
+        auto* values = static_cast<std::uint64_t*>(largeblocks::allocateZeroed(count * sizeof(std::uint64_t)));
+        ASSERT_NE(values, nullptr);
+        for (std::size_t i = 0; i < count; ++i)
+            ASSERT_EQ(values[i], 0u) << count << " at " << i;
+        if (count > 0)
+            values[count - 1] = 7;
+        largeblocks::releaseZeroed(values, count * sizeof(std::uint64_t));
     }
 }
 
