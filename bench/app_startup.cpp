@@ -7,6 +7,7 @@
 // the window paints first, the library comes in after. Run under xvfb-run
 // for a real X server; offscreen otherwise.
 
+#include "app/look/AppStyle.h"
 #include "app/look/ToastCenter.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/CorvaneApp.h"
@@ -257,7 +258,7 @@ void measureApplication(const char* label, const QString& dataFolder, double goa
 
 int main(int argc, char** argv) {
     TimedApplication app(argc, argv);
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    AppStyle::install();
     QStringList args = app.arguments().mid(1);
     const QString mode =
         args.isEmpty() || !args.front().startsWith(QStringLiteral("--")) ? QString() : args.takeFirst();

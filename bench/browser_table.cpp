@@ -8,6 +8,7 @@
 #include "app/browser/GamesTableRows.h"
 #include "app/browser/GamesTableSection.h"
 #include "app/browser/LibraryGamesTable.h"
+#include "app/look/AppStyle.h"
 #include "app/state/AppState.h"
 #include "app/tables/GameTableView.h"
 #include "app/tables/RowMenuTableView.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     QApplication app(argc, argv);
+    AppStyle::install();
     mainThreadPoster().install([](std::function<void()> fn) {
         QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
     });

@@ -2,6 +2,7 @@
 
 #include "app/game/SoundService.h"
 #include "app/look/AccessibilityAnnouncer.h"
+#include "app/look/AppStyle.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
 #include "app/look/ToastCenter.h"
@@ -77,7 +78,7 @@ CorvaneApp::CorvaneApp(Options options) : options_(std::move(options)) {
     QApplication::setApplicationName("Corvane");
     QApplication::setApplicationVersion(QStringLiteral("0.1.0"));
     // One style on every desktop, so the palette draws the same everywhere.
-    QApplication::setStyle(QStringLiteral("Fusion"));
+    AppStyle::install();
     // The hub and the main window hide rather than close; quitting is explicit.
     QApplication::setQuitOnLastWindowClosed(false);
     // SIGTERM and SIGINT end the event loop, so the quit path runs as on a

@@ -1,0 +1,57 @@
+#include "app/look/AppStyle.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
+
+namespace corvane {
+
+AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+void AppStyle::install() {
+    QApplication::setStyle(new AppStyle);
+}
+
+const QPixmap& AppStyle::groove(const QStyleOptionSlider& bar, const QWidget* widget, qreal ratio) const {
+    // Everything of the option the groove is drawn from, but the slider's place.
+    const QString key = QStringLiteral("%1|%2x%3|%4|%5|%6|%7|%8")
+                            .arg(int(bar.orientation))
+                            .arg(bar.rect.width())
+                            .arg(bar.rect.height())
+                            .arg(int(bar.state))
+                            .arg(int(bar.activeSubControls))
+                            .arg(bar.palette.cacheKey())
+                            .arg(int(bar.direction))
+                            .arg(ratio);
+    if (const QPixmap* found = grooves_.object(key))
+        return *found;
+    auto* made = new QPixmap(bar.rect.size() * ratio);
+    made->setDevicePixelRatio(ratio);
+    made->fill(Qt::transparent);
+    QStyleOptionSlider only(bar);
+    only.rect.moveTopLeft(QPoint(0, 0));
+    only.subControls = SC_ScrollBarGroove;
+    {
+        QPainter painter(made);
+        QProxyStyle::drawComplexControl(CC_ScrollBar, &only, &painter, widget);
+    }
+    grooves_.insert(key, made);
+    return *made;
+}
+
+void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                  QPainter* painter, const QWidget* widget) const {
+    const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+    if (control != CC_ScrollBar || !bar || !(bar->subControls & SC_ScrollBarGroove) || bar->rect.isEmpty()) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+    painter->drawPixmap(bar->rect.topLeft(), groove(*bar, widget, ratio));
+    QStyleOptionSlider rest(*bar);
+    rest.subControls &= ~SC_ScrollBarGroove;
+    QProxyStyle::drawComplexControl(control, &rest, painter, widget);
+}
+
+} // namespace corvane
