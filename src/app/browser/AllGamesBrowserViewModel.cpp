@@ -4,13 +4,14 @@
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/util/JsonCoding.h"
 
-#include <QStringMatcher>
+#include <QByteArrayMatcher>
 #include <QTimeZone>
 
 #include <algorithm>
 #include <array>
 #include <limits>
 #include <numeric>
+#include <string_view>
 #include <type_traits>
 
 namespace corvane {
@@ -90,6 +91,10 @@ QString effectiveSidebarOrder(const QString& id) {
     return QStringLiteral("datePartie");
 }
 
+bool isLatin1(QStringView text) {
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
+}
+
 } // namespace
 
 namespace detail {
@@ -121,8 +126,11 @@ struct UnifiedRows {
     LargeVector<Span> entryIDs;
     // Lower-cased White, Black, ECO code and opening name of every row, split
     // by NUL, which a query without one cannot span; row i ends at searchEnds[i].
-    LargeVector<char16_t> searchBuffer;
+    // A byte a character: a row whose text lower-cased leaves Latin-1 has
+    // nothing here and its text in `wideTexts`.
+    LargeVector<char> searchBuffer;
     LargeVector<qint32> searchEnds;
+    QHash<qint32, QString> wideTexts;
     // Each row's place in ascending identity order (NFC, scalar values, then
     // merge order): every order's last tie-break.
     LargeVector<qint32> identityRank;
@@ -177,33 +185,45 @@ struct UnifiedRows {
     }
     QStringView id(std::size_t i) const { return entryID(std::size_t(rows[i].entry)); }
 
-    QStringView searchText(std::size_t i) const {
+    // Whether row i's search text holds `query` (lower-cased, without NUL);
+    // `narrow` is the query in Latin-1, when it has such a form.
+    bool rowContains(std::size_t i, const QString& query, const std::optional<QByteArray>& narrow) const {
+        if (!wideTexts.isEmpty())
+            if (const auto wide = wideTexts.constFind(qint32(i)); wide != wideTexts.constEnd())
+                return wide->contains(query);
+        if (!narrow)
+            return false;
         const qint32 start = i == 0 ? 0 : searchEnds[i - 1];
-        return QStringView(searchBuffer.data() + start, searchEnds[i] - start);
+        const std::string_view text(searchBuffer.data() + start, std::size_t(searchEnds[i] - start));
+        return text.find(std::string_view(narrow->constData(), std::size_t(narrow->size()))) !=
+               std::string_view::npos;
     }
 
     static void append(LargeVector<char16_t>& buffer, QStringView text) {
         buffer.insert(buffer.end(), text.utf16(), text.utf16() + text.size());
     }
 
-    void appendLowered(const std::optional<QString>& text) {
-        if (text)
-            appendLowered(*text);
-    }
-    void appendLowered(const QString& text) {
+    // Appends the text lower-cased; false when that leaves Latin-1, with
+    // the buffer then cut back to the row's start by the caller.
+    bool appendLowered(const QString& text) {
         const std::size_t start = searchBuffer.size();
         searchBuffer.resize(start + std::size_t(text.size()));
-        char16_t* out = searchBuffer.data() + start;
+        char* out = searchBuffer.data() + start;
         for (const QChar c : text) {
             const char16_t unit = c.unicode();
             if (unit >= 0x80) {
                 // Full case mapping may change the length: only such names pay for it.
                 searchBuffer.resize(start);
-                append(searchBuffer, text.toLower());
-                return;
+                const QString lowered = text.toLower();
+                if (!isLatin1(lowered))
+                    return false;
+                for (const QChar l : lowered)
+                    searchBuffer.push_back(char(l.unicode()));
+                return true;
             }
-            *out++ = unit >= u'A' && unit <= u'Z' ? char16_t(unit + 32) : unit;
+            *out++ = char(unit >= u'A' && unit <= u'Z' ? unit + 32 : unit);
         }
+        return true;
     }
 
     // One row per source, in the order given; `source` is an index into
@@ -212,13 +232,27 @@ struct UnifiedRows {
         Row row{.source = source, .entry = entry};
         const auto fill = [&](const auto& game, qint64 date) {
             row.date = date;
-            appendLowered(game.white);
-            searchBuffer.push_back(u'\0');
-            appendLowered(game.black);
-            searchBuffer.push_back(u'\0');
-            appendLowered(game.ecoCode);
-            searchBuffer.push_back(u'\0');
-            appendLowered(game.ecoName);
+            const std::size_t start = searchBuffer.size();
+            const QString* const fields[] = {&game.white, &game.black, game.ecoCode ? &*game.ecoCode : nullptr,
+                                             game.ecoName ? &*game.ecoName : nullptr};
+            bool narrow = true;
+            for (std::size_t f = 0; f < std::size(fields) && narrow; ++f) {
+                if (f > 0)
+                    searchBuffer.push_back('\0');
+                if (fields[f])
+                    narrow = appendLowered(*fields[f]);
+            }
+            if (!narrow) {
+                searchBuffer.resize(start);
+                QString wide;
+                for (std::size_t f = 0; f < std::size(fields); ++f) {
+                    if (f > 0)
+                        wide += QChar(u'\0');
+                    if (fields[f])
+                        wide += fields[f]->toLower();
+                }
+                wideTexts.insert(qint32(rows.size()), wide);
+            }
             searchEnds.push_back(qint32(searchBuffer.size()));
         };
         if (source >= 0) {
@@ -233,14 +267,19 @@ struct UnifiedRows {
 
     // Marks the rows whose search text holds `query` (lower-cased, without
     // NUL), in one pass over the whole buffer rather than a search per row.
-    std::vector<char> rowsContaining(const QString& query) const {
+    std::vector<char> rowsContaining(const QString& query, const std::optional<QByteArray>& narrow) const {
         std::vector<char> found(rows.size(), 0);
-        const QStringMatcher matcher(query);
-        const QStringView text(searchBuffer.data(), qsizetype(searchBuffer.size()));
-        const qsizetype length = query.size();
+        for (auto wide = wideTexts.cbegin(); wide != wideTexts.cend(); ++wide)
+            found[std::size_t(wide.key())] = wide->contains(query);
+        // Text beyond Latin-1 is only in the wide rows.
+        if (!narrow)
+            return found;
+        const QByteArrayMatcher matcher(*narrow);
+        const qsizetype size = qsizetype(searchBuffer.size());
+        const qsizetype length = narrow->size();
         qsizetype from = 0;
         std::size_t row = 0;
-        while ((from = matcher.indexIn(text, from)) >= 0) {
+        while ((from = matcher.indexIn(searchBuffer.data(), size, from)) >= 0) {
             while (row < searchEnds.size() && searchEnds[row] <= from)
                 ++row;
             if (row == searchEnds.size())
@@ -600,8 +639,9 @@ std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<Online
     merged->rows.reserve(std::size_t(nextRank));
     merged->searchEnds.reserve(std::size_t(nextRank));
     merged->identityRank.reserve(std::size_t(nextRank));
-    // Names and openings run to a few dozen characters a game.
-    merged->searchBuffer.reserve(std::size_t(nextRank) * 96);
+    // Names and openings run to a hundred characters a game at most, nearly
+    // always; what is reserved and never written costs nothing.
+    merged->searchBuffer.reserve(std::size_t(nextRank) * 128);
     for (std::size_t entry = 0; entry < count; ++entry) {
         if (winner[entry] == none)
             continue;
@@ -982,13 +1022,16 @@ UnifiedGameList AllGamesBrowserViewModel::build(Slot& slot, const UnifiedCacheKe
     // found early in most rows, and a search per row then stops sooner.
     const bool wholeScan =
         joined && query.size() >= 3 && source == slot.filtered && source->size() * 4 >= merged.rows.size();
-    const std::vector<char> scanned = wholeScan ? merged.rowsContaining(query) : std::vector<char>();
+    const std::optional<QByteArray> narrowQuery =
+        isLatin1(query) ? std::optional<QByteArray>(query.toLatin1()) : std::nullopt;
+    const std::vector<char> scanned =
+        wholeScan ? merged.rowsContaining(query, narrowQuery) : std::vector<char>();
     for (const qint32 index : *source) {
         bool found = false;
         if (wholeScan) {
             found = scanned[std::size_t(index)];
         } else if (joined) {
-            found = merged.searchText(std::size_t(index)).contains(query);
+            found = merged.rowContains(std::size_t(index), query, narrowQuery);
         } else {
             found = merged.withGame(std::size_t(index), [&](const auto& game) {
                 return game.white.toLower().contains(query) || game.black.toLower().contains(query) ||

@@ -6,9 +6,10 @@
 namespace corvane {
 
 // Memory for large arrays built in one go, such as the rows of a library of
-// 100,000 games. Large blocks are mapped on their own and, where the system
-// grants it, on huge pages: on virtual machines the first touch of each fresh
-// 4 KiB page can cost more than filling it. Small blocks come from malloc.
+// 100,000 games: on virtual machines the first touch of each fresh 4 KiB
+// page can cost more than filling it. Blocks of 256 KiB or more are kept
+// when given back, for the next asker of about their size; from 2 MiB they
+// are mapped on their own, on huge pages where the system grants them.
 namespace largeblocks {
 void* allocate(std::size_t bytes);
 void release(void* block, std::size_t bytes) noexcept;

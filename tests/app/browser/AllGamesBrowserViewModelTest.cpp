@@ -475,6 +475,40 @@ TEST_F(AllGamesBrowserViewModelTest, SearchNeverJoinsTwoRows) {
     EXPECT_EQ(names(items()), (QStringList{"d"}));
 }
 
+// Rows whose lower-cased text leaves Latin-1 are kept apart from the others;
+// a query must still find them by any field, typed on or searched afresh.
+TEST_F(AllGamesBrowserViewModelTest, SearchFindsTextBeyondLatin1) {
+    library << libraryGame({.name = "cyrillic", .white = "Карлсен", .black = "Nakamura"})
+            << libraryGame({.name = "latin", .white = "Carlsen", .black = "NÉMO"})
+            << libraryGame({.name = "dotted", .white = "İzmir"})
+            << libraryGame({.name = "greek", .white = "Anand", .ecoName = "ΆΜΥΝΑ"});
+    struct Case {
+        QString query;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"карл", {"cyrillic"}},  {"КАРЛСЕН", {"cyrillic"}}, {"naka", {"cyrillic"}}, {"nakamura", {"cyrillic"}},
+        {"carl", {"latin"}},     {"némo", {"latin"}},       {"zmir", {"dotted"}},  {"izmir", {}},
+        {"άμυνα", {"greek"}},    {"anand", {"greek"}},      {"sen", {"latin"}},    {"н", {"cyrillic"}},
+        {"nakamuraа", {}},
+    };
+    for (const Case& c : cases) {
+        AllGamesBrowserViewModel fresh;
+        fresh.setSearchText(c.query);
+        QStringList found = names(fresh.unifiedItems(library, 1, {}, true, true));
+        found.sort();
+        EXPECT_EQ(found, c.expected) << c.query.toStdString() << ", searched afresh";
+        // Letter by letter: each query looks among the last one's rows.
+        AllGamesBrowserViewModel typed;
+        for (qsizetype n = 1; n <= c.query.size(); ++n) {
+            typed.setSearchText(c.query.left(n));
+            found = names(typed.unifiedItems(library, 1, {}, true, true));
+        }
+        found.sort();
+        EXPECT_EQ(found, c.expected) << c.query.toStdString() << ", typed";
+    }
+}
+
 TEST_F(AllGamesBrowserViewModelTest, TypingAndErasingMatchesAFreshBuild) {
     const QStringList whites{"Nakamura", "Nakamoto", "Naka", "Carlsen", "nAkAmUrA", "Anand", "Kamsky"};
     for (int i = 0; i < whites.size(); ++i)

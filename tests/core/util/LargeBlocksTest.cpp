@@ -27,6 +27,29 @@ TEST(LargeBlocksTest, VectorsKeepTheirValuesAcrossSmallAndMappedBlocks) {
     }
 }
 
+// A given-back block serves the next asker of about its size, huge or not,
+// and is released with the size it was mapped with, whatever was asked.
+TEST(LargeBlocksTest, GivenBackBlocksServeTheNextAskerOfAboutTheirSize) {
+    for (const std::size_t bytes : {std::size_t(300) << 10, std::size_t(5) << 20}) {
+        void* first = largeblocks::allocate(bytes);
+        std::memset(first, 0x5A, bytes);
+        largeblocks::release(first, bytes);
+        void* again = largeblocks::allocate(bytes - 1000);
+        EXPECT_EQ(again, first) << bytes;
+        std::memset(again, 0x11, bytes - 1000);
+        // Much smaller: a fresh block rather than a quarter wasted.
+        void* small = largeblocks::allocate(bytes / 2);
+        EXPECT_NE(small, first) << bytes;
+        std::memset(small, 0x22, bytes / 2);
+        largeblocks::release(small, bytes / 2);
+        largeblocks::release(again, bytes - 1000);
+        // The kept block is whole again for its full size.
+        void* whole = largeblocks::allocate(bytes);
+        std::memset(whole, 0x33, bytes);
+        largeblocks::release(whole, bytes);
+    }
+}
+
 TEST(LargeBlocksTest, ZeroedBlocksReadZeroWhetherMappedOrNot) {
     for (const std::size_t count : {std::size_t(0), std::size_t(100), std::size_t(200000)}) {
         // A used block first, so that malloc may hand it back.
