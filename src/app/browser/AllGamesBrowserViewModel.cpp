@@ -142,8 +142,8 @@ struct UnifiedRows {
         UnifiedGameItem** pointers = nullptr;
         std::vector<std::unique_ptr<UnifiedGameItem>> made;
         explicit ItemSlots(std::size_t rows)
-            : count(rows),
-              pointers(static_cast<UnifiedGameItem**>(largeblocks::allocateZeroed(rows * sizeof(UnifiedGameItem*)))) {}
+            : count(rows), pointers(static_cast<UnifiedGameItem**>(
+                               largeblocks::allocateZeroed(rows * sizeof(UnifiedGameItem*)))) {}
         ~ItemSlots() { largeblocks::releaseZeroed(pointers, count * sizeof(UnifiedGameItem*)); }
         ItemSlots(const ItemSlots&) = delete;
         ItemSlots& operator=(const ItemSlots&) = delete;
@@ -233,7 +233,8 @@ struct UnifiedRows {
         const auto fill = [&](const auto& game, qint64 date) {
             row.date = date;
             const std::size_t start = searchBuffer.size();
-            const QString* const fields[] = {&game.white, &game.black, game.ecoCode ? &*game.ecoCode : nullptr,
+            const QString* const fields[] = {&game.white, &game.black,
+                                             game.ecoCode ? &*game.ecoCode : nullptr,
                                              game.ecoName ? &*game.ecoName : nullptr};
             bool narrow = true;
             for (std::size_t f = 0; f < std::size(fields) && narrow; ++f) {

@@ -487,9 +487,9 @@ TEST_F(AllGamesBrowserViewModelTest, SearchFindsTextBeyondLatin1) {
         QStringList expected;
     };
     const Case cases[] = {
-        {"карл", {"cyrillic"}},  {"КАРЛСЕН", {"cyrillic"}}, {"naka", {"cyrillic"}}, {"nakamura", {"cyrillic"}},
-        {"carl", {"latin"}},     {"némo", {"latin"}},       {"zmir", {"dotted"}},  {"izmir", {}},
-        {"άμυνα", {"greek"}},    {"anand", {"greek"}},      {"sen", {"latin"}},    {"н", {"cyrillic"}},
+        {"карл", {"cyrillic"}}, {"КАРЛСЕН", {"cyrillic"}}, {"naka", {"cyrillic"}}, {"nakamura", {"cyrillic"}},
+        {"carl", {"latin"}},    {"némo", {"latin"}},       {"zmir", {"dotted"}},   {"izmir", {}},
+        {"άμυνα", {"greek"}},   {"anand", {"greek"}},      {"sen", {"latin"}},     {"н", {"cyrillic"}},
         {"nakamuraа", {}},
     };
     for (const Case& c : cases) {

@@ -56,7 +56,8 @@ TEST(LargeBlocksTest, ZeroedBlocksReadZeroWhetherMappedOrNot) {
         void* used = std::malloc(count * sizeof(std::uint64_t) + 1);
         std::memset(used, 0xAB, count * sizeof(std::uint64_t) + 1);
         std::free(used);
-        auto* values = static_cast<std::uint64_t*>(largeblocks::allocateZeroed(count * sizeof(std::uint64_t)));
+        auto* values =
+            static_cast<std::uint64_t*>(largeblocks::allocateZeroed(count * sizeof(std::uint64_t)));
         ASSERT_NE(values, nullptr);
         for (std::size_t i = 0; i < count; ++i)
             ASSERT_EQ(values[i], 0u) << count << " at " << i;
