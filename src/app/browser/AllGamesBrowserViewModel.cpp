@@ -91,10 +91,6 @@ QString effectiveSidebarOrder(const QString& id) {
     return QStringLiteral("datePartie");
 }
 
-bool isLatin1(QStringView text) {
-    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() <= 0xFF; });
-}
-
 } // namespace
 
 namespace detail {
@@ -215,7 +211,7 @@ struct UnifiedRows {
                 // Full case mapping may change the length: only such names pay for it.
                 searchBuffer.resize(start);
                 const QString lowered = text.toLower();
-                if (!isLatin1(lowered))
+                if (!QtPrivate::isLatin1(lowered))
                     return false;
                 for (const QChar l : lowered)
                     searchBuffer.push_back(char(l.unicode()));
@@ -1024,7 +1020,7 @@ UnifiedGameList AllGamesBrowserViewModel::build(Slot& slot, const UnifiedCacheKe
     const bool wholeScan =
         joined && query.size() >= 3 && source == slot.filtered && source->size() * 4 >= merged.rows.size();
     const std::optional<QByteArray> narrowQuery =
-        isLatin1(query) ? std::optional<QByteArray>(query.toLatin1()) : std::nullopt;
+        QtPrivate::isLatin1(query) ? std::optional<QByteArray>(query.toLatin1()) : std::nullopt;
     const std::vector<char> scanned =
         wholeScan ? merged.rowsContaining(query, narrowQuery) : std::vector<char>();
     for (const qint32 index : *source) {

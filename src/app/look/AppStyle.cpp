@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 
@@ -13,9 +14,9 @@ void AppStyle::install() {
     QApplication::setStyle(new AppStyle);
 }
 
-const QPixmap& AppStyle::groove(const QStyleOptionSlider& bar, const QWidget* widget, qreal ratio) const {
+QPixmap AppStyle::groove(const QStyleOptionSlider& bar, const QWidget* widget, qreal ratio) const {
     // Everything of the option the groove is drawn from, but the slider's place.
-    const QString key = QStringLiteral("%1|%2x%3|%4|%5|%6|%7|%8")
+    const QString key = QStringLiteral("corvane.scrollBarGroove|%1|%2x%3|%4|%5|%6|%7|%8")
                             .arg(int(bar.orientation))
                             .arg(bar.rect.width())
                             .arg(bar.rect.height())
@@ -24,20 +25,21 @@ const QPixmap& AppStyle::groove(const QStyleOptionSlider& bar, const QWidget* wi
                             .arg(bar.palette.cacheKey())
                             .arg(int(bar.direction))
                             .arg(ratio);
-    if (const QPixmap* found = grooves_.object(key))
-        return *found;
-    auto* made = new QPixmap(bar.rect.size() * ratio);
-    made->setDevicePixelRatio(ratio);
-    made->fill(Qt::transparent);
+    QPixmap made;
+    if (QPixmapCache::find(key, &made))
+        return made;
+    made = QPixmap(bar.rect.size() * ratio);
+    made.setDevicePixelRatio(ratio);
+    made.fill(Qt::transparent);
     QStyleOptionSlider only(bar);
     only.rect.moveTopLeft(QPoint(0, 0));
     only.subControls = SC_ScrollBarGroove;
     {
-        QPainter painter(made);
+        QPainter painter(&made);
         QProxyStyle::drawComplexControl(CC_ScrollBar, &only, &painter, widget);
     }
-    grooves_.insert(key, made);
-    return *made;
+    QPixmapCache::insert(key, made);
+    return made;
 }
 
 void AppStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCache>
 #include <QPixmap>
 #include <QProxyStyle>
 
@@ -9,9 +8,10 @@ class QStyleOptionSlider;
 namespace corvane {
 
 // The application's style: Fusion, with each scroll bar's groove drawn from
-// a picture made once per size, state and palette. Fusion fills the groove
-// with a gradient on every paint, which Qt spreads over its thread pool for
-// a tall bar: a step through a long table then waited on other threads.
+// a picture kept in Qt's pixmap cache per size, state and palette. Fusion
+// fills the groove with a gradient on every paint, which Qt spreads over its
+// thread pool for a tall bar: a step through a long table then waited on
+// other threads.
 class AppStyle : public QProxyStyle {
   public:
     AppStyle();
@@ -23,9 +23,7 @@ class AppStyle : public QProxyStyle {
                             const QWidget* widget = nullptr) const override;
 
   private:
-    const QPixmap& groove(const QStyleOptionSlider& bar, const QWidget* widget, qreal ratio) const;
-
-    mutable QCache<QString, QPixmap> grooves_{64};
+    QPixmap groove(const QStyleOptionSlider& bar, const QWidget* widget, qreal ratio) const;
 };
 
 } // namespace corvane
