@@ -1,11 +1,8 @@
 #include "core/packs/CorvanePack.h"
 
 #include "core/packs/PackContentHash.h"
+#include "core/packs/PackJson.h"
 #include "core/util/JsonCoding.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <algorithm>
 #include <utility>
@@ -57,82 +54,88 @@ QString dateText(const QDateTime& date) {
                              time.hour(), time.minute(), time.second());
 }
 
-QJsonArray uuidArray(const QList<QUuid>& ids) {
-    QJsonArray array;
-    for (const QUuid& id : ids)
-        array.append(json::uuidText(id));
-    return array;
+void optionalString(packjson::Writer& writer, const char* key, const std::optional<QString>& value) {
+    if (value)
+        writer.string(key, *value);
 }
 
-QJsonObject metadataObject(const PackMetadata& pack) {
-    QJsonObject object;
-    json::insertIfPresent(object, QStringLiteral("appVersion"), pack.appVersion);
-    object.insert(QStringLiteral("author"), pack.author);
-    json::insertIfPresent(object, QStringLiteral("authorURL"), pack.authorURL);
-    json::insertIfPresent(object, QStringLiteral("coverEmoji"), pack.coverEmoji);
-    object.insert(QStringLiteral("createdAt"), dateText(pack.createdAt));
-    json::insertIfPresent(object, QStringLiteral("description"), pack.description);
-    object.insert(QStringLiteral("id"), json::uuidText(pack.id));
-    json::insertIfPresent(object, QStringLiteral("language"), pack.language);
-    object.insert(QStringLiteral("name"), pack.name);
-    json::insertIfPresent(object, QStringLiteral("signature"), pack.signature);
-    object.insert(QStringLiteral("version"), pack.version);
-    return object;
+void optionalUuid(packjson::Writer& writer, const char* key, const std::optional<QUuid>& value) {
+    if (value)
+        writer.string(key, json::uuidText(*value));
 }
 
-QJsonObject folderObject(const PackFolder& folder) {
-    QJsonObject object;
-    object.insert(QStringLiteral("id"), json::uuidText(folder.id));
-    object.insert(QStringLiteral("kind"), PackItemKinds::rawValue(folder.kind));
-    object.insert(QStringLiteral("name"), folder.name);
-    json::insertIfPresent(object, QStringLiteral("parentID"), folder.parentID);
-    return object;
+// Keys in the sorted order QJsonDocument writes them in.
+void writeMetadata(packjson::Writer& writer, const PackMetadata& pack) {
+    writer.beginObjectMember("pack");
+    optionalString(writer, "appVersion", pack.appVersion);
+    writer.string("author", pack.author);
+    optionalString(writer, "authorURL", pack.authorURL);
+    optionalString(writer, "coverEmoji", pack.coverEmoji);
+    writer.string("createdAt", dateText(pack.createdAt));
+    optionalString(writer, "description", pack.description);
+    writer.string("id", json::uuidText(pack.id));
+    optionalString(writer, "language", pack.language);
+    writer.string("name", pack.name);
+    optionalString(writer, "signature", pack.signature);
+    writer.integer("version", pack.version);
+    writer.endObject();
 }
 
-QJsonObject tagObject(const PackTag& tag) {
-    QJsonObject object;
-    json::insertIfPresent(object, QStringLiteral("colorID"), tag.colorID);
-    object.insert(QStringLiteral("id"), json::uuidText(tag.id));
-    object.insert(QStringLiteral("name"), tag.name);
-    return object;
+void writeFolder(packjson::Writer& writer, const PackFolder& folder) {
+    writer.string("id", json::uuidText(folder.id));
+    writer.string("kind", PackItemKinds::rawValue(folder.kind));
+    writer.string("name", folder.name);
+    optionalUuid(writer, "parentID", folder.parentID);
 }
 
-QJsonObject itemObject(const PackItem& item) {
-    QJsonObject object;
+void writeTag(packjson::Writer& writer, const PackTag& tag) {
+    optionalString(writer, "colorID", tag.colorID);
+    writer.string("id", json::uuidText(tag.id));
+    writer.string("name", tag.name);
+}
+
+void writeItem(packjson::Writer& writer, const PackItem& item) {
     // Never the stored hash: the one the text has now.
-    object.insert(QStringLiteral("contentHash"), PackContentHash::compute(item.pgn));
-    json::insertIfPresent(object, QStringLiteral("folderID"), item.folderID);
-    object.insert(QStringLiteral("id"), json::uuidText(item.id));
-    object.insert(QStringLiteral("kind"), PackItemKinds::rawValue(item.kind));
-    object.insert(QStringLiteral("pgn"), item.pgn);
-    object.insert(QStringLiteral("revision"), item.revision);
-    json::insertIfPresent(object, QStringLiteral("sortIndex"), item.sortIndex);
-    json::insertIfPresent(object, QStringLiteral("studyColor"), item.studyColor);
-    object.insert(QStringLiteral("tagIDs"), uuidArray(item.tagIDs));
-    object.insert(QStringLiteral("title"), item.title);
-    return object;
+    writer.string("contentHash", PackContentHash::compute(item.pgn));
+    optionalUuid(writer, "folderID", item.folderID);
+    writer.string("id", json::uuidText(item.id));
+    writer.string("kind", PackItemKinds::rawValue(item.kind));
+    writer.string("pgn", item.pgn);
+    writer.integer("revision", item.revision);
+    if (item.sortIndex)
+        writer.integer("sortIndex", *item.sortIndex);
+    optionalString(writer, "studyColor", item.studyColor);
+    writer.beginArray("tagIDs");
+    for (const QUuid& id : item.tagIDs)
+        writer.stringElement(json::uuidText(id));
+    writer.endArray();
+    writer.string("title", item.title);
 }
 
-template <typename T, typename Encode> QJsonArray arrayOf(const QList<T>& values, Encode encode) {
-    QJsonArray array;
-    for (const T& value : values)
-        array.append(encode(value));
-    return array;
+template <typename T, typename Write>
+void writeList(packjson::Writer& writer, const char* key, const QList<T>& values, Write write) {
+    writer.beginArray(key);
+    for (const T& value : values) {
+        writer.beginArrayElement();
+        write(writer, value);
+        writer.endObject();
+    }
+    writer.endArray();
 }
 
 } // namespace
 
 QByteArray CorvanePack::encode() const {
-    // QJsonObject keeps its keys sorted, writes "/" plainly and non-ASCII
-    // characters as UTF-8: the file's form.
-    QJsonObject root;
-    root.insert(QStringLiteral("folders"), arrayOf(folders, folderObject));
-    root.insert(QStringLiteral("format"), QString(formatIdentifier));
-    root.insert(QStringLiteral("formatVersion"), currentFormatVersion);
-    root.insert(QStringLiteral("items"), arrayOf(items, itemObject));
-    root.insert(QStringLiteral("pack"), metadataObject(pack));
-    root.insert(QStringLiteral("tags"), arrayOf(tags, tagObject));
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+    packjson::Writer writer;
+    writer.beginObject();
+    writeList(writer, "folders", folders, writeFolder);
+    writer.string("format", QString(formatIdentifier));
+    writer.integer("formatVersion", currentFormatVersion);
+    writeList(writer, "items", items, writeItem);
+    writeMetadata(writer, pack);
+    writeList(writer, "tags", tags, writeTag);
+    writer.endObject();
+    return writer.take();
 }
 
 qsizetype CorvanePack::itemCount(PackItemKind kind) const {

@@ -3,15 +3,13 @@
 #include "core/packs/CorvanePack.h"
 #include "core/packs/PackContentHash.h"
 #include "core/packs/PackError.h"
+#include "core/packs/PackJson.h"
 #include "core/util/JsonCoding.h"
 
 #include <QHash>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QJsonParseError>
 #include <QSet>
 
+#include <cmath>
 #include <utility>
 
 namespace corvane {
@@ -22,105 +20,98 @@ QString quoted(const QString& text) {
     return QStringLiteral("« ") + text + QStringLiteral(" »");
 }
 
+using packjson::Value;
+
 // Reads one object's keys, naming them by their path in the file
-// ("items[3].kind") in what it throws.
+// ("items[3].kind") in what it throws. Texts are moved out of the parsed file.
 class ObjectReader {
   public:
-    ObjectReader(QJsonObject object, QString path) : object_(std::move(object)), path_(std::move(path)) {}
+    ObjectReader(Value& object, QString path) : object_(object), path_(std::move(path)) {}
 
     QString name(const QString& key) const { return path_.isEmpty() ? key : path_ + u'.' + key; }
 
-    QString string(const QString& key) const { return stringOf(required(key), name(key)); }
-    std::optional<QString> optionalString(const QString& key) const {
-        const QJsonValue value = object_.value(key);
-        if (value.isUndefined() || value.isNull())
-            return std::nullopt;
-        return stringOf(value, name(key));
+    QString string(const QString& key) { return stringOf(required(key), name(key)); }
+    std::optional<QString> optionalString(const QString& key) {
+        Value* value = optional(key);
+        return value ? std::optional(stringOf(*value, name(key))) : std::nullopt;
     }
-    qint64 integer(const QString& key) const { return integerOf(required(key), name(key)); }
-    std::optional<qint64> optionalInteger(const QString& key) const {
-        const QJsonValue value = object_.value(key);
-        if (value.isUndefined() || value.isNull())
-            return std::nullopt;
-        return integerOf(value, name(key));
+    qint64 integer(const QString& key) { return integerOf(required(key), name(key)); }
+    std::optional<qint64> optionalInteger(const QString& key) {
+        Value* value = optional(key);
+        return value ? std::optional(integerOf(*value, name(key))) : std::nullopt;
     }
-    QUuid uuid(const QString& key) const { return uuidOf(required(key), name(key)); }
-    std::optional<QUuid> optionalUuid(const QString& key) const {
-        const QJsonValue value = object_.value(key);
-        if (value.isUndefined() || value.isNull())
-            return std::nullopt;
-        return uuidOf(value, name(key));
+    QUuid uuid(const QString& key) { return uuidOf(required(key), name(key)); }
+    std::optional<QUuid> optionalUuid(const QString& key) {
+        Value* value = optional(key);
+        return value ? std::optional(uuidOf(*value, name(key))) : std::nullopt;
     }
-    PackItemKind kind(const QString& key) const {
+    PackItemKind kind(const QString& key) {
         const auto kind = PackItemKinds::fromRawValue(string(key));
         if (!kind)
             throw PackError::malformed(quoted(name(key)) +
                                        QStringLiteral(" n'est pas un type d'élément valide"));
         return *kind;
     }
-    QDateTime date(const QString& key) const {
+    QDateTime date(const QString& key) {
         const auto date = dateOf(string(key));
         if (!date)
             throw PackError::malformed(quoted(name(key)) + QStringLiteral(" n'est pas une date valide"));
         return *date;
     }
-    QJsonObject object(const QString& key) const {
-        const QJsonValue value = required(key);
-        if (!value.isObject())
+    Value& object(const QString& key) {
+        Value& value = required(key);
+        if (value.type != Value::Type::object)
             throw PackError::malformed(quoted(name(key)) + QStringLiteral(" n'est pas un objet"));
-        return value.toObject();
+        return value;
     }
-    QJsonArray array(const QString& key) const { return arrayOf(required(key), name(key)); }
-    QList<QUuid> optionalUuids(const QString& key) const {
-        const QJsonValue value = object_.value(key);
+    std::vector<Value>& array(const QString& key) { return arrayOf(required(key), name(key)); }
+    QList<QUuid> optionalUuids(const QString& key) {
         QList<QUuid> ids;
-        if (value.isUndefined() || value.isNull())
+        Value* value = optional(key);
+        if (!value)
             return ids;
-        const QJsonArray array = arrayOf(value, name(key));
-        ids.reserve(array.size());
-        for (qsizetype i = 0; i < array.size(); ++i)
-            ids.append(uuidOf(array.at(i), name(key) + u'[' + QString::number(i) + u']'));
+        std::vector<Value>& elements = arrayOf(*value, name(key));
+        ids.reserve(qsizetype(elements.size()));
+        for (std::size_t i = 0; i < elements.size(); ++i)
+            ids.append(uuidOf(elements[i], name(key) + u'[' + QString::number(i) + u']'));
         return ids;
     }
 
-    // Takes the key's value out, so that its memory goes with the last copy.
-    QJsonValue take(const QString& key) {
-        required(key);
-        return object_.take(key);
-    }
-
-    static QJsonArray arrayOf(const QJsonValue& value, const QString& name) {
-        if (!value.isArray())
-            throw PackError::malformed(quoted(name) + QStringLiteral(" n'est pas une liste"));
-        return value.toArray();
-    }
-
   private:
-    QJsonValue required(const QString& key) const {
-        const QJsonValue value = object_.value(key);
-        if (value.isUndefined())
+    Value& required(const QString& key) {
+        Value* value = object_.find(key);
+        if (!value)
             throw PackError::malformed(QStringLiteral("clé ") + quoted(name(key)) +
                                        QStringLiteral(" absente"));
-        return value;
+        return *value;
+    }
+    // Null reads as absent.
+    Value* optional(const QString& key) {
+        Value* value = object_.find(key);
+        return value && value->type != Value::Type::null ? value : nullptr;
     }
 
-    static QString stringOf(const QJsonValue& value, const QString& name) {
-        if (!value.isString())
+    static std::vector<Value>& arrayOf(Value& value, const QString& name) {
+        if (value.type != Value::Type::array)
+            throw PackError::malformed(quoted(name) + QStringLiteral(" n'est pas une liste"));
+        return value.elements;
+    }
+    static QString stringOf(Value& value, const QString& name) {
+        if (value.type != Value::Type::string)
             throw PackError::malformed(quoted(name) + QStringLiteral(" n'est pas un texte"));
-        QString text = value.toString();
-        // A lone surrogate from a "\ud800" escape is no character: it could
-        // not be written back as it was read.
-        if (!text.isValidUtf16())
-            throw PackError::malformed(quoted(name) + QStringLiteral(" contient un caractère invalide"));
-        return text;
+        return std::move(value.string);
     }
-    static qint64 integerOf(const QJsonValue& value, const QString& name) {
-        const auto integer = json::integerValue<qint64>(value);
-        if (!integer)
+    // A number without fraction within 64 bits; 2.0 and 2e0 count, 1.5 does not.
+    static qint64 integerOf(const Value& value, const QString& name) {
+        if (value.type == Value::Type::number && value.isInteger)
+            return value.integer;
+        constexpr double limit = 9223372036854775808.0; // 2^63
+        if (value.type != Value::Type::number || value.number != std::trunc(value.number) ||
+            !(value.number >= -limit && value.number < limit))
             throw PackError::malformed(quoted(name) + QStringLiteral(" n'est pas un nombre entier"));
-        return *integer;
+        return qint64(value.number);
     }
-    static QUuid uuidOf(const QJsonValue& value, const QString& name) {
+    static QUuid uuidOf(Value& value, const QString& name) {
         const auto id = json::uuidFromText(stringOf(value, name));
         if (!id)
             throw PackError::malformed(quoted(name) + QStringLiteral(" n'est pas un identifiant valide"));
@@ -145,27 +136,20 @@ class ObjectReader {
         return QDateTime(day, time, Qt::UTC);
     }
 
-    QJsonObject object_;
+    Value& object_;
     QString path_;
 };
 
-QString parseErrorDetail(const QByteArray& bytes, const QJsonParseError& error) {
+QString syntaxErrorDetail(const QByteArray& bytes, const packjson::SyntaxError& error) {
     if (bytes.isEmpty())
         return QStringLiteral("le fichier est vide");
     QString detail = QStringLiteral("JSON invalide à l'octet ") + QString::number(error.offset);
-    switch (error.error) {
-    case QJsonParseError::DeepNesting:
-        return detail + QStringLiteral(" (imbrication trop profonde)");
-    case QJsonParseError::IllegalUTF8String:
-        return detail + QStringLiteral(" (UTF-8 invalide)");
-    case QJsonParseError::DocumentTooLarge:
-        return detail + QStringLiteral(" (document trop grand)");
-    default:
-        return detail;
-    }
+    if (!error.reason.isEmpty())
+        detail += QStringLiteral(" (") + error.reason + u')';
+    return detail;
 }
 
-PackMetadata readMetadata(const ObjectReader& reader) {
+PackMetadata readMetadata(ObjectReader reader) {
     PackMetadata pack;
     pack.id = reader.uuid(QStringLiteral("id"));
     pack.version = reader.integer(QStringLiteral("version"));
@@ -181,17 +165,17 @@ PackMetadata readMetadata(const ObjectReader& reader) {
     return pack;
 }
 
-PackFolder readFolder(const ObjectReader& reader) {
+PackFolder readFolder(ObjectReader reader) {
     return PackFolder{reader.uuid(QStringLiteral("id")), reader.string(QStringLiteral("name")),
                       reader.optionalUuid(QStringLiteral("parentID")), reader.kind(QStringLiteral("kind"))};
 }
 
-PackTag readTag(const ObjectReader& reader) {
+PackTag readTag(ObjectReader reader) {
     return PackTag{reader.uuid(QStringLiteral("id")), reader.string(QStringLiteral("name")),
                    reader.optionalString(QStringLiteral("colorID"))};
 }
 
-PackItem readItem(const ObjectReader& reader) {
+PackItem readItem(ObjectReader reader) {
     // Key by key in a fixed order, so that the fault told is always the same one.
     const QUuid id = reader.uuid(QStringLiteral("id"));
     const PackItemKind kind = reader.kind(QStringLiteral("kind"));
@@ -207,22 +191,18 @@ PackItem readItem(const ObjectReader& reader) {
                           sortIndex, revision, std::move(pgn));
 }
 
-// Reads each element of the list under `key` and then drops it, so that the
-// parsed file and the document it becomes are not held whole at once.
 template <typename T, typename Read> QList<T> readList(ObjectReader& parent, const QString& key, Read read) {
     const QString name = parent.name(key);
-    QJsonArray array = ObjectReader::arrayOf(parent.take(key), name);
+    std::vector<Value>& elements = parent.array(key);
     QList<T> values;
-    values.reserve(array.size());
-    for (qsizetype i = 0; i < array.size(); ++i) {
+    values.reserve(qsizetype(elements.size()));
+    for (std::size_t i = 0; i < elements.size(); ++i) {
         const QString path = name + u'[' + QString::number(i) + u']';
-        {
-            const QJsonValue element = array.at(i);
-            if (!element.isObject())
-                throw PackError::malformed(quoted(path) + QStringLiteral(" n'est pas un objet"));
-            values.append(read(ObjectReader(element.toObject(), path)));
-        }
-        array[i] = QJsonValue();
+        if (elements[i].type != Value::Type::object)
+            throw PackError::malformed(quoted(path) + QStringLiteral(" n'est pas un objet"));
+        values.append(read(ObjectReader(elements[i], path)));
+        // What was not moved out goes now rather than with the whole file.
+        elements[i] = Value();
     }
     return values;
 }
@@ -230,14 +210,15 @@ template <typename T, typename Read> QList<T> readList(ObjectReader& parent, con
 } // namespace
 
 CorvanePack CorvanePack::decode(const QByteArray& bytes) {
-    QJsonParseError error{};
-    QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError)
-        throw PackError::malformed(parseErrorDetail(bytes, error));
-    if (!document.isObject())
+    Value document;
+    try {
+        document = packjson::parse(bytes);
+    } catch (const packjson::SyntaxError& error) {
+        throw PackError::malformed(syntaxErrorDetail(bytes, error));
+    }
+    if (document.type != Value::Type::object)
         throw PackError::malformed(QStringLiteral("le contenu n'est pas un objet JSON"));
-    ObjectReader root(document.object(), {});
-    document = QJsonDocument();
+    ObjectReader root(document, {});
 
     // The format is known before anything else is read: a foreign or newer
     // file is refused as such.

@@ -63,6 +63,23 @@ TEST(CorvanePack, LeavesAbsentOptionalsOutAndAlwaysWritesTagsRevisionAndHash) {
     EXPECT_EQ(CorvanePack::decode(bytes), pack);
 }
 
+// The file is what QJsonDocument itself writes of the same content, escapes
+// and empty lists included.
+TEST(CorvanePack, WritesQJsonDocumentsIndentedForm) {
+    CorvanePack pack = examplePack();
+    pack.items[0].pgn = QStringLiteral("[Event \"a\\b\"]\r\n\t{\u0001\u001f\u007f é ♞ 😀 \u2028} 1/2-1/2");
+    pack.items[0].tagIDs.clear();
+    pack.items[0].folderID.reset();
+    pack.items[0].contentHash = PackContentHash::compute(pack.items[0].pgn);
+    pack.items.append(pack.items[0]);
+    pack.items[1].id = uuid("00000001-0000-4000-8000-000000000000");
+    pack.tags.clear();
+    pack.folders.clear();
+    const QByteArray bytes = pack.encode();
+    EXPECT_EQ(bytes, QJsonDocument::fromJson(bytes).toJson(QJsonDocument::Indented));
+    EXPECT_EQ(CorvanePack::decode(bytes).items, pack.items);
+}
+
 TEST(CorvanePack, ReadsBackEqualOnlyWithWholeSecondDates) {
     CorvanePack pack = examplePack();
     pack.pack.createdAt = pack.pack.createdAt.addMSecs(250);
@@ -159,8 +176,10 @@ TEST(CorvanePack, DecodeRefusals) {
          malformed + "« pack.createdAt » n'est pas une date valide"},
         {"a date with an offset", packKey("createdAt", "2025-03-14T09:26:53+01:00"),
          malformed + "« pack.createdAt » n'est pas une date valide"},
-        {"a lone surrogate", exampleFile().replace(R"("name": "Gambits")", R"("name": "G\ud800")"),
-         malformed + "« pack.name » contient un caractère invalide"},
+        {"a lone surrogate", R"({"a":"\ud800"})",
+         malformed + "JSON invalide à l'octet 12 (caractère invalide)"},
+        {"a repeated key", R"({"format":"corvane-pack","format":"x"})",
+         malformed + "JSON invalide à l'octet 25 (clé « format » en double)"},
         {"a folder loop",
          folders({QJsonObject{{"id", folderA}, {"kind", "study"}, {"name", "A"}, {"parentID", folderB}},
                   QJsonObject{{"id", folderB}, {"kind", "study"}, {"name", "B"}, {"parentID", folderA}}}),
