@@ -96,11 +96,11 @@ int main() {
         pgnSize += texts[i].size();
     }
     const QHash<QString, QString> colors{{QStringLiteral("club 1"), QStringLiteral("red")}};
-    CorvanePack built;
-    const auto builds = timed(3, [&] { built = PackBuilder::build(metadata, drafts, colors); });
+    const auto builds = timed(3, [&] { PackBuilder::build(metadata, drafts, colors); });
     std::printf("build %d drafts (%.0f MB of PGN): %.0f ms (median of 3; aim under 1000)\n", itemCount,
                 double(pgnSize) / 1e6, bench::median(builds));
     // The next version matches every draft by title and hashes each previous text again.
+    const CorvanePack built = PackBuilder::build(metadata, drafts, colors);
     const auto nextBuilds = timed(3, [&] { PackBuilder::build(built, metadata, drafts, colors); });
     std::printf("build the next version: %.0f ms (median of 3)\n", bench::median(nextBuilds));
     return 0;

@@ -127,6 +127,11 @@ void writeList(packjson::Writer& writer, const char* key, const QList<T>& values
 
 QByteArray CorvanePack::encode() const {
     packjson::Writer writer;
+    // Mostly the texts: a 100 MB file is not copied over and over as it grows.
+    qsizetype estimate = 4096;
+    for (const PackItem& item : items)
+        estimate += item.pgn.size() + item.pgn.size() / 16 + item.title.size() + 512;
+    writer.reserve(estimate);
     writer.beginObject();
     writeList(writer, "folders", folders, writeFolder);
     writer.string("format", QString(formatIdentifier));

@@ -35,7 +35,8 @@ constexpr auto plainTable = [] {
 class Parser {
   public:
     explicit Parser(const QByteArray& bytes)
-        : begin_(reinterpret_cast<const unsigned char*>(bytes.constData())), p_(begin_), end_(p_ + bytes.size()) {}
+        : begin_(reinterpret_cast<const unsigned char*>(bytes.constData())), p_(begin_),
+          end_(p_ + bytes.size()) {}
 
     Value document() {
         // A byte order mark may lead; it says nothing.

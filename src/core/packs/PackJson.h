@@ -49,6 +49,7 @@ Value parse(const QByteArray& bytes);
 // Writes in QJsonDocument's indented form: four spaces a level, "key": value.
 class Writer {
   public:
+    void reserve(qsizetype bytes) { out_.reserve(bytes); }
     void beginObject();
     void endObject();
     void beginArray(const char* key);
