@@ -134,6 +134,25 @@ QStringList collectionPGNs(const QString& path) {
     return PGNContainer::split(PGNDocumentImporter::readFileText(path));
 }
 
+QStringList joinedCollectionTexts(int count, int bytes) {
+    const QStringList games = collectionPGNs(defaultCollectionPath());
+    QStringList texts;
+    if (games.isEmpty())
+        return texts;
+    texts.reserve(count);
+    qsizetype next = 0;
+    for (int i = 0; i < count; ++i) {
+        QString text;
+        while (text.size() < bytes) {
+            if (!text.isEmpty())
+                text += QStringLiteral("\n\n");
+            text += games[next++ % games.size()].trimmed();
+        }
+        texts.append(text);
+    }
+    return texts;
+}
+
 LibraryGame libraryGameOf(const QString& pgn, LibraryGameShape shape) {
     const auto tag = [&](const char* name) {
         return PGNDocumentImporter::tagValue(QString::fromLatin1(name), pgn).value_or(QStringLiteral("?"));

@@ -64,6 +64,11 @@ QString defaultCollectionPath();
 // The games of a PGN file, one text each.
 QStringList collectionPGNs(const QString& path);
 
+// `count` texts of at least `bytes` UTF-16 units each, every one the next games
+// of the default collection joined by blank lines, as a study or a long game
+// file would hold them; empty when the collection is missing.
+QStringList joinedCollectionTexts(int count, int bytes);
+
 // How a library record is made from a PGN text. White, Black and Result come from its tags ("?" when absent).
 struct LibraryGameShape {
     // The opening classification is current, so loading does not classify again.

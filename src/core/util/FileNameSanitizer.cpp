@@ -1,6 +1,6 @@
 #include "core/util/FileNameSanitizer.h"
 
-#include <QTextBoundaryFinder>
+#include "core/util/Graphemes.h"
 
 namespace corvane {
 
@@ -32,14 +32,10 @@ QString sanitizeFileName(const QString& text, const QString& fallback, FileNameC
     QString result;
     qsizetype bytes = 0;
     int characters = 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype start = 0; start < text.size();) {
+    qsizetype start = 0;
+    for (const qsizetype end : text::graphemeEnds(text)) {
         if (maxCharacters > 0 && characters >= maxCharacters)
             break;
-        finder.setPosition(start);
-        qsizetype end = finder.toNextBoundary();
-        if (end <= start)
-            end = text.size();
         const QStringView grapheme = QStringView(text).mid(start, end - start);
         const bool first = result.isEmpty();
         const QString piece = keeps(grapheme, allowed) && !(first && grapheme.front() == QLatin1Char('.'))

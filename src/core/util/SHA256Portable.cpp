@@ -87,7 +87,7 @@ __attribute__((target("sha,sse4.1,ssse3"))) void compress(std::uint32_t state[8]
     _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
 }
 
-QString hexDigestWithShaInstructions(const unsigned char* data, std::size_t size) {
+QByteArray digestWithShaInstructions(const unsigned char* data, std::size_t size) {
     std::uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                               0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     const std::size_t whole = size / 64;
@@ -103,26 +103,34 @@ QString hexDigestWithShaInstructions(const unsigned char* data, std::size_t size
     for (int i = 0; i < 8; ++i)
         tail[tailBlocks * 64 - 1 - i] = static_cast<unsigned char>(bits >> (8 * i));
     compress(state, tail, tailBlocks);
-    unsigned char digest[32];
+    QByteArray digest(32, Qt::Uninitialized);
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 4; ++j)
-            digest[4 * i + j] = static_cast<unsigned char>(state[i] >> (24 - 8 * j));
-    return hexOf(digest);
+            digest[4 * i + j] = static_cast<char>(state[i] >> (24 - 8 * j));
+    return digest;
 }
 
 #endif
 
 } // namespace
 
-QString hexDigest(const QByteArray& bytes) {
+QByteArray digest(QByteArrayView bytes) {
 #ifdef CORVANE_SHA256_X86
     static const bool shaInstructions = hasShaInstructions();
     if (shaInstructions)
-        return hexDigestWithShaInstructions(reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                            std::size_t(bytes.size()));
+        return digestWithShaInstructions(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                         std::size_t(bytes.size()));
 #endif
-    const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-    return hexOf(reinterpret_cast<const unsigned char*>(digest.constData()));
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+QString hexDigest(QByteArrayView bytes) {
+    const QByteArray bytesOfDigest = digest(bytes);
+    return hexOf(reinterpret_cast<const unsigned char*>(bytesOfDigest.constData()));
+}
+
+QString hexDigest(QStringView text) {
+    return hexDigest(text.toUtf8());
 }
 
 } // namespace corvane::SHA256Portable

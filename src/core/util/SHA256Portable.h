@@ -1,11 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+#include <QStringView>
 
 namespace corvane::SHA256Portable {
 
-// SHA-256 of the bytes as 64 lower-case hexadecimal digits.
-QString hexDigest(const QByteArray& bytes);
+// The 32 bytes of the SHA-256 digest.
+QByteArray digest(QByteArrayView bytes);
+// The digest as 64 lower-case hexadecimal digits.
+QString hexDigest(QByteArrayView bytes);
+// Of the text's UTF-8 bytes as they stand: no Unicode normalisation.
+QString hexDigest(QStringView text);
 
 } // namespace corvane::SHA256Portable
