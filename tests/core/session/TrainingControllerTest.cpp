@@ -7,10 +7,12 @@
 #include "core/evaluation/EvaluationCaching.h"
 #include "core/model/GameDocument.h"
 #include "core/model/NotationStyle.h"
+#include "core/openings/ECODatabase.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/settings/Settings.h"
 #include "core/studies/RepertoirePerformance.h"
 #include "core/studies/ScriptedBatchEngine.h"
+#include "core/studies/StudiesStore.h"
 #include "core/studies/StudyAnalysisStore.h"
 #include "core/studies/StudyTreeFixtures.h"
 #include "core/util/ToastSink.h"
@@ -364,6 +366,47 @@ TEST(TrainingControllerTest, LinesTheAnalysisCondemnsAreSetAsideWithAToast) {
     // An edit of the tree makes the analysis stale.
     study->addMoves({"Bc4"}, test::nodeAt(*study, {"e4", "e5", "Nf3", "Nc6"}));
     EXPECT_FALSE(c.hasCurrentAnalysis());
+}
+
+TEST(TrainingControllerTest, AnalysingTheBranchesStartsTheAnalysisTheDrillWillUse) {
+    Rig rig;
+    test::ScriptedBatchEngine batch;
+    StudyAnalysisStore analyses(batch);
+    StudiesStore studies(rig.dir.path(), false);
+    TrainingController::Setup setup = setupOf(test::studyOf("1. e4 e5 *"));
+    setup.analyses = &analyses;
+    TrainingController& c = rig.open(std::move(setup));
+    EXPECT_FALSE(c.hasCurrentAnalysis());
+    c.analyzeBranches(studies);
+    EXPECT_EQ(analyses.runningKey(), StudyAnalysisStore::storageKey(c.document()));
+    EXPECT_TRUE(rig.until([&] { return c.hasCurrentAnalysis(); }));
+}
+
+TEST(TrainingControllerTest, WhileDrillingTheTitleNamesTheLineAndItsOpening) {
+    Rig rig;
+    auto spanish = test::studyOf("1. e4 e5 2. Nf3 Nc6 3. Bb5 *");
+    auto unnamed = test::studyOf("1. Kb2 Kg6 *", "8/P5k1/8/8/8/8/8/K7 w - - 0 1");
+    TrainingController::Setup setup = setupOf(spanish);
+    setup.mode = TrainingMode::inOrder;
+    setup.customTitle = QStringLiteral("Ouvertures / Ouvert");
+    std::vector<TrainingController::TrainingSource> sources(2);
+    sources[0].document = spanish;
+    sources[0].title = QStringLiteral("Espagnole");
+    sources[1].document = unnamed;
+    setup.sources = sources;
+    TrainingController& c = rig.open(std::move(setup));
+    EXPECT_EQ(c.title(), "Ouvertures / Ouvert");
+    c.start();
+    // Before the first move, the opening of the whole line.
+    const auto whole = ECODatabase::shared().lookup({"e4", "e5", "Nf3", "Nc6", "Bb5"});
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(c.title(), "Espagnole — " + whole->code + " · " + whole->name);
+    rig.play("e2", "e4");
+    EXPECT_EQ(c.title(), "Espagnole — C20 · King's Pawn Game");
+    rig.play("g1", "f3");
+    rig.play("f1", "b5");
+    c.continueAfterLineEnd();
+    EXPECT_EQ(c.title(), "Ouvertures / Ouvert") << "no title and no known opening";
 }
 
 TEST(TrainingControllerTest, APromotionAsksForThePieceOnlyWhereTheStudyUnderpromotes) {
