@@ -109,7 +109,8 @@ void TrainingController::attemptMove(chess::Square from, chess::Square to) {
 }
 
 bool TrainingController::promotionNeedsChoice(const chess::Move& move, const chess::Position& before) const {
-    for (chess::PieceKind kind : {chess::PieceKind::knight, chess::PieceKind::rook, chess::PieceKind::bishop}) {
+    for (chess::PieceKind kind :
+         {chess::PieceKind::knight, chess::PieceKind::rook, chess::PieceKind::bishop}) {
         const QString san = sanOf(before, chess::Move(move.from, move.to, kind));
         if (session_->isExpectedMove(san) || session_->isStudyAlternative(san))
             return true;
@@ -131,8 +132,8 @@ void TrainingController::choosePromotion(chess::PieceKind kind) {
 
 void TrainingController::submitMove(const chess::Move& move, const chess::Position& before) {
     const QString san = sanOf(before, move);
-    if (session_->isFinalExerciseMove() && !session_->isExpectedMove(san) && !session_->isStudyAlternative(san) &&
-        session_->expectedNode()) {
+    if (session_->isFinalExerciseMove() && !session_->isExpectedMove(san) &&
+        !session_->isStudyAlternative(san) && session_->expectedNode()) {
         if (san.contains(u'#'))
             handleOutcome(session_->acceptMatingMove(san), move, before);
         else
@@ -156,10 +157,10 @@ void TrainingController::checkFinalMove(const chess::Move& move, const chess::Po
             assign(verifyingMove_, false, &TrainingController::verifyingMoveChanged);
             if (!session_)
                 return;
-            const bool equivalent =
-                playedScore && solutionScore &&
-                SolutionEquivalence::isEquivalent(negated(playedScore->first), negated(playedScore->second),
-                                                  negated(solutionScore->first), negated(solutionScore->second));
+            const bool equivalent = playedScore && solutionScore &&
+                                    SolutionEquivalence::isEquivalent(
+                                        negated(playedScore->first), negated(playedScore->second),
+                                        negated(solutionScore->first), negated(solutionScore->second));
             handleOutcome(equivalent ? session_->acceptMatingMove(san) : session_->answer(san), move, before);
         });
     });
@@ -189,7 +190,8 @@ void TrainingController::handleOutcome(const TrainingSession::Outcome& outcome, 
         return;
     setHintLevel(0);
     using Kind = TrainingSession::Outcome::Kind;
-    const bool accepted = outcome.kind == Kind::correct || (outcome.kind == Kind::alternative && outcome.accepted);
+    const bool accepted =
+        outcome.kind == Kind::correct || (outcome.kind == Kind::alternative && outcome.accepted);
     if (accepted) {
         playMoveSound(before, move);
         const TrainingSession::HintLevel hint = session_->lastAnswerHint();
@@ -198,13 +200,15 @@ void TrainingController::handleOutcome(const TrainingSession::Outcome& outcome, 
             .expectedSAN = std::nullopt,
             .comment = std::nullopt,
             .requiresReplay = false,
-            .assisted = hint == TrainingSession::HintLevel::target || hint == TrainingSession::HintLevel::solution,
+            .assisted =
+                hint == TrainingSession::HintLevel::target || hint == TrainingSession::HintLevel::solution,
             .alternative = std::nullopt,
         };
         if (const MoveNode::Ptr passed = lastPlayedNode())
             verdict.comment = passed->comment();
         if (outcome.kind == Kind::alternative)
-            verdict.alternative = Feedback::AlternativeInfo{outcome.playedSAN, outcome.expectedSAN, outcome.quality, true};
+            verdict.alternative =
+                Feedback::AlternativeInfo{outcome.playedSAN, outcome.expectedSAN, outcome.quality, true};
         setFeedback(verdict);
         scheduleFeedbackClear();
     } else {
@@ -266,7 +270,8 @@ QString TrainingController::alternativeText(const Feedback::AlternativeInfo& inf
     if (info.accepted) {
         switch (info.quality) {
         case Quality::equallyGood:
-            return played + QStringLiteral(" vaut ") + study + QStringLiteral(" — on reprend la ligne de l'étude");
+            return played + QStringLiteral(" vaut ") + study +
+                   QStringLiteral(" — on reprend la ligne de l'étude");
         case Quality::playable:
             return played + QStringLiteral(" est jouable — ") + study +
                    QStringLiteral(" est un peu meilleur, on continue dessus");

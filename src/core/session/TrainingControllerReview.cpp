@@ -31,7 +31,8 @@ void TrainingController::enterLineEnd() {
     cancelTask(feedbackClearTask_);
     setFeedback(std::nullopt);
     assign(lineTransition_,
-           std::optional<LineTransition>(LineTransition{session_->willRetryCurrentLine(), session_->isLastLine()}),
+           std::optional<LineTransition>(
+               LineTransition{session_->willRetryCurrentLine(), session_->isLastLine()}),
            &TrainingController::lineTransitionChanged);
     startEndOfLineAnalysis();
 }
@@ -55,7 +56,8 @@ void TrainingController::startEndOfLineAnalysis() {
         task, reader(linesReader_, "training-lines"), std::move(job),
         [this](const EngineJobUpdate& update) {
             if (!update.lines.empty())
-                assign(endOfLineAnalysis_, std::optional<EndOfLineAnalysis>(EndOfLineAnalysis{update.lines, update.depth}),
+                assign(endOfLineAnalysis_,
+                       std::optional<EndOfLineAnalysis>(EndOfLineAnalysis{update.lines, update.depth}),
                        &TrainingController::endOfLineAnalysisChanged);
         },
         [] {});
@@ -67,7 +69,8 @@ void TrainingController::restartEndOfLineAnalysis() {
     // the review once its analysis is gone.
     if (reviewTrack_.engineLine && !heldEngineLine_)
         heldEngineLine_ = reviewSANs();
-    assign(endOfLineAnalysis_, std::optional<EndOfLineAnalysis>(), &TrainingController::endOfLineAnalysisChanged);
+    assign(endOfLineAnalysis_, std::optional<EndOfLineAnalysis>(),
+           &TrainingController::endOfLineAnalysisChanged);
     startEndOfLineAnalysis();
 }
 
@@ -75,7 +78,8 @@ void TrainingController::continueAfterLineEnd() {
     if (!session_ || session_->state() != TrainingSession::State::lineCompleted)
         return;
     cancelTask(endOfLineTask_);
-    assign(endOfLineAnalysis_, std::optional<EndOfLineAnalysis>(), &TrainingController::endOfLineAnalysisChanged);
+    assign(endOfLineAnalysis_, std::optional<EndOfLineAnalysis>(),
+           &TrainingController::endOfLineAnalysisChanged);
     assign(lineTransition_, std::optional<LineTransition>(), &TrainingController::lineTransitionChanged);
     // The line is left before the review ends, so that clearing its trial
     // moves starts no analysis of a position already left behind.
@@ -286,8 +290,9 @@ QString TrainingController::trialMovesText() const {
 }
 
 std::optional<QString> TrainingController::lineEndEvalText() const {
-    if (!reviewProbeSANs_.isEmpty() || !session_ || session_->state() != TrainingSession::State::lineCompleted ||
-        !endOfLineAnalysis_ || endOfLineAnalysis_->lines.empty())
+    if (!reviewProbeSANs_.isEmpty() || !session_ ||
+        session_->state() != TrainingSession::State::lineCompleted || !endOfLineAnalysis_ ||
+        endOfLineAnalysis_->lines.empty())
         return std::nullopt;
     // Read as if the trainee were White: the score belongs to the side to move.
     const bool traineeToMove = session_->currentPosition().sideToMove() == session_->currentTrainedColor();
