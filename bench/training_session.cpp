@@ -3,10 +3,16 @@
 // building the session with its scope filter and its queue in `all` order
 // (goal < 100 ms), and one answer (goal < 1 ms), both without a study id and
 // with one, its drill-state file rewritten at once or, as in the application,
-// a second after the first unsaved answer.
+// a second after the first unsaved answer. Then a move dropped on the
+// training board's controller: the answer, its verdict and the verdict's
+// sentence (goal < 1 ms), for right moves and for wrong ones.
+#include "chess/MoveGen.h"
+#include "chess/San.h"
+#include "concurrency/Channel.h"
 #include "concurrency/MainThread.h"
 #include "core/model/GameDocument.h"
 #include "core/model/MoveNode.h"
+#include "core/session/TrainingController.h"
 #include "core/studies/RepertoirePerformance.h"
 #include "core/studies/TrainingSession.h"
 #include "support/BenchFixtures.h"
@@ -17,7 +23,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace corvane;
@@ -93,6 +101,66 @@ std::vector<double> timeAnswers(TrainingSession& session, int count) {
     return times;
 }
 
+// A legal move that is neither the expected move nor another branch of the study.
+std::optional<chess::Move> wrongMove(const MoveNode& expected) {
+    const MoveNode::Ptr parent = expected.parent();
+    const chess::Position position = parent->position();
+    for (const chess::Move& move : chess::legalMoves(position)) {
+        const bool inStudy = std::any_of(parent->children().begin(), parent->children().end(),
+                                         [&](const MoveNode::Ptr& child) { return child->move() == move; });
+        if (!inStudy && !move.promotion)
+            return move;
+    }
+    return std::nullopt;
+}
+
+struct BoardTimes {
+    std::vector<double> right;
+    std::vector<double> wrong;
+};
+
+// Drops moves on the controller's board, every third position a wrong move
+// before the right one; the board's replies and line ends run in between.
+BoardTimes timeBoardMoves(TrainingController& controller, std::vector<std::function<void()>>& due,
+                          int count) {
+    BoardTimes times;
+    TrainingSession* session = controller.session();
+    const auto drop = [&](const chess::Move& move) {
+        return msOf([&] {
+            controller.handleDrop(move.from, move.to);
+            if (controller.pendingPromotion() && move.promotion)
+                controller.choosePromotion(*move.promotion);
+            if (const auto& feedback = controller.feedback(); feedback && feedback->alternative)
+                (void)TrainingController::alternativeText(*feedback->alternative);
+        });
+    };
+    int position = 0;
+    while (int(times.right.size()) < count && !session->isFinished()) {
+        switch (session->state()) {
+        case TrainingSession::State::userToMove: {
+            const MoveNode::Ptr expected = session->expectedNode();
+            if (++position % 3 == 0) {
+                if (const auto wrong = wrongMove(*expected))
+                    times.wrong.push_back(drop(*wrong));
+            }
+            times.right.push_back(drop(*expected->move()));
+            break;
+        }
+        case TrainingSession::State::opponentToMove:
+            for (auto steps = std::exchange(due, {}); auto& step : steps)
+                step();
+            break;
+        case TrainingSession::State::lineCompleted:
+            drainMainThread();
+            controller.continueAfterLineEnd();
+            break;
+        case TrainingSession::State::finished:
+            break;
+        }
+    }
+    return times;
+}
+
 void report(const char* what, std::vector<double> times, double goal) {
     std::printf("%s: median %.3f ms, worst %.3f ms (goal < %g)\n", what, median(times),
                 *std::max_element(times.begin(), times.end()), goal);
@@ -146,5 +214,26 @@ int main(int argc, char** argv) {
     const auto deferred = build(study);
     report("answer with a study id, its file written a second later", timeAnswers(*deferred, answers), 1);
     std::printf("the pending write: %.3f ms\n", msOf([&] { drills.flush(); }));
+
+    // The board waits on nothing and the line ends find no engine.
+    std::vector<std::function<void()>> due;
+    TrainingController::Setup setup;
+    setup.document = document;
+    setup.studyID = study;
+    setup.performance = &drills;
+    TrainingController controller(
+        std::move(setup),
+        {.schedule = [&](std::chrono::milliseconds,
+                         std::function<void()> step) { due.push_back(std::move(step)); },
+         .submitEngineJob = [](EngineJob) { return Channel<EngineJobUpdate>::make().receiver; }});
+    controller.start();
+    if (!controller.session())
+        return 1;
+    const BoardTimes board = timeBoardMoves(controller, due, answers);
+    std::printf("%zu right and %zu wrong moves on the board\n", board.right.size(), board.wrong.size());
+    report("a right move on the board: answer, verdict and sentence", board.right, 1);
+    report("a wrong move on the board: answer, verdict and sentence", board.wrong, 1);
+    drills.flush();
+    drainMainThread();
     return 0;
 }

@@ -252,19 +252,22 @@ std::optional<SoundService::Effect> SoundService::effectFor(const MoveNode& node
     const MoveNode::Ptr parent = node.parent();
     if (!move || !parent)
         return std::nullopt;
-    const chess::Position& after = node.position();
+    return effectFor(parent->position(), *move);
+}
+
+SoundService::Effect SoundService::effectFor(const chess::Position& before, chess::Move move) {
+    const chess::Position after = before.after(move);
     if (chess::isCheckmate(after))
         return Effect::checkmate;
     if (after.isCheck())
         return Effect::check;
-    const chess::Position& before = parent->position();
-    const auto mover = before.pieceAt(move->from);
-    const auto target = before.pieceAt(move->to);
+    const auto mover = before.pieceAt(move.from);
+    const auto target = before.pieceAt(move.to);
     // Castling is the king's move onto its own rook in some notations: not a capture.
     if (target && mover && target->color != mover->color)
         return Effect::capture;
     const bool enPassant = mover && mover->kind == chess::PieceKind::pawn && !target &&
-                           chess::fileOf(move->from) != chess::fileOf(move->to);
+                           chess::fileOf(move.from) != chess::fileOf(move.to);
     return enPassant ? Effect::capture : Effect::move;
 }
 

@@ -74,6 +74,8 @@ class SoundService : public QObject {
 
     // The sound of the move that leads to the node; none for the root.
     static std::optional<Effect> effectFor(const MoveNode& node);
+    // The sound of a legal move played from `before`.
+    static Effect effectFor(const chess::Position& before, chess::Move move);
     static QString name(Effect effect);
 
   signals:

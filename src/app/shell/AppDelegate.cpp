@@ -1,5 +1,6 @@
 #include "app/shell/AppDelegate.h"
 
+#include "app/game/SoundService.h"
 #include "app/menus/MenuBar.h"
 #include "app/shell/LaunchHooks.h"
 #include "app/shell/OpenedURLRouter.h"
@@ -54,6 +55,7 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::applicationDidFinishLaunching() {
     launched_ = true;
     installLaunchHooks(appState_.settings(), appState_.services().network);
+    installTrainingHooks(appState_.services().sounds);
     qApp->installEventFilter(this);
     GameLibrary::accountNamesSource().install([accounts = appState_.services().onlineAccounts] {
         return accounts ? accounts->myUsernames() : QStringList();

@@ -1,5 +1,6 @@
 #include "app/shell/LaunchHooks.h"
 
+#include "app/game/SoundService.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "core/engine/EngineDriver.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
@@ -9,13 +10,17 @@
 #include "core/onlineservices/LichessService.h"
 #include "core/onlineservices/OnlineGameImporter.h"
 #include "core/pgn/PGNDocumentImporter.h"
+#include "core/session/TrainingController.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/studies/RepertoirePerformance.h"
 #include "core/util/NetworkMonitor.h"
 #include "core/util/ToastSink.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
 
@@ -23,6 +28,33 @@
 #include <mutex>
 
 namespace corvane {
+
+namespace {
+
+// Lives on the application object while a wrong move's verdict waits to be dismissed.
+class FeedbackDismissFilter : public QObject {
+  public:
+    explicit FeedbackDismissFilter(TrainingController::DismissHandler handler)
+        : handler_(std::move(handler)) {}
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        using Input = TrainingController::DismissInput;
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
+            return handler_(Input::rightMouseDown);
+        if (event->type() == QEvent::KeyPress) {
+            const bool escape = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+            return handler_(escape ? Input::escapeKey : Input::otherKey);
+        }
+        return false;
+    }
+
+  private:
+    TrainingController::DismissHandler handler_;
+};
+
+} // namespace
 
 void installEvaluationCacheStorageRoot() {
     SQLiteEvaluationCache::directoryProvider().install([] { return appDataDirectory(); });
@@ -83,7 +115,32 @@ void installOnlineChecks(NetworkMonitor* network) {
     LichessService::onlineCheck().install(check);
 }
 
+void installTrainingHooks(SoundService* sounds) {
+    TrainingController::moveSoundSink().install(
+        [sounds = QPointer<SoundService>(sounds)](const chess::Position& before, chess::Move move) {
+            if (sounds)
+                sounds->play(SoundService::effectFor(before, move));
+        });
+    TrainingController::dismissMonitorInstaller().install(
+        [](TrainingController::DismissHandler handler) -> std::shared_ptr<void> {
+            if (!qApp)
+                return nullptr;
+            auto* filter = new FeedbackDismissFilter(std::move(handler));
+            qApp->installEventFilter(filter);
+            // Dropped from inside its own handler too: it leaves the
+            // application at once and is deleted once the event is through.
+            return std::shared_ptr<void>(filter, [](void* object) {
+                auto* filter = static_cast<FeedbackDismissFilter*>(object);
+                if (qApp)
+                    qApp->removeEventFilter(filter);
+                filter->deleteLater();
+            });
+        });
+}
+
 void resetLaunchHooks() {
+    TrainingController::moveSoundSink().reset();
+    TrainingController::dismissMonitorInstaller().reset();
     OnlineGameImporter::onlineCheck().reset();
     LichessService::onlineCheck().reset();
     LichessService::accessTokenProvider().reset();

@@ -6,6 +6,7 @@ namespace corvane {
 
 class NetworkMonitor;
 class Settings;
+class SoundService;
 
 // The evaluation cache's folder: the one hook that exists before launching
 // finishes, so the cache opens in the data folder whoever uses it first.
@@ -20,8 +21,14 @@ void installDrillStateStorageRoot();
 // search, which reads the quiet-analysis flag from it. The online clients'
 // connectivity check reads `network` on its thread; without one, it is online.
 void installLaunchHooks(Settings& settings, NetworkMonitor* network = nullptr);
-// Takes back what installLaunchHooks installed, but the tablebase lookup.
+// Takes back what installLaunchHooks and installTrainingHooks installed, but
+// the tablebase lookup.
 void resetLaunchHooks();
+
+// What the training board's controller reaches of the application: the move
+// sounds of `sounds` (none without it), and a filter on the application
+// object that hands right mouse-downs and key-downs to a sticky verdict.
+void installTrainingHooks(SoundService* sounds);
 
 // The online clients ask `network` whether the machine is online, on the
 // monitor's thread; part of installLaunchHooks.

@@ -43,7 +43,7 @@ std::function<void()> trainingQuitAction(GameSession& session) {
         if (!session)
             return;
         if (const std::shared_ptr<TrainingController>& training = session->training()) {
-            if (MoveNode::Ptr node = training->currentBoardNode())
+            if (MoveNode::Ptr node = training->displayedNode())
                 session->gameVM().goToNode(node);
         }
         session->setTraining(nullptr);

@@ -1,8 +1,20 @@
 #include "core/session/TrainingController.h"
 
+#include "concurrency/MainThread.h"
+#include "core/gameanalysis/SharedEngineDrivers.h"
 #include "core/model/GameDocument.h"
+#include "core/openings/ECODatabase.h"
 #include "core/studies/RepertoirePerformance.h"
+#include "core/studies/StudiesStore.h"
 #include "core/studies/StudyAnalysisStore.h"
+#include "core/util/ToastSink.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPointer>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -18,54 +30,158 @@ MoveNode::Ptr findNode(const MoveNode::Ptr& node, const QUuid& id) {
     return nullptr;
 }
 
+QString cleanAbsolutePath(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 } // namespace
 
-TrainingController::TrainingController(Setup setup, QObject* parent)
-    : QObject(parent), setup_(std::move(setup)) {}
+Hook<void(const chess::Position&, chess::Move)>& TrainingController::moveSoundSink() {
+    static Hook<void(const chess::Position&, chess::Move)> hook;
+    return hook;
+}
 
-TrainingController::~TrainingController() = default;
+Hook<std::shared_ptr<void>(TrainingController::DismissHandler)>&
+TrainingController::dismissMonitorInstaller() {
+    static Hook<std::shared_ptr<void>(DismissHandler)> hook;
+    return hook;
+}
+
+TrainingController::TrainingController(Setup setup, Services services, QObject* parent)
+    : QObject(parent), setup_(std::move(setup)), services_(std::move(services)) {
+    if (!services_.schedule) {
+        services_.schedule = [this](std::chrono::milliseconds delay, std::function<void()> fn) {
+            QTimer::singleShot(delay, this, std::move(fn));
+        };
+    }
+    if (!services_.submitEngineJob) {
+        services_.submitEngineJob = [](EngineJob job) {
+            return SharedEngineDrivers::interactive().submit(std::move(job));
+        };
+    }
+}
+
+TrainingController::~TrainingController() {
+    for (TaskHandle* task : {&endOfLineTask_, &feedbackClearTask_, &opponentMoveTask_, &equivalenceTask_}) {
+        if (*task)
+            (*task)->request_stop();
+    }
+    // The readers hold no reference to this object past their jobs: joined here.
+    if (linesReader_)
+        linesReader_->shutdown();
+    if (checkReader_)
+        checkReader_->shutdown();
+    feedbackDismissMonitor_.reset();
+}
+
+// ---- Observable state ------------------------------------------------------
 
 void TrainingController::setChosenColor(chess::Color color) {
-    if (color == chosenColor_)
-        return;
-    chosenColor_ = color;
-    emit chosenColorChanged();
+    assign(chosenColor_, color, &TrainingController::chosenColorChanged);
 }
 
 void TrainingController::setScope(TrainingScope scope) {
-    if (scope == scope_)
-        return;
-    scope_ = scope;
-    emit optionsChanged();
+    assign(scope_, scope, &TrainingController::optionsChanged);
 }
 
 void TrainingController::setIncludesUnsoundLines(bool include) {
-    if (include == includesUnsoundLines_)
-        return;
-    includesUnsoundLines_ = include;
-    emit optionsChanged();
+    assign(includesUnsoundLines_, include, &TrainingController::optionsChanged);
 }
 
 void TrainingController::setShufflesLines(bool shuffle) {
-    if (shuffle == shufflesLines_)
-        return;
-    shufflesLines_ = shuffle;
-    emit optionsChanged();
+    assign(shufflesLines_, shuffle, &TrainingController::optionsChanged);
 }
 
 void TrainingController::setShowTree(bool show) {
-    if (show == showTree_)
-        return;
-    showTree_ = show;
-    emit optionsChanged();
+    assign(showTree_, show, &TrainingController::optionsChanged);
 }
 
 void TrainingController::setLineReviewStep(std::optional<int> step) {
-    if (step == lineReviewStep_)
-        return;
-    lineReviewStep_ = step;
-    emit lineReviewStepChanged();
+    assign(lineReviewStep_, step, &TrainingController::lineReviewStepChanged);
 }
+
+void TrainingController::setPendingPromotion(std::optional<PendingPromotion> promotion) {
+    assign(pendingPromotion_, std::move(promotion), &TrainingController::pendingPromotionChanged);
+}
+
+void TrainingController::setTask(TaskHandle& field, TaskHandle task) {
+    assign(field, std::move(task), &TrainingController::pendingWorkChanged);
+}
+
+void TrainingController::cancelTask(TaskHandle& field) {
+    if (field)
+        field->request_stop();
+    setTask(field, nullptr);
+}
+
+void TrainingController::setFeedback(std::optional<Feedback> feedback) {
+    assign(feedback_, std::move(feedback), &TrainingController::feedbackChanged);
+    // The monitor watches the application only while a verdict is up.
+    if (!feedback_)
+        removeFeedbackDismissMonitor();
+}
+
+void TrainingController::setSelection(std::optional<chess::Square> square, chess::SquareSet targets) {
+    if (square == selectedSquare_ && targets == legalTargets_)
+        return;
+    selectedSquare_ = square;
+    legalTargets_ = targets;
+    emit selectionChanged();
+}
+
+void TrainingController::setTrialSelection(std::optional<chess::Square> square, chess::SquareSet targets) {
+    if (square == probeSelectedSquare_ && targets == probeTargets_)
+        return;
+    probeSelectedSquare_ = square;
+    probeTargets_ = targets;
+    emit trialSelectionChanged();
+}
+
+void TrainingController::setHintLevel(int level) {
+    assign(hintLevel_, level, &TrainingController::hintLevelChanged);
+}
+
+// ---- Tasks -------------------------------------------------------------------
+
+TrainingController::TaskHandle TrainingController::after(std::chrono::milliseconds delay,
+                                                         std::function<void()> step) {
+    auto task = std::make_shared<std::stop_source>();
+    services_.schedule(delay, [self = QPointer<TrainingController>(this), task, step = std::move(step)] {
+        if (self && !task->stop_requested())
+            step();
+    });
+    return task;
+}
+
+SerialExecutor& TrainingController::reader(std::unique_ptr<SerialExecutor>& slot, const char* name) {
+    if (!slot)
+        slot = std::make_unique<SerialExecutor>(name);
+    return *slot;
+}
+
+void TrainingController::stream(const TaskHandle& task, SerialExecutor& lane, EngineJob job,
+                                std::function<void(const EngineJobUpdate&)> onUpdate,
+                                std::function<void()> onEnd) {
+    auto updates = std::make_shared<EngineDriver::UpdateStream>(services_.submitEngineJob(std::move(job)));
+    lane.post([self = QPointer<TrainingController>(this), task, updates, onUpdate = std::move(onUpdate),
+               onEnd = std::move(onEnd)] {
+        // Dropping the stream on leaving withdraws the job from the driver.
+        const std::stop_token token = task->get_token();
+        while (auto update = updates->receive(token)) {
+            postToMainThread([self, task, onUpdate, update = std::move(*update)] {
+                if (self && !task->stop_requested())
+                    onUpdate(update);
+            });
+        }
+        updates->drop();
+        postToMainThread([self, task, onEnd] {
+            if (self && !task->stop_requested())
+                onEnd();
+        });
+    });
+}
+
+// ---- Set-up and lifecycle ----------------------------------------------------
 
 void TrainingController::start() {
     const TrainingMode order =
@@ -106,34 +222,131 @@ void TrainingController::start() {
     }
     if (!built)
         return;
+    if (const int excluded = built->excludedLines(); excluded >= 1) {
+        showToast(QString::number(excluded) +
+                      QStringLiteral(" ligne(s) écartée(s) — l'étude les montre pour les condamner"),
+                  ToastLevel::info, QStringLiteral("info.circle.fill"), 3.0);
+    }
     session_ = std::move(built);
-    lineReviewStep_.reset();
-    hintLevel_ = 0;
-    finishReported_ = false;
     emit sessionChanged();
+    // A reply due to the old session must not play on the new one.
+    cancelTask(opponentMoveTask_);
+    resetDrillState();
+    scheduleOpponentMove();
 }
 
-MoveNode::Ptr TrainingController::currentBoardNode() const {
+void TrainingController::resetDrillState() {
+    setFeedback(std::nullopt);
+    assign(lineTransition_, std::optional<LineTransition>(), &TrainingController::lineTransitionChanged);
+    endLineReview();
+    cancelTask(endOfLineTask_);
+    assign(endOfLineAnalysis_, std::optional<EndOfLineAnalysis>(),
+           &TrainingController::endOfLineAnalysisChanged);
+    setSelection(std::nullopt, {});
+    setHintLevel(0);
+    assign(finishReported_, false, &TrainingController::finishReportedChanged);
+}
+
+void TrainingController::resetToSetup() {
+    cancelPendingWork();
+    if (session_) {
+        session_.reset();
+        emit sessionChanged();
+    }
+    resetDrillState();
+}
+
+void TrainingController::cancelPendingWork() {
+    // The check's handle stays: only its result is dropped.
+    if (equivalenceTask_)
+        equivalenceTask_->request_stop();
+    assign(verifyingMove_, false, &TrainingController::verifyingMoveChanged);
+    cancelTask(feedbackClearTask_);
+    cancelTask(opponentMoveTask_);
+    cancelTask(endOfLineTask_);
+}
+
+void TrainingController::resume() {
     if (!session_)
-        return nullptr;
-    const TrainingSession::Line& line = session_->currentLine();
-    if (lineReviewStep_ && *lineReviewStep_ >= 1 && *lineReviewStep_ <= int(line.size()))
-        return line[*lineReviewStep_ - 1];
-    const int cursor = session_->cursor();
-    if (cursor >= 1 && cursor <= int(line.size()))
-        return line[cursor - 1];
-    // Nothing played yet in this line: the position before its first move.
-    return line.empty() ? nullptr : line.front()->parent();
+        return;
+    switch (session_->state()) {
+    case TrainingSession::State::lineCompleted:
+        if (!lineTransition_)
+            enterLineEnd();
+        else
+            startEndOfLineAnalysis();
+        break;
+    case TrainingSession::State::opponentToMove:
+        if (!opponentMoveTask_)
+            scheduleOpponentMove();
+        break;
+    case TrainingSession::State::userToMove:
+    case TrainingSession::State::finished:
+        break;
+    }
+}
+
+bool TrainingController::hasCurrentAnalysis() const {
+    const StudyAnalysisStore* analyses = setup_.analyses;
+    if (!analyses)
+        return false;
+    if (!setup_.sources)
+        return analyses->currentAnalysis(*setup_.document).has_value();
+    return std::any_of(setup_.sources->begin(), setup_.sources->end(), [&](const TrainingSource& source) {
+        const auto entry = analyses->entry(*source.document);
+        return entry && entry->structureVersion == source.document->structureVersion();
+    });
+}
+
+void TrainingController::analyzeBranches(const StudiesStore& studies) {
+    if (!setup_.analyses)
+        return;
+    std::optional<StudyEntry> study;
+    if (const std::optional<QUrl>& url = setup_.document->fileURL(); url && url->isLocalFile()) {
+        const QString path = cleanAbsolutePath(url->toLocalFile());
+        for (const StudyEntry& entry : studies.entries()) {
+            if (cleanAbsolutePath(entry.fileURL) == path) {
+                study = entry;
+                break;
+            }
+        }
+    }
+    setup_.analyses->start(*setup_.document, study, false);
 }
 
 QString TrainingController::title() const {
+    if (session_ && !session_->isFinished()) {
+        QStringList parts;
+        if (setup_.sources) {
+            if (const std::optional<QString> line = session_->currentLineTitle(); line && !line->isEmpty())
+                parts.append(*line);
+        }
+        QStringList sans = session_->currentLineSANs();
+        if (const int cursor = session_->cursor(); cursor > 0)
+            sans = sans.mid(0, cursor);
+        if (const auto opening = ECODatabase::shared().lookup(sans))
+            parts.append(opening->code + QStringLiteral(" · ") + opening->name);
+        if (!parts.isEmpty())
+            return parts.join(QStringLiteral(" — "));
+    }
     if (setup_.customTitle)
         return *setup_.customTitle;
     const QString event = setup_.document->event();
     return event.isEmpty() ? setup_.document->title() : event;
 }
 
+MoveNode::Ptr TrainingController::displayedNode() const {
+    if (session_ && reviewTrack_.isDrilled() && lineReviewStep_) {
+        const TrainingSession::Line& line = session_->currentLine();
+        if (*lineReviewStep_ >= 1 && *lineReviewStep_ <= int(line.size()))
+            return line[std::size_t(*lineReviewStep_ - 1)];
+    }
+    return lastPlayedNode();
+}
+
 void TrainingController::quit() {
+    cancelPendingWork();
+    removeFeedbackDismissMonitor();
     // The action may drop this controller: it runs from a copy and touches nothing after.
     const std::function<void()> onQuit = setup_.onQuit;
     if (onQuit)
@@ -143,7 +356,7 @@ void TrainingController::quit() {
 void TrainingController::reportFinishIfNeeded() {
     if (finishReported_ || !session_ || !session_->isFinished())
         return;
-    finishReported_ = true;
+    assign(finishReported_, true, &TrainingController::finishReportedChanged);
     if (setup_.onFinish)
         setup_.onFinish(*session_);
 }
@@ -160,8 +373,10 @@ void TrainingController::replayFailed(const std::optional<QList<QUuid>>& ids) {
                 replayed.append(*item.studyID);
         }
     }
-    if (!replayed.isEmpty())
-        setup_.onReplayFailed(replayed);
+    if (replayed.isEmpty())
+        return;
+    cancelPendingWork();
+    setup_.onReplayFailed(replayed);
 }
 
 } // namespace corvane

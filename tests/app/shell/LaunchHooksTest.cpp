@@ -1,11 +1,14 @@
 #include "app/shell/LaunchHooks.h"
+#include "app/game/SoundService.h"
 #include "app/state/OnlineAccountsStore.h"
+#include "concurrency/Channel.h"
 #include "concurrency/SerialExecutor.h"
 #include "core/engine/EngineDriver.h"
 #include "core/onlineservices/LichessCache.h"
 #include "core/onlineservices/LichessService.h"
 #include "core/onlineservices/OnlineGameImporter.h"
 #include "core/pgn/PGNDocumentImporter.h"
+#include "core/session/TrainingController.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/studies/RepertoirePerformance.h"
@@ -14,7 +17,9 @@
 #include "support/FakeKeychain.h"
 #include "support/TestSupport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace corvane {
@@ -120,6 +125,60 @@ TEST(LaunchHooks, TheLichessClientReadsTheAccountsTokenTheMonitorAndTheDataFolde
     EXPECT_FALSE(LichessService::onlineCheck().installed());
     EXPECT_FALSE(LichessService::accessTokenProvider().installed());
     EXPECT_FALSE(LichessCache::rootDirectoryProvider().installed());
+}
+
+TEST(LaunchHooks, AWrongMovesVerdictIsDismissedThroughTheApplicationWhileOtherKeysPassOn) {
+    test::ScopedSettings settings;
+    test::TempDir dir;
+    RepertoirePerformance performance(dir.path());
+    SoundService sounds(Settings::shared());
+    installTrainingHooks(&sounds);
+    TrainingController::Setup setup;
+    setup.document = PGNDocumentImporter::parse("[Event \"Ligne\"]\n[Type \"Study\"]\n\n1. e4 e5 *\n");
+    setup.performance = &performance;
+    TrainingController controller(
+        std::move(setup),
+        {.schedule = [](std::chrono::milliseconds, std::function<void()>) {},
+         .submitEngineJob = [](EngineJob) { return Channel<EngineJobUpdate>::make().receiver; }});
+    controller.start();
+    QLineEdit edit;
+    edit.show();
+    edit.setFocus();
+
+    // A right move sounds; a wrong one waits for its dismissal.
+    std::vector<SoundService::Effect> played;
+    QObject::connect(&sounds, &SoundService::played,
+                     [&](SoundService::Effect effect) { played.push_back(effect); });
+    controller.handleDrop(*chess::parseSquare("e2"), *chess::parseSquare("e4"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !played.empty(); }, 5000));
+    EXPECT_EQ(played, std::vector<SoundService::Effect>{SoundService::Effect::move});
+    controller.resetToSetup();
+    controller.start();
+    const auto wrongMove = [&] {
+        controller.handleDrop(*chess::parseSquare("d2"), *chess::parseSquare("d4"));
+        ASSERT_TRUE(controller.feedback());
+        ASSERT_TRUE(controller.hasFeedbackDismissMonitor());
+    };
+    wrongMove();
+    QTest::keyClick(&edit, Qt::Key_A);
+    EXPECT_EQ(edit.text(), "a");
+    EXPECT_TRUE(controller.feedback());
+    QTest::keyClick(&edit, Qt::Key_Escape);
+    EXPECT_FALSE(controller.feedback());
+    EXPECT_FALSE(controller.hasFeedbackDismissMonitor());
+    QTest::keyClick(&edit, Qt::Key_B);
+    EXPECT_EQ(edit.text(), "ab");
+
+    wrongMove();
+    QTest::mouseClick(&edit, Qt::RightButton);
+    EXPECT_FALSE(controller.feedback());
+    EXPECT_FALSE(controller.hasFeedbackDismissMonitor());
+
+    resetLaunchHooks();
+    EXPECT_FALSE(TrainingController::moveSoundSink().installed());
+    controller.handleDrop(*chess::parseSquare("d2"), *chess::parseSquare("d4"));
+    EXPECT_TRUE(controller.feedback());
+    EXPECT_FALSE(controller.hasFeedbackDismissMonitor()) << "no monitor without the application's";
 }
 
 } // namespace

@@ -159,7 +159,7 @@ TEST_F(TrainingLaunchersTest, TheFocusedStudyTrainsAllItsLinesAndQuittingKeepsTh
     const TrainingSession::Line line = training()->session()->currentLine();
     ASSERT_GE(line.size(), 3u);
     training()->setLineReviewStep(3);
-    EXPECT_EQ(training()->currentBoardNode(), line[2]);
+    EXPECT_EQ(training()->displayedNode(), line[2]);
     training()->quit();
     EXPECT_FALSE(session->training());
     EXPECT_EQ(session->document().currentNode(), line[2]) << "the board stays where the training was";
