@@ -4,8 +4,8 @@
 #include "core/util/JsonCoding.h"
 
 #include <QCryptographicHash>
-#include <QJsonArray>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QSaveFile>
 
@@ -711,8 +711,9 @@ class StreamReader {
         slot.game = index.internGame(*uuid);
         slot.ply = ply;
         slot.san = interned(sans_, san, [&](const QString& text) { return index.internSan(text); });
-        slot.path = hasPath ? interned(paths_, path, [&](const QString& text) { return index.internPath(text); })
-                            : LibraryPositionIndex::none;
+        slot.path = hasPath
+                        ? interned(paths_, path, [&](const QString& text) { return index.internPath(text); })
+                        : LibraryPositionIndex::none;
         return true;
     }
 
@@ -942,8 +943,8 @@ bool encodeInto(ChunkWriter& out, const LibraryPositionIndex& index, qsizetype g
             const LibraryPositionIndex::Slot& slot = occurrence.slot();
             const QByteArray& san = sans[slot.san];
             const QByteArray* path = slot.path == LibraryPositionIndex::none ? nullptr : &paths[slot.path];
-            char* p = out.room(fixedLength + san.size() +
-                               (path ? qsizetype(pathMember.size()) + path->size() : 0));
+            char* p =
+                out.room(fixedLength + san.size() + (path ? qsizetype(pathMember.size()) + path->size() : 0));
             if (!p)
                 return false;
             const auto put = [&p](const char* bytes, size_t count) {
@@ -1020,7 +1021,7 @@ PositionIndexFile::decodeCurrent(QByteArrayView bytes, qsizetype gamesCount, con
 }
 
 std::optional<LibraryPositionIndex> PositionIndexFile::readCurrent(const QString& path, qsizetype gamesCount,
-                                                                  const QByteArray& sourceDigest) {
+                                                                   const QByteArray& sourceDigest) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

@@ -371,9 +371,10 @@ PositionMatches PositionIndexStore::moveStats(const QString& fen, const std::opt
             moves.push_back(MoveStat{index_.sanAt(slot.san), {}, 0, 0, 0});
         }
         MoveStat& move = moves[stat];
-        move.sources.push_back(MoveSource{
-            game, qint64(slot.ply),
-            slot.path == LibraryPositionIndex::none ? std::nullopt : std::optional(index_.pathAt(slot.path))});
+        move.sources.push_back(MoveSource{game, qint64(slot.ply),
+                                          slot.path == LibraryPositionIndex::none
+                                              ? std::nullopt
+                                              : std::optional(index_.pathAt(slot.path))});
         if (game.result == u"1-0")
             ++move.whiteWins;
         else if (game.result == u"0-1")
