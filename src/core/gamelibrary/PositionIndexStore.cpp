@@ -340,6 +340,13 @@ PositionMatches PositionIndexStore::moveStats(const QString& fen, const std::opt
     QSet<quint64> otherMoves;
     std::vector<qsizetype> statOfSan(size_t(index_.sanCount()), -1);
     QList<MoveStat> moves;
+    std::vector<qsizetype> sourceCounts;
+    struct Counted {
+        qsizetype stat;
+        qsizetype row;
+        const LibraryPositionIndex::Slot* slot;
+    };
+    std::vector<Counted> counted;
     qint64 totalGames = 0;
     const LibraryPositionIndex::Occurrences found = index_.occurrences(key);
     for (auto occurrence = found.begin(); occurrence != found.end(); ++occurrence) {
@@ -369,12 +376,21 @@ PositionMatches PositionIndexStore::moveStats(const QString& fen, const std::opt
         if (stat < 0) {
             stat = moves.size();
             moves.push_back(MoveStat{index_.sanAt(slot.san), {}, 0, 0, 0});
+            sourceCounts.push_back(0);
         }
-        MoveStat& move = moves[stat];
-        move.sources.push_back(MoveSource{game, qint64(slot.ply),
-                                          slot.path == LibraryPositionIndex::none
+        ++sourceCounts[size_t(stat)];
+        counted.push_back(Counted{stat, *position, &slot});
+    }
+    // Each list made at its final size: the records are large, and fresh memory costs more than the copying.
+    for (qsizetype i = 0; i < moves.size(); ++i)
+        moves[i].sources.reserve(sourceCounts[size_t(i)]);
+    for (const Counted& one : counted) {
+        const LibraryGame& game = games[one.row];
+        MoveStat& move = moves[one.stat];
+        move.sources.push_back(MoveSource{game, qint64(one.slot->ply),
+                                          one.slot->path == LibraryPositionIndex::none
                                               ? std::nullopt
-                                              : std::optional(index_.pathAt(slot.path))});
+                                              : std::optional(index_.pathAt(one.slot->path))});
         if (game.result == u"1-0")
             ++move.whiteWins;
         else if (game.result == u"0-1")
