@@ -42,7 +42,7 @@ struct PositionIndexFile {
                                                              const QByteArray& sourceDigest = {});
 
     // The file of a large library runs to hundreds of megabytes: it is written
-    // and read a piece at a time through one small buffer, as fresh memory
+    // and read in chunks through one small buffer, as fresh memory
     // costs more to touch than the text costs to encode or decode.
     // encode's bytes, replacing the file in one step; false when it could not.
     static bool write(const QString& path, const LibraryPositionIndex& index, qsizetype gamesCount,
