@@ -1,6 +1,11 @@
 // Indexes the positions of a library built from ../shared/data/pgn/collections (10,000 games, or the count
-// given as second argument), then times the position search after 1. e4 e5 and the move statistics of the
-// starting position, the write of "index.json" and its reading back, at once and in the background.
+// given as second argument: the collection repeated), then times the position search after 1. e4 e5, the
+// move statistics of the starting position and after 1. e4 e5 (the first query and a repeated one), the
+// write of "index.json" alone and with the library, and its reading back, at once and in the background.
+// Goals: at 100,000 games, built under 6 s with under 200 MB of resident growth, "index.json" encoded and
+// written under 2.5 s, read under 1.5 s, the first query of a launch answered within 2 s, the move
+// statistics of the start under 20 ms and after 1. e4 e5 under 5 ms; at 10,000 games, written under
+// 0.3 s and read under 0.2 s.
 
 #include "concurrency/MainThread.h"
 #include "core/gamelibrary/GameLibrary.h"
@@ -8,6 +13,7 @@
 #include "support/BenchFixtures.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -38,6 +44,8 @@ int main(int argc, char** argv) {
     const QString folder = dir.filePath(QStringLiteral("Library"));
     const auto library = bench::quietLibrary(folder);
     library->setGames(games);
+    // The save the build asks for waits for the timed flush, which then writes the index.
+    library->setSaveDelay(std::chrono::hours(1));
 
     const long before = residentKilobytes();
     auto start = Clock::now();
@@ -52,7 +60,12 @@ int main(int argc, char** argv) {
     const QString startFEN = QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
     std::vector<double> searchMs, statsMs;
     qsizetype hits = 0;
-    PositionMatches stats;
+    start = Clock::now();
+    PositionMatches stats = library->moveStats(startFEN, std::nullopt, std::nullopt, true);
+    const double firstStatsMs = msSince(start);
+    start = Clock::now();
+    const PositionMatches afterE4E5Stats = library->moveStats(afterE4E5, std::nullopt, std::nullopt, true);
+    const double firstE4E5StatsMs = msSince(start);
     for (int round = 0; round < 9; ++round) {
         start = Clock::now();
         hits = library->searchPosition(afterE4E5).size();
@@ -63,8 +76,12 @@ int main(int argc, char** argv) {
     }
 
     start = Clock::now();
-    const qsizetype encodedBytes = PositionIndexFile::encode(library->positionIndex(), games.size()).size();
+    const QString alone = dir.filePath(QStringLiteral("alone.json"));
+    const bool wroteAlone = PositionIndexFile::write(alone, library->positionIndex(), games.size(),
+                                                     PositionIndexFile::digestOf(games));
     const double encodeMs = msSince(start);
+    const qsizetype encodedBytes = QFileInfo(alone).size();
+    QFile::remove(alone);
 
     start = Clock::now();
     library->flush();
@@ -93,20 +110,22 @@ int main(int argc, char** argv) {
     std::printf("library_position_index: %lld games, %lld positions, %lld occurrences\n",
                 static_cast<long long>(games.size()), static_cast<long long>(library->positionIndex().size()),
                 static_cast<long long>(occurrences));
-    std::printf("  index built at once                  %9.1f ms  (goal 3000 ms; resident growth %.1f MB, "
-                "goal 50 MB)\n",
-                buildMs, double(after - before) / 1024.0);
+    std::printf("  index built at once                  %9.1f ms  (resident growth %.1f MB)\n", buildMs,
+                double(after - before) / 1024.0);
     std::printf(
         "  search after 1. e4 e5 (%lld hits)     %9.2f ms  (median of 9; x%.0f for 100,000 games: %.1f "
         "ms, goal 200 ms)\n",
         static_cast<long long>(hits), median(searchMs), scale, median(searchMs) * scale);
-    std::printf("  move statistics of the start (%lld games, %lld moves) %9.2f ms  (x%.0f: %.1f ms)\n",
+    std::printf("  move statistics of the start (%lld games, %lld moves) %9.2f ms first, %.3f ms again "
+                "(median of 9)\n",
                 static_cast<long long>(stats.totalGames), static_cast<long long>(stats.moves.size()),
-                median(statsMs), scale, median(statsMs) * scale);
-    std::printf("  index.json encoded                   %9.1f ms  (%.1f MB)\n", encodeMs,
-                double(encodedBytes) / 1e6);
+                firstStatsMs, median(statsMs));
+    std::printf("  move statistics after 1. e4 e5 (%lld games) %9.2f ms first\n",
+                static_cast<long long>(afterE4E5Stats.totalGames), firstE4E5StatsMs);
+    std::printf("  index.json encoded and written alone %9.1f ms  (%.1f MB, %s)\n", encodeMs,
+                double(encodedBytes) / 1e6, wroteAlone ? "written" : "FAILED");
     std::printf("  index.json written with the library  %9.1f ms  (%.1f MB)\n", writeMs, indexMB);
-    std::printf("  index.json read back at once         %9.1f ms  (goal 600 ms; %s)\n", readMs,
+    std::printf("  index.json read back at once         %9.1f ms  (%s)\n", readMs,
                 read ? "valid" : "REJECTED");
     std::printf(
         "  first query of a launch              %9.2f ms on the UI thread (%lld hits), index ready after "
@@ -114,5 +133,5 @@ int main(int argc, char** argv) {
         blockedMs, static_cast<long long>(hitsWhileLoading), readyMs,
         loadedInBackground ? "read from the file" : "NOT READ");
     GameLibrary::waitForDeferredSaves();
-    return read && loadedInBackground ? 0 : 1;
+    return read && loadedInBackground && wroteAlone ? 0 : 1;
 }

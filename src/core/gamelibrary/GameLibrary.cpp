@@ -50,8 +50,10 @@ LibrarySaveSnapshot GameLibrary::saveSnapshot() const {
     snapshot.folders = store_.folders();
     snapshot.games = store_.games();
     snapshot.smartFolders = smartFolderStore_.smartFolders();
-    if (indexStore_.isIndexDirty())
+    if (indexStore_.isIndexDirty()) {
         snapshot.index = indexStore_.positionIndex();
+        snapshot.indexRevision = indexStore_.indexRevision();
+    }
     return snapshot;
 }
 

@@ -34,7 +34,20 @@ LibraryFileWriter::Outcome LibraryFileWriter::write(const LibrarySaveSnapshot& s
     ++sequencesRun_;
     if (beforeSequence_)
         beforeSequence_();
-    return writeSequence(snapshot) ? Outcome::written : Outcome::failed;
+    // The games' count and digest are written in the file too: a game without
+    // moves changes them and not the index.
+    std::optional<WrittenIndex> index;
+    if (snapshot.index)
+        index = WrittenIndex{snapshot.indexRevision, snapshot.games.size(),
+                             PositionIndexFile::digestOf(snapshot.games)};
+    const bool skipIndex = index && writtenIndex_ == index;
+    if (index && !skipIndex)
+        writtenIndex_.reset();
+    if (!writeSequence(snapshot, skipIndex, index ? index->digest : QByteArray()))
+        return Outcome::failed;
+    if (index)
+        writtenIndex_ = index;
+    return Outcome::written;
 }
 
 qint64 LibraryFileWriter::latestGeneration() {
@@ -47,7 +60,8 @@ void LibraryFileWriter::setBeforeSequence(std::function<void()> hook) {
     beforeSequence_ = std::move(hook);
 }
 
-bool LibraryFileWriter::writeSequence(const LibrarySaveSnapshot& snapshot) {
+bool LibraryFileWriter::writeSequence(const LibrarySaveSnapshot& snapshot, bool skipIndex,
+                                      const QByteArray& digest) {
     const QDir dir(snapshot.folder);
     const auto folders = encodeList(snapshot.folders);
     if (!folders ||
@@ -59,12 +73,11 @@ bool LibraryFileWriter::writeSequence(const LibrarySaveSnapshot& snapshot) {
     backupGamesFile(gamesPath);
     if (!CodableFileStore::writeAtomically(gamesPath, games))
         return false;
-    if (snapshot.index) {
-        const QByteArray index = PositionIndexFile::encode(*snapshot.index, snapshot.games.size(),
-                                                           PositionIndexFile::digestOf(snapshot.games));
-        if (!CodableFileStore::writeAtomically(dir.filePath(QStringLiteral("index.json")), index))
-            return false;
-    }
+    if (snapshot.index && !skipIndex &&
+        !PositionIndexFile::write(dir.filePath(QStringLiteral("index.json")), *snapshot.index,
+                                  snapshot.games.size(),
+                                  digest.isEmpty() ? PositionIndexFile::digestOf(snapshot.games) : digest))
+        return false;
     const auto smartFolders = encodeList(snapshot.smartFolders);
     return smartFolders && CodableFileStore::writeAtomically(
                                dir.filePath(QStringLiteral("smartFolders.json")), *smartFolders);

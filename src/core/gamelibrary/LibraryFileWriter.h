@@ -26,6 +26,8 @@ struct LibrarySaveSnapshot {
     QList<SmartFolder> smartFolders;
     // Only while the index has changed since "index.json" was written.
     std::optional<LibraryPositionIndex> index;
+    // Names the index's state: a state already written is not written again.
+    qint64 indexRevision = 0;
 };
 
 // Serialises the writes of one library's files, from the background saves and
@@ -48,13 +50,24 @@ class LibraryFileWriter {
 
     // The files in order, stopping at the first error: "folders.json",
     // "games.json" (after its backup), "index.json" when given, "smartFolders.json".
-    static bool writeSequence(const LibrarySaveSnapshot& snapshot);
+    // `skipIndex`: "index.json" already holds the snapshot's index. `digest`:
+    // of the snapshot's games, worked out here when empty.
+    static bool writeSequence(const LibrarySaveSnapshot& snapshot, bool skipIndex = false,
+                              const QByteArray& digest = {});
     // Copies an existing file to "<path>.bak"; failures are ignored.
     static void backupGamesFile(const QString& path);
 
   private:
     std::mutex lock_;
     qint64 latestGeneration_ = -1;
+    struct WrittenIndex {
+        qint64 revision = 0;
+        qsizetype gamesCount = 0;
+        QByteArray digest;
+        bool operator==(const WrittenIndex&) const = default;
+    };
+    // The last "index.json" written: a save queued behind the one writing it finds it done.
+    std::optional<WrittenIndex> writtenIndex_;
     std::atomic<int> sequencesRun_{0};
     std::function<void()> beforeSequence_;
 };

@@ -135,6 +135,11 @@ class LibraryPositionIndex {
     qsizetype gameCount() const { return games_.size(); }
     qsizetype sanCount() const { return sans_.size(); }
     qsizetype pathCount() const { return paths_.size(); }
+    // Every slot in storage order, the unlinked ones included: a pass that
+    // needs no key order reads memory in sequence rather than chain by chain.
+    const QList<Slot>& storedSlots() const { return slots_; }
+    // A slot dropped from its key points at itself until a compaction.
+    bool isUnlinked(qsizetype slot) const { return slots_[slot].next == quint32(slot); }
 
     // The hash a key's text stands for, when it is 16 lower-case hexadecimal digits.
     static std::optional<std::uint64_t> hashOfKey(QStringView key);

@@ -1,18 +1,24 @@
 #include "core/gamelibrary/PositionIndexFile.h"
 
+#include "core/util/AtomicFile.h"
 #include "core/util/JsonCoding.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include <unistd.h>
 
 namespace corvane {
 
@@ -20,15 +26,16 @@ namespace {
 
 // ---- Writing ------------------------------------------------------------------------
 
-void appendUuid(QByteArray& out, const QUuid& id) {
+// An id's 36 characters, upper case, without quotes.
+constexpr qsizetype uuidLength = 36;
+
+void writeUuid(char* text, const QUuid& id) {
     static constexpr char digits[] = "0123456789ABCDEF";
-    char text[38];
     qsizetype n = 0;
     const auto put = [&](quint64 value, int hexDigits) {
         for (int shift = (hexDigits - 1) * 4; shift >= 0; shift -= 4)
             text[n++] = digits[(value >> shift) & 0xF];
     };
-    text[n++] = '"';
     put(id.data1, 8);
     text[n++] = '-';
     put(id.data2, 4);
@@ -39,8 +46,33 @@ void appendUuid(QByteArray& out, const QUuid& id) {
     text[n++] = '-';
     for (int i = 2; i < 8; ++i)
         put(id.data4[i], 2);
-    text[n++] = '"';
-    out.append(text, n);
+}
+
+// An occurrence as the writer lays it out; the reader's fast path expects the same.
+constexpr std::string_view occurrenceHead = "{\"gameID\":\"";
+constexpr std::string_view plyMember = "\",\"ply\":";
+constexpr std::string_view sanMember = ",\"san\":";
+constexpr std::string_view pathMember = ",\"path\":";
+
+qsizetype digitCount(quint32 value) {
+    qsizetype count = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++count;
+    }
+    return count;
+}
+
+char* writeUnsigned(char* p, quint32 value) {
+    char digits[10];
+    int n = 0;
+    do {
+        digits[n++] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0)
+        *p++ = digits[--n];
+    return p;
 }
 
 // ---- Reading ------------------------------------------------------------------------
@@ -555,7 +587,6 @@ class Reader {
             else
                 index.replaceSlots(key, slots_);
         } while (consume(','));
-        index.squeeze();
         return consume('}');
     }
 
@@ -577,6 +608,205 @@ class Reader {
     Interned sans_;
     Interned paths_;
     std::vector<LibraryPositionIndex::Slot> slots_;
+};
+
+// Reads a file laid out exactly as the writer lays it out, through a buffer
+// refilled from the file, so that the file is never held whole. Says so at
+// the first byte laid out otherwise, and the general reader then takes the file.
+class StreamReader {
+  public:
+    enum class Outcome { read, refused, otherLayout };
+
+    StreamReader(QIODevice& file, qsizetype fileSize) : file_(file), fileSize_(fileSize) {
+        buffer_.resize(size_t(1) << 20);
+        p_ = end_ = buffer_.data();
+    }
+
+    Outcome read(LibraryPositionIndex& index, qsizetype gamesCount, const QByteArray& sourceDigest) {
+        qint64 keyVersion = 0, count = 0;
+        if (!fill(4096) || !match("{\"keyVersion\":") || !number(keyVersion) || !match(",\"gamesCount\":") ||
+            !number(count))
+            return Outcome::otherLayout;
+        if (keyVersion != PositionIndexFile::currentKeyVersion || count != gamesCount)
+            return Outcome::refused;
+        if (match(",\"sourceDigest\":\"")) {
+            std::string_view digest;
+            if (!plainUntilQuote(digest))
+                return Outcome::otherLayout;
+            if (!sourceDigest.isEmpty() &&
+                std::string_view(sourceDigest.constData(), size_t(sourceDigest.size())) != digest)
+                return Outcome::refused;
+        }
+        if (!match(",\"occurrences\":{"))
+            return Outcome::otherLayout;
+        index.reserve(fileSize_ / 100, fileSize_ / 60);
+        std::vector<LibraryPositionIndex::Slot> list;
+        if (!fill(2) || (*p_ != '}' && !keys(index, list)))
+            return Outcome::otherLayout;
+        if (!fill(2) || !match("}}") || fill(1))
+            return Outcome::otherLayout;
+        return Outcome::read;
+    }
+
+  private:
+    bool keys(LibraryPositionIndex& index, std::vector<LibraryPositionIndex::Slot>& list) {
+        do {
+            std::uint64_t hash = 0;
+            if (!fill(21) || !match("\"") || !hexHash(hash) || !match("\":["))
+                return false;
+            list.clear();
+            if (!fill(1))
+                return false;
+            if (*p_ != ']') {
+                do {
+                    if (!occurrence(index, list.emplace_back()))
+                        return false;
+                } while (fill(1) && match(","));
+            }
+            if (!match("]"))
+                return false;
+            // A key given twice keeps its last list, as with any JSON reader.
+            index.replaceSlots(hash, list);
+        } while (fill(1) && match(","));
+        return true;
+    }
+
+    // One occurrence, asking the file for more whenever the buffer ends inside it.
+    bool occurrence(LibraryPositionIndex& index, LibraryPositionIndex::Slot& slot) {
+        for (qsizetype wanted = 4096;; wanted *= 2) {
+            const bool whole = !fill(wanted);
+            const char* start = p_;
+            if (occurrenceInBuffer(index, slot))
+                return true;
+            p_ = start;
+            if (whole || wanted > fileSize_)
+                return false;
+        }
+    }
+
+    bool occurrenceInBuffer(LibraryPositionIndex& index, LibraryPositionIndex::Slot& slot) {
+        std::string_view id, san, path;
+        if (!match(occurrenceHead) || end_ - p_ < uuidLength)
+            return false;
+        id = std::string_view(p_, size_t(uuidLength));
+        p_ += uuidLength;
+        if (!match(plyMember))
+            return false;
+        const char* digitsStart = p_;
+        while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+            ++p_;
+        const qsizetype digitCount = p_ - digitsStart;
+        quint32 ply = 0;
+        if (digitCount == 0 || digitCount > 9 || (digitCount > 1 && *digitsStart == '0') ||
+            std::from_chars(digitsStart, p_, ply).ec != std::errc())
+            return false;
+        if (!match(sanMember) || !match("\"") || !plainUntilQuote(san))
+            return false;
+        const bool hasPath = match(pathMember);
+        if ((hasPath && (!match("\"") || !plainUntilQuote(path))) || !match("}"))
+            return false;
+        const std::optional<QUuid> uuid = uuidFromText(id);
+        if (!uuid)
+            return false;
+        slot.game = index.internGame(*uuid);
+        slot.ply = ply;
+        slot.san = interned(sans_, san, [&](const QString& text) { return index.internSan(text); });
+        slot.path = hasPath
+                        ? interned(paths_, path, [&](const QString& text) { return index.internPath(text); })
+                        : LibraryPositionIndex::none;
+        return true;
+    }
+
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+    using Texts = std::unordered_map<std::string, quint32, TextHash, std::equal_to<>>;
+
+    template <typename Intern> static quint32 interned(Texts& seen, std::string_view raw, Intern&& intern) {
+        if (const auto found = seen.find(raw); found != seen.end())
+            return found->second;
+        const quint32 id = intern(QString::fromUtf8(raw.data(), qsizetype(raw.size())));
+        seen.emplace(std::string(raw), id);
+        return id;
+    }
+
+    // At least `count` bytes ahead, unless the file ends first; false then.
+    bool fill(qsizetype count) {
+        if (end_ - p_ >= count)
+            return true;
+        if (atEnd_)
+            return false;
+        const qsizetype kept = end_ - p_;
+        std::memmove(buffer_.data(), p_, size_t(kept));
+        if (qsizetype(buffer_.size()) < count)
+            buffer_.resize(size_t(count));
+        p_ = buffer_.data();
+        end_ = p_ + kept;
+        while (end_ - p_ < count) {
+            const qint64 got = file_.read(buffer_.data() + (end_ - p_), qint64(buffer_.size()) - (end_ - p_));
+            if (got <= 0) {
+                atEnd_ = true;
+                break;
+            }
+            end_ += got;
+        }
+        return end_ - p_ >= count;
+    }
+
+    bool match(std::string_view text) {
+        if (size_t(end_ - p_) < text.size() || std::memcmp(p_, text.data(), text.size()) != 0)
+            return false;
+        p_ += text.size();
+        return true;
+    }
+
+    bool number(qint64& out) {
+        if (!fill(24))
+            fill(1);
+        const char* start = p_;
+        while (p_ != end_ && *p_ >= '0' && *p_ <= '9')
+            ++p_;
+        return p_ != start && p_ - start <= 18 && (p_ - start == 1 || *start != '0') &&
+               std::from_chars(start, p_, out).ec == std::errc();
+    }
+
+    bool hexHash(std::uint64_t& out) {
+        if (end_ - p_ < 16)
+            return false;
+        for (int i = 0; i < 16; ++i) {
+            const char c = p_[i];
+            if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+                return false;
+            out = out << 4 | std::uint64_t(hexValue(c));
+        }
+        p_ += 16;
+        return true;
+    }
+
+    // A text without escapes up to its closing quote, which is consumed.
+    bool plainUntilQuote(std::string_view& text) {
+        const char* start = p_;
+        while (p_ != end_ && *p_ != '"') {
+            if (static_cast<unsigned char>(*p_) < 0x20 || *p_ == '\\')
+                return false;
+            ++p_;
+        }
+        if (p_ == end_)
+            return false;
+        text = std::string_view(start, size_t(p_ - start));
+        ++p_;
+        return true;
+    }
+
+    QIODevice& file_;
+    qsizetype fileSize_;
+    std::vector<char> buffer_;
+    const char* p_;
+    const char* end_;
+    bool atEnd_ = false;
+    Texts sans_;
+    Texts paths_;
 };
 
 } // namespace
@@ -604,8 +834,57 @@ QByteArray PositionIndexFile::digestOf(const QList<LibraryGame>& games) {
     return raw.toHex();
 }
 
-QByteArray PositionIndexFile::encode(const LibraryPositionIndex& index, qsizetype gamesCount,
-                                     const QByteArray& sourceDigest) {
+namespace {
+
+// Bytes gathered in one buffer of a fixed size and handed on whenever it fills.
+class ChunkWriter {
+  public:
+    static constexpr qsizetype chunkSize = qsizetype(1) << 20;
+
+    explicit ChunkWriter(std::function<bool(const char*, qsizetype)> sink)
+        : sink_(std::move(sink)), buffer_(size_t(chunkSize)), p_(buffer_.data()) {}
+
+    // Where `count` bytes may be written now; nothing once the sink has failed.
+    char* room(qsizetype count) {
+        if (qsizetype(buffer_.size()) - used() >= count)
+            return p_;
+        if (!drain())
+            return nullptr;
+        if (qsizetype(buffer_.size()) < count) {
+            buffer_.resize(size_t(count));
+            p_ = buffer_.data();
+        }
+        return p_;
+    }
+    void wrote(char* end) { p_ = end; }
+    void put(std::string_view text) {
+        if (char* p = room(qsizetype(text.size()))) {
+            std::memcpy(p, text.data(), text.size());
+            wrote(p + text.size());
+        }
+    }
+    bool finish() { return drain(); }
+
+  private:
+    qsizetype used() const { return p_ - buffer_.data(); }
+    bool drain() {
+        failed_ = failed_ || (used() > 0 && !sink_(buffer_.data(), used()));
+        p_ = buffer_.data();
+        return !failed_;
+    }
+
+    std::function<bool(const char*, qsizetype)> sink_;
+    std::vector<char> buffer_;
+    char* p_;
+    bool failed_ = false;
+};
+
+std::string_view viewOf(const QByteArray& bytes) {
+    return std::string_view(bytes.constData(), size_t(bytes.size()));
+}
+
+bool encodeInto(ChunkWriter& out, const LibraryPositionIndex& index, qsizetype gamesCount,
+                const QByteArray& sourceDigest) {
     // Each id, SAN and path turned into JSON once, not once an occurrence.
     const auto texts = [](qsizetype count, auto&& textAt) {
         std::vector<QByteArray> written(static_cast<size_t>(count));
@@ -616,59 +895,115 @@ QByteArray PositionIndexFile::encode(const LibraryPositionIndex& index, qsizetyp
     const std::vector<QByteArray> sans = texts(index.sanCount(), [&](quint32 i) { return index.sanAt(i); });
     const std::vector<QByteArray> paths =
         texts(index.pathCount(), [&](quint32 i) { return index.pathAt(i); });
-    std::vector<QByteArray> ids(size_t(index.gameCount()));
+    std::vector<char> ids(size_t(index.gameCount()) * uuidLength);
     for (qsizetype i = 0; i < index.gameCount(); ++i)
-        appendUuid(ids[size_t(i)], index.gameAt(quint32(i)));
+        writeUuid(ids.data() + i * uuidLength, index.gameAt(quint32(i)));
 
-    QByteArray out;
-    out.reserve(index.size() * 24 + index.occurrenceCount() * 72 + 64);
-    out.append("{\"keyVersion\":");
-    json::appendInteger(out, currentKeyVersion);
-    out.append(",\"gamesCount\":");
-    json::appendInteger(out, gamesCount);
+    QByteArray head("{\"keyVersion\":");
+    json::appendInteger(head, PositionIndexFile::currentKeyVersion);
+    head.append(",\"gamesCount\":");
+    json::appendInteger(head, gamesCount);
     if (!sourceDigest.isEmpty()) {
-        out.append(",\"sourceDigest\":");
-        json::appendString(out, QString::fromLatin1(sourceDigest));
+        head.append(",\"sourceDigest\":");
+        json::appendString(head, QString::fromLatin1(sourceDigest));
     }
-    out.append(",\"occurrences\":{");
+    head.append(",\"occurrences\":{");
+    out.put(viewOf(head));
+
+    constexpr qsizetype fixedLength =
+        qsizetype(occurrenceHead.size() + uuidLength + plyMember.size() + sanMember.size()) + 10 + 2;
     bool firstKey = true;
     for (auto it = index.begin(); it != index.end(); ++it) {
-        if (!firstKey)
-            out.append(',');
-        firstKey = false;
         if (it.isHashed()) {
+            char* p = out.room(21);
+            if (!p)
+                return false;
+            if (!firstKey)
+                *p++ = ',';
             static constexpr char digits[] = "0123456789abcdef";
-            char text[18];
-            text[0] = text[17] = '"';
+            p[0] = p[17] = '"';
             std::uint64_t hash = it.hash();
             for (int i = 16; i >= 1; --i, hash >>= 4)
-                text[i] = digits[hash & 0xF];
-            out.append(text, 18);
+                p[i] = digits[hash & 0xF];
+            p[18] = ':';
+            p[19] = '[';
+            out.wrote(p + 20);
         } else {
-            json::appendString(out, it.key());
+            QByteArray key;
+            if (!firstKey)
+                key.append(',');
+            json::appendString(key, it.key());
+            key.append(":[");
+            out.put(viewOf(key));
         }
-        out.append(":[");
+        firstKey = false;
         bool firstOccurrence = true;
         const LibraryPositionIndex::Occurrences list = *it;
         for (auto occurrence = list.begin(); occurrence != list.end(); ++occurrence) {
             const LibraryPositionIndex::Slot& slot = occurrence.slot();
-            out.append(firstOccurrence ? "{\"gameID\":" : ",{\"gameID\":");
+            const QByteArray& san = sans[slot.san];
+            const QByteArray* path = slot.path == LibraryPositionIndex::none ? nullptr : &paths[slot.path];
+            char* p =
+                out.room(fixedLength + san.size() + (path ? qsizetype(pathMember.size()) + path->size() : 0));
+            if (!p)
+                return false;
+            const auto put = [&p](const char* bytes, size_t count) {
+                std::memcpy(p, bytes, count);
+                p += count;
+            };
+            if (!firstOccurrence)
+                *p++ = ',';
             firstOccurrence = false;
-            out.append(ids[slot.game]);
-            out.append(",\"ply\":");
-            json::appendInteger(out, slot.ply);
-            out.append(",\"san\":");
-            out.append(sans[slot.san]);
-            if (slot.path != LibraryPositionIndex::none) {
-                out.append(",\"path\":");
-                out.append(paths[slot.path]);
+            put(occurrenceHead.data(), occurrenceHead.size());
+            put(ids.data() + size_t(slot.game) * uuidLength, uuidLength);
+            put(plyMember.data(), plyMember.size());
+            p = writeUnsigned(p, slot.ply);
+            put(sanMember.data(), sanMember.size());
+            put(san.constData(), size_t(san.size()));
+            if (path) {
+                put(pathMember.data(), pathMember.size());
+                put(path->constData(), size_t(path->size()));
             }
-            out.append('}');
+            *p++ = '}';
+            out.wrote(p);
         }
-        out.append(']');
+        out.put("]");
     }
-    out.append("}}");
-    return out;
+    out.put("}}");
+    return out.finish();
+}
+
+} // namespace
+
+QByteArray PositionIndexFile::encode(const LibraryPositionIndex& index, qsizetype gamesCount,
+                                     const QByteArray& sourceDigest) {
+    QByteArray bytes;
+    ChunkWriter out([&](const char* data, qsizetype size) {
+        bytes.append(data, size);
+        return true;
+    });
+    encodeInto(out, index, gamesCount, sourceDigest);
+    return bytes;
+}
+
+bool PositionIndexFile::write(const QString& path, const LibraryPositionIndex& index, qsizetype gamesCount,
+                              const QByteArray& sourceDigest) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    ChunkWriter out([&](const char* data, qsizetype size) { return file.write(data, size) == size; });
+    if (!encodeInto(out, index, gamesCount, sourceDigest) || !file.flush() ||
+        file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        return false;
+    }
+    // On the disk before it takes the final name, as every atomic write here.
+    const auto sync = fileDataSync().get();
+    if ((sync ? sync(file.handle()) : ::fdatasync(file.handle())) != 0) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 std::optional<PositionIndexFile> PositionIndexFile::decode(QByteArrayView bytes) {
@@ -683,6 +1018,29 @@ PositionIndexFile::decodeCurrent(QByteArrayView bytes, qsizetype gamesCount, con
     if (!file->sourceDigest.isEmpty() && !sourceDigest.isEmpty() && file->sourceDigest != sourceDigest)
         return std::nullopt;
     return std::move(file->occurrences);
+}
+
+std::optional<LibraryPositionIndex> PositionIndexFile::readCurrent(const QString& path, qsizetype gamesCount,
+                                                                   const QByteArray& sourceDigest) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    LibraryPositionIndex index;
+    switch (StreamReader(file, qsizetype(file.size())).read(index, gamesCount, sourceDigest)) {
+    case StreamReader::Outcome::read:
+        if (file.error() != QFileDevice::NoError)
+            return std::nullopt;
+        return index;
+    case StreamReader::Outcome::refused:
+        return std::nullopt;
+    case StreamReader::Outcome::otherLayout:
+        break;
+    }
+    index.clear();
+    const std::optional<QByteArray> bytes = readWholeFile(path);
+    if (!bytes)
+        return std::nullopt;
+    return decodeCurrent(*bytes, gamesCount, sourceDigest);
 }
 
 } // namespace corvane

@@ -40,6 +40,16 @@ struct PositionIndexFile {
     // otherwise. Stops as soon as the version, count or digest says no.
     static std::optional<LibraryPositionIndex> decodeCurrent(QByteArrayView bytes, qsizetype gamesCount,
                                                              const QByteArray& sourceDigest = {});
+
+    // The file of a large library runs to hundreds of megabytes: it is written
+    // and read in chunks through one small buffer, as fresh memory
+    // costs more to touch than the text costs to encode or decode.
+    // encode's bytes, replacing the file in one step; false when it could not.
+    static bool write(const QString& path, const LibraryPositionIndex& index, qsizetype gamesCount,
+                      const QByteArray& sourceDigest = {});
+    // decodeCurrent of the file's bytes; none when it cannot be read.
+    static std::optional<LibraryPositionIndex> readCurrent(const QString& path, qsizetype gamesCount,
+                                                           const QByteArray& sourceDigest = {});
 };
 
 } // namespace corvane

@@ -47,26 +47,7 @@ SerialExecutor& indexQueue() {
 
 // The file's index when it was built from these games.
 std::optional<LibraryPositionIndex> readIndexFile(const QString& path, const QList<LibraryGame>& games) {
-    const qsizetype gamesCount = games.size();
-    const QByteArray digest = PositionIndexFile::digestOf(games);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    // Mapped rather than copied: tens of megabytes of fresh memory cost more in
-    // page faults than the decoding itself. A save replaces the file by renaming,
-    // so the mapped one never changes under the reader.
-    if (const qint64 size = file.size(); size > 0) {
-        if (const uchar* mapped = file.map(0, size)) {
-            auto index =
-                PositionIndexFile::decodeCurrent(QByteArrayView(mapped, qsizetype(size)), gamesCount, digest);
-            file.unmap(const_cast<uchar*>(mapped));
-            return index;
-        }
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return PositionIndexFile::decodeCurrent(bytes, gamesCount, digest);
+    return PositionIndexFile::readCurrent(path, games.size(), PositionIndexFile::digestOf(games));
 }
 
 std::uint64_t keyOfFEN(const QString& fen) {
@@ -107,6 +88,7 @@ void PositionIndexStore::unload() {
     stopIndexWork();
     indexLoaded_ = false;
     index_.clear();
+    ++indexRevision_;
 }
 
 void PositionIndexStore::ensurePositionIndex() {
@@ -143,6 +125,7 @@ bool PositionIndexStore::loadPositionIndexFile() {
     if (!index)
         return false;
     index_ = std::move(*index);
+    ++indexRevision_;
     indexLoaded_ = true;
     return true;
 }
@@ -198,6 +181,7 @@ bool PositionIndexStore::installIndexLoad(IndexLoad& load) {
     if (!index || load.movesVersion != games_.movesVersion())
         return false;
     index_ = std::move(*index);
+    ++indexRevision_;
     indexLoaded_ = true;
     return true;
 }
@@ -213,9 +197,15 @@ void PositionIndexStore::stopIndexWork() {
 
 void PositionIndexStore::rebuildPositionIndexNow() {
     index_.clear();
+    ++indexRevision_;
+    // Room for every move at once: a move takes three characters at least, and
+    // room never touched costs no memory, while each growth copies the whole index.
+    qsizetype characters = 0;
+    for (const LibraryGame& game : games_.games())
+        characters += game.pgn.size();
+    index_.reserve(0, characters / 3);
     for (const LibraryGame& game : games_.games())
         indexGame(game, index_);
-    index_.squeeze();
 }
 
 void PositionIndexStore::startPositionIndexRebuild() {
@@ -250,7 +240,7 @@ void PositionIndexStore::continueIndexRebuild(std::shared_ptr<IndexRebuild> rebu
         return;
     }
     index_ = std::move(rebuild->index);
-    index_.squeeze();
+    ++indexRevision_;
     indexLoaded_ = true;
     indexRebuildTask_.reset();
     setBuildingIndex(false);
@@ -262,6 +252,7 @@ void PositionIndexStore::removeFromPositionIndex(const QSet<QUuid>& gameIDs) {
     ensurePositionIndexNow();
     indexDirty_ = true;
     index_.removeGames(gameIDs);
+    ++indexRevision_;
 }
 
 std::vector<PositionIndexBuilder::Entry> PositionIndexStore::positionsOf(const GameDocument& document,
@@ -272,12 +263,14 @@ std::vector<PositionIndexBuilder::Entry> PositionIndexStore::positionsOf(const G
 
 void PositionIndexStore::indexPositions(std::vector<PositionIndexBuilder::Entry> positions) {
     index_.append(positions);
+    ++indexRevision_;
     indexDirty_ = true;
 }
 
 bool PositionIndexStore::indexDocument(const GameDocument& document, const QUuid& gameID) {
     if (!appendIndexEntries(document, gameID, index_))
         return false;
+    ++indexRevision_;
     indexDirty_ = true;
     return true;
 }
@@ -314,53 +307,113 @@ QList<PositionIndexStore::PositionHit> PositionIndexStore::searchPosition(const 
     return hits;
 }
 
+struct PositionIndexStore::CachedStats {
+    std::uint64_t key = 0;
+    std::optional<QUuid> folderID;
+    std::optional<QString> player;
+    bool playerIsWhite = true;
+    qint64 indexRevision = 0;
+    qint64 gamesRevision = 0;
+    PositionMatches matches;
+};
+
 PositionMatches PositionIndexStore::moveStats(const QString& fen, const std::optional<QUuid>& folderID,
                                               const std::optional<QString>& player, bool playerIsWhite) {
     ensurePositionIndex();
-    const LibraryPositionIndex::Occurrences found = index_.occurrences(keyOfFEN(fen));
-    QSet<std::pair<QUuid, QString>> counted;
-    QSet<QUuid> gameIDs;
-    QHash<QString, QList<MoveSource>> sourcesBySan;
-    for (const PositionOccurrence& occurrence : found) {
-        const auto position = games_.positionOf(occurrence.gameID);
+    const std::uint64_t key = keyOfFEN(fen);
+    const qint64 gamesRevision = games_.contentRevision();
+    for (auto it = statsCache_.begin(); it != statsCache_.end(); ++it)
+        if (it->key == key && it->folderID == folderID && it->player == player &&
+            it->playerIsWhite == playerIsWhite && it->indexRevision == indexRevision_ &&
+            it->gamesRevision == gamesRevision) {
+            // The most recent first.
+            std::rotate(statsCache_.begin(), it, it + 1);
+            return statsCache_.front().matches;
+        }
+
+    // Games, SANs and paths by the index's own numbers: no text is hashed or compared per occurrence.
+    const QList<LibraryGame>& games = games_.games();
+    // A game's occurrences of one position are side by side, most often just
+    // one: the SAN first counted for each game is kept, and only a game with a
+    // second, different move goes through the set.
+    std::vector<quint32> firstSanOfGame(size_t(index_.gameCount()), LibraryPositionIndex::none);
+    QSet<quint64> otherMoves;
+    std::vector<qsizetype> statOfSan(size_t(index_.sanCount()), -1);
+    QList<MoveStat> moves;
+    std::vector<qsizetype> sourceCounts;
+    struct Counted {
+        qsizetype stat;
+        qsizetype row;
+        const LibraryPositionIndex::Slot* slot;
+    };
+    std::vector<Counted> counted;
+    qint64 totalGames = 0;
+    const LibraryPositionIndex::Occurrences found = index_.occurrences(key);
+    for (auto occurrence = found.begin(); occurrence != found.end(); ++occurrence) {
+        const LibraryPositionIndex::Slot& slot = occurrence.slot();
+        quint32& firstSan = firstSanOfGame[slot.game];
+        if (firstSan == slot.san)
+            continue;
+        if (firstSan != LibraryPositionIndex::none &&
+            otherMoves.contains(quint64(slot.game) << 32 | slot.san))
+            continue;
+        const auto position = games_.positionOf(index_.gameAt(slot.game));
         if (!position)
             continue;
-        const LibraryGame& game = games_.games()[*position];
+        const LibraryGame& game = games[*position];
         if (folderID && game.folderID != folderID)
             continue;
         if (player &&
             QString::compare(*player, playerIsWhite ? game.white : game.black, Qt::CaseInsensitive) != 0)
             continue;
-        const auto pair = std::make_pair(game.id(), occurrence.san);
-        if (counted.contains(pair))
-            continue;
-        counted.insert(pair);
-        sourcesBySan[occurrence.san].push_back(MoveSource{game, occurrence.ply, occurrence.path});
-        gameIDs.insert(game.id());
-    }
-    if (sourcesBySan.isEmpty())
-        return PositionMatches::empty();
-    PositionMatches matches;
-    matches.totalGames = gameIDs.size();
-    for (auto it = sourcesBySan.begin(); it != sourcesBySan.end(); ++it) {
-        MoveStat stat;
-        stat.san = it.key();
-        for (const MoveSource& source : it.value()) {
-            if (source.game.result == u"1-0")
-                ++stat.whiteWins;
-            else if (source.game.result == u"0-1")
-                ++stat.blackWins;
-            else if (source.game.result == u"1/2-1/2")
-                ++stat.draws;
+        if (firstSan == LibraryPositionIndex::none) {
+            firstSan = slot.san;
+            ++totalGames;
+        } else {
+            otherMoves.insert(quint64(slot.game) << 32 | slot.san);
         }
-        stat.sources = std::move(it.value());
-        matches.moves.push_back(std::move(stat));
+        qsizetype& stat = statOfSan[slot.san];
+        if (stat < 0) {
+            stat = moves.size();
+            moves.push_back(MoveStat{index_.sanAt(slot.san), {}, 0, 0, 0});
+            sourceCounts.push_back(0);
+        }
+        ++sourceCounts[size_t(stat)];
+        counted.push_back(Counted{stat, *position, &slot});
     }
-    std::sort(matches.moves.begin(), matches.moves.end(), [](const MoveStat& a, const MoveStat& b) {
-        if (a.total() != b.total())
-            return a.total() > b.total();
-        return a.san < b.san;
-    });
+    // Each list made at its final size: the records are large, and fresh memory costs more than the copying.
+    for (qsizetype i = 0; i < moves.size(); ++i)
+        moves[i].sources.reserve(sourceCounts[size_t(i)]);
+    for (const Counted& one : counted) {
+        const LibraryGame& game = games[one.row];
+        MoveStat& move = moves[one.stat];
+        move.sources.push_back(MoveSource{game, qint64(one.slot->ply),
+                                          one.slot->path == LibraryPositionIndex::none
+                                              ? std::nullopt
+                                              : std::optional(index_.pathAt(one.slot->path))});
+        if (game.result == u"1-0")
+            ++move.whiteWins;
+        else if (game.result == u"0-1")
+            ++move.blackWins;
+        else if (game.result == u"1/2-1/2")
+            ++move.draws;
+    }
+    PositionMatches matches;
+    if (!moves.isEmpty()) {
+        matches.totalGames = totalGames;
+        matches.moves = std::move(moves);
+        std::sort(matches.moves.begin(), matches.moves.end(), [](const MoveStat& a, const MoveStat& b) {
+            if (a.total() != b.total())
+                return a.total() > b.total();
+            return a.san < b.san;
+        });
+    }
+    // A few answers only: one for a frequent position holds a record for each of its games.
+    constexpr size_t cachedAnswers = 8;
+    if (statsCache_.size() == cachedAnswers)
+        statsCache_.pop_back();
+    statsCache_.insert(statsCache_.begin(), CachedStats{key, folderID, player, playerIsWhite, indexRevision_,
+                                                        gamesRevision, matches});
     return matches;
 }
 

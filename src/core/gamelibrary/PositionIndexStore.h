@@ -49,6 +49,8 @@ class PositionIndexStore final : public QObject {
     bool isIndexLoaded() const { return indexLoaded_; }
     bool isIndexDirty() const { return indexDirty_; }
     void markIndexDirty() { indexDirty_ = true; }
+    // Rises with every change of the index's contents.
+    qint64 indexRevision() const { return indexRevision_; }
     // The file holds the index as it is now.
     void markIndexSaved() { indexDirty_ = false; }
     bool isBuildingIndex() const { return isBuildingIndex_; }
@@ -98,6 +100,11 @@ class PositionIndexStore final : public QObject {
     bool isBuildingIndex_ = false;
     std::shared_ptr<IndexRebuild> indexRebuildTask_;
     std::shared_ptr<IndexLoad> indexLoad_;
+    qint64 indexRevision_ = 0;
+    // The last answers of moveStats: the explorer asks again for the positions
+    // it steps back to, and a frequent position has tens of thousands of sources.
+    struct CachedStats;
+    std::vector<CachedStats> statsCache_;
 };
 
 } // namespace corvane

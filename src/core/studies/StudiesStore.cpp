@@ -7,6 +7,7 @@
 #include "core/storage/AppDataDirectory.h"
 #include "core/studies/StudySnapshotStore.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/Graphemes.h"
 #include "core/util/ToastSink.h"
 
 #include <QCollator>
@@ -262,13 +263,33 @@ QString StudiesStore::sanitizedFileName(const QString& title) {
     return name.isEmpty() ? QStringLiteral("Untitled") : name;
 }
 
+namespace {
+
+// The stem cut at a whole character so that the name with its ending fits
+// the file system's 255 bytes; the title inside the file stays whole.
+QString fittedName(const QString& stem, const QString& ending) {
+    const qsizetype room = 255 - ending.toUtf8().size();
+    qsizetype cut = 0;
+    qsizetype bytes = 0;
+    qsizetype start = 0;
+    for (const qsizetype end : text::graphemeEnds(stem)) {
+        bytes += QStringView(stem).mid(start, end - start).toUtf8().size();
+        if (bytes > room)
+            break;
+        cut = start = end;
+    }
+    return stem.left(cut) + ending;
+}
+
+} // namespace
+
 QString StudiesStore::uniqueFileURL(const QString& title, const std::optional<QString>& ownFile) const {
     const QString stem = sanitizedFileName(title);
-    QString candidate = filePath(stem + QStringLiteral(".pgn"));
+    QString candidate = filePath(fittedName(stem, QStringLiteral(".pgn")));
     for (int n = 2; QFileInfo::exists(candidate); ++n) {
         if (ownFile && candidate == *ownFile)
             break;
-        candidate = filePath(stem + u' ' + QString::number(n) + QStringLiteral(".pgn"));
+        candidate = filePath(fittedName(stem, u' ' + QString::number(n) + QStringLiteral(".pgn")));
     }
     return candidate;
 }

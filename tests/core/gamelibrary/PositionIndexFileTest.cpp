@@ -1,11 +1,18 @@
 #include "core/gamelibrary/PositionIndexFile.h"
 
+#include "core/util/AtomicFile.h"
+#include "support/TestSupport.h"
+
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <random>
+
 using namespace corvane;
+using namespace corvane::test;
 
 namespace {
 
@@ -120,3 +127,151 @@ TEST(PositionIndexFile, TheDigestOfItsGamesMustMatchWhenTheFileHasOne) {
 }
 
 } // namespace
+
+namespace {
+
+// The codec any JSON library gives, held to the file's rules.
+QByteArray referenceEncode(const LibraryPositionIndex& index, qsizetype gamesCount) {
+    QJsonObject occurrences;
+    for (auto it = index.begin(); it != index.end(); ++it) {
+        QJsonArray list;
+        for (const PositionOccurrence& occurrence : (*it).toList()) {
+            QJsonObject object{{"gameID", occurrence.gameID.toString(QUuid::WithoutBraces).toUpper()},
+                               {"ply", occurrence.ply},
+                               {"san", occurrence.san}};
+            if (occurrence.path)
+                object.insert("path", *occurrence.path);
+            list.append(object);
+        }
+        occurrences.insert(it.key(), list);
+    }
+    return QJsonDocument(
+               QJsonObject{{"keyVersion", 3}, {"gamesCount", gamesCount}, {"occurrences", occurrences}})
+        .toJson(QJsonDocument::Compact);
+}
+
+std::optional<LibraryPositionIndex> referenceDecode(const QByteArray& bytes, qsizetype gamesCount) {
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject file = document.object();
+    const auto isInteger = [](const QJsonValue& value) {
+        return value.isDouble() && value.toDouble() == double(value.toInteger());
+    };
+    if (!isInteger(file["keyVersion"]) || file["keyVersion"].toInteger() != 3 ||
+        !isInteger(file["gamesCount"]) || file["gamesCount"].toInteger() != gamesCount ||
+        !file["occurrences"].isObject())
+        return std::nullopt;
+    LibraryPositionIndex index;
+    const QJsonObject occurrences = file["occurrences"].toObject();
+    for (auto it = occurrences.begin(); it != occurrences.end(); ++it) {
+        if (!it.value().isArray())
+            return std::nullopt;
+        QList<PositionOccurrence> list;
+        for (const QJsonValue& value : it.value().toArray()) {
+            const QJsonObject object = value.toObject();
+            const QUuid id = QUuid::fromString(object["gameID"].toString());
+            const QJsonValue path = object["path"];
+            if (!value.isObject() || id.isNull() || object["gameID"].toString().size() != 36 ||
+                !isInteger(object["ply"]) || !object["san"].isString() ||
+                !(path.isUndefined() || path.isNull() || path.isString()))
+                return std::nullopt;
+            list.push_back(
+                PositionOccurrence{id, object["ply"].toInteger(), object["san"].toString(),
+                                   path.isString() ? std::optional(path.toString()) : std::nullopt});
+        }
+        index.insert(it.key(), list);
+    }
+    return index;
+}
+
+// Enough occurrences to run past the reader's buffer several times.
+LibraryPositionIndex largeIndex() {
+    const QStringList sans{"e4", "Nf3", "O-O-O+", "exd8=Q#", "Fé5", "♞c3"};
+    LibraryPositionIndex index;
+    std::mt19937 random(7);
+    for (int game = 0; game < 1500; ++game) {
+        const QUuid id = QUuid::createUuidV5(firstGame, QString::number(game));
+        std::vector<PositionIndexBuilder::Entry> entries;
+        for (int ply = 1; ply <= 40; ++ply) {
+            const bool variation = random() % 5 == 0;
+            entries.push_back(PositionIndexBuilder::Entry{
+                {},
+                std::uint64_t(random() % 3000) * 0x9E3779B97F4A7C15ULL,
+                PositionOccurrence{id, ply, sans[int(random() % sans.size())],
+                                   variation ? std::optional(QStringLiteral("%1:%2 ü").arg(ply).arg(game % 3))
+                                             : std::nullopt}});
+        }
+        index.append(entries);
+    }
+    return index;
+}
+
+} // namespace
+
+TEST(PositionIndexFile, TheDirectCodecAndTheReferenceAgreeOnEveryFile) {
+    LibraryPositionIndex oneGame;
+    oneGame.insert(QStringLiteral("463b96181691fc9c"),
+                   {PositionOccurrence{firstGame, 1, "e4", std::nullopt}});
+    struct Case {
+        const char* name;
+        LibraryPositionIndex index;
+        qsizetype games;
+    };
+    const Case cases[] = {
+        {"empty", LibraryPositionIndex(), 0},
+        {"one game", oneGame, 1},
+        {"variations and texts outside ASCII", sampleIndex(), 2},
+        {"larger than the reader's buffer", largeIndex(), 1500},
+    };
+    TempDir dir;
+    const QString path = dir.filePath("index.json");
+    const auto readBack = [&](const QByteArray& bytes, qsizetype games) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        return PositionIndexFile::readCurrent(path, games);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(PositionIndexFile::write(path, c.index, c.games));
+        const QByteArray written = readWholeFile(path).value_or(QByteArray());
+        EXPECT_EQ(written, PositionIndexFile::encode(c.index, c.games));
+        const auto byReference = referenceDecode(written, c.games);
+        ASSERT_TRUE(byReference);
+        EXPECT_TRUE(*byReference == c.index);
+
+        const QByteArray reference = referenceEncode(c.index, c.games);
+        for (const QByteArray& bytes : {written, reference}) {
+            const auto decoded = PositionIndexFile::decodeCurrent(bytes, c.games);
+            ASSERT_TRUE(decoded);
+            EXPECT_TRUE(*decoded == c.index);
+            const auto read = readBack(bytes, c.games);
+            ASSERT_TRUE(read);
+            EXPECT_TRUE(*read == c.index);
+        }
+    }
+
+    const QByteArray good = PositionIndexFile::encode(largeIndex(), 1500);
+    const int badAt = good.indexOf("\"gameID\":\"", good.size() / 2) + 11;
+    struct Damaged {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Damaged damaged[] = {
+        {"truncated", good.left(good.size() - 40)},
+        {"cut inside the head", good.left(20)},
+        {"wrong key version", QByteArray(good).replace("\"keyVersion\":3", "\"keyVersion\":4")},
+        {"wrong games count", QByteArray(good).replace("\"gamesCount\":1500", "\"gamesCount\":1499")},
+        {"a bad id far into the file", QByteArray(good).replace(badAt, 1, "Z")},
+    };
+    for (const Damaged& d : damaged) {
+        SCOPED_TRACE(d.name);
+        EXPECT_FALSE(referenceDecode(d.bytes, 1500));
+        EXPECT_FALSE(PositionIndexFile::decodeCurrent(d.bytes, 1500));
+        EXPECT_FALSE(readBack(d.bytes, 1500));
+    }
+    EXPECT_FALSE(PositionIndexFile::readCurrent(dir.filePath("missing.json"), 0));
+}

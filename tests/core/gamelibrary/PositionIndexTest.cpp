@@ -1,6 +1,8 @@
 #include "core/gamelibrary/GameLibrary.h"
 
 #include "LibraryTestSupport.h"
+#include "chess/MoveGen.h"
+#include "chess/San.h"
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/positions/PositionKey.h"
@@ -18,6 +20,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 
 using namespace corvane;
 using namespace corvane::test;
@@ -427,6 +430,133 @@ TEST_F(PositionIndexTest, MoveStatisticsCountEachGameOncePerMove) {
         EXPECT_EQ(library->moveStats(startFEN, std::nullopt, c.name, c.white).totalGames, c.games);
     }
     EXPECT_EQ(library->moveStats(afterE4E5, std::nullopt, std::nullopt, true).totalGames, 0);
+}
+
+namespace {
+
+// A random game over a few moves a position, so that games share their openings,
+// with a variation now and then; the FENs of its main line.
+std::pair<QString, QStringList> randomGame(std::mt19937& random) {
+    chess::Position position = chess::Position::standard();
+    QString moves;
+    QStringList fens;
+    for (int ply = 0; ply < 16; ++ply) {
+        const chess::MoveList legal = chess::legalMoves(position);
+        if (legal.empty())
+            break;
+        fens.push_back(QString::fromStdString(position.fen()));
+        const int choices = std::min<int>(3, int(legal.size()));
+        const chess::Move move = legal[int(random() % unsigned(choices))];
+        const QString number = QString::number(ply / 2 + 1) + (ply % 2 == 0 ? "." : "...");
+        moves += number + u' ' + QString::fromStdString(chess::toSan(position, move)) + u' ';
+        if (random() % 6 == 0) {
+            const chess::Move other = legal[int(random() % unsigned(legal.size()))];
+            if (!(other == move))
+                moves += QStringLiteral("(") + number + u' ' +
+                         QString::fromStdString(chess::toSan(position, other)) + QStringLiteral(") ");
+        }
+        position = position.after(move);
+    }
+    return {moves + u'*', fens};
+}
+
+// The plain walk of a key's occurrences, as the statistics were first made.
+PositionMatches walkedStats(const GameLibrary& library, const QString& fen,
+                            const std::optional<QUuid>& folderID, const std::optional<QString>& player,
+                            bool playerIsWhite) {
+    QHash<QUuid, LibraryGame> games;
+    for (const LibraryGame& game : library.games())
+        games.insert(game.id(), game);
+    QSet<std::pair<QUuid, QString>> counted;
+    QSet<QUuid> gameIDs;
+    QList<MoveStat> moves;
+    for (const PositionOccurrence& occurrence :
+         library.positionIndex().occurrences(PositionKey::canonical(fen).zobrist)) {
+        const auto game = games.constFind(occurrence.gameID);
+        if (game == games.cend() || (folderID && game->folderID != folderID) ||
+            (player && QString::compare(*player, playerIsWhite ? game->white : game->black,
+                                        Qt::CaseInsensitive) != 0) ||
+            counted.contains({game->id(), occurrence.san}))
+            continue;
+        counted.insert({game->id(), occurrence.san});
+        gameIDs.insert(game->id());
+        auto move = std::find_if(moves.begin(), moves.end(),
+                                 [&](const MoveStat& stat) { return stat.san == occurrence.san; });
+        if (move == moves.end())
+            move = moves.insert(moves.end(), MoveStat{occurrence.san, {}, 0, 0, 0});
+        move->sources.push_back(MoveSource{*game, occurrence.ply, occurrence.path});
+        move->whiteWins += game->result == u"1-0";
+        move->blackWins += game->result == u"0-1";
+        move->draws += game->result == u"1/2-1/2";
+    }
+    std::sort(moves.begin(), moves.end(), [](const MoveStat& a, const MoveStat& b) {
+        return a.total() != b.total() ? a.total() > b.total() : a.san < b.san;
+    });
+    return PositionMatches{gameIDs.size(), moves};
+}
+
+QString described(const PositionMatches& matches) {
+    QString text = QString::number(matches.totalGames);
+    for (const MoveStat& move : matches.moves) {
+        text += QStringLiteral(" | %1 %2/%3/%4:")
+                    .arg(move.san)
+                    .arg(move.whiteWins)
+                    .arg(move.draws)
+                    .arg(move.blackWins);
+        for (const MoveSource& source : move.sources)
+            text += u' ' + source.game.id().toString(QUuid::WithoutBraces).left(8) + u'@' +
+                    QString::number(source.ply) + source.path.value_or(QString());
+    }
+    return text;
+}
+
+} // namespace
+
+TEST_F(PositionIndexTest, MoveStatisticsEqualThePlainWalkThroughImportsAndRemovals) {
+    std::mt19937 random(2024);
+    const QUuid folder = QUuid::createUuid();
+    const QStringList players{"Alix", "bruno", "Chloé"};
+    const QStringList results{"1-0", "0-1", "1/2-1/2", "*"};
+    QList<LibraryGame> games;
+    QStringList fens;
+    for (int i = 0; i < 200; ++i) {
+        const auto [moves, gameFENs] = randomGame(random);
+        LibraryGame game = gameWithMoves(moves, players[int(random() % 3)], players[int(random() % 3)]);
+        game.result = results[int(random() % 4)];
+        if (random() % 2)
+            game.folderID = folder;
+        games.push_back(game);
+        fens += gameFENs;
+    }
+    fens.removeDuplicates();
+    auto library = libraryOf(games.mid(0, 120));
+    library->ensurePositionIndexNow();
+
+    const auto check = [&](const char* stage) {
+        SCOPED_TRACE(stage);
+        for (const QString& fen : fens) {
+            // Each asked twice: the second may come from what the first kept.
+            for (int again = 0; again < 2; ++again) {
+                ASSERT_EQ(described(library->moveStats(fen, std::nullopt, std::nullopt, true)),
+                          described(walkedStats(*library, fen, std::nullopt, std::nullopt, true)))
+                    << qPrintable(fen);
+            }
+            ASSERT_EQ(described(library->moveStats(fen, folder, QStringLiteral("ALIX"), false)),
+                      described(walkedStats(*library, fen, folder, QStringLiteral("ALIX"), false)))
+                << qPrintable(fen);
+        }
+    };
+    check("first games");
+    ASSERT_EQ(library->addGames(games.mid(120)).size(), 80);
+    check("after an import");
+    QList<QUuid> removed;
+    for (const LibraryGame& game : games)
+        if (random() % 4 == 0)
+            removed.push_back(game.id());
+    library->removeGames(removed);
+    check("after a removal");
+    library->moveGames(QList<QUuid>{games[1].id(), games[2].id()}, std::nullopt);
+    check("after games changed folder");
 }
 
 // ---- Opening re-classification --------------------------------------------------------------

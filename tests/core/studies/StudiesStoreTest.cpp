@@ -1,6 +1,7 @@
 #include "core/studies/StudiesStore.h"
 
 #include "StudyFolderTest.h"
+#include "core/model/GameDocument.h"
 
 #include "core/util/AtomicFile.h"
 #include "core/util/ToastSink.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimeZone>
@@ -99,6 +101,23 @@ TEST_F(StudiesStoreTest, UniqueFileURLSkipsTakenNamesButNotTheStudysOwn) {
     EXPECT_EQ(store.uniqueFileURL("/"), path("Untitled 3.pgn"));
     EXPECT_EQ(store.uniqueFileURL("", path("Untitled.pgn")), path("Untitled.pgn"));
     EXPECT_EQ(store.uniqueFileURL("", path("Untitled 2.pgn")), path("Untitled 2.pgn"));
+}
+
+TEST_F(StudiesStoreTest, ALongTitleIsSavedUnderANameCutAtAWholeCharacter) {
+    StudiesStore store(folder, false);
+    const QString title(300, QChar(u'é'));
+    for (const QString ending : {QStringLiteral(".pgn"), QStringLiteral(" 2.pgn")}) {
+        SCOPED_TRACE(ending.toStdString());
+        const auto document = GameDocument::newStudy(title);
+        const QString saved = store.save(*document, true);
+        const QString name = QFileInfo(saved).fileName();
+        EXPECT_TRUE(QFileInfo::exists(saved));
+        EXPECT_TRUE(name.endsWith(ending));
+        EXPECT_LE(name.toUtf8().size(), 255);
+        EXPECT_GT(name.toUtf8().size(), 250);
+        EXPECT_EQ(StudiesStore::headerTitle(QString::fromUtf8(readFile(name))), title);
+    }
+    EXPECT_TRUE(toasts.empty());
 }
 
 TEST_F(StudiesStoreTest, HeaderTitleAndColour) {
