@@ -45,6 +45,7 @@ void drawCell(QPainter& painter, double x, double mid, double width, std::option
                              textTertiary);
         return;
     }
+    const double cellRight = x + width;
     painter.save();
     painter.setClipRect(QRectF(x, mid - 20, width, 40), Qt::IntersectClip);
     if (ReportNotation::isCritical(c)) {
@@ -56,9 +57,12 @@ void drawCell(QPainter& painter, double x, double mid, double width, std::option
     x += ReportText::drawLine(painter, {x, mid - lineHeight(moveFont()) / 2}, ReportNotation::display(*san),
                               moveFont(), textPrimary);
     if (page) {
+        // A long move with a long reference gives way with an ellipsis, never cut through.
         const QFont small = font(9);
-        ReportText::drawLine(painter, {x + 3, mid - lineHeight(small) / 2}, QStringLiteral("p.%1").arg(*page),
-                             small, textSecondary);
+        ReportText::drawLine(
+            painter, {x + 3, mid - lineHeight(small) / 2},
+            ReportText::elided(QStringLiteral("p.%1").arg(*page), small, cellRight - (x + 3)), small,
+            textSecondary);
     }
     painter.restore();
 }

@@ -66,8 +66,8 @@ TEST(BatchReport, CoverThenEachGameWithAnOutlineToEach) {
     ASSERT_EQ(items.size(), 4);
     EXPECT_EQ(items[3].toObject().value(QStringLiteral("title")).toString(), QStringLiteral("W3 vs B3"));
     EXPECT_EQ(items[3].toObject().value(QStringLiteral("destpageposfrom1")).toInt(), 8);
-    EXPECT_TRUE(
-        runTool(QStringLiteral("pdfinfo"), {path}).out.contains(QStringLiteral("Pages:          10")));
+    EXPECT_TRUE(runTool(QStringLiteral("pdfinfo"), {path})
+                    .out.contains(QRegularExpression(QStringLiteral("Pages:\\s+10\\n"))));
     const auto pages = rasterise(path);
     ASSERT_EQ(pages.size(), 10u);
     pages[0].save(screenshotPath(QStringLiteral("report-batch-cover.png")));

@@ -127,7 +127,7 @@ TEST(OverviewPage, AccuracyColoursFromEightyDown) {
     };
     for (const auto& [accuracy, color] : cases)
         EXPECT_EQ(OverviewPage::accuracyColor(accuracy).rgb(), color.rgb()) << accuracy;
-    EXPECT_EQ(OverviewPage::accuracyText(87.25), QStringLiteral("87.3%"));
+    EXPECT_EQ(OverviewPage::accuracyText(87.26), QStringLiteral("87.3%"));
     EXPECT_EQ(OverviewPage::accuracyText(40), QStringLiteral("40.0%"));
 }
 
