@@ -1,9 +1,14 @@
 #pragma once
 
+#include "app/look/ReportPalette.h"
+
 #include <QColor>
+#include <QFont>
 #include <QWidget>
 
 #include <vector>
+
+class QPainter;
 
 namespace corvane {
 
@@ -18,7 +23,7 @@ class EvalSparklineView : public QWidget {
         QColor background;
         QColor median;
     };
-    static inline const QColor dotColor{212, 175, 55};
+    static inline const QColor& dotColor = ReportPalette::pdfGold;
 
     EvalSparklineView(std::vector<double> history, std::vector<int> criticalPlies, int height, Colors colors,
                       QWidget* parent = nullptr);
@@ -26,6 +31,9 @@ class EvalSparklineView : public QWidget {
     void setHistory(std::vector<double> history, std::vector<int> criticalPlies);
     // Where entry i lies in a w × h picture; values are not clamped.
     static QPointF pointAt(const std::vector<double>& history, int i, double w, double h);
+    // The whole picture in `rect`; the widget and printed pages draw through it.
+    static void paint(QPainter& painter, const QRectF& rect, const std::vector<double>& history,
+                      const std::vector<int>& criticalPlies, const Colors& colors, QFont font);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

@@ -70,6 +70,7 @@ const QHash<QString, Entry>& table() {
         {"flag.checkered", {"flag.checkered", "flag"}},
         {"tag", {"tag", "tag"}},
         {"checkmark.seal", {"checkmark.seal", "emblem-ok"}},
+        {"checkmark.seal.fill", {"checkmark.seal.fill", "emblem-ok"}},
         {"magnifyingglass", {"magnifyingglass", "edit-find"}},
         {"tag.fill", {"tag.fill", "tag"}},
         {"hand.point.up.left.fill", {"hand.point.up.left.fill", "input-mouse"}},

@@ -1,4 +1,6 @@
 #include "app/menus/FileMenu.h"
+#include "app/report/ReportBuilder.h"
+#include "app/report/ReportError.h"
 
 #include "app/state/AppState.h"
 #include "app/state/FileCommands.h"
@@ -133,6 +135,27 @@ void FileCommands::exportAnalyzedPGN(AppState& appState) {
     writeText(appState, *path, PGNExporter::exportGame(session->document(), &annotations));
 }
 
+void FileCommands::exportPDFReport(AppState& appState) {
+    GameSession* session = appState.sessionsStore().focusedSession();
+    if (!session || session->analysisVM().annotations().isEmpty())
+        return;
+    const QPointer<GameSession> guard(session);
+    const QDateTime now = clock().callOr(QDateTime::currentDateTimeUtc());
+    const auto path = askSavePath(appState, QStringLiteral("Exporter le rapport PDF"),
+                                  pdfName(session->document(), now), QStringLiteral("pdf"));
+    if (!path || !guard)
+        return;
+    const chess::Color user = session->gameVM().isBoardFlipped() ? chess::Color::black : chess::Color::white;
+    try {
+        const PDFDocument report =
+            ReportBuilder::buildDocument(session->document(), session->analysisVM().result(), user);
+        if (!report.write(*path))
+            throw ReportError::writeFailed(QStringLiteral("PDFDocument.write retourna false"));
+    } catch (const ReportError& error) {
+        appState.ui().presentError(error.description());
+    }
+}
+
 void FileCommands::exportStudyPGN(AppState& appState) {
     GameSession* session = appState.sessionsStore().focusedSession();
     if (!session || !session->document().isStudy())
@@ -227,7 +250,9 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
     addItem(
         exportMenu, QStringLiteral("PGN avec l'analyse…"), "exportAnalyzed",
         [state] { FileCommands::exportAnalyzedPGN(*state); }, "exportAnalyzed");
-    addItem(exportMenu, QStringLiteral("PDF de la partie…"), "exportPDF", nullptr, "exportPDF");
+    addItem(
+        exportMenu, QStringLiteral("PDF de la partie…"), "exportPDF",
+        [state] { FileCommands::exportPDFReport(*state); }, "exportPDF");
     exportMenu->addSeparator();
     addItem(exportMenu, QStringLiteral("Copier la position en image"), "copyPositionImage", nullptr);
     addItem(exportMenu, QStringLiteral("Enregistrer la position en image…"), "savePositionImage", nullptr);
@@ -304,6 +329,7 @@ void FileMenu::refresh() {
     for (const char* id : {"save", "saveAs", "saveToLibrary", "closeGame", "saveAsStudy", "createExercise"})
         action(QLatin1String(id))->setEnabled(any);
     action("exportAnalyzed")->setEnabled(any && !focused->analysisVM().annotations().isEmpty());
+    action("exportPDF")->setEnabled(any && !focused->analysisVM().annotations().isEmpty());
     action("exportStudy")->setEnabled(any && focused->document().isStudy());
     action("refreshClocks")->setEnabled(appState_.canRefreshChessComClocks());
 }

@@ -55,6 +55,9 @@ void saveFocusedGame(AppState& appState);
 void saveFocusedGameAs(AppState& appState);
 void exportAnalyzedPGN(AppState& appState);
 void exportStudyPGN(AppState& appState);
+// "PDF de la partie…": the analysis report of the focused game, for the side
+// at the bottom of its board; failures raise the state's error alert.
+void exportPDFReport(AppState& appState);
 // The suggested names of the save and export panels.
 QString saveAsName(const GameDocument& document);
 QString analyzedName(const GameDocument& document);

@@ -6,6 +6,7 @@
 #include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
 #include "app/look/ToastCenter.h"
+#include "app/report/BatchReport.h"
 #include "app/shell/AfterFirstPaint.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InAppShortcutMonitor.h"
@@ -400,6 +401,7 @@ void CorvaneApp::buildServices() {
                                                 QWidget* parent) -> QAbstractButton* {
                                 return new HubButton(std::move(action), tooltip, nullptr, parent);
                             },
+                            .batchPDFExporter = std::make_shared<ReportBatchExporter>(),
                             .onlinePositionGames = onlinePositionGames});
 
     // Not QApplication::quit(): the windows that hide instead of closing would refuse it.

@@ -18,10 +18,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -439,6 +442,73 @@ TEST_F(FileMenuTest, CreatingAnExerciseCapturesTheFocusedPosition) {
     EXPECT_EQ(state.sessionsStore().sessions().size(), 1u) << "not opened";
     state.closeAllSessions();
     EXPECT_FALSE(item("createExercise")->isEnabled());
+}
+
+} // namespace
+} // namespace corvane
+
+namespace corvane {
+namespace {
+
+// A game of 70 moves whose analysis finds White erring at plies 11 and 41
+// and Black at 20.
+void analyse(GameSession& game) {
+    AnalysisViewModel::Annotations annotations;
+    QHash<QUuid, int> plies;
+    const auto& main = game.document().mainLine();
+    for (std::size_t i = 0; i < main.size(); ++i) {
+        MoveAnnotation a;
+        const int ply = int(i) + 1;
+        a.classification = ply == 11   ? MoveClassification::blunder
+                           : ply == 41 ? MoveClassification::mistake
+                           : ply == 20 ? MoveClassification::inaccuracy
+                                       : MoveClassification::good;
+        annotations.insert(main[i]->id(), a);
+        plies.insert(main[i]->id(), ply);
+    }
+    game.analysisVM().setPlyByID(plies);
+    game.analysisVM().setAnnotations(annotations);
+}
+
+QString seventyMoves() {
+    static const char* cycle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    QString pgn = QStringLiteral("[White \"Carlsen, Magnus\"]\n[Black \"A/B: C\"]\n\n");
+    for (int i = 0; i < 140; ++i)
+        pgn += (i % 2 == 0 ? QString::number(i / 2 + 1) + QStringLiteral(". ") : QString()) +
+               QString::fromLatin1(cycle[i % 4]) + u' ';
+    return pgn + u'*';
+}
+
+TEST_F(FileMenuTest, PdfOfTheGameWritesTheReportOrRaisesTheAlert) {
+    FileCommands::clock().install(
+        [] { return QDateTime(QDate(2026, 5, 5), QTime(23, 30), QTimeZone::utc()); });
+    GameSession* game = open(seventyMoves());
+    EXPECT_FALSE(item("exportPDF")->isEnabled()) << "no analysis yet";
+    analyse(*game);
+    ASSERT_TRUE(item("exportPDF")->isEnabled());
+
+    savePath = dir.filePath("report.pdf");
+    item("exportPDF")->trigger();
+    FileCommands::clock().reset();
+    EXPECT_EQ(panelTitle, "Exporter le rapport PDF");
+    EXPECT_EQ(suggested, "Carlsen,_Magnus_vs_A-B-_C_2026-05-05.pdf");
+    QProcess info;
+    info.start("pdfinfo", {*savePath});
+    ASSERT_TRUE(info.waitForFinished(60000)) << "pdfinfo (poppler-utils) is needed";
+    // Overview, two list pages, White's two critical moves, Black's one.
+    EXPECT_TRUE(
+        QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression("Pages:\\s+5\n")));
+    EXPECT_FALSE(state.ui().showError());
+
+    // A write that fails keeps the old file and says so.
+    {
+        test::FileSizeLimit full(4096);
+        item("exportPDF")->trigger();
+    }
+    EXPECT_TRUE(state.ui().showError());
+    EXPECT_EQ(state.ui().errorMessage(), QStringLiteral("PDFDocument.write retourna false"));
+    EXPECT_EQ(QDir(dir.path()).entryList({"report.pdf*"}, QDir::Files | QDir::Hidden),
+              QStringList{"report.pdf"});
 }
 
 } // namespace

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/report/PDFPageChrome.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QRectF>
+
+namespace corvane {
+
+// One page of a report document: its picture, kept compressed so that a long
+// batch holds bytes, not bitmaps.
+struct PDFPage {
+    QByteArray png;
+};
+
+namespace ReportPageGeometry {
+inline constexpr double sheetWidth = 595;
+inline constexpr double sheetHeight = 842;
+inline constexpr double margin = 40;
+inline constexpr double scale = 2;
+// The content frame, 515 × 762, centred on the sheet.
+inline constexpr QRectF frame{margin, margin, sheetWidth - 2 * margin, sheetHeight - 2 * margin};
+} // namespace ReportPageGeometry
+
+// The A4 sheet at twice its size in points, white, with `page` drawn in the
+// content frame. Throws ReportError::renderingFailed(-1) when no bitmap can be had.
+QImage renderReportImage(const ReportPagePainter& page);
+// The same, made into a document page.
+PDFPage renderReportPage(const ReportPagePainter& page);
+
+// The picture back from a page; null when its bytes do not decode.
+QImage pageImage(const PDFPage& page);
+
+} // namespace corvane
