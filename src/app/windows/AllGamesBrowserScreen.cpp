@@ -78,6 +78,9 @@ class AllGamesBrowserScreenPort : public AllGamesBrowserPort {
     // The library's index answers at once; the studies' matches come with their own search.
     void searchPosition(const PositionQuery& query, std::stop_token,
                         std::function<void(PositionSearchResult)> done) override {
+        // Brings the studies' index up to date; its flags drive the empty state meanwhile.
+        StudiesStore& studies = view_.appState_.studiesStore();
+        studies.positionIndex().refresh(studies.entries());
         PositionSearchResult result{.query = query, .targets = {}};
         for (const GameLibrary::PositionHit& hit : view_.appState_.gameLibrary().searchPosition(query.fen))
             if (!result.targets.contains(hit.game.id()))

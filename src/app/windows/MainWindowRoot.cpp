@@ -55,7 +55,7 @@ void MainWindowRoot::showMode() {
         break;
     }
     case BrowserZone::myStudies:
-        content_ = new MyStudiesBrowserView(appState_, returnToHub, this);
+        content_ = makeMyStudiesBrowserView(appState_, returnToHub, this);
         break;
     case BrowserZone::insights:
         content_ = new InsightsView(appState_, returnToHub, this);

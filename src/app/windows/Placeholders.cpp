@@ -14,6 +14,7 @@
 #include "app/state/ExerciseSessions.h"
 #include "app/windows/GameRowMenu.h"
 #include "app/windows/HubButton.h"
+#include "app/windows/PackSheets.h"
 #include "core/studies/TagsStore.h"
 
 #include <QGuiApplication>
@@ -111,6 +112,9 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
     // the games' change is told: a save needs no refresh.
     connect(&appState.gameLibrary(), &GameLibrary::isBuildingIndexChanged, this,
             &AllGamesBrowserView::refreshCounts);
+    StudyPositionIndex& studiesIndex = appState.studiesStore().positionIndex();
+    connect(&studiesIndex, &StudyPositionIndex::isBuildingChanged, this, &AllGamesBrowserView::refreshCounts);
+    connect(&studiesIndex, &StudyPositionIndex::isReadyChanged, this, &AllGamesBrowserView::refreshCounts);
     // A renamed tag renames it in the saved view's summary.
     if (TagsStore* tags = services.tags)
         connect(tags, &TagsStore::tagsChanged, this, &AllGamesBrowserView::refreshSavedViewBar);
@@ -243,13 +247,13 @@ void AllGamesBrowserView::startOnlineAnalysisSummaries() {
     summaries->start(games);
 }
 
-MyStudiesBrowserView::MyStudiesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
-                                           QWidget* parent)
-    : PlaceholderView(QStringLiteral("Études"), QStringLiteral("Vos études et répertoires d'ouvertures."),
-                      parent) {
-    setObjectName(QStringLiteral("corvane.browser.myStudies"));
-    static_cast<QVBoxLayout*>(layout())->insertWidget(
-        0, returnButton(this, appState, std::move(onReturnToHub)), 0, Qt::AlignLeft);
+MyStudiesBrowserView* makeMyStudiesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
+                                               QWidget* parent) {
+    auto* view = new MyStudiesBrowserView(appState, onReturnToHub, parent);
+    view->addSidebarWidget(returnButton(view, appState, std::move(onReturnToHub)));
+    // A pack export asked from this screen shows its sheet over it.
+    new PackExportSheetModifier(appState, view);
+    return view;
 }
 
 InsightsView::InsightsView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent)

@@ -14,6 +14,7 @@
 #include "app/browser/PlaceContents.h"
 #include "app/browser/sheets/SmartFolderEditorDialog.h"
 #include "app/browser/sheets/TagEditorSheet.h"
+#include "app/studies/MyStudiesBrowserView.h"
 #include "core/library/BrowserPlace.h"
 #include "core/library/SmartFolderCriteria.h"
 #include "core/online/OnlineGame.h"
@@ -321,11 +322,10 @@ class AllGamesBrowserView : public BrowserShellView {
 size_t qHash(const AllGamesBrowserView::TagEditing& editing, size_t seed = 0);
 size_t qHash(const AllGamesBrowserView::SmartFolderEditingID& editing, size_t seed = 0);
 
-class MyStudiesBrowserView : public PlaceholderView {
-    Q_OBJECT
-  public:
-    MyStudiesBrowserView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent = nullptr);
-};
+// The studies browser with what this layer gives it: the way back to the hub
+// and the pack export sheet.
+MyStudiesBrowserView* makeMyStudiesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
+                                               QWidget* parent = nullptr);
 
 class InsightsView : public PlaceholderView {
     Q_OBJECT

@@ -107,6 +107,12 @@ QJsonObject metaToJson(const StudyMetaRecord& record) {
     object.insert(QStringLiteral("firstMoves"), QJsonArray::fromStringList(record.firstMoves));
     insertOptional(object, QStringLiteral("previewFEN"), record.previewFEN);
     object.insert(QStringLiteral("computedAt"), encode(record.computedAt));
+    if (record.firstMove)
+        object.insert(QStringLiteral("firstMove"),
+                      QJsonObject{{QStringLiteral("number"), record.firstMove->number},
+                                  {QStringLiteral("side"), record.firstMove->side == chess::Color::black
+                                                               ? QStringLiteral("black")
+                                                               : QStringLiteral("white")}});
     return object;
 }
 
@@ -126,6 +132,13 @@ std::optional<StudyMetaRecord> metaFromJson(const QJsonValue& value) {
     record.variationCount = *variations;
     record.firstMoves = std::move(*moves);
     record.computedAt = *computedAt;
+    // One that cannot be read counts as absent: the rest of the record stays usable.
+    const QJsonObject first = object.value(QStringLiteral("firstMove")).toObject();
+    const auto number = integerValue<int>(first.value(QStringLiteral("number")));
+    const QString side = first.value(QStringLiteral("side")).toString();
+    if (number && *number >= 1 && (side == QLatin1String("white") || side == QLatin1String("black")))
+        record.firstMove = StudyMetaRecord::FirstMove{
+            side == QLatin1String("black") ? chess::Color::black : chess::Color::white, *number};
     return record;
 }
 

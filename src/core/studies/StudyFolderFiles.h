@@ -5,6 +5,7 @@
 // Files written by one version are read by the next: keys and types are
 // fixed. Every decoder gives nothing for a file that is not wholly valid.
 
+#include "chess/Piece.h"
 #include "core/library/PositionOccurrence.h"
 #include "core/util/JsonCoding.h"
 
@@ -67,6 +68,14 @@ struct StudyMetaRecord {
     QStringList firstMoves;
     std::optional<QString> previewFEN;
     QDateTime computedAt;
+    // Who plays the first move and its number; older files carry none and
+    // read as White at move 1.
+    struct FirstMove {
+        chess::Color side = chess::Color::white;
+        int number = 1;
+        bool operator==(const FirstMove&) const = default;
+    };
+    std::optional<FirstMove> firstMove;
 
     bool operator==(const StudyMetaRecord&) const = default;
 };

@@ -6,6 +6,7 @@
 #include "core/evaluation/SQLiteEvaluationCache.h"
 #include "core/gameanalysis/SharedEngineDrivers.h"
 #include "core/library/LibraryGame.h"
+#include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
@@ -108,8 +109,17 @@ TEST(AppDelegate, LaunchTrimsTheCachesAndQuitFlushesAndRecordsTheStop) {
     const QUuid study = StudiesStore::studyID("a.pgn");
     for (StudiesStore* store : {&state.studiesStore(), &state.exercisesStore()})
         store->storeMetaRecord({1, 0, {"e4"}, std::nullopt, QDateTime::currentDateTimeUtc()}, study);
+    // So are the positions of a study saved just before, whose index waits 2 s.
+    const auto saved = PGNDocumentImporter::parse("[Event \"Avant de quitter\"]\n\n1. e4 e5 *\n");
+    const QString savedFile = state.studiesStore().save(*saved, false);
     EXPECT_FALSE(journalHolds(DiagnosticJournal::Kind::applicationStopped));
     delegate.applicationWillTerminate();
+    QFile positions(data + "/Studies/positions-index.json");
+    ASSERT_TRUE(positions.open(QIODevice::ReadOnly));
+    const auto index = studyfiles::decodePositionIndex(positions.readAll());
+    ASSERT_TRUE(index);
+    EXPECT_TRUE(index->stamps.contains(StudiesStore::studyID(QFileInfo(savedFile).fileName())));
+    EXPECT_EQ(index->occurrences.size(), 2);
     EXPECT_FALSE(library.hasPendingChanges());
     EXPECT_TRUE(QFileInfo::exists(data + "/Library/games.json"));
     for (const char* folder : {"/Studies/", "/Exercices/"}) {

@@ -163,7 +163,7 @@ TEST_F(OnboardingTest, BrowserPlaceholdersGoBackToTheOneHub) {
     navigator->showHub();
     AppWindow* hub = navigator->panel();
     for (QWidget* screen : std::initializer_list<QWidget*>{
-             new MyStudiesBrowserView(state, [this] { returnToHub(*navigator); }),
+             makeMyStudiesBrowserView(state, [this] { returnToHub(*navigator); }),
              new InsightsView(state, [this] { returnToHub(*navigator); }),
              new ExercisesBrowserView(state, [this] { returnToHub(*navigator); })}) {
         auto* button = screen->findChild<HubButton*>("corvane.hub");
