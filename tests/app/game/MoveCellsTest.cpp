@@ -438,7 +438,7 @@ TEST_F(MovePairRowWidget, ClicksDoubleClicksAndMenus) {
         titles << (a->isSeparator() ? QStringLiteral("—") : a->text());
         if (a->menu())
             for (QAction* g : a->menu()->actions())
-                if (g->text() == QStringLiteral("Gaffe (??)"))
+                if (g->text() == QStringLiteral("Gaffe (?\?)"))
                     blunder = g;
     }
     EXPECT_EQ(titles, (QStringList{"Supprimer le coup et la suite", "—", "—", "Ajouter un commentaire…",

@@ -105,7 +105,7 @@ QStringList titles(const std::vector<MoveMenuEntry>& entries) {
 }
 
 const QString glyphs = QStringLiteral(
-    "Annotation [Bon coup (!) | Erreur (?) | Brillant (!!) | Gaffe (??) | Intéressant (!?) | Douteux (?!)]");
+    "Annotation [Bon coup (!) | Erreur (?) | Brillant (!!) | Gaffe (?\?) | Intéressant (!?) | Douteux (?!)]");
 
 class MoveMenu : public ::testing::Test {
   protected:
@@ -166,7 +166,7 @@ TEST_F(MoveMenu, ItemsSendTheirAction) {
                                             {Action::editComment, std::nullopt},
                                             {Action::setAsStudyPreview, std::nullopt}}));
     ASSERT_EQ(glyphActions.size(), 6u);
-    EXPECT_EQ(glyphActions[3], Action::settingNAG(NAG::blunder)) << "Gaffe (??)";
+    EXPECT_EQ(glyphActions[3], Action::settingNAG(NAG::blunder)) << "Gaffe (?\?)";
 
     variation->setNag(NAG::blunder);
     variation->setComment(QStringLiteral("x"));
