@@ -471,8 +471,9 @@ TEST_F(MovePairRowWidget, TooltipsOnlyWhileEnabled) {
         QHelpEvent help(QEvent::ToolTip, at, view.mapToGlobal(at));
         QApplication::sendEvent(&view, &help);
         EXPECT_EQ(QToolTip::isVisible(), enabled);
-        if (enabled)
+        if (enabled) {
             EXPECT_EQ(QToolTip::text(), "1 suite alternative : c5");
+        }
         EXPECT_EQ(view.currentLayout().helpTextAt(at), "1 suite alternative : c5")
             << "reported whatever the setting";
     }

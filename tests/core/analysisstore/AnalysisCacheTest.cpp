@@ -330,8 +330,9 @@ TEST_F(AnalysisCacheFolder, VersionGuard) {
         EXPECT_TRUE(QFile::exists(filePath("notes.txt")));
         EXPECT_EQ(AnalysisIndex::entry(key).has_value(), c.keeps);
         EXPECT_EQ(QFile::exists(AnalysisIndex::filePath()), c.keeps);
-        if (!c.keeps)
+        if (!c.keeps) {
             EXPECT_EQ(readAll(filePath(".version")), QByteArray("v46"));
+        }
     }
 }
 

@@ -36,8 +36,9 @@ TEST(MoveListRowContext, LossMarkOnlyForCostlyStudySideMoves) {
         context.studyAnalysis->moveVerdicts.insert(e4.id(), moveVerdict(e4.id(), c.loss, c.studySide));
         const auto verdict = context.lossMarkVerdict(e4);
         ASSERT_EQ(verdict.has_value(), c.marked);
-        if (c.marked)
+        if (c.marked) {
             EXPECT_EQ(verdict->loss, c.loss);
+        }
     }
     context.studyAnalysis = StudyTreeAnalysis{};
     EXPECT_FALSE(context.lossMarkVerdict(e4)) << "no verdict for the node";
