@@ -518,7 +518,9 @@ TEST(StudyBadges, TextsThresholdsAndStaleness) {
                               LossCase{14.5, "exclamationmark.circle", rgb(Palette::warning), "15"},
                               LossCase{8.4, "exclamationmark.circle", rgb(Palette::warning), "8"}}) {
         SCOPED_TRACE(c.loss);
-        const PaintedItem mark = StudyBadges::moveLossMark({c.loss}, 1, light);
+        StudyMoveVerdict verdict;
+        verdict.loss = c.loss;
+        const PaintedItem mark = StudyBadges::moveLossMark(verdict, 1, light);
         EXPECT_EQ(mark.parts.at(0).text, c.symbol);
         EXPECT_EQ(mark.parts.at(0).color, c.color);
         EXPECT_EQ(mark.tooltip,
