@@ -423,8 +423,13 @@ TEST_F(AnalysisCacheFolder, BackfillFillsMissingRowsFromTheLibrary) {
 
     // As many rows as files: nothing to do, even with a row missing.
     AnalysisDB::shared().remove(outsideKey);
-    AnalysisDB::shared().upsert(AnalyzedGameRow{QStringLiteral("elsewhere")});
-    AnalysisDB::shared().upsert(AnalyzedGameRow{QStringLiteral("elsewhere2")});
+    const auto keyOnly = [](const QString& key) {
+        AnalyzedGameRow row;
+        row.cacheKey = key;
+        return row;
+    };
+    AnalysisDB::shared().upsert(keyOnly(QStringLiteral("elsewhere")));
+    AnalysisDB::shared().upsert(keyOnly(QStringLiteral("elsewhere2")));
     AnalysisCache::backfillAnalyzedGames({libraryGame});
     EXPECT_FALSE(tableRow(outsideKey));
 }
