@@ -26,10 +26,10 @@ struct Game {
     QStringList moves;
     GameResult result = GameResult::ongoing;
     int64_t nodes = -1; // every move, variations included; -1: the main line's
-    QString comment;    // of the main line's move at commentAt, when given
-    QString start;      // the starting FEN, when not the standard one
+    QString comment{};  // of the main line's move at commentAt, when given
+    QString start{};    // the starting FEN, when not the standard one
     int commentAt = 0;
-    QString black; // checked when given
+    QString black{}; // checked when given
 };
 
 struct File {
