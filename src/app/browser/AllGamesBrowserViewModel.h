@@ -162,7 +162,7 @@ class AllGamesBrowserViewModel : public QObject {
         bool showOnlyInAnalysisQueue = false;
         // While the queue filter is on, the queued games' source ids, sorted:
         // games entering or leaving the queue change the list too.
-        QStringList queuedSourceIDs;
+        QStringList queuedSourceIDs{};
         bool operator==(const UnifiedCacheKey&) const = default;
     };
 

@@ -39,22 +39,22 @@ using GhostIndices = GhostWiring::Indices;
 
 // What the game window hands its inspector.
 struct AnalysisInspectorInputs {
-    QPointer<BatchAnalysisQueue> batchQueue;
-    AnalysisPanelServices panels;
+    QPointer<BatchAnalysisQueue> batchQueue{};
+    AnalysisPanelServices panels{};
     // Owned by the window, read by the board.
-    QPointer<HoveredLineIndex> hoveredLineIndex;
-    std::function<GhostIndices()> ghostIndices;
-    std::function<GhostIndices()> ghostTreeIndices;
-    std::function<std::optional<GhostInspectorInfo>()> ghostInfoProvider;
-    GhostLinesPanelServices ghostLines;
+    QPointer<HoveredLineIndex> hoveredLineIndex{};
+    std::function<GhostIndices()> ghostIndices{};
+    std::function<GhostIndices()> ghostTreeIndices{};
+    std::function<std::optional<GhostInspectorInfo>()> ghostInfoProvider{};
+    GhostLinesPanelServices ghostLines{};
     // Where the move list's edit requests write a study and tell the outcome.
-    MoveListActionPorts actions;
+    MoveListActionPorts actions{};
     // Editing a note ended: the board takes the keys back.
-    std::function<void()> onNotesEndEditing;
+    std::function<void()> onNotesEndEditing{};
     // Opens a game the explorer lists; without it nothing opens.
-    PositionExplorerView::OpenLibraryGame onOpenLibraryGame;
+    PositionExplorerView::OpenLibraryGame onOpenLibraryGame{};
     // Shows a study the explorer lists, as the application state does.
-    PositionExplorerView::OpenStudy openStudy;
+    PositionExplorerView::OpenStudy openStudy{};
     // The analysis split keeps its dividers in the settings.
     bool splitAutosave = true;
 };

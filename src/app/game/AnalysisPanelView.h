@@ -98,7 +98,7 @@ struct AnalysisPanelInputs {
 struct AnalysisPanelServices {
     QPointer<AppTooltips> tooltips;
     const ECODatabase* openings = nullptr;
-    QPointer<StudyAnalysisStore> studyAnalysis;
+    QPointer<StudyAnalysisStore> studyAnalysis{};
 };
 
 // The analysis of the selected move in one of two parts: the header (run

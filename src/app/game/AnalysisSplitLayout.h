@@ -35,12 +35,12 @@ double topMinimum(const Metrics& m);
 struct Pass {
     Metrics metrics;
     // The panes' present heights, top first.
-    std::vector<double> current;
+    std::vector<double> current{};
     // Lays the top out at this height for this pass only.
-    std::optional<double> target;
+    std::optional<double> target{};
     double ghostHeight = 0;
     bool ghostFromCurrent = true;
-    std::optional<double> desiredTop;
+    std::optional<double> desiredTop{};
 };
 
 struct Frames {

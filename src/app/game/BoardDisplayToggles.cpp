@@ -141,7 +141,7 @@ BoardDisplayToggles::BoardDisplayToggles(GameSession& session, Settings& setting
     giveTooltip(tooltips_, arrowMode_, QStringLiteral("Flèches d'aide sur l'échiquier (I pour changer)"));
     giveTooltip(
         tooltips_, badges_,
-        QStringLiteral("Badges : classification des coups (?!/?/??) sur la pièce et dans la liste (B)"));
+        QStringLiteral("Badges : classification des coups (?!/?/?\?) sur la pièce et dans la liste (B)"));
 
     connect(badges_, &QToolButton::clicked, this, [this] {
         if (session_)

@@ -38,13 +38,13 @@ class StudiesStore;
 
 // What the panel reaches beyond its session.
 struct GhostLinesPanelServices {
-    QPointer<AppTooltips> tooltips;
+    QPointer<AppTooltips> tooltips{};
     QPointer<GhostLineScorer> scorer;
-    QPointer<StudiesStore> studies;
+    QPointer<StudiesStore> studies{};
     // Adds moves 0…lastIndex, played from `start`, to the study.
     std::function<void(const QStringList& moves, int lastIndex, const chess::Position& start,
                        const StudyEntry& study)>
-        addLineToRepertoire;
+        addLineToRepertoire{};
 };
 
 // A line of moves split where the shown step ends.

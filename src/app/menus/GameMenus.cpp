@@ -86,7 +86,7 @@ QString nagLabel(NAG nag) {
     case NAG::brilliant:
         return QStringLiteral("Brillant (!!)");
     case NAG::blunder:
-        return QStringLiteral("Gaffe (??)");
+        return QStringLiteral("Gaffe (?\?)");
     case NAG::interesting:
         return QStringLiteral("Intéressant (!?)");
     case NAG::dubious:

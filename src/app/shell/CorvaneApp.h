@@ -87,10 +87,10 @@ class CorvaneApp : public QObject {
         // hand theirs to this one; tests leave the channel alone.
         bool useInstanceChannel = true;
         // Told the name of each service as it is built ("+name") and destroyed ("-name").
-        std::function<void(const QString&)> trace;
+        std::function<void(const QString&)> trace{};
         // The secret store of the Lichess token; the desktop's keychain when
         // none. Tests give theirs, so that none reaches a real keychain.
-        std::function<std::unique_ptr<Keychain>()> makeKeychain;
+        std::function<std::unique_ptr<Keychain>()> makeKeychain{};
     };
 
     // Names the application and turns SIGTERM and SIGINT into a normal quit;

@@ -216,7 +216,9 @@ void AnalysisCoordinator::runBatch(const chess::GameRecord& game, bool forceRefr
     QStringList sanMoves;
     double previousEPLoss = 0;
     std::optional<chess::Square> previousMoveTo;
-    std::optional<double> previousEPBefore;
+    // A double and a flag: GCC took an optional here for read unset.
+    double previousEPBefore = 0;
+    bool hasPreviousEPBefore = false;
 
     for (std::size_t i = 0; i < n; ++i) {
         const chess::MoveIndex index = mainLine[i];
@@ -227,7 +229,7 @@ void AnalysisCoordinator::runBatch(const chess::GameRecord& game, bool forceRefr
         const std::optional<chess::Position> after = game.position(index);
         if (!after) {
             report(callbacks.onSkippedMove, stop, previousWinPercent);
-            previousEPBefore.reset();
+            hasPreviousEPBefore = false;
             continue;
         }
         const Ending afterEnding = ending(*after);
@@ -294,8 +296,8 @@ void AnalysisCoordinator::runBatch(const chess::GameRecord& game, bool forceRefr
         input.parentEvaluation = parentEvaluation;
         input.afterEvaluation = *afterEvaluation;
         input.previousDestination = previousMoveTo;
-        if (previousEPBefore)
-            input.playerEarlierExpectedPoints = 1 - *previousEPBefore;
+        if (hasPreviousEPBefore)
+            input.playerEarlierExpectedPoints = 1 - previousEPBefore;
         input.winPercentBefore = previousWinPercent;
         input.previousLoss = previousEPLoss;
         input.isBookMove = isBook;
@@ -309,6 +311,7 @@ void AnalysisCoordinator::runBatch(const chess::GameRecord& game, bool forceRefr
         previousEPLoss = result.epLoss;
         previousMoveTo = move ? std::optional<chess::Square>(move->to) : std::nullopt;
         previousEPBefore = result.epBefore;
+        hasPreviousEPBefore = true;
     }
     finish();
 }

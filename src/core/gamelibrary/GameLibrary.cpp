@@ -88,7 +88,7 @@ struct GameLibrary::PendingLoad {
         LibraryFiles::Reading reading;
         LibraryMaintenance::StartupPasses passes;
         // The games of the reading, with what the store derives from them.
-        std::optional<LibraryGameStore::PreparedGames> games;
+        std::optional<LibraryGameStore::PreparedGames> games{};
     };
     std::future<Result> result;
 };

@@ -174,7 +174,6 @@ GameURLResolver::Outcome GameLinkResolver::resolveNow(const QString& input, std:
 }
 
 GameURLResolver::Outcome GameLinkResolver::resolveGeneric(const QString& text, std::stop_token token) {
-    using Outcome = GameURLResolver::Outcome;
     const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
         return {std::nullopt, GameURLError::malformed};

@@ -26,7 +26,7 @@ const QString metaFileName = QStringLiteral("meta.json");
 const QString stampFormat = QStringLiteral("yyyy-MM-dd_HHmmss");
 
 struct SnapshotMeta {
-    std::optional<QString> label;
+    std::optional<QString> label{};
     int moveCount = 0;
     QDateTime createdAt;
 };

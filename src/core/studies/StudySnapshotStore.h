@@ -16,8 +16,8 @@ struct StudySnapshot {
     // The copy's file name without ".pgn": its local time stamp when made here.
     QString id;
     QString fileURL;
-    QDateTime createdAt;
-    std::optional<QString> label;
+    QDateTime createdAt{};
+    std::optional<QString> label{};
     // Half-moves of the copy's main line.
     int moveCount = 0;
 

@@ -10,7 +10,7 @@ const PositionQuery startQuery(QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPP
 const PositionQuery e4Query(QStringLiteral("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"));
 
 OnlineAccount account(const QString& name) {
-    return {.id = QUuid::createUuid(), .platform = OnlinePlatform::chesscom, .username = name};
+    return {.id = QUuid::createUuid(), .platform = OnlinePlatform::chesscom, .username = name, .addedAt = {}};
 }
 
 // The screen as the reactions see it: plain values, and a log of what was asked.

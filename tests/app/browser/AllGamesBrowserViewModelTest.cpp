@@ -27,10 +27,10 @@ struct GameSpec {
     QString white = QStringLiteral("Blanc");
     QString black = QStringLiteral("Noir");
     QString result = QStringLiteral("1-0");
-    std::optional<QString> timeControl;
-    std::optional<QDateTime> date;
-    std::optional<QString> ecoCode;
-    std::optional<QString> ecoName;
+    std::optional<QString> timeControl{};
+    std::optional<QDateTime> date{};
+    std::optional<QString> ecoCode{};
+    std::optional<QString> ecoName{};
     QDateTime addedAt = noon(2024, 1, 1);
     bool withURL = true;
     QString pgn = QStringLiteral("1. e4 e5 *");

@@ -190,9 +190,10 @@ TEST_F(BrowserShellTest, EmptyBuildersLeaveHubAndTitleAtTheLeft) {
     EXPECT_EQ(shell->hubButton()->x(), 16);
     const auto inTopBar = shell->topBar()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (QWidget* child : inTopBar)
-        if (child->isVisible())
+        if (child->isVisible()) {
             EXPECT_LE(child->geometry().right(), shell->titleLabel()->geometry().right())
                 << child->objectName().toStdString();
+        }
     // The sidebar flag alone still draws the divider.
     ASSERT_TRUE(shell->sidebarDivider());
     EXPECT_EQ(at(shell->sidebarDivider(), shell.get()).x(), 0);

@@ -26,6 +26,9 @@ TEST(CriteriaSummaryTest, EachCriterionReadsAsItsPartJoinedByMiddleDots) {
         SmartFolderCriteria criteria;
         QString summary;
     };
+    // Each case names only the criteria it sets; GCC 12 would take the others for forgotten.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
     const Case cases[] = {
         {"nothing", {}, QStringLiteral("aucun critère — toutes les parties")},
         {"colour alone", {.playerColor = QStringLiteral("black")}, QStringLiteral("Noirs")},
@@ -71,6 +74,7 @@ TEST(CriteriaSummaryTest, EachCriterionReadsAsItsPartJoinedByMiddleDots) {
           .playerName = QStringLiteral("moi")},
          QStringLiteral("A00 · moi · contre x · Blitz · Perdues · analysées seulement · « s »")},
     };
+#pragma GCC diagnostic pop
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(criteriaSummary(c.criteria, tags), c.summary);

@@ -180,9 +180,10 @@ TEST_F(GamesBrowserBarsTest, ScreenshotOfTheFooterBannersAndSourceMarks) {
         EXPECT_EQ(icon->pixmap().deviceIndependentSize(), QSizeF(18, 18));
     // Nothing clipped: each text fits its label.
     for (QLabel* label : window.findChildren<QLabel*>())
-        if (!label->text().isEmpty())
+        if (!label->text().isEmpty()) {
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
                 << label->text().toStdString();
+        }
     const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
     QDir().mkpath(shots);
     EXPECT_TRUE(window.grab().save(shots + "/games-browser-footer-banners.png"));

@@ -215,10 +215,11 @@ TEST(BoardOverlay, ContinuationArrows) {
             o.vm().setHoveredVariation(o.reply(c.hovered), true);
         const BoardInputs in = o.build();
         EXPECT_EQ(squares(in.variationArrows), c.arrows) << c.name;
-        if (c.highlighted >= 0 && !in.variationArrows.empty())
+        if (c.highlighted >= 0 && !in.variationArrows.empty()) {
             EXPECT_EQ(in.highlightedVariationID, in.variationArrows[std::size_t(c.highlighted)].id) << c.name;
-        else
+        } else {
             EXPECT_FALSE(in.highlightedVariationID) << c.name;
+        }
         for (std::size_t i = 0; i < in.variationArrows.size() && c.variationArrows; ++i) {
             EXPECT_EQ(in.variationArrows[i].tint, branchColor(int(i)).resolve(ColorScheme::light)) << c.name;
             EXPECT_EQ(in.variationArrows[i].isMain, i == 0) << c.name;

@@ -438,7 +438,7 @@ TEST_F(MovePairRowWidget, ClicksDoubleClicksAndMenus) {
         titles << (a->isSeparator() ? QStringLiteral("—") : a->text());
         if (a->menu())
             for (QAction* g : a->menu()->actions())
-                if (g->text() == QStringLiteral("Gaffe (??)"))
+                if (g->text() == QStringLiteral("Gaffe (?\?)"))
                     blunder = g;
     }
     EXPECT_EQ(titles, (QStringList{"Supprimer le coup et la suite", "—", "—", "Ajouter un commentaire…",
@@ -471,8 +471,9 @@ TEST_F(MovePairRowWidget, TooltipsOnlyWhileEnabled) {
         QHelpEvent help(QEvent::ToolTip, at, view.mapToGlobal(at));
         QApplication::sendEvent(&view, &help);
         EXPECT_EQ(QToolTip::isVisible(), enabled);
-        if (enabled)
+        if (enabled) {
             EXPECT_EQ(QToolTip::text(), "1 suite alternative : c5");
+        }
         EXPECT_EQ(view.currentLayout().helpTextAt(at), "1 suite alternative : c5")
             << "reported whatever the setting";
     }
@@ -517,7 +518,9 @@ TEST(StudyBadges, TextsThresholdsAndStaleness) {
                               LossCase{14.5, "exclamationmark.circle", rgb(Palette::warning), "15"},
                               LossCase{8.4, "exclamationmark.circle", rgb(Palette::warning), "8"}}) {
         SCOPED_TRACE(c.loss);
-        const PaintedItem mark = StudyBadges::moveLossMark({c.loss}, 1, light);
+        StudyMoveVerdict verdict;
+        verdict.loss = c.loss;
+        const PaintedItem mark = StudyBadges::moveLossMark(verdict, 1, light);
         EXPECT_EQ(mark.parts.at(0).text, c.symbol);
         EXPECT_EQ(mark.parts.at(0).color, c.color);
         EXPECT_EQ(mark.tooltip,

@@ -271,8 +271,9 @@ TEST(MoveList, NestedGroupsFoldFromDepthTwoUntilUnfoldedOrReached) {
             QHelpEvent help(QEvent::ToolTip, at, h.list.viewport()->mapToGlobal(at));
             QApplication::sendEvent(h.list.viewport(), &help);
             EXPECT_EQ(QToolTip::isVisible(), enabled);
-            if (enabled)
+            if (enabled) {
                 EXPECT_EQ(QToolTip::text(), "Déplier les bifurcations contenues dans cette suite");
+            }
         }
         QToolTip::hideText();
     }

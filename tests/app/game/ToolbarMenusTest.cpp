@@ -225,7 +225,8 @@ TEST_F(ToolbarMenusTest, EngineBookAndReviewItems) {
     EXPECT_EQ(symbolOf(items, "Moteur"), "cpu");
     // No engine lines for the position: the engine cannot be chosen.
     EXPECT_FALSE(find(items, "Moteur")->enabled);
-    session.analysisVM().setEnrichmentLines(std::vector<EngineLine>{{.moves = {"Nc6"}}});
+    session.analysisVM().setEnrichmentLines(
+        std::vector<EngineLine>{{.moves = {"Nc6"}, .evalCentipawns = {}, .evalMate = {}}});
     EXPECT_TRUE(find(menu(session), "Moteur")->enabled);
     trigger(menu(session), "Livre théorique");
     EXPECT_EQ(vm.ghostSource(), GhostSource::engine());
@@ -250,7 +251,7 @@ TEST_F(ToolbarMenusTest, EngineBookAndReviewItems) {
     for (const Case& c : cases) {
         MoveAnnotation annotation;
         annotation.classification = c.classification;
-        annotation.bestLines = {EngineLine{.moves = c.bestMoves}};
+        annotation.bestLines = {EngineLine{.moves = c.bestMoves, .evalCentipawns = {}, .evalMate = {}}};
         session.analysisVM().setAnnotation(current.id(), annotation);
         EXPECT_EQ(find(menu(session), "Revue (coup fautif)")->enabled, c.enabled)
             << MoveClassificationInfo::rawValue(c.classification).toStdString();

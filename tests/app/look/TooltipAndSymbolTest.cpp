@@ -65,8 +65,9 @@ TEST(SymbolIcons, TheSymbolsOfTheConventionsAndMoveClassesAreKnown) {
           "globe.europe.africa.fill"})
         EXPECT_TRUE(SymbolIcons::contains(name)) << name;
     for (MoveClassification c : MoveClassificationInfo::allCases) {
-        if (auto name = MoveClassificationInfo::sfSymbolName(c))
+        if (auto name = MoveClassificationInfo::sfSymbolName(c)) {
             EXPECT_TRUE(SymbolIcons::contains(*name)) << name->toStdString();
+        }
     }
 }
 

@@ -90,8 +90,9 @@ TEST_F(OpenedFilesTest, RoutingTable) {
         OpenedURLRouter::route(k.urls, state, *navigator, &oauth);
         ASSERT_TRUE(test::waitUntil([this] { return !state.fileImport().isRunning(); }));
         const auto authToast = [this] { return !toasts.filter("Connexion Lichess : ").isEmpty(); };
-        if (k.authorisation)
+        if (k.authorisation) {
             EXPECT_TRUE(test::waitUntil(authToast));
+        }
         EXPECT_EQ(openedWhite(), k.opened);
         EXPECT_EQ(state.ui().showError(), k.packError);
         EXPECT_EQ(authToast(), k.authorisation);

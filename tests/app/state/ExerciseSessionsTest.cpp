@@ -145,10 +145,11 @@ TEST_F(ExerciseSessionsTest, TheDailyReviewTakesTheDueThenTheNewAcrossFolders) {
         exercise(QStringLiteral("B %1").arg(i), second);
     for (int i = 1; i <= 4; ++i)
         exercise(QStringLiteral("Libre %1").arg(i));
-    for (const QString& name : {"B 9", "A 3", "Libre 4", "A 1"})
+    for (const QString& name :
+         {QStringLiteral("B 9"), QStringLiteral("A 3"), QStringLiteral("Libre 4"), QStringLiteral("A 1")})
         drill(store().entryForFile(QDir(store().folder()).filePath(name + ".pgn")), true);
     // Attempted and not due: never chosen.
-    for (const QString& name : {"Libre 1", "Libre 2"})
+    for (const QString& name : {QStringLiteral("Libre 1"), QStringLiteral("Libre 2")})
         drill(store().entryForFile(QDir(store().folder()).filePath(name + ".pgn")), false);
 
     EXPECT_EQ(titles(ExerciseSessions::allExercisesByFolder(state)).mid(0, 6),

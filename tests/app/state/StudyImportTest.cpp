@@ -219,8 +219,9 @@ TEST_F(StudyImportTest, OneGameWithoutAPathStaysOutsideAnyFolderNamedAfterTheFil
     EXPECT_EQ(state.importStudies(untitled, {}), 1);
     ASSERT_EQ(studies().entries().size(), 2);
     for (const StudyEntry& entry : studies().entries()) {
-        if (entry.title != "Chapitre sans titre")
+        if (entry.title != "Chapitre sans titre") {
             EXPECT_EQ(read(entry)->tags().event, "?");
+        }
     }
 }
 

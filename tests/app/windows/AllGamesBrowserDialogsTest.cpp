@@ -38,8 +38,9 @@ class AllGamesBrowserDialogsTest : public test::GamesBrowserFixture {
     // The alert the last call opened, once it is shown.
     QMessageBox* alert(const char* name) {
         auto* found = view->findChild<QMessageBox*>(QStringLiteral("corvane.browser.alert.") + name);
-        if (found)
+        if (found) {
             EXPECT_TRUE(QTest::qWaitForWindowExposed(found));
+        }
         return found;
     }
     static QPushButton* button(QMessageBox* box, const QString& text) {

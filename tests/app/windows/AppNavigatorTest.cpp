@@ -79,8 +79,9 @@ TEST_F(AppNavigatorTest, StoredPositionSearchRestoresAsThePartSays) {
         QSignalSpy writes(&Settings::shared(), &Settings::changed);
         AppNavigator& nav = make();
         EXPECT_EQ(nav.activePositionSearch().has_value(), c.restored);
-        if (c.restored)
+        if (c.restored) {
             EXPECT_EQ(nav.activePositionSearch()->fen, startFen);
+        }
         EXPECT_EQ(nav.positionPlaceIsCurrent(), c.placeCurrent);
         EXPECT_EQ(writes.count(), 0) << "creation writes nothing";
         EXPECT_EQ(QSettings().value("parties.recherchePosition").toString(), c.fen.value_or(QString()));
@@ -203,8 +204,9 @@ TEST_F(AppNavigatorTest, SavedMainWindowFrameIsRestoredOrReplaced) {
         AppNavigator& nav = make();
         AppWindow* window = nav.ensureMainWindow();
         EXPECT_EQ(window->size(), c.expected);
-        if (c.keepsPosition)
+        if (c.keepsPosition) {
             EXPECT_EQ(window->pos(), QPoint(40, 30));
+        }
         EXPECT_FALSE(window->isVisible()) << "made, not shown";
     }
 }

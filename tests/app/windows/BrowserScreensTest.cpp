@@ -179,8 +179,9 @@ TEST_F(BrowserScreensTest, TheAccountsMenuOpensThePopoverThatFillsTheAccountsSto
         AddAccountPopover* popover = games->addAccountPopover();
         ASSERT_TRUE(popover);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
-        if (!c.sessionOnly)
+        if (!c.sessionOnly) {
             EXPECT_TRUE(popover->grab().save(shots + "/add-account-popover.png"));
+        }
         QTest::keyClicks(popover->usernameField(), QString::fromUtf8(c.name));
         QTest::mouseClick(c.sessionOnly ? popover->sessionOnlyButton() : popover->saveButton(),
                           Qt::LeftButton);

@@ -197,7 +197,7 @@ TEST_F(GamesBatchActionsTest, DeletingAsksThenRemovesOnlyLibraryGames) {
                                        UnifiedGameItem::online(game, "cyr")};
     select({items[0].id(), items[1].id(), items[2].id()});
 
-    for (const QString answer : {QStringLiteral("Annuler"), QStringLiteral("Supprimer")}) {
+    for (const QString& answer : {QStringLiteral("Annuler"), QStringLiteral("Supprimer")}) {
         SCOPED_TRACE(answer.toStdString());
         view->deleteItems(items);
         QMessageBox* alert = view->deletionAlert();

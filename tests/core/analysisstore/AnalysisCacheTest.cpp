@@ -330,8 +330,9 @@ TEST_F(AnalysisCacheFolder, VersionGuard) {
         EXPECT_TRUE(QFile::exists(filePath("notes.txt")));
         EXPECT_EQ(AnalysisIndex::entry(key).has_value(), c.keeps);
         EXPECT_EQ(QFile::exists(AnalysisIndex::filePath()), c.keeps);
-        if (!c.keeps)
+        if (!c.keeps) {
             EXPECT_EQ(readAll(filePath(".version")), QByteArray("v46"));
+        }
     }
 }
 
@@ -422,8 +423,13 @@ TEST_F(AnalysisCacheFolder, BackfillFillsMissingRowsFromTheLibrary) {
 
     // As many rows as files: nothing to do, even with a row missing.
     AnalysisDB::shared().remove(outsideKey);
-    AnalysisDB::shared().upsert(AnalyzedGameRow{QStringLiteral("elsewhere")});
-    AnalysisDB::shared().upsert(AnalyzedGameRow{QStringLiteral("elsewhere2")});
+    const auto keyOnly = [](const QString& key) {
+        AnalyzedGameRow row;
+        row.cacheKey = key;
+        return row;
+    };
+    AnalysisDB::shared().upsert(keyOnly(QStringLiteral("elsewhere")));
+    AnalysisDB::shared().upsert(keyOnly(QStringLiteral("elsewhere2")));
     AnalysisCache::backfillAnalyzedGames({libraryGame});
     EXPECT_FALSE(tableRow(outsideKey));
 }

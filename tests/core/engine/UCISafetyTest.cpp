@@ -88,7 +88,7 @@ TEST(UCISafety, EnPassantAgainstTheBoard) {
     };
     for (const auto& [fen, expected] : cases)
         EXPECT_EQ(UCISafety::sanitizeFEN(fen), expected) << fen;
-    for (const std::string bad : {board + " B - d3 0 1", board + " b - D3 0 1", board + " b - i3 0 1"})
+    for (const std::string& bad : {board + " B - d3 0 1", board + " b - D3 0 1", board + " b - i3 0 1"})
         EXPECT_FALSE(UCISafety::isValidFEN(bad)) << bad;
 }
 

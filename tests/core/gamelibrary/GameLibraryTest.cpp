@@ -312,8 +312,9 @@ TEST_F(GameLibraryTest, GamesFileCases) {
             EXPECT_EQ(readLibraryFile(copies[0]), c.bytes);
         }
         ASSERT_EQ(toasts.size(), c.warned ? 1u : 0u);
-        if (c.warned)
+        if (c.warned) {
             EXPECT_EQ(toasts[0].level, ToastLevel::warning);
+        }
     }
 }
 

@@ -16,10 +16,11 @@ class TerminationLabelCases : public ::testing::TestWithParam<Case> {};
 TEST_P(TerminationLabelCases, GivesThePhraseOfTheFirstMatchingRow) {
     const Case c = GetParam();
     const auto label = terminationLabel(QString::fromUtf8(c.termination));
-    if (c.expected)
+    if (c.expected) {
         EXPECT_EQ(label, QString::fromUtf8(c.expected)) << c.termination;
-    else
+    } else {
         EXPECT_EQ(label, std::nullopt) << c.termination;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TerminationLabelCases,

@@ -44,10 +44,11 @@ TEST(TimeControlParser, BaseAndIncrement) {
     for (const auto& c : cases) {
         const QString text = QString::fromUtf8(c.text);
         const auto base = TimeControlParser::baseSeconds(text);
-        if (std::isnan(c.base))
+        if (std::isnan(c.base)) {
             EXPECT_FALSE(base) << c.text;
-        else
+        } else {
             EXPECT_EQ(base, c.base) << c.text;
+        }
         EXPECT_EQ(TimeControlParser::increment(text), c.increment) << c.text;
     }
     EXPECT_FALSE(TimeControlParser::baseSeconds(std::nullopt));
@@ -63,10 +64,11 @@ TEST(LibraryQueryTimeClass, Thresholds) {
     };
     for (const auto& [text, expected] : cases) {
         const auto cls = LibraryQuery::timeClass(QString::fromUtf8(text));
-        if (expected)
+        if (expected) {
             EXPECT_EQ(cls, QString::fromUtf8(expected)) << text;
-        else
+        } else {
             EXPECT_FALSE(cls) << text;
+        }
     }
     EXPECT_FALSE(LibraryQuery::timeClass(std::nullopt));
 }

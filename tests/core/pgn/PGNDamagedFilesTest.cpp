@@ -26,10 +26,10 @@ struct Game {
     QStringList moves;
     GameResult result = GameResult::ongoing;
     int64_t nodes = -1; // every move, variations included; -1: the main line's
-    QString comment;    // of the main line's move at commentAt, when given
-    QString start;      // the starting FEN, when not the standard one
+    QString comment{};  // of the main line's move at commentAt, when given
+    QString start{};    // the starting FEN, when not the standard one
     int commentAt = 0;
-    QString black; // checked when given
+    QString black{}; // checked when given
 };
 
 struct File {
@@ -133,15 +133,17 @@ TEST_F(PGNDamagedFiles, EachFileGivesTheGamesItHolds) {
             const Game& expected = file.games[i];
             EXPECT_EQ(document.tags().white, expected.white.isEmpty() ? "?" : expected.white) << i;
             EXPECT_EQ(mainLine(document), expected.moves) << i;
-            if (!expected.black.isEmpty())
+            if (!expected.black.isEmpty()) {
                 EXPECT_EQ(document.tags().black, expected.black) << i;
+            }
             EXPECT_EQ(document.tags().result, expected.result) << i;
             EXPECT_EQ(document.root()->subtreeSize() - 1,
                       expected.nodes < 0 ? expected.moves.size() : expected.nodes)
                 << i;
-            if (!expected.comment.isEmpty())
+            if (!expected.comment.isEmpty()) {
                 EXPECT_EQ(document.mainLine().at(size_t(expected.commentAt))->comment(), expected.comment)
                     << i;
+            }
             EXPECT_EQ(document.root()->position().fen(), expected.start.isEmpty()
                                                              ? chess::Position::standard().fen()
                                                              : expected.start.toStdString())

@@ -119,11 +119,13 @@ TEST_F(AnalysisEngine, LiveAnalysisStreamsTheSelectedNode) {
     std::set<int> depths;
     for (std::size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].node, root->id());
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(seen[i].depth, seen[i - 1].depth);
+        }
         EXPECT_LE(seen[i].suggestions, 3u);
-        if (seen[i].depth < 10)
+        if (seen[i].depth < 10) {
             EXPECT_EQ(seen[i].suggestions, 0u) << "depth " << seen[i].depth;
+        }
         depths.insert(seen[i].depth);
     }
     EXPECT_GE(depths.size(), 6u) << "rising depths";

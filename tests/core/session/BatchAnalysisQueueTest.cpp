@@ -241,8 +241,9 @@ TEST_F(BatchQueue, AStoredResultSucceedsAtOnceAndTheBatchLeavesNothingBehind) {
     // Both stored games are done before their models ever reach an engine.
     ASSERT_TRUE(waitFor([&] { return seen.size() == 2; }, 1000));
     for (const auto& engine : engines)
-        if (engine != engines.back())
+        if (engine != engines.back()) {
             EXPECT_TRUE(engine->runs.empty());
+        }
     EXPECT_TRUE(seen[0].success);
     ASSERT_TRUE(seen[0].averageAccuracy);
     EXPECT_GT(*seen[0].averageAccuracy, 80);

@@ -130,12 +130,14 @@ TEST_F(MoveListActionsTest, EachActionMovesToTheNodeThenEditsWithItsUndoName) {
         SetUp();
         const MoveNode::Ptr node = c.node(*this);
         perform(node, c.action);
-        if (c.action.kind != Action::deleteNode && c.action.kind != Action::deleteVariation)
+        if (c.action.kind != Action::deleteNode && c.action.kind != Action::deleteVariation) {
             EXPECT_EQ(doc.currentNode(), node);
-        if (c.undoName.isEmpty())
+        }
+        if (c.undoName.isEmpty()) {
             EXPECT_FALSE(doc.undoManager().canUndo());
-        else
+        } else {
             EXPECT_EQ(doc.undoManager().undoActionName(), c.undoName);
+        }
         c.check(*this);
     }
 }

@@ -36,8 +36,9 @@ TEST(MoveListRowContext, LossMarkOnlyForCostlyStudySideMoves) {
         context.studyAnalysis->moveVerdicts.insert(e4.id(), moveVerdict(e4.id(), c.loss, c.studySide));
         const auto verdict = context.lossMarkVerdict(e4);
         ASSERT_EQ(verdict.has_value(), c.marked);
-        if (c.marked)
+        if (c.marked) {
             EXPECT_EQ(verdict->loss, c.loss);
+        }
     }
     context.studyAnalysis = StudyTreeAnalysis{};
     EXPECT_FALSE(context.lossMarkVerdict(e4)) << "no verdict for the node";
@@ -105,7 +106,7 @@ QStringList titles(const std::vector<MoveMenuEntry>& entries) {
 }
 
 const QString glyphs = QStringLiteral(
-    "Annotation [Bon coup (!) | Erreur (?) | Brillant (!!) | Gaffe (??) | Intéressant (!?) | Douteux (?!)]");
+    "Annotation [Bon coup (!) | Erreur (?) | Brillant (!!) | Gaffe (?\?) | Intéressant (!?) | Douteux (?!)]");
 
 class MoveMenu : public ::testing::Test {
   protected:
@@ -166,7 +167,7 @@ TEST_F(MoveMenu, ItemsSendTheirAction) {
                                             {Action::editComment, std::nullopt},
                                             {Action::setAsStudyPreview, std::nullopt}}));
     ASSERT_EQ(glyphActions.size(), 6u);
-    EXPECT_EQ(glyphActions[3], Action::settingNAG(NAG::blunder)) << "Gaffe (??)";
+    EXPECT_EQ(glyphActions[3], Action::settingNAG(NAG::blunder)) << "Gaffe (?\?)";
 
     variation->setNag(NAG::blunder);
     variation->setComment(QStringLiteral("x"));

@@ -212,8 +212,9 @@ TEST_F(StudyFilesTest, StudyColourRewritesTheHeaderAndDropsTheCachedCopies) {
         store.setStudyColor(c.colour, listed("Caro.pgn"));
         const QString text = readFile(path("Caro.pgn"));
         EXPECT_EQ(text.contains("[StudyColor"), c.tag != nullptr);
-        if (c.tag)
+        if (c.tag) {
             EXPECT_TRUE(text.contains(c.tag));
+        }
         EXPECT_EQ(listed("Caro.pgn").studyColor, c.colour);
         EXPECT_TRUE(text.contains("1. e4 e5")) << "the moves stay";
     }

@@ -474,8 +474,9 @@ TEST_P(TrainingBranchTest, JudgesAStudyBranchByItsExtraLoss) {
     EXPECT_EQ(session->awaitingCorrection(), !c.accepted);
     EXPECT_EQ(session->currentLineFailed(), !c.accepted);
     EXPECT_EQ(session->cardsCorrect(), c.accepted ? 1 : 0);
-    if (c.accepted)
+    if (c.accepted) {
         EXPECT_EQ(session->opponentNode(), nodeAt(*document, {"e4", "e5"})) << "the line goes on past e4";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TrainingBranchTest,
