@@ -104,20 +104,6 @@ QString soundTooltip(bool enabled) {
 
 } // namespace BoardDisplay
 
-TintedToolButton::TintedToolButton(const char* objectName, QWidget* parent) : MenuToolButton(parent) {
-    setObjectName(QString::fromLatin1(objectName));
-    setIconSize(QSize(16, 16));
-    setFocusPolicy(Qt::NoFocus);
-}
-
-void TintedToolButton::setSymbol(const QString& symbol, const QColor& tint) {
-    if (symbol == symbol_ && tint == tint_)
-        return;
-    symbol_ = symbol;
-    tint_ = tint;
-    setIcon(QIcon(SymbolIcons::pixmap(symbol, iconSize().width(), tint, devicePixelRatioF())));
-}
-
 BoardDisplayToggles::BoardDisplayToggles(GameSession& session, Settings& settings, AppTooltips* tooltips,
                                          QWidget* parent)
     : QWidget(parent), session_(&session), settings_(settings), tooltips_(tooltips),

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/game/TintedToolButton.h"
 #include "app/game/ToolbarMenuItem.h"
-#include "app/look/MenuToolButton.h"
 #include "app/look/PaletteFollower.h"
 #include "core/session/ArrowMode.h"
 
@@ -41,20 +41,6 @@ QString arrowPlaysLineTooltip(bool armed);
 QString soundTooltip(bool enabled);
 
 } // namespace BoardDisplay
-
-// An icon button of the toolbar whose symbol is drawn in one colour.
-class TintedToolButton : public MenuToolButton {
-    Q_OBJECT
-  public:
-    explicit TintedToolButton(const char* objectName, QWidget* parent = nullptr);
-    void setSymbol(const QString& symbol, const QColor& tint);
-    const QString& symbol() const { return symbol_; }
-    const QColor& tint() const { return tint_; }
-
-  private:
-    QString symbol_;
-    QColor tint_;
-};
 
 // The arrow-mode menu, the badges toggle and the arrow-plays-line toggle,
 // side by side, following the session and the settings.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/game/BoardDisplayToggles.h"
+#include "app/game/TintedToolButton.h"
 #include "app/game/ToolbarMenuItem.h"
 #include "app/look/PaletteFollower.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/game/BoardDisplayToggles.h"
 #include "app/game/PanelResizeHandle.h"
+#include "app/game/TintedToolButton.h"
 #include "app/look/PaletteFollower.h"
 #include "core/model/MoveNode.h"
 
