@@ -5,7 +5,7 @@
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
 #include "app/state/PackFlow.h"
-#include "app/windows/Placeholders.h"
+#include "app/windows/AllGamesBrowserView.h"
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/studies/TagsStore.h"

@@ -1,6 +1,6 @@
 #include "app/look/Alert.h"
 #include "app/state/AppState.h"
-#include "app/windows/Placeholders.h"
+#include "app/windows/AllGamesBrowserView.h"
 #include "core/library/RecordHashing.h"
 
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "app/browser/EmptyStateView.h"
 #include "app/state/AppState.h"
-#include "app/windows/Placeholders.h"
+#include "app/windows/AllGamesBrowserView.h"
 #include "core/studies/TagsStore.h"
 
 #include <QLineEdit>

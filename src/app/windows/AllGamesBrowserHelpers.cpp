@@ -1,8 +1,8 @@
 #include "app/browser/EmptyStateView.h"
 #include "app/browser/LibraryGamesTable.h"
 #include "app/state/AppState.h"
-#include "app/windows/AppNavigator.h"
-#include "app/windows/Placeholders.h"
+#include "app/windows/AllGamesBrowserView.h"
+#include "app/windows/Navigator.h"
 #include "app/windows/SettingsTabs.h"
 #include "core/gamelibrary/LibraryGameDragPayload.h"
 
@@ -65,7 +65,7 @@ void AllGamesBrowserView::clearExternalPrefilter() {
     setExternalPrefilter(std::nullopt);
 }
 
-void AllGamesBrowserView::setNavigator(AppNavigator* navigator) {
+void AllGamesBrowserView::setNavigator(Navigator* navigator) {
     navigator_ = navigator;
     watchNavigator();
 }

@@ -1,8 +1,8 @@
 #include "app/board/PositionBuilderSheet.h"
 #include "app/state/AppState.h"
-#include "app/windows/AppNavigator.h"
+#include "app/windows/AllGamesBrowserView.h"
+#include "app/windows/Navigator.h"
 #include "app/windows/PackSheets.h"
-#include "app/windows/Placeholders.h"
 
 #include <QShowEvent>
 
@@ -21,7 +21,7 @@ class AllGamesBrowserScreenPort : public AllGamesBrowserPort {
         now.onlineGameCount = view_.vm_.onlineGames().size();
         now.libraryGameCount = view_.appState_.gameLibrary().games().size();
         now.selectedMonth = view_.vm_.selectedMonth();
-        if (AppNavigator* navigator = view_.navigator_)
+        if (Navigator* navigator = view_.navigator_)
             now.pendingPositionSearch = navigator->pendingPositionSearch();
         now.place = view_.place_;
         now.analysisFilterID = view_.analysisFilterID_;
@@ -138,8 +138,8 @@ void AllGamesBrowserView::watchNavigator() {
     if (!navigator_)
         return;
     const auto changed = [this] { reactToChange(); };
-    connect(navigator_, &AppNavigator::pendingPositionSearchChanged, this, changed);
-    connect(navigator_, &AppNavigator::activePositionSearchChanged, this, changed);
+    connect(navigator_, &Navigator::pendingPositionSearchChanged, this, changed);
+    connect(navigator_, &Navigator::activePositionSearchChanged, this, changed);
     reactions_->changed();
 }
 

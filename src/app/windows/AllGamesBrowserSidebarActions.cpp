@@ -3,7 +3,7 @@
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
 #include "app/state/OpeningDrills.h"
-#include "app/windows/Placeholders.h"
+#include "app/windows/AllGamesBrowserView.h"
 #include "core/library/SidebarActions.h"
 #include "core/studies/TagsStore.h"
 

@@ -1,8 +1,8 @@
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
 #include "app/state/AppState.h"
-#include "app/windows/AppNavigator.h"
-#include "app/windows/Placeholders.h"
+#include "app/windows/AllGamesBrowserView.h"
+#include "app/windows/Navigator.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 #include "app/browser/CombinedPDFReport.h"
 #include "app/look/SymbolIcons.h"
 #include "app/state/AppState.h"
-#include "app/windows/Placeholders.h"
+#include "app/windows/AllGamesBrowserView.h"
 #include "core/studies/TagsStore.h"
 #include "core/util/JsonCoding.h"
 

@@ -1,6 +1,7 @@
 #include "app/windows/HubButton.h"
 #include "app/look/AppTooltip.h"
-#include "app/windows/AppNavigator.h"
+#include "app/state/AppState.h"
+#include "app/windows/Navigator.h"
 
 #include <QIcon>
 #include <QPainter>
@@ -35,7 +36,12 @@ void HubButton::paintEvent(QPaintEvent*) {
     p.drawPixmap(QPointF((width() - 18) / 2.0, (height() - 18) / 2.0), logo);
 }
 
-void returnToHub(AppNavigator& navigator) {
+HubButton* hubReturnButton(QWidget* parent, AppState& appState, std::function<void()> onReturnToHub) {
+    return new HubButton(std::move(onReturnToHub), QStringLiteral("Retour à l'accueil"),
+                         appState.services().tooltips, parent);
+}
+
+void returnToHub(Navigator& navigator) {
     navigator.showHub();
 }
 

@@ -6,8 +6,9 @@
 
 namespace corvane {
 
-class AppNavigator;
+class AppState;
 class AppTooltips;
+class Navigator;
 
 // The logo button of the library screens' headers that goes back to the
 // welcome hub. A click anywhere in its 24 × 24 square presses it.
@@ -22,7 +23,10 @@ class HubButton : public QAbstractButton {
     void paintEvent(QPaintEvent*) override;
 };
 
+// The hub button of a library screen's header, with its tooltip.
+HubButton* hubReturnButton(QWidget* parent, AppState& appState, std::function<void()> onReturnToHub);
+
 // Shows the hub through the navigator: brought to front when open, else opened.
-void returnToHub(AppNavigator& navigator);
+void returnToHub(Navigator& navigator);
 
 } // namespace corvane

@@ -5,6 +5,7 @@
 #include "app/look/ToastCenter.h"
 #include "app/look/ToastHost.h"
 #include "app/state/AppState.h"
+#include "app/windows/AllGamesBrowserView.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/NewStudyPrompt.h"
 #include "app/windows/Placeholders.h"

@@ -1,7 +1,7 @@
 #include "app/windows/OnboardingView.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
-#include "app/windows/AppNavigator.h"
+#include "app/windows/Navigator.h"
 #include "app/windows/SettingsTabs.h"
 #include "core/settings/Settings.h"
 
@@ -271,7 +271,7 @@ QColor OnboardingView::gold() {
     return QColor(212, 175, 55);
 }
 
-OnboardingView::OnboardingView(AppNavigator* coordinator, std::function<void()> onStart, Settings* settings,
+OnboardingView::OnboardingView(Navigator* coordinator, std::function<void()> onStart, Settings* settings,
                                QWidget* parent)
     : QWidget(parent), coordinator_(coordinator), onStart_(std::move(onStart)), settings_(settings) {
     setObjectName(QStringLiteral("corvane.onboarding"));

@@ -9,7 +9,7 @@ class QAbstractButton;
 
 namespace corvane {
 
-class AppNavigator;
+class Navigator;
 class Settings;
 
 // The first-run tour, drawn in the hub's dark page: what Corvane does, the
@@ -23,7 +23,7 @@ class OnboardingView : public QWidget {
     // The tour's own accent.
     static QColor gold();
 
-    OnboardingView(AppNavigator* coordinator, std::function<void()> onStart, Settings* settings,
+    OnboardingView(Navigator* coordinator, std::function<void()> onStart, Settings* settings,
                    QWidget* parent = nullptr);
 
     QAbstractButton* startButton() const { return start_; }
@@ -37,7 +37,7 @@ class OnboardingView : public QWidget {
     void openAccountsSettings();
     void browseGames();
 
-    QPointer<AppNavigator> coordinator_;
+    QPointer<Navigator> coordinator_;
     std::function<void()> onStart_;
     QPointer<Settings> settings_;
     QAbstractButton* start_ = nullptr;

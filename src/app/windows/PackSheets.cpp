@@ -1,6 +1,6 @@
 #include "app/windows/PackSheets.h"
 
-#include "app/windows/Placeholders.h"
+#include "app/windows/PlaceholderView.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

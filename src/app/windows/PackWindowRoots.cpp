@@ -6,7 +6,7 @@
 #include "app/look/TextColor.h"
 #include "app/look/Typography.h"
 #include "app/state/AppState.h"
-#include "app/windows/AppNavigator.h"
+#include "app/windows/Navigator.h"
 #include "app/windows/PackSheets.h"
 
 #include <QEvent>
@@ -132,7 +132,7 @@ void PackBuildOverlay::mouseDoubleClickEvent(QMouseEvent* event) {
 
 // ---- Composer root ----------------------------------------------------------------------
 
-PackComposerWindowRoot::PackComposerWindowRoot(AppState& appState, AppNavigator& navigator, QWidget* parent)
+PackComposerWindowRoot::PackComposerWindowRoot(AppState& appState, Navigator& navigator, QWidget* parent)
     : QWidget(parent), appState_(appState), navigator_(navigator) {
     setObjectName(QStringLiteral("corvane.packComposer"));
     auto* layout = new QVBoxLayout(this);
@@ -156,7 +156,7 @@ PackComposerWindowRoot::PackComposerWindowRoot(AppState& appState, AppNavigator&
 
 void PackComposerWindowRoot::rebuildSheet() {
     AppState* state = &appState_;
-    AppNavigator* nav = &navigator_;
+    Navigator* nav = &navigator_;
     auto* sheet = new PackComposerSheet(
         entriesOf(appState_.studiesStore()), entriesOf(appState_.exercisesStore()),
         appState_.gameLibrary().games(), appState_.packComposerFolderNames(),
@@ -183,7 +183,7 @@ void PackComposerWindowRoot::paintEvent(QPaintEvent*) {
 
 // ---- Install root -----------------------------------------------------------------------
 
-PackInstallWindowRoot::PackInstallWindowRoot(AppState& appState, AppNavigator& navigator, QWidget* parent)
+PackInstallWindowRoot::PackInstallWindowRoot(AppState& appState, Navigator& navigator, QWidget* parent)
     : QWidget(parent), appState_(appState), navigator_(navigator) {
     setObjectName(QStringLiteral("corvane.packInstall"));
     auto* layout = new QVBoxLayout(this);
@@ -203,7 +203,7 @@ void PackInstallWindowRoot::followPlan() {
     if (!plan)
         return;
     AppState* state = &appState_;
-    AppNavigator* nav = &navigator_;
+    Navigator* nav = &navigator_;
     sheet_ = new PackInstallSheet(
         *plan,
         [state, nav] {

@@ -10,7 +10,7 @@ class QPropertyAnimation;
 
 namespace corvane {
 
-class AppNavigator;
+class Navigator;
 class AppState;
 
 // Dims the whole composer while a pack is being built and takes its clicks,
@@ -47,7 +47,7 @@ class PackBuildOverlay : public QWidget {
 class PackComposerWindowRoot : public QWidget {
     Q_OBJECT
   public:
-    PackComposerWindowRoot(AppState& appState, AppNavigator& navigator, QWidget* parent = nullptr);
+    PackComposerWindowRoot(AppState& appState, Navigator& navigator, QWidget* parent = nullptr);
 
     PackComposerSheet* sheet() const { return sheet_; }
     PackBuildOverlay* overlay() const { return overlay_; }
@@ -60,7 +60,7 @@ class PackComposerWindowRoot : public QWidget {
     void rebuildSheet();
 
     AppState& appState_;
-    AppNavigator& navigator_;
+    Navigator& navigator_;
     QPointer<PackComposerSheet> sheet_;
     PackBuildOverlay* overlay_ = nullptr;
 };
@@ -70,7 +70,7 @@ class PackComposerWindowRoot : public QWidget {
 class PackInstallWindowRoot : public QWidget {
     Q_OBJECT
   public:
-    PackInstallWindowRoot(AppState& appState, AppNavigator& navigator, QWidget* parent = nullptr);
+    PackInstallWindowRoot(AppState& appState, Navigator& navigator, QWidget* parent = nullptr);
 
     PackInstallSheet* sheet() const { return sheet_; }
 
@@ -78,7 +78,7 @@ class PackInstallWindowRoot : public QWidget {
     void followPlan();
 
     AppState& appState_;
-    AppNavigator& navigator_;
+    Navigator& navigator_;
     QPointer<PackInstallSheet> sheet_;
 };
 

@@ -1,6 +1,6 @@
 #include "app/windows/WelcomeModel.h"
 #include "app/state/AppState.h"
-#include "app/windows/AppNavigator.h"
+#include "app/windows/Navigator.h"
 #include "core/analysisstore/AnalysisDB.h"
 #include "core/analysisstore/VisibleAnalyses.h"
 #include "core/online/OnlinePlatform.h"
@@ -11,7 +11,7 @@
 
 namespace corvane {
 
-WelcomeModel::WelcomeModel(AppState& appState, AppNavigator* navigator, AnalysisDB* analyses, QObject* parent)
+WelcomeModel::WelcomeModel(AppState& appState, Navigator* navigator, AnalysisDB* analyses, QObject* parent)
     : QObject(parent), appState_(appState), navigator_(navigator), analyses_(analyses) {
     statsTask_.setSingleShot(true);
     statsTask_.setInterval(0);
@@ -32,7 +32,7 @@ WelcomeModel::WelcomeModel(AppState& appState, AppNavigator* navigator, Analysis
     if (OnlineAccountsStore* accounts = appState_.services().onlineAccounts)
         connect(accounts, &OnlineAccountsStore::accountsChanged, this, &WelcomeModel::keyMayHaveChanged);
     if (navigator_)
-        connect(navigator_, &AppNavigator::showOnboardingTourChanged, this, &WelcomeModel::showsTourChanged);
+        connect(navigator_, &Navigator::showOnboardingTourChanged, this, &WelcomeModel::showsTourChanged);
     statsTask_.start();
 }
 

@@ -17,7 +17,7 @@
 namespace corvane {
 
 class AnalysisDB;
-class AppNavigator;
+class Navigator;
 class AppState;
 
 struct LibraryStats {
@@ -35,8 +35,7 @@ class WelcomeModel : public QObject {
 
     // The statistics pass starts once the event loop runs. Without a
     // database the library has no analysed game.
-    WelcomeModel(AppState& appState, AppNavigator* navigator, AnalysisDB* analyses,
-                 QObject* parent = nullptr);
+    WelcomeModel(AppState& appState, Navigator* navigator, AnalysisDB* analyses, QObject* parent = nullptr);
     ~WelcomeModel() override;
 
     const std::optional<QString>& hoveredCardID() const { return hoveredCardID_; }
@@ -91,7 +90,7 @@ class WelcomeModel : public QObject {
     void finishPass(const PassInput& input, LibraryAnalysisStatus::KnownKeysScan scan, LibraryStats stats);
 
     AppState& appState_;
-    QPointer<AppNavigator> navigator_;
+    QPointer<Navigator> navigator_;
     AnalysisDB* analyses_;
     std::optional<QString> hoveredCardID_;
     LibraryStats libraryStats_;

@@ -1,7 +1,7 @@
 #include "app/windows/WelcomeRightPane.h"
 #include "app/look/SymbolIcons.h"
 #include "app/state/AppState.h"
-#include "app/windows/AppNavigator.h"
+#include "app/windows/Navigator.h"
 #include "app/windows/WelcomeLook.h"
 #include "app/windows/WelcomeRatingsCard.h"
 #include "app/windows/WelcomeView.h"
@@ -410,7 +410,7 @@ void PGNDropZone::paintEvent(QPaintEvent*) {
 
 // ---- Pane ---------------------------------------------------------------------------------
 
-WelcomeRightPane::WelcomeRightPane(AppState& appState, AppNavigator* navigator, WelcomeModel& model,
+WelcomeRightPane::WelcomeRightPane(AppState& appState, Navigator* navigator, WelcomeModel& model,
                                    QWidget* statsCard, QWidget* parent)
     : QWidget(parent), appState_(appState), navigator_(navigator), model_(model) {
     setObjectName(QStringLiteral("corvane.welcome.rightPane"));
@@ -529,7 +529,7 @@ WelcomeRightPane::WelcomeRightPane(AppState& appState, AppNavigator* navigator, 
     if (queue)
         connect(queue, &BatchAnalysisQueue::statusChanged, this, later);
     if (navigator_)
-        connect(navigator_, &AppNavigator::recentProjectsVersionChanged, this, later);
+        connect(navigator_, &Navigator::recentProjectsVersionChanged, this, later);
 
     refreshBanner();
     rebuildResume();

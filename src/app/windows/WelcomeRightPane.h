@@ -12,7 +12,7 @@ class QVBoxLayout;
 
 namespace corvane {
 
-class AppNavigator;
+class Navigator;
 class AppState;
 class WelcomeModel;
 class WelcomeRatingsCard;
@@ -51,7 +51,7 @@ class PGNDropZone : public QAbstractButton {
 class WelcomeRightPane : public QWidget {
     Q_OBJECT
   public:
-    WelcomeRightPane(AppState& appState, AppNavigator* navigator, WelcomeModel& model, QWidget* statsCard,
+    WelcomeRightPane(AppState& appState, Navigator* navigator, WelcomeModel& model, QWidget* statsCard,
                      QWidget* parent = nullptr);
 
     QAbstractButton* banner() const { return banner_; }
@@ -78,7 +78,7 @@ class WelcomeRightPane : public QWidget {
     void refreshBanner();
 
     AppState& appState_;
-    QPointer<AppNavigator> navigator_;
+    QPointer<Navigator> navigator_;
     WelcomeModel& model_;
     QAbstractButton* banner_ = nullptr;
     QAbstractButton* resumeCard_ = nullptr;

@@ -4,7 +4,7 @@
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
 #include "app/state/AppState.h"
-#include "app/windows/AppNavigator.h"
+#include "app/windows/Navigator.h"
 #include "app/windows/OnboardingView.h"
 #include "app/windows/WelcomeFooter.h"
 #include "app/windows/WelcomeLook.h"
@@ -377,7 +377,7 @@ void WelcomeButton::leaveEvent(QEvent*) {
     model_.setHovered(false, hoverID_);
 }
 
-WelcomeView::WelcomeView(AppState& appState, AppNavigator& navigator, WelcomeSeams seams, QWidget* parent)
+WelcomeView::WelcomeView(AppState& appState, Navigator& navigator, WelcomeSeams seams, QWidget* parent)
     : QWidget(parent), appState_(appState), navigator_(&navigator), seams_(std::move(seams)),
       model_(appState, &navigator, appState.services().analysisDB) {
     setObjectName(QStringLiteral("corvane.welcome"));

@@ -16,7 +16,7 @@ class QStackedLayout;
 
 namespace corvane {
 
-class AppNavigator;
+class Navigator;
 class AppState;
 class WelcomeRightPane;
 class WelcomeFooter;
@@ -86,8 +86,7 @@ class WelcomeButton : public QAbstractButton {
 class WelcomeView : public QWidget {
     Q_OBJECT
   public:
-    WelcomeView(AppState& appState, AppNavigator& navigator, WelcomeSeams seams = {},
-                QWidget* parent = nullptr);
+    WelcomeView(AppState& appState, Navigator& navigator, WelcomeSeams seams = {}, QWidget* parent = nullptr);
 
     WelcomeModel& model() { return model_; }
     // Marks the tour seen and fades back to the hub.
@@ -111,7 +110,7 @@ class WelcomeView : public QWidget {
     void presentImportSheets();
 
     AppState& appState_;
-    QPointer<AppNavigator> navigator_;
+    QPointer<Navigator> navigator_;
     WelcomeSeams seams_;
     WelcomeModel model_;
     QStackedLayout* stack_ = nullptr;

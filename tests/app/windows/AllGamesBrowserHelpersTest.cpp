@@ -2,8 +2,8 @@
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
 #include "app/state/OnlineAccountsStore.h"
+#include "app/windows/AllGamesBrowserView.h"
 #include "app/windows/AppNavigator.h"
-#include "app/windows/Placeholders.h"
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
 

@@ -8,6 +8,7 @@
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
 #include "app/state/OnlineAccountsStore.h"
+#include "app/windows/AllGamesBrowserView.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/HubButton.h"
 #include "app/windows/MainWindowRoot.h"

@@ -2,7 +2,7 @@
 
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
-#include "app/windows/Placeholders.h"
+#include "app/windows/AllGamesBrowserView.h"
 #include "core/settings/Settings.h"
 #include "core/studies/TagsStore.h"
 #include "support/PGNFixtures.h"

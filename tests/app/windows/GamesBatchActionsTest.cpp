@@ -1,6 +1,6 @@
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
-#include "app/windows/Placeholders.h"
+#include "app/windows/AllGamesBrowserView.h"
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/settings/Settings.h"
 #include "core/studies/TagsStore.h"

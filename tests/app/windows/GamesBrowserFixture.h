@@ -4,7 +4,7 @@
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
 #include "app/state/OnlineAccountsStore.h"
-#include "app/windows/Placeholders.h"
+#include "app/windows/AllGamesBrowserView.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/studies/TagsStore.h"
