@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/state/MainWindowMode.h"
+#include "app/state/Navigator.h"
 #include "app/windows/AppWindow.h"
-#include "app/windows/MainWindowMode.h"
-#include "app/windows/Navigator.h"
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/library/SmartFolderCriteria.h"
 #include "core/positions/PositionQuery.h"

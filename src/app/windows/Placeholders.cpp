@@ -1,8 +1,8 @@
 #include "app/windows/Placeholders.h"
 
+#include "app/hub/HubButton.h"
 #include "app/state/AppState.h"
 #include "app/state/ExerciseSessions.h"
-#include "app/windows/HubButton.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/browser/BrowserShellView.h"
-#include "app/windows/PlaceholderView.h"
+#include "app/browser/frame/BrowserShellView.h"
+#include "app/widgets/PlaceholderView.h"
 
 #include <QSet>
 #include <QString>

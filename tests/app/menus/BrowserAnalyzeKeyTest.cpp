@@ -1,6 +1,6 @@
+#include "app/browser/AllGamesBrowserView.h"
 #include "app/menus/MenuBar.h"
 #include "app/state/AppState.h"
-#include "app/windows/AllGamesBrowserView.h"
 #include "app/windows/AppNavigator.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
