@@ -32,6 +32,7 @@
 #include "core/gameanalysis/SharedEngineDrivers.h"
 #include "core/gameanalysis/ThermalGovernor.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
+#include "core/gamelibrary/LibraryQueues.h"
 #include "core/library/DisplayableGame.h"
 #include "core/online/OnlineRateLimitStatus.h"
 #include "core/onlineservices/EloRecap.h"
@@ -361,6 +362,10 @@ void CorvaneApp::buildServices() {
             postToMainThread([done, games = std::move(games)] { done(games); });
         });
     };
+    // Before the state, whose libraries read and save on them: they end after
+    // it, once the saves still queued are written.
+    own(libraryQueues_, std::make_unique<LibraryQueues>(), QStringLiteral("libraryQueues"),
+        [](LibraryQueues& queues) { queues.shutdown(); });
     // The first window paints without waiting for the library's files.
     own(appStateHolder_, std::make_unique<AppStateHolder>(true), QStringLiteral("appState"));
     appState().setServices({.settings = settings_.get(),
