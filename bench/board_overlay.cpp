@@ -4,7 +4,7 @@
 // engine arrows on. Times the assembly alone (the lines are the ghost_lines
 // bench's); median over 2,000 calls (limit 0.2 ms).
 
-#include "app/game/BoardOverlayAssembly.h"
+#include "app/board/BoardOverlayAssembly.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/AnalysisViewModel.h"
 #include "core/session/GameSession.h"

@@ -3,7 +3,7 @@
 // changing. Prints the median of each in milliseconds; the budgets are 50 ms
 // and 10 ms.
 
-#include "app/browser/BrowserSidebarView.h"
+#include "app/browser/frame/BrowserSidebarView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

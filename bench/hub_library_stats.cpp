@@ -5,7 +5,7 @@
 // per change of the library or the accounts; goal for its UI thread share
 // < 150 ms. The first pass is shown apart: it is the one that finds the
 // analysis cache cold.
-#include "app/windows/WelcomeModel.h"
+#include "app/hub/WelcomeModel.h"
 #include "core/analysisstore/AnalysisDB.h"
 #include "core/analysisstore/AnalysisIndex.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"

@@ -3,7 +3,7 @@
 // deep, every group unfolded, a comment on every fifth move, every main-line
 // move classified), in a 400-wide column with compact comments and every
 // variation shown. The list has half a 60 Hz frame, 8 ms; the board the other.
-#include "app/game/MoveListScrollView.h"
+#include "app/movelist/MoveListScrollView.h"
 #include "chess/MoveGen.h"
 #include "core/model/GameDocument.h"
 #include "core/session/AnalysisViewModel.h"

@@ -10,10 +10,10 @@
 // xvfb-run -a build/tools/analysis_split_tour build/screenshots
 
 #include "ToolSupport.h"
-#include "app/game/AnalysisInspectorView.h"
-#include "app/game/AnalysisSplitView.h"
-#include "app/game/GameDetailView.h"
-#include "app/game/ReviewStripView.h"
+#include "app/inspector/AnalysisInspectorView.h"
+#include "app/inspector/AnalysisSplitView.h"
+#include "app/gamewindow/GameDetailView.h"
+#include "app/inspector/ReviewStripView.h"
 #include "app/look/ToastCenter.h"
 #include "app/shell/CorvaneApp.h"
 #include "app/state/AppState.h"

@@ -6,9 +6,9 @@
 // server: xvfb-run -a build/tools/analysis_tabs_tour build/screenshots
 
 #include "ToolSupport.h"
-#include "app/game/EngineTabView.h"
-#include "app/game/InfoTabView.h"
-#include "app/game/MoveFlowLayout.h"
+#include "app/inspector/EngineTabView.h"
+#include "app/inspector/InfoTabView.h"
+#include "app/widgets/MoveFlowLayout.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
 #include "core/model/GameDocument.h"

@@ -5,9 +5,9 @@
 // Meant for a display server: xvfb-run -a build/tools/branches_tour build/screenshots
 
 #include "ToolSupport.h"
-#include "app/game/BranchesPanelView.h"
-#include "app/game/MoveFlowLayout.h"
-#include "app/game/VariationLinesSectionView.h"
+#include "app/movelist/BranchesPanelView.h"
+#include "app/widgets/MoveFlowLayout.h"
+#include "app/inspector/VariationLinesSectionView.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
 #include "core/model/GameDocument.h"

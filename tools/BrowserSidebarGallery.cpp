@@ -8,7 +8,7 @@
 // xvfb-run -a build/tools/browser_sidebar_gallery build/screenshots/browser-sidebar.png
 
 #include "ToolSupport.h"
-#include "app/browser/BrowserSidebarView.h"
+#include "app/browser/frame/BrowserSidebarView.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
 #include "app/look/TagColorValues.h"

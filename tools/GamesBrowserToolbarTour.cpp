@@ -10,7 +10,7 @@
 #include "app/state/AppState.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "app/windows/AppNavigator.h"
-#include "app/windows/Placeholders.h"
+#include "app/browser/AllGamesBrowserView.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/settings/Settings.h"
 #include "core/studies/TagsStore.h"

@@ -8,10 +8,10 @@
 // xvfb-run -a build/tools/ghost_lines_tour build/screenshots
 
 #include "ToolSupport.h"
-#include "app/game/AnalysisInspectorView.h"
-#include "app/game/CapsuleLabel.h"
-#include "app/game/GhostLinesPanel.h"
-#include "app/game/MoveFlowLayout.h"
+#include "app/inspector/AnalysisInspectorView.h"
+#include "app/widgets/CapsuleLabel.h"
+#include "app/inspector/GhostLinesPanel.h"
+#include "app/widgets/MoveFlowLayout.h"
 #include "app/shell/CorvaneApp.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"

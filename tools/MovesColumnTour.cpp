@@ -6,12 +6,12 @@
 // Meant for a display server: xvfb-run -a build/tools/moves_column_tour build/screenshots
 
 #include "ToolSupport.h"
-#include "app/game/AnalysisInspectorView.h"
-#include "app/game/BranchNameDialog.h"
-#include "app/game/BranchesPanelView.h"
-#include "app/game/NavigationBar.h"
-#include "app/game/NotesPanelView.h"
-#include "app/game/ReviewStripView.h"
+#include "app/inspector/AnalysisInspectorView.h"
+#include "app/movelist/BranchNameDialog.h"
+#include "app/movelist/BranchesPanelView.h"
+#include "app/movelist/NavigationBar.h"
+#include "app/movelist/NotesPanelView.h"
+#include "app/inspector/ReviewStripView.h"
 #include "app/shell/CorvaneApp.h"
 #include "app/state/AppState.h"
 #include "core/pgn/PGNDocumentImporter.h"

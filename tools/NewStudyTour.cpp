@@ -12,7 +12,7 @@
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/MainWindowRoot.h"
-#include "app/windows/NewStudyPrompt.h"
+#include "app/windows/sheets/NewStudyPrompt.h"
 #include "core/session/GameSession.h"
 
 #include <QAction>

@@ -7,11 +7,11 @@
 // xvfb-run -a build/tools/pack_windows_tour build/screenshots
 
 #include "ToolSupport.h"
-#include "app/game/StatusBarView.h"
+#include "app/gamewindow/StatusBarView.h"
 #include "app/shell/CorvaneApp.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
-#include "app/windows/PackWindowRoots.h"
+#include "app/packs/PackWindowRoots.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/GameSession.h"

@@ -7,13 +7,13 @@
 // xvfb-run -a build/tools/tag_and_snapshots_tour build/screenshots
 
 #include "ToolSupport.h"
-#include "app/browser/TagColorSwatch.h"
+#include "app/browser/frame/TagColorSwatch.h"
 #include "app/browser/sheets/TagEditorSheet.h"
 #include "app/shell/CorvaneApp.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/MainWindowRoot.h"
-#include "app/windows/StudySnapshotsSheet.h"
+#include "app/windows/sheets/StudySnapshotsSheet.h"
 #include "core/session/GameSession.h"
 #include "core/studies/StudySnapshotStore.h"
 

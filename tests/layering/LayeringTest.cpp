@@ -232,4 +232,30 @@ TEST_F(LayeredBuild, ARelativeIncludeUpFailsTheBuild) {
         << output_;
 }
 
+// The application's own order: a part of a screen may not include the screen
+// that holds it, nor a screen one above it; the other way round builds.
+TEST_F(LayeredBuild, AScreenIncludingAHigherOneFailsTheBuild) {
+    fs::remove_all(root_ / "src");
+    fs::copy_file(sourceRoot / "README.md", root_ / "README.md", fs::copy_options::overwrite_existing);
+    writeFile(root_ / "src/app/movelist/Rows.h", "#pragma once\ninline int rows() { return 1; }\n");
+    writeFile(root_ / "src/app/gamewindow/Window.h", "#pragma once\n#include \"app/movelist/Rows.h\"\n");
+    writeFile(root_ / "src/app/hub/Hub.h", "#pragma once\ninline int hub() { return 2; }\n");
+    writeFile(root_ / "src/app/movelist/Up.cpp",
+              "#include \"app/gamewindow/Window.h\"\nint movelistUp() { return rows(); }\n");
+    writeFile(root_ / "src/app/hub/Up.cpp",
+              "#include \"app/movelist/Rows.h\"\nint hubUp() { return rows(); }\n");
+    writeFile(root_ / "src/app/main.cpp", "#include \"app/gamewindow/Window.h\"\n#include \"app/hub/Hub.h\"\n"
+                                          "int main() { return rows() + hub() == 3 ? 0 : 1; }\n");
+    EXPECT_NE(build(), 0);
+    EXPECT_NE(output_.find(
+                  "layer check: app/hub/Up.cpp:1: app/hub includes \"app/movelist/Rows.h\" of app/movelist"),
+              std::string::npos)
+        << output_;
+    EXPECT_NE(
+        output_.find("layer check: app/movelist/Up.cpp:1: app/movelist includes \"app/gamewindow/Window.h\""),
+        std::string::npos)
+        << output_;
+    EXPECT_NE(output_.find("2 include(s) break the order"), std::string::npos) << output_;
+}
+
 } // namespace

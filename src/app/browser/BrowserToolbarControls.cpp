@@ -1,12 +1,12 @@
 #include "app/browser/BrowserToolbarControls.h"
 
 #include "app/browser/AllGamesBrowserViewModel.h"
-#include "app/browser/BrowserDivider.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "app/tables/GameTableRow.h"
+#include "app/widgets/BrowserDivider.h"
 #include "core/library/SmartFolderEditor.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"

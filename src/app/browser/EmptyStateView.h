@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/browser/BrowserEmptyState.h"
 #include "app/browser/GamesBrowserBars.h"
+#include "app/browser/frame/BrowserEmptyState.h"
 
 #include <QList>
 

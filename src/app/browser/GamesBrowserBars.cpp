@@ -1,7 +1,7 @@
 #include "app/browser/GamesBrowserBars.h"
 
-#include "app/browser/CriteriaSummary.h"
 #include "app/browser/PlaceContents.h"
+#include "app/browser/frame/CriteriaSummary.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"

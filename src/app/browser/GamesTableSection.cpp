@@ -1,6 +1,5 @@
 #include "app/browser/GamesTableSection.h"
 
-#include "app/browser/BrowserDivider.h"
 #include "app/browser/GamePreviewPane.h"
 #include "app/browser/LibraryGamesTable.h"
 #include "app/look/Palette.h"
@@ -8,6 +7,7 @@
 #include "app/state/AppState.h"
 #include "app/tables/GameTableView.h"
 #include "app/tables/RowMenuTableView.h"
+#include "app/widgets/BrowserDivider.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/settings/Settings.h"
 

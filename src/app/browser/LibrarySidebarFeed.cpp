@@ -1,7 +1,7 @@
 #include "app/browser/LibrarySidebarFeed.h"
 
-#include "app/browser/BrowserSidebarView.h"
 #include "app/browser/PlaceContents.h"
+#include "app/browser/frame/BrowserSidebarView.h"
 #include "app/state/AppState.h"
 #include "app/state/OpeningDrills.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/browser/AllGamesBrowserViewModel.h"
-#include "app/browser/BrowserSidebarModel.h"
+#include "app/browser/frame/BrowserSidebarModel.h"
 #include "core/gamelibrary/SmartFolder.h"
 #include "core/library/LibraryGame.h"
 #include "core/studies/StudyFolderFiles.h"

@@ -1,9 +1,9 @@
 #include "app/menus/MenuBar.h"
 
+#include "app/about/AboutWindow.h"
 #include "app/menus/FileMenu.h"
 #include "app/menus/GameMenus.h"
 #include "app/state/AppState.h"
-#include "app/windows/AboutWindow.h"
 #include "app/windows/AppNavigator.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 #include "app/shell/AppDelegate.h"
 
-#include "app/game/SoundService.h"
 #include "app/menus/MenuBar.h"
 #include "app/shell/LaunchHooks.h"
 #include "app/shell/OpenedURLRouter.h"
+#include "app/sound/SoundService.h"
 #include "app/state/AppState.h"
 #include "app/state/LichessOAuth.h"
 #include "app/state/OnlineAccountsStore.h"

@@ -1,6 +1,8 @@
 #include "app/shell/CorvaneApp.h"
 
-#include "app/game/SoundService.h"
+#include "app/about/AboutWindow.h"
+#include "app/about/UpdaterManager.h"
+#include "app/hub/HubButton.h"
 #include "app/look/AccessibilityAnnouncer.h"
 #include "app/look/AppStyle.h"
 #include "app/look/AppTooltip.h"
@@ -15,13 +17,11 @@
 #include "app/shell/OpenedURLRouter.h"
 #include "app/shell/QtTranslations.h"
 #include "app/shell/TerminationSignals.h"
+#include "app/sound/SoundService.h"
 #include "app/state/AppState.h"
 #include "app/state/LichessOAuth.h"
 #include "app/state/OnlineAccountsStore.h"
-#include "app/windows/AboutWindow.h"
 #include "app/windows/AppNavigator.h"
-#include "app/windows/HubButton.h"
-#include "app/windows/UpdaterManager.h"
 #include "concurrency/DelayedJob.h"
 #include "concurrency/MainThread.h"
 #include "concurrency/SerialExecutor.h"
@@ -33,6 +33,7 @@
 #include "core/gameanalysis/SharedEngineDrivers.h"
 #include "core/gameanalysis/ThermalGovernor.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
+#include "core/gamelibrary/LibraryQueues.h"
 #include "core/library/DisplayableGame.h"
 #include "core/online/OnlineRateLimitStatus.h"
 #include "core/onlineservices/EloRecap.h"
@@ -362,6 +363,10 @@ void CorvaneApp::buildServices() {
             postToMainThread([done, games = std::move(games)] { done(games); });
         });
     };
+    // Before the state, whose libraries read and save on them: they end after
+    // it, once the saves still queued are written.
+    own(libraryQueues_, std::make_unique<LibraryQueues>(), QStringLiteral("libraryQueues"),
+        [](LibraryQueues& queues) { queues.shutdown(); });
     // The first window paints without waiting for the library's files.
     own(appStateHolder_, std::make_unique<AppStateHolder>(true), QStringLiteral("appState"));
     appState().setServices({.settings = settings_.get(),

@@ -30,6 +30,7 @@ class LichessOAuth;
 class LichessService;
 class Keychain;
 class LibraryAnalysisStatus;
+class LibraryQueues;
 class NetworkMonitor;
 class NetworkThread;
 class OnlineGameImporter;
@@ -124,6 +125,7 @@ class CorvaneApp : public QObject {
     OnlineAccountsStore& onlineAccounts() { return *onlineAccounts_; }
     UpdaterManager& updater() { return *updater_; }
     RepertoirePerformance& drillState() { return *drillState_; }
+    LibraryQueues& libraryQueues() { return *libraryQueues_; }
     StudyAnalysisStore& studyAnalysis() { return *studyAnalysis_; }
     AppDelegate& delegate() { return *delegate_; }
 
@@ -161,6 +163,7 @@ class CorvaneApp : public QObject {
     std::unique_ptr<OnlineGameImporter> onlineImporter_;
     std::unique_ptr<BatchAnalysisQueue> batchQueue_;
     std::unique_ptr<RepertoirePerformance> drillState_;
+    std::unique_ptr<LibraryQueues> libraryQueues_;
     std::unique_ptr<AppStateHolder> appStateHolder_;
     std::unique_ptr<Keychain> keychain_;
     std::unique_ptr<OnlineAccountsStore> onlineAccounts_;

@@ -1,6 +1,6 @@
 #include "app/shell/InAppShortcutMonitor.h"
 
-#include "app/game/GameKeyboard.h"
+#include "app/gamewindow/GameKeyboard.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppWindow.h"
 #include "core/session/GameSession.h"

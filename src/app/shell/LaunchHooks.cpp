@@ -1,6 +1,6 @@
 #include "app/shell/LaunchHooks.h"
 
-#include "app/game/SoundService.h"
+#include "app/sound/SoundService.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "core/engine/EngineDriver.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"

@@ -1,6 +1,6 @@
 #include "app/studies/MyStudiesBrowserView.h"
 
-#include "app/browser/BrowserDivider.h"
+#include "app/widgets/BrowserDivider.h"
 #include "app/look/NotationEnvironment.h"
 #include "app/look/Palette.h"
 #include "app/look/PaletteFill.h"

@@ -1,19 +1,19 @@
 #include "app/windows/AppNavigator.h"
-#include "app/windows/WelcomeView.h"
+#include "app/hub/WelcomeView.h"
 
-#include "app/game/MainView.h"
-#include "app/game/StatusBarView.h"
+#include "app/browser/AllGamesBrowserView.h"
+#include "app/gamewindow/MainView.h"
+#include "app/gamewindow/StatusBarView.h"
 #include "app/look/Appearance.h"
 #include "app/look/ToastCenter.h"
 #include "app/look/ToastHost.h"
+#include "app/packs/PackWindowRoots.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppWindow.h"
-#include "app/windows/BatchProgressSheet.h"
-#include "app/windows/FileImportSheet.h"
-#include "app/windows/GamePickerSheet.h"
 #include "app/windows/MainWindowRoot.h"
-#include "app/windows/PackWindowRoots.h"
-#include "app/windows/Placeholders.h"
+#include "app/windows/sheets/BatchProgressSheet.h"
+#include "app/windows/sheets/FileImportSheet.h"
+#include "app/windows/sheets/GamePickerSheet.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
 #include "core/util/ToastSink.h"
@@ -54,7 +54,7 @@ bool withinAnyScreen(const QPoint& p) {
 
 } // namespace
 
-AppNavigator::AppNavigator(AppState& appState, QObject* parent) : QObject(parent), appState_(appState) {
+AppNavigator::AppNavigator(AppState& appState, QObject* parent) : Navigator(parent), appState_(appState) {
     quitApplication = [] { QCoreApplication::quit(); };
     // Restored without writing anything back.
     Settings& settings = appState.settings();

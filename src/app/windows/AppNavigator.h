@@ -1,14 +1,14 @@
 #pragma once
 
+#include "app/state/MainWindowMode.h"
+#include "app/state/Navigator.h"
 #include "app/windows/AppWindow.h"
-#include "app/windows/MainWindowMode.h"
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/library/SmartFolderCriteria.h"
 #include "core/positions/PositionQuery.h"
 
 #include <QDialog>
 #include <QHash>
-#include <QObject>
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
@@ -29,7 +29,7 @@ struct WelcomeSeams;
 // Owns and routes every window: the main window, the hub panel and one window
 // per game session. It is also where the menus, the hub and the dashboards
 // leave one-shot requests for the games browser. Main thread only.
-class AppNavigator : public QObject {
+class AppNavigator : public Navigator {
     Q_OBJECT
   public:
     // Tests make their own on their own state.
@@ -57,34 +57,40 @@ class AppNavigator : public QObject {
 
     const MainWindowMode& mode() const { return mode_; }
     void setMode(const MainWindowMode& mode);
-    const std::optional<SmartFolderCriteria>& pendingAllGamesFilter() const { return pendingAllGamesFilter_; }
-    void setPendingAllGamesFilter(const std::optional<SmartFolderCriteria>& criteria);
-    const std::optional<PositionQuery>& pendingPositionSearch() const { return pendingPositionSearch_; }
-    void setPendingPositionSearch(const std::optional<PositionQuery>& query);
-    const std::optional<PositionQuery>& activePositionSearch() const { return activePositionSearch_; }
-    void setActivePositionSearch(const std::optional<PositionQuery>& query);
-    bool positionPlaceIsCurrent() const { return positionPlaceIsCurrent_; }
-    void setPositionPlaceIsCurrent(bool current);
-    int recentProjectsVersion() const { return recentProjectsVersion_; }
-    void setRecentProjectsVersion(int version);
-    bool showOnboardingTour() const { return showOnboardingTour_; }
-    void setShowOnboardingTour(bool show);
+    const std::optional<SmartFolderCriteria>& pendingAllGamesFilter() const override {
+        return pendingAllGamesFilter_;
+    }
+    void setPendingAllGamesFilter(const std::optional<SmartFolderCriteria>& criteria) override;
+    const std::optional<PositionQuery>& pendingPositionSearch() const override {
+        return pendingPositionSearch_;
+    }
+    void setPendingPositionSearch(const std::optional<PositionQuery>& query) override;
+    const std::optional<PositionQuery>& activePositionSearch() const override {
+        return activePositionSearch_;
+    }
+    void setActivePositionSearch(const std::optional<PositionQuery>& query) override;
+    bool positionPlaceIsCurrent() const override { return positionPlaceIsCurrent_; }
+    void setPositionPlaceIsCurrent(bool current) override;
+    int recentProjectsVersion() const override { return recentProjectsVersion_; }
+    void setRecentProjectsVersion(int version) override;
+    bool showOnboardingTour() const override { return showOnboardingTour_; }
+    void setShowOnboardingTour(bool show) override;
     const std::map<QUuid, BrowserZone>& sourceZoneBySession() const { return sourceZoneBySession_; }
 
     AppWindow* panel() const { return panel_; }
     AppWindow* mainWindow() const { return mainWindow_; }
     const std::map<QUuid, AppWindow*>& sessionWindows() const { return sessionWindows_; }
 
-    void showHub();
+    void showHub() override;
     void dismissHub();
     AppWindow* ensureMainWindow();
-    void openMainWindow(const MainWindowMode& mode);
+    void openMainWindow(const MainWindowMode& mode) override;
     void openPositionSearch(const QString& fen);
     void returnToPositionSearch();
     void promptOpenGameURL();
     // Brings the main window forward and raises its new-study prompt.
     void promptNewStudy();
-    void resumeFocusedSession();
+    void resumeFocusedSession() override;
     // Raises the batch queue sheet, on `from`'s window when given, else on the main window.
     void showBatchQueue(QWidget* from);
     QDialog* batchQueueSheet() const { return batchSheet_; }
@@ -103,8 +109,8 @@ class AppNavigator : public QObject {
     void showPackComposer();
     void showPackInstall();
     // Sends the window its close request, then forgets it: the next request makes a new one.
-    void closePackComposerWindow();
-    void closePackInstallWindow();
+    void closePackComposerWindow() override;
+    void closePackInstallWindow() override;
 
     AppWindow* sessionWindow(const QUuid& id);
     void showSessionWindow(const QUuid& id);
@@ -114,11 +120,11 @@ class AppNavigator : public QObject {
     // A recent item, by its kind: a file as "Ouvrir", a library game still
     // there, an online game fetched again (a toast when offline or failed).
     // The hub stays: the game's own window comes forward.
-    void openRecent(const RecentFilesManager::RecentFile& file);
+    void openRecent(const RecentFilesManager::RecentFile& file) override;
     // The open panel; a chosen file closes the hub and opens in front of the main window.
-    void openPGNFileWithPanel();
+    void openPGNFileWithPanel() override;
     // A file dropped or chosen: the hub gives way to the main window.
-    void openPGNFileFromHub(const QString& path);
+    void openPGNFileFromHub(const QString& path) override;
 
     // The stored size of the next game window, and the rule that keeps a user's resize.
     static QSize storedSessionWindowSize(const Settings& settings);
@@ -129,18 +135,9 @@ class AppNavigator : public QObject {
     std::function<void()> quitApplication;
     // Lets the screens built later, and tests, fill what the hub's verbs lead to.
     std::function<void(WelcomeSeams&)> welcomeSeams;
-    // Opens or brings forward the settings window, once there is one; the
-    // tour's account buttons stay disabled without it.
-    std::function<void()> openSettingsWindow;
 
   signals:
     void modeChanged();
-    void pendingAllGamesFilterChanged();
-    void pendingPositionSearchChanged();
-    void activePositionSearchChanged();
-    void positionPlaceIsCurrentChanged();
-    void recentProjectsVersionChanged();
-    void showOnboardingTourChanged();
     void sourceZoneBySessionChanged();
     void panelChanged();
     void sessionWindowsChanged();

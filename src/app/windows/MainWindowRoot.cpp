@@ -1,14 +1,15 @@
 #include "app/windows/MainWindowRoot.h"
 
-#include "app/game/MainView.h"
+#include "app/browser/AllGamesBrowserView.h"
+#include "app/gamewindow/MainView.h"
 #include "app/look/NotationEnvironment.h"
 #include "app/look/ToastCenter.h"
 #include "app/look/ToastHost.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
-#include "app/windows/NewStudyPrompt.h"
 #include "app/windows/Placeholders.h"
-#include "app/windows/StudySnapshotsSheet.h"
+#include "app/windows/sheets/NewStudyPrompt.h"
+#include "app/windows/sheets/StudySnapshotsSheet.h"
 
 #include <QLineEdit>
 #include <QMessageBox>

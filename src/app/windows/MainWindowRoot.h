@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/windows/NewStudyPrompt.h"
-#include "app/windows/OpenGameURLSheet.h"
-#include "app/windows/StudySnapshotsSheet.h"
+#include "app/windows/sheets/NewStudyPrompt.h"
+#include "app/windows/sheets/OpenGameURLSheet.h"
+#include "app/windows/sheets/StudySnapshotsSheet.h"
 
 #include <QPointer>
 #include <QUuid>

@@ -1,9 +1,9 @@
 #include "core/gamelibrary/GameLibrary.h"
 
-#include "concurrency/SerialExecutor.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/analysisstore/AnalysisDB.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
+#include "core/gamelibrary/LibraryQueues.h"
 #include "core/model/GameDocument.h"
 #include "core/model/GameTags.h"
 #include "core/model/MoveNode.h"
@@ -61,12 +61,6 @@ LibrarySaveSnapshot GameLibrary::saveSnapshot() const {
 
 namespace {
 
-// The reads of every library's files at start-up, off the UI thread.
-SerialExecutor& loadQueue() {
-    static SerialExecutor queue("corvane.library.load");
-    return queue;
-}
-
 // The records of `current` whose key `keyOf` gives is not among `loaded`'s, after these.
 template <class Record, class Key>
 QList<Record> mergedAfter(QList<Record> loaded, const QList<Record>& current, Key keyOf) {
@@ -103,7 +97,7 @@ void GameLibrary::loadInBackground() {
     saves_.hold();
     auto load = std::make_shared<PendingLoad>();
     pendingLoad_ = load;
-    load->result = loadQueue().submit(
+    load->result = LibraryQueues::shared().load().submit(
         [folder = files_.folder(), library = QPointer(this), weak = std::weak_ptr<PendingLoad>(load)] {
             PendingLoad::Result result{LibraryFiles::readFolder(folder), {}};
             // The start-up passes parse games: done here too, on the games as read.

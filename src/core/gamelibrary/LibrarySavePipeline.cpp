@@ -1,9 +1,9 @@
 #include "core/gamelibrary/LibrarySavePipeline.h"
 
 #include "concurrency/MainThread.h"
-#include "concurrency/SerialExecutor.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/gamelibrary/LibraryFiles.h"
+#include "core/gamelibrary/LibraryQueues.h"
 #include "core/util/ToastSink.h"
 
 #include <QPointer>
@@ -18,12 +18,6 @@ namespace {
 const QString saveFailedMessage = QStringLiteral(
     "Impossible d'enregistrer la bibliothèque sur le disque. Vos modifications sont conservées "
     "et seront réenregistrées automatiquement.");
-
-// The deferred saves of every library, one at a time, off the UI thread.
-SerialExecutor& saveQueue() {
-    static SerialExecutor queue("corvane.library.save");
-    return queue;
-}
 
 } // namespace
 
@@ -91,9 +85,9 @@ void LibrarySavePipeline::startDeferredSave() {
     saveTask_ = ticket;
     // The delay is waited out on the queue so that waitForDeferredSaves() covers it;
     // a newer request or a flush cuts it short by cancelling the ticket.
-    saveQueue().submit([ticket, snapshot = snapshot(), writer = fileWriter_,
-                        pipeline = QPointer<LibrarySavePipeline>(this),
-                        delay = saveDelay_](std::stop_token stop) {
+    LibraryQueues::shared().save().submit([ticket, snapshot = snapshot(), writer = fileWriter_,
+                                           pipeline = QPointer<LibrarySavePipeline>(this),
+                                           delay = saveDelay_](std::stop_token stop) {
         {
             std::unique_lock lock(ticket->mutex);
             ticket->wake.wait_for(lock, stop, delay, [&] { return ticket->cancelled; });
@@ -112,7 +106,7 @@ void LibrarySavePipeline::startDeferredSave() {
 }
 
 void LibrarySavePipeline::waitForDeferredSaves() {
-    saveQueue().submit([] {}).wait();
+    LibraryQueues::shared().save().submit([] {}).wait();
 }
 
 void LibrarySavePipeline::finishDeferredSave(bool failed, qint64 generation) {

@@ -1,7 +1,7 @@
 #include "core/gamelibrary/PositionIndexStore.h"
 
-#include "concurrency/SerialExecutor.h"
 #include "core/gamelibrary/LibraryGameStore.h"
+#include "core/gamelibrary/LibraryQueues.h"
 #include "core/gamelibrary/LibrarySavePipeline.h"
 #include "core/library/PositionIndexBuilder.h"
 #include "core/model/GameDocument.h"
@@ -36,13 +36,6 @@ bool appendIndexEntries(const GameDocument& document, const QUuid& gameID, Libra
 void indexGame(const LibraryGame& game, LibraryPositionIndex& index) {
     if (const auto document = PGNDocumentImporter::tryParse(game.pgn))
         appendIndexEntries(*document, game.id(), index);
-}
-
-// Reads of "index.json", off the UI thread; apart from the saves so that a
-// read never waits out a save's delay.
-SerialExecutor& indexQueue() {
-    static SerialExecutor queue("corvane.library.index");
-    return queue;
 }
 
 // The file's index when it was built from these games.
@@ -135,8 +128,9 @@ void PositionIndexStore::startIndexLoad() {
     auto load = std::make_shared<IndexLoad>();
     load->movesVersion = games_.movesVersion();
     indexLoad_ = load;
-    load->result = indexQueue().submit([path = filePath_, games = games_.games(), store = QPointer(this),
-                                        weak = std::weak_ptr<IndexLoad>(load)] {
+    load->result = LibraryQueues::shared().index().submit([path = filePath_, games = games_.games(),
+                                                           store = QPointer(this),
+                                                           weak = std::weak_ptr<IndexLoad>(load)] {
         auto index = readIndexFile(path, games);
         // Back on the store's thread; a load dropped meanwhile is ignored there.
         if (QCoreApplication* app = QCoreApplication::instance())

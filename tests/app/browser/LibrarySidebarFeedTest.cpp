@@ -1,5 +1,5 @@
 #include "app/browser/LibrarySidebarFeed.h"
-#include "app/browser/BrowserSidebarView.h"
+#include "app/browser/frame/BrowserSidebarView.h"
 #include "app/state/AppState.h"
 #include "core/session/TrainingController.h"
 #include "core/storage/AppDataDirectory.h"

@@ -1,7 +1,7 @@
+#include "app/browser/AllGamesBrowserView.h"
 #include "app/menus/MenuBar.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
-#include "app/windows/Placeholders.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
 #include "support/TestSupport.h"

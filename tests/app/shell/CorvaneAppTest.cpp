@@ -7,6 +7,7 @@
 #include "app/windows/AppNavigator.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/gamelibrary/GameLibrary.h"
+#include "core/gamelibrary/LibraryQueues.h"
 #include "core/online/GameURLResolver.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/BatchAnalysisQueue.h"
@@ -113,6 +114,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "ghostScorer",
                             "exerciseLog",
                             "tags",
+                            "libraryQueues",
                             "appState",
                             "navigator",
                             "shortcutMonitor",
@@ -134,6 +136,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
         EXPECT_EQ(CorvaneApp::instance(), &app);
         ASSERT_TRUE(app.start({pgn}));
         EXPECT_EQ(&AppStateHolder::shared().appState(), &app.appState());
+        EXPECT_EQ(&LibraryQueues::shared(), &app.libraryQueues());
         // Both studies stores share the application's drill states, kept in the data folder.
         EXPECT_EQ(&RepertoirePerformance::shared(), &app.drillState());
         EXPECT_EQ(&app.appState().studiesStore().drillState(), &app.drillState());

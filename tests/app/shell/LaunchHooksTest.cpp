@@ -1,5 +1,5 @@
 #include "app/shell/LaunchHooks.h"
-#include "app/game/SoundService.h"
+#include "app/sound/SoundService.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "concurrency/Channel.h"
 #include "concurrency/SerialExecutor.h"

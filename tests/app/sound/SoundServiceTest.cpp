@@ -1,5 +1,5 @@
-#include "app/game/SoundService.h"
-#include "app/game/SoundSynthesis.h"
+#include "app/sound/SoundService.h"
+#include "app/sound/SoundSynthesis.h"
 
 #include "chess/Position.h"
 #include "chess/San.h"

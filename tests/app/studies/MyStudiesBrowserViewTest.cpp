@@ -4,7 +4,7 @@
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
-#include "app/windows/HubButton.h"
+#include "app/hub/HubButton.h"
 #include "app/windows/MainWindowRoot.h"
 #include "core/settings/Settings.h"
 #include "core/studies/StudiesStore.h"

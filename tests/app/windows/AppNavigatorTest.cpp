@@ -1,10 +1,10 @@
 #include "app/windows/AppNavigator.h"
-#include "app/browser/BrowserSidebarView.h"
+#include "app/browser/frame/BrowserSidebarView.h"
 #include "app/look/ToastCenter.h"
 #include "app/look/ToastHost.h"
 #include "app/state/AppState.h"
-#include "app/windows/FileImportSheet.h"
 #include "app/windows/MainWindowRoot.h"
+#include "app/windows/sheets/FileImportSheet.h"
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
 

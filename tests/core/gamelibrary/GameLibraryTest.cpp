@@ -1,4 +1,5 @@
 #include "core/gamelibrary/GameLibrary.h"
+#include "core/gamelibrary/LibraryQueues.h"
 
 #include "LibraryTestSupport.h"
 #include "core/model/GameDocument.h"
@@ -386,6 +387,22 @@ TEST_F(GameLibraryTest, StoredRecordsUseReferenceSecondsAndUpperCaseIds) {
         QJsonDocument::fromJson(readLibraryFile("smartFolders.json")).array()[0].toObject();
     EXPECT_EQ(smart["createdAt"].toDouble(), 60.0);
     EXPECT_EQ(loadedLibrary()->smartFolders(), library.smartFolders());
+}
+
+// Ending the queues the application installed writes the save still waiting
+// out its delay, rather than dropping it.
+TEST_F(GameLibraryTest, EndingTheLibraryQueuesWritesTheSaveStillWaiting) {
+    LibraryQueues queues;
+    LibraryQueues::installShared(&queues);
+    {
+        GameLibrary library(libraryPath());
+        library.setSaveDelay(std::chrono::milliseconds(50));
+        library.setGames({libraryGame("A", "B")});
+        ASSERT_TRUE(library.scheduleSave());
+    }
+    queues.shutdown();
+    LibraryQueues::installShared(nullptr);
+    EXPECT_EQ(QJsonDocument::fromJson(readLibraryFile("games.json")).array().size(), 1);
 }
 
 TEST_F(GameLibraryTest, AGamesFileThatCannotBeReadIsNeverWrittenOver) {

@@ -1,10 +1,10 @@
 #include "app/browser/sheets/SmartFolderOpeningPicker.h"
 
-#include "app/game/MoveFlowLayout.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
+#include "app/widgets/MoveFlowLayout.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>

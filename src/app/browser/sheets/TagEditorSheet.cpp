@@ -1,11 +1,11 @@
 #include "app/browser/sheets/TagEditorSheet.h"
 
-#include "app/browser/TagColorSwatch.h"
-#include "app/game/MoveFlowLayout.h"
+#include "app/browser/frame/TagColorSwatch.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
+#include "app/widgets/MoveFlowLayout.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

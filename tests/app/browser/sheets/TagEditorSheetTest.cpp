@@ -1,5 +1,5 @@
 #include "app/browser/sheets/TagEditorSheet.h"
-#include "app/browser/TagColorSwatch.h"
+#include "app/browser/frame/TagColorSwatch.h"
 #include "app/look/AppTooltip.h"
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"

@@ -1,0 +1,160 @@
+#include "app/browser/AllGamesBrowserView.h"
+#include "app/browser/EmptyStateView.h"
+#include "app/browser/LibraryGamesTable.h"
+#include "app/hub/SettingsTabs.h"
+#include "app/state/AppState.h"
+#include "app/state/Navigator.h"
+#include "core/gamelibrary/LibraryGameDragPayload.h"
+
+#include <QLocale>
+
+namespace corvane {
+
+QString AllGamesBrowserView::monthTitle(qint64 year, qint64 month) {
+    return YearMonth{year, month}.displayName(QLocale());
+}
+
+void AllGamesBrowserView::addOrConsultAccount(OnlinePlatform platform, const QString& username,
+                                              bool consult) {
+    OnlineAccountsStore* accounts = appState_.services().onlineAccounts;
+    if (!accounts)
+        return;
+    if (consult)
+        accounts->addEphemeralAccount(platform, username);
+    else
+        accounts->addAccount(platform, username);
+}
+
+void AllGamesBrowserView::refreshOnlineGames() {
+    vm_.monthCache().clear();
+    vm_.reloadOnlineGames();
+}
+
+bool AllGamesBrowserView::hasActiveFilters() const {
+    return vm_.selectedMonth() ||
+           vm_.includeTimeClasses().size() < AllGamesBrowserViewModel::allTimeClasses().size() ||
+           vm_.showOnlyResults().size() < AllGamesBrowserViewModel::allResults().size() ||
+           vm_.showOnlyNonImported() || vm_.showOnlyInAnalysisQueue() || analysisFilterID_ != u"all" ||
+           !vm_.searchText().isEmpty();
+}
+
+bool AllGamesBrowserView::hasAnyFilter() const {
+    return hasActiveFilters() || externalPrefilter_.has_value();
+}
+
+void AllGamesBrowserView::editSavedView(const QUuid& id) {
+    setEditingSmartFolderID(SmartFolderEditingID{.kind = SmartFolderEditingID::Kind::existing, .id = id});
+}
+
+void AllGamesBrowserView::setAnalysisFilterID(const QString& id) {
+    const bool changed = analysisFilterID_ != id;
+    analysisFilterID_ = id;
+    refreshCounts();
+    if (changed)
+        emit analysisFilterIDChanged();
+}
+
+void AllGamesBrowserView::setExternalPrefilter(std::optional<SmartFolderCriteria> criteria) {
+    externalPrefilter_ = std::move(criteria);
+    if (statisticsBanner_)
+        statisticsBanner_->setPrefilter(externalPrefilter_);
+    refreshCounts();
+}
+
+void AllGamesBrowserView::clearExternalPrefilter() {
+    setExternalPrefilter(std::nullopt);
+}
+
+void AllGamesBrowserView::setNavigator(Navigator* navigator) {
+    navigator_ = navigator;
+    watchNavigator();
+}
+
+void AllGamesBrowserView::leavePositionSearch() {
+    if (navigator_)
+        navigator_->setActivePositionSearch(std::nullopt);
+    positionResult_.reset();
+    positionSearchRestored_ = true;
+    if (place_.kind() == BrowserPlace::Kind::position)
+        setPlace(BrowserPlace::all());
+}
+
+void AllGamesBrowserView::openAccountsSettings() {
+    corvane::openAccountsSettings(appState_.services().settings,
+                                  navigator_ ? navigator_->openSettingsWindow : std::function<void()>());
+}
+
+PlaceFilter AllGamesBrowserView::placeFilter() const {
+    const GameLibrary& library = appState_.gameLibrary();
+    const AppServices& services = appState_.services();
+    PlaceFilter filter{.place = place_,
+                       .analysisFilterID = analysisFilterID_,
+                       .externalPrefilter = externalPrefilter_,
+                       .positionResult = positionResult_ ? &*positionResult_ : nullptr,
+                       .smartFolder = std::nullopt,
+                       .myNames = library.myNames(),
+                       .analyzedLibraryIDs = {},
+                       .analyzedSourceIDs = {}};
+    if (place_.kind() == BrowserPlace::Kind::smartFolder)
+        filter.smartFolder = library.smartFolderWithID(place_.id());
+    if (services.libraryAnalysisStatus)
+        filter.analyzedLibraryIDs = services.libraryAnalysisStatus->analyzedGameIDs();
+    if (services.batchQueue)
+        filter.analyzedSourceIDs = services.batchQueue->analyzedSourceIDs();
+    return filter;
+}
+
+DisplayedItems AllGamesBrowserView::displayedItems() {
+    const GameLibrary& library = appState_.gameLibrary();
+    return corvane::displayedItems(vm_, library.games(), library.contentRevision(), placeFilter());
+}
+
+void AllGamesBrowserView::refreshCounts() {
+    if (!tableFooter_)
+        return;
+    const DisplayedItems shown = displayedItems();
+    tableFooter_->setCounts(shown.items.size(), shown.total);
+    if (tableSection_)
+        tableSection_->setItems(shown.items);
+    // Rows, or a load that may bring some, keep the table.
+    const bool empty = shown.items.isEmpty() && !vm_.isLoading();
+    if (empty && emptyStateView_) {
+        const EmptyStateInputs inputs = emptyStateInputs();
+        const BrowserEmptyState state = corvane::emptyState(inputs);
+        emptyStateView_->setState(state, emptyStateActions(state, inputs));
+    }
+    if (gamesTable_)
+        gamesTable_->showEmptyState(empty);
+}
+
+QWidget* AllGamesBrowserView::positionSearchHeader(qsizetype, qsizetype) {
+    return new QWidget;
+}
+
+QWidget* AllGamesBrowserView::positionOnlinePanel() {
+    return new QWidget;
+}
+
+} // namespace corvane
+
+namespace corvane {
+
+std::unique_ptr<QMimeData> AllGamesBrowserView::pasteboardItem(const QList<const UnifiedGameItem*>& items) {
+    QList<QUuid> gameIDs;
+    QStringList onlineIDs;
+    for (const UnifiedGameItem* item : items) {
+        if (const LibraryGame* game = item->libraryGame())
+            gameIDs << game->id();
+        else if (const OnlineGame* game = item->onlineGame())
+            onlineIDs << game->id;
+    }
+    return LibraryGameDragPayload::pasteboardItem(gameIDs, onlineIDs);
+}
+
+void AllGamesBrowserView::setRowMenuProvider(std::function<QMenu*(const UnifiedGameItem&)> provider) {
+    rowMenuProvider_ = std::move(provider);
+    if (tableSection_)
+        tableSection_->setMenuProvider(rowMenuProvider_);
+}
+
+} // namespace corvane

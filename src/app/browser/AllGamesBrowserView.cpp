@@ -1,0 +1,223 @@
+#include "app/browser/AllGamesBrowserView.h"
+
+#include "app/browser/EmptyStateView.h"
+#include "app/browser/GameRowMenu.h"
+#include "app/browser/GamesTableSection.h"
+#include "app/browser/LibraryGamesTable.h"
+#include "app/browser/LibrarySidebarFeed.h"
+#include "app/browser/frame/AddAccountPopover.h"
+#include "app/browser/frame/BrowserSidebarView.h"
+#include "app/hub/HubButton.h"
+#include "app/look/AppTooltip.h"
+#include "app/look/Palette.h"
+#include "app/look/SymbolIcons.h"
+#include "app/look/Typography.h"
+#include "app/state/AppState.h"
+#include "core/studies/TagsStore.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+BrowserShellView::ViewBuilder hubButtonBuilder(AppState& appState, std::function<void()> onReturnToHub) {
+    return [&appState, onReturnToHub = std::move(onReturnToHub)] {
+        return hubReturnButton(nullptr, appState, onReturnToHub);
+    };
+}
+
+} // namespace
+
+AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
+                                         QWidget* parent)
+    : BrowserShellView({.title = QStringLiteral("Toutes les parties")},
+                       hubButtonBuilder(appState, std::move(onReturnToHub)), appState.services().tooltips,
+                       parent),
+      appState_(appState),
+      rowMenuProvider_([this](const UnifiedGameItem& item) { return gameRowMenu(*this, appState_, item); }) {
+    setObjectName(QStringLiteral("corvane.browser.allGames"));
+    // The builders reach this object's members, so they are set once it is whole.
+    setFields({.title = QStringLiteral("Toutes les parties"),
+               .showBackButton = false,
+               .onBack = [] {},
+               .toolbarLeading = [this] { return toolbarLeadingItems(); },
+               .toolbarTrailing = [this] { return toolbarTrailingItems(); },
+               .sidebar = [this] { return sidebarColumn(); },
+               .content = [this] { return gamesTableSection(); },
+               .selectedCount = selectedIDs_.size(),
+               .onClearSelection = [this] { clearSelection(); },
+               .actions = [this] { return batchActions(); },
+               .showSidebar = sidebarVisible_});
+    vm_.setBatchQueue(appState.services().batchQueue);
+    const AppServices& services = appState.services();
+    vm_.setOnlineSources({.fetch = services.onlineImporter
+                                       ? OnlineSources::fetchFrom(*services.onlineImporter)
+                                       : OnlineSources::Fetch(),
+                          .accounts = services.onlineAccounts,
+                          .rateLimits = services.onlineRateLimits,
+                          .toasts = services.toasts,
+                          .journal = services.journal,
+                          .currentMonth = {}});
+    for (auto changed : {&AllGamesBrowserViewModel::searchTextChanged, &AllGamesBrowserViewModel::sortChanged,
+                         &AllGamesBrowserViewModel::selectedMonthChanged,
+                         &AllGamesBrowserViewModel::includeTimeClassesChanged,
+                         &AllGamesBrowserViewModel::showOnlyResultsChanged,
+                         &AllGamesBrowserViewModel::showOnlyNonImportedChanged,
+                         &AllGamesBrowserViewModel::showOnlyInAnalysisQueueChanged})
+        connect(&vm_, changed, this, &AllGamesBrowserView::refreshCounts);
+    connect(&vm_, &AllGamesBrowserViewModel::onlineGamesChanged, this, &AllGamesBrowserView::refreshCounts);
+    // The empty state reads these too.
+    for (auto changed : {&AllGamesBrowserViewModel::isLoadingChanged,
+                         &AllGamesBrowserViewModel::reachedEndOfOnlineHistoryChanged})
+        connect(&vm_, changed, this, &AllGamesBrowserView::refreshCounts);
+    if (OnlineAccountsStore* accounts = services.onlineAccounts)
+        connect(accounts, &OnlineAccountsStore::accountsChanged, this, &AllGamesBrowserView::refreshCounts);
+    if (NetworkMonitor* network = services.network)
+        connect(network, &NetworkMonitor::isOnlineChanged, this, &AllGamesBrowserView::refreshCounts);
+    // The rows are cached per content revision, which has already moved when
+    // the games' change is told: a save needs no refresh.
+    connect(&appState.gameLibrary(), &GameLibrary::isBuildingIndexChanged, this,
+            &AllGamesBrowserView::refreshCounts);
+    StudyPositionIndex& studiesIndex = appState.studiesStore().positionIndex();
+    connect(&studiesIndex, &StudyPositionIndex::isBuildingChanged, this, &AllGamesBrowserView::refreshCounts);
+    connect(&studiesIndex, &StudyPositionIndex::isReadyChanged, this, &AllGamesBrowserView::refreshCounts);
+    // A renamed tag renames it in the saved view's summary.
+    if (TagsStore* tags = services.tags)
+        connect(tags, &TagsStore::tagsChanged, this, &AllGamesBrowserView::refreshSavedViewBar);
+    connect(&appState.gameLibrary(), &GameLibrary::smartFoldersChanged, this, [this] {
+        refreshSavedViewBar();
+        refreshCounts();
+    });
+    connect(&appState.gameLibrary(), &GameLibrary::gamesChanged, this, &AllGamesBrowserView::refreshCounts);
+    wireReactions();
+}
+
+void AllGamesBrowserView::setSelectedIDs(QSet<QString> ids) {
+    const bool changed = selectedIDs_ != ids;
+    // The bar's actions are built for the rows selected: other rows of the same count need a new bar.
+    const bool otherRows = changed && ids.size() == selectedIDs_.size() && !ids.isEmpty();
+    selectedIDs_ = std::move(ids);
+    if (gamesTable_)
+        gamesTable_->setSelectedIDs(selectedIDs_);
+    setSelectedCount(selectedIDs_.size());
+    if (otherRows)
+        setActions([this] { return batchActions(); });
+    if (changed)
+        emit selectedIDsChanged();
+}
+
+void AllGamesBrowserView::clearSelection() {
+    setSelectedIDs({});
+}
+
+void AllGamesBrowserView::setSidebarVisible(bool visible) {
+    const bool changed = sidebarVisible_ != visible;
+    sidebarVisible_ = visible;
+    setShowSidebar(visible);
+    if (changed)
+        emit sidebarVisibleChanged();
+}
+
+void AllGamesBrowserView::setPlace(const BrowserPlace& place) {
+    const bool changed = !(place_ == place);
+    place_ = place;
+    if (BrowserSidebarView* shown = sidebar(); shown && !(shown->place() == place))
+        shown->setPlace(place);
+    refreshSavedViewBar();
+    refreshCounts();
+    if (changed)
+        emit placeChanged();
+}
+
+QWidget* AllGamesBrowserView::sidebarColumn() {
+    auto* sidebar = new BrowserSidebarView(appState_.services().tooltips);
+    sidebar->setFixedWidth(BrowserSidebarView::sidebarWidth);
+    new LibrarySidebarFeed(
+        appState_, vm_, *sidebar, [this](BrowserSidebarInputs& in) { setSidebarActions(in); }, sidebar);
+    sidebar->setPlace(place_);
+    connect(sidebar, &BrowserSidebarView::placeChanged, this, &AllGamesBrowserView::setPlace);
+    return sidebar;
+}
+
+QWidget* AllGamesBrowserView::gamesTableSection() {
+    auto* section = new GamesTableSection(appState_, vm_);
+    tableSection_ = section;
+    rateLimitBanner_ = new RateLimitBanner(appState_.services().onlineRateLimits, {});
+    section->addTopBar(rateLimitBanner_);
+    savedViewBar_ = new SavedViewBar;
+    connect(savedViewBar_, &SavedViewBar::editRequested, this, &AllGamesBrowserView::editSavedView);
+    section->addTopBar(savedViewBar_);
+    refreshSavedViewBar();
+    statisticsBanner_ = new StatisticsFilterBanner;
+    statisticsBanner_->setPrefilter(externalPrefilter_);
+    connect(statisticsBanner_, &StatisticsFilterBanner::clearRequested, this,
+            &AllGamesBrowserView::clearExternalPrefilter);
+    section->addTopBar(statisticsBanner_);
+    section->addTopBar(positionSearchHeader(0, 0));
+    tableFooter_ =
+        new GamesTableFooter(vm_, appState_.services().onlineAccounts, appState_.services().tooltips);
+    section->table().setFooter(tableFooter_);
+    gamesTable_ = &section->table();
+    emptyStateView_ = new EmptyStateView;
+    connect(emptyStateView_, &EmptyStateView::actionTriggered, this,
+            [this](EmptyStateAction::Kind kind, QPushButton* button) { runEmptyStateAction(kind, button); });
+    gamesTable_->setEmptyStateView(emptyStateView_);
+    section->addBottomPanel(positionOnlinePanel());
+    connect(section, &GamesTableSection::itemActivated, this, &AllGamesBrowserView::openItem);
+    connect(section, &GamesTableSection::selectedIDsChanged, this,
+            [this](const QSet<QString>& ids) { setSelectedIDs(ids); });
+    section->setPasteboardItem(&AllGamesBrowserView::pasteboardItem);
+    section->setMenuProvider(rowMenuProvider_);
+    refreshCounts();
+    return section;
+}
+
+void AllGamesBrowserView::showAddAccountPopover(QWidget* anchor) {
+    if (addAccountPopover_)
+        addAccountPopover_->close();
+    // The closure closes the popover that holds it, known once it is made.
+    auto self = std::make_shared<QPointer<AddAccountPopover>>();
+    auto* popover = new AddAccountPopover(
+        [this, self](OnlinePlatform platform, const QString& name, bool sessionOnly) {
+            addOrConsultAccount(platform, name, sessionOnly);
+            if (*self)
+                (*self)->close();
+        },
+        this);
+    *self = popover;
+    popover->setAttribute(Qt::WA_DeleteOnClose);
+    if (anchor) {
+        placePopupUnder(popover, anchor);
+    } else {
+        popover->adjustSize();
+        popover->move(mapToGlobal(QPoint((width() - popover->width()) / 2, 48)));
+    }
+    popover->show();
+    popover->usernameField()->setFocus();
+    addAccountPopover_ = popover;
+}
+
+void AllGamesBrowserView::refreshLibraryAnalysisStatus() {
+    if (LibraryAnalysisStatus* status = appState_.services().libraryAnalysisStatus)
+        status->refreshFromKnownKeys(appState_.gameLibrary().games());
+}
+
+void AllGamesBrowserView::startOnlineAnalysisSummaries() {
+    OnlineAnalysisSummaries* summaries = appState_.services().onlineSummaries;
+    if (!summaries)
+        return;
+    QList<OnlineGame> games;
+    games.reserve(vm_.onlineGames().size());
+    for (const OnlineGameEntry& entry : vm_.onlineGames())
+        games.push_back(entry.game);
+    summaries->start(games);
+}
+
+} // namespace corvane

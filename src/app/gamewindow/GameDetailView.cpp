@@ -1,0 +1,362 @@
+#include "app/gamewindow/GameDetailView.h"
+
+#include "app/gamewindow/BoardCenterPanel.h"
+#include "app/gamewindow/GameKeyboard.h"
+#include "app/inspector/AnalysisInspectorView.h"
+#include "app/look/Alert.h"
+#include "app/look/Appearance.h"
+#include "app/look/Palette.h"
+#include "app/movelist/CommentEditorPopover.h"
+#include "app/sound/SoundService.h"
+#include "app/state/AppState.h"
+#include "core/session/BatchAnalysisFollower.h"
+#include "core/session/BatchAnalysisQueue.h"
+#include "core/session/GameSession.h"
+#include "core/session/GhostWiring.h"
+#include "core/session/HoveredLineIndex.h"
+#include "core/settings/Settings.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace corvane {
+
+namespace {
+
+// The board column: the game area's colour under the board panel.
+class BoardArea : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), Palette::background.resolve(this));
+    }
+};
+
+} // namespace
+
+GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::function<void()> onReturnToHub,
+                               QWidget* parent)
+    : QWidget(parent), session_(session), liveSession_(&session), appState_(appState),
+      onReturnToHub_(std::move(onReturnToHub)) {
+    setObjectName(QStringLiteral("corvane.gameDetail"));
+    // The window shows its game's batch analysis as it advances.
+    if (BatchAnalysisQueue* queue = appState.services().batchQueue)
+        new BatchAnalysisFollower(session, *queue, this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setObjectName(QStringLiteral("corvane.gameDetail.split"));
+    split_->setChildrenCollapsible(false);
+    split_->setHandleWidth(1);
+    layout->addWidget(split_);
+
+    boardArea_ = new BoardArea(split_);
+    boardArea_->setObjectName(QStringLiteral("corvane.boardArea"));
+    boardArea_->setMinimumWidth(boardAreaMinimumWidth);
+    boardArea_->setFocusPolicy(Qt::StrongFocus);
+    auto* areaLayout = new QHBoxLayout(boardArea_);
+    areaLayout->setContentsMargins(16, 16, 16, 16);
+    boardPanel_ = new BoardCenterPanel(session, boardArea_, onReturnToHub_);
+    boardPanel_->followSettings(appState.settings());
+    boardPanel_->setTooltips(appState.services().tooltips);
+    boardPanel_->setAppState(appState);
+    boardPanel_->setFocusPolicy(Qt::NoFocus);
+    areaLayout->addWidget(boardPanel_);
+    ghostWiring_ = new GhostWiring(session,
+                                   {.studies = &appState.studiesStore(),
+                                    .library = &appState.gameLibrary(),
+                                    .book = appState.services().openingBook},
+                                   this);
+    keyboard_ = new GameKeyboard(boardArea_, session,
+                                 [wiring = ghostWiring_] { return wiring->ghostLineProvider(); });
+    split_->addWidget(boardArea_);
+
+    hoveredLineIndex_ = new HoveredLineIndex(this);
+    inspector_ = new AnalysisInspectorView(
+        session, appState.settings(),
+        {.batchQueue = appState.services().batchQueue,
+         .panels = {.tooltips = appState.services().tooltips,
+                    .openings = appState.services().openings,
+                    .studyAnalysis = appState.services().studyAnalysis},
+         .hoveredLineIndex = hoveredLineIndex_,
+         .ghostIndices = [wiring = ghostWiring_] { return wiring->ghostIndices(); },
+         .ghostTreeIndices = [wiring = ghostWiring_] { return wiring->ghostTreeIndices(); },
+         .ghostInfoProvider = [wiring = ghostWiring_] { return wiring->ghostInfoProvider(); },
+         .ghostLines = {.tooltips = appState.services().tooltips,
+                        .scorer = appState.services().ghostScorer,
+                        .studies = &appState.studiesStore(),
+                        .addLineToRepertoire =
+                            [state = &appState](const QStringList& moves, int lastIndex,
+                                                const chess::Position& start, const StudyEntry& study) {
+                                state->addLineToRepertoire(moves, lastIndex, start, study);
+                            }},
+         .actions = studySavePorts(appState.studiesStore(), appState.exercisesStore()),
+         .onNotesEndEditing = [this] { focusBoardKeyboard(0, 0, 0); },
+         .onOpenLibraryGame =
+             [state = &appState](const LibraryGame& game, int ply,
+                                 const std::optional<QString>& variationPath) {
+                 state->openLibraryGame(game, ply, variationPath);
+             },
+         .openStudy =
+             [state = &appState](const StudyEntry& entry, std::optional<qint64> ply,
+                                 const std::optional<QString>& variationPath) {
+                 state->openStudy(entry, ply, variationPath);
+             }},
+        split_);
+    // The board reads the same ghost lines, fork choice and hovered line.
+    boardPanel_->setGhostWiring(ghostWiring_);
+    boardPanel_->setKeyCommands(&keyboard_->commands());
+    boardPanel_->setHoveredLineIndex(hoveredLineIndex_);
+    inspector_->setMinimumWidth(inspectorMinimumWidth);
+    split_->addWidget(inspector_);
+    split_->setStretchFactor(0, 1);
+    split_->setStretchFactor(1, 0);
+    inspector_->setVisible(session.showInspector());
+    connect(&session, &GameSession::showInspectorChanged, this,
+            [this] { inspector_->setVisible(session_.showInspector()); });
+    connect(split_, &QSplitter::splitterMoved, this, [this] { trackInspectorWidth(inspector_->width()); });
+
+    GameDocument& doc = session.document();
+    GameViewModel& vm = session.gameVM();
+    AnalysisViewModel& analysis = session.analysisVM();
+    currentNodeID_ = doc.currentNode()->id();
+    lastSoundNode_ = doc.currentNode();
+    connect(&doc, &GameDocument::currentNodeChanged, this, [this] {
+        const QUuid id = session_.document().currentNode()->id();
+        if (id == currentNodeID_)
+            return;
+        currentNodeID_ = id;
+        handleCurrentNodeChange();
+    });
+    connect(&doc, &GameDocument::structureVersionChanged, this, [this] { refreshGhostZone(); });
+    // The model may go before the view: what reads it checks it is still there.
+    auto hasLiveLines = [model = QPointer<AnalysisViewModel>(&analysis)] {
+        return model && model->enrichmentLines() && !model->enrichmentLines()->empty();
+    };
+    hadLiveLines_ = hasLiveLines();
+    connect(&analysis, &AnalysisViewModel::enrichmentLinesChanged, this, [this, hasLiveLines] {
+        const bool has = hasLiveLines();
+        if (has && !hadLiveLines_)
+            refreshGhostZone();
+        hadLiveLines_ = has;
+    });
+    connect(&vm, &GameViewModel::pendingDeletionChanged, this, &GameDetailView::presentDeletionAlert);
+    connect(&vm, &GameViewModel::commentPopoverNodeChanged, this, &GameDetailView::presentCommentPopover);
+
+    focusBoardKeyboard(50, 5, 200);
+}
+
+GameDetailView::~GameDetailView() {
+    dismissingPopover_ = true;
+    delete popover_;
+}
+
+MoveListActionPorts GameDetailView::studySavePorts(StudiesStore& studies, StudiesStore& exercises) {
+    MoveListActionPorts ports;
+    ports.saveStudy = [studies = &studies,
+                       exercises = &exercises](GameDocument& document) -> std::optional<QString> {
+        try {
+            AppState::storeForDocument(document, *studies, *exercises).save(document, true);
+        } catch (const std::exception& error) {
+            return AppState::errorText(error);
+        }
+        return std::nullopt;
+    };
+    return ports;
+}
+
+int GameDetailView::idealInspectorWidth(double stored, bool analysisColumnVisible) {
+    const double floor = analysisColumnVisible ? 820 : 340;
+    return int(std::lround(std::max(stored, floor)));
+}
+
+std::optional<int> GameDetailView::widthToStore(double width, double stored) {
+    const int w = int(std::round(width / 4)) * 4;
+    if (std::abs(w - stored) < 4)
+        return std::nullopt;
+    return w;
+}
+
+void GameDetailView::trackInspectorWidth(double width) {
+    const double stored = appState_.settings().number(inspectorWidthKey, defaultInspectorWidth);
+    if (const auto w = widthToStore(width, stored))
+        appState_.settings().setValue(inspectorWidthKey, double(*w));
+}
+
+void GameDetailView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The studies the ghost sources need load once the window first shows.
+    if (!ghostWiringStarted_) {
+        ghostWiringStarted_ = true;
+        ghostWiring_->start();
+    }
+}
+
+void GameDetailView::refreshGhostZone() {
+    ghostWiring_->refreshGhostZone();
+}
+
+void GameDetailView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!splitPlaced_ && width() > 0)
+        placeSplit();
+}
+
+void GameDetailView::placeSplit() {
+    splitPlaced_ = true;
+    const double stored = appState_.settings().number(inspectorWidthKey, defaultInspectorWidth);
+    const int ideal = idealInspectorWidth(stored, session_.analysisColumnVisible());
+    const int total = split_->width() - split_->handleWidth();
+    const int inspector = std::max(inspectorMinimumWidth, std::min(ideal, total - boardAreaMinimumWidth));
+    split_->setSizes({std::max(boardAreaMinimumWidth, total - inspector), inspector});
+}
+
+void GameDetailView::handleCurrentNodeChange() {
+    const MoveNode::Ptr current = session_.document().currentNode();
+    session_.analysisVM().refreshLiveAnalysis(current);
+    refreshGhostZone();
+    if (session_.gameVM().mode() == GameMode::analysis) {
+        if (lastSoundNode_ && lastSoundNode_->parent() == current)
+            playMoveSound(*lastSoundNode_);
+        else
+            playMoveSound(*current);
+    }
+    lastSoundNode_ = current;
+}
+
+void GameDetailView::playMoveSound(const MoveNode& node) {
+    const auto effect = SoundService::effectFor(node);
+    SoundService* sounds = appState_.services().sounds;
+    if (effect && sounds && sounds->isEnabled())
+        sounds->play(*effect);
+}
+
+bool GameDetailView::keyboardFocused() const {
+    return boardArea_->hasFocus();
+}
+
+void GameDetailView::focusBoardKeyboard(int firstWaitMs, int retries, int retryWaitMs) {
+    if (GameKeyboard::textEditorHasFocus())
+        return;
+    boardArea_->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(firstWaitMs, this,
+                       [this, retries, retryWaitMs] { focusAttempt(retries, retryWaitMs); });
+}
+
+void GameDetailView::focusAttempt(int remaining, int retryWaitMs) {
+    if (keyboardFocused() || remaining <= 0 || GameKeyboard::textEditorHasFocus())
+        return;
+    boardArea_->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(retryWaitMs, this,
+                       [this, remaining, retryWaitMs] { focusAttempt(remaining - 1, retryWaitMs); });
+}
+
+QString GameDetailView::deletionTitle(const std::optional<GameViewModel::PendingDeletion>& deletion) {
+    if (!deletion)
+        return {};
+    return QStringLiteral("Supprimer %1 coups ?").arg(deletion->count);
+}
+
+QString GameDetailView::deletionMessage(GameViewModel::PendingDeletion::Kind kind, std::int64_t count) {
+    if (kind == GameViewModel::PendingDeletion::Kind::variation)
+        return QStringLiteral(
+                   "La variante sélectionnée contient %1 coups et sera supprimée. Vous pouvez annuler "
+                   "cette action.")
+            .arg(count);
+    return QStringLiteral("Le sous-arbre sélectionné contient %1 coups et sera supprimé. Vous pouvez annuler "
+                          "cette action.")
+        .arg(count);
+}
+
+void GameDetailView::presentDeletionAlert() {
+    GameViewModel& vm = session_.gameVM();
+    const auto& pending = vm.pendingDeletion();
+    if (!pending) {
+        if (deletionAlert_)
+            deletionAlert_->close();
+        return;
+    }
+    if (deletionAlert_)
+        deletionAlert_->deleteLater();
+    auto* alert = makeAlert(this, QStringLiteral("corvane.deletionAlert"), deletionTitle(pending),
+                            deletionMessage(pending->kind, pending->count));
+    QPushButton* cancel = alert->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    QPushButton* remove = alert->addButton(QStringLiteral("Supprimer"), QMessageBox::DestructiveRole);
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    connect(alert, &QMessageBox::finished, this, [this, alert, remove] {
+        if (!liveSession_)
+            return;
+        if (alert->clickedButton() == remove)
+            session_.gameVM().confirmPendingDeletion();
+        // Any other way out leaves the request dropped.
+        session_.gameVM().cancelPendingDeletion();
+    });
+    deletionAlert_ = alert;
+    alert->open();
+}
+
+void GameDetailView::presentCommentPopover() {
+    dismissCommentPopover();
+    const MoveNode::Ptr node = session_.gameVM().commentPopoverNode();
+    if (!node)
+        return;
+    auto* popover = new CommentEditorPopover(
+        node->comment().value_or(QString()),
+        [this, node](const std::optional<QString>& text) { saveComment(text, node); },
+        [this] { closeCommentPopover(); }, this);
+    popover->setWindowFlags(Qt::Popup);
+    WindowAppearance::attach(popover, &appState_.settings());
+    popover->installEventFilter(this);
+    popover->adjustSize();
+    const QPoint centre = split_->mapToGlobal(split_->rect().center());
+    popover->move(centre - QPoint(popover->width() / 2, popover->height() / 2));
+    popover_ = popover;
+    popover->show();
+    popover->editor().setFocus(Qt::PopupFocusReason);
+}
+
+void GameDetailView::dismissCommentPopover() {
+    if (!popover_)
+        return;
+    CommentEditorPopover* popover = popover_;
+    popover_ = nullptr;
+    dismissingPopover_ = true;
+    popover->hide();
+    dismissingPopover_ = false;
+    popover->deleteLater();
+}
+
+bool GameDetailView::eventFilter(QObject* watched, QEvent* event) {
+    // A click outside closes the popup: the edit ends without saving.
+    if (event->type() == QEvent::Hide && watched == popover_ && !dismissingPopover_)
+        QTimer::singleShot(0, this, [this] {
+            if (liveSession_)
+                closeCommentPopover();
+        });
+    return QWidget::eventFilter(watched, event);
+}
+
+void GameDetailView::saveComment(const std::optional<QString>& text, const MoveNode::Ptr& node) {
+    session_.document().setComment(text, node);
+    closeCommentPopover();
+}
+
+void GameDetailView::closeCommentPopover() {
+    session_.gameVM().setCommentPopoverNode(nullptr);
+    // Already gone when the model held no node.
+    dismissCommentPopover();
+}
+
+} // namespace corvane

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "app/movelist/CommentEditorPopover.h"
+#include "core/model/MoveNode.h"
+#include "core/session/GameViewModel.h"
+#include "core/session/MoveListActions.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QSplitter;
+
+namespace corvane {
+
+class AppState;
+
+class AnalysisInspectorView;
+class BoardCenterPanel;
+class GameKeyboard;
+class GameSession;
+class GhostWiring;
+class HoveredLineIndex;
+class StudiesStore;
+
+// The content of a game window for one session: the board area and the
+// analysis inspector side by side, the deletion alert and the comment
+// editor. It keeps the keyboard on the board, plays the move sounds and
+// remembers the width the user gives the inspector.
+class GameDetailView : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr const char* inspectorWidthKey = "ui.inspectorPaneWidth";
+    static constexpr double defaultInspectorWidth = 940;
+    static constexpr int boardAreaMinimumWidth = 320;
+    static constexpr int inspectorMinimumWidth = 240;
+
+    // The services, settings and sounds come from `appState`.
+    GameDetailView(GameSession& session, AppState& appState, std::function<void()> onReturnToHub,
+                   QWidget* parent = nullptr);
+    ~GameDetailView() override;
+
+    GameSession& session() const { return session_; }
+    QSplitter& split() const { return *split_; }
+    QWidget& boardArea() const { return *boardArea_; }
+    BoardCenterPanel& boardPanel() const { return *boardPanel_; }
+    GameKeyboard& keyboard() const { return *keyboard_; }
+    AnalysisInspectorView& inspector() const { return *inspector_; }
+    // The engine line under the pointer in the engine tab; the board reads it.
+    HoveredLineIndex& hoveredLineIndex() const { return *hoveredLineIndex_; }
+    // The ghost lines' sources, zone and studies; the keyboard reads through it.
+    GhostWiring& ghostWiring() const { return *ghostWiring_; }
+    QMessageBox* deletionAlert() const { return deletionAlert_; }
+    CommentEditorPopover* commentPopover() const { return popover_; }
+    const std::function<void()>& onReturnToHub() const { return onReturnToHub_; }
+
+    // A study is written by the exercises store when its file lies in that
+    // folder, else by the studies store.
+    static MoveListActionPorts studySavePorts(StudiesStore& studies, StudiesStore& exercises);
+
+    // The inspector opens at the stored width, never below 820 while the
+    // analysis column shows, 340 otherwise.
+    static int idealInspectorWidth(double stored, bool analysisColumnVisible);
+    // The width to store for a new pane width: a multiple of 4, and only when
+    // it differs from the stored one by 4 or more.
+    static std::optional<int> widthToStore(double width, double stored);
+    void trackInspectorWidth(double width);
+
+    static QString deletionTitle(const std::optional<GameViewModel::PendingDeletion>& deletion);
+    static QString deletionMessage(GameViewModel::PendingDeletion::Kind kind, std::int64_t count);
+
+    // Gives the board the keyboard unless a text field holds it, retrying
+    // while the window settles.
+    void focusBoardKeyboard(int firstWaitMs, int retries, int retryWaitMs);
+    bool keyboardFocused() const;
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void handleCurrentNodeChange();
+    void playMoveSound(const MoveNode& node);
+    void refreshGhostZone();
+    void presentDeletionAlert();
+    void presentCommentPopover();
+    void dismissCommentPopover();
+    void saveComment(const std::optional<QString>& text, const MoveNode::Ptr& node);
+    void closeCommentPopover();
+    void focusAttempt(int remaining, int retryWaitMs);
+    void placeSplit();
+
+    GameSession& session_;
+    // Checked by the deferred calls that reach the session: it may close first.
+    QPointer<GameSession> liveSession_;
+    AppState& appState_;
+    std::function<void()> onReturnToHub_;
+    QSplitter* split_;
+    QWidget* boardArea_;
+    BoardCenterPanel* boardPanel_;
+    GameKeyboard* keyboard_;
+    AnalysisInspectorView* inspector_;
+    HoveredLineIndex* hoveredLineIndex_;
+    GhostWiring* ghostWiring_;
+    QPointer<QMessageBox> deletionAlert_;
+    QPointer<CommentEditorPopover> popover_;
+    bool dismissingPopover_ = false;
+    bool splitPlaced_ = false;
+    bool ghostWiringStarted_ = false;
+    QUuid currentNodeID_;
+    MoveNode::Ptr lastSoundNode_;
+    bool hadLiveLines_ = false;
+};
+
+} // namespace corvane

@@ -1,0 +1,332 @@
+#include "app/gamewindow/MainView.h"
+
+#include "app/gamewindow/GameDetailView.h"
+#include "app/gamewindow/GamePlaceholders.h"
+#include "app/gamewindow/StatusBarView.h"
+#include "app/look/Alert.h"
+#include "app/state/AppState.h"
+#include "app/state/FileCommands.h"
+#include "core/studies/StudySnapshotStore.h"
+#include "core/util/FileNameSanitizer.h"
+#include "core/util/ToastSink.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+QList<QUrl> localFiles(const QMimeData* data) {
+    QList<QUrl> urls;
+    if (!data || !data->hasUrls())
+        return urls;
+    for (const QUrl& url : data->urls()) {
+        if (url.isLocalFile())
+            urls.append(url);
+    }
+    return urls;
+}
+
+QSet<QString> snapshottedURLs;
+
+} // namespace
+
+QSet<QString>& snapshottedStudyURLs() {
+    return snapshottedURLs;
+}
+
+MainView::MainView(AppState& appState, std::optional<QUuid> sessionID, std::function<void()> showHub,
+                   QWidget* parent)
+    : QWidget(parent), appState_(appState), sessionID_(sessionID), showHub_(std::move(showHub)) {
+    setObjectName(QStringLiteral("corvane.mainView"));
+    setAcceptDrops(true);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    auto* holder = new QWidget(this);
+    stack_ = new QStackedLayout(holder);
+    layout->addWidget(holder, 1);
+    statusBar_ = new StatusBarView(appState, this);
+    layout->addWidget(statusBar_);
+
+    studyAutosaveTimer_ = new QTimer(this);
+    studyAutosaveTimer_->setObjectName(QStringLiteral("corvane.studyAutosave"));
+    studyAutosaveTimer_->setSingleShot(true);
+    studyAutosaveTimer_->setInterval(studyAutosaveDelayMs);
+    connect(studyAutosaveTimer_, &QTimer::timeout, this, &MainView::runStudyAutosave);
+
+    auto* hidden = new QShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_C), this);
+    hidden->setObjectName(QStringLiteral("corvane.toggleArrowsAndLiveAnalysis"));
+    connect(hidden, &QShortcut::activated, this, &MainView::toggleArrowsAndLiveAnalysis);
+
+    SessionsStore& store = appState.sessionsStore();
+    connect(&store, &SessionsStore::sessionsChanged, this, &MainView::watchSession);
+    connect(&store, &SessionsStore::focusedSessionIDChanged, this, &MainView::watchSession);
+    connect(&store, &SessionsStore::pendingCloseSessionIDChanged, this, &MainView::presentCloseGuard);
+    watchSession();
+}
+
+GameSession* MainView::session() const {
+    SessionsStore& store = appState_.sessionsStore();
+    return sessionID_ ? store.session(*sessionID_) : store.focusedSession();
+}
+
+QString MainView::windowTitle() const {
+    GameSession* s = session();
+    if (!s)
+        return QStringLiteral("Corvane");
+    const GameDocument& doc = s->document();
+    return doc.isDirty() ? doc.title() + QStringLiteral(" \u2022") : doc.title();
+}
+
+void MainView::applyTitle() {
+    if (window() != this)
+        window()->setWindowTitle(windowTitle());
+}
+
+void MainView::watchSession() {
+    GameSession* s = session();
+    if (s == shownSession_ && content_) {
+        applyTitle();
+        return;
+    }
+    for (const auto& c : sessionConnections_)
+        disconnect(c);
+    sessionConnections_.clear();
+    shownSession_ = s;
+    if (s) {
+        GameDocument& doc = s->document();
+        auto title = [this] { applyTitle(); };
+        sessionConnections_ << connect(&doc, &GameDocument::dirtyChanged, this, title)
+                            << connect(&doc, &GameDocument::tagsChanged, this, title)
+                            << connect(&doc, &GameDocument::fileURLChanged, this, title)
+                            << connect(&doc, &GameDocument::treeVersionChanged, this,
+                                       &MainView::scheduleStudyAutosave)
+                            << connect(s, &GameSession::trainingChanged, this, &MainView::rebuildContent);
+    }
+    rebuildContent();
+    applyTitle();
+}
+
+void MainView::rebuildContent() {
+    // A fresh view per session: nothing of the old one's state carries over.
+    if (content_) {
+        stack_->removeWidget(content_);
+        content_->deleteLater();
+    }
+    GameSession* s = shownSession_;
+    if (!s)
+        content_ = new QWidget(this);
+    else if (s->training())
+        content_ = new TrainingBoardView(*s, this);
+    else
+        content_ = new GameDetailView(
+            *s, appState_, [this] { returnToHub(); }, this);
+    stack_->addWidget(content_);
+    stack_->setCurrentWidget(content_);
+}
+
+void MainView::scheduleStudyAutosave() {
+    GameSession* s = session();
+    if (!s || !s->document().isStudy() || s->document().isScratch())
+        return;
+    autosaveSessionID_ = s->id();
+    studyAutosaveTimer_->start();
+}
+
+void MainView::runStudyAutosave() {
+    const std::optional<QUuid> scheduledFor = std::exchange(autosaveSessionID_, std::nullopt);
+    GameSession* s = session();
+    // Moving through a clean study changes the tree version too: nothing to write then.
+    if (!s || !scheduledFor || s->id() != *scheduledFor)
+        return;
+    GameDocument& doc = s->document();
+    if (!doc.isStudy() || doc.isScratch() || !doc.isDirty())
+        return;
+    StudiesStore& store =
+        AppState::storeForDocument(doc, appState_.studiesStore(), appState_.exercisesStore());
+    const std::optional<QUrl>& url = doc.fileURL();
+    if (url && url->isLocalFile() && !snapshottedStudyURLs().contains(url->toLocalFile())) {
+        const QString path = url->toLocalFile();
+        const QString absolute = QFileInfo(path).absoluteFilePath();
+        for (const StudyEntry& entry : store.entries()) {
+            if (QFileInfo(entry.fileURL).absoluteFilePath() != absolute)
+                continue;
+            snapshottedStudyURLs().insert(path);
+            try {
+                StudySnapshotStore::createSnapshot(entry,
+                                                   QStringLiteral("Auto — avant la session d'édition"));
+            } catch (const std::exception&) {
+                // The write below matters more than the copy.
+            }
+            break;
+        }
+    }
+    try {
+        store.save(doc, false);
+    } catch (const std::exception& error) {
+        toastError(QStringLiteral("Étude NON enregistrée : ") + AppState::errorText(error));
+    }
+}
+
+void MainView::toggleArrowsAndLiveAnalysis() {
+    GameSession* s = session();
+    if (!s)
+        return;
+    GameViewModel& vm = s->gameVM();
+    const bool bringBack = vm.arrowMode() == ArrowMode::none;
+    vm.setArrowMode(bringBack ? ArrowMode::automatic : ArrowMode::none);
+    s->analysisVM().setLiveAnalysis(bringBack, s->document().currentNode());
+}
+
+void MainView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!localFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainView::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = localFiles(event->mimeData());
+    if (urls.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // The drop is answered first; the import runs after it on the event loop.
+    QTimer::singleShot(0, this, [this, urls] { importDroppedFiles(urls); });
+}
+
+void MainView::importDroppedFiles(const QList<QUrl>& urls) {
+    // Each file as if opened from the menu: a failure is reported and the next one goes on.
+    for (const QUrl& url : urls)
+        appState_.openPGNFile(url.toLocalFile());
+}
+
+bool MainView::isCloseGuardPresented() const {
+    GameSession* s = session();
+    const auto& pending = appState_.sessionsStore().pendingCloseSessionID();
+    return s && pending && *pending == s->id();
+}
+
+void MainView::presentCloseGuard() {
+    if (!isCloseGuardPresented()) {
+        if (closeGuard_)
+            closeGuard_->close();
+        return;
+    }
+    if (closeGuard_)
+        return;
+    auto* alert = makeAlert(
+        this, QStringLiteral("corvane.closeGuard"), QStringLiteral("Modifications non enregistrées"),
+        QStringLiteral("Voulez-vous enregistrer les modifications de cette partie avant de fermer ?"));
+    QPushButton* discard =
+        alert->addButton(QStringLiteral("Ne pas enregistrer"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = alert->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    QPushButton* save = alert->addButton(QStringLiteral("Enregistrer"), QMessageBox::AcceptRole);
+    alert->setDefaultButton(save);
+    alert->setEscapeButton(cancel);
+    connect(alert, &QMessageBox::finished, this, [this, alert, discard, save] {
+        if (alert->clickedButton() == discard)
+            closeWithoutSaving();
+        else if (alert->clickedButton() == save)
+            saveAndClose();
+        else
+            cancelClose();
+        appState_.sessionsStore().setPendingCloseSessionID(std::nullopt);
+    });
+    closeGuard_ = alert;
+    alert->open();
+}
+
+void MainView::closeWithoutSaving() {
+    if (const auto pending = appState_.sessionsStore().pendingCloseSessionID())
+        appState_.closeSession(*pending);
+}
+
+void MainView::cancelClose() {
+    appState_.sessionsStore().setPendingCloseSessionID(std::nullopt);
+}
+
+QString MainView::proposedFileName(GameSession& session) {
+    const GameTags& tags = session.document().tags();
+    QString white = tags.white;
+    QString black = tags.black;
+    const QString name = white.replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral("_vs_") +
+                         black.replace(QLatin1Char(' '), QLatin1Char('_')) + QStringLiteral(".pgn");
+    return sanitizeFileName(name, QStringLiteral("partie.pgn"));
+}
+
+void MainView::saveAndClose() {
+    SessionsStore& store = appState_.sessionsStore();
+    const auto pending = store.pendingCloseSessionID();
+    GameSession* s = pending ? store.session(*pending) : nullptr;
+    if (!s) {
+        store.setPendingCloseSessionID(std::nullopt);
+        return;
+    }
+    const QUuid id = *pending;
+    GameDocument& doc = s->document();
+    std::optional<QUrl> target = doc.fileURL();
+    const bool chosen = !target;
+    if (chosen) {
+        const auto& panel = appState_.panels().save;
+        const auto path =
+            panel ? panel(QStringLiteral("Enregistrer le PGN"), proposedFileName(*s), QStringLiteral("pgn"))
+                  : std::nullopt;
+        if (!path) {
+            store.setPendingCloseSessionID(std::nullopt);
+            return;
+        }
+        target = QUrl::fromLocalFile(*path);
+    }
+    if (FileCommands::writeGame(appState_, doc, *target, chosen))
+        appState_.closeSession(id);
+}
+
+void MainView::returnToHub() {
+    bool unsavedGame = false;
+    for (const auto& s : appState_.sessionsStore().sessions()) {
+        const GameDocument& doc = s->document();
+        unsavedGame = unsavedGame || (doc.isDirty() && !doc.isStudy() && !doc.isScratch());
+    }
+    if (!unsavedGame) {
+        leaveForHub();
+        return;
+    }
+    if (returnAlert_)
+        return;
+    auto* alert = makeAlert(
+        this, QStringLiteral("corvane.returnToHubAlert"), QStringLiteral("Modifications non enregistrées"),
+        QStringLiteral(
+            "Revenir à l'accueil fermera les parties ouvertes sans enregistrer leurs modifications."));
+    QPushButton* cancel = alert->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    QPushButton* close =
+        alert->addButton(QStringLiteral("Fermer sans enregistrer"), QMessageBox::DestructiveRole);
+    alert->setDefaultButton(cancel);
+    alert->setEscapeButton(cancel);
+    connect(alert, &QMessageBox::finished, this, [this, alert, close] {
+        if (alert->clickedButton() == close)
+            leaveForHub();
+    });
+    returnAlert_ = alert;
+    alert->open();
+}
+
+void MainView::leaveForHub() {
+    // Closing the sessions schedules this view's deletion; the hub comes after.
+    const std::function<void()> showHub = showHub_;
+    appState_.closeAllSessions();
+    if (showHub)
+        showHub();
+}
+
+} // namespace corvane

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/packs/PackSheets.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QPropertyAnimation;
+
+namespace corvane {
+
+class Navigator;
+class AppState;
+
+// Dims the whole composer while a pack is being built and takes its clicks,
+// with a card that says so. Covers its parent.
+class PackBuildOverlay : public QWidget {
+    Q_OBJECT
+  public:
+    static constexpr int fadeMs = 150;
+    static constexpr double dimOpacity = 0.35;
+
+    explicit PackBuildOverlay(QWidget* parent);
+
+    // Fades in or out; hidden once faded out.
+    void setRaised(bool raised);
+    bool isRaised() const { return raised_; }
+    QPropertyAnimation* fade() const { return fade_; }
+    QLabel* message() const { return message_; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+  private:
+    bool raised_ = false;
+    QPropertyAnimation* fade_;
+    QLabel* message_;
+};
+
+// The content of the pack composer window: the composer over the stores'
+// current items, the busy overlay and the export sheet.
+class PackComposerWindowRoot : public QWidget {
+    Q_OBJECT
+  public:
+    PackComposerWindowRoot(AppState& appState, Navigator& navigator, QWidget* parent = nullptr);
+
+    PackComposerSheet* sheet() const { return sheet_; }
+    PackBuildOverlay* overlay() const { return overlay_; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    // Made anew from the stores as they change.
+    void rebuildSheet();
+
+    AppState& appState_;
+    Navigator& navigator_;
+    QPointer<PackComposerSheet> sheet_;
+    PackBuildOverlay* overlay_ = nullptr;
+};
+
+// The content of the pack install window: the pending plan's preview, or
+// nothing while no plan is pending.
+class PackInstallWindowRoot : public QWidget {
+    Q_OBJECT
+  public:
+    PackInstallWindowRoot(AppState& appState, Navigator& navigator, QWidget* parent = nullptr);
+
+    PackInstallSheet* sheet() const { return sheet_; }
+
+  private:
+    void followPlan();
+
+    AppState& appState_;
+    Navigator& navigator_;
+    QPointer<PackInstallSheet> sheet_;
+};
+
+} // namespace corvane

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "app/sound/SoundSynthesis.h"
+#include "core/model/MoveNode.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace corvane {
+
+class Settings;
+
+// One prepared sound. Lives and is used on the sound thread only.
+class SoundPlayer {
+  public:
+    virtual ~SoundPlayer() = default;
+    // From the start, at `volume` (0…1), even when it is still sounding.
+    virtual void play(float volume) = 0;
+};
+
+class SoundPlayerFactory {
+  public:
+    virtual ~SoundPlayerFactory() = default;
+    // Null when the file cannot be opened or decoded. Called on the sound thread.
+    virtual std::unique_ptr<SoundPlayer> open(const QString& path) = 0;
+};
+
+// WAV through QSoundEffect, mp3 and aiff through QMediaPlayer.
+std::unique_ptr<SoundPlayerFactory> makeQtSoundPlayerFactory();
+
+class SoundQueue;
+
+// The move sounds: the user's files, else the wood pack (move and capture),
+// else a synthesised tone. Players live on the thread "corvane.sound", so a
+// play never waits for disk or audio on the caller's thread.
+class SoundService : public QObject {
+    Q_OBJECT
+  public:
+    using Effect = SoundEffect;
+
+    struct Places {
+        QString userFolder;  // the user's own files
+        QString cacheFolder; // where synthesised WAVs are written to be played
+        // The pack's file for an effect name, none when the pack lacks it.
+        std::function<std::optional<QString>(const QString& effectName)> woodFile;
+    };
+    // "Sounds" in the data folder, the cache folder and the application's resources.
+    static Places standardPlaces();
+
+    explicit SoundService(Settings& settings, std::unique_ptr<SoundPlayerFactory> factory = {},
+                          Places places = standardPlaces(), QObject* parent = nullptr);
+    ~SoundService() override;
+
+    // The sound switch, read on every play; true when never set.
+    static constexpr const char* enabledKey = "tessalt.sound.enabled";
+    bool isEnabled() const;
+    static bool isEnabled(const Settings& settings);
+    // "tessalt.sound.pack": "synth", anything else the wood pack.
+    SoundPack currentPack() const;
+    // "tessalt.sound.volume" as stored, 0.7 when never set.
+    double volume() const;
+
+    // Returns at once; nothing is queued while sounds are off.
+    void play(Effect effect);
+    void play(const MoveNode& node);
+    // Rebuilds every pool from the current files and pack; the rotations restart.
+    void reloadAsync();
+
+    // The sound of the move that leads to the node; none for the root.
+    static std::optional<Effect> effectFor(const MoveNode& node);
+    // The sound of a legal move played from `before`.
+    static Effect effectFor(const chess::Position& before, chess::Move move);
+    static QString name(Effect effect);
+
+  signals:
+    // A play was queued; the sound itself follows on the sound thread.
+    void played(SoundService::Effect effect);
+
+  private:
+    Settings& settings_;
+    QThread thread_;
+    QPointer<SoundQueue> queue_;
+};
+
+} // namespace corvane

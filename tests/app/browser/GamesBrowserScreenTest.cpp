@@ -1,0 +1,163 @@
+#include "GamesBrowserFixture.h"
+#include "app/board/PositionBuilderSheet.h"
+#include "app/packs/PackSheets.h"
+#include "app/windows/AppNavigator.h"
+
+#include <QHBoxLayout>
+
+#include <algorithm>
+
+namespace corvane::test {
+namespace {
+
+const PositionQuery e4Query(QStringLiteral("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"));
+
+// The games browser shown, its online games asked of a recording fetch.
+class GamesBrowserScreenTest : public GamesBrowserFixture {
+  protected:
+    void SetUp() override {
+        GamesBrowserFixture::SetUp();
+        navigator = std::make_unique<AppNavigator>(*state);
+        navigator->quitApplication = [] {};
+        view->setNavigator(navigator.get());
+        view->vm().setOnlineSources({.fetch =
+                                         [this](OnlinePlatform, const QString&, YearMonth month,
+                                                std::function<void(OnlineSources::Answer)> done) {
+                                             asked.push_back(month);
+                                             done({{}, std::nullopt});
+                                         },
+                                     .accounts = &accounts,
+                                     .currentMonth =
+                                         [] {
+                                             return YearMonth{2024, 3};
+                                         }});
+    }
+    void TearDown() override {
+        PositionBuilderSheet::presenter().reset();
+        navigator.reset();
+        GamesBrowserFixture::TearDown();
+    }
+    // A reload starts again from the current month.
+    qsizetype reloads() const { return std::ranges::count(asked, YearMonth{2024, 3}); }
+
+    std::unique_ptr<AppNavigator> navigator;
+    std::vector<YearMonth> asked;
+};
+
+TEST_F(GamesBrowserScreenTest, AccountChangesWhileShownReloadTheOnlineGamesOnceEach) {
+    // Each reload asks the current month once per active account, the months' cache emptied.
+    auto& cache = view->vm().monthCache();
+    const OnlineAccount alix = accounts.addAccount(OnlinePlatform::lichess, QStringLiteral("alix"));
+    EXPECT_EQ(reloads(), 1);
+    cache.clear();
+    const OnlineAccount bob = accounts.addAccount(OnlinePlatform::chesscom, QStringLiteral("bob"));
+    EXPECT_EQ(reloads(), 1 + 2);
+    cache.clear();
+    accounts.renameAccount(bob.id, QStringLiteral("bobby"));
+    EXPECT_EQ(reloads(), 1 + 2 + 2);
+    cache.clear();
+    accounts.removeAccount(bob.id);
+    EXPECT_EQ(reloads(), 1 + 2 + 2 + 1);
+    // Nothing changed, nothing asked.
+    cache.clear();
+    accounts.renameAccount(alix.id, QStringLiteral("alix"));
+    EXPECT_EQ(reloads(), 6);
+}
+
+TEST_F(GamesBrowserScreenTest, MonthChangesClearTheSelectionAndLoadOnlyAMonth) {
+    accounts.addAccount(OnlinePlatform::lichess, QStringLiteral("alix"));
+    asked.clear();
+    view->setSelectedIDs({QStringLiteral("a")});
+    view->vm().setSelectedMonth(YearMonth{2023, 11});
+    EXPECT_TRUE(view->selectedIDs().isEmpty());
+    EXPECT_EQ(asked, (std::vector<YearMonth>{{2023, 11}}));
+
+    view->setSelectedIDs({QStringLiteral("a")});
+    view->vm().setSelectedMonth(std::nullopt);
+    EXPECT_TRUE(view->selectedIDs().isEmpty());
+    EXPECT_EQ(asked.size(), 1u) << "no month: nothing loaded";
+}
+
+TEST_F(GamesBrowserScreenTest, APositionSearchLeftWhileShownRunsAtOnce) {
+    view->setSelectedIDs({QStringLiteral("a")});
+    navigator->setPendingPositionSearch(e4Query);
+    EXPECT_FALSE(navigator->pendingPositionSearch());
+    EXPECT_EQ(navigator->activePositionSearch(), e4Query);
+    EXPECT_EQ(view->place(), BrowserPlace::position(e4Query));
+    EXPECT_TRUE(navigator->positionPlaceIsCurrent());
+    EXPECT_TRUE(view->selectedIDs().isEmpty());
+    ASSERT_TRUE(view->positionResult());
+    EXPECT_EQ(view->positionResult()->query, e4Query);
+
+    view->setPlace(BrowserPlace::online());
+    EXPECT_FALSE(navigator->positionPlaceIsCurrent());
+    EXPECT_EQ(view->positionOnline(), PositionOnlineState::idle());
+
+    // A filter left now waits for the next appearance.
+    navigator->setPendingAllGamesFilter(SmartFolderCriteria{});
+    EXPECT_FALSE(view->externalPrefilter());
+    view->hide();
+    view->show();
+    EXPECT_TRUE(view->externalPrefilter());
+    EXPECT_FALSE(navigator->pendingAllGamesFilter());
+}
+
+TEST_F(GamesBrowserScreenTest, OfflineTheOnlinePositionGamesFailWithoutAsking) {
+    network.pathUpdated(NetworkMonitor::PathStatus::unsatisfied);
+    QTRY_VERIFY(!network.isOnline());
+    navigator->setPendingPositionSearch(e4Query);
+    EXPECT_EQ(view->positionOnline(), PositionOnlineState::ready({OnlinePositionGames::Kind::failed, {}}));
+}
+
+TEST_F(GamesBrowserScreenTest, TheSidebarKeepsItsWidth) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    view->setParent(&window);
+    layout->addWidget(view.get());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // 900 is below the screen's minimum width: the window stops at its narrowest.
+    for (int width : {900, 1600}) {
+        window.resize(width, 640);
+        QApplication::processEvents();
+        ASSERT_TRUE(view->sidebar());
+        EXPECT_EQ(view->sidebar()->width(), 220) << "window of " << window.width();
+    }
+    view->setParent(nullptr);
+}
+
+TEST_F(GamesBrowserScreenTest, ThePositionPanelsChoicesPersist) {
+    EXPECT_TRUE(view->positionOnlineExpanded());
+    EXPECT_EQ(view->positionOnlineHeight(), 148);
+    view->setPositionOnlineExpanded(false);
+    view->setPositionOnlineHeight(220);
+    EXPECT_EQ(Settings::shared().value(QStringLiteral("position.enLigneDeplie")).toBool(), false);
+    EXPECT_EQ(Settings::shared().value(QStringLiteral("position.enLigneHauteur")).toDouble(), 220);
+    AllGamesBrowserView other(*state, [] {});
+    EXPECT_FALSE(other.positionOnlineExpanded());
+    EXPECT_EQ(other.positionOnlineHeight(), 220);
+}
+
+TEST_F(GamesBrowserScreenTest, ThePositionBuilderSearchesFromTheBrowser) {
+    view->editPositionQuery();
+    EXPECT_FALSE(view->editingPositionQuery()) << "no builder installed: nothing presented";
+
+    std::optional<PositionBuilderRequest> request;
+    PositionBuilderSheet::presenter().install([&request](const PositionBuilderRequest& r) { request = r; });
+    view->editPositionQuery();
+    ASSERT_TRUE(request);
+    EXPECT_TRUE(view->editingPositionQuery());
+    EXPECT_EQ(request->searchButtonTitle, QStringLiteral("Rechercher cette position"));
+    EXPECT_EQ(request->parent, view->window());
+    ASSERT_TRUE(request->onSearch);
+    request->onSearch(*chess::Position::fromFen(e4Query.fen.toStdString()));
+    EXPECT_FALSE(view->editingPositionQuery());
+    EXPECT_EQ(view->place(), BrowserPlace::position(e4Query));
+    EXPECT_EQ(navigator->activePositionSearch(), e4Query);
+
+    EXPECT_TRUE(view->findChild<PackExportSheetModifier*>());
+}
+
+} // namespace
+} // namespace corvane::test

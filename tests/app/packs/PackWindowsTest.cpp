@@ -1,0 +1,229 @@
+#include "app/menus/MenuBar.h"
+#include "app/packs/PackSheets.h"
+#include "app/packs/PackWindowRoots.h"
+#include "app/state/AppState.h"
+#include "app/state/PackFlow.h"
+#include "app/windows/AppNavigator.h"
+#include "core/model/GameDocument.h"
+#include "core/settings/Settings.h"
+#include "support/ScopedDataFolder.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+// Records when its window is asked to close.
+class CloseWatcher : public QObject {
+  public:
+    CloseWatcher(QWidget* window, QStringList& log) : QObject(window), log_(log) {
+        window->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Close)
+            log_ << QStringLiteral("close");
+        return false;
+    }
+
+  private:
+    QStringList& log_;
+};
+
+// A click where the widget lies, delivered by the window to whatever is on top there.
+void clickThroughWindow(QWidget* widget) {
+    QWidget* window = widget->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      widget->mapTo(window, widget->rect().center()));
+}
+
+class PackWindowsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        navigator.quitApplication = [] {};
+        state.setServices({.settings = &Settings::shared()});
+    }
+    void TearDown() override { QApplication::processEvents(); }
+
+    QPoint screenCentre() const { return QGuiApplication::primaryScreen()->availableGeometry().center(); }
+    static bool centred(QWidget* window, QPoint centre) {
+        // The window system may add its frame once the window shows.
+        return (window->geometry().center() - centre).manhattanLength() <= 8;
+    }
+
+    test::ScopedSettings settings;
+    test::TempDir dir;
+    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
+    AppState state;
+    AppNavigator navigator{state};
+};
+
+TEST_F(PackWindowsTest, TheFileMenuOpensOneComposerThatItsCancelForgets) {
+    QMainWindow host;
+    MenuBar::install(&host, state, navigator);
+    QAction* compose = host.findChild<QAction*>(QStringLiteral("corvane.menu.composePack"));
+    ASSERT_TRUE(compose);
+    ASSERT_TRUE(compose->isEnabled());
+    compose->trigger();
+    compose->trigger();
+    QPointer<AppWindow> first = navigator.packComposerWindow();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle(), "Composer un paquet");
+    EXPECT_EQ(first->size(), QSize(900, 660));
+    EXPECT_EQ(first->minimumSize(), QSize(720, 480));
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_TRUE(centred(first, screenCentre()));
+    EXPECT_EQ(QApplication::topLevelWidgets().count(first.data()), 1);
+
+    // The close button only hides it: the next request brings back the same window.
+    first->close();
+    EXPECT_FALSE(first->isVisible());
+    compose->trigger();
+    EXPECT_EQ(navigator.packComposerWindow(), first.data());
+    EXPECT_TRUE(first->isVisible());
+
+    // The user left it larger and elsewhere; cancel forgets it.
+    Settings::shared().setValue("corvane.packComposer", "5 5 1000 700");
+    auto* root = qobject_cast<PackComposerWindowRoot*>(first->centralWidget());
+    ASSERT_TRUE(root);
+    QSignalSpy forgotten(&navigator, &AppNavigator::packComposerWindowChanged);
+    QTest::mouseClick(root->sheet()->cancelButton(), Qt::LeftButton);
+    EXPECT_EQ(navigator.packComposerWindow(), nullptr);
+    EXPECT_EQ(forgotten.count(), 1);
+    EXPECT_FALSE(first && first->isVisible());
+    QTRY_VERIFY(!first);
+
+    // A new window, at the size left, centred; a size below the minimum is raised to it.
+    compose->trigger();
+    AppWindow* second = navigator.packComposerWindow();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->size(), QSize(1000, 700));
+    EXPECT_TRUE(centred(second, screenCentre()));
+    navigator.closePackComposerWindow();
+    Settings::shared().setValue("corvane.packComposer", "5 5 500 300");
+    navigator.showPackComposer();
+    EXPECT_EQ(navigator.packComposerWindow()->size(), QSize(720, 480));
+}
+
+TEST_F(PackWindowsTest, BothPackWindowsShowBesideTheHub) {
+    navigator.showHub();
+    QPointer<AppWindow> hub = navigator.panel();
+    navigator.showPackComposer();
+    navigator.showPackInstall();
+    AppWindow* install = navigator.packInstallWindow();
+    ASSERT_TRUE(install);
+    EXPECT_EQ(install->windowTitle(), "Installer un paquet");
+    EXPECT_EQ(install->size(), QSize(640, 680));
+    EXPECT_EQ(install->minimumSize(), QSize(520, 480));
+    EXPECT_TRUE(install->isVisible());
+    EXPECT_TRUE(navigator.packComposerWindow()->isVisible());
+    EXPECT_EQ(navigator.panel(), hub.data());
+    EXPECT_TRUE(hub->isVisible());
+}
+
+TEST_F(PackWindowsTest, TheInstallWindowShowsThePendingPlanAndClearsItBeforeClosing) {
+    navigator.showPackInstall();
+    auto* root = qobject_cast<PackInstallWindowRoot*>(navigator.packInstallWindow()->centralWidget());
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->sheet(), nullptr) << "no plan: an empty view";
+
+    for (const char* button : {"cancel", "install"}) {
+        SCOPED_TRACE(button);
+        const PackInstallPlan plan{QUuid::createUuid()};
+        state.ui().setPackInstallPlan(plan);
+        navigator.showPackInstall();
+        AppWindow* window = navigator.packInstallWindow();
+        auto* current = qobject_cast<PackInstallWindowRoot*>(window->centralWidget());
+        ASSERT_TRUE(current && current->sheet());
+        EXPECT_EQ(current->sheet()->plan(), plan);
+        EXPECT_FALSE(current->sheet()->showsDetail());
+
+        QStringList log;
+        new CloseWatcher(window, log);
+        const auto followed =
+            QObject::connect(&state.ui(), &UIFlagsStore::packInstallPlanChanged, window,
+                             [&] { log << (state.ui().packInstallPlan() ? "plan" : "no plan"); });
+        QPushButton* press = std::string(button) == "cancel" ? current->sheet()->cancelButton()
+                                                             : current->sheet()->installButton();
+        QTest::mouseClick(press, Qt::LeftButton);
+        EXPECT_EQ(log, (QStringList{"no plan", "close"}));
+        EXPECT_EQ(navigator.packInstallWindow(), nullptr);
+        QObject::disconnect(followed);
+    }
+}
+
+TEST_F(PackWindowsTest, WhileAPackIsBuiltTheOverlayTakesTheComposersClicks) {
+    navigator.showPackComposer();
+    QPointer<AppWindow> window = navigator.packComposerWindow();
+    auto* root = qobject_cast<PackComposerWindowRoot*>(window->centralWidget());
+    ASSERT_TRUE(root);
+    PackBuildOverlay* overlay = root->overlay();
+    EXPECT_FALSE(overlay->isVisible());
+
+    state.ui().setPackBuildInProgress(true);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->geometry(), root->rect());
+    EXPECT_EQ(overlay->message()->text(), "Préparation du paquet…");
+    EXPECT_EQ(overlay->fade()->duration(), 150);
+    EXPECT_EQ(overlay->fade()->easingCurve().type(), QEasingCurve::InOutQuad);
+    auto* effect = static_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect());
+    QTRY_COMPARE(effect->opacity(), 1.0);
+    clickThroughWindow(root->sheet()->cancelButton());
+    EXPECT_EQ(navigator.packComposerWindow(), window.data()) << "the click stopped at the overlay";
+
+    // The window grows: the overlay still covers it.
+    window->resize(1100, 800);
+    EXPECT_EQ(overlay->geometry(), root->rect());
+
+    state.ui().setPackBuildInProgress(false);
+    QTRY_VERIFY(!overlay->isVisible());
+    clickThroughWindow(root->sheet()->cancelButton());
+    EXPECT_EQ(navigator.packComposerWindow(), nullptr);
+}
+
+TEST_F(PackWindowsTest, TheComposerIsGivenEveryFolderByItsShownName) {
+    StudyFolder openings = state.studiesStore().createFolder("Ouvertures", std::nullopt);
+    StudyFolder sicilian = state.studiesStore().createFolder("Sicilienne", openings.id);
+    StudyFolder lot = state.exercisesStore().createFolder("Finales", std::nullopt);
+    GameFolder club = state.gameLibrary().createFolder("Club");
+    const QHash<QUuid, QString> names = state.packComposerFolderNames();
+    EXPECT_EQ(names.size(), 4);
+    EXPECT_EQ(names.value(openings.id), "Ouvertures");
+    EXPECT_EQ(names.value(sicilian.id), "Ouvertures / Sicilienne");
+    EXPECT_EQ(names.value(lot.id), "Finales");
+    EXPECT_EQ(names.value(club.id()), "Club");
+
+    // Only studies with a current summary have one.
+    auto document = GameDocument::newCasualGame();
+    state.studiesStore().save(*document, true);
+    ASSERT_EQ(state.studiesStore().entries().size(), 1);
+    EXPECT_TRUE(state.packComposerStudyMeta().isEmpty());
+    const StudyEntry entry = state.studiesStore().entries().first();
+    StudyMetaRecord record;
+    record.mainLineCount = 12;
+    record.variationCount = 3;
+    record.firstMoves = {"e4", "c5"};
+    record.computedAt = entry.modifiedAt.addSecs(1);
+    state.studiesStore().storeMetaRecord(record, entry.id);
+    const auto metas = state.packComposerStudyMeta();
+    ASSERT_EQ(metas.size(), 1);
+    EXPECT_EQ(metas.value(entry.id), (PackComposerStudyMeta{12, 3, {"e4", "c5"}}));
+}
+
+} // namespace
+} // namespace corvane
