@@ -1,10 +1,10 @@
 #include "app/studies/MyStudiesBrowserView.h"
 
-#include "app/widgets/BrowserDivider.h"
 #include "app/look/NotationEnvironment.h"
 #include "app/look/Palette.h"
 #include "app/look/PaletteFill.h"
 #include "app/state/AppState.h"
+#include "app/widgets/BrowserDivider.h"
 #include "core/studies/StudiesStore.h"
 
 #include <QEasingCurve>

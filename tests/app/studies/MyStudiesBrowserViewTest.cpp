@@ -1,10 +1,10 @@
 #include "app/studies/MyStudiesBrowserView.h"
 
+#include "app/hub/HubButton.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
-#include "app/hub/HubButton.h"
 #include "app/windows/MainWindowRoot.h"
 #include "core/settings/Settings.h"
 #include "core/studies/StudiesStore.h"
