@@ -2,6 +2,7 @@
 
 #include "app/sound/SoundService.h"
 #include "app/state/OnlineAccountsStore.h"
+#include "core/analysisstore/AnalysisCache.h"
 #include "core/engine/EngineDriver.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
 #include "core/gameanalysis/AnalysisCoordinator.h"
@@ -12,6 +13,7 @@
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/TrainingController.h"
 #include "core/settings/Settings.h"
+#include "core/statistics/DashboardStats.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/studies/RepertoirePerformance.h"
 #include "core/util/NetworkMonitor.h"
@@ -77,6 +79,7 @@ void installLaunchHooks(Settings& settings, NetworkMonitor* network) {
     installTablebaseLookup();
     installOnlineChecks(network);
     installLichessHooks();
+    DashboardStats::analysisCacheDirectory().install([] { return AnalysisCache::folder(); });
 }
 
 void installLichessHooks() {
@@ -149,6 +152,7 @@ void resetLaunchHooks() {
     PGNDocumentImporter::diagnosticsBaseDirectory().reset();
     RepertoirePerformance::storageRoot().reset();
     quietAnalysisHook.reset();
+    DashboardStats::analysisCacheDirectory().reset();
 }
 
 void installTablebaseLookup() {

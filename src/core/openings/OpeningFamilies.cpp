@@ -14,15 +14,24 @@ bool isMark(char32_t c) {
 
 } // namespace
 
-QString slug(const QString& text) {
+QString fold(const QString& text) {
     // Decomposing separates accents from their letters so they can be dropped.
     const QList<uint> codePoints = text.toLower().normalized(QString::NormalizationForm_D).toUcs4();
+    QString result;
+    for (const uint c : codePoints) {
+        const auto point = static_cast<char32_t>(c);
+        if (!isMark(point))
+            result.append(QString::fromUcs4(&point, 1));
+    }
+    return result;
+}
+
+QString slug(const QString& text) {
+    const QList<uint> codePoints = fold(text).toUcs4();
     QString result;
     bool inRun = false;
     for (const uint c : codePoints) {
         const auto point = static_cast<char32_t>(c);
-        if (isMark(point))
-            continue;
         if (QChar::isLetterOrNumber(point)) {
             if (!inRun && !result.isEmpty())
                 result.append(QLatin1Char('-'));

@@ -15,6 +15,8 @@ OpeningFamily family(const QString& openingName);
 // Lower case, no diacritics, runs of letters and digits joined by "-":
 // "King's Indian Defense" gives "king-s-indian-defense".
 QString slug(const QString& text);
+// Lower case without diacritics, everything else kept: the form slug() cuts into runs.
+QString fold(const QString& text);
 
 } // namespace OpeningFamilies
 

@@ -3,6 +3,7 @@
 #include "app/state/OnlineAccountsStore.h"
 #include "concurrency/Channel.h"
 #include "concurrency/SerialExecutor.h"
+#include "core/analysisstore/AnalysisCache.h"
 #include "core/engine/EngineDriver.h"
 #include "core/onlineservices/LichessCache.h"
 #include "core/onlineservices/LichessService.h"
@@ -10,6 +11,7 @@
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/TrainingController.h"
 #include "core/settings/Settings.h"
+#include "core/statistics/DashboardStats.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/studies/RepertoirePerformance.h"
 #include "core/util/NetworkMonitor.h"
@@ -61,6 +63,9 @@ TEST(LaunchHooks, AReaderNoticeBecomesAWarningToastAndFoldersAreTheDataFolder) {
     EXPECT_EQ(shown[0].seconds, 3.0);
     EXPECT_EQ(PGNDocumentImporter::diagnosticsDirectory(), appDataDirectory() + "/diag-pgn");
     EXPECT_EQ(RepertoirePerformance::defaultStateRoot(), appDataDirectory() + "/Studies/.drill-state");
+    EXPECT_EQ(DashboardStats::analysisCacheDirectory().callOr(QString()), AnalysisCache::folder());
+    resetLaunchHooks();
+    EXPECT_FALSE(DashboardStats::analysisCacheDirectory().installed());
     toastSink().reset();
     PGNDocumentImporter::warningHandler().reset();
     quietAnalysisHook.reset();

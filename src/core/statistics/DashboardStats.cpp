@@ -1,0 +1,702 @@
+#include "core/statistics/DashboardStats.h"
+
+#include "core/util/Clock.h"
+#include "core/util/RandomUuid.h"
+#include "core/util/TimeControlParser.h"
+
+#include <QLocale>
+#include <QSet>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+
+namespace corvane::DashboardStats {
+
+QString rawValue(Scope scope) {
+    return scope == Scope::all ? QStringLiteral("all") : QStringLiteral("me");
+}
+
+std::optional<Scope> scopeFromRaw(const QString& raw) {
+    if (raw == u"me")
+        return Scope::me;
+    if (raw == u"all")
+        return Scope::all;
+    return std::nullopt;
+}
+
+QString rawValue(TimeGranularity granularity) {
+    switch (granularity) {
+    case TimeGranularity::day:
+        return QStringLiteral("day");
+    case TimeGranularity::week:
+        return QStringLiteral("week");
+    case TimeGranularity::month:
+        return QStringLiteral("month");
+    }
+    return {};
+}
+
+std::optional<TimeGranularity> granularityFromRaw(const QString& raw) {
+    for (const TimeGranularity g : allGranularities)
+        if (rawValue(g) == raw)
+            return g;
+    return std::nullopt;
+}
+
+QString rawValue(Verdict verdict) {
+    switch (verdict) {
+    case Verdict::strong:
+        return QStringLiteral("strong");
+    case Verdict::weak:
+        return QStringLiteral("weak");
+    case Verdict::preciseButLosing:
+        return QStringLiteral("preciseButLosing");
+    case Verdict::impreciseButWinning:
+        return QStringLiteral("impreciseButWinning");
+    case Verdict::neutral:
+        return QStringLiteral("neutral");
+    }
+    return {};
+}
+
+std::optional<Verdict> verdictFromRaw(const QString& raw) {
+    for (const Verdict v : {Verdict::strong, Verdict::weak, Verdict::preciseButLosing,
+                            Verdict::impreciseButWinning, Verdict::neutral})
+        if (rawValue(v) == raw)
+            return v;
+    return std::nullopt;
+}
+
+namespace {
+
+double ratio(double sum, qint64 count) {
+    return count > 0 ? sum / double(count) : 0;
+}
+
+double winRateOf(qint64 wins, qint64 total) {
+    return total > 0 ? double(wins) / double(total) * 100 : 0;
+}
+
+} // namespace
+
+double ColorStats::whiteAccuracy() const {
+    return ratio(whiteAccuracySum, whiteAccuracyGames);
+}
+double ColorStats::blackAccuracy() const {
+    return ratio(blackAccuracySum, blackAccuracyGames);
+}
+double ColorStats::accuracy() const {
+    return ratio(whiteAccuracySum + blackAccuracySum, whiteAccuracyGames + blackAccuracyGames);
+}
+double ColorStats::whiteWinRate() const {
+    return winRateOf(whiteWins, whiteWins + whiteDraws + whiteLosses);
+}
+double ColorStats::blackWinRate() const {
+    return winRateOf(blackWins, blackWins + blackDraws + blackLosses);
+}
+double ColorStats::winRate() const {
+    return winRateOf(whiteWins + blackWins,
+                     whiteWins + whiteDraws + whiteLosses + blackWins + blackDraws + blackLosses);
+}
+
+void ColorStats::add(const UserGameMeta& meta) {
+    const bool white = meta.userColor == Color::white;
+    (white ? whiteGames : blackGames) += 1;
+    if (meta.accuracy > 0) {
+        (white ? whiteAccuracySum : blackAccuracySum) += meta.accuracy;
+        (white ? whiteAccuracyGames : blackAccuracyGames) += 1;
+    }
+    switch (meta.resultBucket) {
+    case ResultBucket::win:
+        (white ? whiteWins : blackWins) += 1;
+        break;
+    case ResultBucket::draw:
+        (white ? whiteDraws : blackDraws) += 1;
+        break;
+    case ResultBucket::loss:
+        (white ? whiteLosses : blackLosses) += 1;
+        break;
+    case ResultBucket::unknown:
+        break;
+    }
+}
+
+void ColorStats::merge(const ColorStats& o) {
+    whiteGames += o.whiteGames;
+    blackGames += o.blackGames;
+    whiteAccuracySum += o.whiteAccuracySum;
+    blackAccuracySum += o.blackAccuracySum;
+    whiteAccuracyGames += o.whiteAccuracyGames;
+    blackAccuracyGames += o.blackAccuracyGames;
+    whiteWins += o.whiteWins;
+    whiteDraws += o.whiteDraws;
+    whiteLosses += o.whiteLosses;
+    blackWins += o.blackWins;
+    blackDraws += o.blackDraws;
+    blackLosses += o.blackLosses;
+}
+
+QString RatingPoint::id() const {
+    const double seconds = double(date.toMSecsSinceEpoch()) / 1000.0;
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, seconds, std::chars_format::fixed);
+    QString text = QString::fromLatin1(buffer, result.ptr - buffer);
+    if (!text.contains(u'.'))
+        text += QStringLiteral(".0");
+    return timeClass + u'|' + text;
+}
+
+QString OpeningStat::id() const {
+    return eco + u'|' + (userColor == Color::white ? u'w' : u'b');
+}
+
+QString FamilyStat::id() const {
+    return familyKey + u'|' + (userColor == Color::white ? u'w' : u'b');
+}
+
+qint64 ClassificationDistribution::whiteTotal() const {
+    qint64 total = 0;
+    for (const qint64 n : white)
+        total += n;
+    return total;
+}
+
+qint64 ClassificationDistribution::blackTotal() const {
+    qint64 total = 0;
+    for (const qint64 n : black)
+        total += n;
+    return total;
+}
+
+bool isOpeningMistake(MoveClassification c) {
+    return c == MoveClassification::inaccuracy || c == MoveClassification::mistake ||
+           c == MoveClassification::missed || c == MoveClassification::blunder;
+}
+
+Hook<QString()>& analysisCacheDirectory() {
+    static Hook<QString()> hook;
+    return hook;
+}
+
+std::optional<QString> timeClass(const std::optional<QString>& timeControl) {
+    static const QString bullet = QStringLiteral("bullet"), blitz = QStringLiteral("blitz"),
+                         rapid = QStringLiteral("rapid"), classical = QStringLiteral("classical");
+    if (!timeControl)
+        return std::nullopt;
+    const std::optional<double> base = TimeControlParser::baseSeconds(timeControl);
+    if (!base)
+        return std::nullopt;
+    if (*base < 180)
+        return bullet;
+    if (*base < 600)
+        return blitz;
+    if (*base < 1500)
+        return rapid;
+    return classical;
+}
+
+ResultBucket resultBucket(const QString& result, bool forWhite) {
+    if (result == u"1-0")
+        return forWhite ? ResultBucket::win : ResultBucket::loss;
+    if (result == u"0-1")
+        return forWhite ? ResultBucket::loss : ResultBucket::win;
+    if (result == u"1/2-1/2")
+        return ResultBucket::draw;
+    return ResultBucket::unknown;
+}
+
+double scoreRate(qint64 wins, qint64 draws, qint64 losses) {
+    const qint64 total = wins + draws + losses;
+    if (total < 1)
+        return 0;
+    return (double(wins) + double(draws) / 2.0) / double(total);
+}
+
+QString monthLabel(int year, int month) {
+    // Taken once, as the labels of one run should not change language midway.
+    static const QStringList names = [] {
+        QStringList list;
+        const QLocale locale;
+        for (int m = 1; m <= 12; ++m) {
+            const QString name = locale.monthName(m, QLocale::ShortFormat);
+            list.append(name.isEmpty() ? QString::number(m) : name);
+        }
+        return list;
+    }();
+    const int m = std::clamp(month, 1, 12);
+    const QString digits = QString::number(year);
+    return names[m - 1] + u' ' + digits.right(2);
+}
+
+QDateTime monthStart(const QDateTime& date) {
+    const QDate day = date.toLocalTime().date();
+    const QDate first(day.year(), day.month(), 1);
+    if (!first.isValid())
+        return date;
+    const QDateTime start = first.startOfDay();
+    return start.isValid() ? start.toUTC() : date;
+}
+
+QDateTime periodStart(const QDateTime& date, TimeGranularity granularity) {
+    const QDate day = date.toLocalTime().date();
+    // Kept in UTC: hashing a local-time date converts it through mktime each time.
+    switch (granularity) {
+    case TimeGranularity::day:
+        return day.startOfDay().toUTC();
+    case TimeGranularity::week:
+        // ISO weeks start on Monday whatever the locale says.
+        return day.addDays(1 - day.dayOfWeek()).startOfDay().toUTC();
+    case TimeGranularity::month:
+        return monthStart(date);
+    }
+    return date;
+}
+
+TimelineTable timelineBuckets(const std::vector<UserGameMeta>&, TimeGranularity, const QDateTime&) {
+    return {};
+}
+
+TimeGranularity chooseGranularity(const TimelineTable&, const TimelineTable&) {
+    return TimeGranularity::month;
+}
+
+TimelinePoint timelinePoint(const TimelineBucket& bucket, TimeGranularity) {
+    TimelinePoint point;
+    point.date = bucket.start;
+    point.games = bucket.games;
+    point.avgAccuracy = ratio(bucket.accSum, bucket.accGames);
+    point.analyzedGames = bucket.accGames;
+    return point;
+}
+
+std::vector<RatingPoint> ratingPoints(const QHash<QString, QHash<QDateTime, RatingBucket>>&,
+                                      TimeGranularity) {
+    return {};
+}
+
+std::vector<EloRangeStat> makeEloRanges(const std::vector<UserGameMeta>& metas) {
+    qint64 rated = 0;
+    for (const UserGameMeta& meta : metas)
+        rated += meta.opponentElo ? 1 : 0;
+    if (rated == 0)
+        return {};
+    const qint64 step = rated >= minGamesForFineEloRanges ? 100 : 200;
+    std::map<qint64, ColorStats> byStart;
+    for (const UserGameMeta& meta : metas)
+        if (meta.opponentElo)
+            byStart[*meta.opponentElo / step * step].add(meta);
+
+    struct Range {
+        qint64 start;
+        qint64 end;
+        ColorStats stats;
+    };
+    std::vector<Range> ranges;
+    ranges.reserve(byStart.size());
+    for (const auto& [start, stats] : byStart)
+        ranges.push_back({start, start + step - 1, stats});
+
+    const auto sparse = [](const Range& r) { return r.stats.games() < minGamesPerEloRange; };
+    size_t low = 0; // ranges [0, low) merged at the low end
+    while (low < ranges.size() && sparse(ranges[low]))
+        ++low;
+    size_t high = ranges.size(); // ranges [high, size) merged at the high end
+    while (high > low && sparse(ranges[high - 1]))
+        --high;
+
+    std::vector<EloRangeStat> result;
+    if (low > 0) {
+        EloRangeStat merged{std::numeric_limits<qint64>::min(), std::nullopt, ranges[low - 1].end, {}, {}};
+        for (size_t i = 0; i < low; ++i)
+            merged.stats.merge(ranges[i].stats);
+        merged.label = QStringLiteral("\u2264 ") + QString::number(ranges[low - 1].end);
+        result.push_back(std::move(merged));
+    }
+    for (size_t i = low; i < high; ++i)
+        result.push_back({ranges[i].start, ranges[i].start, ranges[i].end,
+                          QString::number(ranges[i].start) + u'\u2013' + QString::number(ranges[i].end),
+                          ranges[i].stats});
+    if (high < ranges.size()) {
+        EloRangeStat merged{std::numeric_limits<qint64>::max(), ranges[high].start, std::nullopt, {}, {}};
+        for (size_t i = high; i < ranges.size(); ++i)
+            merged.stats.merge(ranges[i].stats);
+        merged.label = QStringLiteral("\u2265 ") + QString::number(ranges[high].start);
+        result.push_back(std::move(merged));
+    }
+    return result;
+}
+
+static_assert(std::is_nothrow_move_constructible_v<UserGameMeta>);
+
+namespace {
+
+// Day and month starts of the report's windows in local time, computed once per
+// report: converting every game's date to local time would dominate the build.
+class Calendar {
+  public:
+    explicit Calendar(const Clock& clock) : clock_(clock) {
+        const QDateTime now = clock.wallNow().toLocalTime();
+        const QDate today = now.date();
+        const QDate firstDay = today.addDays(-89);
+        for (QDate d = firstDay; d <= today.addDays(1); d = d.addDays(1))
+            dayStarts_.push_back(d.startOfDay().toMSecsSinceEpoch());
+        QDateTime activityStart = firstDay.startOfDay();
+        if (!activityStart.isValid())
+            activityStart = now;
+        activityStartMs_ = activityStart.toMSecsSinceEpoch();
+
+        const QDate thisMonth(today.year(), today.month(), 1);
+        const QDate firstMonth = thisMonth.addMonths(-11);
+        windowStart_ = firstMonth.isValid() ? firstMonth.startOfDay() : now;
+        if (!windowStart_.isValid())
+            windowStart_ = now;
+        // Local-time dates convert through mktime on every read: keep them in UTC.
+        windowStart_ = windowStart_.toUTC();
+        windowStartMs_ = windowStart_.toMSecsSinceEpoch();
+        for (QDate m = firstMonth; m <= thisMonth.addMonths(1); m = m.addMonths(1))
+            months_.push_back({m.startOfDay().toMSecsSinceEpoch(), m.year(), m.month()});
+    }
+
+    const QDateTime& windowStart() const { return windowStart_; }
+    qint64 windowStartMs() const { return windowStartMs_; }
+
+    // The start of the date's day when that start lies in the activity window.
+    std::optional<qint64> activityDay(const QDateTime& date) const {
+        const qint64 ms = date.toMSecsSinceEpoch();
+        if (ms < activityStartMs_)
+            return std::nullopt;
+        qint64 start;
+        if (ms < dayStarts_.back()) {
+            start = *(std::upper_bound(dayStarts_.begin(), dayStarts_.end(), ms) - 1);
+        } else {
+            start = date.toLocalTime().date().startOfDay().toMSecsSinceEpoch();
+        }
+        if (start > clock_.wallNow().toMSecsSinceEpoch())
+            return std::nullopt;
+        return start;
+    }
+
+    struct Month {
+        qint64 startMs;
+        int year;
+        int month;
+    };
+    // The date's month, for a date at or after the window start.
+    Month monthOf(const QDateTime& date) const {
+        const qint64 ms = date.toMSecsSinceEpoch();
+        if (ms >= months_.front().startMs && ms < months_.back().startMs) {
+            const auto it = std::upper_bound(months_.begin(), months_.end(), ms,
+                                             [](qint64 v, const Month& m) { return v < m.startMs; });
+            return *(it - 1);
+        }
+        const QDate day = date.toLocalTime().date();
+        return {monthStart(date).toMSecsSinceEpoch(), day.year(), day.month()};
+    }
+
+  private:
+    const Clock& clock_;
+    std::vector<qint64> dayStarts_; // the window's days and tomorrow
+    qint64 activityStartMs_ = 0;
+    QDateTime windowStart_;
+    qint64 windowStartMs_ = 0;
+    std::vector<Month> months_; // the window's months and the next one
+};
+
+struct RatingSample {
+    QDateTime date;
+    qint64 rating;
+    QString timeClass;
+};
+
+} // namespace
+
+Report buildReport(const QList<LibraryGame>& games, const QList<AnalyzedGameRow>& rows,
+                   const QStringList& usernames, const AccuracyByGameID& accuracyByGameID, Scope scope,
+                   bool includeAnnotations, std::optional<TimeGranularity> granularity, const Clock& clock) {
+    Report report;
+    const bool both = scope == Scope::all;
+
+    QSet<QString> names;
+    names.reserve(usernames.size());
+    for (const QString& name : usernames)
+        names.insert(name.toLower());
+    const auto plays = [&](const QString& player) {
+        return !names.isEmpty() && names.contains(player.toLower());
+    };
+    // White is tested first, so a user on both sides counts as White.
+    const auto userColor = [&](const QString& white, const QString& black) -> std::optional<Color> {
+        if (plays(white))
+            return Color::white;
+        if (plays(black))
+            return Color::black;
+        return std::nullopt;
+    };
+
+    QHash<QString, std::optional<QString>> timeClasses;
+    const auto timeClassOf = [&](const std::optional<QString>& control) -> std::optional<QString> {
+        if (!control)
+            return std::nullopt;
+        auto it = timeClasses.constFind(*control);
+        if (it == timeClasses.constEnd())
+            it = timeClasses.insert(*control, timeClass(control));
+        return *it;
+    };
+
+    const Calendar calendar(clock);
+    QHash<qint64, qint64> activity;
+    const auto countActivity = [&](const std::optional<QDateTime>& date) {
+        if (!date)
+            return;
+        if (const auto day = calendar.activityDay(*date))
+            ++activity[*day];
+    };
+
+    report.totalGames = games.size();
+    QSet<QString> libraryKeys;
+    libraryKeys.reserve(games.size());
+    std::vector<UserGameMeta> metas;
+    // Every meta is made in place: a vector that grows copies a hundred thousand of them.
+    metas.reserve(size_t(games.size() + rows.size()) * (both ? 2 : 1));
+    std::vector<RatingSample> samples;
+
+    const auto addMeta = [&](Color color, double accuracy, std::optional<qint64> opponentElo,
+                             const QString& result, const std::optional<QDateTime>& date,
+                             const std::optional<QString>& tc, const std::optional<QString>& eco,
+                             const std::optional<QString>& ecoName, const QUuid& id,
+                             const std::optional<QString>& key) {
+        metas.push_back({color, accuracy, opponentElo, resultBucket(result, color == Color::white), date, tc,
+                         eco, ecoName, id, key});
+    };
+
+    for (const LibraryGame& game : games) {
+        countActivity(game.date);
+        if (game.analysisCacheKey)
+            libraryKeys.insert(*game.analysisCacheKey);
+        const std::optional<QString> tc = timeClassOf(game.timeControl);
+        const std::optional<Color> user = both ? std::nullopt : userColor(game.white, game.black);
+        if (user && game.date && tc) {
+            const std::optional<qint64> rating = *user == Color::white ? game.whiteElo : game.blackElo;
+            if (rating && *rating > 0)
+                samples.push_back({*game.date, *rating, *tc});
+        }
+        const auto accuracy = accuracyByGameID.constFind(game.id());
+        if (accuracy == accuracyByGameID.constEnd())
+            continue;
+        if (both || user == Color::white)
+            addMeta(Color::white, accuracy->white, game.blackElo, game.result, game.date, tc, game.ecoCode,
+                    game.ecoName, game.id(), game.analysisCacheKey);
+        if (both || user == Color::black)
+            addMeta(Color::black, accuracy->black, game.whiteElo, game.result, game.date, tc, game.ecoCode,
+                    game.ecoName, game.id(), game.analysisCacheKey);
+    }
+
+    for (const AnalyzedGameRow& row : rows) {
+        if (libraryKeys.contains(row.cacheKey))
+            continue;
+        ++report.totalGames;
+        countActivity(row.playedAt);
+        const std::optional<QString> tc = timeClassOf(row.timeControl);
+        const std::optional<Color> user = both ? std::nullopt : userColor(row.white, row.black);
+        if (!both && !user)
+            continue;
+        if (user && row.playedAt && tc) {
+            const std::optional<qint64> rating = *user == Color::white ? row.whiteElo : row.blackElo;
+            if (rating && *rating > 0)
+                samples.push_back({*row.playedAt, *rating, *tc});
+        }
+        const QUuid id = randomUuid();
+        const std::optional<QString> key = row.cacheKey;
+        if (both || user == Color::white)
+            addMeta(Color::white, row.whiteAccuracy, row.blackElo, row.result, row.playedAt, tc, row.eco,
+                    row.opening, id, key);
+        if (both || user == Color::black)
+            addMeta(Color::black, row.blackAccuracy, row.whiteElo, row.result, row.playedAt, tc, row.eco,
+                    row.opening, id, key);
+    }
+
+    report.dailyActivity.reserve(activity.size());
+    for (auto it = activity.constBegin(); it != activity.constEnd(); ++it)
+        report.dailyActivity.insert(QDateTime::fromMSecsSinceEpoch(it.key(), QTimeZone::utc()), it.value());
+
+    for (const UserGameMeta& meta : metas)
+        report.userColorStats.add(meta);
+    const ColorStats& all = report.userColorStats;
+    const double globalAccuracy = all.accuracy();
+    report.globalScoreRate = scoreRate(all.whiteWins + all.blackWins, all.whiteDraws + all.blackDraws,
+                                       all.whiteLosses + all.blackLosses);
+
+    AnnotationPass pass;
+    if (includeAnnotations)
+        pass = buildAnnotationPass(games, rows, metas, both);
+    report.classifications = pass.distribution;
+
+    const auto metricsOf = [&](const UserGameMeta& meta) -> const OpeningMetrics* {
+        if (!meta.cacheKey)
+            return nullptr;
+        const auto entry = pass.metricsByKey.constFind(*meta.cacheKey);
+        if (entry == pass.metricsByKey.constEnd())
+            return nullptr;
+        const auto side = entry->constFind(meta.userColor);
+        return side == entry->constEnd() ? nullptr : &*side;
+    };
+    {
+        double sum = 0;
+        qint64 count = 0;
+        for (const UserGameMeta& meta : metas)
+            if (const OpeningMetrics* metrics = metricsOf(meta)) {
+                sum += metrics->openingEPLoss;
+                ++count;
+            }
+        report.globalOpeningEPLoss = ratio(sum, count);
+    }
+
+    for (const UserGameMeta& meta : metas)
+        if (meta.timeClass)
+            report.accuracyByTimeClass[*meta.timeClass].add(meta);
+
+    {
+        struct Month {
+            int year;
+            int month;
+            double sum = 0;
+            qint64 accuracyGames = 0;
+            qint64 games = 0;
+        };
+        // Keyed by the month's start: the same order as its "%04d-%02d" text.
+        std::map<qint64, Month> months;
+        const qint64 windowStartMs = calendar.windowStartMs();
+        for (const UserGameMeta& meta : metas) {
+            if (!meta.date || meta.date->toMSecsSinceEpoch() < windowStartMs)
+                continue;
+            const Calendar::Month m = calendar.monthOf(*meta.date);
+            auto it = months.try_emplace(m.startMs, Month{m.year, m.month}).first;
+            if (meta.accuracy > 0) {
+                it->second.sum += meta.accuracy;
+                ++it->second.accuracyGames;
+            }
+            ++it->second.games;
+        }
+        for (const auto& [start, m] : months)
+            report.accuracyByMonth.push_back(
+                {m.year, m.month, monthLabel(m.year, m.month), m.games, ratio(m.sum, m.accuracyGames)});
+    }
+
+    const TimelineTable days = timelineBuckets(metas, TimeGranularity::day, calendar.windowStart());
+    const TimelineTable weeks = timelineBuckets(metas, TimeGranularity::week, calendar.windowStart());
+    const TimeGranularity chosen = granularity ? *granularity : chooseGranularity(days, weeks);
+    const TimelineTable kept = chosen == TimeGranularity::day ? days
+                               : chosen == TimeGranularity::week
+                                   ? weeks
+                                   : timelineBuckets(metas, chosen, calendar.windowStart());
+    {
+        std::vector<TimelineBucket> buckets(kept.begin(), kept.end());
+        std::stable_sort(buckets.begin(), buckets.end(),
+                         [](const TimelineBucket& a, const TimelineBucket& b) { return a.start < b.start; });
+        for (const TimelineBucket& bucket : buckets)
+            report.timeline.push_back(timelinePoint(bucket, chosen));
+        report.timelineGranularity = chosen;
+    }
+
+    {
+        QHash<QString, QHash<QDateTime, RatingBucket>> buckets;
+        QHash<QString, qint64> counts;
+        const qint64 windowStartMs = calendar.windowStartMs();
+        for (const RatingSample& sample : samples) {
+            if (sample.date.toMSecsSinceEpoch() < windowStartMs)
+                continue;
+            const QDateTime key =
+                chosen == TimeGranularity::month
+                    ? QDateTime::fromMSecsSinceEpoch(calendar.monthOf(sample.date).startMs, QTimeZone::utc())
+                    : periodStart(sample.date, chosen);
+            ++counts[sample.timeClass];
+            QHash<QDateTime, RatingBucket>& table = buckets[sample.timeClass];
+            auto it = table.find(key);
+            if (it == table.end()) {
+                table.insert(key, {key, sample.date, sample.rating, 1});
+            } else {
+                ++it->games;
+                if (sample.date >= it->lastPlayed) {
+                    it->lastPlayed = sample.date;
+                    it->rating = sample.rating;
+                }
+            }
+        }
+        report.ratingTimeline = ratingPoints(buckets, chosen);
+        std::stable_sort(report.ratingTimeline.begin(), report.ratingTimeline.end(),
+                         [](const RatingPoint& a, const RatingPoint& b) {
+                             if (a.timeClass != b.timeClass)
+                                 return a.timeClass < b.timeClass;
+                             return a.date < b.date;
+                         });
+        QStringList classes = counts.keys();
+        std::sort(classes.begin(), classes.end(), [&](const QString& a, const QString& b) {
+            const qint64 ca = counts.value(a), cb = counts.value(b);
+            return ca != cb ? ca > cb : a < b;
+        });
+        report.ratingTimeClasses = classes;
+    }
+
+    {
+        QHash<QString, OpeningBucket> buckets;
+        for (const UserGameMeta& meta : metas) {
+            if (!meta.ecoCode || meta.ecoCode->isEmpty())
+                continue;
+            const QString key = *meta.ecoCode + u'|' + (meta.userColor == Color::white ? u'w' : u'b');
+            auto it = buckets.find(key);
+            if (it == buckets.end())
+                it = buckets.insert(key, OpeningBucket{*meta.ecoCode, meta.ecoName, meta.userColor});
+            OpeningBucket& bucket = *it;
+            if (meta.accuracy > 0) {
+                bucket.accuracySum += meta.accuracy;
+                ++bucket.accuracyGames;
+            }
+            if (const OpeningMetrics* metrics = metricsOf(meta)) {
+                bucket.epLossSum += metrics->openingEPLoss;
+                ++bucket.epLossGames;
+            }
+            ++bucket.games;
+            switch (meta.resultBucket) {
+            case ResultBucket::win:
+                ++bucket.wins;
+                break;
+            case ResultBucket::draw:
+                ++bucket.draws;
+                break;
+            case ResultBucket::loss:
+                ++bucket.losses;
+                break;
+            case ResultBucket::unknown:
+                break;
+            }
+            if (!bucket.name && meta.ecoName && !meta.ecoName->isEmpty())
+                bucket.name = meta.ecoName;
+        }
+        report.openingStats =
+            makeOpeningStats(buckets, globalAccuracy, report.globalOpeningEPLoss, report.globalScoreRate);
+        std::stable_sort(report.openingStats.begin(), report.openingStats.end(),
+                         [](const OpeningStat& a, const OpeningStat& b) {
+                             return a.games != b.games ? a.games > b.games : a.eco < b.eco;
+                         });
+        report.familyStats = makeFamilyStats(report.openingStats, globalAccuracy, report.globalOpeningEPLoss,
+                                             report.globalScoreRate);
+        std::tie(report.strongestOpening, report.weakestOpening) = pickHighlights(report.familyStats);
+    }
+
+    for (const UserGameMeta& meta : metas)
+        if (meta.opponentElo)
+            report.byEloBracket[EloBrackets::forRating(*meta.opponentElo)].add(meta);
+
+    report.eloRanges = makeEloRanges(metas);
+
+    report.analyzedGames = both ? qint64(metas.size()) / 2 : qint64(metas.size());
+    for (const QString& name : usernames)
+        if (!name.isEmpty())
+            report.detectedUsernames.append(name);
+    report.countsBothColors = both;
+    return report;
+}
+
+} // namespace corvane::DashboardStats
