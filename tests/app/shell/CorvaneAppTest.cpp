@@ -115,6 +115,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "tags",
                             "appState",
                             "navigator",
+                            "settingsWindow",
                             "shortcutMonitor",
                             "delegate",
                             "qtTranslations"};
