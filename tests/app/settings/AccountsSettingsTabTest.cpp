@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSettings>
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -185,13 +186,13 @@ TEST_F(AccountsSettingsTabTest, ManualTokenIsSavedTrimmedAndCleared) {
     EXPECT_FALSE(tab().saveTokenButton()->isEnabled());
     EXPECT_FALSE(tab().connectedLabel()->isHidden());
     EXPECT_FALSE(tab().clearTokenButton()->isHidden());
-    EXPECT_TRUE(tab().connectButton()->isHidden());
+    EXPECT_FALSE(tab().connectButton()->isVisible());
 
     tab().clearTokenButton()->click();
     EXPECT_EQ(accounts.lichessToken(), "");
     EXPECT_TRUE(tab().tokenField()->text().isEmpty());
     EXPECT_TRUE(tab().connectedLabel()->isHidden());
-    EXPECT_FALSE(tab().connectButton()->isHidden());
+    EXPECT_TRUE(tab().connectButton()->isVisible());
     EXPECT_TRUE(site.log().empty()) << "clearing sends nothing";
 }
 

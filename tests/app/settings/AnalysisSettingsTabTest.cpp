@@ -34,15 +34,15 @@ TEST(AnalysisSettingsTab, EachControlWritesItsKeyAtOnce) {
     Settings settings;
     AnalysisSettingsTab tab(settings);
     tab.show();
-    QTest::mouseClick(tab.forkToggle(), Qt::LeftButton);
+    tab.forkToggle()->click();
     EXPECT_EQ(settings.value("ui.forkPromptEnabled"), true);
-    QTest::mouseClick(tab.autoAnalyzeToggle(), Qt::LeftButton);
+    tab.autoAnalyzeToggle()->click();
     EXPECT_EQ(settings.value("analysis.autoOnOpen"), true);
-    QTest::mouseClick(tab.lineCountPicker()->segment(0), Qt::LeftButton);
+    tab.lineCountPicker()->segment(0)->click();
     EXPECT_EQ(settings.value("engineLiveLineCount").toInt(), 1);
-    QTest::mouseClick(tab.modePicker()->segment(1), Qt::LeftButton);
+    tab.modePicker()->segment(1)->click();
     EXPECT_EQ(settings.value("engineQuietAnalysis"), false);
-    QTest::mouseClick(tab.modePicker()->segment(0), Qt::LeftButton);
+    tab.modePicker()->segment(0)->click();
     EXPECT_EQ(settings.value("engineQuietAnalysis"), true);
 
     // Writes made elsewhere show at once.
@@ -53,7 +53,7 @@ TEST(AnalysisSettingsTab, EachControlWritesItsKeyAtOnce) {
 }
 
 TEST(AnalysisSettingsTab, AnOddLineCountShowsThreeAndStaysUntilPicked) {
-    for (const QVariant stored : {QVariant(2), QVariant(0), QVariant("beaucoup")}) {
+    for (const QVariant& stored : {QVariant(2), QVariant(0), QVariant("beaucoup")}) {
         SCOPED_TRACE(stored.toString().toStdString());
         test::ScopedSettings scoped;
         Settings settings;
@@ -63,7 +63,7 @@ TEST(AnalysisSettingsTab, AnOddLineCountShowsThreeAndStaysUntilPicked) {
         EXPECT_EQ(tab.lineCountPicker()->selected(), 1);
         EXPECT_EQ(settings.value("engineLiveLineCount"), stored);
         EXPECT_EQ(GameSession::liveLineCount(&settings), 3);
-        QTest::mouseClick(tab.lineCountPicker()->segment(0), Qt::LeftButton);
+        tab.lineCountPicker()->segment(0)->click();
         EXPECT_EQ(settings.value("engineLiveLineCount").toInt(), 1);
     }
 }
@@ -75,9 +75,9 @@ TEST(AnalysisSettingsTab, AnOpenGameTakesTheLineCountWithoutBeingReopened) {
     EXPECT_EQ(session.analysisVM().requestedMultiPV(), 3);
     AnalysisSettingsTab tab(settings);
     tab.show();
-    QTest::mouseClick(tab.lineCountPicker()->segment(0), Qt::LeftButton);
+    tab.lineCountPicker()->segment(0)->click();
     EXPECT_EQ(session.analysisVM().requestedMultiPV(), 1);
-    QTest::mouseClick(tab.lineCountPicker()->segment(1), Qt::LeftButton);
+    tab.lineCountPicker()->segment(1)->click();
     EXPECT_EQ(session.analysisVM().requestedMultiPV(), 3);
 
     settings.setValue("engineLiveLineCount", 1);

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -102,14 +103,19 @@ TEST_F(SoundsSettingsTabTest, OffDisablesTheThreeSamplesAndSilencesTheService) {
     SoundsSettingsTab tab(settings, &service());
     tab.show();
     QSignalSpy played(&service(), &SoundService::played);
-    QTest::mouseClick(tab.moveButton(), Qt::LeftButton);
-    EXPECT_EQ(played.count(), 1);
+    tab.moveButton()->click();
+    ASSERT_TRUE(played.wait());
 
-    QTest::mouseClick(tab.enabledToggle(), Qt::LeftButton);
+    tab.enabledToggle()->click();
     EXPECT_EQ(settings.value("tessalt.sound.enabled"), false);
     for (QPushButton* button : {tab.moveButton(), tab.captureButton(), tab.mateButton()})
         EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
     service().play(SoundEffect::capture);
+    tab.moveButton()->click();
+    // A play queues its signal; one queued now would have landed with this.
+    QMetaObject::invokeMethod(
+        &service(), [] {}, Qt::QueuedConnection);
+    QCoreApplication::processEvents();
     EXPECT_EQ(played.count(), 1) << "nothing plays anywhere";
 
     settings.setValue("tessalt.sound.enabled", true);
@@ -155,7 +161,7 @@ TEST_F(SoundsSettingsTabTest, OpenFolderMakesItFirst) {
     SoundsSettingsTab tab(settings, &service());
     tab.show();
     ASSERT_FALSE(QFileInfo::exists(userFolder()));
-    QTest::mouseClick(tab.openFolderButton(), Qt::LeftButton);
+    tab.openFolderButton()->click();
     EXPECT_TRUE(QFileInfo(userFolder()).isDir());
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(userFolder())});
 }
@@ -168,9 +174,9 @@ TEST_F(SoundsSettingsTabTest, ReloadTakesTheUsersFilesUpToTheFirstGap) {
     touch(dir.filePath("move.wav"));
     touch(dir.filePath("move-01.mp3"));
     touch(dir.filePath("move-03.wav"));
-    QTest::mouseClick(tab.reloadButton(), Qt::LeftButton);
+    tab.reloadButton()->click();
     for (int i = 0; i < 4; ++i)
-        QTest::mouseClick(tab.moveButton(), Qt::LeftButton);
+        tab.moveButton()->click();
     ASSERT_TRUE(test::waitUntil([&] { return log.count() == 4; }));
     std::lock_guard lock(log.mutex);
     EXPECT_EQ(log.played, (QStringList{"move.wav", "move-01.mp3", "move.wav", "move-01.mp3"}));

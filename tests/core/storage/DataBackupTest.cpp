@@ -55,7 +55,7 @@ TEST_F(DataBackupTest, CopiesTheLibraryItsTagsStudiesExercisesAndCaches) {
     EXPECT_EQ(outcome.folder, destination() + "/Corvane-backup-2025-06-07_0915");
     const QDir made(outcome.folder);
     EXPECT_EQ(made.entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
-              (QStringList{"AnalysisCache", "Exercices", "LichessCache", "Library", "Studies", "tags.json"}));
+              (QStringList{"AnalysisCache", "Exercices", "Library", "LichessCache", "Studies", "tags.json"}));
     EXPECT_EQ(read(made.filePath("Library/games.json")), "[1]");
     EXPECT_EQ(read(made.filePath("LichessCache/cloud/x.json")), "{}");
     EXPECT_EQ(read(made.filePath("tags.json")), "[\"tag\"]");
