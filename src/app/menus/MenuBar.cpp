@@ -44,9 +44,14 @@ void MenuBar::install(QMainWindow* window, AppState& appState, AppNavigator& nav
 
     QMenu* edit = bar->addMenu(QStringLiteral("É&dition"));
     edit->setObjectName(QStringLiteral("corvane.menu.edit"));
-    // The settings window is not there yet: the item stands where users look for it.
-    addItem(edit, QStringLiteral("Réglages…"), QStringLiteral("corvane.menu.settings"), nullptr,
-            QKeySequence(QStringLiteral("Ctrl+,")));
+    // Opens on the tab the user left, without writing it.
+    addItem(
+        edit, QStringLiteral("Réglages…"), QStringLiteral("corvane.menu.settings"),
+        [nav] {
+            if (nav->openSettingsWindow)
+                nav->openSettingsWindow();
+        },
+        QKeySequence(QStringLiteral("Ctrl+,")));
 
     for (const auto& [title, name] :
          {std::pair{"&Partie", "corvane.menu.game"}, std::pair{"P&résentation", "corvane.menu.presentation"},

@@ -9,6 +9,7 @@
 #include "app/look/Appearance.h"
 #include "app/look/ToastCenter.h"
 #include "app/report/BatchReport.h"
+#include "app/settings/SettingsWindow.h"
 #include "app/shell/AfterFirstPaint.h"
 #include "app/shell/AppDelegate.h"
 #include "app/shell/InAppShortcutMonitor.h"
@@ -412,6 +413,20 @@ void CorvaneApp::buildServices() {
     // Not QApplication::quit(): the windows that hide instead of closing would refuse it.
     connect(&appState(), &AppState::quitConfirmed, this, [] { QCoreApplication::exit(0); });
     own(navigator_, std::make_unique<AppNavigator>(appState()), QStringLiteral("navigator"));
+    // Closed before the navigator goes: its openers call it.
+    own(settingsWindow_,
+        std::make_unique<SettingsWindowController>(SettingsServices{
+            .settings = settings_.get(),
+            .sounds = sounds_.get(),
+            .tooltips = tooltips_.get(),
+            .accounts = onlineAccounts_.get(),
+            .oauth = lichessOAuth_.get(),
+            .chooseFolder = [state = &appState()](const QString& title) -> std::optional<QString> {
+                auto& panel = state->panels().openFolder;
+                return panel ? panel(title) : std::nullopt;
+            }}),
+        QStringLiteral("settingsWindow"));
+    navigator_->openSettingsWindow = [window = settingsWindow_.get()] { window->show(); };
     own(shortcutMonitor_,
         std::make_unique<InAppShortcutMonitor>(
             [state = QPointer<AppState>(&appState())]() -> GameSession* {

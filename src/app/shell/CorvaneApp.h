@@ -45,6 +45,7 @@ class QtTranslations;
 class RepertoirePerformance;
 class Settings;
 class SerialExecutor;
+class SettingsWindowController;
 class SharedEngineLifecycle;
 class ShortcutsStore;
 class SoundService;
@@ -177,6 +178,7 @@ class CorvaneApp : public QObject {
     std::unique_ptr<ExerciseSessionLog> exerciseLog_;
     std::unique_ptr<TagsStore> tags_;
     std::unique_ptr<AppNavigator> navigator_;
+    std::unique_ptr<SettingsWindowController> settingsWindow_;
     std::unique_ptr<InAppShortcutMonitor> shortcutMonitor_;
     std::unique_ptr<AppDelegate> delegate_;
     std::unique_ptr<QtTranslations> qtTranslations_;

@@ -189,7 +189,7 @@ SoundService::Places SoundService::standardPlaces() {
 
 SoundService::SoundService(Settings& settings, std::unique_ptr<SoundPlayerFactory> factory, Places places,
                            QObject* parent)
-    : QObject(parent), settings_(settings) {
+    : QObject(parent), settings_(settings), userFolder_(places.userFolder) {
     if (!factory)
         factory = makeQtSoundPlayerFactory();
     auto* queue = new SoundQueue(std::move(factory), std::move(places));
@@ -241,6 +241,7 @@ void SoundService::play(const MoveNode& node) {
 }
 
 void SoundService::reloadAsync() {
+    emit reloadRequested();
     const SoundPack pack = currentPack();
     QPointer<SoundQueue> queue = queue_;
     QMetaObject::invokeMethod(

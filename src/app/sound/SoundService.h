@@ -66,6 +66,9 @@ class SoundService : public QObject {
     // "tessalt.sound.volume" as stored, 0.7 when never set.
     double volume() const;
 
+    // Where the user's own files are looked for.
+    const QString& userFolder() const { return userFolder_; }
+
     // Returns at once; nothing is queued while sounds are off.
     void play(Effect effect);
     void play(const MoveNode& node);
@@ -81,9 +84,12 @@ class SoundService : public QObject {
   signals:
     // A play was queued; the sound itself follows on the sound thread.
     void played(SoundService::Effect effect);
+    // A reload was queued.
+    void reloadRequested();
 
   private:
     Settings& settings_;
+    QString userFolder_;
     QThread thread_;
     QPointer<SoundQueue> queue_;
 };

@@ -17,6 +17,18 @@ GameSession::GameSession(std::shared_ptr<GameDocument> document, SessionServices
       gameVM_(std::make_unique<GameViewModel>(*document_, services_.settings)),
       analysisVM_(std::make_unique<AnalysisViewModel>()) {
     analysisVM_->setRunServices(services_.analysisRun);
+    // An open game takes a new line count at its next search, without being reopened.
+    analysisVM_->setRequestedMultiPV(liveLineCount(services_.settings));
+    if (services_.settings)
+        connect(services_.settings, &Settings::changed, this, [this](const QString& key) {
+            if (key == QLatin1String(liveLineCountKey))
+                analysisVM_->setRequestedMultiPV(liveLineCount(services_.settings));
+        });
+}
+
+int GameSession::liveLineCount(const Settings* settings) {
+    const int stored = settings ? settings->integer(QLatin1String(liveLineCountKey), 3) : 3;
+    return stored == 1 ? 1 : 3;
 }
 
 // The models refer to the document: they go first, once their analysis has stopped.

@@ -42,6 +42,10 @@ class GameSession : public QObject {
     // the models stay readable.
     void close();
 
+    // How many lines the live analysis asks for: 1 or 3, anything else stored reads as 3.
+    static constexpr const char* liveLineCountKey = "engineLiveLineCount";
+    static int liveLineCount(const Settings* settings);
+
     const QUuid& id() const { return id_; }
     const SessionServices& services() const { return services_; }
     GameDocument& document() const { return *document_; }

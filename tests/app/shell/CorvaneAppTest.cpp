@@ -117,6 +117,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
                             "libraryQueues",
                             "appState",
                             "navigator",
+                            "settingsWindow",
                             "shortcutMonitor",
                             "delegate",
                             "qtTranslations"};

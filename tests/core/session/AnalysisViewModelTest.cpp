@@ -292,6 +292,18 @@ TEST(AnalysisViewModel, EnrichmentWithoutUsableInputsMakesNothing) {
 
 // Live analysis.
 
+TEST(AnalysisViewModel, LiveAnalysisAsksForTheRequestedLineCountAtItsNextSearch) {
+    Model m;
+    auto document = test::gameWithMoves({"e4", "e5"});
+    const auto& moves = document->mainLine();
+    m.vm.setLiveAnalysis(true, moves[0]);
+    m.vm.setRequestedMultiPV(1);
+    m.vm.refreshLiveAnalysis(moves[1]);
+    ASSERT_EQ(m.engine->enrichments.size(), 2u);
+    EXPECT_EQ(m.engine->enrichments[0].multiPV, 3);
+    EXPECT_EQ(m.engine->enrichments[1].multiPV, 1);
+}
+
 TEST(AnalysisViewModel, LiveAnalysisFollowsTheSelectedNode) {
     Model m;
     auto document = test::gameWithMoves({"e4", "e5", "Nf3"});

@@ -93,6 +93,29 @@ void AddAccountOptionButton::paintEvent(QPaintEvent*) {
     }
 }
 
+PlatformPicker platformPickerRow(const QString& objectName, QWidget* parent) {
+    // A segmented control: adjoining checkable buttons, one per platform.
+    auto* segments = new QWidget(parent);
+    segments->setObjectName(objectName);
+    segments->setAccessibleName(QStringLiteral("Plateforme"));
+    auto* segmentRow = new QHBoxLayout(segments);
+    segmentRow->setContentsMargins(0, 0, 0, 0);
+    segmentRow->setSpacing(0);
+    auto* group = new QButtonGroup(segments);
+    group->setExclusive(true);
+    for (OnlinePlatform platform : allOnlinePlatforms) {
+        auto* segment = new QPushButton(displayName(platform), segments);
+        segment->setObjectName(objectName + QLatin1Char('.') + rawValue(platform));
+        segment->setCheckable(true);
+        segment->setAutoDefault(false);
+        segment->setFocusPolicy(Qt::TabFocus);
+        group->addButton(segment, int(platform));
+        segmentRow->addWidget(segment, 1);
+    }
+    group->button(int(OnlinePlatform::lichess))->setChecked(true);
+    return {segments, group};
+}
+
 AddAccountPopover::AddAccountPopover(OnAdd onAdd, QWidget* parent)
     : QWidget(parent, Qt::Popup), onAdd_(std::move(onAdd)) {
     setObjectName(QStringLiteral("corvane.addAccountPopover"));
@@ -106,24 +129,10 @@ AddAccountPopover::AddAccountPopover(OnAdd onAdd, QWidget* parent)
     title->setTextFormat(Qt::PlainText);
     column->addWidget(title);
 
-    // A segmented control: adjoining checkable buttons, one per platform.
-    auto* segments = new QWidget(this);
-    segments->setObjectName(QStringLiteral("corvane.addAccountPopover.platform"));
-    segments->setAccessibleName(QStringLiteral("Plateforme"));
-    auto* segmentRow = new QHBoxLayout(segments);
-    segmentRow->setContentsMargins(0, 0, 0, 0);
-    segmentRow->setSpacing(0);
-    picker_ = new QButtonGroup(this);
-    picker_->setExclusive(true);
-    for (OnlinePlatform platform : allOnlinePlatforms) {
-        auto* segment = new QPushButton(displayName(platform), segments);
-        segment->setObjectName(QStringLiteral("corvane.addAccountPopover.platform.") + rawValue(platform));
-        segment->setCheckable(true);
-        segment->setAutoDefault(false);
-        segment->setFocusPolicy(Qt::TabFocus);
-        picker_->addButton(segment, int(platform));
-        segmentRow->addWidget(segment, 1);
-    }
+    const PlatformPicker platforms =
+        platformPickerRow(QStringLiteral("corvane.addAccountPopover.platform"), this);
+    QWidget* segments = platforms.row;
+    picker_ = platforms.group;
     picker_->button(int(platform_))->setChecked(true);
     connect(picker_, &QButtonGroup::idClicked, this, [this](int id) { platform_ = OnlinePlatform(id); });
     column->addWidget(segments);

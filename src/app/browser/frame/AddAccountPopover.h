@@ -12,6 +12,15 @@ class QLineEdit;
 
 namespace corvane {
 
+// The segmented choice of an online platform: one checkable button per
+// platform, in their order, each with the button id of its platform; Lichess
+// is checked. Buttons are named `objectName` + "." + the platform's raw value.
+struct PlatformPicker {
+    QWidget* row = nullptr;
+    QButtonGroup* group = nullptr;
+};
+PlatformPicker platformPickerRow(const QString& objectName, QWidget* parent);
+
 // One of the popover's two choices: a symbol, a title and a subtitle on a rounded tint.
 class AddAccountOptionButton : public QAbstractButton {
     Q_OBJECT

@@ -1,0 +1,126 @@
+#include "app/settings/SettingsForm.h"
+
+#include "app/look/Palette.h"
+#include "app/look/TextColor.h"
+#include "app/look/Typography.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+// The rounded box of a section, drawn in the window's scheme.
+class SectionBox : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Palette::border.resolve(this), 1));
+        painter.setBrush(Palette::surfaceRaised.resolve(this));
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    }
+};
+
+} // namespace
+
+SettingsCaption::SettingsCaption(const QString& text, QWidget* parent) : QLabel(text, parent) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setFont(Typography::regular11());
+    setTextInteractionFlags(Qt::NoTextInteraction);
+    recolor();
+}
+
+void SettingsCaption::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    follower_.follow(event, [this] { recolor(); });
+}
+
+void SettingsCaption::recolor() {
+    setTextColor(this, Palette::textSecondary.resolve(this));
+}
+
+SettingsSection::SettingsSection(const QString& title, QWidget* parent) : QWidget(parent) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    auto* header = new QLabel(title, this);
+    header->setTextFormat(Qt::PlainText);
+    header->setFont(Typography::semibold12());
+    header->setContentsMargins(4, 0, 0, 0);
+    column->addWidget(header);
+    auto* box = new SectionBox(this);
+    body_ = new QVBoxLayout(box);
+    body_->setContentsMargins(14, 12, 14, 12);
+    body_->setSpacing(6);
+    column->addWidget(box);
+}
+
+void SettingsSection::addRow(QWidget* row) {
+    body_->addWidget(row);
+}
+
+void SettingsSection::addCaption(const QString& text) {
+    body_->addWidget(new SettingsCaption(text, this));
+}
+
+SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    column_ = new QVBoxLayout(content);
+    column_->setContentsMargins(20, 20, 20, 20);
+    column_->setSpacing(18);
+    column_->addStretch();
+    scroll->setWidget(content);
+    outer->addWidget(scroll);
+}
+
+SettingsSection* SettingsPage::addSection(const QString& title) {
+    auto* section = new SettingsSection(title);
+    column_->insertWidget(column_->count() - 1, section);
+    return section;
+}
+
+SegmentedPicker::SegmentedPicker(const QStringList& labels, QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    group_ = new QButtonGroup(this);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* segment = new QPushButton(labels[i], this);
+        segment->setCheckable(true);
+        segment->setAutoDefault(false);
+        group_->addButton(segment, i);
+        row->addWidget(segment);
+    }
+    row->addStretch();
+    connect(group_, &QButtonGroup::idClicked, this, &SegmentedPicker::picked);
+}
+
+void SegmentedPicker::setSelected(int index) {
+    if (QAbstractButton* button = group_->button(index)) {
+        button->setChecked(true);
+        return;
+    }
+    // An exclusive group keeps one button checked unless told otherwise.
+    group_->setExclusive(false);
+    for (QAbstractButton* button : group_->buttons())
+        button->setChecked(false);
+    group_->setExclusive(true);
+}
+
+} // namespace corvane

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "app/look/PaletteFollower.h"
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
+
+class QAbstractButton;
+class QVBoxLayout;
+
+namespace corvane {
+
+// A help text under a control: caption font, secondary colour, wrapped.
+class SettingsCaption : public QLabel {
+    Q_OBJECT
+  public:
+    explicit SettingsCaption(const QString& text, QWidget* parent = nullptr);
+
+  protected:
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void recolor();
+    PaletteFollower follower_;
+};
+
+// One titled group of a settings tab: the header above a rounded box.
+class SettingsSection : public QWidget {
+    Q_OBJECT
+  public:
+    SettingsSection(const QString& title, QWidget* parent = nullptr);
+    QVBoxLayout* body() const { return body_; }
+    void addRow(QWidget* row);
+    void addCaption(const QString& text);
+
+  private:
+    QVBoxLayout* body_ = nullptr;
+};
+
+// A tab's page: the sections stacked from the top, scrolled when taller than the window.
+class SettingsPage : public QWidget {
+    Q_OBJECT
+  public:
+    explicit SettingsPage(QWidget* parent = nullptr);
+    SettingsSection* addSection(const QString& title);
+
+  private:
+    QVBoxLayout* column_ = nullptr;
+};
+
+// Adjoining exclusive buttons. A value outside the choices shows none checked;
+// only the user's clicks are reported.
+class SegmentedPicker : public QWidget {
+    Q_OBJECT
+  public:
+    explicit SegmentedPicker(const QStringList& labels, QWidget* parent = nullptr);
+    int selected() const { return group_->checkedId(); }
+    // -1 checks none.
+    void setSelected(int index);
+    QAbstractButton* segment(int index) const { return group_->button(index); }
+
+  signals:
+    void picked(int index);
+
+  private:
+    QButtonGroup* group_ = nullptr;
+};
+
+} // namespace corvane

@@ -1,0 +1,245 @@
+#include "app/settings/AccountsSettingsTab.h"
+#include "app/state/LichessOAuth.h"
+#include "app/state/OnlineAccountsStore.h"
+#include "core/onlineservices/NetworkThread.h"
+#include "core/onlineservices/OnlineServiceHosts.h"
+#include "core/settings/Settings.h"
+#include "support/FakeKeychain.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QButtonGroup>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QTest>
+#include <QToolButton>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+class AccountsSettingsTabTest : public ::testing::Test {
+  protected:
+    AccountsSettingsTabTest() {
+        settings.setValue(settingsKey(OnlineHost::lichessSite), site.url().toString());
+    }
+
+    AccountsSettingsTab& tab() {
+        if (!tab_) {
+            tab_ = std::make_unique<AccountsSettingsTab>(
+                AccountsSettingsTab::Services{.accounts = &accounts,
+                                              .oauth = &oauth,
+                                              .settings = &settings,
+                                              .openURL = [this](const QUrl& url) { opened << url; }});
+            tester_ = std::make_unique<QAbstractItemModelTester>(
+                tab_->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+            tab_->resize(760, 640);
+            tab_->show();
+        }
+        return *tab_;
+    }
+    void type(const QString& name, OnlinePlatform platform = OnlinePlatform::lichess) {
+        tab().platformPicker()->button(int(platform))->click();
+        tab().usernameField()->setText(name);
+        QTest::keyClick(tab().usernameField(), Qt::Key_Return);
+    }
+    const AccountsSettingsTab::Row* row(const QString& name) {
+        for (const auto& r : tab().rows())
+            if (r.name->text() == name)
+                return &r;
+        return nullptr;
+    }
+    QStringList starred() {
+        QStringList names;
+        for (const auto& r : tab().rows())
+            if (!r.star->isHidden())
+                names << r.name->text();
+        return names;
+    }
+    // Presses the prompt's button of that text.
+    void answer(const QString& text) {
+        ASSERT_TRUE(tab().prompt());
+        for (QAbstractButton* button : tab().prompt()->buttons())
+            if (button->text() == text)
+                return button->click();
+        FAIL() << "no button " << text.toStdString();
+    }
+
+    test::ScopedSettings scope;
+    Settings& settings = Settings::shared();
+    test::FakeKeychain keychain;
+    test::LoopbackHttpServer site;
+    NetworkThread network;
+    OnlineAccountsStore accounts{settings, OnlineAccountsStore::Services{.keychain = &keychain}};
+    LichessOAuth oauth{{.network = network, .settings = settings, .accounts = &accounts}};
+    QList<QUrl> opened;
+    std::unique_ptr<AccountsSettingsTab> tab_;
+    std::unique_ptr<QAbstractItemModelTester> tester_;
+};
+
+TEST_F(AccountsSettingsTabTest, EmptyStateOnlyWithNoAccountAtAll) {
+    EXPECT_FALSE(tab().emptyState()->isHidden());
+    EXPECT_TRUE(tab().list()->isHidden());
+    QStringList texts;
+    for (QLabel* label : tab().emptyState()->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("Aucun compte enregistré"));
+    EXPECT_TRUE(texts.contains("Ajoutez votre premier compte ci-dessous."));
+
+    accounts.addEphemeralAccount(OnlinePlatform::lichess, "visiteur");
+    EXPECT_TRUE(tab().emptyState()->isHidden());
+    EXPECT_FALSE(tab().list()->isHidden());
+    EXPECT_TRUE(tab().rows().empty()) << "session-only accounts are never rows";
+    EXPECT_EQ(tab().model()->rowCount(), 0);
+}
+
+TEST_F(AccountsSettingsTabTest, AddingTrimsAndTheFirstOfAPlatformIsPrincipal) {
+    EXPECT_FALSE(tab().addButton()->isEnabled());
+    tab().usernameField()->setText("   ");
+    EXPECT_FALSE(tab().addButton()->isEnabled());
+    QTest::keyClick(tab().usernameField(), Qt::Key_Return);
+    EXPECT_TRUE(accounts.accounts().isEmpty());
+
+    type("  Magnus ");
+    ASSERT_EQ(tab().rows().size(), 1u);
+    EXPECT_TRUE(tab().usernameField()->text().isEmpty());
+    const OnlineAccount magnus = accounts.accounts().first();
+    EXPECT_EQ(magnus.username, "Magnus");
+    EXPECT_TRUE(magnus.isActive && magnus.isMine && magnus.isPrimary);
+    EXPECT_EQ(starred(), QStringList{"Magnus"});
+    EXPECT_EQ(row("Magnus")->primaryButton->text(), "Principal");
+    EXPECT_FALSE(row("Magnus")->primaryButton->isEnabled());
+    EXPECT_EQ(row("Magnus")->platformLine->text(), "Lichess");
+
+    type("MAGNUS");
+    EXPECT_EQ(accounts.accounts().size(), 1) << "the same name in other letters";
+    tab().usernameField()->setText("Hikaru");
+    QTest::keyClick(tab().usernameField(), Qt::Key_Return, Qt::ControlModifier);
+    tab().platformPicker()->button(int(OnlinePlatform::chesscom))->click();
+    tab().usernameField()->setText("Daniel");
+    tab().addButton()->click();
+    EXPECT_EQ(accounts.accounts().size(), 3);
+    EXPECT_EQ(starred(), (QStringList{"Magnus", "Daniel"})) << "a second Lichess account has no star";
+
+    row("Hikaru")->primaryButton->click();
+    EXPECT_EQ(starred(), (QStringList{"Hikaru", "Daniel"})) << "the star moves within its platform only";
+
+    row("Daniel")->mineBox->click();
+    EXPECT_EQ(row("Daniel")->platformLine->text(), "Chess.com · suivi");
+    row("Daniel")->mineBox->click();
+    EXPECT_EQ(row("Daniel")->platformLine->text(), "Chess.com");
+}
+
+TEST_F(AccountsSettingsTabTest, RenameAndDeleteAsk) {
+    type("Magnus");
+    const QUuid id = accounts.accounts().first().id;
+    row("Magnus")->renameButton->click();
+    ASSERT_TRUE(tab().prompt());
+    EXPECT_EQ(tab().prompt()->text(), "Renommer le compte");
+    EXPECT_EQ(tab().prompt()->informativeText(), "Lichess");
+    auto* field = tab().prompt()->findChild<QLineEdit*>();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->text(), "Magnus");
+    field->setText("  ");
+    answer("OK");
+    EXPECT_EQ(accounts.accounts().first().username, "Magnus") << "a blank name changes nothing";
+    row("Magnus")->renameButton->click();
+    tab().prompt()->findChild<QLineEdit*>()->setText(" Carlsen ");
+    answer("OK");
+    EXPECT_EQ(accounts.accounts().first().username, "Carlsen");
+
+    row("Carlsen")->deleteButton->click();
+    EXPECT_EQ(tab().prompt()->text(), "Supprimer le compte ?");
+    EXPECT_EQ(tab().prompt()->informativeText(),
+              "« Carlsen » (Lichess) sera retiré. Les parties déjà importées dans Mes parties ne sont pas "
+              "affectées.");
+    answer("Annuler");
+    EXPECT_EQ(accounts.accounts().size(), 1);
+    type("Hikaru");
+    row("Carlsen")->deleteButton->click();
+    answer("Supprimer");
+    ASSERT_EQ(accounts.accounts().size(), 1);
+    EXPECT_NE(accounts.accounts().first().id, id);
+    EXPECT_TRUE(starred().isEmpty()) << "no other account becomes principal";
+}
+
+TEST_F(AccountsSettingsTabTest, ManualTokenIsSavedTrimmedAndCleared) {
+    tab().expertDisclosure()->click();
+    EXPECT_EQ(tab().tokenField()->echoMode(), QLineEdit::Password);
+    EXPECT_FALSE(tab().saveTokenButton()->isEnabled());
+    tab().tokenField()->setText("   ");
+    EXPECT_FALSE(tab().saveTokenButton()->isEnabled());
+    EXPECT_TRUE(tab().clearTokenButton()->isHidden());
+    EXPECT_TRUE(tab().connectedLabel()->isHidden());
+
+    tab().tokenField()->setText("  lip_abc \n");
+    EXPECT_TRUE(tab().saveTokenButton()->isEnabled());
+    tab().saveTokenButton()->click();
+    EXPECT_EQ(accounts.lichessToken(), "lip_abc");
+    EXPECT_FALSE(tab().saveTokenButton()->isEnabled());
+    EXPECT_FALSE(tab().connectedLabel()->isHidden());
+    EXPECT_FALSE(tab().clearTokenButton()->isHidden());
+    EXPECT_FALSE(tab().connectButton()->isVisible());
+
+    tab().clearTokenButton()->click();
+    EXPECT_EQ(accounts.lichessToken(), "");
+    EXPECT_TRUE(tab().tokenField()->text().isEmpty());
+    EXPECT_TRUE(tab().connectedLabel()->isHidden());
+    EXPECT_TRUE(tab().connectButton()->isVisible());
+    EXPECT_TRUE(site.log().empty()) << "clearing sends nothing";
+}
+
+TEST_F(AccountsSettingsTabTest, ARefusingKeychainIsToldAndTheTokenStaysOutOfTheSettings) {
+    keychain.refusing = true;
+    tab().expertDisclosure()->click();
+    tab().tokenField()->setText("lip_secret");
+    tab().saveTokenButton()->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !tab().tokenWarning()->isHidden(); }));
+    EXPECT_EQ(tab().tokenWarning()->text(), OnlineAccountsStore::tokenNotKeptMessage);
+    settings.sync();
+    for (const QString& key : QSettings().allKeys())
+        EXPECT_FALSE(QSettings().value(key).toString().contains("lip_secret")) << key.toStdString();
+}
+
+TEST_F(AccountsSettingsTabTest, DisconnectingRevokesWithTheBearerToken) {
+    site.route("DELETE", "/api/token", {test::HttpAnswer::withStatus(204, "")});
+    accounts.saveLichessToken("lip_live");
+    tab().expertDisclosure()->click();
+    ASSERT_FALSE(tab().disconnectButton()->isHidden());
+    tab().tokenField()->setText("lip_live");
+    tab().disconnectButton()->click();
+    EXPECT_TRUE(tab().tokenField()->text().isEmpty()) << "emptied at once";
+    ASSERT_TRUE(test::waitUntil([&] { return accounts.lichessToken().isEmpty(); }));
+    EXPECT_TRUE(tab().connectedLabel()->isHidden());
+    const auto log = site.log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].method, "DELETE");
+    EXPECT_EQ(log[0].header("Authorization"), QByteArray("Bearer lip_live"));
+}
+
+TEST_F(AccountsSettingsTabTest, LinksOpenInTheBrowser) {
+    tab().connectButton()->click();
+    ASSERT_EQ(opened.size(), 1);
+    const auto items = QUrlQuery(opened[0]).queryItems(QUrl::FullyDecoded);
+    ASSERT_EQ(items.size(), 7);
+    const QStringList names{"response_type",         "client_id",      "redirect_uri", "scope",
+                            "code_challenge_method", "code_challenge", "state"};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(items[i].first, names[i]);
+    EXPECT_EQ(items[4].second, "S256");
+
+    tab().expertDisclosure()->click();
+    tab().tokenPageLink()->click();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[1], site.url("/account/oauth/token"));
+}
+
+} // namespace
+} // namespace corvane

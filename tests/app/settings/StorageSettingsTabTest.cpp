@@ -1,0 +1,110 @@
+#include "app/settings/StorageSettingsTab.h"
+#include "core/analysisstore/AnalysisCache.h"
+#include "support/ScopedDataFolder.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+class StorageSettingsTabTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        QDir().mkpath(root.filePath("data/Library"));
+        QFile games(root.filePath("data/Library/games.json"));
+        ASSERT_TRUE(games.open(QIODevice::WriteOnly));
+        games.write("[]");
+        QDir().mkpath(root.filePath("dest"));
+    }
+    StorageSettingsTab::Services services() {
+        return {.chooseFolder = [this](const QString& title) -> std::optional<QString> {
+                    titles << title;
+                    return chosen;
+                },
+                .now = [] { return QDateTime(QDate(2025, 6, 7), QTime(9, 15)); },
+                .reveal = [this](const QString& path) { revealed << path; }};
+    }
+
+    test::TempDir root;
+    test::ScopedDataFolder folder{root.filePath("data")};
+    std::optional<QString> chosen;
+    QStringList titles;
+    QStringList revealed;
+};
+
+TEST_F(StorageSettingsTabTest, ShowsTheThreeLocationsAndRevealsThem) {
+    StorageSettingsTab tab(services());
+    tab.show();
+    ASSERT_EQ(tab.locations().size(), 3u);
+    const QStringList folders{root.filePath("data/Library"), AnalysisCache::folder(),
+                              root.filePath("data/LichessCache")};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(tab.locations()[i].folder, folders[int(i)]);
+        EXPECT_TRUE(tab.locations()[i].path->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QTest::mouseClick(tab.locations()[i].revealButton, Qt::LeftButton);
+    }
+    EXPECT_EQ(revealed, folders);
+    EXPECT_EQ(tab.locations()[0].title, "Bibliothèque (parties + dossiers + tags)");
+    EXPECT_EQ(tab.locations()[0].revealButton->accessibleName(), "Révéler dans le gestionnaire de fichiers");
+}
+
+TEST_F(StorageSettingsTabTest, ALongPathIsCutInTheMiddle) {
+    const QString deep =
+        root.filePath("data/" + QString(40, 'a') + "/" + QString(40, 'b') + "/" + QString(40, 'c'));
+    test::ScopedDataFolder longer(deep);
+    StorageSettingsTab tab(services());
+    tab.show();
+    tab.resize(500, 600);
+    tab.show();
+    QLabel* path = tab.locations()[0].path;
+    ASSERT_TRUE(test::waitUntil([&] { return path->text().contains(QChar(0x2026)); }));
+    EXPECT_TRUE(path->text().endsWith("/Library"));
+    EXPECT_FALSE(path->text().contains('\n'));
+}
+
+TEST_F(StorageSettingsTabTest, BackupReportsItsFolderThenRefusesASecondThatMinute) {
+    chosen = root.filePath("dest");
+    StorageSettingsTab tab(services());
+    tab.show();
+    QTest::mouseClick(tab.backupButton(), Qt::LeftButton);
+    EXPECT_EQ(titles, QStringList{"Choisir un dossier de destination"});
+    const QString made = root.filePath("dest/Corvane-backup-2025-06-07_0915");
+    EXPECT_TRUE(QFile::exists(made + "/Library/games.json"));
+    ASSERT_TRUE(tab.alert());
+    EXPECT_EQ(tab.alert()->text(), "Sauvegarde créée");
+    EXPECT_EQ(tab.alert()->informativeText(), "Copie écrite dans :\n" + made);
+    QPushButton* show = nullptr;
+    for (QAbstractButton* button : tab.alert()->buttons())
+        if (button->text() == "Révéler dans le gestionnaire de fichiers")
+            show = qobject_cast<QPushButton*>(button);
+    ASSERT_TRUE(show);
+    show->click();
+    EXPECT_EQ(revealed.last(), made);
+
+    QTest::mouseClick(tab.backupButton(), Qt::LeftButton);
+    ASSERT_TRUE(tab.alert());
+    EXPECT_EQ(tab.alert()->text(), "La sauvegarde a échoué");
+    EXPECT_TRUE(tab.alert()->informativeText().startsWith("Impossible de copier « Library » : "));
+    EXPECT_EQ(tab.exportedFolder(), made) << "kept from the backup that succeeded";
+}
+
+TEST_F(StorageSettingsTabTest, CancelledPanelWritesNothing) {
+    StorageSettingsTab tab(services());
+    tab.show();
+    QTest::mouseClick(tab.backupButton(), Qt::LeftButton);
+    EXPECT_EQ(titles.size(), 1);
+    EXPECT_FALSE(tab.alert());
+    EXPECT_TRUE(QDir(root.filePath("dest")).isEmpty());
+}
+
+} // namespace
+} // namespace corvane
