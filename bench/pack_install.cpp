@@ -35,9 +35,12 @@ int main(int argc, char** argv) {
     for (int run = 0; run < 2; ++run) {
         QTemporaryDir data;
         appDataDirectoryProvider().install([folder = data.path()] { return folder; });
-        bench::writeStudyFiles(QDir(data.path()).filePath(QStringLiteral("Études")), 2000,
-                               [&](const QString&, int i) { return games[i % games.size()]; });
         AppState state;
+        bench::writeStudyFiles(state.studiesStore().folder(), 2000, [&](const QString&, int i) {
+            // Texts of their own: the pack's are all new here.
+            return games[i % games.size()] + QStringLiteral("\n{ Étude %1 }\n").arg(i);
+        });
+        state.studiesStore().reload();
         const PackInstallPlan plan = PackInstallPlanner::plan(pack, state.collectPackLocalState());
         const double ms = bench::msOf([&] { installPack(state, plan); });
         std::printf("install 1000 studies into %d: %10.1f ms (aim 20000), %lld listed after\n", 2000, ms,

@@ -31,10 +31,11 @@ int main(int argc, char** argv) {
         const QString text = games[i % games.size()];
         return i % 4 ? text : PackPGNMarks::write({pack, QUuid::createUuid(), 1, 1, QString(64, u'a')}, text);
     };
-    bench::writeStudyFiles(QDir(data.path()).filePath(QStringLiteral("Études")), 2000, body);
-    bench::writeStudyFiles(QDir(data.path()).filePath(QStringLiteral("Exercices")), 500, body);
-
     AppState state;
+    bench::writeStudyFiles(state.studiesStore().folder(), 2000, body);
+    bench::writeStudyFiles(state.exercisesStore().folder(), 500, body);
+    state.studiesStore().reload();
+    state.exercisesStore().reload();
     state.gameLibrary().setGames(bench::libraryGamesOf(games, 100'000));
     std::vector<double> times;
     qsizetype installed = 0;
