@@ -153,6 +153,10 @@ const QHash<QString, Entry>& table() {
         {"photo.on.rectangle", {"photo.on.rectangle", "image-x-generic"}},
         {"note.text", {"note.text", "text-x-generic"}},
         {"checkmark.circle", {"checkmark.circle", "emblem-ok"}},
+        {"arrow.triangle.2.circlepath.circle.fill",
+         {"arrow.triangle.2.circlepath.circle.fill", "view-refresh"}},
+        {"hand.raised.circle.fill", {"hand.raised.circle.fill", "dialog-warning"}},
+        {"checkmark.shield", {"checkmark.shield", "security-high"}},
         {"gearshape.2", {"gearshape.2", "preferences-system"}},
     };
     return entries;

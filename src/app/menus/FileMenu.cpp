@@ -225,7 +225,8 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
         state->chooseStudyFileToImport();
     })->setEnabled(false);
     import->addSeparator();
-    addItem(import, QStringLiteral("Installer un paquet…"), "installPack", nullptr);
+    addItem(import, QStringLiteral("Installer un paquet…"), "installPack",
+            [state] { state->openPackPanel(); });
     addItem(menu, QStringLiteral("Créer un paquet…"), "composePack", [nav] { nav->showPackComposer(); });
 
     menu->addSeparator();

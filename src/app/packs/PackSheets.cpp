@@ -54,30 +54,6 @@ PackComposerSheet::PackComposerSheet(std::vector<StudyEntry> studies, std::vecto
     });
 }
 
-PackInstallSheet::PackInstallSheet(PackInstallPlan plan, std::function<void()> onCancel,
-                                   std::function<void(const PackInstallPlan&)> onInstall, QWidget* parent)
-    : QWidget(parent), plan_(std::move(plan)) {
-    setObjectName(QStringLiteral("corvane.packInstall.sheet"));
-    PlaceholderView* page = fill(this, QStringLiteral("Installer un paquet"),
-                                 QStringLiteral("Vérifiez ce que le paquet ajoutera à votre bibliothèque."));
-    cancel_ = new QPushButton(QStringLiteral("Annuler"), page);
-    cancel_->setObjectName(QStringLiteral("corvane.packInstall.cancel"));
-    install_ = new QPushButton(QStringLiteral("Installer"), page);
-    install_->setObjectName(QStringLiteral("corvane.packInstall.install"));
-    install_->setDefault(true);
-    QHBoxLayout* row = footerOf(page);
-    row->addWidget(cancel_);
-    row->addWidget(install_);
-    connect(cancel_, &QPushButton::clicked, this, [onCancel = std::move(onCancel)] {
-        if (onCancel)
-            onCancel();
-    });
-    connect(install_, &QPushButton::clicked, this, [this, onInstall = std::move(onInstall)] {
-        if (onInstall)
-            onInstall(plan_);
-    });
-}
-
 PackExportSheetModifier::PackExportSheetModifier(AppState& appState, QWidget* host) : QObject(host) {
     Q_UNUSED(appState);
 }

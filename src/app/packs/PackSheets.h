@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/packs/PackInstallSheet.h"
 #include "app/state/PackFlow.h"
 #include "core/library/LibraryGame.h"
 #include "core/studies/StudyEntry.h"
@@ -41,26 +42,6 @@ class PackComposerSheet : public QWidget {
     QPushButton* cancel_;
     ComposeAction onCompose_;
     std::function<void()> onCancel_;
-};
-
-// The preview of an install plan; the plan is its own copy, which the user
-// confirms with "Installer".
-class PackInstallSheet : public QWidget {
-    Q_OBJECT
-  public:
-    PackInstallSheet(PackInstallPlan plan, std::function<void()> onCancel,
-                     std::function<void(const PackInstallPlan&)> onInstall, QWidget* parent = nullptr);
-
-    const PackInstallPlan& plan() const { return plan_; }
-    bool showsDetail() const { return showsDetail_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    QPushButton* installButton() const { return install_; }
-
-  private:
-    PackInstallPlan plan_;
-    bool showsDetail_ = false;
-    QPushButton* cancel_;
-    QPushButton* install_;
 };
 
 // Presents the export sheet of the pending pack export over its host window.

@@ -9,6 +9,7 @@
 #include "app/state/AppState.h"
 #include "app/state/Navigator.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -211,10 +212,13 @@ void PackInstallWindowRoot::followPlan() {
             nav->closePackInstallWindow();
         },
         [state, nav](const PackInstallPlan& confirmed) {
+            // The wait can be long with many studies: each written file reloads its store.
+            QApplication::setOverrideCursor(Qt::WaitCursor);
             installPack(*state, confirmed);
+            QApplication::restoreOverrideCursor();
             nav->closePackInstallWindow();
         },
-        this);
+        appState_.services().tooltips, this);
     layout()->addWidget(sheet_);
 }
 

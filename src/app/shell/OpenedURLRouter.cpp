@@ -57,7 +57,7 @@ void OpenedURLRouter::route(const QList<QUrl>& urls, AppState& appState, AppNavi
     };
     if (const auto pack = firstWith(QString::fromLatin1(packExtension))) {
         bringMainWindowForward(navigator);
-        readPackFile(*pack, appState);
+        appState.readPackFile(*pack);
         return;
     }
     if (const auto pgn = firstWith(QStringLiteral("pgn"))) {
@@ -83,10 +83,6 @@ QList<QUrl> OpenedURLRouter::urlsFromArguments(const QStringList& arguments,
         }
     }
     return urls;
-}
-
-void readPackFile(const QUrl&, AppState& appState) {
-    appState.ui().presentError(QStringLiteral("L'installation des packs n'est pas encore disponible."));
 }
 
 } // namespace corvane

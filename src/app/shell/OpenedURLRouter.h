@@ -24,7 +24,4 @@ QList<QUrl> urlsFromArguments(const QStringList& arguments, const QString& worki
 
 } // namespace OpenedURLRouter
 
-// Installs a pack file; packs are not there yet, so the user is told.
-void readPackFile(const QUrl& url, AppState& appState);
-
 } // namespace corvane

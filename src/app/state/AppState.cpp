@@ -85,6 +85,7 @@ AppState::AppState(QObject* parent, LibraryLoading loading)
         return presentSavePanel(title, name, extension);
     };
     panels_.openFolder = [](const QString& title) { return presentOpenFolderPanel(title); };
+    panels_.openPack = [] { return presentOpenPackPanel(); };
 }
 
 AppState::~AppState() = default;

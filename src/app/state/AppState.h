@@ -3,6 +3,7 @@
 #include "app/state/AppServices.h"
 #include "app/state/ImportFlowStore.h"
 #include "app/state/LichessStudyImporter.h"
+#include "app/state/PackFlow.h"
 #include "app/state/SessionsStore.h"
 #include "app/state/UIFlagsStore.h"
 #include "core/gamelibrary/GameLibrary.h"
@@ -16,6 +17,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QUrl>
 #include <QUuid>
 
 #include <functional>
@@ -97,6 +99,8 @@ class AppState : public QObject {
         std::function<std::optional<QString>(const QString&, const QString&, const QString&)> save;
         // A folder to read from, asked under the title.
         std::function<std::optional<QString>(const QString&)> openFolder;
+        // One pack file to install.
+        std::function<std::optional<QString>()> openPack;
     };
     Panels& panels() { return panels_; }
 
@@ -237,6 +241,22 @@ class AppState : public QObject {
     QHash<QUuid, QString> packComposerFolderNames();
     // The summaries of the studies and exercises whose list metadata is current.
     QHash<QUuid, PackComposerStudyMeta> packComposerStudyMeta();
+    // Asks for a pack file and reads it.
+    void openPackPanel();
+    // Reads, checks and plans the pack file, then asks for the install window
+    // on the plan. Every failure raises the error alert and changes nothing.
+    void readPackFile(const QUrl& url);
+    // The marked copies and the content hashes of every readable study,
+    // exercise and library game; a file that is not UTF-8 counts as absent.
+    PackLocalState collectPackLocalState();
+    // One game item through the library's own import; false when its text
+    // does not read. A game the library already holds is no failure.
+    bool installPackGame(const QString& markedPGN, const PackItem& item, const QHash<QUuid, QUuid>& tagMap);
+    // One study or exercise item written into the store's folder, or over the
+    // local copy `reuse` names; false when nothing was installed.
+    bool installPackStudy(const QString& markedPGN, const PackItem& item, const PackInstallPlan& plan,
+                          StudiesStore& store, const QHash<QUuid, QUuid>& tagMap,
+                          const std::optional<QUuid>& reuse, const PackFileWriter& write);
 
     // ---- Games from links ---------------------------------------------------
     // None when the game opened, else the French message its caller shows.
@@ -266,6 +286,8 @@ class AppState : public QObject {
     void gamesBrowserRequested();
     // The main window's exercises, as an exercise session leaves it.
     void exercisesBrowserRequested();
+    // A pack was planned: the install window shows it.
+    void packInstallWindowRequested();
 
   private:
     void resumeQuit();

@@ -77,3 +77,22 @@ std::optional<QString> presentOpenFolderPanel(const QString& title, QWidget* par
 }
 
 } // namespace corvane
+
+namespace corvane {
+
+std::optional<QString> presentOpenPackPanel(QWidget* parent) {
+    FrenchFileTypes types;
+    QFileDialog dialog(parent ? parent : QApplication::activeWindow(), QStringLiteral("Installer un paquet"),
+                       QDir::homePath());
+    dialog.setNameFilters(
+        {QStringLiteral("Paquets Corvane (*.corvane *.CORVANE)"), QStringLiteral("Fichiers JSON (*.json)")});
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setIconProvider(&types);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    return dialog.selectedFiles().first();
+}
+
+} // namespace corvane

@@ -19,4 +19,8 @@ std::optional<QString> presentSavePanel(const QString& title, const QString& sug
 // The modal open panel for one folder, under the title; none when the user cancels.
 std::optional<QString> presentOpenFolderPanel(const QString& title, QWidget* parent = nullptr);
 
+// The modal open panel for one pack file, titled "Installer un paquet"; none
+// when the user cancels.
+std::optional<QString> presentOpenPackPanel(QWidget* parent = nullptr);
+
 } // namespace corvane

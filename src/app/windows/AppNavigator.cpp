@@ -66,6 +66,7 @@ AppNavigator::AppNavigator(AppState& appState, QObject* parent) : Navigator(pare
     connect(&appState, &AppState::sourceZoneForgotten, this, &AppNavigator::forgetSourceZone);
     connect(&appState, &AppState::gamesBrowserRequested, this,
             [this] { openMainWindow(MainWindowMode::browser(BrowserZone::allGames)); });
+    connect(&appState, &AppState::packInstallWindowRequested, this, &AppNavigator::showPackInstall);
     connect(&appState, &AppState::exercisesBrowserRequested, this,
             [this] { openMainWindow(MainWindowMode::browser(BrowserZone::exercises)); });
     connect(&appState.ui(), &UIFlagsStore::showBatchQueueChanged, this, &AppNavigator::presentBatchQueue);
@@ -218,6 +219,7 @@ void AppNavigator::showHub() {
     WelcomeSeams seams;
     seams.chooseStudyFileToImport = [this] { appState_.chooseStudyFileToImport(); };
     seams.promptOpenGameURL = [this] { promptOpenGameURL(); };
+    seams.choosePackToInstall = [this] { appState_.openPackPanel(); };
     if (welcomeSeams)
         welcomeSeams(seams);
     hub->setCentralWidget(new WelcomeView(appState_, *this, std::move(seams), hub));

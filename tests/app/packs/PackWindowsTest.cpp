@@ -6,11 +6,13 @@
 #include "app/windows/AppNavigator.h"
 #include "core/model/GameDocument.h"
 #include "core/settings/Settings.h"
+#include "support/PackSamples.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QLabel>
@@ -120,6 +122,33 @@ TEST_F(PackWindowsTest, TheFileMenuOpensOneComposerThatItsCancelForgets) {
     EXPECT_EQ(navigator.packComposerWindow()->size(), QSize(720, 480));
 }
 
+TEST_F(PackWindowsTest, InstallingAPackFromTheFileMenuOpensItsWindow) {
+    const CorvanePack pack =
+        test::samplePack({test::sampleItem(PackItemKind::game, "G", test::samplePGN("G"))});
+    QFile file(dir.filePath("club.corvane"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pack.encode());
+    file.close();
+    int asked = 0;
+    state.panels().openPack = [&]() -> std::optional<QString> {
+        ++asked;
+        return asked == 1 ? std::nullopt : std::optional<QString>(file.fileName());
+    };
+    QMainWindow host;
+    MenuBar::install(&host, state, navigator);
+    QAction* install = host.findChild<QAction*>(QStringLiteral("corvane.menu.installPack"));
+    ASSERT_TRUE(install && install->isEnabled());
+    EXPECT_EQ(install->text(), "Installer un paquet…");
+    install->trigger();
+    EXPECT_EQ(navigator.packInstallWindow(), nullptr) << "cancelled: nothing";
+    install->trigger();
+    EXPECT_EQ(asked, 2);
+    ASSERT_TRUE(navigator.packInstallWindow());
+    auto* root = qobject_cast<PackInstallWindowRoot*>(navigator.packInstallWindow()->centralWidget());
+    ASSERT_TRUE(root && root->sheet());
+    EXPECT_EQ(root->sheet()->plan().id(), pack.pack.id);
+}
+
 TEST_F(PackWindowsTest, BothPackWindowsShowBesideTheHub) {
     navigator.showHub();
     QPointer<AppWindow> hub = navigator.panel();
@@ -142,9 +171,10 @@ TEST_F(PackWindowsTest, TheInstallWindowShowsThePendingPlanAndClearsItBeforeClos
     ASSERT_TRUE(root);
     EXPECT_EQ(root->sheet(), nullptr) << "no plan: an empty view";
 
-    for (const char* button : {"cancel", "install"}) {
+    for (const char* button : {"cancel", "install", "escape"}) {
         SCOPED_TRACE(button);
-        const PackInstallPlan plan{QUuid::createUuid()};
+        const PackInstallPlan plan =
+            test::samplePlan({test::sampleEntry(PackItemKind::study, PackItemVerdict::new_, "A")});
         state.ui().setPackInstallPlan(plan);
         navigator.showPackInstall();
         AppWindow* window = navigator.packInstallWindow();
@@ -158,9 +188,14 @@ TEST_F(PackWindowsTest, TheInstallWindowShowsThePendingPlanAndClearsItBeforeClos
         const auto followed =
             QObject::connect(&state.ui(), &UIFlagsStore::packInstallPlanChanged, window,
                              [&] { log << (state.ui().packInstallPlan() ? "plan" : "no plan"); });
-        QPushButton* press = std::string(button) == "cancel" ? current->sheet()->cancelButton()
-                                                             : current->sheet()->installButton();
-        QTest::mouseClick(press, Qt::LeftButton);
+        if (std::string(button) == "escape") {
+            window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+            QTest::keyClick(current->sheet(), Qt::Key_Escape);
+        } else
+            QTest::mouseClick(std::string(button) == "cancel" ? current->sheet()->cancelButton()
+                                                              : current->sheet()->installButton(),
+                              Qt::LeftButton);
         EXPECT_EQ(log, (QStringList{"no plan", "close"}));
         EXPECT_EQ(navigator.packInstallWindow(), nullptr);
         QObject::disconnect(followed);

@@ -7,6 +7,7 @@
 #include "core/onlineservices/NetworkThread.h"
 #include "core/settings/Settings.h"
 #include "core/util/ToastSink.h"
+#include "support/PackSamples.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -99,6 +100,30 @@ TEST_F(OpenedFilesTest, RoutingTable) {
     }
 }
 
+TEST_F(OpenedFilesTest, OnlyTheFirstPackIsPlanned) {
+    QList<QUrl> urls;
+    QList<QUuid> ids;
+    for (const char* name : {"one.corvane", "two.CORVANE"}) {
+        CorvanePack pack =
+            test::samplePack({test::sampleItem(PackItemKind::study, name, test::samplePGN(name))});
+        pack.pack.id = QUuid::createUuid();
+        ids << pack.pack.id;
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pack.encode());
+        urls << QUrl::fromLocalFile(file.fileName());
+    }
+    urls.insert(1, pgn("a.pgn", "A"));
+    OpenedURLRouter::route(urls, state, *navigator, &oauth);
+    ASSERT_TRUE(state.ui().packInstallPlan());
+    EXPECT_EQ(state.ui().packInstallPlan()->id(), ids[0]);
+    ASSERT_TRUE(navigator->packInstallWindow());
+    EXPECT_TRUE(navigator->packInstallWindow()->isVisible());
+    EXPECT_FALSE(state.fileImport().isRunning());
+    EXPECT_EQ(openedWhite(), "");
+    EXPECT_EQ(state.gameLibrary().games().size(), 0);
+}
+
 TEST_F(OpenedFilesTest, AFileClosesTheHubAndShowsTheMainWindow) {
     navigator->showHub();
     ASSERT_TRUE(navigator->panel());
@@ -158,9 +183,15 @@ TEST(DesktopEntry, PassesTheValidatorAndClaimsPGNAndTheSchemes) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(file.readAll());
     EXPECT_TRUE(text.contains("Exec=corvane %U"));
-    for (const char* type :
-         {"application/x-chess-pgn", "x-scheme-handler/corvane", "x-scheme-handler/com.dova.corvane"})
+    for (const char* type : {"application/x-chess-pgn", "application/x-corvane-pack",
+                             "x-scheme-handler/corvane", "x-scheme-handler/com.dova.corvane"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(type))) << type;
+    // The type the entry claims is declared beside it, for the pack extension in any case.
+    QFile mime(QStringLiteral(CORVANE_SOURCE_DIR "/dist/linux/corvane-pack.xml"));
+    ASSERT_TRUE(mime.open(QIODevice::ReadOnly));
+    const QString declared = QString::fromUtf8(mime.readAll());
+    EXPECT_TRUE(declared.contains("type=\"application/x-corvane-pack\""));
+    EXPECT_TRUE(declared.contains("<glob pattern=\"*.corvane\" case-sensitive=\"false\"/>"));
 }
 
 } // namespace

@@ -1,0 +1,171 @@
+#include "app/state/PackFlow.h"
+#include "StateFixture.h"
+#include "app/state/AppState.h"
+#include "core/packs/PackContentHash.h"
+#include "core/packs/PackError.h"
+#include "core/packs/PackPGNMarks.h"
+#include "core/pgn/PGNDocumentImporter.h"
+#include "support/PackSamples.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace corvane {
+namespace {
+
+using test::samplePGN;
+
+class PackFlowTest : public test::StateFixture {
+  protected:
+    QString writeFile(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+    QString packFile(const CorvanePack& pack, const QString& name = "p.corvane") {
+        return writeFile(dir.filePath(name), pack.encode());
+    }
+    void writeStudy(StudiesStore& store, const QString& name, const QByteArray& bytes) {
+        writeFile(QDir(store.folder()).filePath(name), bytes);
+        store.reload();
+    }
+    // The alert's text, once raised; nothing planned, no window asked for.
+    QString refusal(const QString& path) {
+        state.ui().setShowError(false);
+        state.ui().setErrorMessage(std::nullopt);
+        QSignalSpy window(&state, &AppState::packInstallWindowRequested);
+        state.readPackFile(QUrl::fromLocalFile(path));
+        EXPECT_EQ(state.ui().packInstallPlan(), before);
+        EXPECT_EQ(window.count(), 0);
+        EXPECT_TRUE(state.ui().showError());
+        return state.ui().errorMessage().value_or(QString());
+    }
+
+    CorvanePack pack =
+        test::samplePack({test::sampleItem(PackItemKind::study, "Najdorf", samplePGN("Najdorf"))});
+    std::optional<PackInstallPlan> before;
+};
+
+TEST(PackSizeText, DecimalUnitsInFrench) {
+    EXPECT_EQ(packSizeText(1), "1 octet");
+    EXPECT_EQ(packSizeText(999), "999 octets");
+    EXPECT_EQ(packSizeText(1000), "1,0 ko");
+    EXPECT_EQ(packSizeText(999960), "1,0 Mo");
+    EXPECT_EQ(packSizeText(104857601), "104,9 Mo");
+    EXPECT_EQ(packSizeText(2500000000), "2,5 Go");
+}
+
+TEST_F(PackFlowTest, AValidPackIsPlannedAndAsksForTheWindow) {
+    QSignalSpy window(&state, &AppState::packInstallWindowRequested);
+    state.readPackFile(QUrl::fromLocalFile(packFile(pack)));
+    ASSERT_TRUE(state.ui().packInstallPlan());
+    EXPECT_EQ(*state.ui().packInstallPlan(), PackInstallPlanner::plan(pack, {}));
+    EXPECT_EQ(window.count(), 1);
+    EXPECT_FALSE(state.ui().showError());
+
+    // A second pack replaces the first.
+    CorvanePack other = pack;
+    other.pack.id = QUuid::createUuid();
+    state.readPackFile(QUrl::fromLocalFile(packFile(other, "q.corvane")));
+    EXPECT_EQ(state.ui().packInstallPlan()->id(), other.pack.id);
+    EXPECT_EQ(window.count(), 2);
+}
+
+TEST_F(PackFlowTest, TheSizeLimitHoldsBeforeAndDuringTheRead) {
+    // Trailing spaces are JSON whitespace: exactly the limit still reads.
+    QByteArray bytes = pack.encode();
+    bytes.append(QByteArray(packFileMaxBytes - bytes.size(), ' '));
+    const QString path = writeFile(dir.filePath("full.corvane"), bytes);
+    state.readPackFile(QUrl::fromLocalFile(path));
+    ASSERT_TRUE(state.ui().packInstallPlan());
+    before = state.ui().packInstallPlan();
+
+    const QString tooBig =
+        "Ce paquet fait 104,9 Mo : c'est trop gros pour être un paquet Corvane (limite 100 Mo).";
+    QFile grow(path);
+    ASSERT_TRUE(grow.open(QIODevice::Append));
+    grow.write(" ");
+    grow.close();
+    EXPECT_EQ(refusal(path), tooBig);
+    // Nothing read: a file too big that cannot even be opened gives the same answer.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
+    EXPECT_EQ(refusal(path), tooBig);
+
+    // A stream has no size to trust: the read stops one byte past the limit.
+    const QString fifo = dir.filePath("stream.corvane");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QProcess writer;
+    writer.start("sh", {"-c", "head -c 209715200 /dev/zero > \"$0\"", fifo});
+    ASSERT_TRUE(writer.waitForStarted());
+    EXPECT_EQ(refusal(fifo), tooBig);
+    EXPECT_TRUE(writer.waitForFinished());
+}
+
+TEST_F(PackFlowTest, EveryFailureIsTheAlertAlone) {
+    state.readPackFile(QUrl::fromLocalFile(packFile(pack)));
+    before = state.ui().packInstallPlan();
+    ASSERT_TRUE(before);
+
+    QDir(dir.path()).mkdir("x.corvane");
+    EXPECT_EQ(refusal(dir.filePath("x.corvane")), "Impossible de lire ce fichier : c'est un dossier.");
+    EXPECT_TRUE(refusal(dir.filePath("absent.corvane")).startsWith("Impossible de lire ce fichier : "));
+
+    const std::pair<QByteArray, QString> bad[] = {
+        {"", QString()},
+        {"{\"format\":\"corvane-pack\",\"formatVersion\":9}",
+         PackError::unsupportedFormatVersion(9, 1).description()},
+        {"\xff\xfe{", QString()},
+    };
+    for (const auto& [bytes, text] : bad) {
+        std::string expected;
+        try {
+            CorvanePack::decode(bytes);
+        } catch (const PackError& error) {
+            expected = error.description().toStdString();
+        }
+        ASSERT_FALSE(expected.empty());
+        if (!text.isEmpty())
+            EXPECT_EQ(expected, text.toStdString());
+        EXPECT_EQ(refusal(writeFile(dir.filePath("bad.corvane"), bytes)).toStdString(), expected);
+    }
+    CorvanePack empty = pack;
+    empty.items.clear();
+    EXPECT_EQ(refusal(packFile(empty, "empty.corvane")), PackError::empty().description());
+}
+
+TEST_F(PackFlowTest, LocalStateReadsStoresAndLibrary) {
+    const PackItem& item = pack.items[0];
+    PackPGNMarks::Marks marks{pack.pack.id, item.id, 2, 1, item.contentHash};
+    // A Latin-1 copy of the installed item is as good as absent.
+    writeStudy(state.studiesStore(), "latin.pgn",
+               PackPGNMarks::write(marks, item.pgn).toUtf8().replace("Anna", "Ann\xe9"));
+    EXPECT_EQ(PackInstallPlanner::plan(pack, state.collectPackLocalState()).entries[0].verdict,
+              PackItemVerdict::new_);
+    // Known from an unmarked copy elsewhere, it is already there.
+    writeStudy(state.exercisesStore(), "copy.pgn", item.pgn.toUtf8());
+    PackLocalState local = state.collectPackLocalState();
+    EXPECT_TRUE(local.installed.isEmpty());
+    EXPECT_TRUE(local.knownContentHashes.contains(item.contentHash));
+    EXPECT_EQ(PackInstallPlanner::plan(pack, local).entries[0].verdict, PackItemVerdict::identical);
+
+    // A marked library game: "White — Black", its own id.
+    state.importToLibrary({PGNDocumentImporter::parse(PackPGNMarks::write(marks, samplePGN("Partie")))});
+    ASSERT_EQ(state.gameLibrary().games().size(), 1);
+    const LibraryGame game = state.gameLibrary().games().front();
+    local = state.collectPackLocalState();
+    ASSERT_EQ(local.installed.size(), 1);
+    EXPECT_EQ(local.installed[0].kind, PackItemKind::game);
+    EXPECT_EQ(local.installed[0].localTitle, "Anna — Boris");
+    EXPECT_EQ(local.installed[0].localID, game.id());
+    EXPECT_EQ(local.installed[0].currentContentHash, PackContentHash::compute(game.pgn));
+    EXPECT_EQ(local.knownContentHashes.size(), 2);
+}
+
+} // namespace
+} // namespace corvane

@@ -1,0 +1,305 @@
+#include "StateFixture.h"
+#include "app/state/AppState.h"
+#include "app/state/PackFlow.h"
+#include "core/packs/PackContentHash.h"
+#include "core/packs/PackPGNMarks.h"
+#include "core/pgn/PGNDocumentImporter.h"
+#include "core/pgn/PGNExporter.h"
+#include "core/studies/TagsStore.h"
+#include "support/PackSamples.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using test::sampleItem;
+using test::samplePGN;
+using K = PackItemKind;
+using V = PackItemVerdict;
+
+// The library stores a game as its exporter writes it: a pack made from the
+// library carries that form.
+QString exportedPGN(const QString& event, const QString& moves = QStringLiteral("1. d4 d5 2. c4 e6 *")) {
+    return PGNExporter::exportGame(*PGNDocumentImporter::parse(samplePGN(event, moves)));
+}
+
+class PackInstallTest : public test::StateFixture {
+  protected:
+    AppServices services() override { return {.settings = &Settings::shared(), .tags = &tags}; }
+    StudiesStore& studies() { return state.studiesStore(); }
+    PackInstallPlan planFor(const CorvanePack& pack) {
+        return PackInstallPlanner::plan(pack, state.collectPackLocalState());
+    }
+    const StudyEntry* entryNamed(StudiesStore& store, const QString& fileName) {
+        for (const StudyEntry& e : store.entries())
+            if (QFileInfo(e.fileURL).fileName() == fileName)
+                return &e;
+        return nullptr;
+    }
+    QStringList fileNames(const StudiesStore& store) {
+        return QDir(store.folder()).entryList({"*.pgn"}, QDir::Files | QDir::Hidden, QDir::Name);
+    }
+    static QString read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    test::RecordedToast lastToast() { return toasts.empty() ? test::RecordedToast{} : toasts.back(); }
+
+    TagsStore tags{dir.filePath("tags")};
+};
+
+test::RecordedToast done(int added, int updated, int unchanged) {
+    return {QStringLiteral("Paquet installé — %1 ajoutés, %2 mis à jour, %3 inchangés")
+                .arg(added)
+                .arg(updated)
+                .arg(unchanged),
+            ToastLevel::success, "shippingbox", 3};
+}
+
+TEST_F(PackInstallTest, NewStudiesGetFoldersTagsMarksAndNamesOfTheirOwn) {
+    const Tag local = tags.createTag("Débutant", TagColor::red);
+    const PackFolder openings{QUuid::createUuid(), "Ouvertures", std::nullopt, K::study};
+    const PackFolder sicilian{QUuid::createUuid(), "Siciliennes", openings.id, K::study};
+    const PackTag beginner{QUuid::createUuid(), "débutant", "blue"};
+    const PackTag blank{QUuid::createUuid(), "  ", "green"};
+    const QString najdorf = samplePGN("Najdorf", "1. e4 c5 2. Nf3 d6 *");
+    CorvanePack pack =
+        test::samplePack({sampleItem(K::study, "Partie", najdorf, sicilian.id, {beginner.id, blank.id}),
+                          sampleItem(K::study, "Partie", samplePGN("Dragon", "1. e4 c5 2. Nf3 g6 *")),
+                          sampleItem(K::study, "Laissée", samplePGN("Autre"))},
+                         {openings, sicilian}, {beginner, blank});
+    // A folder of that name already there is reused.
+    const QUuid existing = studies().createFolder("Ouvertures", std::nullopt).id;
+    const PackInstallPlan plan = planFor(pack).settingIncluded(false, pack.items[2].id);
+    installPack(state, plan);
+
+    EXPECT_EQ(lastToast(), done(2, 0, 1));
+    EXPECT_EQ(state.ui().packInstallPlan(), std::nullopt);
+    EXPECT_EQ(fileNames(studies()), (QStringList{"Partie 2.pgn", "Partie.pgn"}));
+    const StudyEntry* first = entryNamed(studies(), "Partie.pgn");
+    ASSERT_TRUE(first);
+    EXPECT_EQ(studies().folderPath(first->folderID), "Ouvertures / Siciliennes");
+    EXPECT_EQ(studies().studyFolders().size(), 2);
+    EXPECT_TRUE(std::any_of(studies().studyFolders().begin(), studies().studyFolders().end(),
+                            [&](const StudyFolder& f) { return f.id == existing; }));
+    EXPECT_EQ(first->tagIDs, QList<QUuid>{local.id});
+    ASSERT_EQ(tags.allTags().size(), 1) << "the local tag is reused, the blank one left out";
+    EXPECT_EQ(tags.allTags()[0].colorID, "red");
+    EXPECT_EQ(entryNamed(studies(), "Partie 2.pgn")->folderID, std::nullopt);
+
+    // The marks right after the header block, the text otherwise the pack's.
+    const QStringList lines = read(first->fileURL).split('\n');
+    const QStringList expected{"[PackID \"" + pack.pack.id.toString(QUuid::WithoutBraces).toUpper() + "\"]",
+                               "[PackItemID \"" + pack.items[0].id.toString(QUuid::WithoutBraces).toUpper() +
+                                   "\"]",
+                               "[PackVersion \"3\"]", "[PackRevision \"1\"]",
+                               "[PackContentHash \"" + pack.items[0].contentHash + "\"]"};
+    EXPECT_EQ(lines.mid(4, 5), expected);
+    EXPECT_EQ(PackPGNMarks::strip(read(first->fileURL)), najdorf);
+    EXPECT_EQ(PackContentHash::compute(read(first->fileURL)), pack.items[0].contentHash);
+}
+
+TEST_F(PackInstallTest, ReplacingAndInstallingAlongside) {
+    const PackFolder openings{QUuid::createUuid(), "Ouvertures", std::nullopt, K::study};
+    const PackTag theme{QUuid::createUuid(), "Thème", std::nullopt};
+    CorvanePack v1 =
+        test::samplePack({sampleItem(K::study, "Najdorf", samplePGN("Najdorf"), openings.id, {theme.id})},
+                         {openings}, {theme});
+    installPack(state, planFor(v1));
+    const StudyEntry installed = *entryNamed(studies(), "Najdorf.pgn");
+    // The user files it elsewhere and tags it.
+    const QUuid mine = studies().createFolder("Mes études", std::nullopt).id;
+    studies().moveStudy(mine, installed.id);
+    const Tag own = tags.createTag("À revoir", std::nullopt);
+    studies().addTag(own.id, installed.id);
+
+    CorvanePack v2 = v1;
+    v2.pack.version = 4;
+    v2.items[0] = PackItem::make(v1.items[0].id, K::study, "Najdorf", openings.id, {theme.id}, std::nullopt,
+                                 std::nullopt, 2, samplePGN("Najdorf", "1. e4 c5 2. Nf3 d6 3. d4 *"));
+    const PackInstallPlan update = planFor(v2);
+    ASSERT_EQ(update.entries[0].verdict, V::update);
+    installPack(state, update);
+    EXPECT_EQ(lastToast(), done(0, 1, 0));
+    EXPECT_EQ(fileNames(studies()), QStringList{"Najdorf.pgn"});
+    const StudyEntry replaced = *entryNamed(studies(), "Najdorf.pgn");
+    EXPECT_EQ(replaced.folderID, mine);
+    EXPECT_EQ(QSet<QUuid>(replaced.tagIDs.begin(), replaced.tagIDs.end()),
+              (QSet<QUuid>{own.id, tags.createTag("Thème", std::nullopt).id}));
+    EXPECT_TRUE(read(replaced.fileURL).contains("3. d4"));
+    EXPECT_TRUE(read(replaced.fileURL).contains("[PackVersion \"4\"]"));
+
+    // Edited by the user, then both kept: the pack's copy goes into the pack's folder.
+    QFile file(replaced.fileURL);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("\n{ ma note }\n");
+    file.close();
+    CorvanePack v3 = v2;
+    v3.items[0].pgn = samplePGN("Najdorf", "1. e4 c5 2. Nf3 d6 3. d4 cxd4 *");
+    v3.items[0].contentHash = PackContentHash::compute(v3.items[0].pgn);
+    const PackInstallPlan both = planFor(v3).settingResolution(PackConflictResolution::keepBoth);
+    ASSERT_EQ(both.entries[0].verdict, V::locallyModified);
+    installPack(state, both);
+    EXPECT_EQ(lastToast(), done(1, 0, 0));
+    EXPECT_EQ(fileNames(studies()), (QStringList{"Najdorf 2.pgn", "Najdorf.pgn"}));
+    EXPECT_EQ(studies().folderPath(entryNamed(studies(), "Najdorf 2.pgn")->folderID), "Ouvertures");
+    EXPECT_TRUE(read(replaced.fileURL).contains("ma note"));
+
+    // Taking theirs over a copy deleted meanwhile writes a new, unfiled file.
+    const PackInstallPlan theirs = planFor(v3).settingResolution(PackConflictResolution::takeTheirs);
+    ASSERT_EQ(theirs.entries[0].action(), PackItemAction::replace);
+    ASSERT_TRUE(QFile::remove(entryNamed(studies(), "Najdorf 2.pgn")->fileURL));
+    ASSERT_TRUE(QFile::remove(replaced.fileURL));
+    installPack(state, theirs);
+    EXPECT_EQ(lastToast(), done(0, 1, 0));
+    EXPECT_EQ(fileNames(studies()), QStringList{"Najdorf.pgn"});
+    EXPECT_NE(studies().folderPath(entryNamed(studies(), "Najdorf.pgn")->folderID), "Ouvertures");
+}
+
+TEST_F(PackInstallTest, GamesGoThroughTheLibrarysImport) {
+    const QString text = exportedPGN("Partie");
+    EXPECT_EQ(exportedPGN("Partie"), PGNExporter::exportGame(*PGNDocumentImporter::parse(text)))
+        << "the stored form is stable, or every new plan would call it an update";
+    const PackTag tag{QUuid::createUuid(), "Classiques", "teal"};
+    const CorvanePack pack =
+        test::samplePack({sampleItem(K::game, "Anna — Boris", text, std::nullopt, {tag.id}),
+                          sampleItem(K::study, "Étude", samplePGN("Étude")),
+                          sampleItem(K::exercise, "Mat en 2", samplePGN("Mat"))},
+                         {}, {tag});
+    installPack(state, planFor(pack));
+    EXPECT_EQ(lastToast(), done(3, 0, 0));
+    ASSERT_EQ(state.gameLibrary().games().size(), 1);
+    const LibraryGame game = state.gameLibrary().games()[0];
+    const auto marks = PackPGNMarks::read(game.pgn);
+    ASSERT_TRUE(marks);
+    EXPECT_EQ(marks->itemID, pack.items[0].id);
+    EXPECT_EQ(marks->contentHash, PackContentHash::compute(game.pgn));
+    EXPECT_EQ(game.tagIDs, QSet<QUuid>{tags.allTags()[0].id});
+    EXPECT_EQ(state.exercisesStore().entries().size(), 1);
+
+    // Again: everything is already there.
+    const PackInstallPlan again = planFor(pack);
+    for (const PackItemPlan& entry : again.entries)
+        EXPECT_EQ(entry.verdict, V::identical) << entry.item.title.toStdString();
+    EXPECT_TRUE(again.changesNothing());
+
+    // A game the library holds counts as added, adds nothing, and takes its tags.
+    state.gameLibrary().removeTag(tags.allTags()[0].id, game.id());
+    installPack(state, PackInstallPlanner::plan(pack, {})
+                           .settingIncluded(false, pack.items[1].id)
+                           .settingIncluded(false, pack.items[2].id));
+    EXPECT_EQ(lastToast(), done(1, 0, 2));
+    ASSERT_EQ(state.gameLibrary().games().size(), 1);
+    EXPECT_EQ(state.gameLibrary().games()[0].tagIDs, QSet<QUuid>{tags.allTags()[0].id});
+
+    // An update keeps the old copy; the new one comes at the end.
+    CorvanePack v2 = pack;
+    v2.items[0].pgn = exportedPGN("Partie", "1. d4 d5 2. c4 c6 *");
+    v2.items[0].contentHash = PackContentHash::compute(v2.items[0].pgn);
+    const PackInstallPlan update = planFor(v2);
+    ASSERT_EQ(update.entries[0].action(), PackItemAction::replace);
+    installPack(state, update);
+    EXPECT_EQ(lastToast(), done(0, 1, 2));
+    ASSERT_EQ(state.gameLibrary().games().size(), 2);
+    EXPECT_EQ(state.gameLibrary().games()[0].id(), game.id());
+}
+
+TEST_F(PackInstallTest, AFailedItemIsNamedAndLeavesNothingBehind) {
+    const CorvanePack pack = test::samplePack({sampleItem(K::study, "A", samplePGN("A")),
+                                               sampleItem(K::study, "B", samplePGN("B")),
+                                               sampleItem(K::exercise, "C", samplePGN("C"))});
+    const PackFileWriter failB = [](const QString& path, const QByteArray& bytes) {
+        return !path.endsWith("/B.pgn") && writePackFileAtomically(path, bytes);
+    };
+    installPack(state, planFor(pack), failB);
+    EXPECT_EQ(lastToast(), (test::RecordedToast{"Paquet installé, sauf : B", ToastLevel::warning,
+                                                "exclamationmark.triangle", 3}));
+    EXPECT_EQ(fileNames(studies()), QStringList{"A.pgn"});
+    EXPECT_EQ(fileNames(state.exercisesStore()), QStringList{"C.pgn"});
+
+    // A text edited after planning is refused before anything is written.
+    PackInstallPlan tampered = PackInstallPlanner::plan(
+        test::samplePack({sampleItem(K::study, "D", samplePGN("D"))}), state.collectPackLocalState());
+    tampered.entries[0].item.pgn = samplePGN("D", "1. f3 e5 2. g4 Qh4# 0-1");
+    installPack(state, tampered);
+    EXPECT_EQ(lastToast().message, "Paquet installé, sauf : D");
+    EXPECT_EQ(fileNames(studies()), QStringList{"A.pgn"});
+}
+
+TEST_F(PackInstallTest, NamesNeverLeaveTheFolderNorReplaceAFile) {
+    // Put there behind the store's back: not an entry, yet its bytes stay.
+    const QString stranger = QDir(studies().folder()).filePath("PARTIE.PGN");
+    QFile file(stranger);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("mes octets");
+    file.close();
+    // A local copy whose file is a link to elsewhere is not written through.
+    const QString outside = dir.filePath("outside.pgn");
+    QFile target(outside);
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("dehors");
+    target.close();
+
+    QList<PackItem> items;
+    for (const char* title : {"Partie", "../../x", "/etc/passwd", "..", "a\\b", "CON", ".Najdorf"})
+        items << sampleItem(K::study, title, samplePGN(title));
+    const CorvanePack pack = test::samplePack(items);
+    installPack(state, planFor(pack));
+    EXPECT_EQ(lastToast(), done(7, 0, 0));
+    EXPECT_EQ(read(stranger), "mes octets");
+    const QStringList names = fileNames(studies());
+    EXPECT_TRUE(names.contains("Partie 2.pgn"));
+    EXPECT_TRUE(names.contains("_.Najdorf.pgn"));
+    EXPECT_TRUE(entryNamed(studies(), "_.Najdorf.pgn"));
+    EXPECT_EQ(names.size(), 8);
+    EXPECT_EQ(QDir(dir.path()).entryList({"x*"}), QStringList());
+    for (const StudyEntry& entry : studies().entries())
+        EXPECT_EQ(QFileInfo(entry.fileURL).absolutePath(), QFileInfo(studies().folder()).absoluteFilePath());
+
+    // The installed "Partie" becomes a link out of the folder: its update fails and the outside stays.
+    const StudyEntry partie = *entryNamed(studies(), "Partie 2.pgn");
+    ASSERT_TRUE(QFile::remove(partie.fileURL));
+    ASSERT_TRUE(QFile::link(outside, partie.fileURL));
+    PackInstallPlan plan = planFor(pack);
+    plan.entries[0].verdict = V::update;
+    plan.entries[0].isIncluded = true;
+    plan.entries[0].existing = InstalledPackItem{{}, {}, K::study, "Partie", partie.id};
+    installPack(state, plan);
+    EXPECT_TRUE(lastToast().message.startsWith("Paquet installé, sauf : Partie"));
+    EXPECT_EQ(read(outside), "dehors");
+}
+
+TEST_F(PackInstallTest, SkippingEverythingStillReloadsBothStores) {
+    const CorvanePack pack = test::samplePack({sampleItem(K::study, "A", samplePGN("A")),
+                                               sampleItem(K::exercise, "B", samplePGN("B")),
+                                               sampleItem(K::game, "C", exportedPGN("C"))});
+    PackInstallPlan plan = planFor(pack);
+    for (const PackItem& item : pack.items)
+        plan = plan.settingIncluded(false, item.id);
+    ASSERT_TRUE(plan.changesNothing());
+    for (StudiesStore* store : {&studies(), &state.exercisesStore()}) {
+        QFile file(QDir(store->folder()).filePath("tard.pgn"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(samplePGN("Tard").toUtf8());
+    }
+    installPack(state, plan);
+    EXPECT_EQ(lastToast(), done(0, 0, 3));
+    EXPECT_EQ(studies().entries().size(), 1);
+    EXPECT_EQ(state.exercisesStore().entries().size(), 1);
+}
+
+TEST(PackFolderPath, RootFirstAndLoopsEnd) {
+    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid(), c = QUuid::createUuid();
+    const QList<PackFolder> folders{
+        {a, "A", std::nullopt, K::study}, {b, "B", a, K::study}, {c, "C", b, K::study}};
+    EXPECT_EQ(packFolderPath(folders[2], folders), (QStringList{"A", "B", "C"}));
+    const QList<PackFolder> loop{{a, "A", c, K::study}, {b, "B", a, K::study}, {c, "C", b, K::study}};
+    EXPECT_EQ(packFolderPath(loop[2], loop), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(packFolderPath({a, "A", QUuid::createUuid(), K::study}, {}), QStringList{"A"});
+}
+
+} // namespace
+} // namespace corvane
