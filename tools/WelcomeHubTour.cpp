@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
             check(title && title->text() == QStringLiteral("Bienvenue dans Corvane"), "the tour's title");
             auto* accounts =
                 view ? view->tour()->findChild<QAbstractButton*>(QStringLiteral("corvane.onboarding.addAccounts")) : nullptr;
-            check(accounts && !accounts->isEnabled(), "no settings window yet: the accounts button is greyed");
+            check(accounts && accounts->isEnabled(), "the accounts button leads to the settings window");
             grab(QStringLiteral("welcome-tour.png"));
             auto* start = view ? view->findChild<QAbstractButton*>(QStringLiteral("corvane.onboarding.start")) : nullptr;
             check(start, "the tour has \"Commencer\"");

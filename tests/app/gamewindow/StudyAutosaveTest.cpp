@@ -24,6 +24,9 @@ class StudyAutosaveTest : public ::testing::Test {
   protected:
     void SetUp() override {
         state.setServices({.settings = &Settings::shared()});
+        // The studies' position index writes beside the study files too; its
+        // writes are not the autosave's.
+        state.studiesStore().positionIndex().setWriteDelay(24 * 3600 * 1000);
         toastSink().install([this](const QString& message, ToastLevel level, const QString&, double seconds) {
             if (level == ToastLevel::error)
                 errors << message + " (" + QString::number(seconds) + ")";
