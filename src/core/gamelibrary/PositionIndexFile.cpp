@@ -110,6 +110,21 @@ std::optional<QUuid> uuidFromText(std::string_view text) {
     return QUuid::fromRfc4122(QByteArrayView(bytes, 16));
 }
 
+// A text without escapes from p up to its closing quote, which is consumed.
+bool readPlainUntilQuote(const char*& p, const char* end, std::string_view& text) {
+    const char* start = p;
+    while (p != end && *p != '"') {
+        if (static_cast<unsigned char>(*p) < 0x20 || *p == '\\')
+            return false;
+        ++p;
+    }
+    if (p == end)
+        return false;
+    text = std::string_view(start, size_t(p - start));
+    ++p;
+    return true;
+}
+
 class Reader {
   public:
     explicit Reader(QByteArrayView bytes) : p_(bytes.data()), end_(bytes.data() + bytes.size()) {}
@@ -439,20 +454,7 @@ class Reader {
         return true;
     }
 
-    // A text without escapes up to its closing quote, which is consumed.
-    bool plainUntilQuote(std::string_view& text) {
-        const char* start = p_;
-        while (p_ != end_ && *p_ != '"') {
-            if (static_cast<unsigned char>(*p_) < 0x20 || *p_ == '\\')
-                return false;
-            ++p_;
-        }
-        if (p_ == end_)
-            return false;
-        text = std::string_view(start, size_t(p_ - start));
-        ++p_;
-        return true;
-    }
+    bool plainUntilQuote(std::string_view& text) { return readPlainUntilQuote(p_, end_, text); }
 
     // An occurrence exactly as the writer lays it out, read without the general
     // member loop: most of a file's bytes are these. False, with nothing
@@ -784,20 +786,7 @@ class StreamReader {
         return true;
     }
 
-    // A text without escapes up to its closing quote, which is consumed.
-    bool plainUntilQuote(std::string_view& text) {
-        const char* start = p_;
-        while (p_ != end_ && *p_ != '"') {
-            if (static_cast<unsigned char>(*p_) < 0x20 || *p_ == '\\')
-                return false;
-            ++p_;
-        }
-        if (p_ == end_)
-            return false;
-        text = std::string_view(start, size_t(p_ - start));
-        ++p_;
-        return true;
-    }
+    bool plainUntilQuote(std::string_view& text) { return readPlainUntilQuote(p_, end_, text); }
 
     QIODevice& file_;
     qsizetype fileSize_;
