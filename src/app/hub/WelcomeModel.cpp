@@ -91,17 +91,7 @@ LibraryStats WelcomeModel::computeLibraryStats(const QList<LibraryGame>& games,
 
 LibraryStats WelcomeModel::statsFromDatabase(const QList<LibraryGame>& games,
                                              const QList<OnlineAccount>& accounts, AnalysisDB* analyses) {
-    if (!analyses)
-        return {};
-    const QList<AnalyzedGameRow> rows = analyses->fetchAll();
-    QSet<QString> keys;
-    for (const LibraryGame& game : games)
-        if (game.analysisCacheKey)
-            keys.insert(*game.analysisCacheKey);
-    QList<VisibleAnalyses::Account> players;
-    for (const OnlineAccount& account : accounts)
-        players.append({account.platform, account.username});
-    return statsOf(VisibleAnalyses::filter(rows, keys, players));
+    return statsOf(VisibleAnalyses::readVisible(analyses, games, accounts));
 }
 
 void WelcomeModel::refreshLibraryStats() {

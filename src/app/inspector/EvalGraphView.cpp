@@ -1,6 +1,7 @@
 #include "app/inspector/EvalGraphView.h"
 
 #include "app/look/Palette.h"
+#include "app/widgets/SmoothCurve.h"
 
 #include <QAreaSeries>
 #include <QCategoryAxis>
@@ -101,28 +102,11 @@ int EvalGraphView::indexForValue(double x, int count) {
 }
 
 std::vector<QPointF> EvalGraphView::smoothCurve(const std::vector<double>& values, int samplesPerSegment) {
-    std::vector<QPointF> curve;
-    const int n = static_cast<int>(values.size());
-    if (n == 0)
-        return curve;
-    curve.emplace_back(0, values[0]);
-    for (int i = 0; i + 1 < n; ++i) {
-        const double p0 = values[std::max(i - 1, 0)];
-        const double p1 = values[i];
-        const double p2 = values[i + 1];
-        const double p3 = values[std::min(i + 2, n - 1)];
-        // Catmull-Rom tangents, half the neighbours' difference.
-        const double m1 = 0.5 * (p2 - p0);
-        const double m2 = 0.5 * (p3 - p1);
-        for (int s = 1; s <= samplesPerSegment; ++s) {
-            const double t = double(s) / samplesPerSegment;
-            const double t2 = t * t, t3 = t2 * t;
-            const double y = (2 * t3 - 3 * t2 + 1) * p1 + (t3 - 2 * t2 + t) * m1 + (-2 * t3 + 3 * t2) * p2 +
-                             (t3 - t2) * m2;
-            curve.emplace_back(i + t, s == samplesPerSegment ? p2 : y);
-        }
-    }
-    return curve;
+    std::vector<QPointF> points;
+    points.reserve(values.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+        points.emplace_back(double(i), values[i]);
+    return corvane::smoothCurve(points, samplesPerSegment);
 }
 
 EvalGraphView::EvalGraphView(QWidget* parent) : QWidget(parent) {

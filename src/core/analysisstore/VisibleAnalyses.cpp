@@ -1,5 +1,7 @@
 #include "core/analysisstore/VisibleAnalyses.h"
 
+#include "core/analysisstore/AnalysisDB.h"
+
 namespace corvane::VisibleAnalyses {
 
 namespace {
@@ -46,6 +48,21 @@ qsizetype visibleCount(const QList<AnalyzedGameRow>& rows, const QSet<QString>& 
     const QSet<QString> keys = accountKeys(accounts);
     return std::count_if(rows.cbegin(), rows.cend(),
                          [&](const AnalyzedGameRow& row) { return isVisible(row, libraryCacheKeys, keys); });
+}
+
+QList<AnalyzedGameRow> readVisible(AnalysisDB* analyses, const QList<LibraryGame>& games,
+                                   const QList<OnlineAccount>& accounts) {
+    if (!analyses)
+        return {};
+    const QList<AnalyzedGameRow> rows = analyses->fetchAll();
+    QSet<QString> keys;
+    for (const LibraryGame& game : games)
+        if (game.analysisCacheKey)
+            keys.insert(*game.analysisCacheKey);
+    QList<Account> players;
+    for (const OnlineAccount& account : accounts)
+        players.append({account.platform, account.username});
+    return filter(rows, keys, players);
 }
 
 } // namespace corvane::VisibleAnalyses

@@ -1,11 +1,17 @@
 #pragma once
 
 #include "core/analysisstore/AnalyzedGameRow.h"
+#include "core/library/LibraryGame.h"
+#include "core/online/OnlineAccount.h"
 #include "core/online/OnlinePlatform.h"
 
 #include <QList>
 #include <QSet>
 #include <QString>
+
+namespace corvane {
+class AnalysisDB;
+}
 
 namespace corvane::VisibleAnalyses {
 
@@ -21,6 +27,10 @@ struct Account {
 // compared without case or surrounding spaces. Keeps the rows' order.
 QList<AnalyzedGameRow> filter(const QList<AnalyzedGameRow>& rows, const QSet<QString>& libraryCacheKeys,
                               const QList<Account>& accounts);
+// Every row of the database, kept as above for the library's games and the
+// accounts; none without a database. Reads on the caller's thread.
+QList<AnalyzedGameRow> readVisible(AnalysisDB* analyses, const QList<LibraryGame>& games,
+                                   const QList<OnlineAccount>& accounts);
 qsizetype visibleCount(const QList<AnalyzedGameRow>& rows, const QSet<QString>& libraryCacheKeys,
                        const QList<Account>& accounts);
 

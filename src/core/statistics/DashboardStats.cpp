@@ -4,6 +4,7 @@
 #include "core/util/RandomUuid.h"
 #include "core/util/TimeControlParser.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QSet>
 #include <QTimeZone>
@@ -255,26 +256,86 @@ QDateTime periodStart(const QDateTime& date, TimeGranularity granularity) {
     return date;
 }
 
-TimelineTable timelineBuckets(const std::vector<UserGameMeta>&, TimeGranularity, const QDateTime&) {
-    return {};
+TimelineTable timelineBuckets(const std::vector<UserGameMeta>& metas, TimeGranularity granularity,
+                              const QDateTime& windowStart) {
+    TimelineTable table;
+    const qint64 windowStartMs = windowStart.toMSecsSinceEpoch();
+    for (const UserGameMeta& meta : metas) {
+        if (!meta.date || meta.date->toMSecsSinceEpoch() < windowStartMs)
+            continue;
+        const QDateTime key = periodStart(*meta.date, granularity);
+        auto it = table.find(key);
+        if (it == table.end())
+            it = table.insert(key, TimelineBucket{key});
+        ++it->games;
+        if (meta.accuracy > 0) {
+            it->accSum += meta.accuracy;
+            ++it->accGames;
+        }
+    }
+    return table;
 }
 
-TimeGranularity chooseGranularity(const TimelineTable&, const TimelineTable&) {
+double averageGamesPerBucket(const TimelineTable& table) {
+    if (table.isEmpty())
+        return 0;
+    qint64 games = 0;
+    for (const TimelineBucket& bucket : table)
+        games += bucket.games;
+    return double(games) / double(table.size());
+}
+
+TimeGranularity chooseGranularity(const TimelineTable& days, const TimelineTable& weeks) {
+    if (days.size() <= maxDayBuckets && averageGamesPerBucket(days) >= minGamesPerBucket)
+        return TimeGranularity::day;
+    if (weeks.size() <= maxWeekBuckets && averageGamesPerBucket(weeks) >= minGamesPerBucket)
+        return TimeGranularity::week;
     return TimeGranularity::month;
 }
 
-TimelinePoint timelinePoint(const TimelineBucket& bucket, TimeGranularity) {
+QString dayLabel(const QDate& day, const QLocale& locale) {
+    // Day before month where the language writes it so.
+    const bool dayFirst = locale.language() == QLocale::French;
+    return locale.toString(day, dayFirst ? QStringLiteral("d MMM") : QStringLiteral("MMM d"));
+}
+
+QString dayLabel(const QDate& day) {
+    // Made once for the process, as the labels of one run should not change language midway.
+    static const QLocale locale;
+    return dayLabel(day, locale);
+}
+
+QString periodLabel(const QDateTime& start, TimeGranularity granularity) {
+    const QDate day = start.toLocalTime().date();
+    switch (granularity) {
+    case TimeGranularity::day:
+        return dayLabel(day);
+    case TimeGranularity::week:
+        return QCoreApplication::translate("DashboardStats", "sem. du ") + dayLabel(day);
+    case TimeGranularity::month:
+        break;
+    }
+    return monthLabel(day.isValid() ? day.year() : 0, day.isValid() ? day.month() : 1);
+}
+
+TimelinePoint timelinePoint(const TimelineBucket& bucket, TimeGranularity granularity) {
     TimelinePoint point;
     point.date = bucket.start;
+    point.label = periodLabel(bucket.start, granularity);
     point.games = bucket.games;
     point.avgAccuracy = ratio(bucket.accSum, bucket.accGames);
     point.analyzedGames = bucket.accGames;
     return point;
 }
 
-std::vector<RatingPoint> ratingPoints(const QHash<QString, QHash<QDateTime, RatingBucket>>&,
-                                      TimeGranularity) {
-    return {};
+std::vector<RatingPoint> ratingPoints(const QHash<QString, QHash<QDateTime, RatingBucket>>& buckets,
+                                      TimeGranularity granularity) {
+    std::vector<RatingPoint> points;
+    for (auto byClass = buckets.begin(); byClass != buckets.end(); ++byClass)
+        for (const RatingBucket& bucket : byClass.value())
+            points.push_back({bucket.start, periodLabel(bucket.start, granularity), byClass.key(),
+                              bucket.rating, bucket.games});
+    return points;
 }
 
 std::vector<EloRangeStat> makeEloRanges(const std::vector<UserGameMeta>& metas) {

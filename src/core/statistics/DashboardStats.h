@@ -12,6 +12,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QMap>
 #include <QSet>
 #include <QString>
@@ -331,7 +332,14 @@ QDateTime periodStart(const QDateTime& date, TimeGranularity granularity);
 using TimelineTable = QHash<QDateTime, TimelineBucket>;
 TimelineTable timelineBuckets(const std::vector<UserGameMeta>& metas, TimeGranularity granularity,
                               const QDateTime& windowStart);
+double averageGamesPerBucket(const TimelineTable& table);
+// Day when 45 periods at most hold 2 games each on average, else week for 30 weeks, else month.
 TimeGranularity chooseGranularity(const TimelineTable& days, const TimelineTable& weeks);
+// "5 janv." in French, "Jan 5" elsewhere; the one-argument form uses the locale of the process's first call.
+QString dayLabel(const QDate& day, const QLocale& locale);
+QString dayLabel(const QDate& day);
+// "5 janv.", "sem. du 5 janv." (the Monday) or "janv. 24".
+QString periodLabel(const QDateTime& start, TimeGranularity granularity);
 TimelinePoint timelinePoint(const TimelineBucket& bucket, TimeGranularity granularity);
 std::vector<RatingPoint> ratingPoints(const QHash<QString, QHash<QDateTime, RatingBucket>>& buckets,
                                       TimeGranularity granularity);
