@@ -2,8 +2,13 @@
 // four time controls, about 500 ECO codes, ratings, three years of dates), each
 // with accuracies, and 10,000 analysed rows outside the library: without the
 // annotation pass for the user's games and for every game, then with the pass
-// over 10,000 stored analyses of 80 plies among the library's games.
+// over 10,000 stored analyses of 80 plies among the library's games. Last, the
+// dashboard's share of the UI thread while a report builds: the capture, and the
+// longest gap an event-loop probe sees until the report is published.
+#include "app/statistics/DashboardModel.h"
 #include "core/analysisstore/AnalysisCache.h"
+#include "core/gamelibrary/GameLibrary.h"
+#include "core/settings/Settings.h"
 #include "core/statistics/DashboardStats.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/util/Clock.h"
@@ -11,9 +16,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <cstdio>
 #include <random>
@@ -113,6 +121,42 @@ int main(int argc, char** argv) {
     const double all = medianMs([&] { build(Scope::all, false); });
     std::printf("buildReport, no annotations, scope all: median %.1f ms (goal < 100) [load %s]\n", all,
                 qPrintable(loadAverage()));
+
+    {
+        GameLibrary library(dir.filePath(QStringLiteral("library")));
+        library.setGames(games);
+        Settings settings;
+        DashboardModel model({.settings = settings, .library = library}, user);
+        model.setBuilder([&rows](const DashboardModel::Inputs& in, std::stop_token) {
+            return buildReport(in.games, rows, in.users, in.accuracies, in.scope, false, in.granularity,
+                               Clock::system());
+        });
+        model.setShown(true);
+        std::vector<double> captures;
+        double longestGap = 0;
+        for (int i = 0; i < runs; ++i) {
+            QEventLoop loop;
+            QObject::connect(&model, &DashboardModel::reportChanged, &loop, &QEventLoop::quit);
+            QElapsedTimer gap;
+            QTimer probe;
+            probe.setInterval(1);
+            QObject::connect(&probe, &QTimer::timeout, [&] {
+                longestGap = std::max(longestGap, double(gap.nsecsElapsed()) / 1e6);
+                gap.restart();
+            });
+            model.scheduleRecompute();
+            captures.push_back(bench::msOf([&] { model.startBuild(); }));
+            gap.start();
+            probe.start();
+            loop.exec();
+            // The publication itself ran inside the loop; its gap is counted once more here.
+            longestGap = std::max(longestGap, double(gap.nsecsElapsed()) / 1e6);
+        }
+        std::printf(
+            "dashboard on the UI thread: capture median %.1f ms, longest event-loop gap while building and "
+            "publishing %.1f ms (goal < 16) [load %s]\n",
+            bench::median(captures), longestGap, qPrintable(loadAverage()));
+    }
 
     if (qEnvironmentVariableIsSet("STATS_BENCH_PLAIN_ONLY"))
         return 0;

@@ -6,6 +6,7 @@
 #include "app/look/ToastCenter.h"
 #include "app/look/ToastHost.h"
 #include "app/state/AppState.h"
+#include "app/statistics/InsightsView.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/Placeholders.h"
 #include "app/windows/sheets/NewStudyPrompt.h"
@@ -59,7 +60,15 @@ void MainWindowRoot::showMode() {
         content_ = makeMyStudiesBrowserView(appState_, returnToHub, this);
         break;
     case BrowserZone::insights:
-        content_ = new InsightsView(appState_, returnToHub, this);
+        content_ =
+            new InsightsView(appState_, returnToHub,
+                             {.openSettings = navigator_.openSettingsWindow,
+                              .showGames =
+                                  [nav = &navigator_](const SmartFolderCriteria& criteria) {
+                                      nav->setPendingAllGamesFilter(criteria);
+                                      nav->openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
+                                  }},
+                             this);
         break;
     case BrowserZone::exercises:
         content_ = new ExercisesBrowserView(appState_, returnToHub, this);

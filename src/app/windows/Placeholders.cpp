@@ -30,14 +30,6 @@ MyStudiesBrowserView* makeMyStudiesBrowserView(AppState& appState, std::function
     return view;
 }
 
-InsightsView::InsightsView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent)
-    : PlaceholderView(QStringLiteral("Statistiques"),
-                      QStringLiteral("Vos statistiques de jeu et les pièges."), parent) {
-    setObjectName(QStringLiteral("corvane.browser.insights"));
-    static_cast<QVBoxLayout*>(layout())->insertWidget(
-        0, hubReturnButton(this, appState, std::move(onReturnToHub)), 0, Qt::AlignLeft);
-}
-
 ExercisesBrowserView::ExercisesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
                                            QWidget* parent)
     : BrowserShellView({.title = QStringLiteral("Exercices")}, hubButtonBuilder(appState, onReturnToHub),

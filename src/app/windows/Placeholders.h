@@ -22,12 +22,6 @@ class AppState;
 MyStudiesBrowserView* makeMyStudiesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
                                                QWidget* parent = nullptr);
 
-class InsightsView : public PlaceholderView {
-    Q_OBJECT
-  public:
-    InsightsView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent = nullptr);
-};
-
 // The exercises browser, framed by the browser shell with its sidebar always shown.
 class ExercisesBrowserView : public BrowserShellView {
     Q_OBJECT

@@ -4,6 +4,7 @@
 #include "app/look/AppTooltip.h"
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
+#include "app/statistics/InsightsView.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/Placeholders.h"
 #include "core/settings/Settings.h"

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/look/AdaptiveColor.h"
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+namespace corvane {
+
+// The dashboard's own side colours, not the board's.
+inline const QColor dashboardWhiteColor = QColor::fromRgbF(0.96f, 0.93f, 0.85f);
+inline const QColor dashboardBlackColor = QColor::fromRgbF(0.90f, 0.58f, 0.28f);
+
+// The system font at a point size and weight, or its monospaced twin.
+QFont dashboardFont(double points, QFont::Weight weight = QFont::Normal, bool monospaced = false);
+
+// A label in one palette colour, following the window's appearance.
+class ToneLabel : public QLabel {
+    Q_OBJECT
+  public:
+    ToneLabel(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent = nullptr);
+    void setTone(AdaptiveColor color);
+    AdaptiveColor tone() const { return color_; }
+    // The colour drawn now.
+    QColor resolvedColor() const { return color_.resolve(this); }
+
+  protected:
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void applyColor();
+    AdaptiveColor color_;
+    bool applying_ = false;
+};
+
+// A symbol drawn square in one palette colour.
+class SymbolView : public QWidget {
+    Q_OBJECT
+  public:
+    SymbolView(const QString& symbol, int pixelSize, AdaptiveColor color, QWidget* parent = nullptr);
+    const QString& symbol() const { return symbol_; }
+    void setSymbol(const QString& symbol);
+    QSize sizeHint() const override { return {size_, size_}; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    QString symbol_;
+    int size_;
+    AdaptiveColor color_;
+};
+
+} // namespace corvane

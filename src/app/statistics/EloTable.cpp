@@ -1,0 +1,129 @@
+#include "app/statistics/EloTable.h"
+
+#include "app/look/Palette.h"
+#include "app/statistics/DashboardCards.h"
+#include "app/statistics/DashboardLook.h"
+#include "core/statistics/StatsFormat.h"
+
+#include <QCoreApplication>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+using namespace DashboardStats;
+
+namespace {
+
+QString localized(const char* key) {
+    return QCoreApplication::translate("Dashboard", key);
+}
+
+constexpr int columnWidths[] = {100, 64, 90, 80, 80};
+
+QWidget* cell(QWidget* content, int column, Qt::Alignment alignment) {
+    auto* frame = new QWidget;
+    frame->setFixedWidth(columnWidths[column]);
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content, 0, alignment | Qt::AlignVCenter);
+    return frame;
+}
+
+} // namespace
+
+EloRowFigures eloRowFigures(const EloRangeStat& range) {
+    const ColorStats& s = range.stats;
+    EloRowFigures f;
+    f.label = range.label;
+    f.games = s.whiteGames + s.blackGames;
+    f.wins = s.whiteWins + s.blackWins;
+    f.draws = s.whiteDraws + s.blackDraws;
+    f.losses = s.whiteLosses + s.blackLosses;
+    const qint64 decided = f.wins + f.draws + f.losses;
+    const double rate = decided >= 1 ? double(f.wins) / double(decided) * 100 : 0.0;
+    f.winRate = {StatsFormat::format(QStringLiteral("%.0f%%"), {rate}), winRateColor(rate)};
+    const qint64 accuracyGames = s.whiteAccuracyGames + s.blackAccuracyGames;
+    const double precision =
+        accuracyGames >= 1 ? (s.whiteAccuracySum + s.blackAccuracySum) / double(accuracyGames) : 0.0;
+    f.precision = accuracyText(precision);
+    f.dimmed = f.games < 3;
+    return f;
+}
+
+EloRow::EloRow(const EloRowFigures& figures, QWidget* parent) : QWidget(parent), figures_(figures) {
+    setObjectName(QStringLiteral("corvane.statistics.elo.row"));
+    auto* content = new QWidget(this);
+    auto* cells = new QHBoxLayout(content);
+    cells->setContentsMargins(0, 4, 0, 4);
+    cells->setSpacing(8);
+    const QFont mono = dashboardFont(11, QFont::Normal, true);
+    cells->addWidget(
+        cell(new ToneLabel(figures.label, dashboardFont(12, QFont::DemiBold, true), Palette::accent), 0,
+             Qt::AlignLeft));
+    cells->addWidget(
+        cell(new ToneLabel(QString::number(figures.games), mono, Palette::textPrimary), 1, Qt::AlignRight));
+    auto* results = new QWidget;
+    auto* resultsRow = new QHBoxLayout(results);
+    resultsRow->setContentsMargins(0, 0, 0, 0);
+    resultsRow->setSpacing(4);
+    for (const ToneText& part : winDrawLossTexts(figures.wins, figures.draws, figures.losses))
+        resultsRow->addWidget(new ToneLabel(part.text, mono, part.color));
+    cells->addWidget(cell(results, 2, Qt::AlignHCenter));
+    auto* winRate = new ToneLabel(figures.winRate.text, mono, figures.winRate.color);
+    winRate->setObjectName(QStringLiteral("corvane.statistics.elo.winRate"));
+    cells->addWidget(cell(winRate, 3, Qt::AlignRight));
+    auto* precision = new ToneLabel(figures.precision.text, mono, figures.precision.color);
+    precision->setObjectName(QStringLiteral("corvane.statistics.elo.precision"));
+    cells->addWidget(cell(precision, 4, Qt::AlignRight));
+    cells->addStretch(1);
+    if (figures.dimmed) {
+        auto* opacity = new QGraphicsOpacityEffect(content);
+        opacity->setOpacity(0.5);
+        content->setGraphicsEffect(opacity);
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(content);
+}
+
+void EloRow::paintEvent(QPaintEvent*) {
+    // The separator lies over the row, never dimmed with it.
+    QPainter painter(this);
+    QColor line = Palette::border.resolve(this);
+    line.setAlphaF(0.4f);
+    painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), line);
+}
+
+QWidget* makeEloSection(const Report& report) {
+    if (report.eloRanges.empty())
+        return nullptr;
+    auto* table = new QWidget;
+    auto* rows = new QVBoxLayout(table);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(0, 4, 0, 4);
+    header->setSpacing(8);
+    QFont headerFont = dashboardFont(9, QFont::Bold);
+    headerFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    const std::pair<const char*, Qt::Alignment> titles[] = {{"Tranche", Qt::AlignLeft},
+                                                            {"Parties", Qt::AlignRight},
+                                                            {"W / D / L", Qt::AlignHCenter},
+                                                            {"Win rate", Qt::AlignRight},
+                                                            {"Précision", Qt::AlignRight}};
+    for (int i = 0; i < 5; ++i)
+        header->addWidget(cell(new ToneLabel(localized(titles[i].first), headerFont, Palette::textSecondary),
+                               i, titles[i].second));
+    header->addStretch(1);
+    rows->addLayout(header);
+    for (const EloRangeStat& range : report.eloRanges)
+        rows->addWidget(new EloRow(eloRowFigures(range)));
+    auto* card = new SectionCard(localized("Performance vs Elo adversaire"), table);
+    card->setObjectName(QStringLiteral("corvane.statistics.elo"));
+    return card;
+}
+
+} // namespace corvane
