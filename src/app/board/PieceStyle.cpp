@@ -110,6 +110,35 @@ constexpr Entry entries[] = {
 
 QString piecesFolderOverride;
 
+std::map<QString, QImage>& previewCache() {
+    static std::map<QString, QImage> cache;
+    return cache;
+}
+
+QString previewKey(const QString& setId, const QString& file) {
+    return setId + QLatin1Char('|') + file;
+}
+
+// The picture fitted into a square, aspect kept and centred.
+std::optional<QImage> rasterise(const QString& path, int pixels) {
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return std::nullopt;
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QSizeF size = renderer.defaultSize();
+    if (size.isEmpty())
+        size = QSizeF(45, 45);
+    size.scale(pixels, pixels, Qt::KeepAspectRatio);
+    renderer.render(&painter, QRectF((pixels - size.width()) / 2, (pixels - size.height()) / 2, size.width(),
+                                     size.height()));
+    painter.end();
+    return image;
+}
+
 std::map<QString, std::unique_ptr<PieceImage>>& imageCache() {
     static std::map<QString, std::unique_ptr<PieceImage>> cache;
     return cache;
@@ -148,6 +177,38 @@ PieceStyle stored(const Settings& settings) {
 QString imageFileName(chess::Color color, chess::PieceKind kind) {
     return QString(QLatin1Char(color == chess::Color::white ? 'w' : 'b')) +
            QLatin1Char(chess::pieceLetter(kind));
+}
+
+bool isAvailable(PieceStyle style) {
+    return locate(rawValue(style), QStringLiteral("wP")).has_value();
+}
+
+std::vector<PieceStyle> availableStyles() {
+    std::vector<PieceStyle> styles;
+    for (const Entry& e : entries)
+        if (isAvailable(e.style))
+            styles.push_back(e.style);
+    return styles;
+}
+
+std::optional<QImage> cachedPreview(const QString& setId, const QString& file) {
+    auto& cache = previewCache();
+    if (auto it = cache.find(previewKey(setId, file)); it != cache.end())
+        return it->second;
+    return std::nullopt;
+}
+
+void storePreview(const QImage& image, const QString& setId, const QString& file) {
+    previewCache()[previewKey(setId, file)] = image;
+}
+
+std::optional<QImage> loadPreview(const QString& setId, const QString& file) {
+    auto path = locate(setId, file);
+    if (!path)
+        path = locate(QStringLiteral("miravel"), QStringLiteral("wN"));
+    if (!path)
+        return std::nullopt;
+    return rasterise(*path, previewPixels);
 }
 
 const PieceImage* pieceImage(PieceStyle style, chess::Color color, chess::PieceKind kind) {

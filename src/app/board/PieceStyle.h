@@ -10,6 +10,7 @@
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 class QSvgRenderer;
 
@@ -82,10 +83,24 @@ QString displayName(PieceStyle style);
 PieceStyle stored(const Settings& settings);
 // "wP", "bK"…
 QString imageFileName(chess::Color color, chess::PieceKind kind);
+// The set is installed: its white pawn stands for the whole folder.
+bool isAvailable(PieceStyle style);
+// The installed sets, in the order they are offered.
+std::vector<PieceStyle> availableStyles();
 
 // The piece in the set (falling back to miravel's file), or null when
 // neither has it. Cached for the process; a failed load is retried.
 const PieceImage* pieceImage(PieceStyle style, chess::Color color, chess::PieceKind kind);
+// Thumbnails of the settings' set tiles, keyed "<set id>|<file>". The cache
+// is UI-thread only and lives as long as the process.
+std::optional<QImage> cachedPreview(const QString& setId, const QString& file);
+void storePreview(const QImage& image, const QString& setId, const QString& file);
+// Reads the file of the set (miravel's white knight when the set lacks it)
+// into an image of `previewPixels` square; touches no cache, so any thread
+// may call it.
+inline constexpr int previewPixels = 96;
+std::optional<QImage> loadPreview(const QString& setId, const QString& file);
+
 // Points the lookup at a folder holding "<set>/<file>.svg"; empty restores
 // the application's resources. For tests.
 void setPiecesFolderForTesting(const QString& folder);

@@ -1,4 +1,5 @@
 #include "app/menus/FileMenu.h"
+#include "app/board/PositionImage.h"
 #include "app/report/ReportBuilder.h"
 #include "app/report/ReportError.h"
 
@@ -17,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QPointer>
 
@@ -156,6 +158,45 @@ void FileCommands::exportPDFReport(AppState& appState) {
     }
 }
 
+namespace {
+
+QImage focusedPositionImage(AppState& appState, GameSession& session) {
+    return renderPositionImage(session.document().currentPosition(), session.gameVM().isBoardFlipped(), 96,
+                               PieceStyleInfo::stored(appState.settings()));
+}
+
+} // namespace
+
+void FileCommands::copyPositionImage(AppState& appState) {
+    GameSession* session = appState.sessionsStore().focusedSession();
+    if (!session)
+        return;
+    QGuiApplication::clipboard()->setImage(focusedPositionImage(appState, *session));
+    showToast(QStringLiteral("Image copiée dans le presse-papier"), ToastLevel::success,
+              QStringLiteral("doc.on.clipboard.fill"), 3);
+}
+
+void FileCommands::savePositionImage(AppState& appState) {
+    GameSession* session = appState.sessionsStore().focusedSession();
+    if (!session)
+        return;
+    // Drawn before the panel: the position the user asked for, not one reached meanwhile.
+    const QImage image = focusedPositionImage(appState, *session);
+    const QDateTime now = clock().callOr(QDateTime::currentDateTimeUtc());
+    const auto path = askSavePath(appState, QStringLiteral("Enregistrer la position en image"),
+                                  positionImageName(now), QStringLiteral("png"));
+    if (!path)
+        return;
+    const auto png = pngData(image);
+    if (!png) {
+        appState.ui().presentError(QStringLiteral("Impossible de générer le PNG"));
+        return;
+    }
+    QString error;
+    if (!writeFileAtomically(*path, *png, std::nullopt, &error))
+        appState.ui().presentError(error);
+}
+
 void FileCommands::exportStudyPGN(AppState& appState) {
     GameSession* session = appState.sessionsStore().focusedSession();
     if (!session || !session->document().isStudy())
@@ -255,8 +296,10 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
         exportMenu, QStringLiteral("PDF de la partie…"), "exportPDF",
         [state] { FileCommands::exportPDFReport(*state); }, "exportPDF");
     exportMenu->addSeparator();
-    addItem(exportMenu, QStringLiteral("Copier la position en image"), "copyPositionImage", nullptr);
-    addItem(exportMenu, QStringLiteral("Enregistrer la position en image…"), "savePositionImage", nullptr);
+    addItem(exportMenu, QStringLiteral("Copier la position en image"), "copyPositionImage",
+            [state] { FileCommands::copyPositionImage(*state); });
+    addItem(exportMenu, QStringLiteral("Enregistrer la position en image…"), "savePositionImage",
+            [state] { FileCommands::savePositionImage(*state); });
     exportMenu->addSeparator();
     addItem(exportMenu, QStringLiteral("Étude au format PGN…"), "exportStudy",
             [state] { FileCommands::exportStudyPGN(*state); });
@@ -327,7 +370,8 @@ void FileMenu::refreshLibraryTitle() {
 void FileMenu::refresh() {
     GameSession* focused = session();
     const bool any = focused != nullptr;
-    for (const char* id : {"save", "saveAs", "saveToLibrary", "closeGame", "saveAsStudy", "createExercise"})
+    for (const char* id : {"save", "saveAs", "saveToLibrary", "closeGame", "saveAsStudy", "createExercise",
+                           "copyPositionImage", "savePositionImage"})
         action(QLatin1String(id))->setEnabled(any);
     action("exportAnalyzed")->setEnabled(any && !focused->analysisVM().annotations().isEmpty());
     action("exportPDF")->setEnabled(any && !focused->analysisVM().annotations().isEmpty());

@@ -58,6 +58,10 @@ void exportStudyPGN(AppState& appState);
 // "PDF de la partie…": the analysis report of the focused game, for the side
 // at the bottom of its board; failures raise the state's error alert.
 void exportPDFReport(AppState& appState);
+// The current position of the focused game as an image, from its board's
+// side: onto the clipboard, or into a PNG file chosen in the save panel.
+void copyPositionImage(AppState& appState);
+void savePositionImage(AppState& appState);
 // The suggested names of the save and export panels.
 QString saveAsName(const GameDocument& document);
 QString analyzedName(const GameDocument& document);

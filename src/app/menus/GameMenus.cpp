@@ -472,7 +472,7 @@ void GameMenus::buildHelp(QMenu* help) {
     QAction* shortcuts = existing("shortcuts");
     if (!shortcuts)
         shortcuts = addItem(help, QStringLiteral("Raccourcis clavier…"), name("shortcuts"),
-                            [this] { appState_.ui().setShowKeyboardShortcuts(true); });
+                            [this] { navigator_.showKeyboardShortcuts(); });
     shortcuts->setShortcuts(catalogueKeys("showShortcuts"));
     shortcuts->setShortcutContext(Qt::WindowShortcut);
     if (!existing("about")) {

@@ -73,7 +73,7 @@ void MenuBar::install(QMainWindow* window, AppState& appState, AppNavigator& nav
         nav->showHub();
     });
     addItem(help, QStringLiteral("Raccourcis clavier…"), QStringLiteral("corvane.menu.shortcuts"),
-            [state = &appState] { state->ui().setShowKeyboardShortcuts(true); });
+            [nav] { nav->showKeyboardShortcuts(); });
     help->addSeparator();
     addItem(help, QStringLiteral("À propos de Corvane"), QStringLiteral("corvane.menu.about"),
             [about = appState.services().about] {

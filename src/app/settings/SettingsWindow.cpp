@@ -5,6 +5,8 @@
 #include "app/look/SymbolIcons.h"
 #include "app/settings/AccountsSettingsTab.h"
 #include "app/settings/AnalysisSettingsTab.h"
+#include "app/settings/AppearanceSettingsTab.h"
+#include "app/settings/ShortcutsSettingsTab.h"
 #include "app/settings/SoundsSettingsTab.h"
 #include "app/settings/StorageSettingsTab.h"
 #include "app/windows/Placeholders.h"
@@ -40,9 +42,13 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
                                             .tooltips = services_.tooltips,
                                             .settings = services_.settings,
                                             .openURL = services_.openURL});
+        else if (id == QLatin1String("appearance") && services_.settings)
+            page = new AppearanceSettingsTab(*services_.settings, services_.background);
         else if (id == QLatin1String("appearance"))
             page = new PlaceholderView(QStringLiteral("Affichage"),
                                        QStringLiteral("Thème, échiquier, pièces et notation."));
+        else if (id == QLatin1String("shortcuts") && services_.shortcuts)
+            page = new ShortcutsSettingsTab(*services_.shortcuts, services_.tooltips);
         else if (id == QLatin1String("shortcuts"))
             page = new PlaceholderView(QStringLiteral("Raccourcis"),
                                        QStringLiteral("Les raccourcis clavier de l'application."));

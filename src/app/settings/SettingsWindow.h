@@ -6,6 +6,7 @@
 #include "app/state/OnlineAccountsStore.h"
 #include "app/windows/AppWindow.h"
 #include "core/settings/Settings.h"
+#include "core/shortcuts/ShortcutsStore.h"
 
 #include <QPointer>
 #include <QSize>
@@ -22,6 +23,8 @@
 class QTabWidget;
 
 namespace corvane {
+
+class SerialExecutor;
 
 // One tab of the settings window.
 struct SettingsTab {
@@ -46,6 +49,9 @@ struct SettingsServices {
     QPointer<AppTooltips> tooltips{};
     QPointer<OnlineAccountsStore> accounts{};
     QPointer<LichessOAuth> oauth{};
+    // Reads piece thumbnails off the UI thread; at once when none.
+    SerialExecutor* background = nullptr;
+    QPointer<ShortcutsStore> shortcuts{};
     // Opens an address in the browser; the desktop's when none.
     std::function<void(const QUrl&)> openURL{};
     // A destination folder asked under the title; none when cancelled.

@@ -421,6 +421,8 @@ void CorvaneApp::buildServices() {
             .tooltips = tooltips_.get(),
             .accounts = onlineAccounts_.get(),
             .oauth = lichessOAuth_.get(),
+            .background = background_.get(),
+            .shortcuts = shortcuts_.get(),
             .chooseFolder = [state = &appState()](const QString& title) -> std::optional<QString> {
                 auto& panel = state->panels().openFolder;
                 return panel ? panel(title) : std::nullopt;

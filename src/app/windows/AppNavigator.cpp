@@ -401,6 +401,11 @@ void AppNavigator::promptOpenGameURL() {
     appState_.ui().setShowOpenGameURL(true);
 }
 
+void AppNavigator::showKeyboardShortcuts() {
+    ensureMainWindow()->bringToFront();
+    appState_.ui().setShowKeyboardShortcuts(true);
+}
+
 void AppNavigator::promptNewStudy() {
     dismissHub();
     ensureMainWindow()->bringToFront();

@@ -88,6 +88,8 @@ class AppNavigator : public Navigator {
     void openPositionSearch(const QString& fen);
     void returnToPositionSearch();
     void promptOpenGameURL();
+    // The shortcuts reference, over the main window.
+    void showKeyboardShortcuts();
     // Brings the main window forward and raises its new-study prompt.
     void promptNewStudy();
     void resumeFocusedSession() override;

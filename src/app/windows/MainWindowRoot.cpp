@@ -29,6 +29,8 @@ MainWindowRoot::MainWindowRoot(AppState& appState, AppNavigator& navigator, QWid
             &MainWindowRoot::presentNewStudyPrompt);
     connect(&appState, &AppState::studySnapshotsEntryChanged, this, &MainWindowRoot::presentStudySnapshots);
     connect(&appState.ui(), &UIFlagsStore::showOpenGameURLChanged, this, &MainWindowRoot::presentOpenGameURL);
+    connect(&appState.ui(), &UIFlagsStore::showKeyboardShortcutsChanged, this,
+            &MainWindowRoot::presentKeyboardShortcuts);
     showMode();
     if (ToastCenter* toasts = appState.services().toasts)
         new ToastHost(*toasts, this);
@@ -39,6 +41,8 @@ MainWindowRoot::MainWindowRoot(AppState& appState, AppNavigator& navigator, QWid
         QMetaObject::invokeMethod(this, &MainWindowRoot::presentStudySnapshots, Qt::QueuedConnection);
     if (appState.ui().showOpenGameURL())
         QMetaObject::invokeMethod(this, &MainWindowRoot::presentOpenGameURL, Qt::QueuedConnection);
+    if (appState.ui().showKeyboardShortcuts())
+        QMetaObject::invokeMethod(this, &MainWindowRoot::presentKeyboardShortcuts, Qt::QueuedConnection);
 }
 
 void MainWindowRoot::showMode() {
@@ -163,6 +167,31 @@ void MainWindowRoot::presentOpenGameURL() {
         },
         window());
     openGameURLSheet_ = sheet;
+    sheet->open();
+}
+
+void MainWindowRoot::presentKeyboardShortcuts() {
+    if (!appState_.ui().showKeyboardShortcuts()) {
+        if (keyboardShortcutsSheet_) {
+            keyboardShortcutsSheet_->hide();
+            keyboardShortcutsSheet_->deleteLater();
+            keyboardShortcutsSheet_ = nullptr;
+        }
+        return;
+    }
+    if (keyboardShortcutsSheet_) {
+        keyboardShortcutsSheet_->raise();
+        keyboardShortcutsSheet_->activateWindow();
+        return;
+    }
+    auto* sheet = new KeyboardShortcutsSheet(
+        appState_.services().shortcuts, &appState_.settings(),
+        [state = QPointer<AppState>(&appState_)] {
+            if (state)
+                state->ui().setShowKeyboardShortcuts(false);
+        },
+        window());
+    keyboardShortcutsSheet_ = sheet;
     sheet->open();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/windows/sheets/KeyboardShortcutsSheet.h"
 #include "app/windows/sheets/NewStudyPrompt.h"
 #include "app/windows/sheets/OpenGameURLSheet.h"
 #include "app/windows/sheets/StudySnapshotsSheet.h"
@@ -32,6 +33,8 @@ class MainWindowRoot : public QWidget {
     StudySnapshotsSheet* studySnapshotsSheet() const { return studySnapshotsSheet_; }
     // The link sheet while the interface flag asks for it.
     OpenGameURLSheet* openGameURLSheet() const { return openGameURLSheet_; }
+    // The shortcuts reference while the interface flag asks for it.
+    KeyboardShortcutsSheet* keyboardShortcutsSheet() const { return keyboardShortcutsSheet_; }
 
     // The title a blank new-study title becomes.
     static QString untitledStudyTitle() { return QStringLiteral("Étude sans titre"); }
@@ -43,6 +46,7 @@ class MainWindowRoot : public QWidget {
     void createStudy();
     void presentStudySnapshots();
     void presentOpenGameURL();
+    void presentKeyboardShortcuts();
 
     AppState& appState_;
     AppNavigator& navigator_;
@@ -53,6 +57,7 @@ class MainWindowRoot : public QWidget {
     QPointer<NewStudyPrompt> newStudyPrompt_;
     QPointer<StudySnapshotsSheet> studySnapshotsSheet_;
     QPointer<OpenGameURLSheet> openGameURLSheet_;
+    QPointer<KeyboardShortcutsSheet> keyboardShortcutsSheet_;
 };
 
 class MainView;

@@ -1,4 +1,5 @@
 #include "app/menus/FileMenu.h"
+#include "app/board/PositionImage.h"
 #include "app/menus/MenuBar.h"
 #include "app/state/AppState.h"
 #include "app/state/FileCommands.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
@@ -509,6 +511,66 @@ TEST_F(FileMenuTest, PdfOfTheGameWritesTheReportOrRaisesTheAlert) {
     EXPECT_EQ(state.ui().errorMessage(), QStringLiteral("PDFDocument.write retourna false"));
     EXPECT_EQ(QDir(dir.path()).entryList({"report.pdf*"}, QDir::Files | QDir::Hidden),
               QStringList{"report.pdf"});
+}
+
+TEST_F(FileMenuTest, ThePositionImageIsCopiedOrSavedFromTheBoardsSide) {
+    EXPECT_FALSE(item("copyPositionImage")->isEnabled());
+    EXPECT_FALSE(item("savePositionImage")->isEnabled());
+    QStringList toasts;
+    toastSink().install([&](const QString& message, ToastLevel level, const QString& icon, double seconds) {
+        toasts << QStringLiteral("%1|%2|%3|%4").arg(int(level)).arg(icon).arg(seconds).arg(message);
+    });
+    GameSession* game = open("[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 2. Nf3 *\n");
+    ASSERT_TRUE(item("copyPositionImage")->isEnabled());
+    ASSERT_TRUE(item("savePositionImage")->isEnabled());
+    const chess::Position position = game->document().currentPosition();
+
+    item("copyPositionImage")->trigger();
+    const QImage copied = QGuiApplication::clipboard()->image();
+    const QImage expected = renderPositionImage(position, false, 96, PieceStyle::miravel);
+    EXPECT_EQ(copied.size(), expected.size());
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_EQ(toasts, QStringList{"0|doc.on.clipboard.fill|3|Image copiée dans le presse-papier"});
+
+    // From Black's side once the board is flipped, under the day's name.
+    game->gameVM().setBoardFlipped(true);
+    FileCommands::clock().install(
+        [] { return QDateTime(QDate(2026, 5, 5), QTime(23, 30), QTimeZone::utc()); });
+    savePath = dir.filePath("position.png");
+    item("savePositionImage")->trigger();
+    FileCommands::clock().reset();
+    EXPECT_EQ(panelTitle, "Enregistrer la position en image");
+    EXPECT_EQ(suggested, "position-2026-05-05.png");
+    const QImage saved(*savePath);
+    const QImage flipped = renderPositionImage(position, true, 96, PieceStyle::miravel);
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_ARGB32), flipped.convertToFormat(QImage::Format_ARGB32));
+    EXPECT_FALSE(state.ui().showError());
+
+    // A failed write keeps the old file whole and says why.
+    const QByteArray before = [&] {
+        QFile f(*savePath);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    game->gameVM().setBoardFlipped(false);
+    {
+        test::FileSizeLimit full(4096);
+        item("savePositionImage")->trigger();
+    }
+    EXPECT_TRUE(state.ui().showError());
+    EXPECT_FALSE(state.ui().errorMessage().value_or(QString()).isEmpty());
+    QFile again(*savePath);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), before);
+    EXPECT_EQ(QDir(dir.path()).entryList({"position.png*"}, QDir::Files | QDir::Hidden),
+              QStringList{"position.png"});
+
+    // A cancelled panel writes nothing.
+    state.ui().setShowError(false);
+    savePath.reset();
+    item("savePositionImage")->trigger();
+    EXPECT_FALSE(state.ui().showError());
+    toastSink().reset();
 }
 
 } // namespace
