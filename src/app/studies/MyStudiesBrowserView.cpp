@@ -6,6 +6,7 @@
 #include "app/look/PaletteFill.h"
 #include "app/state/AppState.h"
 #include "app/studies/MyStudiesListHeader.h"
+#include "app/studies/StudyDetailPane.h"
 #include "app/widgets/BrowserDivider.h"
 #include "core/studies/StudiesStore.h"
 
@@ -66,6 +67,9 @@ MyStudiesBrowserView::MyStudiesBrowserView(AppState& appState, std::function<voi
     column->addWidget(new BrowserDivider(Qt::Horizontal, listColumn));
     strip_ = new QWidget(listColumn);
     strip_->setObjectName(QStringLiteral("corvane.myStudies.summaryStrip"));
+    auto* stripLayout = new QVBoxLayout(strip_);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    stripLayout->addWidget(new StudiesSummaryStrip(model_, strip_));
     column->addWidget(strip_);
     column->addWidget(new BrowserDivider(Qt::Horizontal, listColumn));
 
@@ -90,6 +94,9 @@ MyStudiesBrowserView::MyStudiesBrowserView(AppState& appState, std::function<voi
     contentRow->addWidget(detailDivider_);
     detailPane_ = new PaletteFill(Palette::surface, listColumn);
     detailPane_->setObjectName(QStringLiteral("corvane.myStudies.detailPane"));
+    auto* paneLayout = new QVBoxLayout(detailPane_);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->addWidget(new StudyDetailPane(appState_, model_, detailPane_));
     detailPane_->setFixedWidth(0);
     detailPane_->hide();
     detailOpacity_ = new QGraphicsOpacityEffect(detailPane_);
