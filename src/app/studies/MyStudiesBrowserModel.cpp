@@ -391,4 +391,90 @@ MyStudiesBrowserModel::DrillSummary MyStudiesBrowserModel::drillSummary(const QU
     return summary;
 }
 
+MyStudiesBrowserModel::AlertAnswer MyStudiesBrowserModel::runAlert(const AlertRequest& request) const {
+    return alertRunner_ ? alertRunner_(request) : AlertAnswer{};
+}
+
+QString MyStudiesBrowserModel::trimSpacesAndTabs(const QString& text) {
+    const auto blank = [](QChar c) { return c == u' ' || c == u'\t'; };
+    qsizetype from = 0, to = text.size();
+    while (from < to && blank(text[from]))
+        ++from;
+    while (to > from && blank(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
+
+void MyStudiesBrowserModel::promptNewFolder(const std::optional<QUuid>& parentID) {
+    AlertRequest request;
+    request.objectName = QStringLiteral("corvane.myStudies.alert.newFolder");
+    const std::optional<QString> parentName = parentID ? store_.folderName(*parentID) : std::nullopt;
+    request.message = parentName ? QStringLiteral("Nouveau sous-dossier dans « %1 »").arg(*parentName)
+                                 : QStringLiteral("Nouveau dossier d'études");
+    request.field = AlertRequest::Field{{}, QStringLiteral("Nom du dossier"), QSize(240, 22)};
+    request.acceptText = QStringLiteral("Créer");
+    const AlertAnswer answer = runAlert(request);
+    if (!answer.accepted)
+        return;
+    const QString name = trimSpacesAndTabs(answer.text);
+    if (name.isEmpty())
+        return;
+    // A parent that has gone is passed all the same: the store files the folder at the top.
+    store_.createFolder(name, parentID);
+    if (parentID && collapsedFolders_.contains(*parentID)) {
+        QSet<QUuid> collapsed = collapsedFolders_;
+        collapsed.remove(*parentID);
+        setCollapsedFolders(collapsed);
+    }
+}
+
+void MyStudiesBrowserModel::promptRenameFolder(const StudyFolder& folder) {
+    AlertRequest request;
+    request.objectName = QStringLiteral("corvane.myStudies.alert.renameFolder");
+    request.message = QStringLiteral("Renommer le dossier");
+    request.field = AlertRequest::Field{folder.name, {}, QSize(260, 24)};
+    request.acceptText = QStringLiteral("OK");
+    const AlertAnswer answer = runAlert(request);
+    if (!answer.accepted)
+        return;
+    const QString name = answer.text.trimmed();
+    if (!name.isEmpty())
+        store_.renameFolder(folder.id, name);
+}
+
+void MyStudiesBrowserModel::confirmDeleteFolder(const StudyFolder& folder) {
+    AlertRequest request;
+    request.objectName = QStringLiteral("corvane.myStudies.alert.deleteFolder");
+    request.message = QStringLiteral("Supprimer le dossier « %1 » ?").arg(folder.name);
+    request.informativeText =
+        folder.parentID ? QStringLiteral("Ses études et sous-dossiers remonteront dans le dossier parent.")
+                        : QStringLiteral("Ses études et sous-dossiers seront déplacés vers la racine.");
+    request.acceptText = QStringLiteral("Supprimer");
+    request.warning = true;
+    if (!runAlert(request).accepted)
+        return;
+    store_.deleteFolder(folder.id);
+    if (selectedFolder_ == SelectedFolder::folder(folder.id))
+        setSelectedFolder(SelectedFolder::all());
+}
+
+void MyStudiesBrowserModel::clearSelection() {
+    setSelectedStudyIDs({});
+    setListSelection({});
+}
+
+void MyStudiesBrowserModel::moveSelectedStudies(const std::optional<QUuid>& folderID) {
+    for (const QUuid& id : QSet<QUuid>(selectedStudyIDs_))
+        store_.moveStudy(folderID, id);
+    clearSelection();
+}
+
+std::vector<StudyEntry> MyStudiesBrowserModel::selectedStudiesInTableOrder() const {
+    std::vector<StudyEntry> selected;
+    for (const StudyEntry& entry : filteredStudies())
+        if (selectedStudyIDs_.contains(entry.id))
+            selected.push_back(entry);
+    return selected;
+}
+
 } // namespace corvane

@@ -9,10 +9,12 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -23,6 +25,7 @@ namespace corvane {
 class RepertoirePerformance;
 class Settings;
 class StudiesStore;
+struct StudyFolder;
 
 // What the studies browser shows of the studies store, and the state its
 // regions share: folder choice, selection, search, sort, list metadata and
@@ -80,6 +83,28 @@ class MyStudiesBrowserModel : public QObject {
         qint64 totalAttempts = 0;
         double successRate = 0;
     };
+
+    // A modal question: a message, an optional text below it, an optional
+    // field, and two buttons of which only the first accepts.
+    struct AlertRequest {
+        struct Field {
+            QString text;
+            QString placeholder;
+            QSize size;
+        };
+        QString objectName;
+        QString message;
+        QString informativeText;
+        std::optional<Field> field;
+        QString acceptText;
+        QString cancelText = QStringLiteral("Annuler");
+        bool warning = false;
+    };
+    struct AlertAnswer {
+        bool accepted = false;
+        QString text; // the field's, when there is one
+    };
+    using AlertRunner = std::function<AlertAnswer(const AlertRequest&)>;
 
     // Set to true to cancel a pending metadata or main-line task.
     using Cancel = std::shared_ptr<bool>;
@@ -141,6 +166,22 @@ class MyStudiesBrowserModel : public QObject {
 
     DrillSummary drillSummary(const QUuid& studyID) const;
 
+    // Without a runner every question counts as cancelled.
+    void setAlertRunner(AlertRunner runner) { alertRunner_ = std::move(runner); }
+    AlertAnswer runAlert(const AlertRequest& request) const;
+
+    // Spaces and tabs only: a line break typed in the field stays.
+    static QString trimSpacesAndTabs(const QString& text);
+    void promptNewFolder(const std::optional<QUuid>& parentID);
+    void promptRenameFolder(const StudyFolder& folder);
+    void confirmDeleteFolder(const StudyFolder& folder);
+
+    void clearSelection();
+    // Every selected id, shown or not; the selection ends empty even when nothing moved.
+    void moveSelectedStudies(const std::optional<QUuid>& folderID);
+    // The selected studies the table shows, in table order.
+    std::vector<StudyEntry> selectedStudiesInTableOrder() const;
+
   signals:
     void selectedFolderChanged();
     void selectionChanged();
@@ -170,6 +211,7 @@ class MyStudiesBrowserModel : public QObject {
     QHash<QUuid, StudyMetadata> metadataCache_;
     std::optional<MainLinePreview> mainLine_;
     std::optional<int> previewPly_;
+    AlertRunner alertRunner_;
 };
 
 } // namespace corvane

@@ -1,9 +1,12 @@
 #include "app/studies/MyStudiesBrowserView.h"
 
+#include "app/look/Alert.h"
 #include "app/look/NotationEnvironment.h"
 #include "app/look/Palette.h"
 #include "app/look/PaletteFill.h"
 #include "app/state/AppState.h"
+#include "app/studies/MyStudiesListHeader.h"
+#include "app/studies/StudyDetailPane.h"
 #include "app/widgets/BrowserDivider.h"
 #include "core/studies/StudiesStore.h"
 
@@ -11,7 +14,11 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -24,10 +31,13 @@ namespace corvane {
 MyStudiesBrowserView::MyStudiesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
                                            QWidget* parent)
     : QWidget(parent), appState_(appState), onReturnToHub_(std::move(onReturnToHub)),
-      model_(appState.studiesStore(), appState.settings(), appState.studiesStore().drillState()) {
+      model_(appState.studiesStore(), appState.settings(), appState.studiesStore().drillState()),
+      actions_(appState, model_) {
     setObjectName(QStringLiteral("corvane.browser.myStudies"));
     setFocusPolicy(Qt::StrongFocus);
     model_.setNotationStyle(notationStyle(this));
+    model_.setAlertRunner(
+        [this](const MyStudiesBrowserModel::AlertRequest& request) { return runAlert(this, request); });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -49,10 +59,17 @@ MyStudiesBrowserView::MyStudiesBrowserView(AppState& appState, std::function<voi
     column->setSpacing(0);
     header_ = new QWidget(listColumn);
     header_->setObjectName(QStringLiteral("corvane.myStudies.header"));
+    auto* headerLayout = new QVBoxLayout(header_);
+    headerLayout->setContentsMargins(0, 0, 0, 0);
+    listHeader_ = new MyStudiesListHeader(model_, actions_, this, header_);
+    headerLayout->addWidget(listHeader_);
     column->addWidget(header_);
     column->addWidget(new BrowserDivider(Qt::Horizontal, listColumn));
     strip_ = new QWidget(listColumn);
     strip_->setObjectName(QStringLiteral("corvane.myStudies.summaryStrip"));
+    auto* stripLayout = new QVBoxLayout(strip_);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    stripLayout->addWidget(new StudiesSummaryStrip(model_, strip_));
     column->addWidget(strip_);
     column->addWidget(new BrowserDivider(Qt::Horizontal, listColumn));
 
@@ -77,6 +94,9 @@ MyStudiesBrowserView::MyStudiesBrowserView(AppState& appState, std::function<voi
     contentRow->addWidget(detailDivider_);
     detailPane_ = new PaletteFill(Palette::surface, listColumn);
     detailPane_->setObjectName(QStringLiteral("corvane.myStudies.detailPane"));
+    auto* paneLayout = new QVBoxLayout(detailPane_);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->addWidget(new StudyDetailPane(appState_, model_, detailPane_));
     detailPane_->setFixedWidth(0);
     detailPane_->hide();
     detailOpacity_ = new QGraphicsOpacityEffect(detailPane_);
@@ -109,6 +129,36 @@ MyStudiesBrowserView::MyStudiesBrowserView(AppState& appState, std::function<voi
             &MyStudiesBrowserView::refreshDetailPane);
     connect(&model_, &MyStudiesBrowserModel::storeChanged, this, &MyStudiesBrowserView::refreshDetailPane);
     refreshContent();
+}
+
+QMessageBox* MyStudiesBrowserView::makeAlertBox(QWidget* parent,
+                                                const MyStudiesBrowserModel::AlertRequest& request) {
+    QMessageBox* alert = makeAlert(parent, request.objectName, request.message, request.informativeText);
+    if (!request.warning)
+        alert->setIcon(QMessageBox::NoIcon);
+    QPushButton* accept = alert->addButton(request.acceptText, QMessageBox::AcceptRole);
+    QPushButton* cancel = alert->addButton(request.cancelText, QMessageBox::RejectRole);
+    alert->setDefaultButton(accept);
+    alert->setEscapeButton(cancel);
+    if (request.field) {
+        QLineEdit* field = addAlertField(alert, QStringLiteral("corvane.myStudies.alert.name"),
+                                         request.field->text, request.field->size);
+        field->setPlaceholderText(request.field->placeholder);
+    }
+    return alert;
+}
+
+MyStudiesBrowserModel::AlertAnswer
+MyStudiesBrowserView::runAlert(QWidget* parent, const MyStudiesBrowserModel::AlertRequest& request) {
+    QPointer<QMessageBox> alert = makeAlertBox(parent, request);
+    alert->setWindowModality(Qt::ApplicationModal);
+    QPushButton* accept = alert->defaultButton();
+    alert->exec();
+    // Closed by the window system, it may be gone already: that is a cancel.
+    if (!alert || alert->clickedButton() != accept)
+        return {};
+    auto* field = alert->findChild<QLineEdit*>(QStringLiteral("corvane.myStudies.alert.name"));
+    return {true, field ? field->text() : QString()};
 }
 
 void MyStudiesBrowserView::addSidebarWidget(QWidget* widget) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/studies/MyStudiesBrowserActions.h"
 #include "app/studies/MyStudiesBrowserModel.h"
 
 #include <QWidget>
@@ -10,10 +11,12 @@ class QStackedWidget;
 class QVBoxLayout;
 class QVariantAnimation;
 class QGraphicsOpacityEffect;
+class QMessageBox;
 
 namespace corvane {
 
 class AppState;
+class MyStudiesListHeader;
 
 // "Mes études": the frame of the studies browser. The sidebar, the header,
 // the summary strip, the list and the detail pane are regions that read and
@@ -30,6 +33,8 @@ class MyStudiesBrowserView : public QWidget {
     MyStudiesBrowserView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent = nullptr);
 
     MyStudiesBrowserModel& model() { return model_; }
+    MyStudiesBrowserActions& actions() { return actions_; }
+    MyStudiesListHeader* listHeader() const { return listHeader_; }
     const std::function<void()>& onReturnToHub() const { return onReturnToHub_; }
 
     QWidget* sidebarColumn() const { return sidebar_; }
@@ -43,6 +48,13 @@ class MyStudiesBrowserView : public QWidget {
     // True while the pane is shown or sliding in.
     bool showsDetailPane() const { return detailShown_; }
 
+    // The alert box of a question, not yet shown; its field, when asked for,
+    // is a QLineEdit child.
+    static QMessageBox* makeAlertBox(QWidget* parent, const MyStudiesBrowserModel::AlertRequest& request);
+    // Application-modal, the first button the default.
+    static MyStudiesBrowserModel::AlertAnswer runAlert(QWidget* parent,
+                                                       const MyStudiesBrowserModel::AlertRequest& request);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -54,6 +66,8 @@ class MyStudiesBrowserView : public QWidget {
     AppState& appState_;
     std::function<void()> onReturnToHub_;
     MyStudiesBrowserModel model_;
+    MyStudiesBrowserActions actions_;
+    MyStudiesListHeader* listHeader_ = nullptr;
     QWidget* sidebar_ = nullptr;
     QVBoxLayout* sidebarLayout_ = nullptr;
     QWidget* header_ = nullptr;

@@ -340,5 +340,125 @@ TEST_F(MyStudiesBrowserModelTest, DrillSummaryAddsUpEveryPosition) {
     EXPECT_EQ(never.successRate, 0);
 }
 
+// Answers each question with the next scripted answer, keeping the questions.
+struct ScriptedAlerts {
+    QList<Model::AlertAnswer> answers;
+    QList<Model::AlertRequest> asked;
+    Model::AlertRunner runner() {
+        return [this](const Model::AlertRequest& request) {
+            asked << request;
+            return answers.isEmpty() ? Model::AlertAnswer{} : answers.takeFirst();
+        };
+    }
+};
+
+QStringList folderNames(const StudiesStore& store) {
+    QStringList names;
+    for (const StudyFolder& folder : store.studyFolders())
+        names << folder.name;
+    return names;
+}
+
+TEST_F(MyStudiesBrowserModelTest, FolderNameDialogsTrimAndExpandTheParent) {
+    ScriptedAlerts alerts;
+    model.setAlertRunner(alerts.runner());
+    store.ensureFolder();
+
+    alerts.answers = {{true, "   "}, {true, "  Ouvertures\t "}};
+    model.promptNewFolder(std::nullopt);
+    EXPECT_TRUE(store.studyFolders().isEmpty()) << "a blank name creates nothing";
+    model.promptNewFolder(std::nullopt);
+    ASSERT_EQ(folderNames(store), QStringList{"Ouvertures"});
+    EXPECT_EQ(alerts.asked[0].message, "Nouveau dossier d'études");
+    EXPECT_EQ(alerts.asked[0].field->placeholder, "Nom du dossier");
+    EXPECT_EQ(alerts.asked[0].acceptText, "Créer");
+    EXPECT_EQ(Model::trimSpacesAndTabs(" \tLignes\n "), "Lignes\n") << "line breaks stay";
+
+    const StudyFolder parent = store.studyFolders().front();
+    const QUuid other = QUuid::createUuid();
+    model.setCollapsedFolders({parent.id, other});
+    alerts.answers = {{true, "Sicilienne"}, {true, "Racine"}};
+    model.promptNewFolder(parent.id);
+    EXPECT_EQ(alerts.asked.last().message, "Nouveau sous-dossier dans « Ouvertures »");
+    EXPECT_EQ(model.collapsedFolders(), QSet<QUuid>{other}) << "the parent shows its new child";
+    EXPECT_EQ(store.studyFolders().last().parentID, parent.id);
+    model.promptNewFolder(std::nullopt);
+    EXPECT_EQ(model.collapsedFolders(), QSet<QUuid>{other});
+
+    alerts.answers = {{true, " \n "}, {true, " Finales\n"}};
+    model.promptRenameFolder(parent);
+    EXPECT_EQ(alerts.asked.last().field->text, "Ouvertures");
+    EXPECT_EQ(alerts.asked.last().acceptText, "OK");
+    EXPECT_EQ(store.folderName(parent.id), "Ouvertures") << "a blank rename keeps the name";
+    model.promptRenameFolder(parent);
+    EXPECT_EQ(store.folderName(parent.id), "Finales");
+}
+
+TEST_F(MyStudiesBrowserModelTest, DeletingAFolderMovesItsContentsUpAndLeavesItsPlace) {
+    ScriptedAlerts alerts;
+    model.setAlertRunner(alerts.runner());
+    store.ensureFolder();
+    const StudyFolder root = store.createFolder("A", std::nullopt);
+    const StudyFolder nested = store.createFolder("B", root.id);
+    const StudyFolder other = store.createFolder("C", std::nullopt);
+
+    alerts.answers = {{true, {}}};
+    model.setSelectedFolder(Folder::folder(root.id));
+    model.confirmDeleteFolder(nested);
+    EXPECT_EQ(alerts.asked.last().message, "Supprimer le dossier « B » ?");
+    EXPECT_EQ(alerts.asked.last().informativeText,
+              "Ses études et sous-dossiers remonteront dans le dossier parent.");
+    EXPECT_TRUE(alerts.asked.last().warning);
+    EXPECT_EQ(folderNames(store), (QStringList{"A", "C"}));
+    EXPECT_EQ(model.selectedFolder(), Folder::folder(root.id)) << "another folder keeps the place";
+
+    alerts.answers = {{true, {}}};
+    model.confirmDeleteFolder(root);
+    EXPECT_EQ(alerts.asked.last().informativeText,
+              "Ses études et sous-dossiers seront déplacés vers la racine.");
+    EXPECT_EQ(model.selectedFolder(), Folder::all());
+    EXPECT_EQ(folderNames(store), QStringList{"C"});
+
+    // "Annuler" (or closing) in each dialog changes nothing.
+    const StudyEntry study = entry("Étude");
+    store.setEntries({study});
+    model.setSelectedFolder(Folder::folder(other.id));
+    model.setCollapsedFolders({other.id});
+    const QList<StudyFolder> before = store.studyFolders();
+    alerts.answers = {{false, "Nouveau"}, {false, "Nouveau"}, {false, "Renommé"}, {false, {}}};
+    model.promptNewFolder(std::nullopt);
+    model.promptNewFolder(other.id);
+    model.promptRenameFolder(other);
+    model.confirmDeleteFolder(other);
+    EXPECT_EQ(alerts.asked.size(), 6);
+    EXPECT_EQ(store.studyFolders(), before);
+    EXPECT_EQ(model.selectedFolder(), Folder::folder(other.id));
+    EXPECT_EQ(model.collapsedFolders(), QSet<QUuid>{other.id});
+}
+
+TEST_F(MyStudiesBrowserModelTest, SelectionActionsTakeTheirStudies) {
+    store.ensureFolder();
+    const StudyFolder folder = store.createFolder("Ouvertures", std::nullopt);
+    const StudyEntry a = entry("Alpha", 3), b = entry("Bravo", 2), c = entry("Charlie", 1);
+    store.setEntries({c, a, b});
+    model.setSortKey("title");
+    model.setSelectedStudyIDs({c.id, a.id, b.id});
+    model.setSearchText("l"); // hides "Bravo"
+    std::vector<QUuid> exported;
+    for (const StudyEntry& e : model.selectedStudiesInTableOrder())
+        exported.push_back(e.id);
+    EXPECT_EQ(exported, (std::vector<QUuid>{a.id, c.id})) << "table order, hidden ones left out";
+
+    model.moveSelectedStudies(folder.id);
+    EXPECT_TRUE(model.selectedStudyIDs().isEmpty());
+    EXPECT_TRUE(model.listSelection().isEmpty());
+    for (const StudyEntry& e : store.entries())
+        EXPECT_EQ(e.folderID, folder.id) << "a hidden study moves too: " << e.title.toStdString();
+
+    model.setSelectedStudyIDs({a.id});
+    model.moveSelectedStudies(folder.id);
+    EXPECT_TRUE(model.selectedStudyIDs().isEmpty()) << "emptied even when nothing changed";
+}
+
 } // namespace
 } // namespace corvane

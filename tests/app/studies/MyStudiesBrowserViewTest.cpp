@@ -2,6 +2,7 @@
 
 #include "app/hub/HubButton.h"
 #include "app/look/AppTooltip.h"
+#include "app/look/Appearance.h"
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
@@ -103,6 +104,10 @@ TEST_F(MyStudiesScreenTest, TheZoneShowsTheFrameAndThePaneFollowsOneSelection) {
     model.setSelectedStudyIDs({idOf("Najdorf")});
     QTRY_COMPARE(view->detailPane()->width(), MyStudiesBrowserView::detailWidth);
     EXPECT_TRUE(view->grab().save(shots + "/my-studies-frame.png"));
+    QWidget* window = view->window();
+    window->setProperty("corvane.colorScheme", int(ColorScheme::light));
+    window->setPalette(paletteFor(ColorScheme::light));
+    EXPECT_TRUE(view->grab().save(shots + "/my-studies-frame-light.png"));
     model.setSelectedStudyIDs({idOf("Najdorf"), idOf("Dragon")});
     QTRY_VERIFY(!view->detailPane()->isVisible());
     model.setSelectedStudyIDs({idOf("Dragon")});
