@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/browser/PlaceContents.h"
+#include "app/state/KeyedTask.h"
 #include "core/library/BrowserPlace.h"
 #include "core/library/SmartFolderCriteria.h"
 #include "core/online/OnlineAccount.h"
@@ -84,29 +85,6 @@ class AllGamesBrowserPort {
     virtual bool isOnline() const = 0;
     virtual void fetchOnlinePositionGames(const PositionQuery& query, std::stop_token stop,
                                           std::function<void(OnlinePositionGames)> done) = 0;
-};
-
-// A task restarted whenever its key changes: the older run is asked to stop,
-// and its result, should it still come, is recognised as stale by its generation.
-class KeyedTask {
-  public:
-    struct Run {
-        quint64 generation = 0;
-        std::stop_token stop;
-    };
-
-    ~KeyedTask() { cancel(); }
-    // A run for the key unless the current run already has it.
-    std::optional<Run> restart(const QString& key);
-    bool isCurrent(quint64 generation) const { return running_ && generation == generation_; }
-    // Stops the current run; the next restart runs whatever the key.
-    void cancel();
-
-  private:
-    std::optional<QString> key_;
-    quint64 generation_ = 0;
-    bool running_ = false;
-    std::stop_source stop_;
 };
 
 // What the games browser does when it appears and when a watched value

@@ -9,6 +9,7 @@
 #include "app/movelist/CommentEditorPopover.h"
 #include "app/sound/SoundService.h"
 #include "app/state/AppState.h"
+#include "app/state/OnlineExplorerTasks.h"
 #include "core/session/BatchAnalysisFollower.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
@@ -112,7 +113,26 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
              [state = &appState](const StudyEntry& entry, std::optional<qint64> ply,
                                  const std::optional<QString>& variationPath) {
                  state->openStudy(entry, ply, variationPath);
-             }},
+             },
+         .explorer = {.library = &appState.gameLibrary(),
+                      .studies = &appState.studiesStore(),
+                      .lichessExplorer = appState.services().lichessExplorer,
+                      .openPositionSearch = appState.services().openPositionSearch,
+                      .openGamePage =
+                          [state = &appState](const QString& url) {
+                              OnlineExplorerTasks::openOnlineGamePage(*state, url);
+                          },
+                      .openMastersGame =
+                          [state = &appState](const OnlineGameHit& hit, const OnlineGamePGNSource& source) {
+                              OnlineExplorerTasks::openOnlineMastersGame(
+                                  *state, state->services().lichessGames, hit, source);
+                          },
+                      .addGameToLibrary =
+                          [state = &appState](const OnlineGamePGNSource& source) {
+                              OnlineExplorerTasks::addOnlineGameToLibrary(
+                                  *state, state->services().lichessGames, source);
+                          },
+                      .lichessSiteRoot = appState.services().lichessGames.siteRoot}},
         split_);
     // The board reads the same ghost lines, fork choice and hovered line.
     boardPanel_->setGhostWiring(ghostWiring_);

@@ -338,7 +338,7 @@ void AnalysisInspectorView::buildAnalysisColumn() {
     ghostLines_ = new GhostLinesPanel(session_, settings_, inputs_.ghostLines, ghost);
     ghostStack->addWidget(ghostLines_);
 
-    explorer_ = new PositionExplorerView(settings_, inputs_.panels.tooltips);
+    explorer_ = new PositionExplorerView(settings_, inputs_.panels.tooltips, inputs_.explorer);
     explorer_->setOnCollapsedChange([this](bool collapsed) {
         if (alive_)
             session_.setExplorerCollapsed(collapsed);
@@ -416,7 +416,9 @@ double AnalysisInspectorView::measureTopMinimum(double width) const {
 }
 
 double AnalysisInspectorView::measureBottomMinimum(double width) const {
-    PositionExplorerView explorer(settings_, nullptr);
+    PositionExplorerServices services = inputs_.explorer;
+    services.lichessExplorer = nullptr;
+    PositionExplorerView explorer(settings_, nullptr, std::move(services));
     setMeasurementOnly(&explorer, true);
     explorer.setInputs(explorerInputs());
     return minimumHeightAt(explorer, width);

@@ -55,6 +55,8 @@ struct AnalysisInspectorInputs {
     PositionExplorerView::OpenLibraryGame onOpenLibraryGame{};
     // Shows a study the explorer lists, as the application state does.
     PositionExplorerView::OpenStudy openStudy{};
+    // The stores and the Lichess client the explorer reads.
+    PositionExplorerServices explorer{};
     // The analysis split keeps its dividers in the settings.
     bool splitAutosave = true;
 };

@@ -1,143 +1,336 @@
 #include "app/inspector/PositionExplorerView.h"
 
+#include "app/board/ReduceMotion.h"
+#include "app/inspector/ExplorerFrameViews.h"
+#include "app/inspector/ExplorerRowsView.h"
 #include "app/look/AppTooltip.h"
+#include "app/look/BusyIndicator.h"
 #include "app/look/NotationEnvironment.h"
 #include "app/look/Palette.h"
 #include "app/look/PaletteFill.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/TextColor.h"
 #include "app/look/Typography.h"
+#include "core/gamelibrary/GameLibrary.h"
 #include "core/settings/Settings.h"
 
+#include <QEasingCurve>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHideEvent>
 #include <QLabel>
+#include <QShowEvent>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <cmath>
+#include <QVariantAnimation>
 
 namespace corvane {
 
-PositionExplorerView::PositionExplorerView(Settings& settings, AppTooltips* tooltips, QWidget* parent)
+PositionExplorerView::PositionExplorerView(Settings& settings, AppTooltips* tooltips,
+                                           PositionExplorerServices services, QWidget* parent)
     : QWidget(parent), settings_(settings), tooltips_(tooltips) {
     setObjectName(QStringLiteral("corvane.explorer"));
+    setAutoFillBackground(true);
+    model_ = new PositionExplorerModel(settings, std::move(services), this);
+    rows_ = new ExplorerRowsModel(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     header_ = new PaletteFill(Palette::backgroundDeep, this);
+    header_->setObjectName(QStringLiteral("corvane.explorer.header"));
     header_->setFixedHeight(headerHeight);
     auto* header = new QHBoxLayout(header_);
-    header->setContentsMargins(12, 0, 8, 0);
+    header->setContentsMargins(12, 0, 12, 0);
     header->setSpacing(6);
-    icon_ = new QLabel(header_);
-    header->addWidget(icon_, 0, Qt::AlignVCenter);
-    title_ = new QLabel(QStringLiteral("EXPLORATEUR"), header_);
-    title_->setFont(Typography::panelTitle());
-    header->addWidget(title_, 0, Qt::AlignVCenter);
-    header->addStretch(1);
     collapse_ = new QToolButton(header_);
     collapse_->setObjectName(QStringLiteral("corvane.explorer.collapse"));
     collapse_->setAutoRaise(true);
     collapse_->setFocusPolicy(Qt::NoFocus);
     collapse_->setMinimumSize(24, 24);
-    collapse_->setIconSize(QSize(11, 11));
+    collapse_->setIconSize(QSize(12, 12));
     connect(collapse_, &QToolButton::clicked, this, [this] {
         if (onCollapsedChange_)
             onCollapsedChange_(!inputs_.collapsed);
     });
     header->addWidget(collapse_, 0, Qt::AlignVCenter);
+    title_ = new QLabel(QStringLiteral("EXPLORATEUR"), header_);
+    QFont titleFont = Typography::sized(11, QFont::DemiBold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
+    title_->setFont(titleFont);
+    header->addWidget(title_, 0, Qt::AlignVCenter);
+    header->addStretch(1);
+    sourceButton_ = new ExplorerSourceButton(header_);
+    connect(sourceButton_, &ExplorerSourceButton::clicked, this,
+            [this] { setSourcePickerVisible(!sourcePickerVisible()); });
+    header->addWidget(sourceButton_, 0, Qt::AlignVCenter);
     layout->addWidget(header_);
 
     body_ = new QWidget(this);
+    body_->setObjectName(QStringLiteral("corvane.explorer.body"));
     auto* body = new QVBoxLayout(body_);
-    body->setContentsMargins(12, 10, 12, 10);
-    summary_ = new QLabel(body_);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(0);
+    statsDivider_ = new PaletteFill(Palette::border, body_);
+    statsDivider_->setFixedHeight(1);
+    body->addWidget(statsDivider_);
+    statsBlock_ = new QWidget(body_);
+    statsBlock_->setObjectName(QStringLiteral("corvane.explorer.stats"));
+    auto* stats = new QVBoxLayout(statsBlock_);
+    stats->setContentsMargins(12, 10, 12, 10);
+    stats->setSpacing(6);
+    summary_ = new QLabel(statsBlock_);
     summary_->setObjectName(QStringLiteral("corvane.explorer.summary"));
     summary_->setTextFormat(Qt::PlainText);
-    summary_->setWordWrap(true);
-    summary_->setFont(Typography::regular11());
-    body->addWidget(summary_);
-    body->addStretch(1);
+    summary_->setFont(Typography::sized(11, QFont::Normal));
+    stats->addWidget(summary_);
+    statsBar_ = new OpeningStatsBar(statsBlock_);
+    stats->addWidget(statsBar_);
+    body->addWidget(statsBlock_);
+    mainDivider_ = new PaletteFill(Palette::border, body_);
+    mainDivider_->setFixedHeight(1);
+    body->addWidget(mainDivider_);
+
+    main_ = new QStackedWidget(body_);
+    message_ = new QLabel(main_);
+    message_->setObjectName(QStringLiteral("corvane.explorer.message"));
+    message_->setTextFormat(Qt::PlainText);
+    message_->setWordWrap(true);
+    message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    message_->setContentsMargins(12, 12, 12, 12);
+    message_->setFont(Typography::sized(11, QFont::Normal));
+    main_->addWidget(message_);
+    loadingRow_ = new QWidget(main_);
+    auto* loading = new QHBoxLayout(loadingRow_);
+    loading->setContentsMargins(0, 12, 0, 12);
+    loading->setSpacing(6);
+    loading->addStretch(1);
+    spinner_ = new BusyIndicator(12, loadingRow_);
+    loading->addWidget(spinner_, 0, Qt::AlignTop);
+    loadingText_ = new QLabel(loadingRow_);
+    loadingText_->setFont(Typography::sized(11, QFont::Normal));
+    loading->addWidget(loadingText_, 0, Qt::AlignTop);
+    loading->addStretch(1);
+    auto* loadingPage = new QWidget(main_);
+    auto* loadingStack = new QVBoxLayout(loadingPage);
+    loadingStack->setContentsMargins(0, 0, 0, 0);
+    loadingStack->addWidget(loadingRow_);
+    loadingStack->addStretch(1);
+    main_->addWidget(loadingPage);
+    rowsView_ = new ExplorerRowsView(*rows_, tooltips_, main_);
+    rowsView_->setDetailFactory(
+        [this](const ExplorerRow& row, QWidget* parent) { return itemsUnder(row, parent); });
+    main_->addWidget(rowsView_);
+    body->addWidget(main_, 1);
     layout->addWidget(body_, 1);
+    connect(rowsView_, &ExplorerRowsView::summaryActivated, this, [this] {
+        const QString fen = model_->fen();
+        if (!fen.isEmpty() && model_->services().openPositionSearch)
+            model_->services().openPositionSearch(fen);
+    });
+    connect(model_, &PositionExplorerModel::changed, this, [this] {
+        refreshContent();
+        refreshHeader();
+    });
+    // The folders named by the badge and the popover may change under it.
+    if (GameLibrary* library = model_->services().library)
+        connect(library, &GameLibrary::foldersChanged, this, &PositionExplorerView::refreshHeader);
     rebuild();
 }
 
 PositionExplorerView::ExplorerSource PositionExplorerView::source() const {
-    return sourceFromRaw(settings_.string(QLatin1String(sourceKey), QStringLiteral("library")))
-        .value_or(ExplorerSource::library);
+    return model_->source();
 }
 
 std::optional<PositionExplorerView::ExplorerSource> PositionExplorerView::sourceFromRaw(const QString& raw) {
-    if (raw == QLatin1String("library"))
-        return ExplorerSource::library;
-    if (raw == QLatin1String("studies"))
-        return ExplorerSource::studies;
-    if (raw == QLatin1String("lichessMasters"))
-        return ExplorerSource::lichessMasters;
-    if (raw == QLatin1String("lichessAllPlayers"))
-        return ExplorerSource::lichessAllPlayers;
-    return std::nullopt;
+    return ExplorerSources::fromRaw(raw);
+}
+
+QString PositionExplorerView::loadingText(ExplorerSource source) {
+    switch (source) {
+    case ExplorerSource::studies:
+        return QStringLiteral("Chargement des études…");
+    case ExplorerSource::lichessMasters:
+    case ExplorerSource::lichessAllPlayers:
+        return QStringLiteral("Consultation de Lichess…");
+    case ExplorerSource::library:
+        break;
+    }
+    return QStringLiteral("Reconstruction de l'index de la bibliothèque…");
 }
 
 QString PositionExplorerView::collectionID() const {
-    return settings_.string(QLatin1String(collectionIDKey));
+    return model_->collectionIDString();
 }
 
 QString PositionExplorerView::studyFolderID() const {
-    return settings_.string(QLatin1String(studyFolderIDKey));
+    return model_->studyFolderIDString();
 }
 
 bool PositionExplorerView::isMeasurementOnly() const {
     return corvane::isMeasurementOnly(this);
 }
 
-QString PositionExplorerView::summaryText(const std::optional<OpeningStats>& stats) {
-    if (!stats || stats->totalGames <= 0)
-        return QStringLiteral("Aucune statistique pour cette position");
-    const auto percent = [total = double(stats->totalGames)](std::int64_t count) {
-        return QString::number(std::lround(100.0 * double(count) / total)) + QStringLiteral(" %");
-    };
-    return QString::number(stats->totalGames) +
-           (stats->totalGames == 1 ? QStringLiteral(" partie") : QStringLiteral(" parties")) +
-           QStringLiteral(" · Blancs ") + percent(stats->whiteWins) + QStringLiteral(" · Nulles ") +
-           percent(stats->draws) + QStringLiteral(" · Noirs ") + percent(stats->blackWins);
+void PositionExplorerView::setSourcePickerVisible(bool visible) {
+    if (visible == sourcePickerVisible())
+        return;
+    if (!visible) {
+        popover_->close();
+        return;
+    }
+    popover_ = new ExplorerSourcePopover(ExplorerChoices::pickerLines(*model_), this);
+    connect(popover_, &ExplorerSourcePopover::chosen, this,
+            [this](const ExplorerChoices::PickerLine& line) { ExplorerChoices::choose(settings_, line); });
+    // Closed by a choice, Escape or a click elsewhere alike.
+    connect(popover_, &ExplorerSourcePopover::closed, this, [this] {
+        popover_ = nullptr;
+        refreshHeader();
+    });
+    popover_->showUnder(sourceButton_);
+    refreshHeader();
 }
 
 void PositionExplorerView::setInputs(PositionExplorerInputs inputs) {
     if (inputs == inputs_)
         return;
     inputs_ = std::move(inputs);
+    model_->setMeasurementOnly(isMeasurementOnly());
+    {
+        // One content refresh for both changes.
+        const QSignalBlocker block(model_);
+        model_->setCollapsed(inputs_.collapsed);
+        model_->setNode(inputs_.node);
+    }
     rebuild();
+}
+
+void PositionExplorerView::refreshContent() {
+    rows_->setFrenchNotation(notationStyle(this) != NotationStyle::Style::english);
+    if (inputs_.collapsed)
+        return;
+    const ExplorerContent content = model_->content();
+    if (content.kind == ExplorerContent::Kind::rows && !content.rows.isEmpty()) {
+        rows_->setRows(content.rows);
+        rowsView_->setSummary(model_->source(), content.total);
+        main_->setCurrentWidget(rowsView_);
+        return;
+    }
+    rows_->setRows({});
+    if (content.kind == ExplorerContent::Kind::loading) {
+        loadingText_->setText(loadingText(model_->source()));
+        main_->setCurrentWidget(loadingRow_->parentWidget());
+        return;
+    }
+    message_->setText(content.text);
+    main_->setCurrentWidget(message_);
+}
+
+void PositionExplorerView::refreshHeader() {
+    sourceButton_->setState(ExplorerChoices::sourceBadgeText(*model_), sourcePickerVisible());
+}
+
+QWidget* PositionExplorerView::itemsUnder(const ExplorerRow& row, QWidget* parent) {
+    const ExplorerSource source = model_->source();
+    auto* items = new ExplorerItemsView(new ExplorerItemsModel(row, source, model_->services().studies),
+                                        tooltips_, parent);
+    const auto actions = [this] {
+        const PositionExplorerServices& services = model_->services();
+        return ExplorerItemActions{.openLibraryGame = onOpenLibraryGame_,
+                                   .openStudy = onOpenStudy_,
+                                   .openGamePage = services.openGamePage,
+                                   .openMastersGame = services.openMastersGame,
+                                   .addGameToLibrary = services.addGameToLibrary,
+                                   .lichessSiteRoot = services.lichessSiteRoot};
+    };
+    connect(items, &ExplorerItemsView::activated, this, [this, items, actions](int index) {
+        const ExplorerItemsModel& model = items->itemsModel();
+        ExplorerItems::activate(model.row(), model.items().at(index), model.source(), model_->fen(),
+                                model_->services().studies, actions());
+    });
+    connect(items, &ExplorerItemsView::addRequested, this, [items, actions](int index) {
+        const ExplorerItemsModel& model = items->itemsModel();
+        ExplorerItems::addToLibrary(model.row(), model.items().at(index), model.source(), actions());
+    });
+    return items;
 }
 
 void PositionExplorerView::rebuild() {
     ++rebuildCount_;
-    const QString tip = inputs_.collapsed ? QStringLiteral("Afficher l'explorateur")
-                                          : QStringLiteral("Masquer l'explorateur");
-    if (tooltips_)
-        tooltips_->give(collapse_, tip);
-    else
-        collapse_->setAccessibleName(tip);
-    summary_->setText(summaryText(inputs_.openingStats));
-    body_->setVisible(!inputs_.collapsed);
+    const bool collapsing = inputs_.collapsed && !shownCollapsed_;
+    const bool expanding = !inputs_.collapsed && shownCollapsed_;
+    shownCollapsed_ = inputs_.collapsed;
+    giveTooltip(tooltips_, collapse_,
+                inputs_.collapsed ? QStringLiteral("Déplier l'explorateur")
+                                  : QStringLiteral("Replier l'explorateur"));
+    const bool hasStats = inputs_.openingStats.has_value();
+    statsDivider_->setVisible(hasStats);
+    statsBlock_->setVisible(hasStats);
+    if (hasStats) {
+        summary_->setText(ExplorerChoices::openingStatsText(*inputs_.openingStats));
+        statsBar_->setResults(inputs_.openingStats->whiteWins, inputs_.openingStats->draws,
+                              inputs_.openingStats->blackWins);
+    }
+    refreshContent();
+    refreshHeader();
     applyColors();
+    if ((collapsing || expanding) && isVisible() && !reduceMotion())
+        animateBody(collapsing);
+    else
+        body_->setVisible(!inputs_.collapsed);
+}
+
+void PositionExplorerView::animateBody(bool collapsing) {
+    if (animation_)
+        animation_->stop();
+    body_->setVisible(true);
+    const int full = std::max(body_->sizeHint().height(), body_->height());
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(collapseMs);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    animation->setStartValue(collapsing ? std::max(body_->height(), 0) : 0);
+    animation->setEndValue(collapsing ? 0 : full);
+    connect(animation, &QVariantAnimation::valueChanged, body_,
+            [body = body_](const QVariant& value) { body->setMaximumHeight(value.toInt()); });
+    connect(animation, &QVariantAnimation::finished, this, [this] {
+        body_->setMaximumHeight(QWIDGETSIZE_MAX);
+        body_->setVisible(!inputs_.collapsed);
+    });
+    animation_ = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void PositionExplorerView::applyColors() {
-    const QColor label = Palette::textTertiary.resolve(this);
-    icon_->setPixmap(SymbolIcons::pixmap(QStringLiteral("books.vertical"), 11, label, devicePixelRatioF()));
-    setTextColor(title_, label);
-    const QString symbol = inputs_.collapsed ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down");
-    collapse_->setIcon(QIcon(SymbolIcons::pixmap(symbol, 11, label, devicePixelRatioF())));
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Palette::backgroundAlt.resolve(this));
+    setPalette(p);
+    const QColor secondary = Palette::textTertiary.resolve(this);
+    setTextColor(title_, secondary);
+    const QString symbol =
+        inputs_.collapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down");
+    collapse_->setIcon(QIcon(SymbolIcons::pixmap(symbol, 12, secondary, devicePixelRatioF())));
     collapse_->setProperty("symbolName", symbol);
-    setTextColor(summary_, Palette::textSecondary.resolve(this));
+    setTextColor(summary_, secondary);
+    const QColor faint = Palette::textQuaternary.resolve(this);
+    setTextColor(message_, faint);
+    setTextColor(loadingText_, faint);
 }
 
 void PositionExplorerView::changeEvent(QEvent* event) {
     paletteFollower_.follow(event, [this] { applyColors(); });
     QWidget::changeEvent(event);
+}
+
+void PositionExplorerView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        model_->appear();
+}
+
+void PositionExplorerView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        model_->disappear();
 }
 
 } // namespace corvane

@@ -1,22 +1,31 @@
 #pragma once
 
+#include "app/inspector/ExplorerChoices.h"
+#include "app/inspector/ExplorerFrameViews.h"
+#include "app/inspector/PositionExplorerModel.h"
 #include "app/look/PaletteFollower.h"
 #include "core/model/MoveNode.h"
 #include "core/openings/ExplorerRecords.h"
 
 #include <QPointer>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <functional>
 #include <optional>
 
 class QLabel;
+class QStackedWidget;
 class QToolButton;
 
 namespace corvane {
 
 class AppTooltips;
+class BusyIndicator;
+class ExplorerRowsView;
+class ExplorerSourceButton;
 class LibraryGame;
+class OpeningStatsBar;
 class Settings;
 struct StudyEntry;
 
@@ -30,23 +39,29 @@ struct PositionExplorerInputs {
 };
 
 // The opening explorer of the current position at the foot of the analysis
-// column: a header that collapses it to a strip, and the position's
-// statistics. The source and the chosen collection or study folder are kept
-// in the settings.
+// column: a header that folds it to a strip and picks the source, the
+// position's statistics, then the moves played from it in the chosen source
+// with the games and studies behind each. The source and the chosen
+// collection or study folder are kept in the settings, shared by every panel.
 class PositionExplorerView : public QWidget {
     Q_OBJECT
   public:
-    enum class ExplorerSource { library, studies, lichessMasters, lichessAllPlayers };
-    static constexpr const char* sourceKey = "explorerSource";
-    static constexpr const char* collectionIDKey = "explorerCollectionID";
-    static constexpr const char* studyFolderIDKey = "explorerStudyFolderID";
+    using ExplorerSource = ::corvane::ExplorerSource;
+    static constexpr const char* sourceKey = PositionExplorerModel::sourceKey;
+    static constexpr const char* collectionIDKey = PositionExplorerModel::collectionIDKey;
+    static constexpr const char* studyFolderIDKey = PositionExplorerModel::studyFolderIDKey;
     static constexpr int headerHeight = 44;
+    static constexpr int collapseMs = 150;
 
     using OpenLibraryGame = std::function<void(const LibraryGame&, int, const std::optional<QString>&)>;
     using OpenStudy =
         std::function<void(const StudyEntry&, std::optional<qint64>, const std::optional<QString>&)>;
 
-    PositionExplorerView(Settings& settings, AppTooltips* tooltips, QWidget* parent = nullptr);
+    PositionExplorerView(Settings& settings, AppTooltips* tooltips, PositionExplorerServices services = {},
+                         QWidget* parent = nullptr);
+
+    PositionExplorerModel& model() const { return *model_; }
+    ExplorerRowsModel& rowsModel() const { return *rows_; }
 
     const PositionExplorerInputs& inputs() const { return inputs_; }
     // Rebuilds only when the inputs differ from the shown ones.
@@ -65,33 +80,70 @@ class PositionExplorerView : public QWidget {
     bool isMeasurementOnly() const;
 
     QToolButton& collapseButton() const { return *collapse_; }
+    ExplorerSourceButton& sourceButton() const { return *sourceButton_; }
+    bool sourcePickerVisible() const { return popover_ != nullptr; }
+    ExplorerSourcePopover* sourcePopover() const { return popover_; }
+    void setSourcePickerVisible(bool visible);
+    // The opening statistics' block and its line.
+    QWidget& statsBlock() const { return *statsBlock_; }
     QLabel& summaryLabel() const { return *summary_; }
+    OpeningStatsBar& statsBar() const { return *statsBar_; }
+    QWidget& statsDivider() const { return *statsDivider_; }
+    QWidget& mainDivider() const { return *mainDivider_; }
+    // The message or the waiting line shown instead of rows.
+    QLabel& messageLabel() const { return *message_; }
+    QLabel& loadingLabel() const { return *loadingText_; }
+    QWidget& loadingRow() const { return *loadingRow_; }
+    QWidget& body() const { return *body_; }
+    ExplorerRowsView& rowsView() const { return *rowsView_; }
     int rebuildCount() const { return rebuildCount_; }
 
-    static QString summaryText(const std::optional<OpeningStats>& stats);
+    // The waiting line of a source.
+    static QString loadingText(ExplorerSource source);
     static std::optional<ExplorerSource> sourceFromRaw(const QString& raw);
 
   protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
   private:
     void rebuild();
+    void refreshContent();
+    void refreshHeader();
     void applyColors();
+    void animateBody(bool collapsing);
+    QWidget* itemsUnder(const ExplorerRow& row, QWidget* parent);
 
     Settings& settings_;
     QPointer<AppTooltips> tooltips_;
     PositionExplorerInputs inputs_;
+    bool shownCollapsed_ = false;
     std::function<void(bool)> onCollapsedChange_;
     OpenLibraryGame onOpenLibraryGame_;
     OpenStudy onOpenStudy_;
     int rebuildCount_ = 0;
     PaletteFollower paletteFollower_;
+    PositionExplorerModel* model_ = nullptr;
+    ExplorerRowsModel* rows_ = nullptr;
     QWidget* header_ = nullptr;
-    QLabel* icon_ = nullptr;
     QLabel* title_ = nullptr;
     QToolButton* collapse_ = nullptr;
+    ExplorerSourceButton* sourceButton_ = nullptr;
+    QPointer<ExplorerSourcePopover> popover_;
     QWidget* body_ = nullptr;
+    QWidget* statsDivider_ = nullptr;
+    QWidget* statsBlock_ = nullptr;
     QLabel* summary_ = nullptr;
+    OpeningStatsBar* statsBar_ = nullptr;
+    QWidget* mainDivider_ = nullptr;
+    QStackedWidget* main_ = nullptr;
+    QLabel* message_ = nullptr;
+    QWidget* loadingRow_ = nullptr;
+    BusyIndicator* spinner_ = nullptr;
+    QLabel* loadingText_ = nullptr;
+    ExplorerRowsView* rowsView_ = nullptr;
+    QPointer<QVariantAnimation> animation_;
 };
 
 } // namespace corvane

@@ -22,6 +22,7 @@
 #include "app/state/AppState.h"
 #include "app/state/LichessOAuth.h"
 #include "app/state/OnlineAccountsStore.h"
+#include "app/state/OnlineExplorerTasks.h"
 #include "app/windows/AppNavigator.h"
 #include "concurrency/DelayedJob.h"
 #include "concurrency/MainThread.h"
@@ -364,6 +365,15 @@ void CorvaneApp::buildServices() {
             postToMainThread([done, games = std::move(games)] { done(games); });
         });
     };
+    auto lichessExplorer = [lichess = lichessService_.get(), background = background_.get()](
+                               const QString& fen, LichessExplorerDB db, std::stop_token stop,
+                               std::function<void(ExplorerResult)> done) {
+        background->post([lichess, fen, db, stop, done = std::move(done)] {
+            ExplorerResult result = lichess->explorer(fen, db, stop);
+            postToMainThread([done, result = std::move(result)] { done(result); });
+        });
+    };
+    const auto lichessGames = OnlineExplorerTasks::lichessServices(*lichessService_, *background_);
     // Before the state, whose libraries read and save on them: they end after
     // it, once the saves still queued are written.
     own(libraryQueues_, std::make_unique<LibraryQueues>(), QStringLiteral("libraryQueues"),
@@ -408,7 +418,9 @@ void CorvaneApp::buildServices() {
                                 return new HubButton(std::move(action), tooltip, nullptr, parent);
                             },
                             .batchPDFExporter = std::make_shared<ReportBatchExporter>(),
-                            .onlinePositionGames = onlinePositionGames});
+                            .onlinePositionGames = onlinePositionGames,
+                            .lichessExplorer = lichessExplorer,
+                            .lichessGames = lichessGames});
 
     // Not QApplication::quit(): the windows that hide instead of closing would refuse it.
     connect(&appState(), &AppState::quitConfirmed, this, [] { QCoreApplication::exit(0); });

@@ -3,6 +3,7 @@
 #include "app/look/AppTooltip.h"
 #include "app/look/ToastCenter.h"
 #include "app/state/OnlineAccountsStore.h"
+#include "app/state/OnlineExplorerTasks.h"
 #include "concurrency/SerialExecutor.h"
 #include "core/analysisstore/AnalysisDB.h"
 #include "core/analysisstore/OnlineCacheKeyStore.h"
@@ -12,6 +13,7 @@
 #include "core/online/OnlineRateLimitStatus.h"
 #include "core/onlineservices/EloRecap.h"
 #include "core/onlineservices/OnlinePositionGames.h"
+#include "core/openings/ExplorerRecords.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GhostLineScorer.h"
 #include "core/session/OnlineAnalysisSummaries.h"
@@ -105,6 +107,12 @@ struct AppServices {
     std::function<void(const QString& fen, std::stop_token stop,
                        std::function<void(OnlinePositionGames)> done)>
         onlinePositionGames{};
+    // The Lichess explorer's answer for a position (FEN) in one database, handed to `done` on the UI thread.
+    std::function<void(const QString& fen, LichessExplorerDB db, std::stop_token stop,
+                       std::function<void(ExplorerResult)> done)>
+        lichessExplorer{};
+    // Opens or imports a game the Lichess explorer lists; empty until installed.
+    OnlineExplorerTasks::Services lichessGames{};
 };
 
 } // namespace corvane
