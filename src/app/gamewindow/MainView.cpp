@@ -1,11 +1,11 @@
 #include "app/gamewindow/MainView.h"
 
 #include "app/gamewindow/GameDetailView.h"
-#include "app/gamewindow/GamePlaceholders.h"
 #include "app/gamewindow/StatusBarView.h"
 #include "app/look/Alert.h"
 #include "app/state/AppState.h"
 #include "app/state/FileCommands.h"
+#include "app/training/TrainingBoardView.h"
 #include "core/studies/StudySnapshotStore.h"
 #include "core/util/FileNameSanitizer.h"
 #include "core/util/ToastSink.h"
@@ -128,7 +128,7 @@ void MainView::rebuildContent() {
     if (!s)
         content_ = new QWidget(this);
     else if (s->training())
-        content_ = new TrainingBoardView(*s, this);
+        content_ = new TrainingBoardView(*s, appState_, this);
     else
         content_ = new GameDetailView(
             *s, appState_, [this] { returnToHub(); }, this);

@@ -164,6 +164,13 @@ const QHash<QString, Entry>& table() {
         {"hand.raised.circle.fill", {"hand.raised.circle.fill", "dialog-warning"}},
         {"checkmark.shield", {"checkmark.shield", "security-high"}},
         {"gearshape.2", {"gearshape.2", "preferences-system"}},
+        {"arrow.uturn.left.circle.fill", {"arrow.uturn.left.circle.fill", "edit-undo"}},
+        {"flag.checkered.circle.fill", {"flag.checkered.circle.fill", "flag"}},
+        {"list.bullet", {"list.bullet", "view-list-text"}},
+        {"list.bullet.indent", {"list.bullet.indent", "format-indent-more"}},
+        {"bolt.fill", {"bolt.fill", "weather-storm"}},
+        {"play.circle", {"play.circle", "media-playback-start"}},
+        {"flask", {"flask", "applications-science"}},
     };
     return entries;
 }

@@ -1,6 +1,7 @@
 #include "app/state/ExerciseSessions.h"
 
 #include "app/state/AppState.h"
+#include "app/state/TrainingLaunchers.h"
 
 #include "core/model/GameDocument.h"
 #include "core/session/TrainingController.h"
@@ -173,35 +174,37 @@ void ExerciseSessions::startExerciseTraining(AppState& state,
     const std::optional<QUuid> firstStudy = sources.front().studyID;
     QPointer<ExerciseSessionLog> log = state.services().exerciseLog;
     QPointer<AppState> weakState(&state);
-    session->setTraining(std::make_shared<TrainingController>(TrainingController::Setup{
-        .document = session->sharedDocument(),
-        .studyID = firstStudy,
-        .mode = mode,
-        .startNodeID = std::nullopt,
-        .sources = std::move(sources),
-        .customTitle = title,
-        .isExerciseSession = true,
-        .analyses = nullptr,
-        .performance = &state.exercisesStore().drillState(),
-        .onQuit =
-            [session = QPointer<GameSession>(session), weakState] {
-                if (session)
-                    session->setTraining(nullptr);
-                if (weakState)
-                    emit weakState->exercisesBrowserRequested();
-            },
-        .onFinish =
-            [title, log, performance = &state.exercisesStore().drillState(),
-             weakState](TrainingSession& finished) {
-                if (log && weakState)
-                    log->append(ExerciseSessionRecord::fromSession(finished, title, performance->now()));
-            },
-        .onReplayFailed =
-            [weakState](const QList<QUuid>& ids) {
-                if (weakState)
-                    trainExercises(*weakState, ids, QStringLiteral("Exercices à revoir"));
-            },
-    }));
+    session->setTraining(std::make_shared<TrainingController>(
+        TrainingController::Setup{
+            .document = session->sharedDocument(),
+            .studyID = firstStudy,
+            .mode = mode,
+            .startNodeID = std::nullopt,
+            .sources = std::move(sources),
+            .customTitle = title,
+            .isExerciseSession = true,
+            .analyses = nullptr,
+            .performance = &state.exercisesStore().drillState(),
+            .onQuit =
+                [session = QPointer<GameSession>(session), weakState] {
+                    if (session)
+                        session->setTraining(nullptr);
+                    if (weakState)
+                        emit weakState->exercisesBrowserRequested();
+                },
+            .onFinish =
+                [title, log, performance = &state.exercisesStore().drillState(),
+                 weakState](TrainingSession& finished) {
+                    if (log && weakState)
+                        log->append(ExerciseSessionRecord::fromSession(finished, title, performance->now()));
+                },
+            .onReplayFailed =
+                [weakState](const QList<QUuid>& ids) {
+                    if (weakState)
+                        trainExercises(*weakState, ids, QStringLiteral("Exercices à revoir"));
+                },
+        },
+        TrainingLaunchers::services(state)));
 }
 
 std::vector<StudyEntry> ExerciseSessions::allExercisesByFolder(AppState& state) {

@@ -1,6 +1,7 @@
 #include "app/state/OpeningDrills.h"
 
 #include "app/state/AppState.h"
+#include "app/state/TrainingLaunchers.h"
 
 #include "core/model/GameDocument.h"
 #include "core/session/TrainingController.h"
@@ -25,26 +26,28 @@ void openDrill(AppState& state, const OpeningDrillGames& games, const QString& t
     GameSession* session = state.sessionsStore().focusedSession();
     if (!session)
         return;
-    session->setTraining(std::make_shared<TrainingController>(TrainingController::Setup{
-        .document = session->sharedDocument(),
-        .studyID = std::nullopt,
-        .mode = TrainingMode::all,
-        .startNodeID = std::nullopt,
-        .sources = std::nullopt,
-        .customTitle = OpeningDrillGames::eventOf(title),
-        .isExerciseSession = false,
-        .analyses = nullptr,
-        .performance = nullptr,
-        .onQuit =
-            [session = QPointer<GameSession>(session), state = QPointer<AppState>(&state)] {
-                if (session)
-                    session->setTraining(nullptr);
-                if (state)
-                    emit state->gamesBrowserRequested();
-            },
-        .onFinish = {},
-        .onReplayFailed = {},
-    }));
+    session->setTraining(std::make_shared<TrainingController>(
+        TrainingController::Setup{
+            .document = session->sharedDocument(),
+            .studyID = std::nullopt,
+            .mode = TrainingMode::all,
+            .startNodeID = std::nullopt,
+            .sources = std::nullopt,
+            .customTitle = OpeningDrillGames::eventOf(title),
+            .isExerciseSession = false,
+            .analyses = nullptr,
+            .performance = nullptr,
+            .onQuit =
+                [session = QPointer<GameSession>(session), state = QPointer<AppState>(&state)] {
+                    if (session)
+                        session->setTraining(nullptr);
+                    if (state)
+                        emit state->gamesBrowserRequested();
+                },
+            .onFinish = {},
+            .onReplayFailed = {},
+        },
+        TrainingLaunchers::services(state)));
 }
 
 // One slice now, the next once the event loop has served what waits.

@@ -56,20 +56,22 @@ trainingOf(AppState& state, GameSession& session, std::optional<QUuid> studyID, 
            std::optional<QUuid> startNodeID = std::nullopt,
            std::optional<std::vector<TrainingController::TrainingSource>> sources = std::nullopt,
            std::optional<QString> customTitle = std::nullopt) {
-    return std::make_shared<TrainingController>(TrainingController::Setup{
-        .document = session.sharedDocument(),
-        .studyID = studyID,
-        .mode = mode,
-        .startNodeID = startNodeID,
-        .sources = std::move(sources),
-        .customTitle = std::move(customTitle),
-        .isExerciseSession = false,
-        .analyses = studyAnalysisStore(state),
-        .performance = &state.studiesStore().drillState(),
-        .onQuit = trainingQuitAction(session),
-        .onFinish = {},
-        .onReplayFailed = {},
-    });
+    return std::make_shared<TrainingController>(
+        TrainingController::Setup{
+            .document = session.sharedDocument(),
+            .studyID = studyID,
+            .mode = mode,
+            .startNodeID = startNodeID,
+            .sources = std::move(sources),
+            .customTitle = std::move(customTitle),
+            .isExerciseSession = false,
+            .analyses = studyAnalysisStore(state),
+            .performance = &state.studiesStore().drillState(),
+            .onQuit = trainingQuitAction(session),
+            .onFinish = {},
+            .onReplayFailed = {},
+        },
+        TrainingLaunchers::services(state));
 }
 
 using StudiesToAnalyse = std::vector<std::pair<QPointer<GameDocument>, StudyEntry>>;
@@ -195,6 +197,12 @@ void TrainingLaunchers::trainOnFocusedStudy(AppState& state) {
     if (const auto color = trainingColor(entry, session->document()))
         controller->setChosenColor(*color);
     session->setTraining(std::move(controller));
+}
+
+TrainingController::Services TrainingLaunchers::services(AppState& state) {
+    TrainingController::Services services;
+    services.openings = state.services().openings;
+    return services;
 }
 
 } // namespace corvane

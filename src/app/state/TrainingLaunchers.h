@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/session/TrainingController.h"
 #include "core/studies/StudyEntry.h"
 #include "core/studies/TrainingSession.h"
 
@@ -26,6 +27,9 @@ void startTraining(AppState& state, const StudyEntry& entry, std::shared_ptr<Gam
 void startFolderTraining(AppState& state, const std::optional<QUuid>& folderID, TrainingMode mode);
 // The focused study, all its lines, with no analysis started.
 void trainOnFocusedStudy(AppState& state);
+
+// What every training controller of the application is given: its opening names.
+TrainingController::Services services(AppState& state);
 
 } // namespace TrainingLaunchers
 

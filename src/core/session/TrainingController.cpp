@@ -324,7 +324,7 @@ QString TrainingController::title() const {
         QStringList sans = session_->currentLineSANs();
         if (const int cursor = session_->cursor(); cursor > 0)
             sans = sans.mid(0, cursor);
-        if (const auto opening = ECODatabase::shared().lookup(sans))
+        if (const auto opening = services_.openings ? services_.openings->lookup(sans) : std::nullopt)
             parts.append(opening->code + QStringLiteral(" · ") + opening->name);
         if (!parts.isEmpty())
             return parts.join(QStringLiteral(" — "));

@@ -29,6 +29,7 @@
 
 namespace corvane {
 
+class ECODatabase;
 class GameDocument;
 class RepertoirePerformance;
 class StudiesStore;
@@ -74,6 +75,8 @@ class TrainingController : public QObject {
         // Runs the function on the main thread once the delay has passed.
         std::function<void(std::chrono::milliseconds, std::function<void()>)> schedule;
         std::function<EngineDriver::UpdateStream(EngineJob)> submitEngineJob;
+        // Names the drilled line's opening in the title; without it no opening is named.
+        const ECODatabase* openings = nullptr;
     };
 
     // The verdict banner of the last move.
@@ -153,7 +156,8 @@ class TrainingController : public QObject {
     static constexpr int endOfLineDepth = 18;
     static constexpr int endOfLineLineCount = 3;
 
-    explicit TrainingController(Setup setup, Services services = {}, QObject* parent = nullptr);
+    TrainingController(Setup setup, Services services, QObject* parent = nullptr);
+    explicit TrainingController(Setup setup) : TrainingController(std::move(setup), Services()) {}
     // Stops every task and the dismiss monitor.
     ~TrainingController() override;
 
@@ -165,6 +169,7 @@ class TrainingController : public QObject {
     const std::optional<std::vector<TrainingSource>>& sources() const { return setup_.sources; }
     const std::optional<QString>& customTitle() const { return setup_.customTitle; }
     bool isExerciseSession() const { return setup_.isExerciseSession; }
+    StudyAnalysisStore* analyses() const { return setup_.analyses; }
 
     // ---- Observable state ------------------------------------------------
 
@@ -247,6 +252,8 @@ class TrainingController : public QObject {
     void requestHint();
     void clearFeedback();
     void removeFeedbackDismissMonitor();
+    // The banner's own dismiss: its pending clear stops, then the verdict and the monitor go.
+    void dismissFeedback();
     // The banner's sentence for a move played instead of the study's.
     static QString alternativeText(const Feedback::AlternativeInfo& info);
 

@@ -254,12 +254,16 @@ void TrainingController::removeFeedbackDismissMonitor() {
     emit pendingWorkChanged();
 }
 
-bool TrainingController::handleDismissEvent(DismissInput input) {
-    if (!feedback_ || input == DismissInput::otherKey)
-        return false;
+void TrainingController::dismissFeedback() {
     cancelTask(feedbackClearTask_);
     setFeedback(std::nullopt);
     removeFeedbackDismissMonitor();
+}
+
+bool TrainingController::handleDismissEvent(DismissInput input) {
+    if (!feedback_ || input == DismissInput::otherKey)
+        return false;
+    dismissFeedback();
     return true;
 }
 

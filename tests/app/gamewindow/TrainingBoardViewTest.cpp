@@ -1,4 +1,4 @@
-#include "app/gamewindow/GamePlaceholders.h"
+#include "app/training/TrainingBoardView.h"
 #include "app/state/AppState.h"
 #include "app/state/TrainingLaunchers.h"
 #include "core/gamelibrary/GameLibrary.h"
@@ -34,7 +34,7 @@ TEST(TrainingBoardViewTest, ShowsWhatIsTrainedAndItsQuitButtonLeavesTheTraining)
         GameSession* session = state.sessionsStore().focusedSession();
         ASSERT_TRUE(session && session->training());
 
-        TrainingBoardView view(*session);
+        TrainingBoardView view(*session, state);
         view.resize(520, 360);
         view.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));

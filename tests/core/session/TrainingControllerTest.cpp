@@ -119,6 +119,7 @@ struct Rig {
     RepertoirePerformance performance{dir.path()};
     std::shared_ptr<Waits> waits = std::make_shared<Waits>();
     std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>();
+    ECODatabase openings = ECODatabase::lazy();
     QStringList sounds;
     QStringList toasts;
     TrainingController::DismissHandler dismiss;
@@ -164,7 +165,7 @@ struct Rig {
         return {[waits = waits](std::chrono::milliseconds delay, std::function<void()> step) {
                     waits->entries.push_back({waits->now + delay, delay, std::move(step)});
                 },
-                std::move(submit)};
+                std::move(submit), &openings};
     }
 
     TrainingController& open(TrainingController::Setup setup, TrainingController::Services with = {}) {
@@ -398,7 +399,7 @@ TEST(TrainingControllerTest, WhileDrillingTheTitleNamesTheLineAndItsOpening) {
     EXPECT_EQ(c.title(), "Ouvertures / Ouvert");
     c.start();
     // Before the first move, the opening of the whole line.
-    const auto whole = ECODatabase::shared().lookup({"e4", "e5", "Nf3", "Nc6", "Bb5"});
+    const auto whole = rig.openings.lookup({"e4", "e5", "Nf3", "Nc6", "Bb5"});
     ASSERT_TRUE(whole);
     EXPECT_EQ(c.title(), "Espagnole — " + whole->code + " · " + whole->name);
     rig.play("e2", "e4");

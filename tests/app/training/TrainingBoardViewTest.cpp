@@ -1,0 +1,324 @@
+#include "app/training/TrainingBoardView.h"
+#include "app/board/BoardView.h"
+#include "app/look/Appearance.h"
+#include "app/state/AppState.h"
+#include "app/training/TrainingFixtures.h"
+#include "app/training/TrainingSetupPanel.h"
+#include "core/gamelibrary/GameLibrary.h"
+#include "core/model/NotationStyle.h"
+#include "core/settings/Settings.h"
+#include "core/studies/RepertoirePerformance.h"
+#include "core/studies/ScriptedBatchEngine.h"
+#include "core/studies/StudiesStore.h"
+#include "core/studies/StudyAnalysisStore.h"
+#include "support/ScopedDataFolder.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QGraphicsEffect>
+#include <QLabel>
+#include <QLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using Panel = TrainingScreenModel::Panel;
+
+// A training screen over an application state of its own, its controller's
+// waits run by hand and its dismiss monitor counted.
+struct Screen {
+    test::ScopedSettings settings;
+    test::TempDir dir;
+    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
+    RepertoirePerformance performance{dir.filePath("drills")};
+    test::TrainingClock clock;
+    std::unique_ptr<AppState> state = std::make_unique<AppState>();
+    GameSession* session = nullptr;
+    std::shared_ptr<TrainingController> controller;
+    std::unique_ptr<TrainingBoardView> view;
+    int monitorsRemoved = 0;
+
+    Screen() {
+        state->setServices({.settings = &Settings::shared()});
+        TrainingController::dismissMonitorInstaller().install([this](TrainingController::DismissHandler) {
+            return std::shared_ptr<void>(new int(0), [this](void* token) {
+                delete static_cast<int*>(token);
+                ++monitorsRemoved;
+            });
+        });
+    }
+    ~Screen() {
+        view.reset();
+        controller.reset();
+        state->closeAllSessions();
+        state->gameLibrary().flush();
+        GameLibrary::waitForDeferredSaves();
+        state.reset();
+        QApplication::processEvents();
+        TrainingController::dismissMonitorInstaller().reset();
+    }
+
+    TrainingController& open(TrainingController::Setup setup) {
+        session = state->openDocument(setup.document);
+        EXPECT_TRUE(session);
+        setup.performance = &performance;
+        controller = std::make_shared<TrainingController>(std::move(setup), clock.services());
+        session->setTraining(controller);
+        view = std::make_unique<TrainingBoardView>(*session, *state);
+        WindowAppearance::attach(view.get(), &Settings::shared());
+        view->resize(1040, 720);
+        view->show();
+        view->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(view.get()));
+        return *controller;
+    }
+
+    TrainingSetupPanel& setup() const { return *view->setupPanel(); }
+    void pressReturn() const { QTest::keyClick(view.get(), Qt::Key_Return); }
+    void play(const char* from, const char* to) const {
+        BoardView& board = *view->board();
+        QTest::mouseClick(&board, Qt::LeftButton, {}, board.squareCenter(test::sq(from)).toPoint());
+        QTest::mouseClick(&board, Qt::LeftButton, {}, board.squareCenter(test::sq(to)).toPoint());
+        clock.runPending();
+    }
+    template <class T> T* find(const char* name) const { return view->findChild<T*>(QLatin1String(name)); }
+    bool visible(const char* name) const {
+        auto* widget = find<QWidget>(name);
+        return widget && widget->isVisible();
+    }
+    QStringList visibleTexts() const {
+        QStringList texts;
+        for (QLabel* label : view->setupPanel()->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                texts << label->text();
+        for (QAbstractButton* button : view->setupPanel()->findChildren<QAbstractButton*>())
+            if (button->isVisible())
+                texts << button->text();
+        return texts;
+    }
+    void grab(const QString& name) const {
+        const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+        QDir().mkpath(shots);
+        for (const char* appearance : {"light", "dark"}) {
+            Settings::shared().setValue(Appearance::settingKey, QString::fromLatin1(appearance));
+            view->layout()->activate();
+            QApplication::processEvents();
+            EXPECT_TRUE(view->grab().save(shots + "/training-" + name + "-" + appearance + ".png"));
+        }
+    }
+};
+
+TEST(TrainingBoardView, ASessionWithoutTrainingShowsAnEmptyView) {
+    Screen screen;
+    GameSession* session = screen.state->openDocument(test::trainingStudy("1. e4 *"));
+    ASSERT_TRUE(session);
+    TrainingBoardView view(*session, *screen.state);
+    EXPECT_TRUE(view.findChildren<QWidget*>().isEmpty());
+    EXPECT_FALSE(view.controller());
+}
+
+TEST(TrainingBoardView, AnExerciseSetUpOffersOnlyItsExplanationAndReturnStartsIt) {
+    Screen screen;
+    TrainingController& c = screen.open(
+        test::folderSetupFor({test::trainingStudy("1. Qd4 *", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1")}, true));
+    EXPECT_EQ(
+        screen.visibleTexts(),
+        (QStringList{"Exercice",
+                     "Trouvez le meilleur coup à chaque position. Un coup faux est signalé — à vous de "
+                     "chercher ; le bouton Indice peut aider, jusqu'à révéler. Les positions ratées vous "
+                     "seront reproposées.",
+                     "Commencer"}));
+    EXPECT_EQ(appTooltipText(screen.setup().startButton()), "Démarrer (Entrée)");
+    screen.pressReturn();
+    ASSERT_TRUE(c.session());
+    EXPECT_EQ(screen.view->rightPanel(), screen.view->drillPanelSlot());
+    EXPECT_EQ(screen.view->countersLabel()->text(), "Exercice 1 / 1");
+    EXPECT_TRUE(screen.view->countersLabel()->isVisible());
+}
+
+TEST(TrainingBoardView, AFolderDrillHasNoColourRowNorAnalyseButtonAndLocksTheAnalysisOptions) {
+    Screen screen;
+    screen.open(test::folderSetupFor({test::trainingStudy("1. e4 e5 *"), test::trainingStudy("1. d4 d5 *")}));
+    const QStringList texts = screen.visibleTexts();
+    EXPECT_TRUE(texts.contains("Réviser tout le dossier"));
+    for (const char* scope : {"Théorie", "Punitions", "Tout"})
+        EXPECT_TRUE(texts.contains(scope)) << scope;
+    EXPECT_FALSE(screen.visible("corvane.training.setup.colorRow"));
+    EXPECT_FALSE(screen.visible("corvane.training.setup.analyse"));
+    EXPECT_TRUE(screen.visible("corvane.training.setup.prompt"));
+    EXPECT_FALSE(screen.setup().scopeButton(TrainingScope::repertoire)->isEnabled());
+    EXPECT_FALSE(screen.setup().unsoundBox()->isEnabled());
+    EXPECT_TRUE(screen.setup().shuffleBox()->isEnabled());
+    EXPECT_TRUE(screen.setup().scopeButton(TrainingScope::everything)->isChecked());
+}
+
+TEST(TrainingBoardView, TheStudySetUpWritesItsChoicesIntoTheControllerAndFollowsTheAnalysis) {
+    Screen screen;
+    test::ScriptedBatchEngine batch;
+    StudyAnalysisStore analyses(batch);
+    auto study = test::trainingStudy("1. e4 e5 2. Nf3 *");
+    TrainingController::Setup setup = test::setupFor(study);
+    setup.analyses = &analyses;
+    TrainingController& c = screen.open(std::move(setup));
+    TrainingSetupPanel& panel = screen.setup();
+    auto* color = screen.find<QLabel>("corvane.training.setup.color");
+    EXPECT_EQ(color->text(), "Vous jouez les Blancs");
+    EXPECT_FALSE(screen.view->board()->inputs().flipped);
+
+    QSignalSpy colorChanges(&c, &TrainingController::chosenColorChanged);
+    QMenu* menu = panel.colorButton()->menu();
+    menu->actions().at(1)->trigger();
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(colorChanges.count(), 1) << "choosing Black twice changes once";
+    EXPECT_EQ(color->text(), "Vous jouez les Noirs");
+    EXPECT_TRUE(screen.view->board()->inputs().flipped) << "the dimmed board turns to Black";
+
+    QTest::mouseClick(panel.shuffleBox(), Qt::LeftButton);
+    EXPECT_TRUE(c.shufflesLines());
+
+    ASSERT_TRUE(screen.visible("corvane.training.setup.analyse"));
+    QTest::mouseClick(panel.analyseButton(), Qt::LeftButton);
+    // The first report may already be in: the wording before it is the model's.
+    EXPECT_TRUE(panel.progressLabel()->text().startsWith("Analyse des branches"))
+        << panel.progressLabel()->text().toStdString();
+    EXPECT_TRUE(panel.progressLabel()->isVisible());
+    EXPECT_FALSE(panel.analyseButton()->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return c.hasCurrentAnalysis(); }));
+    EXPECT_FALSE(screen.visible("corvane.training.setup.prompt"));
+    QAbstractButton* punishments = panel.scopeButton(TrainingScope::punishments);
+    ASSERT_TRUE(punishments->isEnabled());
+    QTest::mouseClick(punishments, Qt::LeftButton);
+    EXPECT_EQ(c.scope(), TrainingScope::punishments);
+    EXPECT_EQ(panel.explanationLabel()->text(),
+              "Uniquement les lignes où l'adversaire se trompe : vous vous entraînez à punir.");
+
+    // An edit of the study makes its analysis stale.
+    study->addMoves({"Nc6"}, study->root()->children().front()->children().front()->children().front());
+    EXPECT_TRUE(screen.visible("corvane.training.setup.prompt"));
+    EXPECT_FALSE(punishments->isEnabled());
+}
+
+TEST(TrainingBoardView, AStudyWithoutMovesStaysOnTheSetUp) {
+    Screen screen;
+    TrainingController& c = screen.open(test::setupFor(test::trainingStudy("*")));
+    QTest::mouseClick(screen.setup().startButton(), Qt::LeftButton);
+    EXPECT_FALSE(c.session());
+    EXPECT_EQ(screen.view->rightPanel(), static_cast<QWidget*>(&screen.setup()));
+    EXPECT_FALSE(screen.view->bottomPanel());
+    EXPECT_FALSE(screen.view->countersLabel()->isVisible());
+}
+
+TEST(TrainingBoardView, BeforeTheStartTheDimmedBoardIgnoresClicks) {
+    Screen screen;
+    TrainingController& c = screen.open(test::setupFor(test::trainingStudy("1. e4 e5 *")));
+    screen.play("e2", "e4");
+    EXPECT_FALSE(c.selectedSquare());
+    EXPECT_EQ(screen.view->board()->inputs().position, chess::Position::standard());
+    auto* effect = screen.view->board()->graphicsEffect();
+    ASSERT_TRUE(effect);
+    EXPECT_TRUE(effect->isEnabled());
+}
+
+TEST(TrainingBoardView, AWrongMoveShowsTheBannerAndAClickOnItDismissesIt) {
+    Screen screen;
+    TrainingController& c = screen.open(test::setupFor(test::trainingStudy("1. e4 e5 2. Nf3 Nc6 *")));
+    screen.pressReturn();
+    ASSERT_TRUE(c.session());
+    EXPECT_EQ(screen.view->countersLabel()->text(), "Ligne 1 / 1");
+    EXPECT_EQ(screen.view->scoreLabel()->text(), "0/0");
+    EXPECT_FALSE(screen.view->board()->graphicsEffect()->isEnabled()) << "the live board is not dimmed";
+
+    screen.play("d2", "d4");
+    ASSERT_EQ(screen.view->bottomPanel(), screen.view->feedbackBanner());
+    EXPECT_EQ(screen.view->feedbackBanner()->headline()->text(), "Raté — cherche encore");
+    EXPECT_TRUE(screen.visible("corvane.training.feedback.retry"));
+    EXPECT_EQ(screen.view->scoreLabel()->text(), "0/1");
+    screen.grab("wrong-move");
+
+    screen.pressReturn();
+    EXPECT_TRUE(c.feedback()) << "Return does nothing while the banner shows";
+    ASSERT_TRUE(c.hasFeedbackDismissMonitor());
+    QTest::mouseClick(screen.view->feedbackBanner(), Qt::LeftButton);
+    EXPECT_FALSE(c.feedback());
+    EXPECT_FALSE(c.hasFeedbackDismissMonitor());
+    EXPECT_EQ(screen.monitorsRemoved, 1);
+    EXPECT_FALSE(screen.view->bottomPanel());
+}
+
+TEST(TrainingBoardView, TheRevealedMoveIsWrittenInTheUsersNotation) {
+    Screen screen;
+    TrainingController& c = screen.open(test::setupFor(test::trainingStudy("1. Nf3 d5 *")));
+    c.start();
+    for (int i = 0; i < 3; ++i)
+        c.requestHint();
+    ASSERT_TRUE(c.feedback() && c.feedback()->expectedSAN);
+    EXPECT_EQ(screen.view->feedbackBanner()->headline()->text(), "Attendu : Cf3");
+    Settings::shared().setValue(NotationStyle::settingsKey, QStringLiteral("english"));
+    EXPECT_EQ(screen.view->feedbackBanner()->headline()->text(), "Attendu : Nf3");
+    EXPECT_TRUE(screen.visible("corvane.training.feedback.replay"));
+}
+
+TEST(TrainingBoardView, TheLastLineEndsOnItsCardAndReturnShowsTheSummary) {
+    Screen screen;
+    TrainingController& c = screen.open(test::setupFor(test::trainingStudy("1. e4 e5 2. Nf3 *")));
+    screen.pressReturn();
+    screen.play("e2", "e4");
+    screen.play("g1", "f3");
+    ASSERT_TRUE(c.lineTransition());
+    ASSERT_EQ(screen.view->bottomPanel(), screen.view->lineEndCard());
+    LineEndCard& card = *screen.view->lineEndCard();
+    EXPECT_EQ(card.subtitle()->text(), "C'était la dernière.");
+    EXPECT_EQ(card.mainButton()->text(), "Voir le bilan");
+    EXPECT_TRUE(card.reviewButton()->isEnabled());
+    EXPECT_EQ(appTooltipText(card.mainButton()), "Entrée");
+    EXPECT_EQ(screen.view->scoreLabel()->text(), "2/2");
+    screen.grab("line-end");
+
+    // A review on top of the card takes the bar.
+    QTest::mouseClick(card.reviewButton(), Qt::LeftButton);
+    EXPECT_EQ(screen.view->bottomPanel(), screen.view->reviewBarSlot());
+    screen.pressReturn();
+    EXPECT_FALSE(c.session()->isFinished()) << "Return does nothing during the review";
+    c.endLineReview();
+    ASSERT_EQ(screen.view->bottomPanel(), screen.view->lineEndCard());
+
+    screen.pressReturn();
+    ASSERT_TRUE(c.session() && c.session()->isFinished());
+    EXPECT_EQ(screen.view->rightPanel(), screen.view->summarySlot());
+    EXPECT_FALSE(screen.view->countersLabel()->isVisible());
+    EXPECT_TRUE(screen.view->board()->graphicsEffect()->isEnabled());
+    EXPECT_FALSE(screen.view->board()->inputs().onSquareTapped);
+}
+
+TEST(TrainingBoardView, HidingTheScreenStopsTheControllersWorkAndShowingItResumes) {
+    Screen screen;
+    TrainingController& c = screen.open(test::setupFor(test::trainingStudy("1. e4 e5 *")));
+    c.setChosenColor(chess::Color::black);
+    c.start();
+    ASSERT_TRUE(c.opponentMoveTask()) << "White's first move waits";
+    screen.view->hide();
+    EXPECT_FALSE(c.opponentMoveTask());
+    screen.view->show();
+    EXPECT_TRUE(c.opponentMoveTask());
+    screen.clock.runPending();
+    EXPECT_EQ(c.session()->cursor(), 1);
+}
+
+TEST(TrainingBoardView, TheSetUpIsGrabbedInBothAppearances) {
+    Screen screen;
+    screen.open(test::setupFor(test::trainingStudy("1. e4 e5 2. Nf3 *", {}, "Sicilienne Najdorf")));
+    screen.grab("setup");
+    EXPECT_EQ(screen.find<QLabel>("corvane.trainingBoard.title")->text(), "Sicilienne Najdorf");
+}
+
+} // namespace
+} // namespace corvane
