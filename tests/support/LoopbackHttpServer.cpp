@@ -77,6 +77,7 @@ class LoopbackHttpServer::Engine : public QObject {
         qint64 bodyLimit = 0;
         qint64 bodyHanded = 0;
         bool bodyEnded = false;
+        bool trickleDue = true;
     };
 
     static constexpr qint64 piece = 64 * 1024;
@@ -168,6 +169,7 @@ class LoopbackHttpServer::Engine : public QObject {
         c.bodyHanded = 0;
         c.written = 0;
         c.bodyEnded = false;
+        c.trickleDue = true;
         QByteArray head = "HTTP/1.1 " + QByteArray::number(a.status) + " Status\r\n";
         for (const auto& [name, value] : a.headers)
             head += name + ": " + value + "\r\n";
@@ -187,8 +189,9 @@ class LoopbackHttpServer::Engine : public QObject {
         if (!c.answering || c.headerBytes == 0)
             return;
         const HttpAnswer& a = c.answer;
-        while (!c.bodyEnded && c.socket->bytesToWrite() < backlog) {
-            const qint64 n = std::min(piece, c.bodyLimit - c.bodyHanded);
+        const bool trickling = a.trickle.count() > 0;
+        while (!c.bodyEnded && c.socket->bytesToWrite() < backlog && (!trickling || c.trickleDue)) {
+            const qint64 n = std::min(trickling ? 1 : piece, c.bodyLimit - c.bodyHanded);
             if (n <= 0) {
                 c.bodyEnded = true;
                 if (a.chunked && c.bodyLimit == c.bodyTotal)
@@ -201,6 +204,15 @@ class LoopbackHttpServer::Engine : public QObject {
             else
                 c.socket->write(data);
             c.bodyHanded += n;
+            if (trickling) {
+                c.trickleDue = false;
+                QTimer::singleShot(a.trickle, c.socket, [this, socket = c.socket] {
+                    if (Connection* later = find(socket)) {
+                        later->trickleDue = true;
+                        pump(*later);
+                    }
+                });
+            }
         }
         if (c.bodyEnded && c.socket->bytesToWrite() == 0)
             ended(c);

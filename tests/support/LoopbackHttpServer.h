@@ -34,6 +34,8 @@ struct HttpAnswer {
     std::chrono::milliseconds delay{0};
     // The connection is closed once this many body bytes are sent.
     std::optional<qint64> closeAfterBodyBytes;
+    // The body sent one byte at a time, this long apart.
+    std::chrono::milliseconds trickle{0};
 
     static HttpAnswer withStatus(int status, QByteArray body = {}) {
         HttpAnswer answer;

@@ -372,6 +372,15 @@ void toastStudySuccess(const QString& message) {
     showToast(message, ToastLevel::success, studiesSymbol, 3);
 }
 
+// The chapters that could not be imported, each named: none is dropped without a word.
+QString notImportedText(const QStringList& titles) {
+    QStringList quoted;
+    for (const QString& title : titles)
+        quoted << QStringLiteral("« ") + title + QStringLiteral(" »");
+    return (titles.size() == 1 ? QStringLiteral("non importée : ") : QStringLiteral("non importées : ")) +
+           quoted.join(QStringLiteral(", "));
+}
+
 } // namespace
 
 void AppState::chooseStudyFileToImport() {
@@ -399,10 +408,13 @@ std::optional<QUuid> AppState::studyImportRootFolder(const LichessStudyImporter:
 int AppState::importStudies(const LichessStudyImporter::Preview& preview, const ColorOverrides& overrides) {
     const std::optional<QUuid> root = studyImportRootFolder(preview);
     int count = 0;
+    QStringList failed;
     for (const LichessStudyImporter::Chapter& chapter : preview.chapters) {
         std::shared_ptr<GameDocument> document = PGNDocumentImporter::tryParse(chapter.pgn);
-        if (!document)
+        if (!document) {
+            failed << chapter.title;
             continue;
+        }
         document->setEvent(chapter.title);
         const auto override = overrides.constFind(chapter.id);
         const std::optional<chess::Color> color =
@@ -423,6 +435,7 @@ int AppState::importStudies(const LichessStudyImporter::Preview& preview, const 
         try {
             written = studiesStore_.save(*document, true);
         } catch (const std::exception&) {
+            failed << chapter.title;
             continue;
         }
         if (root) {
@@ -443,7 +456,10 @@ int AppState::importStudies(const LichessStudyImporter::Preview& preview, const 
         }
         ++count;
     }
-    if (count > 0)
+    if (count > 0 && !failed.isEmpty())
+        showToast(QString::number(count) + QStringLiteral(" études importées — ") + notImportedText(failed),
+                  ToastLevel::warning, studiesSymbol, 5);
+    else if (count > 0)
         toastStudySuccess(QString::number(count) + QStringLiteral(" études importées"));
     else
         toastStudyFailure(QStringLiteral("Aucune étude n'a pu être importée"));

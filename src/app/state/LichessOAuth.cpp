@@ -60,6 +60,8 @@ Result tokenFromAnswer(const HttpResponse& response) {
         return failure(Kind::network, response.errorText);
     if (response.status == 0)
         return failure(Kind::network, QStringLiteral("Réponse HTTP invalide"));
+    if (response.tooLarge)
+        return failure(Kind::network, QStringLiteral("Réponse trop volumineuse"));
     const QJsonDocument document = QJsonDocument::fromJson(response.body);
     if (response.status == 200) {
         const std::optional<QString> token = stringMember(document, QStringLiteral("access_token"));
@@ -198,6 +200,9 @@ void LichessOAuth::exchangeCode(const QString& code, const QString& verifier, Do
     request.url = endpoint;
     request.method = "POST";
     request.timeout = std::chrono::seconds(60);
+    request.totalTimeout = services_.exchangeLimit;
+    // A token answer is a few hundred bytes.
+    request.maxBodyBytes = 64 * 1024;
     request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     request.body = formURLEncoded({
         {QStringLiteral("grant_type"), QStringLiteral("authorization_code")},

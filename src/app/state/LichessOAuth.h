@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -32,6 +33,8 @@ class LichessOAuth : public QObject {
         const Settings& settings;
         // Where the token goes; none keeps it nowhere.
         QPointer<OnlineAccountsStore> accounts{};
+        // However bytes trickle in, the code's exchange ends past this long.
+        std::chrono::milliseconds exchangeLimit{60000};
     };
 
     class OAuthError {

@@ -9,6 +9,7 @@
 #include "core/openings/ECODatabase.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/storage/CodableFileStore.h"
+#include "core/util/AtomicFile.h"
 #include "core/util/SHA256Portable.h"
 #include "core/util/ToastSink.h"
 
@@ -262,6 +263,7 @@ QString folder() {
     std::lock_guard guard(lock);
     if (path != created) {
         QDir().mkpath(path);
+        removeInterruptedSavesIn(path);
         created = path;
     }
     return path;

@@ -66,6 +66,7 @@ LibraryFiles::LibraryFiles(std::optional<QString> folder) {
     folder_ = folder ? *folder : QDir(appDataDirectory()).filePath(QStringLiteral("Library"));
     // A folder that cannot be made shows up as the first save's failure.
     QDir().mkpath(folder_);
+    removeInterruptedSavesIn(folder_);
 }
 
 QString LibraryFiles::filePath(const QString& name) const {

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <charconv>
 #include <cmath>
@@ -977,22 +976,11 @@ QByteArray PositionIndexFile::encode(const LibraryPositionIndex& index, qsizetyp
 
 bool PositionIndexFile::write(const QString& path, const LibraryPositionIndex& index, qsizetype gamesCount,
                               const QByteArray& sourceDigest) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    AtomicFileWriter file(path);
+    if (!file.open())
         return false;
-    ChunkWriter out([&](const char* data, qsizetype size) { return file.write(data, size) == size; });
-    if (!encodeInto(out, index, gamesCount, sourceDigest) || !file.flush() ||
-        file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    // On the disk before it takes the final name, as every atomic write here.
-    const auto sync = fileDataSync().get();
-    if ((sync ? sync(file.handle()) : ::fdatasync(file.handle())) != 0) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    ChunkWriter out([&](const char* data, qsizetype size) { return file.write(data, size); });
+    return encodeInto(out, index, gamesCount, sourceDigest) && file.commit();
 }
 
 std::optional<PositionIndexFile> PositionIndexFile::decode(QByteArrayView bytes) {

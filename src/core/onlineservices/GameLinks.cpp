@@ -185,6 +185,7 @@ GameURLResolver::Outcome GameLinkResolver::resolveGeneric(const QString& text, s
     HttpRequest request;
     request.url = url;
     request.timeout = services_.genericTimeout;
+    request.totalTimeout = services_.genericTotalTimeout;
     request.maxBodyBytes = gamelinks::maxGenericBodyBytes;
     const HttpResponse response = services_.network->fetch(std::move(request), token);
     if (response.failure != NetworkFailure::none)

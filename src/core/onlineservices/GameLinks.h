@@ -56,6 +56,8 @@ class GameLinkResolver {
         OnlineGameImporter* importer = nullptr;
         LichessService* lichess = nullptr;
         std::chrono::milliseconds genericTimeout{30000};
+        // However bytes trickle in, a pasted link's download ends past this long.
+        std::chrono::milliseconds genericTotalTimeout{60000};
     };
     explicit GameLinkResolver(Services services);
     ~GameLinkResolver();

@@ -160,8 +160,9 @@ QString LichessService::errorMessage(NetworkFailure failure) {
     case NetworkFailure::timedOut:
         return QStringLiteral("Lichess n'a pas répondu à temps.");
     case NetworkFailure::notConnected:
-    case NetworkFailure::connectionLost:
         return QStringLiteral("Pas de connexion réseau.");
+    case NetworkFailure::connectionLost:
+        return QStringLiteral("La connexion réseau a été perdue.");
     case NetworkFailure::dnsFailure:
     case NetworkFailure::cannotConnect:
         return QStringLiteral("Lichess est injoignable.");

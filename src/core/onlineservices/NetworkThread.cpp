@@ -55,6 +55,8 @@ QString describeNetworkFailure(NetworkFailure failure, const QString& systemText
         return QStringLiteral("Requête annulée");
     case NetworkFailure::refusedHost:
         return QStringLiteral("Seules les adresses de cette machine sont permises");
+    case NetworkFailure::redirectRefused:
+        return QStringLiteral("Redirection vers un autre serveur refusée");
     case NetworkFailure::other:
         return systemText;
     }
@@ -84,6 +86,8 @@ NetworkFailure failureOf(QNetworkReply::NetworkError error) {
         return NetworkFailure::tlsFailure;
     case QNetworkReply::OperationCanceledError:
         return NetworkFailure::cancelled;
+    case QNetworkReply::InsecureRedirectError:
+        return NetworkFailure::redirectRefused;
     default:
         // Content and protocol errors come with an HTTP status, which says it all.
         return error < QNetworkReply::ContentAccessDenied ? NetworkFailure::other : NetworkFailure::none;
@@ -111,6 +115,8 @@ class NetworkThread::Worker {
         : loopbackOnly_(loopbackOnly), tls_(std::move(tls)) {
         if (loopbackOnly_)
             manager_.setProxy(QNetworkProxy::NoProxy);
+        // Qt's default keeps our headers, a token included, on a redirect to any host.
+        manager_.setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
     }
 
     ~Worker() {

@@ -31,6 +31,8 @@ enum class NetworkFailure {
     cancelled,
     // A host other than this machine while only loopback is allowed (tests).
     refusedHost,
+    // A redirect to another scheme, host or port: our headers never follow one.
+    redirectRefused,
     other,
 };
 

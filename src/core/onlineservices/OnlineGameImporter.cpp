@@ -112,6 +112,7 @@ QByteArray OnlineGameImporter::fetchData(const QUrl& url, OnlinePlatform platfor
         request.url = url;
         request.headers = {{"User-Agent", services_.userAgent.toUtf8()}, {"Accept", accept.toUtf8()}};
         request.timeout = services_.requestTimeout;
+        request.totalTimeout = services_.totalTimeout;
         request.maxBodyBytes = maxBodyBytes;
         const HttpResponse response = services_.network->fetch(std::move(request), token);
         // The attempt after a cancelled wait is the last, whatever it got.
@@ -131,7 +132,9 @@ QByteArray OnlineGameImporter::fetchData(const QUrl& url, OnlinePlatform platfor
             const double delay = retryAfterSeconds(response).value_or(double(backoffDelay(attempt).count()));
             publish(
                 [platform, delay](OnlineRateLimitStatus& status) { status.markLimited(platform, delay); });
-            if (attempt < maxRetries) {
+            const auto asked = announcedRetryAfterSeconds(response);
+            const bool pastLimit = asked && *asked * 1000 > double(services_.totalTimeout.count());
+            if (attempt < maxRetries && !pastLimit) {
                 sleepFor(std::chrono::duration<double>(delay), token);
                 continue;
             }

@@ -46,6 +46,9 @@ class OnlineGameImporter {
         Settings* settings = nullptr;
         QString userAgent = corvaneUserAgent();
         std::chrono::milliseconds requestTimeout{30000};
+        // However bytes trickle in, an attempt ends past this long; a
+        // Retry-After beyond it ends the download at once.
+        std::chrono::milliseconds totalTimeout{300000};
     };
 
     // With the process-wide network thread, clock, rate-limit status and settings.

@@ -3,6 +3,7 @@
 #include "core/onlineservices/NetworkThread.h"
 #include "core/util/TextTrimming.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -26,6 +27,13 @@ QString OnlineImportError::description() const {
 }
 
 std::optional<double> retryAfterSeconds(const HttpResponse& response) {
+    const auto seconds = announcedRetryAfterSeconds(response);
+    if (!seconds)
+        return std::nullopt;
+    return std::clamp(*seconds, 1.0, 300.0);
+}
+
+std::optional<double> announcedRetryAfterSeconds(const HttpResponse& response) {
     const auto field = response.header("Retry-After");
     if (!field)
         return std::nullopt;
@@ -38,10 +46,6 @@ std::optional<double> retryAfterSeconds(const HttpResponse& response) {
     const auto [stop, error] = std::from_chars(begin, end, seconds, std::chars_format::general);
     if (begin == end || error != std::errc() || stop != end || !std::isfinite(seconds))
         return std::nullopt;
-    if (seconds <= 1)
-        return 1.0;
-    if (seconds > 300)
-        return 300.0;
     return seconds;
 }
 

@@ -42,5 +42,7 @@ class OnlineImportError : public std::exception {
 // The answer's Retry-After as 1 to 300 seconds; none when absent or not a
 // number (an HTTP date included).
 std::optional<double> retryAfterSeconds(const HttpResponse& response);
+// The same, uncapped: what the server asked for.
+std::optional<double> announcedRetryAfterSeconds(const HttpResponse& response);
 
 } // namespace corvane

@@ -81,6 +81,7 @@ StudiesStore::StudiesStore(std::optional<QString> folder, bool positionIndexEnab
       drillState_(&RepertoirePerformance::shared()), positionIndex_(folder_, positionIndexEnabled),
       indexFile_(filePath(studyfiles::indexFileName)), foldersFile_(filePath(studyfiles::foldersFileName)) {
     ensureFolder();
+    removeInterruptedSavesIn(folder_);
 }
 
 void StudiesStore::setEntries(QList<StudyEntry> entries) {

@@ -1,6 +1,7 @@
 #include "core/studies/TagsStore.h"
 
 #include "core/storage/CodableFileStore.h"
+#include "core/util/AtomicFile.h"
 #include "core/util/RandomUuid.h"
 
 #include <QDir>
@@ -14,6 +15,7 @@ TagColor effectiveColor(const Tag& tag) {
 }
 
 TagsStore::TagsStore(const QString& folder, QObject* parent) : QObject(parent), folder_(folder) {
+    removeInterruptedSavesIn(folder_);
     tags_ = CodableFileStore::load<QList<Tag>>(filePath(), &studyfiles::decodeTags).value_or(QList<Tag>());
 }
 

@@ -5,11 +5,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace corvane {
@@ -19,53 +21,165 @@ Hook<int(int fd)>& fileDataSync() {
     return hook;
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& bytes,
-                         std::optional<QFileDevice::Permissions> permissions, QString* error) {
-    QSaveFile file(path);
-    auto fail = [&](QString text = {}) {
-        if (error)
-            *error = text.isEmpty() ? file.errorString() : text;
-        file.cancelWriting();
-        return false;
+namespace {
+
+// The process's umask, read without changing it (umask() would, for a moment, for every thread).
+mode_t currentUmask() {
+    static const mode_t mask = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("Umask:"))
+                    return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8));
+        return mode_t(022);
+    }();
+    return mask;
+}
+
+mode_t modeOf(QFileDevice::Permissions permissions) {
+    mode_t mode = 0;
+    const std::pair<QFileDevice::Permission, mode_t> bits[] = {
+        {QFileDevice::ReadOwner, S_IRUSR},  {QFileDevice::WriteOwner, S_IWUSR},
+        {QFileDevice::ExeOwner, S_IXUSR},   {QFileDevice::ReadGroup, S_IRGRP},
+        {QFileDevice::WriteGroup, S_IWGRP}, {QFileDevice::ExeGroup, S_IXGRP},
+        {QFileDevice::ReadOther, S_IROTH},  {QFileDevice::WriteOther, S_IWOTH},
+        {QFileDevice::ExeOther, S_IXOTH},
     };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail();
-    // Set on the temporary file before it takes the final name.
-    if (permissions && !file.setPermissions(*permissions))
-        return fail();
-    // A short text stays in Qt's buffer until the flush, and a full disk may
-    // only answer at the sync: each step is checked before the file replaces
-    // the old one, or commit() would put an empty file in its place.
-    if (file.write(bytes) != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError)
-        return fail();
-    const auto sync = fileDataSync().get();
-    if ((sync ? sync(file.handle()) : ::fdatasync(file.handle())) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
+    for (const auto& [permission, bit] : bits)
+        if (permissions.testFlag(permission))
+            mode |= bit;
+    return mode;
+}
+
+QString systemText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+AtomicFileWriter::AtomicFileWriter(QString path, std::optional<QFileDevice::Permissions> permissions)
+    : path_(std::move(path)), permissions_(permissions) {
+    // A link stays a link: its target is what is replaced.
+    const QFileInfo info(path_);
+    if (info.isSymLink())
+        path_ = info.symLinkTarget();
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    discard();
+}
+
+void AtomicFileWriter::discard() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.isEmpty())
+        ::unlink(QFile::encodeName(temporary_).constData());
+    temporary_.clear();
+}
+
+bool AtomicFileWriter::fail(int error) {
+    if (error_.isEmpty())
+        error_ = systemText(error);
+    discard();
+    return false;
+}
+
+bool AtomicFileWriter::open() {
+    const QByteArray target = QFile::encodeName(path_);
+    struct stat existing {};
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+    if (exists && ::access(target.constData(), W_OK) != 0)
+        return fail(errno);
+    QByteArray name = QFile::encodeName(QFileInfo(path_).absolutePath() + QLatin1Char('/') +
+                                        QLatin1String(temporaryPrefix) + QStringLiteral("XXXXXX"));
+    fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ < 0)
+        return fail(errno);
+    temporary_ = QFile::decodeName(name);
+    // The mode the file would have had: the one asked, the old file's, or a new file's.
+    const mode_t mode = permissions_ ? modeOf(*permissions_)
+                        : exists     ? (existing.st_mode & 07777)
+                                     : (0666 & ~currentUmask());
+    if (::fchmod(fd_, mode) != 0)
+        return fail(errno);
+    return true;
+}
+
+bool AtomicFileWriter::write(const char* data, qsizetype size) {
+    if (fd_ < 0)
         return false;
+    while (size > 0) {
+        const ssize_t written = ::write(fd_, data, size_t(size));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return fail(errno);
+        }
+        data += written;
+        size -= written;
     }
     return true;
 }
 
-int removeInterruptedSaves(const QString& folder) {
-    // QSaveFile's temporary name: the final one (which has an extension, or is
-    // a dot file) and six random letters or digits.
-    static const QRegularExpression temporaryName(QStringLiteral("^.*\\.[A-Za-z0-9]+\\.[A-Za-z0-9]{6}$"));
+bool AtomicFileWriter::commit() {
+    if (fd_ < 0)
+        return false;
+    const auto sync = fileDataSync().get();
+    if ((sync ? sync(fd_) : ::fdatasync(fd_)) != 0)
+        return fail(errno);
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0)
+        return fail(errno);
+    if (::rename(QFile::encodeName(temporary_).constData(), QFile::encodeName(path_).constData()) != 0)
+        return fail(errno);
+    temporary_.clear();
+    return true;
+}
+
+bool isAtomicWriteTemporaryName(const QString& fileName) {
+    static const QRegularExpression name(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(QLatin1String(AtomicFileWriter::temporaryPrefix)) +
+        QStringLiteral("[A-Za-z0-9]{6}")));
+    return name.match(fileName).hasMatch();
+}
+
+bool writeFileAtomically(const QString& path, const QByteArray& bytes,
+                         std::optional<QFileDevice::Permissions> permissions, QString* error) {
+    AtomicFileWriter file(path, permissions);
+    if (file.open() && file.write(bytes) && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}
+
+namespace {
+
+int removeInterrupted(const QString& folder, QDirIterator::IteratorFlags flags) {
     const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-60);
     int removed = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, flags);
     while (it.hasNext()) {
         it.next();
         const QFileInfo info = it.fileInfo();
-        if (info.isSymLink() || !temporaryName.match(info.fileName()).hasMatch() ||
+        if (info.isSymLink() || !isAtomicWriteTemporaryName(info.fileName()) ||
             info.lastModified().toUTC() > settled)
             continue;
         if (QFile::remove(info.filePath()))
             ++removed;
     }
     return removed;
+}
+
+} // namespace
+
+int removeInterruptedSaves(const QString& folder) {
+    return removeInterrupted(folder, QDirIterator::Subdirectories);
+}
+
+int removeInterruptedSavesIn(const QString& folder) {
+    return removeInterrupted(folder, QDirIterator::NoIteratorFlags);
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path) {

@@ -10,6 +10,43 @@
 
 namespace corvane {
 
+// Writes a file under a temporary name beside it and gives it its final name
+// in one step on commit; dropped uncommitted, it leaves nothing behind. The
+// temporary name is one of our own ("<temporaryPrefix>" and six letters or
+// digits): short, so a final name of 255 bytes still has one, and never a
+// user's file.
+class AtomicFileWriter {
+  public:
+    static constexpr char temporaryPrefix[] = ".corvane-save-";
+
+    explicit AtomicFileWriter(QString path,
+                              std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool open();
+    bool write(const char* data, qsizetype size);
+    bool write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+    // Syncs the data, then renames over the final name.
+    bool commit();
+    // The system's text of the first failure.
+    const QString& errorString() const { return error_; }
+
+  private:
+    bool fail(int error);
+    void discard();
+
+    QString path_;
+    QString temporary_;
+    std::optional<QFileDevice::Permissions> permissions_;
+    int fd_ = -1;
+    QString error_;
+};
+
+// Whether the name is one an interrupted AtomicFileWriter left.
+bool isAtomicWriteTemporaryName(const QString& fileName);
+
 // Replaces the file in one step, so a reader never sees half of it; creates no
 // folder. With permissions, the file never exists with others. On failure the
 // file is left as it was and `error`, when given, receives the system's text.
@@ -18,9 +55,11 @@ bool writeFileAtomically(const QString& path, const QByteArray& bytes,
                          QString* error = nullptr);
 
 // Deletes, in the folder and those below it, the temporary files that saves
-// killed before their rename left ("games.json.AbC123"), when untouched for a
-// minute: a save running now is not disturbed. The number deleted.
+// killed before their rename left, when untouched for a minute: a save running
+// now is not disturbed. No other file is touched. The number deleted.
 int removeInterruptedSaves(const QString& folder);
+// The same in the folder alone: what a store does when it opens its folder.
+int removeInterruptedSavesIn(const QString& folder);
 
 // The whole file; nothing when it cannot be opened or read to its end.
 std::optional<QByteArray> readWholeFile(const QString& path);

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -71,6 +72,21 @@ TEST_F(AboutWindowTest, ShowTwiceKeepsOneWindowWhereItWasLeft) {
     EXPECT_EQ(controller.window(), window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->pos(), left);
+}
+
+// The running build names its commit and date; Escape puts the window away.
+TEST_F(AboutWindowTest, NamesItsCommitAndClosesOnEscape) {
+    const QString build = AboutInfo::current().buildNumber;
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{7,} \\d{4}-\\d{2}-\\d{2}$")).match(build).hasMatch())
+        << build.toStdString();
+    AboutWindowController controller([this] { return info({}); });
+    controller.show();
+    QWidget* window = controller.window();
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(AboutWindowTest, LinesFallBackWhenTheBuildGivesNothing) {

@@ -68,10 +68,10 @@ TEST_F(AllGamesBrowserToolbarTest, TheFiltersMenuListsItsSectionsAndWritesTheMod
     QMenu* menu = opened("filtersMenu");
     ASSERT_TRUE(menu);
     EXPECT_EQ(titles(menu),
-              (QStringList{"Cadences", "Bullet", "Blitz", "Rapid", "Classical", "Résultats", "Gagnées",
+              (QStringList{"Cadences", "Bullet", "Blitz", "Rapide", "Classique", "Résultats", "Gagnées",
                            "Perdues", "Nulles", "Analyse", "Toutes", "Analysées", "Non analysées", "—",
                            "Non importées seulement", "En analyse / en file"}));
-    EXPECT_EQ(ticked(menu), (QStringList{"Bullet", "Blitz", "Rapid", "Classical", "Gagnées", "Perdues",
+    EXPECT_EQ(ticked(menu), (QStringList{"Bullet", "Blitz", "Rapide", "Classique", "Gagnées", "Perdues",
                                          "Nulles", "Toutes"}));
     EXPECT_EQ(button("filtersMenu")->text(), "Filtres");
 
@@ -85,7 +85,7 @@ TEST_F(AllGamesBrowserToolbarTest, TheFiltersMenuListsItsSectionsAndWritesTheMod
     EXPECT_TRUE(view->vm().showOnlyInAnalysisQueue());
     EXPECT_EQ(button("filtersMenu")->text(), "Filtres (4)");
     menu = opened("filtersMenu");
-    EXPECT_EQ(ticked(menu), (QStringList{"Blitz", "Rapid", "Classical", "Gagnées", "Perdues", "Non analysées",
+    EXPECT_EQ(ticked(menu), (QStringList{"Blitz", "Rapide", "Classique", "Gagnées", "Perdues", "Non analysées",
                                          "En analyse / en file"}))
         << "reopened, the menu shows the new state";
 }

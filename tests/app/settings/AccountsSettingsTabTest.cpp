@@ -1,3 +1,5 @@
+#include "app/look/Appearance.h"
+#include "app/look/Palette.h"
 #include "app/settings/AccountsSettingsTab.h"
 #include "app/state/LichessOAuth.h"
 #include "app/state/OnlineAccountsStore.h"
@@ -24,6 +26,16 @@
 
 namespace corvane {
 namespace {
+
+// The colour of the symbol's solid pixels; invalid when the icon has none.
+QColor symbolColour(const QAbstractButton* button) {
+    const QImage image = button->icon().pixmap(QSize(16, 16)).toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                return QColor(image.pixel(x, y)).toRgb();
+    return {};
+}
 
 class AccountsSettingsTabTest : public ::testing::Test {
   protected:
@@ -135,6 +147,21 @@ TEST_F(AccountsSettingsTabTest, AddingTrimsAndTheFirstOfAPlatformIsPrincipal) {
     EXPECT_EQ(row("Daniel")->platformLine->text(), "Chess.com · suivi");
     row("Daniel")->mineBox->click();
     EXPECT_EQ(row("Daniel")->platformLine->text(), "Chess.com");
+}
+
+// The shipped symbols are black: each is drawn in the scheme's own colour, again when it changes.
+TEST_F(AccountsSettingsTabTest, ActionSymbolsFollowTheScheme) {
+    type("Magnus");
+    const auto* magnus = row("Magnus");
+    ASSERT_TRUE(magnus);
+    const QAbstractButton* buttons[] = {tab().connectButton(), magnus->primaryButton, magnus->renameButton,
+                                        magnus->deleteButton};
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        tab().setPalette(paletteFor(scheme));
+        for (const QAbstractButton* button : buttons)
+            EXPECT_EQ(symbolColour(button), Palette::textSecondary.resolve(scheme))
+                << button->objectName().toStdString() << (scheme == ColorScheme::dark ? " dark" : " light");
+    }
 }
 
 TEST_F(AccountsSettingsTabTest, RenameAndDeleteAsk) {

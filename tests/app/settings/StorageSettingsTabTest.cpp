@@ -1,3 +1,5 @@
+#include "app/look/Appearance.h"
+#include "app/look/Palette.h"
 #include "app/settings/StorageSettingsTab.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "support/ScopedDataFolder.h"
@@ -16,6 +18,16 @@
 namespace corvane {
 namespace {
 
+// The colour of the symbol's solid pixels; invalid when the icon has none.
+QColor symbolColour(const QAbstractButton* button) {
+    const QImage image = button->icon().pixmap(QSize(16, 16)).toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                return QColor(image.pixel(x, y)).toRgb();
+    return {};
+}
+
 class StorageSettingsTabTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -26,8 +38,9 @@ class StorageSettingsTabTest : public ::testing::Test {
         QDir().mkpath(root.filePath("dest"));
     }
     StorageSettingsTab::Services services() {
-        return {.chooseFolder = [this](const QString& title) -> std::optional<QString> {
+        return {.chooseFolder = [this](const QString& title, const QString& prompt) -> std::optional<QString> {
                     titles << title;
+                    prompts << prompt;
                     return chosen;
                 },
                 .now = [] { return QDateTime(QDate(2025, 6, 7), QTime(9, 15)); },
@@ -38,6 +51,7 @@ class StorageSettingsTabTest : public ::testing::Test {
     test::ScopedDataFolder folder{root.filePath("data")};
     std::optional<QString> chosen;
     QStringList titles;
+    QStringList prompts;
     QStringList revealed;
 };
 
@@ -77,6 +91,7 @@ TEST_F(StorageSettingsTabTest, BackupReportsItsFolderThenRefusesASecondThatMinut
     tab.show();
     QTest::mouseClick(tab.backupButton(), Qt::LeftButton);
     EXPECT_EQ(titles, QStringList{"Choisir un dossier de destination"});
+    EXPECT_EQ(prompts, QStringList{"Sauvegarder ici"});
     const QString made = root.filePath("dest/Corvane-backup-2025-06-07_0915");
     EXPECT_TRUE(QFile::exists(made + "/Library/games.json"));
     ASSERT_TRUE(tab.alert());
@@ -95,6 +110,20 @@ TEST_F(StorageSettingsTabTest, BackupReportsItsFolderThenRefusesASecondThatMinut
     EXPECT_EQ(tab.alert()->text(), "La sauvegarde a échoué");
     EXPECT_TRUE(tab.alert()->informativeText().startsWith("Impossible de copier « Library » : "));
     EXPECT_EQ(tab.exportedFolder(), made) << "kept from the backup that succeeded";
+}
+
+// The shipped symbols are black: each is drawn in the scheme's own colour, again when it changes.
+TEST_F(StorageSettingsTabTest, ActionSymbolsFollowTheScheme) {
+    StorageSettingsTab tab(services());
+    tab.show();
+    const QAbstractButton* buttons[] = {tab.backupButton(), tab.openLibraryButton(),
+                                        tab.locations()[0].revealButton};
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        tab.setPalette(paletteFor(scheme));
+        for (const QAbstractButton* button : buttons)
+            EXPECT_EQ(symbolColour(button), Palette::textSecondary.resolve(scheme))
+                << button->text().toStdString() << (scheme == ColorScheme::dark ? " dark" : " light");
+    }
 }
 
 TEST_F(StorageSettingsTabTest, CancelledPanelWritesNothing) {

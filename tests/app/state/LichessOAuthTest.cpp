@@ -265,6 +265,26 @@ TEST_F(LichessOAuthTest, ARefusedConnectionIsANetworkError) {
     EXPECT_FALSE(storedToken());
 }
 
+// A server trickling its answer, or sending far more than a token, ends the exchange.
+TEST_F(LichessOAuthTest, TheExchangeHasATotalLimitAndABodyCap) {
+    HttpAnswer drip = HttpAnswer::withStatus(200, QByteArray(1000, ' ') + R"({"access_token":"lip_slow"})");
+    drip.trickle = std::chrono::milliseconds(50);
+    HttpAnswer huge = HttpAnswer::withStatus(200);
+    huge.generatedSize = 1 << 20;
+    site.route("POST", "/api/token", {drip, huge});
+    LichessOAuth limited{{.network = network,
+                          .settings = settings,
+                          .accounts = &accounts,
+                          .exchangeLimit = std::chrono::milliseconds(300)}};
+    const QString expected[] = {"Erreur réseau : La requête a expiré",
+                                "Erreur réseau : Réponse trop volumineuse"};
+    for (const QString& text : expected) {
+        const QString state = valueOf(limited.authorizationURL(), "state");
+        EXPECT_EQ(callback(limited, "corvane://oauth?code=c&state=" + state).tokenOrError(), text);
+    }
+    EXPECT_FALSE(storedToken());
+}
+
 TEST_F(LichessOAuthTest, ANewFlowDuringTheExchangeIsLeftPending) {
     HttpAnswer slow = HttpAnswer::withStatus(200, R"({"access_token":"lip_slow"})");
     slow.delay = std::chrono::milliseconds(300);

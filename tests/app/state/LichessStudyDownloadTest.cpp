@@ -103,5 +103,33 @@ TEST_F(LichessStudyDownloadApp, StatusesAndSizes) {
     EXPECT_FALSE(plain.log()[0].header("Authorization").has_value());
 }
 
+// A redirect carries our headers along: the token must never reach another origin.
+TEST_F(LichessStudyDownloadApp, ARedirectToAnotherOriginIsRefusedAndTheTokenStaysHome) {
+    test::LoopbackHttpServer elsewhere{test::LoopbackHttpServer::Transport::tls};
+    elsewhere.route("GET", "/api/study/Away1234.pgn", {HttpAnswer::withStatus(200, twoChapters)});
+    const auto redirect = [](const QUrl& target) {
+        HttpAnswer moved = HttpAnswer::withStatus(302);
+        moved.headers.emplace_back("Location", target.toEncoded());
+        return moved;
+    };
+    site.route("GET", "/api/study/Away1234.pgn",
+               {redirect(elsewhere.url("/api/study/Away1234.pgn?variations=true"))});
+    site.route("GET", "/api/study/Here1234.pgn",
+               {redirect(site.url("/api/study/Moved123.pgn?variations=true"))});
+    site.route("GET", "/api/study/Moved123.pgn", {HttpAnswer::withStatus(200, twoChapters)});
+
+    EXPECT_EQ(errorOf("Away1234", QString("lip_secret")),
+              QString::fromUtf8("Téléchargement échoué : Redirection vers un autre serveur refusée"));
+    for (const auto& request : elsewhere.log())
+        EXPECT_FALSE(request.header("Authorization").has_value()) << "the token reached another port";
+
+    // Within the same origin the redirect is followed, token and all.
+    EXPECT_EQ(LichessStudyImporter::fetchPreview("Here1234", download("lip_secret")).chapters.size(), 2);
+    const auto log = site.log();
+    ASSERT_EQ(log.size(), 3u);
+    EXPECT_EQ(log.back().path, "/api/study/Moved123.pgn");
+    EXPECT_EQ(log.back().header("Authorization"), QByteArray("Bearer lip_secret"));
+}
+
 } // namespace
 } // namespace corvane

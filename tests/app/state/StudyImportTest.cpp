@@ -1,16 +1,19 @@
 #include "app/state/AppState.h"
 #include "app/state/LichessStudyImporter.h"
 #include "core/gamelibrary/GameLibrary.h"
+#include "core/onlineservices/NetworkThread.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/settings/Settings.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/ToastSink.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -161,11 +164,11 @@ class StudyImportTest : public ::testing::Test {
         EXPECT_TRUE(state.ui().studyFileImportPreview());
         return state.ui().studyFileImportPreview().value_or(Preview{});
     }
-    // The atomic write syncs its temporary copy beside the file, unnamed or named after it.
+    // The atomic write syncs its temporary copy beside the file.
     int writesInto(const QString& folder) const {
         int n = 0;
         for (const QString& p : syncedPaths)
-            n += p.startsWith(folder + "/#") || (p.startsWith(folder + "/") && p.contains(".pgn"));
+            n += p.startsWith(folder + "/" + AtomicFileWriter::temporaryPrefix);
         return n;
     }
 
@@ -272,6 +275,40 @@ TEST_F(StudyImportTest, NothingImportedSaysSoAndKeepsTheFolder) {
     EXPECT_EQ(toasts.back().level, ToastLevel::error);
     EXPECT_EQ(toasts.back().icon, "xmark.octagon.fill");
     EXPECT_EQ(toasts.back().seconds, 5);
+}
+
+// A chapter that cannot be imported is named in the summary; the others go in.
+TEST_F(StudyImportTest, AChapterNotImportedIsNamed) {
+    LichessStudyImporter::Chapter good{QUuid::createUuid(), "Bonne", std::nullopt, "1. e4 *\n", std::nullopt};
+    LichessStudyImporter::Chapter broken{QUuid::createUuid(), "Cassée", std::nullopt, "", std::nullopt};
+    const Preview preview{QUuid::createUuid(), "Mixte", {good, broken}};
+    EXPECT_EQ(state.importStudies(preview, {}), 1);
+    ASSERT_FALSE(toasts.empty());
+    EXPECT_EQ(toasts.back().message, "1 études importées — non importée : « Cassée »");
+    EXPECT_EQ(toasts.back().level, ToastLevel::warning);
+}
+
+// A title far past a file name's 255 bytes: the file name is cut, the chapter
+// still goes in with its whole title, downloaded as Lichess sends it.
+TEST_F(StudyImportTest, ALichessChapterWithAVeryLongTitleIsImported) {
+    const QString title(300, QChar(u'é'));
+    test::LoopbackHttpServer site{test::LoopbackHttpServer::Transport::tls};
+    NetworkThread network{test::LoopbackHttpServer::trustingTestAuthority()};
+    site.route("GET", "/api/study/Long1234.pgn",
+               {test::HttpAnswer::withStatus(200, ("[Event \"Étude : " + title +
+                                                   "\"]\n\n1. e4 e5 *\n\n"
+                                                   "[Event \"Étude : Courte\"]\n\n1. d4 d5 *\n")
+                                                      .toUtf8())});
+    const Preview preview = LichessStudyImporter::fetchPreview(
+        "Long1234", {.network = &network, .site = site.url(), .token = std::nullopt});
+    ASSERT_EQ(preview.chapters.size(), 2);
+    EXPECT_EQ(state.importStudies(preview, {}), 2);
+    EXPECT_EQ(toasts.back().message, "2 études importées");
+    const StudyEntry entry = entryTitled(title);
+    const QString name = QFileInfo(entry.fileURL).fileName();
+    EXPECT_LE(name.toUtf8().size(), 255);
+    EXPECT_TRUE(name.endsWith(".pgn"));
+    EXPECT_EQ(read(entry)->tags().event, title);
 }
 
 TEST_F(StudyImportTest, AFileThatCannotBeReadRaisesTheAlertAndNoPreview) {

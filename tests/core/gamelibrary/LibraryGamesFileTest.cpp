@@ -121,7 +121,7 @@ TEST(LibraryGamesFileTest, filesOffTheUsualShapeReadAsBefore) {
         QByteArray bytes;
         bool direct;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"spaced out", "\n[ {" + base + " , \"whiteElo\" : 1500 } ]\r\n", true},
         {"escapes", "[{" + base + ",\"ecoName\":\"\\u00e9\\/\\t\"}]", true},
         {"lower-case id",
@@ -147,6 +147,17 @@ TEST(LibraryGamesFileTest, filesOffTheUsualShapeReadAsBefore) {
         {"trailing text", "[{" + base + "}] x", false},
         {"empty", "", false},
     };
+    // Each required key missing alone, the others present.
+    const std::pair<const char*, QByteArray> required[] = {
+        {"without id", "\"white\":\"W\",\"black\":\"B\",\"result\":\"*\",\"pgn\":\"\",\"addedAt\":0"},
+        {"without white", "\"black\":\"B\",\"result\":\"*\",\"pgn\":\"\",\"addedAt\":0," + id},
+        {"without black", "\"white\":\"W\",\"result\":\"*\",\"pgn\":\"\",\"addedAt\":0," + id},
+        {"without result", "\"white\":\"W\",\"black\":\"B\",\"pgn\":\"\",\"addedAt\":0," + id},
+        {"without pgn", "\"white\":\"W\",\"black\":\"B\",\"result\":\"*\",\"addedAt\":0," + id},
+        {"without addedAt", "\"white\":\"W\",\"black\":\"B\",\"result\":\"*\",\"pgn\":\"\"," + id},
+    };
+    for (const auto& [name, fields] : required)
+        cases.push_back({name, "[{" + fields + "}]", false});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(LibraryGamesJson::decode(c.bytes).has_value(), c.direct);

@@ -16,6 +16,7 @@
 
 using namespace corvane;
 using test::HttpAnswer;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -241,10 +242,13 @@ TEST_F(GameLinksTest, AnyOtherHttpsAddressMustServePGN) {
     site.route("GET", "/over.pgn", {HttpAnswer::withStatus(200, exact + " ")});
     site.route("GET", "/over-chunked.pgn", {overChunked});
     site.route("GET", "/streamed.pgn", {streamed});
+    // An error page is no game, whatever its text looks like.
+    site.route("GET", "/gone.pgn", {HttpAnswer::withStatus(404, "1. e4 e5 *")});
+    site.route("GET", "/broken.pgn", {HttpAnswer::withStatus(500, "1. e4 e5 *")});
 
     EXPECT_EQ(generic.resolveNow(site.url("/game.pgn").toString()).pgn, "1. e4 e5 *");
-    for (const char* path :
-         {"/page.html", "/missing.pgn", "/latin1.pgn", "/over.pgn", "/over-chunked.pgn", "/streamed.pgn"}) {
+    for (const char* path : {"/page.html", "/missing.pgn", "/latin1.pgn", "/over.pgn", "/over-chunked.pgn",
+                             "/streamed.pgn", "/gone.pgn", "/broken.pgn"}) {
         const auto outcome = generic.resolveNow(site.url(path).toString());
         EXPECT_EQ(outcome.error, GameURLError::notFound) << path;
         EXPECT_FALSE(outcome.pgn.has_value()) << path;
@@ -269,6 +273,25 @@ TEST_F(GameLinksTest, AnyOtherHttpsAddressMustServePGN) {
     EXPECT_TRUE(server.log().back().peerClosedEarly);
     // The test authority is trusted only by the client told to: a plain client refuses the site.
     EXPECT_EQ(resolver.resolveNow(site.url("/game.pgn").toString()).error, GameURLError::notFound);
+}
+
+// One byte every so often keeps the idle limit at bay; the whole download's limit ends it.
+TEST_F(GameLinksTest, ATricklingLinkEndsAtItsTotalLimit) {
+    test::LoopbackHttpServer site(test::LoopbackHttpServer::Transport::tls);
+    NetworkThread trusting(test::LoopbackHttpServer::trustingTestAuthority());
+    GameLinkResolver generic({.network = &trusting,
+                              .importer = &importer,
+                              .lichess = &lichess,
+                              .genericTimeout = 5s,
+                              .genericTotalTimeout = 300ms});
+    HttpAnswer drip = HttpAnswer::withStatus(200, QByteArray(1000, ' ') + "1. e4 e5 *");
+    drip.trickle = 50ms;
+    site.route("GET", "/drip.pgn", {drip});
+    const auto outcome = generic.resolveNow(site.url("/drip.pgn").toString());
+    EXPECT_EQ(outcome.error, GameURLError::notFound);
+    ASSERT_TRUE(site.waitForAnswersEnded(1));
+    EXPECT_TRUE(site.log()[0].peerClosedEarly);
+    EXPECT_LT(site.log()[0].bodyBytesWritten, 100);
 }
 
 TEST_F(GameLinksTest, ReopeningARecentOnlineGameGoesThroughTheInstalledResolver) {

@@ -288,7 +288,7 @@ TEST_F(LichessServiceTest, TransportFailuresHaveFrenchTexts) {
     };
     const Case cases[] = {{NetworkFailure::timedOut, "Lichess n'a pas répondu à temps."},
                           {NetworkFailure::notConnected, "Pas de connexion réseau."},
-                          {NetworkFailure::connectionLost, "Pas de connexion réseau."},
+                          {NetworkFailure::connectionLost, "La connexion réseau a été perdue."},
                           {NetworkFailure::dnsFailure, "Lichess est injoignable."},
                           {NetworkFailure::cannotConnect, "Lichess est injoignable."},
                           {NetworkFailure::tlsFailure, "Échec de la requête Lichess."},

@@ -154,7 +154,7 @@ TEST_F(OnlineGameImporterTest, RetryAfterSetsTheWaitAndTheLimitWhichSuccessClear
         std::optional<QByteArray> header;
         double seconds;
     };
-    const Case cases[] = {{"12", 12},   {"0", 1},          {"900", 300},
+    const Case cases[] = {{"12", 12},   {"0", 1},          {"300", 300},
                           {"1.5", 1.5}, {std::nullopt, 2}, {"Wed, 21 Oct 2025 07:28:00 GMT", 2}};
     int n = 0;
     for (const auto& c : cases) {
@@ -261,6 +261,28 @@ TEST_F(OnlineGameImporterTest, AStallPastTheTimeOutIsRetried) {
     EXPECT_EQ(fetch(importer, "/slow"), "ok:5");
     EXPECT_EQ(server.log().size(), 2u);
     EXPECT_EQ(sleptSeconds(), (std::vector<double>{2}));
+}
+
+// A server that keeps the transfer alive one byte at a time, or asks for a
+// wait past the whole download's limit, ends the download rather than holding it.
+TEST_F(OnlineGameImporterTest, TricklingAnswersAndHugeWaitsEndAtTheTotalLimit) {
+    HttpAnswer drip = HttpAnswer::withStatus(200, QByteArray(1000, 'x'));
+    drip.trickle = 50ms;
+    server.route("GET", "/drip", {drip});
+    server.route("GET", "/busy", {tooMany("99999999"), HttpAnswer::withStatus(200, "fine")});
+    auto s = services(5s);
+    s.totalTimeout = 300ms;
+    OnlineGameImporter importer(s);
+    EXPECT_EQ(fetch(importer, "/drip"), QString("Network error: La requête a expiré"));
+    EXPECT_EQ(server.log().size(), 4u) << "a time-out is retried like any other";
+
+    test::FakeClock busyClock;
+    auto p = services();
+    p.clock = &busyClock;
+    OnlineGameImporter patient(p);
+    EXPECT_EQ(fetch(patient, "/busy"), QString("Too many requests — please wait a moment and retry."));
+    EXPECT_EQ(server.log().size(), 5u) << "no second attempt";
+    EXPECT_TRUE(busyClock.sleeps().empty()) << "no wait for the asked time";
 }
 
 TEST_F(OnlineGameImporterTest, BodiesAreCappedAtFiftyMebibytes) {

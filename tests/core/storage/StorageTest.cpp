@@ -232,6 +232,30 @@ TEST_F(AtomicWrite, TheDataIsOnTheDiskBeforeTheFileTakesItsName) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"games.json"});
 }
 
+// The temporary name does not grow with the final one; a replaced file keeps
+// its mode, and a link stays a link to the file it names.
+TEST_F(AtomicWrite, ReplacesLongNamesModesAndLinksAsTheyWere) {
+    test::TempDir dir;
+    const QString longest = dir.filePath(QString(251, 'l') + ".pgn");
+    ASSERT_TRUE(writeFileAtomically(longest, "1. e4 *"));
+    EXPECT_EQ(readAll(longest), "1. e4 *");
+
+    const QString shared = dir.filePath("shared.json");
+    writeFile(shared, "old");
+    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                      QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(shared, mode));
+    ASSERT_TRUE(writeFileAtomically(shared, "new"));
+    EXPECT_EQ(QFileInfo(shared).permissions(), mode);
+
+    const QString link = dir.filePath("link.json");
+    ASSERT_TRUE(QFile::link(shared, link));
+    ASSERT_TRUE(writeFileAtomically(link, "through the link"));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readAll(shared), "through the link");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 3);
+}
+
 // A save killed between its write and its rename leaves its temporary file;
 // the next launch removes it, and nothing else.
 TEST_F(AtomicWrite, TemporaryFilesOfInterruptedSavesAreRemoved) {
@@ -239,12 +263,19 @@ TEST_F(AtomicWrite, TemporaryFilesOfInterruptedSavesAreRemoved) {
     QDir(dir.path()).mkpath(QStringLiteral("Library"));
     const QString path = dir.filePath("Library/games.json");
     ASSERT_TRUE(writeFileAtomically(path, "[]"));
-    // QSaveFile's name where the file system has no unnamed temporary files.
-    const QString temporary = path + QStringLiteral(".k3Xw9Q");
-    const QString versionTemporary = dir.filePath(".version.Zq81Bx");
-    const QString fresh = dir.filePath("Library/folders.json.aB3dE9");
-    const QString kept[] = {path, dir.filePath("analyses.sqlite"), dir.filePath("Library/games.json.bak"),
-                            dir.filePath("Library/games.json.corrupt-1700000000"), dir.filePath("notes.txt")};
+    const QString temporary = dir.filePath("Library/.corvane-save-k3Xw9Q");
+    const QString versionTemporary = dir.filePath(".corvane-save-Zq81Bx");
+    const QString fresh = dir.filePath("Library/.corvane-save-aB3dE9");
+    // A user's own names, some of which look like a random ending.
+    const QString kept[] = {path,
+                            dir.filePath("analyses.sqlite"),
+                            dir.filePath("Library/games.json.bak"),
+                            dir.filePath("Library/games.json.corrupt-1700000000"),
+                            dir.filePath("notes.txt"),
+                            dir.filePath("notes.txt.backup"),
+                            dir.filePath("Library/games.json.k3Xw9Q"),
+                            dir.filePath(".corvane-save-toolong"),
+                            dir.filePath(".corvane-save-abc")};
     const auto backdate = [](const QString& file) {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadWrite));

@@ -1,4 +1,5 @@
 #include "core/studies/StudiesStore.h"
+#include "core/studies/TagsStore.h"
 
 #include "StudyFolderTest.h"
 #include "core/model/GameDocument.h"
@@ -7,6 +8,7 @@
 #include "core/util/ToastSink.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -118,6 +120,39 @@ TEST_F(StudiesStoreTest, ALongTitleIsSavedUnderANameCutAtAWholeCharacter) {
         EXPECT_EQ(StudiesStore::headerTitle(QString::fromUtf8(readFile(name))), title);
     }
     EXPECT_TRUE(toasts.empty());
+}
+
+// A save killed before its rename leaves a temporary file; each store clears
+// its own when it opens, once they are a minute old, and touches nothing else.
+TEST_F(StudiesStoreTest, OpeningTheStoresRemovesOnlyTheirInterruptedSaves) {
+    const QString exercises = dir.filePath("Exercices");
+    QDir().mkpath(exercises);
+    QDir().mkpath(folder);
+    const auto make = [](const QString& file, bool old) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("half");
+        f.flush();
+        if (old)
+            ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-120),
+                                      QFileDevice::FileModificationTime));
+    };
+    const QString leftovers[] = {path(".corvane-save-kixCuO"), exercises + "/.corvane-save-uvIuqX",
+                                 dir.filePath(".corvane-save-Tg81xQ")};
+    const QString kept[] = {path("Etude 0.pgn"), path("notes.txt.backup"), dir.filePath("notes.txt.bak"),
+                            exercises + "/Exercice.pgn.uvIuqX", path(".corvane-save-fresh1")};
+    for (const QString& file : leftovers)
+        make(file, true);
+    for (const QString& file : kept)
+        make(file, !file.endsWith("fresh1"));
+
+    StudiesStore studies(folder, false);
+    StudiesStore exerciseStore(exercises, false);
+    TagsStore tags(dir.path());
+    for (const QString& file : leftovers)
+        EXPECT_FALSE(QFile::exists(file)) << file.toStdString();
+    for (const QString& file : kept)
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
 }
 
 TEST_F(StudiesStoreTest, HeaderTitleAndColour) {
