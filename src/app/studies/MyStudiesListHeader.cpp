@@ -141,7 +141,11 @@ MyStudiesListHeader::MyStudiesListHeader(MyStudiesBrowserModel& model, MyStudies
     // Return typed with nothing to open stays with the focused field.
     openShortcut_ = new QShortcut(QKeySequence(Qt::Key_Return), shortcutScope);
     openShortcut_->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(openShortcut_, &QShortcut::activated, this, [this] { actions_.openSelectedStudy(); });
+    connect(openShortcut_, &QShortcut::activated, this, [this] {
+        // Return ends typing in the search; it opens nothing there.
+        if (!search_->hasFocus())
+            actions_.openSelectedStudy();
+    });
     deselectShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), shortcutScope);
     deselectShortcut_->setContext(Qt::WidgetWithChildrenShortcut);
     connect(deselectShortcut_, &QShortcut::activated, this, [this] { model_.clearSelection(); });

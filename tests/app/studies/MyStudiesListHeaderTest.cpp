@@ -182,6 +182,12 @@ TEST_F(MyStudiesListHeaderTest, ReturnOpensOnceAndEscapeClearsOnlyWhileTheirButt
     EXPECT_TRUE(model.selectedStudyIDs().isEmpty());
 
     model.setSelectedStudyIDs({idOf("Najdorf")});
+    QLineEdit* search = view->listHeader()->searchField();
+    search->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->hasFocus(); }));
+    QTest::keyClick(search, Qt::Key_Return);
+    EXPECT_EQ(sessions(), before) << "Return in the search field";
+    view->setFocus();
     QTest::keyClick(view, Qt::Key_Return);
     EXPECT_EQ(sessions(), before + 1);
 }
