@@ -3,14 +3,18 @@
 #include "app/board/BoardTheme.h"
 #include "app/board/BoardView.h"
 #include "app/board/PieceStyle.h"
+#include "app/look/AppTooltip.h"
 #include "app/look/NotationEnvironment.h"
 #include "app/look/Palette.h"
 #include "app/look/PaletteFill.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
 #include "app/state/AppState.h"
+#include "app/training/TrainingDrillPanel.h"
+#include "app/training/TrainingReviewBar.h"
 #include "app/training/TrainingScreenModel.h"
 #include "app/training/TrainingSetupPanel.h"
+#include "app/training/TrainingSummaryPanel.h"
 #include "core/session/GameSession.h"
 #include "core/session/TrainingController.h"
 
@@ -47,13 +51,12 @@ QWidget* divider(Qt::Orientation orientation, QWidget* parent) {
 }
 
 // The drill side panel and the summary sit in a scrolling column.
-QScrollArea* scrollingSlot(const QString& name, QWidget* parent) {
+QScrollArea* scrollingSlot(const QString& name, QWidget* content, QWidget* parent) {
     auto* scroll = new QScrollArea(parent);
     scroll->setObjectName(name);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* content = new QWidget(scroll);
     content->setAutoFillBackground(false);
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
@@ -133,11 +136,10 @@ void TrainingBoardView::build(AppState& appState) {
             [this] { controller_->selectReviewTrack(TrainingController::ReviewTrack::drilled()); });
     connect(lineEnd_->mainButton(), &QPushButton::clicked, this,
             [this] { controller_->continueAfterLineEnd(); });
-    reviewSlot_ = new TrainingCard(bar);
-    reviewSlot_->setObjectName(QStringLiteral("corvane.training.reviewBar"));
-    reviewSlot_->setMinimumSize(320, 60);
+    reviewBar_ = new TrainingReviewBar(*controller_, services.shortcuts, tooltips, bar);
     barRow->addStretch();
-    for (QWidget* panel : {static_cast<QWidget*>(banner_), static_cast<QWidget*>(lineEnd_), reviewSlot_}) {
+    for (QWidget* panel : {static_cast<QWidget*>(banner_), static_cast<QWidget*>(lineEnd_),
+                           static_cast<QWidget*>(reviewBar_)}) {
         barRow->addWidget(panel, 0, Qt::AlignVCenter);
         panel->hide();
     }
@@ -154,8 +156,10 @@ void TrainingBoardView::build(AppState& appState) {
     sideColumn->setSpacing(0);
     right_ = new QStackedWidget(side);
     setup_ = new TrainingSetupPanel(*controller_, &appState.studiesStore(), tooltips, right_);
-    drillSlot_ = scrollingSlot(QStringLiteral("corvane.training.drillPanel"), right_);
-    summarySlot_ = scrollingSlot(QStringLiteral("corvane.training.summary"), right_);
+    drill_ = new TrainingDrillPanel(*controller_, {settings, tooltips, services.openings});
+    drillSlot_ = scrollingSlot(QStringLiteral("corvane.training.drillPanel"), drill_, right_);
+    summary_ = new TrainingSummaryPanel(*controller_, tooltips);
+    summarySlot_ = scrollingSlot(QStringLiteral("corvane.training.summaryPanel"), summary_, right_);
     right_->addWidget(setup_);
     right_->addWidget(drillSlot_);
     right_->addWidget(summarySlot_);
@@ -164,14 +168,20 @@ void TrainingBoardView::build(AppState& appState) {
     auto* quitBar = new PaletteFill(Palette::backgroundDeep, side);
     auto* quitRow = new QHBoxLayout(quitBar);
     quitRow->setContentsMargins(16, 8, 16, 8);
-    auto* quit = new QPushButton(QStringLiteral("Quitter l'entraînement"), quitBar);
-    quit->setObjectName(QStringLiteral("corvane.trainingBoard.quit"));
+    quit_ = new QPushButton(QStringLiteral("Quitter l'entraînement"), quitBar);
+    quit_->setObjectName(QStringLiteral("corvane.trainingBoard.quit"));
+    giveTooltip(tooltips, quit_, QStringLiteral("Quitter (Échap)"));
     // The controller may go with this view: it is held only while it quits.
-    connect(quit, &QPushButton::clicked, this, [weak = std::weak_ptr<TrainingController>(controller_)] {
+    const auto quitTraining = [weak = std::weak_ptr<TrainingController>(controller_)] {
         if (const std::shared_ptr<TrainingController> controller = weak.lock())
             controller->quit();
-    });
-    quitRow->addWidget(quit, 0, Qt::AlignCenter);
+    };
+    connect(quit_, &QPushButton::clicked, this, quitTraining);
+    quitRow->addStretch();
+    quitRow->addWidget(quit_);
+    auto* quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Escape), this);
+    quitKey->setObjectName(QStringLiteral("corvane.training.quitKey"));
+    connect(quitKey, &QShortcut::activated, this, quitTraining);
     sideColumn->addWidget(quitBar);
     frame->addWidget(side);
 
@@ -185,7 +195,9 @@ void TrainingBoardView::build(AppState& appState) {
                         &TrainingController::feedbackChanged, &TrainingController::lineTransitionChanged,
                         &TrainingController::reviewTrackChanged, &TrainingController::lineReviewStepChanged,
                         &TrainingController::trialMovesChanged, &TrainingController::trialSelectionChanged,
-                        &TrainingController::selectionChanged, &TrainingController::pendingPromotionChanged})
+                        &TrainingController::selectionChanged, &TrainingController::pendingPromotionChanged,
+                        &TrainingController::hintLevelChanged, &TrainingController::endOfLineAnalysisChanged,
+                        &TrainingController::optionsChanged})
         connect(c, signal, this, &TrainingBoardView::refresh);
     connect(c, &TrainingController::sessionChanged, this, &TrainingBoardView::watchSession);
     watchSession();
@@ -246,7 +258,8 @@ void TrainingBoardView::watchSession() {
 }
 
 QWidget* TrainingBoardView::bottomPanel() const {
-    for (QWidget* panel : {static_cast<QWidget*>(banner_), static_cast<QWidget*>(lineEnd_), reviewSlot_}) {
+    for (QWidget* panel : {static_cast<QWidget*>(banner_), static_cast<QWidget*>(lineEnd_),
+                           static_cast<QWidget*>(reviewBar_)}) {
         if (panel && !panel->isHidden())
             return panel;
     }
@@ -270,6 +283,9 @@ void TrainingBoardView::refresh() {
     if (counters) {
         progress_->setText(counters->progress);
         score_->setText(counters->score);
+        // Laid out now: the header is drawn with these widths before any posted relayout.
+        counters_->updateGeometry();
+        counters_->parentWidget()->layout()->activate();
     }
 
     const bool live = TrainingScreenModel::boardIsLive(c);
@@ -287,7 +303,8 @@ void TrainingBoardView::refresh() {
                           TrainingScreenModel::canReviewLine(c));
     banner_->setVisible(shown == Model::feedback);
     lineEnd_->setVisible(shown == Model::lineEnd);
-    reviewSlot_->setVisible(shown == Model::reviewBar);
+    reviewBar_->refresh();
+    reviewBar_->setVisible(shown == Model::reviewBar);
 
     const TrainingScreenModel::Panel panel = TrainingScreenModel::panelFor(c);
     switch (panel) {
@@ -295,9 +312,12 @@ void TrainingBoardView::refresh() {
         right_->setCurrentWidget(setup_);
         break;
     case TrainingScreenModel::Panel::drill:
+        drill_->refresh();
         right_->setCurrentWidget(drillSlot_);
         break;
     case TrainingScreenModel::Panel::summary:
+        drill_->refresh();
+        summary_->refresh();
         right_->setCurrentWidget(summarySlot_);
         break;
     }

@@ -19,7 +19,10 @@ class AppState;
 class BoardView;
 class GameSession;
 class TrainingController;
+class TrainingDrillPanel;
+class TrainingReviewBar;
 class TrainingSetupPanel;
+class TrainingSummaryPanel;
 
 // The training screen of a game session: the header, the drill board, the
 // bottom bar (verdict, line end or review) and the right-hand panel (set-up,
@@ -42,7 +45,10 @@ class TrainingBoardView : public QWidget {
     QWidget* rightPanel() const;
     QWidget* drillPanelSlot() const { return drillSlot_; }
     QWidget* summarySlot() const { return summarySlot_; }
-    QWidget* reviewBarSlot() const { return reviewSlot_; }
+    TrainingReviewBar* reviewBar() const { return reviewBar_; }
+    TrainingDrillPanel* drillPanel() const { return drill_; }
+    TrainingSummaryPanel* summaryPanel() const { return summary_; }
+    QPushButton* quitButton() const { return quit_; }
     QLabel* countersLabel() const { return progress_; }
     QLabel* scoreLabel() const { return score_; }
 
@@ -71,12 +77,15 @@ class TrainingBoardView : public QWidget {
     QStackedWidget* bottom_ = nullptr;
     FeedbackBanner* banner_ = nullptr;
     LineEndCard* lineEnd_ = nullptr;
-    QWidget* reviewSlot_ = nullptr;
+    TrainingReviewBar* reviewBar_ = nullptr;
     QWidget* bottomEmpty_ = nullptr;
     QStackedWidget* right_ = nullptr;
     TrainingSetupPanel* setup_ = nullptr;
     QWidget* drillSlot_ = nullptr;
     QWidget* summarySlot_ = nullptr;
+    TrainingDrillPanel* drill_ = nullptr;
+    TrainingSummaryPanel* summary_ = nullptr;
+    QPushButton* quit_ = nullptr;
     QShortcut* startKey_ = nullptr;
     QShortcut* continueKey_ = nullptr;
     QPointer<QObject> watchedSession_;

@@ -2,11 +2,17 @@
 #include "app/board/BoardView.h"
 #include "app/look/Appearance.h"
 #include "app/state/AppState.h"
+#include "app/training/TrainingDrillPanel.h"
 #include "app/training/TrainingFixtures.h"
+#include "app/training/TrainingMovePreview.h"
+#include "app/training/TrainingReviewBar.h"
 #include "app/training/TrainingSetupPanel.h"
+#include "app/training/TrainingSummaryPanel.h"
+#include "app/widgets/MoveFlowLayout.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/model/NotationStyle.h"
 #include "core/settings/Settings.h"
+#include "core/shortcuts/ShortcutsStore.h"
 #include "core/studies/RepertoirePerformance.h"
 #include "core/studies/ScriptedBatchEngine.h"
 #include "core/studies/StudiesStore.h"
@@ -46,9 +52,11 @@ struct Screen {
     std::shared_ptr<TrainingController> controller;
     std::unique_ptr<TrainingBoardView> view;
     int monitorsRemoved = 0;
+    int quits = 0;
+    ShortcutsStore shortcuts;
 
     Screen() {
-        state->setServices({.settings = &Settings::shared()});
+        state->setServices({.settings = &Settings::shared(), .shortcuts = &shortcuts});
         TrainingController::dismissMonitorInstaller().install([this](TrainingController::DismissHandler) {
             return std::shared_ptr<void>(new int(0), [this](void* token) {
                 delete static_cast<int*>(token);
@@ -71,6 +79,7 @@ struct Screen {
         session = state->openDocument(setup.document);
         EXPECT_TRUE(session);
         setup.performance = &performance;
+        setup.onQuit = [this] { ++quits; };
         controller = std::make_shared<TrainingController>(std::move(setup), clock.services());
         session->setTraining(controller);
         view = std::make_unique<TrainingBoardView>(*session, *state);
@@ -285,7 +294,7 @@ TEST(TrainingBoardView, TheLastLineEndsOnItsCardAndReturnShowsTheSummary) {
 
     // A review on top of the card takes the bar.
     QTest::mouseClick(card.reviewButton(), Qt::LeftButton);
-    EXPECT_EQ(screen.view->bottomPanel(), screen.view->reviewBarSlot());
+    EXPECT_EQ(screen.view->bottomPanel(), static_cast<QWidget*>(screen.view->reviewBar()));
     screen.pressReturn();
     EXPECT_FALSE(c.session()->isFinished()) << "Return does nothing during the review";
     c.endLineReview();
@@ -318,6 +327,131 @@ TEST(TrainingBoardView, TheSetUpIsGrabbedInBothAppearances) {
     screen.open(test::setupFor(test::trainingStudy("1. e4 e5 2. Nf3 *", {}, "Sicilienne Najdorf")));
     screen.grab("setup");
     EXPECT_EQ(screen.find<QLabel>("corvane.trainingBoard.title")->text(), "Sicilienne Najdorf");
+}
+
+TEST(TrainingBoardView, TheDrillPanelCountsTheLineAndListsThePlayedMoves) {
+    Screen screen;
+    TrainingController& c = screen.open(test::setupFor(test::trainingStudy("1. e4 e5 2. Nf3 Nc6 *")));
+    screen.pressReturn();
+    TrainingDrillPanel& panel = *screen.view->drillPanel();
+    QTest::mouseClick(panel.movesSwitch(), Qt::LeftButton);
+    ASSERT_TRUE(c.showTree());
+    EXPECT_EQ(panel.movesSwitch()->text(), "Masquer les coups joués");
+    EXPECT_TRUE(panel.noMovesLabel()->isVisible());
+    EXPECT_EQ(panel.noMovesLabel()->text(), "(aucun coup joué)");
+    EXPECT_EQ(panel.progressValue(0)->text(), "1 / 1");
+    EXPECT_EQ(panel.progressValue(1)->text(), "0 / 0");
+    EXPECT_EQ(panel.progressValue(2)->text(), "100 %");
+    EXPECT_EQ(panel.statusLabel()->text(), "À vous de jouer (Blancs)");
+    EXPECT_FALSE(panel.studyCard()->isVisible()) << "no study card in a single-study drill";
+
+    QStringList hints;
+    for (int i = 0; i < 3; ++i) {
+        hints << panel.hintButton()->text();
+        QTest::mouseClick(panel.hintButton(), Qt::LeftButton);
+    }
+    EXPECT_EQ(hints, (QStringList{"Indice", "Plus d'indice", "Plus d'indice"}));
+    EXPECT_EQ(panel.hintButton()->text(), "Révéler");
+    c.dismissFeedback();
+
+    screen.play("e2", "e4");
+    ASSERT_EQ(panel.chips().size(), 2u);
+    EXPECT_EQ(panel.chips()[0]->text(), "1.e4");
+    EXPECT_TRUE(panel.chips()[1]->isCurrentStep());
+    screen.grab("drill");
+
+    // Entering the second chip before the first one's exit arrives keeps the second preview.
+    const QUuid first = c.session()->currentLine()[0]->id(), second = c.session()->currentLine()[1]->id();
+    panel.chipHoverChanged(first, true);
+    panel.chipHoverChanged(second, true);
+    panel.chipHoverChanged(first, false);
+    ASSERT_TRUE(panel.preview()->isVisible());
+    EXPECT_EQ(panel.preview()->content().nodeID, second);
+    panel.chipHoverChanged(second, false);
+    EXPECT_FALSE(panel.preview()->isVisible());
+}
+
+TEST(TrainingBoardView, AFolderDrillNamesTheStudyInProgress) {
+    Screen screen;
+    TrainingController::Setup setup =
+        test::folderSetupFor({test::trainingStudy("1. e4 e5 *"), test::trainingStudy("1. d4 d5 *")});
+    (*setup.sources)[0].title = QStringLiteral("Ouverture ouverte");
+    (*setup.sources)[0].trainedColor = chess::Color::black;
+    screen.open(std::move(setup)).start();
+    TrainingDrillPanel& panel = *screen.view->drillPanel();
+    ASSERT_TRUE(panel.studyCard()->isVisible());
+    EXPECT_EQ(screen.find<QLabel>("corvane.training.drill.studyTitle")->text(), "Ouverture ouverte");
+    EXPECT_EQ(screen.find<QLabel>("corvane.training.drill.studyBadge")->text(), "Noirs");
+    EXPECT_FALSE(screen.find<QLabel>("corvane.training.drill.studyFile")->isVisible()) << "no file name";
+}
+
+TEST(TrainingBoardView, TheReviewBarFollowsTheUsersKeys) {
+    Screen screen;
+    TrainingController& c = screen.open(test::setupFor(test::trainingStudy("1. e4 e5 2. Nf3 *")));
+    screen.pressReturn();
+    screen.play("e2", "e4");
+    screen.play("g1", "f3");
+    QTest::mouseClick(screen.view->lineEndCard()->reviewButton(), Qt::LeftButton);
+    TrainingReviewBar& bar = *screen.view->reviewBar();
+    ASSERT_TRUE(bar.isVisible());
+    EXPECT_EQ(bar.stepLabel()->text(), "Coup 0 / 3");
+    EXPECT_EQ(appTooltipText(bar.backButton()), "Reculer d'un coup (Maj+←)");
+    EXPECT_FALSE(bar.nextLineButton()->isVisible()) << "no engine lines";
+
+    QTest::keyClick(screen.view.get(), Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(screen.view.get(), Qt::Key_Right, Qt::ShiftModifier);
+    EXPECT_EQ(c.lineReviewStep(), 2);
+    EXPECT_EQ(bar.stepLabel()->text(), "Coup 2 / 3");
+    QTest::keyClick(screen.view.get(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(c.lineReviewStep(), 1);
+    screen.grab("review");
+
+    screen.shortcuts.setBinding(ShortcutBinding("b", 0), ShortcutAction::ghostStepBack);
+    EXPECT_EQ(appTooltipText(bar.backButton()), "Reculer d'un coup (B)");
+    QTest::keyClick(screen.view.get(), Qt::Key_Left, Qt::ShiftModifier);
+    EXPECT_EQ(c.lineReviewStep(), 1) << "the old key no longer steps back";
+    QTest::keyClick(screen.view.get(), Qt::Key_B);
+    EXPECT_EQ(c.lineReviewStep(), 0);
+
+    QTest::keyClick(screen.view.get(), Qt::Key_Escape);
+    EXPECT_FALSE(c.lineReviewStep());
+    EXPECT_EQ(screen.view->bottomPanel(), screen.view->lineEndCard());
+}
+
+TEST(TrainingBoardView, TheSummaryRestartsWithTheChoicesKeptAndControlEscapeQuitsEverywhere) {
+    Screen screen;
+    TrainingController& c = screen.open(test::setupFor(test::trainingStudy("1. e4 e5 2. Nf3 *")));
+    c.setShufflesLines(true);
+    QTest::keyClick(screen.view.get(), Qt::Key_Escape, Qt::ControlModifier);
+    EXPECT_EQ(screen.quits, 1) << "from the set-up";
+    EXPECT_EQ(appTooltipText(screen.view->quitButton()), "Quitter (Échap)");
+    screen.pressReturn();
+    QTest::keyClick(screen.view.get(), Qt::Key_Escape, Qt::ControlModifier);
+    EXPECT_EQ(screen.quits, 2) << "from the drill";
+    screen.play("d2", "d4");
+    c.dismissFeedback();
+    // The missed line comes back once before the end.
+    for (int round = 0; round < 2; ++round) {
+        screen.play("e2", "e4");
+        screen.play("g1", "f3");
+        screen.pressReturn();
+    }
+    ASSERT_TRUE(c.session() && c.session()->isFinished());
+    TrainingSummaryPanel& summary = *screen.view->summaryPanel();
+    const QStringList labels = {summary.figureLabel(0)->text(), summary.figureLabel(4)->text()};
+    EXPECT_EQ(labels, (QStringList{"Lignes", "Lignes à revoir"}));
+    EXPECT_EQ(summary.figureValue(4)->text(), "1");
+    EXPECT_TRUE(summary.reviewBlock()->isVisible());
+    EXPECT_FALSE(summary.replayAllButton()->isVisible()) << "no replay outside exercise sessions";
+    EXPECT_TRUE(summary.replayButtons().empty());
+    screen.grab("summary");
+    QTest::keyClick(screen.view.get(), Qt::Key_Escape, Qt::ControlModifier);
+    EXPECT_EQ(screen.quits, 3) << "from the summary";
+
+    QTest::mouseClick(summary.restartButton(), Qt::LeftButton);
+    EXPECT_FALSE(c.session());
+    EXPECT_EQ(screen.view->rightPanel(), static_cast<QWidget*>(&screen.setup()));
+    EXPECT_TRUE(screen.setup().shuffleBox()->isChecked());
 }
 
 } // namespace

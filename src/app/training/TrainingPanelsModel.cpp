@@ -1,0 +1,150 @@
+#include "app/training/TrainingPanelsModel.h"
+
+#include "app/look/Palette.h"
+#include "app/movelist/StudyBadges.h"
+#include "core/analysis/EvalFormat.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace corvane::TrainingPanelsModel {
+
+namespace {
+
+QString sideName(chess::Color color) {
+    return color == chess::Color::white ? QStringLiteral("Blancs") : QStringLiteral("Noirs");
+}
+
+AdaptiveColor outcomeColor(StudyLineOutcome outcome) {
+    switch (outcome) {
+    case StudyLineOutcome::winning:
+    case StudyLineOutcome::better:
+        return Palette::success;
+    case StudyLineOutcome::equal:
+        return Palette::textTertiary;
+    case StudyLineOutcome::worse:
+        return Palette::warning;
+    case StudyLineOutcome::losing:
+        break;
+    }
+    return Palette::danger;
+}
+
+} // namespace
+
+QString percentText(double percent) {
+    return QString::number(static_cast<long long>(std::trunc(percent))) + QStringLiteral(" %");
+}
+
+Status statusFor(TrainingSession::State state, chess::Color trained, bool skippingKnownMove) {
+    using State = TrainingSession::State;
+    const QString waiting = QStringLiteral("ellipsis");
+    switch (state) {
+    case State::userToMove:
+        return {QStringLiteral("hand.point.up.left.fill"), Palette::accent,
+                QStringLiteral("À vous de jouer (%1)").arg(sideName(trained))};
+    case State::opponentToMove:
+        return {waiting, Palette::textTertiary,
+                skippingKnownMove ? QStringLiteral("Déjà su — on passe") : QStringLiteral("Coup adverse…")};
+    case State::lineCompleted:
+        return {waiting, Palette::textTertiary, QStringLiteral("Ligne terminée !")};
+    case State::finished:
+        break;
+    }
+    return {waiting, Palette::textTertiary, QStringLiteral("Terminé.")};
+}
+
+QString hintButtonText(int hintLevel) {
+    if (hintLevel <= 0)
+        return QStringLiteral("Indice");
+    return hintLevel >= 3 ? QStringLiteral("Révéler") : QStringLiteral("Plus d'indice");
+}
+
+bool hintEnabled(TrainingSession::State state) {
+    return state == TrainingSession::State::userToMove;
+}
+
+std::vector<Row> progressRows(bool exerciseSession, int linesCompleted, int totalLines, int cardsCorrect,
+                              int cardsSeen, double accuracyPercent) {
+    return {
+        {exerciseSession ? QStringLiteral("Exercice") : QStringLiteral("Ligne"),
+         QStringLiteral("%1 / %2").arg(linesCompleted + 1).arg(totalLines)},
+        {QStringLiteral("Coups corrects"), QStringLiteral("%1 / %2").arg(cardsCorrect).arg(cardsSeen)},
+        {QStringLiteral("Précision"), percentText(accuracyPercent)},
+    };
+}
+
+std::optional<OutcomeCard> outcomeCardFor(const std::optional<StudyLineVerdict>& verdict,
+                                          const std::optional<QString>& lineEndEval, chess::Color trained) {
+    OutcomeCard card;
+    card.pointOfView = QStringLiteral("Point de vue : ") + sideName(trained);
+    if (verdict) {
+        card.isVerdict = true;
+        card.color = outcomeColor(verdict->outcome);
+        card.colorOpacity = verdict->outcome == StudyLineOutcome::better ? 0.75 : 1;
+        card.evalText =
+            EvalFormat::text(verdict->finalEval.cp, verdict->finalEval.mate).value_or(QStringLiteral("—"));
+        card.outcomeText =
+            QStringLiteral("(") + studyLineOutcomeLabel(verdict->outcome) + QStringLiteral(")");
+        card.showsPunishment = verdict->worstOpponentLoss >= StudyLineVerdict::mistakeThreshold;
+        return card;
+    }
+    if (!lineEndEval)
+        return std::nullopt;
+    card.color = Palette::textTitle;
+    card.evalText = *lineEndEval;
+    return card;
+}
+
+QString movesSwitchText(bool showTree) {
+    return showTree ? QStringLiteral("Masquer les coups joués") : QStringLiteral("Afficher les coups joués");
+}
+
+QString movesSwitchSymbol(bool showTree) {
+    return showTree ? QStringLiteral("list.bullet.indent") : QStringLiteral("list.bullet");
+}
+
+std::optional<StudyCard> studyCardFor(bool folderDrill, const std::optional<QString>& title,
+                                      chess::Color trained, const std::optional<QString>& fileName) {
+    if (!folderDrill || !title)
+        return std::nullopt;
+    return StudyCard{*title, sideName(trained), fileName};
+}
+
+ReviewBar reviewBarFor(int step, int moveCount, int engineLineCount) {
+    return {QStringLiteral("Coup %1 / %2").arg(step).arg(moveCount), step >= 1, step < moveCount,
+            engineLineCount >= 2};
+}
+
+QString keyTooltip(const QString& text, const ShortcutBinding& binding) {
+    return text + QStringLiteral(" (") + binding.displayString() + QStringLiteral(")");
+}
+
+std::vector<Row> summaryRows(bool exerciseSession, int totalLines, int cardsSeen, int cardsCorrect,
+                             double accuracyPercent, int toReview) {
+    return {
+        {exerciseSession ? QStringLiteral("Exercices") : QStringLiteral("Lignes"),
+         QString::number(totalLines)},
+        {QStringLiteral("Coups joués"), QString::number(cardsSeen)},
+        {QStringLiteral("Correct"), QString::number(cardsCorrect)},
+        {QStringLiteral("Précision"), percentText(accuracyPercent)},
+        {exerciseSession ? QStringLiteral("À revoir") : QStringLiteral("Lignes à revoir"),
+         QString::number(toReview)},
+    };
+}
+
+ReportRow reportRowFor(const TrainingSession::ReportItem& item, bool exerciseSession) {
+    ReportRow row;
+    row.symbol = item.revealed ? QStringLiteral("lightbulb.fill") : QStringLiteral("xmark.circle.fill");
+    row.tint = item.revealed ? Palette::warning : Palette::danger;
+    row.replayButton = exerciseSession && item.studyID;
+    return row;
+}
+
+bool offersReplayAll(const std::vector<TrainingSession::ReportItem>& report, bool exerciseSession) {
+    return exerciseSession &&
+           std::any_of(report.begin(), report.end(),
+                       [](const TrainingSession::ReportItem& item) { return item.studyID; });
+}
+
+} // namespace corvane::TrainingPanelsModel

@@ -1,0 +1,145 @@
+#include "app/training/TrainingPanelsModel.h"
+#include "app/look/Palette.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using namespace TrainingPanelsModel;
+using State = TrainingSession::State;
+
+bool sameColor(AdaptiveColor a, AdaptiveColor b) {
+    return a.light == b.light && a.dark == b.dark;
+}
+
+TEST(TrainingPanelsModel, PercentagesAreTruncated) {
+    const std::pair<double, const char*> cases[] = {
+        {100, "100 %"}, {99.9, "99 %"}, {66.67, "66 %"}, {0, "0 %"}};
+    for (const auto& [percent, text] : cases)
+        EXPECT_EQ(percentText(percent), text) << percent;
+}
+
+TEST(TrainingPanelsModel, TheStatusAndHintButtonFollowTheSessionState) {
+    struct Case {
+        State state;
+        chess::Color trained;
+        bool skipping;
+        QString symbol, text;
+        bool hint;
+    } cases[] = {
+        {State::userToMove, chess::Color::white, false, "hand.point.up.left.fill", "À vous de jouer (Blancs)",
+         true},
+        {State::userToMove, chess::Color::black, false, "hand.point.up.left.fill", "À vous de jouer (Noirs)",
+         true},
+        {State::opponentToMove, chess::Color::white, true, "ellipsis", "Déjà su — on passe", false},
+        {State::opponentToMove, chess::Color::white, false, "ellipsis", "Coup adverse…", false},
+        {State::lineCompleted, chess::Color::white, false, "ellipsis", "Ligne terminée !", false},
+        {State::finished, chess::Color::white, false, "ellipsis", "Terminé.", false},
+    };
+    for (const Case& c : cases) {
+        const Status status = statusFor(c.state, c.trained, c.skipping);
+        EXPECT_EQ(status.symbol, c.symbol);
+        EXPECT_EQ(status.text, c.text);
+        EXPECT_EQ(hintEnabled(c.state), c.hint) << c.text.toStdString();
+    }
+    EXPECT_EQ(hintButtonText(0), "Indice");
+    EXPECT_EQ(hintButtonText(1), "Plus d'indice");
+    EXPECT_EQ(hintButtonText(2), "Plus d'indice");
+    EXPECT_EQ(hintButtonText(3), "Révéler");
+}
+
+TEST(TrainingPanelsModel, ProgressRowsAtTheStartOfADrill) {
+    EXPECT_EQ(progressRows(false, 0, 7, 0, 0, 100),
+              (std::vector<Row>{{"Ligne", "1 / 7"}, {"Coups corrects", "0 / 0"}, {"Précision", "100 %"}}));
+    EXPECT_EQ(progressRows(true, 2, 10, 7, 9, 77.78).front(), (Row{"Exercice", "3 / 10"}));
+}
+
+TEST(TrainingPanelsModel, TheOutcomeCardShowsTheVerdictElseTheEngineScore) {
+    StudyLineVerdict verdict;
+    verdict.finalEval = {120.0, std::nullopt};
+    verdict.outcome = StudyLineOutcome::better;
+    verdict.worstOpponentLoss = 15;
+    auto card = outcomeCardFor(verdict, QStringLiteral("+3.0"), chess::Color::black);
+    ASSERT_TRUE(card && card->isVerdict);
+    EXPECT_TRUE(sameColor(card->color, Palette::success));
+    EXPECT_EQ(card->colorOpacity, 0.75);
+    EXPECT_EQ(card->evalText, "+1.2");
+    EXPECT_EQ(card->outcomeText, "(mieux)");
+    EXPECT_EQ(card->pointOfView, "Point de vue : Noirs");
+    EXPECT_TRUE(card->showsPunishment);
+
+    verdict.worstOpponentLoss = 14.9;
+    verdict.finalEval = {};
+    verdict.outcome = StudyLineOutcome::losing;
+    card = outcomeCardFor(verdict, std::nullopt, chess::Color::white);
+    EXPECT_FALSE(card->showsPunishment);
+    EXPECT_EQ(card->evalText, "—") << "a verdict without a score";
+    EXPECT_TRUE(sameColor(card->color, Palette::danger));
+
+    card = outcomeCardFor(std::nullopt, QStringLiteral("-0.4"), chess::Color::white);
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(card->isVerdict);
+    EXPECT_EQ(card->evalText, "-0.4");
+    EXPECT_FALSE(outcomeCardFor(std::nullopt, std::nullopt, chess::Color::white));
+}
+
+TEST(TrainingPanelsModel, TheStudyCardShowsOnlyInAFolderDrillWithATitle) {
+    EXPECT_EQ(
+        studyCardFor(true, QStringLiteral("Najdorf"), chess::Color::black, QStringLiteral("najdorf.pgn")),
+        (StudyCard{"Najdorf", "Noirs", QStringLiteral("najdorf.pgn")}));
+    EXPECT_EQ(studyCardFor(true, QStringLiteral("Najdorf"), chess::Color::white, std::nullopt),
+              (StudyCard{"Najdorf", "Blancs", std::nullopt}));
+    EXPECT_FALSE(studyCardFor(false, QStringLiteral("Najdorf"), chess::Color::white, std::nullopt));
+    EXPECT_FALSE(studyCardFor(true, std::nullopt, chess::Color::white, std::nullopt));
+}
+
+TEST(TrainingPanelsModel, ALateExitLeavesTheNextChipsPreviewOpen) {
+    const QUuid a = QUuid::createUuid(), b = QUuid::createUuid();
+    PreviewHover hover;
+    hover.enter(a);
+    hover.enter(b);
+    hover.leave(a);
+    EXPECT_EQ(hover.current(), b);
+    hover.leave(b);
+    EXPECT_FALSE(hover.current());
+}
+
+TEST(TrainingPanelsModel, TheReviewBarsButtonsFollowTheStep) {
+    const ReviewBar start = reviewBarFor(0, 14, 3);
+    EXPECT_EQ(start.stepText, "Coup 0 / 14");
+    EXPECT_FALSE(start.canStepBack);
+    EXPECT_TRUE(start.canStepForward && start.showsNextLine);
+    const ReviewBar end = reviewBarFor(14, 14, 1);
+    EXPECT_TRUE(end.canStepBack);
+    EXPECT_FALSE(end.canStepForward || end.showsNextLine);
+    EXPECT_EQ(keyTooltip("Reculer d'un coup", ShortcutBinding("left", 1)), "Reculer d'un coup (Maj+←)");
+}
+
+TEST(TrainingPanelsModel, TheSummaryLabelsFollowTheKindOfSession) {
+    EXPECT_EQ(summaryRows(true, 10, 12, 8, 66.67, 3), (std::vector<Row>{{"Exercices", "10"},
+                                                                        {"Coups joués", "12"},
+                                                                        {"Correct", "8"},
+                                                                        {"Précision", "66 %"},
+                                                                        {"À revoir", "3"}}));
+    const auto lines = summaryRows(false, 2, 0, 0, 100, 0);
+    EXPECT_EQ(lines.front().label, "Lignes");
+    EXPECT_EQ(lines.back(), (Row{"Lignes à revoir", "0"}));
+    EXPECT_EQ(lines[3].value, "100 %");
+}
+
+TEST(TrainingPanelsModel, ReplayButtonsExistOnlyForExercisesWithAFile) {
+    const TrainingSession::ReportItem withFile{0, QUuid::createUuid(), "A", true, true};
+    const TrainingSession::ReportItem without{1, std::nullopt, "B", true, false};
+    EXPECT_EQ(reportRowFor(withFile, true).symbol, "lightbulb.fill") << "failed and revealed shows the bulb";
+    EXPECT_TRUE(reportRowFor(withFile, true).replayButton);
+    EXPECT_FALSE(reportRowFor(withFile, false).replayButton);
+    EXPECT_FALSE(reportRowFor(without, true).replayButton);
+    EXPECT_EQ(reportRowFor(without, true).symbol, "xmark.circle.fill");
+    EXPECT_TRUE(offersReplayAll({without, withFile}, true));
+    EXPECT_FALSE(offersReplayAll({withFile}, false));
+    EXPECT_FALSE(offersReplayAll({without}, true));
+}
+
+} // namespace
+} // namespace corvane
