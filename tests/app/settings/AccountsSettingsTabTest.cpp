@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QButtonGroup>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -161,6 +162,9 @@ TEST_F(AccountsSettingsTabTest, ActionSymbolsFollowTheScheme) {
         for (const QAbstractButton* button : buttons)
             EXPECT_EQ(symbolColour(button), Palette::textSecondary.resolve(scheme))
                 << button->objectName().toStdString() << (scheme == ColorScheme::dark ? " dark" : " light");
+        const QString folder = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+        QDir().mkpath(folder);
+        tab().grab().save(folder + (scheme == ColorScheme::dark ? "/settings-accounts-dark.png" : "/settings-accounts-light.png"));
     }
 }
 

@@ -123,6 +123,9 @@ TEST_F(StorageSettingsTabTest, ActionSymbolsFollowTheScheme) {
         for (const QAbstractButton* button : buttons)
             EXPECT_EQ(symbolColour(button), Palette::textSecondary.resolve(scheme))
                 << button->text().toStdString() << (scheme == ColorScheme::dark ? " dark" : " light");
+        const QString folder = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+        QDir().mkpath(folder);
+        tab.grab().save(folder + (scheme == ColorScheme::dark ? "/settings-storage-dark.png" : "/settings-storage-light.png"));
     }
 }
 
