@@ -1,5 +1,7 @@
 #include "app/about/AboutWindow.h"
 
+#include "app/about/BuildStamp.h"
+
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "core/storage/CoreResourceLocator.h"
@@ -16,13 +18,11 @@
 #include <QPushButton>
 #include <QRadialGradient>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #ifndef CORVANE_APP_VERSION
 #define CORVANE_APP_VERSION ""
-#endif
-#ifndef CORVANE_BUILD_NUMBER
-#define CORVANE_BUILD_NUMBER ""
 #endif
 #ifndef CORVANE_SITE
 #define CORVANE_SITE "https://corvane.fr"
@@ -90,7 +90,7 @@ void openInWorkspace(const QUrl& url) {
 AboutInfo AboutInfo::current() {
     AboutInfo info;
     info.version = QStringLiteral(CORVANE_APP_VERSION);
-    info.buildNumber = QStringLiteral(CORVANE_BUILD_NUMBER);
+    info.buildNumber = QStringLiteral(CORVANE_BUILD_STAMP);
     info.rights = QStringLiteral("© 2026 Les auteurs de Corvane — logiciel libre sous licence GNU GPL v3");
     info.site = QStringLiteral(CORVANE_SITE);
     info.engineName = QString::fromStdString(stockfish::Engine::lastName());
@@ -126,6 +126,8 @@ std::optional<QUrl> AboutInfo::linkURL(const QString& address) {
 AboutView::AboutView(AboutInfo info, QWidget* parent) : QWidget(parent), info_(std::move(info)) {
     setObjectName(QStringLiteral("corvane.about"));
     setFixedSize(windowWidth, windowHeight);
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(18);

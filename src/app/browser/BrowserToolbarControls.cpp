@@ -98,9 +98,8 @@ void fillFiltersMenu(QMenu* menu, AllGamesBrowserViewModel& vm, const QString& a
                      const std::function<void(const QString&)>& setAnalysisFilterID) {
     menu->addSection(QStringLiteral("Cadences"));
     for (const SmartFolderEditor::Chip& chip : SmartFolderEditor::timeClassChips()) {
-        // The keys themselves, capitalised: these titles are not translated.
-        toggle(menu, chip.value.left(1).toUpper() + chip.value.mid(1),
-               vm.includeTimeClasses().contains(chip.value), [&vm, key = chip.value](bool on) {
+        toggle(menu, chip.label, vm.includeTimeClasses().contains(chip.value),
+               [&vm, key = chip.value](bool on) {
                    vm.setIncludeTimeClasses(switched(vm.includeTimeClasses(), key, on));
                });
     }

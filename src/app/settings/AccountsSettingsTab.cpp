@@ -51,15 +51,15 @@ QLabel* colouredLabel(const QString& text, QWidget* parent, const QFont& font, c
     return label;
 }
 
-QLabel* symbolLabel(const QString& symbol, int size, const QColor& tint, QWidget* parent) {
+QLabel* symbolLabel(const QString& symbol, int size, const AdaptiveColor& tint, QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setPixmap(SymbolIcons::pixmap(symbol, size, tint, parent->devicePixelRatioF()));
+    setTintedSymbol(label, symbol, size, tint);
     return label;
 }
 
 QToolButton* iconButton(const QString& symbol, QWidget* parent) {
     auto* button = new QToolButton(parent);
-    button->setIcon(SymbolIcons::icon(symbol));
+    setTintedSymbol(button, symbol);
     return button;
 }
 
@@ -157,8 +157,8 @@ AccountsSettingsTab::AccountsSettingsTab(Services services, QWidget* parent)
     emptyState_ = new QWidget(this);
     auto* empty = new QVBoxLayout(emptyState_);
     empty->addStretch();
-    QLabel* emptySymbol = symbolLabel(QStringLiteral("person.crop.circle"), 40,
-                                      Palette::textTertiary.resolve(this), emptyState_);
+    QLabel* emptySymbol =
+        symbolLabel(QStringLiteral("person.crop.circle"), 40, Palette::textTertiary, emptyState_);
     emptySymbol->setAlignment(Qt::AlignCenter);
     empty->addWidget(emptySymbol);
     QLabel* emptyTitle = colouredLabel(QStringLiteral("Aucun compte enregistré"), emptyState_,
@@ -204,12 +204,10 @@ QWidget* AccountsSettingsTab::makeLichessSection() {
 
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(
-        symbolLabel(QStringLiteral("lichess-logo"), 14, Palette::textSecondary.resolve(this), section));
+    header->addWidget(symbolLabel(QStringLiteral("lichess-logo"), 14, Palette::textSecondary, section));
     header->addWidget(plainLabel(QStringLiteral("Compte Lichess"), section, Typography::semibold12()));
     header->addStretch();
-    connectedSymbol_ =
-        symbolLabel(QStringLiteral("checkmark.circle.fill"), 12, Palette::success.resolve(this), section);
+    connectedSymbol_ = symbolLabel(QStringLiteral("checkmark.circle.fill"), 12, Palette::success, section);
     header->addWidget(connectedSymbol_);
     connected_ =
         colouredLabel(QStringLiteral("Connecté"), section, Typography::regular11(), Palette::success);
@@ -234,8 +232,8 @@ QWidget* AccountsSettingsTab::makeLichessSection() {
     disconnectedBlock_ = new QWidget(section);
     auto* disconnectedColumn = new QVBoxLayout(disconnectedBlock_);
     disconnectedColumn->setContentsMargins(0, 0, 0, 0);
-    connect_ = new QPushButton(SymbolIcons::icon(QStringLiteral("link")),
-                               QStringLiteral("Connecter mon compte Lichess"), disconnectedBlock_);
+    connect_ = new QPushButton(QStringLiteral("Connecter mon compte Lichess"), disconnectedBlock_);
+    setTintedSymbol(connect_, QStringLiteral("link"));
     connect_->setAutoDefault(false);
     connect_->setDefault(false);
     connect_->setFont(Typography::medium13());
@@ -368,8 +366,7 @@ void AccountsSettingsTab::rebuildRows() {
         active->setAccessibleName(QStringLiteral("Actif"));
         row.activeSwitch = active;
         line->addWidget(active);
-        QLabel* globe =
-            symbolLabel(QStringLiteral("globe"), 14, Palette::textSecondary.resolve(this), row.widget);
+        QLabel* globe = symbolLabel(QStringLiteral("globe"), 14, Palette::textSecondary, row.widget);
         globe->setFixedWidth(18);
         line->addWidget(globe);
 
@@ -379,7 +376,7 @@ void AccountsSettingsTab::rebuildRows() {
         first->setSpacing(4);
         row.name = plainLabel(account.username, row.widget, Typography::monoSemibold13());
         first->addWidget(row.name);
-        row.star = symbolLabel(QStringLiteral("star.fill"), 11, Palette::accent.resolve(this), row.widget);
+        row.star = symbolLabel(QStringLiteral("star.fill"), 11, Palette::accent, row.widget);
         giveTooltip(services_.tooltips, row.star, QStringLiteral("Compte principal"));
         row.star->setVisible(account.isPrimary);
         first->addWidget(row.star);
@@ -403,10 +400,10 @@ void AccountsSettingsTab::rebuildRows() {
         row.mineBox = mine;
         line->addWidget(mine);
 
-        row.primaryButton = new QPushButton(SymbolIcons::icon(QStringLiteral("star.fill")),
-                                            account.isPrimary ? QStringLiteral("Principal")
+        row.primaryButton = new QPushButton(account.isPrimary ? QStringLiteral("Principal")
                                                               : QStringLiteral("Définir principal"),
                                             row.widget);
+        setTintedSymbol(row.primaryButton, QStringLiteral("star.fill"));
         row.primaryButton->setAutoDefault(false);
         row.primaryButton->setEnabled(!account.isPrimary);
         giveTooltip(services_.tooltips, row.primaryButton,

@@ -1,15 +1,19 @@
 #include "app/settings/SettingsForm.h"
 
 #include "app/look/Palette.h"
+#include "app/look/SymbolIcons.h"
 #include "app/look/TextColor.h"
 #include "app/look/Typography.h"
 
+#include <QAbstractButton>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace corvane {
 
@@ -30,7 +34,42 @@ class SectionBox : public QWidget {
     }
 };
 
+// Runs `paint` now and again after each palette change of the widget it watches.
+class SymbolTint : public QObject {
+  public:
+    SymbolTint(QWidget* widget, std::function<void()> paint) : QObject(widget), paint_(std::move(paint)) {
+        paint_();
+        widget->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange)
+            paint_();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<void()> paint_;
+};
+
 } // namespace
+
+void setTintedSymbol(QAbstractButton* button, const QString& symbol) {
+    new SymbolTint(button, [button, symbol] {
+        const qreal ratio = button->devicePixelRatioF();
+        QIcon icon(SymbolIcons::pixmap(symbol, 16, Palette::textSecondary.resolve(button), ratio));
+        icon.addPixmap(SymbolIcons::pixmap(symbol, 16, Palette::textDisabled.resolve(button), ratio),
+                       QIcon::Disabled);
+        button->setIcon(icon);
+    });
+}
+
+void setTintedSymbol(QLabel* label, const QString& symbol, int size, const AdaptiveColor& tint) {
+    new SymbolTint(label, [label, symbol, size, tint] {
+        label->setPixmap(SymbolIcons::pixmap(symbol, size, tint.resolve(label), label->devicePixelRatioF()));
+    });
+}
 
 SettingsCaption::SettingsCaption(const QString& text, QWidget* parent) : QLabel(text, parent) {
     setTextFormat(Qt::PlainText);

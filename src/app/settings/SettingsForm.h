@@ -12,6 +12,14 @@ class QVBoxLayout;
 
 namespace corvane {
 
+struct AdaptiveColor;
+
+// The symbol drawn in the scheme's colour (dimmed when disabled) and drawn
+// again whenever the palette changes: the shipped symbols are black, unseen
+// on a dark window.
+void setTintedSymbol(QAbstractButton* button, const QString& symbol);
+void setTintedSymbol(QLabel* label, const QString& symbol, int size, const AdaptiveColor& tint);
+
 // A help text under a control: caption font, secondary colour, wrapped.
 class SettingsCaption : public QLabel {
     Q_OBJECT

@@ -54,8 +54,8 @@ struct SettingsServices {
     QPointer<ShortcutsStore> shortcuts{};
     // Opens an address in the browser; the desktop's when none.
     std::function<void(const QUrl&)> openURL{};
-    // A destination folder asked under the title; none when cancelled.
-    std::function<std::optional<QString>(const QString& title)> chooseFolder{};
+    // A destination folder asked under the title, its button saying the prompt; none when cancelled.
+    std::function<std::optional<QString>(const QString& title, const QString& prompt)> chooseFolder{};
     // The time a backup is named after; the clock's when none.
     std::function<QDateTime()> now{};
     // Shows an item selected in the file manager; the desktop's when none.

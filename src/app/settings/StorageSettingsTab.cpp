@@ -65,7 +65,8 @@ class PathLabel : public QLabel {
 };
 
 QPushButton* actionButton(const QString& text, const QString& symbol) {
-    auto* button = new QPushButton(SymbolIcons::icon(symbol), text);
+    auto* button = new QPushButton(text);
+    setTintedSymbol(button, symbol);
     button->setAutoDefault(false);
     return button;
 }
@@ -113,14 +114,13 @@ StorageSettingsTab::StorageSettingsTab(Services services, QWidget* parent)
         lineLayout->setContentsMargins(0, 0, 0, 0);
         lineLayout->setSpacing(6);
         auto* symbol = new QLabel(line);
-        symbol->setPixmap(SymbolIcons::pixmap(QStringLiteral("folder"), 12,
-                                              Palette::textSecondary.resolve(this), devicePixelRatioF()));
+        setTintedSymbol(symbol, QStringLiteral("folder"), 12, Palette::textSecondary);
         lineLayout->addWidget(symbol);
         auto* path = new PathLabel(line);
         lineLayout->addWidget(path, 1);
         auto* revealButton = new QToolButton(line);
         revealButton->setAutoRaise(true);
-        revealButton->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.right.square")));
+        setTintedSymbol(revealButton, QStringLiteral("arrow.up.right.square"));
         giveTooltip(services_.tooltips, revealButton, revealText);
         lineLayout->addWidget(revealButton);
         column->addWidget(line);
@@ -189,8 +189,8 @@ void StorageSettingsTab::reveal(const QString& path) const {
 void StorageSettingsTab::exportBackup() {
     if (!services_.chooseFolder)
         return;
-    const std::optional<QString> destination =
-        services_.chooseFolder(QStringLiteral("Choisir un dossier de destination"));
+    const std::optional<QString> destination = services_.chooseFolder(
+        QStringLiteral("Choisir un dossier de destination"), QStringLiteral("Sauvegarder ici"));
     if (!destination || destination->isEmpty())
         return;
     const QDateTime now = services_.now ? services_.now() : QDateTime::currentDateTime();

@@ -23,8 +23,8 @@ class StorageSettingsTab : public SettingsPage {
   public:
     struct Services {
         QPointer<AppTooltips> tooltips{};
-        // A destination folder asked under the title; none when cancelled.
-        std::function<std::optional<QString>(const QString& title)> chooseFolder{};
+        // A destination folder asked under the title, its button saying the prompt; none when cancelled.
+        std::function<std::optional<QString>(const QString& title, const QString& prompt)> chooseFolder{};
         std::function<QDateTime()> now{};
         // Shows the item selected in the file manager.
         std::function<void(const QString& path)> reveal{};

@@ -20,6 +20,7 @@
 #include "app/shell/TerminationSignals.h"
 #include "app/sound/SoundService.h"
 #include "app/state/AppState.h"
+#include "app/state/FilePanels.h"
 #include "app/state/LichessOAuth.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "app/state/OnlineExplorerTasks.h"
@@ -435,9 +436,8 @@ void CorvaneApp::buildServices() {
             .oauth = lichessOAuth_.get(),
             .background = background_.get(),
             .shortcuts = shortcuts_.get(),
-            .chooseFolder = [state = &appState()](const QString& title) -> std::optional<QString> {
-                auto& panel = state->panels().openFolder;
-                return panel ? panel(title) : std::nullopt;
+            .chooseFolder = [](const QString& title, const QString& prompt) -> std::optional<QString> {
+                return presentOpenFolderPanel(title, nullptr, prompt);
             }}),
         QStringLiteral("settingsWindow"));
     navigator_->openSettingsWindow = [window = settingsWindow_.get()] { window->show(); };

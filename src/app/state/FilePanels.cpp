@@ -63,7 +63,7 @@ std::optional<QString> presentSavePanel(const QString& title, const QString& sug
 
 namespace corvane {
 
-std::optional<QString> presentOpenFolderPanel(const QString& title, QWidget* parent) {
+std::optional<QString> presentOpenFolderPanel(const QString& title, QWidget* parent, const QString& prompt) {
     FrenchFileTypes types;
     QFileDialog dialog(parent ? parent : QApplication::activeWindow(), title, QDir::homePath());
     dialog.setFileMode(QFileDialog::Directory);
@@ -71,6 +71,8 @@ std::optional<QString> presentOpenFolderPanel(const QString& title, QWidget* par
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setIconProvider(&types);
+    if (!prompt.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, prompt);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();

@@ -16,8 +16,10 @@ std::optional<QString> presentOpenPGNPanel(QWidget* parent = nullptr);
 std::optional<QString> presentSavePanel(const QString& title, const QString& suggestedName,
                                         const QString& extension, QWidget* parent = nullptr);
 
-// The modal open panel for one folder, under the title; none when the user cancels.
-std::optional<QString> presentOpenFolderPanel(const QString& title, QWidget* parent = nullptr);
+// The modal open panel for one folder, under the title, its button saying
+// `prompt` when one is given; none when the user cancels.
+std::optional<QString> presentOpenFolderPanel(const QString& title, QWidget* parent = nullptr,
+                                              const QString& prompt = {});
 
 // The modal open panel for one pack file, titled "Installer un paquet"; none
 // when the user cancels.

@@ -77,7 +77,8 @@ TEST_F(AboutWindowTest, ShowTwiceKeepsOneWindowWhereItWasLeft) {
 // The running build names its commit and date; Escape puts the window away.
 TEST_F(AboutWindowTest, NamesItsCommitAndClosesOnEscape) {
     const QString build = AboutInfo::current().buildNumber;
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]{7,} \\d{4}-\\d{2}-\\d{2}$")).match(build).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^[0-9a-f]{7,} \\d{4}-\\d{2}-\\d{2}$")).match(build).hasMatch())
         << build.toStdString();
     AboutWindowController controller([this] { return info({}); });
     controller.show();

@@ -85,8 +85,8 @@ TEST_F(AllGamesBrowserToolbarTest, TheFiltersMenuListsItsSectionsAndWritesTheMod
     EXPECT_TRUE(view->vm().showOnlyInAnalysisQueue());
     EXPECT_EQ(button("filtersMenu")->text(), "Filtres (4)");
     menu = opened("filtersMenu");
-    EXPECT_EQ(ticked(menu), (QStringList{"Blitz", "Rapide", "Classique", "Gagnées", "Perdues", "Non analysées",
-                                         "En analyse / en file"}))
+    EXPECT_EQ(ticked(menu), (QStringList{"Blitz", "Rapide", "Classique", "Gagnées", "Perdues",
+                                         "Non analysées", "En analyse / en file"}))
         << "reopened, the menu shows the new state";
 }
 

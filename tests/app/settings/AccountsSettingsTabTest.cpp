@@ -1,6 +1,6 @@
+#include "app/settings/AccountsSettingsTab.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
-#include "app/settings/AccountsSettingsTab.h"
 #include "app/state/LichessOAuth.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "core/onlineservices/NetworkThread.h"
@@ -12,6 +12,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QButtonGroup>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -157,10 +158,16 @@ TEST_F(AccountsSettingsTabTest, ActionSymbolsFollowTheScheme) {
     const QAbstractButton* buttons[] = {tab().connectButton(), magnus->primaryButton, magnus->renameButton,
                                         magnus->deleteButton};
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        // As the window's appearance does it: the scheme, then its palette.
+        tab().setProperty("corvane.colorScheme", int(scheme));
         tab().setPalette(paletteFor(scheme));
         for (const QAbstractButton* button : buttons)
             EXPECT_EQ(symbolColour(button), Palette::textSecondary.resolve(scheme))
                 << button->objectName().toStdString() << (scheme == ColorScheme::dark ? " dark" : " light");
+        const QString folder = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+        QDir().mkpath(folder);
+        tab().grab().save(folder + (scheme == ColorScheme::dark ? "/settings-accounts-dark.png"
+                                                                : "/settings-accounts-light.png"));
     }
 }
 

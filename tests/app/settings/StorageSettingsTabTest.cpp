@@ -1,6 +1,6 @@
+#include "app/settings/StorageSettingsTab.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
-#include "app/settings/StorageSettingsTab.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
@@ -38,13 +38,14 @@ class StorageSettingsTabTest : public ::testing::Test {
         QDir().mkpath(root.filePath("dest"));
     }
     StorageSettingsTab::Services services() {
-        return {.chooseFolder = [this](const QString& title, const QString& prompt) -> std::optional<QString> {
-                    titles << title;
-                    prompts << prompt;
-                    return chosen;
-                },
-                .now = [] { return QDateTime(QDate(2025, 6, 7), QTime(9, 15)); },
-                .reveal = [this](const QString& path) { revealed << path; }};
+        return {
+            .chooseFolder = [this](const QString& title, const QString& prompt) -> std::optional<QString> {
+                titles << title;
+                prompts << prompt;
+                return chosen;
+            },
+            .now = [] { return QDateTime(QDate(2025, 6, 7), QTime(9, 15)); },
+            .reveal = [this](const QString& path) { revealed << path; }};
     }
 
     test::TempDir root;
@@ -119,10 +120,16 @@ TEST_F(StorageSettingsTabTest, ActionSymbolsFollowTheScheme) {
     const QAbstractButton* buttons[] = {tab.backupButton(), tab.openLibraryButton(),
                                         tab.locations()[0].revealButton};
     for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        // As the window's appearance does it: the scheme, then its palette.
+        tab.setProperty("corvane.colorScheme", int(scheme));
         tab.setPalette(paletteFor(scheme));
         for (const QAbstractButton* button : buttons)
             EXPECT_EQ(symbolColour(button), Palette::textSecondary.resolve(scheme))
                 << button->text().toStdString() << (scheme == ColorScheme::dark ? " dark" : " light");
+        const QString folder = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+        QDir().mkpath(folder);
+        tab.grab().save(folder + (scheme == ColorScheme::dark ? "/settings-storage-dark.png"
+                                                              : "/settings-storage-light.png"));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "app/state/AppState.h"
+#include "app/state/LichessStudyDownload.h"
 #include "app/state/LichessStudyImporter.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/onlineservices/NetworkThread.h"
@@ -280,7 +281,8 @@ TEST_F(StudyImportTest, NothingImportedSaysSoAndKeepsTheFolder) {
 // A chapter that cannot be imported is named in the summary; the others go in.
 TEST_F(StudyImportTest, AChapterNotImportedIsNamed) {
     LichessStudyImporter::Chapter good{QUuid::createUuid(), "Bonne", std::nullopt, "1. e4 *\n", std::nullopt};
-    LichessStudyImporter::Chapter broken{QUuid::createUuid(), "Cassée", std::nullopt, "", std::nullopt};
+    LichessStudyImporter::Chapter broken{QUuid::createUuid(), "Cassée", std::nullopt,
+                                         "xyz\n\n[Event \"b\n\n{open\n", std::nullopt};
     const Preview preview{QUuid::createUuid(), "Mixte", {good, broken}};
     EXPECT_EQ(state.importStudies(preview, {}), 1);
     ASSERT_FALSE(toasts.empty());
