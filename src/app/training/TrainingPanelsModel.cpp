@@ -64,11 +64,16 @@ bool hintEnabled(TrainingSession::State state) {
     return state == TrainingSession::State::userToMove;
 }
 
+QString lineProgressText(int linesCompleted, int totalLines) {
+    const int current = totalLines > 0 ? std::min(linesCompleted + 1, totalLines) : linesCompleted + 1;
+    return QStringLiteral("%1 / %2").arg(current).arg(totalLines);
+}
+
 std::vector<Row> progressRows(bool exerciseSession, int linesCompleted, int totalLines, int cardsCorrect,
                               int cardsSeen, double accuracyPercent) {
     return {
         {exerciseSession ? QStringLiteral("Exercice") : QStringLiteral("Ligne"),
-         QStringLiteral("%1 / %2").arg(linesCompleted + 1).arg(totalLines)},
+         lineProgressText(linesCompleted, totalLines)},
         {QStringLiteral("Coups corrects"), QStringLiteral("%1 / %2").arg(cardsCorrect).arg(cardsSeen)},
         {QStringLiteral("Précision"), percentText(accuracyPercent)},
     };

@@ -36,6 +36,8 @@ struct Row {
     QString value;
     friend bool operator==(const Row&, const Row&) = default;
 };
+// "Ligne n / total": the line being trained, which stays the last one once every line is done.
+QString lineProgressText(int linesCompleted, int totalLines);
 std::vector<Row> progressRows(bool exerciseSession, int linesCompleted, int totalLines, int cardsCorrect,
                               int cardsSeen, double accuracyPercent);
 

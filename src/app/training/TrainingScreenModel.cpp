@@ -1,6 +1,7 @@
 #include "app/training/TrainingScreenModel.h"
 
 #include "app/look/Palette.h"
+#include "app/training/TrainingPanelsModel.h"
 #include "core/model/GameDocument.h"
 
 #include <QPointer>
@@ -93,9 +94,9 @@ std::optional<Counters> countersFor(const TrainingController& controller) {
     const TrainingSession& session = *controller.session();
     const QString word =
         controller.isExerciseSession() ? QStringLiteral("Exercice") : QStringLiteral("Ligne");
-    return Counters{
-        QStringLiteral("%1 %2 / %3").arg(word).arg(session.linesCompleted() + 1).arg(session.totalLines()),
-        QStringLiteral("%1/%2").arg(session.cardsCorrect()).arg(session.cardsSeen())};
+    return Counters{word + QLatin1Char(' ') +
+                        TrainingPanelsModel::lineProgressText(session.linesCompleted(), session.totalLines()),
+                    QStringLiteral("%1/%2").arg(session.cardsCorrect()).arg(session.cardsSeen())};
 }
 
 Banner bannerFor(const TrainingController::Feedback& feedback, NotationStyle::Style style) {

@@ -53,6 +53,9 @@ TEST(TrainingPanelsModel, ProgressRowsAtTheStartOfADrill) {
     EXPECT_EQ(progressRows(false, 0, 7, 0, 0, 100),
               (std::vector<Row>{{"Ligne", "1 / 7"}, {"Coups corrects", "0 / 0"}, {"Précision", "100 %"}}));
     EXPECT_EQ(progressRows(true, 2, 10, 7, 9, 77.78).front(), (Row{"Exercice", "3 / 10"}));
+    // Once the last line is done the count stays on it rather than running past the total.
+    EXPECT_EQ(progressRows(false, 1, 1, 3, 3, 100).front(), (Row{"Ligne", "1 / 1"}));
+    EXPECT_EQ(lineProgressText(7, 7), "7 / 7");
 }
 
 TEST(TrainingPanelsModel, TheOutcomeCardShowsTheVerdictElseTheEngineScore) {
