@@ -69,9 +69,15 @@ int main(int argc, char** argv) {
     session->setExplorerCollapsed(false);
 
     PositionExplorerView* explorer = nullptr;
+    const QString afterE4 = QString::fromStdString(doc->mainLine()[0]->position().fen());
+    // The inspector follows the session on its next pass.
     check(QTest::qWaitFor(
-              [&] { return (explorer = explorerOf(*session)) && explorer->rowsView().isVisible(); }, 15000),
-          "the explorer shows its rows");
+              [&] {
+                  return (explorer = explorerOf(*session)) && explorer->model().fen() == afterE4 &&
+                         explorer->rowsView().isVisible();
+              },
+              15000),
+          "the explorer shows the rows after 1. e4");
     if (!explorer)
         return 1;
     QWidget& window = *explorer->window();
@@ -86,7 +92,6 @@ int main(int argc, char** argv) {
     explorer->rowsModel().toggle(0);
     check(explorer->rowsView().detail() != nullptr, "the first move unfolds");
     tools::saveExposedWindow(window, QStringLiteral("explorer-rows.png"));
-
     explorer->setSourcePickerVisible(true);
     check(explorer->sourcePickerVisible(), "the source popover opens");
     if (ExplorerSourcePopover* popover = explorer->sourcePopover()) {

@@ -18,6 +18,7 @@
 #include <QPainterPath>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QVBoxLayout>
@@ -293,9 +294,12 @@ ExplorerSourcePopover::ExplorerSourcePopover(const QList<ExplorerChoices::Picker
     scroll->viewport()->setAutoFillBackground(false);
     content->setAutoFillBackground(false);
     outer->addWidget(scroll);
-    const int natural = content->sizeHint().height();
-    resize(std::max(minimumWidth, content->sizeHint().width()),
-           std::min(maximumHeight, std::max(natural, 40)));
+    content->adjustSize();
+    const QSize natural = content->sizeHint();
+    // Room for the scroll bar, so that a long title is never cut when it shows.
+    const int bar = scroll->verticalScrollBar()->sizeHint().width();
+    resize(std::max(minimumWidth, natural.width() + bar + 2),
+           std::min(maximumHeight, std::max(natural.height() + 2, 40)));
     setMinimumWidth(minimumWidth);
     setMaximumHeight(maximumHeight);
 }
@@ -313,6 +317,9 @@ void ExplorerSourcePopover::showUnder(QWidget* anchor) {
     if (const QScreen* screen = anchor->screen()) {
         const QRect area = screen->availableGeometry();
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
+        // Above the button when the screen ends below it.
+        if (at.y() + height() > area.bottom())
+            at.setY(std::max(area.top(), anchor->mapToGlobal(QPoint(0, 0)).y() - height() - 2));
     }
     move(at);
     show();

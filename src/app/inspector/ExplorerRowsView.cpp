@@ -256,6 +256,7 @@ void ExplorerRowsView::setSummary(ExplorerSource source, qint64 total) {
     summary_ = new ExplorerSummaryLine(source, total, model_.rowCount(), tooltips_, this);
     connect(summary_, &ExplorerSummaryLine::activated, this, &ExplorerRowsView::summaryActivated);
     stack_->insertWidget(0, summary_);
+    summary_->show();
 }
 
 void ExplorerRowsView::rebuildRows() {
@@ -273,6 +274,8 @@ void ExplorerRowsView::rebuildRows() {
                 model_.toggle(int(at));
         });
         rowsLayout_->insertWidget(i, row);
+        // Shown now rather than on the next turn: a list rebuilt again before then would never show.
+        row->show();
         rows_.append(row);
     }
     refreshExpansion();
@@ -286,8 +289,10 @@ void ExplorerRowsView::refreshExpansion() {
         rows_.at(i)->setExpanded(open);
         if (open && detailFactory_) {
             detail_ = detailFactory_(model_.row(int(i)), scroll_->widget());
-            if (detail_)
+            if (detail_) {
                 rowsLayout_->insertWidget(int(i) + 1, detail_);
+                detail_->show();
+            }
         }
     }
 }

@@ -25,7 +25,25 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace corvane {
+
+namespace {
+
+bool sameRows(const QList<ExplorerRow>& a, const QList<ExplorerRow>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ExplorerRow& x, const ExplorerRow& y) {
+        return x.san == y.san && x.count == y.count && x.whiteWins == y.whiteWins && x.draws == y.draws &&
+               x.blackWins == y.blackWins && x.sources.size() == y.sources.size() &&
+               x.studyEntries == y.studyEntries && x.lichessGames == y.lichessGames &&
+               std::equal(x.sources.begin(), x.sources.end(), y.sources.begin(), y.sources.end(),
+                          [](const MoveSource& s, const MoveSource& t) {
+                              return s.game.id() == t.game.id() && s.ply == t.ply && s.path == t.path;
+                          });
+    });
+}
+
+} // namespace
 
 PositionExplorerView::PositionExplorerView(Settings& settings, AppTooltips* tooltips,
                                            PositionExplorerServices services, QWidget* parent)
@@ -211,7 +229,9 @@ void PositionExplorerView::refreshContent() {
         return;
     const ExplorerContent content = model_->content();
     if (content.kind == ExplorerContent::Kind::rows && !content.rows.isEmpty()) {
-        rows_->setRows(content.rows);
+        // The stores tell of changes that leave this position's moves alone (an opening pass, a save).
+        if (!sameRows(rows_->rows(), content.rows))
+            rows_->setRows(content.rows);
         rowsView_->setSummary(model_->source(), content.total);
         main_->setCurrentWidget(rowsView_);
         return;

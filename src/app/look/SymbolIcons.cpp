@@ -55,6 +55,8 @@ const QHash<QString, Entry>& table() {
         {"arrow.up.right.circle", {"arrow.up.right.circle", "go-next"}},
         {"arrow.up.right.circle.fill", {"arrow.up.right.circle.fill", "go-next"}},
         {"arrow.triangle.branch", {"arrow.triangle.branch", "vcs-branch"}},
+        {"arrow.right.circle", {"arrow.right.circle", "go-next"}},
+        {"circle.fill", {"circle.fill", "media-record"}},
         {"exclamationmark.circle", {"exclamationmark.circle", "dialog-warning"}},
         {"plus.circle", {"plus.circle", "list-add"}},
         {"minus.circle.fill", {"minus.circle.fill", "list-remove"}},
