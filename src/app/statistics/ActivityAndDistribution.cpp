@@ -10,7 +10,6 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsLayout>
 #include <QGraphicsOpacityEffect>
@@ -29,15 +28,6 @@ namespace corvane {
 using namespace DashboardStats;
 
 namespace {
-
-QString localized(const char* key) {
-    return QCoreApplication::translate("Dashboard", key);
-}
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
-}
 
 double ratio(double part, double whole) {
     return whole < 1 ? 0.0 : part / whole;
@@ -118,23 +108,6 @@ class RoundedCard : public QWidget {
     }
 };
 
-class SideDot : public QWidget {
-  public:
-    SideDot(const QColor& color, int size) : color_(color) { setFixedSize(size, size); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(color_);
-        painter.setPen(QPen(QColor(255, 255, 255, 77), 0.5));
-        painter.drawEllipse(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
-    }
-
-  private:
-    QColor color_;
-};
-
 class ClassDot : public QWidget {
   public:
     explicit ClassDot(MoveClassification cls) : cls_(cls) { setFixedSize(7, 7); }
@@ -170,7 +143,7 @@ std::vector<TimeClassCardLook> timeClassCards(const Report& report) {
             continue;
         const ColorStats& s = *it;
         TimeClassCardLook card;
-        card.label = localized(label);
+        card.label = dashboardText(label);
         card.games = s.whiteGames + s.blackGames;
         const qint64 accuracyGames = s.whiteAccuracyGames + s.blackAccuracyGames;
         if (accuracyGames >= 1) {
@@ -204,7 +177,7 @@ QWidget* makeTimeClassSection(const Report& report) {
     const std::vector<TimeClassCardLook> cards = timeClassCards(report);
     QWidget* content = nullptr;
     if (cards.empty()) {
-        content = new ToneLabel(localized("Pas assez de données par cadence"), dashboardFont(11),
+        content = new ToneLabel(dashboardText("Pas assez de données par cadence"), dashboardFont(11),
                                 Palette::textTertiary);
         content->setObjectName(QStringLiteral("corvane.statistics.precision.none"));
     } else {
@@ -272,7 +245,7 @@ QWidget* makeTimeClassSection(const Report& report) {
             row->addWidget(card, 1, Qt::AlignTop);
         }
     }
-    auto* card = new SectionCard(localized("Précision par cadence"), content);
+    auto* card = new SectionCard(dashboardText("Précision par cadence"), content);
     card->layout()->setAlignment(content, Qt::Alignment());
     card->setObjectName(QStringLiteral("corvane.statistics.precision"));
     return card;
@@ -322,8 +295,8 @@ double activitySwatchOpacity(int level) {
 
 QString activityTooltip(qint64 count) {
     if (count < 1)
-        return localized("Aucune partie");
-    return StatsFormat::format(localized("%lld parties"), {count});
+        return dashboardText("Aucune partie");
+    return StatsFormat::format(dashboardText("%lld parties"), {count});
 }
 
 QWidget* makeActivitySection(const Report& report, AppTooltips* tooltips, const QDate& today,
@@ -347,7 +320,7 @@ QWidget* makeActivitySection(const Report& report, AppTooltips* tooltips, const 
     for (const auto& [caption, value] : shown) {
         auto* column = new QVBoxLayout;
         column->setSpacing(2);
-        column->addWidget(new ToneLabel(localized(caption), trackedCaps(8, 1.0), Palette::textTertiary));
+        column->addWidget(new ToneLabel(dashboardText(caption), trackedCaps(8, 1.0), Palette::textTertiary));
         // The figures' white would vanish on the light ground: the title colour reads in both.
         auto* number = new ToneLabel(QString::number(value), dashboardFont(14, QFont::DemiBold, true),
                                      Palette::textTitle);
@@ -386,15 +359,15 @@ QWidget* makeActivitySection(const Report& report, AppTooltips* tooltips, const 
 
     auto* legend = new QHBoxLayout;
     legend->setSpacing(4);
-    legend->addWidget(new ToneLabel(localized("Moins"), dashboardFont(9), Palette::textSecondary));
+    legend->addWidget(new ToneLabel(dashboardText("Moins"), dashboardFont(9), Palette::textSecondary));
     for (int level = 0; level <= 4; ++level)
         legend->addWidget(
             new Swatch(QSize(12, 12), 2, Palette::accent, activitySwatchOpacity(level), level == 0));
-    legend->addWidget(new ToneLabel(localized("Plus"), dashboardFont(9), Palette::textSecondary));
+    legend->addWidget(new ToneLabel(dashboardText("Plus"), dashboardFont(9), Palette::textSecondary));
     legend->addStretch(1);
     stack->addLayout(legend);
 
-    auto* card = new SectionCard(localized("Activité (90 derniers jours)"), content);
+    auto* card = new SectionCard(dashboardText("Activité (90 derniers jours)"), content);
     card->setObjectName(QStringLiteral("corvane.statistics.activity"));
     card->setFixedWidth(320);
     return card;
@@ -481,7 +454,7 @@ QWidget* distributionSide(const QString& title, const QColor& side,
         new ToneLabel(QString::number(total), dashboardFont(18, QFont::Bold, true), Palette::textTitle);
     totalLabel->setObjectName(QStringLiteral("corvane.statistics.distribution.total"));
     centreStack->addWidget(totalLabel, 0, Qt::AlignHCenter);
-    centreStack->addWidget(new ToneLabel(localized("coups"), dashboardFont(9), Palette::textTertiary), 0,
+    centreStack->addWidget(new ToneLabel(dashboardText("coups"), dashboardFont(9), Palette::textTertiary), 0,
                            Qt::AlignHCenter);
     centreStack->addStretch(1);
     centre->setGeometry(0, 0, 140, 140);
@@ -537,11 +510,11 @@ QWidget* makeDistributionSection(const Report& report) {
     auto* sides = new QHBoxLayout(content);
     sides->setContentsMargins(0, 0, 0, 0);
     sides->setSpacing(24);
-    sides->addWidget(distributionSide(localized("Côté Blancs"), dashboardWhiteColor,
+    sides->addWidget(distributionSide(dashboardText("Côté Blancs"), dashboardWhiteColor,
                                       report.classifications.white, whiteTotal));
-    sides->addWidget(distributionSide(localized("Côté Noirs"), dashboardBlackColor,
+    sides->addWidget(distributionSide(dashboardText("Côté Noirs"), dashboardBlackColor,
                                       report.classifications.black, blackTotal));
-    auto* card = new SectionCard(localized("Distribution des coups"), content);
+    auto* card = new SectionCard(dashboardText("Distribution des coups"), content);
     card->layout()->setAlignment(content, Qt::Alignment());
     card->setObjectName(QStringLiteral("corvane.statistics.distribution"));
     return card;

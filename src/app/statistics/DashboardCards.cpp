@@ -11,29 +11,6 @@
 
 namespace corvane {
 
-namespace {
-
-// The fine outline is one device pixel on its pixel's centre: half a point
-// on sharp screens, and its exact colour on any.
-void paintCard(QWidget* widget, const QColor& fill, const QColor& stroke, double radius) {
-    QPainter painter(widget);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double line = 1.0 / widget->devicePixelRatioF();
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(widget->rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2), radius,
-                         radius);
-    painter.fillPath(shape, fill);
-    painter.setPen(QPen(stroke, line));
-    painter.drawPath(shape);
-}
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
-} // namespace
-
 QFont sectionTitleFont() {
     QFont font = dashboardFont(9, QFont::Bold);
     font.setCapitalization(QFont::AllUppercase);

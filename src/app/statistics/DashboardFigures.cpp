@@ -7,13 +7,13 @@
 
 namespace corvane {
 
+QString dashboardText(const char* key) {
+    return QCoreApplication::translate("Dashboard", key);
+}
+
 using namespace DashboardStats;
 
 namespace {
-
-QString localized(const char* key) {
-    return QCoreApplication::translate("Dashboard", key);
-}
 
 double ratio(double part, double whole) {
     return whole < 1 ? 0.0 : part / whole;
@@ -65,25 +65,25 @@ std::array<KeyFigure, 4> keyFigures(const Report& report) {
     const double winRate =
         100 * ratio(double(s.whiteWins + s.blackWins), double(whiteResults + blackResults));
     return {{
-        {localized("Parties analysées"), QString::number(s.whiteGames + s.blackGames), Palette::accent,
+        {dashboardText("Parties analysées"), QString::number(s.whiteGames + s.blackGames), Palette::accent,
          QStringLiteral("B ") + QString::number(s.whiteGames),
          QStringLiteral("N ") + QString::number(s.blackGames), std::nullopt},
-        {localized("Précision moyenne"), StatsFormat::format(QStringLiteral("%.1f%%"), {accuracy}),
+        {dashboardText("Précision moyenne"), StatsFormat::format(QStringLiteral("%.1f%%"), {accuracy}),
          accuracyGames < 1 ? Palette::scoreLow : accuracyColor(accuracy),
          StatsFormat::format(QStringLiteral("B %.1f%%"),
                              {ratio(s.whiteAccuracySum, double(s.whiteAccuracyGames))}),
          StatsFormat::format(QStringLiteral("N %.1f%%"),
                              {ratio(s.blackAccuracySum, double(s.blackAccuracyGames))}),
-         localized("sur ") + QString::number(accuracyGames) + localized(" parties")},
-        {localized("Taux de victoire"), StatsFormat::format(QStringLiteral("%.0f%%"), {winRate}),
+         dashboardText("sur ") + QString::number(accuracyGames) + dashboardText(" parties")},
+        {dashboardText("Taux de victoire"), StatsFormat::format(QStringLiteral("%.0f%%"), {winRate}),
          winRateColor(winRate),
          StatsFormat::format(QStringLiteral("B %.0f%%"),
                              {100 * ratio(double(s.whiteWins), double(whiteResults))}),
          StatsFormat::format(QStringLiteral("N %.0f%%"),
                              {100 * ratio(double(s.blackWins), double(blackResults))}),
          std::nullopt},
-        {localized("Parties scannées"), QString::number(report.totalGames), Palette::textTertiary,
-         QString::number(report.analyzedGames) + localized(" analysées"), QString(), std::nullopt},
+        {dashboardText("Parties scannées"), QString::number(report.totalGames), Palette::textTertiary,
+         QString::number(report.analyzedGames) + dashboardText(" analysées"), QString(), std::nullopt},
     }};
 }
 

@@ -14,6 +14,9 @@
 
 namespace corvane {
 
+// The dashboard's texts go through one translation context.
+QString dashboardText(const char* key);
+
 // Bands on the unrounded value: 80, 60, 40.
 AdaptiveColor accuracyColor(double percent);
 // A rate of 0 (also: no result at all) falls in the poor band.

@@ -1,32 +1,23 @@
 #include "app/statistics/DashboardHeader.h"
 
+#include "app/statistics/DashboardFigures.h"
 #include "core/statistics/StatsFormat.h"
-
-#include <QCoreApplication>
 
 #include <algorithm>
 
 namespace corvane {
-
-namespace {
-
-QString localized(const char* key) {
-    return QCoreApplication::translate("Dashboard", key);
-}
-
-} // namespace
 
 bool showsAccountMenu(const QString& scopeRaw, const QStringList& usernames) {
     return scopeRaw != QLatin1String("all") && usernames.size() >= 2;
 }
 
 QString accountMenuLabel(const QString& accountFilterRaw) {
-    return accountFilterRaw.isEmpty() ? localized("Tous mes comptes") : accountFilterRaw;
+    return accountFilterRaw.isEmpty() ? dashboardText("Tous mes comptes") : accountFilterRaw;
 }
 
 QList<AccountMenuEntry> accountMenuEntries(const QStringList& usernames, const QString& accountFilterRaw) {
     QList<AccountMenuEntry> entries;
-    entries.append({localized("Tous mes comptes"),
+    entries.append({dashboardText("Tous mes comptes"),
                     accountFilterRaw.isEmpty() ? QStringLiteral("checkmark") : QStringLiteral("person.2"),
                     QString()});
     entries.append({QString(), QString(), std::nullopt});
@@ -41,25 +32,26 @@ QList<AccountMenuEntry> accountMenuEntries(const QStringList& usernames, const Q
 }
 
 QString gameCountsText(const DashboardStats::Report& report) {
-    return StatsFormat::format(localized("%lld parties · %lld au total"),
+    return StatsFormat::format(dashboardText("%lld parties · %lld au total"),
                                {qint64(report.analyzedGames), qint64(report.totalGames)});
 }
 
 EmptyStateContent emptyStateFor(const DashboardStats::Report& report) {
     if (report.detectedUsernames.isEmpty())
-        return {QStringLiteral("person.crop.circle.badge.exclamationmark"),
-                localized("Configurez votre pseudo"),
-                localized("Allez dans Réglages → Comptes en ligne pour ajouter votre pseudo Chess.com et/ou "
+        return {
+            QStringLiteral("person.crop.circle.badge.exclamationmark"),
+            dashboardText("Configurez votre pseudo"),
+            dashboardText("Allez dans Réglages → Comptes en ligne pour ajouter votre pseudo Chess.com et/ou "
                           "Lichess.")};
     if (report.totalGames != 0)
-        return {
-            QStringLiteral("magnifyingglass.circle"), localized("Aucune partie analysée"),
-            StatsFormat::format(localized("Sur %lld parties scannées, aucune n'a encore d'analyse. Lancez "
-                                          "l'analyse globale pour démarrer."),
-                                {qint64(report.totalGames)})};
-    return {QStringLiteral("tray"), localized("Bibliothèque vide"),
-            localized("Importez quelques parties depuis ") + QStringLiteral("chess.com") +
-                localized(" / Lichess pour démarrer.")};
+        return {QStringLiteral("magnifyingglass.circle"), dashboardText("Aucune partie analysée"),
+                StatsFormat::format(
+                    dashboardText("Sur %lld parties scannées, aucune n'a encore d'analyse. Lancez "
+                                  "l'analyse globale pour démarrer."),
+                    {qint64(report.totalGames)})};
+    return {QStringLiteral("tray"), dashboardText("Bibliothèque vide"),
+            dashboardText("Importez quelques parties depuis ") + QStringLiteral("chess.com") +
+                dashboardText(" / Lichess pour démarrer.")};
 }
 
 } // namespace corvane

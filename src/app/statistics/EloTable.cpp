@@ -5,7 +5,6 @@
 #include "app/statistics/DashboardLook.h"
 #include "core/statistics/StatsFormat.h"
 
-#include <QCoreApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -16,10 +15,6 @@ namespace corvane {
 using namespace DashboardStats;
 
 namespace {
-
-QString localized(const char* key) {
-    return QCoreApplication::translate("Dashboard", key);
-}
 
 constexpr int columnWidths[] = {100, 64, 90, 80, 80};
 
@@ -115,13 +110,14 @@ QWidget* makeEloSection(const Report& report) {
                                                             {"Win rate", Qt::AlignRight},
                                                             {"Précision", Qt::AlignRight}};
     for (int i = 0; i < 5; ++i)
-        header->addWidget(cell(new ToneLabel(localized(titles[i].first), headerFont, Palette::textSecondary),
-                               i, titles[i].second));
+        header->addWidget(
+            cell(new ToneLabel(dashboardText(titles[i].first), headerFont, Palette::textSecondary), i,
+                 titles[i].second));
     header->addStretch(1);
     rows->addLayout(header);
     for (const EloRangeStat& range : report.eloRanges)
         rows->addWidget(new EloRow(eloRowFigures(range)));
-    auto* card = new SectionCard(localized("Performance vs Elo adversaire"), table);
+    auto* card = new SectionCard(dashboardText("Performance vs Elo adversaire"), table);
     card->setObjectName(QStringLiteral("corvane.statistics.elo"));
     return card;
 }

@@ -8,7 +8,6 @@
 #include "app/statistics/DashboardModel.h"
 #include "core/statistics/StatsFormat.h"
 
-#include <QCoreApplication>
 #include <QEnterEvent>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -22,30 +21,7 @@ using namespace DashboardStats;
 
 namespace {
 
-QString localized(const char* key) {
-    return QCoreApplication::translate("Dashboard", key);
-}
-
 // The coloured dot of a column's side.
-class SideDot : public QWidget {
-  public:
-    SideDot(const QColor& color, QWidget* parent = nullptr) : QWidget(parent), color_(color) {
-        setFixedSize(9, 9);
-    }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(color_);
-        painter.setPen(QPen(QColor(255, 255, 255, 77), 0.5));
-        painter.drawEllipse(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
-    }
-
-  private:
-    QColor color_;
-};
-
 QString variantHoverID(const OpeningStat& variant) {
     return QStringLiteral("v-") + variant.id();
 }
@@ -119,9 +95,9 @@ void FamiliesSection::rebuild() {
         }
         delete item;
     }
-    columns_->addWidget(makeColumn(localized("Avec les Blancs"), dashboardWhiteColor, Color::white), 1,
+    columns_->addWidget(makeColumn(dashboardText("Avec les Blancs"), dashboardWhiteColor, Color::white), 1,
                         Qt::AlignTop);
-    columns_->addWidget(makeColumn(localized("Avec les Noirs"), dashboardBlackColor, Color::black), 1,
+    columns_->addWidget(makeColumn(dashboardText("Avec les Noirs"), dashboardBlackColor, Color::black), 1,
                         Qt::AlignTop);
 }
 
@@ -133,23 +109,24 @@ QWidget* FamiliesSection::makeColumn(const QString& title, const QColor& side, C
     stack->setSpacing(8);
     auto* header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(new SideDot(side), 0, Qt::AlignVCenter);
+    header->addWidget(new SideDot(side, 9), 0, Qt::AlignVCenter);
     header->addWidget(new ToneLabel(title, sectionTitleFont(), Palette::textTertiary), 0, Qt::AlignVCenter);
     header->addStretch(1);
     stack->addLayout(header);
     if (families.empty()) {
-        auto* none = new ToneLabel(localized("Pas de parties avec cette couleur"), dashboardFont(11),
+        auto* none = new ToneLabel(dashboardText("Pas de parties avec cette couleur"), dashboardFont(11),
                                    Palette::textTertiary);
         none->setObjectName(QStringLiteral("corvane.statistics.families.none"));
         none->setContentsMargins(0, 8, 0, 8);
         stack->addWidget(none);
     } else {
         auto* subtitle =
-            new ToneLabel(localized("Classées par coût en ouverture — les plus coûteuses d'abord"),
+            new ToneLabel(dashboardText("Classées par coût en ouverture — les plus coûteuses d'abord"),
                           dashboardFont(9), Palette::textQuaternary);
-        giveTooltip(tooltips_, subtitle,
-                    localized("Le coût en ouverture est l'équité perdue en moyenne sur les 12 premiers coups "
-                              "(indépendant des gaffes de milieu de partie)."));
+        giveTooltip(
+            tooltips_, subtitle,
+            dashboardText("Le coût en ouverture est l'équité perdue en moyenne sur les 12 premiers coups "
+                          "(indépendant des gaffes de milieu de partie)."));
         stack->addWidget(subtitle);
         auto* rows = new QVBoxLayout;
         rows->setSpacing(3);
@@ -194,8 +171,8 @@ QWidget* FamiliesSection::makeFamilyRow(const FamilyStat& family, bool hasVarian
     if (!hasVariants)
         chevron->setSymbolOpacity(0.5);
     chevron->setEnabled(hasVariants);
-    chevron->setAccessibleName(isExpanded ? localized("Replier les variantes")
-                                          : localized("Déplier les variantes"));
+    chevron->setAccessibleName(isExpanded ? dashboardText("Replier les variantes")
+                                          : dashboardText("Déplier les variantes"));
     connect(chevron, &QAbstractButton::clicked, this,
             [this, id = family.id(), isExpanded] { model_.setFamilyExpanded(id, !isExpanded); });
     cells->addWidget(chevron, 0, Qt::AlignVCenter);
@@ -210,7 +187,7 @@ QWidget* FamiliesSection::makeFamilyRow(const FamilyStat& family, bool hasVarian
     titleLine->addWidget(name);
     if (hasVariants) {
         auto* count =
-            new ToneLabel(StatsFormat::format(localized("%lld var."), {qint64(family.variants.size())}),
+            new ToneLabel(StatsFormat::format(dashboardText("%lld var."), {qint64(family.variants.size())}),
                           dashboardFont(9), Palette::textQuaternary);
         count->setObjectName(QStringLiteral("corvane.statistics.family.variantCount"));
         titleLine->addWidget(count);
@@ -227,7 +204,7 @@ QWidget* FamiliesSection::makeFamilyRow(const FamilyStat& family, bool hasVarian
     auto* gamesButton =
         new SymbolButton(QStringLiteral("arrow.up.right.square"), 13, Palette::accent, QSize(20, 20));
     gamesButton->setObjectName(QStringLiteral("corvane.statistics.showGames"));
-    giveTooltip(tooltips_, gamesButton, localized("Voir ces parties dans Toutes les parties"));
+    giveTooltip(tooltips_, gamesButton, dashboardText("Voir ces parties dans Toutes les parties"));
     connect(gamesButton, &QAbstractButton::clicked, this, [this, family] {
         showGames(familyGamesCriteria(family, model_.scopeRaw(), model_.effectiveUsernames()));
     });
@@ -266,7 +243,7 @@ QWidget* FamiliesSection::makeVariantRow(const OpeningStat& variant) {
     auto* gamesButton =
         new SymbolButton(QStringLiteral("arrow.up.right.square"), 13, Palette::accent, QSize(20, 20));
     gamesButton->setObjectName(QStringLiteral("corvane.statistics.showGames"));
-    giveTooltip(tooltips_, gamesButton, localized("Voir ces parties dans Toutes les parties"));
+    giveTooltip(tooltips_, gamesButton, dashboardText("Voir ces parties dans Toutes les parties"));
     connect(gamesButton, &QAbstractButton::clicked, this, [this, variant] {
         showGames(variantGamesCriteria(variant, model_.scopeRaw(), model_.effectiveUsernames()));
     });
@@ -281,8 +258,8 @@ QWidget* FamiliesSection::makeFiguresLine(qint64 games, qint64 wins, qint64 draw
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(new ToneLabel(StatsFormat::format(localized("%lld parties"), {games}), dashboardFont(9),
-                                 Palette::textTertiary));
+    row->addWidget(new ToneLabel(StatsFormat::format(dashboardText("%lld parties"), {games}),
+                                 dashboardFont(9), Palette::textTertiary));
     auto* results = new QHBoxLayout;
     results->setSpacing(2);
     for (const ToneText& part : winDrawLossTexts(wins, draws, losses))
@@ -314,8 +291,8 @@ QWidget* FamiliesSection::makeCostColumn(bool isFamily, qint64 openingDataGames,
     if (cost.hasTooltip) {
         giveTooltip(
             tooltips_, costLabel,
-            localized("Coût en ouverture : équité perdue sur les 12 premiers coups. Le tri met les plus "
-                      "coûteuses en tête."));
+            dashboardText("Coût en ouverture : équité perdue sur les 12 premiers coups. Le tri met les plus "
+                          "coûteuses en tête."));
     }
     stack->addWidget(costLabel, 0, Qt::AlignRight);
     return cell;

@@ -6,7 +6,6 @@
 #include "app/statistics/DashboardLook.h"
 #include "core/statistics/StatsFormat.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,69 +15,40 @@ namespace corvane {
 
 using namespace DashboardStats;
 
-namespace {
-
-QString localized(const char* key) {
-    return QCoreApplication::translate("Dashboard", key);
-}
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
-class SideDot : public QWidget {
-  public:
-    explicit SideDot(const QColor& color) : color_(color) { setFixedSize(9, 9); }
-
-  protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(color_);
-        painter.setPen(QPen(QColor(255, 255, 255, 77), 0.5));
-        painter.drawEllipse(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
-    }
-
-  private:
-    QColor color_;
-};
-
-} // namespace
-
 HighlightLook highlightLook(const OpeningHighlight& h, bool isStrong) {
     HighlightLook look;
     const AdaptiveColor tone = isStrong ? Palette::success : Palette::danger;
     look.confirmed = h.games > minGamesForVerdict - 1;
     look.frame = look.confirmed ? tone : Palette::textTertiary;
-    look.title = h.intraFamily ? familyContextText(h.familyName, h.owner, h.userColor)
-                               : (isStrong ? localized("Votre point fort") : localized("Votre point faible"));
+    look.title = h.intraFamily
+                     ? familyContextText(h.familyName, h.owner, h.userColor)
+                     : (isStrong ? dashboardText("Votre point fort") : dashboardText("Votre point faible"));
     look.name = h.intraFamily ? (h.variantName ? *h.variantName : h.familyName)
                               : familyDisplayName(h.familyName, h.owner, h.userColor);
     look.nameColor = look.confirmed ? Palette::textTitle : Palette::textPrimary;
     look.side = h.userColor;
     if (!look.confirmed) {
         look.notice =
-            StatsFormat::format(localized("Pas encore assez de parties pour un verdict (%lld/%lld)"),
+            StatsFormat::format(dashboardText("Pas encore assez de parties pour un verdict (%lld/%lld)"),
                                 {h.games, qint64(minGamesForVerdict)});
         return look;
     }
     if (h.intraFamily)
-        look.subtitle = isStrong ? localized("Votre meilleure variante dans cette famille")
-                                 : localized("Votre variante la plus coûteuse dans cette famille");
+        look.subtitle = isStrong ? dashboardText("Votre meilleure variante dans cette famille")
+                                 : dashboardText("Votre variante la plus coûteuse dans cette famille");
     look.figures.append({StatsFormat::format(QStringLiteral("%.1f%%"), {h.avgAccuracy}),
-                         accuracyColor(h.avgAccuracy), localized("précision"), QString()});
+                         accuracyColor(h.avgAccuracy), dashboardText("précision"), QString()});
     // The card's tone whatever the sign.
     look.figures.append({StatsFormat::format(QStringLiteral("%+.1f"), {h.shrunkDeltaAccuracy}),
                          tone,
-                         localized("vs votre moy."),
+                         dashboardText("vs votre moy."),
                          {}});
     if (const auto loss = epDeltaText(h.avgOpeningEPLoss != 0 ? 1 : 0, h.avgOpeningEPLoss))
-        look.figures.append({*loss, Palette::textSecondary, localized("en ouverture"),
-                             localized("Équité perdue en moyenne sur les 12 premiers coups.")});
+        look.figures.append({*loss, Palette::textSecondary, dashboardText("en ouverture"),
+                             dashboardText("Équité perdue en moyenne sur les 12 premiers coups.")});
     if (h.verdict != Verdict::neutral)
         look.chip = verdictChipLook(h.verdict, true);
-    look.gamesText = QString::number(h.games) + localized(" parties");
+    look.gamesText = QString::number(h.games) + dashboardText(" parties");
     return look;
 }
 
@@ -93,8 +63,8 @@ HighlightCard::HighlightCard(const HighlightLook& look, AppTooltips* tooltips, Q
     stack->addWidget(title);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(6);
-    nameRow->addWidget(new SideDot(look.side == Color::white ? dashboardWhiteColor : dashboardBlackColor), 0,
-                       Qt::AlignVCenter);
+    nameRow->addWidget(new SideDot(look.side == Color::white ? dashboardWhiteColor : dashboardBlackColor, 9),
+                       0, Qt::AlignVCenter);
     auto* name = new ToneLabel(look.name, dashboardFont(15, QFont::DemiBold), look.nameColor);
     name->setObjectName(QStringLiteral("corvane.statistics.highlight.name"));
     nameRow->addWidget(name, 1);

@@ -12,7 +12,6 @@
 #include <QActionGroup>
 #include <QChart>
 #include <QChartView>
-#include <QCoreApplication>
 #include <QDateTimeAxis>
 #include <QEvent>
 #include <QGraphicsLayout>
@@ -31,14 +30,6 @@ namespace corvane {
 
 using namespace DashboardStats;
 
-namespace {
-
-QString localized(const char* key) {
-    return QCoreApplication::translate("Dashboard", key);
-}
-
-} // namespace
-
 RatingCardForm ratingCardForm(const QStringList& effectiveUsernames, const Report& report) {
     if (effectiveUsernames.size() >= 2 && !report.ratingTimeClasses.isEmpty())
         return RatingCardForm::accountHint;
@@ -55,14 +46,14 @@ std::optional<QString> selectedRatingTimeClass(const QString& stored, const QStr
 
 QString ratingTimeClassLabel(const QString& timeClass) {
     if (timeClass == QLatin1String("bullet"))
-        return localized("Bullet");
+        return dashboardText("Bullet");
     if (timeClass == QLatin1String("blitz"))
-        return localized("Blitz");
+        return dashboardText("Blitz");
     if (timeClass == QLatin1String("rapid"))
-        return localized("Rapide");
+        return dashboardText("Rapide");
     if (timeClass == QLatin1String("classical"))
-        return localized("Classique");
-    return localized("Cadence");
+        return dashboardText("Classique");
+    return dashboardText("Cadence");
 }
 
 std::vector<RatingPoint> ratingClassPoints(const std::vector<RatingPoint>& points, const QString& timeClass) {
@@ -120,12 +111,12 @@ void RatingCard::rebuild() {
 
     if (ratingCardForm(model_.effectiveUsernames(), report_) == RatingCardForm::accountHint) {
         stack->setSpacing(6);
-        title_ = new ToneLabel(localized("Classement"), sectionTitleFont(), Palette::textTertiary);
+        title_ = new ToneLabel(dashboardText("Classement"), sectionTitleFont(), Palette::textTertiary);
         stack->addWidget(title_);
-        hint_ =
-            new ToneLabel(localized("Choisissez un compte pour voir l'évolution de votre classement : les "
-                                    "échelles de deux comptes ne se comparent pas."),
-                          dashboardFont(11), Palette::textTertiary);
+        hint_ = new ToneLabel(
+            dashboardText("Choisissez un compte pour voir l'évolution de votre classement : les "
+                          "échelles de deux comptes ne se comparent pas."),
+            dashboardFont(11), Palette::textTertiary);
         hint_->setObjectName(QStringLiteral("corvane.statistics.rating.hint"));
         hint_->setWordWrap(true);
         stack->addWidget(hint_);
@@ -137,8 +128,8 @@ void RatingCard::rebuild() {
         return;
     stack->setSpacing(8);
     auto* header = new QHBoxLayout;
-    title_ = new ToneLabel(localized("Classement — ") + ratingTimeClassLabel(*selected), sectionTitleFont(),
-                           Palette::textTertiary);
+    title_ = new ToneLabel(dashboardText("Classement — ") + ratingTimeClassLabel(*selected),
+                           sectionTitleFont(), Palette::textTertiary);
     title_->setObjectName(QStringLiteral("corvane.statistics.rating.title"));
     header->addWidget(title_);
     header->addStretch(1);
@@ -152,9 +143,9 @@ void RatingCard::rebuild() {
     menu_->setFont(dashboardFont(9, QFont::DemiBold));
     menu_->setMinimumSize(24, 24);
     menu_->setText(ratingTimeClassLabel(*selected));
-    menu_->setToolTip(
-        localized("Bullet, blitz et rapide n'ont pas la même échelle de classement — une cadence à la fois"));
-    auto* popup = new QMenu(localized("Cadence"), menu_);
+    menu_->setToolTip(dashboardText(
+        "Bullet, blitz et rapide n'ont pas la même échelle de classement — une cadence à la fois"));
+    auto* popup = new QMenu(dashboardText("Cadence"), menu_);
     auto* group = new QActionGroup(popup);
     for (const QString& timeClass : report_.ratingTimeClasses) {
         QAction* action = popup->addAction(ratingTimeClassLabel(timeClass));
@@ -171,7 +162,7 @@ void RatingCard::rebuild() {
 
     const std::vector<RatingPoint> points = ratingClassPoints(report_.ratingTimeline, *selected);
     if (points.size() < 2) {
-        empty_ = new ToneLabel(localized("Pas encore assez de parties classées pour une courbe"),
+        empty_ = new ToneLabel(dashboardText("Pas encore assez de parties classées pour une courbe"),
                                dashboardFont(11), Palette::textTertiary);
         empty_->setObjectName(QStringLiteral("corvane.statistics.rating.empty"));
         empty_->setAlignment(Qt::AlignCenter);
@@ -232,12 +223,7 @@ void RatingCard::applyColours() {
     line_->setPen(QPen(accent, 2));
     if (marks_)
         marks_->setColor(accent);
-    for (QAbstractAxis* axis : chart_->axes()) {
-        axis->setLabelsColor(Palette::textTertiary.resolve(this));
-        axis->setGridLineColor(Palette::border.resolve(this));
-        axis->setLinePenColor(Palette::border.resolve(this));
-        axis->setLabelsFont(dashboardFont(9));
-    }
+    styleChartAxes(chart_, this);
 }
 
 void RatingCard::changeEvent(QEvent* event) {
@@ -252,14 +238,7 @@ void RatingCard::showEvent(QShowEvent* event) {
 }
 
 void RatingCard::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double line = 1.0 / devicePixelRatioF();
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2), 10, 10);
-    painter.fillPath(shape, QColor(255, 255, 255, 10));
-    painter.setPen(QPen(Palette::border.resolve(this), line));
-    painter.drawPath(shape);
+    paintCard(this, QColor(255, 255, 255, 10), Palette::border.resolve(this), 10);
 }
 
 } // namespace corvane

@@ -11,7 +11,6 @@
 #include <QActionGroup>
 #include <QChart>
 #include <QChartView>
-#include <QCoreApplication>
 #include <QDateTimeAxis>
 #include <QEvent>
 #include <QGraphicsLayout>
@@ -30,15 +29,6 @@ namespace corvane {
 using namespace DashboardStats;
 
 namespace {
-
-QString localized(const char* key) {
-    return QCoreApplication::translate("Dashboard", key);
-}
-
-QColor withAlpha(QColor color, double alpha) {
-    color.setAlphaF(float(alpha));
-    return color;
-}
 
 double xOf(const TimelinePoint& point) {
     return double(point.date.toMSecsSinceEpoch());
@@ -84,26 +74,26 @@ QString chartDateFormat(TimeGranularity granularity) {
 QString timelineTitle(TimeGranularity granularity) {
     switch (granularity) {
     case TimeGranularity::day:
-        return localized("Évolution — par jour");
+        return dashboardText("Évolution — par jour");
     case TimeGranularity::week:
-        return localized("Évolution — par semaine");
+        return dashboardText("Évolution — par semaine");
     case TimeGranularity::month:
         break;
     }
-    return localized("Évolution — par mois");
+    return dashboardText("Évolution — par mois");
 }
 
 QString granularityChoiceText(const QString& raw) {
     for (const auto& [text, value] : granularityChoices)
         if (raw == QLatin1String(value))
-            return localized(text);
-    return localized("Auto");
+            return dashboardText(text);
+    return dashboardText("Auto");
 }
 
 QString granularityHelp(const QString& raw) {
     if (raw == QLatin1String("day") || raw == QLatin1String("week") || raw == QLatin1String("month"))
         return QString();
-    return localized("La granularité s'adapte au volume de parties");
+    return dashboardText("La granularité s'adapte au volume de parties");
 }
 
 TimelineCard::TimelineCard(DashboardModel& model, const Report& report, QWidget* parent)
@@ -131,14 +121,14 @@ TimelineCard::TimelineCard(DashboardModel& model, const Report& report, QWidget*
     menu_->setMinimumSize(24, 24);
     menu_->setText(granularityChoiceText(raw));
     menu_->setToolTip(granularityHelp(raw));
-    auto* popup = new QMenu(localized("Granularité"), menu_);
+    auto* popup = new QMenu(dashboardText("Granularité"), menu_);
     auto* group = new QActionGroup(popup);
     group->setExclusive(true);
     for (const auto& [text, value] : granularityChoices) {
-        QAction* action = popup->addAction(localized(text));
+        QAction* action = popup->addAction(dashboardText(text));
         action->setCheckable(true);
         action->setData(QString::fromLatin1(value));
-        action->setChecked(granularityChoiceText(raw) == localized(text));
+        action->setChecked(granularityChoiceText(raw) == dashboardText(text));
         group->addAction(action);
         connect(action, &QAction::triggered, this,
                 [this, value = QString::fromLatin1(value)] { model_.setTimelineGranularityRaw(value); });
@@ -157,7 +147,7 @@ TimelineCard::TimelineCard(DashboardModel& model, const Report& report, QWidget*
 void TimelineCard::buildChart(const Report& report) {
     const TimelineMarks marks = timelineMarks(report.timeline);
     if (marks.runs.empty()) {
-        empty_ = new ToneLabel(localized("Pas assez de données pour la courbe"), dashboardFont(11),
+        empty_ = new ToneLabel(dashboardText("Pas assez de données pour la courbe"), dashboardFont(11),
                                Palette::textTertiary);
         empty_->setObjectName(QStringLiteral("corvane.statistics.timeline.empty"));
         empty_->setAlignment(Qt::AlignCenter);
@@ -266,12 +256,7 @@ void TimelineCard::applyColours() {
     faint_->setColor(withAlpha(accent, 0.3));
     for (const auto& [value, item] : counts_)
         item->setBrush(withAlpha(Palette::textQuaternary.resolve(this), item->data(0).toDouble()));
-    for (QAbstractAxis* axis : chart_->axes()) {
-        axis->setLabelsColor(Palette::textTertiary.resolve(this));
-        axis->setGridLineColor(Palette::border.resolve(this));
-        axis->setLinePenColor(Palette::border.resolve(this));
-        axis->setLabelsFont(dashboardFont(9));
-    }
+    styleChartAxes(chart_, this);
 }
 
 void TimelineCard::changeEvent(QEvent* event) {
@@ -286,14 +271,7 @@ void TimelineCard::showEvent(QShowEvent* event) {
 }
 
 void TimelineCard::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const double line = 1.0 / devicePixelRatioF();
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2), 10, 10);
-    painter.fillPath(shape, QColor(255, 255, 255, 10));
-    painter.setPen(QPen(Palette::border.resolve(this), line));
-    painter.drawPath(shape);
+    paintCard(this, QColor(255, 255, 255, 10), Palette::border.resolve(this), 10);
 }
 
 } // namespace corvane
