@@ -9,24 +9,6 @@
 
 namespace corvane {
 
-namespace {
-
-// A picker on its own line, its label before it.
-QWidget* labelled(const QString& label, SegmentedPicker* picker) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* text = new QLabel(label, row);
-    text->setTextFormat(Qt::PlainText);
-    layout->addWidget(text);
-    layout->addStretch();
-    layout->addWidget(picker);
-    picker->setAccessibleName(label);
-    return row;
-}
-
-} // namespace
-
 AnalysisSettingsTab::AnalysisSettingsTab(Settings& settings, QWidget* parent)
     : SettingsPage(parent), settings_(&settings) {
     setObjectName(QStringLiteral("corvane.settings.analysis"));
@@ -42,7 +24,7 @@ AnalysisSettingsTab::AnalysisSettingsTab(Settings& settings, QWidget* parent)
 
     SettingsSection* engine = addSection(QStringLiteral("Moteur"));
     lines_ = new SegmentedPicker({QStringLiteral("1 ligne"), QStringLiteral("3 lignes")});
-    engine->addRow(labelled(QStringLiteral("Lignes d'analyse en direct"), lines_));
+    engine->addRow(labelledPicker(QStringLiteral("Lignes d'analyse en direct"), lines_));
     engine->addCaption(QStringLiteral(
         "Nombre de variantes proposées par le moteur pendant l'analyse en direct. 3 lignes donnent une "
         "meilleure visibilité — et alimentent la bascule ↗ du panneau MEILLEURES LIGNES (les trois flèches "
@@ -56,7 +38,7 @@ AnalysisSettingsTab::AnalysisSettingsTab(Settings& settings, QWidget* parent)
 
     SettingsSection* cooling = addSection(QStringLiteral("Ventilation"));
     mode_ = new SegmentedPicker({QStringLiteral("Silencieux"), QStringLiteral("Performance")});
-    cooling->addRow(labelled(QStringLiteral("Mode d'analyse"), mode_));
+    cooling->addRow(labelledPicker(QStringLiteral("Mode d'analyse"), mode_));
     cooling->addCaption(QStringLiteral(
         "Silencieux (recommandé) : l'analyse des parties utilise 2 cœurs — environ deux fois plus lente, "
         "mais le ventilateur reste muet. Performance : 4 cœurs, plus rapide, peut faire souffler la machine "

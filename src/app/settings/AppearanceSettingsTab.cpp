@@ -19,19 +19,6 @@ namespace {
 const QStringList schemeValues{QStringLiteral("system"), QStringLiteral("light"), QStringLiteral("dark")};
 const QStringList notationValues{QStringLiteral("french"), QStringLiteral("english")};
 
-QWidget* labelled(const QString& label, SegmentedPicker* picker) {
-    auto* row = new QWidget;
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    auto* text = new QLabel(label, row);
-    text->setTextFormat(Qt::PlainText);
-    layout->addWidget(text);
-    layout->addStretch();
-    layout->addWidget(picker);
-    picker->setAccessibleName(label);
-    return row;
-}
-
 // Tiles in rows of `columns`, centred.
 QWidget* grid(const std::vector<QWidget*>& tiles, int columns, int spacing) {
     auto* holder = new QWidget;
@@ -75,7 +62,7 @@ AppearanceSettingsTab::AppearanceSettingsTab(Settings& settings, SerialExecutor*
     SettingsSection* mode = addSection(QStringLiteral("Mode"));
     scheme_ =
         new SegmentedPicker({QStringLiteral("Système"), QStringLiteral("Clair"), QStringLiteral("Sombre")});
-    mode->addRow(labelled(QStringLiteral("Apparence"), scheme_));
+    mode->addRow(labelledPicker(QStringLiteral("Apparence"), scheme_));
 
     SettingsSection* windows = addSection(QStringLiteral("Fenêtres de partie"));
     inspector_ = new QCheckBox(QStringLiteral("Ouvrir les parties avec le panneau d'analyse"));
@@ -110,7 +97,7 @@ AppearanceSettingsTab::AppearanceSettingsTab(Settings& settings, SerialExecutor*
     SettingsSection* notation = addSection(QStringLiteral("Notation"));
     notation_ = new SegmentedPicker(
         {QStringLiteral("Française (R/D/T/F/C)"), QStringLiteral("Anglaise (K/Q/R/B/N)")});
-    notation->addRow(labelled(QStringLiteral("Notation des coups"), notation_));
+    notation->addRow(labelledPicker(QStringLiteral("Notation des coups"), notation_));
     notation->addCaption(
         QStringLiteral("Français : R(oi)/D(ame)/T(our)/F(ou)/C(avalier). Anglais : K/Q/R/B/N."));
 

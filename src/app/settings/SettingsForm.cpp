@@ -162,4 +162,17 @@ void SegmentedPicker::setSelected(int index) {
     group_->setExclusive(true);
 }
 
+QWidget* labelledPicker(const QString& label, SegmentedPicker* picker) {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* text = new QLabel(label, row);
+    text->setTextFormat(Qt::PlainText);
+    layout->addWidget(text);
+    layout->addStretch();
+    layout->addWidget(picker);
+    picker->setAccessibleName(label);
+    return row;
+}
+
 } // namespace corvane

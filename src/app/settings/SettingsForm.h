@@ -76,4 +76,7 @@ class SegmentedPicker : public QWidget {
     QButtonGroup* group_ = nullptr;
 };
 
+// A picker on its own line, its label before it; the label names it for accessibility.
+QWidget* labelledPicker(const QString& label, SegmentedPicker* picker);
+
 } // namespace corvane
