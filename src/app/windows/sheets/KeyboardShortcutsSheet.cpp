@@ -6,6 +6,7 @@
 #include "app/look/SymbolIcons.h"
 #include "app/look/TextColor.h"
 #include "app/look/Typography.h"
+#include "app/windows/sheets/SheetBars.h"
 #include "core/shortcuts/ShortcutReference.h"
 
 #include <QFontMetricsF>
@@ -21,17 +22,6 @@
 namespace corvane {
 
 namespace {
-
-QWidget* bar(QWidget* parent, int vertical) {
-    auto* widget = new QWidget(parent);
-    widget->setAutoFillBackground(true);
-    QPalette p = widget->palette();
-    p.setColor(QPalette::Window, Palette::surface.resolve(parent));
-    widget->setPalette(p);
-    auto* row = new QHBoxLayout(widget);
-    row->setContentsMargins(20, vertical, 20, vertical);
-    return widget;
-}
 
 // A key cap of the reference, the keys at its leading edge.
 class ReferenceCap : public QLabel {
@@ -72,7 +62,7 @@ KeyboardShortcutsSheet::KeyboardShortcutsSheet(ShortcutsStore* store, Settings* 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    QWidget* header = bar(this, 14);
+    QWidget* header = sheetBar(this, 14);
     auto* headerRow = static_cast<QHBoxLayout*>(header->layout());
     headerRow->setSpacing(10);
     auto* symbol = new QLabel(header);
@@ -138,7 +128,7 @@ KeyboardShortcutsSheet::KeyboardShortcutsSheet(ShortcutsStore* store, Settings* 
     column->addWidget(scroll, 1);
     column->addWidget(new SheetDivider(1.0, this));
 
-    QWidget* footer = bar(this, 12);
+    QWidget* footer = sheetBar(this, 12);
     auto* footerRow = static_cast<QHBoxLayout*>(footer->layout());
     footerRow->addStretch(1);
     footerClose_ = new QPushButton(QStringLiteral("Fermer"), footer);

@@ -9,6 +9,7 @@
 #include "app/look/TextColor.h"
 #include "app/look/Typography.h"
 #include "app/state/AppState.h"
+#include "app/windows/sheets/SheetBars.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -41,17 +42,6 @@ QColor dotColor(OpenGameURLSheet::LinkKind kind, const QWidget* widget) {
         break;
     }
     return Palette::textTertiary.resolve(widget);
-}
-
-QWidget* bar(QWidget* parent, int vertical) {
-    auto* widget = new QWidget(parent);
-    widget->setAutoFillBackground(true);
-    QPalette p = widget->palette();
-    p.setColor(QPalette::Window, Palette::surface.resolve(parent));
-    widget->setPalette(p);
-    auto* row = new QHBoxLayout(widget);
-    row->setContentsMargins(20, vertical, 20, vertical);
-    return widget;
 }
 
 } // namespace
@@ -98,7 +88,7 @@ OpenGameURLSheet::OpenGameURLSheet(AppState& appState, std::function<void()> onD
     column->setSpacing(0);
     column->setSizeConstraint(QLayout::SetFixedSize);
 
-    QWidget* header = bar(this, 14);
+    QWidget* header = sheetBar(this, 14);
     auto* headerRow = static_cast<QHBoxLayout*>(header->layout());
     headerRow->setSpacing(10);
     headerRow->addWidget(symbolLabel(QStringLiteral("link"), 18, Palette::accent.resolve(this), header));
@@ -178,7 +168,7 @@ OpenGameURLSheet::OpenGameURLSheet(AppState& appState, std::function<void()> onD
     column->addLayout(body);
     column->addWidget(new SheetDivider(1.0, this));
 
-    QWidget* footer = bar(this, 12);
+    QWidget* footer = sheetBar(this, 12);
     auto* footerRow = static_cast<QHBoxLayout*>(footer->layout());
     footerRow->setSpacing(8);
     footerRow->addStretch(1);
