@@ -73,7 +73,9 @@ class StudyAutosaveTest : public ::testing::Test {
             if (!path.startsWith(folder) || path.mid(folder.size()).contains(u'/'))
                 continue;
             const QString name = path.mid(folder.size());
-            n += name.startsWith(u'#') || name.startsWith(QFileInfo(file).fileName());
+            // A save writes a temporary file of its own beside the study, then renames it.
+            n += name.startsWith(u'#') || name.startsWith(QLatin1String(".corvane-save-")) ||
+                 name.startsWith(QFileInfo(file).fileName());
         }
         return n;
     }

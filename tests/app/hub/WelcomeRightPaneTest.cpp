@@ -246,7 +246,9 @@ TEST_F(WelcomeRightPaneTest, OpeningRowsByKind) {
     right->recentRows()[0]->click();
     ASSERT_TRUE(test::waitUntil([this] { return state.sessionsStore().focusedSession() != nullptr; }));
     EXPECT_TRUE(navigator.panel()) << "opening a recent leaves the hub";
-    EXPECT_EQ(toasts, QStringList{"0|folder.badge.plus|3|1 parties importées"})
+    // The game's explorer may also announce the position index being built for the new game.
+    ASSERT_FALSE(toasts.isEmpty());
+    EXPECT_EQ(toasts.front(), "0|folder.badge.plus|3|1 parties importées")
         << "imported as the File menu does";
     state.closeAllSessions();
     toasts.clear();
