@@ -44,14 +44,8 @@ SettingsView::SettingsView(SettingsServices services, QWidget* parent)
                                             .openURL = services_.openURL});
         else if (id == QLatin1String("appearance") && services_.settings)
             page = new AppearanceSettingsTab(*services_.settings, services_.background);
-        else if (id == QLatin1String("appearance"))
-            page = new PlaceholderView(QStringLiteral("Affichage"),
-                                       QStringLiteral("Thème, échiquier, pièces et notation."));
-        else if (id == QLatin1String("shortcuts") && services_.shortcuts)
-            page = new ShortcutsSettingsTab(*services_.shortcuts, services_.tooltips);
         else if (id == QLatin1String("shortcuts"))
-            page = new PlaceholderView(QStringLiteral("Raccourcis"),
-                                       QStringLiteral("Les raccourcis clavier de l'application."));
+            page = new ShortcutsSettingsTab(*services_.shortcuts, services_.tooltips);
         else
             page = new StorageSettingsTab({.tooltips = services_.tooltips,
                                            .chooseFolder = services_.chooseFolder,

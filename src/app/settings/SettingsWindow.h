@@ -51,6 +51,7 @@ struct SettingsServices {
     QPointer<LichessOAuth> oauth{};
     // Reads piece thumbnails off the UI thread; at once when none.
     SerialExecutor* background = nullptr;
+    // The keys the "Raccourcis" tab edits; required.
     QPointer<ShortcutsStore> shortcuts{};
     // Opens an address in the browser; the desktop's when none.
     std::function<void(const QUrl&)> openURL{};

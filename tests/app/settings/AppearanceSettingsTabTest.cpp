@@ -8,6 +8,7 @@
 #include "concurrency/MainThread.h"
 #include "concurrency/SerialExecutor.h"
 #include "core/settings/Settings.h"
+#include "core/shortcuts/ShortcutsStore.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -257,7 +258,9 @@ TEST_F(AppearanceTab, PieceTilesAreTheInstalledSetsLoadedOffTheUIThreadThenFromT
 }
 
 TEST_F(AppearanceTab, ChoicesApplyLiveToOpenWindowsAndTooltips) {
-    SettingsWindowController controller({.settings = &settings, .background = &background});
+    ShortcutsStore shortcuts;
+    SettingsWindowController controller(
+        {.settings = &settings, .background = &background, .shortcuts = &shortcuts});
     settings.setValue("settingsActiveTab", "appearance");
     controller.show();
     auto* tab = controller.view()->findChild<AppearanceSettingsTab*>();
@@ -286,7 +289,9 @@ TEST_F(AppearanceTab, ChoicesApplyLiveToOpenWindowsAndTooltips) {
 TEST_F(AppearanceTab, Screenshots) {
     QDir().mkpath(QStringLiteral(CORVANE_BINARY_DIR "/screenshots"));
     settings.setValue("settingsActiveTab", "appearance");
-    SettingsWindowController controller({.settings = &settings, .background = &background});
+    ShortcutsStore shortcuts;
+    SettingsWindowController controller(
+        {.settings = &settings, .background = &background, .shortcuts = &shortcuts});
     controller.show();
     auto* tab = controller.view()->findChild<AppearanceSettingsTab*>();
     ASSERT_TRUE(tab);

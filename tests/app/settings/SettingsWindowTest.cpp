@@ -5,6 +5,7 @@
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
 #include "core/settings/Settings.h"
+#include "core/shortcuts/ShortcutsStore.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -28,7 +29,8 @@ void clickTab(SettingsView* view, int index) {
 TEST(SettingsWindow, TabsInOrderWithTheirIcons) {
     test::ScopedSettings scoped;
     Settings settings;
-    SettingsView view({.settings = &settings});
+    ShortcutsStore shortcuts;
+    SettingsView view({.settings = &settings, .shortcuts = &shortcuts});
     QStringList labels;
     for (int i = 0; i < view.tabs()->count(); ++i) {
         labels << view.tabs()->tabText(i);
@@ -55,7 +57,8 @@ TEST(SettingsWindow, OpensOnTheStoredTabAndWritesOnlyTheUsersChoice) {
         Settings settings;
         if (c.stored.isValid())
             settings.setValue(tabKey, c.stored);
-        SettingsWindowController controller({.settings = &settings});
+        ShortcutsStore shortcuts;
+        SettingsWindowController controller({.settings = &settings, .shortcuts = &shortcuts});
         controller.show();
         ASSERT_TRUE(controller.window());
         EXPECT_TRUE(controller.window()->isVisible());
@@ -70,7 +73,8 @@ TEST(SettingsWindow, ChosenTabIsKeptAcrossClosingAndRelaunch) {
         Settings settings;
         AppState state;
         AppNavigator navigator(state);
-        SettingsWindowController controller({.settings = &settings});
+        ShortcutsStore shortcuts;
+        SettingsWindowController controller({.settings = &settings, .shortcuts = &shortcuts});
         navigator.openSettingsWindow = [&controller] { controller.show(); };
         QMainWindow main;
         MenuBar::install(&main, state, navigator);
@@ -92,7 +96,8 @@ TEST(SettingsWindow, ChosenTabIsKeptAcrossClosingAndRelaunch) {
         settings.sync();
     }
     Settings relaunched;
-    SettingsWindowController controller({.settings = &relaunched});
+    ShortcutsStore shortcuts;
+    SettingsWindowController controller({.settings = &relaunched, .shortcuts = &shortcuts});
     controller.show();
     EXPECT_EQ(controller.view()->currentTabID(), "storage");
 }
@@ -101,7 +106,8 @@ TEST(SettingsWindow, AnOpenerSwitchesTheOpenWindowAndBringsItForward) {
     test::ScopedSettings scoped;
     Settings settings;
     settings.setValue(tabKey, "sounds");
-    SettingsWindowController controller({.settings = &settings});
+    ShortcutsStore shortcuts;
+    SettingsWindowController controller({.settings = &settings, .shortcuts = &shortcuts});
     controller.show();
     AppWindow* window = controller.window();
     EXPECT_EQ(controller.view()->currentTabID(), "sounds");
@@ -123,7 +129,8 @@ TEST(SettingsWindow, AnOpenerSwitchesTheOpenWindowAndBringsItForward) {
 TEST(SettingsWindow, KeepsItsSizeOnEveryTab) {
     test::ScopedSettings scoped;
     Settings settings;
-    SettingsWindowController controller({.settings = &settings});
+    ShortcutsStore shortcuts;
+    SettingsWindowController controller({.settings = &settings, .shortcuts = &shortcuts});
     controller.show();
     for (int i = 0; i < 6; ++i) {
         clickTab(controller.view(), i);
@@ -136,7 +143,8 @@ TEST(SettingsWindow, SchemeFollowsTheAppearanceSetting) {
     test::ScopedSettings scoped;
     systemColorSchemeProvider().install([] { return ColorScheme::light; });
     Settings settings;
-    SettingsWindowController controller({.settings = &settings});
+    ShortcutsStore shortcuts;
+    SettingsWindowController controller({.settings = &settings, .shortcuts = &shortcuts});
     controller.show();
     WindowAppearance* appearance = WindowAppearance::of(controller.window());
     ASSERT_TRUE(appearance);
