@@ -201,10 +201,10 @@ TEST(TrainingBoardView, TheStudySetUpWritesItsChoicesIntoTheControllerAndFollows
         << panel.progressLabel()->text().toStdString();
     EXPECT_TRUE(panel.progressLabel()->isVisible());
     EXPECT_FALSE(panel.analyseButton()->isVisible());
-    ASSERT_TRUE(test::waitUntil([&] { return c.hasCurrentAnalysis(); }));
-    EXPECT_FALSE(screen.visible("corvane.training.setup.prompt"));
+    // The store can hold the analysis before its report reaches the panel.
     QAbstractButton* punishments = panel.scopeButton(TrainingScope::punishments);
-    ASSERT_TRUE(punishments->isEnabled());
+    ASSERT_TRUE(test::waitUntil([&] { return c.hasCurrentAnalysis() && punishments->isEnabled(); }));
+    EXPECT_FALSE(screen.visible("corvane.training.setup.prompt"));
     QTest::mouseClick(punishments, Qt::LeftButton);
     EXPECT_EQ(c.scope(), TrainingScope::punishments);
     EXPECT_EQ(panel.explanationLabel()->text(),
