@@ -55,8 +55,9 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir dir;
     const auto library = bench::quietLibrary(dir.filePath(QStringLiteral("Library")));
-    library->setGames(games);
+    // No save may start while measuring: the delay is set before the games arrive.
     library->setSaveDelay(std::chrono::hours(1));
+    library->setGames(games);
     library->ensurePositionIndexNow();
 
     Settings settings;
@@ -108,6 +109,8 @@ int main(int argc, char** argv) {
                 beforeUnfold);
     std::printf("  first row unfolded          %9.2f ms (%d games behind it)\n", unfoldMs, built);
     ok = ok && beforeUnfold == 0;
+    // The pending save would wait out its hour: write it now instead.
+    library->flush();
     GameLibrary::waitForDeferredSaves();
     return ok ? 0 : 1;
 }
