@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,6 +49,25 @@ TEST(Layering, EveryIncludeFollowsTheOrder) {
     ASSERT_FALSE(levels.empty());
     const auto found = findViolations(sourceRoot / "src", levels);
     EXPECT_TRUE(found.empty()) << joined(found);
+}
+
+// QTest's checking macros report to QTest's own log, which GoogleTest never reads: a failed
+// wait or comparison would return from the test and leave it passing.
+TEST(TestSources, CheckThroughGoogleTestOnly) {
+    const std::regex qtestCheck(R"(\b(QTRY_[A-Z_]+|QVERIFY[A-Z0-9_]*|QCOMPARE[A-Z_]*|QFAIL)\s*\()");
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(sourceRoot / "tests")) {
+        const auto extension = entry.path().extension();
+        if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h"))
+            continue;
+        std::ifstream file(entry.path());
+        std::string line;
+        for (int number = 1; std::getline(file, line); ++number)
+            if (std::regex_search(line, qtestCheck))
+                found.push_back(fs::relative(entry.path(), sourceRoot).string() + ":" +
+                                std::to_string(number));
+    }
+    EXPECT_TRUE(found.empty()) << "use ASSERT_* with test::waitUntil instead:\n" << joined(found);
 }
 
 // A small tree: base, then low and side on one line, then high; app holds a

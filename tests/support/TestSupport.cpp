@@ -101,6 +101,8 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs) {
         if (deadline.hasExpired())
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // A nested loop never runs the deletions posted at its own level: as QTest's waits do.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
 }

@@ -156,7 +156,7 @@ TEST_F(GamesBrowserEmptyStatesTest, ConsultingAPseudoOpensThePopoverWhichClosesO
     EXPECT_EQ(popover->usernameField()->text(), "");
     QTest::keyClicks(popover->usernameField(), QStringLiteral("kestrel42"));
     QTest::mouseClick(popover->sessionOnlyButton(), Qt::LeftButton);
-    QTRY_VERIFY(!games->addAccountPopover());
+    ASSERT_TRUE(test::waitUntil([&] { return !games->addAccountPopover(); }));
     EXPECT_FALSE(games->showConsultPseudoFromEmptyState());
     ASSERT_EQ(accounts->accounts().size(), 1);
     EXPECT_TRUE(accounts->accounts()[0].isEphemeral);
@@ -167,7 +167,10 @@ TEST_F(GamesBrowserEmptyStatesTest, ConsultingAPseudoOpensThePopoverWhichClosesO
     ASSERT_TRUE(emptyShown());
     EXPECT_EQ(empty().titleLabel()->text(), "Aucune partie chargée");
     network.pathUpdated(NetworkMonitor::PathStatus::unsatisfied);
-    QTRY_COMPARE(titles(empty().buttons()), (QStringList{"*Rafraîchir!", "Charger plus!"}));
+    test::waitUntil([&] {
+        return titles(empty().buttons()) == (QStringList{"*Rafraîchir!", "Charger plus!"});
+    });
+    ASSERT_EQ(titles(empty().buttons()), (QStringList{"*Rafraîchir!", "Charger plus!"}));
     games->vm().setReachedEndOfOnlineHistory(true);
     EXPECT_EQ(titles(empty().buttons()), QStringList{"*Rafraîchir!"});
 }
@@ -187,8 +190,12 @@ TEST_F(GamesBrowserEmptyStatesTest, APositionSearchWaitsForTheLibraryIndexWithAS
     EXPECT_TRUE(window->grab().save(shots + "/empty-index-building.png"));
 
     // Once the index is settled, nothing found is final.
-    QTRY_COMPARE_WITH_TIMEOUT(empty().titleLabel()->text(),
-                              QStringLiteral("Cette position n'apparaît nulle part"), 20000);
+    test::waitUntil(
+        [&] {
+            return empty().titleLabel()->text() == QStringLiteral("Cette position n'apparaît nulle part");
+        },
+        20000);
+    ASSERT_EQ(empty().titleLabel()->text(), QStringLiteral("Cette position n'apparaît nulle part"));
     EXPECT_EQ(titles(empty().buttons()), (QStringList{"*Modifier la position…", "Toutes les parties"}));
     EXPECT_FALSE(empty().spinner()->isVisible());
     QTest::mouseClick(button("Toutes les parties"), Qt::LeftButton);

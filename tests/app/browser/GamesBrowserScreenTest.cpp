@@ -2,6 +2,7 @@
 #include "app/board/PositionBuilderSheet.h"
 #include "app/packs/PackSheets.h"
 #include "app/windows/AppNavigator.h"
+#include "support/TestSupport.h"
 
 #include <QHBoxLayout>
 
@@ -104,7 +105,7 @@ TEST_F(GamesBrowserScreenTest, APositionSearchLeftWhileShownRunsAtOnce) {
 
 TEST_F(GamesBrowserScreenTest, OfflineTheOnlinePositionGamesFailWithoutAsking) {
     network.pathUpdated(NetworkMonitor::PathStatus::unsatisfied);
-    QTRY_VERIFY(!network.isOnline());
+    ASSERT_TRUE(test::waitUntil([&] { return !network.isOnline(); }));
     navigator->setPendingPositionSearch(e4Query);
     EXPECT_EQ(view->positionOnline(), PositionOnlineState::ready({OnlinePositionGames::Kind::failed, {}}));
 }

@@ -10,6 +10,7 @@
 #include "core/session/TrainingController.h"
 #include "core/storage/AppDataDirectory.h"
 #include "support/PGNFixtures.h"
+#include "support/TestSupport.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -219,7 +220,7 @@ TEST_F(GamesSidebarActionsTest, TheSavedViewEditorRenamesThenUpdatesAndKeepsTheP
     sidebar->inputs().onEditSmartFolder(view.id);
     SmartFolderEditorDialog* sheet = games->smartFolderEditor();
     ASSERT_TRUE(sheet);
-    QTRY_VERIFY(sheet->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->isVisible(); }));
     EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
     const SmartFolderEditor& editor = sheet->editor();
     EXPECT_EQ(editor.title, QStringLiteral("Modifier les critères de la vue"));
@@ -233,10 +234,11 @@ TEST_F(GamesSidebarActionsTest, TheSavedViewEditorRenamesThenUpdatesAndKeepsTheP
     sheet->addCriterion(SmartFolderEditor::Kind::tags);
     sheet->addCriterion(SmartFolderEditor::Kind::openings);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-    QTRY_VERIFY(sheet->row(SmartFolderEditor::Kind::openings)->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->row(SmartFolderEditor::Kind::openings)->isVisible(); }));
     EXPECT_TRUE(sheet->grab().save(shots + "/games-browser-saved-view-editor.png"));
     sheet->openingPicker()->pickerButton()->click();
-    QTRY_VERIFY(sheet->openingPicker()->popover() && sheet->openingPicker()->popover()->isVisible());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return sheet->openingPicker()->popover() && sheet->openingPicker()->popover()->isVisible(); }));
     OpeningPickerPopover* picker = sheet->openingPicker()->popover();
     EXPECT_EQ(picker->rows().size(), 2);
     EXPECT_TRUE(picker->grab().save(shots + "/games-browser-saved-view-openings.png"));
@@ -244,7 +246,7 @@ TEST_F(GamesSidebarActionsTest, TheSavedViewEditorRenamesThenUpdatesAndKeepsTheP
 
     sheet->cancelButton()->click();
     EXPECT_FALSE(games->editingSmartFolderID());
-    QTRY_VERIFY(!games->smartFolderEditor());
+    ASSERT_TRUE(test::waitUntil([&] { return !games->smartFolderEditor(); }));
     EXPECT_EQ(library().smartFolderWithID(view.id)->name, QStringLiteral("Mes blitz"));
 
     games->editSavedView(view.id);
@@ -256,7 +258,7 @@ TEST_F(GamesSidebarActionsTest, TheSavedViewEditorRenamesThenUpdatesAndKeepsTheP
     ASSERT_NE(edited, blitz.timeClasses);
     sheet->saveButton()->click();
     EXPECT_FALSE(games->editingSmartFolderID());
-    QTRY_VERIFY(!games->smartFolderEditor());
+    ASSERT_TRUE(test::waitUntil([&] { return !games->smartFolderEditor(); }));
     EXPECT_EQ(library().smartFolderWithID(view.id)->name, QStringLiteral("Blitz et rapides"));
     EXPECT_EQ(library().smartFolderWithID(view.id)->criteria.timeClasses, edited);
     EXPECT_EQ(games->place(), BrowserPlace::smartFolder(view.id));
@@ -273,14 +275,14 @@ TEST_F(GamesSidebarActionsTest, TheTagSheetCreatesGrayOrRenamesWithTheTagsNameAn
     sidebar->inputs().onCreateTag();
     TagEditorSheet* sheet = games->tagEditorSheet();
     ASSERT_TRUE(sheet);
-    QTRY_VERIFY(sheet->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->isVisible(); }));
     EXPECT_EQ(sheet->nameField()->text(), QString());
     EXPECT_EQ(sheet->selectedColor(), TagColor::gray);
     sheet->nameField()->setText(QStringLiteral("Finales"));
     QTest::mouseClick(sheet->swatches().at(int(TagColor::green)), Qt::LeftButton);
     sheet->submit();
     EXPECT_FALSE(games->tagEditing());
-    QTRY_VERIFY(!games->tagEditorSheet());
+    ASSERT_TRUE(test::waitUntil([&] { return !games->tagEditorSheet(); }));
     ASSERT_EQ(tags.allTags().size(), 1);
     const Tag created = tags.allTags().first();
     EXPECT_EQ(created.name, QStringLiteral("Finales"));
@@ -289,7 +291,7 @@ TEST_F(GamesSidebarActionsTest, TheTagSheetCreatesGrayOrRenamesWithTheTagsNameAn
     sidebar->inputs().onRenameTag(created.id);
     sheet = games->tagEditorSheet();
     ASSERT_TRUE(sheet);
-    QTRY_VERIFY(sheet->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->isVisible(); }));
     EXPECT_EQ(sheet->nameField()->text(), QStringLiteral("Finales"));
     EXPECT_EQ(sheet->selectedColor(), TagColor::green);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
@@ -297,7 +299,7 @@ TEST_F(GamesSidebarActionsTest, TheTagSheetCreatesGrayOrRenamesWithTheTagsNameAn
     sheet->nameField()->setText(QStringLiteral("Finales de tours"));
     QTest::mouseClick(sheet->swatches().at(int(TagColor::purple)), Qt::LeftButton);
     sheet->cancelButton()->click();
-    QTRY_VERIFY(!games->tagEditorSheet());
+    ASSERT_TRUE(test::waitUntil([&] { return !games->tagEditorSheet(); }));
     EXPECT_EQ(tags.tag(created.id)->name, QStringLiteral("Finales")) << "cancel changes nothing";
 
     sidebar->inputs().onRenameTag(created.id);
@@ -306,7 +308,7 @@ TEST_F(GamesSidebarActionsTest, TheTagSheetCreatesGrayOrRenamesWithTheTagsNameAn
     sheet->nameField()->setText(QStringLiteral("Finales de tours"));
     QTest::mouseClick(sheet->swatches().at(int(TagColor::purple)), Qt::LeftButton);
     sheet->submit();
-    QTRY_VERIFY(!games->tagEditorSheet());
+    ASSERT_TRUE(test::waitUntil([&] { return !games->tagEditorSheet(); }));
     EXPECT_EQ(tags.tag(created.id)->name, QStringLiteral("Finales de tours"));
     EXPECT_EQ(effectiveColor(*tags.tag(created.id)), TagColor::purple);
 

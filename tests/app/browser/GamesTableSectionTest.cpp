@@ -92,12 +92,14 @@ TEST_F(GamesTableSectionTest, ThirtyGamesOfTheLibraryAndOnlineWithTheirSourcesAn
     ASSERT_EQ(added.size(), 25);
     QAbstractItemModelTester tester(tableView()->model(),
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
-    QTRY_COMPARE(rows(), 30);
+    test::waitUntil([&] { return rows() == 30; });
+    ASSERT_EQ(rows(), 30);
     EXPECT_EQ(tableView()->objectName(), "corvane.browser.games.table");
     EXPECT_EQ(games->tableFooter()->countLabel()->text(), "30 parties");
 
     // Analyses: one running, two waiting, one stored in part, one with its accuracy.
     // The newest games, at the top of the table.
+    const qint64 before = section->table().revision();
     batchQueue.enqueueAll({document(added[24].url->toString()), document(added[23].url->toString()),
                            document(added[22].url->toString())},
                           false);
@@ -106,8 +108,7 @@ TEST_F(GamesTableSectionTest, ThirtyGamesOfTheLibraryAndOnlineWithTheirSourcesAn
     scan.working.analyzed.insert(added[20].id());
     scan.working.accuracy.insert(added[20].id(), {42, 42});
     status.publishKnownKeys(scan);
-    const qint64 before = section->table().revision();
-    QTRY_VERIFY(section->table().revision() != before);
+    ASSERT_TRUE(test::waitUntil([&] { return section->table().revision() != before; }));
 
     // The content column, top to bottom; the search row above the header.
     EXPECT_LT(section->searchField()->mapTo(games, QPoint()).y(),
@@ -117,7 +118,7 @@ TEST_F(GamesTableSectionTest, ThirtyGamesOfTheLibraryAndOnlineWithTheirSourcesAn
     // One row selected: the preview pane at the right, 250 to 300 wide.
     EXPECT_FALSE(section->preview().isVisible());
     QTest::mouseClick(tableView()->viewport(), Qt::LeftButton, {}, rowRect(0).center());
-    QTRY_VERIFY(section->preview().isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return section->preview().isVisible(); }));
     EXPECT_EQ(games->selectedIDs().size(), 1);
     EXPECT_GE(section->preview().width(), 250);
     EXPECT_LE(section->preview().width(), 300);
@@ -138,7 +139,8 @@ TEST_F(GamesTableSectionTest, ThirtyGamesOfTheLibraryAndOnlineWithTheirSourcesAn
 TEST_F(GamesTableSectionTest, TheSearchRowNarrowsTheRowsAndItsButtonEmptiesIt) {
     open();
     fillThirty();
-    QTRY_COMPARE(rows(), 30);
+    test::waitUntil([&] { return rows() == 30; });
+    ASSERT_EQ(rows(), 30);
     QLineEdit* field = section->searchField();
     EXPECT_EQ(field->placeholderText(), "Rechercher (joueur, ouverture)…");
     QToolButton* clear = section->clearSearchButton();
@@ -165,7 +167,8 @@ TEST_F(GamesTableSectionTest, TheSearchRowNarrowsTheRowsAndItsButtonEmptiesIt) {
 TEST_F(GamesTableSectionTest, RowsOpenOnDoubleClickAskTheirMenuAndCarryTheirIdsInADrag) {
     open();
     const QList<LibraryGame> added = fillThirty();
-    QTRY_COMPARE(rows(), 30);
+    test::waitUntil([&] { return rows() == 30; });
+    ASSERT_EQ(rows(), 30);
     QStringList asked;
     games->setRowMenuProvider([&asked](const UnifiedGameItem& item) {
         asked << item.id();
@@ -179,8 +182,9 @@ TEST_F(GamesTableSectionTest, RowsOpenOnDoubleClickAskTheirMenuAndCarryTheirIdsI
     ASSERT_EQ(asked.size(), 1);
     const auto* model = section->table().view()->table()->model();
     EXPECT_EQ(asked[0], model->itemAt(3)->idString());
-    QTRY_VERIFY(tableView()->openMenu());
+    ASSERT_TRUE(test::waitUntil([&] { return tableView()->openMenu(); }));
     tableView()->openMenu()->close();
+    ASSERT_TRUE(test::waitUntil([&] { return !tableView()->openMenu(); }));
 
     // A library row and an online one dragged together.
     int libraryRow = -1, onlineRow = -1;
@@ -200,8 +204,12 @@ TEST_F(GamesTableSectionTest, RowsOpenOnDoubleClickAskTheirMenuAndCarryTheirIdsI
 
     // A double-click opens the library game in a session.
     const std::size_t sessions = state.sessionsStore().sessions().size();
+    // Its first click selects and may scroll the row into view: the double-click lands where it went.
+    QTest::mouseClick(tableView()->viewport(), Qt::LeftButton, {}, rowRect(libraryRow).center());
+    ASSERT_TRUE(test::waitUntil([&] { return games->selectedIDs().size() == 1; }));
     QTest::mouseDClick(tableView()->viewport(), Qt::LeftButton, {}, rowRect(libraryRow).center());
-    QTRY_COMPARE(state.sessionsStore().sessions().size(), sessions + 1);
+    test::waitUntil([&] { return state.sessionsStore().sessions().size() == sessions + 1; });
+    ASSERT_EQ(state.sessionsStore().sessions().size(), sessions + 1);
 }
 
 TEST_F(GamesTableSectionTest, AnEmptyPlaceWhileLoadingKeepsTheEmptyTable) {

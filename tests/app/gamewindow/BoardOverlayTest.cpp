@@ -407,7 +407,8 @@ TEST(ForkChoiceCard, PointerHoversChoosesAndDismisses) {
     ASSERT_TRUE(p.card().isVisible());
     // Hovering moves the highlight and the board's designation, and plays nothing.
     QTest::mouseMove(&p.card(), p.card().rowRect(1).center());
-    QTRY_COMPARE(p.card().selectedIndex(), 1);
+    test::waitUntil([&] { return p.card().selectedIndex() == 1; });
+    ASSERT_EQ(p.card().selectedIndex(), 1);
     EXPECT_EQ(p.commands.forkChoice()->selectedIndex, 1);
     EXPECT_EQ(p.vm().designatedVariationNode(), p.e4->children()[1]);
     EXPECT_EQ(p.session.document().currentNode(), p.e4);
@@ -525,7 +526,7 @@ TEST(BoardOverlay, ScreenshotOfTheBoardCentre) {
         p.vm().setDesignatedVariation(p.e4->children()[1]);
         p.panel->refresh();
         ASSERT_FALSE(p.panel->board().inputs().variationArrows.empty());
-        QTRY_VERIFY(!p.panel->board().slidingSquare());
+        ASSERT_TRUE(test::waitUntil([&] { return !p.panel->board().slidingSquare(); }));
         const QString name = scheme == ColorScheme::light ? QStringLiteral("board-overlay-light.png")
                                                           : QStringLiteral("board-overlay-dark.png");
         EXPECT_TRUE(p.window.grab().save(shots + QLatin1Char('/') + name));

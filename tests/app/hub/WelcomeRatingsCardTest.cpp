@@ -103,7 +103,7 @@ TEST_F(WelcomeRatingsCardTest, TheFirstShowingWaitsThenListsChessComFirstWithOrd
     EXPECT_EQ(card->waitingText()->text(), "Récupération en cours…");
     EXPECT_EQ(appTooltipText(card->refreshButton()), "Rafraîchir");
 
-    QTRY_VERIFY_WITH_TIMEOUT(!recap.isFetching(), 15000);
+    ASSERT_TRUE(test::waitUntil([&] { return !recap.isFetching(); }, 15000));
     EXPECT_FALSE(card->spinner()->isVisible());
     EXPECT_FALSE(card->waitingText()->isVisible());
     EXPECT_EQ(card->rowIDs(), (QStringList{"chesscom|SomeName", "lichess|anna"}));
@@ -126,7 +126,7 @@ TEST_F(WelcomeRatingsCardTest, TheFirstShowingWaitsThenListsChessComFirstWithOrd
 TEST_F(WelcomeRatingsCardTest, ShowingTheHubAgainSendsNothingButRefreshAlwaysFetches) {
     serveTwoAccounts();
     showHub();
-    QTRY_VERIFY_WITH_TIMEOUT(!recap.isFetching(), 15000);
+    ASSERT_TRUE(test::waitUntil([&] { return !recap.isFetching(); }, 15000));
     ASSERT_EQ(server.log().size(), 2u);
 
     clock.advance(10min);
@@ -137,7 +137,7 @@ TEST_F(WelcomeRatingsCardTest, ShowingTheHubAgainSendsNothingButRefreshAlwaysFet
     QTest::mouseClick(card->refreshButton(), Qt::LeftButton);
     EXPECT_TRUE(recap.isFetching());
     EXPECT_TRUE(card->spinner()->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!recap.isFetching(), 15000);
+    ASSERT_TRUE(test::waitUntil([&] { return !recap.isFetching(); }, 15000));
     EXPECT_EQ(server.log().size(), 4u);
 }
 
@@ -145,7 +145,7 @@ TEST_F(WelcomeRatingsCardTest, AnAccountWithoutRatingsSaysSo) {
     server.route("GET", "/api/user/ghost", {HttpAnswer::withStatus(404, R"({"error":"Not found"})")});
     accounts = {test::onlineAccount(OnlinePlatform::lichess, "ghost")};
     WelcomeRatingsCard* card = showHub();
-    QTRY_VERIFY_WITH_TIMEOUT(!recap.isFetching(), 15000);
+    ASSERT_TRUE(test::waitUntil([&] { return !recap.isFetching(); }, 15000));
     EXPECT_EQ(card->chipTexts("lichess|ghost"), QStringList{"Aucun rating publié"});
 }
 

@@ -187,10 +187,10 @@ TEST_F(InspectorFixture, BannerWhileTheAnalysisIsPartial) {
     auto inspector = make(session);
     EXPECT_FALSE(inspector->partialBanner().isVisible());
     session.analysisVM().setResultCompletion(AnalysisPhase::partial(12, 40));
-    QTRY_VERIFY(inspector->partialBanner().isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return inspector->partialBanner().isVisible(); }));
     EXPECT_EQ(inspector->partialLabel().text(), "Analyse partielle · 12/40 coups");
     session.analysisVM().setResultCompletion(AnalysisPhase::complete());
-    QTRY_VERIFY(!inspector->partialBanner().isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return !inspector->partialBanner().isVisible(); }));
 }
 
 TEST_F(InspectorFixture, DeepeningIsBusyWhileAnyAnalysisRuns) {
@@ -252,11 +252,13 @@ TEST_F(InspectorFixture, EngineLinesComeFromTheFirstChild) {
     lines.bestLines = {EngineLine{{"Nf3", "Nc6"}, 30, std::nullopt}};
     session.analysisVM().setAnnotation(line[3]->id(), lines);
     session.gameVM().goToNode(line[2]);
-    QTRY_COMPARE(inspector->contentPanel().inputs().currentNode, line[2]);
+    test::waitUntil([&] { return inspector->contentPanel().inputs().currentNode == line[2]; });
+    ASSERT_EQ(inspector->contentPanel().inputs().currentNode, line[2]);
     EXPECT_EQ(inspector->contentPanel().inputs().engineLinesAnnotation, lines);
     EXPECT_EQ(inspector->headerPanel().inputs().engineLinesAnnotation, std::nullopt);
     session.gameVM().goToNode(line[3]);
-    QTRY_COMPARE(inspector->contentPanel().inputs().currentNode, line[3]);
+    test::waitUntil([&] { return inspector->contentPanel().inputs().currentNode == line[3]; });
+    ASSERT_EQ(inspector->contentPanel().inputs().currentNode, line[3]);
     EXPECT_EQ(inspector->contentPanel().inputs().engineLinesAnnotation, std::nullopt) << "the last move";
 }
 
@@ -276,7 +278,7 @@ TEST_F(InspectorFixture, TheSplitHoldsTheReviewGhostsAndExplorer) {
     blunder.bestLines = {EngineLine{{"Bc4", "Nf6", "d3", "Be7"}, 40, std::nullopt}};
     session.analysisVM().setAnnotation(line[2]->id(), blunder);
     session.gameVM().goToNode(line[2]);
-    QTRY_VERIFY(inspector->reviewStrip().isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return inspector->reviewStrip().isVisible(); }));
     EXPECT_TRUE(split.panes().front()->isAncestorOf(&inspector->reviewStrip()));
     EXPECT_TRUE(split.panes().front()->isAncestorOf(&inspector->contentPanel()));
     const double topMin = split.measuredTopMin();
@@ -294,11 +296,12 @@ TEST_F(InspectorFixture, TheSplitHoldsTheReviewGhostsAndExplorer) {
     EXPECT_EQ(inspector->measureBottomMinimum(400), split.measuredBottomMin());
     QTest::mouseClick(&inspector->explorer().collapseButton(), Qt::LeftButton);
     EXPECT_TRUE(session.explorerCollapsed());
-    QTRY_COMPARE(split.paneHeights().back(), 44.0);
+    test::waitUntil([&] { return split.paneHeights().back() == 44.0; });
+    ASSERT_EQ(split.paneHeights().back(), 44.0);
     EXPECT_EQ(inspector->measureBottomMinimum(400), PositionExplorerView::headerHeight);
     QTest::mouseClick(&inspector->explorer().collapseButton(), Qt::LeftButton);
     EXPECT_FALSE(session.explorerCollapsed());
-    QTRY_VERIFY(split.paneHeights().back() > 140);
+    ASSERT_TRUE(test::waitUntil([&] { return split.paneHeights().back() > 140; }));
 }
 
 TEST_F(InspectorFixture, TheExplorerOpensStudiesThroughTheAppState) {

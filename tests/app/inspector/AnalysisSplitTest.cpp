@@ -315,7 +315,8 @@ TEST_F(AnalysisSplitViewTest, ATokenMeasuresAtOnceAWidthOnceItHolds) {
     for (int w : {380, 360, 340})
         split->resize(w, 1000);
     EXPECT_EQ(split->topMeasureCount(), before);
-    QTRY_COMPARE(split->topMeasureCount(), before + 1);
+    test::waitUntil([&] { return split->topMeasureCount() == before + 1; });
+    ASSERT_EQ(split->topMeasureCount(), before + 1);
     EXPECT_EQ(split->bottomMeasureCount(), 2);
 }
 

@@ -1,6 +1,7 @@
 #include "app/board/ReduceMotion.h"
 #include "app/inspector/VerticalEvalBarView.h"
 #include "app/look/Palette.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -132,7 +133,8 @@ TEST(VerticalEvalBar, AnimatesShareUnlessReduceMotion) {
     EXPECT_DOUBLE_EQ(bar.winPercent(), 20);
     EXPECT_GT(bar.share(), 20) << "the share glides to its new height";
     EXPECT_EQ(bar.labelText(), QStringLiteral("-3.0")) << "the label changes at once";
-    QTRY_COMPARE(bar.share(), 20.0);
+    test::waitUntil([&] { return bar.share() == 20.0; });
+    ASSERT_EQ(bar.share(), 20.0);
     setReduceMotionOverride(std::nullopt);
 }
 

@@ -7,9 +7,11 @@
 #include "app/look/Palette.h"
 #include "app/state/OnlineExplorerTasks.h"
 #include "app/state/StateFixture.h"
+#include "concurrency/MainThread.h"
 #include "concurrency/SerialExecutor.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/model/GameDocument.h"
+#include "core/online/GameURLResolver.h"
 #include "core/onlineservices/LichessCache.h"
 #include "core/onlineservices/LichessService.h"
 #include "core/onlineservices/NetworkThread.h"
@@ -226,7 +228,7 @@ TEST_F(ExplorerPanelTest, PopoverChoiceReachesEveryPanel) {
     ASSERT_EQ(popover->choiceRows().size(), 4);
     QTest::mouseClick(popover->choiceRows()[2], Qt::LeftButton);
     EXPECT_EQ(settings.string(PositionExplorerModel::sourceKey), "lichessMasters");
-    QTRY_VERIFY(!one->sourcePickerVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return !one->sourcePickerVisible(); }));
     EXPECT_EQ(one->sourceButton().chevronSymbol(), "chevron.down");
     EXPECT_EQ(two->sourceButton().badge(), "Maîtres") << "every panel follows";
 
@@ -313,7 +315,8 @@ TEST_F(ExplorerFrameTest, StudyItemsOpenAtTheFirstOccurrence) {
     const StudyFolder inner = studies.createFolder("Sous-dossier", root.id);
     studies.moveStudy(inner.id, studies.entries()[1].id);
     studies.positionIndex().refresh(studies.entries());
-    QTRY_VERIFY(studies.positionIndex().isReady() && !studies.positionIndex().isBuilding());
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return studies.positionIndex().isReady() && !studies.positionIndex().isBuilding(); }));
 
     ExplorerRow row{.san = "Nf3", .count = 2};
     row.studyEntries = studies.entries();
@@ -366,8 +369,18 @@ class LichessItemsTest : public test::StateFixture {
         for (OnlineHost host : {OnlineHost::lichessSite, OnlineHost::lichessExplorer})
             Settings::shared().setValue(settingsKey(host), server.url().toString());
         lichessGames = OnlineExplorerTasks::lichessServices(lichess, background);
+        // As the application's link resolver does: a Lichess page is read through the Lichess client.
+        GameURLResolver::implementation().install(
+            [this](const QString& url, GameURLResolver::Completion done) {
+                (void)background.submit(
+                    [this, id = QUrl(url).path().section('/', -1), done](std::stop_token token) {
+                        std::optional<QString> pgn = lichess.gamePGN(id, false, token);
+                        postToMainThread([done, pgn] { done({pgn, std::nullopt}); });
+                    });
+            });
     }
     void TearDown() override {
+        GameURLResolver::implementation().reset();
         LichessService::accessTokenProvider().reset();
         LichessCache::rootDirectoryProvider().reset();
         StateFixture::TearDown();
@@ -412,19 +425,21 @@ TEST_F(LichessItemsTest, MastersOpenAndLichessAddThroughTheClient) {
                         ExplorerGameRef{.id = "broken12", .uci = "e2e4"}};
     const QList<ExplorerItem> masters = ExplorerItems::itemsOf(row, ExplorerSource::lichessMasters, nullptr);
     ExplorerItems::activate(row, masters[0], ExplorerSource::lichessMasters, QString(), nullptr, actions());
-    QTRY_VERIFY(state.sessionsStore().focusedSession() != nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return state.sessionsStore().focusedSession() != nullptr; }));
     EXPECT_EQ(state.sessionsStore().focusedSession()->document().sourceIdentifier(),
               std::optional<QString>(server.url("/masters/pgn/Xy12AbCd").toString()));
 
     const QList<ExplorerItem> all = ExplorerItems::itemsOf(row, ExplorerSource::lichessAllPlayers, nullptr);
     ExplorerItems::addToLibrary(row, all[1], ExplorerSource::lichessAllPlayers, actions());
-    QTRY_COMPARE(state.gameLibrary().games().size(), 1);
+    test::waitUntil([&] { return state.gameLibrary().games().size() == 1; });
+    ASSERT_EQ(state.gameLibrary().games().size(), 1);
     EXPECT_TRUE(
         state.gameLibrary().games()[0].pgn.contains("[Site \"" + lichessGames.siteRoot + "/abcd1234\"]"))
         << state.gameLibrary().games()[0].pgn.toStdString();
 
+    const auto toastsBefore = toasts.size();
     ExplorerItems::addToLibrary(row, all[2], ExplorerSource::lichessAllPlayers, actions());
-    QTRY_VERIFY(!toasts.empty());
+    ASSERT_TRUE(test::waitUntil([&] { return toasts.size() > toastsBefore; }));
     EXPECT_EQ(toasts.back(), test::failure("Impossible de récupérer cette partie depuis Lichess."));
     EXPECT_EQ(state.gameLibrary().games().size(), 1);
 }

@@ -169,7 +169,7 @@ TEST_F(PositionExplorerTest, StudiesContentWaitsForTheIndexThenShowsRows) {
     QSignalSpy changed(&model, &PositionExplorerModel::changed);
     model.setNode(game.at({"e4", "e5"}));
     EXPECT_EQ(model.content().kind, ExplorerContent::Kind::loading);
-    QTRY_VERIFY(model.content().kind == ExplorerContent::Kind::rows);
+    ASSERT_TRUE(test::waitUntil([&] { return model.content().kind == ExplorerContent::Kind::rows; }));
     EXPECT_GT(changed.count(), 1);
 
     const ExplorerContent afterE5 = model.content();
@@ -368,7 +368,8 @@ TEST_F(PositionExplorerViewTest, RowsWithoutContentAndNoRows) {
     studies.reload();
     auto view = make(game.at({"e4", "e5"}));
     EXPECT_EQ(view->loadingLabel().text(), "Chargement des études…");
-    QTRY_COMPARE(view->messageLabel().text(), ExplorerTexts::notInStudies);
+    test::waitUntil([&] { return view->messageLabel().text() == ExplorerTexts::notInStudies; });
+    ASSERT_EQ(view->messageLabel().text(), ExplorerTexts::notInStudies);
     EXPECT_TRUE(view->rowsView().moveRows().isEmpty());
     EXPECT_FALSE(view->rowsView().isVisible()) << "no rows, no list area";
 

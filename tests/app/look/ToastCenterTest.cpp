@@ -2,6 +2,7 @@
 #include "app/look/AccessibilityAnnouncer.h"
 #include "app/look/LookTestSupport.h"
 #include "concurrency/MainThread.h"
+#include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -88,7 +89,7 @@ TEST(ToastCenterTimer, ClearsTheToastWhenItsTimeIsUp) {
     ToastCenter center;
     center.show("Copié", Toast::Level::success, QString("doc.on.clipboard"), 0.05);
     EXPECT_TRUE(center.current());
-    QTRY_VERIFY_WITH_TIMEOUT(!center.current(), 5000);
+    ASSERT_TRUE(test::waitUntil([&] { return !center.current(); }, 5000));
 }
 
 TEST(ToastSinkRoute, CoreToastsReachTheSharedCentreOnTheUiThread) {
@@ -99,7 +100,7 @@ TEST(ToastSinkRoute, CoreToastsReachTheSharedCentreOnTheUiThread) {
     installToastSink(center);
     std::thread worker([] { toastError("Analyse impossible : moteur absent"); });
     worker.join();
-    QTRY_VERIFY_WITH_TIMEOUT(center.current().has_value(), 5000);
+    ASSERT_TRUE(test::waitUntil([&] { return center.current().has_value(); }, 5000));
     const Toast toast = *center.current();
     EXPECT_EQ(toast.level, Toast::Level::error);
     EXPECT_EQ(toast.icon, QString("xmark.octagon.fill"));

@@ -145,7 +145,7 @@ TEST_F(MoveListControls, AnalysisToggleFlipsTheColumn) {
     EXPECT_TRUE(view->isTransitionRunning());
     EXPECT_EQ(bar.analysisButton().symbol(), QStringLiteral("rectangle.righthalf.inset.filled.arrow.right"));
     EXPECT_EQ(appTooltipText(&bar.analysisButton()), QStringLiteral("Afficher l'analyse"));
-    QTRY_VERIFY(!view->analysisColumn().isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return !view->analysisColumn().isVisible(); }));
     QTest::mouseClick(&bar.analysisButton(), Qt::LeftButton);
     EXPECT_TRUE(session.analysisColumnVisible());
 }
@@ -190,12 +190,13 @@ TEST_F(MoveListControls, ReviewStripShowsTheRecommendationAndEntersIt) {
     session.analysisVM().setAnnotations({{line[2]->id(), blunder({"Nf3", "Nc6", "Bc4", "Nf6", "d3"})}});
     auto view = inspector();
     vm.goToNode(line[1]);
-    QTRY_COMPARE(view->buildCount() > 0, true);
+    test::waitUntil([&] { return (view->buildCount() > 0) == true; });
+    ASSERT_EQ(view->buildCount() > 0, true);
     EXPECT_FALSE(view->reviewStrip().isVisibleTo(view.get()));
 
     vm.goToNode(line[2]);
     ReviewStripView& strip = view->reviewStrip();
-    QTRY_VERIFY(strip.isVisibleTo(view.get()));
+    ASSERT_TRUE(test::waitUntil([&] { return strip.isVisibleTo(view.get()); }));
     EXPECT_EQ(strip.bestChip().text(), QStringLiteral("Cf3"));
     ASSERT_EQ(strip.continuationChips().size(), 4u);
     EXPECT_EQ(strip.continuationChips()[0]->text(), QStringLiteral("Cc6"));
@@ -210,11 +211,12 @@ TEST_F(MoveListControls, ReviewStripShowsTheRecommendationAndEntersIt) {
     EXPECT_EQ(vm.ghostSource(), GhostSource::engine());
     EXPECT_EQ(vm.ghostLineIndex(), 0);
     EXPECT_EQ(vm.ghostStepIndex(), 0);
-    QTRY_VERIFY(strip.inputs().info.isSelectedLine);
+    ASSERT_TRUE(test::waitUntil([&] { return strip.inputs().info.isSelectedLine; }));
     EXPECT_TRUE(strip.selectedMark().isVisibleTo(&strip));
     QTest::mouseClick(strip.continuationChips()[2], Qt::LeftButton);
     EXPECT_EQ(vm.ghostStepIndex(), 3);
-    QTRY_COMPARE(strip.inputs().info.activeStepIndex, 3);
+    test::waitUntil([&] { return strip.inputs().info.activeStepIndex == 3; });
+    ASSERT_EQ(strip.inputs().info.activeStepIndex, 3);
 
     // Pointing at a chip previews the position with the stored moves.
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));

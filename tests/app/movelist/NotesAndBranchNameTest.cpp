@@ -76,7 +76,7 @@ class NotesPanelTest : public ::testing::Test {
     }
     void focusEditor() {
         QTest::mouseClick(panel->editor().viewport(), Qt::LeftButton, {}, QPoint(10, 10));
-        QTRY_VERIFY(panel->editor().hasFocus());
+        ASSERT_TRUE(test::waitUntil([&] { return panel->editor().hasFocus(); }));
     }
 };
 
@@ -106,7 +106,7 @@ TEST_F(NotesPanelTest, TypedNotesAreTrimmedAndStayWithTheirMove) {
     focusEditor();
     EXPECT_TRUE(panel->clickAwayMonitorInstalled());
     otherField->setFocus();
-    QTRY_VERIFY(!panel->editor().hasFocus());
+    ASSERT_TRUE(test::waitUntil([&] { return !panel->editor().hasFocus(); }));
     EXPECT_TRUE(commits.empty());
     EXPECT_FALSE(panel->clickAwayMonitorInstalled());
 
@@ -169,7 +169,7 @@ TEST_F(NotesPanelTest, AClickAwayEndsEditingButNotAClickInAnotherField) {
     focusEditor();
     QTest::keyClicks(&panel->editor(), QStringLiteral("b"));
     QTest::mouseClick(otherField, Qt::LeftButton);
-    QTRY_VERIFY(otherField->hasFocus());
+    ASSERT_TRUE(test::waitUntil([&] { return otherField->hasFocus(); }));
     EXPECT_EQ(endings, 1);
     EXPECT_EQ(e4->comment(), QStringLiteral("ab"));
 }
@@ -202,7 +202,7 @@ TEST_F(NotesPanelTest, ACommentRemovedElsewhereIsNotWrittenBack) {
     EXPECT_EQ(panel->editor().toPlainText(), QString());
     focusEditor();
     otherField->setFocus();
-    QTRY_VERIFY(!panel->editor().hasFocus());
+    ASSERT_TRUE(test::waitUntil([&] { return !panel->editor().hasFocus(); }));
     EXPECT_FALSE(e4->comment());
     EXPECT_TRUE(commits.empty());
 }

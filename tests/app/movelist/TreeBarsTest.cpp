@@ -328,7 +328,8 @@ TEST(TreeBars, ScreenshotOfThePanel) {
         session.gameVM().goToNode(nodeAt(session.document(), sans("d4 d5 c4")));
         panel->refresh();
         panel->evalBar().setWinPercent(64);
-        QTRY_COMPARE(panel->evalBar().share(), 64.0);
+        test::waitUntil([&] { return panel->evalBar().share() == 64.0; });
+        ASSERT_EQ(panel->evalBar().share(), 64.0);
         const QString name = scheme == ColorScheme::light ? QStringLiteral("tree-bars-light.png")
                                                           : QStringLiteral("tree-bars-dark.png");
         EXPECT_TRUE(window.grab().save(shots + QLatin1Char('/') + name));

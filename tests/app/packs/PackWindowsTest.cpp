@@ -108,7 +108,7 @@ TEST_F(PackWindowsTest, TheFileMenuOpensOneComposerThatItsCancelForgets) {
     EXPECT_EQ(navigator.packComposerWindow(), nullptr);
     EXPECT_EQ(forgotten.count(), 1);
     EXPECT_FALSE(first && first->isVisible());
-    QTRY_VERIFY(!first);
+    ASSERT_TRUE(test::waitUntil([&] { return !first; }));
 
     // A new window, at the size left, centred; a size below the minimum is raised to it.
     compose->trigger();
@@ -217,7 +217,8 @@ TEST_F(PackWindowsTest, WhileAPackIsBuiltTheOverlayTakesTheComposersClicks) {
     EXPECT_EQ(overlay->fade()->duration(), 150);
     EXPECT_EQ(overlay->fade()->easingCurve().type(), QEasingCurve::InOutQuad);
     auto* effect = static_cast<QGraphicsOpacityEffect*>(overlay->graphicsEffect());
-    QTRY_COMPARE(effect->opacity(), 1.0);
+    test::waitUntil([&] { return effect->opacity() == 1.0; });
+    ASSERT_EQ(effect->opacity(), 1.0);
     clickThroughWindow(root->sheet()->cancelButton());
     EXPECT_EQ(navigator.packComposerWindow(), window.data()) << "the click stopped at the overlay";
 
@@ -226,7 +227,7 @@ TEST_F(PackWindowsTest, WhileAPackIsBuiltTheOverlayTakesTheComposersClicks) {
     EXPECT_EQ(overlay->geometry(), root->rect());
 
     state.ui().setPackBuildInProgress(false);
-    QTRY_VERIFY(!overlay->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return !overlay->isVisible(); }));
     clickThroughWindow(root->sheet()->cancelButton());
     EXPECT_EQ(navigator.packComposerWindow(), nullptr);
 }

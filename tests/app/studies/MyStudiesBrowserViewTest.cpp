@@ -102,16 +102,18 @@ TEST_F(MyStudiesScreenTest, TheZoneShowsTheFrameAndThePaneFollowsOneSelection) {
     EXPECT_FALSE(view->detailPane()->isVisible());
 
     model.setSelectedStudyIDs({idOf("Najdorf")});
-    QTRY_COMPARE(view->detailPane()->width(), MyStudiesBrowserView::detailWidth);
+    test::waitUntil([&] { return view->detailPane()->width() == MyStudiesBrowserView::detailWidth; });
+    ASSERT_EQ(view->detailPane()->width(), MyStudiesBrowserView::detailWidth);
     EXPECT_TRUE(view->grab().save(shots + "/my-studies-frame.png"));
     QWidget* window = view->window();
     window->setProperty("corvane.colorScheme", int(ColorScheme::light));
     window->setPalette(paletteFor(ColorScheme::light));
     EXPECT_TRUE(view->grab().save(shots + "/my-studies-frame-light.png"));
     model.setSelectedStudyIDs({idOf("Najdorf"), idOf("Dragon")});
-    QTRY_VERIFY(!view->detailPane()->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return !view->detailPane()->isVisible(); }));
     model.setSelectedStudyIDs({idOf("Dragon")});
-    QTRY_COMPARE(view->detailPane()->width(), MyStudiesBrowserView::detailWidth);
+    test::waitUntil([&] { return view->detailPane()->width() == MyStudiesBrowserView::detailWidth; });
+    ASSERT_EQ(view->detailPane()->width(), MyStudiesBrowserView::detailWidth);
 
     // Typing keeps the selection and its pane, even for a study the search hides.
     model.setSearchText("zzz");
@@ -123,7 +125,7 @@ TEST_F(MyStudiesScreenTest, TheZoneShowsTheFrameAndThePaneFollowsOneSelection) {
     // A folder change empties the selection; the pane leaves.
     model.setSelectedFolder(MyStudiesBrowserModel::SelectedFolder::folder(sicilian));
     EXPECT_TRUE(model.selectedStudyIDs().isEmpty());
-    QTRY_VERIFY(!view->detailPane()->isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return !view->detailPane()->isVisible(); }));
     EXPECT_EQ(model.filteredStudies().size(), 2);
     model.setSelectedFolder(MyStudiesBrowserModel::SelectedFolder::folder(openings));
     EXPECT_EQ(model.filteredStudies().size(), 3) << "with the sub-folder's studies";
@@ -140,7 +142,7 @@ TEST_F(MyStudiesScreenTest, ArrowsStepOnlyALoadedLineAndReturningStartsAfresh) {
         *std::find_if(state.studiesStore().entries().cbegin(), state.studiesStore().entries().cend(),
                       [&](const StudyEntry& e) { return e.title == "Najdorf"; });
     model.loadMainLine(najdorf);
-    QTRY_VERIFY(model.mainLine().has_value());
+    ASSERT_TRUE(test::waitUntil([&] { return model.mainLine().has_value(); }));
     EXPECT_TRUE(sendKey(view, Qt::Key_Left));
     EXPECT_EQ(model.previewPly(), 2);
 

@@ -1,6 +1,7 @@
 #include "app/tables/NativeGameTable.h"
 #include "app/tables/ClosureMenuItem.h"
 #include "app/tables/RowMenuTableView.h"
+#include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -288,7 +289,7 @@ TEST(NativeGameTable, UpdatesWhileARowMenuIsOpenAreAppliedOnceAfterItCloses) {
     EXPECT_EQ(f.resets.count(), 1);
     EXPECT_EQ(f.table.model()->rowCount(), 7);
     EXPECT_EQ(selectedInTable(f.table), QSet<QString>{"g3"});
-    QTRY_VERIFY(!menu);
+    ASSERT_TRUE(test::waitUntil([&] { return !menu; }));
 
     // A menu closed with nothing waiting refreshes nothing.
     f.rightClick(f.rowCentre(1));

@@ -286,8 +286,10 @@ TEST_F(AppNavigatorTest, ActivatingASessionWindowFocusesItsSession) {
     ASSERT_NE(state.sessionsStore().focusedSessionID(), first->id());
     AppWindow* window = nav.sessionWindows().at(first->id());
     window->activateWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(state.sessionsStore().focusedSessionID(), std::optional<QUuid>(first->id()),
-                              5000);
+    test::waitUntil(
+        [&] { return state.sessionsStore().focusedSessionID() == (std::optional<QUuid>(first->id())); },
+        5000);
+    ASSERT_EQ(state.sessionsStore().focusedSessionID(), std::optional<QUuid>(first->id()));
 }
 
 } // namespace

@@ -46,7 +46,7 @@ TEST_F(AnalysisIndexTest, ABurstWritesOnceAfterTheLastChange) {
     const qint64 lastChange = clock.elapsed();
     QTest::qWait(400);
     EXPECT_FALSE(QFile::exists(path)) << "still within the wait after the third change";
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 5000);
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(path); }, 5000));
     EXPECT_GE(clock.elapsed() - lastChange, AnalysisIndex::saveDelayMs - 50);
     EXPECT_FALSE(AnalysisIndex::isDirty());
     EXPECT_EQ(readIndexFile().size(), 3);

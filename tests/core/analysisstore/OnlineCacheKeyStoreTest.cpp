@@ -34,7 +34,7 @@ TEST(OnlineCacheKeyStore, MergesSaveOnceAfterTheLastChange) {
     store.merge({{"g2", "k2"}});
     store.merge({{"g1", "k3"}});
     EXPECT_FALSE(QFile::exists(path));
-    QTRY_VERIFY_WITH_TIMEOUT(!store.isSavePending(), 5000);
+    ASSERT_TRUE(test::waitUntil([&] { return !store.isSavePending(); }, 5000));
     const QJsonObject payload = readPayload(path);
     EXPECT_EQ(payload["version"].toString(), QStringLiteral("v46"));
     EXPECT_EQ(payload["keys"].toObject(), (QJsonObject{{"g1", "k3"}, {"g2", "k2"}}));

@@ -91,7 +91,7 @@ class PositionIndexTest : public ::testing::Test {
         return reloaded;
     }
     static void waitForRebuild(GameLibrary& library) {
-        QTRY_VERIFY_WITH_TIMEOUT(!library.isBuildingIndex(), 20000);
+        ASSERT_TRUE(test::waitUntil([&] { return !library.isBuildingIndex(); }, 20000));
     }
 
     TempDir dir;
@@ -201,7 +201,8 @@ TEST_F(PositionIndexTest, AValidFileIsTrustedAndAStaleOneRebuilt) {
             EXPECT_EQ(stats.moves[0].san, "c4");
             EXPECT_TRUE(infoToasts.isEmpty());
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(infoToasts.size(), 1, 5000);
+            test::waitUntil([&] { return infoToasts.size() == 1; }, 5000);
+            ASSERT_EQ(infoToasts.size(), 1);
             waitForRebuild(*library);
             const auto rebuilt = library->moveStats(startFEN, std::nullopt, std::nullopt, true);
             ASSERT_EQ(rebuilt.moves.size(), 2);
@@ -593,7 +594,8 @@ TEST_F(PositionIndexTest, ReclassificationTouchesOnlyOlderGamesAndSavesOnce) {
     remaining.removeAt(10);
     library.setGames(remaining);
 
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 20000);
+    test::waitUntil([&] { return finished.count() == 1; }, 20000);
+    ASSERT_EQ(finished.count(), 1);
     ASSERT_EQ(paused.count(), 2);
     EXPECT_EQ(paused[0][0].toInt(), 50);
     EXPECT_EQ(paused[1][0].toInt(), 100);
@@ -621,7 +623,8 @@ TEST_F(PositionIndexTest, AnUpToDateLibraryIsNotSavedByThePass) {
     library.setReclassifyDelay(std::chrono::milliseconds(0));
     QSignalSpy finished(&library, &GameLibrary::reclassificationFinished);
     library.load();
-    QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 5000);
+    test::waitUntil([&] { return finished.count() == 1; }, 5000);
+    ASSERT_EQ(finished.count(), 1);
     EXPECT_EQ(finished[0][0].toInt(), 0);
     EXPECT_EQ(library.revision(), 0);
 }
