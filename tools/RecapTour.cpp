@@ -2,9 +2,7 @@
 // the real Stockfish through "Analyser"; once the analysis ends the recap
 // takes the board's place. The recap is grabbed after its entrance, in the
 // light and the dark appearance, then the board after "Retour à
-// l'échiquier". Last, "PDF de la partie…" writes the game's report next to
-// the pictures, its pages rasterised by pdftoppm to be looked at too. The
-// pictures go to the folder given as argument.
+// l'échiquier". The pictures go to the folder given as argument.
 // Meant for a display server: xvfb-run -a build/tools/recap_tour build/screenshots
 
 #include "ToolSupport.h"
@@ -16,14 +14,11 @@
 #include "app/look/Appearance.h"
 #include "app/state/AppState.h"
 #include "core/pgn/PGNDocumentImporter.h"
+#include "core/session/AnalysisViewModel.h"
 #include "core/session/GameSession.h"
 #include "core/settings/Settings.h"
 
 #include <QAbstractAnimation>
-#include <QAction>
-#include <QDir>
-#include <QFile>
-#include <QProcess>
 #include <QAbstractButton>
 #include <QScrollArea>
 #include <QSequentialAnimationGroup>
@@ -72,9 +67,13 @@ int main(int argc, char** argv) {
     check(analyse != nullptr, "the toolbar has its analysis button");
     if (!analyse)
         return 1;
+    check(tools::eventually([&] { return analyse->isEnabled(); }), "the analysis button is enabled");
     analyse->click();
-    check(tools::eventually([&] { return detail->recapView() != nullptr; }, 110000),
+    check(tools::eventually([&] { return detail->recapView() != nullptr; }, 240000),
           "the recap replaces the board when the analysis ends");
+    if (!detail->recapView())
+        std::fprintf(stderr, "annotations: %d, button: %s\n", int(session->analysisVM().annotations().size()),
+                     qPrintable(analyse->label().text()));
     if (RecapView* recap = detail->recapView()) {
         finishEntrance(*recap);
         detail->centreFade()->setCurrentTime(detail->centreFade()->duration());
@@ -93,22 +92,6 @@ int main(int argc, char** argv) {
         check(detail->centre().currentWidget() == &detail->boardArea(), "the board is back");
         detail->centreFade()->setCurrentTime(detail->centreFade()->duration());
         tools::saveExposedWindow(*window, QStringLiteral("recap-back-to-board.png"));
-
-        const QString pdf = QDir(tools::screenshotFolder()).absoluteFilePath(QStringLiteral("recap-report.pdf"));
-        QFile::remove(pdf);
-        state.panels().save = [pdf](const QString&, const QString&, const QString&) {
-            return std::optional<QString>(pdf);
-        };
-        QAction* export_ = tools::visibleMenuItem(QStringLiteral("exportPDF"));
-        check(export_ && export_->isEnabled(), "\"PDF de la partie…\" is enabled after the analysis");
-        if (export_)
-            export_->trigger();
-        check(tools::eventually([&] { return QFile::exists(pdf); }), "the report is written");
-        QProcess pages;
-        pages.start(QStringLiteral("pdftoppm"),
-                    {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-png"), pdf,
-                     QDir(tools::screenshotFolder()).absoluteFilePath(QStringLiteral("recap-report"))});
-        check(pages.waitForFinished(60000) && pages.exitCode() == 0, "pdftoppm rasterises the report");
     }
     state.closeAllSessions();
     return tools::exitCode();

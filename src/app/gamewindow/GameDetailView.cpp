@@ -393,8 +393,11 @@ void GameDetailView::updateCentre() {
         connect(back, &QAbstractButton::clicked, this, [this] { setShowRecap(false); });
         recapHost_ = new RecapHost(recap_, back, centre_);
         centre_->addWidget(recapHost_);
+        // The recap's sections fade in by themselves: a fade of the whole
+        // would nest effects, which widgets do not draw.
+        centreFade_->stop();
+        boardArea_->setGraphicsEffect(nullptr);
         centre_->setCurrentWidget(recapHost_);
-        fadeIn(recapHost_);
         return;
     }
     QWidget* host = recapHost_;

@@ -109,6 +109,29 @@ class Symbol : public QWidget {
     AdaptiveColor color_;
 };
 
+// A class's bar, its colour at 0.6 opacity. Painted with the alpha rather
+// than through an opacity effect: effects do not nest inside the cards' own.
+class Bar : public QWidget {
+  public:
+    Bar(AdaptiveColor color, QWidget* parent) : QWidget(parent), color_(color) {
+        setObjectName(QStringLiteral("corvane.recap.bar"));
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = color_.resolve(this);
+        fill.setAlphaF(0.6f);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), 2, 2);
+        painter.fillPath(shape, fill);
+    }
+
+  private:
+    AdaptiveColor color_;
+};
+
 // A bar area: the bar keeps to one edge and takes its share of the width.
 class BarArea : public QWidget {
   public:
@@ -116,11 +139,7 @@ class BarArea : public QWidget {
         : QWidget(parent), fraction_(fraction), alignRight_(alignRight) {
         setFixedHeight(14);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        bar_ = new PaletteFill(color, this, 2);
-        bar_->setObjectName(QStringLiteral("corvane.recap.bar"));
-        auto* opacity = new QGraphicsOpacityEffect(bar_);
-        opacity->setOpacity(0.6);
-        bar_->setGraphicsEffect(opacity);
+        bar_ = new Bar(color, this);
     }
     QWidget* bar() const { return bar_; }
     QSize sizeHint() const override { return {0, 14}; }
@@ -426,8 +445,8 @@ void RecapView::buildPlayers(QWidget* card) {
     line->addWidget(entry(true, whiteName_), 1);
     auto* middle = new QVBoxLayout;
     middle->setSpacing(4);
-    middle->addWidget(new RecapText(QStringLiteral("vs"), recapFont(13, QFont::Normal), Palette::textQuaternary,
-                                    Qt::AlignCenter, card),
+    middle->addWidget(new RecapText(QStringLiteral("vs"), recapFont(13, QFont::Normal),
+                                    Palette::textQuaternary, Qt::AlignCenter, card),
                       0, Qt::AlignHCenter);
     resultLabel_ =
         new RecapText({}, recapFont(20, QFont::Bold, true), Palette::textPrimary, Qt::AlignCenter, card);
@@ -436,7 +455,8 @@ void RecapView::buildPlayers(QWidget* card) {
     line->addLayout(middle);
     line->addWidget(entry(false, blackName_), 1);
     column->addLayout(line);
-    eventLabel_ = new RecapText({}, recapFont(12, QFont::Normal), Palette::textQuaternary, Qt::AlignCenter, card);
+    eventLabel_ =
+        new RecapText({}, recapFont(12, QFont::Normal), Palette::textQuaternary, Qt::AlignCenter, card);
     eventLabel_->setObjectName(QStringLiteral("corvane.recap.event"));
     column->addWidget(eventLabel_, 0, Qt::AlignHCenter);
 }
@@ -450,9 +470,9 @@ void RecapView::buildAccuracy(QWidget* card) {
         stack->setSpacing(10);
         gauge = new RecapGauge(card);
         stack->addWidget(gauge, 0, Qt::AlignHCenter);
-        stack->addWidget(
-            new RecapText(caption, recapFont(12, QFont::Medium), Palette::textTertiary, Qt::AlignCenter, card), 0,
-            Qt::AlignHCenter);
+        stack->addWidget(new RecapText(caption, recapFont(12, QFont::Medium), Palette::textTertiary,
+                                       Qt::AlignCenter, card),
+                         0, Qt::AlignHCenter);
         return stack;
     };
     row->addLayout(column(whiteGauge_, QStringLiteral("Précision Blancs")));
@@ -481,7 +501,8 @@ void RecapView::rebuildTable() {
     whiteHead->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* typeHead = new RecapText(QStringLiteral("Type de coup"), caption, Palette::textTertiary,
                                    Qt::AlignCenter, tableCard_);
-    typeHead->setFixedWidth(100);
+    // Never narrower than its caption, which a large system font would clip.
+    typeHead->setFixedWidth(std::max(100, typeHead->sizeHint().width() + 4));
     auto* blackHead = new RecapText(QStringLiteral("Noirs"), caption, Palette::textTertiary,
                                     Qt::AlignLeft | Qt::AlignVCenter, tableCard_);
     blackHead->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -553,8 +574,8 @@ void RecapView::rebuildTable() {
                 new RecapText(symbol, recapFont(12, QFont::Normal), classColor, Qt::AlignCenter, centre);
             centreRow->addWidget(parts.symbol);
         }
-        parts.label = new RecapText(MoveClassificationInfo::label(c), recapFont(12, QFont::Medium), classColor,
-                                    Qt::AlignCenter, centre);
+        parts.label = new RecapText(MoveClassificationInfo::label(c), recapFont(12, QFont::Medium),
+                                    classColor, Qt::AlignCenter, centre);
         centreRow->addWidget(parts.label);
         centreRow->addStretch(1);
         row->addWidget(centre);

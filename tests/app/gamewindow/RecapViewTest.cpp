@@ -377,17 +377,21 @@ TEST_F(RecapHostTest, AWholeGameRunEndingShowsTheRecapAStoredOneDoesNot) {
     EXPECT_TRUE(recapShown());
 }
 
-TEST_F(RecapHostTest, TheSwitchFadesUnlessMotionIsReduced) {
+TEST_F(RecapHostTest, TheBoardFadesBackUnlessMotionIsReduced) {
     annotate();
     view->setShowRecap(true);
-    EXPECT_NE(view->centreFade()->state(), QAbstractAnimation::Running);
     view->setShowRecap(false);
+    EXPECT_NE(view->centreFade()->state(), QAbstractAnimation::Running);
+    EXPECT_FALSE(view->boardArea().graphicsEffect());
     setReduceMotionOverride(false);
     view->setShowRecap(true);
+    // The recap comes in through its own sections' fade.
+    EXPECT_EQ(view->recapView()->appearance()->state(), QAbstractAnimation::Running);
+    view->setShowRecap(false);
     EXPECT_EQ(view->centreFade()->state(), QAbstractAnimation::Running);
-    EXPECT_TRUE(view->centre().currentWidget()->graphicsEffect());
+    EXPECT_TRUE(view->boardArea().graphicsEffect());
     view->centreFade()->setCurrentTime(view->centreFade()->duration());
-    EXPECT_FALSE(view->centre().currentWidget()->graphicsEffect());
+    EXPECT_FALSE(view->boardArea().graphicsEffect());
 }
 
 } // namespace
