@@ -3,11 +3,14 @@
 // application builds them.
 #include "app/report/BatchReport.h"
 #include "app/report/ReportBuilder.h"
+#include "app/report/ReportPage.h"
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/GameSession.h"
+#include "support/BenchFixtures.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -43,6 +46,17 @@ BatchPDFExporter::Entry analysedGame(int seed) {
     return {std::make_shared<GameSession>(document), analysis, chess::Color::white};
 }
 
+// The pages' former keeping, PNG, timed beside the current one; the bytes
+// are dropped, so such a document is for timing only, never written.
+PDFPage pngPage(const ReportPagePainter& painter) {
+    const QImage image = renderReportImage(painter);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return {};
+}
+
 double peakMB() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -65,6 +79,24 @@ int main(int argc, char** argv) {
     const QByteArray bytes = report.dataRepresentation();
     std::printf("one 60-move game: %d pages built in %.0f ms, written in %.0f ms (%.1f MB)\n",
                 report.pageCount(), single, timer.nsecsElapsed() / 1e6, bytes.size() / 1e6);
+
+    // The former and the current keeping taken in turn, under the same load.
+    std::vector<double> buildBefore, buildNow, writeNow;
+    for (int round = 0; round < 5; ++round) {
+        timer.restart();
+        ReportBuilder::buildDocument(one.session->document(), one.analysis, chess::Color::white, pngPage);
+        buildBefore.push_back(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        const PDFDocument pdf =
+            ReportBuilder::buildDocument(one.session->document(), one.analysis, chess::Color::white);
+        buildNow.push_back(timer.nsecsElapsed() / 1e6);
+        timer.restart();
+        pdf.dataRepresentation();
+        writeNow.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("one 60-move game, median of 5 in turn: built in %.0f ms with PNG pages, %.0f ms with "
+                "deflated pixels, written in %.0f ms\n",
+                bench::median(buildBefore), bench::median(buildNow), bench::median(writeNow));
 
     std::vector<BatchPDFExporter::Entry> batch;
     for (int i = 0; i < 50; ++i)

@@ -7,12 +7,14 @@
 #include "support/BenchFixtures.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 using namespace corvane;
 
@@ -55,6 +57,21 @@ long residentKiB() {
     return -1;
 }
 
+// The pages' former keeping, PNG, measured beside the current one.
+QByteArray pngPage(const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+double cpuMsOf(const std::function<void()>& work) {
+    const double start = cpuMs();
+    work();
+    return cpuMs() - start;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -78,12 +95,33 @@ int main(int argc, char** argv) {
     std::printf("overview page, render + compress: median %.1f ms (CPU %.1f ms) over 30 pages\n",
                 bench::median(wall), bench::median(cpu));
 
+    // Where the time goes, the former and the current keeping taken in turn.
+    std::vector<double> render, encodeBefore, encodeNow, decodeBefore, decodeNow;
+    qint64 sizeBefore = 0, sizeNow = 0;
+    for (int i = 0; i < 30; ++i) {
+        QImage image;
+        render.push_back(cpuMsOf([&] { image = renderReportImage(framed); }));
+        QByteArray before;
+        PDFPage now;
+        encodeBefore.push_back(cpuMsOf([&] { before = pngPage(image); }));
+        encodeNow.push_back(cpuMsOf([&] { now = compressPage(image); }));
+        decodeBefore.push_back(cpuMsOf([&] { QImage::fromData(before, "PNG"); }));
+        decodeNow.push_back(cpuMsOf([&] { pageImage(now); }));
+        sizeBefore = before.size();
+        sizeNow = now.bytes.size();
+    }
+    std::printf("  CPU time: render alone: median %.1f ms\n", bench::median(render));
+    std::printf("  compress: PNG %.1f ms (%lld KB), deflated pixels %.1f ms (%lld KB)\n",
+                bench::median(encodeBefore), sizeBefore / 1000, bench::median(encodeNow), sizeNow / 1000);
+    std::printf("  read back for writing: PNG %.1f ms, deflated pixels %.1f ms\n",
+                bench::median(decodeBefore), bench::median(decodeNow));
+
     const long before = residentKiB();
     PDFDocument document;
     qint64 bytes = 0;
     for (int i = 0; i < 250; ++i) {
         PDFPage p = renderReportPage(framed);
-        bytes += p.png.size();
+        bytes += p.bytes.size();
         document.insertPage(std::move(p), i);
     }
     std::printf("250 pages held: %.1f MB of page bytes, resident set grew by %.1f MB (now %.1f MB)\n",

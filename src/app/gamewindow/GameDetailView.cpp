@@ -1,15 +1,20 @@
 #include "app/gamewindow/GameDetailView.h"
 
+#include "app/board/ReduceMotion.h"
 #include "app/gamewindow/BoardCenterPanel.h"
 #include "app/gamewindow/GameKeyboard.h"
+#include "app/gamewindow/RecapView.h"
 #include "app/inspector/AnalysisInspectorView.h"
 #include "app/look/Alert.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
+#include "app/look/SymbolIcons.h"
+#include "app/look/Typography.h"
 #include "app/movelist/CommentEditorPopover.h"
 #include "app/sound/SoundService.h"
 #include "app/state/AppState.h"
 #include "app/state/OnlineExplorerTasks.h"
+#include "core/session/AnalysisViewModel.h"
 #include "core/session/BatchAnalysisFollower.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
@@ -17,16 +22,21 @@
 #include "core/session/HoveredLineIndex.h"
 #include "core/settings/Settings.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane {
@@ -42,6 +52,64 @@ class BoardArea : public QWidget {
     void paintEvent(QPaintEvent*) override {
         QPainter(this).fillRect(rect(), Palette::background.resolve(this));
     }
+};
+
+// "Retour à l'échiquier": a chevron and the text on the bar colour, outlined.
+class RecapReturnButton : public QAbstractButton {
+  public:
+    explicit RecapReturnButton(QWidget* parent) : QAbstractButton(parent) {
+        setText(QStringLiteral("Retour à l'échiquier"));
+        setFont(Typography::regular13());
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        resize(sizeHint());
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics m = fontMetrics();
+        return {14 + 12 + 6 + m.horizontalAdvance(text()) + 14, 8 + std::max(12, m.height()) + 8};
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QColor fill = Palette::backgroundAlt.resolve(this);
+        fill.setAlphaF(0.9);
+        painter.setPen(QPen(Palette::border.resolve(this), 1));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(shape, 6, 6);
+        const QColor ink = Palette::textPrimary.resolve(this);
+        const QPixmap chevron =
+            SymbolIcons::pixmap(QStringLiteral("chevron.backward"), 12, ink, devicePixelRatioF());
+        painter.drawPixmap(QPointF(14, (height() - 12) / 2.0), chevron);
+        painter.setPen(ink);
+        painter.drawText(QRectF(14 + 12 + 6, 0, width() - 14 - 12 - 6, height()),
+                         Qt::AlignLeft | Qt::AlignVCenter, text());
+    }
+};
+
+// The recap with the way back to the board over its top-leading corner.
+class RecapHost : public QWidget {
+  public:
+    RecapHost(RecapView* recap, QAbstractButton* back, QWidget* parent)
+        : QWidget(parent), recap_(recap), back_(back) {
+        setObjectName(QStringLiteral("corvane.recapHost"));
+        recap->setParent(this);
+        back->setParent(this);
+        back->move(16, 16);
+        back->raise();
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent*) override {
+        recap_->setGeometry(rect());
+        back_->raise();
+    }
+
+  private:
+    RecapView* recap_;
+    QAbstractButton* back_;
 };
 
 } // namespace
@@ -62,7 +130,16 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
     split_->setHandleWidth(1);
     layout->addWidget(split_);
 
-    boardArea_ = new BoardArea(split_);
+    centre_ = new QStackedWidget(split_);
+    centre_->setObjectName(QStringLiteral("corvane.gameDetail.centre"));
+    centre_->setMinimumWidth(boardAreaMinimumWidth);
+    centreFade_ = new QVariantAnimation(this);
+    centreFade_->setStartValue(0.0);
+    centreFade_->setEndValue(1.0);
+    centreFade_->setDuration(300);
+    centreFade_->setEasingCurve(QEasingCurve::InOutQuad);
+    boardArea_ = new BoardArea(centre_);
+    centre_->addWidget(boardArea_);
     boardArea_->setObjectName(QStringLiteral("corvane.boardArea"));
     boardArea_->setMinimumWidth(boardAreaMinimumWidth);
     boardArea_->setFocusPolicy(Qt::StrongFocus);
@@ -81,7 +158,7 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
                                    this);
     keyboard_ = new GameKeyboard(boardArea_, session,
                                  [wiring = ghostWiring_] { return wiring->ghostLineProvider(); });
-    split_->addWidget(boardArea_);
+    split_->addWidget(centre_);
 
     hoveredLineIndex_ = new HoveredLineIndex(this);
     inspector_ = new AnalysisInspectorView(
@@ -171,6 +248,20 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
             refreshGhostZone();
         hadLiveLines_ = has;
     });
+    // The recap comes after a whole-game run, not when a stored analysis loads.
+    followAnalysisRun();
+    connect(&analysis, &AnalysisViewModel::phaseChanged, this, &GameDetailView::followAnalysisRun);
+    if (BatchAnalysisQueue* queue = appState.services().batchQueue)
+        for (auto signal : {&BatchAnalysisQueue::pendingChanged, &BatchAnalysisQueue::currentVMChanged,
+                            &BatchAnalysisQueue::currentProgressChanged})
+            connect(queue, signal, this, &GameDetailView::followAnalysisRun);
+    for (auto signal :
+         {&AnalysisViewModel::annotationsChanged, &AnalysisViewModel::resultSourceVersionChanged})
+        connect(&analysis, signal, this, [this] {
+            updateCentre();
+            if (recap_)
+                recap_->setResult(session_.analysisVM().result());
+        });
     connect(&vm, &GameViewModel::pendingDeletionChanged, this, &GameDetailView::presentDeletionAlert);
     connect(&vm, &GameViewModel::commentPopoverNodeChanged, this, &GameDetailView::presentCommentPopover);
 
@@ -260,6 +351,91 @@ void GameDetailView::playMoveSound(const MoveNode& node) {
     SoundService* sounds = appState_.services().sounds;
     if (effect && sounds && sounds->isEnabled())
         sounds->play(*effect);
+}
+
+void GameDetailView::followAnalysisRun() {
+    const AnalysisViewModel& analysis = session_.analysisVM();
+    const AnalysisPhase& phase = analysis.phase();
+    const bool own = phase.as<AnalysisPhase::Batch>() != nullptr;
+    // The queue's follower, made first, has reloaded the stored result by the
+    // time the queue's end reaches here.
+    BatchAnalysisQueue* queue = appState_.services().batchQueue;
+    const bool queued = queue && queue->progressIfAnalyzing(session_.document()).has_value();
+    const bool going = own || queued;
+    // A queued run that ends short was cancelled or failed: no recap for it.
+    const bool ended =
+        phase.as<AnalysisPhase::Complete>() || (ownRunWasGoing_ && phase.as<AnalysisPhase::Partial>());
+    if (runWasGoing_ && !going && ended && !analysis.annotations().isEmpty())
+        setShowRecap(true);
+    runWasGoing_ = going;
+    ownRunWasGoing_ = own;
+}
+
+void GameDetailView::setShowRecap(bool show) {
+    if (show == showRecap_)
+        return;
+    showRecap_ = show;
+    updateCentre();
+    emit showRecapChanged();
+}
+
+void GameDetailView::updateCentre() {
+    AnalysisViewModel& analysis = session_.analysisVM();
+    const bool wanted = showRecap_ && !analysis.annotations().isEmpty();
+    if (wanted == (recapHost_ != nullptr))
+        return;
+    if (wanted) {
+        // A new view on every showing, so its entrance plays again.
+        recap_ = new RecapView(analysis.result(), session_.document());
+        auto* back = new RecapReturnButton(nullptr);
+        back->setObjectName(QStringLiteral("corvane.recap.back"));
+        recapReturn_ = back;
+        connect(back, &QAbstractButton::clicked, this, [this] { setShowRecap(false); });
+        recapHost_ = new RecapHost(recap_, back, centre_);
+        centre_->addWidget(recapHost_);
+        // The recap's sections fade in by themselves: a fade of the whole
+        // would nest effects, which widgets do not draw.
+        centreFade_->stop();
+        boardArea_->setGraphicsEffect(nullptr);
+        centre_->setCurrentWidget(recapHost_);
+        return;
+    }
+    QWidget* host = recapHost_;
+    recapHost_ = nullptr;
+    recap_ = nullptr;
+    recapReturn_ = nullptr;
+    centreFade_->stop();
+    centre_->setCurrentWidget(boardArea_);
+    centre_->removeWidget(host);
+    host->hide();
+    host->deleteLater();
+    fadeIn(boardArea_);
+    focusBoardKeyboard(0, 0, 0);
+}
+
+void GameDetailView::fadeIn(QWidget* widget) {
+    centreFade_->stop();
+    centreFade_->disconnect(this);
+    for (QWidget* w : {static_cast<QWidget*>(boardArea_), recapHost_})
+        if (w)
+            w->setGraphicsEffect(nullptr);
+    if (reduceMotion())
+        return;
+    auto* effect = new QGraphicsOpacityEffect(widget);
+    effect->setOpacity(0);
+    widget->setGraphicsEffect(effect);
+    QPointer<QWidget> target(widget);
+    connect(centreFade_, &QVariantAnimation::valueChanged, this, [target](const QVariant& v) {
+        if (target)
+            if (auto* e = qobject_cast<QGraphicsOpacityEffect*>(target->graphicsEffect()))
+                e->setOpacity(v.toDouble());
+    });
+    // A fully shown alternative draws without the effect's off-screen pass.
+    connect(centreFade_, &QVariantAnimation::finished, this, [target] {
+        if (target)
+            target->setGraphicsEffect(nullptr);
+    });
+    centreFade_->start();
 }
 
 bool GameDetailView::keyboardFocused() const {

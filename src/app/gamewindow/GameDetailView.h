@@ -13,7 +13,10 @@
 #include <functional>
 #include <optional>
 
+class QAbstractButton;
 class QSplitter;
+class QStackedWidget;
+class QVariantAnimation;
 
 namespace corvane {
 
@@ -25,11 +28,12 @@ class GameKeyboard;
 class GameSession;
 class GhostWiring;
 class HoveredLineIndex;
+class RecapView;
 class StudiesStore;
 
-// The content of a game window for one session: the board area and the
-// analysis inspector side by side, the deletion alert and the comment
-// editor. It keeps the keyboard on the board, plays the move sounds and
+// The content of a game window for one session: the board area (or, after
+// an analysis, its recap) and the analysis inspector side by side, the
+// deletion alert and the comment editor. It keeps the keyboard on the board, plays the move sounds and
 // remembers the width the user gives the inspector.
 class GameDetailView : public QWidget {
     Q_OBJECT
@@ -47,6 +51,8 @@ class GameDetailView : public QWidget {
     GameSession& session() const { return session_; }
     QSplitter& split() const { return *split_; }
     QWidget& boardArea() const { return *boardArea_; }
+    // The board area or the recap, whichever shows.
+    QStackedWidget& centre() const { return *centre_; }
     BoardCenterPanel& boardPanel() const { return *boardPanel_; }
     GameKeyboard& keyboard() const { return *keyboard_; }
     AnalysisInspectorView& inspector() const { return *inspector_; }
@@ -78,6 +84,19 @@ class GameDetailView : public QWidget {
     void focusBoardKeyboard(int firstWaitMs, int retries, int retryWaitMs);
     bool keyboardFocused() const;
 
+    // The recap replaces the board while this is on and the analysis holds
+    // at least one move annotation. A whole-game analysis that ends while
+    // the window is open turns it on; "Retour à l'échiquier" turns it off.
+    bool showRecap() const { return showRecap_; }
+    void setShowRecap(bool show);
+    RecapView* recapView() const { return recap_; }
+    QAbstractButton* recapReturnButton() const { return recapReturn_; }
+    // The fade of the alternative coming in; idle under reduced motion.
+    QVariantAnimation* centreFade() const { return centreFade_; }
+
+  signals:
+    void showRecapChanged();
+
   protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -94,6 +113,9 @@ class GameDetailView : public QWidget {
     void closeCommentPopover();
     void focusAttempt(int remaining, int retryWaitMs);
     void placeSplit();
+    void updateCentre();
+    void followAnalysisRun();
+    void fadeIn(QWidget* widget);
 
     GameSession& session_;
     // Checked by the deferred calls that reach the session: it may close first.
@@ -101,7 +123,15 @@ class GameDetailView : public QWidget {
     AppState& appState_;
     std::function<void()> onReturnToHub_;
     QSplitter* split_;
+    QStackedWidget* centre_;
     QWidget* boardArea_;
+    QWidget* recapHost_ = nullptr;
+    RecapView* recap_ = nullptr;
+    QAbstractButton* recapReturn_ = nullptr;
+    QVariantAnimation* centreFade_;
+    bool showRecap_ = false;
+    bool runWasGoing_ = false;
+    bool ownRunWasGoing_ = false;
     BoardCenterPanel* boardPanel_;
     GameKeyboard* keyboard_;
     AnalysisInspectorView* inspector_;

@@ -116,6 +116,7 @@ const QHash<QString, Entry>& table() {
         {"arrow.clockwise", {"arrow.clockwise", "view-refresh"}},
         {"rosette", {"rosette", "emblem-favorite"}},
         {"chevron.left", {"chevron.left", "go-previous"}},
+        {"chevron.backward", {"chevron.left", "go-previous"}},
         {"tray.and.arrow.down", {"tray.and.arrow.down", "document-import"}},
         {"arrow.uturn.left", {"arrow.uturn.left", "edit-undo"}},
         {"doc.text.fill", {"doc.text.fill", "text-x-generic"}},

@@ -2,8 +2,9 @@
 
 #include "app/report/ReportError.h"
 
-#include <QBuffer>
 #include <QPainter>
+
+#include <cstring>
 
 namespace corvane {
 
@@ -31,18 +32,45 @@ QImage renderReportImage(const ReportPagePainter& page) {
     return image;
 }
 
-PDFPage renderReportPage(const ReportPagePainter& page) {
-    const QImage image = renderReportImage(page);
+PDFPage compressPage(const QImage& picture) {
+    // The same picture, not a copy, when it already holds 32-bit pixels.
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        throw ReportError::renderingFailed(-1);
     PDFPage out;
-    QBuffer buffer(&out.png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!image.save(&buffer, "PNG"))
+    out.size = image.size();
+    const qsizetype row = qsizetype(image.width()) * 4;
+    if (image.bytesPerLine() == row) {
+        out.bytes = qCompress(image.constBits(), int(image.sizeInBytes()), 1);
+    } else {
+        QByteArray pixels;
+        pixels.reserve(row * image.height());
+        for (int y = 0; y < image.height(); ++y)
+            pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)), row);
+        out.bytes = qCompress(pixels, 1);
+    }
+    if (out.bytes.isEmpty())
         throw ReportError::renderingFailed(-1);
     return out;
 }
 
+PDFPage renderReportPage(const ReportPagePainter& page) {
+    return compressPage(renderReportImage(page));
+}
+
 QImage pageImage(const PDFPage& page) {
-    return QImage::fromData(page.png, "PNG");
+    const QByteArray pixels = qUncompress(page.bytes);
+    const qsizetype row = qsizetype(page.size.width()) * 4;
+    if (page.size.isEmpty() || pixels.size() != row * page.size.height())
+        return {};
+    QImage image(page.size, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    for (int y = 0; y < page.size.height(); ++y)
+        std::memcpy(image.scanLine(y), pixels.constData() + row * y, size_t(row));
+    image.setDotsPerMeterX(2835);
+    image.setDotsPerMeterY(2835);
+    return image;
 }
 
 } // namespace corvane

@@ -5,13 +5,17 @@
 #include <QByteArray>
 #include <QImage>
 #include <QRectF>
+#include <QSize>
 
 namespace corvane {
 
 // One page of a report document: its picture, kept compressed so that a long
-// batch holds bytes, not bitmaps.
+// batch holds bytes, not bitmaps. The pixels are deflated as they are, at
+// zlib's fastest level: PNG's row filters cost several times more on these
+// mostly white pages, and the PDF writer wants the pixels back anyway.
 struct PDFPage {
-    QByteArray png;
+    QByteArray bytes;
+    QSize size;
 };
 
 namespace ReportPageGeometry {
@@ -28,6 +32,8 @@ inline constexpr QRectF frame{margin, margin, sheetWidth - 2 * margin, sheetHeig
 QImage renderReportImage(const ReportPagePainter& page);
 // The same, made into a document page.
 PDFPage renderReportPage(const ReportPagePainter& page);
+// A rendered picture made into a document page.
+PDFPage compressPage(const QImage& image);
 
 // The picture back from a page; null when its bytes do not decode.
 QImage pageImage(const PDFPage& page);

@@ -53,6 +53,9 @@ TEST(AnalysisButtonEndToEnd, AClickAnalysesTheGameAndTheBoardShowsItsVerdicts) {
         std::cout << "[ wall time ] ten plies analysed in " << clock.elapsed() << " ms\n";
         ASSERT_TRUE(QTest::qWaitFor([&] { return button->label().text() == "Analyser"; }, 10000));
         EXPECT_TRUE(button->isEnabled());
+        // The finished analysis takes the board's place with its recap.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.recapView() != nullptr; }, 10000));
+        EXPECT_TRUE(view.showRecap());
 
         // The board carries the verdict of the move it shows.
         const MoveNode::Ptr last = session->document().mainLine().back();
