@@ -206,10 +206,13 @@ TEST(RecapGauges, FillToTheAccuraciesInTheirBandColours) {
     next.whiteAccuracy = 79.9;
     next.blackAccuracy = 62;
     view.setResult(next);
-    QTRY_COMPARE(view.gauge(Side::white).shownText(), QStringLiteral("79.9"));
-    QTRY_COMPARE(view.gauge(Side::black).shownText(), QStringLiteral("62.0"));
+    test::waitUntil([&] { return view.gauge(Side::white).shownText() == QStringLiteral("79.9"); });
+    ASSERT_EQ(view.gauge(Side::white).shownText(), QStringLiteral("79.9"));
+    test::waitUntil([&] { return view.gauge(Side::black).shownText() == QStringLiteral("62.0"); });
+    ASSERT_EQ(view.gauge(Side::black).shownText(), QStringLiteral("62.0"));
     EXPECT_EQ(white.shownColor(), inScheme(Palette::scoreGood));
-    QTRY_COMPARE(black.arc(), 62.0);
+    test::waitUntil([&] { return black.arc() == 62.0; });
+    ASSERT_EQ(black.arc(), 62.0);
 }
 
 TEST(RecapGauges, ReducedMotionDropsTheRingAnimationButNotTheEntrance) {
