@@ -8,10 +8,10 @@
 
 #include "ToolSupport.h"
 #include "app/gamewindow/StatusBarView.h"
+#include "app/packs/PackWindowRoots.h"
 #include "app/shell/CorvaneApp.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
-#include "app/packs/PackWindowRoots.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/GameSession.h"
@@ -19,6 +19,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 
 #include <functional>
 #include <vector>
@@ -57,6 +59,13 @@ int main(int argc, char** argv) {
                                                                    QDateTime::currentDateTimeUtc())
                                               .game});
             state.openDocument(PGNDocumentImporter::parse(gamePGN));
+            // Studies in a folder and loose, and one exercise, for the composer.
+            const StudyFolder folder =
+                state.studiesStore().createFolder(QStringLiteral("Ouvertures"), std::nullopt);
+            for (int i = 0; i < 3; ++i)
+                state.studiesStore().save(*PGNDocumentImporter::parse(gamePGN), true);
+            state.studiesStore().moveStudy(folder.id, state.studiesStore().entries().first().id);
+            state.exercisesStore().save(*PGNDocumentImporter::parse(gamePGN), true);
         },
         [&] {
             StatusBarView* bar = visibleBar();
@@ -83,6 +92,17 @@ int main(int argc, char** argv) {
             AppWindow* window = app.navigator().packComposerWindow();
             check(window && window->isVisible(), "the composer window is shown");
             check(window && window->windowTitle() == QStringLiteral("Composer un paquet"), "its title");
+            auto* root = window ? qobject_cast<PackComposerWindowRoot*>(window->centralWidget()) : nullptr;
+            PackComposerSheet* sheet = root ? root->sheet() : nullptr;
+            check(sheet && sheet->state().catalogue(PackComposerNature::studies).items.size() == 3,
+                  "three studies");
+            if (sheet) {
+                for (int i = 0; i < 2; ++i)
+                    sheet->setSelected(state.studiesStore().entries()[i].id, true);
+                sheet->searchField()->setText(QStringLiteral("Dupont"));
+                check(sheet->summaryLabel()->text() == QStringLiteral("2 études"),
+                      "the footer counts two studies");
+            }
             grab(QStringLiteral("pack-composer.png"));
             state.ui().setPackBuildInProgress(true);
         },

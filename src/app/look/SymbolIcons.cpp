@@ -49,6 +49,9 @@ const QHash<QString, Entry>& table() {
         // Our own single-colour drawing, tinted like the symbols.
         {"lichess-logo", {"lichess-logo", "applications-games"}},
         {"folder", {"folder", "folder"}},
+        {"minus.square.fill", {"minus.square.fill", "checkbox"}},
+        {"shippingbox.fill", {"shippingbox.fill", "package-x-generic"}},
+        {"list.number", {"list.number", "format-list-ordered"}},
         {"folder.badge.minus", {"folder.badge.minus", "folder"}},
         {"gearshape.2.fill", {"gearshape.2.fill", "preferences-system"}},
         {"plus", {"plus", "list-add"}},

@@ -155,27 +155,28 @@ PackComposerWindowRoot::PackComposerWindowRoot(AppState& appState, Navigator& na
             &PackComposerWindowRoot::rebuildSheet);
 }
 
+PackComposerInputs PackComposerWindowRoot::inputs() const {
+    return {entriesOf(appState_.studiesStore()), entriesOf(appState_.exercisesStore()),
+            appState_.gameLibrary().games(), appState_.packFolderNames(), appState_.packStudyMetas()};
+}
+
 void PackComposerWindowRoot::rebuildSheet() {
+    // One sheet for the window's life: the user's choices outlive store changes.
+    if (sheet_) {
+        sheet_->setInputs(inputs());
+        return;
+    }
     AppState* state = &appState_;
     Navigator* nav = &navigator_;
-    auto* sheet = new PackComposerSheet(
-        entriesOf(appState_.studiesStore()), entriesOf(appState_.exercisesStore()),
-        appState_.gameLibrary().games(), appState_.packComposerFolderNames(),
-        appState_.packComposerStudyMeta(), std::nullopt,
+    sheet_ = new PackComposerSheet(
+        inputs(), std::nullopt,
         [state](const std::vector<StudyEntry>& studies, const std::vector<StudyEntry>& exercises,
                 const QList<LibraryGame>& games) {
             requestPackExport(*state, studies, exercises, games, {});
         },
-        [nav] { nav->closePackComposerWindow(); }, this);
-    if (sheet_) {
-        layout()->replaceWidget(sheet_, sheet);
-        sheet_->deleteLater();
-    } else {
-        layout()->addWidget(sheet);
-    }
-    sheet_ = sheet;
-    if (overlay_ && overlay_->isVisible())
-        overlay_->raise();
+        [nav] { nav->closePackComposerWindow(); }, appState_.services().tooltips, appState_.services().tags,
+        this);
+    layout()->addWidget(sheet_);
 }
 
 void PackComposerWindowRoot::paintEvent(QPaintEvent*) {

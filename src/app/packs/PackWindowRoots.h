@@ -56,7 +56,8 @@ class PackComposerWindowRoot : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    // Made anew from the stores as they change.
+    PackComposerInputs inputs() const;
+    // The sheet follows the stores as they change.
     void rebuildSheet();
 
     AppState& appState_;

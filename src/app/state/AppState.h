@@ -238,9 +238,9 @@ class AppState : public QObject {
     // ---- Packs ----------------------------------------------------------------
     // Every folder the composer can show, by id: study and exercise folders as
     // their whole path ("A / B"), library folders by their own name.
-    QHash<QUuid, QString> packComposerFolderNames();
+    QHash<QUuid, QString> packFolderNames();
     // The summaries of the studies and exercises whose list metadata is current.
-    QHash<QUuid, PackComposerStudyMeta> packComposerStudyMeta();
+    QHash<QUuid, PackComposerStudyMeta> packStudyMetas();
     // Asks for a pack file and reads it.
     void openPackPanel();
     // Reads, checks and plans the pack file, then asks for the install window

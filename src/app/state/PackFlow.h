@@ -2,6 +2,7 @@
 
 #include "core/library/LibraryGame.h"
 #include "core/packs/PackInstallPlan.h"
+#include "core/packs/composer/PackComposerCatalogue.h"
 #include "core/studies/StudyEntry.h"
 
 #include <QList>
@@ -16,15 +17,6 @@
 namespace corvane {
 
 class AppState;
-
-// The summary of a study's main line the composer shows beside its title.
-struct PackComposerStudyMeta {
-    int mainLineCount = 0;
-    int variationCount = 0;
-    QStringList firstMoves;
-
-    bool operator==(const PackComposerStudyMeta&) const = default;
-};
 
 // Turns the chosen items into a pack to export; with nothing chosen it says
 // so by a toast. The source name names a whole folder being exported, else

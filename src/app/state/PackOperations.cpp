@@ -18,7 +18,7 @@
 
 namespace corvane {
 
-QHash<QUuid, QString> AppState::packComposerFolderNames() {
+QHash<QUuid, QString> AppState::packFolderNames() {
     QHash<QUuid, QString> names;
     for (StudiesStore* store : {&studiesStore_, &exercisesStore_})
         for (const StudyFolder& folder : store->studyFolders())
@@ -28,12 +28,15 @@ QHash<QUuid, QString> AppState::packComposerFolderNames() {
     return names;
 }
 
-QHash<QUuid, PackComposerStudyMeta> AppState::packComposerStudyMeta() {
+QHash<QUuid, PackComposerStudyMeta> AppState::packStudyMetas() {
     QHash<QUuid, PackComposerStudyMeta> metas;
     for (StudiesStore* store : {&studiesStore_, &exercisesStore_})
         for (const StudyEntry& entry : store->entries())
-            if (const auto record = store->metaRecord(entry))
-                metas.insert(entry.id, {record->mainLineCount, record->variationCount, record->firstMoves});
+            if (const auto record = store->metaRecord(entry)) {
+                const auto first = record->firstMove.value_or(StudyMetaRecord::FirstMove{});
+                metas.insert(entry.id, {record->mainLineCount, record->variationCount, record->firstMoves,
+                                        first.side, first.number});
+            }
     return metas;
 }
 

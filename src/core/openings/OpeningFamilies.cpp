@@ -1,18 +1,9 @@
 #include "core/openings/OpeningFamilies.h"
 
+#include "core/util/TextFolding.h"
 #include "core/util/TextTrimming.h"
 
 namespace corvane::OpeningFamilies {
-
-namespace {
-
-bool isMark(char32_t c) {
-    const auto category = QChar::category(c);
-    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
-           category == QChar::Mark_Enclosing;
-}
-
-} // namespace
 
 QString fold(const QString& text) {
     // Decomposing separates accents from their letters so they can be dropped.
@@ -20,7 +11,7 @@ QString fold(const QString& text) {
     QString result;
     for (const uint c : codePoints) {
         const auto point = static_cast<char32_t>(c);
-        if (!isMark(point))
+        if (!text::isCombiningMark(point))
             result.append(QString::fromUcs4(&point, 1));
     }
     return result;

@@ -237,7 +237,7 @@ TEST_F(PackWindowsTest, TheComposerIsGivenEveryFolderByItsShownName) {
     StudyFolder sicilian = state.studiesStore().createFolder("Sicilienne", openings.id);
     StudyFolder lot = state.exercisesStore().createFolder("Finales", std::nullopt);
     GameFolder club = state.gameLibrary().createFolder("Club");
-    const QHash<QUuid, QString> names = state.packComposerFolderNames();
+    const QHash<QUuid, QString> names = state.packFolderNames();
     EXPECT_EQ(names.size(), 4);
     EXPECT_EQ(names.value(openings.id), "Ouvertures");
     EXPECT_EQ(names.value(sicilian.id), "Ouvertures / Sicilienne");
@@ -248,7 +248,7 @@ TEST_F(PackWindowsTest, TheComposerIsGivenEveryFolderByItsShownName) {
     auto document = GameDocument::newCasualGame();
     state.studiesStore().save(*document, true);
     ASSERT_EQ(state.studiesStore().entries().size(), 1);
-    EXPECT_TRUE(state.packComposerStudyMeta().isEmpty());
+    EXPECT_TRUE(state.packStudyMetas().isEmpty());
     const StudyEntry entry = state.studiesStore().entries().first();
     StudyMetaRecord record;
     record.mainLineCount = 12;
@@ -256,7 +256,7 @@ TEST_F(PackWindowsTest, TheComposerIsGivenEveryFolderByItsShownName) {
     record.firstMoves = {"e4", "c5"};
     record.computedAt = entry.modifiedAt.addSecs(1);
     state.studiesStore().storeMetaRecord(record, entry.id);
-    const auto metas = state.packComposerStudyMeta();
+    const auto metas = state.packStudyMetas();
     ASSERT_EQ(metas.size(), 1);
     EXPECT_EQ(metas.value(entry.id), (PackComposerStudyMeta{12, 3, {"e4", "c5"}}));
 }
