@@ -20,6 +20,8 @@ struct PositionBuilderRequest {
     // Without one the sheet offers no search button.
     std::function<void(const chess::Position&)> onSearch;
     QString searchButtonTitle;
+    // Runs once the sheet has gone away, however it was closed.
+    std::function<void()> onClose;
 };
 
 namespace PositionBuilderSheet {

@@ -1,10 +1,12 @@
 #include "app/browser/AllGamesBrowserView.h"
 #include "app/browser/EmptyStateView.h"
 #include "app/browser/LibraryGamesTable.h"
+#include "app/browser/LibrarySidebarFeed.h"
 #include "app/hub/SettingsTabs.h"
 #include "app/state/AppState.h"
 #include "app/state/Navigator.h"
 #include "core/gamelibrary/LibraryGameDragPayload.h"
+#include "core/settings/Settings.h"
 
 #include <QLocale>
 
@@ -114,6 +116,7 @@ void AllGamesBrowserView::refreshCounts() {
         return;
     const DisplayedItems shown = displayedItems();
     tableFooter_->setCounts(shown.items.size(), shown.total);
+    positionSearchHeader(shown.items.size(), shown.total);
     if (tableSection_)
         tableSection_->setItems(shown.items);
     // Rows, or a load that may bring some, keep the table.
@@ -127,8 +130,46 @@ void AllGamesBrowserView::refreshCounts() {
         gamesTable_->showEmptyState(empty);
 }
 
-QWidget* AllGamesBrowserView::positionSearchHeader(qsizetype, qsizetype) {
-    return new QWidget;
+QWidget* AllGamesBrowserView::positionSearchHeader(qsizetype shown, qsizetype total) {
+    if (!positionBanner_) {
+        positionBanner_ = new PositionSearchBanner(appState_.services().tooltips);
+        connect(positionBanner_, &PositionSearchBanner::editRequested, this,
+                &AllGamesBrowserView::editPositionQuery);
+        connect(positionBanner_, &PositionSearchBanner::clearRequested, this,
+                &AllGamesBrowserView::leavePositionSearch);
+        connect(positionBanner_, &PositionSearchBanner::studyChosen, this,
+                &AllGamesBrowserView::openStudyMatch);
+    }
+    const std::optional<PositionQuery> active =
+        navigator_ ? navigator_->activePositionSearch() : std::optional<PositionQuery>();
+    const qsizetype found = positionResult_ ? positionResult_->targets.size() : 0;
+    const std::pair<std::optional<QString>, qsizetype> sidebarPosition{
+        active ? std::optional<QString>(active->fen) : std::nullopt, found};
+    if (sidebarFeed_ && sidebarPosition != sidebarPosition_) {
+        sidebarPosition_ = sidebarPosition;
+        sidebarFeed_->refresh();
+    }
+    const bool showing = active && place_.kind() == BrowserPlace::Kind::position;
+    positionBanner_->setVisible(showing);
+    if (!showing)
+        return positionBanner_;
+    const Settings* settings = appState_.services().settings;
+    const QList<StudyMatch> studies = positionResult_ ? positionResult_->studies : QList<StudyMatch>();
+    positionBanner_->setContent(
+        {.position = chess::Position::fromFen(active->fen.toStdString()),
+         .title = positionSearchTitle(found, studies.size()),
+         .hint = positionSearchHintLine(shown, total, found),
+         .studies = studies,
+         .theme = settings ? BoardThemeInfo::fromRawValue(settings->string(
+                                 QLatin1String(BoardThemeInfo::settingsKey), QStringLiteral("brown")))
+                           : std::nullopt,
+         .pieceStyle = settings ? PieceStyleInfo::stored(*settings) : PieceStyle::miravel});
+    return positionBanner_;
+}
+
+void AllGamesBrowserView::openStudyMatch(const StudyMatch& match) {
+    appState_.openStudy(match.entry, match.ply, match.path);
+    appState_.revealFocusedSession();
 }
 
 QWidget* AllGamesBrowserView::positionOnlinePanel() {

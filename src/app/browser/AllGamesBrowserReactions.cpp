@@ -107,6 +107,14 @@ void AllGamesBrowserReactions::runPositionSearch(const PositionQuery& query) {
     port_.clearSelection();
     port_.setPlace(BrowserPlace::position(query));
     port_.setPositionSearchRestored();
+    // The same query again leaves the key as it was: the result just dropped
+    // must come back all the same.
+    positionSearch_.cancel();
+    if (shown_) {
+        last_.positionSearchTaskID = port_.watched().positionSearchTaskID;
+        if (std::optional<KeyedTask::Run> run = positionSearch_.restart(last_.positionSearchTaskID))
+            startPositionSearchTask(*run);
+    }
 }
 
 void AllGamesBrowserReactions::syncPositionPlaceFlag(const BrowserPlace& place) {

@@ -81,10 +81,11 @@ class AllGamesBrowserScreenPort : public AllGamesBrowserPort {
         // Brings the studies' index up to date; its flags drive the empty state meanwhile.
         StudiesStore& studies = view_.appState_.studiesStore();
         studies.positionIndex().refresh(studies.entries());
-        PositionSearchResult result{.query = query, .targets = {}};
+        PositionSearchResult result{.query = query, .targets = {}, .studies = {}};
         for (const GameLibrary::PositionHit& hit : view_.appState_.gameLibrary().searchPosition(query.fen))
             if (!result.targets.contains(hit.game.id()))
                 result.targets.insert(hit.game.id(), {.ply = hit.ply, .path = hit.path});
+        result.studies = studyMatches(studies.positionIndex().hits(query.fen), studies.entries());
         done(std::move(result));
     }
     bool isOnline() const override {
@@ -126,6 +127,9 @@ void AllGamesBrowserView::wireReactions() {
          {&GameLibrary::gamesChanged, &GameLibrary::revisionChanged, &GameLibrary::isBuildingIndexChanged})
         connect(&library, signal, this, changed);
     connect(&appState_.studiesStore(), &StudiesStore::entriesChanged, this, changed);
+    StudyPositionIndex& studiesIndex = appState_.studiesStore().positionIndex();
+    connect(&studiesIndex, &StudyPositionIndex::isReadyChanged, this, changed);
+    connect(&studiesIndex, &StudyPositionIndex::isBuildingChanged, this, changed);
     connect(this, &AllGamesBrowserView::placeChanged, this, changed);
     connect(this, &AllGamesBrowserView::analysisFilterIDChanged, this, changed);
     new PackExportSheetModifier(appState_, this);
@@ -163,9 +167,11 @@ QString AllGamesBrowserView::positionSearchTaskID() const {
     if (!navigator_ || !navigator_->activePositionSearch())
         return {};
     const GameLibrary& library = appState_.gameLibrary();
+    const StudyPositionIndex& studies = appState_.studiesStore().positionIndex();
+    const auto text = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
     return QStringList{navigator_->activePositionSearch()->key, QString::number(library.contentRevision()),
                        QString::number(appState_.studiesStore().entries().size()),
-                       library.isBuildingIndex() ? QStringLiteral("true") : QStringLiteral("false")}
+                       text(studies.isReady() && !studies.isBuilding()), text(library.isBuildingIndex())}
         .join(u'|');
 }
 
@@ -200,6 +206,11 @@ void AllGamesBrowserView::editPositionQuery() {
         self->reactions_->runPositionSearch(PositionQuery(QString::fromStdString(position.fen())));
     };
     request.searchButtonTitle = QStringLiteral("Rechercher cette position");
+    // "Annuler" calls neither action.
+    request.onClose = [self] {
+        if (self)
+            self->editingPositionQuery_ = false;
+    };
     present(request);
 }
 

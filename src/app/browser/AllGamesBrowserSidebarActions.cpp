@@ -3,6 +3,7 @@
 #include "app/browser/sheets/TagEditorSheet.h"
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
+#include "app/state/Navigator.h"
 #include "app/state/OpeningDrills.h"
 #include "core/library/SidebarActions.h"
 #include "core/studies/TagsStore.h"
@@ -23,6 +24,10 @@ void closeSheet(QDialog* sheet) {
 } // namespace
 
 void AllGamesBrowserView::setSidebarActions(BrowserSidebarInputs& in) {
+    if (navigator_ && navigator_->activePositionSearch()) {
+        in.positionQuery = navigator_->activePositionSearch();
+        in.positionCount = positionResult_ ? positionResult_->targets.size() : 0;
+    }
     in.onCreateFolder = [this] { promptNewFolder(); };
     in.onRenameFolder = [this](const QUuid& id) { promptRenameFolder(id); };
     in.onDeleteFolder = [this](const QUuid& id) { confirmDeleteFolder(id); };

@@ -139,7 +139,7 @@ void AllGamesBrowserView::setPlace(const BrowserPlace& place) {
 QWidget* AllGamesBrowserView::sidebarColumn() {
     auto* sidebar = new BrowserSidebarView(appState_.services().tooltips);
     sidebar->setFixedWidth(BrowserSidebarView::sidebarWidth);
-    new LibrarySidebarFeed(
+    sidebarFeed_ = new LibrarySidebarFeed(
         appState_, vm_, *sidebar, [this](BrowserSidebarInputs& in) { setSidebarActions(in); }, sidebar);
     sidebar->setPlace(place_);
     connect(sidebar, &BrowserSidebarView::placeChanged, this, &AllGamesBrowserView::setPlace);

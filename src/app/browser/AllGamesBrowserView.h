@@ -8,6 +8,7 @@
 #include "app/browser/GamesTableSection.h"
 #include "app/browser/LibraryGamesTable.h"
 #include "app/browser/PlaceContents.h"
+#include "app/browser/PositionSearchBanner.h"
 #include "app/browser/frame/AddAccountPopover.h"
 #include "app/browser/frame/BrowserEmptyState.h"
 #include "app/browser/frame/BrowserShellView.h"
@@ -34,6 +35,7 @@
 namespace corvane {
 
 class AllGamesBrowserScreenPort;
+class LibrarySidebarFeed;
 class Navigator;
 class AppState;
 
@@ -162,14 +164,18 @@ class AllGamesBrowserView : public BrowserShellView {
     bool editingPositionQuery() const { return editingPositionQuery_; }
     void leavePositionSearch();
     void editPositionQuery();
+    // Opens the study at the match and brings its window to the front.
+    void openStudyMatch(const StudyMatch& match);
     void openAccountsSettings();
     void clearExternalPrefilter();
 
     // What narrows the merged list to the current place's rows.
     PlaceFilter placeFilter() const;
     DisplayedItems displayedItems();
-    // The position place's header and its online games; empty for now.
+    // The position place's banner (hidden elsewhere, refreshed with the
+    // counts) and its online games, empty for now.
     QWidget* positionSearchHeader(qsizetype shown, qsizetype total);
+    PositionSearchBanner* positionSearchBanner() const { return positionBanner_; }
     QWidget* positionOnlinePanel();
 
     // ---- The selection and its batch actions (AllGamesBrowserBatchActions.cpp) ----
@@ -294,6 +300,10 @@ class AllGamesBrowserView : public BrowserShellView {
     bool editingPositionQuery_ = false;
     QPointer<GamesTableFooter> tableFooter_;
     QPointer<StatisticsFilterBanner> statisticsBanner_;
+    QPointer<PositionSearchBanner> positionBanner_;
+    QPointer<LibrarySidebarFeed> sidebarFeed_;
+    // The search and count the sidebar's "Position" row was last given.
+    std::pair<std::optional<QString>, qsizetype> sidebarPosition_;
     QPointer<RateLimitBanner> rateLimitBanner_;
     QPointer<QMessageBox> deletionAlert_;
     QPointer<SavedViewBar> savedViewBar_;

@@ -2,6 +2,7 @@
 
 #include "core/library/LibraryQuery.h"
 
+#include <QCollator>
 #include <QLocale>
 #include <QStringList>
 
@@ -130,6 +131,46 @@ QString footerCountText(qsizetype shown, qsizetype total) {
     if (shown < total)
         return QStringLiteral("%1 parties affichées sur %2").arg(shown).arg(total);
     return QStringLiteral("%1 parties").arg(total);
+}
+
+QList<StudyMatch> studyMatches(const QList<StudyPositionIndex::StudyHit>& hits,
+                               const QList<StudyEntry>& entries) {
+    QHash<QUuid, const StudyEntry*> byID;
+    for (const StudyEntry& entry : entries)
+        byID.insert(entry.id, &entry);
+    QList<StudyMatch> matches;
+    for (const StudyPositionIndex::StudyHit& hit : hits)
+        if (const StudyEntry* entry = byID.value(hit.studyID))
+            matches.append({.entry = *entry, .ply = hit.ply, .path = hit.path});
+    QCollator collator{QLocale(QLocale::French)};
+    collator.setNumericMode(true);
+    std::stable_sort(matches.begin(), matches.end(), [&collator](const StudyMatch& a, const StudyMatch& b) {
+        return collator.compare(a.entry.title, b.entry.title) < 0;
+    });
+    return matches;
+}
+
+QString positionSearchTitle(qsizetype games, qsizetype studies) {
+    QString title = QStringLiteral("%1 parties").arg(games);
+    if (studies > 0)
+        title += QStringLiteral(" · %1 études").arg(studies);
+    return title;
+}
+
+std::optional<QString> positionSearchHint(qsizetype shown, qsizetype total, qsizetype found) {
+    if (shown < total)
+        return QStringLiteral(
+                   "Position très fréquente — %1 parties affichées sur %2. Affinez avec les filtres.")
+            .arg(shown)
+            .arg(total);
+    if (found >= 200)
+        return QStringLiteral("Position très fréquente — affinez avec les filtres pour vous y retrouver.");
+    return std::nullopt;
+}
+
+QString positionSearchHintLine(qsizetype shown, qsizetype total, qsizetype found) {
+    return positionSearchHint(shown, total, found)
+        .value_or(QStringLiteral("Transpositions comprises — dans votre bibliothèque et vos études"));
 }
 
 QString loadMoreTooltip(const std::optional<YearMonth>& oldestLoadedMonth) {

@@ -24,6 +24,8 @@ const QHash<QString, Entry>& table() {
         {"exclamationmark.triangle", {"exclamationmark.triangle", "dialog-warning"}},
         {"exclamationmark.triangle.fill", {"exclamationmark.triangle.fill", "dialog-warning"}},
         {"doc.on.clipboard", {"doc.on.clipboard", "edit-copy"}},
+        {"doc.on.doc", {"doc.on.doc", "edit-copy"}},
+        {"eraser", {"eraser", "edit-clear"}},
         {"doc.on.clipboard.fill", {"doc.on.clipboard.fill", "edit-copy"}},
         {"trash", {"trash", "user-trash"}},
         {"square.and.arrow.up", {"square.and.arrow.up", "document-export"}},

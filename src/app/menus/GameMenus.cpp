@@ -359,9 +359,13 @@ void GameMenus::buildAnalysis(QMenu* analysis) {
                 queue->requestAnalysis(s->sharedDocument());
         },
         catalogueKeys("analyzeGame"));
-    addItem(analysis, QStringLiteral("Rechercher cette position"), name("searchPosition"), nullptr);
+    addItem(analysis, QStringLiteral("Rechercher cette position"), name("searchPosition"), [this] {
+        if (GameSession* s = session())
+            navigator_.openPositionSearch(
+                QString::fromStdString(s->document().currentNode()->position().fen()));
+    });
     addItem(analysis, QStringLiteral("Revenir à la recherche de position"), name("returnToPositionSearch"),
-            nullptr);
+            [this] { navigator_.returnToPositionSearch(); });
     analysis->addSeparator();
     const auto jump = [this](bool forward) {
         return [this, forward] {
@@ -590,6 +594,8 @@ void GameMenus::refresh() {
 
     // Analyse.
     enable("analyzeGame", s || shownBrowser());
+    enable("searchPosition", s);
+    enable("returnToPositionSearch", navigator_.activePositionSearch().has_value());
     if (QAction* item = action(name("arrowPlaysLine")))
         item->setChecked(appState_.settings().boolean(QLatin1String(arrowPlaysLineKey), false));
 

@@ -56,6 +56,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     launched_ = true;
     installLaunchHooks(appState_.settings(), appState_.services().network);
     installTrainingHooks(appState_.services().sounds);
+    installPositionBuilder(appState_.services());
     qApp->installEventFilter(this);
     GameLibrary::accountNamesSource().install([accounts = appState_.services().onlineAccounts] {
         return accounts ? accounts->myUsernames() : QStringList();

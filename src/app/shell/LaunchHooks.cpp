@@ -1,6 +1,9 @@
 #include "app/shell/LaunchHooks.h"
 
+#include "app/board/PositionBuilderSheet.h"
+#include "app/positionbuilder/PositionBuilderDialog.h"
 #include "app/sound/SoundService.h"
+#include "app/state/AppServices.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/engine/EngineDriver.h"
@@ -141,7 +144,17 @@ void installTrainingHooks(SoundService* sounds) {
         });
 }
 
+void installPositionBuilder(const AppServices& services) {
+    PositionBuilderSheet::presenter().install(
+        [settings = services.settings, tooltips = services.tooltips,
+         toasts = services.toasts](const PositionBuilderRequest& request) {
+            const PieceStyle style = settings ? PieceStyleInfo::stored(*settings) : PieceStyle::miravel;
+            presentPositionBuilder(request, style, tooltips, toasts);
+        });
+}
+
 void resetLaunchHooks() {
+    PositionBuilderSheet::presenter().reset();
     TrainingController::moveSoundSink().reset();
     TrainingController::dismissMonitorInstaller().reset();
     OnlineGameImporter::onlineCheck().reset();

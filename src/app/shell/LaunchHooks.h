@@ -4,6 +4,7 @@
 
 namespace corvane {
 
+struct AppServices;
 class NetworkMonitor;
 class Settings;
 class SoundService;
@@ -21,6 +22,10 @@ void installDrillStateStorageRoot();
 // search, which reads the quiet-analysis flag from it. The online clients'
 // connectivity check reads `network` on its thread; without one, it is online.
 void installLaunchHooks(Settings& settings, NetworkMonitor* network = nullptr);
+// The position set-up sheet, presented for every caller with the
+// application's piece set, tooltips and toasts.
+void installPositionBuilder(const AppServices& services);
+
 // Takes back what installLaunchHooks and installTrainingHooks installed, but
 // the tablebase lookup.
 void resetLaunchHooks();

@@ -1,10 +1,16 @@
 #include "GamesBrowserFixture.h"
+#include "app/board/MiniBoardView.h"
 #include "app/board/PositionBuilderSheet.h"
+#include "app/browser/PositionSearchBanner.h"
+#include "app/look/AppTooltip.h"
 #include "app/packs/PackSheets.h"
 #include "app/windows/AppNavigator.h"
 #include "support/TestSupport.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
 
 #include <algorithm>
 
@@ -103,6 +109,103 @@ TEST_F(GamesBrowserScreenTest, APositionSearchLeftWhileShownRunsAtOnce) {
     EXPECT_FALSE(navigator->pendingAllGamesFilter());
 }
 
+TEST_F(GamesBrowserScreenTest, ThePositionBannerFollowsThePlaceAndTheSearch) {
+    PositionSearchBanner* banner = view->positionSearchBanner();
+    ASSERT_NE(banner, nullptr);
+    EXPECT_TRUE(banner->isHidden());
+
+    Settings::shared().setValue(QLatin1String(BoardThemeInfo::settingsKey), QStringLiteral("no-such-theme"));
+    navigator->setPendingPositionSearch(e4Query);
+    ASSERT_TRUE(view->positionResult());
+    EXPECT_FALSE(banner->isHidden());
+    EXPECT_EQ(banner->titleLabel()->text(), positionSearchTitle(view->positionResult()->targets.size(),
+                                                                view->positionResult()->studies.size()));
+    EXPECT_EQ(banner->hintLabel()->text(),
+              QStringLiteral("Transpositions comprises — dans votre bibliothèque et vos études"));
+    EXPECT_FALSE(banner->studiesStrip()->isVisibleTo(banner));
+    ASSERT_TRUE(banner->board()->isVisibleTo(banner));
+    EXPECT_EQ(banner->board()->inputs().boardTheme, BoardTheme::brown);
+    // a5 is an empty dark square of the brown board.
+    const QImage board = banner->board()->grab().toImage();
+    const qreal ratio = board.devicePixelRatio();
+    EXPECT_EQ(board.pixelColor(QPoint(3 * ratio, 24 * ratio)),
+              BoardThemeInfo::darkSquareColor(BoardTheme::brown));
+
+    view->setPlace(BrowserPlace::online());
+    EXPECT_TRUE(banner->isHidden());
+    view->setPlace(BrowserPlace::position(e4Query));
+    EXPECT_FALSE(banner->isHidden());
+
+    banner->clearButton()->click();
+    EXPECT_EQ(view->place(), BrowserPlace::all());
+    EXPECT_FALSE(navigator->activePositionSearch());
+    EXPECT_TRUE(banner->isHidden());
+
+    const PositionQuery unreadable(QStringLiteral("not a position"));
+    navigator->setPendingPositionSearch(unreadable);
+    EXPECT_FALSE(banner->isHidden());
+    EXPECT_FALSE(banner->board()->isVisibleTo(banner));
+}
+
+TEST(PositionSearchBanner, StudyChipsInTitleOrderWithTheirBranch) {
+    PositionSearchBanner banner(nullptr);
+    StudyEntry main, variation;
+    main.id = QUuid::createUuid();
+    main.title = QStringLiteral("Étude 2");
+    variation.id = QUuid::createUuid();
+    variation.title = QStringLiteral("Étude 10");
+    banner.setContent({.position = chess::Position::standard(),
+                       .title = positionSearchTitle(3, 2),
+                       .hint = positionSearchHintLine(3, 3, 3),
+                       .studies = {{.entry = main, .ply = 4, .path = std::nullopt},
+                                   {.entry = variation, .ply = 6, .path = QStringLiteral("2.1")}},
+                       .theme = BoardTheme::blue,
+                       .pieceStyle = PieceStyle::miravel});
+    EXPECT_EQ(banner.titleLabel()->text(), QStringLiteral("3 parties · 2 études"));
+    EXPECT_TRUE(banner.studiesStrip()->isVisibleTo(&banner));
+    EXPECT_EQ(banner.studiesStrip()->height(), 24);
+    const QList<StudyMatchChip*> chips = banner.chips();
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_EQ(chips[0]->text(), QStringLiteral("Étude 2"));
+    EXPECT_EQ(appTooltipText(chips[0]), QStringLiteral("Ouvrir cette étude à cette position"));
+    EXPECT_EQ(appTooltipText(chips[1]),
+              QStringLiteral("Ouvrir cette étude à cette position (dans une variante)"));
+    EXPECT_GT(chips[1]->sizeHint().width(), chips[0]->sizeHint().width());
+
+    QList<QUuid> chosen;
+    QObject::connect(&banner, &PositionSearchBanner::studyChosen,
+                     [&chosen](const StudyMatch& match) { chosen << match.entry.id; });
+    chips[1]->click();
+    EXPECT_EQ(chosen, QList<QUuid>{variation.id});
+
+    banner.setContent({});
+    EXPECT_TRUE(banner.chips().isEmpty());
+    EXPECT_FALSE(banner.studiesStrip()->isVisibleTo(&banner));
+}
+
+TEST_F(GamesBrowserScreenTest, TheActivePositionSearchedAgainShowsItsResult) {
+    navigator->setPendingPositionSearch(e4Query);
+    ASSERT_TRUE(view->positionResult());
+    const QString key = view->positionSearchTaskID();
+    const QStringList parts = key.split(u'|');
+    ASSERT_EQ(parts.size(), 5);
+    EXPECT_EQ(parts[0], e4Query.key);
+    EXPECT_EQ(parts[1], QString::number(state->gameLibrary().contentRevision()));
+    EXPECT_EQ(parts[2], QString::number(state->studiesStore().entries().size()));
+    const StudyPositionIndex& index = state->studiesStore().positionIndex();
+    EXPECT_EQ(parts[3], index.isReady() && !index.isBuilding() ? "true" : "false");
+    EXPECT_EQ(parts[4], "false");
+
+    // Nothing else changes: the key stays, the result must come back.
+    navigator->setPendingPositionSearch(e4Query);
+    EXPECT_EQ(view->positionSearchTaskID(), key);
+    ASSERT_TRUE(view->positionResult());
+    EXPECT_EQ(view->positionResult()->query, e4Query);
+    EXPECT_EQ(
+        view->positionSearchBanner()->titleLabel()->text(),
+        positionSearchTitle(view->positionResult()->targets.size(), view->positionResult()->studies.size()));
+}
+
 TEST_F(GamesBrowserScreenTest, OfflineTheOnlinePositionGamesFailWithoutAsking) {
     network.pathUpdated(NetworkMonitor::PathStatus::unsatisfied);
     ASSERT_TRUE(test::waitUntil([&] { return !network.isOnline(); }));
@@ -156,6 +259,13 @@ TEST_F(GamesBrowserScreenTest, ThePositionBuilderSearchesFromTheBrowser) {
     EXPECT_FALSE(view->editingPositionQuery());
     EXPECT_EQ(view->place(), BrowserPlace::position(e4Query));
     EXPECT_EQ(navigator->activePositionSearch(), e4Query);
+
+    // Cancelled: neither action runs, the close callback ends the editing.
+    view->editPositionQuery();
+    EXPECT_TRUE(view->editingPositionQuery());
+    ASSERT_TRUE(request->onClose);
+    request->onClose();
+    EXPECT_FALSE(view->editingPositionQuery());
 
     EXPECT_TRUE(view->findChild<PackExportSheetModifier*>());
 }

@@ -181,5 +181,54 @@ TEST_F(PlaceContentsTest, FooterPrefilterAndRateLimitTexts) {
     EXPECT_EQ(rateLimitText({}), "");
 }
 
+TEST(PositionSearchBanner, TitleAndHint) {
+    EXPECT_EQ(positionSearchTitle(0, 0), "0 parties");
+    EXPECT_EQ(positionSearchTitle(37, 2), "37 parties · 2 études");
+    EXPECT_EQ(positionSearchTitle(5, 1), "5 parties · 1 études");
+
+    const QString plain = QStringLiteral("Transpositions comprises — dans votre bibliothèque et vos études");
+    const QString frequent =
+        QStringLiteral("Position très fréquente — affinez avec les filtres pour vous y retrouver.");
+    struct Case {
+        qsizetype shown, total, found;
+        QString line;
+    };
+    const Case cases[] = {
+        {0, 0, 0, plain},
+        {199, 199, 199, plain},
+        {200, 200, 200, frequent},
+        {500, 600, 600, "Position très fréquente — 500 parties affichées sur 600. Affinez avec les filtres."},
+        {120, 120, 600, frequent}, // a filter leaves 120 rows
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(positionSearchHintLine(c.shown, c.total, c.found), c.line) << c.shown << "/" << c.total;
+    EXPECT_FALSE(positionSearchHint(199, 199, 199));
+}
+
+TEST(PositionSearchBanner, StudyMatchesKeepListedStudiesByTitle) {
+    const auto entry = [](const char* title) {
+        StudyEntry e;
+        e.id = QUuid::createUuid();
+        e.title = QString::fromUtf8(title);
+        return e;
+    };
+    const StudyEntry ten = entry("Étude 10"), two = entry("Étude 2"), alpha = entry("alpha"),
+                     gone = entry("Supprimée");
+    const QList<StudyPositionIndex::StudyHit> hits{
+        {.studyID = ten.id, .ply = 4, .path = std::nullopt, .san = "Nf3"},
+        {.studyID = gone.id, .ply = 4, .path = std::nullopt, .san = "Nf3"},
+        {.studyID = two.id, .ply = 8, .path = QStringLiteral("3.1"), .san = "c4"},
+        {.studyID = alpha.id, .ply = 2, .path = std::nullopt, .san = "e4"},
+    };
+    const QList<StudyMatch> matches = studyMatches(hits, {ten, two, alpha});
+    QStringList titles;
+    for (const StudyMatch& match : matches)
+        titles << match.entry.title;
+    EXPECT_EQ(titles, (QStringList{"alpha", "Étude 2", "Étude 10"}));
+    EXPECT_EQ(matches[1].ply, 8);
+    EXPECT_EQ(matches[1].path, QStringLiteral("3.1"));
+    EXPECT_FALSE(matches[2].path);
+}
+
 } // namespace
 } // namespace corvane

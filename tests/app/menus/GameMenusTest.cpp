@@ -233,7 +233,7 @@ TEST(GameMenus, MistakeJumpsAndAnalysis) {
     EXPECT_TRUE(Settings::shared().boolean(GameMenus::arrowPlaysLineKey, false));
     EXPECT_TRUE(bar.item("arrowPlaysLine")->isChecked());
     EXPECT_EQ(bar.item("analyzeGame")->shortcut(), QKeySequence("Ctrl+Shift+A"));
-    EXPECT_FALSE(bar.item("searchPosition")->isEnabled());
+    EXPECT_TRUE(bar.item("searchPosition")->isEnabled()) << "a focused session";
 }
 
 TEST(GameMenus, WindowAndHelp) {
@@ -273,6 +273,28 @@ TEST(GameMenus, TrainingIsOfferedForAStudy) {
     EXPECT_EQ(study->training()->title(), "Ma ligne");
     study->training()->quit();
     EXPECT_FALSE(study->training());
+}
+
+TEST(GameMenus, PositionSearchItems) {
+    Bar bar;
+    EXPECT_FALSE(bar.item("searchPosition")->isEnabled());
+    EXPECT_FALSE(bar.item("returnToPositionSearch")->isEnabled());
+    GameSession& session = bar.open();
+    play(session.document(), {"e4", "e5"});
+    ASSERT_TRUE(bar.item("searchPosition")->isEnabled());
+    bar.item("searchPosition")->trigger();
+    const QString fen = QString::fromStdString(session.document().currentNode()->position().fen());
+    // The browser, once shown, takes the pending search over as the active one.
+    const std::optional<PositionQuery> searched = bar.navigator.pendingPositionSearch()
+                                                      ? bar.navigator.pendingPositionSearch()
+                                                      : bar.navigator.activePositionSearch();
+    ASSERT_TRUE(searched);
+    EXPECT_EQ(searched->fen, fen);
+
+    bar.navigator.setActivePositionSearch(PositionQuery(fen));
+    EXPECT_TRUE(bar.item("returnToPositionSearch")->isEnabled());
+    bar.navigator.setActivePositionSearch(std::nullopt);
+    EXPECT_FALSE(bar.item("returnToPositionSearch")->isEnabled());
 }
 
 } // namespace

@@ -1,0 +1,272 @@
+#include "app/look/ToastCenter.h"
+#include "app/positionbuilder/PositionBuilderDialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace corvane;
+using chess::Color;
+using chess::PieceKind;
+
+namespace {
+
+chess::Square sq(const char* name) {
+    return *chess::parseSquare(name);
+}
+
+PaletteChoice piece(Color colour, PieceKind kind) {
+    return chess::Piece{colour, kind, 0};
+}
+
+struct Calls {
+    int applied = 0;
+    int searched = 0;
+    int closed = 0;
+    QString lastFen;
+};
+
+class Sheet {
+  public:
+    explicit Sheet(bool withSearch = true, chess::Position start = chess::Position::standard()) {
+        PositionBuilderRequest request;
+        request.start = start;
+        request.onApply = [this](const chess::Position& p) {
+            ++calls.applied;
+            calls.lastFen = QString::fromStdString(p.fen());
+        };
+        if (withSearch)
+            request.onSearch = [this](const chess::Position&) { ++calls.searched; };
+        request.onClose = [this] { ++calls.closed; };
+        dialog = std::make_unique<PositionBuilderDialog>(request, PieceStyle::miravel, nullptr, &toasts);
+        dialog->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));
+        dialog->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog.get()));
+    }
+
+    void click(const char* square, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::mouseClick(dialog->board(), Qt::LeftButton, modifiers, dialog->squareCentre(sq(square)));
+    }
+
+    void triggerMenu(const char* square, const QString& text) {
+        std::unique_ptr<QMenu> menu(dialog->squareMenu(sq(square)));
+        for (QAction* action : menu->actions())
+            if (action->text() == text)
+                return action->trigger();
+        ADD_FAILURE() << "no item " << text.toStdString();
+    }
+
+    static QStringList menuTexts(QMenu* menu) {
+        QStringList texts;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator())
+                texts << action->text();
+        delete menu;
+        return texts;
+    }
+
+    Calls calls;
+    ToastCenter toasts;
+    std::unique_ptr<PositionBuilderDialog> dialog;
+};
+
+} // namespace
+
+TEST(PositionBuilderSheet, ArrowKeysWalkThePaletteButNotInTheFenField) {
+    struct Case {
+        PaletteChoice from;
+        std::vector<Qt::Key> keys;
+        PaletteChoice to;
+    };
+    const Case cases[] = {
+        {std::nullopt, {Qt::Key_Left}, piece(Color::white, PieceKind::pawn)},
+        {std::nullopt, {Qt::Key_Right}, piece(Color::white, PieceKind::pawn)},
+        {std::nullopt, {Qt::Key_Up}, std::nullopt},
+        {piece(Color::white, PieceKind::king), {Qt::Key_Right}, piece(Color::white, PieceKind::pawn)},
+        {piece(Color::white, PieceKind::pawn),
+         {Qt::Key_Left, Qt::Key_Up},
+         piece(Color::black, PieceKind::king)},
+    };
+    Sheet sheet;
+    EXPECT_EQ(sheet.dialog->selection(), piece(Color::white, PieceKind::pawn));
+    for (const Case& c : cases) {
+        sheet.dialog->setSelection(c.from);
+        for (Qt::Key key : c.keys)
+            QTest::keyClick(sheet.dialog.get(), key);
+        EXPECT_EQ(sheet.dialog->selection(), c.to);
+    }
+
+    // A click on a palette cell or a check box leaves the arrows to the palette.
+    sheet.dialog->setSelection(piece(Color::white, PieceKind::pawn));
+    QTest::keyClick(sheet.dialog->board(), Qt::Key_Right);
+    EXPECT_EQ(sheet.dialog->selection(), piece(Color::white, PieceKind::knight));
+
+    QLineEdit* field = sheet.dialog->fenField();
+    field->setFocus();
+    field->setCursorPosition(5);
+    QTest::keyClick(field, Qt::Key_Left);
+    EXPECT_EQ(field->cursorPosition(), 4);
+    QTest::keyClick(field, Qt::Key_Up);
+    EXPECT_EQ(sheet.dialog->selection(), piece(Color::white, PieceKind::knight));
+}
+
+TEST(PositionBuilderSheet, BoardClicksAndTheSquareMenu) {
+    Sheet sheet;
+    PositionBuilderModel& model = sheet.dialog->model();
+
+    sheet.dialog->setSelection(piece(Color::black, PieceKind::knight));
+    sheet.click("e4", Qt::ShiftModifier);
+    ASSERT_TRUE(model.draft().piece(sq("e4")));
+    EXPECT_EQ(model.draft().piece(sq("e4"))->color, Color::white);
+    EXPECT_EQ(model.draft().piece(sq("e4"))->kind, PieceKind::knight);
+    EXPECT_EQ(sheet.dialog->selection(), piece(Color::black, PieceKind::knight));
+    sheet.click("d5");
+    EXPECT_EQ(model.draft().piece(sq("d5"))->color, Color::black);
+
+    sheet.dialog->setSelection(std::nullopt);
+    sheet.click("e2", Qt::ShiftModifier);
+    EXPECT_FALSE(model.draft().piece(sq("e2")));
+
+    // Flipped, the same point is the mirrored square.
+    sheet.dialog->flipButton()->click();
+    EXPECT_EQ(sheet.dialog->flipButton()->text(), QStringLiteral("Noirs en bas"));
+    const QString before = model.draft().fen();
+    EXPECT_EQ(sheet.dialog->fenField()->text(), before);
+    EXPECT_TRUE(QRect(0, 420, 60, 60).contains(sheet.dialog->squareCentre(sq("h8"))));
+    sheet.dialog->flipButton()->click();
+
+    EXPECT_EQ(Sheet::menuTexts(sheet.dialog->squareMenu(sq("a1"))),
+              (QStringList{"Vider la case", "Marquer en passant ici"}));
+    sheet.triggerMenu("a1", QStringLiteral("Marquer en passant ici"));
+    EXPECT_EQ(model.draft().enPassantSquare, sq("a1"));
+    const QImage board = sheet.dialog->board()->grab().toImage();
+    const QColor outline =
+        board.pixelColor(QPoint(3 * board.devicePixelRatio(), 450 * board.devicePixelRatio()));
+    EXPECT_GT(outline.red(), 200);
+    EXPECT_LT(outline.blue(), 60);
+    EXPECT_EQ(Sheet::menuTexts(sheet.dialog->squareMenu(sq("a1"))),
+              (QStringList{"Vider la case", "Marquer en passant ici", "Effacer en passant"}));
+    sheet.triggerMenu("b8", QStringLiteral("Effacer en passant"));
+    EXPECT_FALSE(model.draft().enPassantSquare);
+    sheet.triggerMenu("a1", QStringLiteral("Vider la case"));
+    EXPECT_FALSE(model.draft().piece(sq("a1")));
+}
+
+TEST(PositionBuilderSheet, FenFieldLoadsAndFollowsTheDraft) {
+    Sheet sheet;
+    PositionBuilderDialog& dialog = *sheet.dialog;
+    QLineEdit* field = dialog.fenField();
+    EXPECT_EQ(field->text(), QString::fromStdString(chess::Position::standard().fen()));
+
+    const QString fen = QStringLiteral("4k3/8/8/8/8/8/4P3/4K3 w - - 0 40");
+    field->setText(QStringLiteral("  ") + fen + QStringLiteral("\n"));
+    dialog.loadButton()->click();
+    EXPECT_EQ(dialog.model().draft().fen(), fen);
+    EXPECT_EQ(field->text(), fen);
+    EXPECT_FALSE(dialog.fenErrorLabel()->isVisibleTo(&dialog));
+
+    field->setText(QStringLiteral("abc"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(dialog.fenInputInvalid());
+    EXPECT_TRUE(dialog.fenErrorLabel()->isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.fenErrorLabel()->text(), QStringLiteral("FEN invalide — rien chargé"));
+    EXPECT_EQ(dialog.model().draft().fen(), fen);
+    EXPECT_EQ(sheet.calls.applied, 0);
+    EXPECT_TRUE(dialog.isVisible());
+
+    sheet.click("d4");
+    EXPECT_FALSE(dialog.fenInputInvalid());
+    EXPECT_FALSE(dialog.fenErrorLabel()->isVisibleTo(&dialog));
+    EXPECT_EQ(field->text(), dialog.model().draft().fen());
+    EXPECT_TRUE(field->text().startsWith(QStringLiteral("4k3/8/8/8/3P4/")));
+
+    field->setText(QStringLiteral("4k3/8/8/8/8/8/8/4K3 b - - 200 12"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(dialog.model().draft().halfmoveClock, 200);
+    EXPECT_EQ(dialog.halfmoveLabel()->text(), QStringLiteral("200"));
+    EXPECT_EQ(dialog.fullmoveLabel()->text(), QStringLiteral("12"));
+    EXPECT_EQ(sheet.calls.applied, 0);
+
+    QGuiApplication::clipboard()->setText(QStringLiteral("8/8/8/8/8/8/8/8 w - - 0 1 oops"));
+    dialog.pasteFenButton()->click();
+    EXPECT_TRUE(dialog.fenInputInvalid());
+    QGuiApplication::clipboard()->setText(QStringLiteral("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1"));
+    dialog.pasteFenButton()->click();
+    EXPECT_FALSE(dialog.fenInputInvalid());
+    EXPECT_TRUE(dialog.model().draft().whiteOOO);
+}
+
+TEST(PositionBuilderSheet, ActionsNeedAValidDraft) {
+    Sheet sheet;
+    PositionBuilderDialog& dialog = *sheet.dialog;
+    ASSERT_NE(dialog.searchButton(), nullptr);
+    EXPECT_EQ(dialog.searchButton()->text(), QStringLiteral("Rechercher cette position"));
+    EXPECT_EQ(dialog.validationTitle()->text(), QStringLiteral("VALIDATION"));
+    EXPECT_EQ(dialog.validationLines(), QStringList{"Position valide — prête à appliquer."});
+
+    QPushButton* empty = dialog.findChild<QPushButton*>(QStringLiteral("corvane.positionBuilder.Vider"));
+    ASSERT_NE(empty, nullptr);
+    empty->click();
+    EXPECT_EQ(dialog.validationTitle()->text(), QStringLiteral("À CORRIGER"));
+    EXPECT_EQ(dialog.validationLines(), (QStringList{"• Il faut exactement 1 roi blanc (actuellement : 0)",
+                                                     "• Il faut exactement 1 roi noir (actuellement : 0)"}));
+    EXPECT_FALSE(dialog.copyImageButton()->isEnabled());
+    EXPECT_FALSE(dialog.searchButton()->isEnabled());
+    EXPECT_FALSE(dialog.applyButton()->isEnabled());
+    QTest::keyClick(&dialog, Qt::Key_Return, Qt::ControlModifier);
+    dialog.apply();
+    dialog.copyImage();
+    EXPECT_EQ(sheet.calls.applied, 0);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(sheet.toasts.current());
+
+    // The FEN is copied even when the draft is not valid.
+    dialog.copyFenButton()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), dialog.model().draft().fen());
+    ASSERT_TRUE(sheet.toasts.current());
+    EXPECT_EQ(sheet.toasts.current()->message, QStringLiteral("FEN copié"));
+
+    dialog.findChild<QPushButton*>(QStringLiteral("corvane.positionBuilder.Position de départ"))->click();
+    dialog.copyImageButton()->click();
+    const QImage image = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(image.deviceIndependentSize().toSize(), QSize(824, 898));
+    EXPECT_EQ(sheet.toasts.current()->message, QStringLiteral("Image copiée dans le presse-papier"));
+    EXPECT_TRUE(dialog.isVisible());
+
+    QTest::keyClick(&dialog, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(sheet.calls.applied, 1);
+    EXPECT_EQ(sheet.calls.lastFen, QString::fromStdString(chess::Position::standard().fen()));
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(sheet.calls.closed, 1);
+    EXPECT_EQ(sheet.calls.searched, 0);
+}
+
+TEST(PositionBuilderSheet, SearchCancelAndTheActionRow) {
+    {
+        Sheet sheet(false);
+        EXPECT_EQ(sheet.dialog->searchButton(), nullptr);
+        EXPECT_EQ(sheet.dialog->actionRow()->count(), 4);
+        EXPECT_EQ(sheet.dialog->width(), PositionBuilderDialog::sheetWidth);
+        QTest::keyClick(sheet.dialog.get(), Qt::Key_Escape, Qt::ControlModifier);
+        EXPECT_FALSE(sheet.dialog->isVisible());
+        EXPECT_EQ(sheet.calls.closed, 1);
+        EXPECT_EQ(sheet.calls.applied, 0);
+    }
+    Sheet sheet;
+    EXPECT_EQ(sheet.dialog->actionRow()->count(), 5);
+    sheet.dialog->searchButton()->click();
+    EXPECT_EQ(sheet.calls.searched, 1);
+    EXPECT_EQ(sheet.calls.applied, 0);
+    EXPECT_EQ(sheet.calls.closed, 1);
+    EXPECT_FALSE(sheet.dialog->isVisible());
+}
