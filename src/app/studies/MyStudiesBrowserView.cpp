@@ -7,6 +7,7 @@
 #include "app/state/AppState.h"
 #include "app/studies/MyStudiesListHeader.h"
 #include "app/studies/StudyDetailPane.h"
+#include "app/studies/StudyTable.h"
 #include "app/widgets/BrowserDivider.h"
 #include "core/studies/StudiesStore.h"
 
@@ -82,9 +83,12 @@ MyStudiesBrowserView::MyStudiesBrowserView(AppState& appState, std::function<voi
     emptyState_ = new QWidget(content_);
     emptyState_->setObjectName(QStringLiteral("corvane.myStudies.emptyState"));
     auto* emptyStack = new QVBoxLayout(emptyState_);
-    emptyStack->setContentsMargins(40, 40, 40, 40);
-    emptyStack->setSpacing(12);
-    emptyStack->setAlignment(Qt::AlignCenter);
+    emptyStack->setContentsMargins(0, 0, 0, 0);
+    emptyStack->addWidget(new StudyListEmptyState(model_, emptyState_));
+    auto* listStack = new QVBoxLayout(list_);
+    listStack->setContentsMargins(0, 0, 0, 0);
+    studyTable_ = new StudyTable(appState_, model_, actions_, list_);
+    listStack->addWidget(studyTable_);
     content_->addWidget(list_);
     content_->addWidget(emptyState_);
     contentRow->addWidget(content_, 1);

@@ -17,6 +17,7 @@ namespace corvane {
 
 class AppState;
 class MyStudiesListHeader;
+class StudyTable;
 
 // "Mes études": the frame of the studies browser. The sidebar, the header,
 // the summary strip, the list and the detail pane are regions that read and
@@ -44,6 +45,7 @@ class MyStudiesBrowserView : public QWidget {
     QWidget* summaryStripSlot() const { return strip_; }
     QWidget* listSlot() const { return list_; }
     QWidget* emptyStateSlot() const { return emptyState_; }
+    StudyTable* studyTable() const { return studyTable_; }
     QWidget* detailPane() const { return detailPane_; }
     // True while the pane is shown or sliding in.
     bool showsDetailPane() const { return detailShown_; }
@@ -75,6 +77,7 @@ class MyStudiesBrowserView : public QWidget {
     QStackedWidget* content_ = nullptr;
     QWidget* list_ = nullptr;
     QWidget* emptyState_ = nullptr;
+    StudyTable* studyTable_ = nullptr;
     QWidget* detailDivider_ = nullptr;
     QWidget* detailPane_ = nullptr;
     QGraphicsOpacityEffect* detailOpacity_ = nullptr;
