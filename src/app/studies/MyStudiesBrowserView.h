@@ -17,6 +17,7 @@ namespace corvane {
 
 class AppState;
 class MyStudiesListHeader;
+class StudyFolderSidebar;
 class StudyTable;
 
 // "Mes études": the frame of the studies browser. The sidebar, the header,
@@ -39,6 +40,7 @@ class MyStudiesBrowserView : public QWidget {
     const std::function<void()>& onReturnToHub() const { return onReturnToHub_; }
 
     QWidget* sidebarColumn() const { return sidebar_; }
+    StudyFolderSidebar* folderSidebar() const { return folderSidebar_; }
     // Widgets placed at the top of the sidebar, above its tree.
     void addSidebarWidget(QWidget* widget);
     QWidget* headerSlot() const { return header_; }
@@ -72,6 +74,7 @@ class MyStudiesBrowserView : public QWidget {
     MyStudiesListHeader* listHeader_ = nullptr;
     QWidget* sidebar_ = nullptr;
     QVBoxLayout* sidebarLayout_ = nullptr;
+    StudyFolderSidebar* folderSidebar_ = nullptr;
     QWidget* header_ = nullptr;
     QWidget* strip_ = nullptr;
     QStackedWidget* content_ = nullptr;
