@@ -115,7 +115,12 @@ StudyTable::StudyTable(AppState& appState, MyStudiesBrowserModel& model, MyStudi
     table->setRowHeight(rowHeight());
     table->setRowPainter(
         [this](QPainter& painter, const QStyleOptionViewItem& option, const DisplayableGame& row) {
-            paintRow(painter, option.rect, static_cast<const StudyTableItem&>(row).study());
+            // On the selection's fill every text takes the fill's text colour.
+            const std::optional<QColor> onSelection =
+                option.state & QStyle::State_Selected
+                    ? std::optional(option.palette.color(QPalette::HighlightedText))
+                    : std::nullopt;
+            paintRow(painter, option.rect, static_cast<const StudyTableItem&>(row).study(), onSelection);
         });
     table->model()->setRowText([this](const DisplayableGame& row) {
         const StudyEntry& study = static_cast<const StudyTableItem&>(row).study();
@@ -271,19 +276,21 @@ void StudyTable::dropHiddenTasks() {
     }
 }
 
-void StudyTable::paintRow(QPainter& painter, const QRect& rect, const StudyEntry& study) {
+void StudyTable::paintRow(QPainter& painter, const QRect& rect, const StudyEntry& study,
+                          const std::optional<QColor>& onSelection) {
     const MyStudiesBrowserModel::StudyMetadata metadata = model_.cachedMetadata(study);
     if (!metadata.isFreshFor(study))
         startTask(study);
     const RowLook look = rowLook(study, metadata, model_.studyFolderPath(study));
     const QWidget* scheme = this;
-    const QColor secondary = Palette::textTertiary.resolve(scheme);
+    const auto tone = [&](AdaptiveColor color) { return onSelection ? *onSelection : color.resolve(scheme); };
+    const QColor secondary = tone(Palette::textTertiary);
     const QRect inner = rect.adjusted(padX, padY, -padX, -padY);
 
     painter.setRenderHint(QPainter::Antialiasing);
     drawSymbol(painter, QStringLiteral("book.closed.fill"),
                QRect(inner.left(), inner.center().y() - symbolSize / 2, symbolSize, symbolSize),
-               Palette::accent.resolve(scheme));
+               tone(Palette::accent));
 
     const QRect counts = countsRect(rect, look);
     const int textLeft = inner.left() + symbolSize + 10;
@@ -293,7 +300,7 @@ void StudyTable::paintRow(QPainter& painter, const QRect& rect, const StudyEntry
     const int blockHeight = titleMetrics.height() + 2 + smallMetrics.height();
     int y = inner.center().y() - blockHeight / 2;
     painter.setFont(titleFont());
-    painter.setPen(Palette::textTitle.resolve(scheme));
+    painter.setPen(tone(Palette::textTitle));
     painter.drawText(QRect(textLeft, y, textRight - textLeft, titleMetrics.height()),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      titleMetrics.elidedText(look.title, Qt::ElideRight, textRight - textLeft));
@@ -310,7 +317,7 @@ void StudyTable::paintRow(QPainter& painter, const QRect& rect, const StudyEntry
         x += 8 + 3;
     }
     painter.setFont(smallFont());
-    painter.setPen(look.color.swatch ? Palette::textPrimary.resolve(scheme) : secondary);
+    painter.setPen(look.color.swatch ? tone(Palette::textPrimary) : secondary);
     const int colorWidth = smallMetrics.horizontalAdvance(look.color.text);
     painter.drawText(QRect(x, y, colorWidth + 1, smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      look.color.text);
@@ -340,7 +347,7 @@ void StudyTable::paintRow(QPainter& painter, const QRect& rect, const StudyEntry
                          smallSymbol, smallSymbol),
                    secondary);
         painter.setFont(font);
-        painter.setPen(color.resolve(scheme));
+        painter.setPen(tone(color));
         painter.drawText(QRect(right - width, lineTop, width, metrics.height()),
                          Qt::AlignRight | Qt::AlignVCenter, value);
         lineTop += metrics.height() + 1;

@@ -80,7 +80,8 @@ class StudyTable : public QWidget {
     void refresh();
     void refreshSelection();
     void scheduleRefresh();
-    void paintRow(QPainter& painter, const QRect& rect, const StudyEntry& study);
+    void paintRow(QPainter& painter, const QRect& rect, const StudyEntry& study,
+                  const std::optional<QColor>& onSelection);
     void startTask(const StudyEntry& study);
     void dropHiddenTasks();
     QMenu* menuFor(const StudyEntry& study);
