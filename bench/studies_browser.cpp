@@ -1,9 +1,17 @@
 // The studies browser's list, French collation: one pass of filteredStudies
 // over 10,000 studies with a search text matching about a quarter of them, under
 // each sort key (limit 20 ms a pass); then the list metadata of 200 visible
-// rows whose records are fresh in "studies-meta.json" (limit 50 ms for the 200).
+// rows whose records are fresh in "studies-meta.json" (limit 50 ms for the 200);
+// then the study table over the 10,000, 900 × 700 offscreen: its first paint
+// with the shown rows' metadata read from those records (goal under 100 ms),
+// and a scroll of one page repainted with its rows loaded (goal under 16 ms).
 
+#include "app/state/AppState.h"
+#include "app/studies/MyStudiesBrowserActions.h"
 #include "app/studies/MyStudiesBrowserModel.h"
+#include "app/studies/StudyTable.h"
+#include "app/tables/NativeGameTable.h"
+#include "app/tables/RowMenuTableView.h"
 #include "core/settings/Settings.h"
 #include "core/studies/RepertoirePerformance.h"
 #include "core/studies/StudiesStore.h"
@@ -11,9 +19,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <QPainter>
+#include <QPixmap>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <cstdlib>
@@ -47,7 +58,8 @@ struct Fixture {
         store.setEntries(entries);
 
         QHash<QUuid, StudiesStore::StudyMetaRecord> records;
-        for (int i = 0; i < visibleRows; ++i) {
+        // Every study has one, so the table's rows find theirs wherever it is scrolled.
+        for (int i = 0; i < studies; ++i) {
             StudiesStore::StudyMetaRecord record;
             record.mainLineCount = 40 + i % 30;
             record.variationCount = i % 7;
@@ -113,6 +125,57 @@ void metadataOfVisibleRows(benchmark::State& state) {
 }
 BENCHMARK(metadataOfVisibleRows)->Unit(benchmark::kMillisecond);
 
+// Paints the table's rows once, as a window's repaint does.
+void paint(StudyTable& table) {
+    QWidget* viewport = table.table()->view()->viewport();
+    QPixmap target(viewport->size());
+    viewport->render(&target);
+}
+
+void tableFirstPaint(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.model.setSearchText({});
+    f.model.setSortKey(QStringLiteral("recent"));
+    AppState appState;
+    for (auto _ : state) {
+        // A screen model of its own each time: its metadata cache starts empty.
+        MyStudiesBrowserModel model{f.store, f.settings, f.performance};
+        MyStudiesBrowserActions actions{appState, model};
+        StudyTable table(appState, model, actions);
+        table.resize(900, 700);
+        paint(table);
+        // The shown rows' tasks run, then the rows are drawn with their counts.
+        QApplication::processEvents();
+        QApplication::processEvents();
+        paint(table);
+        benchmark::DoNotOptimize(table.pendingTasks());
+    }
+    state.SetLabel("10,000 studies, rows loaded from fresh records (goal 100 ms)");
+}
+BENCHMARK(tableFirstPaint)->Unit(benchmark::kMillisecond);
+
+void tableScrollOnePage(benchmark::State& state) {
+    Fixture& f = fixture();
+    f.model.setSearchText({});
+    f.model.setSortKey(QStringLiteral("recent"));
+    AppState appState;
+    MyStudiesBrowserActions actions{appState, f.model};
+    StudyTable table(appState, f.model, actions);
+    table.resize(900, 700);
+    paint(table);
+    QApplication::processEvents();
+    QScrollBar* bar = table.table()->view()->verticalScrollBar();
+    for (auto _ : state) {
+        bar->setValue(bar->value() + bar->pageStep() > bar->maximum() ? 0 : bar->value() + bar->pageStep());
+        paint(table);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        paint(table);
+    }
+    state.SetLabel("one page of 10,000 studies, painted loading then loaded (goal 16 ms)");
+}
+BENCHMARK(tableScrollOnePage)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -120,7 +183,8 @@ int main(int argc, char** argv) {
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
-    QCoreApplication app(argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

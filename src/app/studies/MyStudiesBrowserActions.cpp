@@ -111,4 +111,9 @@ void MyStudiesBrowserActions::requestNewStudy() {
     appState_.ui().setShowNewStudyPrompt(true);
 }
 
+void MyStudiesBrowserActions::openStatistics(const StudyEntry& entry) {
+    appState_.ui().setRepertoireStatsEntry(entry);
+    appState_.ui().setShowRepertoireStats(true);
+}
+
 } // namespace corvane

@@ -21,6 +21,8 @@ class MyStudiesBrowserActions {
     void confirmDeleteSelectedStudies();
     void confirmDeleteStudy(const StudyEntry& entry);
     void requestNewStudy();
+    // Raises the flags from which the main window shows the study's statistics sheet.
+    void openStatistics(const StudyEntry& entry);
 
   private:
     AppState& appState_;

@@ -7,6 +7,8 @@
 #include "app/state/AppState.h"
 #include "app/studies/MyStudiesListHeader.h"
 #include "app/studies/StudyDetailPane.h"
+#include "app/studies/StudyFolderSidebar.h"
+#include "app/studies/StudyTable.h"
 #include "app/widgets/BrowserDivider.h"
 #include "core/studies/StudiesStore.h"
 
@@ -46,10 +48,15 @@ MyStudiesBrowserView::MyStudiesBrowserView(AppState& appState, std::function<voi
     sidebar_ = new PaletteFill(Palette::surface, this);
     sidebar_->setObjectName(QStringLiteral("corvane.myStudies.sidebar"));
     sidebar_->setFixedWidth(sidebarWidth);
-    sidebarLayout_ = new QVBoxLayout(sidebar_);
-    sidebarLayout_->setContentsMargins(12, 12, 12, 12);
+    auto* sidebarColumn = new QVBoxLayout(sidebar_);
+    sidebarColumn->setContentsMargins(0, 12, 0, 0);
+    sidebarColumn->setSpacing(10);
+    sidebarLayout_ = new QVBoxLayout;
+    sidebarLayout_->setContentsMargins(12, 0, 12, 0);
     sidebarLayout_->setSpacing(0);
-    sidebarLayout_->addStretch();
+    sidebarColumn->addLayout(sidebarLayout_);
+    folderSidebar_ = new StudyFolderSidebar(appState_, model_, sidebar_);
+    sidebarColumn->addWidget(folderSidebar_, 1);
     row->addWidget(sidebar_);
     row->addWidget(new BrowserDivider(Qt::Vertical, this));
 
@@ -82,9 +89,12 @@ MyStudiesBrowserView::MyStudiesBrowserView(AppState& appState, std::function<voi
     emptyState_ = new QWidget(content_);
     emptyState_->setObjectName(QStringLiteral("corvane.myStudies.emptyState"));
     auto* emptyStack = new QVBoxLayout(emptyState_);
-    emptyStack->setContentsMargins(40, 40, 40, 40);
-    emptyStack->setSpacing(12);
-    emptyStack->setAlignment(Qt::AlignCenter);
+    emptyStack->setContentsMargins(0, 0, 0, 0);
+    emptyStack->addWidget(new StudyListEmptyState(model_, emptyState_));
+    auto* listStack = new QVBoxLayout(list_);
+    listStack->setContentsMargins(0, 0, 0, 0);
+    studyTable_ = new StudyTable(appState_, model_, actions_, list_);
+    listStack->addWidget(studyTable_);
     content_->addWidget(list_);
     content_->addWidget(emptyState_);
     contentRow->addWidget(content_, 1);
@@ -162,7 +172,7 @@ MyStudiesBrowserView::runAlert(QWidget* parent, const MyStudiesBrowserModel::Ale
 }
 
 void MyStudiesBrowserView::addSidebarWidget(QWidget* widget) {
-    sidebarLayout_->insertWidget(sidebarLayout_->count() - 1, widget, 0, Qt::AlignLeft);
+    sidebarLayout_->addWidget(widget, 0, Qt::AlignLeft);
 }
 
 void MyStudiesBrowserView::refreshContent() {

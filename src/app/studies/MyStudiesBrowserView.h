@@ -17,6 +17,8 @@ namespace corvane {
 
 class AppState;
 class MyStudiesListHeader;
+class StudyFolderSidebar;
+class StudyTable;
 
 // "Mes études": the frame of the studies browser. The sidebar, the header,
 // the summary strip, the list and the detail pane are regions that read and
@@ -38,12 +40,14 @@ class MyStudiesBrowserView : public QWidget {
     const std::function<void()>& onReturnToHub() const { return onReturnToHub_; }
 
     QWidget* sidebarColumn() const { return sidebar_; }
+    StudyFolderSidebar* folderSidebar() const { return folderSidebar_; }
     // Widgets placed at the top of the sidebar, above its tree.
     void addSidebarWidget(QWidget* widget);
     QWidget* headerSlot() const { return header_; }
     QWidget* summaryStripSlot() const { return strip_; }
     QWidget* listSlot() const { return list_; }
     QWidget* emptyStateSlot() const { return emptyState_; }
+    StudyTable* studyTable() const { return studyTable_; }
     QWidget* detailPane() const { return detailPane_; }
     // True while the pane is shown or sliding in.
     bool showsDetailPane() const { return detailShown_; }
@@ -70,11 +74,13 @@ class MyStudiesBrowserView : public QWidget {
     MyStudiesListHeader* listHeader_ = nullptr;
     QWidget* sidebar_ = nullptr;
     QVBoxLayout* sidebarLayout_ = nullptr;
+    StudyFolderSidebar* folderSidebar_ = nullptr;
     QWidget* header_ = nullptr;
     QWidget* strip_ = nullptr;
     QStackedWidget* content_ = nullptr;
     QWidget* list_ = nullptr;
     QWidget* emptyState_ = nullptr;
+    StudyTable* studyTable_ = nullptr;
     QWidget* detailDivider_ = nullptr;
     QWidget* detailPane_ = nullptr;
     QGraphicsOpacityEffect* detailOpacity_ = nullptr;

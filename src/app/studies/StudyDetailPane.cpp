@@ -11,6 +11,7 @@
 #include "app/state/AppState.h"
 #include "app/state/TrainingLaunchers.h"
 #include "app/studies/StudyDetailFacts.h"
+#include "app/studies/StudyTableRows.h"
 #include "app/widgets/BrowserDivider.h"
 #include "app/widgets/MoveFlowLayout.h"
 #include "core/studies/StudiesStore.h"
@@ -167,15 +168,13 @@ void StudyDetailPane::rebuild() {
     header->addWidget(title_);
     auto* colorRow = new QHBoxLayout;
     colorRow->setSpacing(3);
-    if (study.studyColor) {
-        const bool white = *study.studyColor == chess::Color::white;
-        colorRow->addWidget(new Swatch(white ? Qt::white : Qt::black, content_), 0, Qt::AlignVCenter);
-        colorText_ = label(white ? QStringLiteral("Blancs") : QStringLiteral("Noirs"),
-                           Typography::sized(10, QFont::Normal), Palette::textPrimary, content_);
-    } else {
-        colorText_ = label(QStringLiteral("Couleur non définie"), Typography::sized(10, QFont::Normal),
-                           Palette::textTertiary, content_);
-    }
+    const studytable::ColorLabel color = studytable::colorLabel(study.studyColor);
+    if (color.swatch)
+        colorRow->addWidget(
+            new Swatch(*color.swatch == chess::Color::white ? Qt::white : Qt::black, content_), 0,
+            Qt::AlignVCenter);
+    colorText_ = label(color.text, Typography::sized(10, QFont::Normal),
+                       color.swatch ? Palette::textPrimary : Palette::textTertiary, content_);
     colorText_->setObjectName(QStringLiteral("corvane.myStudies.detail.color"));
     colorRow->addWidget(colorText_);
     colorRow->addStretch(1);

@@ -18,6 +18,8 @@ QVariant GameTableModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
     case Qt::AccessibleTextRole:
+        if (rowText_)
+            return rowText_(*game);
         return game->white() + QStringLiteral(" – ") + game->black();
     case idRole:
         return game->idString();

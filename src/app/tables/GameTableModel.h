@@ -48,6 +48,9 @@ class GameTableModel : public QAbstractListModel {
     void replaceItemsInPlace(std::vector<DisplayableGamePtr> items);
 
     void setPasteboardItem(PasteboardItem pasteboardItem);
+    // The row's display and accessible text; without one, "White – Black".
+    using RowText = std::function<QString(const DisplayableGame&)>;
+    void setRowText(RowText rowText) { rowText_ = std::move(rowText); }
 
   private:
     std::vector<DisplayableGamePtr> items_;
@@ -57,6 +60,7 @@ class GameTableModel : public QAbstractListModel {
     // nothing selected never needs it.
     mutable std::optional<QHash<QString, int>> indexByID_;
     PasteboardItem pasteboardItem_;
+    RowText rowText_;
 };
 
 } // namespace corvane
