@@ -159,9 +159,11 @@ TEST_F(StudyTableTest, ShownRowsLoadTheirCountsAndTheScrollStays) {
     show();
     ASSERT_EQ(view()->verticalScrollBar()->value(), scrolled);
     const StudyEntry thirty = *table->studyAt(30);
-    QTRY_VERIFY(model.cachedMetadata(thirty).isFreshFor(thirty));
-    QTRY_VERIFY(!rowText(30).endsWith("Chargement…") && !rowText(31).endsWith("Chargement…") &&
-                !rowText(32).endsWith("Chargement…"));
+    ASSERT_TRUE(test::waitUntil([&] { return model.cachedMetadata(thirty).isFreshFor(thirty); }));
+    ASSERT_TRUE(test::waitUntil([&] {
+        return !rowText(30).endsWith("Chargement…") && !rowText(31).endsWith("Chargement…") &&
+               !rowText(32).endsWith("Chargement…");
+    }));
     EXPECT_EQ(view()->verticalScrollBar()->value(), scrolled);
     EXPECT_FALSE(model.cachedMetadata(first).isFreshFor(first)) << "its task was dropped";
 
@@ -203,7 +205,8 @@ TEST_F(StudyTableTest, RightClickPicksTheMenuAndItsActionsRunOnceItHasClosed) {
     menu->actions().back()->trigger();
     EXPECT_TRUE(alerts.isEmpty()) << "not while the menu is handling the click";
     closeMenu();
-    QTRY_COMPARE(alerts, QStringList{"Supprimer 3 études ?"});
+    test::waitUntil([&] { return alerts == QStringList{"Supprimer 3 études ?"}; });
+    ASSERT_EQ(alerts, QStringList{"Supprimer 3 études ?"});
 
     // Below the last row: no menu, the selection kept.
     table->resize(640, 12 * pitch());
