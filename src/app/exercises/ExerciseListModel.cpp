@@ -101,7 +101,8 @@ bool ExerciseListModel::dropMimeData(const QMimeData* data, Qt::DropAction actio
     if (!canDropMimeData(data, action, row, column, parent))
         return false;
     QList<int> sources;
-    for (const QUuid& id : *ExerciseRows::parsePayload(data->text()))
+    const QList<QUuid> ids = ExerciseRows::parsePayload(data->text()).value_or(QList<QUuid>());
+    for (const QUuid& id : ids)
         if (const int source = rowOf(id); source >= 0)
             sources.append(source);
     const int destination = row >= 0 ? row : parent.isValid() ? parent.row() : rowCount();

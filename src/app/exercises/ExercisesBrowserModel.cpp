@@ -259,6 +259,8 @@ void ExercisesBrowserModel::reorderExercises(const QList<int>& sources, int dest
     for (const StudyEntry& entry : shown)
         ids.append(entry.id);
     state_.exercisesStore().setStudyOrder(ExerciseRows::moved(ids, sources, destination));
+    // The store keeps its list when only the index changed: nobody is told.
+    refreshShown();
 }
 
 bool ExercisesBrowserModel::dropExercises(const QString& text, const std::optional<QUuid>& lot) {
@@ -273,8 +275,10 @@ bool ExercisesBrowserModel::dropExercises(const QString& text, const std::option
     for (const QUuid& id : *ids)
         if (known.contains(id))
             moving.append(id);
-    if (!moving.isEmpty())
+    if (!moving.isEmpty()) {
         state_.moveExercises(moving, lot);
+        refreshAll();
+    }
     setSelection({});
     return true;
 }

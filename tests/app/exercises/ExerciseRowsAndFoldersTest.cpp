@@ -88,13 +88,15 @@ TEST_F(ExerciseRowsAndFoldersTest, RenamesAndReordersGoToTheStore) {
     rows.setData(rows.index(1), "   ");
     EXPECT_EQ(rows.index(1).data().toString(), "Bis") << "a blank title renames nothing";
 
-    // The third row dragged to the top: the five ids in the new order, indexes 0…4.
+    // The third row dragged to the top: the five ids in the new order, indexes 0…4. A rename
+    // gives a new file name, hence a new id: the list is read again.
+    const QList<QUuid> listed = shownIDs(*model);
     auto* payload = rows.mimeData({rows.index(2)});
-    EXPECT_EQ(payload->text(), text(before[2]));
+    EXPECT_EQ(payload->text(), text(listed[2]));
     EXPECT_FALSE(rows.dropMimeData(payload, Qt::MoveAction, 0, 0, {}));
     delete payload;
     const QList<QUuid> after = shownIDs(*model);
-    EXPECT_EQ(after, (QList<QUuid>{before[2], before[0], before[1], before[3], before[4]}));
+    EXPECT_EQ(after, (QList<QUuid>{listed[2], listed[0], listed[1], listed[3], listed[4]}));
     for (int i = 0; i < after.size(); ++i)
         EXPECT_EQ(store().indexCache().value(after[i]).sortIndex, i);
     // A folder added later lists after them.
