@@ -212,7 +212,8 @@ QWidget* ExercisesBrowserView::buildContent() {
     explanation->setObjectName(QStringLiteral("corvane.exercises.empty.message"));
     explanation->setWordWrap(true);
     explanation->setAlignment(Qt::AlignHCenter);
-    explanation->setMaximumWidth(380);
+    // Its full width, so the wrapped lines are measured and none is cut.
+    explanation->setFixedWidth(380);
     notice->addWidget(explanation, 0, Qt::AlignHCenter);
     notice->addStretch();
     stack_->addWidget(emptyNotice_);
