@@ -179,6 +179,9 @@ const QHash<QString, Entry>& table() {
         {"bolt.fill", {"bolt.fill", "weather-storm"}},
         {"play.circle", {"play.circle", "media-playback-start"}},
         {"flask", {"flask", "applications-science"}},
+        {"play.fill", {"play.fill", "media-playback-start"}},
+        {"wand.and.stars", {"wand.and.stars", "tools-wizard"}},
+        {"calendar.badge.clock", {"calendar.badge.clock", "appointment-soon"}},
     };
     return entries;
 }

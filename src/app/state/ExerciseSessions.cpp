@@ -11,7 +11,6 @@
 #include "core/studies/StudiesStore.h"
 #include "core/util/ToastSink.h"
 
-#include <QCollator>
 #include <QHash>
 #include <QPointer>
 
@@ -69,12 +68,10 @@ std::vector<StudyEntry> ExerciseSessions::pickExercises(AppState& state, const s
     QHash<QUuid, int> rank;
     for (const ExerciseReviewQueue::Item& item : items)
         rank[item.id] = item.due ? 0 : !item.attempted ? 1 : 2;
-    QCollator collator;
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    // Within each group, the browser's order: manual positions first, then titles.
+    sortExercisesByTitle(exercises);
     std::stable_sort(exercises.begin(), exercises.end(), [&](const StudyEntry& a, const StudyEntry& b) {
-        if (rank.value(a.id) != rank.value(b.id))
-            return rank.value(a.id) < rank.value(b.id);
-        return compareAsFileBrowsers(collator, a.title, b.title) < 0;
+        return rank.value(a.id) < rank.value(b.id);
     });
     truncate(exercises, countOr(count));
     return exercises;

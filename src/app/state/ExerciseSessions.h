@@ -24,10 +24,10 @@ namespace ExerciseSessions {
 inline constexpr int defaultCount = 10;
 
 // The folder's exercises that have a solution: due first, then never
-// attempted, then the rest, each group by title.
+// attempted, then the rest, each group in exercise order.
 std::vector<StudyEntry> pickExercises(AppState& state, const std::optional<QUuid>& folderID,
                                       std::optional<int> count = std::nullopt);
-// From the start exercise (the first when unknown) to the end, in title order.
+// From the start exercise (the first when unknown) to the end, in exercise order.
 std::vector<StudyEntry> pickExercisesStartingAt(AppState& state, const std::optional<QUuid>& folderID,
                                                 const std::optional<QUuid>& startID,
                                                 std::optional<int> count = std::nullopt);

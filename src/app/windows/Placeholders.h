@@ -1,11 +1,8 @@
 #pragma once
 
-#include "app/browser/frame/BrowserShellView.h"
+#include "app/exercises/ExercisesBrowserView.h"
 #include "app/studies/MyStudiesBrowserView.h"
-#include "app/widgets/PlaceholderView.h"
 
-#include <QSet>
-#include <QString>
 #include <QWidget>
 
 #include <functional>
@@ -21,25 +18,5 @@ class AppState;
 // and the pack export sheet.
 MyStudiesBrowserView* makeMyStudiesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
                                                QWidget* parent = nullptr);
-
-// The exercises browser, framed by the browser shell with its sidebar always shown.
-class ExercisesBrowserView : public BrowserShellView {
-    Q_OBJECT
-  public:
-    ExercisesBrowserView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent = nullptr);
-
-    const QSet<QString>& selection() const { return selection_; }
-    void setSelection(QSet<QString> ids);
-
-    // The areas handed to the shell.
-    QWidget* browserToolbar();
-    QWidget* browserSidebar();
-    QWidget* browserContent();
-    QWidget* selectionActions();
-
-  private:
-    AppState& appState_;
-    QSet<QString> selection_;
-};
 
 } // namespace corvane

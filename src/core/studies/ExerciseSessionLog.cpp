@@ -12,6 +12,8 @@
 
 #include <cmath>
 
+#include <algorithm>
+
 namespace corvane {
 
 QString ExerciseMiss::id() const {
@@ -133,8 +135,21 @@ ExerciseSessionLog::ExerciseSessionLog(const QString& folder, QObject* parent)
 }
 
 void ExerciseSessionLog::reload() {
-    records_ = CodableFileStore::load<QList<ExerciseSessionRecord>>(filePath_, &ExerciseSessionLog::decode)
-                   .value_or(QList<ExerciseSessionRecord>());
+    QList<ExerciseSessionRecord> records =
+        CodableFileStore::load<QList<ExerciseSessionRecord>>(filePath_, &ExerciseSessionLog::decode)
+            .value_or(QList<ExerciseSessionRecord>());
+    // A record whose save failed lives only here until quit: the file must not erase it.
+    for (const ExerciseSessionRecord& kept : std::as_const(unsaved_)) {
+        if (std::none_of(records.cbegin(), records.cend(),
+                         [&](const ExerciseSessionRecord& read) { return read.id == kept.id; }))
+            records.append(kept);
+    }
+    std::stable_sort(
+        records.begin(), records.end(),
+        [](const ExerciseSessionRecord& a, const ExerciseSessionRecord& b) { return a.date > b.date; });
+    if (records.size() > maximumRecords)
+        records.resize(maximumRecords);
+    records_ = std::move(records);
     emit recordsChanged();
 }
 
@@ -143,12 +158,15 @@ void ExerciseSessionLog::append(const ExerciseSessionRecord& record) {
     if (records_.size() > maximumRecords)
         records_.resize(maximumRecords);
     emit recordsChanged();
-    save();
+    if (save())
+        unsaved_.clear();
+    else
+        unsaved_.prepend(record);
 }
 
-void ExerciseSessionLog::save() const {
-    CodableFileStore::save(records_, filePath_,
-                           [](const QList<ExerciseSessionRecord>& records) { return encode(records); });
+bool ExerciseSessionLog::save() const {
+    return CodableFileStore::save(
+        records_, filePath_, [](const QList<ExerciseSessionRecord>& records) { return encode(records); });
 }
 
 } // namespace corvane

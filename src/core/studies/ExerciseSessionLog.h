@@ -58,8 +58,10 @@ class ExerciseSessionLog : public QObject {
 
     // First in the list, the oldest past 50 dropped, then saved.
     void append(const ExerciseSessionRecord& record);
-    void save() const;
-    // What the file holds now; an empty log when it does not decode.
+    // False when the file could not be written.
+    bool save() const;
+    // What the file holds now (an empty log when it does not decode), plus the
+    // appended records no save has written yet, newest first.
     void reload();
 
     static QByteArray encode(const QList<ExerciseSessionRecord>& records);
@@ -71,6 +73,7 @@ class ExerciseSessionLog : public QObject {
   private:
     QString filePath_;
     QList<ExerciseSessionRecord> records_;
+    QList<ExerciseSessionRecord> unsaved_;
 };
 
 } // namespace corvane

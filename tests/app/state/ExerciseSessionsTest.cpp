@@ -109,6 +109,20 @@ TEST_F(ExerciseSessionsTest, AFolderSessionServesDueThenNewThenTheRestByTitle) {
               QStringList({"Ex 1", "Ex 2", "Ex 3"}));
 }
 
+TEST_F(ExerciseSessionsTest, AManualPositionLeadsItsGroupInEveryPicker) {
+    const StudyEntry b = exercise("B");
+    exercise("A");
+    const StudyEntry c = exercise("C");
+    exercise("Sans", std::nullopt, "*");
+    drill(b, true);
+    store().setStudyOrder({c.id});
+    // Due first whatever its position; among the new ones the placed one leads.
+    EXPECT_EQ(titles(ExerciseSessions::pickExercises(state, std::nullopt)), QStringList({"B", "C", "A"}));
+    EXPECT_EQ(titles(ExerciseSessions::pickExercisesStartingAt(state, std::nullopt, std::nullopt)),
+              QStringList({"C", "A", "B"}));
+    EXPECT_EQ(titles(state.exercisesWithoutSolution(std::nullopt)), QStringList({"Sans"}));
+}
+
 TEST_F(ExerciseSessionsTest, ExercisesWithoutSolutionAreSetAsideOrRefuseTheSession) {
     ExerciseSessions::startExerciseSession(state, std::nullopt);
     EXPECT_EQ(toasts, std::vector<test::RecordedToast>{test::failure("Ce lot ne contient aucun exercice")});

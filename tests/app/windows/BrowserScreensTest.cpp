@@ -147,9 +147,12 @@ TEST_F(BrowserScreensTest, ExercisesAreFramedTheSameWayWithTheirSidebarAlwaysSho
     EXPECT_EQ(exercises->backButton(), nullptr);
     EXPECT_TRUE(qobject_cast<HubButton*>(exercises->hubButton()));
     ASSERT_TRUE(exercises->sidebarDivider());
-    EXPECT_TRUE(exercises->contentView()->findChild<QPushButton*>("corvane.exercises.importFile"));
-    EXPECT_EQ(exercises->contentView()->mapTo(exercises, QPoint(0, 0)).x(), 1 + 8);
-    exercises->setSelection({"x", "y"});
+    EXPECT_TRUE(exercises->toolbarTrailingView()->findChild<QToolButton*>("corvane.exercises.import"));
+    ASSERT_TRUE(exercises->sidebarView());
+    EXPECT_EQ(exercises->sidebarView()->width(), ExercisesBrowserView::sidebarWidth);
+    EXPECT_EQ(exercises->contentView()->mapTo(exercises, QPoint(0, 0)).x(),
+              ExercisesBrowserView::sidebarWidth + 1 + 8);
+    exercises->setSelection({QUuid::createUuid(), QUuid::createUuid()});
     ASSERT_TRUE(exercises->batchBar());
     EXPECT_EQ(exercises->batchBar()->countLabel()->text(), "2 sélectionnées");
     QApplication::processEvents();

@@ -8,6 +8,7 @@
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,11 @@ class ExercisesScreenTest : public ::testing::Test {
         auto* root = qobject_cast<MainWindowRoot*>(navigator().mainWindow()->centralWidget());
         return root ? root->content()->findChild<QPushButton*>(name) : nullptr;
     }
+    // The toolbar's import item of that name.
+    QAction* importAction(const char* name) {
+        auto* root = qobject_cast<MainWindowRoot*>(navigator().mainWindow()->centralWidget());
+        return root ? root->content()->findChild<QAction*>(name) : nullptr;
+    }
     void grab(const QString& name) {
         navigator().mainWindow()->resize(900, 560);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator().mainWindow()));
@@ -68,15 +74,15 @@ TEST_F(ExercisesScreenTest, TheExercisesScreenImportsAFileOrAFolderThroughThePan
     file.close();
     state.panels().openPGN = [&] { return std::optional(source); };
     state.panels().openFolder = [&](const QString&) { return std::optional(dir.filePath("Sources")); };
-    auto* fromFile = button("corvane.exercises.importFile");
-    auto* fromFolder = button("corvane.exercises.importFolder");
+    auto* fromFile = importAction("corvane.exercises.importFile");
+    auto* fromFolder = importAction("corvane.exercises.importFolder");
     ASSERT_TRUE(fromFile && fromFolder);
     navigator().mainWindow()->resize(900, 560);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator().mainWindow()));
 
-    QTest::mouseClick(fromFile, Qt::LeftButton);
+    fromFile->trigger();
     EXPECT_EQ(state.exercisesStore().entries().size(), 2);
-    QTest::mouseClick(fromFolder, Qt::LeftButton);
+    fromFolder->trigger();
     EXPECT_EQ(state.exercisesStore().entries().size(), 3) << "the file is copied whole";
     EXPECT_EQ(toasts, (QStringList{"Lot « Finales » importé — 2 exercices",
                                    "Lot « Sources » importé — 1 exercices"}));
@@ -86,9 +92,8 @@ TEST_F(ExercisesScreenTest, TheExercisesScreenImportsAFileOrAFolderThroughThePan
 TEST_F(ExercisesScreenTest, ASessionFromTheExercisesScreenReturnsToItWhenLeft) {
     auto* review = button("corvane.exercises.review");
     ASSERT_TRUE(review && button("corvane.exercises.train"));
-    QTest::mouseClick(review, Qt::LeftButton);
-    EXPECT_EQ(toasts,
-              QStringList{"Rien à réviser aujourd'hui — revenez demain, ou entraînez-vous sur un lot"});
+    EXPECT_FALSE(review->isEnabled()) << "nothing is due";
+    EXPECT_EQ(review->text(), "Révision à jour");
 
     QFile file(QDir(state.exercisesStore().folder()).filePath("Mat.pgn"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));

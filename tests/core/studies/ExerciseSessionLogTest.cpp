@@ -6,6 +6,7 @@
 #include "core/studies/TrainingSession.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -132,6 +133,35 @@ TEST(ExerciseSessionLog, ARecordTakesTheSessionsLinesAccuracyAndMisses) {
     EXPECT_EQ(done.accuracy, static_cast<int>(std::lround(session->accuracyPercent())));
     EXPECT_LT(done.accuracy, 100);
     EXPECT_EQ(done.misses, (QList<ExerciseMiss>{{first, "Mat A", false}}));
+}
+
+TEST(ExerciseSessionLog, ReloadingKeepsTheRecordsNoSaveCouldWrite) {
+    test::TempDir dir;
+    // The log does not make its folder: every save fails while it is missing.
+    const QString folder = dir.filePath("Exercices");
+    ExerciseSessionLog log(folder);
+    log.append(record("Perdu", at(10)));
+    log.reload();
+    ASSERT_EQ(log.records().size(), 1) << "kept in memory until quit";
+    EXPECT_EQ(log.records().first().source, "Perdu");
+
+    // Another writer fills the file meanwhile: the unsaved record takes its place by date.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    {
+        ExerciseSessionLog other(folder);
+        other.append(record("Ancien", at(5)));
+        other.append(record("Récent", at(20)));
+    }
+    log.reload();
+    QStringList sources;
+    for (const ExerciseSessionRecord& kept : log.records())
+        sources << kept.source;
+    EXPECT_EQ(sources, QStringList({"Récent", "Perdu", "Ancien"}));
+
+    // Once a save succeeds the file holds it, and nothing is counted twice.
+    log.append(record("Écrit", at(30)));
+    log.reload();
+    EXPECT_EQ(log.records().size(), 4);
 }
 
 } // namespace

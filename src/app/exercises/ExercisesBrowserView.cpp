@@ -1,0 +1,391 @@
+#include "app/exercises/ExercisesBrowserView.h"
+
+#include "app/browser/BrowserToolbarControls.h"
+#include "app/exercises/ExerciseDelegates.h"
+#include "app/exercises/ExerciseFolderListModel.h"
+#include "app/exercises/ExerciseListModel.h"
+#include "app/exercises/ExercisePreviewPane.h"
+#include "app/exercises/ExercisesToolbar.h"
+#include "app/exercises/LastSessionCard.h"
+#include "app/hub/HubButton.h"
+#include "app/look/Alert.h"
+#include "app/look/Palette.h"
+#include "app/look/PaletteFill.h"
+#include "app/packs/PackSheets.h"
+#include "app/state/AppState.h"
+#include "app/widgets/BrowserDivider.h"
+
+#include <QDragMoveEvent>
+#include <QHBoxLayout>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace corvane {
+
+namespace {
+
+QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, AdaptiveColor color,
+                  QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color.resolve(parent));
+    label->setPalette(palette);
+    return label;
+}
+
+// The folder column's list: tells its model which row a drag is over.
+class FolderListView : public QListView {
+  public:
+    using QListView::QListView;
+
+  protected:
+    void dragMoveEvent(QDragMoveEvent* event) override {
+        QListView::dragMoveEvent(event);
+        setTarget(event->isAccepted() ? indexAt(event->position().toPoint()).row() : -1);
+    }
+    void dragLeaveEvent(QDragLeaveEvent* event) override {
+        QListView::dragLeaveEvent(event);
+        setTarget(-1);
+    }
+    void dropEvent(QDropEvent* event) override {
+        QListView::dropEvent(event);
+        setTarget(-1);
+    }
+
+  private:
+    void setTarget(int row) {
+        if (auto* folders = qobject_cast<ExerciseFolderListModel*>(model()))
+            folders->setDropTargetRow(row);
+    }
+};
+
+void styleList(QListView* list) {
+    list->setFrameShape(QFrame::NoFrame);
+    list->setAutoFillBackground(false);
+    list->viewport()->setAutoFillBackground(false);
+    list->setUniformItemSizes(true);
+}
+
+} // namespace
+
+ExercisesBrowserView::ExercisesBrowserView(AppState& appState, std::function<void()> onReturnToHub,
+                                           QWidget* parent)
+    : BrowserShellView(
+          Fields{}, [&appState, onReturnToHub] { return hubReturnButton(nullptr, appState, onReturnToHub); },
+          appState.services().tooltips, parent),
+      appState_(appState), model_(appState, appState.services().exerciseLog) {
+    setObjectName(QStringLiteral("corvane.browser.exercises"));
+    model_.setTitlePrompt([this] { return askExerciseTitle(); });
+    model_.setAlertRunner(
+        [this](const ExercisesBrowserModel::AlertRequest& request) { return runAlert(request); });
+    setFields({.title = QStringLiteral("Exercices"),
+               .showBackButton = false,
+               .onBack = std::move(onReturnToHub),
+               .toolbarLeading = {},
+               .toolbarTrailing =
+                   [this] {
+                       toolbar_ = new ExercisesToolbar(model_, appState_.services().tooltips);
+                       connect(toolbar_, &ExercisesToolbar::newExerciseRequested, this,
+                               [this] { model_.newExercise(window()); });
+                       return static_cast<QWidget*>(toolbar_);
+                   },
+               .sidebar = [this] { return buildSidebar(); },
+               .content = [this] { return buildContent(); },
+               .selectedCount = model_.selection().size(),
+               .onClearSelection = [this] { model_.setSelection({}); },
+               .actions = {},
+               .showSidebar = true});
+    // A pack export asked from this screen shows its sheet over it.
+    new PackExportSheetModifier(appState_, this);
+
+    connect(&model_, &ExercisesBrowserModel::selectionChanged, this, [this] {
+        setSelectedCount(model_.selection().size());
+        refreshListSelection();
+        refreshContent();
+    });
+    connect(&model_, &ExercisesBrowserModel::selectedLotChanged, this,
+            &ExercisesBrowserView::refreshFolderSelection);
+    connect(&model_, &ExercisesBrowserModel::shownExercisesChanged, this, [this] {
+        refreshContent();
+        refreshListSelection();
+    });
+    connect(&model_, &ExercisesBrowserModel::previewVisibleChanged, this,
+            &ExercisesBrowserView::refreshContent);
+    connect(&model_, &ExercisesBrowserModel::lastSessionChanged, this, &ExercisesBrowserView::refreshContent);
+    refreshContent();
+    refreshFolderSelection();
+}
+
+QWidget* ExercisesBrowserView::buildSidebar() {
+    auto* column = new PaletteFill(Palette::backgroundAlt, nullptr);
+    column->setObjectName(QStringLiteral("corvane.exercises.sidebar"));
+    column->setFixedWidth(sidebarWidth);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    auto* header = new QWidget(column);
+    auto* headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(12, 8, 12, 8);
+    QLabel* title = makeLabel(QStringLiteral("LOTS"), 12, QFont::Bold, Palette::textPrimary, header);
+    QFont tracked = title->font();
+    tracked.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    title->setFont(tracked);
+    headerRow->addWidget(title);
+    headerRow->addStretch();
+    newFolder_ = new QToolButton(header);
+    newFolder_->setObjectName(QStringLiteral("corvane.exercises.newFolder"));
+    newFolder_->setAutoRaise(true);
+    newFolder_->setIcon(tintedSymbol(QStringLiteral("plus"), this));
+    giveTooltip(appState_.services().tooltips, newFolder_,
+                QStringLiteral("Nouveau lot vide — puis glisse-y des exercices"));
+    connect(newFolder_, &QToolButton::clicked, this, [this] { model_.promptNewFolder(); });
+    headerRow->addWidget(newFolder_);
+    stack->addWidget(header);
+
+    folderModel_ = new ExerciseFolderListModel(model_, column);
+    folderList_ = new FolderListView(column);
+    folderList_->setObjectName(QStringLiteral("corvane.exercises.folders"));
+    styleList(folderList_);
+    folderList_->setItemDelegate(new FolderRowDelegate(folderList_));
+    folderList_->setModel(folderModel_);
+    folderList_->setSelectionMode(QAbstractItemView::SingleSelection);
+    folderList_->setDragDropMode(QAbstractItemView::DragDrop);
+    folderList_->setDefaultDropAction(Qt::MoveAction);
+    folderList_->setDropIndicatorShown(true);
+    folderList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(folderList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+        const QModelIndex index = folderList_->indexAt(point);
+        const QVariant lot = index.data(ExerciseFolderListModel::lotRole);
+        if (lot.isValid())
+            showFolderMenu(lot.toUuid(), folderList_->viewport()->mapToGlobal(point));
+    });
+    connect(folderList_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                // Clicking empty space keeps the choice.
+                if (syncingSelection_ || !current.isValid())
+                    return;
+                const QVariant lot = current.data(ExerciseFolderListModel::lotRole);
+                model_.setSelectedLot(lot.isValid() ? std::optional(lot.toUuid()) : std::nullopt);
+            });
+    connect(folderModel_, &QAbstractItemModel::modelReset, this,
+            &ExercisesBrowserView::refreshFolderSelection);
+    stack->addWidget(folderList_, 1);
+    refreshFolderSelection();
+    return column;
+}
+
+QWidget* ExercisesBrowserView::buildContent() {
+    stack_ = new QStackedWidget;
+    stack_->setObjectName(QStringLiteral("corvane.exercises.content"));
+
+    emptyNotice_ = new PaletteFill(Palette::background, stack_);
+    emptyNotice_->setObjectName(QStringLiteral("corvane.exercises.empty"));
+    auto* notice = new QVBoxLayout(emptyNotice_);
+    notice->setSpacing(8);
+    notice->addStretch();
+    QLabel* noticeTitle =
+        makeLabel(QStringLiteral("Aucun exercice"), 15, QFont::DemiBold, Palette::textTitle, emptyNotice_);
+    noticeTitle->setObjectName(QStringLiteral("corvane.exercises.empty.title"));
+    notice->addWidget(noticeTitle, 0, Qt::AlignHCenter);
+    QLabel* explanation =
+        makeLabel(QStringLiteral(
+                      "« Importer un lot… » attend un dossier de fichiers PGN, un exercice par fichier. Rien "
+                      "n'est livré avec Corvane : ce sont vos exercices."),
+                  13, QFont::Normal, Palette::textTertiary, emptyNotice_);
+    explanation->setObjectName(QStringLiteral("corvane.exercises.empty.message"));
+    explanation->setWordWrap(true);
+    explanation->setAlignment(Qt::AlignHCenter);
+    // Its full width, so the wrapped lines are measured and none is cut.
+    explanation->setFixedWidth(380);
+    notice->addWidget(explanation, 0, Qt::AlignHCenter);
+    notice->addStretch();
+    stack_->addWidget(emptyNotice_);
+
+    listArea_ = new PaletteFill(Palette::background, stack_);
+    listArea_->setObjectName(QStringLiteral("corvane.exercises.listArea"));
+    auto* column = new QVBoxLayout(listArea_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    card_ = new LastSessionCard(model_, appState_.services().tooltips, listArea_);
+    column->addWidget(card_);
+    cardDivider_ = new BrowserDivider(Qt::Horizontal, listArea_);
+    column->addWidget(cardDivider_);
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    listModel_ = new ExerciseListModel(model_, listArea_);
+    exerciseList_ = new QListView(listArea_);
+    exerciseList_->setObjectName(QStringLiteral("corvane.exercises.list"));
+    styleList(exerciseList_);
+    auto* rows = new ExerciseRowDelegate(exerciseList_);
+    rows->setTooltips(appState_.services().tooltips);
+    exerciseList_->setItemDelegate(rows);
+    exerciseList_->setModel(listModel_);
+    exerciseList_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    exerciseList_->setDragDropMode(QAbstractItemView::DragDrop);
+    exerciseList_->setDefaultDropAction(Qt::MoveAction);
+    exerciseList_->setDropIndicatorShown(true);
+    // Renaming starts from the keyboard or the row's menu; a double-click opens.
+    exerciseList_->setEditTriggers(QAbstractItemView::EditKeyPressed);
+    connect(exerciseList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ExercisesBrowserView::listSelectionChanged);
+    row->addWidget(exerciseList_, 1);
+    previewDivider_ = new BrowserDivider(Qt::Vertical, listArea_);
+    row->addWidget(previewDivider_);
+    previewPane_ = new PaletteFill(Palette::surface, listArea_);
+    previewPane_->setObjectName(QStringLiteral("corvane.exercises.preview.pane"));
+    previewPane_->setFixedWidth(previewWidth);
+    auto* pane = new QVBoxLayout(previewPane_);
+    pane->setContentsMargins(12, 12, 12, 12);
+    pane->setSpacing(12);
+    preview_ = new ExercisePreviewPane(model_, appState_.services().tooltips, previewPane_);
+    pane->addWidget(preview_);
+    row->addWidget(previewPane_);
+    column->addLayout(row, 1);
+    stack_->addWidget(listArea_);
+    refreshContent();
+    return stack_;
+}
+
+void ExercisesBrowserView::refreshContent() {
+    if (!stack_)
+        return;
+    const bool empty = model_.shownExercises().isEmpty();
+    stack_->setCurrentWidget(empty ? emptyNotice_ : listArea_);
+    cardDivider_->setVisible(model_.lastSession().has_value());
+    const bool preview = model_.previewVisible() && model_.previewedExercise().has_value();
+    previewDivider_->setVisible(preview);
+    previewPane_->setVisible(preview);
+}
+
+void ExercisesBrowserView::refreshFolderSelection() {
+    if (!folderList_)
+        return;
+    const int row = folderModel_->rowOf(model_.selectedLot());
+    syncingSelection_ = true;
+    // A sub-folder chosen from a chip has no row: none is highlighted.
+    if (row < 0)
+        folderList_->selectionModel()->clear();
+    else
+        folderList_->selectionModel()->setCurrentIndex(folderModel_->index(row),
+                                                       QItemSelectionModel::ClearAndSelect);
+    syncingSelection_ = false;
+}
+
+void ExercisesBrowserView::refreshListSelection() {
+    if (!exerciseList_)
+        return;
+    QItemSelection wanted;
+    for (const QUuid& id : model_.selection()) {
+        const int row = listModel_->rowOf(id);
+        if (row >= 0)
+            wanted.select(listModel_->index(row), listModel_->index(row));
+    }
+    syncingSelection_ = true;
+    exerciseList_->selectionModel()->select(wanted, QItemSelectionModel::ClearAndSelect);
+    syncingSelection_ = false;
+}
+
+void ExercisesBrowserView::listSelectionChanged() {
+    if (syncingSelection_)
+        return;
+    QSet<QUuid> ids;
+    for (const QModelIndex& index : exerciseList_->selectionModel()->selectedIndexes())
+        ids.insert(index.data(ExerciseListModel::idRole).toUuid());
+    model_.setSelection(ids);
+}
+
+void ExercisesBrowserView::showFolderMenu(const QUuid& folderID, const QPoint& globalPos) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("corvane.exercises.folderMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // Each action runs once the menu has closed, as a modal alert may follow.
+    const auto later = [this](std::function<void()> action) {
+        return [this, action = std::move(action)] { QTimer::singleShot(0, this, action); };
+    };
+    connect(menu->addAction(QStringLiteral("Renommer…")), &QAction::triggered, this,
+            later([this, folderID] { model_.promptRenameFolder(folderID); }));
+    connect(menu->addAction(QStringLiteral("Exporter le lot…")), &QAction::triggered, this,
+            later([this, folderID] { model_.exportFolder(folderID); }));
+    connect(menu->addAction(QStringLiteral("Créer un paquet du lot…")), &QAction::triggered, this,
+            later([this, folderID] { model_.packFolder(folderID); }));
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Supprimer le lot")), &QAction::triggered, this,
+            later([this, folderID] { model_.promptDeleteFolder(folderID); }));
+    menu->popup(globalPos);
+}
+
+ExercisesBrowserModel::AlertAnswer
+ExercisesBrowserView::runAlert(const ExercisesBrowserModel::AlertRequest& request) {
+    QPointer<QMessageBox> alert =
+        makeAlert(this, request.objectName, request.message, request.informativeText);
+    if (!request.warning)
+        alert->setIcon(QMessageBox::NoIcon);
+    QList<QPushButton*> buttons;
+    for (int i = 0; i < request.buttons.size(); ++i) {
+        const bool last = i == request.buttons.size() - 1;
+        buttons << alert->addButton(request.buttons[i],
+                                    last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    }
+    if (!buttons.isEmpty()) {
+        alert->setDefaultButton(buttons.first());
+        alert->setEscapeButton(buttons.last());
+    }
+    QLineEdit* field = nullptr;
+    if (request.field) {
+        field = addAlertField(alert, request.objectName + QStringLiteral(".field"), request.field->text,
+                              request.field->size);
+        field->setPlaceholderText(request.field->placeholder);
+    }
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->exec();
+    if (!alert)
+        return {};
+    return {int(buttons.indexOf(qobject_cast<QPushButton*>(alert->clickedButton()))),
+            field ? field->text() : QString()};
+}
+
+std::optional<QString> ExercisesBrowserView::askExerciseTitle() {
+    QPointer<QMessageBox> alert =
+        makeAlert(this, QStringLiteral("corvane.exercises.titleAlert"), QStringLiteral("Titre de l'exercice"),
+                  QStringLiteral("L'exercice s'ouvrira sur l'échiquier : jouez la "
+                                 "solution, puis enregistrez avec Ctrl+S."));
+    alert->setIcon(QMessageBox::NoIcon);
+    QPushButton* create = alert->addButton(QStringLiteral("Créer"), QMessageBox::AcceptRole);
+    QPushButton* cancel = alert->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    alert->setDefaultButton(create);
+    alert->setEscapeButton(cancel);
+    QLineEdit* field =
+        addAlertField(alert, QStringLiteral("corvane.exercises.titleAlert.field"), QString(), QSize(320, 22));
+    field->setPlaceholderText(QStringLiteral("ex. Fourchette en f7"));
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->exec();
+    if (!alert || alert->clickedButton() != create)
+        return std::nullopt;
+    return field->text();
+}
+
+void ExercisesBrowserView::showEvent(QShowEvent* event) {
+    BrowserShellView::showEvent(event);
+    if (!event->spontaneous())
+        model_.browserDidAppear();
+}
+
+} // namespace corvane
