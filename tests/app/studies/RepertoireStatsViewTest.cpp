@@ -186,12 +186,19 @@ TEST_F(RepertoireStatsViewTest, FermerClosesAndAnUnreadableStudyShowsNothing) {
     EXPECT_FALSE(state.ui().showRepertoireStats());
     EXPECT_TRUE(test::waitUntil([&] { return !window->repertoireStatsView(); }));
 
-    // From the browser's own entry point, on a study whose file is gone.
+    // From the browser's own entry point, on a study whose file does not read.
+    StudiesStore& store = state.studiesStore();
+    ASSERT_TRUE(writeFileAtomically(QDir(store.folder()).filePath("Cassee.pgn"), QByteArray()));
+    store.reload();
+    QUuid broken;
+    for (const StudyEntry& entry : store.entries())
+        if (entry.title == "Cassee")
+            broken = entry.id;
+    ASSERT_FALSE(broken.isNull());
     auto* browser = qobject_cast<MyStudiesBrowserView*>(window->content());
     ASSERT_TRUE(browser);
-    ASSERT_TRUE(QFile::remove(study.fileURL));
     MyStudiesBrowserActions actions(state, browser->model());
-    actions.openStatistics(study.id);
+    actions.openStatistics(broken);
     EXPECT_FALSE(window->repertoireStatsView());
     EXPECT_FALSE(state.ui().showRepertoireStats()) << "the flag does not stay raised";
     actions.openStatistics(QUuid::createUuid());

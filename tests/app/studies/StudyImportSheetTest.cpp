@@ -9,6 +9,8 @@
 #include "app/windows/MainWindowRoot.h"
 #include "core/settings/Settings.h"
 #include "core/studies/StudiesStore.h"
+#include "core/util/AtomicFile.h"
+#include "core/util/ToastSink.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -21,7 +23,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
 #include <QToolButton>
+#include <cerrno>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +58,8 @@ class StudyImportSheetTest : public testing::Test {
             else
                 done(std::nullopt, QStringLiteral("L'étude est vide ou inaccessible."));
         };
+        toastSink().install(
+            [this](const QString& message, ToastLevel, const QString&, double) { toastMessages << message; });
         QDir().mkpath(shots);
         StudiesStore& store = state.studiesStore();
         QDir(store.folder()).removeRecursively();
@@ -66,6 +72,8 @@ class StudyImportSheetTest : public testing::Test {
         ASSERT_TRUE(root);
     }
     void TearDown() override {
+        toastSink().reset();
+        fileDataSync().reset();
         navigator->mainWindow()->close();
         navigator.reset();
         QApplication::processEvents();
@@ -96,10 +104,11 @@ class StudyImportSheetTest : public testing::Test {
     std::unique_ptr<AppNavigator> navigator;
     MainWindowRoot* root = nullptr;
     QHash<QString, Preview> studies;
+    QStringList toastMessages;
 };
 
 TEST_F(StudyImportSheetTest, ALichessStudyFromAddressToImportedStudies) {
-    // Three chapters, one of which does not read.
+    // Three chapters, the second without moves.
     studies.insert(
         "abc12345",
         Preview{QUuid::createUuid(),
@@ -155,9 +164,9 @@ TEST_F(StudyImportSheetTest, ALichessStudyFromAddressToImportedStudies) {
 
     QTest::mouseClick(footer(sheet, "Importer 3 chapitres"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return sheet->model().phase() == Phase::done; }));
-    EXPECT_EQ(sheet->findChild<QLabel*>("corvane.studyImport.doneCount")->text(), "2 études importées");
-    ASSERT_TRUE(toasts.current());
-    EXPECT_EQ(toasts.current()->message, "2 études importées");
+    EXPECT_EQ(sheet->findChild<QLabel*>("corvane.studyImport.doneCount")->text(), "3 études importées");
+    ASSERT_FALSE(toastMessages.isEmpty());
+    EXPECT_TRUE(toastMessages.last().startsWith("3 études importées")) << toastMessages.last().toStdString();
     shoot(sheet, "done");
     ASSERT_EQ(state.studiesStore().studyFolders().size(), 1);
     EXPECT_EQ(state.studiesStore().studyFolders().front().name, "Repertoire Najdorf");
@@ -214,11 +223,15 @@ TEST_F(StudyImportSheetTest, OneSheetAtATimeOverTheWindowInFront) {
     ASSERT_EQ(sheets.size(), 1);
     EXPECT_EQ(sheets.front()->model().phase(), Phase::input);
     QTest::mouseClick(sheets.front()->closeButton(), Qt::LeftButton);
-    EXPECT_TRUE(test::waitUntil([&] { return !state.ui().showImportLichessStudy(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(state.ui().showImportLichessStudy());
 }
 
 TEST_F(StudyImportSheetTest, NothingImportedShowsTheErrorSymbol) {
-    studies.insert("zero0000", Preview{QUuid::createUuid(), "Rien", {chapter("Cassée", "1. Zz9 *")}});
+    studies.insert("zero0000",
+                   Preview{QUuid::createUuid(),
+                           "Rien",
+                           {Chapter{QUuid::createUuid(), "Cassée", std::nullopt, "", std::nullopt}}});
     state.ui().setShowImportLichessStudy(true);
     StudyImportSheet* sheet = root->lichessImportSheet();
     ASSERT_TRUE(sheet);
@@ -227,6 +240,11 @@ TEST_F(StudyImportSheetTest, NothingImportedShowsTheErrorSymbol) {
     sheet->model().loadStudy();
     ASSERT_EQ(sheet->model().phase(), Phase::preview);
     sheet->model().initializeSelection();
+    // No study file can be written.
+    fileDataSync().install([](int) {
+        errno = EIO;
+        return -1;
+    });
     sheet->model().startImport();
     ASSERT_TRUE(test::waitUntil([&] { return sheet->model().phase() == Phase::done; }));
     EXPECT_EQ(sheet->findChild<QLabel*>("corvane.studyImport.doneCount")->text(), "0 étude importée");
