@@ -365,6 +365,11 @@ void StudyImportSheet::rebuildChapters() {
         chapterList_->addWidget(made.row);
         rows_.push_back(made);
     }
+    // The list shows every row up to 300 points, then scrolls.
+    if (auto* scroll = qobject_cast<QScrollArea*>(chapterHost_->parentWidget()->parentWidget()))
+        if (!rows_.empty())
+            scroll->setMinimumHeight(std::min(
+                300, int(rows_.size()) * (rows_.front().row->sizeHint().height() + chapterList_->spacing())));
 }
 
 int StudyImportSheet::segmentOf(const ChapterRow& row) {
