@@ -260,11 +260,20 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
     import->setObjectName(name("import"));
     addItem(import, QStringLiteral("PGN dans Mes parties…"), "importPGN",
             [state] { state->importPGNFileToLibrary(); });
-    addItem(import, QStringLiteral("Étude depuis Lichess…"), "importLichessStudy", nullptr);
-    // The preview waits for the study import sheet, which is not built yet: the item stays disabled.
-    addItem(import, QStringLiteral("Études depuis un fichier PGN…"), "importStudies", [state] {
-        state->chooseStudyFileToImport();
-    })->setEnabled(false);
+    // The sheets show over the hub while it is in front, else over the main window.
+    const auto studyImportFront = [nav] {
+        if (!nav->panel() || !nav->panel()->isVisible())
+            nav->ensureMainWindow()->bringToFront();
+    };
+    addItem(import, QStringLiteral("Étude depuis Lichess…"), "importLichessStudy", [state, studyImportFront] {
+        studyImportFront();
+        state->ui().setShowImportLichessStudy(true);
+    });
+    addItem(import, QStringLiteral("Études depuis un fichier PGN…"), "importStudies",
+            [state, studyImportFront] {
+                studyImportFront();
+                state->chooseStudyFileToImport();
+            });
     import->addSeparator();
     addItem(import, QStringLiteral("Installer un paquet…"), "installPack",
             [state] { state->openPackPanel(); });

@@ -22,6 +22,7 @@
 #include "app/state/AppState.h"
 #include "app/state/FilePanels.h"
 #include "app/state/LichessOAuth.h"
+#include "app/state/LichessStudyDownload.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "app/state/OnlineExplorerTasks.h"
 #include "app/windows/AppNavigator.h"
@@ -45,6 +46,7 @@
 #include "core/onlineservices/LichessService.h"
 #include "core/onlineservices/NetworkThread.h"
 #include "core/onlineservices/OnlineGameImporter.h"
+#include "core/onlineservices/OnlineServiceHosts.h"
 #include "core/openings/ECODatabase.h"
 #include "core/openings/PolyglotBook.h"
 #include "core/session/BatchAnalysisQueue.h"
@@ -426,6 +428,10 @@ void CorvaneApp::buildServices() {
     // Not QApplication::quit(): the windows that hide instead of closing would refuse it.
     connect(&appState(), &AppState::quitConfirmed, this, [] { QCoreApplication::exit(0); });
     own(navigator_, std::make_unique<AppNavigator>(appState()), QStringLiteral("navigator"));
+    navigator_->lichessStudyFetcher = LichessStudyImporter::backgroundFetcher(
+        *networkThread_, *background_,
+        [settings = settings_.get()] { return baseURL(OnlineHost::lichessSite, *settings); },
+        [] { return OnlineAccountsStore::loadLichessToken(); });
     // Closed before the navigator goes: its openers call it.
     own(settingsWindow_,
         std::make_unique<SettingsWindowController>(SettingsServices{

@@ -5,12 +5,14 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 
 namespace corvane {
 
 class NetworkThread;
+class SerialExecutor;
 
 // The application's own download of a Lichess study, straight from the site.
 namespace LichessStudyImporter {
@@ -34,6 +36,15 @@ struct Download {
 // Downloads the study `id` from the site (60 s) and previews it. Blocking,
 // from a worker thread. Throws ImportError.
 Preview fetchPreview(const QString& id, const Download& download, std::stop_token stop = {});
+
+// The preview, or none and the error's French text.
+using FetchDone = std::function<void(std::optional<Preview> preview, QString error)>;
+// Starts the download of a study by id; `done` runs later on the UI thread.
+using Fetcher = std::function<void(const QString& id, FetchDone done)>;
+// Downloads one study at a time off the UI thread, on `background`. The site
+// and the token are read when each download starts.
+Fetcher backgroundFetcher(NetworkThread& network, SerialExecutor& background, std::function<QUrl()> site,
+                          std::function<std::optional<QString>()> token);
 
 } // namespace LichessStudyImporter
 

@@ -2,6 +2,8 @@
 
 #include "app/state/LichessStudyDownload.h"
 
+#include "concurrency/MainThread.h"
+#include "concurrency/SerialExecutor.h"
 #include "core/model/GameDocument.h"
 #include "core/onlineservices/NetworkThread.h"
 #include "core/pgn/PGNDocumentImportError.h"
@@ -103,6 +105,27 @@ Preview fetchPreview(const QString& id, const Download& download, std::stop_toke
         return previewFromPGN(text, LichessStudyImport::fallbackStudyName());
     }
     throw ImportError(Kind::network, QStringLiteral("HTTP ") + QString::number(response.status));
+}
+
+Fetcher backgroundFetcher(NetworkThread& network, SerialExecutor& background, std::function<QUrl()> site,
+                          std::function<std::optional<QString>()> token) {
+    return [network = &network, background = &background, site = std::move(site),
+            token = std::move(token)](const QString& id, FetchDone done) {
+        const Download download{
+            .network = network, .site = site ? site() : QUrl(), .token = token ? token() : std::nullopt};
+        background->post([id, download, done = std::move(done)] {
+            std::optional<Preview> preview;
+            QString error;
+            try {
+                preview = fetchPreview(id, download);
+            } catch (const ImportError& failure) {
+                error = failure.description();
+            } catch (const std::exception& failure) {
+                error = QStringLiteral("Téléchargement échoué : ") + QString::fromUtf8(failure.what());
+            }
+            postToMainThread([done, preview = std::move(preview), error] { done(preview, error); });
+        });
+    };
 }
 
 } // namespace corvane::LichessStudyImporter

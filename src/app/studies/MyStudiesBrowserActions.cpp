@@ -43,6 +43,22 @@ void MyStudiesBrowserActions::openSelectedStudy() {
         appState_.openStudy(*entry);
 }
 
+void MyStudiesBrowserActions::openStatistics(const QUuid& studyID) {
+    const std::optional<StudyEntry> entry = storeEntry(appState_.studiesStore(), studyID);
+    if (!entry)
+        return;
+    appState_.ui().setRepertoireStatsEntry(*entry);
+    appState_.ui().setShowRepertoireStats(true);
+}
+
+void MyStudiesBrowserActions::importFromLichess() {
+    appState_.ui().setShowImportLichessStudy(true);
+}
+
+void MyStudiesBrowserActions::importFromPGNFile() {
+    appState_.chooseStudyFileToImport();
+}
+
 void MyStudiesBrowserActions::exportSelectedStudies() {
     const std::vector<StudyEntry> entries = model_.selectedStudiesInTableOrder();
     if (!entries.empty())
@@ -109,11 +125,6 @@ void MyStudiesBrowserActions::confirmDeleteStudy(const StudyEntry& entry) {
 
 void MyStudiesBrowserActions::requestNewStudy() {
     appState_.ui().setShowNewStudyPrompt(true);
-}
-
-void MyStudiesBrowserActions::openStatistics(const StudyEntry& entry) {
-    appState_.ui().setRepertoireStatsEntry(entry);
-    appState_.ui().setShowRepertoireStats(true);
 }
 
 } // namespace corvane

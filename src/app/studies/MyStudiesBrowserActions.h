@@ -2,13 +2,16 @@
 
 #include "core/studies/StudyEntry.h"
 
+#include <QUuid>
+
 namespace corvane {
 
 class AppState;
 class MyStudiesBrowserModel;
 
 // What the studies browser asks of the application for its selected
-// studies: opening, exporting, deleting, and raising the new-study prompt.
+// studies: opening, exporting, deleting, and raising the new-study prompt,
+// the statistics sheet and the import sheet.
 class MyStudiesBrowserActions {
   public:
     MyStudiesBrowserActions(AppState& appState, MyStudiesBrowserModel& model);
@@ -21,8 +24,11 @@ class MyStudiesBrowserActions {
     void confirmDeleteSelectedStudies();
     void confirmDeleteStudy(const StudyEntry& entry);
     void requestNewStudy();
-    // Raises the flags from which the main window shows the study's statistics sheet.
-    void openStatistics(const StudyEntry& entry);
+    // Raises the statistics sheet of the study; an unknown id raises nothing.
+    void openStatistics(const QUuid& studyID);
+    void importFromLichess();
+    // The file's games come back as a preview, which the import sheet shows.
+    void importFromPGNFile();
 
   private:
     AppState& appState_;

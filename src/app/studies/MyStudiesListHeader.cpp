@@ -228,12 +228,11 @@ void MyStudiesListHeader::fillSortMenu(QMenu& menu) {
 
 void MyStudiesListHeader::fillImportMenu(QMenu& menu) {
     menu.clear();
-    // The import sheet is not presented by the main window yet: offering it would lead nowhere.
-    menu.addAction(SymbolIcons::icon(QStringLiteral("globe")), QStringLiteral("Depuis Lichess…"))
-        ->setEnabled(false);
-    menu.addAction(SymbolIcons::icon(QStringLiteral("doc.badge.plus")),
-                   QStringLiteral("Depuis un fichier PGN…"))
-        ->setEnabled(false);
+    connect(menu.addAction(SymbolIcons::icon(QStringLiteral("globe")), QStringLiteral("Depuis Lichess…")),
+            &QAction::triggered, this, [this] { actions_.importFromLichess(); });
+    connect(menu.addAction(SymbolIcons::icon(QStringLiteral("doc.badge.plus")),
+                           QStringLiteral("Depuis un fichier PGN…")),
+            &QAction::triggered, this, [this] { actions_.importFromPGNFile(); });
 }
 
 void MyStudiesListHeader::fillMoveMenu(QMenu& menu) {

@@ -314,8 +314,6 @@ void StudyDetailPane::rebuild() {
                      QStringLiteral("graduationcap.fill"));
     statistics_ = command(QStringLiteral("corvane.myStudies.detail.statistics"),
                           QStringLiteral("Statistiques"), QStringLiteral("chart.bar.xaxis"));
-    // No sheet answers the request yet.
-    statistics_->setEnabled(false);
     connect(open_, &QPushButton::clicked, this, [this, study] { appState_.openStudy(study); });
     connect(drill_, &QPushButton::clicked, this, [this, study] {
         TrainingLaunchers::startTraining(appState_, study, nullptr, TrainingMode::all);

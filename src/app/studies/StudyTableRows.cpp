@@ -164,7 +164,7 @@ Menu studyRowMenu(const StudyEntry& study, AppState& appState, MyStudiesBrowserM
                                 TrainingLaunchers::startTraining(appState, study, nullptr, TrainingMode::all);
                             }),
             MenuEntry::item(QStringLiteral("Voir les statistiques"),
-                            [&actions, study] { actions.openStatistics(study); }),
+                            [&actions, study] { actions.openStatistics(study.id); }),
             MenuEntry::separator(),
             MenuEntry::submenu(QStringLiteral("Côté joué"), std::move(colors)),
             MenuEntry::separator(),

@@ -9,6 +9,7 @@
 #include "app/look/ToastHost.h"
 #include "app/packs/PackWindowRoots.h"
 #include "app/state/AppState.h"
+#include "app/studies/StudyImportSheet.h"
 #include "app/windows/AppWindow.h"
 #include "app/windows/MainWindowRoot.h"
 #include "app/windows/sheets/BatchProgressSheet.h"
@@ -220,6 +221,14 @@ void AppNavigator::showHub() {
     seams.chooseStudyFileToImport = [this] { appState_.chooseStudyFileToImport(); };
     seams.promptOpenGameURL = [this] { promptOpenGameURL(); };
     seams.choosePackToInstall = [this] { appState_.openPackPanel(); };
+    seams.importLichessStudySheet = [this](QWidget* parent,
+                                           const LichessStudyImporter::Preview* preview) -> QWidget* {
+        // The main window presents them while it is in front.
+        if (!panel_ || !panel_->isVisible())
+            return nullptr;
+        return StudyImportSheet::make(appState_, lichessStudyFetcher,
+                                      preview ? std::optional(*preview) : std::nullopt, parent, {});
+    };
     if (welcomeSeams)
         welcomeSeams(seams);
     hub->setCentralWidget(new WelcomeView(appState_, *this, std::move(seams), hub));

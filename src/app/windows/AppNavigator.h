@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/state/LichessStudyDownload.h"
 #include "app/state/MainWindowMode.h"
 #include "app/state/Navigator.h"
 #include "app/windows/AppWindow.h"
@@ -137,6 +138,8 @@ class AppNavigator : public Navigator {
     std::function<void()> quitApplication;
     // Lets the screens built later, and tests, fill what the hub's verbs lead to.
     std::function<void(WelcomeSeams&)> welcomeSeams;
+    // Downloads a Lichess study for the import sheets; none until the application installs it.
+    LichessStudyImporter::Fetcher lichessStudyFetcher;
 
   signals:
     void modeChanged();

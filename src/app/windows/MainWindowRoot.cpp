@@ -6,8 +6,13 @@
 #include "app/look/ToastCenter.h"
 #include "app/look/ToastHost.h"
 #include "app/state/AppState.h"
+#include "app/state/TrainingLaunchers.h"
 #include "app/statistics/InsightsView.h"
+#include "app/studies/RepertoireStatsModel.h"
+#include "app/studies/RepertoireStatsView.h"
+#include "app/studies/StudyImportSheet.h"
 #include "app/windows/AppNavigator.h"
+#include "app/windows/AppWindow.h"
 #include "app/windows/Placeholders.h"
 #include "app/windows/sheets/NewStudyPrompt.h"
 #include "app/windows/sheets/StudySnapshotsSheet.h"
@@ -31,6 +36,14 @@ MainWindowRoot::MainWindowRoot(AppState& appState, AppNavigator& navigator, QWid
     connect(&appState.ui(), &UIFlagsStore::showOpenGameURLChanged, this, &MainWindowRoot::presentOpenGameURL);
     connect(&appState.ui(), &UIFlagsStore::showKeyboardShortcutsChanged, this,
             &MainWindowRoot::presentKeyboardShortcuts);
+    connect(&appState.ui(), &UIFlagsStore::showRepertoireStatsChanged, this,
+            &MainWindowRoot::presentRepertoireStats);
+    connect(&appState.ui(), &UIFlagsStore::repertoireStatsEntryChanged, this,
+            &MainWindowRoot::presentRepertoireStats);
+    connect(&appState.ui(), &UIFlagsStore::showImportLichessStudyChanged, this,
+            &MainWindowRoot::presentStudyImports);
+    connect(&appState.ui(), &UIFlagsStore::studyFileImportPreviewChanged, this,
+            &MainWindowRoot::presentStudyImports);
     showMode();
     if (ToastCenter* toasts = appState.services().toasts)
         new ToastHost(*toasts, this);
@@ -43,6 +56,10 @@ MainWindowRoot::MainWindowRoot(AppState& appState, AppNavigator& navigator, QWid
         QMetaObject::invokeMethod(this, &MainWindowRoot::presentOpenGameURL, Qt::QueuedConnection);
     if (appState.ui().showKeyboardShortcuts())
         QMetaObject::invokeMethod(this, &MainWindowRoot::presentKeyboardShortcuts, Qt::QueuedConnection);
+    if (appState.ui().showRepertoireStats())
+        QMetaObject::invokeMethod(this, &MainWindowRoot::presentRepertoireStats, Qt::QueuedConnection);
+    if (appState.ui().showImportLichessStudy() || appState.ui().studyFileImportPreview())
+        QMetaObject::invokeMethod(this, &MainWindowRoot::presentStudyImports, Qt::QueuedConnection);
 }
 
 void MainWindowRoot::showMode() {
@@ -193,6 +210,102 @@ void MainWindowRoot::presentKeyboardShortcuts() {
         window());
     keyboardShortcutsSheet_ = sheet;
     sheet->open();
+}
+
+void MainWindowRoot::presentRepertoireStats() {
+    UIFlagsStore& ui = appState_.ui();
+    const std::optional<StudyEntry>& entry = ui.repertoireStatsEntry();
+    const bool wanted = ui.showRepertoireStats() && entry;
+    if (repertoireStatsView_ && (!wanted || !(repertoireStatsView_->model().study() == *entry))) {
+        repertoireStatsView_->hide();
+        repertoireStatsView_->deleteLater();
+        repertoireStatsView_ = nullptr;
+    }
+    if (!wanted) {
+        // A flag without a study shows nothing and must not stay raised.
+        if (ui.showRepertoireStats())
+            ui.setShowRepertoireStats(false);
+        return;
+    }
+    if (repertoireStatsView_) {
+        repertoireStatsView_->raise();
+        repertoireStatsView_->activateWindow();
+        return;
+    }
+    const StudyEntry study = *entry;
+    std::shared_ptr<GameDocument> document;
+    try {
+        document = appState_.studiesStore().document(study);
+    } catch (...) {
+    }
+    if (!document) {
+        ui.setShowRepertoireStats(false);
+        return;
+    }
+    auto* model = new RepertoireStatsModel(study, document, appState_.studiesStore().drillState());
+    QPointer<AppState> state(&appState_);
+    auto* sheet = new RepertoireStatsView(
+        *model, &appState_.settings(),
+        [state, study, document](const QUuid& nodeID) {
+            if (!state)
+                return;
+            state->ui().setShowRepertoireStats(false);
+            state->ui().setRepertoireStatsEntry(std::nullopt);
+            TrainingLaunchers::startTraining(*state, study, document, TrainingMode::all, nodeID);
+        },
+        [state] {
+            if (state)
+                state->ui().setShowRepertoireStats(false);
+        },
+        window());
+    model->setParent(sheet);
+    repertoireStatsView_ = sheet;
+    // The run belongs to the state: closing the sheet does not stop it.
+    model->start(appState_, RepertoireIngestion::sourcesOf(appState_));
+    sheet->open();
+}
+
+void MainWindowRoot::presentStudyImports() {
+    UIFlagsStore& ui = appState_.ui();
+    const auto drop = [](QPointer<StudyImportSheet>& sheet) {
+        if (!sheet)
+            return;
+        sheet->hide();
+        sheet->deleteLater();
+        sheet = nullptr;
+    };
+    if (!ui.showImportLichessStudy())
+        drop(lichessImportSheet_);
+    if (!ui.studyFileImportPreview())
+        drop(fileImportSheet_);
+    // The hub presents them while it is in front.
+    if (AppWindow* hub = navigator_.panel(); hub && hub->isVisible())
+        return;
+    QPointer<AppState> state(&appState_);
+    if (ui.showImportLichessStudy()) {
+        if (lichessImportSheet_) {
+            lichessImportSheet_->raise();
+        } else {
+            lichessImportSheet_ = StudyImportSheet::make(appState_, navigator_.lichessStudyFetcher,
+                                                         std::nullopt, window(), [state] {
+                                                             if (state)
+                                                                 state->ui().setShowImportLichessStudy(false);
+                                                         });
+            lichessImportSheet_->open();
+        }
+    }
+    if (ui.studyFileImportPreview()) {
+        if (fileImportSheet_) {
+            fileImportSheet_->raise();
+        } else {
+            fileImportSheet_ = StudyImportSheet::make(
+                appState_, navigator_.lichessStudyFetcher, ui.studyFileImportPreview(), window(), [state] {
+                    if (state)
+                        state->ui().setStudyFileImportPreview(std::nullopt);
+                });
+            fileImportSheet_->open();
+        }
+    }
 }
 
 void MainWindowRoot::createStudy() {

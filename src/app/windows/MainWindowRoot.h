@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/studies/RepertoireStatsView.h"
+#include "app/studies/StudyImportSheet.h"
 #include "app/windows/sheets/KeyboardShortcutsSheet.h"
 #include "app/windows/sheets/NewStudyPrompt.h"
 #include "app/windows/sheets/OpenGameURLSheet.h"
@@ -35,6 +37,11 @@ class MainWindowRoot : public QWidget {
     OpenGameURLSheet* openGameURLSheet() const { return openGameURLSheet_; }
     // The shortcuts reference while the interface flag asks for it.
     KeyboardShortcutsSheet* keyboardShortcutsSheet() const { return keyboardShortcutsSheet_; }
+    // The statistics sheet of the interface flag's study, while it is shown.
+    RepertoireStatsView* repertoireStatsView() const { return repertoireStatsView_; }
+    // The study import sheets of the interface flags: Lichess, and a PGN file's preview.
+    StudyImportSheet* lichessImportSheet() const { return lichessImportSheet_; }
+    StudyImportSheet* fileImportSheet() const { return fileImportSheet_; }
 
     // The title a blank new-study title becomes.
     static QString untitledStudyTitle() { return QStringLiteral("Étude sans titre"); }
@@ -47,6 +54,8 @@ class MainWindowRoot : public QWidget {
     void presentStudySnapshots();
     void presentOpenGameURL();
     void presentKeyboardShortcuts();
+    void presentRepertoireStats();
+    void presentStudyImports();
 
     AppState& appState_;
     AppNavigator& navigator_;
@@ -58,6 +67,9 @@ class MainWindowRoot : public QWidget {
     QPointer<StudySnapshotsSheet> studySnapshotsSheet_;
     QPointer<OpenGameURLSheet> openGameURLSheet_;
     QPointer<KeyboardShortcutsSheet> keyboardShortcutsSheet_;
+    QPointer<RepertoireStatsView> repertoireStatsView_;
+    QPointer<StudyImportSheet> lichessImportSheet_;
+    QPointer<StudyImportSheet> fileImportSheet_;
 };
 
 class MainView;

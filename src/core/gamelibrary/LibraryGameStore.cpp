@@ -498,14 +498,13 @@ std::optional<QString> LibraryGameStore::dominantPlayer(const QUuid& folderID) c
 // ---- Tags and matching -------------------------------------------------------------
 
 template <class Change> void LibraryGameStore::changeGame(const QUuid& gameID, Change change) {
-    const auto it = std::find_if(games_.cbegin(), games_.cend(),
-                                 [&](const LibraryGame& game) { return game.id() == gameID; });
-    if (it == games_.cend())
+    const std::optional<qsizetype> position = positionOf(gameID);
+    if (!position)
         return;
-    LibraryGame game = *it;
+    LibraryGame game = games_.at(*position);
     if (!change(game))
         return;
-    replaceGameAt(it - games_.cbegin(), std::move(game));
+    replaceGameAt(*position, std::move(game));
     saves_.scheduleSave();
 }
 

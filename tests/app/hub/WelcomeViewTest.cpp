@@ -244,10 +244,9 @@ TEST_F(WelcomeViewTest, VerbsCarryTheirIdentifiersAndLeadWhereTheySay) {
     }
     for (int i = 1; i < rows.size(); ++i)
         EXPECT_LT(rows[i - 1]->mapTo(view, QPoint()).y(), rows[i]->mapTo(view, QPoint()).y()) << ids[i];
-    // What verbs 5 and 6 lead to is not there yet: greyed, as in the File menu.
     EXPECT_TRUE(rows[3]->isEnabled()) << "the link sheet";
     for (int i = 4; i < 6; ++i)
-        EXPECT_FALSE(rows[i]->isEnabled()) << ids[i];
+        EXPECT_TRUE(rows[i]->isEnabled()) << ids[i] << ": the study import sheet";
     ASSERT_TRUE(rows[6]->isEnabled()) << "the pack panel";
     int packPanels = 0;
     state.panels().openPack = [&]() -> std::optional<QString> {

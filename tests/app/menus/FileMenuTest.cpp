@@ -410,8 +410,8 @@ TEST_F(FileMenuTest, AnOnlineRecentReopensThroughTheResolverAndOfflineOnlySaysSo
 TEST_F(FileMenuTest, TheStudyItemsFollowTheFocusedGameAndWhetherTheStoreHoldsItsStudy) {
     EXPECT_FALSE(item("saveAsStudy")->isEnabled());
     EXPECT_FALSE(item("studySnapshots")->isEnabled());
-    // Waits for the study import sheet.
-    EXPECT_FALSE(item("importStudies")->isEnabled());
+    EXPECT_TRUE(item("importStudies")->isEnabled());
+    EXPECT_TRUE(item("importLichessStudy")->isEnabled());
 
     open("[White \"Ann\"]\n[Black \"Lee\"]\n\n1. e4 e5 *\n");
     EXPECT_TRUE(item("saveAsStudy")->isEnabled());

@@ -215,8 +215,13 @@ TEST_F(MyStudiesListHeaderTest, MenusSortMoveAndCreate) {
     EXPECT_EQ(checked(), QStringList{"Couleur"});
 
     showMenu(header->importButton());
-    for (const QAction* action : header->importButton()->menu()->actions())
-        EXPECT_FALSE(action->isEnabled()) << "no import sheet to present yet";
+    const QList<QAction*> imports = header->importButton()->menu()->actions();
+    EXPECT_EQ(texts(*header->importButton()->menu()),
+              (QStringList{"Depuis Lichess…", "Depuis un fichier PGN…"}));
+    ASSERT_EQ(imports.size(), 2);
+    imports[0]->trigger();
+    EXPECT_TRUE(state.ui().showImportLichessStudy());
+    state.ui().setShowImportLichessStudy(false);
 
     QMenu& move = *header->moveButton()->menu();
     showMenu(header->moveButton());

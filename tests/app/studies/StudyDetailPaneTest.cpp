@@ -219,7 +219,11 @@ TEST_F(StudyDetailPaneTest, CommandsOpenAndDrillTheStudy) {
     ASSERT_TRUE(view);
     StudyDetailPane* pane = select(view, "Six");
     ASSERT_TRUE(pane);
-    EXPECT_FALSE(pane->statisticsButton()->isEnabled()) << "no sheet answers it yet";
+    ASSERT_TRUE(pane->statisticsButton()->isEnabled());
+    pane->statisticsButton()->click();
+    EXPECT_TRUE(state.ui().showRepertoireStats());
+    EXPECT_EQ(state.ui().repertoireStatsEntry(), std::optional<StudyEntry>(entryOf("Six")));
+    state.ui().setShowRepertoireStats(false);
     const auto before = state.sessionsStore().sessions().size();
     pane->openButton()->click();
     EXPECT_EQ(state.sessionsStore().sessions().size(), before + 1);

@@ -1,0 +1,527 @@
+#include "app/studies/StudyImportSheet.h"
+
+#include "app/look/AppTooltip.h"
+#include "app/look/Appearance.h"
+#include "app/look/BusyIndicator.h"
+#include "app/look/Palette.h"
+#include "app/look/SymbolIcons.h"
+#include "app/look/TextColor.h"
+#include "app/look/Typography.h"
+#include "app/state/AppState.h"
+#include "app/studies/StudyImportModel.h"
+#include "app/widgets/BrowserDivider.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
+
+namespace corvane {
+
+namespace {
+
+// Drawn dark whatever the application's appearance.
+QColor dark(const AdaptiveColor& color) {
+    return color.resolve(ColorScheme::dark);
+}
+
+const AdaptiveColor& primaryText = Palette::textTitle;
+const AdaptiveColor& bodyText = Palette::textPrimary;
+const AdaptiveColor& secondaryText = Palette::textTertiary;
+const AdaptiveColor& fieldBackground = Palette::surfaceRaised;
+const AdaptiveColor& barBackground = Palette::backgroundDeep;
+
+QLabel* text(const QString& value, const QFont& font, const AdaptiveColor& color, QWidget* parent) {
+    auto* label = new QLabel(value, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    setTextColor(label, dark(color));
+    return label;
+}
+
+QLabel* symbol(const QString& name, int points, const QColor& tint, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setPixmap(SymbolIcons::pixmap(name, points, tint, parent->devicePixelRatioF()));
+    return label;
+}
+
+QWidget* bar(QWidget* parent, int vertical) {
+    auto* widget = new QWidget(parent);
+    widget->setAutoFillBackground(true);
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, dark(barBackground));
+    widget->setPalette(p);
+    auto* row = new QHBoxLayout(widget);
+    row->setContentsMargins(20, vertical, 20, vertical);
+    return widget;
+}
+
+// A chapter's row: a rounded rectangle in the field background.
+class ChapterRowFrame : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dark(fieldBackground));
+        painter.drawRoundedRect(QRectF(rect()), 3, 3);
+    }
+};
+
+} // namespace
+
+StudyImportSheet* StudyImportSheet::make(AppState& appState, LichessStudyImporter::Fetcher fetch,
+                                         std::optional<LichessStudyImporter::Preview> preview,
+                                         QWidget* parent, std::function<void()> closed) {
+    QPointer<AppState> state(&appState);
+    auto* model = new StudyImportModel(
+        std::move(preview), std::move(fetch),
+        [state](const LichessStudyImporter::Preview& taken, const StudyImportModel::ColorOverrides& colors) {
+            return state ? state->importStudies(taken, colors) : 0;
+        });
+    auto holder = std::make_shared<QPointer<StudyImportSheet>>();
+    auto* sheet = new StudyImportSheet(
+        *model, appState.services().tooltips,
+        [holder, closed = std::move(closed)] {
+            if (StudyImportSheet* shown = *holder) {
+                shown->hide();
+                shown->deleteLater();
+            }
+            if (closed)
+                closed();
+        },
+        parent);
+    *holder = sheet;
+    model->setParent(sheet);
+    return sheet;
+}
+
+StudyImportSheet::StudyImportSheet(StudyImportModel& model, AppTooltips* tooltips,
+                                   std::function<void()> onClose, QWidget* parent)
+    : QDialog(parent), model_(model), onClose_(std::move(onClose)) {
+    setObjectName(QStringLiteral("corvane.studyImport"));
+    WindowAppearance::attach(this, nullptr, WindowAppearance::Mode::alwaysDark);
+    ensurePolished();
+    setWindowTitle(model.title());
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(560);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    QWidget* header = bar(this, 14);
+    auto* headerRow = static_cast<QHBoxLayout*>(header->layout());
+    headerRow->setSpacing(10);
+    headerRow->addWidget(symbol(QStringLiteral("books.vertical.fill"), 18, dark(Palette::accent), header));
+    QLabel* title = text(model.title(), Typography::semibold16(), primaryText, header);
+    title->setObjectName(QStringLiteral("corvane.studyImport.title"));
+    headerRow->addWidget(title);
+    headerRow->addStretch(1);
+    close_ = new QToolButton(header);
+    close_->setObjectName(QStringLiteral("corvane.studyImport.close"));
+    close_->setAutoRaise(true);
+    close_->setFixedSize(24, 24);
+    close_->setIcon(
+        QIcon(SymbolIcons::pixmap(QStringLiteral("xmark"), 13, dark(secondaryText), devicePixelRatioF())));
+    close_->setAccessibleName(QStringLiteral("Fermer"));
+    connect(close_, &QToolButton::clicked, this, &StudyImportSheet::reject);
+    headerRow->addWidget(close_);
+    column->addWidget(header);
+    column->addWidget(new BrowserDivider(Qt::Horizontal, Palette::border, this));
+
+    pages_ = new QStackedWidget(this);
+    inputPage_ = buildInput();
+    if (tooltips)
+        tooltips->give(paste_, QStringLiteral("Coller depuis le presse-papiers"));
+    loadingPage_ = buildBusy(QStringLiteral("Téléchargement depuis Lichess…"));
+    previewPage_ = buildPreview();
+    importingPage_ = buildBusy(QStringLiteral("Création des études…"));
+    donePage_ = buildDone();
+    for (QWidget* page : {inputPage_, loadingPage_, previewPage_, importingPage_, donePage_})
+        pages_->addWidget(page);
+    column->addWidget(pages_);
+    column->addWidget(new BrowserDivider(Qt::Horizontal, Palette::border, this));
+    footer_ = bar(this, 12);
+    column->addWidget(footer_);
+
+    connect(&model, &StudyImportModel::changed, this, &StudyImportSheet::refresh);
+    connect(&model, &StudyImportModel::focusRequested, this, [this] { field_->setFocus(); });
+    refresh();
+}
+
+QWidget* StudyImportSheet::buildInput() {
+    auto* page = new QWidget(pages_);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    QLabel* explanation =
+        text(QStringLiteral("Collez l'URL d'une étude Lichess (publique ou privée) ou son ID (8 caractères). "
+                            "Les études privées nécessitent un compte Lichess connecté."),
+             Typography::regular13(), bodyText, page);
+    explanation->setWordWrap(true);
+    column->addWidget(explanation);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    field_ = new QLineEdit(page);
+    field_->setObjectName(QStringLiteral("corvane.studyImport.field"));
+    field_->setAccessibleName(QStringLiteral("Adresse ou identifiant de l'étude Lichess"));
+    field_->setFont(Typography::regular13());
+    field_->setPlaceholderText(QStringLiteral("https://lichess.org/study/…  ou  abc12345"));
+    field_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                                         "border-radius: 6px; padding: 8px 12px; }"
+                                         "QLineEdit:focus { border-color: %4; }")
+                              .arg(dark(fieldBackground).name(), dark(primaryText).name(),
+                                   dark(Palette::borderEmphasis).name(), dark(Palette::accent).name()));
+    connect(field_, &QLineEdit::textEdited, &model_, &StudyImportModel::setInput);
+    // Return runs the load whatever the button's state: an empty field says why.
+    connect(field_, &QLineEdit::returnPressed, &model_, &StudyImportModel::loadStudy);
+    row->addWidget(field_, 1);
+    paste_ = new QPushButton(page);
+    paste_->setObjectName(QStringLiteral("corvane.studyImport.paste"));
+    paste_->setAutoDefault(false);
+    paste_->setIcon(QIcon(
+        SymbolIcons::pixmap(QStringLiteral("doc.on.clipboard"), 13, dark(primaryText), devicePixelRatioF())));
+    paste_->setIconSize(QSize(13, 13));
+    paste_->setFixedSize(38, 36);
+    paste_->setAccessibleName(QStringLiteral("Coller depuis le presse-papiers"));
+    connect(paste_, &QPushButton::clicked, this, &StudyImportSheet::pasteFromClipboard);
+    row->addWidget(paste_);
+    column->addLayout(row);
+
+    auto* status = new QWidget(page);
+    status->setFixedHeight(16);
+    auto* statusRow = new QHBoxLayout(status);
+    statusRow->setContentsMargins(0, 0, 0, 0);
+    statusRow->setSpacing(6);
+    statusIcon_ = symbol(QStringLiteral("exclamationmark.triangle.fill"), 11, dark(Palette::danger), status);
+    statusRow->addWidget(statusIcon_);
+    statusDot_ = symbol(QStringLiteral("circle.fill"), 7, dark(Palette::accent), status);
+    statusRow->addWidget(statusDot_);
+    statusText_ = text(QString(), Typography::regular11(), bodyText, status);
+    statusText_->setObjectName(QStringLiteral("corvane.studyImport.status"));
+    statusRow->addWidget(statusText_, 1);
+    column->addWidget(status);
+    return page;
+}
+
+QWidget* StudyImportSheet::buildBusy(const QString& message) {
+    auto* page = new QWidget(pages_);
+    page->setMinimumHeight(80 + 40);
+    auto* row = new QHBoxLayout(page);
+    row->setContentsMargins(20, 20, 20, 20);
+    row->setSpacing(8);
+    row->addWidget(new BusyIndicator(12, page));
+    row->addWidget(text(message, Typography::regular13(), bodyText, page));
+    row->addStretch(1);
+    return page;
+}
+
+QWidget* StudyImportSheet::buildPreview() {
+    auto* page = new QWidget(pages_);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(12);
+    auto* heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    heading->addWidget(symbol(QStringLiteral("books.vertical.fill"), 16, dark(Palette::accent), page));
+    studyName_ = text(QString(), Typography::semibold16(), primaryText, page);
+    studyName_->setObjectName(QStringLiteral("corvane.studyImport.studyName"));
+    heading->addWidget(studyName_);
+    chapterCount_ = text(QString(), Typography::regular11(), secondaryText, page);
+    chapterCount_->setObjectName(QStringLiteral("corvane.studyImport.chapterCount"));
+    heading->addWidget(chapterCount_, 0, Qt::AlignBaseline);
+    heading->addStretch(1);
+    column->addLayout(heading);
+
+    noticeRow_ = new QWidget(page);
+    auto* notice = new QHBoxLayout(noticeRow_);
+    notice->setContentsMargins(0, 0, 0, 0);
+    notice->setSpacing(8);
+    notice->addWidget(symbol(QStringLiteral("folder.badge.plus"), 13, dark(secondaryText), noticeRow_));
+    notice_ = text(QString(), Typography::regular11(), bodyText, noticeRow_);
+    notice_->setObjectName(QStringLiteral("corvane.studyImport.folderNotice"));
+    notice_->setWordWrap(true);
+    notice->addWidget(notice_, 1);
+    selectAll_ = new QPushButton(noticeRow_);
+    selectAll_->setObjectName(QStringLiteral("corvane.studyImport.selectAll"));
+    selectAll_->setFlat(true);
+    selectAll_->setAutoDefault(false);
+    selectAll_->setFont(Typography::regular11());
+    selectAll_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; }")
+                                  .arg(dark(Palette::accent).name()));
+    connect(selectAll_, &QPushButton::clicked, &model_, &StudyImportModel::toggleSelectAll);
+    notice->addWidget(selectAll_);
+    column->addWidget(noticeRow_);
+
+    auto* scroll = new QScrollArea(page);
+    scroll->setObjectName(QStringLiteral("corvane.studyImport.chapters"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMaximumHeight(300);
+    chapterHost_ = new QWidget(scroll);
+    chapterList_ = new QVBoxLayout(chapterHost_);
+    chapterList_->setContentsMargins(0, 0, 0, 0);
+    chapterList_->setSpacing(6);
+    scroll->setWidget(chapterHost_);
+    column->addWidget(scroll);
+    return page;
+}
+
+QWidget* StudyImportSheet::buildDone() {
+    auto* page = new QWidget(pages_);
+    page->setMinimumHeight(140 + 40);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(8);
+    column->addStretch(1);
+    doneIcon_ = new QLabel(page);
+    doneIcon_->setObjectName(QStringLiteral("corvane.studyImport.doneIcon"));
+    column->addWidget(doneIcon_, 0, Qt::AlignHCenter);
+    doneCount_ = text(QString(), Typography::semibold16(), primaryText, page);
+    doneCount_->setObjectName(QStringLiteral("corvane.studyImport.doneCount"));
+    column->addWidget(doneCount_, 0, Qt::AlignHCenter);
+    QLabel* hint = text(QStringLiteral("Vous pouvez les retrouver dans Mes parties → sidebar Études."),
+                        Typography::regular11(), secondaryText, page);
+    hint->setAlignment(Qt::AlignHCenter);
+    column->addWidget(hint, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return page;
+}
+
+void StudyImportSheet::rebuildChapters() {
+    for (const ChapterRow& row : rows_) {
+        row.row->hide();
+        chapterList_->removeWidget(row.row);
+        row.row->deleteLater();
+    }
+    rows_.clear();
+    const std::optional<LichessStudyImporter::Preview>& preview = model_.preview();
+    shownPreview_ = preview ? preview->id : QUuid();
+    if (!preview)
+        return;
+    for (const LichessStudyImporter::Chapter& chapter : preview->chapters) {
+        ChapterRow made;
+        made.id = chapter.id;
+        made.row = new ChapterRowFrame(chapterHost_);
+        made.row->setObjectName(QStringLiteral("corvane.studyImport.chapter"));
+        auto* line = new QHBoxLayout(made.row);
+        line->setContentsMargins(8, 6, 8, 6);
+        line->setSpacing(8);
+        made.check = new QCheckBox(made.row);
+        made.check->setAccessibleName(chapter.title);
+        connect(made.check, &QCheckBox::toggled, &model_,
+                [this, id = chapter.id](bool on) { model_.setSelected(id, on); });
+        line->addWidget(made.check);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        made.title = text(chapter.title, Typography::medium13(), primaryText, made.row);
+        made.title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        texts->addWidget(made.title);
+        made.detected = text(StudyImportModel::detectedColorText(chapter.detectedColor),
+                             Typography::sized(10, QFont::Normal), secondaryText, made.row);
+        texts->addWidget(made.detected);
+        line->addLayout(texts, 1);
+        made.picker = new QWidget(made.row);
+        made.picker->setFixedWidth(220);
+        auto* segments = new QHBoxLayout(made.picker);
+        segments->setContentsMargins(0, 0, 0, 0);
+        segments->setSpacing(0);
+        made.sides = new QButtonGroup(made.picker);
+        const QString names[] = {QStringLiteral("Blancs"), QStringLiteral("Noirs"), QStringLiteral("Auto")};
+        for (int i = 0; i < 3; ++i) {
+            auto* segment = new QPushButton(names[i], made.picker);
+            segment->setCheckable(true);
+            segment->setAutoDefault(false);
+            segment->setFont(Typography::regular11());
+            made.sides->addButton(segment, i);
+            segments->addWidget(segment);
+        }
+        connect(made.sides, &QButtonGroup::idClicked, &model_, [this, id = chapter.id](int segment) {
+            model_.setColor(id, segment == 0   ? std::optional(chess::Color::white)
+                                : segment == 1 ? std::optional(chess::Color::black)
+                                               : std::nullopt);
+        });
+        line->addWidget(made.picker);
+        made.row->setGraphicsEffect(new QGraphicsOpacityEffect(made.row));
+        chapterList_->addWidget(made.row);
+        rows_.push_back(made);
+    }
+    // The list shows every row up to 300 points, then scrolls.
+    if (auto* scroll = qobject_cast<QScrollArea*>(chapterHost_->parentWidget()->parentWidget()))
+        if (!rows_.empty())
+            scroll->setMinimumHeight(std::min(
+                300, int(rows_.size()) * (rows_.front().row->sizeHint().height() + chapterList_->spacing())));
+}
+
+int StudyImportSheet::segmentOf(const ChapterRow& row) {
+    return row.sides->checkedId();
+}
+
+std::vector<QPushButton*> StudyImportSheet::footerButtons() const {
+    return footerButtons_;
+}
+
+void StudyImportSheet::keyPressEvent(QKeyEvent* event) {
+    // Escape closes only where the footer offers a cancel; Return is the prominent button's.
+    if (event->key() == Qt::Key_Escape) {
+        const std::vector<StudyImportModel::Button> buttons = model_.footerButtons();
+        if (std::any_of(buttons.cbegin(), buttons.cend(), [](const auto& button) { return button.cancel; }))
+            reject();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void StudyImportSheet::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (std::exchange(adopted_, true))
+        return;
+    model_.adoptInitialPreview();
+}
+
+void StudyImportSheet::refresh() {
+    using Phase = StudyImportModel::Phase;
+    switch (model_.phase()) {
+    case Phase::input:
+        pages_->setCurrentWidget(inputPage_);
+        break;
+    case Phase::loading:
+        pages_->setCurrentWidget(loadingPage_);
+        break;
+    case Phase::preview:
+        pages_->setCurrentWidget(previewPage_);
+        model_.initializeSelection();
+        break;
+    case Phase::importing:
+        pages_->setCurrentWidget(importingPage_);
+        break;
+    case Phase::done:
+        pages_->setCurrentWidget(donePage_);
+        break;
+    }
+
+    if (field_->text() != model_.input())
+        field_->setText(model_.input());
+    const bool error = model_.errorMessage().has_value();
+    statusIcon_->setVisible(error);
+    statusDot_->setVisible(!error && model_.detectedID().has_value());
+    statusText_->setText(model_.statusText());
+    setTextColor(statusText_, dark(error ? Palette::danger : bodyText));
+
+    const std::optional<LichessStudyImporter::Preview>& preview = model_.preview();
+    if ((preview ? preview->id : QUuid()) != shownPreview_)
+        rebuildChapters();
+    if (preview) {
+        studyName_->setText(preview->studyName);
+        chapterCount_->setText(model_.chapterCountText());
+        noticeRow_->setVisible(model_.showsFolderNotice());
+        notice_->setText(model_.folderNotice());
+        selectAll_->setText(model_.selectAllTitle());
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            const ChapterRow& row = rows_[i];
+            const LichessStudyImporter::Chapter& chapter = preview->chapters[qsizetype(i)];
+            const bool on = model_.isSelected(row.id);
+            const QSignalBlocker quiet(row.check);
+            row.check->setChecked(on);
+            static_cast<QGraphicsOpacityEffect*>(row.row->graphicsEffect())->setOpacity(on ? 1.0 : 0.55);
+            setTextColor(row.title, dark(on ? primaryText : secondaryText));
+            row.picker->setEnabled(on);
+            const std::optional<chess::Color> side = model_.effectiveColor(chapter);
+            row.sides->button(!side ? 2 : *side == chess::Color::white ? 0 : 1)->setChecked(true);
+        }
+    }
+
+    const int count = model_.importedCount();
+    doneIcon_->setPixmap(SymbolIcons::pixmap(
+        count > 0 ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"),
+        36, dark(count > 0 ? Palette::success : Palette::danger), devicePixelRatioF()));
+    doneCount_->setText(StudyImportModel::doneText(count));
+    refreshFooter();
+    adjustSize();
+}
+
+void StudyImportSheet::refreshFooter() {
+    auto* row = static_cast<QHBoxLayout*>(footer_->layout());
+    const std::vector<StudyImportModel::Button> wanted = model_.footerButtons();
+    std::vector<QPushButton*>& shown = footerButtons_;
+    if (shown.size() != wanted.size()) {
+        // The clicked button may be among them: it goes once its signal is over.
+        for (QPushButton* button : shown) {
+            button->hide();
+            row->removeWidget(button);
+            button->deleteLater();
+        }
+        shown.clear();
+        if (row->count() == 0) {
+            row->setSpacing(8);
+            row->addStretch(1);
+        }
+        for (size_t i = 0; i < wanted.size(); ++i) {
+            auto* button = new QPushButton(footer_);
+            button->setObjectName(QStringLiteral("corvane.studyImport.footer%1").arg(i));
+            connect(button, &QPushButton::clicked, this, [this, i] {
+                const std::vector<StudyImportModel::Button> now = model_.footerButtons();
+                if (i >= now.size() || !now[i].enabled)
+                    return;
+                switch (now[i].action) {
+                case StudyImportModel::Action::close:
+                    reject();
+                    break;
+                case StudyImportModel::Action::load:
+                    model_.loadStudy();
+                    break;
+                case StudyImportModel::Action::back:
+                    model_.goBackToInput();
+                    break;
+                case StudyImportModel::Action::import:
+                    model_.startImport();
+                    break;
+                }
+            });
+            row->addWidget(button);
+            shown.push_back(button);
+        }
+    }
+    for (size_t i = 0; i < wanted.size(); ++i) {
+        shown[i]->setText(wanted[i].title);
+        shown[i]->setEnabled(wanted[i].enabled);
+        shown[i]->setAutoDefault(false);
+        shown[i]->setDefault(wanted[i].prominent);
+    }
+}
+
+void StudyImportSheet::pasteFromClipboard() {
+    const QString text = QApplication::clipboard()->text();
+    model_.paste(text.isNull() ? std::nullopt : std::optional<QString>(text));
+}
+
+void StudyImportSheet::reject() {
+    // The presenter decides; a second call after it dropped the sheet does nothing.
+    if (auto close = std::exchange(onClose_, nullptr))
+        close();
+}
+
+void StudyImportSheet::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), dark(Palette::background));
+}
+
+} // namespace corvane

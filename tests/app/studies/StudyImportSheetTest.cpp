@@ -1,0 +1,264 @@
+#include "app/studies/StudyImportSheet.h"
+
+#include "app/look/AppTooltip.h"
+#include "app/look/ToastCenter.h"
+#include "app/state/AppState.h"
+#include "app/studies/StudyImportModel.h"
+#include "app/windows/AppNavigator.h"
+#include "app/windows/AppWindow.h"
+#include "app/windows/MainWindowRoot.h"
+#include "core/settings/Settings.h"
+#include "core/studies/StudiesStore.h"
+#include "core/util/AtomicFile.h"
+#include "core/util/ToastSink.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <QToolButton>
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+using Preview = LichessStudyImporter::Preview;
+using Chapter = LichessStudyImporter::Chapter;
+using Phase = StudyImportModel::Phase;
+const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+
+Chapter chapter(const QString& title, const QString& moves,
+                std::optional<chess::Color> detected = std::nullopt) {
+    return Chapter{QUuid::createUuid(), title, detected, "[Event \"" + title + "\"]\n\n" + moves + "\n",
+                   std::nullopt};
+}
+
+// The main window over an empty studies store; downloads answered from a table.
+class StudyImportSheetTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        Settings::shared().setValue(QStringLiteral("tessalt.onboarding.seen"), true);
+        tooltips = std::make_unique<AppTooltips>(Settings::shared());
+        state.setServices({.settings = &Settings::shared(), .toasts = &toasts, .tooltips = tooltips.get()});
+        navigator = std::make_unique<AppNavigator>(state);
+        navigator->quitApplication = [] {};
+        navigator->lichessStudyFetcher = [this](const QString& id, LichessStudyImporter::FetchDone done) {
+            if (studies.contains(id))
+                done(studies.value(id), {});
+            else
+                done(std::nullopt, QStringLiteral("L'étude est vide ou inaccessible."));
+        };
+        toastSink().install(
+            [this](const QString& message, ToastLevel, const QString&, double) { toastMessages << message; });
+        QDir().mkpath(shots);
+        StudiesStore& store = state.studiesStore();
+        QDir(store.folder()).removeRecursively();
+        store.ensureFolder();
+        store.reload();
+        navigator->openMainWindow(MainWindowMode::browser(BrowserZone::myStudies));
+        navigator->mainWindow()->resize(1100, 760);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator->mainWindow()));
+        root = qobject_cast<MainWindowRoot*>(navigator->mainWindow()->centralWidget());
+        ASSERT_TRUE(root);
+    }
+    void TearDown() override {
+        toastSink().reset();
+        fileDataSync().reset();
+        navigator->mainWindow()->close();
+        navigator.reset();
+        QApplication::processEvents();
+        QDir(state.studiesStore().folder()).removeRecursively();
+    }
+    QPushButton* footer(StudyImportSheet* sheet, const QString& title) {
+        for (QPushButton* button : sheet->footerButtons())
+            if (button->text() == title)
+                return button;
+        ADD_FAILURE() << title.toStdString();
+        return nullptr;
+    }
+    void shoot(StudyImportSheet* sheet, const QString& name) {
+        QApplication::processEvents();
+        EXPECT_TRUE(sheet->grab().save(shots + "/study-import-" + name + ".png"));
+    }
+    std::optional<StudyEntry> entryTitled(const QString& title) {
+        for (const StudyEntry& entry : state.studiesStore().entries())
+            if (entry.title == title)
+                return entry;
+        return std::nullopt;
+    }
+
+    test::ScopedSettings settings;
+    std::unique_ptr<AppTooltips> tooltips;
+    ToastCenter toasts;
+    AppState state;
+    std::unique_ptr<AppNavigator> navigator;
+    MainWindowRoot* root = nullptr;
+    QHash<QString, Preview> studies;
+    QStringList toastMessages;
+};
+
+TEST_F(StudyImportSheetTest, ALichessStudyFromAddressToImportedStudies) {
+    // Three chapters, the second without moves.
+    studies.insert(
+        "abc12345",
+        Preview{QUuid::createUuid(),
+                "Repertoire Najdorf",
+                {chapter("Anglaise", "1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6 6. Be3 *",
+                         chess::Color::black),
+                 chapter("Illisible", "1. Zz9 *"),
+                 chapter("Fischer", "1. e4 c5 2. Nf3 d6 3. d4 cxd4 4. Nxd4 Nf6 5. Nc3 a6 6. Bc4 *")}});
+    state.ui().setShowImportLichessStudy(true);
+    StudyImportSheet* sheet = root->lichessImportSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_EQ(sheet->model().phase(), Phase::input);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(sheet->width(), 560);
+    EXPECT_EQ(sheet->findChild<QLabel*>("corvane.studyImport.title")->text(), "Importer une étude Lichess");
+    EXPECT_TRUE(test::waitUntil([&] { return sheet->field()->hasFocus(); }));
+    shoot(sheet, "input-empty");
+
+    // Return on the empty field explains; a raised flag again raises the same sheet.
+    QTest::keyClick(sheet->field(), Qt::Key_Return);
+    EXPECT_EQ(sheet->statusLabel()->text(), "URL ou ID invalide. Format : 8 caractères alphanumériques.");
+    shoot(sheet, "input-error");
+    state.ui().setShowImportLichessStudy(true);
+    EXPECT_EQ(root->lichessImportSheet(), sheet);
+    QApplication::clipboard()->setText("\n  https://lichess.org/study/abc12345/zzzz9999 \n");
+    QTest::mouseClick(sheet->pasteButton(), Qt::LeftButton);
+    EXPECT_EQ(sheet->field()->text(), "https://lichess.org/study/abc12345/zzzz9999");
+    EXPECT_EQ(sheet->statusLabel()->text(), "Étude Lichess détectée (ID abc12345)");
+    shoot(sheet, "input");
+
+    QTest::mouseClick(footer(sheet, "Charger l'étude"), Qt::LeftButton);
+    ASSERT_EQ(sheet->model().phase(), Phase::preview);
+    ASSERT_EQ(sheet->chapterRows().size(), 3u);
+    EXPECT_EQ(footer(sheet, "Importer 3 chapitres")->isEnabled(), true);
+    EXPECT_TRUE(sheet->selectAllButton()->isVisible());
+    EXPECT_EQ(sheet->selectAllButton()->text(), "Tout désélectionner");
+    const StudyImportSheet::ChapterRow& first = sheet->chapterRows()[0];
+    EXPECT_EQ(first.detected->text(), "Couleur détectée : Noirs");
+    EXPECT_EQ(StudyImportSheet::segmentOf(first), 1);
+
+    // Unticking greys the row and stops its picker, which keeps its choice.
+    QTest::mouseClick(first.sides->button(2), Qt::LeftButton);
+    first.check->click();
+    EXPECT_DOUBLE_EQ(static_cast<QGraphicsOpacityEffect*>(first.row->graphicsEffect())->opacity(), 0.55);
+    EXPECT_FALSE(first.picker->isEnabled());
+    EXPECT_EQ(StudyImportSheet::segmentOf(first), 2);
+    EXPECT_EQ(sheet->selectAllButton()->text(), "Tout sélectionner");
+    shoot(sheet, "chapters");
+    first.check->click();
+    EXPECT_TRUE(first.picker->isEnabled());
+    EXPECT_EQ(StudyImportSheet::segmentOf(first), 2) << "\"Auto\" applies again";
+
+    QTest::mouseClick(footer(sheet, "Importer 3 chapitres"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->model().phase() == Phase::done; }));
+    EXPECT_EQ(sheet->findChild<QLabel*>("corvane.studyImport.doneCount")->text(), "3 études importées");
+    ASSERT_FALSE(toastMessages.isEmpty());
+    EXPECT_TRUE(toastMessages.last().startsWith("3 études importées")) << toastMessages.last().toStdString();
+    shoot(sheet, "done");
+    ASSERT_EQ(state.studiesStore().studyFolders().size(), 1);
+    EXPECT_EQ(state.studiesStore().studyFolders().front().name, "Repertoire Najdorf");
+    ASSERT_TRUE(entryTitled("Anglaise"));
+    EXPECT_EQ(entryTitled("Anglaise")->studyColor, std::nullopt) << "\"Auto\" keeps no colour";
+
+    QTest::mouseClick(footer(sheet, "Fermer"), Qt::LeftButton);
+    EXPECT_FALSE(state.ui().showImportLichessStudy());
+    EXPECT_TRUE(test::waitUntil([&] { return !root->lichessImportSheet(); }));
+}
+
+TEST_F(StudyImportSheetTest, AFileOpensOnItsChaptersAndOneChosenChapterGetsNoFolder) {
+    const Preview file{
+        QUuid::createUuid(),
+        "Mes lignes",
+        {chapter("Une", "1. e4 e5 (1... c5) 2. Nf3 *", chess::Color::white), chapter("Deux", "1. d4 *")}};
+    state.ui().setStudyFileImportPreview(file);
+    StudyImportSheet* sheet = root->fileImportSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_EQ(sheet->model().phase(), Phase::preview);
+    EXPECT_EQ(sheet->findChild<QLabel*>("corvane.studyImport.title")->text(), "Importer des études (PGN)");
+    EXPECT_TRUE(footer(sheet, "Annuler")) << "no \"Retour\" for a file";
+    ASSERT_EQ(sheet->chapterRows().size(), 2u);
+    sheet->chapterRows()[1].check->click();
+    QTest::mouseClick(footer(sheet, "Importer 1 chapitre"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->model().phase() == Phase::done; }));
+    EXPECT_TRUE(state.studiesStore().studyFolders().isEmpty());
+    ASSERT_TRUE(entryTitled("Une"));
+    EXPECT_EQ(entryTitled("Une")->studyColor, chess::Color::white) << "the detected colour, untouched";
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(state.ui().studyFileImportPreview()) << "Escape has no cancel to run once done";
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(state.ui().studyFileImportPreview());
+
+    // One chapter: neither the folder notice nor the select-all button.
+    state.ui().setStudyFileImportPreview(
+        Preview{QUuid::createUuid(), "Seule", {chapter("Seule", "1. c4 *")}});
+    ASSERT_TRUE(test::waitUntil([&] { return root->fileImportSheet() && root->fileImportSheet() != sheet; }));
+    sheet = root->fileImportSheet();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_FALSE(sheet->selectAllButton()->isVisible());
+    EXPECT_FALSE(sheet->findChild<QLabel*>("corvane.studyImport.folderNotice")->isVisible());
+}
+
+TEST_F(StudyImportSheetTest, OneSheetAtATimeOverTheWindowInFront) {
+    navigator->showHub();
+    AppWindow* hub = navigator->panel();
+    ASSERT_TRUE(hub);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(hub));
+    state.ui().setShowImportLichessStudy(true);
+    EXPECT_FALSE(root->lichessImportSheet()) << "the hub is in front";
+    QList<StudyImportSheet*> sheets = hub->findChildren<StudyImportSheet*>();
+    ASSERT_EQ(sheets.size(), 1);
+    EXPECT_EQ(sheets.front()->model().phase(), Phase::input);
+    QTest::mouseClick(sheets.front()->closeButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(state.ui().showImportLichessStudy());
+}
+
+TEST_F(StudyImportSheetTest, NothingImportedShowsTheErrorSymbol) {
+    studies.insert("zero0000",
+                   Preview{QUuid::createUuid(),
+                           "Rien",
+                           {Chapter{QUuid::createUuid(), "Cassée", std::nullopt, "", std::nullopt}}});
+    state.ui().setShowImportLichessStudy(true);
+    StudyImportSheet* sheet = root->lichessImportSheet();
+    ASSERT_TRUE(sheet);
+    sheet->field()->setText("zero0000");
+    sheet->model().setInput("zero0000");
+    sheet->model().loadStudy();
+    ASSERT_EQ(sheet->model().phase(), Phase::preview);
+    sheet->model().initializeSelection();
+    // No study file can be written.
+    fileDataSync().install([](int) {
+        errno = EIO;
+        return -1;
+    });
+    sheet->model().startImport();
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->model().phase() == Phase::done; }));
+    EXPECT_EQ(sheet->findChild<QLabel*>("corvane.studyImport.doneCount")->text(), "0 étude importée");
+    const QImage icon = sheet->findChild<QLabel*>("corvane.studyImport.doneIcon")->pixmap().toImage();
+    ASSERT_FALSE(icon.isNull());
+    // The error colour #E66666 somewhere in the symbol, never the success green.
+    bool error = false;
+    for (int y = 0; y < icon.height(); ++y)
+        for (int x = 0; x < icon.width(); ++x)
+            error = error || (icon.pixelColor(x, y).alpha() == 255 &&
+                              icon.pixelColor(x, y).rgb() == QColor(0xE66666).rgb());
+    EXPECT_TRUE(error);
+    shoot(sheet, "done-none");
+}
+
+} // namespace
+} // namespace corvane
