@@ -148,7 +148,8 @@ TEST(Timeline, PeriodsMatchEachDatesOwnPeriodAcrossClockChangesAndMidnights) {
     for (const QDate day : {QDate(2024, 7, 1), QDate(2024, 10, 26), QDate(2024, 10, 27), QDate(2024, 10, 28),
                             QDate(2024, 12, 31), QDate(2025, 3, 29), QDate(2025, 3, 30), QDate(2025, 3, 31),
                             QDate(2025, 6, 1), QDate(2025, 6, 2)})
-        for (const QTime time : {QTime(0, 0), QTime(0, 59, 59), QTime(1, 30), QTime(2, 30), QTime(23, 59, 59)})
+        for (const QTime time :
+             {QTime(0, 0), QTime(0, 59, 59), QTime(1, 30), QTime(2, 30), QTime(23, 59, 59)})
             metas.push_back(meta(QDateTime(day, time).toUTC(), double(metas.size() % 7) * 10));
     for (const TimeGranularity granularity : allGranularities) {
         QHash<QDateTime, std::pair<qint64, qint64>> expected;
