@@ -1,6 +1,6 @@
 // Installs a pack of 1,000 new studies into a studies store that already
-// holds 2,000, as "Installer" does on the UI thread: each written file reloads
-// the store. Prints the milliseconds of each of two runs (aim: under 20,000).
+// holds 2,000, as "Installer" does on the UI thread. Prints the milliseconds
+// of each of two runs with the load average (aim: under 20,000).
 #include "app/state/AppState.h"
 #include "app/state/PackFlow.h"
 #include "core/storage/AppDataDirectory.h"
@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 
 using namespace corvane;
@@ -43,8 +44,10 @@ int main(int argc, char** argv) {
         state.studiesStore().reload();
         const PackInstallPlan plan = PackInstallPlanner::plan(pack, state.collectPackLocalState());
         const double ms = bench::msOf([&] { installPack(state, plan); });
-        std::printf("install 1000 studies into %d: %10.1f ms (aim 20000), %lld listed after\n", 2000, ms,
-                    static_cast<long long>(state.studiesStore().entries().size()));
+        double load[3] = {0, 0, 0};
+        getloadavg(load, 3);
+        std::printf("install 1000 studies into %d: %10.1f ms (aim 20000), %lld listed after [load %.2f]\n",
+                    2000, ms, static_cast<long long>(state.studiesStore().entries().size()), load[0]);
     }
     return 0;
 }

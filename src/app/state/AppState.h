@@ -252,11 +252,6 @@ class AppState : public QObject {
     // One game item through the library's own import; false when its text
     // does not read. A game the library already holds is no failure.
     bool installPackGame(const QString& markedPGN, const PackItem& item, const QHash<QUuid, QUuid>& tagMap);
-    // One study or exercise item written into the store's folder, or over the
-    // local copy `reuse` names; false when nothing was installed.
-    bool installPackStudy(const QString& markedPGN, const PackItem& item, const PackInstallPlan& plan,
-                          StudiesStore& store, const QHash<QUuid, QUuid>& tagMap,
-                          const std::optional<QUuid>& reuse, const PackFileWriter& write);
 
     // ---- Games from links ---------------------------------------------------
     // None when the game opened, else the French message its caller shows.

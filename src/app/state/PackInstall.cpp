@@ -6,6 +6,7 @@
 #include "core/library/TagColor.h"
 #include "core/packs/PackContentHash.h"
 #include "core/packs/PackPGNMarks.h"
+#include "core/packs/PackText.h"
 #include "core/packs/PortableFilename.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/pgn/PGNExporter.h"
@@ -29,15 +30,15 @@ QString standardized(const QString& path) {
 }
 
 // Every name the folder holds, hidden ones and non-studies included: a new
-// file must replace none of them.
+// file must replace none of them. Lower-cased once, as names are compared so.
 QSet<QString> takenNames(const StudiesStore& store) {
     QSet<QString> taken;
     for (const StudyEntry& entry : store.entries())
-        taken.insert(QFileInfo(entry.fileURL).fileName());
+        taken.insert(packtext::lowerCased(QFileInfo(entry.fileURL).fileName()));
     const QStringList onDisk =
         QDir(store.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : onDisk)
-        taken.insert(name);
+        taken.insert(packtext::lowerCased(name));
     return taken;
 }
 
@@ -53,6 +54,76 @@ bool liesDirectlyIn(const QString& path, const QString& folder) {
     // Not there yet: a name of its own, with nothing in the way, not even a dangling link.
     return !info.isSymLink() && QFileInfo(info.absolutePath()).canonicalFilePath() == canonicalFolder &&
            info.fileName() != u"." && info.fileName() != u"..";
+}
+
+// A study or exercise file written by this install, waiting for its store's one reload.
+struct WrittenStudy {
+    qsizetype entry;
+    StudiesStore* store;
+    QString target;
+    bool created;
+    bool reused;
+};
+
+// The item's file written into the store's folder, or over the local copy
+// `reuse` names; none when nothing was written. `taken` gains the new name.
+std::optional<WrittenStudy> writePackStudy(const QString& markedPGN, const PackItem& item,
+                                           StudiesStore& store, QSet<QString>& taken,
+                                           const std::optional<QUuid>& reuse, const PackFileWriter& write) {
+    QString target;
+    if (reuse) {
+        for (const StudyEntry& entry : store.entries())
+            if (entry.id == *reuse) {
+                target = entry.fileURL;
+                break;
+            }
+    }
+    const bool created = target.isEmpty();
+    if (created) {
+        QString name = PortableFilename::make(item.title, QStringLiteral("pgn"));
+        // A hidden file would never be listed.
+        if (name.startsWith(u'.'))
+            name.prepend(u'_');
+        name = PortableFilename::unique(name, taken);
+        taken.insert(packtext::lowerCased(name));
+        target = QDir(store.folder()).filePath(name);
+    }
+    if (!liesDirectlyIn(target, store.folder()) || (created && QFileInfo::exists(target)))
+        return std::nullopt;
+    if (!write || !write(target, markedPGN.toUtf8()))
+        return std::nullopt;
+    return WrittenStudy{0, &store, target, created, reuse.has_value()};
+}
+
+// After the store's reload: the written file's folder and tags; none when
+// the reload does not list it.
+std::optional<StudiesStore::StudyFiling> filePackStudy(const WrittenStudy& written,
+                                                       const QHash<QString, QUuid>& listed,
+                                                       const PackItem& item, const PackInstallPlan& plan,
+                                                       const QHash<QUuid, QUuid>& tagMap) {
+    StudiesStore& store = *written.store;
+    const auto found = listed.constFind(standardized(written.target));
+    if (found == listed.constEnd()) {
+        // Ours alone, and listed nowhere: it goes rather than linger unseen.
+        if (written.created)
+            QFile::remove(written.target);
+        return std::nullopt;
+    }
+    StudiesStore::StudyFiling filing{*found, false, std::nullopt, {}};
+    if (!written.reused && item.folderID) {
+        const auto folder = std::find_if(plan.folders.begin(), plan.folders.end(),
+                                         [&](const PackFolder& f) { return f.id == *item.folderID; });
+        if (folder != plan.folders.end())
+            if (const auto local =
+                    store.ensureFolderPath(packFolderPath(*folder, plan.folders), std::nullopt)) {
+                filing.moves = true;
+                filing.folderID = local;
+            }
+    }
+    for (const QUuid& tagID : item.tagIDs)
+        if (const auto local = tagMap.constFind(tagID); local != tagMap.constEnd())
+            filing.tagIDs.append(*local);
+    return filing;
 }
 
 } // namespace
@@ -109,55 +180,6 @@ bool AppState::installPackGame(const QString& markedPGN, const PackItem& item,
     return true;
 }
 
-bool AppState::installPackStudy(const QString& markedPGN, const PackItem& item, const PackInstallPlan& plan,
-                                StudiesStore& store, const QHash<QUuid, QUuid>& tagMap,
-                                const std::optional<QUuid>& reuse, const PackFileWriter& write) {
-    QString target;
-    if (reuse) {
-        for (const StudyEntry& entry : store.entries())
-            if (entry.id == *reuse) {
-                target = entry.fileURL;
-                break;
-            }
-    }
-    const bool created = target.isEmpty();
-    if (created) {
-        QString name = PortableFilename::make(item.title, QStringLiteral("pgn"));
-        // A hidden file would never be listed.
-        if (name.startsWith(u'.'))
-            name.prepend(u'_');
-        target = QDir(store.folder()).filePath(PortableFilename::unique(name, takenNames(store)));
-    }
-    if (!liesDirectlyIn(target, store.folder()) || (created && QFileInfo::exists(target)))
-        return false;
-    if (!write || !write(target, markedPGN.toUtf8()))
-        return false;
-    store.reload();
-    const QString wanted = standardized(target);
-    const auto& entries = store.entries();
-    const auto found = std::find_if(entries.begin(), entries.end(),
-                                    [&](const StudyEntry& e) { return standardized(e.fileURL) == wanted; });
-    if (found == entries.end()) {
-        // Ours alone, and listed nowhere: it goes rather than linger unseen.
-        if (created)
-            QFile::remove(target);
-        return false;
-    }
-    const QUuid studyID = found->id;
-    if (!reuse && item.folderID) {
-        const auto folder = std::find_if(plan.folders.begin(), plan.folders.end(),
-                                         [&](const PackFolder& f) { return f.id == *item.folderID; });
-        if (folder != plan.folders.end())
-            if (const auto local =
-                    store.ensureFolderPath(packFolderPath(*folder, plan.folders), std::nullopt))
-                store.moveStudy(local, studyID);
-    }
-    for (const QUuid& tagID : item.tagIDs)
-        if (const auto local = tagMap.constFind(tagID); local != tagMap.constEnd())
-            store.addTag(*local, studyID);
-    return true;
-}
-
 void installPack(AppState& appState, const PackInstallPlan& plan, const PackFileWriter& write) {
     appState.ui().setPackInstallPlan(std::nullopt);
 
@@ -173,46 +195,73 @@ void installPack(AppState& appState, const PackInstallPlan& plan, const PackFile
         }
     }
 
-    qint64 added = 0, updated = 0, unchanged = 0;
-    QStringList failed;
-    for (const PackItemPlan& entry : plan.entries) {
+    // Files are written first and each store is listed once after them: a
+    // reload per file reads the whole folder again and grows with the store.
+    std::vector<std::optional<bool>> installed(size_t(plan.entries.size()));
+    std::vector<WrittenStudy> written;
+    QHash<const StudiesStore*, QSet<QString>> taken;
+    for (qsizetype i = 0; i < plan.entries.size(); ++i) {
+        const PackItemPlan& entry = plan.entries[i];
         const PackItemAction action = entry.action();
-        if (action == PackItemAction::skip) {
-            ++unchanged;
+        if (action == PackItemAction::skip)
+            continue;
+        const PackItem& item = entry.item;
+        installed[size_t(i)] = false;
+        // A plan is a value anyone could have edited: its text must still be the one planned.
+        if (PackContentHash::compute(item.pgn) != item.contentHash)
+            continue;
+        const PackPGNMarks::Marks marks{plan.metadata.id, item.id, plan.metadata.version, item.revision,
+                                        item.contentHash};
+        const QString marked = PackPGNMarks::write(marks, item.pgn);
+        const std::optional<QUuid> reuse =
+            action == PackItemAction::replace && entry.existing ? entry.existing->localID : std::nullopt;
+        if (item.kind == PackItemKind::game) {
+            installed[size_t(i)] = appState.installPackGame(marked, item, tagMap);
             continue;
         }
-        const PackItem& item = entry.item;
-        bool ok = false;
-        // A plan is a value anyone could have edited: its text must still be the one planned.
-        if (PackContentHash::compute(item.pgn) == item.contentHash) {
-            const PackPGNMarks::Marks marks{plan.metadata.id, item.id, plan.metadata.version, item.revision,
-                                            item.contentHash};
-            const QString marked = PackPGNMarks::write(marks, item.pgn);
-            const std::optional<QUuid> reuse =
-                action == PackItemAction::replace && entry.existing ? entry.existing->localID : std::nullopt;
-            switch (item.kind) {
-            case PackItemKind::game:
-                ok = appState.installPackGame(marked, item, tagMap);
-                break;
-            case PackItemKind::study:
-                ok = appState.installPackStudy(marked, item, plan, appState.studiesStore(), tagMap, reuse,
-                                               write);
-                break;
-            case PackItemKind::exercise:
-                ok = appState.installPackStudy(marked, item, plan, appState.exercisesStore(), tagMap, reuse,
-                                               write);
-                break;
-            }
+        StudiesStore& store =
+            item.kind == PackItemKind::study ? appState.studiesStore() : appState.exercisesStore();
+        auto names = taken.find(&store);
+        if (names == taken.end())
+            names = taken.insert(&store, takenNames(store));
+        if (std::optional<WrittenStudy> file = writePackStudy(marked, item, store, *names, reuse, write)) {
+            file->entry = i;
+            written.push_back(*file);
         }
+    }
+
+    for (StudiesStore* store : {&appState.studiesStore(), &appState.exercisesStore()}) {
+        store->reload();
+        if (std::none_of(written.begin(), written.end(),
+                         [&](const WrittenStudy& f) { return f.store == store; }))
+            continue;
+        QHash<QString, QUuid> listed;
+        for (const StudyEntry& e : store->entries())
+            listed.insert(standardized(e.fileURL), e.id);
+        QList<StudiesStore::StudyFiling> filings;
+        for (const WrittenStudy& file : written)
+            if (file.store == store) {
+                auto filing = filePackStudy(file, listed, plan.entries[file.entry].item, plan, tagMap);
+                installed[size_t(file.entry)] = filing.has_value();
+                if (filing)
+                    filings.append(std::move(*filing));
+            }
+        store->fileStudies(filings);
+    }
+
+    qint64 added = 0, updated = 0, unchanged = 0;
+    QStringList failed;
+    for (qsizetype i = 0; i < plan.entries.size(); ++i) {
+        const std::optional<bool>& ok = installed[size_t(i)];
         if (!ok)
-            failed << entry.displayTitle();
-        else if (action == PackItemAction::replace)
+            ++unchanged;
+        else if (!*ok)
+            failed << plan.entries[i].displayTitle();
+        else if (plan.entries[i].action() == PackItemAction::replace)
             ++updated;
         else
             ++added;
     }
-    appState.studiesStore().reload();
-    appState.exercisesStore().reload();
 
     if (failed.isEmpty())
         showToast(QStringLiteral("Paquet installé — %1 ajoutés, %2 mis à jour, %3 inchangés")

@@ -256,10 +256,100 @@ QDateTime periodStart(const QDateTime& date, TimeGranularity granularity) {
     return date;
 }
 
+namespace {
+
+// The local start of every day from the window's first to the last date
+// counted, worked out once: converting each game's date to local time costs
+// more than the rest of the report.
+class PeriodStarts {
+  public:
+    // Past this many days the dates are taken one by one.
+    static constexpr qint64 maxDays = 4000;
+
+    PeriodStarts(const std::vector<UserGameMeta>& metas, const QDateTime& windowStart) {
+        const qint64 windowStartMs = windowStart.toMSecsSinceEpoch();
+        std::optional<qint64> lastMs;
+        for (const UserGameMeta& meta : metas)
+            if (meta.date && meta.date->isValid()) {
+                const qint64 ms = meta.date->toMSecsSinceEpoch();
+                if (ms >= windowStartMs && (!lastMs || ms > *lastMs))
+                    lastMs = ms;
+            }
+        if (!lastMs)
+            return;
+        first_ = windowStart.toLocalTime().date();
+        const QDate last = QDateTime::fromMSecsSinceEpoch(*lastMs).toLocalTime().date();
+        if (!first_.isValid() || !last.isValid() || last < first_ || first_.daysTo(last) > maxDays)
+            return;
+        for (QDate d = first_; d <= last.addDays(1); d = d.addDays(1)) {
+            const QDateTime start = d.startOfDay();
+            if (!start.isValid()) {
+                days_.clear();
+                return;
+            }
+            days_.push_back(start.toMSecsSinceEpoch());
+        }
+    }
+
+    // None for a date outside the days worked out.
+    std::optional<qint64> startOf(qint64 ms, TimeGranularity granularity) const {
+        if (days_.size() < 2 || ms < days_.front() || ms >= days_.back())
+            return std::nullopt;
+        const qint64 day = qint64(std::upper_bound(days_.begin(), days_.end(), ms) - days_.begin()) - 1;
+        qint64 back = 0; // days back to the period's first
+        switch (granularity) {
+        case TimeGranularity::day:
+            break;
+        case TimeGranularity::week:
+            // ISO weeks start on Monday whatever the locale says.
+            back = first_.addDays(day).dayOfWeek() - 1;
+            break;
+        case TimeGranularity::month:
+            back = first_.addDays(day).day() - 1;
+            break;
+        }
+        if (day >= back)
+            return days_[size_t(day - back)];
+        const QDateTime start = first_.addDays(day - back).startOfDay();
+        return start.isValid() ? std::optional(start.toMSecsSinceEpoch()) : std::nullopt;
+    }
+
+  private:
+    QDate first_;
+    std::vector<qint64> days_; // each day's start, then the next day's
+};
+
 TimelineTable timelineBuckets(const std::vector<UserGameMeta>& metas, TimeGranularity granularity,
-                              const QDateTime& windowStart) {
+                              const QDateTime& windowStart, const PeriodStarts& starts) {
     TimelineTable table;
     const qint64 windowStartMs = windowStart.toMSecsSinceEpoch();
+    QHash<qint64, TimelineBucket> byStart;
+    bool whole = true;
+    for (const UserGameMeta& meta : metas) {
+        if (!meta.date || meta.date->toMSecsSinceEpoch() < windowStartMs)
+            continue;
+        const std::optional<qint64> start = starts.startOf(meta.date->toMSecsSinceEpoch(), granularity);
+        if (!start) {
+            whole = false;
+            break;
+        }
+        TimelineBucket& bucket = byStart[*start];
+        ++bucket.games;
+        if (meta.accuracy > 0) {
+            bucket.accSum += meta.accuracy;
+            ++bucket.accGames;
+        }
+    }
+    if (whole) {
+        table.reserve(byStart.size());
+        for (auto it = byStart.begin(); it != byStart.end(); ++it) {
+            it->start = QDateTime::fromMSecsSinceEpoch(it.key(), QTimeZone::utc());
+            table.insert(it->start, *it);
+        }
+        return table;
+    }
+
+    // A date the days do not cover: each date on its own.
     for (const UserGameMeta& meta : metas) {
         if (!meta.date || meta.date->toMSecsSinceEpoch() < windowStartMs)
             continue;
@@ -274,6 +364,13 @@ TimelineTable timelineBuckets(const std::vector<UserGameMeta>& metas, TimeGranul
         }
     }
     return table;
+}
+
+} // namespace
+
+TimelineTable timelineBuckets(const std::vector<UserGameMeta>& metas, TimeGranularity granularity,
+                              const QDateTime& windowStart) {
+    return timelineBuckets(metas, granularity, windowStart, PeriodStarts(metas, windowStart));
 }
 
 double averageGamesPerBucket(const TimelineTable& table) {
@@ -645,13 +742,14 @@ Report buildReport(const QList<LibraryGame>& games, const QList<AnalyzedGameRow>
                 {m.year, m.month, monthLabel(m.year, m.month), m.games, ratio(m.sum, m.accuracyGames)});
     }
 
-    const TimelineTable days = timelineBuckets(metas, TimeGranularity::day, calendar.windowStart());
-    const TimelineTable weeks = timelineBuckets(metas, TimeGranularity::week, calendar.windowStart());
+    const PeriodStarts starts(metas, calendar.windowStart());
+    const TimelineTable days = timelineBuckets(metas, TimeGranularity::day, calendar.windowStart(), starts);
+    const TimelineTable weeks = timelineBuckets(metas, TimeGranularity::week, calendar.windowStart(), starts);
     const TimeGranularity chosen = granularity ? *granularity : chooseGranularity(days, weeks);
     const TimelineTable kept = chosen == TimeGranularity::day ? days
                                : chosen == TimeGranularity::week
                                    ? weeks
-                                   : timelineBuckets(metas, chosen, calendar.windowStart());
+                                   : timelineBuckets(metas, chosen, calendar.windowStart(), starts);
     {
         std::vector<TimelineBucket> buckets(kept.begin(), kept.end());
         std::stable_sort(buckets.begin(), buckets.end(),

@@ -616,6 +616,27 @@ void StudiesStore::addTag(const QUuid& tagID, const QUuid& studyID) {
     applyIndex();
 }
 
+void StudiesStore::fileStudies(const QList<StudyFiling>& filings) {
+    if (filings.isEmpty())
+        return;
+    for (const StudyFiling& filing : filings) {
+        IndexEntry entry = indexCache_.value(filing.studyID);
+        if (filing.moves)
+            entry.folderID = filing.folderID;
+        QList<QUuid> tags;
+        for (const QUuid& tag : std::as_const(entry.tagIDs))
+            if (!tags.contains(tag))
+                tags.append(tag);
+        for (const QUuid& tag : filing.tagIDs)
+            if (!tags.contains(tag))
+                tags.append(tag);
+        entry.tagIDs = std::move(tags);
+        storeIndexEntry(filing.studyID, std::move(entry));
+    }
+    saveIndex();
+    applyIndex();
+}
+
 void StudiesStore::removeTagFromStudies(const QUuid& tagID) {
     bool changed = false;
     for (IndexEntry& entry : indexCache_) {

@@ -135,6 +135,15 @@ class StudiesStore : public QObject {
     // studies not listed keep theirs.
     void setStudyOrder(const QList<QUuid>& studyIDs);
     void addTag(const QUuid& tagID, const QUuid& studyID);
+    struct StudyFiling {
+        QUuid studyID;
+        bool moves = false;
+        std::optional<QUuid> folderID;
+        QList<QUuid> tagIDs;
+    };
+    // moveStudy (when `moves`) and addTag for each, with one write of the
+    // index: a write per study grows with the store.
+    void fileStudies(const QList<StudyFiling>& filings);
     // Writes only when some study carried the tag.
     void removeTagFromStudies(const QUuid& tagID);
 

@@ -142,4 +142,32 @@ TEST(Timeline, RatingCurvesTakeEachPeriodsLatestGame) {
         EXPECT_NE(p.rating, 1300) << "before the window";
 }
 
+TEST(Timeline, PeriodsMatchEachDatesOwnPeriodAcrossClockChangesAndMidnights) {
+    // Instants around both clock changes, midnights and month ends, in UTC as the library hands them over.
+    std::vector<UserGameMeta> metas;
+    for (const QDate day : {QDate(2024, 7, 1), QDate(2024, 10, 26), QDate(2024, 10, 27), QDate(2024, 10, 28),
+                            QDate(2024, 12, 31), QDate(2025, 3, 29), QDate(2025, 3, 30), QDate(2025, 3, 31),
+                            QDate(2025, 6, 1), QDate(2025, 6, 2)})
+        for (const QTime time :
+             {QTime(0, 0), QTime(0, 59, 59), QTime(1, 30), QTime(2, 30), QTime(23, 59, 59)})
+            metas.push_back(meta(QDateTime(day, time).toUTC(), double(metas.size() % 7) * 10));
+    for (const TimeGranularity granularity : allGranularities) {
+        QHash<QDateTime, std::pair<qint64, qint64>> expected;
+        for (const UserGameMeta& m : metas)
+            if (*m.date >= windowStart) {
+                auto& [games, analysed] = expected[periodStart(*m.date, granularity)];
+                ++games;
+                analysed += m.accuracy > 0 ? 1 : 0;
+            }
+        const TimelineTable table = timelineBuckets(metas, granularity, windowStart);
+        ASSERT_EQ(table.size(), expected.size()) << rawValue(granularity).toStdString();
+        for (auto it = expected.cbegin(); it != expected.cend(); ++it) {
+            ASSERT_TRUE(table.contains(it.key())) << it.key().toString(Qt::ISODate).toStdString();
+            EXPECT_EQ(table.value(it.key()).start, it.key());
+            EXPECT_EQ(table.value(it.key()).games, it->first);
+            EXPECT_EQ(table.value(it.key()).accGames, it->second);
+        }
+    }
+}
+
 } // namespace
