@@ -176,14 +176,17 @@ TEST_F(GamesBrowserEmptyStatesTest, ConsultingAPseudoOpensThePopoverWhichClosesO
 }
 
 TEST_F(GamesBrowserEmptyStatesTest, APositionSearchWaitsForTheLibraryIndexWithASpinner) {
-    const PositionQuery start(QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
+    // Two bare kings: no game of the library reaches it.
+    const PositionQuery start(QStringLiteral("7k/8/8/8/8/8/8/K7 w - - 0 1"));
     QList<LibraryGame> many;
     for (int i = 0; i < 60; ++i)
         many << game(QString::number(i));
     state.gameLibrary().addGames(many);
     state.gameLibrary().startPositionIndexRebuild();
     ASSERT_TRUE(state.gameLibrary().isBuildingIndex());
-    games->setPlace(BrowserPlace::position(start));
+    // As "Rechercher" does: the search runs and shows its place.
+    navigator->setPendingPositionSearch(start);
+    ASSERT_EQ(games->place(), BrowserPlace::position(start));
     EXPECT_EQ(empty().titleLabel()->text(), "Index en cours de construction…");
     EXPECT_TRUE(empty().buttons().isEmpty());
     EXPECT_TRUE(empty().spinner()->isVisible());

@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QFile>
 #include <QLabel>
 #include <QSignalSpy>
@@ -437,10 +439,11 @@ TEST_F(LichessItemsTest, MastersOpenAndLichessAddThroughTheClient) {
         state.gameLibrary().games()[0].pgn.contains("[Site \"" + lichessGames.siteRoot + "/abcd1234\"]"))
         << state.gameLibrary().games()[0].pgn.toStdString();
 
-    const auto toastsBefore = toasts.size();
+    // The import's own toast may still be on its way: wait for the failure's.
     ExplorerItems::addToLibrary(row, all[2], ExplorerSource::lichessAllPlayers, actions());
-    ASSERT_TRUE(test::waitUntil([&] { return toasts.size() > toastsBefore; }));
-    EXPECT_EQ(toasts.back(), test::failure("Impossible de récupérer cette partie depuis Lichess."));
+    const auto failure = test::failure("Impossible de récupérer cette partie depuis Lichess.");
+    EXPECT_TRUE(
+        test::waitUntil([&] { return std::find(toasts.begin(), toasts.end(), failure) != toasts.end(); }));
     EXPECT_EQ(state.gameLibrary().games().size(), 1);
 }
 
