@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/exercises/ExerciseRows.h"
+#include "app/look/Alert.h"
 #include "core/studies/ExerciseSessionLog.h"
 #include "core/studies/StudyEntry.h"
 
@@ -76,27 +77,10 @@ class ExercisesBrowserModel : public QObject {
     // The exercise's title, as typed; none when the question was cancelled.
     using TitlePrompt = std::function<std::optional<QString>()>;
 
-    // A modal question: its buttons left to right, the first the default; an
-    // optional text field.
-    struct AlertRequest {
-        struct Field {
-            QString text;
-            QString placeholder;
-            QSize size;
-        };
-        QString objectName;
-        QString message;
-        QString informativeText;
-        std::optional<Field> field;
-        QStringList buttons;
-        bool warning = false;
-    };
-    struct AlertAnswer {
-        // -1 when closed without a button.
-        int button = -1;
-        QString text;
-    };
-    using AlertRunner = std::function<AlertAnswer(const AlertRequest&)>;
+    // Asked through the view; tests answer through their own runner.
+    using AlertRequest = corvane::AlertRequest;
+    using AlertAnswer = corvane::AlertAnswer;
+    using AlertRunner = corvane::AlertRunner;
 
     // What a row shows beside its title.
     struct RowFacts {

@@ -19,12 +19,8 @@
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
-#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
-#include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -92,8 +88,7 @@ ExercisesBrowserView::ExercisesBrowserView(AppState& appState, std::function<voi
       appState_(appState), model_(appState, appState.services().exerciseLog) {
     setObjectName(QStringLiteral("corvane.browser.exercises"));
     model_.setTitlePrompt([this] { return askExerciseTitle(); });
-    model_.setAlertRunner(
-        [this](const ExercisesBrowserModel::AlertRequest& request) { return runAlert(request); });
+    model_.setAlertRunner([this](const AlertRequest& request) { return runAlert(this, request); });
     setFields({.title = QStringLiteral("Exercices"),
                .showBackButton = false,
                .onBack = std::move(onReturnToHub),
@@ -332,54 +327,17 @@ void ExercisesBrowserView::showFolderMenu(const QUuid& folderID, const QPoint& g
     menu->popup(globalPos);
 }
 
-ExercisesBrowserModel::AlertAnswer
-ExercisesBrowserView::runAlert(const ExercisesBrowserModel::AlertRequest& request) {
-    QPointer<QMessageBox> alert =
-        makeAlert(this, request.objectName, request.message, request.informativeText);
-    if (!request.warning)
-        alert->setIcon(QMessageBox::NoIcon);
-    QList<QPushButton*> buttons;
-    for (int i = 0; i < request.buttons.size(); ++i) {
-        const bool last = i == request.buttons.size() - 1;
-        buttons << alert->addButton(request.buttons[i],
-                                    last ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
-    }
-    if (!buttons.isEmpty()) {
-        alert->setDefaultButton(buttons.first());
-        alert->setEscapeButton(buttons.last());
-    }
-    QLineEdit* field = nullptr;
-    if (request.field) {
-        field = addAlertField(alert, request.objectName + QStringLiteral(".field"), request.field->text,
-                              request.field->size);
-        field->setPlaceholderText(request.field->placeholder);
-    }
-    alert->setWindowModality(Qt::ApplicationModal);
-    alert->exec();
-    if (!alert)
-        return {};
-    return {int(buttons.indexOf(qobject_cast<QPushButton*>(alert->clickedButton()))),
-            field ? field->text() : QString()};
-}
-
 std::optional<QString> ExercisesBrowserView::askExerciseTitle() {
-    QPointer<QMessageBox> alert =
-        makeAlert(this, QStringLiteral("corvane.exercises.titleAlert"), QStringLiteral("Titre de l'exercice"),
-                  QStringLiteral("L'exercice s'ouvrira sur l'échiquier : jouez la "
-                                 "solution, puis enregistrez avec Ctrl+S."));
-    alert->setIcon(QMessageBox::NoIcon);
-    QPushButton* create = alert->addButton(QStringLiteral("Créer"), QMessageBox::AcceptRole);
-    QPushButton* cancel = alert->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
-    alert->setDefaultButton(create);
-    alert->setEscapeButton(cancel);
-    QLineEdit* field =
-        addAlertField(alert, QStringLiteral("corvane.exercises.titleAlert.field"), QString(), QSize(320, 22));
-    field->setPlaceholderText(QStringLiteral("ex. Fourchette en f7"));
-    alert->setWindowModality(Qt::ApplicationModal);
-    alert->exec();
-    if (!alert || alert->clickedButton() != create)
+    const AlertAnswer answer =
+        runAlert(this, {.objectName = QStringLiteral("corvane.exercises.titleAlert"),
+                        .message = QStringLiteral("Titre de l'exercice"),
+                        .informativeText = QStringLiteral("L'exercice s'ouvrira sur l'échiquier : jouez la "
+                                                          "solution, puis enregistrez avec Ctrl+S."),
+                        .field = AlertRequest::Field{{}, QStringLiteral("ex. Fourchette en f7"), {320, 22}},
+                        .buttons = {QStringLiteral("Créer"), QStringLiteral("Annuler")}});
+    if (!answer.accepted())
         return std::nullopt;
-    return field->text();
+    return answer.text;
 }
 
 void ExercisesBrowserView::showEvent(QShowEvent* event) {

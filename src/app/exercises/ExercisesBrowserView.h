@@ -51,7 +51,6 @@ class ExercisesBrowserView : public BrowserShellView {
 
     // The title question of a new exercise: "Créer" gives the typed text.
     std::optional<QString> askExerciseTitle();
-    ExercisesBrowserModel::AlertAnswer runAlert(const ExercisesBrowserModel::AlertRequest& request);
     // "Renommer…", "Exporter le lot…", "Créer un paquet du lot…", "Supprimer le lot".
     void showFolderMenu(const QUuid& folderID, const QPoint& globalPos);
 

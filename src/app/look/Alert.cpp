@@ -4,6 +4,10 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include <utility>
 
 namespace corvane {
 
@@ -38,6 +42,50 @@ QLineEdit* addAlertField(QMessageBox* alert, const QString& objectName, const QS
     }
     field->setFocus();
     return field;
+}
+
+namespace {
+
+// The request's alert and its buttons in the request's order.
+std::pair<QMessageBox*, QList<QPushButton*>> makeAlertWithButtons(QWidget* parent,
+                                                                  const AlertRequest& request) {
+    QMessageBox* alert = makeAlert(parent, request.objectName, request.message, request.informativeText);
+    if (!request.warning)
+        alert->setIcon(QMessageBox::NoIcon);
+    QList<QPushButton*> buttons;
+    for (qsizetype i = 0; i < request.buttons.size(); ++i)
+        buttons << alert->addButton(request.buttons[i], i + 1 == request.buttons.size()
+                                                            ? QMessageBox::RejectRole
+                                                            : QMessageBox::AcceptRole);
+    if (!buttons.isEmpty()) {
+        alert->setDefaultButton(buttons.first());
+        alert->setEscapeButton(buttons.last());
+    }
+    if (request.field) {
+        QLineEdit* field = addAlertField(alert, request.objectName + QStringLiteral(".field"),
+                                         request.field->text, request.field->size);
+        field->setPlaceholderText(request.field->placeholder);
+    }
+    return {alert, buttons};
+}
+
+} // namespace
+
+QMessageBox* makeAlert(QWidget* parent, const AlertRequest& request) {
+    return makeAlertWithButtons(parent, request).first;
+}
+
+AlertAnswer runAlert(QWidget* parent, const AlertRequest& request) {
+    const auto [made, buttons] = makeAlertWithButtons(parent, request);
+    QPointer<QMessageBox> alert = made;
+    alert->setWindowModality(Qt::ApplicationModal);
+    alert->exec();
+    // Closed by the window system, it may be gone already: no button.
+    if (!alert)
+        return {};
+    auto* field = alert->findChild<QLineEdit*>(request.objectName + QStringLiteral(".field"));
+    return {int(buttons.indexOf(qobject_cast<QPushButton*>(alert->clickedButton()))),
+            field ? field->text() : QString()};
 }
 
 } // namespace corvane

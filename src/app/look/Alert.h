@@ -2,6 +2,10 @@
 
 #include <QSize>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
 
 class QLineEdit;
 class QMessageBox;
@@ -17,5 +21,33 @@ QMessageBox* makeAlert(QWidget* parent, const QString& objectName, const QString
 // A text field of that size under the alert's texts, above its buttons,
 // holding `text` selected and taking the focus. Return presses the default button.
 QLineEdit* addAlertField(QMessageBox* alert, const QString& objectName, const QString& text, QSize size);
+
+// A modal question a screen model asks through its view: its buttons left to
+// right, the first the default and the last the escape; an optional text field.
+struct AlertRequest {
+    struct Field {
+        QString text;
+        QString placeholder;
+        QSize size;
+    };
+    QString objectName;
+    QString message;
+    QString informativeText;
+    std::optional<Field> field;
+    QStringList buttons;
+    bool warning = false;
+};
+struct AlertAnswer {
+    // -1 when closed without a button.
+    int button = -1;
+    QString text; // the field's, when there is one
+    bool accepted() const { return button == 0; }
+};
+using AlertRunner = std::function<AlertAnswer(const AlertRequest&)>;
+
+// The request's alert, not yet shown; its field is named "<objectName>.field".
+QMessageBox* makeAlert(QWidget* parent, const AlertRequest& request);
+// Asks it application-modal and waits for the answer.
+AlertAnswer runAlert(QWidget* parent, const AlertRequest& request);
 
 } // namespace corvane

@@ -25,7 +25,7 @@ MyStudiesBrowserModel::AlertRequest deletionRequest(const QString& objectName, c
     request.objectName = objectName;
     request.message = message;
     request.informativeText = QStringLiteral("Cette action est irréversible.");
-    request.acceptText = QStringLiteral("Supprimer");
+    request.buttons = {QStringLiteral("Supprimer"), QStringLiteral("Annuler")};
     request.warning = true;
     return request;
 }
@@ -82,7 +82,7 @@ void MyStudiesBrowserActions::confirmDeleteSelectedStudies() {
                                 ? QStringLiteral("Supprimer cette étude ?")
                                 : QStringLiteral("Supprimer %1 études ?").arg(selected.size());
     if (!model_.runAlert(deletionRequest(QStringLiteral("corvane.myStudies.alert.deleteStudies"), message))
-             .accepted)
+             .accepted())
         return;
     QStringList failed;
     int deleted = 0;
@@ -112,7 +112,7 @@ void MyStudiesBrowserActions::confirmDeleteStudy(const StudyEntry& entry) {
     if (!model_
              .runAlert(deletionRequest(QStringLiteral("corvane.myStudies.alert.deleteStudy"),
                                        QStringLiteral("Supprimer l'étude « %1 » ?").arg(entry.title)))
-             .accepted)
+             .accepted())
         return;
     try {
         appState_.deleteStudy(entry);

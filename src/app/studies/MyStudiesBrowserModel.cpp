@@ -412,9 +412,9 @@ void MyStudiesBrowserModel::promptNewFolder(const std::optional<QUuid>& parentID
     request.message = parentName ? QStringLiteral("Nouveau sous-dossier dans « %1 »").arg(*parentName)
                                  : QStringLiteral("Nouveau dossier d'études");
     request.field = AlertRequest::Field{{}, QStringLiteral("Nom du dossier"), QSize(240, 22)};
-    request.acceptText = QStringLiteral("Créer");
+    request.buttons = {QStringLiteral("Créer"), QStringLiteral("Annuler")};
     const AlertAnswer answer = runAlert(request);
-    if (!answer.accepted)
+    if (!answer.accepted())
         return;
     const QString name = trimSpacesAndTabs(answer.text);
     if (name.isEmpty())
@@ -433,9 +433,9 @@ void MyStudiesBrowserModel::promptRenameFolder(const StudyFolder& folder) {
     request.objectName = QStringLiteral("corvane.myStudies.alert.renameFolder");
     request.message = QStringLiteral("Renommer le dossier");
     request.field = AlertRequest::Field{folder.name, {}, QSize(260, 24)};
-    request.acceptText = QStringLiteral("OK");
+    request.buttons = {QStringLiteral("OK"), QStringLiteral("Annuler")};
     const AlertAnswer answer = runAlert(request);
-    if (!answer.accepted)
+    if (!answer.accepted())
         return;
     const QString name = answer.text.trimmed();
     if (!name.isEmpty())
@@ -449,9 +449,9 @@ void MyStudiesBrowserModel::confirmDeleteFolder(const StudyFolder& folder) {
     request.informativeText =
         folder.parentID ? QStringLiteral("Ses études et sous-dossiers remonteront dans le dossier parent.")
                         : QStringLiteral("Ses études et sous-dossiers seront déplacés vers la racine.");
-    request.acceptText = QStringLiteral("Supprimer");
+    request.buttons = {QStringLiteral("Supprimer"), QStringLiteral("Annuler")};
     request.warning = true;
-    if (!runAlert(request).accepted)
+    if (!runAlert(request).accepted())
         return;
     store_.deleteFolder(folder.id);
     if (selectedFolder_ == SelectedFolder::folder(folder.id))

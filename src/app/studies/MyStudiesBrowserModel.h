@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/look/Alert.h"
 #include "chess/Position.h"
 #include "core/model/NotationStyle.h"
 #include "core/studies/StudyEntry.h"
@@ -84,27 +85,10 @@ class MyStudiesBrowserModel : public QObject {
         double successRate = 0;
     };
 
-    // A modal question: a message, an optional text below it, an optional
-    // field, and two buttons of which only the first accepts.
-    struct AlertRequest {
-        struct Field {
-            QString text;
-            QString placeholder;
-            QSize size;
-        };
-        QString objectName;
-        QString message;
-        QString informativeText;
-        std::optional<Field> field;
-        QString acceptText;
-        QString cancelText = QStringLiteral("Annuler");
-        bool warning = false;
-    };
-    struct AlertAnswer {
-        bool accepted = false;
-        QString text; // the field's, when there is one
-    };
-    using AlertRunner = std::function<AlertAnswer(const AlertRequest&)>;
+    // Asked through the view; tests answer through their own runner.
+    using AlertRequest = corvane::AlertRequest;
+    using AlertAnswer = corvane::AlertAnswer;
+    using AlertRunner = corvane::AlertRunner;
 
     // Set to true to cancel a pending metadata or main-line task.
     using Cancel = std::shared_ptr<bool>;

@@ -16,11 +16,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <QPainter>
-#include <QPointer>
-#include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -38,8 +34,7 @@ MyStudiesBrowserView::MyStudiesBrowserView(AppState& appState, std::function<voi
     setObjectName(QStringLiteral("corvane.browser.myStudies"));
     setFocusPolicy(Qt::StrongFocus);
     model_.setNotationStyle(notationStyle(this));
-    model_.setAlertRunner(
-        [this](const MyStudiesBrowserModel::AlertRequest& request) { return runAlert(this, request); });
+    model_.setAlertRunner([this](const AlertRequest& request) { return runAlert(this, request); });
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -139,36 +134,6 @@ MyStudiesBrowserView::MyStudiesBrowserView(AppState& appState, std::function<voi
             &MyStudiesBrowserView::refreshDetailPane);
     connect(&model_, &MyStudiesBrowserModel::storeChanged, this, &MyStudiesBrowserView::refreshDetailPane);
     refreshContent();
-}
-
-QMessageBox* MyStudiesBrowserView::makeAlertBox(QWidget* parent,
-                                                const MyStudiesBrowserModel::AlertRequest& request) {
-    QMessageBox* alert = makeAlert(parent, request.objectName, request.message, request.informativeText);
-    if (!request.warning)
-        alert->setIcon(QMessageBox::NoIcon);
-    QPushButton* accept = alert->addButton(request.acceptText, QMessageBox::AcceptRole);
-    QPushButton* cancel = alert->addButton(request.cancelText, QMessageBox::RejectRole);
-    alert->setDefaultButton(accept);
-    alert->setEscapeButton(cancel);
-    if (request.field) {
-        QLineEdit* field = addAlertField(alert, QStringLiteral("corvane.myStudies.alert.name"),
-                                         request.field->text, request.field->size);
-        field->setPlaceholderText(request.field->placeholder);
-    }
-    return alert;
-}
-
-MyStudiesBrowserModel::AlertAnswer
-MyStudiesBrowserView::runAlert(QWidget* parent, const MyStudiesBrowserModel::AlertRequest& request) {
-    QPointer<QMessageBox> alert = makeAlertBox(parent, request);
-    alert->setWindowModality(Qt::ApplicationModal);
-    QPushButton* accept = alert->defaultButton();
-    alert->exec();
-    // Closed by the window system, it may be gone already: that is a cancel.
-    if (!alert || alert->clickedButton() != accept)
-        return {};
-    auto* field = alert->findChild<QLineEdit*>(QStringLiteral("corvane.myStudies.alert.name"));
-    return {true, field ? field->text() : QString()};
 }
 
 void MyStudiesBrowserView::addSidebarWidget(QWidget* widget) {

@@ -52,13 +52,6 @@ class MyStudiesBrowserView : public QWidget {
     // True while the pane is shown or sliding in.
     bool showsDetailPane() const { return detailShown_; }
 
-    // The alert box of a question, not yet shown; its field, when asked for,
-    // is a QLineEdit child.
-    static QMessageBox* makeAlertBox(QWidget* parent, const MyStudiesBrowserModel::AlertRequest& request);
-    // Application-modal, the first button the default.
-    static MyStudiesBrowserModel::AlertAnswer runAlert(QWidget* parent,
-                                                       const MyStudiesBrowserModel::AlertRequest& request);
-
   protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

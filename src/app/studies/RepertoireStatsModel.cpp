@@ -13,8 +13,6 @@ RepertoireStatsModel::RepertoireStatsModel(StudyEntry study, std::shared_ptr<Gam
     : QObject(parent), study_(std::move(study)), document_(std::move(document)), performance_(performance) {}
 
 void RepertoireStatsModel::start(QObject& owner, RepertoireIngestion::Sources sources) {
-    if (ingestion_)
-        disconnect(ingestion_, nullptr, this, nullptr);
     ingestion_ = RepertoireIngestion::join(owner, study_, std::move(sources));
     connect(ingestion_, &RepertoireIngestion::progressChanged, this, [this] {
         if (!ingestion_)

@@ -30,7 +30,7 @@ class RepertoireStatsModel : public QObject {
                          RepertoirePerformance& performance, QObject* parent = nullptr);
 
     // Joins the study's running ingestion under `owner`, or starts one; the
-    // figures follow when it ends. Each call computes them afresh.
+    // figures follow when it ends. Called once, by the sheet's presenter.
     void start(QObject& owner, RepertoireIngestion::Sources sources);
 
     const StudyEntry& study() const { return study_; }

@@ -364,20 +364,20 @@ TEST_F(MyStudiesBrowserModelTest, FolderNameDialogsTrimAndExpandTheParent) {
     model.setAlertRunner(alerts.runner());
     store.ensureFolder();
 
-    alerts.answers = {{true, "   "}, {true, "  Ouvertures\t "}};
+    alerts.answers = {{0, "   "}, {0, "  Ouvertures\t "}};
     model.promptNewFolder(std::nullopt);
     EXPECT_TRUE(store.studyFolders().isEmpty()) << "a blank name creates nothing";
     model.promptNewFolder(std::nullopt);
     ASSERT_EQ(folderNames(store), QStringList{"Ouvertures"});
     EXPECT_EQ(alerts.asked[0].message, "Nouveau dossier d'études");
     EXPECT_EQ(alerts.asked[0].field->placeholder, "Nom du dossier");
-    EXPECT_EQ(alerts.asked[0].acceptText, "Créer");
+    EXPECT_EQ(alerts.asked[0].buttons, (QStringList{"Créer", "Annuler"}));
     EXPECT_EQ(Model::trimSpacesAndTabs(" \tLignes\n "), "Lignes\n") << "line breaks stay";
 
     const StudyFolder parent = store.studyFolders().front();
     const QUuid other = QUuid::createUuid();
     model.setCollapsedFolders({parent.id, other});
-    alerts.answers = {{true, "Sicilienne"}, {true, "Racine"}};
+    alerts.answers = {{0, "Sicilienne"}, {0, "Racine"}};
     model.promptNewFolder(parent.id);
     EXPECT_EQ(alerts.asked.last().message, "Nouveau sous-dossier dans « Ouvertures »");
     EXPECT_EQ(model.collapsedFolders(), QSet<QUuid>{other}) << "the parent shows its new child";
@@ -385,10 +385,10 @@ TEST_F(MyStudiesBrowserModelTest, FolderNameDialogsTrimAndExpandTheParent) {
     model.promptNewFolder(std::nullopt);
     EXPECT_EQ(model.collapsedFolders(), QSet<QUuid>{other});
 
-    alerts.answers = {{true, " \n "}, {true, " Finales\n"}};
+    alerts.answers = {{0, " \n "}, {0, " Finales\n"}};
     model.promptRenameFolder(parent);
     EXPECT_EQ(alerts.asked.last().field->text, "Ouvertures");
-    EXPECT_EQ(alerts.asked.last().acceptText, "OK");
+    EXPECT_EQ(alerts.asked.last().buttons, (QStringList{"OK", "Annuler"}));
     EXPECT_EQ(store.folderName(parent.id), "Ouvertures") << "a blank rename keeps the name";
     model.promptRenameFolder(parent);
     EXPECT_EQ(store.folderName(parent.id), "Finales");
@@ -402,7 +402,7 @@ TEST_F(MyStudiesBrowserModelTest, DeletingAFolderMovesItsContentsUpAndLeavesItsP
     const StudyFolder nested = store.createFolder("B", root.id);
     const StudyFolder other = store.createFolder("C", std::nullopt);
 
-    alerts.answers = {{true, {}}};
+    alerts.answers = {{0, {}}};
     model.setSelectedFolder(Folder::folder(root.id));
     model.confirmDeleteFolder(nested);
     EXPECT_EQ(alerts.asked.last().message, "Supprimer le dossier « B » ?");
@@ -412,7 +412,7 @@ TEST_F(MyStudiesBrowserModelTest, DeletingAFolderMovesItsContentsUpAndLeavesItsP
     EXPECT_EQ(folderNames(store), (QStringList{"A", "C"}));
     EXPECT_EQ(model.selectedFolder(), Folder::folder(root.id)) << "another folder keeps the place";
 
-    alerts.answers = {{true, {}}};
+    alerts.answers = {{0, {}}};
     model.confirmDeleteFolder(root);
     EXPECT_EQ(alerts.asked.last().informativeText,
               "Ses études et sous-dossiers seront déplacés vers la racine.");
@@ -425,7 +425,7 @@ TEST_F(MyStudiesBrowserModelTest, DeletingAFolderMovesItsContentsUpAndLeavesItsP
     model.setSelectedFolder(Folder::folder(other.id));
     model.setCollapsedFolders({other.id});
     const QList<StudyFolder> before = store.studyFolders();
-    alerts.answers = {{false, "Nouveau"}, {false, "Nouveau"}, {false, "Renommé"}, {false, {}}};
+    alerts.answers = {{1, "Nouveau"}, {1, "Nouveau"}, {1, "Renommé"}, {1, {}}};
     model.promptNewFolder(std::nullopt);
     model.promptNewFolder(other.id);
     model.promptRenameFolder(other);

@@ -109,7 +109,7 @@ class MyStudiesListHeaderTest : public testing::Test {
     void answerAll(MyStudiesBrowserView& view, bool accept) {
         view.model().setAlertRunner([this, accept](const Model::AlertRequest& request) {
             asked << request;
-            return Model::AlertAnswer{accept, {}};
+            return Model::AlertAnswer{accept ? 0 : 1, {}};
         });
     }
     static void showMenu(QToolButton* button) { emit button->menu()->aboutToShow(); }
@@ -324,14 +324,31 @@ TEST_F(MyStudiesListHeaderTest, TheDeleteFolderAlertReadsWhole) {
     request.objectName = "corvane.myStudies.alert.deleteFolder";
     request.message = "Supprimer le dossier « Sicilienne » ?";
     request.informativeText = "Ses études et sous-dossiers seront déplacés vers la racine.";
-    request.acceptText = "Supprimer";
+    request.buttons = {"Supprimer", "Annuler"};
     request.warning = true;
-    QMessageBox* alert = MyStudiesBrowserView::makeAlertBox(view, request);
+    QMessageBox* alert = makeAlert(view, request);
     alert->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
     EXPECT_EQ(alert->defaultButton()->text(), "Supprimer");
     EXPECT_TRUE(alert->grab().save(shots + "/my-studies-delete-folder.png"));
     alert->close();
+
+    // A question with a field: the field sits under the texts, named after the alert.
+    Model::AlertRequest named;
+    named.objectName = "corvane.myStudies.alert.newFolder";
+    named.message = "Nouveau dossier d'études";
+    named.field = Model::AlertRequest::Field{{}, "Nom du dossier", QSize(240, 22)};
+    named.buttons = {"Créer", "Annuler"};
+    QMessageBox* asking = makeAlert(view, named);
+    asking->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(asking));
+    auto* field = asking->findChild<QLineEdit*>("corvane.myStudies.alert.newFolder.field");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->placeholderText(), "Nom du dossier");
+    EXPECT_EQ(asking->defaultButton()->text(), "Créer");
+    EXPECT_EQ(asking->escapeButton()->text(), "Annuler");
+    EXPECT_TRUE(asking->grab().save(shots + "/my-studies-new-folder.png"));
+    asking->close();
 }
 
 } // namespace
