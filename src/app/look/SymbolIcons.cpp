@@ -182,6 +182,7 @@ const QHash<QString, Entry>& table() {
         {"play.fill", {"play.fill", "media-playback-start"}},
         {"wand.and.stars", {"wand.and.stars", "tools-wizard"}},
         {"calendar.badge.clock", {"calendar.badge.clock", "appointment-soon"}},
+        {"cursorarrow", {"cursorarrow", "input-mouse"}},
     };
     return entries;
 }

@@ -1,6 +1,13 @@
 #include "app/packs/PackComposerModels.h"
 
+#include "core/studies/StudiesStore.h"
+#include "core/studies/StudyMetadataBuilder.h"
+
+#include <QCollator>
 #include <QCoreApplication>
+#include <QLocale>
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -46,19 +53,19 @@ QString searchPlaceholder(PackComposerNature nature) {
     return translated("Rechercher un joueur, une ouverture…");
 }
 
-QString emptyText(PackComposerNature nature, bool searching) {
+QString emptyText(PackComposerNature nature, bool catalogueHasItems) {
     switch (nature) {
     case PackComposerNature::studies:
-        return searching ? translated("Aucune étude ne correspond à la recherche.")
-                         : translated("Aucune étude dans votre bibliothèque.");
+        return catalogueHasItems ? translated("Aucune étude ne correspond à la recherche.")
+                                 : translated("Aucune étude dans votre bibliothèque.");
     case PackComposerNature::exercises:
-        return searching ? translated("Aucun exercice ne correspond à la recherche.")
-                         : translated("Aucun exercice dans votre bibliothèque.");
+        return catalogueHasItems ? translated("Aucun exercice ne correspond à la recherche.")
+                                 : translated("Aucun exercice dans votre bibliothèque.");
     case PackComposerNature::games:
         break;
     }
-    return searching ? translated("Aucune partie ne correspond à la recherche.")
-                     : translated("Aucune partie dans votre bibliothèque.");
+    return catalogueHasItems ? translated("Aucune partie ne correspond à la recherche.")
+                             : translated("Aucune partie dans votre bibliothèque.");
 }
 
 QString placesHeader(PackComposerNature nature) {
@@ -81,6 +88,116 @@ QString placeCheckSymbol(PlaceCheckState state) {
         break;
     }
     return QStringLiteral("checkmark.square.fill");
+}
+
+QString placeCountText(int taken, int total) {
+    return placeCheckState(taken, total) == PlaceCheckState::none ? QString::number(total)
+                                                                  : tabCount(taken, total);
+}
+
+QString placeCheckHelp(int taken, int total, const QString& placeName, PackComposerNature nature) {
+    const char* take = nullptr;
+    const char* release = nullptr;
+    switch (nature) {
+    case PackComposerNature::studies:
+        take = "Prendre les %1 études de « %2 »";
+        release = "Retirer du paquet les %1 études de « %2 »";
+        break;
+    case PackComposerNature::exercises:
+        take = "Prendre les %1 exercices de « %2 »";
+        release = "Retirer du paquet les %1 exercices de « %2 »";
+        break;
+    case PackComposerNature::games:
+        take = "Prendre les %1 parties de « %2 »";
+        release = "Retirer du paquet les %1 parties de « %2 »";
+        break;
+    }
+    // Arguments in one call: a name holding "%1" stays as it is.
+    if (total >= 1 && taken == total)
+        return translated(release).arg(QString::number(total), placeName);
+    QString text = translated(take).arg(QString::number(total), placeName);
+    if (taken >= 1)
+        text += u' ' + translated("(déjà dans le paquet : %1)").arg(taken);
+    return text;
+}
+
+QString placeOpenHelp(const QString& placeName, PackComposerNature nature) {
+    switch (nature) {
+    case PackComposerNature::studies:
+        return translated("Voir les études de « %1 »").arg(placeName);
+    case PackComposerNature::exercises:
+        return translated("Voir les exercices de « %1 »").arg(placeName);
+    case PackComposerNature::games:
+        break;
+    }
+    return translated("Voir les parties de « %1 »").arg(placeName);
+}
+
+QString placeHint(PackComposerNature nature, bool check) {
+    if (nature == PackComposerNature::exercises)
+        return check ? translated("La case prend tout le lot.") : translated("Le nom ouvre le lot à droite.");
+    return check ? translated("La case prend tout le dossier.")
+                 : translated("Le nom ouvre le dossier à droite.");
+}
+
+QString bulkTitle(bool allVisibleSelected) {
+    return allVisibleSelected ? translated("Tout décocher") : translated("Tout cocher");
+}
+
+QString bulkHelp(bool allVisibleSelected) {
+    return allVisibleSelected ? translated("Décocher seulement ce que la liste affiche")
+                              : translated("Cocher seulement ce que la liste affiche");
+}
+
+QString studySideHelp(std::optional<chess::Color> side) {
+    if (!side)
+        return {};
+    return *side == chess::Color::white ? translated("Répertoire des Blancs")
+                                        : translated("Répertoire des Noirs");
+}
+
+QString studySummaryHelp(int mainLineCount, int variationCount) {
+    return translated("%1 coups · %2 variantes").arg(mainLineCount).arg(variationCount);
+}
+
+QString firstMovesText(const PackComposerItem::Study& study) {
+    if (!study.meta || study.meta->firstMoves.isEmpty())
+        return {};
+    return StudyMetadataBuilder::formatMoves(study.meta->firstMoves, study.meta->firstSide,
+                                             study.meta->firstMoveNumber);
+}
+
+bool showsStudySummary(const PackComposerItem::Study& study) {
+    return study.meta && (study.meta->mainLineCount != 0 || study.meta->variationCount != 0 ||
+                          !study.meta->firstMoves.isEmpty());
+}
+
+TagDots tagDots(std::vector<Tag> resolved) {
+    // Rows ask at every paint; making a collator costs more than the sort.
+    thread_local QCollator collator = [] {
+        QCollator made{QLocale()};
+        made.setNumericMode(true);
+        made.setCaseSensitivity(Qt::CaseInsensitive);
+        return made;
+    }();
+    if (collator.locale() != QLocale()) {
+        collator.setLocale(QLocale());
+        collator.setNumericMode(true);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+    }
+    std::stable_sort(resolved.begin(), resolved.end(), [&](const Tag& a, const Tag& b) {
+        return compareAsFileBrowsers(collator, a.name, b.name) < 0;
+    });
+    TagDots dots;
+    QStringList names;
+    for (const Tag& tag : resolved)
+        names << tag.name;
+    dots.help = names.join(QStringLiteral(" · "));
+    dots.overflow = std::max(0, int(resolved.size()) - 3);
+    if (resolved.size() > 3)
+        resolved.resize(3);
+    dots.shown = std::move(resolved);
+    return dots;
 }
 
 } // namespace PackComposerTexts
@@ -187,16 +304,23 @@ QVariant PackComposerPlacesModel::data(const QModelIndex& index, int role) const
     case placeStateRole:
         return int(PackComposerTexts::placeCheckState(checked(), int(group->members.size())));
     case countTextRole:
-        return PackComposerTexts::tabCount(checked(), int(group->members.size()));
+        return PackComposerTexts::placeCountText(checked(), int(group->members.size()));
     case openRole:
         return group->place == state_.currentPlace();
-    case separatorAfterRole: {
-        // The fixed places stand apart from the folders, when there are folders.
-        const auto& groups = state_.currentCatalogue().groups;
-        const size_t next = size_t(index.row()) + 1;
-        return group->place.kind != PackComposerPlace::Kind::folder && next < groups.size() &&
-               groups[next].place.kind == PackComposerPlace::Kind::folder;
-    }
+    case separatorAfterRole:
+        return needsSeparatorAfter(state_.currentCatalogue().groups, size_t(index.row()));
+    case checkHelpRole:
+    case Qt::AccessibleDescriptionRole:
+        return PackComposerTexts::placeCheckHelp(checked(), int(group->members.size()), group->name,
+                                                 state_.nature());
+    case openHelpRole:
+        return PackComposerTexts::placeOpenHelp(group->name, state_.nature());
+    case Qt::AccessibleTextRole:
+        return group->name;
+    case checkHoveredRole:
+        return state_.hoveredCheckPlace() == group->place;
+    case nameHoveredRole:
+        return state_.hoveredNamePlace() == group->place;
     default:
         return {};
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/packs/composer/PackComposerState.h"
+#include "core/studies/StudyFolderFiles.h"
 
 #include <QAbstractListModel>
 
@@ -19,12 +20,36 @@ QString natureSymbol(PackComposerNature nature);
 // "Études 2/14"'s count: chosen, then the catalogue's size.
 QString tabCount(int selected, int total);
 QString searchPlaceholder(PackComposerNature nature);
-// A search that keeps nothing reads differently from an empty library.
-QString emptyText(PackComposerNature nature, bool searching);
+// A catalogue with items that the list does not show reads differently from an empty one.
+QString emptyText(PackComposerNature nature, bool catalogueHasItems);
 // "DOSSIERS", or "LOTS" for exercises.
 QString placesHeader(PackComposerNature nature);
 PlaceCheckState placeCheckState(int checked, int total);
 QString placeCheckSymbol(PlaceCheckState state);
+// "3/10" once something is taken, else the total alone.
+QString placeCountText(int taken, int total);
+// What a place's box does: take the place, or give it back when all is taken.
+QString placeCheckHelp(int taken, int total, const QString& placeName, PackComposerNature nature);
+QString placeOpenHelp(const QString& placeName, PackComposerNature nature);
+QString placeHint(PackComposerNature nature, bool check);
+QString bulkTitle(bool allVisibleSelected);
+QString bulkHelp(bool allVisibleSelected);
+// The side a study is written for; empty without a side.
+QString studySideHelp(std::optional<chess::Color> side);
+QString studySummaryHelp(int mainLineCount, int variationCount);
+// The study's first moves from where it starts ("12... Nf6 13. Qd2"); empty without them.
+QString firstMovesText(const PackComposerItem::Study& study);
+// Whether a study's row shows its counts.
+bool showsStudySummary(const PackComposerItem::Study& study);
+
+// A row's tags: the first three by name in file-browser order, how many more,
+// and every name for the tooltip.
+struct TagDots {
+    std::vector<Tag> shown;
+    int overflow = 0;
+    QString help;
+};
+TagDots tagDots(std::vector<Tag> resolved);
 
 } // namespace PackComposerTexts
 
@@ -60,7 +85,17 @@ class PackComposerItemsModel : public QAbstractListModel {
 class PackComposerPlacesModel : public QAbstractListModel {
     Q_OBJECT
   public:
-    enum Role { iconRole = Qt::UserRole + 1, countTextRole, openRole, separatorAfterRole, placeStateRole };
+    enum Role {
+        iconRole = Qt::UserRole + 1,
+        countTextRole,
+        openRole,
+        separatorAfterRole,
+        placeStateRole,
+        checkHelpRole,
+        openHelpRole,
+        checkHoveredRole,
+        nameHoveredRole,
+    };
     using Toggle = std::function<void(int row)>;
 
     PackComposerPlacesModel(const PackComposerState& state, Toggle toggle, QObject* parent = nullptr);

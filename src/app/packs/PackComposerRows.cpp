@@ -1,26 +1,27 @@
 #include "app/packs/PackComposerRows.h"
 
+#include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/TagColorValues.h"
 #include "app/look/Typography.h"
-#include "core/studies/StudiesStore.h"
-#include "core/studies/StudyMetadataBuilder.h"
-#include "core/studies/TagsStore.h"
 
 #include <QAbstractItemView>
-#include <QCollator>
+#include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace corvane {
 
 namespace {
 
 constexpr int cardMarginX = 12;
-constexpr int cardMarginY = 3;
-constexpr int cardPadding = 10;
+constexpr int cardTop = 1;
+constexpr int cardBottom = 2; // with the next card's top: 3 between cards
+constexpr int cardPadX = 8;
+constexpr int cardPadY = 6;
 constexpr int checkSize = 16;
 constexpr int lineGap = 3;
 constexpr int dotSize = 7;
@@ -30,43 +31,8 @@ QColor withAlpha(QColor color, double alpha) {
     return color;
 }
 
-const QWidget* widgetOf(const QStyleOptionViewItem& option) {
-    return option.widget;
-}
-
 QColor colourOf(const AdaptiveColor& color, const QStyleOptionViewItem& option) {
-    return widgetOf(option) ? color.resolve(widgetOf(option)) : colorFromHex(color.light);
-}
-
-void drawDot(QPainter* p, QPointF centre, const QColor& fill, const QColor& outline) {
-    const QRectF r(centre.x() - dotSize / 2.0, centre.y() - dotSize / 2.0, dotSize, dotSize);
-    p->setPen(Qt::NoPen);
-    p->setBrush(fill);
-    p->drawEllipse(r);
-    p->setPen(QPen(withAlpha(outline, 0.5), 0.5));
-    p->setBrush(Qt::NoBrush);
-    p->drawEllipse(r);
-}
-
-// Draws `text` at x on the line's baseline box and returns the x after it.
-int drawText(QPainter* p, int x, const QRect& line, const QString& text, const QFont& font,
-             const QColor& color, int maxWidth = -1) {
-    p->setFont(font);
-    p->setPen(color);
-    const QFontMetrics metrics(font);
-    QString shown = text;
-    if (maxWidth >= 0)
-        shown = metrics.elidedText(text, Qt::ElideRight, maxWidth);
-    const int width = metrics.horizontalAdvance(shown);
-    p->drawText(QRect(x, line.top(), width + 1, line.height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
-    return x + width;
-}
-
-int drawSymbol(QPainter* p, int x, const QRect& line, const QString& name, int size, const QColor& tint) {
-    const QPixmap pixmap =
-        SymbolIcons::pixmap(name, size, tint, p->device() ? p->device()->devicePixelRatioF() : 1);
-    p->drawPixmap(QRect(x, line.center().y() - size / 2, size, size), pixmap);
-    return x + size;
+    return color.resolve(option.widget);
 }
 
 int lineHeight(const QFont& font) {
@@ -93,163 +59,340 @@ const QFont& resultFont() {
     static const QFont f = Typography::sized(11, QFont::Medium, true);
     return f;
 }
+const QFont& dashFont() {
+    static const QFont f = Typography::sized(11, QFont::Normal);
+    return f;
+}
+const QFont& overflowFont() {
+    static const QFont f = Typography::sized(9, QFont::DemiBold, true);
+    return f;
+}
 
 QString firstMovesText(const PackComposerItem::Study& study) {
-    if (!study.meta || study.meta->firstMoves.isEmpty())
-        return {};
-    return StudyMetadataBuilder::formatMoves(study.meta->firstMoves, study.meta->firstSide,
-                                             study.meta->firstMoveNumber);
+    return PackComposerTexts::firstMovesText(study);
+}
+
+// Lays a row out and, given a painter, draws it: one walk serves painting,
+// hit tests for help and tests of the geometry, so they never disagree.
+class RowPen {
+  public:
+    RowPen(QPainter* painter, const QStyleOptionViewItem& option) : p_(painter), option_(option) {}
+
+    int text(int x, const QRect& line, const QString& text, const QFont& font, const QColor& color,
+             int maxWidth = -1) const {
+        const QFontMetrics metrics(font);
+        const QString shown = maxWidth >= 0 ? metrics.elidedText(text, Qt::ElideRight, maxWidth) : text;
+        const int width = metrics.horizontalAdvance(shown);
+        if (p_ && !shown.isEmpty()) {
+            p_->setFont(font);
+            p_->setPen(color);
+            p_->drawText(QRect(x, line.top(), width + 1, line.height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         shown);
+        }
+        return x + width;
+    }
+
+    int symbol(int x, const QRect& line, const QString& name, int size, const QColor& tint) const {
+        if (p_) {
+            const qreal ratio = p_->device() ? p_->device()->devicePixelRatioF() : 1;
+            p_->drawPixmap(QRect(x, line.center().y() - size / 2, size, size),
+                           SymbolIcons::pixmap(name, size, tint, ratio));
+        }
+        return x + size;
+    }
+
+    int dot(int x, const QRect& line, const std::optional<QColor>& fill) const {
+        if (p_ && fill) {
+            const QRectF r(x, line.center().y() + 0.5 - dotSize / 2.0, dotSize, dotSize);
+            p_->setPen(Qt::NoPen);
+            p_->setBrush(*fill);
+            p_->drawEllipse(r);
+            p_->setPen(QPen(withAlpha(colourOf(Palette::strokeMuted, option_), 0.5), 0.5));
+            p_->setBrush(Qt::NoBrush);
+            p_->drawEllipse(r);
+        }
+        return x + dotSize;
+    }
+
+    QColor colour(const AdaptiveColor& color) const { return colourOf(color, option_); }
+
+  private:
+    QPainter* p_;
+    const QStyleOptionViewItem& option_;
+};
+
+// What a walk over a row finds, for help and tests.
+struct RowRegions {
+    QRect sideDot;
+    QRect title;
+    QRect summary;
+    QRect tags;
+    QRect winnerDot;
+    QString tagsHelp;
+};
+
+struct RowLines {
+    QRect card;
+    QRect check;
+    QRect line1, line2, line3;
+};
+
+RowLines linesOf(const QRect& rect) {
+    RowLines lines;
+    lines.card = rect.adjusted(cardMarginX, cardTop, -cardMarginX, -cardBottom);
+    const QRect inner = lines.card.adjusted(cardPadX, cardPadY, -cardPadX, -cardPadY);
+    const int h1 = lineHeight(titleFont());
+    lines.check = QRect(inner.left(), inner.top() + (h1 - checkSize) / 2, checkSize, checkSize);
+    const int x0 = lines.check.right() + 1 + 8;
+    lines.line1 = QRect(x0, inner.top(), inner.right() + 1 - x0, h1);
+    lines.line2 = QRect(x0, lines.line1.bottom() + 1 + lineGap, lines.line1.width(), lineHeight(smallFont()));
+    lines.line3 = QRect(x0, lines.line2.bottom() + 1 + lineGap, lines.line1.width(), lineHeight(smallMono()));
+    return lines;
+}
+
+// The place label then the tag dots, from x; returns the x after them.
+int placeAndTags(const RowPen& pen, int x, const QRect& line, const PackComposerItem& item,
+                 const PackComposerTexts::TagDots& dots, RowRegions& regions) {
+    const QColor grey = pen.colour(Palette::textTertiary);
+    const int right = line.right();
+    if (item.placeName) {
+        x = pen.symbol(x, line, QStringLiteral("folder"), 8, grey) + 3;
+        x = pen.text(x, line, *item.placeName, smallFont(), grey, std::max(0, right - x - 60)) + 8;
+    }
+    if (dots.shown.empty())
+        return x;
+    const int start = x;
+    for (const Tag& tag : dots.shown) {
+        const auto color = tag.colorID ? TagColors::fromRaw(*tag.colorID) : std::nullopt;
+        x = pen.dot(x, line, TagColors::color(color.value_or(TagColor::gray))) + 3;
+    }
+    if (dots.overflow > 0)
+        x = pen.text(x, line, QStringLiteral("+%1").arg(dots.overflow), overflowFont(), grey) + 3;
+    regions.tags = QRect(start, line.top(), x - 3 - start, line.height());
+    regions.tagsHelp = dots.help;
+    return x + 5;
+}
+
+RowRegions walkStudy(const RowPen& pen, const RowLines& lines, const PackComposerItem& item,
+                     const PackComposerItem::Study& study, bool selected,
+                     const PackComposerTexts::TagDots& dots) {
+    RowRegions regions;
+    const QColor grey = pen.colour(Palette::textTertiary);
+    const QColor titleColor = pen.colour(selected ? Palette::textTitle : Palette::textPrimary);
+    const QRect& line1 = lines.line1;
+    int x = line1.left();
+    std::optional<QColor> side;
+    if (study.color)
+        side = *study.color == chess::Color::white ? Palette::sideWhite : Palette::sideBlack;
+    // A study without a side keeps the space, so every title starts at one x.
+    const int dotEnd = pen.dot(x, line1, side);
+    if (study.color)
+        regions.sideDot = QRect(x, line1.center().y() - dotSize / 2, dotSize, dotSize + 1);
+    x = dotEnd + 6;
+
+    int summaryWidth = 0;
+    const QString main = study.meta ? QString::number(study.meta->mainLineCount) : QString();
+    const QString vars = study.meta ? QString::number(study.meta->variationCount) : QString();
+    const bool summary = PackComposerTexts::showsStudySummary(study);
+    if (summary) {
+        summaryWidth = 9 + 3 + QFontMetrics(smallMonoMedium()).horizontalAdvance(main);
+        if (study.meta->variationCount >= 1)
+            summaryWidth += 8 + 9 + 3 + QFontMetrics(smallMono()).horizontalAdvance(vars);
+        int sx = line1.right() + 1 - summaryWidth;
+        regions.summary = QRect(sx, line1.top(), summaryWidth, line1.height());
+        sx = pen.symbol(sx, line1, QStringLiteral("list.number"), 9, grey) + 3;
+        sx = pen.text(sx, line1, main, smallMonoMedium(), pen.colour(Palette::textPrimary)) + 8;
+        if (study.meta->variationCount >= 1) {
+            sx = pen.symbol(sx, line1, QStringLiteral("arrow.triangle.branch"), 9, grey) + 3;
+            pen.text(sx, line1, vars, smallMono(), pen.colour(Palette::textSecondary));
+        }
+    }
+    const int titleRoom = std::max(0, line1.right() + 1 - x - (summary ? summaryWidth + 8 : 0));
+    const int titleEnd = pen.text(x, line1, study.title, titleFont(), titleColor, titleRoom);
+    regions.title = QRect(x, line1.top(), titleEnd - x, line1.height());
+
+    placeAndTags(pen, lines.line2.left(), lines.line2, item, dots, regions);
+    const QString moves = firstMovesText(study);
+    if (!moves.isEmpty())
+        pen.text(lines.line3.left(), lines.line3, moves, smallMono(), grey, lines.line3.width());
+    return regions;
+}
+
+RowRegions walkGame(const RowPen& pen, const RowLines& lines, const PackComposerItem& item,
+                    const PackComposerItem::Game& game, bool selected,
+                    const PackComposerTexts::TagDots& dots) {
+    RowRegions regions;
+    const QColor grey = pen.colour(Palette::textTertiary);
+    const QColor names = pen.colour(selected ? Palette::textTitle : Palette::textPrimary);
+    const QRect& line1 = lines.line1;
+
+    // The result keeps the right end, the winner's dot before it.
+    const int resultWidth = QFontMetrics(resultFont()).horizontalAdvance(game.result);
+    const int resultX = line1.right() + 1 - resultWidth;
+    pen.text(resultX, line1, game.result, resultFont(), pen.colour(Palette::textPrimary));
+    int playersEnd = resultX;
+    if (game.winnerIsWhite) {
+        playersEnd = resultX - 4 - dotSize;
+        pen.dot(playersEnd, line1, *game.winnerIsWhite ? Palette::sideWhite : Palette::sideBlack);
+        regions.winnerDot = QRect(playersEnd, line1.center().y() - dotSize / 2, dotSize, dotSize + 1);
+    }
+    const auto eloWidth = [](const std::optional<qint64>& elo) {
+        return elo ? 4 + QFontMetrics(smallMono()).horizontalAdvance(QString::number(*elo)) : 0;
+    };
+    const int dashWidth = QFontMetrics(dashFont()).horizontalAdvance(QStringLiteral("—"));
+    const int fixed =
+        2 * (dotSize + 4) + eloWidth(game.whiteElo) + eloWidth(game.blackElo) + 2 * 6 + dashWidth + 8;
+    const int nameRoom = std::max(0, (playersEnd - line1.left() - fixed) / 2);
+    const auto player = [&](int x, bool white, const QString& name, const std::optional<qint64>& elo) {
+        x = pen.dot(x, line1, white ? Palette::sideWhite : Palette::sideBlack) + 4;
+        x = pen.text(x, line1, name, titleFont(), names, nameRoom);
+        if (elo)
+            x = pen.text(x + 4, line1, QString::number(*elo), smallMono(), grey);
+        return x;
+    };
+    int x = player(line1.left(), true, game.white, game.whiteElo);
+    x = pen.text(x + 6, line1, QStringLiteral("—"), dashFont(), grey) + 6;
+    player(x, false, game.black, game.blackElo);
+
+    const QRect& line2 = lines.line2;
+    x = line2.left();
+    if (game.dateText)
+        x = pen.text(x, line2, *game.dateText, smallMono(), grey) + 8;
+    if (game.opening)
+        x = pen.text(x, line2, *game.opening, smallFont(), pen.colour(Palette::textSecondary),
+                     std::max(0, (line2.right() - x) / 2)) +
+            8;
+    if (game.platform) {
+        const bool lichess = *game.platform == OnlinePlatform::lichess;
+        x = pen.symbol(x, line2,
+                       lichess ? QStringLiteral("globe.europe.africa.fill")
+                               : QStringLiteral("globe.americas.fill"),
+                       9, grey) +
+            3;
+        x = pen.text(x, line2, lichess ? QStringLiteral("Lichess") : QStringLiteral("Chess.com"), smallFont(),
+                     grey) +
+            8;
+    }
+    placeAndTags(pen, x, line2, item, dots, regions);
+    return regions;
+}
+
+const PackComposerItem* itemOf(const QModelIndex& index) {
+    const auto* model = qobject_cast<const PackComposerItemsModel*>(index.model());
+    return model ? model->itemAt(index.row()) : nullptr;
+}
+
+bool isSelected(const QModelIndex& index) {
+    return index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
 }
 
 } // namespace
 
 // ---- Items --------------------------------------------------------------------------------
 
-PackComposerItemDelegate::PackComposerItemDelegate(TagLookup tags, QObject* parent)
-    : QStyledItemDelegate(parent), tags_(std::move(tags)) {}
+PackComposerItemDelegate::PackComposerItemDelegate(TagLookup tags, TooltipsShown tooltipsShown,
+                                                   QObject* parent)
+    : QStyledItemDelegate(parent), tags_(std::move(tags)), tooltipsShown_(std::move(tooltipsShown)) {}
+
+std::vector<Tag> PackComposerItemDelegate::resolvedTags(const PackComposerItem& item) const {
+    std::vector<Tag> tags;
+    if (!tags_)
+        return tags;
+    for (const QUuid& id : item.tagIDs)
+        if (auto tag = tags_(id))
+            tags.push_back(std::move(*tag));
+    return tags;
+}
 
 QSize PackComposerItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
-    const auto* model = qobject_cast<const PackComposerItemsModel*>(index.model());
-    const PackComposerItem* item = model ? model->itemAt(index.row()) : nullptr;
+    const PackComposerItem* item = itemOf(index);
     int height = lineHeight(titleFont()) + lineGap + lineHeight(smallFont());
     if (item && item->study() && !firstMovesText(*item->study()).isEmpty())
         height += lineGap + lineHeight(smallMono());
-    return {option.rect.width(), height + 2 * cardPadding + 2 * cardMarginY};
+    return {option.rect.width(), height + 2 * cardPadY + cardTop + cardBottom};
 }
 
 void PackComposerItemDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                                      const QModelIndex& index) const {
-    const auto* model = qobject_cast<const PackComposerItemsModel*>(index.model());
-    const PackComposerItem* item = model ? model->itemAt(index.row()) : nullptr;
+    const PackComposerItem* item = itemOf(index);
     if (!item)
         return;
-    const bool selected = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
+    const bool selected = isSelected(index);
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const QRectF card =
-        QRectF(option.rect)
-            .adjusted(cardMarginX + 0.5, cardMarginY + 0.5, -cardMarginX - 0.5, -cardMarginY - 0.5);
+    const RowLines lines = linesOf(option.rect);
     const QColor accent = colourOf(Palette::accent, option);
-    QPainterPath path;
-    path.addRoundedRect(card, 8, 8);
-    p->fillPath(path, selected ? withAlpha(accent, 0.14) : colourOf(Palette::surfaceRaised, option));
-    p->setPen(QPen(selected ? withAlpha(accent, 0.45) : colourOf(Palette::border, option), 1));
-    p->drawPath(path);
-
-    const QColor grey = colourOf(Palette::textTertiary, option);
-    const QColor titleColor = colourOf(selected ? Palette::textTitle : Palette::textPrimary, option);
-    const QColor soft = colourOf(Palette::textSecondary, option);
-    const QColor outline = colourOf(Palette::strokeMuted, option);
-    const int left = int(card.left()) + cardPadding;
-    const int top = int(card.top()) + cardPadding;
-    const int right = int(card.right()) - cardPadding;
-    const int checkY = top + (lineHeight(titleFont()) - checkSize) / 2;
+    // The 0.8 line lies inside the card's edge.
+    const QRectF edge = QRectF(lines.card).adjusted(0.4, 0.4, -0.4, -0.4);
+    QPainterPath card;
+    card.addRoundedRect(QRectF(lines.card), 6, 6);
+    p->fillPath(card, selected ? withAlpha(accent, 0.14) : colourOf(Palette::surfaceRaised, option));
+    QPainterPath border;
+    border.addRoundedRect(edge, 5.6, 5.6);
+    p->strokePath(border, QPen(selected ? withAlpha(accent, 0.45) : colourOf(Palette::border, option), 0.8));
     p->drawPixmap(
-        QRect(left, checkY, checkSize, checkSize),
+        lines.check,
         SymbolIcons::pixmap(selected ? QStringLiteral("checkmark.square.fill") : QStringLiteral("square"),
-                            checkSize, selected ? accent : grey, p->device()->devicePixelRatioF()));
-    const int x0 = left + checkSize + 10;
-    QRect line1(x0, top, right - x0, lineHeight(titleFont()));
-    QRect line2(x0, line1.bottom() + 1 + lineGap, right - x0, lineHeight(smallFont()));
-
-    // The place label and the tag dots, shared by both kinds.
-    const auto placeAndTags = [&](int x, const QRect& line) {
-        if (item->placeName) {
-            x = drawSymbol(p, x, line, QStringLiteral("folder"), 10, grey) + 3;
-            x = drawText(p, x, line, *item->placeName, smallFont(), grey, std::max(0, right - x - 80)) + 8;
-        }
-        std::vector<Tag> tags;
-        for (const QUuid& id : item->tagIDs)
-            if (const auto tag = tags_ ? tags_(id) : std::nullopt)
-                tags.push_back(*tag);
-        QCollator collator;
-        collator.setNumericMode(true);
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        std::sort(tags.begin(), tags.end(), [&](const Tag& a, const Tag& b) {
-            return compareAsFileBrowsers(collator, a.name, b.name) < 0;
-        });
-        for (size_t i = 0; i < tags.size() && i < 3; ++i) {
-            const auto color = tags[i].colorID ? TagColors::fromRaw(*tags[i].colorID) : std::nullopt;
-            drawDot(p, QPointF(x + dotSize / 2.0, line.center().y() + 0.5),
-                    color ? TagColors::color(*color) : TagColors::color(TagColor::gray), outline);
-            x += dotSize + 3;
-        }
-        if (tags.size() > 3)
-            drawText(p, x + 1, line, QStringLiteral("+%1").arg(tags.size() - 3),
-                     Typography::sized(9, QFont::DemiBold, true), grey);
-    };
-
-    if (const auto* study = item->study()) {
-        int x = x0;
-        if (study->color) {
-            drawDot(p, QPointF(x + dotSize / 2.0, line1.center().y() + 0.5),
-                    *study->color == chess::Color::white ? Palette::sideWhite : Palette::sideBlack, outline);
-        }
-        x += dotSize + 6;
-        int summaryWidth = 0;
-        if (study->meta && (study->meta->mainLineCount || study->meta->variationCount ||
-                            !study->meta->firstMoves.isEmpty())) {
-            const QString main = QString::number(study->meta->mainLineCount);
-            const QString vars = QString::number(study->meta->variationCount);
-            summaryWidth = 9 + 2 + QFontMetrics(smallMonoMedium()).horizontalAdvance(main) + 8 + 9 + 2 +
-                           QFontMetrics(smallMono()).horizontalAdvance(vars);
-            int sx = right - summaryWidth;
-            sx = drawSymbol(p, sx, line1, QStringLiteral("list.number"), 9, grey) + 2;
-            sx = drawText(p, sx, line1, main, smallMonoMedium(), titleColor) + 8;
-            sx = drawSymbol(p, sx, line1, QStringLiteral("arrow.triangle.branch"), 9, grey) + 2;
-            drawText(p, sx, line1, vars, smallMono(), soft);
-        }
-        drawText(p, x, line1, study->title, titleFont(), titleColor,
-                 std::max(0, right - x - summaryWidth - (summaryWidth ? 8 : 0)));
-        placeAndTags(x0, line2);
-        const QString moves = firstMovesText(*study);
-        if (!moves.isEmpty()) {
-            const QRect line3(x0, line2.bottom() + 1 + lineGap, right - x0, lineHeight(smallMono()));
-            drawText(p, x0, line3, moves, smallMono(), grey, line3.width());
-        }
-    } else if (const auto* game = item->game()) {
-        // The result at the right end, the winner's dot before it.
-        const int resultWidth = QFontMetrics(resultFont()).horizontalAdvance(game->result);
-        int rx = right - resultWidth;
-        drawText(p, rx, line1, game->result, resultFont(), titleColor);
-        if (game->winnerIsWhite)
-            drawDot(p, QPointF(rx - 6 - dotSize / 2.0, line1.center().y() + 0.5),
-                    *game->winnerIsWhite ? Palette::sideWhite : Palette::sideBlack, outline);
-        const int limit = rx - 20;
-        const auto player = [&](int x, bool white, const QString& name, const std::optional<qint64>& elo) {
-            drawDot(p, QPointF(x + dotSize / 2.0, line1.center().y() + 0.5),
-                    white ? Palette::sideWhite : Palette::sideBlack, outline);
-            x += dotSize + 5;
-            x = drawText(p, x, line1, name, titleFont(), titleColor, std::max(0, (limit - x0) / 2 - 50));
-            if (elo)
-                x = drawText(p, x + 4, line1, QString::number(*elo), smallMono(), grey);
-            return x;
-        };
-        int x = player(x0, true, game->white, game->whiteElo);
-        x = drawText(p, x + 6, line1, QStringLiteral("—"), Typography::sized(11, QFont::Normal), grey) + 6;
-        player(x, false, game->black, game->blackElo);
-
-        x = x0;
-        if (game->dateText)
-            x = drawText(p, x, line2, *game->dateText, smallMono(), grey) + 10;
-        if (game->opening)
-            x = drawText(p, x, line2, *game->opening, smallFont(), soft, std::max(0, (right - x) / 2)) + 10;
-        if (game->platform) {
-            x = drawSymbol(p, x, line2,
-                           *game->platform == OnlinePlatform::lichess
-                               ? QStringLiteral("globe.europe.africa.fill")
-                               : QStringLiteral("globe.americas.fill"),
-                           10, grey) +
-                3;
-            x = drawText(p, x, line2,
-                         *game->platform == OnlinePlatform::lichess ? QStringLiteral("Lichess")
-                                                                    : QStringLiteral("Chess.com"),
-                         smallFont(), grey) +
-                10;
-        }
-        placeAndTags(x, line2);
-    }
+                            checkSize, selected ? accent : colourOf(Palette::textTertiary, option),
+                            p->device()->devicePixelRatioF()));
+    const RowPen pen(p, option);
+    const auto dots = PackComposerTexts::tagDots(resolvedTags(*item));
+    if (const auto* study = item->study())
+        walkStudy(pen, lines, *item, *study, selected, dots);
+    else if (const auto* game = item->game())
+        walkGame(pen, lines, *item, *game, selected, dots);
     p->restore();
+}
+
+QString PackComposerItemDelegate::helpAt(const QRect& row, const QModelIndex& index, const QPoint& at) const {
+    const PackComposerItem* item = itemOf(index);
+    if (!item)
+        return {};
+    QStyleOptionViewItem option;
+    option.rect = row;
+    const RowPen pen(nullptr, option);
+    const RowLines lines = linesOf(row);
+    const auto dots = PackComposerTexts::tagDots(resolvedTags(*item));
+    const bool selected = isSelected(index);
+    const RowRegions regions = item->study() ? walkStudy(pen, lines, *item, *item->study(), selected, dots)
+                                             : walkGame(pen, lines, *item, *item->game(), selected, dots);
+    if (regions.sideDot.adjusted(-3, -3, 3, 3).contains(at))
+        return PackComposerTexts::studySideHelp(item->study()->color);
+    if (regions.summary.contains(at)) {
+        const auto& meta = *item->study()->meta;
+        return PackComposerTexts::studySummaryHelp(meta.mainLineCount, meta.variationCount);
+    }
+    if (regions.tags.adjusted(0, -2, 0, 2).contains(at))
+        return regions.tagsHelp;
+    return {};
+}
+
+PackComposerItemDelegate::Regions PackComposerItemDelegate::regions(const QRect& row,
+                                                                    const QModelIndex& index) const {
+    const PackComposerItem* item = itemOf(index);
+    if (!item)
+        return {};
+    QStyleOptionViewItem option;
+    option.rect = row;
+    const RowPen pen(nullptr, option);
+    const auto dots = PackComposerTexts::tagDots(resolvedTags(*item));
+    const RowRegions found =
+        item->study() ? walkStudy(pen, linesOf(row), *item, *item->study(), isSelected(index), dots)
+                      : walkGame(pen, linesOf(row), *item, *item->game(), isSelected(index), dots);
+    return {found.sideDot, found.title, found.summary, found.tags, found.winnerDot};
+}
+
+bool PackComposerItemDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                         const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString text =
+        tooltipsShown_ && tooltipsShown_() ? helpAt(option.rect, index, event->pos()) : QString();
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), displayedTooltip(text), view->viewport());
+    return true;
 }
 
 bool PackComposerItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
@@ -257,8 +400,7 @@ bool PackComposerItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* mo
     Q_UNUSED(option);
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        const bool checked = index.data(Qt::CheckStateRole).value<Qt::CheckState>() == Qt::Checked;
-        model->setData(index, checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+        model->setData(index, isSelected(index) ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
         return true;
     }
     if (event->type() == QEvent::MouseButtonDblClick)
@@ -268,71 +410,172 @@ bool PackComposerItemDelegate::editorEvent(QEvent* event, QAbstractItemModel* mo
 
 // ---- Places -------------------------------------------------------------------------------
 
-PackComposerPlaceDelegate::PackComposerPlaceDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+namespace {
+
+constexpr int placeRowHeight = 30;
+constexpr int placeInsetX = 10;
+constexpr int boxWidth = 26;
+constexpr int boxHeight = 22;
+constexpr int boxSymbol = 14;
+constexpr int dividerRoom = 6 + 1 + 6;
+constexpr int labelPadX = 6;
+constexpr int placeIconFrame = 16;
+constexpr int separatorRoom = 4 + 1 + 4;
+
+QFont placeNameFont(bool open) {
+    return Typography::sized(12, open ? QFont::DemiBold : QFont::Normal);
+}
+
+QFont placeCountFont(bool taken) {
+    return Typography::sized(10, taken ? QFont::DemiBold : QFont::Normal, true);
+}
+
+} // namespace
+
+PackComposerPlaceDelegate::PackComposerPlaceDelegate(TooltipsShown tooltipsShown, QObject* parent)
+    : QStyledItemDelegate(parent), tooltipsShown_(std::move(tooltipsShown)) {}
+
+QRect PackComposerPlaceDelegate::rowRect(const QRect& item, const QModelIndex& index) {
+    QRect row = item;
+    row.setHeight(placeRowHeight);
+    Q_UNUSED(index);
+    return row;
+}
 
 QRect PackComposerPlaceDelegate::checkRect(const QRect& row) {
-    return QRect(row.left() + 12, row.top() + (row.height() - checkSize) / 2, checkSize, checkSize);
+    return QRect(row.left() + placeInsetX, row.top() + (row.height() - boxHeight) / 2, boxWidth, boxHeight);
+}
+
+QRect PackComposerPlaceDelegate::nameRect(const QRect& row) {
+    const int left = checkRect(row).right() + 1 + dividerRoom;
+    return QRect(left, row.top() + 2, row.right() + 1 - placeInsetX - left, row.height() - 4);
+}
+
+PackComposerPlaceDelegate::Part PackComposerPlaceDelegate::partAt(const QRect& row, const QPoint& at) {
+    if (checkRect(row).contains(at))
+        return Part::check;
+    if (nameRect(row).contains(at))
+        return Part::name;
+    return Part::none;
+}
+
+int PackComposerPlaceDelegate::widthFor(const QString& name, const QString& count) {
+    const bool taken = count.contains(u'/');
+    return placeInsetX + boxWidth + dividerRoom + labelPadX + placeIconFrame + 8 +
+           QFontMetrics(placeNameFont(true)).horizontalAdvance(name) + 4 +
+           QFontMetrics(placeCountFont(taken)).horizontalAdvance(count) + labelPadX + placeInsetX;
 }
 
 QSize PackComposerPlaceDelegate::sizeHint(const QStyleOptionViewItem& option,
                                           const QModelIndex& index) const {
     const bool separator = index.data(PackComposerPlacesModel::separatorAfterRole).toBool();
-    return {option.rect.width(), 30 + (separator ? 9 : 0)};
+    return {option.rect.width(), placeRowHeight + (separator ? separatorRoom : 0)};
 }
 
 void PackComposerPlaceDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
                                       const QModelIndex& index) const {
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
-    const bool separator = index.data(PackComposerPlacesModel::separatorAfterRole).toBool();
-    QRect row = option.rect;
-    if (separator) {
-        row.setHeight(30);
+    const QRect row = rowRect(option.rect, index);
+    if (index.data(PackComposerPlacesModel::separatorAfterRole).toBool()) {
         p->setPen(QPen(colourOf(Palette::border, option), 1));
-        const int y = row.bottom() + 5;
-        p->drawLine(option.rect.left() + 12, y, option.rect.right() - 12, y);
+        const qreal y = row.bottom() + 1 + 4 + 0.5;
+        p->drawLine(QPointF(option.rect.left() + 12, y), QPointF(option.rect.right() + 1 - 12, y));
     }
     const QColor accent = colourOf(Palette::accent, option);
+    const QColor grey = colourOf(Palette::textTertiary, option);
     const bool open = index.data(PackComposerPlacesModel::openRole).toBool();
     const auto state = PlaceCheckState(index.data(PackComposerPlacesModel::placeStateRole).toInt());
-    const bool hovered = option.state & QStyle::State_MouseOver;
-    const QRectF fillRect = QRectF(row).adjusted(6, 2, -6, -2);
-    QColor fill;
-    if (state == PlaceCheckState::all)
-        fill = withAlpha(accent, hovered ? 0.34 : 0.26);
-    else if (state == PlaceCheckState::partial)
-        fill = withAlpha(accent, hovered ? 0.22 : 0.14);
-    else if (open || hovered)
-        fill = colourOf(Palette::surfaceMuted, option);
-    if (fill.isValid()) {
-        QPainterPath path;
-        path.addRoundedRect(fillRect, 6, 6);
-        p->fillPath(path, fill);
+    const bool checkHovered = index.data(PackComposerPlacesModel::checkHoveredRole).toBool();
+    const bool nameHovered = index.data(PackComposerPlacesModel::nameHoveredRole).toBool();
+
+    // The box: its fill tells how much is taken, brighter under the pointer.
+    const QRectF box = checkRect(row);
+    QColor boxFill;
+    switch (state) {
+    case PlaceCheckState::none:
+        if (checkHovered)
+            boxFill = colourOf(Palette::surfaceMuted, option);
+        break;
+    case PlaceCheckState::partial:
+        boxFill = withAlpha(accent, checkHovered ? 0.22 : 0.14);
+        break;
+    case PlaceCheckState::all:
+        boxFill = withAlpha(accent, checkHovered ? 0.34 : 0.26);
+        break;
     }
-    if (open) {
+    if (boxFill.isValid()) {
         QPainterPath path;
-        path.addRoundedRect(fillRect.adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        p->setPen(QPen(withAlpha(accent, 0.6), 1));
-        p->drawPath(path);
+        path.addRoundedRect(box, 3, 3);
+        p->fillPath(path, boxFill);
     }
-    const QColor grey = colourOf(Palette::textTertiary, option);
-    const QRect box = checkRect(row);
-    p->drawPixmap(box, SymbolIcons::pixmap(PackComposerTexts::placeCheckSymbol(state), checkSize,
-                                           state == PlaceCheckState::none ? grey : accent,
-                                           p->device()->devicePixelRatioF()));
-    int x = box.right() + 9;
+    QPainterPath boxEdge;
+    boxEdge.addRoundedRect(box.adjusted(0.4, 0.4, -0.4, -0.4), 2.6, 2.6);
+    p->strokePath(boxEdge, QPen(state == PlaceCheckState::none ? colourOf(Palette::border, option)
+                                                               : withAlpha(accent, 0.55),
+                                0.8));
+    const QRect symbol(int(box.center().x()) - boxSymbol / 2, int(box.center().y()) - boxSymbol / 2,
+                       boxSymbol, boxSymbol);
+    p->drawPixmap(symbol, SymbolIcons::pixmap(PackComposerTexts::placeCheckSymbol(state), boxSymbol,
+                                              state == PlaceCheckState::none ? grey : accent,
+                                              p->device()->devicePixelRatioF()));
+
+    p->setPen(QPen(colourOf(Palette::border, option), 1));
+    const qreal dividerX = box.right() + 6 + 0.5;
+    p->drawLine(QPointF(dividerX, row.center().y() - 8), QPointF(dividerX, row.center().y() + 10));
+
+    // The name: its own fill when open or hovered.
+    const QRect label = nameRect(row);
+    QColor labelFill;
+    if (open)
+        labelFill = withAlpha(accent, 0.18);
+    else if (nameHovered)
+        labelFill = colourOf(Palette::surfaceMuted, option);
+    if (labelFill.isValid()) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(label), 5, 5);
+        p->fillPath(path, labelFill);
+    }
+    const QRect content = label.adjusted(labelPadX, 3, -labelPadX, -3);
+    const RowPen pen(p, option);
     const QString icon = index.data(PackComposerPlacesModel::iconRole).toString();
-    x = drawSymbol(p, x, row, icon, 13, open ? accent : grey) + 7;
+    pen.symbol(content.left() + (placeIconFrame - 11) / 2, content, icon, 11,
+               open ? accent : colourOf(Palette::textPrimary, option));
+    const int nameX = content.left() + placeIconFrame + 8;
     const QString count = index.data(PackComposerPlacesModel::countTextRole).toString();
-    const QFont countFont = Typography::sized(10, QFont::Normal, true);
-    const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
-    const int countX = row.right() - 14 - countWidth;
-    drawText(p, countX, row, count, countFont, state == PlaceCheckState::none ? grey : accent);
-    const QFont nameFont = Typography::sized(12, open ? QFont::DemiBold : QFont::Normal);
+    const bool taken = state != PlaceCheckState::none;
+    const QFont countFont = placeCountFont(taken);
+    const int countX = content.right() + 1 - QFontMetrics(countFont).horizontalAdvance(count);
+    pen.text(countX, content, count, countFont, taken ? accent : grey);
+    const QFont nameFont = placeNameFont(open);
     const QString name = QFontMetrics(nameFont).elidedText(index.data().toString(), Qt::ElideMiddle,
-                                                           std::max(0, countX - 8 - x));
-    drawText(p, x, row, name, nameFont, colourOf(open ? Palette::textTitle : Palette::textPrimary, option));
+                                                           std::max(0, countX - 4 - nameX));
+    pen.text(nameX, content, name, nameFont, open ? accent : colourOf(Palette::textTitle, option));
     p->restore();
+}
+
+bool PackComposerPlaceDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                          const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    QString text;
+    if (tooltipsShown_ && tooltipsShown_()) {
+        switch (partAt(rowRect(option.rect, index), event->pos())) {
+        case Part::check:
+            text = index.data(PackComposerPlacesModel::checkHelpRole).toString();
+            break;
+        case Part::name:
+            text = index.data(PackComposerPlacesModel::openHelpRole).toString();
+            break;
+        case Part::none:
+            break;
+        }
+    }
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), displayedTooltip(text), view->viewport());
+    return true;
 }
 
 bool PackComposerPlaceDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
@@ -340,14 +583,16 @@ bool PackComposerPlaceDelegate::editorEvent(QEvent* event, QAbstractItemModel* m
     if (event->type() != QEvent::MouseButtonRelease ||
         static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
         return event->type() == QEvent::MouseButtonDblClick;
-    QRect row = option.rect;
-    if (index.data(PackComposerPlacesModel::separatorAfterRole).toBool())
-        row.setHeight(30);
-    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-    if (checkRect(row).adjusted(-6, -6, 6, 6).contains(at))
+    switch (partAt(rowRect(option.rect, index), static_cast<QMouseEvent*>(event)->position().toPoint())) {
+    case Part::check:
         model->setData(index, Qt::Checked, Qt::CheckStateRole);
-    else
+        break;
+    case Part::name:
         emit placeOpened(index.row());
+        break;
+    case Part::none:
+        break;
+    }
     return true;
 }
 

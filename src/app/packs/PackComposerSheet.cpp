@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -231,37 +233,62 @@ QWidget* PackComposerSheet::makeColumns() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    auto* placesColumn = new Backdrop(Palette::backgroundAlt, columns);
-    placesColumn->setFixedWidth(240);
-    auto* placesLayout = new QVBoxLayout(placesColumn);
-    placesLayout->setContentsMargins(0, 12, 0, 0);
-    placesLayout->setSpacing(4);
-    placesHeader_ = new QLabel(placesColumn);
-    QFont headerFont = Typography::sized(10, QFont::DemiBold);
+    placesColumn_ = new Backdrop(Palette::backgroundAlt, columns);
+    placesColumn_->setObjectName(QStringLiteral("corvane.packComposer.placesColumn"));
+    placesColumn_->setFixedWidth(240);
+    auto* placesLayout = new QVBoxLayout(placesColumn_);
+    placesLayout->setContentsMargins(0, 0, 0, 0);
+    placesLayout->setSpacing(0);
+    auto* header = new QWidget(placesColumn_);
+    auto* headerLayout = new QVBoxLayout(header);
+    headerLayout->setContentsMargins(12, 8, 12, 8);
+    headerLayout->setSpacing(4);
+    placesHeader_ = new QLabel(header);
+    QFont headerFont = Typography::sized(10, QFont::Bold);
     headerFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     placesHeader_->setFont(headerFont);
-    placesHeader_->setContentsMargins(18, 0, 18, 2);
-    placesLayout->addWidget(placesHeader_);
-    places_ = new QListView(placesColumn);
+    headerLayout->addWidget(placesHeader_);
+    const auto hintRow = [&](QLabel*& icon, QLabel*& text) {
+        auto* hint = new QHBoxLayout();
+        hint->setSpacing(6);
+        icon = new QLabel(header);
+        icon->setFixedWidth(12);
+        icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        text = new QLabel(header);
+        text->setFont(Typography::sized(10, QFont::Normal));
+        text->setWordWrap(true);
+        hint->addWidget(icon, 0, Qt::AlignTop);
+        hint->addWidget(text, 1);
+        headerLayout->addLayout(hint);
+    };
+    hintRow(checkHintIcon_, checkHint_);
+    hintRow(openHintIcon_, openHint_);
+    placesLayout->addWidget(header);
+    placesLayout->addWidget(divider(Qt::Horizontal, placesColumn_));
+    places_ = new QListView(placesColumn_);
     places_->setObjectName(QStringLiteral("corvane.packComposer.places"));
     places_->setFrameShape(QFrame::NoFrame);
     places_->setMouseTracking(true);
     places_->setSelectionMode(QAbstractItemView::NoSelection);
     places_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    places_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     places_->viewport()->setAutoFillBackground(false);
     places_->setAutoFillBackground(false);
-    places_->setAttribute(Qt::WA_Hover);
+    places_->setSpacing(0);
+    places_->viewport()->installEventFilter(this);
+    places_->viewport()->setMouseTracking(true);
     placesModel_ = new PackComposerPlacesModel(
         state_, [this](int row) { togglePlace(row); }, this);
     places_->setModel(placesModel_);
-    auto* placeDelegate = new PackComposerPlaceDelegate(places_);
+    auto* placeDelegate = new PackComposerPlaceDelegate([this] { return tooltipsShown(); }, places_);
     places_->setItemDelegate(placeDelegate);
     connect(placeDelegate, &PackComposerPlaceDelegate::placeOpened, this, [this](int row) {
         if (const auto* group = placesModel_->groupAt(row))
             selectPlace(group->place);
     });
+    placesLayout->addSpacing(2);
     placesLayout->addWidget(places_, 1);
-    row->addWidget(placesColumn);
+    row->addWidget(placesColumn_);
     row->addWidget(divider(Qt::Vertical, columns));
 
     auto* itemColumn = new QWidget(columns);
@@ -271,24 +298,37 @@ QWidget* PackComposerSheet::makeColumns() {
     auto* searchRow = new QHBoxLayout();
     searchRow->setContentsMargins(12, 8, 12, 8);
     searchRow->setSpacing(6);
+    searchIcon_ = new QLabel(itemColumn);
+    searchIcon_->setFixedSize(14, 14);
+    searchRow->addWidget(searchIcon_);
     search_ = new QLineEdit(itemColumn);
     search_->setObjectName(QStringLiteral("corvane.packComposer.search"));
-    search_->addAction(SymbolIcons::icon(QStringLiteral("magnifyingglass")), QLineEdit::LeadingPosition);
-    auto* clear = search_->addAction(SymbolIcons::icon(QStringLiteral("xmark.circle.fill")),
-                                     QLineEdit::TrailingPosition);
-    clear->setObjectName(QStringLiteral("corvane.packComposer.clearSearch"));
-    clear->setText(QStringLiteral("Effacer la recherche"));
-    clear->setToolTip(QStringLiteral("Effacer la recherche"));
-    clear->setVisible(false);
-    connect(clear, &QAction::triggered, search_, &QLineEdit::clear);
-    connect(search_, &QLineEdit::textChanged, this, [this, clear](const QString& text) {
-        clear->setVisible(!text.isEmpty());
+    search_->setFont(Typography::sized(12, QFont::Normal));
+    search_->setFrame(false);
+    search_->setAttribute(Qt::WA_MacShowFocusRect, false);
+    searchRow->addWidget(search_, 1);
+    clear_ = new QToolButton(itemColumn);
+    clear_->setObjectName(QStringLiteral("corvane.packComposer.clearSearch"));
+    clear_->setAutoRaise(true);
+    clear_->setFocusPolicy(Qt::NoFocus);
+    clear_->setCursor(Qt::ArrowCursor);
+    clear_->setFixedSize(24, 24);
+    clear_->setIconSize(QSize(14, 14));
+    clear_->setAccessibleName(QStringLiteral("Effacer la recherche"));
+    clear_->setVisible(false);
+    connect(clear_, &QToolButton::clicked, search_, &QLineEdit::clear);
+    searchRow->addWidget(clear_);
+    connect(search_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        // A blank text shows the button too: it is text the user may clear.
+        clear_->setVisible(!text.isEmpty());
         state_.setSearchText(text);
         debounce_->start();
     });
-    searchRow->addWidget(search_, 1);
     bulk_ = new QPushButton(itemColumn);
     bulk_->setObjectName(QStringLiteral("corvane.packComposer.bulk"));
+    bulk_->setFlat(true);
+    bulk_->setFont(Typography::sized(11, QFont::Normal));
+    bulk_->setCursor(Qt::PointingHandCursor);
     connect(bulk_, &QPushButton::clicked, this, &PackComposerSheet::toggleVisibleSelection);
     searchRow->addWidget(bulk_);
     itemLayout->addLayout(searchRow);
@@ -302,7 +342,6 @@ QWidget* PackComposerSheet::makeColumns() {
     items_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     items_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     items_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    items_->setUniformItemSizes(false);
     items_->setAutoFillBackground(false);
     items_->viewport()->setAutoFillBackground(false);
     items_->setSpacing(0);
@@ -317,16 +356,24 @@ QWidget* PackComposerSheet::makeColumns() {
             }
             return tags_ ? tags_->tag(id) : std::nullopt;
         },
-        items_));
-    empty_ = new QLabel(listStack_);
+        [this] { return tooltipsShown(); }, items_));
+    auto* emptyPage = new QWidget(listStack_);
+    auto* emptyLayout = new QVBoxLayout(emptyPage);
+    emptyLayout->setContentsMargins(20, 20, 20, 20);
+    empty_ = new QLabel(emptyPage);
     empty_->setObjectName(QStringLiteral("corvane.packComposer.empty"));
-    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     empty_->setWordWrap(true);
     empty_->setTextFormat(Qt::PlainText);
-    empty_->setFont(Typography::sized(12, QFont::Normal));
+    empty_->setFont(Typography::sized(11, QFont::Normal));
+    emptyLayout->addWidget(empty_);
+    emptyLayout->addStretch(1);
     listStack_->addWidget(items_);
-    listStack_->addWidget(empty_);
-    itemLayout->addWidget(listStack_, 1);
+    listStack_->addWidget(emptyPage);
+    auto* listMargins = new QVBoxLayout();
+    listMargins->setContentsMargins(0, 7, 0, 6);
+    listMargins->addWidget(listStack_, 1);
+    itemLayout->addLayout(listMargins, 1);
     row->addWidget(itemColumn, 1);
     return columns;
 }
@@ -337,7 +384,7 @@ QWidget* PackComposerSheet::makeFooter() {
     row->setContentsMargins(22, 14, 22, 14);
     row->setSpacing(10);
     footerIcon_ = new QLabel(footer);
-    footerIcon_->setFixedSize(14, 14);
+    footerIcon_->setFixedSize(12, 12);
     row->addWidget(footerIcon_);
     summary_ = new QLabel(footer);
     summary_->setObjectName(QStringLiteral("corvane.packComposer.summary"));
@@ -413,10 +460,15 @@ void PackComposerSheet::applyQuery() {
 }
 
 void PackComposerSheet::refreshAll() {
+    // Games are rows of one height: the list need not measure 100,000 of them.
+    items_->setUniformItemSizes(state_.nature() == PackComposerNature::games);
     itemsModel_->refresh();
     placesModel_->refresh();
     search_->setPlaceholderText(PackComposerTexts::searchPlaceholder(state_.nature()));
     placesHeader_->setText(PackComposerTexts::placesHeader(state_.nature()));
+    checkHint_->setText(PackComposerTexts::placeHint(state_.nature(), true));
+    openHint_->setText(PackComposerTexts::placeHint(state_.nature(), false));
+    fitPlacesColumn();
     refreshChoice();
 }
 
@@ -429,18 +481,19 @@ void PackComposerSheet::refreshChoice() {
                                     int(state_.catalogue(nature).items.size()));
 
     const bool nothingVisible = itemsModel_->rowCount() == 0;
-    listStack_->setCurrentWidget(nothingVisible ? static_cast<QWidget*>(empty_) : items_);
-    empty_->setText(PackComposerTexts::emptyText(state_.nature(), !state_.query().isEmpty()));
-    bulk_->setText(state_.allVisibleSelected() ? QStringLiteral("Tout décocher")
-                                               : QStringLiteral("Tout cocher"));
-    bulk_->setEnabled(!nothingVisible);
+    listStack_->setCurrentWidget(nothingVisible ? empty_->parentWidget() : items_);
+    empty_->setText(PackComposerTexts::emptyText(state_.nature(), !state_.currentCatalogue().items.empty()));
+    const bool allVisible = state_.allVisibleSelected();
+    bulk_->setText(PackComposerTexts::bulkTitle(allVisible));
+    giveTooltip(tooltips_, bulk_, PackComposerTexts::bulkHelp(allVisible));
+    bulk_->setVisible(!nothingVisible);
 
     const bool something = counts.total() >= 1;
     summary_->setText(PackExportSummary::text(counts.studies, counts.exercises, counts.games));
     summary_->setFont(Typography::sized(12, something ? QFont::DemiBold : QFont::Normal));
     setTextColor(summary_, (something ? Palette::textTitle : Palette::textTertiary).resolve(this));
     footerIcon_->setPixmap(SymbolIcons::pixmap(
-        QStringLiteral("shippingbox"), 14,
+        QStringLiteral("shippingbox"), 12,
         (something ? Palette::accent : Palette::textTertiary).resolve(this), devicePixelRatioF()));
     compose_->setEnabled(something);
 }
@@ -448,10 +501,84 @@ void PackComposerSheet::refreshChoice() {
 void PackComposerSheet::colour() {
     if (!empty_)
         return;
+    const QColor grey = Palette::textTertiary.resolve(this);
     setTextColor(title_, Palette::textTitle.resolve(this));
-    setTextColor(subtitle_, Palette::textTertiary.resolve(this));
-    setTextColor(placesHeader_, Palette::textTertiary.resolve(this));
-    setTextColor(empty_, Palette::textTertiary.resolve(this));
+    setTextColor(subtitle_, grey);
+    setTextColor(placesHeader_, Palette::textPrimary.resolve(this));
+    setTextColor(checkHint_, grey);
+    setTextColor(openHint_, grey);
+    setTextColor(empty_, Palette::textDisabled.resolve(this));
+    const qreal ratio = devicePixelRatioF();
+    checkHintIcon_->setPixmap(SymbolIcons::pixmap(QStringLiteral("checkmark.square.fill"), 9,
+                                                  Palette::accent.resolve(this), ratio));
+    openHintIcon_->setPixmap(SymbolIcons::pixmap(QStringLiteral("cursorarrow"), 9, grey, ratio));
+    searchIcon_->setPixmap(SymbolIcons::pixmap(QStringLiteral("magnifyingglass"), 14, grey, ratio));
+    clear_->setIcon(QIcon(SymbolIcons::pixmap(QStringLiteral("xmark.circle.fill"), 14, grey, ratio)));
+}
+
+bool PackComposerSheet::tooltipsShown() const {
+    return tooltips_ && tooltips_->enabled();
+}
+
+// Wide enough for the fixed places' names beside their counts; folders elide.
+void PackComposerSheet::fitPlacesColumn() {
+    int width = 240;
+    for (const auto nature : allPackComposerNatures) {
+        const auto& groups = state_.catalogue(nature).groups;
+        for (const auto& group : groups) {
+            if (group.place.kind == PackComposerPlace::Kind::folder)
+                break;
+            const int total = int(group.members.size());
+            const QString count = PackComposerTexts::placeCountText(std::min(total, 1), total);
+            width = std::max(width, PackComposerPlaceDelegate::widthFor(group.name, count));
+        }
+    }
+    const int scrollBar = places_->verticalScrollBar()->sizeHint().width();
+    placesColumn_->setFixedWidth(std::min(width + scrollBar, 340));
+}
+
+void PackComposerSheet::trackPlaceHover(const std::optional<QPoint>& at) {
+    std::optional<PackComposerPlace> check;
+    std::optional<PackComposerPlace> name;
+    if (at) {
+        const QModelIndex index = places_->indexAt(*at);
+        if (const auto* group = placesModel_->groupAt(index.row())) {
+            const QRect row = PackComposerPlaceDelegate::rowRect(places_->visualRect(index), index);
+            switch (PackComposerPlaceDelegate::partAt(row, *at)) {
+            case PackComposerPlaceDelegate::Part::check:
+                check = group->place;
+                break;
+            case PackComposerPlaceDelegate::Part::name:
+                name = group->place;
+                break;
+            case PackComposerPlaceDelegate::Part::none:
+                break;
+            }
+        }
+    }
+    const auto before = std::pair(state_.hoveredCheckPlace(), state_.hoveredNamePlace());
+    // The new control is entered before the old one is left, as when the
+    // pointer jumps straight to a neighbour.
+    if (check)
+        state_.checkHoverChanged(true, *check);
+    if (before.first && before.first != check)
+        state_.checkHoverChanged(false, *before.first);
+    if (name)
+        state_.nameHoverChanged(true, *name);
+    if (before.second && before.second != name)
+        state_.nameHoverChanged(false, *before.second);
+    if (before != std::pair(state_.hoveredCheckPlace(), state_.hoveredNamePlace()))
+        placesModel_->statesChanged();
+}
+
+bool PackComposerSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (places_ && watched == places_->viewport()) {
+        if (event->type() == QEvent::MouseMove)
+            trackPlaceHover(static_cast<QMouseEvent*>(event)->position().toPoint());
+        else if (event->type() == QEvent::Leave)
+            trackPlaceHover(std::nullopt);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PackComposerSheet::showEvent(QShowEvent* event) {

@@ -18,6 +18,7 @@ class QListView;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
+class QToolButton;
 
 namespace corvane {
 
@@ -78,10 +79,13 @@ class PackComposerSheet : public QWidget {
 
     PackComposerNatureTab* natureTab(PackComposerNature nature) const { return tabs_[size_t(nature)]; }
     QLineEdit* searchField() const { return search_; }
+    QToolButton* clearButton() const { return clear_; }
     QPushButton* bulkButton() const { return bulk_; }
     QListView* itemList() const { return items_; }
     QListView* placesList() const { return places_; }
     QLabel* placesHeader() const { return placesHeader_; }
+    QLabel* placesHint(bool check) const { return check ? checkHint_ : openHint_; }
+    QWidget* placesColumn() const { return placesColumn_; }
     QLabel* emptyLabel() const { return empty_; }
     QLabel* summaryLabel() const { return summary_; }
     QPushButton* cancelButton() const { return cancel_; }
@@ -92,6 +96,7 @@ class PackComposerSheet : public QWidget {
     const std::optional<QHash<QUuid, Tag>>& tagTable() const { return tagTable_; }
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -106,6 +111,10 @@ class PackComposerSheet : public QWidget {
     void refreshAll();
     void refreshChoice();
     void colour();
+    // The pointer over the places: which row's box or name it is on.
+    void trackPlaceHover(const std::optional<QPoint>& at);
+    void fitPlacesColumn();
+    bool tooltipsShown() const;
 
     PackComposerState state_;
     std::optional<QHash<QUuid, Tag>> tagTable_;
@@ -118,10 +127,17 @@ class PackComposerSheet : public QWidget {
 
     std::array<PackComposerNatureTab*, 3> tabs_{};
     QLineEdit* search_ = nullptr;
+    QLabel* searchIcon_ = nullptr;
+    QToolButton* clear_ = nullptr;
     QPushButton* bulk_ = nullptr;
     QListView* items_ = nullptr;
     QListView* places_ = nullptr;
     QLabel* placesHeader_ = nullptr;
+    QLabel* checkHint_ = nullptr;
+    QLabel* openHint_ = nullptr;
+    QLabel* checkHintIcon_ = nullptr;
+    QLabel* openHintIcon_ = nullptr;
+    QWidget* placesColumn_ = nullptr;
     QLabel* empty_ = nullptr;
     QStackedWidget* listStack_ = nullptr;
     QLabel* title_ = nullptr;

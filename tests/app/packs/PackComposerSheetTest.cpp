@@ -165,7 +165,7 @@ TEST_F(PackComposerSheetTest, TheInitialTabIsTheFirstNatureWithItems) {
     for (const auto nature : allPackComposerNatures)
         EXPECT_EQ(empty->natureTab(nature)->countText(), "0/0");
     EXPECT_EQ(empty->emptyLabel()->text(), "Aucune étude dans votre bibliothèque.");
-    EXPECT_FALSE(empty->bulkButton()->isEnabled());
+    EXPECT_TRUE(empty->bulkButton()->isHidden());
 }
 
 TEST_F(PackComposerSheetTest, TheSearchFiltersOnlyOnceTheDebounceFires) {

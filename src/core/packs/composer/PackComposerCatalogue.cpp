@@ -34,6 +34,24 @@ QString resultText(const QString& stored) {
     return stored;
 }
 
+// The one short-date formatter of the game rows. Libraries hold many games
+// per day, and formatting is slow next to a lookup; a locale change starts afresh.
+QString shortDate(const QDate& date) {
+    struct Formatter {
+        QLocale locale;
+        QHash<QDate, QString> texts;
+    };
+    thread_local Formatter formatter;
+    if (const QLocale current; !(current == formatter.locale)) {
+        formatter.locale = current;
+        formatter.texts.clear();
+    }
+    auto found = formatter.texts.constFind(date);
+    if (found == formatter.texts.constEnd())
+        found = formatter.texts.insert(date, formatter.locale.toString(date, QLocale::ShortFormat));
+    return *found;
+}
+
 std::optional<QString> nonEmpty(const std::optional<QString>& text) {
     if (text && !text->isEmpty())
         return text;
@@ -76,7 +94,7 @@ PackComposerItem PackComposerItem::fromGame(const LibraryGame& game,
     else if (game.result == u"0-1")
         detail.winnerIsWhite = false;
     if (game.date)
-        detail.dateText = QLocale().toString(game.date->date(), QLocale::ShortFormat);
+        detail.dateText = shortDate(game.date->date());
     QStringList opening;
     if (const auto eco = nonEmpty(game.ecoCode))
         opening << *eco;
@@ -172,6 +190,22 @@ QString everythingIcon(PackComposerNature nature) {
 QString unfiledIcon(PackComposerNature nature) {
     return nature == PackComposerNature::exercises ? QStringLiteral("tray")
                                                    : QStringLiteral("folder.badge.minus");
+}
+
+bool needsSeparatorAfter(const std::vector<PackComposerPlaceGroup>& groups, size_t row) {
+    const auto isFixed = [](const PackComposerPlaceGroup& g) {
+        return g.place.kind != PackComposerPlace::Kind::folder;
+    };
+    if (row >= groups.size() || !isFixed(groups[row]))
+        return false;
+    size_t fixed = 0;
+    std::optional<PackComposerPlace> lastFixed;
+    for (const auto& group : groups)
+        if (isFixed(group)) {
+            ++fixed;
+            lastFixed = group.place;
+        }
+    return lastFixed == groups[row].place && fixed < groups.size();
 }
 
 const PackComposerPlaceGroup* groupForPlace(const PackComposerPlace& place,

@@ -114,6 +114,10 @@ QString unfiledLabel(PackComposerNature nature);
 QString everythingIcon(PackComposerNature nature);
 QString unfiledIcon(PackComposerNature nature);
 
+// Whether a divider follows the group at `row`: after the last fixed place
+// (everything, unfiled), and only when a folder follows.
+bool needsSeparatorAfter(const std::vector<PackComposerPlaceGroup>& groups, size_t row);
+
 // The first group of that place, or none.
 const PackComposerPlaceGroup* groupForPlace(const PackComposerPlace& place,
                                             const std::vector<PackComposerPlaceGroup>& groups);

@@ -16,6 +16,13 @@ template <class Source, class Make> std::vector<PackComposerItem> itemsOf(const 
 
 } // namespace
 
+std::optional<PackComposerPlace> hoverAfter(const std::optional<PackComposerPlace>& hovered, bool hovering,
+                                            const PackComposerPlace& place) {
+    if (hovering)
+        return place;
+    return hovered == place ? std::nullopt : hovered;
+}
+
 PackComposerState::PackComposerState(PackComposerInputs inputs) {
     if (!inputs.studies.empty())
         nature_ = PackComposerNature::studies;

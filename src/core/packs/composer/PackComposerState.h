@@ -23,6 +23,12 @@ struct PackComposerChoice {
     QList<LibraryGame> games;
 };
 
+// The hovered place after the pointer enters or leaves one place's control.
+// Leaving clears it only while it still names that place: moving straight onto
+// a neighbour may bring the neighbour's enter first.
+std::optional<PackComposerPlace> hoverAfter(const std::optional<PackComposerPlace>& hovered, bool hovering,
+                                            const PackComposerPlace& place);
+
 struct PackComposerCounts {
     int studies = 0;
     int exercises = 0;
@@ -66,6 +72,16 @@ class PackComposerState {
     int checkedCount(const PackComposerPlaceGroup& group) const;
     void togglePlace(const PackComposerPlaceGroup& group);
 
+    // The places column's pointer: over a place's box, over its name.
+    const std::optional<PackComposerPlace>& hoveredCheckPlace() const { return hoveredCheckPlace_; }
+    const std::optional<PackComposerPlace>& hoveredNamePlace() const { return hoveredNamePlace_; }
+    void checkHoverChanged(bool hovering, const PackComposerPlace& place) {
+        hoveredCheckPlace_ = hoverAfter(hoveredCheckPlace_, hovering, place);
+    }
+    void nameHoverChanged(bool hovering, const PackComposerPlace& place) {
+        hoveredNamePlace_ = hoverAfter(hoveredNamePlace_, hovering, place);
+    }
+
     PackComposerCounts selectedCounts() const;
     // None while nothing is chosen; ids whose item has left the inputs are not handed on.
     std::optional<PackComposerChoice> compose() const;
@@ -78,6 +94,8 @@ class PackComposerState {
     PackComposerNature nature_ = PackComposerNature::studies;
     QString searchText_;
     QString query_;
+    std::optional<PackComposerPlace> hoveredCheckPlace_;
+    std::optional<PackComposerPlace> hoveredNamePlace_;
 };
 
 } // namespace corvane

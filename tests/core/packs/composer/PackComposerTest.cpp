@@ -153,8 +153,63 @@ TEST(PackComposerItem, StudySearchKeyFoldsTitleAndFullPath) {
 TEST(TextFolding, FoldsCaseAndAccentsAndTrimsSpaceSeparatorsOnly) {
     EXPECT_EQ(text::foldForSearch("ÉCOLE Ñandú Straße"), "ecole nandu straße");
     EXPECT_EQ(text::foldForSearch("Plain ASCII"), "plain ascii");
+    // Character by character, as the whole text decomposed and folded at once would give.
+    EXPECT_EQ(text::foldForSearch(QStringLiteral("Œuvre · Ǆemal Ÿ")), QStringLiteral("œuvre · ǆemal y"));
+    EXPECT_EQ(text::foldForSearch(QStringLiteral("Cafe\u0301 CAFÉ")), "cafe cafe");
+    EXPECT_EQ(text::foldForSearch(QStringLiteral("É\U0001D400x")), QStringLiteral("e\U0001D400x"));
     EXPECT_EQ(text::trimSpaceSeparators(QStringLiteral("\t\u00A0 Défense\u2003 ")), "Défense");
     EXPECT_EQ(text::trimSpaceSeparators("\nx\n"), "\nx\n");
+}
+
+TEST(PackComposerCatalogue, OneSeparatorDividesTheFixedPlacesFromTheFolders) {
+    const QHash<QUuid, QString> names{{id(100), "Ouvertures"}};
+    struct Case {
+        std::vector<StudyEntry> entries;
+        std::vector<bool> separators;
+    };
+    const std::vector<Case> cases{
+        {{}, {false}},
+        {{entry(1, "a")}, {false, false}},
+        {{entry(1, "a", id(100))}, {true, false}},
+        {{entry(1, "a"), entry(2, "b", id(100)), entry(3, "c", id(101))}, {false, true, false, false}},
+    };
+    for (const Case& c : cases) {
+        std::vector<PackComposerItem> items;
+        for (const auto& e : c.entries)
+            items.push_back(PackComposerItem::fromStudy(e, names, {}));
+        const auto catalogue = PackComposerCatalogue::build(PackComposerNature::studies, items, names);
+        std::vector<bool> separators;
+        for (size_t row = 0; row < catalogue.groups.size(); ++row)
+            separators.push_back(needsSeparatorAfter(catalogue.groups, row));
+        EXPECT_EQ(separators, c.separators) << c.entries.size() << " entries";
+        EXPECT_FALSE(needsSeparatorAfter(catalogue.groups, catalogue.groups.size()));
+    }
+}
+
+TEST(PackComposerHover, LeavingClearsOnlyThePlaceItStillNames) {
+    const auto a = PackComposerPlace::folder(id(1)), b = PackComposerPlace::folder(id(2));
+    const auto all = PackComposerPlace::everything();
+    struct Step {
+        bool hovering;
+        PackComposerPlace place;
+        std::optional<PackComposerPlace> after;
+    };
+    // Straight from A onto B, B's enter first; then out of B; then a plain pass over "everything".
+    const std::vector<Step> steps{{true, a, a},     {true, b, b},     {false, a, b}, {false, b, {}},
+                                  {true, all, all}, {false, all, {}}, {false, a, {}}};
+    PackComposerState state;
+    for (const Step& step : steps) {
+        state.checkHoverChanged(step.hovering, step.place);
+        state.nameHoverChanged(step.hovering, step.place);
+        EXPECT_EQ(state.hoveredCheckPlace(), step.after);
+        EXPECT_EQ(state.hoveredNamePlace(), step.after);
+    }
+    // The two fields are apart: the box's leave leaves the name's hover.
+    state.nameHoverChanged(true, a);
+    state.checkHoverChanged(true, a);
+    state.checkHoverChanged(false, a);
+    EXPECT_EQ(state.hoveredNamePlace(), a);
+    EXPECT_FALSE(state.hoveredCheckPlace());
 }
 
 TEST(PackExportSummary, Text) {
