@@ -1,19 +1,25 @@
 #include "app/packs/PackComposerSheet.h"
+#include "app/look/Appearance.h"
 #include "app/look/Palette.h"
+#include "app/menus/MenuBar.h"
 #include "app/packs/PackComposerRows.h"
 #include "app/packs/PackWindowRoots.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
 #include "core/model/GameDocument.h"
 #include "core/settings/Settings.h"
+#include "core/studies/TagsStore.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -258,6 +264,62 @@ TEST_F(PackComposerRootTest, StoreChangesKeepTheOneSheetAndItsChoices) {
     EXPECT_TRUE(sheet->state().isSelected(firstID));
     EXPECT_EQ(sheet->searchField()->text(), "x");
     EXPECT_EQ(sheet->natureTab(PackComposerNature::studies)->countText(), "1/2");
+}
+
+// Not a check of pixels: the pictures, taken as a user opens the composer, are looked at.
+TEST_F(PackComposerRootTest, ScreenshotsFromTheFileMenu) {
+    TagsStore tags(dir.filePath("tags"));
+    state.setServices({.settings = &Settings::shared(), .tags = &tags});
+    const Tag theory = tags.createTag("Théorie", TagColor::blue);
+    const Tag blitz = tags.createTag("Blitz", TagColor::orange);
+    const StudyFolder openings{id(100), "Ouvertures", std::nullopt, std::nullopt};
+    const StudyFolder sicilian{id(101), "Sicilienne", id(100), std::nullopt};
+    const StudyFolder lot{id(102), "Mats en deux", std::nullopt, std::nullopt};
+    state.studiesStore().setStudyFolders({openings, sicilian});
+    state.exercisesStore().setStudyFolders({lot});
+    QList<StudyEntry> studies{
+        StudyEntry(id(1), "Najdorf, 6. Fg5", "/tmp/1.pgn", {}, sicilian.id, {theory.id}, chess::Color::black),
+        StudyEntry(id(2), "Défense Française, avance", "/tmp/2.pgn", {}, openings.id, {theory.id, blitz.id},
+                   chess::Color::white),
+        StudyEntry(id(3), "Finales de tours", "/tmp/3.pgn", {}, std::nullopt, {}, std::nullopt)};
+    state.studiesStore().setEntries(studies);
+    state.exercisesStore().setEntries(
+        {StudyEntry(id(11), "Mat du couloir", "/tmp/11.pgn", {}, lot.id, {}, std::nullopt)});
+    const GameFolder club(id(200), "Club", std::nullopt, {});
+    state.gameLibrary().setFolders({club});
+    QList<LibraryGame> games;
+    for (uint n = 0; n < 6; ++n)
+        games << LibraryGame(id(300 + n), n % 2 ? std::optional(club.id()) : std::nullopt, {},
+                             QStringLiteral("Joueur %1").arg(n), "Adversaire", 1800 + n, 1900, std::nullopt,
+                             n % 3 ? "1-0" : "1/2-1/2", QDateTime(QDate(2024, 5, 1 + n), QTime(20, 0)), "B90",
+                             "Sicilienne, variante Najdorf", std::nullopt, std::nullopt,
+                             "https://lichess.org/x", std::nullopt, QString(), {}, std::nullopt);
+    state.gameLibrary().setGames(games);
+
+    const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+    QDir().mkpath(shots);
+    for (const char* appearance : {"light", "dark"}) {
+        Settings::shared().setValue(Appearance::settingKey, appearance);
+        QMainWindow host;
+        MenuBar::install(&host, state, navigator);
+        QAction* compose = host.findChild<QAction*>(QStringLiteral("corvane.menu.composePack"));
+        ASSERT_TRUE(compose);
+        compose->trigger();
+        AppWindow* window = navigator.packComposerWindow();
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        auto* root = qobject_cast<PackComposerWindowRoot*>(window->centralWidget());
+        ASSERT_TRUE(root);
+        PackComposerSheet* sheet = root->sheet();
+        sheet->setSelected(id(1), true);
+        sheet->setSelected(id(2), true);
+        QTest::keyClicks(sheet->searchField(), "Sicil");
+        ASSERT_TRUE(test::waitUntil([&] { return sheet->state().query() == "sicil"; }));
+        QApplication::processEvents();
+        EXPECT_TRUE(
+            window->grab().save(QStringLiteral("%1/pack-composer-app-%2.png").arg(shots, appearance)));
+        navigator.closePackComposerWindow();
+    }
 }
 
 } // namespace
