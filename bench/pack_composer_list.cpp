@@ -44,14 +44,13 @@ PackComposerInputs inputs(const QList<QUuid>& tagIDs) {
         QSet<QUuid> tags;
         if (i % 5 == 0)
             tags.insert(tagIDs[i % tagIDs.size()]);
-        in.games << LibraryGame(QUuid::createUuid(), folders[size_t(i % 50)], tags,
-                                names[i % 10] + QString::number(i % 997),
-                                names[(i / 10) % 10] + QString::number(i % 991), 1500 + i % 900,
-                                1500 + (i * 7) % 900, std::nullopt,
-                                i % 3 == 0 ? "1-0" : (i % 3 == 1 ? "0-1" : "1/2-1/2"),
-                                start.addSecs(qint64(i) * 3600), QStringLiteral("C84"),
-                                QStringLiteral("Partie espagnole"), std::nullopt, std::nullopt,
-                                QStringLiteral("lichess"), std::nullopt, QString(), start, std::nullopt);
+        in.games << LibraryGame(
+            QUuid::createUuid(), folders[size_t(i % 50)], tags, names[i % 10] + QString::number(i % 997),
+            names[(i / 10) % 10] + QString::number(i % 991), 1500 + i % 900, 1500 + (i * 7) % 900,
+            std::nullopt, i % 3 == 0 ? "1-0" : (i % 3 == 1 ? "0-1" : "1/2-1/2"),
+            start.addSecs(qint64(i) * 3600), QStringLiteral("C84"), QStringLiteral("Partie espagnole"),
+            std::nullopt, std::nullopt, QStringLiteral("lichess"), std::nullopt, QString(), start,
+            std::nullopt);
     }
     return in;
 }
@@ -120,7 +119,8 @@ int main(int argc, char** argv) {
     }
     report("scroll frame", frames, 16);
     // A frame over budget while the process used little CPU waited for the machine, not for the list.
-    std::printf("CPU per scroll frame: %.2f ms\n", (bench::processCpuMs() - cpuBefore) / double(frames.size()));
+    std::printf("CPU per scroll frame: %.2f ms\n",
+                (bench::processCpuMs() - cpuBefore) / double(frames.size()));
     QElapsedTimer clock;
     clock.start();
     bar->setValue(0);

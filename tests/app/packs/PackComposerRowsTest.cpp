@@ -1,7 +1,7 @@
+#include "app/packs/PackComposerRows.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
-#include "app/packs/PackComposerRows.h"
 #include "app/packs/PackComposerSheet.h"
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
@@ -46,7 +46,8 @@ Tag tag(uint n, const QString& name, std::optional<QString> color = std::nullopt
 
 QColor blend(const QColor& over, double alpha, const QColor& under) {
     const auto mix = [&](int a, int b) { return int(std::lround(a * alpha + b * (1 - alpha))); };
-    return QColor(mix(over.red(), under.red()), mix(over.green(), under.green()), mix(over.blue(), under.blue()));
+    return QColor(mix(over.red(), under.red()), mix(over.green(), under.green()),
+                  mix(over.blue(), under.blue()));
 }
 
 void expectNear(const QColor& actual, const QColor& expected, const char* what) {
@@ -64,11 +65,13 @@ TEST(PackComposerTexts, PlaceHelpTexts) {
     };
     const std::vector<Case> cases{
         {0, 0, N::studies, "Prendre les 0 études de « X »", "Voir les études de « X »"},
-        {3, 10, N::studies, "Prendre les 10 études de « X » (déjà dans le paquet : 3)", "Voir les études de « X »"},
+        {3, 10, N::studies, "Prendre les 10 études de « X » (déjà dans le paquet : 3)",
+         "Voir les études de « X »"},
         {10, 10, N::studies, "Retirer du paquet les 10 études de « X »", "Voir les études de « X »"},
         {0, 4, N::exercises, "Prendre les 4 exercices de « X »", "Voir les exercices de « X »"},
         {4, 4, N::exercises, "Retirer du paquet les 4 exercices de « X »", "Voir les exercices de « X »"},
-        {1, 2, N::games, "Prendre les 2 parties de « X » (déjà dans le paquet : 1)", "Voir les parties de « X »"},
+        {1, 2, N::games, "Prendre les 2 parties de « X » (déjà dans le paquet : 1)",
+         "Voir les parties de « X »"},
         {2, 2, N::games, "Retirer du paquet les 2 parties de « X »", "Voir les parties de « X »"},
     };
     for (const Case& c : cases) {
@@ -178,16 +181,16 @@ class PackComposerViewTest : public ::testing::Test {
         in.studies.push_back(entry(22, "Sans camp"));
         in.studyMetas.insert(id(21), PackComposerStudyMeta{12, 0, {"e4", "e5"}});
         in.exercises = {entry(30, "Mat en deux", id(102))};
-        in.games = {game(40, "Anna", "Boris", "0-1", "https://lichess.org/abcdefgh"), game(41, "Carl", "", "1/2-1/2"),
-                    game(42, "Dora", "Emil", "*")};
+        in.games = {game(40, "Anna", "Boris", "0-1", "https://lichess.org/abcdefgh"),
+                    game(41, "Carl", "", "1/2-1/2"), game(42, "Dora", "Emil", "*")};
         in.folderNames = {{openings, "Ouvertures"}, {endgames, "Finales"}, {id(102), "Mats"}};
         return in;
     }
 
     QHash<QUuid, Tag> tags() const {
         QHash<QUuid, Tag> table;
-        for (const Tag& t : {tag(201, "b", "red"), tag(202, "A", "nocolour"), tag(203, "c10"), tag(204, "c9", "green"),
-                             tag(205, "d")})
+        for (const Tag& t : {tag(201, "b", "red"), tag(202, "A", "nocolour"), tag(203, "c10"),
+                             tag(204, "c9", "green"), tag(205, "d")})
             table.insert(t.id, t);
         return table;
     }
@@ -256,12 +259,15 @@ class PackComposerViewTest : public ::testing::Test {
 
 TEST_F(PackComposerViewTest, APlaceBoxTakesTheWholePlaceAndTellsWhatItWillDo) {
     auto sheet = make(library());
-    QAbstractItemModelTester tester(sheet->placesModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QAbstractItemModelTester tester(sheet->placesModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     for (uint n : {1, 2, 3})
         sheet->setSelected(id(n), true);
     search(*sheet, "Étude 1"); // hides all but "Étude 1" and "Étude 10"
     const QModelIndex folder = placeRow(*sheet, "Ouvertures");
-    const auto state = [&] { return PlaceCheckState(folder.data(PackComposerPlacesModel::placeStateRole).toInt()); };
+    const auto state = [&] {
+        return PlaceCheckState(folder.data(PackComposerPlacesModel::placeStateRole).toInt());
+    };
     EXPECT_EQ(PackComposerTexts::placeCheckSymbol(state()), "minus.square.fill");
     EXPECT_EQ(folder.data(PackComposerPlacesModel::countTextRole).toString(), "3/10");
     const QString take = "Prendre les 10 études de « Ouvertures » (déjà dans le paquet : 3)";
@@ -280,7 +286,8 @@ TEST_F(PackComposerViewTest, APlaceBoxTakesTheWholePlaceAndTellsWhatItWillDo) {
     EXPECT_EQ(folder.data(PackComposerPlacesModel::countTextRole).toString(), "10/10");
     EXPECT_EQ(folder.data(PackComposerPlacesModel::checkHelpRole).toString(),
               "Retirer du paquet les 10 études de « Ouvertures »");
-    EXPECT_EQ(placeRow(*sheet, "Toutes les études").data(PackComposerPlacesModel::countTextRole).toString(), "10/13");
+    EXPECT_EQ(placeRow(*sheet, "Toutes les études").data(PackComposerPlacesModel::countTextRole).toString(),
+              "10/13");
 
     QTest::mouseClick(sheet->placesList()->viewport(), Qt::LeftButton, {},
                       PackComposerPlaceDelegate::checkRect(row).center());
@@ -289,8 +296,10 @@ TEST_F(PackComposerViewTest, APlaceBoxTakesTheWholePlaceAndTellsWhatItWillDo) {
 
     // Help stays the rows' own while hover help is off.
     Settings::shared().setValue(AppTooltip::enabledKey, false);
-    EXPECT_EQ(tooltipAt(sheet->placesList(), PackComposerPlaceDelegate::checkRect(row).center()), std::nullopt);
-    EXPECT_EQ(folder.data(Qt::AccessibleDescriptionRole).toString(), "Prendre les 10 études de « Ouvertures »");
+    EXPECT_EQ(tooltipAt(sheet->placesList(), PackComposerPlaceDelegate::checkRect(row).center()),
+              std::nullopt);
+    EXPECT_EQ(folder.data(Qt::AccessibleDescriptionRole).toString(),
+              "Prendre les 10 études de « Ouvertures »");
 
     sheet->setNature(PackComposerNature::exercises);
     EXPECT_EQ(sheet->placesHeader()->text(), "LOTS");
@@ -450,21 +459,26 @@ TEST_F(PackComposerViewTest, Screenshots) {
         auto sheet = make(library());
         for (uint n : {1, 21})
             sheet->setSelected(id(n), true);
-        moveOver(sheet->placesList(),
-                 PackComposerPlaceDelegate::checkRect(placeRect(*sheet, placeRow(*sheet, "Finales"))).center());
+        moveOver(
+            sheet->placesList(),
+            PackComposerPlaceDelegate::checkRect(placeRect(*sheet, placeRow(*sheet, "Finales"))).center());
         QApplication::processEvents();
-        EXPECT_TRUE(sheet->grab().save(QStringLiteral("%1/pack-composer-studies-%2.png").arg(shots, appearance)));
+        EXPECT_TRUE(
+            sheet->grab().save(QStringLiteral("%1/pack-composer-studies-%2.png").arg(shots, appearance)));
         search(*sheet, "Partie");
         QApplication::processEvents();
-        EXPECT_TRUE(sheet->grab().save(QStringLiteral("%1/pack-composer-search-%2.png").arg(shots, appearance)));
+        EXPECT_TRUE(
+            sheet->grab().save(QStringLiteral("%1/pack-composer-search-%2.png").arg(shots, appearance)));
         sheet->setNature(PackComposerNature::games);
         search(*sheet, "");
         sheet->setSelected(id(40), true);
         QApplication::processEvents();
-        EXPECT_TRUE(sheet->grab().save(QStringLiteral("%1/pack-composer-games-%2.png").arg(shots, appearance)));
+        EXPECT_TRUE(
+            sheet->grab().save(QStringLiteral("%1/pack-composer-games-%2.png").arg(shots, appearance)));
         search(*sheet, "introuvable");
         QApplication::processEvents();
-        EXPECT_TRUE(sheet->grab().save(QStringLiteral("%1/pack-composer-nomatch-%2.png").arg(shots, appearance)));
+        EXPECT_TRUE(
+            sheet->grab().save(QStringLiteral("%1/pack-composer-nomatch-%2.png").arg(shots, appearance)));
     }
 }
 
