@@ -313,10 +313,10 @@ QVariant PackComposerPlacesModel::data(const QModelIndex& index, int role) const
     case Qt::AccessibleDescriptionRole:
         return PackComposerTexts::placeCheckHelp(checked(), int(group->members.size()), group->name,
                                                  state_.nature());
+    // The row stands for its name's button, its description for its box.
     case openHelpRole:
-        return PackComposerTexts::placeOpenHelp(group->name, state_.nature());
     case Qt::AccessibleTextRole:
-        return group->name;
+        return PackComposerTexts::placeOpenHelp(group->name, state_.nature());
     case checkHoveredRole:
         return state_.hoveredCheckPlace() == group->place;
     case nameHoveredRole:

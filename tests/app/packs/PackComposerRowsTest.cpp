@@ -2,6 +2,7 @@
 #include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
+#include "app/look/TagColorValues.h"
 #include "app/packs/PackComposerSheet.h"
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
@@ -278,6 +279,7 @@ TEST_F(PackComposerViewTest, APlaceBoxTakesTheWholePlaceAndTellsWhatItWillDo) {
     EXPECT_EQ(tooltipAt(sheet->placesList(), PackComposerPlaceDelegate::checkRect(row).center()), take);
     EXPECT_EQ(tooltipAt(sheet->placesList(), PackComposerPlaceDelegate::nameRect(row).center()),
               "Voir les études de « Ouvertures »");
+    EXPECT_EQ(folder.data(Qt::AccessibleTextRole).toString(), "Voir les études de « Ouvertures »");
 
     QTest::mouseClick(sheet->placesList()->viewport(), Qt::LeftButton, {},
                       PackComposerPlaceDelegate::checkRect(row).center());
@@ -336,6 +338,8 @@ TEST_F(PackComposerViewTest, StudyRowsCarryTheirHelpAndAlignTheirTitles) {
     QListView* list = sheet->itemList();
     const QModelIndex sided = itemRow(*sheet, id(21));
     const QModelIndex plain = itemRow(*sheet, id(22));
+    list->scrollToBottom(); // both rows in sight
+    QApplication::processEvents();
     const QRect sidedRow = list->visualRect(sided);
     const auto sidedRegions = delegate->regions(sidedRow, sided);
     const auto plainRegions = delegate->regions(list->visualRect(plain), plain);
@@ -343,6 +347,22 @@ TEST_F(PackComposerViewTest, StudyRowsCarryTheirHelpAndAlignTheirTitles) {
     EXPECT_TRUE(plainRegions.sideDot.isEmpty());
     EXPECT_EQ(sidedRegions.title.left(), plainRegions.title.left());
     EXPECT_TRUE(plainRegions.summary.isEmpty());
+
+    // On screen: both titles' ink starts at one x, and the tag dots wear their colours, grey for an unknown
+    // one.
+    const QImage shot = sheet->grab().toImage();
+    const auto at = [&](const QPoint& p) { return shot.pixelColor(list->viewport()->mapTo(sheet.get(), p)); };
+    const auto inkStart = [&](const QRect& title) {
+        for (int x = title.left(); x <= title.right(); ++x)
+            for (int y = title.top(); y <= title.bottom(); ++y)
+                if (at(QPoint(x, y)).lightness() < 128)
+                    return x;
+        return -1;
+    };
+    EXPECT_NEAR(inkStart(sidedRegions.title), inkStart(plainRegions.title), 2);
+    const int dotY = sidedRegions.tags.center().y();
+    expectNear(at(QPoint(sidedRegions.tags.left() + 3, dotY)), TagColors::color(TagColor::gray), "tag A");
+    expectNear(at(QPoint(sidedRegions.tags.left() + 13, dotY)), TagColors::color(TagColor::red), "tag b");
 
     EXPECT_EQ(tooltipAt(list, sidedRegions.sideDot.center()), "Répertoire des Blancs");
     EXPECT_EQ(tooltipAt(list, sidedRegions.summary.center()), "12 coups · 0 variantes");
