@@ -2,7 +2,7 @@
 // folders, a tag on one game in five) in an offscreen window of 940 × 680,
 // then scrolls the list to its end by flicks of thirty rows. Prints the
 // first paint (budget 100 ms) and the frames of the scroll (budget: none over
-// 16 ms), in ms.
+// 16 ms), in ms; and the first paint of "Toutes les études" on 10,000 studies.
 
 #include "app/look/AppStyle.h"
 #include "app/packs/PackComposerSheet.h"
@@ -25,6 +25,7 @@ using namespace corvane;
 namespace {
 
 constexpr int gameCount = 100'000;
+constexpr int studyCount = 10'000;
 
 PackComposerInputs inputs(const QList<QUuid>& tagIDs) {
     static const QStringList names{"Marie", "Paul", "Chloé", "Denis", "Inès",
@@ -35,9 +36,14 @@ PackComposerInputs inputs(const QList<QUuid>& tagIDs) {
         folders.push_back(QUuid::createUuid());
         in.folderNames.insert(folders.back(), QStringLiteral("Tournoi %1").arg(i));
     }
-    in.studies.push_back(StudyEntry(QUuid::createUuid(), QStringLiteral("Défense Française"),
-                                    QStringLiteral("/tmp/etude.pgn"), QDateTime(), std::nullopt, {},
-                                    chess::Color::white));
+    for (int i = 0; i < studyCount; ++i) {
+        in.studies.push_back(StudyEntry(QUuid::createUuid(), QStringLiteral("Défense Française %1").arg(i),
+                                        QStringLiteral("/tmp/etude.pgn"), QDateTime(),
+                                        folders[size_t(i % 50)], {}, chess::Color::white));
+        // Half the studies have a summary, so rows of two heights mix.
+        if (i % 2)
+            in.studyMetas.insert(in.studies.back().id, {20, 3, {"e4", "e6", "d4", "d5"}});
+    }
     const QDateTime start(QDate(2015, 1, 1), QTime(12, 0), QTimeZone::utc());
     in.games.reserve(gameCount);
     for (int i = 0; i < gameCount; ++i) {
@@ -103,6 +109,19 @@ int main(int argc, char** argv) {
     }
     std::printf("%d rows shown\n", list->model()->rowCount());
     report("first paint", opens, 100);
+
+    // The same for "Toutes les études" on 10,000 studies, whose rows differ in height.
+    std::vector<double> studyOpens;
+    for (int run = 0; run < 5; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        sheet.setNature(PackComposerNature::studies);
+        list->viewport()->repaint();
+        studyOpens.push_back(clock.nsecsElapsed() / 1e6);
+        sheet.setNature(PackComposerNature::games);
+        list->viewport()->repaint();
+    }
+    report("studies paint", studyOpens, 100);
 
     // Flicks of thirty rows, from the top to the end of the list: each frame paints fresh rows.
     QScrollBar* bar = list->verticalScrollBar();

@@ -307,7 +307,8 @@ std::vector<Tag> PackComposerItemDelegate::resolvedTags(const PackComposerItem& 
 QSize PackComposerItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
     const PackComposerItem* item = itemOf(index);
     int height = lineHeight(titleFont()) + lineGap + lineHeight(smallFont());
-    if (item && item->study() && !firstMovesText(*item->study()).isEmpty())
+    // Moves give a text whenever there are some: no need to format them here.
+    if (item && item->study() && item->study()->meta && !item->study()->meta->firstMoves.isEmpty())
         height += lineGap + lineHeight(smallMono());
     return {option.rect.width(), height + 2 * cardPadY + cardTop + cardBottom};
 }
