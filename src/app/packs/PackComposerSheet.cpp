@@ -305,6 +305,11 @@ QWidget* PackComposerSheet::makeColumns() {
     search_->setObjectName(QStringLiteral("corvane.packComposer.search"));
     search_->setFont(Typography::sized(12, QFont::Normal));
     search_->setFrame(false);
+    // A plain field: the search row is its frame. Only this role is set, so the
+    // window's scheme still reaches the rest of the palette.
+    QPalette plain = search_->palette();
+    plain.setColor(QPalette::Base, Qt::transparent);
+    search_->setPalette(plain);
     search_->setAttribute(Qt::WA_MacShowFocusRect, false);
     searchRow->addWidget(search_, 1);
     clear_ = new QToolButton(itemColumn);
