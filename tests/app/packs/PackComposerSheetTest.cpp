@@ -112,7 +112,9 @@ class PackComposerSheetTest : public ::testing::Test {
 TEST_F(PackComposerSheetTest, TickingCountsInTabsAndFooterAndComposeHandsInputOrder) {
     auto sheet = make(inputs());
     sheet->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet.get()));
+    // Keys reach an active window only; a bare X server activates none by itself.
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
     EXPECT_TRUE(sheet->searchField()->hasFocus());
     QAbstractItemModelTester items(sheet->itemsModel(),
                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
