@@ -448,6 +448,11 @@ void PackExportSheet::colour() {
                  css(Palette::borderEmphasis.resolve(this)), css(accent));
     for (QLineEdit* edit : {name_, author_, link_})
         edit->setStyleSheet(fieldStyle);
+    cancelButton_->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 6px; "
+                       "padding: 5px 14px; } QPushButton:pressed { background: %4; }")
+            .arg(css(Palette::surfaceRaised.resolve(this)), css(primary),
+                 css(Palette::borderEmphasis.resolve(this)), css(Palette::surfaceMuted.resolve(this))));
     QColor disabled = accent;
     disabled.setAlphaF(0.4f);
     createButton_->setStyleSheet(

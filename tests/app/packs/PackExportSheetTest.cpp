@@ -1,12 +1,16 @@
 #include "app/about/AboutWindow.h"
 #include "app/look/Appearance.h"
+#include "app/menus/MenuBar.h"
 #include "app/packs/PackSheets.h"
 #include "app/packs/PackWindowRoots.h"
 #include "app/state/AppState.h"
 #include "app/state/PackFlow.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/AppWindow.h"
+#include "core/pgn/PGNDocumentImporter.h"
+#include "core/pgn/PGNExporter.h"
 #include "core/settings/Settings.h"
+#include "support/PackSamples.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -16,6 +20,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -221,6 +226,68 @@ TEST_F(PackExportSheetTest, OneModifierPresentsTheFormTheActiveWindowsFirst) {
     ASSERT_NE(second->sheet(), nullptr);
     EXPECT_EQ(second->sheet()->nameField()->text(), "Q");
     EXPECT_EQ(modifier->sheet(), nullptr);
+}
+
+TEST_F(PackExportSheetTest, FromTheFileMenuToAPackInstalledElsewhere) {
+    for (const char* title : {"Najdorf", "Caro-Kann"}) {
+        QFile file(QDir(state.studiesStore().folder()).filePath(QString::fromUtf8(title) + ".pgn"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(test::samplePGN(QString::fromUtf8(title)).toUtf8());
+    }
+    state.studiesStore().reload();
+    state.importToLibrary({PGNDocumentImporter::parse(test::samplePGN("Partie", "1. d4 d5 *"))});
+    ASSERT_EQ(state.gameLibrary().games().size(), 1);
+    const QString path = dir.filePath("Club.corvane");
+    state.panels().save = [path](const QString&, const QString&, const QString&) {
+        return std::optional(path);
+    };
+
+    AppNavigator navigator{state};
+    navigator.quitApplication = [] {};
+    QMainWindow menuHost;
+    MenuBar::install(&menuHost, state, navigator);
+    menuHost.findChild<QAction*>(QStringLiteral("corvane.menu.composePack"))->trigger();
+    AppWindow* window = navigator.packComposerWindow();
+    ASSERT_TRUE(window);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    auto* root = qobject_cast<PackComposerWindowRoot*>(window->centralWidget());
+    for (const StudyEntry& entry : state.studiesStore().entries())
+        root->sheet()->setSelected(entry.id, true);
+    root->sheet()->setNature(PackComposerNature::games);
+    root->sheet()->setSelected(state.gameLibrary().games().front().id(), true);
+    root->sheet()->composeButton()->click();
+
+    // The composer asked: the form shows over it, not over the other host.
+    PackExportSheet* form = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (form = window->findChild<PackExportSheet*>()) != nullptr; }));
+    EXPECT_EQ(modifier->sheet(), nullptr);
+    EXPECT_TRUE(form->isVisible());
+    ASSERT_EQ(form->summaryLabel()->text(), "2 études, 1 partie");
+    typeInto(form->nameField(), "Club");
+    typeInto(form->authorField(), "Anna");
+    QTest::mouseClick(form->createButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return navigator.packComposerWindow() == nullptr; }));
+    ASSERT_TRUE(QFile::exists(path));
+
+    // A fresh data folder installs it whole.
+    const QString here = dir.filePath("Corvane");
+    {
+        test::TempDir elsewhere;
+        test::ScopedDataFolder fresh{elsewhere.filePath("Corvane")};
+        AppState other;
+        other.setServices({.settings = &Settings::shared()});
+        other.readPackFile(QUrl::fromLocalFile(path));
+        ASSERT_TRUE(other.ui().packInstallPlan());
+        // A copy: installing drops the pending plan first.
+        const PackInstallPlan plan = *other.ui().packInstallPlan();
+        installPack(other, plan);
+        EXPECT_EQ(other.studiesStore().entries().size(), 2);
+        EXPECT_EQ(other.gameLibrary().games().size(), 1);
+        other.gameLibrary().flush();
+        GameLibrary::waitForDeferredSaves();
+    }
+    appDataDirectoryProvider().install([here] { return here; });
 }
 
 // Pictures to look at, in both schemes: the form, then the composer busy building.
