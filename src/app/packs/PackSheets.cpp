@@ -325,6 +325,8 @@ QWidget* PackExportSheet::makeBody() {
         QStringLiteral("À l'installation, les étiquettes fusionnent par nom avec celles du destinataire "
                        ": pas de deuxième « Débutant »."));
     tags_->setAccessibleName(tags_->text());
+    for (QCheckBox* box : {folders_, tags_})
+        box->setFont(Typography::regular13());
     includes->layout()->addWidget(folders_);
     includes->layout()->addWidget(tags_);
     column->addWidget(includes);

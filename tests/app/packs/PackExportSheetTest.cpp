@@ -5,8 +5,11 @@
 #include "app/packs/PackWindowRoots.h"
 #include "app/state/AppState.h"
 #include "app/state/PackFlow.h"
+#include "app/studies/MyStudiesBrowserView.h"
+#include "app/studies/StudyFolderTree.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/AppWindow.h"
+#include "app/windows/Placeholders.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/pgn/PGNExporter.h"
 #include "core/settings/Settings.h"
@@ -24,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -290,6 +295,34 @@ TEST_F(PackExportSheetTest, FromTheFileMenuToAPackInstalledElsewhere) {
     appDataDirectoryProvider().install([here] { return here; });
 }
 
+TEST_F(PackExportSheetTest, AStudyFolderShowsTheFormOverMyStudies) {
+    StudiesStore& store = state.studiesStore();
+    const StudyFolder folder = store.createFolder("Blancs", std::nullopt);
+    for (const char* title : {"Najdorf", "Caro-Kann"}) {
+        QFile file(QDir(store.folder()).filePath(QString::fromUtf8(title) + ".pgn"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(test::samplePGN(QString::fromUtf8(title)).toUtf8());
+    }
+    store.reload();
+    for (const StudyEntry& entry : store.entries())
+        store.moveStudy(folder.id, entry.id);
+
+    std::unique_ptr<MyStudiesBrowserView> view(makeMyStudiesBrowserView(
+        state, [] {}, nullptr));
+    view->resize(1100, 700);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    studyfolders::exportFolderAsPack(state, folder);
+    PackExportSheet* form = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (form = view->findChild<PackExportSheet*>()) != nullptr; }));
+    EXPECT_EQ(modifier->sheet(), nullptr);
+    EXPECT_EQ(form->nameField()->text(), "Blancs");
+    EXPECT_EQ(form->summaryLabel()->text(), "2 études");
+    QDir().mkpath(shots);
+    EXPECT_TRUE(form->grab().save(shots + "/pack-export-form-studies.png"));
+}
+
 // Pictures to look at, in both schemes: the form, then the composer busy building.
 TEST_F(PackExportSheetTest, TheFormAndTheBusyComposerAsDrawn) {
     QDir().mkpath(shots);
@@ -309,6 +342,9 @@ TEST_F(PackExportSheetTest, TheFormAndTheBusyComposerAsDrawn) {
                 << "cut: " << label->text().toStdString();
         }
         EXPECT_TRUE(sheet.grab().save(shots + "/pack-export-form-" + scheme + ".png"));
+        auto* scroll = sheet.findChild<QScrollArea*>();
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        EXPECT_TRUE(sheet.grab().save(shots + "/pack-export-form-end-" + scheme + ".png"));
         state.ui().setPackExportRequest(std::nullopt);
 
         navigator.showPackComposer();
