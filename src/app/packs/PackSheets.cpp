@@ -317,14 +317,12 @@ QWidget* PackExportSheet::makeBody() {
     giveTooltip(tooltips_, folders_,
                 QStringLiteral("Les dossiers se recréent chez celui qui installe le paquet, au lieu que tout "
                                "arrive en vrac."));
-    folders_->setAccessibleName(folders_->text());
     tags_ = new QCheckBox(QStringLiteral("Les étiquettes"), includes);
     tags_->setObjectName(QStringLiteral("corvane.packExport.includeTags"));
     giveTooltip(
         tooltips_, tags_,
         QStringLiteral("À l'installation, les étiquettes fusionnent par nom avec celles du destinataire "
                        ": pas de deuxième « Débutant »."));
-    tags_->setAccessibleName(tags_->text());
     for (QCheckBox* box : {folders_, tags_})
         box->setFont(Typography::regular13());
     includes->layout()->addWidget(folders_);
