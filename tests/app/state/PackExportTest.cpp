@@ -3,6 +3,7 @@
 #include "app/state/PackFlow.h"
 #include "concurrency/MainThread.h"
 #include "concurrency/SerialExecutor.h"
+#include "core/packs/PackError.h"
 #include "core/packs/PackPGNMarks.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/pgn/PGNExporter.h"
@@ -353,6 +354,13 @@ TEST_F(PackExportTest, TheIncludeChoicesStripFoldersAndTags) {
         EXPECT_EQ(pack.tags.size(), c.tags ? 1 : 0);
         EXPECT_EQ(pack.items[0].tagIDs.size(), c.tags ? 1 : 0);
     }
+
+    // An author of spaces alone is remembered as empty.
+    ASSERT_TRUE(gather({entry}, {}, {}));
+    create(draftNamed("P", "   "));
+    EXPECT_EQ(decodeFile(path).pack.author, "");
+    EXPECT_TRUE(state.settings().contains(packAuthorKey));
+    EXPECT_EQ(state.settings().string(packAuthorKey, "?"), "");
 }
 
 TEST_F(PackExportTest, TheBuildRunsOffTheUIThread) {
@@ -395,6 +403,15 @@ TEST_F(PackExportTest, AFailedWriteRaisesTheAlertAndKeepsEverythingElse) {
     state.settings().setValue(packAuthorKey, "Boris");
     const StudyEntry entry = study(state.studiesStore(), "Alpha");
     QSignalSpy close(&state, &AppState::packComposerCloseRequested);
+
+    // A request without items fails the check: its own text, no file.
+    state.ui().setPackExportRequest(PackExportRequest{QUuid::createUuid(), {}, {}, {}, {}});
+    saveTo(dir.filePath("vide.corvane"));
+    create(draftNamed("P"));
+    EXPECT_TRUE(state.ui().showError());
+    EXPECT_EQ(state.ui().errorMessage(), PackError::empty().description());
+    EXPECT_FALSE(QFile::exists(dir.filePath("vide.corvane")));
+    state.ui().setShowError(false);
 
     // A parent that is a regular file.
     QFile blocker(dir.filePath("fichier"));
