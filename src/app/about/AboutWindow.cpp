@@ -87,6 +87,13 @@ void openInWorkspace(const QUrl& url) {
         QDesktopServices::openUrl(url);
 }
 
+QString productSiteRoot() {
+    QString site = QStringLiteral(CORVANE_SITE);
+    if (!site.endsWith(u'/'))
+        site += u'/';
+    return site;
+}
+
 AboutInfo AboutInfo::current() {
     AboutInfo info;
     info.version = QStringLiteral(CORVANE_APP_VERSION);

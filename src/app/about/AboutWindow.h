@@ -35,6 +35,9 @@ struct AboutInfo {
     static std::optional<QUrl> linkURL(const QString& address);
 };
 
+// The product site's root address, with its final slash.
+QString productSiteRoot();
+
 // Opens an address or a local file in the desktop's default application,
 // or through the installed opener (tests install a spy).
 Hook<void(const QUrl&)>& workspaceOpener();

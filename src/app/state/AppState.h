@@ -283,6 +283,9 @@ class AppState : public QObject {
     void exercisesBrowserRequested();
     // A pack was planned: the install window shows it.
     void packInstallWindowRequested();
+    // A pack export ended by its form's cancel or by a written file: the
+    // composer window, if open, goes.
+    void packComposerCloseRequested();
 
   private:
     void resumeQuit();

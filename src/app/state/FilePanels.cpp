@@ -16,6 +16,8 @@ QString filterFor(const QString& extension) {
         return QStringLiteral("Documents PDF (*.pdf)");
     if (extension == u"png")
         return QStringLiteral("Images PNG (*.png)");
+    if (extension == u"corvane")
+        return QStringLiteral("Paquets Corvane (*.corvane)");
     return QStringLiteral("*.%1").arg(extension);
 }
 

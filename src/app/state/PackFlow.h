@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/library/LibraryGame.h"
+#include "core/packs/PackExportDraft.h"
 #include "core/packs/PackInstallPlan.h"
 #include "core/packs/composer/PackComposerCatalogue.h"
 #include "core/studies/StudyEntry.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,12 +20,33 @@ namespace corvane {
 
 class AppState;
 
-// Turns the chosen items into a pack to export; with nothing chosen it says
-// so by a toast. The source name names a whole folder being exported, else
-// it is empty.
+// The user default that remembers the author of the last pack written.
+inline constexpr char packAuthorKey[] = "packs.auteur";
+
+// Gathers the chosen items into a pending pack export: the stores are read
+// now, the study files off the UI thread, with `packBuildInProgress` set
+// meanwhile; then presentPackExportRequest. Returns at once. The suggested
+// name (a folder's, else empty) is the form's first name.
 void requestPackExport(AppState& appState, const std::vector<StudyEntry>& studies,
                        const std::vector<StudyEntry>& exercises, const QList<LibraryGame>& games,
-                       const QString& sourceName);
+                       const QString& suggestedName);
+
+// Ends the gathering: with drafts, a new request in `packExportRequest`
+// (after a warning naming the unreadable items, if any); without, an error
+// toast and no request.
+void presentPackExportRequest(AppState& appState, const QList<PackDraftItem>& drafts,
+                              const QHash<QString, QString>& tagColors, const QStringList& unreadable,
+                              const QString& suggestedName);
+
+// The form's "Annuler": no pending request, and the composer window closes.
+void cancelPackExport(AppState& appState);
+
+// The form's create action. Consumes the pending request, asks where to save,
+// then builds, checks and encodes the pack off the UI thread
+// (`packBuildInProgress` meanwhile) and writes it atomically. A success closes
+// the composer window, remembers the author and says so in a toast; a failure
+// raises the error alert and leaves the composer open. Returns at once.
+void createPackFile(AppState& appState, const PackExportDraft& draft);
 
 // The largest pack file read: 100 MiB.
 inline constexpr qint64 packFileMaxBytes = 104857600;

@@ -2,19 +2,30 @@
 #include "app/state/AppState.h"
 #include "app/state/PackFlow.h"
 
+#include "concurrency/MainThread.h"
+#include "concurrency/SerialExecutor.h"
 #include "core/packs/PackContentHash.h"
 #include "core/packs/PackError.h"
+#include "core/packs/PackText.h"
+#include "core/packs/PortableFilename.h"
+#include "core/studies/TagsStore.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/RandomUuid.h"
+#include "core/util/SystemErrorText.h"
+#include "core/util/TextTrimming.h"
 #include "core/util/ToastSink.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QPointer>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 namespace corvane {
 
@@ -40,14 +51,261 @@ QHash<QUuid, PackComposerStudyMeta> AppState::packStudyMetas() {
     return metas;
 }
 
+namespace {
+
+// Runs `work` on the background executor and hands its result to `done` on
+// the UI thread, unless the state has gone meanwhile. Without an executor the
+// work runs here, and `done` still waits for the event loop: callers expect
+// to return before it.
+template <class Work, class Done> void offUIThread(AppState& state, Work work, Done done) {
+    QPointer<AppState> guard(&state);
+    SerialExecutor* background = state.services().background;
+    if (!background) {
+        QMetaObject::invokeMethod(
+            &state,
+            [guard, done = std::move(done), result = work()]() mutable { done(*guard, std::move(result)); },
+            Qt::QueuedConnection);
+        return;
+    }
+    background->post([guard, work = std::move(work), done = std::move(done)]() mutable {
+        postToMainThread([guard, done = std::move(done), result = work()]() mutable {
+            if (guard)
+                done(*guard, std::move(result));
+        });
+    });
+}
+
+QString trimmedText(const QString& text) {
+    return text::trimmedWhere(text, packtext::isWhiteSpaceOrLineEnd);
+}
+
+std::optional<QUuid> markedItemID(QStringView pgn) {
+    if (const auto marks = PackPGNMarks::read(pgn))
+        return marks->itemID;
+    return std::nullopt;
+}
+
+// Tag names, sorted, of the ids the store knows; their colours go into the
+// request's map, a later item overwriting an earlier one.
+class TagGathering {
+  public:
+    explicit TagGathering(const TagsStore* tags) : tags_(tags) {}
+
+    template <class Ids> QStringList names(const Ids& ids) {
+        QStringList names;
+        if (!tags_)
+            return names;
+        for (const QUuid& id : ids) {
+            const std::optional<Tag> tag = tags_->tag(id);
+            if (!tag)
+                continue;
+            names << tag->name;
+            if (tag->colorID)
+                colors_.insert(tag->name, *tag->colorID);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    const QHash<QString, QString>& colors() const { return colors_; }
+
+  private:
+    const TagsStore* tags_;
+    QHash<QString, QString> colors_;
+};
+
+// Without its text yet: that is read off the UI thread.
+PackDraftItem entryDraft(const StudyEntry& entry, PackItemKind kind, const StudiesStore& store,
+                         TagGathering& tags) {
+    PackDraftItem draft;
+    draft.kind = kind;
+    draft.title = entry.title;
+    if (entry.folderID)
+        draft.folderPath = store.folderPath(entry.folderID);
+    draft.tagNames = tags.names(entry.tagIDs);
+    if (entry.studyColor)
+        draft.studyColor =
+            *entry.studyColor == chess::Color::white ? QStringLiteral("white") : QStringLiteral("black");
+    if (entry.sortIndex)
+        draft.sortIndex = *entry.sortIndex;
+    return draft;
+}
+
+PackDraftItem gameDraft(const LibraryGame& game, const GameLibrary& library, TagGathering& tags) {
+    PackDraftItem draft;
+    draft.kind = PackItemKind::game;
+    draft.title = game.white + QStringLiteral(" — ") + game.black;
+    draft.pgn = game.pgn;
+    if (game.folderID)
+        if (const auto folder = library.folderWithID(*game.folderID))
+            draft.folderPath = folder->name;
+    draft.tagNames = tags.names(game.tagIDs);
+    draft.existingItemID = markedItemID(game.pgn);
+    return draft;
+}
+
+struct FileDraft {
+    QString path;
+    PackDraftItem draft;
+};
+
+struct LoadedDrafts {
+    QList<PackDraftItem> kept;
+    QStringList unreadable;
+};
+
+// Off the UI thread: each file as strict UTF-8, or its title among the unreadable.
+LoadedDrafts loadFileDrafts(std::vector<FileDraft> files) {
+    LoadedDrafts loaded;
+    for (FileDraft& file : files) {
+        const std::optional<QByteArray> bytes = readWholeFile(file.path);
+        QStringDecoder utf8(QStringConverter::Utf8);
+        QString text = bytes ? utf8(*bytes) : QString();
+        if (!bytes || utf8.hasError()) {
+            loaded.unreadable << file.draft.title;
+            continue;
+        }
+        file.draft.existingItemID = markedItemID(text);
+        file.draft.pgn = std::move(text);
+        loaded.kept << std::move(file.draft);
+    }
+    return loaded;
+}
+
+} // namespace
+
 void requestPackExport(AppState& appState, const std::vector<StudyEntry>& studies,
                        const std::vector<StudyEntry>& exercises, const QList<LibraryGame>& games,
-                       const QString& sourceName) {
-    Q_UNUSED(appState);
-    Q_UNUSED(sourceName);
-    // Building and writing the pack comes with the export sheet.
-    if (studies.empty() && exercises.empty() && games.isEmpty())
-        toastInfo(QStringLiteral("Rien à mettre dans un paquet"));
+                       const QString& suggestedName) {
+    TagGathering tags(appState.services().tags.data());
+    QStringList missing;
+    std::vector<FileDraft> files;
+    const std::array<std::tuple<const std::vector<StudyEntry>*, PackItemKind, StudiesStore*>, 2> lists{{
+        {&studies, PackItemKind::study, &appState.studiesStore()},
+        {&exercises, PackItemKind::exercise, &appState.exercisesStore()},
+    }};
+    for (const auto& [entries, kind, store] : lists) {
+        for (const StudyEntry& entry : *entries) {
+            const auto& current = store->entries();
+            const auto found = std::find(current.cbegin(), current.cend(), entry);
+            if (found == current.cend()) {
+                missing << entry.title;
+                continue;
+            }
+            // The store's copy: the caller's may predate a rename or a move.
+            files.push_back({found->fileURL, entryDraft(*found, kind, *store, tags)});
+        }
+    }
+    QList<PackDraftItem> gameDrafts;
+    for (const LibraryGame& game : games)
+        gameDrafts << gameDraft(game, appState.gameLibrary(), tags);
+
+    appState.ui().setPackBuildInProgress(true);
+    offUIThread(
+        appState, [files = std::move(files)]() mutable { return loadFileDrafts(std::move(files)); },
+        [gameDrafts, colors = tags.colors(), missing, suggestedName](AppState& state, LoadedDrafts loaded) {
+            state.ui().setPackBuildInProgress(false);
+            presentPackExportRequest(state, gameDrafts + loaded.kept, colors, missing + loaded.unreadable,
+                                     suggestedName);
+        });
+}
+
+void presentPackExportRequest(AppState& appState, const QList<PackDraftItem>& drafts,
+                              const QHash<QString, QString>& tagColors, const QStringList& unreadable,
+                              const QString& suggestedName) {
+    if (drafts.isEmpty()) {
+        showToast(QStringLiteral("Rien à mettre dans un paquet"), ToastLevel::error,
+                  QStringLiteral("xmark.octagon.fill"), 5);
+        return;
+    }
+    if (!unreadable.isEmpty())
+        showToast(QStringLiteral("Éléments illisibles, laissés de côté : ") +
+                      unreadable.join(QStringLiteral(", ")),
+                  ToastLevel::warning, QStringLiteral("exclamationmark.triangle"), 3);
+    PackExportRequest request{randomUuid(), drafts, tagColors, {}, suggestedName};
+    for (const PackDraftItem& draft : drafts) {
+        switch (draft.kind) {
+        case PackItemKind::study:
+            ++request.summary.studies;
+            break;
+        case PackItemKind::exercise:
+            ++request.summary.exercises;
+            break;
+        case PackItemKind::game:
+            ++request.summary.games;
+            break;
+        }
+    }
+    appState.ui().setPackExportRequest(request);
+}
+
+void cancelPackExport(AppState& appState) {
+    appState.ui().setPackExportRequest(std::nullopt);
+    emit appState.packComposerCloseRequested();
+}
+
+void createPackFile(AppState& appState, const PackExportDraft& draft) {
+    UIFlagsStore& ui = appState.ui();
+    if (!ui.packExportRequest())
+        return;
+    const PackExportRequest request = *ui.packExportRequest();
+    ui.setPackExportRequest(std::nullopt);
+
+    QList<PackDraftItem> drafts = request.drafts;
+    for (PackDraftItem& item : drafts) {
+        if (!draft.includeFolders)
+            item.folderPath = std::nullopt;
+        if (!draft.includeTags)
+            item.tagNames.clear();
+    }
+    const QString extension = CorvanePack::fileExtension;
+    const auto& save = appState.panels().save;
+    const std::optional<QString> path =
+        save ? save(QStringLiteral("Créer le paquet"),
+                    PortableFilename::make(trimmedText(draft.name), extension), extension)
+             : std::nullopt;
+    if (!path || path->isEmpty())
+        return;
+
+    const QString version = QCoreApplication::applicationVersion();
+    const PackMetadata metadata = draft.makeMetadata(
+        randomUuid(), 1, version.isEmpty() ? std::nullopt : std::optional<QString>(version));
+    const QHash<QString, QString> tagColors =
+        draft.includeTags ? request.tagColors : QHash<QString, QString>();
+    const qsizetype count = drafts.size();
+    const QString author = trimmedText(draft.author);
+
+    ui.setPackBuildInProgress(true);
+    offUIThread(
+        appState,
+        [metadata, drafts, tagColors]() -> PackFileBytes {
+            try {
+                const CorvanePack pack = PackBuilder::build(metadata, drafts, tagColors);
+                pack.validate();
+                return {pack.encode(), std::nullopt};
+            } catch (const PackError& error) {
+                return {{}, error.description()};
+            } catch (const std::exception&) {
+                return {{}, QStringLiteral("Le paquet n'a pas pu être encodé.")};
+            }
+        },
+        [path = *path, count, author](AppState& state, PackFileBytes built) {
+            UIFlagsStore& flags = state.ui();
+            flags.setPackBuildInProgress(false);
+            if (built.error) {
+                flags.presentError(*built.error);
+                return;
+            }
+            AtomicFileWriter file(path);
+            if (!file.open() || !file.write(built.bytes) || !file.commit()) {
+                flags.presentError(QStringLiteral("Échec de la création : ") +
+                                   frenchSystemErrorText(file.errorNumber()));
+                return;
+            }
+            emit state.packComposerCloseRequested();
+            state.settings().setValue(QLatin1String(packAuthorKey), author);
+            showToast(QStringLiteral("Paquet créé — %1 éléments").arg(count), ToastLevel::success,
+                      QStringLiteral("shippingbox"), 3);
+        });
 }
 
 QString packSizeText(qint64 bytes) {

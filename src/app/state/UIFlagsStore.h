@@ -2,6 +2,7 @@
 
 #include "app/state/LichessStudyImporter.h"
 #include "app/state/PackFlow.h"
+#include "core/packs/PackExportRequest.h"
 #include "core/studies/StudyEntry.h"
 
 #include <QObject>
@@ -41,6 +42,8 @@ class UIFlagsStore : public QObject {
     CORVANE_FLAG(bool, showNewStudyPrompt, setShowNewStudyPrompt)
     CORVANE_FLAG(bool, showOpenGameURL, setShowOpenGameURL)
     CORVANE_FLAG(bool, packBuildInProgress, setPackBuildInProgress)
+    // The gathered items of a new pack; the export form shows while it is set.
+    CORVANE_FLAG(std::optional<PackExportRequest>, packExportRequest, setPackExportRequest)
     // A read pack file's plan, shown by the install window until installed or cancelled.
     CORVANE_FLAG(std::optional<PackInstallPlan>, packInstallPlan, setPackInstallPlan)
     CORVANE_FLAG(bool, showRepertoireStats, setShowRepertoireStats)
@@ -66,6 +69,7 @@ class UIFlagsStore : public QObject {
     void showNewStudyPromptChanged();
     void showOpenGameURLChanged();
     void packBuildInProgressChanged();
+    void packExportRequestChanged();
     void packInstallPlanChanged();
     void showRepertoireStatsChanged();
     void repertoireStatsEntryChanged();

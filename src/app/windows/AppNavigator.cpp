@@ -68,6 +68,7 @@ AppNavigator::AppNavigator(AppState& appState, QObject* parent) : Navigator(pare
     connect(&appState, &AppState::gamesBrowserRequested, this,
             [this] { openMainWindow(MainWindowMode::browser(BrowserZone::allGames)); });
     connect(&appState, &AppState::packInstallWindowRequested, this, &AppNavigator::showPackInstall);
+    connect(&appState, &AppState::packComposerCloseRequested, this, &AppNavigator::closePackComposerWindow);
     connect(&appState, &AppState::exercisesBrowserRequested, this,
             [this] { openMainWindow(MainWindowMode::browser(BrowserZone::exercises)); });
     connect(&appState.ui(), &UIFlagsStore::showBatchQueueChanged, this, &AppNavigator::presentBatchQueue);

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-namespace corvane::PackExportSummary {
+namespace corvane {
 
 namespace {
 
@@ -13,7 +13,7 @@ QString counted(qint64 count, const char* one, const char* many) {
 
 } // namespace
 
-QString text(qint64 studies, qint64 exercises, qint64 games) {
+QString PackExportSummary::text(qint64 studies, qint64 exercises, qint64 games) {
     QStringList parts;
     if (studies >= 1)
         parts << counted(studies, "%1 étude", "%1 études");
@@ -26,4 +26,4 @@ QString text(qint64 studies, qint64 exercises, qint64 games) {
     return parts.join(QStringLiteral(", "));
 }
 
-} // namespace corvane::PackExportSummary
+} // namespace corvane

@@ -79,8 +79,10 @@ void AtomicFileWriter::discard() {
 }
 
 bool AtomicFileWriter::fail(int error) {
-    if (error_.isEmpty())
+    if (error_.isEmpty()) {
         error_ = systemText(error);
+        errorNumber_ = error;
+    }
     discard();
     return false;
 }

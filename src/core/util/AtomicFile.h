@@ -32,6 +32,8 @@ class AtomicFileWriter {
     bool commit();
     // The system's text of the first failure.
     const QString& errorString() const { return error_; }
+    // The errno of the first failure; 0 before any.
+    int errorNumber() const { return errorNumber_; }
 
   private:
     bool fail(int error);
@@ -42,6 +44,7 @@ class AtomicFileWriter {
     std::optional<QFileDevice::Permissions> permissions_;
     int fd_ = -1;
     QString error_;
+    int errorNumber_ = 0;
 };
 
 // Whether the name is one an interrupted AtomicFileWriter left.

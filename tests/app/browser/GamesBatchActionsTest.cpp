@@ -116,6 +116,27 @@ TEST_F(GamesBatchActionsTest, TheBarOffersWhatTheSelectionAccepts) {
     }
 }
 
+TEST_F(GamesBatchActionsTest, ThePackButtonGathersTheSelectedLibraryGamesOnly) {
+    const LibraryGame mine = libraryGame("Ana");
+    state.gameLibrary().addGames({mine, libraryGame("Eve")});
+    const OnlineGame game = onlineGame("abc", OnlinePlatform::lichess);
+    setOnline({game});
+    select({UnifiedGameItem::local(mine).id(), UnifiedGameItem::online(game, "cyr").id()});
+    std::unique_ptr<QWidget> bar(view->batchActions());
+    auto* pack = bar->findChild<QPushButton*>("corvane.batchActions.pack");
+    ASSERT_TRUE(pack);
+    ASSERT_TRUE(pack->isEnabled());
+    pack->click();
+    ASSERT_TRUE(test::waitUntil([&] { return state.ui().packExportRequest().has_value(); }));
+    const PackExportRequest& request = *state.ui().packExportRequest();
+    ASSERT_EQ(request.drafts.size(), 1);
+    EXPECT_EQ(request.drafts[0].title, "Ana — Bo");
+    EXPECT_EQ(request.drafts[0].pgn, mine.pgn);
+    EXPECT_EQ(request.summary, (PackExportSummary{0, 0, 1}));
+    EXPECT_EQ(request.suggestedName, "");
+    state.ui().setPackExportRequest(std::nullopt);
+}
+
 TEST_F(GamesBatchActionsTest, AddingOnlineGamesToTheLibrary) {
     const OnlineGame lichess = onlineGame("l1", OnlinePlatform::lichess);
     const OnlineGame chesscom = onlineGame("c1", OnlinePlatform::chesscom);
