@@ -277,11 +277,6 @@ QWidget* ExercisesBrowserView::buildContent() {
                                            model_.selection()),
                     exerciseList_->viewport()->mapToGlobal(point));
     });
-    connect(exerciseList_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-        const QVariant id = index.data(ExerciseListModel::idRole);
-        if (id.isValid())
-            model_.rowPrimaryAction({id.toUuid()});
-    });
     exerciseList_->installEventFilter(this);
     exerciseList_->viewport()->installEventFilter(this);
     row->addWidget(exerciseList_, 1);
@@ -420,12 +415,23 @@ void ExercisesBrowserView::beginRename(const QUuid& id) {
 }
 
 bool ExercisesBrowserView::eventFilter(QObject* watched, QEvent* event) {
-    if (exerciseList_ && watched == exerciseList_->viewport() && event->type() == QEvent::MouseButtonPress &&
-        static_cast<QMouseEvent*>(event)->button() == Qt::RightButton)
-        return true; // a row's menu leaves the selection as it is
+    if (exerciseList_ && watched == exerciseList_->viewport()) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton)
+            return true; // a row's menu leaves the selection as it is
+        // Read here rather than from the list's signal, which a first click that shows the
+        // preview (and so moves the rows) can leave unsent.
+        if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
+            const QVariant id =
+                exerciseList_->indexAt(mouse->position().toPoint()).data(ExerciseListModel::idRole);
+            if (id.isValid())
+                model_.rowPrimaryAction({id.toUuid()});
+            return true;
+        }
+    }
     // A key the rename field let through is not the list's.
     if (exerciseList_ && watched == exerciseList_ && event->type() == QEvent::KeyPress &&
-        exerciseList_->hasFocus()) {
+        exerciseList_->focusWidget() == exerciseList_) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->modifiers() & ~Qt::KeypadModifier)
             return BrowserShellView::eventFilter(watched, event);
