@@ -75,7 +75,7 @@ ExercisesToolbar::ExercisesToolbar(ExercisesBrowserModel& browser, AppTooltips* 
     solvingLabel_->setObjectName(QStringLiteral("corvane.exercises.solving.progress"));
     solvingLabel_->setTextFormat(Qt::PlainText);
     QFont small = solvingLabel_->font();
-    small.setPointSize(11);
+    small.setPixelSize(11);
     solvingLabel_->setFont(small);
     group->addWidget(solvingLabel_, 0, Qt::AlignVCenter);
     stop_ = makeButton(QStringLiteral("corvane.exercises.solving.stop"), solving_);

@@ -289,6 +289,18 @@ TEST_F(ExerciseMenusViewTest, TheThemeAlertShowsTheThemeAndAnEmptyFieldRemovesIt
     ASSERT_TRUE(test::waitUntil([&] { return view->model().rowFacts(fork.id).theme.isEmpty(); }))
         << messages().join(" | ").toStdString() << " " << view->model().rowFacts(fork.id).theme.toStdString();
     EXPECT_EQ(state.exerciseTheme(fork), std::nullopt);
+
+    // "Renommer" opens the row's field on its title.
+    menu = rightClick(*view, 0);
+    ASSERT_TRUE(menu);
+    choose(menu, "Renommer");
+    release(*view);
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        field = view->exerciseList()->findChild<QLineEdit*>("corvane.exercises.renameField");
+        return field && field->isVisible();
+    }));
+    EXPECT_EQ(field->text(), "Fourchette royale");
 }
 
 } // namespace
