@@ -10,7 +10,6 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -73,11 +72,9 @@ class ExerciseMenusViewTest : public test::ExerciseFixture {
     QMenu* rightClick(ExercisesBrowserView& view, int row) {
         QWidget* viewport = view.exerciseList()->viewport();
         const QPoint at = rowCenter(view.exerciseList(), row);
-        // The press, then the menu event the window system sends after it (test events go
-        // straight to the widget); the release comes once the menu has closed.
-        QTest::mousePress(viewport, Qt::RightButton, {}, at);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
-        QApplication::sendEvent(viewport, &event);
+        // Through the window, as the window system delivers it, so the menu event follows the
+        // press; the release comes once the menu has closed.
+        QTest::mousePress(view.windowHandle(), Qt::RightButton, {}, viewport->mapTo(view.window(), at));
         QMenu* menu = nullptr;
         EXPECT_TRUE(test::waitUntil([&] {
             // A menu closed earlier may linger until deleted.
@@ -89,7 +86,7 @@ class ExerciseMenusViewTest : public test::ExerciseFixture {
         return menu;
     }
     static void release(ExercisesBrowserView& view) {
-        QTest::mouseRelease(view.exerciseList()->viewport(), Qt::RightButton);
+        QTest::mouseRelease(view.windowHandle(), Qt::RightButton);
     }
     static QStringList titles(QMenu* menu) {
         QStringList out;
