@@ -415,13 +415,15 @@ void ExercisesBrowserView::beginRename(const QUuid& id) {
 }
 
 bool ExercisesBrowserView::eventFilter(QObject* watched, QEvent* event) {
-    if (exerciseList_ && watched == exerciseList_->viewport()) {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
+    if (exerciseList_ && watched == exerciseList_->viewport() && (press || doubleClick)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton)
+        if (press && mouse->button() == Qt::RightButton)
             return true; // a row's menu leaves the selection as it is
         // Read here rather than from the list's signal, which a first click that shows the
         // preview (and so moves the rows) can leave unsent.
-        if (event->type() == QEvent::MouseButtonDblClick && mouse->button() == Qt::LeftButton) {
+        if (doubleClick && mouse->button() == Qt::LeftButton) {
             const QVariant id =
                 exerciseList_->indexAt(mouse->position().toPoint()).data(ExerciseListModel::idRole);
             if (id.isValid())
