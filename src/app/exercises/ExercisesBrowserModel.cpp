@@ -75,7 +75,9 @@ QString ExercisesBrowserModel::lastSessionDate(const ExerciseSessionRecord& reco
 }
 
 ExercisesBrowserModel::ExercisesBrowserModel(AppState& state, ExerciseSessionLog* log, QObject* parent)
-    : QObject(parent), state_(state), log_(log) {
+    : QObject(parent), state_(state), log_(log),
+      solver_(state.exercisesStore(), ExerciseSolvingRun::applicationEngine()) {
+    connect(&solver_, &ExerciseSolvingRun::progressChanged, this, &ExercisesBrowserModel::solvingChanged);
     StudiesStore& store = state_.exercisesStore();
     connect(&store, &StudiesStore::entriesChanged, this, &ExercisesBrowserModel::refreshAll);
     connect(&store, &StudiesStore::studyFoldersChanged, this, &ExercisesBrowserModel::refreshAll);
@@ -480,6 +482,162 @@ void ExercisesBrowserModel::promptExerciseTitle(const chess::Position& position)
     if (!title)
         return;
     state_.createExercise(QString::fromStdString(position.fen()), *title, selectedLot_, true);
+}
+
+std::optional<StudyEntry> ExercisesBrowserModel::shownExercise(const QUuid& id) const {
+    for (const StudyEntry& entry : shown_)
+        if (entry.id == id)
+            return entry;
+    return std::nullopt;
+}
+
+std::vector<StudyEntry> ExercisesBrowserModel::shownAmong(const QList<QUuid>& ids) const {
+    const QSet<QUuid> wanted(ids.cbegin(), ids.cend());
+    std::vector<StudyEntry> found;
+    for (const StudyEntry& entry : shown_)
+        if (wanted.contains(entry.id))
+            found.push_back(entry);
+    return found;
+}
+
+QList<ExerciseMenus::Item> ExercisesBrowserModel::rowMenu(const QSet<QUuid>& ids) {
+    return ExerciseMenus::rowMenu({.ids = ids,
+                                   .shown = shown_,
+                                   .hasSolution =
+                                       [this](const StudyEntry& entry) {
+                                           // Read again: the menu must not trust what the rows drew.
+                                           return state_.exerciseHasSolution(entry);
+                                       },
+                                   .rootFolders = state_.exercisesStore().childFolders(std::nullopt),
+                                   .solving = solving().has_value()});
+}
+
+QList<ExerciseMenus::Item> ExercisesBrowserModel::selectionFolderMenu() const {
+    return ExerciseMenus::folderItems(state_.exercisesStore().childFolders(std::nullopt),
+                                      QList<QUuid>(selection_.cbegin(), selection_.cend()),
+                                      ExerciseMenus::Command::moveSelectionTo);
+}
+
+void ExercisesBrowserModel::perform(const ExerciseMenus::Item& item) {
+    using ExerciseMenus::Command;
+    const std::optional<StudyEntry> lone =
+        item.ids.size() == 1 ? shownExercise(item.ids.first()) : std::nullopt;
+    switch (item.command) {
+    case Command::open:
+        if (lone)
+            state_.openExercise(*lone);
+        break;
+    case Command::solve:
+        if (lone)
+            solveOneExercise(*lone);
+        break;
+    case Command::train:
+        if (lone)
+            ExerciseSessions::startExerciseSession(state_, selectedLot_, lone->id);
+        break;
+    case Command::rename:
+        if (lone)
+            emit renameRequested(lone->id);
+        break;
+    case Command::theme:
+        if (lone)
+            askExerciseTheme(*lone);
+        break;
+    case Command::exportOne:
+        if (lone)
+            state_.exportStudies({*lone}, std::nullopt, std::nullopt, {}, true);
+        break;
+    case Command::exportSelection:
+        if (const std::vector<StudyEntry> exercises = shownAmong(item.ids); !exercises.empty())
+            state_.exportStudies(exercises, std::nullopt, std::nullopt, {}, true);
+        break;
+    case Command::pack:
+        if (const std::vector<StudyEntry> exercises = shownAmong(item.ids); !exercises.empty())
+            requestPackExport(state_, {}, exercises, {}, QString());
+        break;
+    case Command::remove:
+        setSelection(QSet<QUuid>(item.ids.cbegin(), item.ids.cend()));
+        confirmDeleteSelection();
+        break;
+    case Command::moveTo:
+    case Command::moveSelectionTo:
+        state_.moveExercises(item.ids, item.lot);
+        refreshAll();
+        if (item.command == Command::moveSelectionTo)
+            setSelection({});
+        break;
+    }
+}
+
+void ExercisesBrowserModel::rowPrimaryAction(const QSet<QUuid>& ids) {
+    if (ids.isEmpty())
+        return;
+    const std::optional<StudyEntry> entry = shownExercise(*ids.cbegin());
+    if (!entry)
+        return;
+    bool solved = false;
+    try {
+        solved = !state_.exercisesStore().document(*entry)->root()->children().empty();
+    } catch (const std::exception&) {
+        // Opening reports why the file does not read.
+    }
+    if (solved)
+        ExerciseSessions::startExerciseSession(state_, selectedLot_, entry->id);
+    else
+        state_.openExercise(*entry);
+}
+
+void ExercisesBrowserModel::confirmDeleteSelection() {
+    const std::vector<StudyEntry> doomed = shownAmong(QList<QUuid>(selection_.cbegin(), selection_.cend()));
+    if (doomed.empty() || !alertRunner_)
+        return;
+    const AlertAnswer answer = alertRunner_(
+        {.objectName = QStringLiteral("corvane.exercises.deleteExercises"),
+         .message = ExerciseMenus::deletionQuestion(QList<StudyEntry>(doomed.cbegin(), doomed.cend())),
+         .informativeText =
+             QStringLiteral("Leurs fichiers et leur progression sont effacés. C'est irréversible."),
+         .field = std::nullopt,
+         .buttons = {QStringLiteral("Supprimer"), QStringLiteral("Annuler")},
+         .warning = true});
+    if (!answer.accepted())
+        return;
+    state_.deleteExercises(doomed);
+    setSelection({});
+}
+
+void ExercisesBrowserModel::askExerciseTheme(const StudyEntry& entry) {
+    if (!alertRunner_)
+        return;
+    const AlertAnswer answer =
+        alertRunner_({.objectName = QStringLiteral("corvane.exercises.themeAlert"),
+                      .message = QStringLiteral("Thème de l'exercice"),
+                      .informativeText = QStringLiteral(
+                          "Ce que l'exercice fait travailler : fourchette, clouage, sacrifice, "
+                          "mat en 3… Laisse vide pour retirer le thème."),
+                      .field = AlertRequest::Field{state_.exerciseTheme(entry).value_or(QString()),
+                                                   QStringLiteral("ex. fourchette"),
+                                                   {320, 22}},
+                      .buttons = {QStringLiteral("Enregistrer"), QStringLiteral("Annuler")}});
+    if (!answer.accepted())
+        return;
+    state_.setExerciseTheme(entry, answer.text);
+}
+
+void ExercisesBrowserModel::setSolvingEngine(ExerciseSolvingRun::Engine engine) {
+    solver_.setEngine(std::move(engine));
+}
+
+void ExercisesBrowserModel::startSolving(const QList<StudyEntry>& exercises) {
+    solver_.start(exercises);
+}
+
+void ExercisesBrowserModel::solveShownFolder() {
+    const std::vector<StudyEntry> unsolved = state_.exercisesWithoutSolution(selectedLot_);
+    startSolving(QList<StudyEntry>(unsolved.cbegin(), unsolved.cend()));
+}
+
+void ExercisesBrowserModel::solveOneExercise(const StudyEntry& entry) {
+    startSolving({entry});
 }
 
 } // namespace corvane

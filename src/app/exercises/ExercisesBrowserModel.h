@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/exercises/ExerciseMenus.h"
 #include "app/exercises/ExerciseRows.h"
+#include "app/exercises/ExerciseSolvingRun.h"
 #include "app/look/Alert.h"
 #include "core/studies/ExerciseSessionLog.h"
 #include "core/studies/StudyEntry.h"
@@ -169,6 +171,26 @@ class ExercisesBrowserModel : public QObject {
     void setTitlePrompt(TitlePrompt prompt) { titlePrompt_ = std::move(prompt); }
     void promptExerciseTitle(const chess::Position& position);
 
+    // Row menus and the selection bar.
+    QList<ExerciseMenus::Item> rowMenu(const QSet<QUuid>& ids);
+    QList<ExerciseMenus::Item> selectionFolderMenu() const;
+    void perform(const ExerciseMenus::Item& item);
+    // Double-click or Return: trains from an exercise with a solution, else opens it.
+    void rowPrimaryAction(const QSet<QUuid>& ids);
+    // Asks, then deletes the shown exercises of the selection.
+    void confirmDeleteSelection();
+    void askExerciseTheme(const StudyEntry& entry);
+
+    // The engine's run over exercises without a solution.
+    const std::optional<ExerciseSolvingRun::Progress>& solving() const { return solver_.progress(); }
+    // For tests: another engine, while no run is going.
+    void setSolvingEngine(ExerciseSolvingRun::Engine engine);
+    void startSolving(const QList<StudyEntry>& exercises);
+    // The chosen folder's exercises that have none.
+    void solveShownFolder();
+    void solveOneExercise(const StudyEntry& entry);
+    void stopSolving() { solver_.stop(); }
+
   signals:
     void selectedLotChanged();
     void selectionChanged();
@@ -179,11 +201,16 @@ class ExercisesBrowserModel : public QObject {
     void rowFactsChanged();
     void previewChanged();
     void previewFlippedChanged();
+    void solvingChanged();
+    // The row shows its rename field.
+    void renameRequested(const QUuid& id);
 
   private:
     void refreshShown();
     void refreshFacts();
     void refreshAll();
+    std::optional<StudyEntry> shownExercise(const QUuid& id) const;
+    std::vector<StudyEntry> shownAmong(const QList<QUuid>& ids) const;
 
     AppState& state_;
     QPointer<ExerciseSessionLog> log_;
@@ -198,6 +225,7 @@ class ExercisesBrowserModel : public QObject {
     std::optional<Preview> preview_;
     int previewReads_ = 0;
     quint64 previewRequest_ = 0;
+    ExerciseSolvingRun solver_;
 };
 
 } // namespace corvane

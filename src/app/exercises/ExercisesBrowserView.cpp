@@ -11,6 +11,7 @@
 #include "app/look/Alert.h"
 #include "app/look/Palette.h"
 #include "app/look/PaletteFill.h"
+#include "app/look/TextColor.h"
 #include "app/packs/PackSheets.h"
 #include "app/state/AppState.h"
 #include "app/widgets/BrowserDivider.h"
@@ -18,9 +19,12 @@
 #include <QDragMoveEvent>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPushButton>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -71,6 +75,30 @@ class FolderListView : public QListView {
     }
 };
 
+// Each item runs once the menu has closed, as a modal alert may follow.
+void fillMenu(QMenu* menu, const QList<ExerciseMenus::Item>& items, ExercisesBrowserModel& model) {
+    for (const ExerciseMenus::Item& item : items) {
+        switch (item.kind) {
+        case ExerciseMenus::Item::Kind::divider:
+            menu->addSeparator();
+            break;
+        case ExerciseMenus::Item::Kind::submenu:
+            fillMenu(menu->addMenu(item.title), item.children, model);
+            break;
+        case ExerciseMenus::Item::Kind::action: {
+            QAction* action = menu->addAction(item.title);
+            action->setEnabled(item.enabled);
+            if (item.destructive)
+                action->setProperty("corvane.destructive", true);
+            QObject::connect(action, &QAction::triggered, &model, [&model, item] {
+                QTimer::singleShot(0, &model, [&model, item] { model.perform(item); });
+            });
+            break;
+        }
+        }
+    }
+}
+
 void styleList(QListView* list) {
     list->setFrameShape(QFrame::NoFrame);
     list->setAutoFillBackground(false);
@@ -104,7 +132,7 @@ ExercisesBrowserView::ExercisesBrowserView(AppState& appState, std::function<voi
                .content = [this] { return buildContent(); },
                .selectedCount = model_.selection().size(),
                .onClearSelection = [this] { model_.setSelection({}); },
-               .actions = {},
+               .actions = [this] { return selectionActions(); },
                .showSidebar = true});
     // A pack export asked from this screen shows its sheet over it.
     new PackExportSheetModifier(appState_, this);
@@ -123,6 +151,7 @@ ExercisesBrowserView::ExercisesBrowserView(AppState& appState, std::function<voi
     connect(&model_, &ExercisesBrowserModel::previewVisibleChanged, this,
             &ExercisesBrowserView::refreshContent);
     connect(&model_, &ExercisesBrowserModel::lastSessionChanged, this, &ExercisesBrowserView::refreshContent);
+    connect(&model_, &ExercisesBrowserModel::renameRequested, this, &ExercisesBrowserView::beginRename);
     refreshContent();
     refreshFolderSelection();
 }
@@ -241,6 +270,15 @@ QWidget* ExercisesBrowserView::buildContent() {
     exerciseList_->setEditTriggers(QAbstractItemView::EditKeyPressed);
     connect(exerciseList_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ExercisesBrowserView::listSelectionChanged);
+    exerciseList_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(exerciseList_, &QWidget::customContextMenuRequested, this, [this](const QPoint& point) {
+        const QVariant id = exerciseList_->indexAt(point).data(ExerciseListModel::idRole);
+        showRowMenu(ExerciseMenus::menuIDs(id.isValid() ? std::optional(id.toUuid()) : std::nullopt,
+                                           model_.selection()),
+                    exerciseList_->viewport()->mapToGlobal(point));
+    });
+    exerciseList_->installEventFilter(this);
+    exerciseList_->viewport()->installEventFilter(this);
     row->addWidget(exerciseList_, 1);
     previewDivider_ = new BrowserDivider(Qt::Vertical, listArea_);
     row->addWidget(previewDivider_);
@@ -325,6 +363,94 @@ void ExercisesBrowserView::showFolderMenu(const QUuid& folderID, const QPoint& g
     connect(menu->addAction(QStringLiteral("Supprimer le lot")), &QAction::triggered, this,
             later([this, folderID] { model_.promptDeleteFolder(folderID); }));
     menu->popup(globalPos);
+}
+
+QMenu* ExercisesBrowserView::showRowMenu(const QSet<QUuid>& ids, const QPoint& globalPos) {
+    const QList<ExerciseMenus::Item> items = model_.rowMenu(ids);
+    if (items.isEmpty())
+        return nullptr;
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("corvane.exercises.rowMenu"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    fillMenu(menu, items, model_);
+    menu->popup(globalPos);
+    return menu;
+}
+
+QWidget* ExercisesBrowserView::selectionActions() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("corvane.exercises.selectionActions"));
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    auto* file = new QToolButton(bar);
+    file->setObjectName(QStringLiteral("corvane.exercises.selectionActions.file"));
+    file->setText(QStringLiteral("Classer dans"));
+    file->setPopupMode(QToolButton::InstantPopup);
+    file->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    auto* menu = new QMenu(file);
+    // Filled as it opens, from the folders of that moment.
+    connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+        menu->clear();
+        fillMenu(menu, model_.selectionFolderMenu(), model_);
+    });
+    file->setMenu(menu);
+    row->addWidget(file);
+    auto* remove = new QPushButton(QStringLiteral("Supprimer"), bar);
+    remove->setObjectName(QStringLiteral("corvane.exercises.selectionActions.delete"));
+    setTextColor(remove, Palette::danger.resolve(this));
+    connect(remove, &QPushButton::clicked, this, [this] { model_.confirmDeleteSelection(); });
+    row->addWidget(remove);
+    return bar;
+}
+
+void ExercisesBrowserView::beginRename(const QUuid& id) {
+    const int row = listModel_ ? listModel_->rowOf(id) : -1;
+    if (row < 0)
+        return;
+    const QModelIndex index = listModel_->index(row);
+    exerciseList_->scrollTo(index);
+    exerciseList_->setFocus();
+    exerciseList_->edit(index);
+}
+
+bool ExercisesBrowserView::eventFilter(QObject* watched, QEvent* event) {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    const bool doubleClick = event->type() == QEvent::MouseButtonDblClick;
+    if (exerciseList_ && watched == exerciseList_->viewport() && (press || doubleClick)) {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (press && mouse->button() == Qt::RightButton)
+            return true; // a row's menu leaves the selection as it is
+        // Read here rather than from the list's signal, which a first click that shows the
+        // preview (and so moves the rows) can leave unsent.
+        if (doubleClick && mouse->button() == Qt::LeftButton) {
+            const QVariant id =
+                exerciseList_->indexAt(mouse->position().toPoint()).data(ExerciseListModel::idRole);
+            if (id.isValid())
+                model_.rowPrimaryAction({id.toUuid()});
+            return true;
+        }
+    }
+    // A key the rename field let through is not the list's.
+    if (exerciseList_ && watched == exerciseList_ && event->type() == QEvent::KeyPress &&
+        exerciseList_->focusWidget() == exerciseList_) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() & ~Qt::KeypadModifier)
+            return BrowserShellView::eventFilter(watched, event);
+        switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            model_.rowPrimaryAction(model_.selection());
+            return true;
+        case Qt::Key_Delete:
+        case Qt::Key_Backspace:
+            model_.confirmDeleteSelection();
+            return true;
+        default:
+            break;
+        }
+    }
+    return BrowserShellView::eventFilter(watched, event);
 }
 
 std::optional<QString> ExercisesBrowserView::askExerciseTitle() {

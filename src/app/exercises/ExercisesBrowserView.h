@@ -9,6 +9,7 @@
 #include <functional>
 
 class QListView;
+class QMenu;
 class QToolButton;
 class QStackedWidget;
 
@@ -53,9 +54,12 @@ class ExercisesBrowserView : public BrowserShellView {
     std::optional<QString> askExerciseTitle();
     // "Renommer…", "Exporter le lot…", "Créer un paquet du lot…", "Supprimer le lot".
     void showFolderMenu(const QUuid& folderID, const QPoint& globalPos);
+    // The rows' menu for these ids; none for no id.
+    QMenu* showRowMenu(const QSet<QUuid>& ids, const QPoint& globalPos);
 
   protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QWidget* buildSidebar();
@@ -64,6 +68,8 @@ class ExercisesBrowserView : public BrowserShellView {
     void refreshFolderSelection();
     void refreshListSelection();
     void listSelectionChanged();
+    QWidget* selectionActions();
+    void beginRename(const QUuid& id);
 
     AppState& appState_;
     ExercisesBrowserModel model_;

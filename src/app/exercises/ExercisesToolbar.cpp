@@ -3,11 +3,13 @@
 #include "app/browser/BrowserToolbarControls.h"
 #include "app/exercises/ExercisesBrowserModel.h"
 #include "app/look/AppTooltip.h"
+#include "app/look/BusyIndicator.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -60,8 +62,28 @@ ExercisesToolbar::ExercisesToolbar(ExercisesBrowserModel& browser, AppTooltips* 
     row->addWidget(new_);
 
     solve_ = makeButton(QStringLiteral("corvane.exercises.solve"), this);
-    connect(solve_, &QPushButton::clicked, this, &ExercisesToolbar::solveRequested);
+    connect(solve_, &QPushButton::clicked, this, [this] { browser_.solveShownFolder(); });
     row->addWidget(solve_);
+
+    solving_ = new QWidget(this);
+    solving_->setObjectName(QStringLiteral("corvane.exercises.solving"));
+    auto* group = new QHBoxLayout(solving_);
+    group->setContentsMargins(0, 0, 0, 0);
+    group->setSpacing(6);
+    group->addWidget(new BusyIndicator(12, solving_), 0, Qt::AlignVCenter);
+    solvingLabel_ = new QLabel(solving_);
+    solvingLabel_->setObjectName(QStringLiteral("corvane.exercises.solving.progress"));
+    solvingLabel_->setTextFormat(Qt::PlainText);
+    QFont small = solvingLabel_->font();
+    small.setPixelSize(11);
+    solvingLabel_->setFont(small);
+    group->addWidget(solvingLabel_, 0, Qt::AlignVCenter);
+    stop_ = makeButton(QStringLiteral("corvane.exercises.solving.stop"), solving_);
+    stop_->setText(QStringLiteral("Arrêter"));
+    stop_->setFlat(true);
+    connect(stop_, &QPushButton::clicked, this, [this] { browser_.stopSolving(); });
+    group->addWidget(stop_, 0, Qt::AlignVCenter);
+    row->addWidget(solving_);
 
     review_ = makeButton(QStringLiteral("corvane.exercises.review"), this);
     connect(review_, &QPushButton::clicked, this, [this] { browser_.startDailyReview(); });
@@ -83,7 +105,17 @@ ExercisesToolbar::ExercisesToolbar(ExercisesBrowserModel& browser, AppTooltips* 
 
     connect(&browser_, &ExercisesBrowserModel::countsChanged, this, &ExercisesToolbar::refresh);
     connect(&browser_, &ExercisesBrowserModel::previewVisibleChanged, this, &ExercisesToolbar::refresh);
+    connect(&browser_, &ExercisesBrowserModel::solvingChanged, this, &ExercisesToolbar::refreshSolving);
     refresh();
+    refreshSolving();
+}
+
+void ExercisesToolbar::refreshSolving() {
+    const auto& progress = browser_.solving();
+    solve_->setVisible(!progress);
+    solving_->setVisible(progress.has_value());
+    if (progress)
+        solvingLabel_->setText(QStringLiteral("Résolution %1/%2").arg(progress->done).arg(progress->total));
 }
 
 void ExercisesToolbar::refresh() {
@@ -105,6 +137,9 @@ void ExercisesToolbar::refresh() {
     preview_->setIcon(tintedSymbol(state.previewSymbol, this));
     preview_->setProperty("symbol", state.previewSymbol);
     giveTooltip(tooltips_, preview_, state.previewTooltip);
+    QPalette secondary = solvingLabel_->palette();
+    secondary.setColor(QPalette::WindowText, Palette::textTertiary.resolve(this));
+    solvingLabel_->setPalette(secondary);
 }
 
 void ExercisesToolbar::changeEvent(QEvent* event) {

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QPushButton;
 class QToolButton;
 
@@ -12,7 +13,8 @@ class ExercisesBrowserModel;
 
 // The browser's seven controls: import, new exercise, solve, review, train,
 // a divider and the preview switch. Titles, enabled states and help texts
-// follow the screen model's counts.
+// follow the screen model's counts; while the engine solves, its progress and
+// "Arrêter" stand in place of the solve button.
 class ExercisesToolbar : public QWidget {
     Q_OBJECT
   public:
@@ -24,16 +26,19 @@ class ExercisesToolbar : public QWidget {
     QPushButton* reviewButton() const { return review_; }
     QPushButton* trainButton() const { return train_; }
     QToolButton* previewButton() const { return preview_; }
+    QWidget* solvingGroup() const { return solving_; }
+    QLabel* solvingLabel() const { return solvingLabel_; }
+    QPushButton* stopButton() const { return stop_; }
 
   signals:
     void newExerciseRequested();
-    void solveRequested();
 
   protected:
     void changeEvent(QEvent* event) override;
 
   private:
     void refresh();
+    void refreshSolving();
 
     ExercisesBrowserModel& browser_;
     AppTooltips* tooltips_;
@@ -43,6 +48,9 @@ class ExercisesToolbar : public QWidget {
     QPushButton* review_ = nullptr;
     QPushButton* train_ = nullptr;
     QToolButton* preview_ = nullptr;
+    QWidget* solving_ = nullptr;
+    QLabel* solvingLabel_ = nullptr;
+    QPushButton* stop_ = nullptr;
 };
 
 } // namespace corvane

@@ -78,14 +78,18 @@ QMessageBox* makeAlert(QWidget* parent, const AlertRequest& request) {
 AlertAnswer runAlert(QWidget* parent, const AlertRequest& request) {
     const auto [made, buttons] = makeAlertWithButtons(parent, request);
     QPointer<QMessageBox> alert = made;
+    // A dialog that deletes itself on close is gone when its loop returns, its answer with it.
+    alert->setAttribute(Qt::WA_DeleteOnClose, false);
     alert->setWindowModality(Qt::ApplicationModal);
     alert->exec();
     // Closed by the window system, it may be gone already: no button.
     if (!alert)
         return {};
     auto* field = alert->findChild<QLineEdit*>(request.objectName + QStringLiteral(".field"));
-    return {int(buttons.indexOf(qobject_cast<QPushButton*>(alert->clickedButton()))),
-            field ? field->text() : QString()};
+    const AlertAnswer answer{int(buttons.indexOf(qobject_cast<QPushButton*>(alert->clickedButton()))),
+                             field ? field->text() : QString()};
+    alert->deleteLater();
+    return answer;
 }
 
 } // namespace corvane

@@ -1,0 +1,63 @@
+#include "app/look/Alert.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+// Answers the alert once it is up: types into its field, then clicks the
+// button of that title, or presses Escape when there is none.
+void answerWhenShown(const QString& typed, const QString& button) {
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, typed, button] {
+        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!alert || !alert->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (auto* field = alert->findChild<QLineEdit*>("corvane.test.alert.field"))
+            field->setText(typed);
+        if (button.isEmpty()) {
+            QTest::keyClick(alert, Qt::Key_Escape);
+            return;
+        }
+        for (QAbstractButton* candidate : alert->buttons())
+            if (candidate->text() == button)
+                candidate->click();
+    });
+    poll->start();
+}
+
+TEST(Alert, TheAnswerNamesTheButtonAndKeepsTheFieldsText) {
+    struct Case {
+        QString button;
+        int index;
+    };
+    const Case cases[] = {{"Créer", 0}, {"Plus tard", 1}, {"Annuler", 2}, {"", 2}};
+    QWidget parent;
+    for (const Case& c : cases) {
+        answerWhenShown("Tactiques", c.button);
+        const AlertAnswer answer = runAlert(&parent, {.objectName = QStringLiteral("corvane.test.alert"),
+                                                      .message = QStringLiteral("Nouveau lot"),
+                                                      .informativeText = {},
+                                                      .field = AlertRequest::Field{{}, {}, {260, 24}},
+                                                      .buttons = {"Créer", "Plus tard", "Annuler"}});
+        EXPECT_EQ(answer.button, c.index) << c.button.toStdString();
+        EXPECT_EQ(answer.accepted(), c.index == 0) << c.button.toStdString();
+        EXPECT_EQ(answer.text, "Tactiques") << c.button.toStdString();
+    }
+    // Each alert is gone once answered.
+    ASSERT_TRUE(test::waitUntil([&] { return parent.findChildren<QMessageBox*>().isEmpty(); }));
+}
+
+} // namespace
+} // namespace corvane
