@@ -49,7 +49,8 @@ PositionOnlineContent PositionOnlineContent::of(const PositionOnlineState& state
 }
 
 std::optional<QString> positionOnlineCount(const PositionOnlineState& state) {
-    if (state.kind != PositionOnlineState::Kind::ready || state.outcome.kind != OnlinePositionGames::Kind::games)
+    if (state.kind != PositionOnlineState::Kind::ready ||
+        state.outcome.kind != OnlinePositionGames::Kind::games)
         return std::nullopt;
     return QString::number(state.outcome.hits.size()) + QStringLiteral(" parties");
 }
@@ -81,7 +82,8 @@ QVariant PositionOnlineGamesModel::data(const QModelIndex& index, int role) cons
         return playersLine(hit->game);
     case Qt::ToolTipRole:
     case Qt::AccessibleTextRole:
-        return hit->hasPGNSource() ? PositionOnlineTexts::openTooltip : PositionOnlineTexts::noIdentifierTooltip;
+        return hit->hasPGNSource() ? PositionOnlineTexts::openTooltip
+                                   : PositionOnlineTexts::noIdentifierTooltip;
     case databaseRole:
         return explorerDatabaseLabel(hit->database);
     case speedRole:
@@ -132,8 +134,8 @@ void PositionOnlineRowDelegate::paint(QPainter* painter, const QStyleOptionViewI
     // From the trailing edge: result, year, speed; the players take what is left.
     int right = line.right() + 1;
     draw(QRect(right - resultWidth, line.top(), resultWidth, line.height()),
-         index.data(PositionOnlineGamesModel::resultRole).toString(), Typography::sized(10, QFont::Normal, true),
-         strong, Qt::AlignRight);
+         index.data(PositionOnlineGamesModel::resultRole).toString(),
+         Typography::sized(10, QFont::Normal, true), strong, Qt::AlignRight);
     right -= resultWidth + rowSpacing;
     for (const auto& [role, font] :
          {std::pair{int(PositionOnlineGamesModel::yearRole), Typography::sized(9, QFont::Normal, true)},
@@ -185,12 +187,9 @@ QLabel* headerLabel(const QString& text, const QFont& font, QWidget* parent) {
 } // namespace
 
 PositionOnlineHeader::PositionOnlineHeader(QWidget* parent)
-    : QAbstractButton(parent),
-      chevron_(headerLabel({}, {}, this)),
-      globe_(headerLabel({}, {}, this)),
+    : QAbstractButton(parent), chevron_(headerLabel({}, {}, this)), globe_(headerLabel({}, {}, this)),
       title_(headerLabel(PositionOnlineTexts::title, Typography::semibold11(), this)),
-      count_(headerLabel({}, Typography::regular11(), this)),
-      spinner_(new BusyIndicator(9)) {
+      count_(headerLabel({}, Typography::regular11(), this)), spinner_(new BusyIndicator(9)) {
     setObjectName(QStringLiteral("corvane.positionOnline.header"));
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -242,10 +241,11 @@ void PositionOnlineHeader::changeEvent(QEvent* event) {
 
 void PositionOnlineHeader::paintSymbols() {
     const qreal ratio = devicePixelRatioF();
-    chevron_->setPixmap(SymbolIcons::pixmap(expanded_ ? QStringLiteral("chevron.down")
-                                                      : QStringLiteral("chevron.right"),
-                                            8, Palette::textQuaternary.resolve(this), ratio));
-    globe_->setPixmap(SymbolIcons::pixmap(QStringLiteral("globe"), 11, Palette::textTertiary.resolve(this), ratio));
+    chevron_->setPixmap(
+        SymbolIcons::pixmap(expanded_ ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"), 8,
+                            Palette::textQuaternary.resolve(this), ratio));
+    globe_->setPixmap(
+        SymbolIcons::pixmap(QStringLiteral("globe"), 11, Palette::textTertiary.resolve(this), ratio));
     setTextColor(title_, Palette::textTitle.resolve(this));
     setTextColor(count_, Palette::textPrimary.resolve(this));
 }
@@ -265,16 +265,12 @@ QLabel* wrappedText(const QString& text, QWidget* parent) {
 } // namespace
 
 PositionOnlineSection::PositionOnlineSection(AppTooltips* tooltips, QWidget* parent)
-    : QWidget(parent),
-      handle_(new PanelResizeHandle(this)),
+    : QWidget(parent), handle_(new PanelResizeHandle(this)),
       divider_(new BrowserDivider(Qt::Horizontal, Palette::borderStrong, this)),
-      header_(new PositionOnlineHeader(this)),
-      content_(new QStackedWidget(this)),
-      message_(wrappedText({}, this)),
-      tokenHint_(new QWidget(this)),
+      header_(new PositionOnlineHeader(this)), content_(new QStackedWidget(this)),
+      message_(wrappedText({}, this)), tokenHint_(new QWidget(this)),
       tokenText_(wrappedText(PositionOnlineTexts::tokenHint, this)),
-      connect_(new QPushButton(PositionOnlineTexts::connectLichess, this)),
-      list_(new QListView(this)),
+      connect_(new QPushButton(PositionOnlineTexts::connectLichess, this)), list_(new QListView(this)),
       model_(new PositionOnlineGamesModel(this)) {
     setObjectName(QStringLiteral("corvane.positionOnline"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -353,8 +349,8 @@ void PositionOnlineSection::changeEvent(QEvent* event) {
 
 void PositionOnlineSection::setState(const PositionOnlineState& state) {
     state_ = state;
-    const bool games =
-        state.kind == PositionOnlineState::Kind::ready && state.outcome.kind == OnlinePositionGames::Kind::games;
+    const bool games = state.kind == PositionOnlineState::Kind::ready &&
+                       state.outcome.kind == OnlinePositionGames::Kind::games;
     if (!games || model_->hits() != state.outcome.hits)
         model_->setHits(games ? state.outcome.hits : std::vector<OnlineGameHit>());
     relayout();
@@ -388,7 +384,8 @@ int PositionOnlineSection::neededHeight() const {
         return message_->heightForWidth(width - 24) + 6;
     case PositionOnlineContent::Kind::tokenHint: {
         const int textWidth = width - 24 - 8 - connect_->sizeHint().width();
-        return std::max(tokenText_->heightForWidth(std::max(textWidth, 80)), connect_->sizeHint().height()) + 6;
+        return std::max(tokenText_->heightForWidth(std::max(textWidth, 80)), connect_->sizeHint().height()) +
+               6;
     }
     case PositionOnlineContent::Kind::games:
         return model_->rowCount() * PositionOnlineRowDelegate::rowHeight;

@@ -41,7 +41,8 @@ inline const QString tokenHint =
     QStringLiteral("Configurez un token API Lichess dans les Réglages (Ctrl+,) pour utiliser l'explorateur "
                    "Lichess.\nC'est gratuit et instantané.");
 inline const QString connectLichess = QStringLiteral("Connecter Lichess");
-inline const QString openTooltip = QStringLiteral("Ouvrir cette partie (elle n'entre pas dans votre bibliothèque)");
+inline const QString openTooltip =
+    QStringLiteral("Ouvrir cette partie (elle n'entre pas dans votre bibliothèque)");
 inline const QString noIdentifierTooltip =
     QStringLiteral("Lichess ne donne pas d'identifiant pour cette partie — son PGN n'est pas récupérable.");
 inline const QString openGame = QStringLiteral("Ouvrir cette partie");
@@ -94,7 +95,8 @@ class PositionOnlineRowDelegate : public QStyledItemDelegate {
     explicit PositionOnlineRowDelegate(AppTooltips* tooltips, QObject* parent = nullptr)
         : QStyledItemDelegate(parent), tooltips_(tooltips) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;

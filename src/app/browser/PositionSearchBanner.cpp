@@ -7,6 +7,7 @@
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -21,14 +22,17 @@ namespace {
 
 constexpr int boardPoints = 56;
 
-QLabel* line(QWidget* parent, const QFont& font, AdaptiveColor colour) {
+QLabel* line(QWidget* parent, const QFont& font) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, colour.resolve(parent));
-    label->setPalette(colours);
     return label;
+}
+
+void setInk(QLabel* label, AdaptiveColor colour, const QWidget* reference) {
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, colour.resolve(reference));
+    label->setPalette(colours);
 }
 
 QPushButton* borderless(const QString& text, const QString& symbol, QWidget* parent) {
@@ -118,8 +122,9 @@ PositionSearchBanner::PositionSearchBanner(AppTooltips* tooltips, QWidget* paren
     row->addWidget(board_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    title_ = line(this, Typography::sized(12, QFont::DemiBold), Palette::textTitle);
-    hint_ = line(this, Typography::sized(11, QFont::Normal), Palette::textPrimary);
+    title_ = line(this, Typography::sized(12, QFont::DemiBold));
+    hint_ = line(this, Typography::sized(11, QFont::Normal));
+    recolor();
     hint_->setWordWrap(true);
     texts->addWidget(title_);
     texts->addWidget(hint_);
@@ -181,6 +186,17 @@ void PositionSearchBanner::setContent(const Content& content) {
         chipLayout_->insertWidget(index++, chip);
     }
     strip_->setVisible(!content.studies.isEmpty());
+}
+
+// The window's appearance may change after the labels were made.
+void PositionSearchBanner::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    palette_.follow(event, [this] { recolor(); });
+}
+
+void PositionSearchBanner::recolor() {
+    setInk(title_, Palette::textTitle, this);
+    setInk(hint_, Palette::textPrimary, this);
 }
 
 void PositionSearchBanner::paintEvent(QPaintEvent*) {

@@ -1,6 +1,8 @@
 #include "GamesBrowserFixture.h"
 #include "app/browser/PositionOnlineSection.h"
+#include "app/look/Appearance.h"
 #include "app/look/BusyIndicator.h"
+#include "app/look/Palette.h"
 #include "app/windows/AppNavigator.h"
 #include "concurrency/MainThread.h"
 #include "concurrency/SerialExecutor.h"
@@ -34,10 +36,12 @@ QByteArray recorded(const char* name) {
 }
 
 const QByteArray noGames = R"({"white":0,"draws":0,"black":0,"moves":[]})";
-const QString lichessPGN = QStringLiteral("[Event \"Rated blitz\"]\n[Site \"https://lichess.org/abcd1234\"]\n"
-                                          "[White \"anna\"]\n[Black \"ben\"]\n[Result \"0-1\"]\n\n1. e4 e5 2. Nf3 0-1\n");
-const QString mastersPGN = QStringLiteral("[Event \"Tata Steel\"]\n[White \"Carlsen, Magnus\"]\n"
-                                          "[Black \"Giri, Anish\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n");
+const QString lichessPGN =
+    QStringLiteral("[Event \"Rated blitz\"]\n[Site \"https://lichess.org/abcd1234\"]\n"
+                   "[White \"anna\"]\n[Black \"ben\"]\n[Result \"0-1\"]\n\n1. e4 e5 2. Nf3 0-1\n");
+const QString mastersPGN =
+    QStringLiteral("[Event \"Tata Steel\"]\n[White \"Carlsen, Magnus\"]\n"
+                   "[Black \"Giri, Anish\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 1-0\n");
 
 // The games browser over the real Lichess client, its hosts a loopback server
 // with recorded answers, its answers coming back through Qt's event loop.
@@ -72,10 +76,11 @@ class PositionOnlineLoopbackTest : public GamesBrowserFixture {
         navigator->quitApplication = [] {};
         navigator->openSettingsWindow = [this] { ++settingsOpened; };
         view->setNavigator(navigator.get());
-        GameURLResolver::implementation().install([this](const QString& url, GameURLResolver::Completion done) {
-            resolved << url;
-            done({lichessPGN, std::nullopt});
-        });
+        GameURLResolver::implementation().install(
+            [this](const QString& url, GameURLResolver::Completion done) {
+                resolved << url;
+                done({lichessPGN, std::nullopt});
+            });
     }
     void TearDown() override {
         background.shutdown();
@@ -92,7 +97,8 @@ class PositionOnlineLoopbackTest : public GamesBrowserFixture {
     void answer(const PositionQuery& query, HttpAnswer masters, HttpAnswer lichessAnswer) {
         const QByteArray fen = "fen=" + LichessService::encodedFEN(query.fen).toLatin1();
         server.route("GET", "/masters", {std::move(masters)}, fen + "&moves=15&topGames=15");
-        server.route("GET", "/lichess", {std::move(lichessAnswer)}, fen + "&moves=15&topGames=4&recentGames=4");
+        server.route("GET", "/lichess", {std::move(lichessAnswer)},
+                     fen + "&moves=15&topGames=4&recentGames=4");
     }
     PositionOnlineSection& section() { return *view->positionOnlineSection(); }
     bool settled() {
@@ -133,14 +139,25 @@ TEST_F(PositionOnlineLoopbackTest, TheSectionShowsWhatLichessAnswers) {
         HttpAnswer lichess;
         PositionOnlineContent content;
     } cases[] = {
-        {"masters' games, no token for Lichess", e4Query,
-         HttpAnswer::withStatus(200, recorded("explorer-masters.json")), HttpAnswer::withStatus(401),
+        {"masters' games, no token for Lichess",
+         e4Query,
+         HttpAnswer::withStatus(200, recorded("explorer-masters.json")),
+         HttpAnswer::withStatus(401),
          {PositionOnlineContent::Kind::games, {}}},
-        {"both fail", d4Query, HttpAnswer::withStatus(500), HttpAnswer::withStatus(500),
+        {"both fail",
+         d4Query,
+         HttpAnswer::withStatus(500),
+         HttpAnswer::withStatus(500),
          {PositionOnlineContent::Kind::message, PositionOnlineTexts::failed}},
-        {"no token, nothing found", other, HttpAnswer::withStatus(401), HttpAnswer::withStatus(200, noGames),
+        {"no token, nothing found",
+         other,
+         HttpAnswer::withStatus(401),
+         HttpAnswer::withStatus(200, noGames),
          {PositionOnlineContent::Kind::tokenHint, {}}},
-        {"nothing anywhere", third, HttpAnswer::withStatus(200, noGames), HttpAnswer::withStatus(200, noGames),
+        {"nothing anywhere",
+         third,
+         HttpAnswer::withStatus(200, noGames),
+         HttpAnswer::withStatus(200, noGames),
          {PositionOnlineContent::Kind::message, PositionOnlineTexts::empty}},
     };
     for (const auto& c : cases) {
@@ -156,7 +173,8 @@ TEST_F(PositionOnlineLoopbackTest, TheSectionShowsWhatLichessAnswers) {
         EXPECT_EQ(section().content()->currentIndex(), int(c.content.kind));
     }
     // The first case's two masters games, best rated first, and no failure.
-    answer(e4Query, HttpAnswer::withStatus(200, recorded("explorer-masters.json")), HttpAnswer::withStatus(401));
+    answer(e4Query, HttpAnswer::withStatus(200, recorded("explorer-masters.json")),
+           HttpAnswer::withStatus(401));
     navigator->setPendingPositionSearch(e4Query);
     ASSERT_TRUE(settled());
     const PositionOnlineGamesModel& model = *section().model();
@@ -173,7 +191,6 @@ TEST_F(PositionOnlineLoopbackTest, TheSectionShowsWhatLichessAnswers) {
     navigator->setPendingPositionSearch(other);
     ASSERT_TRUE(settled());
     ASSERT_TRUE(section().connectButton()->isVisible());
-    EXPECT_TRUE(view->grab().save(shots + "/position-online-token-hint.png"));
     section().connectButton()->click();
     EXPECT_EQ(Settings::shared().value(QStringLiteral("settingsActiveTab")).toString(), "accounts");
     EXPECT_EQ(settingsOpened, 1);
@@ -259,7 +276,6 @@ TEST_F(PositionOnlineLoopbackTest, ListedGamesOpenOrJoinTheLibrary) {
     server.route("GET", "/masters/pgn/Xy12AbCd",
                  {HttpAnswer::withStatus(200, mastersPGN.toUtf8()), HttpAnswer::withStatus(500)});
     searchWithGames();
-    EXPECT_TRUE(view->grab().save(shots + "/position-online-games.png"));
     const PositionOnlineGamesModel& model = *section().model();
     QListView* list = section().list();
     const auto rowOf = [&](const QString& id) {
@@ -280,7 +296,8 @@ TEST_F(PositionOnlineLoopbackTest, ListedGamesOpenOrJoinTheLibrary) {
 
     // A masters game opens from the explorer's PGN address, out of the library.
     click(rowOf("Xy12AbCd"));
-    ASSERT_TRUE(waitUntil([&] { return focused() && focused()->document().tags().white == "Carlsen, Magnus"; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return focused() && focused()->document().tags().white == "Carlsen, Magnus"; }));
     EXPECT_EQ(focused()->document().sourceIdentifier(), server.url().toString() + "/masters/pgn/Xy12AbCd");
     EXPECT_TRUE(library().games().isEmpty());
 
@@ -307,6 +324,33 @@ TEST_F(PositionOnlineLoopbackTest, ListedGamesOpenOrJoinTheLibrary) {
     EXPECT_EQ(toastsShown.back(),
               (std::pair<QString, double>{"Impossible de récupérer cette partie depuis Lichess.", 5}));
     EXPECT_EQ(library().games().size(), 1);
+}
+
+TEST_F(PositionOnlineLoopbackTest, ThePlaceWithItsGamesAndWithTheTokenHintInBothAppearances) {
+    answer(e4Query, HttpAnswer::withStatus(200, recorded("explorer-masters.json")),
+           HttpAnswer::withStatus(200, recorded("explorer-lichess.json")));
+    answer(d4Query, HttpAnswer::withStatus(401), HttpAnswer::withStatus(401));
+    WindowAppearance::attach(view.get(), &Settings::shared());
+    for (const char* appearance : {"light", "dark"}) {
+        SCOPED_TRACE(appearance);
+        Settings::shared().setValue(Appearance::settingKey, appearance);
+        const ColorScheme scheme = std::string(appearance) == "dark" ? ColorScheme::dark : ColorScheme::light;
+        for (const auto& [query, name] : {std::pair{e4Query, "games"}, {d4Query, "token-hint"}}) {
+            navigator->setPendingPositionSearch(query);
+            ASSERT_TRUE(settled());
+            QApplication::processEvents();
+            const QImage shot = view->grab().toImage();
+            EXPECT_TRUE(
+                shot.save(QStringLiteral("%1/position-online-%2-%3.png").arg(shots, name, appearance)));
+            // The header's empty end shows the section's fill.
+            PositionOnlineHeader* header = section().header();
+            const QPoint end = header->mapTo(view.get(), QPoint(header->width() - 4, header->height() / 2));
+            EXPECT_EQ(shot.pixelColor(end * shot.devicePixelRatio()), Palette::surface.resolve(scheme));
+            // The banner above follows the appearance too.
+            EXPECT_EQ(view->positionSearchBanner()->titleLabel()->palette().color(QPalette::WindowText),
+                      Palette::textTitle.resolve(scheme));
+        }
+    }
 }
 
 } // namespace

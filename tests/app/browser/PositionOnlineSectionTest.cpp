@@ -38,7 +38,8 @@ ExplorerGameRef gameRef(const QString& id, std::optional<std::int64_t> whiteRati
 PositionOnlineState withGames(int count) {
     OnlinePositionGames games{Answer::games, {}};
     for (int i = 0; i < count; ++i)
-        games.hits.push_back({LichessExplorerDB::lichess, gameRef(QStringLiteral("game%1").arg(i, 4, 10, QChar('0')))});
+        games.hits.push_back(
+            {LichessExplorerDB::lichess, gameRef(QStringLiteral("game%1").arg(i, 4, 10, QChar('0')))});
     return PositionOnlineState::ready(games);
 }
 
@@ -63,7 +64,8 @@ class PositionOnlineSectionTest : public ::testing::Test {
     // The darkest colour painted in the row's players column: the text's own ink.
     QColor playersInk(int row) {
         const QRect rect = section.list()->visualRect(section.model()->index(row));
-        const QImage image = section.list()->viewport()->grab(rect.adjusted(12 + 48 + 8, 0, -200, 0)).toImage();
+        const QImage image =
+            section.list()->viewport()->grab(rect.adjusted(12 + 48 + 8, 0, -200, 0)).toImage();
         QColor darkest = Qt::white;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x)
@@ -89,13 +91,30 @@ TEST_F(PositionOnlineSectionTest, ContentAndHeaderFollowTheLookup) {
     } cases[] = {
         {"idle", PositionOnlineState::idle(), Content::message, PositionOnlineTexts::loading, {}, false},
         {"loading", PositionOnlineState::loading(), Content::message, PositionOnlineTexts::loading, {}, true},
-        {"failed", PositionOnlineState::ready({Answer::failed, {}}), Content::message, PositionOnlineTexts::failed,
-         {}, false},
-        {"cancelled", PositionOnlineState::ready({Answer::cancelled, {}}), Content::message,
-         PositionOnlineTexts::failed, {}, false},
-        {"empty", PositionOnlineState::ready({Answer::empty, {}}), Content::message, PositionOnlineTexts::empty, {},
+        {"failed",
+         PositionOnlineState::ready({Answer::failed, {}}),
+         Content::message,
+         PositionOnlineTexts::failed,
+         {},
          false},
-        {"needsToken", PositionOnlineState::ready({Answer::needsToken, {}}), Content::tokenHint, {}, {}, false},
+        {"cancelled",
+         PositionOnlineState::ready({Answer::cancelled, {}}),
+         Content::message,
+         PositionOnlineTexts::failed,
+         {},
+         false},
+        {"empty",
+         PositionOnlineState::ready({Answer::empty, {}}),
+         Content::message,
+         PositionOnlineTexts::empty,
+         {},
+         false},
+        {"needsToken",
+         PositionOnlineState::ready({Answer::needsToken, {}}),
+         Content::tokenHint,
+         {},
+         {},
+         false},
         {"12 games", withGames(12), Content::games, {}, QStringLiteral("12 parties"), false},
     };
     for (bool expanded : {true, false}) {
@@ -128,7 +147,8 @@ TEST_F(PositionOnlineSectionTest, ContentAndHeaderFollowTheLookup) {
     // The header is one button: a click anywhere on it folds or unfolds.
     int toggles = 0;
     QObject::connect(&section, &PositionOnlineSection::expandToggled, [&toggles] { ++toggles; });
-    QTest::mouseClick(section.header(), Qt::LeftButton, {}, section.header()->rect().center() + QPoint(200, 0));
+    QTest::mouseClick(section.header(), Qt::LeftButton, {},
+                      section.header()->rect().center() + QPoint(200, 0));
     EXPECT_EQ(toggles, 1);
 }
 
@@ -160,10 +180,11 @@ TEST_F(PositionOnlineSectionTest, TheHeightIsHeldBetween80And600AndNeverMoreThan
 }
 
 TEST_F(PositionOnlineSectionTest, RowsTellTheirGameAndOnlyFetchableOnesAct) {
-    OnlinePositionGames games{Answer::games,
-                              {{LichessExplorerDB::masters, gameRef("ab/cd", 2750, 2760, QStringLiteral("white"))},
-                               {LichessExplorerDB::lichess, gameRef("abcd1234")},
-                               {LichessExplorerDB::masters, gameRef("Xy12AbCd", 2850, {}, QStringLiteral("black"))}}};
+    OnlinePositionGames games{
+        Answer::games,
+        {{LichessExplorerDB::masters, gameRef("ab/cd", 2750, 2760, QStringLiteral("white"))},
+         {LichessExplorerDB::lichess, gameRef("abcd1234")},
+         {LichessExplorerDB::masters, gameRef("Xy12AbCd", 2850, {}, QStringLiteral("black"))}}};
     games.hits[1].game.speed = QStringLiteral("blitz");
     games.hits[1].game.year = 2023;
     section.setState(PositionOnlineState::ready(games));
@@ -190,8 +211,9 @@ TEST_F(PositionOnlineSectionTest, RowsTellTheirGameAndOnlyFetchableOnesAct) {
         EXPECT_EQ(index.data(PositionOnlineGamesModel::resultRole).toString(), rows[i].result);
         EXPECT_EQ(index.data(PositionOnlineGamesModel::speedRole).toString(), rows[i].speed);
         EXPECT_EQ(index.data(PositionOnlineGamesModel::yearRole).toString(), rows[i].year);
-        EXPECT_EQ(index.data(Qt::ToolTipRole).toString(),
-                  rows[i].fetchable ? PositionOnlineTexts::openTooltip : PositionOnlineTexts::noIdentifierTooltip);
+        EXPECT_EQ(index.data(Qt::ToolTipRole).toString(), rows[i].fetchable
+                                                              ? PositionOnlineTexts::openTooltip
+                                                              : PositionOnlineTexts::noIdentifierTooltip);
         EXPECT_EQ(playersInk(i), rows[i].fetchable ? Palette::textPrimary.resolve(section.list())
                                                    : Palette::textTertiary.resolve(section.list()));
     }
