@@ -132,7 +132,8 @@ int main(int argc, char** argv) {
                 median(searchMs), static_cast<long long>(result.targets.size()),
                 static_cast<long long>(result.studies.size()));
     std::printf("  position place's rows, median of 7      %8.1f ms (limit 100): %lld shown of %lld\n",
-                median(rowsMs), static_cast<long long>(rows.items.size()), static_cast<long long>(rows.total));
+                median(rowsMs), static_cast<long long>(rows.items.size()),
+                static_cast<long long>(rows.total));
     const bool ok = result.targets.size() == reaching && result.studies.size() == holding &&
                     rows.items.size() == PositionSearchLimits::maxShown && rows.total == reaching;
     if (!ok)
