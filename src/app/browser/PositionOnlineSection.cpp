@@ -322,6 +322,11 @@ PositionOnlineSection::PositionOnlineSection(AppTooltips* tooltips, QWidget* par
     connect(handle_, &PanelResizeHandle::dragChanged, this,
             [this](double translation) { emit heightDragged(drag_.change(storedHeight_, translation)); });
     connect(handle_, &PanelResizeHandle::dragEnded, this, [this] { drag_.end(); });
+    // Only a game that can be fetched is a button.
+    connect(list_, &QListView::entered, this, [this](const QModelIndex& index) {
+        const OnlineGameHit* hit = model_->hitAt(index);
+        list_->viewport()->setCursor(hit && hit->hasPGNSource() ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    });
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
         if (const OnlineGameHit* hit = model_->hitAt(index); hit && hit->hasPGNSource())
             emit openRequested(*hit);

@@ -124,7 +124,6 @@ PositionSearchBanner::PositionSearchBanner(AppTooltips* tooltips, QWidget* paren
     texts->setSpacing(2);
     title_ = line(this, Typography::sized(12, QFont::DemiBold));
     hint_ = line(this, Typography::sized(11, QFont::Normal));
-    recolor();
     hint_->setWordWrap(true);
     texts->addWidget(title_);
     texts->addWidget(hint_);
@@ -139,6 +138,7 @@ PositionSearchBanner::PositionSearchBanner(AppTooltips* tooltips, QWidget* paren
     connect(clear_, &QPushButton::clicked, this, &PositionSearchBanner::clearRequested);
     row->addWidget(clear_);
     column->addLayout(row);
+    recolor();
 
     strip_ = new QScrollArea(this);
     strip_->setFixedHeight(24);
@@ -197,6 +197,12 @@ void PositionSearchBanner::changeEvent(QEvent* event) {
 void PositionSearchBanner::recolor() {
     setInk(title_, Palette::textTitle, this);
     setInk(hint_, Palette::textPrimary, this);
+    // The symbols are drawn in the buttons' ink, dark windows included.
+    for (const auto& [button, symbol] : {std::pair{edit_, QStringLiteral("square.grid.3x3.fill")},
+                                         std::pair{clear_, QStringLiteral("xmark.circle.fill")}})
+        if (button)
+            button->setIcon(
+                SymbolIcons::pixmap(symbol, 12, Palette::textPrimary.resolve(this), devicePixelRatioF()));
 }
 
 void PositionSearchBanner::paintEvent(QPaintEvent*) {
