@@ -161,7 +161,8 @@ QSize PositionOnlineRowDelegate::sizeHint(const QStyleOptionViewItem&, const QMo
 
 bool PositionOnlineRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                           const QStyleOptionViewItem& option, const QModelIndex& index) {
-    if (event->type() == QEvent::ToolTip && tooltips_ && !tooltips_->enabled()) {
+    // Without the application's tooltips, help is never shown on hover, as for any widget.
+    if (event->type() == QEvent::ToolTip && (!tooltips_ || !tooltips_->enabled())) {
         QToolTip::hideText();
         return true;
     }
