@@ -5,6 +5,7 @@
 #include "app/hub/SettingsTabs.h"
 #include "app/state/AppState.h"
 #include "app/state/Navigator.h"
+#include "app/state/OnlineExplorerTasks.h"
 #include "core/gamelibrary/LibraryGameDragPayload.h"
 #include "core/settings/Settings.h"
 
@@ -168,12 +169,61 @@ QWidget* AllGamesBrowserView::positionSearchHeader(qsizetype shown, qsizetype to
 }
 
 void AllGamesBrowserView::openStudyMatch(const StudyMatch& match) {
-    appState_.openStudy(match.entry, match.ply, match.path);
+    appState_.openStudy(match.entry, match.ply, match.path, true);
     appState_.revealFocusedSession();
 }
 
 QWidget* AllGamesBrowserView::positionOnlinePanel() {
-    return new QWidget;
+    auto* section = new PositionOnlineSection(appState_.services().tooltips);
+    positionOnlineSection_ = section;
+    connect(section, &PositionOnlineSection::expandToggled, this,
+            [this] { setPositionOnlineExpanded(!positionOnlineExpanded()); });
+    connect(section, &PositionOnlineSection::heightDragged, this,
+            &AllGamesBrowserView::setPositionOnlineHeight);
+    connect(section, &PositionOnlineSection::openRequested, this, &AllGamesBrowserView::openOnlineHit);
+    connect(section, &PositionOnlineSection::addRequested, this, &AllGamesBrowserView::addOnlineHitToLibrary);
+    connect(section, &PositionOnlineSection::connectRequested, this,
+            &AllGamesBrowserView::openAccountsSettings);
+    // Every browser window shares the two choices.
+    if (Settings* settings = appState_.services().settings)
+        connect(settings, &Settings::changed, section, [this](const QString& key) {
+            if (key == QLatin1String(positionOnlineExpandedKey) ||
+                key == QLatin1String(positionOnlineHeightKey))
+                refreshPositionOnlineSection();
+        });
+    connect(this, &AllGamesBrowserView::placeChanged, section, [this] { refreshPositionOnlineSection(); });
+    refreshPositionOnlineSection();
+    return section;
+}
+
+void AllGamesBrowserView::setPositionOnline(const PositionOnlineState& state) {
+    positionOnline_ = state;
+    refreshPositionOnlineSection();
+}
+
+void AllGamesBrowserView::refreshPositionOnlineSection() {
+    if (!positionOnlineSection_)
+        return;
+    positionOnlineSection_->setVisible(place_.kind() == BrowserPlace::Kind::position);
+    positionOnlineSection_->setExpanded(positionOnlineExpanded());
+    positionOnlineSection_->setStoredHeight(positionOnlineHeight());
+    positionOnlineSection_->setState(positionOnline_);
+}
+
+void AllGamesBrowserView::openOnlineHit(const OnlineGameHit& hit) {
+    const std::optional<OnlineGamePGNSource> source = hit.pgnSource();
+    if (!source)
+        return;
+    const OnlineExplorerTasks::Services& lichess = appState_.services().lichessGames;
+    if (const std::optional<QString> page = source->webURL(lichess.siteRoot))
+        OnlineExplorerTasks::openOnlineGamePage(appState_, *page);
+    else
+        OnlineExplorerTasks::openOnlineMastersGame(appState_, lichess, hit, *source);
+}
+
+void AllGamesBrowserView::addOnlineHitToLibrary(const OnlineGameHit& hit) {
+    if (const std::optional<OnlineGamePGNSource> source = hit.pgnSource())
+        OnlineExplorerTasks::addOnlineGameToLibrary(appState_, appState_.services().lichessGames, *source);
 }
 
 } // namespace corvane

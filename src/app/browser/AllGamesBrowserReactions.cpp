@@ -164,7 +164,9 @@ void AllGamesBrowserReactions::startOnlinePositionTask(KeyedTask::Run run) {
     port_.fetchOnlinePositionGames(
         *query, run.stop, [self, generation = run.generation](OnlinePositionGames games) {
             const auto alive = self.lock();
-            if (!alive || !(*alive)->onlinePosition_.isCurrent(generation))
+            // A cancelled lookup says nothing of the position, even for the current run.
+            if (!alive || !(*alive)->onlinePosition_.isCurrent(generation) ||
+                games.kind == OnlinePositionGames::Kind::cancelled)
                 return;
             (*alive)->port_.setPositionOnline(PositionOnlineState::ready(std::move(games)));
         });

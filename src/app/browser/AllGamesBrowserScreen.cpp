@@ -68,7 +68,7 @@ class AllGamesBrowserScreenPort : public AllGamesBrowserPort {
         view_.positionResult_ = std::move(result);
         view_.refreshCounts();
     }
-    void setPositionOnline(const PositionOnlineState& state) override { view_.positionOnline_ = state; }
+    void setPositionOnline(const PositionOnlineState& state) override { view_.setPositionOnline(state); }
 
     void refreshLibraryAnalysisStatus() override { view_.refreshLibraryAnalysisStatus(); }
     void reloadOnlineGames() override { view_.vm_.reloadOnlineGames(); }
@@ -78,15 +78,7 @@ class AllGamesBrowserScreenPort : public AllGamesBrowserPort {
     // The library's index answers at once; the studies' matches come with their own search.
     void searchPosition(const PositionQuery& query, std::stop_token,
                         std::function<void(PositionSearchResult)> done) override {
-        // Brings the studies' index up to date; its flags drive the empty state meanwhile.
-        StudiesStore& studies = view_.appState_.studiesStore();
-        studies.positionIndex().refresh(studies.entries());
-        PositionSearchResult result{.query = query, .targets = {}, .studies = {}};
-        for (const GameLibrary::PositionHit& hit : view_.appState_.gameLibrary().searchPosition(query.fen))
-            if (!result.targets.contains(hit.game.id()))
-                result.targets.insert(hit.game.id(), {.ply = hit.ply, .path = hit.path});
-        result.studies = studyMatches(studies.positionIndex().hits(query.fen), studies.entries());
-        done(std::move(result));
+        done(computePositionSearch(query, view_.appState_.gameLibrary(), view_.appState_.studiesStore()));
     }
     bool isOnline() const override {
         const NetworkMonitor* network = view_.appState_.services().network;

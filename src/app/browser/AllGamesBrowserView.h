@@ -8,6 +8,7 @@
 #include "app/browser/GamesTableSection.h"
 #include "app/browser/LibraryGamesTable.h"
 #include "app/browser/PlaceContents.h"
+#include "app/browser/PositionOnlineSection.h"
 #include "app/browser/PositionSearchBanner.h"
 #include "app/browser/frame/AddAccountPopover.h"
 #include "app/browser/frame/BrowserEmptyState.h"
@@ -173,10 +174,14 @@ class AllGamesBrowserView : public BrowserShellView {
     PlaceFilter placeFilter() const;
     DisplayedItems displayedItems();
     // The position place's banner (hidden elsewhere, refreshed with the
-    // counts) and its online games, empty for now.
+    // counts) and its Lichess games under the table.
     QWidget* positionSearchHeader(qsizetype shown, qsizetype total);
     PositionSearchBanner* positionSearchBanner() const { return positionBanner_; }
     QWidget* positionOnlinePanel();
+    PositionOnlineSection* positionOnlineSection() const { return positionOnlineSection_; }
+    // A game without a PGN source does nothing; the tasks report their own failures.
+    void openOnlineHit(const OnlineGameHit& hit);
+    void addOnlineHitToLibrary(const OnlineGameHit& hit);
 
     // ---- The selection and its batch actions (AllGamesBrowserBatchActions.cpp) ----
     // Fills `menu` with the root, then the library's folders as a flat list.
@@ -282,6 +287,8 @@ class AllGamesBrowserView : public BrowserShellView {
     void wireReactions();
     void watchNavigator();
     void reactToChange();
+    void setPositionOnline(const PositionOnlineState& state);
+    void refreshPositionOnlineSection();
 
     AppState& appState_;
     QPointer<AddAccountPopover> addAccountPopover_;
@@ -301,6 +308,7 @@ class AllGamesBrowserView : public BrowserShellView {
     QPointer<GamesTableFooter> tableFooter_;
     QPointer<StatisticsFilterBanner> statisticsBanner_;
     QPointer<PositionSearchBanner> positionBanner_;
+    QPointer<PositionOnlineSection> positionOnlineSection_;
     QPointer<LibrarySidebarFeed> sidebarFeed_;
     // The search and count the sidebar's "Position" row was last given.
     std::pair<std::optional<QString>, qsizetype> sidebarPosition_;

@@ -1,6 +1,8 @@
 #include "app/browser/PlaceContents.h"
 
+#include "core/gamelibrary/GameLibrary.h"
 #include "core/library/LibraryQuery.h"
+#include "core/studies/StudiesStore.h"
 
 #include <QCollator>
 #include <QLocale>
@@ -148,6 +150,18 @@ QList<StudyMatch> studyMatches(const QList<StudyPositionIndex::StudyHit>& hits,
         return collator.compare(a.entry.title, b.entry.title) < 0;
     });
     return matches;
+}
+
+PositionSearchResult computePositionSearch(const PositionQuery& query, GameLibrary& library,
+                                           StudiesStore& studies) {
+    // Its flags drive the empty state meanwhile; the result follows them through the key.
+    studies.positionIndex().refresh(studies.entries());
+    PositionSearchResult result{.query = query, .targets = {}, .studies = {}};
+    for (const GameLibrary::PositionHit& hit : library.searchPosition(query.fen))
+        if (!result.targets.contains(hit.game.id()))
+            result.targets.insert(hit.game.id(), {.ply = hit.ply, .path = hit.path});
+    result.studies = studyMatches(studies.positionIndex().hits(query.fen), studies.entries());
+    return result;
 }
 
 QString positionSearchTitle(qsizetype games, qsizetype studies) {

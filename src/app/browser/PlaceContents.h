@@ -23,6 +23,9 @@
 
 namespace corvane {
 
+class GameLibrary;
+class StudiesStore;
+
 // Where a searched position occurs in a library game.
 struct PositionTarget {
     qint64 ply = 0;
@@ -50,6 +53,11 @@ struct PositionSearchResult {
 // The index's hits of studies still listed, sorted by title.
 QList<StudyMatch> studyMatches(const QList<StudyPositionIndex::StudyHit>& hits,
                                const QList<StudyEntry>& entries);
+
+// The library games and studies that reach the position, from their indexes.
+// The studies' index is first asked to catch up, in the background.
+PositionSearchResult computePositionSearch(const PositionQuery& query, GameLibrary& library,
+                                           StudiesStore& studies);
 
 // What narrows the merged list to the rows of a sidebar place.
 struct PlaceFilter {

@@ -7,6 +7,7 @@
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -21,14 +22,17 @@ namespace {
 
 constexpr int boardPoints = 56;
 
-QLabel* line(QWidget* parent, const QFont& font, AdaptiveColor colour) {
+QLabel* line(QWidget* parent, const QFont& font) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    QPalette colours = label->palette();
-    colours.setColor(QPalette::WindowText, colour.resolve(parent));
-    label->setPalette(colours);
     return label;
+}
+
+void setInk(QLabel* label, AdaptiveColor colour, const QWidget* reference) {
+    QPalette colours = label->palette();
+    colours.setColor(QPalette::WindowText, colour.resolve(reference));
+    label->setPalette(colours);
 }
 
 QPushButton* borderless(const QString& text, const QString& symbol, QWidget* parent) {
@@ -118,8 +122,8 @@ PositionSearchBanner::PositionSearchBanner(AppTooltips* tooltips, QWidget* paren
     row->addWidget(board_);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    title_ = line(this, Typography::sized(12, QFont::DemiBold), Palette::textTitle);
-    hint_ = line(this, Typography::sized(11, QFont::Normal), Palette::textPrimary);
+    title_ = line(this, Typography::sized(12, QFont::DemiBold));
+    hint_ = line(this, Typography::sized(11, QFont::Normal));
     hint_->setWordWrap(true);
     texts->addWidget(title_);
     texts->addWidget(hint_);
@@ -134,6 +138,7 @@ PositionSearchBanner::PositionSearchBanner(AppTooltips* tooltips, QWidget* paren
     connect(clear_, &QPushButton::clicked, this, &PositionSearchBanner::clearRequested);
     row->addWidget(clear_);
     column->addLayout(row);
+    recolor();
 
     strip_ = new QScrollArea(this);
     strip_->setFixedHeight(24);
@@ -181,6 +186,23 @@ void PositionSearchBanner::setContent(const Content& content) {
         chipLayout_->insertWidget(index++, chip);
     }
     strip_->setVisible(!content.studies.isEmpty());
+}
+
+// The window's appearance may change after the labels were made.
+void PositionSearchBanner::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    palette_.follow(event, [this] { recolor(); });
+}
+
+void PositionSearchBanner::recolor() {
+    setInk(title_, Palette::textTitle, this);
+    setInk(hint_, Palette::textPrimary, this);
+    // The symbols are drawn in the buttons' ink, dark windows included.
+    for (const auto& [button, symbol] : {std::pair{edit_, QStringLiteral("square.grid.3x3.fill")},
+                                         std::pair{clear_, QStringLiteral("xmark.circle.fill")}})
+        if (button)
+            button->setIcon(
+                SymbolIcons::pixmap(symbol, 12, Palette::textPrimary.resolve(this), devicePixelRatioF()));
 }
 
 void PositionSearchBanner::paintEvent(QPaintEvent*) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/look/PaletteFollower.h"
+
 #include "app/board/BoardTheme.h"
 #include "app/board/PieceStyle.h"
 #include "app/browser/PlaceContents.h"
@@ -68,8 +70,12 @@ class PositionSearchBanner : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent*) override;
+    void changeEvent(QEvent* event) override;
 
   private:
+    void recolor();
+
+    PaletteFollower palette_;
     AppTooltips* tooltips_;
     MiniBoardView* board_ = nullptr;
     QLabel* title_ = nullptr;

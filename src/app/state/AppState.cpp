@@ -309,7 +309,7 @@ bool showsFile(const GameDocument& document, const QString& path) {
 }
 
 void AppState::openStudy(const StudyEntry& entry, std::optional<qint64> ply,
-                         const std::optional<QString>& variationPath) {
+                         const std::optional<QString>& variationPath, bool atParent) {
     GameSession* session = sessionsStore_.focusedSession();
     if (!session || !showsFile(session->document(), entry.fileURL)) {
         std::shared_ptr<GameDocument> document;
@@ -323,7 +323,10 @@ void AppState::openStudy(const StudyEntry& entry, std::optional<qint64> ply,
     }
     if (!ply)
         return;
-    if (MoveNode::Ptr node = VariationPath::resolve(session->document().root(), *ply, variationPath))
+    MoveNode::Ptr node = VariationPath::resolve(session->document().root(), *ply, variationPath);
+    if (node && atParent && node->parent())
+        node = node->parent();
+    if (node)
         session->gameVM().goToNode(node);
 }
 

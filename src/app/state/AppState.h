@@ -110,9 +110,11 @@ class AppState : public QObject {
     // Records the game among the recent items first, then shows it: in the
     // focused session when that shows the game's address, else in a new one
     // with live analysis on. A ply from 1 (with its variation path) moves to
-    // that move when the tree has it. A PGN that does not read raises the alert.
+    // that move when the tree has it; `atParent`, to the position before it. A
+    // PGN that does not read raises the alert.
     GameSession* openLibraryGame(const LibraryGame& game, qint64 ply = 0,
-                                 const std::optional<QString>& variationPath = std::nullopt);
+                                 const std::optional<QString>& variationPath = std::nullopt,
+                                 bool atParent = false);
     void revealFocusedSession();
     // Moves the focus and the live analysis: the others pause, this one resumes.
     void focusSession(const QUuid& id);
@@ -141,9 +143,10 @@ class AppState : public QObject {
     // Shows the study: in the focused session when it shows that very file
     // (nothing is read), else in a new session on the file read afresh. A
     // ply (with its variation path) moves the session to that move when the
-    // tree has it. An unreadable file raises the error alert.
+    // tree has it; `atParent`, to the position before it. An unreadable file
+    // raises the error alert.
     void openStudy(const StudyEntry& entry, std::optional<qint64> ply = std::nullopt,
-                   const std::optional<QString>& variationPath = std::nullopt);
+                   const std::optional<QString>& variationPath = std::nullopt, bool atParent = false);
     // Writes a new empty study into the studies folder and opens it; a failed
     // write raises the error alert and opens nothing.
     void createStudy(const QString& title);

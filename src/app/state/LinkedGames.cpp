@@ -47,7 +47,7 @@ GameSession* AppState::addSession(std::shared_ptr<GameDocument> document, bool l
 }
 
 GameSession* AppState::openLibraryGame(const LibraryGame& game, qint64 ply,
-                                       const std::optional<QString>& variationPath) {
+                                       const std::optional<QString>& variationPath, bool atParent) {
     // Recorded even when the game turns out unreadable.
     RecentFilesManager::recordLibraryGame(game.id());
     GameSession* session = sessionsStore_.focusedSession();
@@ -72,6 +72,8 @@ GameSession* AppState::openLibraryGame(const LibraryGame& game, qint64 ply,
     MoveNode::Ptr target = VariationPath::resolve(doc.root(), ply, variationPath);
     if (!target && ply >= 1 && ply <= qint64(doc.mainLine().size()))
         target = doc.mainLine()[size_t(ply - 1)];
+    if (target && atParent && target->parent())
+        target = target->parent();
     if (target)
         session->gameVM().goToNode(target);
     revealFocusedSession();

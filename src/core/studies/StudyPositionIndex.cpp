@@ -10,11 +10,14 @@
 #include "core/util/JsonCoding.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
 #include <tuple>
+
+#include <sys/stat.h>
 
 namespace corvane {
 
@@ -40,14 +43,13 @@ QString StudyPositionIndex::filePath() const {
 }
 
 std::optional<QString> StudyPositionIndex::fileStamp(const QString& path) {
-    // Fresh attributes: QFileInfo caches them.
-    const QFileInfo info(path);
-    if (!info.exists())
+    // stat itself, fresh each time: QFileInfo's trip through local time was
+    // most of a search's cost over thousands of studies. The same stamp.
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
-    const QDateTime modified = info.lastModified();
-    if (!modified.isValid())
-        return std::nullopt;
-    return QStringLiteral("%1-%2").arg(modified.toMSecsSinceEpoch()).arg(std::max<qint64>(info.size(), 0));
+    const qint64 modified = qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+    return QString::number(modified) + u'-' + QString::number(std::max<qint64>(info.st_size, 0));
 }
 
 void StudyPositionIndex::setBuilding(bool building) {

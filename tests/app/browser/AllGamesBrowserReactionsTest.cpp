@@ -266,6 +266,24 @@ TEST_F(AllGamesBrowserReactionsTest, OnlinePositionTaskEndsFailedOfflineAndDrops
     EXPECT_EQ(port.onlineState, PositionOnlineState::idle());
 }
 
+TEST_F(AllGamesBrowserReactionsTest, ACancelledOnlineAnswerIsDroppedEvenForTheCurrentLookup) {
+    port.active = e4Query;
+    after([](auto& v) { v.place = BrowserPlace::position(e4Query); });
+    reactions.appear();
+    ASSERT_EQ(port.fetches.size(), 1u);
+    port.fetches[0]({OnlinePositionGames::Kind::cancelled, {}});
+    EXPECT_EQ(port.onlineState, PositionOnlineState::loading());
+
+    // The place entered again asks once more, and that answer shows.
+    after([](auto& v) { v.place = BrowserPlace::all(); });
+    after([](auto& v) { v.place = BrowserPlace::position(e4Query); });
+    ASSERT_EQ(port.fetches.size(), 2u);
+    const OnlinePositionGames found{OnlinePositionGames::Kind::games,
+                                    {OnlineGameHit{LichessExplorerDB::masters, ExplorerGameRef{}}}};
+    port.fetches[1](found);
+    EXPECT_EQ(port.onlineState, PositionOnlineState::ready(found));
+}
+
 TEST_F(AllGamesBrowserReactionsTest, ResultsAfterTheScreenIsGoneAreIgnored) {
     auto reactionsOfAGoneScreen = std::make_unique<AllGamesBrowserReactions>(port);
     port.active = startQuery;

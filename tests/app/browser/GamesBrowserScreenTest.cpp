@@ -5,8 +5,12 @@
 #include "app/look/AppTooltip.h"
 #include "app/packs/PackSheets.h"
 #include "app/windows/AppNavigator.h"
+#include "core/model/GameDocument.h"
+#include "core/session/GameSession.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,6 +22,26 @@ namespace corvane::test {
 namespace {
 
 const PositionQuery e4Query(QStringLiteral("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"));
+// After 1. e4 e5, its move counters other than the games'.
+const PositionQuery
+    e4e5Query(QStringLiteral("rnbqkbnr/pppp1ppp/8/4p3/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 7 30"));
+
+LibraryGame gameOf(const QString& moves) {
+    const QString pgn = QStringLiteral("[White \"A\"]\n[Black \"B\"]\n[Result \"*\"]\n\n%1 *\n").arg(moves);
+    return LibraryGame(QUuid::createUuid(), std::nullopt, {}, QStringLiteral("A"), QStringLiteral("B"),
+                       std::nullopt, std::nullopt, std::nullopt, QStringLiteral("*"), std::nullopt,
+                       std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                       pgn, QDateTime::currentDateTimeUtc(), std::nullopt);
+}
+
+// The first four FEN fields of the position the focused session shows, as a search reads them.
+std::string shownPosition(AppState& state) {
+    const GameSession* session = state.sessionsStore().focusedSession();
+    if (!session)
+        return {};
+    const QString fen = QString::fromStdString(session->document().currentNode()->position().fen());
+    return PositionQuery(fen).canonicalFEN.toStdString();
+}
 
 // The games browser shown, its online games asked of a recording fetch.
 class GamesBrowserScreenTest : public GamesBrowserFixture {
@@ -268,6 +292,68 @@ TEST_F(GamesBrowserScreenTest, ThePositionBuilderSearchesFromTheBrowser) {
     EXPECT_FALSE(view->editingPositionQuery());
 
     EXPECT_TRUE(view->findChild<PackExportSheetModifier*>());
+}
+
+TEST_F(GamesBrowserScreenTest, FoundGamesAndStudiesOpenOnTheSearchedPosition) {
+    // On the main line, in a variation whose first move leaves the position
+    // (a ply before it lies on another line), and through a transposition.
+    library().setGames({gameOf("1. e4 e5 2. Nf3 Nc6"), gameOf("1. d4 (1. e4 e5 2. Nf3) 1... d5"),
+                        gameOf("1. Nf3 Nf6 2. Ng1 Ng8 3. e4 e5 4. d4")});
+    library().ensurePositionIndexNow();
+    StudiesStore& studies = state->studiesStore();
+    QFile file(QDir(studies.folder()).filePath("Ouvertes.pgn"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Event \"Ouvertes\"]\n[Result \"*\"]\n\n1. c4 (1. e4 e5 2. Nf3) 1... e5 *\n");
+    file.close();
+    studies.reload();
+    navigator->setPendingPositionSearch(e4e5Query);
+    ASSERT_TRUE(test::waitUntil([&] {
+        return studies.positionIndex().isReady() && !studies.positionIndex().isBuilding() &&
+               view->positionResult() && view->positionResult()->studies.size() == 1;
+    }));
+    ASSERT_EQ(view->positionResult()->targets.size(), 3);
+    const UnifiedGameList rows = view->displayedItems().items;
+    ASSERT_EQ(rows.size(), 3);
+    for (const UnifiedGameItem& row : rows) {
+        SCOPED_TRACE(row.libraryGame()->pgn.toStdString());
+        state->closeAllSessions();
+        view->openItem(row);
+        EXPECT_EQ(shownPosition(*state), e4e5Query.canonicalFEN.toStdString());
+    }
+    state->closeAllSessions();
+    view->openStudyMatch(view->positionResult()->studies[0]);
+    EXPECT_EQ(shownPosition(*state), e4e5Query.canonicalFEN.toStdString());
+}
+
+TEST_F(GamesBrowserScreenTest, ARelaunchComesBackOnThePositionPlaceOnlyIfItWasShown) {
+    library().setGames({gameOf("1. e4 e5"), gameOf("1. d4 d5")});
+    library().ensurePositionIndexNow();
+    const auto relaunch = [this] {
+        view.reset();
+        navigator.reset();
+        navigator = std::make_unique<AppNavigator>(*state);
+        navigator->quitApplication = [] {};
+        view = std::make_unique<AllGamesBrowserView>(*state, [] {});
+        view->setNavigator(navigator.get());
+        view->show();
+        return QTest::qWaitForWindowExposed(view.get());
+    };
+    navigator->setPendingPositionSearch(e4Query);
+    ASSERT_TRUE(relaunch());
+    EXPECT_EQ(navigator->activePositionSearch(), e4Query);
+    EXPECT_EQ(view->place(), BrowserPlace::position(e4Query));
+    ASSERT_TRUE(view->positionResult());
+    EXPECT_EQ(view->positionResult()->targets.size(), 1);
+    EXPECT_EQ(view->displayedItems().items.size(), 1);
+    EXPECT_NE(view->positionOnline(), PositionOnlineState::idle()) << "the online lookup runs too";
+
+    view->setPlace(BrowserPlace::online());
+    ASSERT_TRUE(relaunch());
+    EXPECT_EQ(view->place(), BrowserPlace::all());
+    EXPECT_EQ(navigator->activePositionSearch(), e4Query) << "still active, not shown";
+    EXPECT_FALSE(navigator->positionPlaceIsCurrent());
+    EXPECT_EQ(view->positionOnline(), PositionOnlineState::idle());
+    EXPECT_FALSE(view->positionSearchBanner()->isVisibleTo(view.get()));
 }
 
 } // namespace

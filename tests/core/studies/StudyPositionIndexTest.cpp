@@ -9,8 +9,10 @@
 #include "core/util/AtomicFile.h"
 #include "support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -230,6 +232,20 @@ TEST_F(StudyPositionIndexTest, StopsAStudyAtTheEntryCap) {
                   truncated ? QJsonArray{json::uuidText(studyA)} : QJsonArray{})
             << moves;
     }
+}
+
+TEST_F(StudyPositionIndexTest, AStampIsTheModificationInMillisecondsAndTheSize) {
+    // Stamps written by earlier launches must still match: same text, to the millisecond.
+    const StudyEntry a = writeStudy(studyA, "1. e4 e5");
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1'700'000'123'456, Qt::UTC);
+    {
+        QFile file(a.fileURL);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(StudyPositionIndex::fileStamp(a.fileURL),
+              QStringLiteral("1700000123456-%1").arg(QFileInfo(a.fileURL).size()));
+    EXPECT_EQ(StudyPositionIndex::fileStamp(a.fileURL + ".gone"), std::nullopt);
 }
 
 TEST_F(StudyPositionIndexTest, FileFormatAndUnusableFiles) {
