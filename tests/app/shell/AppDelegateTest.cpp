@@ -112,7 +112,7 @@ TEST(AppDelegate, LaunchTrimsTheCachesAndQuitFlushesAndRecordsTheStop) {
     // So is the studies' list metadata, whose write waits 400 ms.
     const QUuid study = StudiesStore::studyID("a.pgn");
     for (StudiesStore* store : {&state.studiesStore(), &state.exercisesStore()})
-        store->storeMetaRecord({1, 0, {"e4"}, std::nullopt, QDateTime::currentDateTimeUtc()}, study);
+        store->storeMetaRecord({1, 0, {"e4"}, std::nullopt, QDateTime::currentDateTimeUtc(), {}}, study);
     // So are the positions of a study saved just before, whose index waits 2 s.
     const auto saved = PGNDocumentImporter::parse("[Event \"Avant de quitter\"]\n\n1. e4 e5 *\n");
     const QString savedFile = state.studiesStore().save(*saved, false);
