@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
         writeNow.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::printf("one 60-move game, median of 5 in turn: built in %.0f ms with PNG pages, %.0f ms with "
-                "deflated pixels, written in %.0f ms\n",
+                "deflated pixel runs, written in %.0f ms\n",
                 bench::median(buildBefore), bench::median(buildNow), bench::median(writeNow));
 
     std::vector<BatchPDFExporter::Entry> batch;

@@ -111,9 +111,9 @@ int main(int argc, char** argv) {
         sizeNow = now.bytes.size();
     }
     std::printf("  CPU time: render alone: median %.1f ms\n", bench::median(render));
-    std::printf("  compress: PNG %.1f ms (%lld KB), deflated pixels %.1f ms (%lld KB)\n",
+    std::printf("  compress: PNG %.1f ms (%lld KB), deflated pixel runs %.1f ms (%lld KB)\n",
                 bench::median(encodeBefore), sizeBefore / 1000, bench::median(encodeNow), sizeNow / 1000);
-    std::printf("  read back for writing: PNG %.1f ms, deflated pixels %.1f ms\n",
+    std::printf("  read back for writing: PNG %.1f ms, deflated pixel runs %.1f ms\n",
                 bench::median(decodeBefore), bench::median(decodeNow));
 
     const long before = residentKiB();

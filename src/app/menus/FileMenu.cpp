@@ -9,6 +9,7 @@
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/model/GameDocument.h"
+#include "core/openings/ECODatabase.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/pgn/PGNExporter.h"
 #include "core/shortcuts/ShortcutEntry.h"
@@ -137,6 +138,18 @@ void FileCommands::exportAnalyzedPGN(AppState& appState) {
     writeText(appState, *path, PGNExporter::exportGame(session->document(), &annotations));
 }
 
+AnalysisResult FileCommands::reportAnalysis(GameSession& session, const ECODatabase* openings) {
+    AnalysisResult analysis = session.analysisVM().result();
+    if (analysis.openingECO || !openings)
+        return analysis;
+    QStringList sans;
+    for (const auto& node : session.document().mainLine())
+        if (const auto san = node->san())
+            sans.push_back(*san);
+    analysis.openingECO = openings->lookup(sans);
+    return analysis;
+}
+
 void FileCommands::exportPDFReport(AppState& appState) {
     GameSession* session = appState.sessionsStore().focusedSession();
     if (!session || session->analysisVM().annotations().isEmpty())
@@ -149,8 +162,8 @@ void FileCommands::exportPDFReport(AppState& appState) {
         return;
     const chess::Color user = session->gameVM().isBoardFlipped() ? chess::Color::black : chess::Color::white;
     try {
-        const PDFDocument report =
-            ReportBuilder::buildDocument(session->document(), session->analysisVM().result(), user);
+        const PDFDocument report = ReportBuilder::buildDocument(
+            session->document(), reportAnalysis(*session, appState.services().openings), user);
         if (!report.write(*path))
             throw ReportError::writeFailed(QStringLiteral("PDFDocument.write retourna false"));
     } catch (const ReportError& error) {

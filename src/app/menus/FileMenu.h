@@ -1,6 +1,7 @@
 #pragma once
 
 #include "concurrency/Hook.h"
+#include "core/analysisstore/AnalysisResult.h"
 
 #include <QDateTime>
 #include <QList>
@@ -16,6 +17,7 @@ namespace corvane {
 
 class AppNavigator;
 class AppState;
+class ECODatabase;
 class GameDocument;
 class GameSession;
 
@@ -58,6 +60,10 @@ void exportStudyPGN(AppState& appState);
 // "PDF de la partie…": the analysis report of the focused game, for the side
 // at the bottom of its board; failures raise the state's error alert.
 void exportPDFReport(AppState& appState);
+// The session's analysis as its report shows it: a game analysed through the
+// queue or read back from the cache carries no opening, which `openings` then
+// gives from the main line, as the games browser's report does.
+AnalysisResult reportAnalysis(GameSession& session, const ECODatabase* openings);
 // The current position of the focused game as an image, from its board's
 // side: onto the clipboard, or into a PNG file chosen in the save panel.
 void copyPositionImage(AppState& appState);

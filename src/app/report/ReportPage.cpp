@@ -4,7 +4,8 @@
 
 #include <QPainter>
 
-#include <cstring>
+#include <algorithm>
+#include <vector>
 
 namespace corvane {
 
@@ -32,23 +33,81 @@ QImage renderReportImage(const ReportPagePainter& page) {
     return image;
 }
 
+namespace {
+
+// Runs of one pixel are coded before deflating: a page is mostly long white
+// runs, which zlib would otherwise read byte by byte. A word with the high bit
+// set is a run of that many copies of the next pixel; otherwise it counts the
+// literal pixels that follow.
+constexpr quint32 runFlag = 0x80000000u;
+constexpr qsizetype shortestRun = 4;
+
+void encodeRuns(const QImage& image, std::vector<quint32>& out) {
+    const auto* pixels = reinterpret_cast<const quint32*>(image.constBits());
+    const qsizetype count = qsizetype(image.width()) * image.height();
+    out.reserve(size_t(count / 8));
+    qsizetype literalsFrom = 0;
+    const auto flushLiterals = [&](qsizetype to) {
+        if (to > literalsFrom) {
+            out.push_back(quint32(to - literalsFrom));
+            out.insert(out.end(), pixels + literalsFrom, pixels + to);
+        }
+    };
+    qsizetype i = 0;
+    while (i < count) {
+        qsizetype end = i + 1;
+        while (end < count && pixels[end] == pixels[i])
+            ++end;
+        if (end - i >= shortestRun) {
+            flushLiterals(i);
+            out.push_back(runFlag | quint32(end - i));
+            out.push_back(pixels[i]);
+            literalsFrom = end;
+        }
+        i = end;
+    }
+    flushLiterals(count);
+}
+
+bool decodeRuns(const QByteArray& coded, QImage& image) {
+    const auto* word = reinterpret_cast<const quint32*>(coded.constData());
+    const auto* const last = word + coded.size() / qsizetype(sizeof(quint32));
+    auto* pixel = reinterpret_cast<quint32*>(image.bits());
+    auto* const pixelsEnd = pixel + qsizetype(image.width()) * image.height();
+    while (word < last) {
+        const quint32 head = *word++;
+        const qsizetype n = qsizetype(head & ~runFlag);
+        if (n > pixelsEnd - pixel)
+            return false;
+        if (head & runFlag) {
+            if (word == last)
+                return false;
+            std::fill_n(pixel, n, *word++);
+        } else {
+            if (n > last - word)
+                return false;
+            std::copy_n(word, n, pixel);
+            word += n;
+        }
+        pixel += n;
+    }
+    return pixel == pixelsEnd && coded.size() % qsizetype(sizeof(quint32)) == 0;
+}
+
+} // namespace
+
 PDFPage compressPage(const QImage& picture) {
     // The same picture, not a copy, when it already holds 32-bit pixels.
-    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    QImage image = picture.convertToFormat(QImage::Format_RGB32);
     if (image.isNull())
         throw ReportError::renderingFailed(-1);
+    if (image.bytesPerLine() != qsizetype(image.width()) * 4)
+        image = image.copy(); // rows back to back
     PDFPage out;
     out.size = image.size();
-    const qsizetype row = qsizetype(image.width()) * 4;
-    if (image.bytesPerLine() == row) {
-        out.bytes = qCompress(image.constBits(), int(image.sizeInBytes()), 1);
-    } else {
-        QByteArray pixels;
-        pixels.reserve(row * image.height());
-        for (int y = 0; y < image.height(); ++y)
-            pixels.append(reinterpret_cast<const char*>(image.constScanLine(y)), row);
-        out.bytes = qCompress(pixels, 1);
-    }
+    std::vector<quint32> runs;
+    encodeRuns(image, runs);
+    out.bytes = qCompress(reinterpret_cast<const uchar*>(runs.data()), int(runs.size() * sizeof(quint32)), 1);
     if (out.bytes.isEmpty())
         throw ReportError::renderingFailed(-1);
     return out;
@@ -59,15 +118,12 @@ PDFPage renderReportPage(const ReportPagePainter& page) {
 }
 
 QImage pageImage(const PDFPage& page) {
-    const QByteArray pixels = qUncompress(page.bytes);
-    const qsizetype row = qsizetype(page.size.width()) * 4;
-    if (page.size.isEmpty() || pixels.size() != row * page.size.height())
+    if (page.size.isEmpty())
         return {};
     QImage image(page.size, QImage::Format_RGB32);
-    if (image.isNull())
+    if (image.isNull() || image.bytesPerLine() != qsizetype(page.size.width()) * 4 ||
+        !decodeRuns(qUncompress(page.bytes), image))
         return {};
-    for (int y = 0; y < page.size.height(); ++y)
-        std::memcpy(image.scanLine(y), pixels.constData() + row * y, size_t(row));
     image.setDotsPerMeterX(2835);
     image.setDotsPerMeterY(2835);
     return image;

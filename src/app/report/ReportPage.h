@@ -10,8 +10,8 @@
 namespace corvane {
 
 // One page of a report document: its picture, kept compressed so that a long
-// batch holds bytes, not bitmaps. The pixels are deflated as they are, at
-// zlib's fastest level: PNG's row filters cost several times more on these
+// batch holds bytes, not bitmaps. The pixels are coded as runs, then deflated
+// at zlib's fastest level: PNG's row filters cost several times more on these
 // mostly white pages, and the PDF writer wants the pixels back anyway.
 struct PDFPage {
     QByteArray bytes;

@@ -22,6 +22,8 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 
 namespace corvane {
@@ -525,6 +527,11 @@ AppWindow* AppNavigator::sessionWindow(const QUuid& id) {
         return false;
     };
     emit windowCreated(window);
+    // A window's own menus act on its game even where the window manager never
+    // reports the window active (no manager, some focus-follows-mouse setups).
+    if (auto* bar = qobject_cast<QMenuBar*>(window->menuWidget()))
+        for (QMenu* menu : bar->findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+            connect(menu, &QMenu::aboutToShow, this, [this, id] { appState_.focusSession(id); });
     window->resize(storedSessionWindowSize(appState_.settings()));
     placeSessionWindow(window);
     sessionWindows_[id] = window;

@@ -10,6 +10,7 @@
 #include <QTimeZone>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -103,26 +104,93 @@ double ColorStats::winRate() const {
                      whiteWins + whiteDraws + whiteLosses + blackWins + blackDraws + blackLosses);
 }
 
-void ColorStats::add(const UserGameMeta& meta) {
+namespace {
+
+// One counted side of a game as the report's passes read it, in a few words
+// pointing back at its game or row: a full record per side of a hundred
+// thousand games is tens of megabytes allocated and freed on every report.
+struct PlayedGame {
+    // One of the two is set.
+    const LibraryGame* game = nullptr;
+    const AnalyzedGameRow* row = nullptr;
+    double accuracy = 0;
+    qint64 elo = 0;        // the opponent's, when rated
+    qint64 dateMs = 0;     // when dated
+    qint16 timeClass = -1; // index in the report's time classes; -1: none
+    Color userColor = Color::white;
+    ResultBucket resultBucket = ResultBucket::unknown;
+    bool rated = false;
+    bool dated = false;
+    bool validDate = false;
+
+    const std::optional<QDateTime>& date() const { return game ? game->date : row->playedAt; }
+    const std::optional<QString>& ecoCode() const { return game ? game->ecoCode : row->eco; }
+    const std::optional<QString>& ecoName() const { return game ? game->ecoName : row->opening; }
+    const QString* cacheKey() const {
+        if (row)
+            return &row->cacheKey;
+        return game->analysisCacheKey ? &*game->analysisCacheKey : nullptr;
+    }
+};
+
+// The same reads over both kinds of record.
+bool hasDate(const UserGameMeta& meta) {
+    return meta.date.has_value();
+}
+bool hasDate(const PlayedGame& game) {
+    return game.dated;
+}
+qint64 dateMs(const UserGameMeta& meta) {
+    return meta.date->toMSecsSinceEpoch();
+}
+qint64 dateMs(const PlayedGame& game) {
+    return game.dateMs;
+}
+bool dateValid(const UserGameMeta& meta) {
+    return meta.date->isValid();
+}
+bool dateValid(const PlayedGame& game) {
+    return game.validDate;
+}
+const QDateTime& dateOf(const UserGameMeta& meta) {
+    return *meta.date;
+}
+const QDateTime& dateOf(const PlayedGame& game) {
+    return *game.date();
+}
+std::optional<qint64> opponentElo(const UserGameMeta& meta) {
+    return meta.opponentElo;
+}
+std::optional<qint64> opponentElo(const PlayedGame& game) {
+    return game.rated ? std::optional(game.elo) : std::nullopt;
+}
+
+template <class Game> void addGame(ColorStats& stats, const Game& meta) {
     const bool white = meta.userColor == Color::white;
-    (white ? whiteGames : blackGames) += 1;
+    (white ? stats.whiteGames : stats.blackGames) += 1;
     if (meta.accuracy > 0) {
-        (white ? whiteAccuracySum : blackAccuracySum) += meta.accuracy;
-        (white ? whiteAccuracyGames : blackAccuracyGames) += 1;
+        (white ? stats.whiteAccuracySum : stats.blackAccuracySum) += meta.accuracy;
+        (white ? stats.whiteAccuracyGames : stats.blackAccuracyGames) += 1;
     }
     switch (meta.resultBucket) {
     case ResultBucket::win:
-        (white ? whiteWins : blackWins) += 1;
+        (white ? stats.whiteWins : stats.blackWins) += 1;
         break;
     case ResultBucket::draw:
-        (white ? whiteDraws : blackDraws) += 1;
+        (white ? stats.whiteDraws : stats.blackDraws) += 1;
         break;
     case ResultBucket::loss:
-        (white ? whiteLosses : blackLosses) += 1;
+        (white ? stats.whiteLosses : stats.blackLosses) += 1;
         break;
     case ResultBucket::unknown:
         break;
     }
+}
+
+} // namespace
+
+void ColorStats::add(const UserGameMeta& meta) {
+    addGame(*this, meta);
 }
 
 void ColorStats::merge(const ColorStats& o) {
@@ -200,10 +268,14 @@ std::optional<QString> timeClass(const std::optional<QString>& timeControl) {
 }
 
 ResultBucket resultBucket(const QString& result, bool forWhite) {
-    if (result == u"1-0")
-        return forWhite ? ResultBucket::win : ResultBucket::loss;
-    if (result == u"0-1")
-        return forWhite ? ResultBucket::loss : ResultBucket::win;
+    // Read by hand: called for every game of the report.
+    if (result.size() == 3 && result[1] == u'-') {
+        if (result[0] == u'1' && result[2] == u'0')
+            return forWhite ? ResultBucket::win : ResultBucket::loss;
+        if (result[0] == u'0' && result[2] == u'1')
+            return forWhite ? ResultBucket::loss : ResultBucket::win;
+        return ResultBucket::unknown;
+    }
     if (result == u"1/2-1/2")
         return ResultBucket::draw;
     return ResultBucket::unknown;
@@ -266,12 +338,12 @@ class PeriodStarts {
     // Past this many days the dates are taken one by one.
     static constexpr qint64 maxDays = 4000;
 
-    PeriodStarts(const std::vector<UserGameMeta>& metas, const QDateTime& windowStart) {
+    template <class Game> PeriodStarts(const std::vector<Game>& metas, const QDateTime& windowStart) {
         const qint64 windowStartMs = windowStart.toMSecsSinceEpoch();
         std::optional<qint64> lastMs;
-        for (const UserGameMeta& meta : metas)
-            if (meta.date && meta.date->isValid()) {
-                const qint64 ms = meta.date->toMSecsSinceEpoch();
+        for (const Game& meta : metas)
+            if (hasDate(meta) && dateValid(meta)) {
+                const qint64 ms = dateMs(meta);
                 if (ms >= windowStartMs && (!lastMs || ms > *lastMs))
                     lastMs = ms;
             }
@@ -285,9 +357,13 @@ class PeriodStarts {
             const QDateTime start = d.startOfDay();
             if (!start.isValid()) {
                 days_.clear();
+                weekBack_.clear();
+                monthBack_.clear();
                 return;
             }
             days_.push_back(start.toMSecsSinceEpoch());
+            weekBack_.push_back(qint8(d.dayOfWeek() - 1));
+            monthBack_.push_back(qint8(d.day() - 1));
         }
     }
 
@@ -295,17 +371,22 @@ class PeriodStarts {
     std::optional<qint64> startOf(qint64 ms, TimeGranularity granularity) const {
         if (days_.size() < 2 || ms < days_.front() || ms >= days_.back())
             return std::nullopt;
-        const qint64 day = qint64(std::upper_bound(days_.begin(), days_.end(), ms) - days_.begin()) - 1;
+        // Days are 24 hours but across a clock change: a guess off by one at most, then corrected.
+        const qint64 last = qint64(days_.size()) - 2;
+        qint64 day = std::clamp((ms - days_.front()) / 86'400'000, qint64(0), last);
+        while (day > 0 && days_[size_t(day)] > ms)
+            --day;
+        while (day < last && days_[size_t(day) + 1] <= ms)
+            ++day;
         qint64 back = 0; // days back to the period's first
         switch (granularity) {
         case TimeGranularity::day:
             break;
         case TimeGranularity::week:
-            // ISO weeks start on Monday whatever the locale says.
-            back = first_.addDays(day).dayOfWeek() - 1;
+            back = weekBack_[size_t(day)];
             break;
         case TimeGranularity::month:
-            back = first_.addDays(day).day() - 1;
+            back = monthBack_[size_t(day)];
             break;
         }
         if (day >= back)
@@ -317,18 +398,22 @@ class PeriodStarts {
   private:
     QDate first_;
     std::vector<qint64> days_; // each day's start, then the next day's
+    // Days back from each day to its period's first: ISO weeks start on Monday whatever the locale says.
+    std::vector<qint8> weekBack_;
+    std::vector<qint8> monthBack_;
 };
 
-TimelineTable timelineBuckets(const std::vector<UserGameMeta>& metas, TimeGranularity granularity,
+template <class Game>
+TimelineTable timelineBuckets(const std::vector<Game>& metas, TimeGranularity granularity,
                               const QDateTime& windowStart, const PeriodStarts& starts) {
     TimelineTable table;
     const qint64 windowStartMs = windowStart.toMSecsSinceEpoch();
     QHash<qint64, TimelineBucket> byStart;
     bool whole = true;
-    for (const UserGameMeta& meta : metas) {
-        if (!meta.date || meta.date->toMSecsSinceEpoch() < windowStartMs)
+    for (const Game& meta : metas) {
+        if (!hasDate(meta) || dateMs(meta) < windowStartMs)
             continue;
-        const std::optional<qint64> start = starts.startOf(meta.date->toMSecsSinceEpoch(), granularity);
+        const std::optional<qint64> start = starts.startOf(dateMs(meta), granularity);
         if (!start) {
             whole = false;
             break;
@@ -350,10 +435,10 @@ TimelineTable timelineBuckets(const std::vector<UserGameMeta>& metas, TimeGranul
     }
 
     // A date the days do not cover: each date on its own.
-    for (const UserGameMeta& meta : metas) {
-        if (!meta.date || meta.date->toMSecsSinceEpoch() < windowStartMs)
+    for (const Game& meta : metas) {
+        if (!hasDate(meta) || dateMs(meta) < windowStartMs)
             continue;
-        const QDateTime key = periodStart(*meta.date, granularity);
+        const QDateTime key = periodStart(dateOf(meta), granularity);
         auto it = table.find(key);
         if (it == table.end())
             it = table.insert(key, TimelineBucket{key});
@@ -435,17 +520,19 @@ std::vector<RatingPoint> ratingPoints(const QHash<QString, QHash<QDateTime, Rati
     return points;
 }
 
-std::vector<EloRangeStat> makeEloRanges(const std::vector<UserGameMeta>& metas) {
+namespace {
+
+template <class Game> std::vector<EloRangeStat> eloRanges(const std::vector<Game>& metas) {
     qint64 rated = 0;
-    for (const UserGameMeta& meta : metas)
-        rated += meta.opponentElo ? 1 : 0;
+    for (const Game& meta : metas)
+        rated += opponentElo(meta) ? 1 : 0;
     if (rated == 0)
         return {};
     const qint64 step = rated >= minGamesForFineEloRanges ? 100 : 200;
     std::map<qint64, ColorStats> byStart;
-    for (const UserGameMeta& meta : metas)
-        if (meta.opponentElo)
-            byStart[*meta.opponentElo / step * step].add(meta);
+    for (const Game& meta : metas)
+        if (const std::optional<qint64> elo = opponentElo(meta))
+            addGame(byStart[*elo / step * step], meta);
 
     struct Range {
         qint64 start;
@@ -487,7 +574,11 @@ std::vector<EloRangeStat> makeEloRanges(const std::vector<UserGameMeta>& metas) 
     return result;
 }
 
-static_assert(std::is_nothrow_move_constructible_v<UserGameMeta>);
+} // namespace
+
+std::vector<EloRangeStat> makeEloRanges(const std::vector<UserGameMeta>& metas) {
+    return eloRanges(metas);
+}
 
 namespace {
 
@@ -543,8 +634,8 @@ class Calendar {
         int month;
     };
     // The date's month, for a date at or after the window start.
-    Month monthOf(const QDateTime& date) const {
-        const qint64 ms = date.toMSecsSinceEpoch();
+    Month monthOf(const QDateTime& date) const { return monthOf(date.toMSecsSinceEpoch(), date); }
+    Month monthOf(qint64 ms, const QDateTime& date) const {
         if (ms >= months_.front().startMs && ms < months_.back().startMs) {
             const auto it = std::upper_bound(months_.begin(), months_.end(), ms,
                                              [](qint64 v, const Month& m) { return v < m.startMs; });
@@ -581,8 +672,15 @@ Report buildReport(const QList<LibraryGame>& games, const QList<AnalyzedGameRow>
     names.reserve(usernames.size());
     for (const QString& name : usernames)
         names.insert(name.toLower());
+    // A few thousand names recur over a hundred thousand games: each is lowered once.
+    QHash<QString, bool> players;
     const auto plays = [&](const QString& player) {
-        return !names.isEmpty() && names.contains(player.toLower());
+        if (names.isEmpty())
+            return false;
+        auto it = players.constFind(player);
+        if (it == players.constEnd())
+            it = players.insert(player, names.contains(player.toLower()));
+        return *it;
     };
     // White is tested first, so a user on both sides counts as White.
     const auto userColor = [&](const QString& white, const QString& black) -> std::optional<Color> {
@@ -593,13 +691,24 @@ Report buildReport(const QList<LibraryGame>& games, const QList<AnalyzedGameRow>
         return std::nullopt;
     };
 
-    QHash<QString, std::optional<QString>> timeClasses;
-    const auto timeClassOf = [&](const std::optional<QString>& control) -> std::optional<QString> {
+    // Each control's class, as an index in `classNames`.
+    QHash<QString, qint16> classOfControl;
+    QStringList classNames;
+    const auto timeClassOf = [&](const std::optional<QString>& control) -> qint16 {
         if (!control)
-            return std::nullopt;
-        auto it = timeClasses.constFind(*control);
-        if (it == timeClasses.constEnd())
-            it = timeClasses.insert(*control, timeClass(control));
+            return -1;
+        auto it = classOfControl.constFind(*control);
+        if (it == classOfControl.constEnd()) {
+            qint16 index = -1;
+            if (const std::optional<QString> name = timeClass(control)) {
+                index = qint16(classNames.indexOf(*name));
+                if (index < 0) {
+                    index = qint16(classNames.size());
+                    classNames.append(*name);
+                }
+            }
+            it = classOfControl.insert(*control, index);
+        }
         return *it;
     };
 
@@ -615,40 +724,45 @@ Report buildReport(const QList<LibraryGame>& games, const QList<AnalyzedGameRow>
     report.totalGames = games.size();
     QSet<QString> libraryKeys;
     libraryKeys.reserve(games.size());
-    std::vector<UserGameMeta> metas;
-    // Every meta is made in place: a vector that grows copies a hundred thousand of them.
+    std::vector<PlayedGame> metas;
     metas.reserve(size_t(games.size() + rows.size()) * (both ? 2 : 1));
     std::vector<RatingSample> samples;
 
-    const auto addMeta = [&](Color color, double accuracy, std::optional<qint64> opponentElo,
-                             const QString& result, const std::optional<QDateTime>& date,
-                             const std::optional<QString>& tc, const std::optional<QString>& eco,
-                             const std::optional<QString>& ecoName, const QUuid& id,
-                             const std::optional<QString>& key) {
-        metas.push_back({color, accuracy, opponentElo, resultBucket(result, color == Color::white), date, tc,
-                         eco, ecoName, id, key});
+    const auto addMeta = [&](PlayedGame meta, Color color, double accuracy, std::optional<qint64> opponentElo,
+                             const QString& result, const std::optional<QDateTime>& date, qint16 tc) {
+        meta.userColor = color;
+        meta.accuracy = accuracy;
+        meta.rated = opponentElo.has_value();
+        meta.elo = opponentElo.value_or(0);
+        meta.resultBucket = resultBucket(result, color == Color::white);
+        meta.dated = date.has_value();
+        meta.validDate = date && date->isValid();
+        meta.dateMs = date ? date->toMSecsSinceEpoch() : 0;
+        meta.timeClass = tc;
+        metas.push_back(meta);
     };
 
     for (const LibraryGame& game : games) {
         countActivity(game.date);
         if (game.analysisCacheKey)
             libraryKeys.insert(*game.analysisCacheKey);
-        const std::optional<QString> tc = timeClassOf(game.timeControl);
+        const qint16 tc = timeClassOf(game.timeControl);
         const std::optional<Color> user = both ? std::nullopt : userColor(game.white, game.black);
-        if (user && game.date && tc) {
+        const bool countsWhite = both || user == Color::white;
+        const bool countsBlack = both || user == Color::black;
+        if (user && game.date && tc >= 0) {
             const std::optional<qint64> rating = *user == Color::white ? game.whiteElo : game.blackElo;
             if (rating && *rating > 0)
-                samples.push_back({*game.date, *rating, *tc});
+                samples.push_back({*game.date, *rating, classNames[tc]});
         }
         const auto accuracy = accuracyByGameID.constFind(game.id());
         if (accuracy == accuracyByGameID.constEnd())
             continue;
-        if (both || user == Color::white)
-            addMeta(Color::white, accuracy->white, game.blackElo, game.result, game.date, tc, game.ecoCode,
-                    game.ecoName, game.id(), game.analysisCacheKey);
-        if (both || user == Color::black)
-            addMeta(Color::black, accuracy->black, game.whiteElo, game.result, game.date, tc, game.ecoCode,
-                    game.ecoName, game.id(), game.analysisCacheKey);
+        const PlayedGame source{.game = &game};
+        if (countsWhite)
+            addMeta(source, Color::white, accuracy->white, game.blackElo, game.result, game.date, tc);
+        if (countsBlack)
+            addMeta(source, Color::black, accuracy->black, game.whiteElo, game.result, game.date, tc);
     }
 
     for (const AnalyzedGameRow& row : rows) {
@@ -656,45 +770,65 @@ Report buildReport(const QList<LibraryGame>& games, const QList<AnalyzedGameRow>
             continue;
         ++report.totalGames;
         countActivity(row.playedAt);
-        const std::optional<QString> tc = timeClassOf(row.timeControl);
+        const qint16 tc = timeClassOf(row.timeControl);
         const std::optional<Color> user = both ? std::nullopt : userColor(row.white, row.black);
         if (!both && !user)
             continue;
-        if (user && row.playedAt && tc) {
+        if (user && row.playedAt && tc >= 0) {
             const std::optional<qint64> rating = *user == Color::white ? row.whiteElo : row.blackElo;
             if (rating && *rating > 0)
-                samples.push_back({*row.playedAt, *rating, *tc});
+                samples.push_back({*row.playedAt, *rating, classNames[tc]});
         }
-        const QUuid id = randomUuid();
-        const std::optional<QString> key = row.cacheKey;
+        const PlayedGame source{.row = &row};
         if (both || user == Color::white)
-            addMeta(Color::white, row.whiteAccuracy, row.blackElo, row.result, row.playedAt, tc, row.eco,
-                    row.opening, id, key);
+            addMeta(source, Color::white, row.whiteAccuracy, row.blackElo, row.result, row.playedAt, tc);
         if (both || user == Color::black)
-            addMeta(Color::black, row.blackAccuracy, row.whiteElo, row.result, row.playedAt, tc, row.eco,
-                    row.opening, id, key);
+            addMeta(source, Color::black, row.blackAccuracy, row.whiteElo, row.result, row.playedAt, tc);
     }
 
     report.dailyActivity.reserve(activity.size());
     for (auto it = activity.constBegin(); it != activity.constEnd(); ++it)
         report.dailyActivity.insert(QDateTime::fromMSecsSinceEpoch(it.key(), QTimeZone::utc()), it.value());
 
-    for (const UserGameMeta& meta : metas)
-        report.userColorStats.add(meta);
+    for (const PlayedGame& meta : metas)
+        addGame(report.userColorStats, meta);
     const ColorStats& all = report.userColorStats;
     const double globalAccuracy = all.accuracy();
     report.globalScoreRate = scoreRate(all.whiteWins + all.blackWins, all.whiteDraws + all.blackDraws,
                                        all.whiteLosses + all.blackLosses);
 
     AnnotationPass pass;
-    if (includeAnnotations)
-        pass = buildAnnotationPass(games, rows, metas, both);
+    if (includeAnnotations) {
+        // The pass reads each game's side; a row's two sides share one id.
+        std::vector<UserGameMeta> sides;
+        sides.reserve(metas.size());
+        const AnalyzedGameRow* lastRow = nullptr;
+        QUuid rowID;
+        for (const PlayedGame& meta : metas) {
+            UserGameMeta side;
+            side.userColor = meta.userColor;
+            if (meta.game) {
+                side.gameID = meta.game->id();
+            } else {
+                if (meta.row != lastRow) {
+                    lastRow = meta.row;
+                    rowID = randomUuid();
+                }
+                side.gameID = rowID;
+            }
+            sides.push_back(std::move(side));
+        }
+        pass = buildAnnotationPass(games, rows, sides, both);
+    }
     report.classifications = pass.distribution;
 
-    const auto metricsOf = [&](const UserGameMeta& meta) -> const OpeningMetrics* {
-        if (!meta.cacheKey)
+    const auto metricsOf = [&](const PlayedGame& meta) -> const OpeningMetrics* {
+        if (pass.metricsByKey.isEmpty())
             return nullptr;
-        const auto entry = pass.metricsByKey.constFind(*meta.cacheKey);
+        const QString* key = meta.cacheKey();
+        if (!key)
+            return nullptr;
+        const auto entry = pass.metricsByKey.constFind(*key);
         if (entry == pass.metricsByKey.constEnd())
             return nullptr;
         const auto side = entry->constFind(meta.userColor);
@@ -703,7 +837,7 @@ Report buildReport(const QList<LibraryGame>& games, const QList<AnalyzedGameRow>
     {
         double sum = 0;
         qint64 count = 0;
-        for (const UserGameMeta& meta : metas)
+        for (const PlayedGame& meta : metas)
             if (const OpeningMetrics* metrics = metricsOf(meta)) {
                 sum += metrics->openingEPLoss;
                 ++count;
@@ -711,9 +845,19 @@ Report buildReport(const QList<LibraryGame>& games, const QList<AnalyzedGameRow>
         report.globalOpeningEPLoss = ratio(sum, count);
     }
 
-    for (const UserGameMeta& meta : metas)
-        if (meta.timeClass)
-            report.accuracyByTimeClass[*meta.timeClass].add(meta);
+    {
+        std::vector<std::optional<ColorStats>> byClass(size_t(classNames.size()));
+        for (const PlayedGame& meta : metas)
+            if (meta.timeClass >= 0) {
+                std::optional<ColorStats>& stats = byClass[size_t(meta.timeClass)];
+                if (!stats)
+                    stats.emplace();
+                addGame(*stats, meta);
+            }
+        for (size_t i = 0; i < byClass.size(); ++i)
+            if (byClass[i])
+                report.accuracyByTimeClass.insert(classNames[qsizetype(i)], *byClass[i]);
+    }
 
     {
         struct Month {
@@ -726,10 +870,10 @@ Report buildReport(const QList<LibraryGame>& games, const QList<AnalyzedGameRow>
         // Keyed by the month's start: the same order as its "%04d-%02d" text.
         std::map<qint64, Month> months;
         const qint64 windowStartMs = calendar.windowStartMs();
-        for (const UserGameMeta& meta : metas) {
-            if (!meta.date || meta.date->toMSecsSinceEpoch() < windowStartMs)
+        for (const PlayedGame& meta : metas) {
+            if (!meta.dated || meta.dateMs < windowStartMs)
                 continue;
-            const Calendar::Month m = calendar.monthOf(*meta.date);
+            const Calendar::Month m = calendar.monthOf(meta.dateMs, *meta.date());
             auto it = months.try_emplace(m.startMs, Month{m.year, m.month}).first;
             if (meta.accuracy > 0) {
                 it->second.sum += meta.accuracy;
@@ -799,14 +943,17 @@ Report buildReport(const QList<LibraryGame>& games, const QList<AnalyzedGameRow>
     }
 
     {
-        QHash<QString, OpeningBucket> buckets;
-        for (const UserGameMeta& meta : metas) {
-            if (!meta.ecoCode || meta.ecoCode->isEmpty())
+        // By code for each colour first: a "B33|w" key made for every game costs more than the pass.
+        QHash<QString, OpeningBucket> byCode[2];
+        for (const PlayedGame& meta : metas) {
+            const std::optional<QString>& eco = meta.ecoCode();
+            if (!eco || eco->isEmpty())
                 continue;
-            const QString key = *meta.ecoCode + u'|' + (meta.userColor == Color::white ? u'w' : u'b');
-            auto it = buckets.find(key);
-            if (it == buckets.end())
-                it = buckets.insert(key, OpeningBucket{*meta.ecoCode, meta.ecoName, meta.userColor});
+            const std::optional<QString>& ecoName = meta.ecoName();
+            QHash<QString, OpeningBucket>& side = byCode[meta.userColor == Color::white ? 0 : 1];
+            auto it = side.find(*eco);
+            if (it == side.end())
+                it = side.insert(*eco, OpeningBucket{*eco, ecoName, meta.userColor});
             OpeningBucket& bucket = *it;
             if (meta.accuracy > 0) {
                 bucket.accuracySum += meta.accuracy;
@@ -830,9 +977,14 @@ Report buildReport(const QList<LibraryGame>& games, const QList<AnalyzedGameRow>
             case ResultBucket::unknown:
                 break;
             }
-            if (!bucket.name && meta.ecoName && !meta.ecoName->isEmpty())
-                bucket.name = meta.ecoName;
+            if (!bucket.name && ecoName && !ecoName->isEmpty())
+                bucket.name = ecoName;
         }
+        QHash<QString, OpeningBucket> buckets;
+        buckets.reserve(byCode[0].size() + byCode[1].size());
+        for (int side = 0; side < 2; ++side)
+            for (auto it = byCode[side].cbegin(); it != byCode[side].cend(); ++it)
+                buckets.insert(it.key() + u'|' + (side == 0 ? u'w' : u'b'), *it);
         report.openingStats =
             makeOpeningStats(buckets, globalAccuracy, report.globalOpeningEPLoss, report.globalScoreRate);
         std::stable_sort(report.openingStats.begin(), report.openingStats.end(),
@@ -844,11 +996,21 @@ Report buildReport(const QList<LibraryGame>& games, const QList<AnalyzedGameRow>
         std::tie(report.strongestOpening, report.weakestOpening) = pickHighlights(report.familyStats);
     }
 
-    for (const UserGameMeta& meta : metas)
-        if (meta.opponentElo)
-            report.byEloBracket[EloBrackets::forRating(*meta.opponentElo)].add(meta);
+    {
+        std::array<std::optional<ColorStats>, EloBrackets::allCases.size()> byBracket;
+        for (const PlayedGame& meta : metas)
+            if (meta.rated) {
+                std::optional<ColorStats>& stats = byBracket[size_t(EloBrackets::forRating(meta.elo))];
+                if (!stats)
+                    stats.emplace();
+                addGame(*stats, meta);
+            }
+        for (const EloBracket bracket : EloBrackets::allCases)
+            if (const std::optional<ColorStats>& stats = byBracket[size_t(bracket)])
+                report.byEloBracket.insert(bracket, *stats);
+    }
 
-    report.eloRanges = makeEloRanges(metas);
+    report.eloRanges = eloRanges(metas);
 
     report.analyzedGames = both ? qint64(metas.size()) / 2 : qint64(metas.size());
     for (const QString& name : usernames)

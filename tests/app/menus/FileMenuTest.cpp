@@ -7,6 +7,7 @@
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/model/GameDocument.h"
 #include "core/online/GameURLResolver.h"
+#include "core/openings/ECODatabase.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/pgn/PGNExporter.h"
 #include "core/session/GameSession.h"
@@ -511,6 +512,22 @@ TEST_F(FileMenuTest, PdfOfTheGameWritesTheReportOrRaisesTheAlert) {
     EXPECT_EQ(state.ui().errorMessage(), QStringLiteral("PDFDocument.write retourna false"));
     EXPECT_EQ(QDir(dir.path()).entryList({"report.pdf*"}, QDir::Files | QDir::Hidden),
               QStringList{"report.pdf"});
+}
+
+TEST_F(FileMenuTest, TheReportTakesTheTablesOpeningWhenTheAnalysisHasNone) {
+    const auto eco = ECODatabase::parse("eco\tname\tpgn\nC20\tPartie du pion roi\t1. e4 e5\n"
+                                        "C40\tPartie du cavalier roi\t1. e4 e5 2. Nf3\n");
+    ASSERT_TRUE(eco);
+    GameSession* game = open("[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n");
+    analyse(*game);
+    const std::optional<ECOEntry> fromTable = FileCommands::reportAnalysis(*game, &*eco).openingECO;
+    ASSERT_TRUE(fromTable);
+    EXPECT_EQ(fromTable->code, "C40");
+    EXPECT_FALSE(FileCommands::reportAnalysis(*game, nullptr).openingECO);
+
+    const ECOEntry analysed{QStringLiteral("C44"), QStringLiteral("Partie écossaise")};
+    game->analysisVM().setOpeningECO(analysed);
+    EXPECT_EQ(FileCommands::reportAnalysis(*game, &*eco).openingECO, analysed) << "the analysis's own stays";
 }
 
 TEST_F(FileMenuTest, ThePositionImageIsCopiedOrSavedFromTheBoardsSide) {

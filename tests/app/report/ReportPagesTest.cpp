@@ -114,6 +114,37 @@ TEST(ReportPageRendering, DarkApplicationPaletteChangesNothing) {
     EXPECT_TRUE(light == darkRun);
 }
 
+TEST(ReportPageRendering, KeptPagesComeBackPixelForPixel) {
+    // Runs of every length around the shortest coded one, runs across row ends,
+    // lone pixels, a noisy row and a real page.
+    QImage mixed(37, 5, QImage::Format_RGB32);
+    mixed.fill(Qt::white);
+    int x = 0;
+    for (int length = 1; x < mixed.width() * 3; ++length)
+        for (int i = 0; i < length && x < mixed.width() * 3; ++i, ++x)
+            mixed.setPixel(x % mixed.width(), x / mixed.width(), length % 2 ? 0xff102030u : 0xff405060u);
+    for (int i = 0; i < mixed.width(); ++i)
+        mixed.setPixel(i, 4, 0xff000000u | quint32(i * 2654435761u >> 8));
+    QImage single(1, 1, QImage::Format_RGB32);
+    single.fill(QColor(1, 2, 3));
+    const OverviewPage overview = sampleOverview();
+    const QImage page = renderReportImage([&](QPainter& p, const QRectF& r) { overview.paint(p, r); });
+    for (const QImage& image : {mixed, single, page, mixed.convertToFormat(QImage::Format_ARGB32)}) {
+        const QImage back = pageImage(compressPage(image));
+        ASSERT_EQ(back.size(), image.size());
+        EXPECT_TRUE(back == image.convertToFormat(QImage::Format_RGB32));
+    }
+
+    PDFPage damaged = compressPage(mixed);
+    damaged.size = QSize(37, 6);
+    EXPECT_TRUE(pageImage(damaged).isNull()) << "fewer pixels than the page holds";
+    damaged.size = QSize(37, 4);
+    EXPECT_TRUE(pageImage(damaged).isNull()) << "more pixels than the page holds";
+    damaged = compressPage(mixed);
+    damaged.bytes.chop(3);
+    EXPECT_TRUE(pageImage(damaged).isNull());
+}
+
 TEST(ReportPageRendering, FailureCarriesThePageIndexInItsText) {
     EXPECT_EQ(ReportError::renderingFailed(-1).pageIndex(), -1);
     EXPECT_EQ(ReportError::renderingFailed(2).description(),

@@ -2,12 +2,15 @@
 #include "app/shell/LaunchHooks.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
+#include "app/windows/AppWindow.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
 #include "core/gameanalysis/SharedEngineDrivers.h"
 #include "core/library/LibraryGame.h"
 #include "core/pgn/PGNDocumentImporter.h"
+#include "core/session/AnalysisViewModel.h"
 #include "core/session/BatchAnalysisQueue.h"
+#include "core/session/GameSession.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/studies/StudiesStore.h"
@@ -15,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -108,7 +112,7 @@ TEST(AppDelegate, LaunchTrimsTheCachesAndQuitFlushesAndRecordsTheStop) {
     // So is the studies' list metadata, whose write waits 400 ms.
     const QUuid study = StudiesStore::studyID("a.pgn");
     for (StudiesStore* store : {&state.studiesStore(), &state.exercisesStore()})
-        store->storeMetaRecord({1, 0, {"e4"}, std::nullopt, QDateTime::currentDateTimeUtc()}, study);
+        store->storeMetaRecord({1, 0, {"e4"}, std::nullopt, QDateTime::currentDateTimeUtc(), {}}, study);
     // So are the positions of a study saved just before, whose index waits 2 s.
     const auto saved = PGNDocumentImporter::parse("[Event \"Avant de quitter\"]\n\n1. e4 e5 *\n");
     const QString savedFile = state.studiesStore().save(*saved, false);
@@ -164,6 +168,36 @@ TEST(AppDelegate, ClosingTheLastGameWindowClosesEverySessionAndShowsTheHub) {
     navigator.panel()->close();
     QTest::qWait(10);
     EXPECT_EQ(state.sessionsStore().sessions().size(), 1u);
+}
+
+// Menus in each game window act on that window's game, whether or not the
+// window manager ever reports the window active.
+TEST(AppDelegate, AGameWindowsMenusActOnItsOwnGame) {
+    test::ScopedSettings settings;
+    AppState state;
+    AppNavigator navigator(state);
+    AppDelegate delegate(state, navigator);
+    delegate.applicationDidFinishLaunching();
+    GameSession* analysed =
+        state.openDocument(PGNDocumentImporter::parse("[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 2. Nf3 *\n"));
+    AnalysisViewModel::Annotations annotations;
+    annotations.insert(analysed->document().mainLine().front()->id(), MoveAnnotation{});
+    analysed->analysisVM().setAnnotations(annotations);
+    GameSession* fresh = state.openDocument(GameDocument::newCasualGame());
+    ASSERT_EQ(state.sessionsStore().focusedSession(), fresh);
+
+    const auto exportPDF = [&](GameSession* session) {
+        AppWindow* window = navigator.sessionWindow(session->id());
+        QMenu* file = window->findChild<QMenu*>(QStringLiteral("corvane.menu.file"));
+        file->popup(window->geometry().topLeft());
+        const bool enabled = file->findChild<QAction*>(QStringLiteral("corvane.menu.exportPDF"))->isEnabled();
+        file->hide();
+        return enabled;
+    };
+    EXPECT_TRUE(exportPDF(analysed));
+    EXPECT_EQ(state.sessionsStore().focusedSession(), analysed);
+    EXPECT_FALSE(exportPDF(fresh));
+    EXPECT_EQ(state.sessionsStore().focusedSession(), fresh);
 }
 
 // The interactive engine starts once the state is built, while the UI thread
