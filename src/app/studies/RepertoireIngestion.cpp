@@ -59,6 +59,7 @@ void RepertoireIngestion::begin() {
     }
     // Held only while the candidates are gathered, a few steps at most.
     games_ = sources_.library->games();
+    candidates_.reserve(size_t(games_.size()));
     collect();
 }
 
@@ -78,11 +79,11 @@ void RepertoireIngestion::collect() {
             const LibraryGame& game = games_.at(scanned_);
             if (game.lastMatchedAt && *game.lastMatchedAt >= study_.modifiedAt)
                 continue;
-            Candidate candidate{game.id(), std::nullopt, chess::Color::white};
+            Candidate candidate{game.id(), nullptr, chess::Color::white};
             if (isOwn(game.white)) {
-                candidate.game = game;
+                candidate.game = std::make_unique<LibraryGame>(game);
             } else if (isOwn(game.black)) {
-                candidate.game = game;
+                candidate.game = std::make_unique<LibraryGame>(game);
                 candidate.color = chess::Color::black;
             }
             candidates_.push_back(std::move(candidate));

@@ -70,8 +70,9 @@ class RepertoireIngestion : public QObject {
 
     struct Candidate {
         QUuid id;
-        // Only the user's games are kept whole, for the matcher.
-        std::optional<LibraryGame> game;
+        // Only the user's games are kept whole, for the matcher; apart, so
+        // that a library's worth of candidates stays small.
+        std::unique_ptr<LibraryGame> game;
         chess::Color color = chess::Color::white;
     };
 
