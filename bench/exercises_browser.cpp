@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -33,15 +34,20 @@ void fill(AppState& state) {
     for (int f = 0; f < folders; ++f)
         folderIDs << store.createFolder(QStringLiteral("Lot %1").arg(f), std::nullopt).id;
     QHash<QUuid, StudyIndexEntry> index;
+    const QDateTime yesterday = QDateTime::currentDateTimeUtc().addDays(-1);
     for (int i = 0; i < exercises; ++i) {
         const QString name = QStringLiteral("Exercice %1.pgn").arg(i);
         // Every seventh one still waits for its solution.
         const QByteArray moves = i % 7 ? "1. Ra8# *" : "*";
-        bench::writeFixtureFile(QDir(store.folder()).filePath(name),
-                                "[Event \"Exercice " + QByteArray::number(i) +
-                                    "\"]\n[Type \"Study\"]\n[SetUp \"1\"]\n"
-                                    "[FEN \"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1\"]\n\n" +
-                                    moves + "\n");
+        const QString path = QDir(store.folder()).filePath(name);
+        bench::writeFixtureFile(path, "[Event \"Exercice " + QByteArray::number(i) +
+                                          "\"]\n[Type \"Study\"]\n[SetUp \"1\"]\n"
+                                          "[FEN \"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1\"]\n\n" +
+                                          moves + "\n");
+        // Written on an earlier day, as a user's exercises are.
+        QFile file(path);
+        file.open(QIODevice::ReadWrite);
+        file.setFileTime(yesterday, QFileDevice::FileModificationTime);
         StudyIndexEntry entry;
         entry.folderID = folderIDs[i % folders];
         index.insert(StudiesStore::studyID(name), entry);

@@ -10,8 +10,11 @@
 #include "app/look/Typography.h"
 
 #include <QAbstractItemView>
+#include <QDrag>
 #include <QHelpEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolTip>
@@ -23,6 +26,7 @@ namespace {
 const QString missingSolution = QStringLiteral("sans solution");
 const QString missingSolutionHelp =
     QStringLiteral("Ouvrez-le, jouez le coup à trouver, puis Ctrl+S — il rejoindra les séances.");
+const QString dotHelp = QStringLiteral("Glisser vers un lot de la barre latérale");
 constexpr int rowHeight = 28;
 constexpr int dotSize = 7;
 
@@ -119,14 +123,47 @@ QRect ExerciseRowDelegate::missingSolutionRect(const QStyleOptionViewItem& optio
     return QRect(option.rect.right() - 10 - width + 1, option.rect.top(), width, option.rect.height());
 }
 
+QRect ExerciseRowDelegate::dotGrip(const QRect& row) {
+    // The 7-point dot alone is a hard target: its inset and a few points beyond take the press too.
+    return QRect(row.left(), row.top(), 10 + dotSize + 6, row.height());
+}
+
 bool ExerciseRowDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
                                     const QStyleOptionViewItem& option, const QModelIndex& index) {
-    if (event->type() == QEvent::ToolTip && missingSolutionRect(option, index).contains(event->pos())) {
-        if (tooltips_ && tooltips_->enabled())
-            QToolTip::showText(event->globalPos(), missingSolutionHelp, view);
-        return true;
+    if (event->type() == QEvent::ToolTip) {
+        const QString* help = missingSolutionRect(option, index).contains(event->pos()) ? &missingSolutionHelp
+                              : dotGrip(option.rect).contains(event->pos())             ? &dotHelp
+                                                                                        : nullptr;
+        if (help) {
+            if (tooltips_ && tooltips_->enabled())
+                QToolTip::showText(event->globalPos(), *help, view);
+            return true;
+        }
     }
     return QStyledItemDelegate::helpEvent(event, view, option, index);
+}
+
+void ExerciseListView::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex index = indexAt(event->position().toPoint());
+    const bool onDot = index.isValid() &&
+                       ExerciseRowDelegate::dotGrip(visualRect(index)).contains(event->position().toPoint());
+    dotPressed_ = onDot ? QPersistentModelIndex(index) : QPersistentModelIndex();
+    // Elsewhere on a row a press and move selects, as in any list; on a
+    // selected row's dot it keeps the selection for the drag.
+    setDragEnabled(onDot);
+    QListView::mousePressEvent(event);
+}
+
+void ExerciseListView::startDrag(Qt::DropActions supportedActions) {
+    if (!dotPressed_.isValid())
+        return;
+    QMimeData* data = model()->mimeData({QModelIndex(dotPressed_)});
+    if (!data)
+        return;
+    emit dragStarting(data);
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->exec(supportedActions, Qt::MoveAction);
 }
 
 void FolderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,

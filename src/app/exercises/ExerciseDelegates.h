@@ -1,7 +1,11 @@
 #pragma once
 
+#include <QListView>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QStyledItemDelegate>
+
+class QMimeData;
 
 namespace corvane {
 
@@ -23,6 +27,8 @@ class ExerciseRowDelegate : public QStyledItemDelegate {
                               const QModelIndex& index) const override;
     // The "sans solution" capsule's place in a row's rectangle, for its help text.
     static QRect missingSolutionRect(const QStyleOptionViewItem& option, const QModelIndex& index);
+    // Where a press takes the drill-state dot, the row's drag handle: the dot and a little around it.
+    static QRect dotGrip(const QRect& row);
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
     // The capsule's help shows only while these allow tooltips.
@@ -30,6 +36,25 @@ class ExerciseRowDelegate : public QStyledItemDelegate {
 
   private:
     AppTooltips* tooltips_ = nullptr;
+};
+
+// The exercise list: a row is dragged only by its drill-state dot, and
+// drags what the model gives for that row.
+class ExerciseListView : public QListView {
+    Q_OBJECT
+  public:
+    using QListView::QListView;
+
+  signals:
+    // Just before the drag runs.
+    void dragStarting(const QMimeData* data);
+
+  protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+
+  private:
+    QPersistentModelIndex dotPressed_;
 };
 
 // A sidebar row: symbol, title, count and, for a folder with exercises, its

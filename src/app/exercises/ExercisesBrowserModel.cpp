@@ -471,7 +471,8 @@ void ExercisesBrowserModel::newExercise(QWidget* sheetParent) {
                              self->promptExerciseTitle(position);
                      },
                  .onSearch = {},
-                 .searchButtonTitle = {}});
+                 .searchButtonTitle = {},
+                 .onClose = {}});
         return;
     }
     promptExerciseTitle(start);

@@ -35,17 +35,42 @@ namespace corvane {
 
 namespace {
 
+// A label in one palette colour, taken again whenever its window's appearance changes.
+class SchemeLabel : public QLabel {
+  public:
+    SchemeLabel(const QString& text, AdaptiveColor color, QWidget* parent)
+        : QLabel(text, parent), color_(color) {
+        applyColor();
+    }
+
+  protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
+            applyColor();
+    }
+
+  private:
+    void applyColor() {
+        const QColor wanted = color_.resolve(this);
+        if (palette().color(QPalette::WindowText) == wanted)
+            return;
+        QPalette colors = palette();
+        colors.setColor(QPalette::WindowText, wanted);
+        setPalette(colors);
+    }
+
+    AdaptiveColor color_;
+};
+
 QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, AdaptiveColor color,
                   QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new SchemeLabel(text, color, parent);
     label->setTextFormat(Qt::PlainText);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.resolve(parent));
-    label->setPalette(palette);
     return label;
 }
 
@@ -236,8 +261,9 @@ QWidget* ExercisesBrowserView::buildContent() {
     explanation->setObjectName(QStringLiteral("corvane.exercises.empty.message"));
     explanation->setWordWrap(true);
     explanation->setAlignment(Qt::AlignHCenter);
-    // Its full width, so the wrapped lines are measured and none is cut.
+    // Its full width and the height of its lines there, so none is cut.
     explanation->setFixedWidth(380);
+    explanation->setMinimumHeight(explanation->heightForWidth(380));
     notice->addWidget(explanation, 0, Qt::AlignHCenter);
     notice->addStretch();
     stack_->addWidget(emptyNotice_);
@@ -255,7 +281,7 @@ QWidget* ExercisesBrowserView::buildContent() {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     listModel_ = new ExerciseListModel(model_, listArea_);
-    exerciseList_ = new QListView(listArea_);
+    exerciseList_ = new ExerciseListView(listArea_);
     exerciseList_->setObjectName(QStringLiteral("corvane.exercises.list"));
     styleList(exerciseList_);
     auto* rows = new ExerciseRowDelegate(exerciseList_);

@@ -133,7 +133,6 @@ void LastSessionCard::rebuild() {
         scroll->setWidgetResizable(true);
         scroll->viewport()->setAutoFillBackground(false);
         chipStrip_ = new QWidget;
-        chipStrip_->setAutoFillBackground(false);
         auto* chips = new QHBoxLayout(chipStrip_);
         chips->setContentsMargins(0, 0, 0, 0);
         chips->setSpacing(6);
@@ -147,6 +146,8 @@ void LastSessionCard::rebuild() {
         }
         chips->addStretch();
         scroll->setWidget(chipStrip_);
+        // The scroll area fills what it holds: the chips stay on the card's ground.
+        chipStrip_->setAutoFillBackground(false);
         scroll->setFixedHeight(chipStrip_->sizeHint().height());
         row_->addWidget(scroll, 1);
     } else {

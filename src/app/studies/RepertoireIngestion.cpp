@@ -9,12 +9,16 @@
 #include <QHash>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace corvane {
 
 namespace {
 
 // Long enough to cover a few matched games, short enough for a smooth window.
 constexpr qint64 stepBudgetMs = 8;
+// How often the last marks look whether the library's save is over.
+constexpr int savePollMs = 25;
 
 } // namespace
 
@@ -48,31 +52,49 @@ RepertoireIngestion::RepertoireIngestion(const StudyEntry& study, Sources source
 }
 
 void RepertoireIngestion::begin() {
-    const QSet<QString> names = sources_.ownNames ? sources_.ownNames() : QSet<QString>();
-    if (!sources_.library || !sources_.performance || names.isEmpty()) {
+    ownNames_ = sources_.ownNames ? sources_.ownNames() : QSet<QString>();
+    if (!sources_.library || !sources_.performance || ownNames_.isEmpty()) {
         finish();
         return;
     }
+    // Held only while the candidates are gathered, a few steps at most.
+    games_ = sources_.library->games();
+    candidates_.reserve(size_t(games_.size()));
+    collect();
+}
+
+void RepertoireIngestion::collect() {
+    QElapsedTimer clock;
+    clock.start();
     // Names repeat across a library: each distinct one is lower-cased once.
-    QHash<QString, bool> own;
-    const auto isOwn = [&](const QString& name) {
-        auto it = own.constFind(name);
-        if (it == own.cend())
-            it = own.insert(name, names.contains(name.toLower()));
+    const auto isOwn = [this](const QString& name) {
+        auto it = ownByName_.constFind(name);
+        if (it == ownByName_.cend())
+            it = ownByName_.insert(name, ownNames_.contains(name.toLower()));
         return *it;
     };
-    for (const LibraryGame& game : sources_.library->games()) {
-        if (game.lastMatchedAt && *game.lastMatchedAt >= study_.modifiedAt)
-            continue;
-        Candidate candidate{game.id(), std::nullopt, chess::Color::white};
-        if (isOwn(game.white)) {
-            candidate.game = game;
-        } else if (isOwn(game.black)) {
-            candidate.game = game;
-            candidate.color = chess::Color::black;
+    while (scanned_ < games_.size() && clock.elapsed() < stepBudgetMs) {
+        const qsizetype end = std::min(games_.size(), scanned_ + 256);
+        for (; scanned_ < end; ++scanned_) {
+            const LibraryGame& game = games_.at(scanned_);
+            if (game.lastMatchedAt && *game.lastMatchedAt >= study_.modifiedAt)
+                continue;
+            Candidate candidate{game.id(), nullptr, chess::Color::white};
+            if (isOwn(game.white)) {
+                candidate.game = std::make_unique<LibraryGame>(game);
+            } else if (isOwn(game.black)) {
+                candidate.game = std::make_unique<LibraryGame>(game);
+                candidate.color = chess::Color::black;
+            }
+            candidates_.push_back(std::move(candidate));
         }
-        candidates_.push_back(std::move(candidate));
     }
+    if (scanned_ < games_.size()) {
+        QTimer::singleShot(0, this, &RepertoireIngestion::collect);
+        return;
+    }
+    games_ = {};
+    ownByName_.clear();
     if (candidates_.empty()) {
         finish();
         return;
@@ -100,8 +122,9 @@ void RepertoireIngestion::step() {
     const QList<StudyEntry> studies{study_};
     const auto loader = [document = studyDocument_](const StudyEntry&) { return document; };
     const QDateTime now = sources_.now ? sources_.now() : QDateTime::currentDateTimeUtc();
-    QList<QUuid> marked;
-    while (next_ < candidates_.size() && (marked.isEmpty() || clock.elapsed() < stepBudgetMs)) {
+    bool progressed = false;
+    while (next_ < candidates_.size() && (!progressed || clock.elapsed() < stepBudgetMs)) {
+        progressed = true;
         const Candidate& candidate = candidates_[next_++];
         if (candidate.game) {
             for (const RepertoireMatcher::MatchResult& result :
@@ -114,12 +137,24 @@ void RepertoireIngestion::step() {
                     sources_.performance->recordMiss(key, study_.id);
             }
         }
-        marked.append(candidate.id);
+        unmarked_.append(candidate.id);
     }
-    for (const QUuid& id : marked)
-        sources_.library->setLastMatchedAt(id, now);
-    if (next_ < candidates_.size())
+    const bool ingested = next_ >= candidates_.size();
+    if (ingested && !markWait_.isValid())
+        markWait_.start();
+    // A change while the library's save holds its games copies all of them,
+    // which alone would hold the loop too long: the marks wait for that save,
+    // though not forever (a suspended save stays pending).
+    const bool saveHoldsGames = sources_.library->hasPendingChanges() &&
+                                !(ingested && markWait_.elapsed() >= sources_.markWaitLimit.count());
+    if (!unmarked_.isEmpty() && !saveHoldsGames) {
+        sources_.library->setLastMatchedAt(unmarked_, now);
+        unmarked_.clear();
+    }
+    if (!ingested)
         QTimer::singleShot(0, this, &RepertoireIngestion::step);
+    else if (!unmarked_.isEmpty())
+        QTimer::singleShot(savePollMs, this, &RepertoireIngestion::step);
     else
         finish();
 }

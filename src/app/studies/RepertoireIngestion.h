@@ -6,10 +6,14 @@
 #include "core/studies/StudyEntry.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,6 +41,8 @@ class RepertoireIngestion : public QObject {
         // Reads and parses the study's file; throws or gives null when it cannot.
         RepertoireMatcher::StudyLoader loadStudy;
         std::function<QDateTime()> now;
+        // How long the last marks wait for a save of the library in progress.
+        std::chrono::milliseconds markWaitLimit{5000};
     };
 
     // The application's library, own accounts and drill statistics, and a
@@ -64,19 +70,30 @@ class RepertoireIngestion : public QObject {
 
     struct Candidate {
         QUuid id;
-        // Only the user's games are kept whole, for the matcher.
-        std::optional<LibraryGame> game;
+        // Only the user's games are kept whole, for the matcher; apart, so
+        // that a library's worth of candidates stays small.
+        std::unique_ptr<LibraryGame> game;
         chess::Color color = chess::Color::white;
     };
 
     void begin();
+    void collect();
     void step();
     void finish();
 
     StudyEntry study_;
     Sources sources_;
+    QSet<QString> ownNames_;
+    QHash<QString, bool> ownByName_;
+    // The library's games while the candidates are gathered from them.
+    QList<LibraryGame> games_;
+    qsizetype scanned_ = 0;
     std::vector<Candidate> candidates_;
     size_t next_ = 0;
+    // Ingested, not yet marked in the library.
+    QList<QUuid> unmarked_;
+    // Since the last game was ingested.
+    QElapsedTimer markWait_;
     std::shared_ptr<GameDocument> studyDocument_;
     std::optional<QString> progress_;
     bool finished_ = false;

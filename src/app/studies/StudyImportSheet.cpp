@@ -24,7 +24,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -82,6 +81,32 @@ class ChapterRowFrame : public QWidget {
         painter.setPen(Qt::NoPen);
         painter.setBrush(dark(fieldBackground));
         painter.drawRoundedRect(QRectF(rect()), 3, 3);
+    }
+};
+
+// The chapter list: as tall as its rows up to its limit, then it scrolls.
+// QScrollArea keeps the size hint its content had when first asked (an empty
+// list) and never passes the rows' arrival up, so the sheet kept that height.
+class ChapterList : public QScrollArea {
+  public:
+    static constexpr int limit = 300;
+    using QScrollArea::QScrollArea;
+
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        const QSize content = widget() ? widget()->sizeHint() : QSize(0, 0);
+        return {content.width() + frame, std::min(limit, content.height() + frame)};
+    }
+    // The sheet grows rather than squeezing the rows.
+    QSize minimumSizeHint() const override {
+        return {QScrollArea::minimumSizeHint().width(), sizeHint().height()};
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
     }
 };
 
@@ -147,7 +172,11 @@ StudyImportSheet::StudyImportSheet(StudyImportModel& model, AppTooltips* tooltip
     column->addWidget(header);
     column->addWidget(new BrowserDivider(Qt::Horizontal, Palette::border, this));
 
-    pages_ = new QStackedWidget(this);
+    // Only the shown page counts in the sheet's height, so each phase gets its own.
+    pages_ = new QWidget(this);
+    auto* pageColumn = new QVBoxLayout(pages_);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
     inputPage_ = buildInput();
     if (tooltips)
         tooltips->give(paste_, QStringLiteral("Coller depuis le presse-papiers"));
@@ -155,8 +184,10 @@ StudyImportSheet::StudyImportSheet(StudyImportModel& model, AppTooltips* tooltip
     previewPage_ = buildPreview();
     importingPage_ = buildBusy(QStringLiteral("Création des études…"));
     donePage_ = buildDone();
-    for (QWidget* page : {inputPage_, loadingPage_, previewPage_, importingPage_, donePage_})
-        pages_->addWidget(page);
+    for (QWidget* page : {inputPage_, loadingPage_, previewPage_, importingPage_, donePage_}) {
+        page->hide();
+        pageColumn->addWidget(page);
+    }
     column->addWidget(pages_);
     column->addWidget(new BrowserDivider(Qt::Horizontal, Palette::border, this));
     footer_ = bar(this, 12);
@@ -271,12 +302,11 @@ QWidget* StudyImportSheet::buildPreview() {
     notice->addWidget(selectAll_);
     column->addWidget(noticeRow_);
 
-    auto* scroll = new QScrollArea(page);
+    auto* scroll = new ChapterList(page);
     scroll->setObjectName(QStringLiteral("corvane.studyImport.chapters"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMaximumHeight(300);
     chapterHost_ = new QWidget(scroll);
     chapterList_ = new QVBoxLayout(chapterHost_);
     chapterList_->setContentsMargins(0, 0, 0, 0);
@@ -363,13 +393,10 @@ void StudyImportSheet::rebuildChapters() {
         line->addWidget(made.picker);
         made.row->setGraphicsEffect(new QGraphicsOpacityEffect(made.row));
         chapterList_->addWidget(made.row);
+        // Shown now rather than at the next turn, so the list measures it at once.
+        made.row->show();
         rows_.push_back(made);
     }
-    // The list shows every row up to 300 points, then scrolls.
-    if (auto* scroll = qobject_cast<QScrollArea*>(chapterHost_->parentWidget()->parentWidget()))
-        if (!rows_.empty())
-            scroll->setMinimumHeight(std::min(
-                300, int(rows_.size()) * (rows_.front().row->sizeHint().height() + chapterList_->spacing())));
 }
 
 int StudyImportSheet::segmentOf(const ChapterRow& row) {
@@ -402,20 +429,20 @@ void StudyImportSheet::refresh() {
     using Phase = StudyImportModel::Phase;
     switch (model_.phase()) {
     case Phase::input:
-        pages_->setCurrentWidget(inputPage_);
+        showPage(inputPage_);
         break;
     case Phase::loading:
-        pages_->setCurrentWidget(loadingPage_);
+        showPage(loadingPage_);
         break;
     case Phase::preview:
-        pages_->setCurrentWidget(previewPage_);
+        showPage(previewPage_);
         model_.initializeSelection();
         break;
     case Phase::importing:
-        pages_->setCurrentWidget(importingPage_);
+        showPage(importingPage_);
         break;
     case Phase::done:
-        pages_->setCurrentWidget(donePage_);
+        showPage(donePage_);
         break;
     }
 
@@ -456,7 +483,31 @@ void StudyImportSheet::refresh() {
         36, dark(count > 0 ? Palette::success : Palette::danger), devicePixelRatioF()));
     doneCount_->setText(StudyImportModel::doneText(count));
     refreshFooter();
-    adjustSize();
+    fitHeight();
+}
+
+void StudyImportSheet::showPage(QWidget* page) {
+    for (QWidget* each : {inputPage_, loadingPage_, previewPage_, importingPage_, donePage_})
+        if (each != page)
+            each->hide();
+    page->show();
+}
+
+void StudyImportSheet::fitHeight() {
+    QLayout* column = layout();
+    column->activate();
+    const int wanted =
+        column->hasHeightForWidth() ? column->totalHeightForWidth(width()) : column->totalSizeHint().height();
+    if (wanted != height())
+        resize(width(), wanted);
+}
+
+bool StudyImportSheet::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // A page or the chapter list changed its size: the sheet follows its content.
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return handled;
 }
 
 void StudyImportSheet::refreshFooter() {

@@ -15,7 +15,6 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 class QVBoxLayout;
 
@@ -70,6 +69,7 @@ class StudyImportSheet : public QDialog {
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
 
   private:
     QWidget* buildInput();
@@ -79,12 +79,15 @@ class StudyImportSheet : public QDialog {
     void rebuildChapters();
     void refresh();
     void refreshFooter();
+    void showPage(QWidget* page);
+    // The height its shown content asks for at its fixed width.
+    void fitHeight();
 
     StudyImportModel& model_;
     std::function<void()> onClose_;
     bool adopted_ = false;
     QToolButton* close_;
-    QStackedWidget* pages_;
+    QWidget* pages_;
     QWidget* inputPage_;
     QWidget* loadingPage_;
     QWidget* previewPage_;

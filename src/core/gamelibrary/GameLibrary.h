@@ -151,6 +151,10 @@ class GameLibrary final : public QObject {
     void setLastMatchedAt(const QUuid& gameID, const QDateTime& date) {
         store_.setLastMatchedAt(gameID, date);
     }
+    // One save for the whole list, when any of it is in the library.
+    void setLastMatchedAt(const QList<QUuid>& gameIDs, const QDateTime& date) {
+        store_.setLastMatchedAt(gameIDs, date);
+    }
 
     // ---- Smart folders ------------------------------------------------------------
     // Lookups take the first smart folder with the id.

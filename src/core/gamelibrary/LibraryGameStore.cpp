@@ -542,4 +542,20 @@ void LibraryGameStore::setLastMatchedAt(const QUuid& gameID, const QDateTime& da
     });
 }
 
+void LibraryGameStore::setLastMatchedAt(const QList<QUuid>& gameIDs, const QDateTime& date) {
+    bool known = false;
+    // In place: the date is neither searched nor part of a game's moves.
+    for (const QUuid& id : gameIDs) {
+        if (const std::optional<qsizetype> position = positionOf(id)) {
+            games_[*position].lastMatchedAt = date;
+            known = true;
+        }
+    }
+    if (!known)
+        return;
+    ++changeCount_;
+    emit gamesChanged();
+    saves_.scheduleSave();
+}
+
 } // namespace corvane

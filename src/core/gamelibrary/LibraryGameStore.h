@@ -102,6 +102,8 @@ class LibraryGameStore final : public QObject {
     void removeTag(const QUuid& tagID, const QUuid& gameID);
     void removeTagFromAllGames(const QUuid& tagID);
     void setLastMatchedAt(const QUuid& gameID, const QDateTime& date);
+    // One change and one save for all the listed games of the library.
+    void setLastMatchedAt(const QList<QUuid>& gameIDs, const QDateTime& date);
 
     // Where the user's own account names come from; none until the accounts exist.
     static Hook<QStringList()>& accountNamesSource();

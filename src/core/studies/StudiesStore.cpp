@@ -102,11 +102,22 @@ void StudiesStore::ensureFolder() {
 
 void StudiesStore::reload() {
     const QFileInfoList files = QDir(folder_).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    // A file's date moves in coarse steps: one changed within a step of its
+    // listing could keep its date, so only files older than that are trusted.
+    const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-2);
+    QHash<QString, ListedFile> listed;
     QList<StudyEntry> entries;
     for (const QFileInfo& info : files) {
-        if (info.suffix().toLower() == QLatin1String("pgn"))
-            entries.push_back(entryForFile(info.filePath()));
+        if (info.suffix().toLower() != QLatin1String("pgn"))
+            continue;
+        const auto known = listed_.constFind(info.fileName());
+        StudyEntry entry = entryFor(info, known != listed_.cend() ? &*known : nullptr);
+        if (entry.modifiedAt < settled)
+            listed.insert(info.fileName(),
+                          {entry.modifiedAt, info.size(), entry.title, entry.studyColor, entry.id});
+        entries.push_back(std::move(entry));
     }
+    listed_ = std::move(listed);
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(entries.begin(), entries.end(), [&](const StudyEntry& a, const StudyEntry& b) {
@@ -119,17 +130,25 @@ void StudiesStore::reload() {
 }
 
 StudyEntry StudiesStore::entryForFile(const QString& path) const {
-    const QFileInfo info(path);
+    return entryFor(QFileInfo(path), nullptr);
+}
+
+StudyEntry StudiesStore::entryFor(const QFileInfo& info, const ListedFile* known) const {
     StudyEntry entry;
     const QDateTime modified = info.lastModified().toUTC();
     entry.modifiedAt = modified.isValid() ? modified : QDateTime::currentDateTimeUtc();
-    const std::optional<QString> header = readHeader(path);
-    std::optional<QString> title = header ? headerTitle(*header) : std::nullopt;
-    entry.title = title && !title->isEmpty() ? *title : info.completeBaseName();
-    if (header)
-        entry.studyColor = headerStudyColor(*header);
+    if (known && modified.isValid() && known->modifiedAt == modified && known->size == info.size()) {
+        entry.title = known->title;
+        entry.studyColor = known->studyColor;
+    } else {
+        const std::optional<QString> header = readHeader(info.filePath());
+        std::optional<QString> title = header ? headerTitle(*header) : std::nullopt;
+        entry.title = title && !title->isEmpty() ? *title : info.completeBaseName();
+        if (header)
+            entry.studyColor = headerStudyColor(*header);
+    }
     entry.fileURL = QDir(folder_).filePath(info.fileName());
-    entry.id = studyID(info.fileName());
+    entry.id = known ? known->id : studyID(info.fileName());
     return entry;
 }
 

@@ -19,6 +19,8 @@
 #include <optional>
 #include <vector>
 
+class QFileInfo;
+
 namespace corvane {
 
 class GameDocument;
@@ -180,6 +182,15 @@ class StudiesStore : public QObject {
         QDateTime modifiedAt;
         std::shared_ptr<GameDocument> document;
     };
+    // What a file's header gave at the last listing, kept while its date and size hold.
+    struct ListedFile {
+        QDateTime modifiedAt;
+        qint64 size = 0;
+        QString title;
+        std::optional<chess::Color> studyColor;
+        QUuid id;
+    };
+    StudyEntry entryFor(const QFileInfo& info, const ListedFile* known) const;
 
     QString folder_;
     RepertoirePerformance* drillState_;
@@ -194,6 +205,8 @@ class StudiesStore : public QObject {
     bool metaSaveScheduled_ = false;
     bool metaWriteFailureReported_ = false;
     QHash<QUuid, CachedDocument> readCache_;
+    // By file name; a reload opens only the files changed since.
+    QHash<QString, ListedFile> listed_;
 };
 
 } // namespace corvane

@@ -1,6 +1,8 @@
 #include "app/exercises/ExercisesBrowserView.h"
 #include "ExerciseFixture.h"
 #include "app/board/MiniBoardView.h"
+#include "app/exercises/ExerciseDelegates.h"
+#include "app/exercises/ExerciseListModel.h"
 #include "app/exercises/ExercisePreviewPane.h"
 #include "app/exercises/ExercisesToolbar.h"
 #include "app/exercises/LastSessionCard.h"
@@ -19,6 +21,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -41,15 +44,18 @@ class ExercisesBrowserViewTest : public test::ExerciseFixture {
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         return view;
     }
-    void grab(QWidget* view, const QString& name) {
+    // Under each appearance, as the window the browser lives in takes it.
+    void grab(ExercisesBrowserView* view, const QString& name) {
         QDir().mkpath(shots);
-        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-            view->setPalette(paletteFor(scheme));
+        if (!WindowAppearance::of(view))
+            WindowAppearance::attach(view, &Settings::shared());
+        for (const char* scheme : {"light", "dark"}) {
+            Settings::shared().setValue(QString(Appearance::settingKey), QString::fromUtf8(scheme));
             QApplication::processEvents();
-            const QString suffix = scheme == ColorScheme::dark ? "-dark.png" : ".png";
+            EXPECT_EQ(colorSchemeOf(view->toolbar()), *preferredColorScheme(scheme));
+            const QString suffix = QLatin1String(scheme) == "dark" ? "-dark.png" : ".png";
             EXPECT_TRUE(view->grab().save(shots + "/" + name + suffix));
         }
-        view->setPalette(paletteFor(ColorScheme::light));
     }
     // Answers the next modal alert: the text typed, then the button of that title.
     void answerAlert(const QString& text, const QString& button) {
@@ -214,6 +220,121 @@ TEST_F(ExercisesBrowserViewTest, ThePreviewShowsTheSideToMoveAtTheBottomUntilFli
     auto* field = list->findChild<QLineEdit*>("corvane.exercises.renameField");
     ASSERT_TRUE(field);
     EXPECT_EQ(field->accessibleName(), "Nouveau titre de l'exercice");
+}
+
+// Return commits, focus moving away commits once, Escape restores; through the keys.
+TEST_F(ExercisesBrowserViewTest, InlineRenameCommitsOnceAndEscapeRestores) {
+    const QUuid lot = store().createFolder("Lot", std::nullopt).id;
+    for (const char* title : {"Alpha", "Bravo", "Charlie"})
+        exercise(title, lot);
+    auto view = show();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QListView* list = view->exerciseList();
+    const auto titles = [&] {
+        QStringList out;
+        for (const StudyEntry& entry : store().entries())
+            out << entry.title;
+        out.sort();
+        return out;
+    };
+    const auto rename = [&](const QString& from, const QString& typed) {
+        for (int row = 0; row < list->model()->rowCount(); ++row)
+            if (list->model()->index(row, 0).data().toString() == from)
+                list->setCurrentIndex(list->model()->index(row, 0));
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F2);
+        auto* field = list->findChild<QLineEdit*>("corvane.exercises.renameField");
+        EXPECT_TRUE(field && field->isVisible());
+        if (!field)
+            return static_cast<QLineEdit*>(nullptr);
+        EXPECT_EQ(field->text(), from);
+        field->selectAll();
+        QTest::keyClicks(field, typed);
+        return field;
+    };
+    int changes = 0;
+    QObject::connect(&store(), &StudiesStore::entriesChanged, [&] { ++changes; });
+
+    QLineEdit* field = rename("Alpha", "Zoulou");
+    ASSERT_TRUE(field);
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !list->findChild<QLineEdit*>("corvane.exercises.renameField"); }));
+    EXPECT_EQ(titles(), (QStringList{"Bravo", "Charlie", "Zoulou"}));
+    const int oneRename = changes;
+    ASSERT_GT(oneRename, 0);
+
+    // Focus goes to the folder column: one rename, whichever row the list now shows first.
+    field = rename("Bravo", "Yankee");
+    ASSERT_TRUE(field);
+    QTest::mouseClick(view->folderList()->viewport(), Qt::LeftButton, {},
+                      QPoint(10, view->folderList()->viewport()->height() - 5));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !list->findChild<QLineEdit*>("corvane.exercises.renameField"); }));
+    EXPECT_EQ(titles(), (QStringList{"Charlie", "Yankee", "Zoulou"}));
+    EXPECT_EQ(changes, 2 * oneRename) << "the store saw one rename";
+
+    field = rename("Charlie", "Xylophone");
+    ASSERT_TRUE(field);
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !list->findChild<QLineEdit*>("corvane.exercises.renameField"); }));
+    EXPECT_EQ(titles(), (QStringList{"Charlie", "Yankee", "Zoulou"}));
+    EXPECT_EQ(changes, 2 * oneRename);
+    EXPECT_EQ(list->model()->index(0, 0).data().toString(), "Charlie");
+}
+
+// Only the drill-state dot starts a drag: of the selection when the row is in it, else of the row.
+TEST_F(ExercisesBrowserViewTest, ARowIsDraggedByItsDotOnly) {
+    const QUuid lot = store().createFolder("Lot", std::nullopt).id;
+    for (const char* title : {"A", "B", "C", "D"})
+        exercise(title, lot);
+    auto view = show();
+    auto* list = qobject_cast<ExerciseListView*>(view->exerciseList());
+    ASSERT_TRUE(list);
+    QStringList dragged;
+    QObject::connect(list, &ExerciseListView::dragStarting,
+                     [&](const QMimeData* data) { dragged << data->text(); });
+    const auto idText = [&](int row) {
+        return list->model()
+            ->index(row, 0)
+            .data(ExerciseListModel::idRole)
+            .toUuid()
+            .toString(QUuid::WithoutBraces)
+            .toUpper();
+    };
+    // Press at `x` in the row, then move well past the drag distance.
+    const auto pull = [&](int row, int x) {
+        const QRect rect = list->visualRect(list->model()->index(row, 0));
+        const QPoint from(rect.left() + x, rect.center().y());
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, from);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(list->viewport(), from + QPoint(0, step * QApplication::startDragDistance()));
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {},
+                            from + QPoint(0, 4 * QApplication::startDragDistance()));
+    };
+    const int dot = ExerciseRowDelegate::dotGrip(list->visualRect(list->model()->index(0, 0))).center().x() -
+                    list->visualRect(list->model()->index(0, 0)).left();
+    QItemSelection three;
+    three.select(list->model()->index(0, 0), list->model()->index(2, 0));
+    list->selectionModel()->select(three, QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(view->selection().size(), 3);
+
+    pull(1, dot);
+    ASSERT_EQ(dragged.size(), 1);
+    QStringList lines = dragged.last().split('\n');
+    QStringList selected{idText(0), idText(1), idText(2)};
+    lines.sort();
+    selected.sort();
+    EXPECT_EQ(lines, selected) << "the whole selection";
+
+    pull(3, dot);
+    ASSERT_EQ(dragged.size(), 2);
+    EXPECT_EQ(dragged.last(), idText(3)) << "an unselected row goes alone";
+
+    pull(0, list->visualRect(list->model()->index(0, 0)).width() / 2);
+    EXPECT_EQ(dragged.size(), 2) << "the title drags nothing";
 }
 
 } // namespace

@@ -166,5 +166,37 @@ TEST_F(RepertoireIngestionTest, ASecondRequestWhileRunningJoinsTheRun) {
     EXPECT_EQ(recorded(), 4);
 }
 
+// Marking while the library's save holds its games would copy them all: the marks wait for the
+// save, though not past their limit, as a suspended save stays pending.
+TEST_F(RepertoireIngestionTest, MarksWaitForTheLibrarysSaveAndAreNeverLost) {
+    QList<LibraryGame> games;
+    for (int i = 0; i < 40; ++i)
+        games.append(
+            game(i % 4 ? QStringLiteral("Ding") : QStringLiteral("magnus"), QStringLiteral("Hikaru")));
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds saveDelay;
+        std::chrono::milliseconds markWaitLimit;
+    };
+    for (const Case& each :
+         {Case{"a save that ends", std::chrono::milliseconds(50), std::chrono::hours(1)},
+          Case{"a save that never ends", std::chrono::hours(1), std::chrono::milliseconds(50)}}) {
+        SCOPED_TRACE(each.name);
+        library.setSaveDelay(each.saveDelay);
+        library.setGames(games);
+        library.scheduleSave();
+        ASSERT_TRUE(library.hasPendingChanges());
+        const qint64 before = library.revision();
+        RepertoireIngestion::Sources slow = sources();
+        slow.markWaitLimit = each.markWaitLimit;
+        RepertoireIngestion* ingestion = RepertoireIngestion::join(owner, study, slow);
+        QSignalSpy finished(ingestion, &RepertoireIngestion::finished);
+        ASSERT_TRUE(finished.wait(20000));
+        for (const LibraryGame& each : games)
+            EXPECT_EQ(matchedAt(each.id()), ingestedAt);
+        EXPECT_EQ(library.revision(), before + 1) << "one change for all the marks";
+    }
+}
+
 } // namespace
 } // namespace corvane

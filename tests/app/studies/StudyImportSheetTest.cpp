@@ -22,9 +22,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <QToolButton>
+#include <array>
 #include <cerrno>
 
 #include <gtest/gtest.h>
@@ -89,6 +92,22 @@ class StudyImportSheetTest : public testing::Test {
     void shoot(StudyImportSheet* sheet, const QString& name) {
         QApplication::processEvents();
         EXPECT_TRUE(sheet->grab().save(shots + "/study-import-" + name + ".png"));
+    }
+    static QScrollArea* chapterList(StudyImportSheet* sheet) {
+        return sheet->findChild<QScrollArea*>("corvane.studyImport.chapters");
+    }
+    // Every row inside the list's viewport, the list above the footer, the footer inside the sheet.
+    static bool showsAllChapters(StudyImportSheet* sheet) {
+        QScrollArea* list = chapterList(sheet);
+        for (const StudyImportSheet::ChapterRow& row : sheet->chapterRows()) {
+            const QRect shown(row.row->mapTo(list->viewport(), QPoint()), row.row->size());
+            if (!list->viewport()->rect().contains(shown))
+                return false;
+        }
+        const QWidget* footer = sheet->footerButtons().front()->parentWidget();
+        const QRect footerArea(footer->mapTo(sheet, QPoint()), footer->size());
+        return list->mapTo(sheet, QPoint(0, list->height())).y() <= footerArea.top() &&
+               QRect(QPoint(), sheet->size()).contains(footerArea);
     }
     std::optional<StudyEntry> entryTitled(const QString& title) {
         for (const StudyEntry& entry : state.studiesStore().entries())
@@ -157,6 +176,7 @@ TEST_F(StudyImportSheetTest, ALichessStudyFromAddressToImportedStudies) {
     EXPECT_FALSE(first.picker->isEnabled());
     EXPECT_EQ(StudyImportSheet::segmentOf(first), 2);
     EXPECT_EQ(sheet->selectAllButton()->text(), "Tout sélectionner");
+    EXPECT_TRUE(test::waitUntil([&] { return showsAllChapters(sheet); }));
     shoot(sheet, "chapters");
     first.check->click();
     EXPECT_TRUE(first.picker->isEnabled());
@@ -210,6 +230,52 @@ TEST_F(StudyImportSheetTest, AFileOpensOnItsChaptersAndOneChosenChapterGetsNoFol
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     EXPECT_FALSE(sheet->selectAllButton()->isVisible());
     EXPECT_FALSE(sheet->findChild<QLabel*>("corvane.studyImport.folderNotice")->isVisible());
+}
+
+// The sheet grows to its chapter list, up to 300 points, then the list scrolls; whether the
+// list arrives while the sheet is shown (a download) or with it (a file).
+TEST_F(StudyImportSheetTest, TheChapterListShowsItsRowsUpToItsLimit) {
+    const auto studyOf = [](int chapters) {
+        Preview preview{QUuid::createUuid(), QStringLiteral("Étude de %1").arg(chapters), {}};
+        for (int i = 0; i < chapters; ++i)
+            preview.chapters << chapter(QStringLiteral("Chapitre %1").arg(i + 1), "1. e4 e5 *");
+        return preview;
+    };
+    const std::array<int, 4> counts{3, 1, 5, 12};
+    for (int n : counts)
+        studies.insert(QStringLiteral("study%1").arg(n, 3, 10, QLatin1Char('0')), studyOf(n));
+    state.ui().setShowImportLichessStudy(true);
+    StudyImportSheet* sheet = root->lichessImportSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    for (int n : counts) {
+        SCOPED_TRACE(n);
+        sheet->model().setInput(QStringLiteral("study%1").arg(n, 3, 10, QLatin1Char('0')));
+        QTest::mouseClick(footer(sheet, "Charger l'étude"), Qt::LeftButton);
+        ASSERT_EQ(sheet->model().phase(), Phase::preview);
+        ASSERT_EQ(int(sheet->chapterRows().size()), n);
+        QScrollArea* list = chapterList(sheet);
+        // A later change of the rows keeps the height.
+        sheet->chapterRows().back().check->click();
+        if (n < 12) {
+            EXPECT_TRUE(test::waitUntil([&] { return showsAllChapters(sheet); }));
+            EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+        } else {
+            EXPECT_TRUE(test::waitUntil([&] { return list->height() == 300; })) << list->height();
+            EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the rest scrolls";
+        }
+        if (n >= 5)
+            shoot(sheet, QStringLiteral("chapters-%1").arg(n));
+        QTest::mouseClick(footer(sheet, "Retour"), Qt::LeftButton);
+        ASSERT_EQ(sheet->model().phase(), Phase::input);
+    }
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+
+    state.ui().setStudyFileImportPreview(studyOf(5));
+    ASSERT_TRUE(test::waitUntil([&] { return root->fileImportSheet(); }));
+    sheet = root->fileImportSheet();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_TRUE(test::waitUntil([&] { return showsAllChapters(sheet); }));
 }
 
 TEST_F(StudyImportSheetTest, OneSheetAtATimeOverTheWindowInFront) {

@@ -374,6 +374,13 @@ TEST_F(LibraryGameOperationsTest, TagsSaveOnlyOnChangeAndMatchingDateAlways) {
     EXPECT_EQ(library.game(a.id())->lastMatchedAt, utc(2025, 1, 1));
     library.setLastMatchedAt(QUuid::createUuid(), utc(2025, 1, 1));
     EXPECT_EQ(library.revision(), 5);
+    // A list: one change for its games of the library, none without any.
+    library.setLastMatchedAt(QList<QUuid>{a.id(), QUuid::createUuid(), b.id()}, utc(2025, 2, 1));
+    EXPECT_EQ(library.revision(), 6);
+    EXPECT_EQ(library.game(a.id())->lastMatchedAt, utc(2025, 2, 1));
+    EXPECT_EQ(library.game(b.id())->lastMatchedAt, utc(2025, 2, 1));
+    library.setLastMatchedAt(QList<QUuid>{QUuid::createUuid()}, utc(2025, 2, 1));
+    EXPECT_EQ(library.revision(), 6);
 }
 
 } // namespace

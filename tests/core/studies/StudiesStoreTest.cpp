@@ -229,6 +229,35 @@ TEST_F(StudiesStoreTest, ReloadListsVisiblePGNFilesByTitle) {
     EXPECT_EQ(entry(store, "c.pgn")->title, "Gamma");
 }
 
+// A reload reads again only the files whose date or size moved since the last listing; a
+// file changed within a step of the clock keeps its date, so only older files are trusted.
+TEST_F(StudiesStoreTest, AReloadTakesEveryChangedHeader) {
+    const QDateTime yesterday = QDateTime::currentDateTimeUtc().addDays(-1);
+    const auto setDate = [this](const QString& name, const QDateTime& date) {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime));
+    };
+    writeStudy("ancien.pgn", "Avant");
+    setDate("ancien.pgn", yesterday);
+    writeStudy("frais.pgn", "Avant");
+    StudiesStore store(folder, false);
+    store.reload();
+    const QDateTime fresh = QFileInfo(path("frais.pgn")).lastModified();
+    struct Case {
+        const char* name;
+        QDateTime date; // the changed file's date
+    };
+    // The same size each time: only the date can tell.
+    for (const Case& c : {Case{"ancien.pgn", yesterday.addSecs(60)}, Case{"frais.pgn", fresh}}) {
+        SCOPED_TRACE(c.name);
+        writeStudy(c.name, "Après");
+        setDate(c.name, c.date);
+        store.reload();
+        EXPECT_EQ(entry(store, c.name)->title, "Après");
+    }
+}
+
 TEST_F(StudiesStoreTest, OrganisationOperations) {
     for (const char* name : {"A.pgn", "B.pgn", "C.pgn"})
         writeStudy(name, QString(name).left(1));

@@ -2,6 +2,7 @@
 
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
+#include "app/look/PaletteFill.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
 #include "app/widgets/BrowserDivider.h"
@@ -73,7 +74,9 @@ BrowserShellView::BrowserShellView(Fields fields, const ViewBuilder& hubButton, 
     mainLayout_ = new QHBoxLayout(mainRow_);
     mainLayout_->setContentsMargins(0, 0, 0, 0);
     mainLayout_->setSpacing(0);
-    contentArea_ = new QWidget(mainRow_);
+    // Painted, so its inset beside the sidebar is the window's ground whatever
+    // the shell is placed on.
+    contentArea_ = new PaletteFill(Palette::background, mainRow_);
     contentArea_->setObjectName(QStringLiteral("corvane.browserShell.content"));
     contentArea_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto* contentLayout = new QVBoxLayout(contentArea_);
