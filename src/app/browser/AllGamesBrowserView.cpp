@@ -101,16 +101,24 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
 
 void AllGamesBrowserView::setSelectedIDs(QSet<QString> ids) {
     const bool changed = selectedIDs_ != ids;
-    // The bar's actions are built for the rows selected: other rows of the same count need a new bar.
-    const bool otherRows = changed && ids.size() == selectedIDs_.size() && !ids.isEmpty();
     selectedIDs_ = std::move(ids);
     if (gamesTable_)
         gamesTable_->setSelectedIDs(selectedIDs_);
-    setSelectedCount(selectedIDs_.size());
-    if (otherRows)
-        setActions([this] { return batchActions(); });
+    if (changed)
+        refreshSelectionBar();
     if (changed)
         emit selectedIDsChanged();
+}
+
+void AllGamesBrowserView::refreshSelectionBar() {
+    // The count and the bar come from the same resolution as the actions.
+    const qint64 count = selectedIDs_.isEmpty() ? 0 : selectedItems().size();
+    if (count != shownSelectedCount_) {
+        shownSelectedCount_ = count;
+        setSelectedCount(count);
+    } else if (count > 0) {
+        setActions([this] { return batchActions(); });
+    }
 }
 
 void AllGamesBrowserView::clearSelection() {

@@ -51,14 +51,34 @@ QSet<QString> librarySourceKeys(const QList<LibraryGame>& games) {
     return keys;
 }
 
+namespace {
+
+UnifiedGameList mergedItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games,
+                            qint64 libraryRevision, BrowserPlace::Kind kind) {
+    using Kind = BrowserPlace::Kind;
+    const QSet<QString> importedKeys = vm.showOnlyNonImported() ? librarySourceKeys(games) : QSet<QString>();
+    const bool includeOnline = kind == Kind::smartFolder || kind == Kind::all || kind == Kind::online;
+    return vm.unifiedItems(games, libraryRevision, importedKeys, kind != Kind::online, includeOnline);
+}
+
+} // namespace
+
+UnifiedGameList placeCorpus(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games,
+                            qint64 libraryRevision, const PlaceFilter& filter) {
+    UnifiedGameList merged = mergedItems(vm, games, libraryRevision, filter.place.kind());
+    if (filter.place.kind() != BrowserPlace::Kind::position)
+        return merged;
+    return merged.filtered([&](const UnifiedGameList::RowRef& row) {
+        return row.library && filter.positionResult &&
+               filter.positionResult->targets.contains(row.library->id());
+    });
+}
+
 UnifiedGameList placeItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games,
                            qint64 libraryRevision, const PlaceFilter& filter) {
     using Kind = BrowserPlace::Kind;
     const Kind kind = filter.place.kind();
-    const QSet<QString> importedKeys = vm.showOnlyNonImported() ? librarySourceKeys(games) : QSet<QString>();
-    const bool includeOnline = kind == Kind::smartFolder || kind == Kind::all || kind == Kind::online;
-    UnifiedGameList merged =
-        vm.unifiedItems(games, libraryRevision, importedKeys, kind != Kind::online, includeOnline);
+    UnifiedGameList merged = mergedItems(vm, games, libraryRevision, kind);
 
     const SmartFolderCriteria* view =
         kind == Kind::smartFolder && filter.smartFolder ? &filter.smartFolder->criteria : nullptr;

@@ -73,6 +73,12 @@ LibraryQuery::MatchSubject matchSubjectOf(const UnifiedGameList::RowRef& row, bo
 // The source keys of the library's games: what "not imported" compares with.
 QSet<QString> librarySourceKeys(const QList<LibraryGame>& games);
 
+// What the place draws from: the merged list under the toolbar's filters and
+// search, not narrowed to a folder, tag or saved view; a position search keeps
+// its matches. Selections are resolved against it, so that a selected game
+// moved out of the place is still acted on.
+UnifiedGameList placeCorpus(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games,
+                            qint64 libraryRevision, const PlaceFilter& filter);
 // The place's rows, in the merged list's order.
 UnifiedGameList placeItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games,
                            qint64 libraryRevision, const PlaceFilter& filter);
