@@ -9,6 +9,7 @@
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/studies/TagsStore.h"
+#include "core/util/CountText.h"
 #include "core/util/JsonCoding.h"
 
 #include <QAction>
@@ -190,8 +191,8 @@ void AllGamesBrowserView::addToMyGames(const QList<UnifiedGameItem>& items,
     if (!toasts)
         return;
     if (added > 0)
-        toasts->show(QStringLiteral("%1 parties ajoutées à %2").arg(added).arg(place), Toast::Level::success,
-                     QStringLiteral("checkmark.circle.fill"), successSeconds);
+        toasts->show(countText(added, u"partie ajoutée", u"parties ajoutées") + QStringLiteral(" à ") + place,
+                     Toast::Level::success, QStringLiteral("checkmark.circle.fill"), successSeconds);
     else
         toasts->show(QStringLiteral("Ces parties sont déjà dans %1").arg(place), Toast::Level::info,
                      QStringLiteral("info.circle.fill"), successSeconds);
@@ -309,9 +310,10 @@ void AllGamesBrowserView::enqueueAnalysis(const QList<UnifiedGameItem>& items, b
     if (BatchAnalysisQueue* queue = appState_.services().batchQueue)
         queue->enqueueAll(documents, force);
     if (toasts)
-        toasts->show((force ? QStringLiteral("%1 parties en ré-analyse forcée")
-                            : QStringLiteral("%1 parties ajoutées à la file d'analyse"))
-                         .arg(documents.size()),
+        toasts->show(force ? countText(qint64(documents.size()), u"partie en ré-analyse forcée",
+                                       u"parties en ré-analyse forcée")
+                           : countText(qint64(documents.size()), u"partie ajoutée à la file d'analyse",
+                                       u"parties ajoutées à la file d'analyse"),
                      Toast::Level::success, QStringLiteral("checkmark.circle.fill"), successSeconds);
     clearSelection();
 }

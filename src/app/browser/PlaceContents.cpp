@@ -1,4 +1,5 @@
 #include "app/browser/PlaceContents.h"
+#include "core/util/CountText.h"
 
 #include "core/library/LibraryQuery.h"
 
@@ -147,10 +148,10 @@ DisplayedItems displayedItems(AllGamesBrowserViewModel& vm, const QList<LibraryG
 }
 
 QString footerCountText(qsizetype shown, qsizetype total) {
-    // The same words for every count, one game included.
     if (shown < total)
-        return QStringLiteral("%1 parties affichées sur %2").arg(shown).arg(total);
-    return QStringLiteral("%1 parties").arg(total);
+        return countText(shown, u"partie affichée", u"parties affichées") + QStringLiteral(" sur ") +
+               groupedNumber(total);
+    return countText(total, u"partie", u"parties");
 }
 
 QList<StudyMatch> studyMatches(const QList<StudyPositionIndex::StudyHit>& hits,

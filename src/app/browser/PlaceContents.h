@@ -91,7 +91,7 @@ struct DisplayedItems {
 DisplayedItems displayedItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games,
                               qint64 libraryRevision, const PlaceFilter& filter);
 
-// "500 parties affichées sur 1200", else "1200 parties".
+// "500 parties affichées sur 1 200", else "1 200 parties"; "1 partie".
 QString footerCountText(qsizetype shown, qsizetype total);
 // The position banner's title: "37 parties", then " · 2 études" when a study holds it.
 QString positionSearchTitle(qsizetype games, qsizetype studies);

@@ -224,7 +224,7 @@ TEST_F(GamesBatchActionsTest, AddingOnlineGamesToTheLibrary) {
     EXPECT_EQ(titles, (QStringList{"📁 Racine (sans dossier)", "—", "§Dans un dossier", "Tactique"}));
     view->addToMyGames({UnifiedGameItem::online(onlineGame("l2", OnlinePlatform::lichess), "cyr")},
                        tactics.id());
-    EXPECT_EQ(toast(), "1 parties ajoutées à Tactique");
+    EXPECT_EQ(toast(), "1 partie ajoutée à Tactique");
     EXPECT_EQ(library.games().last().folderID, tactics.id());
 }
 
