@@ -175,7 +175,8 @@ inline constexpr int progressMinimumFill = 4;
 bool isUserWhite(const GameTableRowInput& input);
 bool isUserBlack(const GameTableRowInput& input);
 QString openingText(const DisplayableGame& game, const ECODatabase* eco);
-// "—" without a date; "d MMM HH:mm" in the current locale and time zone.
+// "—" without a date; "d MMM HH:mm" in the current locale and time zone,
+// "d MMM" without a time of day, "d MMM yyyy" in another year than this one.
 QString dateText(const std::optional<QDateTime>& date);
 // Halves away from zero; out-of-range values are clamped to 0…100 first.
 qint64 wholeAccuracy(double accuracy);
