@@ -440,11 +440,12 @@ struct Painter {
     }
 
     // Draws the text from x, cut with an ellipsis at `limit`; returns the width used.
-    int textAt(const RowText& t, int x, int limit, Qt::Alignment align = Qt::AlignLeft, int width = -1) {
+    int textAt(const RowText& t, int x, int limit, Qt::Alignment align = Qt::AlignLeft, int width = -1,
+               std::optional<QColor> colour = std::nullopt) {
         if (t.text.isEmpty())
             return 0;
         p.setFont(t.font);
-        QColor c = t.color.resolve(scheme);
+        QColor c = colour.value_or(t.color.resolve(scheme));
         c.setAlphaF(float(c.alphaF() * t.opacity));
         p.setPen(c);
         const int room = std::max(0, limit - x);
@@ -469,7 +470,8 @@ struct Painter {
 } // namespace
 
 void paint(QPainter& painter, RowPaintCache& cache, const QRect& rect, const GameTableRowPresentation& row,
-           ColorScheme scheme, bool showTimeControl, bool showMoveCount, bool compactDensity) {
+           ColorScheme scheme, bool showTimeControl, bool showMoveCount, bool compactDensity,
+           std::optional<QColor> selectedText) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(painter.opacity() * row.opacity);
@@ -490,7 +492,10 @@ void paint(QPainter& painter, RowPaintCache& cache, const QRect& rect, const Gam
             pt.dot(pl.dot, x, 8);
             const int ratingWidth = pl.rating ? pt.textWidth(*pl.rating) + 6 : 0;
             int cx = x + 8 + 6;
-            cx += pt.textAt(pl.name, cx, end - ratingWidth);
+            // The user's own name keeps its accent; the others, a loser's grey
+            // included, take the selection's text colour to stay readable on it.
+            cx += pt.textAt(pl.name, cx, end - ratingWidth, Qt::AlignLeft, -1,
+                            pl.isUser ? std::nullopt : selectedText);
             if (pl.rating)
                 pt.textAt(*pl.rating, cx + 6, end);
             break;

@@ -188,8 +188,10 @@ int height(bool compactDensity);
 
 // Paints one row into `rect` (its full width and height) with the colours of `scheme`, its
 // texts and dots drawn through `cache`.
+// `selectedText`, on a selected row: the colour the players' names take on the selection.
 void paint(QPainter& painter, RowPaintCache& cache, const QRect& rect, const GameTableRowPresentation& row,
-           ColorScheme scheme, bool showTimeControl, bool showMoveCount, bool compactDensity);
+           ColorScheme scheme, bool showTimeControl, bool showMoveCount, bool compactDensity,
+           std::optional<QColor> selectedText = std::nullopt);
 
 // The help text under a point of a painted row (tags, accuracies, special counts), or nothing.
 QString tooltipAt(const GameTableRowPresentation& row, const QPoint& point, const QRect& rect,
