@@ -92,6 +92,7 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
     if (TagsStore* tags = services.tags)
         connect(tags, &TagsStore::tagsChanged, this, &AllGamesBrowserView::refreshSavedViewBar);
     connect(&appState.gameLibrary(), &GameLibrary::smartFoldersChanged, this, [this] {
+        refreshTitle();
         refreshSavedViewBar();
         refreshCounts();
     });
@@ -108,6 +109,16 @@ void AllGamesBrowserView::setSelectedIDs(QSet<QString> ids) {
         refreshSelectionBar();
     if (changed)
         emit selectedIDsChanged();
+}
+
+void AllGamesBrowserView::refreshTitle() {
+    // A saved view is named in the header, as the sidebar names it.
+    std::optional<SmartFolder> view;
+    if (place_.kind() == BrowserPlace::Kind::smartFolder)
+        view = appState_.gameLibrary().smartFolderWithID(place_.id());
+    const QString title = view ? view->name : QStringLiteral("Toutes les parties");
+    if (titleLabel() && titleLabel()->text() != title)
+        setTitle(title);
 }
 
 void AllGamesBrowserView::refreshSelectionBar() {
@@ -138,6 +149,7 @@ void AllGamesBrowserView::setPlace(const BrowserPlace& place) {
     place_ = place;
     if (BrowserSidebarView* shown = sidebar(); shown && !(shown->place() == place))
         shown->setPlace(place);
+    refreshTitle();
     refreshSavedViewBar();
     refreshCounts();
     if (changed)

@@ -278,6 +278,8 @@ class AllGamesBrowserView : public BrowserShellView {
   private:
     // Rebuilds the selection's count and bar from the games it resolves to now.
     void refreshSelectionBar();
+    // The header's title: the saved view shown, else "Toutes les parties".
+    void refreshTitle();
     void presentSmartFolderEditor();
     void presentTagEditor();
     friend class AllGamesBrowserScreenPort;
