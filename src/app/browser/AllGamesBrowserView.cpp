@@ -9,6 +9,7 @@
 #include "app/browser/frame/BrowserSidebarView.h"
 #include "app/hub/HubButton.h"
 #include "app/look/AppTooltip.h"
+#include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
@@ -213,6 +214,7 @@ void AllGamesBrowserView::showAddAccountPopover(QWidget* anchor) {
         this);
     *self = popover;
     popover->setAttribute(Qt::WA_DeleteOnClose);
+    takeColorScheme(popover, colorSchemeOf(this));
     if (anchor) {
         placePopupUnder(popover, anchor);
     } else {
