@@ -9,6 +9,7 @@
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/studies/TagsStore.h"
+#include "core/util/CountText.h"
 #include "core/util/JsonCoding.h"
 
 #include <QAction>
@@ -70,40 +71,46 @@ QWidget* AllGamesBrowserView::batchActions() {
         return made;
     };
 
+    // Every action reads the selection when it runs: a copy taken when the bar
+    // was built may name games since deleted, moved or added to the library.
     QPushButton* open = button(QStringLiteral("corvane.batchActions.open"), QStringLiteral("Ouvrir"));
     open->setEnabled(items.size() == 1);
-    connect(open, &QPushButton::clicked, this, [this, items] {
-        if (items.size() == 1)
-            openItem(items.first());
+    connect(open, &QPushButton::clicked, this, [this] {
+        if (const QList<UnifiedGameItem> now = selectedItems(); now.size() == 1)
+            openItem(now.first());
     });
     if (hasOnline(items)) {
-        QList<UnifiedGameItem> online;
-        for (const UnifiedGameItem& item : items)
-            if (!item.isLocal())
-                online.push_back(item);
         menuButton(QStringLiteral("corvane.batchActions.addToMyGames"),
-                   QStringLiteral("Ajouter à Mes parties"),
-                   [this, online](QMenu& menu) { addToMyGamesMenu(online, menu); });
+                   QStringLiteral("Ajouter à Mes parties"), [this](QMenu& menu) {
+                       QList<UnifiedGameItem> online;
+                       for (const UnifiedGameItem& item : selectedItems())
+                           if (!item.isLocal())
+                               online.push_back(item);
+                       addToMyGamesMenu(online, menu);
+                   });
     }
     QPushButton* pdf =
         button(QStringLiteral("corvane.batchActions.exportPDF"), QStringLiteral("Exporter PDF combiné"));
     pdf->setEnabled(CombinedPDFReport::isAvailable(appState_.services()));
-    connect(pdf, &QPushButton::clicked, this, [this, items] { exportCombinedPDF(items); });
+    connect(pdf, &QPushButton::clicked, this, [this] { exportCombinedPDF(selectedItems()); });
     const QList<LibraryGame> games = libraryGamesOf(items);
     if (!games.isEmpty()) {
         QPushButton* pgn =
             button(QStringLiteral("corvane.batchActions.exportPGN"), QStringLiteral("Exporter PGN…"));
-        connect(pgn, &QPushButton::clicked, this, [this, games] { appState_.exportGames(games); });
+        connect(pgn, &QPushButton::clicked, this, [this] {
+            if (const QList<LibraryGame> now = libraryGamesOf(selectedItems()); !now.isEmpty())
+                appState_.exportGames(now);
+        });
         QPushButton* pack =
             button(QStringLiteral("corvane.batchActions.pack"), QStringLiteral("Créer un paquet…"));
         connect(pack, &QPushButton::clicked, this,
                 [this, games] { requestPackExport(appState_, {}, {}, games, QString()); });
         menuButton(QStringLiteral("corvane.batchActions.tags"), QStringLiteral("Tags"),
-                   [this, items](QMenu& menu) { tagsMenu(items, menu); });
+                   [this](QMenu& menu) { tagsMenu(selectedItems(), menu); });
         QPushButton* remove =
             button(QStringLiteral("corvane.batchActions.delete"), QStringLiteral("Supprimer"));
         setTextColor(remove, Palette::danger.resolve(this));
-        connect(remove, &QPushButton::clicked, this, [this, items] { deleteItems(items); });
+        connect(remove, &QPushButton::clicked, this, [this] { deleteItems(selectedItems()); });
     }
     return bar;
 }
@@ -185,8 +192,8 @@ void AllGamesBrowserView::addToMyGames(const QList<UnifiedGameItem>& items,
     if (!toasts)
         return;
     if (added > 0)
-        toasts->show(QStringLiteral("%1 parties ajoutées à %2").arg(added).arg(place), Toast::Level::success,
-                     QStringLiteral("checkmark.circle.fill"), successSeconds);
+        toasts->show(countText(added, u"partie ajoutée", u"parties ajoutées") + QStringLiteral(" à ") + place,
+                     Toast::Level::success, QStringLiteral("checkmark.circle.fill"), successSeconds);
     else
         toasts->show(QStringLiteral("Ces parties sont déjà dans %1").arg(place), Toast::Level::info,
                      QStringLiteral("info.circle.fill"), successSeconds);
@@ -304,9 +311,10 @@ void AllGamesBrowserView::enqueueAnalysis(const QList<UnifiedGameItem>& items, b
     if (BatchAnalysisQueue* queue = appState_.services().batchQueue)
         queue->enqueueAll(documents, force);
     if (toasts)
-        toasts->show((force ? QStringLiteral("%1 parties en ré-analyse forcée")
-                            : QStringLiteral("%1 parties ajoutées à la file d'analyse"))
-                         .arg(documents.size()),
+        toasts->show(force ? countText(qint64(documents.size()), u"partie en ré-analyse forcée",
+                                       u"parties en ré-analyse forcée")
+                           : countText(qint64(documents.size()), u"partie ajoutée à la file d'analyse",
+                                       u"parties ajoutées à la file d'analyse"),
                      Toast::Level::success, QStringLiteral("checkmark.circle.fill"), successSeconds);
     clearSelection();
 }

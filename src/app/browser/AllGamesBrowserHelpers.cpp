@@ -113,6 +113,9 @@ DisplayedItems AllGamesBrowserView::displayedItems() {
 }
 
 void AllGamesBrowserView::refreshCounts() {
+    // Added, moved, tagged or deleted games change what the selection offers.
+    if (!selectedIDs_.isEmpty())
+        refreshSelectionBar();
     if (!tableFooter_)
         return;
     const DisplayedItems shown = displayedItems();

@@ -180,8 +180,11 @@ QList<UnifiedGameItem> AllGamesBrowserView::selectedItems() {
     QList<UnifiedGameItem> items;
     if (selectedIDs_.isEmpty())
         return items;
-    // Ids of rows no longer in the place are left out.
-    for (const UnifiedGameItem& item : displayedItems().items)
+    // Resolved against the corpus, not the rows shown: a game moved out of the
+    // place stays selected; ids of games gone are left out.
+    const GameLibrary& library = appState_.gameLibrary();
+    for (const UnifiedGameItem& item :
+         placeCorpus(vm_, library.games(), library.contentRevision(), placeFilter()))
         if (selectedIDs_.contains(item.id()))
             items.push_back(item);
     return items;

@@ -9,6 +9,7 @@
 #include "app/browser/frame/BrowserSidebarView.h"
 #include "app/hub/HubButton.h"
 #include "app/look/AppTooltip.h"
+#include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
@@ -92,6 +93,7 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
     if (TagsStore* tags = services.tags)
         connect(tags, &TagsStore::tagsChanged, this, &AllGamesBrowserView::refreshSavedViewBar);
     connect(&appState.gameLibrary(), &GameLibrary::smartFoldersChanged, this, [this] {
+        refreshTitle();
         refreshSavedViewBar();
         refreshCounts();
     });
@@ -101,16 +103,34 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
 
 void AllGamesBrowserView::setSelectedIDs(QSet<QString> ids) {
     const bool changed = selectedIDs_ != ids;
-    // The bar's actions are built for the rows selected: other rows of the same count need a new bar.
-    const bool otherRows = changed && ids.size() == selectedIDs_.size() && !ids.isEmpty();
     selectedIDs_ = std::move(ids);
     if (gamesTable_)
         gamesTable_->setSelectedIDs(selectedIDs_);
-    setSelectedCount(selectedIDs_.size());
-    if (otherRows)
-        setActions([this] { return batchActions(); });
+    if (changed)
+        refreshSelectionBar();
     if (changed)
         emit selectedIDsChanged();
+}
+
+void AllGamesBrowserView::refreshTitle() {
+    // A saved view is named in the header, as the sidebar names it.
+    std::optional<SmartFolder> view;
+    if (place_.kind() == BrowserPlace::Kind::smartFolder)
+        view = appState_.gameLibrary().smartFolderWithID(place_.id());
+    const QString title = view ? view->name : QStringLiteral("Toutes les parties");
+    if (titleLabel() && titleLabel()->text() != title)
+        setTitle(title);
+}
+
+void AllGamesBrowserView::refreshSelectionBar() {
+    // The count and the bar come from the same resolution as the actions.
+    const qint64 count = selectedIDs_.isEmpty() ? 0 : selectedItems().size();
+    if (count != shownSelectedCount_) {
+        shownSelectedCount_ = count;
+        setSelectedCount(count);
+    } else if (count > 0) {
+        setActions([this] { return batchActions(); });
+    }
 }
 
 void AllGamesBrowserView::clearSelection() {
@@ -130,6 +150,7 @@ void AllGamesBrowserView::setPlace(const BrowserPlace& place) {
     place_ = place;
     if (BrowserSidebarView* shown = sidebar(); shown && !(shown->place() == place))
         shown->setPlace(place);
+    refreshTitle();
     refreshSavedViewBar();
     refreshCounts();
     if (changed)
@@ -193,6 +214,7 @@ void AllGamesBrowserView::showAddAccountPopover(QWidget* anchor) {
         this);
     *self = popover;
     popover->setAttribute(Qt::WA_DeleteOnClose);
+    takeColorScheme(popover, colorSchemeOf(this));
     if (anchor) {
         placePopupUnder(popover, anchor);
     } else {

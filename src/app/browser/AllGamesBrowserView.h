@@ -114,7 +114,7 @@ class AllGamesBrowserView : public BrowserShellView {
     void confirmDeleteTag(const QUuid& id);
     const std::optional<TagEditing>& tagEditing() const { return tagEditing_; }
 
-    // The selected rows among the place's games, in display order.
+    // The selected games among those the place draws from, in display order.
     QList<UnifiedGameItem> selectedItems();
     // Queues the games for analysis and empties the selection.
     void enqueueAnalysis(const QList<UnifiedGameItem>& items, bool force);
@@ -281,6 +281,10 @@ class AllGamesBrowserView : public BrowserShellView {
     void hideEvent(QHideEvent* event) override;
 
   private:
+    // Rebuilds the selection's count and bar from the games it resolves to now.
+    void refreshSelectionBar();
+    // The header's title: the saved view shown, else "Toutes les parties".
+    void refreshTitle();
     void presentSmartFolderEditor();
     void presentTagEditor();
     friend class AllGamesBrowserScreenPort;
@@ -294,6 +298,8 @@ class AllGamesBrowserView : public BrowserShellView {
     QPointer<AddAccountPopover> addAccountPopover_;
     QPointer<SaveViewPopover> saveViewPopover_;
     QSet<QString> selectedIDs_;
+    // The count the shell's bar shows: the selected games the place still resolves.
+    qint64 shownSelectedCount_ = 0;
     bool sidebarVisible_ = true;
     BrowserPlace place_ = BrowserPlace::all();
     AllGamesBrowserViewModel vm_;

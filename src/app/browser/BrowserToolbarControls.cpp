@@ -67,11 +67,19 @@ QIcon tintedSymbol(const QString& symbol, const QWidget* widget) {
 void placePopupUnder(QWidget* popup, QWidget* anchor) {
     popup->adjustSize();
     QPoint corner = anchor->mapToGlobal(QPoint(anchor->width() - popup->width(), anchor->height() + 4));
-    if (const QScreen* screen = anchor->screen()) {
-        const QRect room = screen->availableGeometry();
-        corner.setX(
-            std::clamp(corner.x(), room.left(), std::max(room.left(), room.right() - popup->width())));
+    // Kept inside the window it opens from, and on its screen: above the
+    // anchor when there is no room below it.
+    const QWidget* window = anchor->window();
+    QRect room(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (const QScreen* screen = anchor->screen())
+        if (const QRect onScreen = room.intersected(screen->availableGeometry()); !onScreen.isEmpty())
+            room = onScreen;
+    if (corner.y() + popup->height() > room.bottom() + 1) {
+        const int above = anchor->mapToGlobal(QPoint(0, 0)).y() - popup->height() - 4;
+        corner.setY(above >= room.top() ? above : std::max(room.top(), room.bottom() + 1 - popup->height()));
     }
+    corner.setX(
+        std::clamp(corner.x(), room.left(), std::max(room.left(), room.right() + 1 - popup->width())));
     popup->move(corner);
 }
 

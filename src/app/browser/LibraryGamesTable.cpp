@@ -1,4 +1,5 @@
 #include "app/browser/LibraryGamesTable.h"
+#include "core/util/CountText.h"
 
 #include "app/browser/GamesBrowserBars.h"
 #include "app/look/Palette.h"
@@ -133,7 +134,7 @@ void LibraryGamesTable::refresh() {
     view_->table()->setContents(std::move(contents));
     if (footer_) {
         const qsizetype count = rows_.size();
-        footer_->setText(count == 1 ? QStringLiteral("1 partie") : QStringLiteral("%1 parties").arg(count));
+        footer_->setText(countText(count, u"partie", u"parties"));
     }
 }
 

@@ -46,6 +46,8 @@ struct AllGamesBrowserViewModel::OnlineLoad {
     int downloads = 0;
     int failures = 0;
     std::optional<QString> firstError;
+    // A download failed for lack of a path to its service.
+    bool unreachable = false;
 };
 
 OnlineSources::Fetch OnlineSources::fetchFrom(OnlineGameImporter& importer) {
@@ -137,6 +139,8 @@ void AllGamesBrowserViewModel::fetchOnlineMonth(const std::shared_ptr<OnlineLoad
                            if (!self || !self->isCurrent(*load))
                                return;
                            if (answer.error) {
+                               if (answer.error->isUnreachable())
+                                   load->unreachable = true;
                                self->onlineAnswer(load, {}, answer.error->description());
                                return;
                            }
@@ -199,8 +203,13 @@ void AllGamesBrowserViewModel::finishOnlineLoad(const OnlineLoad& load) {
     if (load.paging && onlineGames_.size() == load.baseline && load.monthsAnswered >= maxMonthsPerPage)
         setReachedEndOfOnlineHistory(true);
     if (load.firstError) {
+        // Without a network the place says so, as the offline toolbar does.
         const QString message =
-            QStringLiteral("Impossible de charger les parties en ligne : ") + *load.firstError;
+            load.unreachable && load.failures == load.downloads
+                ? QStringLiteral(
+                      "Pas de connexion réseau — les parties locales restent accessibles, les comptes "
+                      "en ligne sont en pause")
+                : QStringLiteral("Impossible de charger les parties en ligne : ") + *load.firstError;
         setErrorMessage(message);
         if (sources_.journal) {
             DiagnosticJournal::Metrics metrics;

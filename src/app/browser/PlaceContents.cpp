@@ -1,4 +1,5 @@
 #include "app/browser/PlaceContents.h"
+#include "core/util/CountText.h"
 
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/library/LibraryQuery.h"
@@ -53,14 +54,34 @@ QSet<QString> librarySourceKeys(const QList<LibraryGame>& games) {
     return keys;
 }
 
+namespace {
+
+UnifiedGameList mergedItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games,
+                            qint64 libraryRevision, BrowserPlace::Kind kind) {
+    using Kind = BrowserPlace::Kind;
+    const QSet<QString> importedKeys = vm.showOnlyNonImported() ? librarySourceKeys(games) : QSet<QString>();
+    const bool includeOnline = kind == Kind::smartFolder || kind == Kind::all || kind == Kind::online;
+    return vm.unifiedItems(games, libraryRevision, importedKeys, kind != Kind::online, includeOnline);
+}
+
+} // namespace
+
+UnifiedGameList placeCorpus(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games,
+                            qint64 libraryRevision, const PlaceFilter& filter) {
+    UnifiedGameList merged = mergedItems(vm, games, libraryRevision, filter.place.kind());
+    if (filter.place.kind() != BrowserPlace::Kind::position)
+        return merged;
+    return merged.filtered([&](const UnifiedGameList::RowRef& row) {
+        return row.library && filter.positionResult &&
+               filter.positionResult->targets.contains(row.library->id());
+    });
+}
+
 UnifiedGameList placeItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games,
                            qint64 libraryRevision, const PlaceFilter& filter) {
     using Kind = BrowserPlace::Kind;
     const Kind kind = filter.place.kind();
-    const QSet<QString> importedKeys = vm.showOnlyNonImported() ? librarySourceKeys(games) : QSet<QString>();
-    const bool includeOnline = kind == Kind::smartFolder || kind == Kind::all || kind == Kind::online;
-    UnifiedGameList merged =
-        vm.unifiedItems(games, libraryRevision, importedKeys, kind != Kind::online, includeOnline);
+    UnifiedGameList merged = mergedItems(vm, games, libraryRevision, kind);
 
     const SmartFolderCriteria* view =
         kind == Kind::smartFolder && filter.smartFolder ? &filter.smartFolder->criteria : nullptr;
@@ -129,10 +150,10 @@ DisplayedItems displayedItems(AllGamesBrowserViewModel& vm, const QList<LibraryG
 }
 
 QString footerCountText(qsizetype shown, qsizetype total) {
-    // The same words for every count, one game included.
     if (shown < total)
-        return QStringLiteral("%1 parties affichées sur %2").arg(shown).arg(total);
-    return QStringLiteral("%1 parties").arg(total);
+        return countText(shown, u"partie affichée", u"parties affichées") + QStringLiteral(" sur ") +
+               groupedNumber(total);
+    return countText(total, u"partie", u"parties");
 }
 
 QList<StudyMatch> studyMatches(const QList<StudyPositionIndex::StudyHit>& hits,

@@ -81,6 +81,12 @@ LibraryQuery::MatchSubject matchSubjectOf(const UnifiedGameList::RowRef& row, bo
 // The source keys of the library's games: what "not imported" compares with.
 QSet<QString> librarySourceKeys(const QList<LibraryGame>& games);
 
+// What the place draws from: the merged list under the toolbar's filters and
+// search, not narrowed to a folder, tag or saved view; a position search keeps
+// its matches. Selections are resolved against it, so that a selected game
+// moved out of the place is still acted on.
+UnifiedGameList placeCorpus(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games,
+                            qint64 libraryRevision, const PlaceFilter& filter);
 // The place's rows, in the merged list's order.
 UnifiedGameList placeItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games,
                            qint64 libraryRevision, const PlaceFilter& filter);
@@ -93,7 +99,7 @@ struct DisplayedItems {
 DisplayedItems displayedItems(AllGamesBrowserViewModel& vm, const QList<LibraryGame>& games,
                               qint64 libraryRevision, const PlaceFilter& filter);
 
-// "500 parties affichées sur 1200", else "1200 parties".
+// "500 parties affichées sur 1 200", else "1 200 parties"; "1 partie".
 QString footerCountText(qsizetype shown, qsizetype total);
 // The position banner's title: "37 parties", then " · 2 études" when a study holds it.
 QString positionSearchTitle(qsizetype games, qsizetype studies);

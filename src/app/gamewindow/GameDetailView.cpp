@@ -1,4 +1,5 @@
 #include "app/gamewindow/GameDetailView.h"
+#include "core/util/CountText.h"
 
 #include "app/board/ReduceMotion.h"
 #include "app/gamewindow/BoardCenterPanel.h"
@@ -461,18 +462,19 @@ void GameDetailView::focusAttempt(int remaining, int retryWaitMs) {
 QString GameDetailView::deletionTitle(const std::optional<GameViewModel::PendingDeletion>& deletion) {
     if (!deletion)
         return {};
-    return QStringLiteral("Supprimer %1 coups ?").arg(deletion->count);
+    return QStringLiteral("Supprimer ") + countText(deletion->count, u"coup", u"coups") +
+           QStringLiteral(" ?");
 }
 
 QString GameDetailView::deletionMessage(GameViewModel::PendingDeletion::Kind kind, std::int64_t count) {
+    const QString moves = countText(count, u"coup", u"coups");
     if (kind == GameViewModel::PendingDeletion::Kind::variation)
-        return QStringLiteral(
-                   "La variante sélectionnée contient %1 coups et sera supprimée. Vous pouvez annuler "
-                   "cette action.")
-            .arg(count);
-    return QStringLiteral("Le sous-arbre sélectionné contient %1 coups et sera supprimé. Vous pouvez annuler "
+        return QStringLiteral("La variante sélectionnée contient %1 et sera supprimée. Vous pouvez annuler "
+                              "cette action.")
+            .arg(moves);
+    return QStringLiteral("Le sous-arbre sélectionné contient %1 et sera supprimé. Vous pouvez annuler "
                           "cette action.")
-        .arg(count);
+        .arg(moves);
 }
 
 void GameDetailView::presentDeletionAlert() {

@@ -1,4 +1,5 @@
 #include "app/gamewindow/StatusBarView.h"
+#include "core/util/CountText.h"
 
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
@@ -82,7 +83,7 @@ QString queueCountText(qsizetype completed, int total) {
 QString openGamesText(qsizetype sessions) {
     if (sessions < 1)
         return {};
-    return QString::number(sessions) + tr(" parties ouvertes");
+    return countText(sessions, u"partie ouverte", u"parties ouvertes");
 }
 
 } // namespace StatusBarPresenter

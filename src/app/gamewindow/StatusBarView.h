@@ -32,7 +32,7 @@ QString deadPositionNote(PositionalSignals::DeadPosition kind);
 double batchProgress(qsizetype completed, int total, double currentProgress, bool hasPending);
 // "3/5".
 QString queueCountText(qsizetype completed, int total);
-// "2 parties ouvertes", always plural; empty with no game open.
+// "1 partie ouverte", "2 parties ouvertes"; empty with no game open.
 QString openGamesText(qsizetype sessions);
 
 } // namespace StatusBarPresenter

@@ -1,4 +1,5 @@
 #include "app/hub/WelcomeFooter.h"
+#include "core/util/CountText.h"
 
 #include "app/hub/WelcomeLook.h"
 #include "app/hub/WelcomeModel.h"
@@ -154,7 +155,7 @@ void WelcomeFooter::refresh() {
         if (tooltips_)
             tooltips_->give(pill, help);
     }
-    analysed_->setText(QStringLiteral("%1 parties analysées").arg(model_.libraryStats().analyzed));
+    analysed_->setText(countText(model_.libraryStats().analyzed, u"partie analysée", u"parties analysées"));
 }
 
 } // namespace corvane

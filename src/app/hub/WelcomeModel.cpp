@@ -5,6 +5,7 @@
 #include "core/analysisstore/VisibleAnalyses.h"
 #include "core/online/OnlinePlatform.h"
 #include "core/settings/Settings.h"
+#include "core/util/CountText.h"
 
 #include <QCoreApplication>
 #include <QSet>
@@ -187,9 +188,9 @@ QString WelcomeModel::statsSubtitle(int total) {
 
 QString WelcomeModel::openGamesStatus(int analyzed, int total) {
     if (analyzed >= 1)
-        return QString::number(analyzed) + QStringLiteral(" analysées");
+        return countText(analyzed, u"analysée", u"analysées");
     if (total >= 1)
-        return QString::number(total) + QStringLiteral(" parties dans votre bibliothèque");
+        return countText(total, u"partie", u"parties") + QStringLiteral(" dans votre bibliothèque");
     return QStringLiteral("Connectez un compte ou importez un PGN");
 }
 

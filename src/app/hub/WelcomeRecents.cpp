@@ -19,12 +19,16 @@ std::optional<QString> onlineSourceKey(const QUrl& url) {
     return std::nullopt;
 }
 
-std::optional<AccuracyPair> recentAccuracy(const RecentFile& file, const QList<LibraryGame>& games,
-                                           const QHash<QString, AccuracyPair>& accuracyBySourceID) {
+std::optional<AccuracyPair>
+recentAccuracy(const RecentFile& file, const QList<LibraryGame>& games,
+               const QHash<QString, AccuracyPair>& accuracyBySourceID,
+               const QHash<QUuid, LibraryAnalysisStatus::Accuracy>& storedByGameID) {
     QStringList keys;
     if (const auto* path = std::get_if<QString>(&file.source)) {
         keys << QUrl::fromLocalFile(*path).toString();
     } else if (const auto* id = std::get_if<QUuid>(&file.source)) {
+        if (const auto stored = storedByGameID.constFind(*id); stored != storedByGameID.cend())
+            return AccuracyPair{stored->white, stored->black};
         for (const LibraryGame& game : games) {
             if (game.id() != *id)
                 continue;

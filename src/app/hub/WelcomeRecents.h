@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/library/LibraryGame.h"
 #include "core/session/BatchAnalysisQueue.h"
@@ -27,9 +28,12 @@ inline constexpr qint64 headBytes = 4096;
 // "lichess:<id>" or "chesscom:<id>" from a game page's address; none for
 // another site or an address ending in "/".
 std::optional<QString> onlineSourceKey(const QUrl& url);
-// The entry's accuracies in the batch queue's map, by the first key that hits.
-std::optional<AccuracyPair> recentAccuracy(const RecentFile& file, const QList<LibraryGame>& games,
-                                           const QHash<QString, AccuracyPair>& accuracyBySourceID);
+// The entry's accuracies: a library game's stored analysis first, as the
+// games table reads it, else the batch queue's map by the first key that hits.
+std::optional<AccuracyPair>
+recentAccuracy(const RecentFile& file, const QList<LibraryGame>& games,
+               const QHash<QString, AccuracyPair>& accuracyBySourceID,
+               const QHash<QUuid, LibraryAnalysisStatus::Accuracy>& storedByGameID = {});
 // True when the first game's tag section, in the file's first bytes, has a
 // "*" result. Bytes that are not UTF-8 give false.
 bool headIsUnfinished(const QByteArray& head);

@@ -528,6 +528,8 @@ WelcomeRightPane::WelcomeRightPane(AppState& appState, Navigator* navigator, Wel
     connect(&appState_.gameLibrary(), &GameLibrary::gamesChanged, this, later);
     if (queue)
         connect(queue, &BatchAnalysisQueue::statusChanged, this, later);
+    if (LibraryAnalysisStatus* status = appState_.services().libraryAnalysisStatus)
+        connect(status, &LibraryAnalysisStatus::accuracyByGameIDChanged, this, later);
     if (navigator_)
         connect(navigator_, &Navigator::recentProjectsVersionChanged, this, later);
 
@@ -600,12 +602,15 @@ void WelcomeRightPane::rebuildRecents() {
     const BatchAnalysisQueue* queue = appState_.services().batchQueue;
     const QHash<QString, WelcomeRecents::AccuracyPair> accuracies =
         queue ? queue->accuracyBySourceID() : QHash<QString, WelcomeRecents::AccuracyPair>{};
+    const LibraryAnalysisStatus* status = appState_.services().libraryAnalysisStatus;
+    const QHash<QUuid, LibraryAnalysisStatus::Accuracy> stored =
+        status ? status->accuracyByGameID() : QHash<QUuid, LibraryAnalysisStatus::Accuracy>{};
     int shown = 0;
     for (const auto& file : files) {
         if (shown++ == RecentFilesManager::maxEntries)
             break;
         auto* row = new RecentRow(
-            model_, file, WelcomeRecents::recentAccuracy(file, games, accuracies),
+            model_, file, WelcomeRecents::recentAccuracy(file, games, accuracies, stored),
             [this, file] {
                 WelcomeRecents::remove(file);
                 if (navigator_)

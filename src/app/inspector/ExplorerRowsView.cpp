@@ -1,4 +1,5 @@
 #include "app/inspector/ExplorerRowsView.h"
+#include "core/util/CountText.h"
 
 #include "app/look/AppTooltip.h"
 #include "app/look/NotationEnvironment.h"
@@ -181,9 +182,10 @@ ExplorerSummaryLine::ExplorerSummaryLine(ExplorerSource source, qint64 total, qi
 }
 
 QString ExplorerSummaryLine::text(ExplorerSource source, qint64 total, qint64 rows) {
-    const QString format = source == ExplorerSource::studies ? QStringLiteral("%1 études · %2 coups")
-                                                             : QStringLiteral("%1 parties · %2 coups");
-    return format.arg(total).arg(rows);
+    const QString games = source == ExplorerSource::studies
+                              ? corvane::countText(total, u"étude", u"études")
+                              : corvane::countText(total, u"partie", u"parties");
+    return games + QStringLiteral(" · ") + corvane::countText(rows, u"coup", u"coups");
 }
 
 QString ExplorerSummaryLine::iconName(ExplorerSource source) {

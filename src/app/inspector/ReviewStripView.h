@@ -70,6 +70,8 @@ class ReviewStripView : public QWidget {
     void setInputs(ReviewStripInputs inputs);
 
     QLabel& titleLabel() const { return *title_; }
+    QLabel& bestTitleLabel() const { return *bestTitle_; }
+    QLabel& continuationTitleLabel() const { return *continuationTitle_; }
     QLabel& selectedMark() const { return *selectedMark_; }
     QLabel& lossLabel() const { return *loss_; }
     QLabel& hintLabel() const { return *hint_; }

@@ -54,12 +54,16 @@ bool PopupAppearance::eventFilter(QObject* watched, QEvent* event) {
     const QWidget* owner = window->parentWidget() ? window->parentWidget() : QApplication::activeWindow();
     const ColorScheme scheme =
         owner && owner != window ? colorSchemeOf(owner) : settingColorScheme(settings_);
+    takeColorScheme(window, scheme);
+    return false;
+}
+
+void takeColorScheme(QWidget* window, ColorScheme scheme) {
     // Its own submenus and tooltips read the scheme from it in turn.
     window->setProperty(schemeProperty, int(scheme));
     const QPalette palette = paletteFor(scheme);
     if (window->palette() != palette)
         window->setPalette(palette);
-    return false;
 }
 
 std::optional<ColorScheme> preferredColorScheme(const QString& raw) {

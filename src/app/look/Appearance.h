@@ -34,6 +34,9 @@ ColorScheme colorSchemeOf(const QWidget* widget);
 
 // The widget palette drawn from the application's colours.
 QPalette paletteFor(ColorScheme scheme);
+// Gives a window of its own (a popover, a menu) the scheme and palette of the
+// window it opens over, which it does not inherit.
+void takeColorScheme(QWidget* window, ColorScheme scheme);
 
 // The scheme the appearance setting asks for; the default ("dark") without settings.
 ColorScheme settingColorScheme(const Settings* settings);

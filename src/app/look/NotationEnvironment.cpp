@@ -2,6 +2,7 @@
 
 #include "core/settings/Settings.h"
 
+#include <QCoreApplication>
 #include <QVariant>
 #include <QWidget>
 
@@ -40,10 +41,20 @@ void setNotationStyle(QWidget* widget, NotationStyle::Style style) {
     // Move texts change width: rows measure again as well as repaint.
     widget->updateGeometry();
     widget->update();
-    for (QWidget* child : widget->findChildren<QWidget*>()) {
+    const QList<QWidget*> children = widget->findChildren<QWidget*>();
+    for (QWidget* child : children) {
         child->updateGeometry();
         child->update();
     }
+    QEvent changed(notationStyleChangeEvent());
+    QCoreApplication::sendEvent(widget, &changed);
+    for (QWidget* child : children)
+        QCoreApplication::sendEvent(child, &changed);
+}
+
+QEvent::Type notationStyleChangeEvent() {
+    static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+    return type;
 }
 
 bool isMeasurementOnly(const QWidget* widget) {

@@ -2,6 +2,8 @@
 
 #include "core/model/NotationStyle.h"
 
+#include <QEvent>
+
 class QWidget;
 
 namespace corvane {
@@ -13,6 +15,9 @@ class Settings;
 NotationStyle::Style notationStyle(const QWidget* widget);
 // Sets the style and redraws the widget and everything under it.
 void setNotationStyle(QWidget* widget, NotationStyle::Style style);
+// The event setNotationStyle sends to the widget and everything under it, for
+// widgets that keep move texts made beforehand.
+QEvent::Type notationStyleChangeEvent();
 
 // Set on a copy laid out off screen only to measure it; such a copy is never shown.
 bool isMeasurementOnly(const QWidget* widget);

@@ -582,9 +582,9 @@ double MoveListScrollView::topAreaHeight() const {
             banderole(QStringLiteral("book.closed.fill"), *openingName_, {}, textFont, env_.textScale, width_)
                 .rect.height();
     if (document_ && document_->ephemeralRootNode())
-        height += banderole(QStringLiteral("eye.fill"), tr("Aperçu — ↵ pour garder, Échap pour annuler"), {},
-                            textFont, env_.textScale, width_)
-                      .rect.height();
+        height +=
+            banderole(QStringLiteral("eye.fill"), previewBannerText(), {}, textFont, env_.textScale, width_)
+                .rect.height();
     return height;
 }
 
@@ -714,13 +714,23 @@ std::optional<QRect> MoveListScrollView::headerRect() const {
     return QRectF(0, listPadding - verticalScrollBar()->value(), width_, h).toAlignedRect();
 }
 
+QString MoveListScrollView::previewBannerText() {
+    return tr("Aperçu — ↵ pour garder, Échap pour annuler");
+}
+
+std::optional<QString> MoveListScrollView::bannerText() const {
+    if (!document_ || !document_->ephemeralRootNode())
+        return std::nullopt;
+    return previewBannerText();
+}
+
 std::optional<QRect> MoveListScrollView::bannerRect() const {
     if (!document_ || !document_->ephemeralRootNode())
         return std::nullopt;
     const QFont textFont = systemFont(11 * env_.textScale, QFont::Medium);
-    const double h = banderole(QStringLiteral("eye.fill"), tr("Aperçu — ↵ pour garder, Échap pour annuler"),
-                               {}, textFont, env_.textScale, width_)
-                         .rect.height();
+    const double h =
+        banderole(QStringLiteral("eye.fill"), previewBannerText(), {}, textFont, env_.textScale, width_)
+            .rect.height();
     const double top = listPadding + (headerRect() ? headerRect()->height() : 0);
     return QRectF(0, top - verticalScrollBar()->value(), width_, h).toAlignedRect();
 }
@@ -764,9 +774,8 @@ void MoveListScrollView::paintEvent(QPaintEvent* event) {
     }
     if (document_ && document_->ephemeralRootNode()) {
         const QColor accent = Palette::accent.resolve(scheme);
-        PaintedItem banner =
-            banderole(QStringLiteral("eye.fill"), tr("Aperçu — ↵ pour garder, Échap pour annuler"), accent,
-                      textFont, env_.textScale, width_);
+        PaintedItem banner = banderole(QStringLiteral("eye.fill"), previewBannerText(), accent, textFont,
+                                       env_.textScale, width_);
         painter.fillRect(QRectF(0, y, width_, banner.rect.height()), withAlpha(accent, 0.1));
         banner.moveTo(QPointF(0, y));
         banner.paint(painter);

@@ -79,6 +79,8 @@ class MoveListScrollView : public QAbstractScrollArea {
     std::optional<QRect> rowRect(const QString& rowID);
     std::optional<QRect> headerRect() const;
     std::optional<QRect> bannerRect() const;
+    // The preview banner's text while a preview is shown.
+    std::optional<QString> bannerText() const;
     // The crossroads row's layout and where its origin lies in the viewport.
     std::shared_ptr<const CrossroadsRowLayout> crossroadsLayout(const QString& rowID,
                                                                 QPoint* origin = nullptr);
@@ -100,6 +102,7 @@ class MoveListScrollView : public QAbstractScrollArea {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
+    static QString previewBannerText();
     struct PairKey {
         QUuid white;
         QUuid black;

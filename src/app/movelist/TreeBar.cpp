@@ -130,13 +130,25 @@ void TreeBar::resizeEvent(QResizeEvent* event) {
 
 void TreeBar::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange && !queued_) {
-        queued_ = true;
-        QTimer::singleShot(0, this, [this] {
-            queued_ = false;
-            rebuild();
-        });
-    }
+    if (event->type() == QEvent::PaletteChange)
+        rebuildSoon();
+}
+
+bool TreeBar::event(QEvent* event) {
+    // The chips' move texts are written in the notation of their build.
+    if (event->type() == notationStyleChangeEvent())
+        rebuildSoon();
+    return QWidget::event(event);
+}
+
+void TreeBar::rebuildSoon() {
+    if (queued_)
+        return;
+    queued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        queued_ = false;
+        rebuild();
+    });
 }
 
 } // namespace corvane

@@ -55,9 +55,13 @@ class TreeBar : public QWidget {
 
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // Rebuilds once the current event is handled: a chip's own handler may be running.
+    void rebuildSoon();
+
     QWidget* content_ = nullptr;
     QPointer<AppTooltips> tooltips_;
     OnSelect onSelect_;

@@ -667,6 +667,12 @@ void AppState::finishFileImport(const LibraryFileImport::Outcome& outcome) {
     } else if (!outcome.added.isEmpty()) {
         toastImported(outcome.added.size());
     }
+    if (outcome.counts.partial > 0 && services_.journal) {
+        DiagnosticJournal::Metrics metrics;
+        metrics.completed = outcome.counts.partial;
+        metrics.total = outcome.counts.kept;
+        services_.journal->record(DiagnosticJournal::Kind::importPartial, std::nullopt, metrics);
+    }
     if (outcome.openFirst && outcome.firstDocument) {
         openDocument(outcome.firstDocument);
         offerGamePicker(outcome);
@@ -674,25 +680,11 @@ void AppState::finishFileImport(const LibraryFileImport::Outcome& outcome) {
 }
 
 void AppState::offerGamePicker(const LibraryFileImport::Outcome& outcome) {
-    if (outcome.heldIDs.size() < 2 || outcome.heldIDs.size() > gamePickerLimit)
+    if (outcome.heldIDs.size() < 2 || outcome.heldIDs.size() > gamePickerLimit ||
+        outcome.documents.size() < 2)
         return;
-    // Read again as the file's documents, so that a picked game saves back into its file.
-    std::vector<std::shared_ptr<GameDocument>> documents;
-    try {
-        PGNDocumentImporter::FileCounts counts;
-        PGNDocumentImporter::importFileEach(
-            QUrl::fromLocalFile(outcome.path), gamePickerLimit,
-            [&documents](std::shared_ptr<GameDocument> document) {
-                documents.push_back(std::move(document));
-            },
-            &counts);
-    } catch (const std::exception&) {
-        return;
-    }
-    if (documents.size() < 2)
-        return;
-    documents.front() = outcome.firstDocument;
-    importFlow_.setPendingDocuments(std::move(documents));
+    // The file's documents, so that a picked game saves back into its file.
+    importFlow_.setPendingDocuments(outcome.documents);
     importFlow_.setShowGamePicker(true);
 }
 

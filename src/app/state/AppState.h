@@ -88,7 +88,7 @@ class AppState : public QObject {
     bool showGamePicker() const { return importFlow_.showGamePicker(); }
     void setShowGamePicker(bool show) { importFlow_.setShowGamePicker(show); }
     // Files with more games than this open their first game without offering the picker.
-    static constexpr int gamePickerLimit = 200;
+    static constexpr int gamePickerLimit = LibraryFileImport::keptDocuments;
     // The picker's choice: the game's open session comes forward, else it opens; the picker goes.
     void pickGame(const std::shared_ptr<GameDocument>& document);
 

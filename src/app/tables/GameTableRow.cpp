@@ -231,11 +231,34 @@ QString openingText(const DisplayableGame& game, const ECODatabase* eco) {
     return hasName ? *name : QStringLiteral("—");
 }
 
+namespace {
+
+int currentYear() {
+    // Read once a second at most: every row asks.
+    static std::chrono::steady_clock::time_point read;
+    static int year = 0;
+    const auto now = std::chrono::steady_clock::now();
+    if (year == 0 || now - read > std::chrono::seconds(1)) {
+        year = QDate::currentDate().year();
+        read = now;
+    }
+    return year;
+}
+
+// A date read from a PGN date alone has no time of day: midnight is not shown
+// as one. Another year than this one is named, in place of the time.
+QString localDateText(const QDateTime& local) {
+    if (local.date().isValid() && local.date().year() != currentYear())
+        return QLocale().toString(local, QStringLiteral("d MMM yyyy"));
+    const bool timeOfDay = local.time().isValid() && local.time() != QTime(0, 0);
+    return QLocale().toString(local, timeOfDay ? QStringLiteral("d MMM HH:mm") : QStringLiteral("d MMM"));
+}
+
+} // namespace
+
 QString dateText(const std::optional<QDateTime>& date) {
     if (!date)
         return QStringLiteral("—");
-    // One formatter for every row; it reads the locale in force at each call.
-    static const QString format = QStringLiteral("d MMM HH:mm");
     // A fixed instant is broken down with the C library's local time, as
     // toLocalTime would, without the time zone file read again for each row:
     // a change of the system's zone is read at most a second late.
@@ -252,10 +275,10 @@ QString dateText(const std::optional<QDateTime>& date) {
         if (localtime_r(&seconds, &local) && local.tm_year > -1900 && local.tm_year < 8000) {
             const QDateTime fields(QDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday),
                                    QTime(local.tm_hour, local.tm_min, local.tm_sec), QTimeZone::utc());
-            return QLocale().toString(fields, format);
+            return localDateText(fields);
         }
     }
-    return QLocale().toString(date->toLocalTime(), format);
+    return localDateText(date->toLocalTime());
 }
 
 qint64 wholeAccuracy(double accuracy) {
@@ -417,11 +440,12 @@ struct Painter {
     }
 
     // Draws the text from x, cut with an ellipsis at `limit`; returns the width used.
-    int textAt(const RowText& t, int x, int limit, Qt::Alignment align = Qt::AlignLeft, int width = -1) {
+    int textAt(const RowText& t, int x, int limit, Qt::Alignment align = Qt::AlignLeft, int width = -1,
+               std::optional<QColor> colour = std::nullopt) {
         if (t.text.isEmpty())
             return 0;
         p.setFont(t.font);
-        QColor c = t.color.resolve(scheme);
+        QColor c = colour.value_or(t.color.resolve(scheme));
         c.setAlphaF(float(c.alphaF() * t.opacity));
         p.setPen(c);
         const int room = std::max(0, limit - x);
@@ -446,7 +470,8 @@ struct Painter {
 } // namespace
 
 void paint(QPainter& painter, RowPaintCache& cache, const QRect& rect, const GameTableRowPresentation& row,
-           ColorScheme scheme, bool showTimeControl, bool showMoveCount, bool compactDensity) {
+           ColorScheme scheme, bool showTimeControl, bool showMoveCount, bool compactDensity,
+           std::optional<QColor> selectedText) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(painter.opacity() * row.opacity);
@@ -467,7 +492,10 @@ void paint(QPainter& painter, RowPaintCache& cache, const QRect& rect, const Gam
             pt.dot(pl.dot, x, 8);
             const int ratingWidth = pl.rating ? pt.textWidth(*pl.rating) + 6 : 0;
             int cx = x + 8 + 6;
-            cx += pt.textAt(pl.name, cx, end - ratingWidth);
+            // The user's own name keeps its accent; the others, a loser's grey
+            // included, take the selection's text colour to stay readable on it.
+            cx += pt.textAt(pl.name, cx, end - ratingWidth, Qt::AlignLeft, -1,
+                            pl.isUser ? std::nullopt : selectedText);
             if (pl.rating)
                 pt.textAt(*pl.rating, cx + 6, end);
             break;

@@ -175,7 +175,8 @@ inline constexpr int progressMinimumFill = 4;
 bool isUserWhite(const GameTableRowInput& input);
 bool isUserBlack(const GameTableRowInput& input);
 QString openingText(const DisplayableGame& game, const ECODatabase* eco);
-// "—" without a date; "d MMM HH:mm" in the current locale and time zone.
+// "—" without a date; "d MMM HH:mm" in the current locale and time zone,
+// "d MMM" without a time of day, "d MMM yyyy" in another year than this one.
 QString dateText(const std::optional<QDateTime>& date);
 // Halves away from zero; out-of-range values are clamped to 0…100 first.
 qint64 wholeAccuracy(double accuracy);
@@ -187,8 +188,10 @@ int height(bool compactDensity);
 
 // Paints one row into `rect` (its full width and height) with the colours of `scheme`, its
 // texts and dots drawn through `cache`.
+// `selectedText`, on a selected row: the colour the players' names take on the selection.
 void paint(QPainter& painter, RowPaintCache& cache, const QRect& rect, const GameTableRowPresentation& row,
-           ColorScheme scheme, bool showTimeControl, bool showMoveCount, bool compactDensity);
+           ColorScheme scheme, bool showTimeControl, bool showMoveCount, bool compactDensity,
+           std::optional<QColor> selectedText = std::nullopt);
 
 // The help text under a point of a painted row (tags, accuracies, special counts), or nothing.
 QString tooltipAt(const GameTableRowPresentation& row, const QPoint& point, const QRect& rect,

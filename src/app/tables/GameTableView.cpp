@@ -58,9 +58,14 @@ void GameTableView::showGameRows(RowInput rowInput, GameTableOptions& options, A
                 return;
             GameTableRowInput input = rowInput_(game);
             input.game = &game;
+            std::optional<QColor> selectedText;
+            if (option.state & QStyle::State_Selected)
+                selectedText = option.palette.color(option.state & QStyle::State_Active ? QPalette::Active
+                                                                                        : QPalette::Inactive,
+                                                    QPalette::HighlightedText);
             GameTableRow::paint(painter, paintCache_, option.rect, GameTableRow::present(input),
                                 colorSchemeOf(this), options_->showTimeControl(), options_->showMoveCount(),
-                                options_->compactDensity());
+                                options_->compactDensity(), selectedText);
         });
     table_->view()->viewport()->installEventFilter(this);
 }

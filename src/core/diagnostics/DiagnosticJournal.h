@@ -46,6 +46,8 @@ class DiagnosticJournal final {
         importTruncated,
         // A stored value that could not be read was copied aside before being replaced.
         damagedDataSetAside,
+        // A PGN file held games read only in part: `completed` of the `total` read.
+        importPartial,
     };
 
     static QString rawValue(Role role);

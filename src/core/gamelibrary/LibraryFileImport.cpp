@@ -119,16 +119,22 @@ void LibraryFileImport::startNext() {
                     if (run->cancelled)
                         throw ImportCancelled{};
                     run->prepared.push_back(GameLibrary::prepareGame(*document, now));
-                    if (!outcome.firstDocument) {
+                    if (!outcome.firstDocument ||
+                        (run->openFirst && outcome.documents.size() <= keptDocuments)) {
                         // Shown on the UI thread, where its signals must be delivered.
                         document->moveToThread(home);
-                        outcome.firstDocument = std::move(document);
+                        if (!outcome.firstDocument)
+                            outcome.firstDocument = document;
+                        if (run->openFirst)
+                            outcome.documents.push_back(std::move(document));
                     }
                     if (++done % progressStep == 0)
                         report(done, std::max(total, done));
                 },
                 &outcome.counts);
             report(done, std::max(total, done));
+            if (outcome.documents.size() > keptDocuments)
+                outcome.documents.resize(1);
         } catch (const ImportCancelled&) {
             outcome.cancelled = true;
         } catch (...) {
@@ -147,6 +153,7 @@ void LibraryFileImport::finishRun(const std::shared_ptr<Run>& run) {
     outcome.cancelled = outcome.cancelled || run->cancelled;
     if (outcome.cancelled || outcome.error) {
         outcome.firstDocument.reset();
+        outcome.documents.clear();
         run->prepared.clear();
     } else {
         // Each game of the file, by the library game that holds it.

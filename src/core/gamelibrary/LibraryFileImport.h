@@ -15,6 +15,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace corvane {
 
@@ -32,6 +33,10 @@ class LibraryFileImport final : public QObject {
         QString path;
         // The file's first game, living on the UI thread; none when nothing was read.
         std::shared_ptr<GameDocument> firstDocument;
+        // With openFirst, the file's games as read, living on the UI thread, so
+        // that one can be picked without reading the file again; only the first
+        // when the file holds more than keptDocuments.
+        std::vector<std::shared_ptr<GameDocument>> documents;
         // The games the library took, and for each game of the file the library
         // game that holds it (taken now or already there).
         QList<LibraryGame> added;
@@ -45,6 +50,8 @@ class LibraryFileImport final : public QObject {
 
     // How often progress reaches the UI thread, in games.
     static constexpr int progressStep = 50;
+    // The most games of an opened file handed back whole.
+    static constexpr int keptDocuments = 200;
 
     explicit LibraryFileImport(GameLibrary& library, QObject* parent = nullptr);
     ~LibraryFileImport() override;

@@ -103,7 +103,7 @@ void OnlineGameImporter::publish(std::function<void(OnlineRateLimitStatus&)> cha
 QByteArray OnlineGameImporter::fetchData(const QUrl& url, OnlinePlatform platform, const QString& accept,
                                          int maxRetries, std::stop_token token) {
     if (!onlineCheck().callOr(true, token))
-        throw OnlineImportError::network(QStringLiteral("Hors-ligne"));
+        throw OnlineImportError::unreachable(QStringLiteral("Hors-ligne"));
     // A cancelled wait ends early and the next attempt still goes: the
     // cancellation then aborts that attempt's transfer.
     for (int attempt = 0;; ++attempt) {
@@ -124,7 +124,9 @@ QByteArray OnlineGameImporter::fetchData(const QUrl& url, OnlinePlatform platfor
                 sleepFor(backoffDelay(attempt), token);
                 continue;
             }
-            throw OnlineImportError::network(response.errorText);
+            throw isTransientNetworkError(response.failure)
+                ? OnlineImportError::unreachable(response.errorText)
+                : OnlineImportError::network(response.errorText);
         }
         if (response.status == 0)
             throw OnlineImportError::network(QStringLiteral("Invalid response"));

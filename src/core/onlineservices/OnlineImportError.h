@@ -17,18 +17,26 @@ class OnlineImportError : public std::exception {
     enum class Kind { network, decoding, userNotFound, rateLimited };
 
     static OnlineImportError network(const QString& message) { return {Kind::network, message}; }
+    // A network failure for lack of a path to the service: offline, no
+    // address, no connection, no answer in time.
+    static OnlineImportError unreachable(const QString& message) {
+        OnlineImportError error(Kind::network, message);
+        error.unreachable_ = true;
+        return error;
+    }
     static OnlineImportError decoding(const QString& message) { return {Kind::decoding, message}; }
     static OnlineImportError userNotFound() { return {Kind::userNotFound, {}}; }
     static OnlineImportError rateLimited() { return {Kind::rateLimited, {}}; }
 
     Kind kind() const { return kind_; }
+    bool isUnreachable() const { return unreachable_; }
     const QString& message() const { return message_; }
     // "Network error: Hors-ligne", "User not found on this platform." …
     QString description() const;
     const char* what() const noexcept override { return what_.c_str(); }
 
     bool operator==(const OnlineImportError& other) const {
-        return kind_ == other.kind_ && message_ == other.message_;
+        return kind_ == other.kind_ && message_ == other.message_ && unreachable_ == other.unreachable_;
     }
 
   private:
@@ -36,6 +44,7 @@ class OnlineImportError : public std::exception {
 
     Kind kind_;
     QString message_;
+    bool unreachable_ = false;
     std::string what_;
 };
 

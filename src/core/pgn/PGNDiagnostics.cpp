@@ -27,6 +27,10 @@ struct ImportState {
     bool batch = false;
     int64_t batchTotal = 0;
     int64_t gameNumber = 0;
+    // The file the batch reads, named in its warnings; empty for a text.
+    QString source;
+    // Games of the batch read only in part, each with its diagnostic copy.
+    int64_t partialGames = 0;
     QStringList abandonedGames;
     // Warnings of the batch in order of first sight, each with its games.
     std::vector<std::pair<QString, QStringList>> pending;
@@ -102,11 +106,16 @@ bool batchMode() {
 int64_t batchAbandonedTotal() {
     return state().batchTotal;
 }
+int64_t batchPartialGames() {
+    return state().partialGames;
+}
 
-void beginBatch() {
+void beginBatch(const QString& source) {
     ImportState& s = state();
     s.batch = true;
     s.batchTotal = 0;
+    s.source = source;
+    s.partialGames = 0;
     s.abandonedGames.clear();
     s.pending.clear();
 }
@@ -115,17 +124,23 @@ void endBatch() {
     ImportState& s = state();
     s.batch = false;
     s.gameNumber = 0;
+    const QString source = std::exchange(s.source, QString());
+    const auto fromSource = [&source](const QString& message) {
+        return source.isEmpty() ? message
+                                : message + QStringLiteral(" — fichier « ") + source + QStringLiteral(" »");
+    };
     // The total stays readable until the next batch begins.
     if (s.batchTotal >= 1)
-        warn(QStringLiteral(
-                 "%1 variante(s) abandonnée(s) à la lecture de ce fichier — un coup impossible dans "
-                 "sa position. Les PGN sont copiés dans le dossier de diagnostic. Parties : %2")
-                 .arg(s.batchTotal)
-                 .arg(gameList(s.abandonedGames)));
+        warn(fromSource(
+            QStringLiteral(
+                "%1 variante(s) abandonnée(s) à la lecture de ce fichier — un coup impossible dans "
+                "sa position. Les PGN sont copiés dans le dossier de diagnostic. Parties : %2")
+                .arg(s.batchTotal)
+                .arg(gameList(s.abandonedGames))));
     const auto pending = std::move(s.pending);
     s.pending.clear();
     for (const auto& [message, games] : pending)
-        warn(aboutGames(message, games));
+        warn(fromSource(aboutGames(message, games)));
 }
 
 void warn(const QString& message) {
@@ -214,6 +229,7 @@ QString diagnosticsDirectory() {
 }
 
 void writeDiagnosticCopy(const QString& pgn, const QString& label) {
+    ++state().partialGames;
     const QString folder = diagnosticsDirectory();
     if (folder.isEmpty())
         return;

@@ -465,7 +465,7 @@ class GameReader {
         std::shared_ptr<GameDocument> document;
         setCurrentGameNumber(total_);
         try {
-            document = parseNormalized(utf8);
+            document = parseNormalized(utf8, true);
         } catch (const PGNDocumentImportError& error) {
             setCurrentGameNumber(0);
             if (total_ == 1)
@@ -509,7 +509,7 @@ class GameReader {
 // Ends the batch on every way out of an import, failures included.
 class BatchScope {
   public:
-    BatchScope() { beginBatch(); }
+    explicit BatchScope(const QString& source) { beginBatch(source); }
     ~BatchScope() { endBatch(); }
     BatchScope(const BatchScope&) = delete;
     BatchScope& operator=(const BatchScope&) = delete;
@@ -571,7 +571,7 @@ int64_t countGames(const QUrl& fileURL) {
 int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
                        const std::function<void(std::shared_ptr<GameDocument>)>& take, FileCounts* counts) {
     FileText file(fileURL.toLocalFile());
-    BatchScope batch;
+    BatchScope batch(QFileInfo(fileURL.toLocalFile()).fileName());
     GameReader reader(
         maximum, [&take](IndexedGameDocument game) { take(std::move(game.document)); },
         [&fileURL](GameDocument& document, int64_t rank, const QByteArray& game, bool severalSegments) {
@@ -586,7 +586,8 @@ int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
     });
     const int64_t taken = reader.finish(counts == nullptr);
     if (counts)
-        *counts = FileCounts{std::min(reader.total(), std::max<int64_t>(maximum, 0)), reader.total()};
+        *counts = FileCounts{std::min(reader.total(), std::max<int64_t>(maximum, 0)), reader.total(),
+                             batchPartialGames()};
     return taken;
 }
 

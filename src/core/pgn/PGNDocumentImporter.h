@@ -59,8 +59,9 @@ int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
                        const std::function<void(std::shared_ptr<GameDocument>)>& take);
 
 struct FileCounts {
-    int64_t kept = 0;  // games read, at most the maximum
-    int64_t total = 0; // games of the file
+    int64_t kept = 0;    // games read, at most the maximum
+    int64_t total = 0;   // games of the file
+    int64_t partial = 0; // games read only in part, each copied for diagnosis
     bool truncated() const { return kept < total; }
 };
 // As importFileEach, with the file's counts given back instead of a warning
@@ -113,9 +114,12 @@ int64_t lastAbandonedVariationCount();
 void setLastAbandonedVariationCount(int64_t count);
 bool batchMode();
 int64_t batchAbandonedTotal();
-// Batch mode merges the warnings of a whole file into one, given by endBatch.
-void beginBatch();
+// Batch mode merges the warnings of a whole file into one, given by endBatch,
+// which names the source when one is given.
+void beginBatch(const QString& source = QString());
 void endBatch();
+// Games of the current or last batch read only in part.
+int64_t batchPartialGames();
 
 // ---- Diagnostics -------------------------------------------------------------
 

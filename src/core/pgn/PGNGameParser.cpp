@@ -43,16 +43,20 @@ std::size_t movetextStart(std::string_view text) {
 // onto the base game, up to the first that cannot be played there. Comments,
 // glyphs, variations and move numbers are passed over; nothing is taken from
 // inside a comment, a tag or a word. Moves are read as the rules library reads
-// them in a game, marks glued to them included.
-int64_t replayMainLine(std::string_view movetext, BuiltGame& base) {
+// them in a game, marks glued to them included. `terminated` tells whether
+// the walk reached the game's termination marker.
+int64_t replayMainLine(std::string_view movetext, BuiltGame& base, bool& terminated) {
     chess::PgnTokenizer tokens(movetext);
     int64_t played = 0;
     int depth = 0;
+    terminated = false;
     for (;;) {
         const chess::PgnToken t = tokens.next();
         switch (t.kind) {
-        case PgnTokenKind::end:
         case PgnTokenKind::result:
+            terminated = depth == 0;
+            return played;
+        case PgnTokenKind::end:
         case PgnTokenKind::tagOpen:
             return played;
         case PgnTokenKind::variationOpen:
@@ -65,8 +69,10 @@ int64_t replayMainLine(std::string_view movetext, BuiltGame& base) {
             if (depth > 0 || isMoveNumber(t.text) || (played > 0 && (t.text == "ep" || t.text == "e")) ||
                 (played > 0 && t.text == "p"))
                 break;
-            if (t.text == "1/2")
+            if (t.text == "1/2") {
+                terminated = true;
                 return played;
+            }
             const std::optional<chess::Position> end = base.mainLineEnd();
             if (!end)
                 return played;
@@ -94,9 +100,13 @@ std::optional<BuiltGame> recoverMainLine(const QByteArray& utf8, bool& unreadabl
         base = buildGame(QByteArrayLiteral("*\n"), maxNodesPerGame);
     if (base.error)
         return std::nullopt;
-    const int64_t played = replayMainLine(text.substr(start), base);
+    bool terminated = false;
+    const int64_t played = replayMainLine(text.substr(start), base, terminated);
     if (played == 0 && !hasTags)
         return std::nullopt;
+    // The moves kept never reached the result the tags claim.
+    if (!terminated)
+        base.setResult(GameResult::ongoing);
     return base;
 }
 
@@ -133,11 +143,22 @@ std::shared_ptr<GameDocument> tryParse(const QString& pgn) {
     }
 }
 
-std::shared_ptr<GameDocument> parseNormalized(const QByteArray& utf8) {
+std::shared_ptr<GameDocument> parseNormalized(const QByteArray& utf8, bool ofSeveral) {
     BuiltGame built = buildGame(utf8, maxNodesPerGame);
+    built.unterminated = built.unterminated && ofSeveral;
     if (!built.error) {
+        // A game cut before its end keeps the moves read, but not a result they never reached.
+        if (built.unterminated)
+            built.setResult(GameResult::ongoing);
         std::shared_ptr<GameDocument> document = built.finish();
         reportSkippedTags(built.skippedTags, *document);
+        if (built.unterminated) {
+            const QString text = QString::fromUtf8(utf8);
+            writeDiagnosticCopy(text, diagnosticLabel(text));
+            warn(QStringLiteral("Partie incomplète — le texte s'arrête avant le résultat de la partie, les "
+                                "coups lus sont gardés"),
+                 gameName(*document));
+        }
         // The text is only needed to report what was left out.
         if (lastAbandonedVariationCount() > 0)
             reportAbandonedVariations(QString::fromUtf8(utf8));

@@ -60,6 +60,7 @@ class ReaderBase : public chess::PgnVisitor {
     std::string rootComment;
 
     std::string termination;
+    bool sawMove = false;
     bool hasResultTag = false;
     int tagCount = 0;
     QStringList skippedTags;
@@ -71,6 +72,11 @@ class ReaderBase : public chess::PgnVisitor {
     }
     void start(const chess::Position& position, bool) override { startPosition = position; }
     void result(std::string_view text) override { termination = text; }
+    void move(const chess::PgnMoveEvent&) override { sawMove = true; }
+    chess::PgnBadMoveAction badMove(const chess::PgnBadMove& bad) override {
+        sawMove = true;
+        return actionFor(bad);
+    }
     void badTag(std::string_view lineText, int) override {
         skippedTags.append(QString::fromUtf8(lineText.data(), qsizetype(lineText.size())).trimmed());
     }
@@ -96,6 +102,7 @@ class StreamingBuilder final : public ReaderBase {
     }
 
     void move(const chess::PgnMoveEvent& event) override {
+        ReaderBase::move(event);
         if (nodes >= limit_) {
             overflow = true;
             throw StopReading{};
@@ -150,7 +157,7 @@ class StreamingBuilder final : public ReaderBase {
     }
 
     chess::PgnBadMoveAction badMove(const chess::PgnBadMove& bad) override {
-        const chess::PgnBadMoveAction action = actionFor(bad);
+        const chess::PgnBadMoveAction action = ReaderBase::badMove(bad);
         if (action == chess::PgnBadMoveAction::skipLine)
             ++abandoned;
         glyphTarget_ = nullptr;
@@ -416,11 +423,22 @@ BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit) {
     }
     result.skippedTags = std::move(streaming.skippedTags);
     result.tagCount = streaming.tagCount;
+    // A text of moves alone may well stop anywhere; a game with tags ends at its marker.
+    result.unterminated =
+        !streaming.overflow && streaming.termination.empty() && streaming.sawMove && streaming.tagCount > 0;
     result.mainLineEnd_ = result.document_->root();
     while (!result.mainLineEnd_->children().empty())
         result.mainLineEnd_ = result.mainLineEnd_->children().front();
     setLastAbandonedVariationCount(result.abandoned);
     return result;
+}
+
+void BuiltGame::setResult(GameResult gameResult) {
+    if (!document_)
+        return;
+    GameTags tags = document_->tags();
+    tags.result = gameResult;
+    document_->setTags(tags);
 }
 
 std::optional<chess::Position> BuiltGame::mainLineEnd() const {

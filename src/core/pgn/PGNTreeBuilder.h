@@ -34,10 +34,14 @@ class BuiltGame {
     int tagCount = 0;
     // Moves that could not be played where they stand, each dropping the rest of its line.
     int64_t abandoned = 0;
+    // The game has tags and moves, but its text ended before its termination marker.
+    bool unterminated = false;
 
     // The position at the end of the main line; none without a document or
     // once the node limit is reached, when nothing more can be appended.
     std::optional<chess::Position> mainLineEnd() const;
+    // Replaces the result the tags or the termination marker gave.
+    void setResult(GameResult result);
     // Plays a move at the end of the main line; false when it is not legal there.
     bool appendToMainLine(chess::Move move);
     // Ends the import state of the document and hands it out.
@@ -61,7 +65,9 @@ CommentCommands applyComment(MoveNode& node, const QString& comment);
 // success the abandoned count is stored as lastAbandonedVariationCount.
 BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit);
 
-// parse for the UTF-8 of a text whose line breaks are already "\n".
-std::shared_ptr<GameDocument> parseNormalized(const QByteArray& utf8);
+// parse for the UTF-8 of a text whose line breaks are already "\n". A game of
+// a file or of a text of games (`ofSeveral`) that stops before its
+// termination marker was cut: it is reported as read in part.
+std::shared_ptr<GameDocument> parseNormalized(const QByteArray& utf8, bool ofSeveral = false);
 
 } // namespace corvane::PGNDocumentImporter

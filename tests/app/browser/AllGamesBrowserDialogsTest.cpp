@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -230,9 +231,11 @@ TEST_F(AllGamesBrowserDialogsTest, DeletingTheShownPlaceGoesBackToAllGames) {
 
     const SmartFolder saved = library().createSmartFolder(QStringLiteral("Vue"), {});
     view->setPlace(BrowserPlace::smartFolder(saved.id));
+    EXPECT_EQ(view->titleLabel()->text(), "Vue") << "the header names the saved view shown";
     view->confirmDeleteSmartFolder(saved.id);
     answer(alert("deleteSmartFolder"), QStringLiteral("Supprimer"));
     EXPECT_EQ(view->place(), BrowserPlace::all());
+    EXPECT_EQ(view->titleLabel()->text(), "Toutes les parties");
     EXPECT_TRUE(library().smartFolders().isEmpty());
     EXPECT_EQ(library().games().size(), 3);
 

@@ -291,7 +291,7 @@ TEST_F(AllGamesBrowserToolbarTest, AnalyserCountsTheSelectedRowsOfThePlaceAndQue
     view->setPlace(BrowserPlace::folder(folder.id()));
     EXPECT_TRUE(view->selectedIDs().isEmpty());
     view->setSelectedIDs(cases[2].selected);
-    EXPECT_EQ(analyze->text(), "Analyser") << "only the folder's game is counted";
+    EXPECT_EQ(analyze->text(), "Analyser (3)") << "games outside the folder shown stay selected";
 
     view->setPlace(BrowserPlace::all());
     view->setSelectedIDs(cases[2].selected);

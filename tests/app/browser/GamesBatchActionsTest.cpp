@@ -1,4 +1,5 @@
 #include "app/browser/AllGamesBrowserView.h"
+#include "app/browser/GameRowMenu.h"
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
 #include "core/gamelibrary/RecentFilesManager.h"
@@ -8,6 +9,8 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -137,6 +140,74 @@ TEST_F(GamesBatchActionsTest, ThePackButtonGathersTheSelectedLibraryGamesOnly) {
     state.ui().setPackExportRequest(std::nullopt);
 }
 
+// The shell's bar follows the library: after games are added, or deleted
+// from elsewhere, its buttons offer and act on the selection as it is now.
+TEST_F(GamesBatchActionsTest, TheBarFollowsTheLibraryUnderAnUnchangedSelection) {
+    GameLibrary& library = state.gameLibrary();
+    library.addGames(
+        {libraryGame("Ana", "1. e4 *"), libraryGame("Bea", "1. d4 *"), libraryGame("Cid", "1. c4 *")});
+    const OnlineGame game = onlineGame("abc", OnlinePlatform::lichess);
+    setOnline({game});
+    QList<QString> ids{UnifiedGameItem::online(game, "cyr").id()};
+    for (const LibraryGame& mine : library.games())
+        ids << UnifiedGameItem::local(mine).id();
+    select(ids);
+    const auto bar = [this] { return view->findChild<QWidget*>("corvane.batchActions"); };
+    ASSERT_TRUE(bar());
+    EXPECT_TRUE(barTitles(bar()).contains("Ajouter à Mes parties"));
+
+    auto* add = bar()->findChild<QToolButton*>("corvane.batchActions.addToMyGames");
+    ASSERT_TRUE(add);
+    emit add->menu()->aboutToShow();
+    add->menu()->actions().first()->trigger();
+    ASSERT_EQ(library.games().size(), 4);
+    EXPECT_EQ(view->selectedIDs().size(), 4);
+    EXPECT_EQ(barTitles(bar()), (QStringList{"Ouvrir", "Exporter PDF combiné", "Exporter PGN…",
+                                             "Créer un paquet…", "Tags", "Supprimer"}));
+    EXPECT_EQ(view->findChild<QLabel*>("corvane.batchActionsBar.count")->text(), "4 sélectionnées");
+
+    // The row menu deletes one of them at once; the bar's export writes the three left.
+    const UnifiedGameItem deleted = UnifiedGameItem::local(library.games().first());
+    view->setSelectedIDs({deleted.id()});
+    std::unique_ptr<QMenu>(gameRowMenu(*view, state, deleted))->actions().last()->trigger();
+    select(ids);
+    ASSERT_EQ(library.games().size(), 3);
+    const QString path = dir.filePath("export.pgn");
+    state.panels().save = [&](const QString&, const QString&, const QString&) { return path; };
+    bar()->findChild<QPushButton*>("corvane.batchActions.exportPGN")->click();
+    const QString written = test::readTextFile(path);
+    EXPECT_EQ(written.count("[Event "), 3) << written.toStdString();
+    EXPECT_FALSE(written.contains(deleted.libraryGame()->white)) << written.toStdString();
+    EXPECT_EQ(view->findChild<QLabel*>("corvane.batchActionsBar.count")->text(), "3 sélectionnées");
+}
+
+// Games moved out of the folder shown stay selected: the count, "Analyser"
+// and the row menu all act on the same games.
+TEST_F(GamesBatchActionsTest, GamesMovedOutOfTheFolderStaySelected) {
+    GameLibrary& library = state.gameLibrary();
+    const GameFolder here = library.createFolder("Ici");
+    const GameFolder there = library.createFolder("Ailleurs");
+    QList<LibraryGame> games;
+    for (const char* name : {"A1", "A2", "A3", "A4", "A5"}) {
+        LibraryGame game = libraryGame(name, QString("1. e4 e5 2. Nf3 {%1} *").arg(name));
+        game.folderID = here.id();
+        games << game;
+    }
+    library.addGames(games);
+    view->setPlace(BrowserPlace::folder(here.id()));
+    QList<QString> ids;
+    for (const LibraryGame& game : games)
+        ids << UnifiedGameItem::local(game).id();
+    select(ids);
+    library.moveGames(QList<QUuid>{games[0].id(), games[1].id()}, there.id());
+
+    EXPECT_EQ(view->selectedItems().size(), 5);
+    EXPECT_EQ(view->findChild<QLabel*>("corvane.batchActionsBar.count")->text(), "5 sélectionnées");
+    EXPECT_EQ(view->findChild<QPushButton*>("corvane.browser.analyzeSelection")->text(), "Analyser (5)");
+    const auto menu = std::unique_ptr<QMenu>(gameRowMenu(*view, state, UnifiedGameItem::local(games[4])));
+    EXPECT_EQ(menu->actions().first()->text(), "Analyser (5)");
+}
+
 TEST_F(GamesBatchActionsTest, AddingOnlineGamesToTheLibrary) {
     const OnlineGame lichess = onlineGame("l1", OnlinePlatform::lichess);
     const OnlineGame chesscom = onlineGame("c1", OnlinePlatform::chesscom);
@@ -174,7 +245,7 @@ TEST_F(GamesBatchActionsTest, AddingOnlineGamesToTheLibrary) {
     EXPECT_EQ(titles, (QStringList{"📁 Racine (sans dossier)", "—", "§Dans un dossier", "Tactique"}));
     view->addToMyGames({UnifiedGameItem::online(onlineGame("l2", OnlinePlatform::lichess), "cyr")},
                        tactics.id());
-    EXPECT_EQ(toast(), "1 parties ajoutées à Tactique");
+    EXPECT_EQ(toast(), "1 partie ajoutée à Tactique");
     EXPECT_EQ(library.games().last().folderID, tactics.id());
 }
 

@@ -55,7 +55,7 @@ class GamesBrowserBarsTest : public ::testing::Test {
 TEST_F(GamesBrowserBarsTest, TheFooterOffersOlderGamesOnlyWhileThereAreAccountsAndHistoryLeft) {
     GamesTableFooter footer(vm, &accounts, &tooltips);
     footer.setCounts(1, 1);
-    EXPECT_EQ(footer.countLabel()->text(), "1 parties");
+    EXPECT_EQ(footer.countLabel()->text(), "1 partie");
     EXPECT_TRUE(footer.loadMoreButton()->isHidden()) << "no active account";
     EXPECT_TRUE(footer.spinner()->isHidden());
 

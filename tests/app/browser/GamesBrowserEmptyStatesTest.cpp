@@ -22,6 +22,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeZone>
@@ -152,6 +154,18 @@ TEST_F(GamesBrowserEmptyStatesTest, ConsultingAPseudoOpensThePopoverWhichClosesO
     AddAccountPopover* popover = games->addAccountPopover();
     ASSERT_TRUE(popover);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+    // Opened from the middle of a short window, it stays inside it.
+    const QRect inside(window->mapToGlobal(QPoint(0, 0)), window->size());
+    EXPECT_TRUE(inside.contains(popover->frameGeometry()))
+        << popover->frameGeometry().y() << "+" << popover->frameGeometry().height() << " in "
+        << inside.height();
+    {
+        QPixmap shot = window->grab();
+        QPainter painter(&shot);
+        painter.drawPixmap(popover->mapToGlobal(QPoint(0, 0)) - inside.topLeft(), popover->grab());
+        painter.end();
+        EXPECT_TRUE(shot.save(shots + "/add-account-popover.png"));
+    }
     EXPECT_EQ(popover->platform(), OnlinePlatform::lichess);
     EXPECT_EQ(popover->usernameField()->text(), "");
     QTest::keyClicks(popover->usernameField(), QStringLiteral("kestrel42"));

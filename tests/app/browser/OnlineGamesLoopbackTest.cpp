@@ -112,5 +112,24 @@ TEST_F(OnlineGamesLoopbackTest, ATooManyRequestsAnswerStopsThePageAndRecordsTheL
     EXPECT_TRUE(vm.onlineGames().isEmpty());
 }
 
+// Connections refused: the place says the network is missing, within the
+// request's time-out, and keeps nothing.
+TEST_F(OnlineGamesLoopbackTest, RefusedConnectionsSayTheNetworkIsMissing) {
+    for (OnlineHost host : {OnlineHost::chessComAPI, OnlineHost::lichessSite})
+        Settings::shared().setValue(
+            settingsKey(host),
+            QStringLiteral("http://127.0.0.1:%1").arg(test::LoopbackHttpServer::closedPort()));
+    accounts.addAccount(OnlinePlatform::lichess, QStringLiteral("Alice"));
+
+    ASSERT_TRUE(loadPage());
+
+    ASSERT_TRUE(vm.errorMessage());
+    EXPECT_EQ(*vm.errorMessage(),
+              "Pas de connexion réseau — les parties locales restent accessibles, les comptes "
+              "en ligne sont en pause");
+    EXPECT_TRUE(vm.onlineGames().isEmpty());
+    EXPECT_FALSE(vm.oldestLoadedMonth());
+}
+
 } // namespace
 } // namespace corvane

@@ -146,15 +146,15 @@ TEST_F(PlaceContentsTest, APositionPlaceShowsFiveHundredRowsAndCountsThemAll) {
     EXPECT_EQ(shown.items.size(), 500);
     EXPECT_EQ(shown.total, 1200);
     EXPECT_EQ(shown.items.ids(), placeItems(vm, games, 2, filter).ids().mid(0, 500));
-    EXPECT_EQ(footerCountText(shown.items.size(), shown.total), "500 parties affichées sur 1200");
+    EXPECT_EQ(footerCountText(shown.items.size(), shown.total), "500 parties affichées sur 1 200");
 
     filter.place = BrowserPlace::libraryRoot();
     EXPECT_EQ(displayedItems(vm, games, 2, filter).items.size(), 1200) << "the cap is the position's only";
 }
 
 TEST_F(PlaceContentsTest, FooterPrefilterAndRateLimitTexts) {
-    EXPECT_EQ(footerCountText(1, 1), "1 parties");
-    EXPECT_EQ(footerCountText(0, 0), "0 parties");
+    EXPECT_EQ(footerCountText(1, 1), "1 partie");
+    EXPECT_EQ(footerCountText(0, 0), "0 partie");
     EXPECT_EQ(footerCountText(30, 30), "30 parties");
 
     const QLocale before;

@@ -69,7 +69,7 @@ TEST(StatusBarPresenter, BatchProgressAndCounts) {
     EXPECT_DOUBLE_EQ(P::batchProgress(7, 5, 0.9, true), 1);
     EXPECT_EQ(P::queueCountText(3, 5), QStringLiteral("3/5"));
     EXPECT_EQ(P::openGamesText(0), QString());
-    EXPECT_EQ(P::openGamesText(1), QStringLiteral("1 parties ouvertes"));
+    EXPECT_EQ(P::openGamesText(1), QStringLiteral("1 partie ouverte"));
     EXPECT_EQ(P::openGamesText(4), QStringLiteral("4 parties ouvertes"));
 }
 
@@ -124,7 +124,7 @@ TEST_F(StatusBar, EveryBarFollowsTheFocusedGame) {
     ASSERT_TRUE(a->findChild<QLabel*>(QStringLiteral("corvane.session.engineStatus")));
 
     const auto bare = open("8/8/4k3/8/8/3K4/8/8 w - - 0 1");
-    EXPECT_EQ(a->openGamesText(), QStringLiteral("1 parties ouvertes"));
+    EXPECT_EQ(a->openGamesText(), QStringLiteral("1 partie ouverte"));
     const auto live = open("8/8/4k3/8/8/3K4/4P3/8 w - - 0 1");
     live->analysisVM().setEnrichmentDepth(18);
     for (StatusBarView* bar : {a, b}) {

@@ -85,6 +85,13 @@ TEST(WelcomeRecentsTest, AccuracyIsFoundByTheFirstKeyThatHits) {
               (AccuracyPair{91, 88}));
     EXPECT_FALSE(of(QUuid::createUuid()));
     EXPECT_FALSE(of(QString("/tmp/other.pgn")));
+
+    // A library game analysed in its window has its stored accuracies, which win.
+    const QHash<QUuid, LibraryAnalysisStatus::Accuracy> stored{{online.id(), {89.1, 88.9}}};
+    EXPECT_EQ(WelcomeRecents::recentAccuracy(RecentFile{online.id(), "n", ""}, {online}, {}, stored),
+              (AccuracyPair{89.1, 88.9}));
+    EXPECT_EQ(WelcomeRecents::recentAccuracy(RecentFile{online.id(), "n", ""}, {online}, map, stored),
+              (AccuracyPair{89.1, 88.9}));
 }
 
 class WelcomeRightPaneTest : public ::testing::Test {

@@ -445,7 +445,7 @@ TEST_F(WelcomeViewTest, TheFooterShowsTheVersionTheActiveAccountsAndTheAnalysedC
     WelcomeFooter& footer = *view->footer();
     EXPECT_EQ(footer.versionLabel()->text(), "v" CORVANE_PROJECT_VERSION);
     EXPECT_EQ(WelcomeFooter::versionText(""), "v?");
-    EXPECT_EQ(footer.analysedLabel()->text(), "0 parties analysées");
+    EXPECT_EQ(footer.analysedLabel()->text(), "0 partie analysée");
 
     AccountPill* chessCom = footer.pill(OnlinePlatform::chesscom);
     AccountPill* lichess = footer.pill(OnlinePlatform::lichess);

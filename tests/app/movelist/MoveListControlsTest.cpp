@@ -197,6 +197,10 @@ TEST_F(MoveListControls, ReviewStripShowsTheRecommendationAndEntersIt) {
     vm.goToNode(line[2]);
     ReviewStripView& strip = view->reviewStrip();
     ASSERT_TRUE(test::waitUntil([&] { return strip.isVisibleTo(view.get()); }));
+    EXPECT_EQ(strip.titleLabel().text(), QStringLiteral("REVUE"));
+    EXPECT_EQ(strip.bestTitleLabel().text(), QStringLiteral("Meilleur :"));
+    EXPECT_TRUE(strip.continuationRow().isVisibleTo(&strip));
+    EXPECT_EQ(strip.continuationTitleLabel().text(), QStringLiteral("Continuation :"));
     EXPECT_EQ(strip.bestChip().text(), QStringLiteral("Cf3"));
     ASSERT_EQ(strip.continuationChips().size(), 4u);
     EXPECT_EQ(strip.continuationChips()[0]->text(), QStringLiteral("Cc6"));

@@ -361,8 +361,10 @@ TEST(MoveList, TheHeaderShowsAGivenNameAndTheBannerOnlyAPreviewLine) {
     const int firstRowTop = h.list.rowRect(h.list.rows().row(0).id())->top();
     EXPECT_GE(firstRowTop, h.list.headerRect()->bottom());
 
+    EXPECT_FALSE(h.list.bannerText());
     h.document->addEphemeralLine(sans("Nc6 Bb5"), nodeAt(*h.document, {"e4", "e5", "Nf3"}));
     ASSERT_TRUE(h.list.bannerRect());
+    EXPECT_EQ(h.list.bannerText(), QStringLiteral("Aperçu — ↵ pour garder, Échap pour annuler"));
     EXPECT_GT(h.list.rowRect(h.list.rows().row(0).id())->top(), firstRowTop);
     h.document->discardEphemeral();
     EXPECT_FALSE(h.list.bannerRect());

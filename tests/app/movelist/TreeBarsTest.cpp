@@ -4,6 +4,7 @@
 #include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
 #include "app/look/BranchColor.h"
+#include "app/look/NotationEnvironment.h"
 #include "app/look/Palette.h"
 #include "app/movelist/BranchChoicesBarView.h"
 #include "app/movelist/SiblingsBarView.h"
@@ -124,6 +125,21 @@ TEST(TreeBars, SiblingsListTheAlternativesAndMarkTheAnchor) {
     EXPECT_EQ(appTooltipText(bars.siblings.hint()),
               QStringLiteral("↑/↓ ou Tab / Maj+Tab : basculer entre les lignes — en Aperçu (où Tab cycle les "
                              "lignes moteur), ↑/↓ et Ctrl+Tab restent sur les variantes de l'arbre"));
+}
+
+// A change of notation rewrites the chips at once, without a move played.
+TEST(TreeBars, ChipsFollowTheNotationStyle) {
+    Bars bars;
+    bars.goTo("e4 e5 Bc4 Nf6 Nf3");
+    ASSERT_EQ(labels(bars.siblings), (QStringList{"3.d3", "3.Cf3"}));
+    const QStringList frenchBranches = labels(bars.branches);
+    ASSERT_TRUE(frenchBranches.join(' ').contains("Cc6")) << frenchBranches.join(' ').toStdString();
+    setNotationStyle(&bars.window, NotationStyle::Style::english);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return labels(bars.siblings) == QStringList{"3.d3", "3.Nf3"};
+    })) << labels(bars.siblings).join(' ').toStdString();
+    EXPECT_TRUE(labels(bars.branches).join(' ').contains("Nc6"))
+        << labels(bars.branches).join(' ').toStdString();
 }
 
 TEST(TreeBars, StepButtonsWrapAndChipsSelect) {

@@ -4,14 +4,18 @@
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"
+#include "core/storage/AppDataDirectory.h"
 #include "core/util/ToastSink.h"
 #include "support/PGNFixtures.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace corvane {
 namespace {
@@ -133,6 +137,96 @@ TEST_F(GameFilesTest, ATruncatedFileIsAnnouncedAndJournaled) {
     ASSERT_NE(truncated, events.end());
     EXPECT_EQ(truncated->metrics.completed, PGNDocumentImporter::maxGames);
     EXPECT_EQ(truncated->metrics.total, PGNDocumentImporter::maxGames + 3);
+    state.setServices(before);
+}
+
+// A file cut inside its last game, junk after the cut, opened as a user opens
+// it: one warning naming the file, one diagnostic copy, one journal line; the
+// cut game keeps its moves and no result, the others are whole.
+TEST_F(GameFilesTest, AFileCutInsideAGameIsReportedOnceAndKeptAsRead) {
+    DiagnosticJournal journal(1 << 20, 2);
+    journal.configure(dir.filePath("journal"), DiagnosticJournal::Role::macApp, 0);
+    const AppServices before = state.services();
+    AppServices services = before;
+    services.journal = &journal;
+    state.setServices(services);
+    PGNDocumentImporter::warningHandler().install([](const QString& message, const QString& symbol) {
+        showToast(message, ToastLevel::warning, symbol, 3.0);
+    });
+    PGNDocumentImporter::diagnosticsBaseDirectory().install([] { return appDataDirectory(); });
+    const QString whole =
+        test::multiGamePGN({test::pgnGame("G1", "X", "?", "", "1. e4 e5 2. Nf3 Nc6 1-0"),
+                            test::pgnGame("G2", "X", "?", "", "1. d4 d5 *"), test::pgnGame("G3", "X")});
+    const QString cut =
+        whole + "\n" +
+        test::pgnGame("Cut", "X", "?", "[Result \"1-0\"]", "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 N")
+            .replace("[Result \"*\"]\n", "") +
+        "garbage after the cut\n####\n";
+    const QDir copies(QDir(appDataDirectory()).filePath("diag-pgn"));
+    const auto ids = [](const QList<LibraryGame>& games) {
+        QList<QUuid> list;
+        for (const LibraryGame& game : games)
+            list << game.id();
+        return list;
+    };
+
+    const struct {
+        const char* how;
+        std::function<void(const QString&)> open;
+    } ways[] = {
+        {"opened", [this](const QString& path) { open(path); }},
+        {"imported",
+         [this](const QString& path) {
+             openPath = path;
+             state.importPGNFileToLibrary();
+             waitForImports();
+         }},
+    };
+    int number = 0;
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        for (const QString& name : copies.entryList(QDir::Files))
+            QFile::remove(copies.filePath(name));
+        toasts.clear();
+        const QString name = QString("cut%1.pgn").arg(++number);
+        open(write("clean.pgn", whole));
+        const QList<LibraryGame> clean = state.gameLibrary().games();
+        state.gameLibrary().removeGames(ids(clean));
+        toasts.clear();
+        const qsizetype journalBefore = journal.snapshot().events.size();
+
+        way.open(write(name, cut));
+        std::vector<Toast> warnings;
+        std::copy_if(toasts.begin(), toasts.end(), std::back_inserter(warnings),
+                     [](const Toast& toast) { return toast.level == ToastLevel::warning; });
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_TRUE(warnings[0].message.contains(name)) << warnings[0].message.toStdString();
+        EXPECT_EQ(copies.entryList({"*.pgn"}, QDir::Files).size(), 1);
+        ASSERT_TRUE(test::waitUntil([&] { return journal.snapshot().events.size() > journalBefore; }));
+        const auto events = journal.snapshot().events;
+        EXPECT_EQ(std::count_if(
+                      events.begin() + journalBefore, events.end(),
+                      [](const auto& event) { return event.kind == DiagnosticJournal::Kind::importPartial; }),
+                  1);
+
+        const QList<LibraryGame> games = state.gameLibrary().games();
+        ASSERT_EQ(games.size(), 4);
+        for (const LibraryGame& game : games) {
+            if (game.white == "Cut") {
+                EXPECT_EQ(game.result, "*");
+                EXPECT_TRUE(game.pgn.contains("4. Ba4 *")) << game.pgn.toStdString();
+                continue;
+            }
+            const auto same = std::find_if(clean.begin(), clean.end(),
+                                           [&](const LibraryGame& c) { return c.white == game.white; });
+            ASSERT_NE(same, clean.end());
+            EXPECT_EQ(game.pgn, same->pgn);
+            EXPECT_EQ(game.result, same->result);
+        }
+        state.gameLibrary().removeGames(ids(games));
+    }
+    PGNDocumentImporter::warningHandler().reset();
+    PGNDocumentImporter::diagnosticsBaseDirectory().reset();
     state.setServices(before);
 }
 

@@ -263,14 +263,34 @@ TEST(GameTableRowTest, AnalyzedCellAccuraciesAndSpecialCounts) {
 
 TEST(GameTableRowTest, DateTextInTheCurrentLocale) {
     const QLocale before;
-    QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-    EXPECT_EQ(GameTableRow::dateText(QDateTime(QDate(2024, 5, 7), QTime(14, 5))),
-              QStringLiteral("7 mai 14:05"));
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(GameTableRow::dateText(QDateTime(QDate(2024, 5, 7), QTime(14, 5))),
-              QStringLiteral("7 May 14:05"));
+    const int year = QDate::currentDate().year();
+    const QDateTime thisYear(QDate(year, 5, 7), QTime(14, 5));
+    const struct {
+        std::optional<QDateTime> date;
+        const char* french;
+        const char* english;
+    } cases[] = {
+        {thisYear, "7 mai 14:05", "7 May 14:05"},
+        {QDateTime(QDate(year, 5, 7), QTime(0, 0)), "7 mai", "7 May"},
+        // A PGN date alone: no time it never had, and its year.
+        {QDateTime(QDate(1996, 10, 19), QTime(0, 0)), "19 oct. 1996", "19 Oct 1996"},
+        {QDateTime(QDate(year - 1, 12, 31), QTime(23, 10)), nullptr, nullptr},
+        {std::nullopt, "—", "—"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date ? c.date->toString(Qt::ISODate).toStdString() : "none");
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        const QString french = GameTableRow::dateText(c.date);
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const QString english = GameTableRow::dateText(c.date);
+        if (c.french) {
+            EXPECT_EQ(french, QString::fromUtf8(c.french));
+            EXPECT_EQ(english, QString::fromUtf8(c.english));
+        } else {
+            EXPECT_EQ(english, QStringLiteral("31 Dec %1").arg(year - 1));
+        }
+    }
     QLocale::setDefault(before);
-    EXPECT_EQ(GameTableRow::dateText(std::nullopt), QStringLiteral("—"));
 }
 
 // Instants read in the local time zone, across its changes of offset, before
@@ -296,8 +316,11 @@ TEST(GameTableRowTest, DateTextReadsInstantsInTheLocalTimeZone) {
         tzset(); // as the system would, noticed at the next read
         for (const QDateTime& instant : instants) {
             SCOPED_TRACE(std::string(zone) + " " + instant.toString(Qt::ISODateWithMs).toStdString());
+            const QDateTime local = instant.toLocalTime();
             EXPECT_EQ(GameTableRow::dateText(instant),
-                      QLocale().toString(instant.toLocalTime(), QStringLiteral("d MMM HH:mm")));
+                      QLocale().toString(local, local.date().year() == QDate::currentDate().year()
+                                                    ? QStringLiteral("d MMM HH:mm")
+                                                    : QStringLiteral("d MMM yyyy")));
         }
     }
     if (hadZone)
@@ -306,8 +329,7 @@ TEST(GameTableRowTest, DateTextReadsInstantsInTheLocalTimeZone) {
         qunsetenv("TZ");
     tzset();
     QLocale::setDefault(localeBefore);
-    EXPECT_EQ(GameTableRow::dateText(QDateTime()),
-              QLocale().toString(QDateTime(), QStringLiteral("d MMM HH:mm")));
+    EXPECT_EQ(GameTableRow::dateText(QDateTime()), QLocale().toString(QDateTime(), QStringLiteral("d MMM")));
 }
 
 TEST(GameTableRowTest, ColumnsKeepTheirWidthsAtAnyWidth) {

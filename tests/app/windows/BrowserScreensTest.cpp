@@ -93,8 +93,18 @@ TEST_F(BrowserScreensTest, GamesBrowserIsFramedWithHubTitleSidebarAndTable) {
     EXPECT_EQ(games->batchBar(), nullptr);
     EXPECT_TRUE(games->grab().save(shots + "/games-browser-shell.png"));
 
-    // A selection shows the bar; its button empties the browser's selection.
-    games->setSelectedIDs({"a", "b", "c"});
+    // A selection of games shows the bar; its button empties the browser's selection.
+    QSet<QString> ids;
+    for (const char* white : {"A", "B", "C"}) {
+        const LibraryGame game(QUuid::createUuid(), std::nullopt, {}, white, "Z", std::nullopt, std::nullopt,
+                               std::nullopt, "*", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                               std::nullopt, std::nullopt, std::nullopt,
+                               QStringLiteral("[White \"%1\"]\n\n1. e4 *").arg(white),
+                               QDateTime::currentDateTimeUtc(), std::nullopt);
+        state.gameLibrary().addGames({game});
+        ids.insert(UnifiedGameItem::local(game).id());
+    }
+    games->setSelectedIDs(ids);
     QApplication::processEvents();
     ASSERT_TRUE(games->batchBar());
     EXPECT_EQ(games->batchBar()->countLabel()->text(), "3 sélectionnées");

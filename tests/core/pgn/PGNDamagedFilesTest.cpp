@@ -119,6 +119,14 @@ TEST_F(PGNDamagedFiles, EachFileGivesTheGamesItHolds) {
            {"e4", "d5", "e5", "f5", "exf6", "Nxf6", "Nf3", "g6", "g3", "Bg7", "Bg2", "O-O", "c4", "a6", "c5",
             "b5", "cxb6", "Bb7"}}},
          0},
+        {"an only-move box glued to a move",
+         "[White \"A\"]\n\n1. e4 e5 2. Nf3\xE2\x96\xA1 Nc6 3. Bc4 Nf6 *\n",
+         {{"A", {"e4", "e5", "Nf3", "Nc6", "Bc4", "Nf6"}}},
+         0},
+        {"a decisive mark written with the minus sign",
+         "[White \"A\"]\n\n1. e4 e5 2. Nf3+\xE2\x88\x92 Nc6 3. Bc4 Nf6 4. Qe2\xE2\x88\x92+ *\n",
+         {{"A", {"e4", "e5", "Nf3", "Nc6", "Bc4", "Nf6", "Qe2"}}},
+         0},
     };
     int number = 0;
     for (const File& file : files) {
@@ -171,8 +179,10 @@ TEST_F(PGNDamagedFiles, WarningsNameTheirGamesAndAreGroupedPerFile) {
     EXPECT_EQ(
         hooks.warnings[0],
         "Partie chargée partiellement — un coup non géré par le parser a interrompu la lecture — 7 parties : "
-        "partie 1, W1 – B ; partie 2, W2 – B ; partie 3, W3 – B ; partie 4, W4 – B ; partie 5, W5 – B ; …");
-    EXPECT_EQ(hooks.warnings[1], "Balise illisible ignorée : « [Event \"X \\\"] » (partie 8, Z – ?)");
+        "partie 1, W1 – B ; partie 2, W2 – B ; partie 3, W3 – B ; partie 4, W4 – B ; partie 5, W5 – B ; … — "
+        "fichier « many.pgn »");
+    EXPECT_EQ(hooks.warnings[1],
+              "Balise illisible ignorée : « [Event \"X \\\"] » (partie 8, Z – ?) — fichier « many.pgn »");
 
     // A game read alone is named by its players.
     hooks.warnings.clear();
@@ -181,6 +191,58 @@ TEST_F(PGNDamagedFiles, WarningsNameTheirGamesAndAreGroupedPerFile) {
         hooks.warnings,
         QStringList("Partie chargée partiellement — un coup non géré par le parser a interrompu la lecture "
                     "(A – B)"));
+}
+
+// A file cut inside a game, with or without bytes after the cut: the cut game
+// keeps the moves read with no result, the file's one warning names the file,
+// and the others read as they do from a clean file.
+TEST_F(PGNDamagedFiles, AFileCutInsideAGameSaysSoAndKeepsWhatWasRead) {
+    const QByteArray whole = "[Event \"E\"]\n[White \"A\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n"
+                             "1. e4 {open} e5 (1... c5) 2. Nf3 Nc6 1-0\n\n"
+                             "[Event \"E\"]\n[White \"C\"]\n[Black \"D\"]\n[Result \"0-1\"]\n\n"
+                             "1. d4 d5 2. c4 e6 0-1\n\n";
+    const QByteArray cutGame = "[Event \"E\"]\n[White \"F\"]\n[Black \"G\"]\n[Result \"1-0\"]\n\n"
+                               "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b";
+    const auto clean = importer::importFile(test::writeFile(dir, "clean.pgn", whole));
+    ASSERT_EQ(clean.size(), 2u);
+    const struct {
+        const char* name;
+        QByteArray tail;
+        QStringList moves;
+    } cuts[] = {
+        {"junk after the cut",
+         "\nLorem ipsum dolor sit amet\n%% 0x1F 0x2E\n",
+         {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6", "O-O", "Be7", "Re1"}},
+        {"nothing after the cut",
+         "5 ",
+         {"e4", "e5", "Nf3", "Nc6", "Bb5", "a6", "Ba4", "Nf6", "O-O", "Be7", "Re1", "b5"}},
+    };
+    int number = 0;
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.name);
+        hooks.warnings.clear();
+        const QDir copies(QDir(hooks.base.path()).filePath("diag-pgn"));
+        for (const QString& copy : hooks.diagnosticCopies())
+            QFile::remove(copies.filePath(copy));
+        const QString name = QString("cut%1.pgn").arg(++number);
+        const auto documents = importer::importFile(test::writeFile(dir, name, whole + cutGame + cut.tail));
+        ASSERT_EQ(documents.size(), 3u);
+        ASSERT_EQ(hooks.warnings.size(), 1) << hooks.warnings.join('\n').toStdString();
+        EXPECT_TRUE(hooks.warnings[0].endsWith("fichier « " + name + " »"))
+            << hooks.warnings[0].toStdString();
+        EXPECT_TRUE(hooks.warnings[0].contains("partie 3, F – G")) << hooks.warnings[0].toStdString();
+        EXPECT_EQ(hooks.diagnosticCopies().size(), 1);
+        EXPECT_EQ(mainLine(*documents[2]), cut.moves);
+        EXPECT_EQ(documents[2]->tags().result, GameResult::ongoing);
+        for (size_t i = 0; i < clean.size(); ++i)
+            EXPECT_EQ(PGNExporter::exportGame(*documents[i]), PGNExporter::exportGame(*clean[i])) << i;
+    }
+
+    // A game given alone, as pasted, may stop anywhere without a word.
+    hooks.warnings.clear();
+    EXPECT_EQ(mainLine(*importer::parse("[White \"A\"]\n\n1. e4 e5 2. Nf3")),
+              (QStringList{"e4", "e5", "Nf3"}));
+    EXPECT_TRUE(hooks.warnings.isEmpty());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "app/browser/frame/BatchActionsBar.h"
+#include "core/util/CountText.h"
 
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
@@ -64,7 +65,7 @@ BatchActionsBar::BatchActionsBar(qint64 selectedCount, std::function<void()> onC
 }
 
 QString BatchActionsBar::countText(qint64 selectedCount) {
-    return QString::number(selectedCount) + QStringLiteral(" sélectionnées");
+    return corvane::countText(selectedCount, u"sélectionnée", u"sélectionnées");
 }
 
 void BatchActionsBar::paintEvent(QPaintEvent*) {

@@ -25,7 +25,7 @@ class BatchActionsBar : public QWidget {
     BatchActionsBar(qint64 selectedCount, std::function<void()> onClearSelection, const ViewBuilder& actions,
                     AppTooltips* tooltips, QWidget* parent = nullptr);
 
-    // "%lld sélectionnées": the same words for every count, digits ungrouped.
+    // "1 sélectionnée", "1 250 sélectionnées".
     static QString countText(qint64 selectedCount);
 
     QLabel* countLabel() const { return count_; }

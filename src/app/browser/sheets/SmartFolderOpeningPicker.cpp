@@ -1,6 +1,7 @@
 #include "app/browser/sheets/SmartFolderOpeningPicker.h"
 
 #include "app/look/AppTooltip.h"
+#include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
@@ -146,6 +147,7 @@ void OpeningPickerRow::paintEvent(QPaintEvent*) {
 
 OpeningPickerPopover::OpeningPickerPopover(SmartFolderEditor& editor, QWidget* parent)
     : QDialog(parent, Qt::Popup), editor_(editor) {
+    takeColorScheme(this, colorSchemeOf(parent));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(8);
@@ -223,6 +225,8 @@ void OpeningPickerPopover::rebuildRows() {
 }
 
 void OpeningPickerPopover::openAt(QWidget* anchor) {
+    // The appearance may have changed since it was made.
+    takeColorScheme(this, colorSchemeOf(anchor));
     adjustSize();
     const QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height() + 4));
     QPoint place = below;

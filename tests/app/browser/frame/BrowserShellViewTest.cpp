@@ -65,9 +65,9 @@ class BrowserShellTest : public ::testing::Test {
     int hubs = 0;
 };
 
-TEST_F(BrowserShellTest, BatchBarCountsWithOneWordAndItsButtonOnlyClears) {
+TEST_F(BrowserShellTest, BatchBarCountsInFrenchNumberAndItsButtonOnlyClears) {
     for (auto [count, text] : std::initializer_list<std::pair<qint64, const char*>>{
-             {1, "1 sélectionnées"}, {250, "250 sélectionnées"}, {1234567, "1234567 sélectionnées"}})
+             {1, "1 sélectionnée"}, {250, "250 sélectionnées"}, {1234567, "1 234 567 sélectionnées"}})
         EXPECT_EQ(BatchActionsBar::countText(count), QString::fromUtf8(text));
 
     // Empty actions keep the count, the divider, the spacer and the button.
@@ -105,7 +105,7 @@ TEST_F(BrowserShellTest, BatchBarFollowsTheSelectedCount) {
         qint64 count;
         const char* text;
     };
-    for (const Case& c : {Case{0, nullptr}, Case{-1, nullptr}, Case{1, "1 sélectionnées"},
+    for (const Case& c : {Case{0, nullptr}, Case{-1, nullptr}, Case{1, "1 sélectionnée"},
                           Case{42, "42 sélectionnées"}, Case{0, nullptr}}) {
         shell->setSelectedCount(c.count);
         QApplication::processEvents();

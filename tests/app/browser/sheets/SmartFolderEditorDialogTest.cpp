@@ -1,12 +1,15 @@
 #include "app/browser/sheets/SmartFolderEditorDialog.h"
 #include "app/browser/sheets/SmartFolderOpeningPicker.h"
 #include "app/look/AppTooltip.h"
+#include "app/look/Appearance.h"
+#include "app/look/Palette.h"
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QDateEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -250,6 +253,35 @@ TEST_F(SmartFolderEditorDialogTest, OpeningChipsInDisplayOrderAndRemovable) {
     QTest::keyClick(dialog->nameField(), Qt::Key_Return, Qt::ControlModifier);
     ASSERT_EQ(saves.size(), 1u);
     EXPECT_TRUE(saves[0].criteria.ecoCodes.isEmpty());
+}
+
+// The popover is a window of its own: it takes the colours of the sheet's
+// appearance, light or dark, never the platform's.
+TEST_F(SmartFolderEditorDialogTest, PopoverTakesTheColoursOfTheAppearance) {
+    const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+    QDir().mkpath(shots);
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const bool light = scheme == ColorScheme::light;
+        SCOPED_TRACE(light ? "light" : "dark");
+        settings.setValue(QLatin1String(Appearance::settingKey), light ? "light" : "dark");
+        open();
+        WindowAppearance::attach(dialog.get(), &settings);
+        pickFromAddMenu(Kind::openings);
+        dialog->openingPicker()->pickerButton()->click();
+        OpeningPickerPopover* popover = dialog->openingPicker()->popover();
+        ASSERT_TRUE(popover);
+        ASSERT_TRUE(test::waitUntil([&] { return popover->isVisible(); }));
+        EXPECT_EQ(colorSchemeOf(popover), scheme);
+        EXPECT_EQ(popover->palette().color(QPalette::Window), paletteFor(scheme).color(QPalette::Window));
+        EXPECT_EQ(popover->searchField()->palette().color(QPalette::Text),
+                  paletteFor(scheme).color(QPalette::Text));
+        ASSERT_FALSE(popover->rows().isEmpty());
+        EXPECT_EQ(Palette::textPrimary.resolve(popover->rows()[0]), Palette::textPrimary.resolve(scheme));
+        EXPECT_TRUE(
+            popover->grab().save(shots + (light ? "/opening-picker-light.png" : "/opening-picker-dark.png")));
+        popover->close();
+        dialog.reset();
+    }
 }
 
 TEST_F(SmartFolderEditorDialogTest, PopoverRowsSearchAndTicks) {

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace corvane {
+
+// A count with its noun agreeing in number as French does: 0 and 1 take the
+// singular, from 2 on the plural; thousands set apart by a space.
+// countText(1, u"partie analysée", u"parties analysées") is "1 partie analysée".
+QString countText(qint64 count, QStringView singular, QStringView plural);
+// The number alone as countText writes it: "1 000".
+QString groupedNumber(qint64 value);
+
+} // namespace corvane
