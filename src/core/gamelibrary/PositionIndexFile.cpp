@@ -53,15 +53,6 @@ constexpr std::string_view plyMember = "\",\"ply\":";
 constexpr std::string_view sanMember = ",\"san\":";
 constexpr std::string_view pathMember = ",\"path\":";
 
-qsizetype digitCount(quint32 value) {
-    qsizetype count = 1;
-    while (value >= 10) {
-        value /= 10;
-        ++count;
-    }
-    return count;
-}
-
 char* writeUnsigned(char* p, quint32 value) {
     char digits[10];
     int n = 0;
