@@ -1,11 +1,11 @@
-// Indexes the positions of a library built from ../shared/data/pgn/collections at 10,000 and then 100,000 games
-// (the collection repeated; or only the count given as second argument), then times the position search after 1. e4 e5, the
-// move statistics of the starting position and after 1. e4 e5 (the first query and a repeated one), the
-// write of "index.json" alone and with the library, and its reading back, at once and in the background.
-// Goals: at 100,000 games, built under 6 s with under 200 MB of resident growth, "index.json" encoded and
-// written under 2.5 s, read under 1.5 s, the first query of a launch answered within 2 s, the move
-// statistics of the start under 20 ms and after 1. e4 e5 under 5 ms; at 10,000 games, written under
-// 0.3 s and read under 0.2 s.
+// Indexes the positions of a library built from ../shared/data/pgn/collections at 10,000 and then 100,000
+// games (the collection repeated; or only the count given as second argument), then times the position search
+// after 1. e4 e5, the move statistics of the starting position and after 1. e4 e5 (the first query and a
+// repeated one), the write of "index.json" alone and with the library, and its reading back, at once and in
+// the background. Goals: at 100,000 games, built under 6 s with under 200 MB of resident growth, "index.json"
+// encoded and written under 2.5 s, read under 1.5 s, the first query of a launch answered within 2 s, the
+// move statistics of the start under 20 ms and after 1. e4 e5 under 5 ms; at 10,000 games, written under 0.3
+// s and read under 0.2 s.
 
 #include "concurrency/MainThread.h"
 #include "core/gamelibrary/GameLibrary.h"
@@ -134,8 +134,8 @@ bool measure(const QStringList& pgns, int count) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     installQueuedMainThreadForTests();
-    const QString path = argc > 1 && argv[1][0] != '\0' ? QString::fromLocal8Bit(argv[1])
-                                                         : bench::defaultCollectionPath();
+    const QString path =
+        argc > 1 && argv[1][0] != '\0' ? QString::fromLocal8Bit(argv[1]) : bench::defaultCollectionPath();
     const QStringList pgns = bench::collectionPGNs(path);
     if (pgns.isEmpty()) {
         std::fprintf(stderr, "no games in %s\n", qPrintable(path));
