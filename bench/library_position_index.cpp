@@ -1,11 +1,11 @@
-// Indexes the positions of a library built from ../shared/data/pgn/collections (10,000 games, or the count
-// given as second argument: the collection repeated), then times the position search after 1. e4 e5, the
-// move statistics of the starting position and after 1. e4 e5 (the first query and a repeated one), the
-// write of "index.json" alone and with the library, and its reading back, at once and in the background.
-// Goals: at 100,000 games, built under 6 s with under 200 MB of resident growth, "index.json" encoded and
-// written under 2.5 s, read under 1.5 s, the first query of a launch answered within 2 s, the move
-// statistics of the start under 20 ms and after 1. e4 e5 under 5 ms; at 10,000 games, written under
-// 0.3 s and read under 0.2 s.
+// Indexes the positions of a library built from ../shared/data/pgn/collections at 10,000 and then 100,000
+// games (the collection repeated; or only the count given as second argument), then times the position search
+// after 1. e4 e5, the move statistics of the starting position and after 1. e4 e5 (the first query and a
+// repeated one), the write of "index.json" alone and with the library, and its reading back, at once and in
+// the background. Goals: at 100,000 games, built under 6 s with under 200 MB of resident growth, "index.json"
+// encoded and written under 2.5 s, read under 1.5 s, the first query of a launch answered within 2 s, the
+// move statistics of the start under 20 ms and after 1. e4 e5 under 5 ms; at 10,000 games, written under 0.3
+// s and read under 0.2 s.
 
 #include "concurrency/MainThread.h"
 #include "core/gamelibrary/GameLibrary.h"
@@ -28,17 +28,10 @@ using bench::median;
 using bench::msSince;
 using bench::residentKilobytes;
 
-int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    installQueuedMainThreadForTests();
-    const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1]) : bench::defaultCollectionPath();
-    const int count = argc > 2 ? std::max(1, atoi(argv[2])) : 10000;
-    const QList<LibraryGame> games =
-        bench::libraryGamesOf(bench::collectionPGNs(path), count, {.classified = true});
-    if (games.isEmpty()) {
-        std::fprintf(stderr, "no games in %s\n", qPrintable(path));
-        return 1;
-    }
+namespace {
+
+bool measure(const QStringList& pgns, int count) {
+    const QList<LibraryGame> games = bench::libraryGamesOf(pgns, count, {.classified = true});
 
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("Library"));
@@ -133,5 +126,25 @@ int main(int argc, char** argv) {
         blockedMs, static_cast<long long>(hitsWhileLoading), readyMs,
         loadedInBackground ? "read from the file" : "NOT READ");
     GameLibrary::waitForDeferredSaves();
-    return read && loadedInBackground && wroteAlone ? 0 : 1;
+    return read && loadedInBackground && wroteAlone;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    installQueuedMainThreadForTests();
+    const QString path =
+        argc > 1 && argv[1][0] != '\0' ? QString::fromLocal8Bit(argv[1]) : bench::defaultCollectionPath();
+    const QStringList pgns = bench::collectionPGNs(path);
+    if (pgns.isEmpty()) {
+        std::fprintf(stderr, "no games in %s\n", qPrintable(path));
+        return 1;
+    }
+    const std::vector<int> counts =
+        argc > 2 ? std::vector<int>{std::max(1, atoi(argv[2]))} : std::vector<int>{10000, 100000};
+    bool ok = true;
+    for (const int count : counts)
+        ok = measure(pgns, count) && ok;
+    return ok ? 0 : 1;
 }

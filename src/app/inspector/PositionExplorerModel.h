@@ -44,7 +44,7 @@ struct ExplorerRow {
     qint64 whiteWins = 0;
     qint64 draws = 0;
     qint64 blackWins = 0;
-    QList<MoveSource> sources;
+    MoveSources sources;
     QList<StudyEntry> studyEntries;
     std::vector<ExplorerGameRef> lichessGames;
 

@@ -34,12 +34,8 @@ namespace {
 bool sameRows(const QList<ExplorerRow>& a, const QList<ExplorerRow>& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const ExplorerRow& x, const ExplorerRow& y) {
         return x.san == y.san && x.count == y.count && x.whiteWins == y.whiteWins && x.draws == y.draws &&
-               x.blackWins == y.blackWins && x.sources.size() == y.sources.size() &&
-               x.studyEntries == y.studyEntries && x.lichessGames == y.lichessGames &&
-               std::equal(x.sources.begin(), x.sources.end(), y.sources.begin(), y.sources.end(),
-                          [](const MoveSource& s, const MoveSource& t) {
-                              return s.game.id() == t.game.id() && s.ply == t.ply && s.path == t.path;
-                          });
+               x.blackWins == y.blackWins && x.sources == y.sources && x.studyEntries == y.studyEntries &&
+               x.lichessGames == y.lichessGames;
     });
 }
 

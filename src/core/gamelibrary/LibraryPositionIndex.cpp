@@ -333,20 +333,21 @@ void LibraryPositionIndex::removeGames(const QSet<QUuid>& gameIDs) {
 
 void LibraryPositionIndex::compact() {
     QList<Slot> kept;
-    kept.reserve(slots_.size() - dead_);
+    kept.resize(slots_.size() - dead_);
+    Slot* const out = kept.data();
+    const Slot* const in = slots_.constData();
+    quint32 at = 0;
     const auto move = [&](Chain& chain) {
-        Chain moved;
-        for (quint32 slot = chain.first; slot != none; slot = slots_[slot].next) {
-            const auto at = quint32(kept.size());
-            kept.push_back(slots_[slot]);
-            kept.back().next = none;
-            if (moved.last != none)
-                kept[moved.last].next = at;
-            else
-                moved.first = at;
-            moved.last = at;
+        if (chain.first == none)
+            return;
+        const quint32 first = at;
+        for (quint32 slot = chain.first; slot != none; slot = in[slot].next) {
+            out[at] = in[slot];
+            out[at].next = at + 1;
+            ++at;
         }
-        chain = moved;
+        out[at - 1].next = none;
+        chain = Chain{first, at - 1};
     };
     for (auto it = hashed_.begin(); it != hashed_.end(); ++it)
         move(it.value());

@@ -99,6 +99,10 @@ class LibraryPositionIndex {
     void reserve(qsizetype keys, qsizetype occurrences);
     // Gives back the room kept for more occurrences, once a whole index is built or read.
     void squeeze() { slots_.squeeze(); }
+    // Lays each key's occurrences side by side, in the order the keys are
+    // walked: a build leaves them game by game, and every later walk of a
+    // key, a write of the file or a query, would read them out of order.
+    void packByKey() { compact(); }
 
     void append(std::uint64_t key, const PositionOccurrence& occurrence);
     void append(const QString& key, const PositionOccurrence& occurrence);
@@ -135,6 +139,7 @@ class LibraryPositionIndex {
     qsizetype gameCount() const { return games_.size(); }
     qsizetype sanCount() const { return sans_.size(); }
     qsizetype pathCount() const { return paths_.size(); }
+    const QList<QString>& paths() const { return paths_; }
     // Every slot in storage order, the unlinked ones included: a pass that
     // needs no key order reads memory in sequence rather than chain by chain.
     const QList<Slot>& storedSlots() const { return slots_; }

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -52,15 +53,6 @@ constexpr std::string_view occurrenceHead = "{\"gameID\":\"";
 constexpr std::string_view plyMember = "\",\"ply\":";
 constexpr std::string_view sanMember = ",\"san\":";
 constexpr std::string_view pathMember = ",\"path\":";
-
-qsizetype digitCount(quint32 value) {
-    qsizetype count = 1;
-    while (value >= 10) {
-        value /= 10;
-        ++count;
-    }
-    return count;
-}
 
 char* writeUnsigned(char* p, quint32 value) {
     char digits[10];
@@ -611,6 +603,67 @@ class Reader {
     std::vector<LibraryPositionIndex::Slot> slots_;
 };
 
+// Game ids by their text as written. A file names each game at every
+// position of it, and parsing an id and looking it up cost more than the
+// rest of an occurrence: each text is parsed once, then found by its bytes.
+class GameIDs {
+  public:
+    // The index's number for the id written at `text`; none when it is no id.
+    quint32 find(LibraryPositionIndex& index, const char* text) {
+        if ((count_ + 1) * 2 > entries_.size())
+            grow();
+        for (size_t at = hashOf(text) & mask_;; at = (at + 1) & mask_) {
+            Entry& entry = entries_[at];
+            if (entry.game == LibraryPositionIndex::none) {
+                const std::optional<QUuid> id = uuidFromText(std::string_view(text, size_t(uuidLength)));
+                if (!id)
+                    return LibraryPositionIndex::none;
+                std::memcpy(entry.text, text, size_t(uuidLength));
+                entry.game = index.internGame(*id);
+                ++count_;
+                return entry.game;
+            }
+            if (std::memcmp(entry.text, text, size_t(uuidLength)) == 0)
+                return entry.game;
+        }
+    }
+
+  private:
+    struct Entry {
+        char text[uuidLength];
+        quint32 game = LibraryPositionIndex::none;
+    };
+
+    static size_t hashOf(const char* text) {
+        std::uint64_t head = 0, tail = 0;
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + uuidLength - 8, 8);
+        std::uint64_t h = head ^ (tail * 0x9E3779B97F4A7C15ULL);
+        h ^= h >> 31;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 29;
+        return size_t(h);
+    }
+
+    void grow() {
+        std::vector<Entry> old = std::move(entries_);
+        entries_.assign(std::max<size_t>(1024, old.size() * 2), Entry{});
+        mask_ = entries_.size() - 1;
+        for (const Entry& entry : old) {
+            if (entry.game == LibraryPositionIndex::none)
+                continue;
+            size_t at = hashOf(entry.text) & mask_;
+            while (entries_[at].game != LibraryPositionIndex::none)
+                at = (at + 1) & mask_;
+            entries_[at] = entry;
+        }
+    }
+
+    std::vector<Entry> entries_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+};
+
 // Reads a file laid out exactly as the writer lays it out, through a buffer
 // refilled from the file, so that the file is never held whole. Says so at
 // the first byte laid out otherwise, and the general reader then takes the file.
@@ -706,10 +759,9 @@ class StreamReader {
         const bool hasPath = match(pathMember);
         if ((hasPath && (!match("\"") || !plainUntilQuote(path))) || !match("}"))
             return false;
-        const std::optional<QUuid> uuid = uuidFromText(id);
-        if (!uuid)
+        slot.game = gameIDs_.find(index, id.data());
+        if (slot.game == LibraryPositionIndex::none)
             return false;
-        slot.game = index.internGame(*uuid);
         slot.ply = ply;
         slot.san = interned(sans_, san, [&](const QString& text) { return index.internSan(text); });
         slot.path = hasPath
@@ -795,6 +847,7 @@ class StreamReader {
     bool atEnd_ = false;
     Texts sans_;
     Texts paths_;
+    GameIDs gameIDs_;
 };
 
 } // namespace

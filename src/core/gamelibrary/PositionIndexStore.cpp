@@ -15,7 +15,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <deque>
 #include <future>
+#include <thread>
 
 namespace corvane {
 
@@ -36,6 +38,52 @@ bool appendIndexEntries(const GameDocument& document, const QUuid& gameID, Libra
 void indexGame(const LibraryGame& game, LibraryPositionIndex& index) {
     if (const auto document = PGNDocumentImporter::tryParse(game.pgn))
         appendIndexEntries(*document, game.id(), index);
+}
+
+// The games parsed on a few threads of their own, their entries appended on
+// this one in library order: parsing takes nearly all of a build's time.
+void indexGames(const QList<LibraryGame>& games, LibraryPositionIndex& index) {
+    constexpr qsizetype slice = 128;
+    const int workers = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 6);
+    if (workers == 1 || games.size() < 2 * slice) {
+        for (const LibraryGame& game : games)
+            indexGame(game, index);
+        return;
+    }
+    using Entries = std::vector<std::vector<PositionIndexBuilder::Entry>>;
+    std::vector<std::unique_ptr<SerialExecutor>> threads;
+    for (int i = 0; i < workers; ++i)
+        threads.push_back(std::make_unique<SerialExecutor>("corvane.library.build"));
+    const qsizetype slices = (games.size() + slice - 1) / slice;
+    // A few slices ahead only: the entries of a whole library would not fit in memory at once.
+    const qsizetype ahead = qsizetype(workers) * 3;
+    std::deque<std::future<Entries>> pending;
+    qsizetype submitted = 0;
+    const auto submit = [&] {
+        const qsizetype first = submitted * slice;
+        const qsizetype last = std::min(first + slice, games.size());
+        pending.push_back(threads[size_t(submitted % workers)]->submit([&games, first, last] {
+            Entries entries;
+            entries.reserve(size_t(last - first));
+            for (qsizetype i = first; i < last; ++i) {
+                const LibraryGame& game = games[i];
+                if (const auto document = PGNDocumentImporter::tryParse(game.pgn))
+                    entries.push_back(PositionIndexStore::positionsOf(*document, game.id()));
+            }
+            return entries;
+        }));
+        ++submitted;
+    };
+    while (submitted < std::min(ahead, slices))
+        submit();
+    while (!pending.empty()) {
+        const Entries entries = pending.front().get();
+        pending.pop_front();
+        if (submitted < slices)
+            submit();
+        for (const auto& game : entries)
+            index.append(game);
+    }
 }
 
 // The file's index when it was built from these games.
@@ -67,8 +115,6 @@ struct PositionIndexStore::IndexLoad {
 PositionIndexStore::PositionIndexStore(QString filePath, const LibraryGameStore& games,
                                        LibrarySavePipeline& saves, QObject* parent)
     : QObject(parent), filePath_(std::move(filePath)), games_(games), saves_(saves) {}
-
-PositionIndexStore::~PositionIndexStore() = default;
 
 void PositionIndexStore::setBuildingIndex(bool building) {
     if (building == isBuildingIndex_)
@@ -198,8 +244,8 @@ void PositionIndexStore::rebuildPositionIndexNow() {
     for (const LibraryGame& game : games_.games())
         characters += game.pgn.size();
     index_.reserve(0, characters / 3);
-    for (const LibraryGame& game : games_.games())
-        indexGame(game, index_);
+    indexGames(games_.games(), index_);
+    index_.packByKey();
 }
 
 void PositionIndexStore::startPositionIndexRebuild() {
@@ -311,6 +357,33 @@ struct PositionIndexStore::CachedStats {
     PositionMatches matches;
 };
 
+namespace {
+
+enum Result : quint8 { unknownRow, otherResult, whiteWon, drawn, blackWon, notInLibrary };
+
+Result resultOf(const LibraryGame& game) {
+    if (game.result == u"1-0")
+        return whiteWon;
+    if (game.result == u"0-1")
+        return blackWon;
+    if (game.result == u"1/2-1/2")
+        return drawn;
+    return otherResult;
+}
+
+} // namespace
+
+// The index's game numbers turned into library rows and results, worked out
+// as the queries meet each game and kept until the games or the index change:
+// a frequent position has an occurrence in nearly every game.
+struct PositionIndexStore::GameRows {
+    qint64 indexRevision = -1;
+    qint64 gamesRevision = -1;
+    std::shared_ptr<const MoveSources::Games> games;
+    std::vector<quint32> rows;
+    std::vector<Result> results;
+};
+
 PositionMatches PositionIndexStore::moveStats(const QString& fen, const std::optional<QUuid>& folderID,
                                               const std::optional<QString>& player, bool playerIsWhite) {
     ensurePositionIndex();
@@ -325,22 +398,31 @@ PositionMatches PositionIndexStore::moveStats(const QString& fen, const std::opt
             return statsCache_.front().matches;
         }
 
-    // Games, SANs and paths by the index's own numbers: no text is hashed or compared per occurrence.
-    const QList<LibraryGame>& games = games_.games();
+    if (!gameRows_)
+        gameRows_ = std::make_unique<GameRows>();
+    GameRows& known = *gameRows_;
+    if (known.indexRevision != indexRevision_ || known.gamesRevision != gamesRevision) {
+        known.indexRevision = indexRevision_;
+        known.gamesRevision = gamesRevision;
+        known.games =
+            std::make_shared<const MoveSources::Games>(MoveSources::Games{games_.games(), index_.paths()});
+        known.rows.assign(size_t(index_.gameCount()), 0);
+        known.results.assign(size_t(index_.gameCount()), unknownRow);
+    }
+    const QList<LibraryGame>& games = known.games->games;
+
     // A game's occurrences of one position are side by side, most often just
     // one: the SAN first counted for each game is kept, and only a game with a
     // second, different move goes through the set.
     std::vector<quint32> firstSanOfGame(size_t(index_.gameCount()), LibraryPositionIndex::none);
     QSet<quint64> otherMoves;
     std::vector<qsizetype> statOfSan(size_t(index_.sanCount()), -1);
-    QList<MoveStat> moves;
-    std::vector<qsizetype> sourceCounts;
-    struct Counted {
-        qsizetype stat;
-        qsizetype row;
-        const LibraryPositionIndex::Slot* slot;
+    struct Move {
+        quint32 san;
+        std::vector<MoveSources::Ref> refs;
+        qint64 results[5] = {0, 0, 0, 0, 0};
     };
-    std::vector<Counted> counted;
+    std::vector<Move> moves;
     qint64 totalGames = 0;
     const LibraryPositionIndex::Occurrences found = index_.occurrences(key);
     for (auto occurrence = found.begin(); occurrence != found.end(); ++occurrence) {
@@ -351,15 +433,23 @@ PositionMatches PositionIndexStore::moveStats(const QString& fen, const std::opt
         if (firstSan != LibraryPositionIndex::none &&
             otherMoves.contains(quint64(slot.game) << 32 | slot.san))
             continue;
-        const auto position = games_.positionOf(index_.gameAt(slot.game));
-        if (!position)
+        Result& result = known.results[slot.game];
+        if (result == unknownRow) {
+            const auto position = games_.positionOf(index_.gameAt(slot.game));
+            result = position ? resultOf(games[*position]) : notInLibrary;
+            known.rows[slot.game] = position ? quint32(*position) : 0;
+        }
+        if (result == notInLibrary)
             continue;
-        const LibraryGame& game = games[*position];
-        if (folderID && game.folderID != folderID)
-            continue;
-        if (player &&
-            QString::compare(*player, playerIsWhite ? game.white : game.black, Qt::CaseInsensitive) != 0)
-            continue;
+        const quint32 row = known.rows[slot.game];
+        if (folderID || player) {
+            const LibraryGame& game = games[row];
+            if (folderID && game.folderID != folderID)
+                continue;
+            if (player &&
+                QString::compare(*player, playerIsWhite ? game.white : game.black, Qt::CaseInsensitive) != 0)
+                continue;
+        }
         if (firstSan == LibraryPositionIndex::none) {
             firstSan = slot.san;
             ++totalGames;
@@ -368,47 +458,37 @@ PositionMatches PositionIndexStore::moveStats(const QString& fen, const std::opt
         }
         qsizetype& stat = statOfSan[slot.san];
         if (stat < 0) {
-            stat = moves.size();
-            moves.push_back(MoveStat{index_.sanAt(slot.san), {}, 0, 0, 0});
-            sourceCounts.push_back(0);
+            stat = qsizetype(moves.size());
+            moves.push_back(Move{slot.san, {}});
         }
-        ++sourceCounts[size_t(stat)];
-        counted.push_back(Counted{stat, *position, &slot});
-    }
-    // Each list made at its final size: the records are large, and fresh memory costs more than the copying.
-    for (qsizetype i = 0; i < moves.size(); ++i)
-        moves[i].sources.reserve(sourceCounts[size_t(i)]);
-    for (const Counted& one : counted) {
-        const LibraryGame& game = games[one.row];
-        MoveStat& move = moves[one.stat];
-        move.sources.push_back(MoveSource{game, qint64(one.slot->ply),
-                                          one.slot->path == LibraryPositionIndex::none
-                                              ? std::nullopt
-                                              : std::optional(index_.pathAt(one.slot->path))});
-        if (game.result == u"1-0")
-            ++move.whiteWins;
-        else if (game.result == u"0-1")
-            ++move.blackWins;
-        else if (game.result == u"1/2-1/2")
-            ++move.draws;
+        Move& move = moves[size_t(stat)];
+        move.refs.push_back(MoveSources::Ref{row, slot.ply, slot.path});
+        ++move.results[result];
     }
     PositionMatches matches;
-    if (!moves.isEmpty()) {
+    if (!moves.empty()) {
         matches.totalGames = totalGames;
-        matches.moves = std::move(moves);
+        matches.moves.reserve(qsizetype(moves.size()));
+        for (Move& move : moves)
+            matches.moves.push_back(
+                MoveStat{index_.sanAt(move.san), MoveSources(known.games, std::move(move.refs)),
+                         move.results[whiteWon], move.results[drawn], move.results[blackWon]});
         std::sort(matches.moves.begin(), matches.moves.end(), [](const MoveStat& a, const MoveStat& b) {
             if (a.total() != b.total())
                 return a.total() > b.total();
             return a.san < b.san;
         });
     }
-    // A few answers only: one for a frequent position holds a record for each of its games.
-    constexpr size_t cachedAnswers = 8;
+    // The answers hold where their sources are, not the games' records: a few
+    // of them cost little even for the most frequent positions.
+    constexpr size_t cachedAnswers = 16;
     if (statsCache_.size() == cachedAnswers)
         statsCache_.pop_back();
     statsCache_.insert(statsCache_.begin(), CachedStats{key, folderID, player, playerIsWhite, indexRevision_,
                                                         gamesRevision, matches});
     return matches;
 }
+
+PositionIndexStore::~PositionIndexStore() = default;
 
 } // namespace corvane

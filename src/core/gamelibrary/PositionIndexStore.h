@@ -105,6 +105,8 @@ class PositionIndexStore final : public QObject {
     // it steps back to, and a frequent position has tens of thousands of sources.
     struct CachedStats;
     std::vector<CachedStats> statsCache_;
+    struct GameRows;
+    std::unique_ptr<GameRows> gameRows_;
 };
 
 } // namespace corvane

@@ -97,14 +97,14 @@ std::optional<std::vector<EngineLine>> GhostLineProvider::sourceLines(const Ghos
         for (qsizetype i = 0; i < taken; ++i) {
             const MoveStat& stat = stats.moves[i];
             RepertoireProjection::CollectionMove move{stat.san, 0, {}};
-            const auto onMainLine = std::find_if(stat.sources.begin(), stat.sources.end(),
-                                                 [](const MoveSource& s) { return s.isMainLine(); });
-            const MoveSource* chosen = onMainLine != stat.sources.end() ? &*onMainLine
-                                       : stat.sources.isEmpty()         ? nullptr
-                                                                        : &stat.sources.front();
-            if (chosen) {
-                move.ply = chosen->ply;
-                move.document = [library = gameLibrary, game = chosen->game] {
+            qsizetype chosen = 0;
+            while (chosen < stat.sources.size() && !stat.sources.isMainLineAt(chosen))
+                ++chosen;
+            if (chosen == stat.sources.size())
+                chosen = 0;
+            if (!stat.sources.isEmpty()) {
+                move.ply = stat.sources.plyAt(chosen);
+                move.document = [library = gameLibrary, game = stat.sources.gameAt(chosen)] {
                     return library->parsedDocument(game);
                 };
             }

@@ -560,6 +560,43 @@ TEST_F(PositionIndexTest, MoveStatisticsEqualThePlainWalkThroughImportsAndRemova
     check("after games changed folder");
 }
 
+TEST_F(PositionIndexTest, AnAnswerKeepsItsGamesAsTheyWereWhenTheLibraryChanges) {
+    LibraryGame won = gameWithMoves(QStringLiteral("1. e4 e5 *"), QStringLiteral("Alix"));
+    won.result = QStringLiteral("1-0");
+    LibraryGame lost = gameWithMoves(QStringLiteral("1. e4 (1. d4 d5) 1... c5 *"), QStringLiteral("Chloé"));
+    lost.result = QStringLiteral("0-1");
+    auto library = indexedLibraryOf({won, lost});
+    const PositionMatches before = library->moveStats(startFEN, std::nullopt, std::nullopt, true);
+    const QString described = [&] {
+        QString text;
+        for (const MoveStat& move : before.moves)
+            for (const MoveSource& source : move.sources)
+                text += move.san + u':' + source.game.white + u'/' + source.game.result + u'@' +
+                        QString::number(source.ply) + source.path.value_or(QString()) + u' ';
+        return text;
+    }();
+    EXPECT_EQ(described, "e4:Alix/1-0@1 e4:Chloé/0-1@1 d4:Chloé/0-1@11:1 ");
+
+    library->removeGames({won.id()});
+    library->addGames({gameWithMoves(QStringLiteral("1. Nf3 *"))});
+    // The earlier answer still reads the records it was made from; a copy that changes is its own.
+    ASSERT_EQ(before.moves[0].sources.size(), 2);
+    EXPECT_EQ(before.moves[0].sources[0].game.id(), won.id());
+    EXPECT_EQ(before.moves[0].sources.gameAt(1).result, "0-1");
+    MoveSources copy = before.moves[0].sources;
+    copy.append(MoveSource{lost, 7, QStringLiteral("2:1")});
+    EXPECT_EQ(copy.size(), 3);
+    EXPECT_EQ(copy.back().path, QStringLiteral("2:1"));
+    EXPECT_EQ(before.moves[0].sources.size(), 2);
+    EXPECT_FALSE(copy == before.moves[0].sources);
+
+    const PositionMatches after = library->moveStats(startFEN, std::nullopt, std::nullopt, true);
+    EXPECT_EQ(after.totalGames, 2);
+    ASSERT_EQ(after.moves.size(), 3);
+    EXPECT_EQ(after.moves[0].san, "Nf3");
+    EXPECT_EQ(after.moves[1].sources[0].game.id(), lost.id());
+}
+
 // ---- Opening re-classification --------------------------------------------------------------
 
 TEST_F(PositionIndexTest, ReclassificationTouchesOnlyOlderGamesAndSavesOnce) {
