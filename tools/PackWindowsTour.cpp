@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
             StatusBarView* bar = visibleBar();
             check(bar, "the game window shows its status bar");
             check(bar && bar->height() == 22, "the bar is 22 px high");
-            check(bar && bar->openGamesText() == QStringLiteral("1 parties ouvertes"), "one open game");
+            check(bar && bar->openGamesText() == QStringLiteral("1 partie ouverte"), "one open game");
             grab(QStringLiteral("status-bar-idle.png"));
             QAction* analyse = tools::visibleMenuItem(QStringLiteral("corvane.menu.analyzeGame"));
             check(analyse && analyse->isEnabled(), "\"Analyser la partie\" is there");
