@@ -1,4 +1,5 @@
 #include "app/browser/CombinedPDFReport.h"
+#include "core/util/CountText.h"
 
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
@@ -88,8 +89,8 @@ bool exportCombinedPDF(AppState& state, const QList<UnifiedGameItem>& items) {
         return false;
     }
     if (ToastCenter* toasts = services.toasts)
-        toasts->show(QStringLiteral("PDF généré · %1 parties").arg(count), Toast::Level::success,
-                     QStringLiteral("doc.richtext"), 3);
+        toasts->show(QStringLiteral("PDF généré · ") + countText(count, u"partie", u"parties"),
+                     Toast::Level::success, QStringLiteral("doc.richtext"), 3);
     return true;
 }
 

@@ -186,9 +186,9 @@ PositionSearchResult computePositionSearch(const PositionQuery& query, GameLibra
 }
 
 QString positionSearchTitle(qsizetype games, qsizetype studies) {
-    QString title = QStringLiteral("%1 parties").arg(games);
+    QString title = countText(games, u"partie", u"parties");
     if (studies > 0)
-        title += QStringLiteral(" · %1 études").arg(studies);
+        title += QStringLiteral(" · ") + countText(studies, u"étude", u"études");
     return title;
 }
 

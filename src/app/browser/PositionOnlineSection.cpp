@@ -1,4 +1,5 @@
 #include "app/browser/PositionOnlineSection.h"
+#include "core/util/CountText.h"
 
 #include "app/look/AppTooltip.h"
 #include "app/look/BusyIndicator.h"
@@ -52,7 +53,7 @@ std::optional<QString> positionOnlineCount(const PositionOnlineState& state) {
     if (state.kind != PositionOnlineState::Kind::ready ||
         state.outcome.kind != OnlinePositionGames::Kind::games)
         return std::nullopt;
-    return QString::number(state.outcome.hits.size()) + QStringLiteral(" parties");
+    return countText(state.outcome.hits.size(), u"partie", u"parties");
 }
 
 // ---- Rows ----

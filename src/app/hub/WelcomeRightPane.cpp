@@ -545,7 +545,7 @@ QString WelcomeRightPane::bannerTitle(double progress) {
 
 QString WelcomeRightPane::bannerCounts(int completed, int total) {
     return QString::number(completed) + QStringLiteral(" / ") + QString::number(total) +
-           QStringLiteral(" parties");
+           (total < 2 ? QStringLiteral(" partie") : QStringLiteral(" parties"));
 }
 
 void WelcomeRightPane::refreshBanner() {

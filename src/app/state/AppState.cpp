@@ -1,4 +1,5 @@
 #include "app/state/AppState.h"
+#include "core/util/CountText.h"
 
 #include <utility>
 
@@ -34,7 +35,7 @@ namespace {
 const QString exportSeparator = QStringLiteral("\n\n");
 
 void toastImported(qsizetype count) {
-    showToast(QString::number(count) + QStringLiteral(" parties importées"), ToastLevel::success,
+    showToast(countText(count, u"partie importée", u"parties importées"), ToastLevel::success,
               QStringLiteral("folder.badge.plus"), 3);
 }
 
@@ -460,10 +461,11 @@ int AppState::importStudies(const LichessStudyImporter::Preview& preview, const 
         ++count;
     }
     if (count > 0 && !failed.isEmpty())
-        showToast(QString::number(count) + QStringLiteral(" études importées — ") + notImportedText(failed),
+        showToast(countText(count, u"étude importée", u"études importées") + QStringLiteral(" — ") +
+                      notImportedText(failed),
                   ToastLevel::warning, studiesSymbol, 5);
     else if (count > 0)
-        toastStudySuccess(QString::number(count) + QStringLiteral(" études importées"));
+        toastStudySuccess(countText(count, u"étude importée", u"études importées"));
     else
         toastStudyFailure(QStringLiteral("Aucune étude n'a pu être importée"));
     return count;
@@ -724,7 +726,7 @@ void AppState::exportGames(const QList<LibraryGame>& games) {
         ui_.presentError(QStringLiteral("Échec de l'export : ") + error);
         return;
     }
-    showToast(QString::number(games.size()) + QStringLiteral(" parties exportées"), ToastLevel::success,
+    showToast(countText(games.size(), u"partie exportée", u"parties exportées"), ToastLevel::success,
               QStringLiteral("square.and.arrow.up"), 3);
 }
 
@@ -786,19 +788,18 @@ void AppState::exportStudies(const std::vector<StudyEntry>& entries,
         ui_.presentError(QStringLiteral("Échec de l'export : ") + error);
         return;
     }
-    const QString count = QString::number(taken.size());
     if (!unreadable.isEmpty()) {
-        const QString what = exercises ? QStringLiteral(" exercices exportés — illisibles : ")
-                                       : QStringLiteral(" études exportées — illisibles : ");
-        showToast(count + what + unreadable.join(QStringLiteral(", ")), ToastLevel::warning,
-                  QStringLiteral("exclamationmark.triangle"), 3);
+        const QString what = exercises ? countText(taken.size(), u"exercice exporté", u"exercices exportés")
+                                       : countText(taken.size(), u"étude exportée", u"études exportées");
+        showToast(what + QStringLiteral(" — illisibles : ") + unreadable.join(QStringLiteral(", ")),
+                  ToastLevel::warning, QStringLiteral("exclamationmark.triangle"), 3);
     } else if (taken.size() == 1) {
         showToast(exercises ? QStringLiteral("Exercice exporté") : QStringLiteral("Étude exportée"),
                   ToastLevel::success, QStringLiteral("square.and.arrow.up"), 3);
     } else {
-        showToast(
-            count + (exercises ? QStringLiteral(" exercices exportés") : QStringLiteral(" études exportées")),
-            ToastLevel::success, QStringLiteral("square.and.arrow.up"), 3);
+        showToast(exercises ? countText(taken.size(), u"exercice exporté", u"exercices exportés")
+                            : countText(taken.size(), u"étude exportée", u"études exportées"),
+                  ToastLevel::success, QStringLiteral("square.and.arrow.up"), 3);
     }
 }
 

@@ -296,7 +296,7 @@ double activitySwatchOpacity(int level) {
 QString activityTooltip(qint64 count) {
     if (count < 1)
         return dashboardText("Aucune partie");
-    return StatsFormat::format(dashboardText("%lld parties"), {count});
+    return StatsFormat::format(dashboardText(count < 2 ? "%lld partie" : "%lld parties"), {count});
 }
 
 QWidget* makeActivitySection(const Report& report, AppTooltips* tooltips, const QDate& today,

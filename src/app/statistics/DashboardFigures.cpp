@@ -74,7 +74,8 @@ std::array<KeyFigure, 4> keyFigures(const Report& report) {
                              {ratio(s.whiteAccuracySum, double(s.whiteAccuracyGames))}),
          StatsFormat::format(QStringLiteral("N %.1f%%"),
                              {ratio(s.blackAccuracySum, double(s.blackAccuracyGames))}),
-         dashboardText("sur ") + QString::number(accuracyGames) + dashboardText(" parties")},
+         dashboardText("sur ") + QString::number(accuracyGames) +
+             dashboardText(accuracyGames < 2 ? " partie" : " parties")},
         {dashboardText("Taux de victoire"), StatsFormat::format(QStringLiteral("%.0f%%"), {winRate}),
          winRateColor(winRate),
          StatsFormat::format(QStringLiteral("B %.0f%%"),

@@ -32,7 +32,8 @@ QList<AccountMenuEntry> accountMenuEntries(const QStringList& usernames, const Q
 }
 
 QString gameCountsText(const DashboardStats::Report& report) {
-    return StatsFormat::format(dashboardText("%lld parties · %lld au total"),
+    return StatsFormat::format(dashboardText(report.analyzedGames < 2 ? "%lld partie · %lld au total"
+                                                                      : "%lld parties · %lld au total"),
                                {qint64(report.analyzedGames), qint64(report.totalGames)});
 }
 

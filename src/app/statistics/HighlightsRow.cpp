@@ -48,7 +48,7 @@ HighlightLook highlightLook(const OpeningHighlight& h, bool isStrong) {
                              dashboardText("Équité perdue en moyenne sur les 12 premiers coups.")});
     if (h.verdict != Verdict::neutral)
         look.chip = verdictChipLook(h.verdict, true);
-    look.gamesText = QString::number(h.games) + dashboardText(" parties");
+    look.gamesText = QString::number(h.games) + dashboardText(h.games < 2 ? " partie" : " parties");
     return look;
 }
 

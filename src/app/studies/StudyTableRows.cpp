@@ -1,4 +1,5 @@
 #include "app/studies/StudyTableRows.h"
+#include "core/util/CountText.h"
 
 #include "app/state/AppState.h"
 #include "app/state/TrainingLaunchers.h"
@@ -58,10 +59,8 @@ ColorLabel colorLabel(const std::optional<chess::Color>& color) {
 }
 
 QString countsText(int mainLineCount, int variationCount) {
-    return QStringLiteral("%1 coups · %2 variante%3")
-        .arg(mainLineCount)
-        .arg(variationCount)
-        .arg(variationCount > 1 ? QStringLiteral("s") : QString());
+    return countText(mainLineCount, u"coup", u"coups") + QStringLiteral(" · ") +
+           countText(variationCount, u"variante", u"variantes");
 }
 
 RowLook rowLook(const StudyEntry& study, const MyStudiesBrowserModel::StudyMetadata& metadata,

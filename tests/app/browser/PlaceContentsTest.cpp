@@ -182,9 +182,9 @@ TEST_F(PlaceContentsTest, FooterPrefilterAndRateLimitTexts) {
 }
 
 TEST(PositionSearchBanner, TitleAndHint) {
-    EXPECT_EQ(positionSearchTitle(0, 0), "0 parties");
+    EXPECT_EQ(positionSearchTitle(0, 0), "0 partie");
     EXPECT_EQ(positionSearchTitle(37, 2), "37 parties · 2 études");
-    EXPECT_EQ(positionSearchTitle(5, 1), "5 parties · 1 études");
+    EXPECT_EQ(positionSearchTitle(5, 1), "5 parties · 1 étude");
 
     const QString plain = QStringLiteral("Transpositions comprises — dans votre bibliothèque et vos études");
     const QString frequent =

@@ -255,8 +255,7 @@ TEST_F(WelcomeRightPaneTest, OpeningRowsByKind) {
     EXPECT_TRUE(navigator.panel()) << "opening a recent leaves the hub";
     // The game's explorer may also announce the position index being built for the new game.
     ASSERT_FALSE(toasts.isEmpty());
-    EXPECT_EQ(toasts.front(), "0|folder.badge.plus|3|1 parties importées")
-        << "imported as the File menu does";
+    EXPECT_EQ(toasts.front(), "0|folder.badge.plus|3|1 partie importée") << "imported as the File menu does";
     state.closeAllSessions();
     toasts.clear();
 

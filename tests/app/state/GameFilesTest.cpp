@@ -340,7 +340,7 @@ TEST_F(GameFilesTest, ExportingStudiesNamesTheFileAndListsUnreadableOnes) {
     EXPECT_EQ(suggested, "2_études.pgn");
     EXPECT_EQ(panelTitle, "Exporter les études au format PGN");
     ASSERT_EQ(toasts.size(), 1u);
-    EXPECT_EQ(toasts[0].message, "1 études exportées — illisibles : Disparue");
+    EXPECT_EQ(toasts[0].message, "1 étude exportée — illisibles : Disparue");
     EXPECT_EQ(toasts[0].level, ToastLevel::warning);
     const QString written = read(*savePath);
     EXPECT_TRUE(written.contains("[StudyName \"Mon dossier\"]"));

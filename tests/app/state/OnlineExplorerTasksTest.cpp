@@ -90,7 +90,7 @@ TEST_F(OnlineExplorerTasksTest, AddingKeepsTheLichessPageAsSiteAndAddsOnce) {
     EXPECT_TRUE(state.gameLibrary().games()[0].pgn.contains("[Site \"" + siteRoot + "/abcd1234\"]"));
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0],
-              (test::RecordedToast{"1 parties importées", ToastLevel::success, "folder.badge.plus", 3}));
+              (test::RecordedToast{"1 partie importée", ToastLevel::success, "folder.badge.plus", 3}));
 
     Tasks::addOnlineGameToLibrary(state, services, game);
     EXPECT_EQ(state.gameLibrary().games().size(), 1);

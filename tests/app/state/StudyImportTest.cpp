@@ -215,7 +215,7 @@ TEST_F(StudyImportTest, OneGameWithoutAPathStaysOutsideAnyFolderNamedAfterTheFil
     ASSERT_EQ(studies().entries().size(), 1);
     EXPECT_FALSE(studies().entries().front().folderID);
     EXPECT_EQ(read(studies().entries().front())->tags().event, "Chapitre sans titre");
-    EXPECT_EQ(toasts.back().message, "1 études importées");
+    EXPECT_EQ(toasts.back().message, "1 étude importée");
 
     // A chapter whose title was emptied: the Event of the study is "?".
     Preview untitled = preview;
@@ -286,7 +286,7 @@ TEST_F(StudyImportTest, AChapterNotImportedIsNamed) {
     const Preview preview{QUuid::createUuid(), "Mixte", {good, broken}};
     EXPECT_EQ(state.importStudies(preview, {}), 1);
     ASSERT_FALSE(toasts.empty());
-    EXPECT_EQ(toasts.back().message, "1 études importées — non importée : « Cassée »");
+    EXPECT_EQ(toasts.back().message, "1 étude importée — non importée : « Cassée »");
     EXPECT_EQ(toasts.back().level, ToastLevel::warning);
 }
 

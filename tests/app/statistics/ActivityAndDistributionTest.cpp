@@ -113,7 +113,7 @@ TEST(ActivityTest, FiguresWeeksOpacitiesAndTexts) {
     EXPECT_DOUBLE_EQ(activityOpacity(1, 4), activitySwatchOpacity(1));
     EXPECT_DOUBLE_EQ(activitySwatchOpacity(0), 0.06);
     EXPECT_DOUBLE_EQ(activitySwatchOpacity(4), 0.9);
-    EXPECT_EQ(activityTooltip(1), "1 parties");
+    EXPECT_EQ(activityTooltip(1), "1 partie");
     EXPECT_EQ(activityTooltip(0), "Aucune partie");
 
     // Sunday 1 June 2025: the window starts on Tuesday 4 March.
@@ -150,7 +150,7 @@ TEST(ActivityTest, AnOtherPlayersGameOfYesterdayShowsInItsSquareUnderEitherScope
         int found = 0;
         for (QWidget* cell : section->findChildren<QWidget*>("corvane.statistics.activity.day")) {
             const QDate day = cell->property("day").toDate();
-            EXPECT_EQ(appTooltipText(cell), day == today.addDays(-1) ? "1 parties" : "Aucune partie");
+            EXPECT_EQ(appTooltipText(cell), day == today.addDays(-1) ? "1 partie" : "Aucune partie");
             found += day == today.addDays(-1);
         }
         EXPECT_EQ(found, 1);

@@ -45,7 +45,7 @@ TEST(KeyFiguresTest, CardsSplitByColourAndGuardEveryDivision) {
     EXPECT_TRUE(cards[1].tone == Palette::scoreLow);
     EXPECT_EQ(cards[1].whiteText, "B 0.0%");
     EXPECT_EQ(cards[1].blackText, "N 0.0%");
-    EXPECT_EQ(cards[1].note, "sur 0 parties");
+    EXPECT_EQ(cards[1].note, "sur 0 partie");
     // No result at all: the poor band.
     EXPECT_EQ(cards[2].value, "0%");
     EXPECT_TRUE(cards[2].tone == Palette::danger);

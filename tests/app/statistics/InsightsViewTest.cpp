@@ -220,7 +220,7 @@ TEST_F(InsightsViewTest, EmptyReportShowsItsCardAndTheHeaderKeepsItsCounts) {
     auto* title = view->dashboard()->body()->findChild<QLabel*>("corvane.statistics.emptyState.title");
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), QString::fromUtf8("Aucune partie analysée"));
-    EXPECT_EQ(view->dashboard()->countsLabel()->text(), QString::fromUtf8("0 parties · 25 au total"));
+    EXPECT_EQ(view->dashboard()->countsLabel()->text(), QString::fromUtf8("0 partie · 25 au total"));
 }
 
 TEST_F(InsightsViewTest, BothSidesNoteStoresTheAccountsTabBeforeOpeningTheSettings) {
@@ -265,12 +265,12 @@ TEST_F(InsightsViewTest, TheScreenOfTheMainWindowCountsTheLibraryAndFollowsAnImp
     EXPECT_GE(dashboard->progressFrame()->height(), 200);
     ASSERT_TRUE(test::waitUntil([&] { return dashboard->countsLabel()->isVisible(); }));
     EXPECT_FALSE(dashboard->progressFrame()->isVisible());
-    EXPECT_EQ(dashboard->countsLabel()->text(), QString::fromUtf8("1 parties · 2 au total"));
+    EXPECT_EQ(dashboard->countsLabel()->text(), QString::fromUtf8("1 partie · 2 au total"));
 
     // Another game: the library keeps one copy of a game.
     ASSERT_EQ(state.gameLibrary().addGames({libraryGame("Alice", "Dora", "k2", "1. d4 d5 *")}).size(), 1);
     ASSERT_TRUE(test::waitUntil(
-        [&] { return dashboard->countsLabel()->text() == QString::fromUtf8("1 parties · 3 au total"); }));
+        [&] { return dashboard->countsLabel()->text() == QString::fromUtf8("1 partie · 3 au total"); }));
 }
 
 } // namespace

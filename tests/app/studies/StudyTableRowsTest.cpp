@@ -111,7 +111,7 @@ TEST(StudyTableRowsTest, RowTextsCountsAndEmptyStates) {
         {12, 0, "12 coups · 0 variante", false},
         {12, 1, "12 coups · 1 variante", true},
         {12, 2, "12 coups · 2 variantes", true},
-        {1, 0, "1 coups · 0 variante", false},
+        {1, 0, "1 coup · 0 variante", false},
     };
     StudyEntry entry = study("Najdorf");
     for (const auto& c : cases) {
