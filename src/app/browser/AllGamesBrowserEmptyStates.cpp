@@ -9,6 +9,7 @@ namespace corvane {
 
 EmptyStateInputs AllGamesBrowserView::emptyStateInputs() const {
     const AppServices& services = appState_.services();
+    const std::optional<AllGamesBrowserViewModel::OnlineFailure>& failure = vm_.onlineFailure();
     StudyPositionIndex& studiesIndex = appState_.studiesStore().positionIndex();
     return {.place = place_.kind(),
             .hasActiveAccount =
@@ -21,7 +22,10 @@ EmptyStateInputs AllGamesBrowserView::emptyStateInputs() const {
             .hasExternalPrefilter = externalPrefilter_.has_value(),
             .isLoading = vm_.isLoading(),
             .isOnline = !services.network || services.network->isOnline(),
-            .reachedEndOfOnlineHistory = vm_.reachedEndOfOnlineHistory()};
+            .reachedEndOfOnlineHistory = vm_.reachedEndOfOnlineHistory(),
+            .onlineLoadFailed = failure.has_value(),
+            .onlineUnreachable = failure && failure->unreachable,
+            .onlineErrorDetail = failure ? failure->detail : QString()};
 }
 
 void AllGamesBrowserView::runEmptyStateAction(EmptyStateAction::Kind kind, QWidget* anchor) {

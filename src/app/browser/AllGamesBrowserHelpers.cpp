@@ -128,7 +128,7 @@ void AllGamesBrowserView::refreshCounts() {
     if (empty && emptyStateView_) {
         const EmptyStateInputs inputs = emptyStateInputs();
         const BrowserEmptyState state = corvane::emptyState(inputs);
-        emptyStateView_->setState(state, emptyStateActions(state, inputs));
+        emptyStateView_->setState(state, emptyStateActions(state, inputs), emptyStateMessage(state, inputs));
     }
     if (gamesTable_)
         gamesTable_->showEmptyState(empty);

@@ -236,6 +236,13 @@ class AllGamesBrowserViewModel : public QObject {
     void setIsLoading(bool loading);
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     void setErrorMessage(const std::optional<QString>& message);
+    // Why the last load brought nothing from an account, as the empty place tells it.
+    struct OnlineFailure {
+        bool unreachable = false;
+        QString detail;
+        bool operator==(const OnlineFailure&) const = default;
+    };
+    const std::optional<OnlineFailure>& onlineFailure() const { return onlineFailure_; }
 
     qint64 onlineRevision() const { return onlineRevision_; }
     qint64 corpusRevision() const { return corpusRevision_; }
@@ -308,6 +315,7 @@ class AllGamesBrowserViewModel : public QObject {
     QHash<MonthCacheKey, QList<OnlineGameEntry>> monthCache_;
     bool isLoading_ = false;
     std::optional<QString> errorMessage_;
+    std::optional<OnlineFailure> onlineFailure_;
     qint64 corpusRevision_ = 0;
     qint64 buildCount_ = 0;
     QPointer<BatchAnalysisQueue> batchQueue_;

@@ -41,11 +41,12 @@ EmptyStateView::EmptyStateView(QWidget* parent) : BrowserBar(parent) {
     setState(state_, {});
 }
 
-void EmptyStateView::setState(BrowserEmptyState state, const QList<EmptyStateAction>& actions) {
+void EmptyStateView::setState(BrowserEmptyState state, const QList<EmptyStateAction>& actions,
+                              const QString& message) {
     state_ = state;
     changeSymbol(symbol_, emptyStateSymbol(state));
     title_->setText(emptyStateTitle(state));
-    message_->setText(emptyStateMessage(state));
+    message_->setText(message.isEmpty() ? emptyStateMessage(state) : message);
     // A button may be the one whose click brought this change: it goes later.
     for (QPushButton* old : buttons()) {
         old->hide();

@@ -20,7 +20,9 @@ class EmptyStateView : public BrowserBar {
   public:
     explicit EmptyStateView(QWidget* parent = nullptr);
 
-    void setState(BrowserEmptyState state, const QList<EmptyStateAction>& actions);
+    // `message` replaces the state's own sentence when given.
+    void setState(BrowserEmptyState state, const QList<EmptyStateAction>& actions,
+                  const QString& message = {});
     BrowserEmptyState state() const { return state_; }
 
     QLabel* titleLabel() const { return title_; }

@@ -103,6 +103,7 @@ void AllGamesBrowserViewModel::startOnlineLoad(std::shared_ptr<OnlineLoad> load)
     if (sources_.accounts && sources_.fetch)
         load->accounts = sources_.accounts->activeAccounts();
     setIsLoading(true);
+    onlineFailure_.reset();
     setErrorMessage(std::nullopt);
     if (!isCurrent(*load))
         return;
@@ -203,9 +204,11 @@ void AllGamesBrowserViewModel::finishOnlineLoad(const OnlineLoad& load) {
     if (load.paging && onlineGames_.size() == load.baseline && load.monthsAnswered >= maxMonthsPerPage)
         setReachedEndOfOnlineHistory(true);
     if (load.firstError) {
+        const bool unreachable = load.unreachable && load.failures == load.downloads;
+        onlineFailure_ = OnlineFailure{unreachable, *load.firstError};
         // Without a network the place says so, as the offline toolbar does.
         const QString message =
-            load.unreachable && load.failures == load.downloads
+            unreachable
                 ? QStringLiteral(
                       "Pas de connexion réseau — les parties locales restent accessibles, les comptes "
                       "en ligne sont en pause")

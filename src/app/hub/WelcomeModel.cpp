@@ -186,6 +186,10 @@ QString WelcomeModel::statsSubtitle(int total) {
                      : QStringLiteral("Importez des parties pour démarrer");
 }
 
+std::pair<QString, QString> WelcomeModel::analysedFigure(int analyzed) {
+    return {groupedNumber(analyzed), analyzed <= 1 ? QStringLiteral("partie") : QStringLiteral("parties")};
+}
+
 QString WelcomeModel::openGamesStatus(int analyzed, int total) {
     if (analyzed >= 1)
         return countText(analyzed, u"analysée", u"analysées");

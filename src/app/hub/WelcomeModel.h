@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <optional>
+#include <utility>
 
 namespace corvane {
 
@@ -69,6 +70,8 @@ class WelcomeModel : public QObject {
     int total() const;
     static QString statsSubtitle(int total);
     static QString openGamesStatus(int analyzed, int total);
+    // The statistics card's figure of analysed games, number and noun apart.
+    static std::pair<QString, QString> analysedFigure(int analyzed);
     static QString accuracyText(double mean);
 
   signals:

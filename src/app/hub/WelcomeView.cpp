@@ -189,8 +189,9 @@ class HubCard : public WelcomeButton {
         const QFont value = hubFont(18, QFont::Bold);
         const QFont unit = hubFont(9, QFont::Normal);
         const QFontMetrics cm(caption), vm(value), um(unit);
+        const auto [analysed, analysedUnit] = WelcomeModel::analysedFigure(s.analyzed);
         const QString figures[3][3] = {
-            {QStringLiteral("Analysées"), QString::number(s.analyzed), QStringLiteral("parties")},
+            {QStringLiteral("Analysées"), analysed, analysedUnit},
             {QStringLiteral("Précision"), WelcomeModel::accuracyText(s.avgAccuracy),
              QStringLiteral("moyenne")},
             {QStringLiteral("Vue"), QStringLiteral("Profil"), QStringLiteral("+ pièges")},

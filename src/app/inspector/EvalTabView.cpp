@@ -9,6 +9,7 @@
 #include "core/analysis/GameClassificationBreakdown.h"
 #include "core/model/GameDocument.h"
 
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -419,7 +420,8 @@ QWidget* EvalTabView::buildCount(MoveClassification classification, chess::Color
         label->setAlignment(align);
         cell = label;
     }
-    cell->setFixedWidth(36);
+    // Wide enough for three digits in whatever font size the system gives.
+    cell->setFixedWidth(std::max(36, QFontMetrics(font).horizontalAdvance(QStringLiteral("000")) + 4));
     countCells_.insert(cycleKey(classification, side), cell);
     return cell;
 }

@@ -4,6 +4,7 @@
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"
+#include "core/util/CountText.h"
 
 #include <QFile>
 
@@ -29,8 +30,8 @@ ApercuPartie apercuOf(const QString& id, const GameDocument& document) {
     apercu.position = last->position();
     if (const auto move = last->move())
         apercu.dernierCoup = ApercuPartie::DernierCoup{move->from, move->to};
-    apercu.libelle = QStringLiteral("Position finale — ") +
-                     QString::number((qsizetype(line.size()) + 1) / 2) + QStringLiteral(" coups");
+    apercu.libelle =
+        QStringLiteral("Position finale — ") + countText((qsizetype(line.size()) + 1) / 2, u"coup", u"coups");
     return apercu;
 }
 

@@ -2,6 +2,7 @@
 
 #include "chess/PgnReader.h"
 #include "core/library/LibraryQuery.h"
+#include "core/util/CountText.h"
 #include "core/util/JsonCoding.h"
 
 namespace corvane {
@@ -195,7 +196,7 @@ ApercuPartie ApercuPartie::of(const QString& id, const QString& pgn) {
         preview.dernierCoup = DernierCoup{end.last->from, end.last->to};
     preview.libelle = end.plies == 0 ? QStringLiteral("Position de départ")
                                      : QStringLiteral("Position finale — ") +
-                                           QString::number((end.plies + 1) / 2) + QStringLiteral(" coups");
+                                           countText((end.plies + 1) / 2, u"coup", u"coups");
     return preview;
 }
 

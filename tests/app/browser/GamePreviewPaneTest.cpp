@@ -262,7 +262,7 @@ TEST_F(PreviewPaneFixture, QuickSelectionsPublishOnlyTheLast) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.publishCount() == 1; }));
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(p.loaded()->apercu.id, UnifiedGameItem::local(second).id());
-    EXPECT_EQ(p.captionLabel().text(), "Position finale — 1 coups");
+    EXPECT_EQ(p.captionLabel().text(), "Position finale — 1 coup");
     p.setItem(std::nullopt);
     EXPECT_TRUE(p.namesLabel().text().isEmpty());
     EXPECT_FALSE(p.board().isVisible());

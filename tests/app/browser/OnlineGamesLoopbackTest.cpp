@@ -1,4 +1,6 @@
+#include "GamesBrowserFixture.h"
 #include "app/browser/AllGamesBrowserViewModel.h"
+#include "app/browser/EmptyStateView.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "concurrency/MainThread.h"
 #include "core/onlineservices/NetworkThread.h"
@@ -9,6 +11,8 @@
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
 #include <gtest/gtest.h>
 
 namespace corvane {
@@ -129,6 +133,74 @@ TEST_F(OnlineGamesLoopbackTest, RefusedConnectionsSayTheNetworkIsMissing) {
               "en ligne sont en pause");
     EXPECT_TRUE(vm.onlineGames().isEmpty());
     EXPECT_FALSE(vm.oldestLoadedMonth());
+}
+
+// The games browser over the real importer, its hosts on a loopback port
+// that refuses every connection.
+class OnlinePlaceUnreachableTest : public test::GamesBrowserFixture {
+  protected:
+    void SetUp() override {
+        mainThreadPoster().install([](std::function<void()> fn) {
+            QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+        });
+        OnlineGameImporter::onlineCheck().reset();
+        GamesBrowserFixture::SetUp();
+        for (OnlineHost host : {OnlineHost::chessComAPI, OnlineHost::lichessSite})
+            Settings::shared().setValue(
+                settingsKey(host),
+                QStringLiteral("http://127.0.0.1:%1").arg(test::LoopbackHttpServer::closedPort()));
+        AppServices services = state->services();
+        services.onlineImporter = &importer;
+        services.onlineRateLimits = &rateLimits;
+        state->setServices(services);
+        // The view takes its sources when built.
+        view = std::make_unique<AllGamesBrowserView>(*state, [] {});
+        view->resize(1280, 640);
+        view->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    }
+    void TearDown() override {
+        view.reset();
+        importer.shutdown();
+        GamesBrowserFixture::TearDown();
+        mainThreadPoster().reset();
+    }
+    bool showing(BrowserEmptyState state) {
+        return test::waitUntil([&] {
+            EmptyStateView* empty = view->emptyStateView();
+            return !view->vm().isLoading() && empty && empty->isVisible() && empty->state() == state;
+        });
+    }
+
+    test::FakeClock clock;
+    NetworkThread networkThread;
+    OnlineRateLimitStatus rateLimits{clock};
+    OnlineGameImporter importer{{.network = &networkThread,
+                                 .clock = &clock,
+                                 .rateLimits = &rateLimits,
+                                 .settings = &Settings::shared(),
+                                 .userAgent = corvaneUserAgent(),
+                                 .requestTimeout = 10s}};
+};
+
+TEST_F(OnlinePlaceUnreachableTest, ASessionAccountsPlaceSaysTheNetworkIsMissingAndStoresNothing) {
+    view->setPlace(BrowserPlace::online());
+    accounts.addEphemeralAccount(OnlinePlatform::lichess, QStringLiteral("Alice"));
+
+    ASSERT_TRUE(showing(BrowserEmptyState::offline));
+    EmptyStateView& empty = *view->emptyStateView();
+    EXPECT_EQ(empty.titleLabel()->text(), "Pas de connexion réseau");
+    EXPECT_EQ(empty.messageLabel()->text(),
+              "Les parties locales restent accessibles, les comptes en ligne sont en pause.");
+    ASSERT_EQ(empty.buttons().size(), 1);
+    EXPECT_EQ(empty.buttons().front()->text(), "Rafraîchir");
+    EXPECT_TRUE(view->vm().onlineGames().isEmpty());
+    EXPECT_TRUE(library().games().isEmpty());
+    EXPECT_TRUE(view->grab().save(shots + QStringLiteral("/online-place-offline.png")));
+
+    // The whole list, with no library game either, says the same.
+    view->setPlace(BrowserPlace::all());
+    ASSERT_TRUE(showing(BrowserEmptyState::offline));
 }
 
 } // namespace

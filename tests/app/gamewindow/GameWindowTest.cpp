@@ -2,6 +2,8 @@
 #include "app/gamewindow/GameKeyboard.h"
 #include "app/gamewindow/MainView.h"
 #include "app/inspector/AnalysisInspectorView.h"
+#include "app/inspector/AnalysisPanelView.h"
+#include "app/inspector/EvalTabView.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/movelist/CommentEditorPopover.h"
@@ -12,12 +14,16 @@
 #include "app/windows/AppNavigator.h"
 #include "app/windows/AppWindow.h"
 #include "app/windows/MainWindowRoot.h"
+#include "core/analysis/GameClassificationBreakdown.h"
 #include "core/gameanalysis/SharedEngineDrivers.h"
+#include "core/model/MoveClassification.h"
 #include "core/openings/PolyglotBook.h"
 #include "core/pgn/PGNContainer.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/pgn/PGNWriteBack.h"
+#include "core/session/AnalysisViewModel.h"
 #include "core/session/GameKeyCommands.h"
+#include "core/session/GameSession.h"
 #include "core/session/GhostWiring.h"
 #include "core/settings/Settings.h"
 #include "support/PGNFixtures.h"
@@ -32,6 +38,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
@@ -517,6 +525,69 @@ TEST_F(GameWindowTest, TheInspectorListsTheMovesWithTheirVariationsAndAClickGoes
     const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
     QDir().mkpath(shots);
     EXPECT_TRUE(view(s).grab().save(shots + QStringLiteral("/game-window-move-list.png")));
+}
+
+// An analysed game's "Éval" tab beside an open explorer, in a window no
+// wider than a laptop's: every class count stays whole inside the panel.
+TEST_F(GameWindowTest, TheEvalTabsCountsStayWholeBesideTheExplorer) {
+    Settings::shared().setValue(QLatin1String(AnalysisTabInfo::settingsKey), QStringLiteral("eval"));
+    GameSession* s = open("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 5. O-O Be7 6. Re1 b5 7. Bb3 d6 *");
+    s->setAnalysisColumnVisible(true);
+    s->setExplorerCollapsed(false);
+    AnalysisViewModel& analysis = s->analysisVM();
+    analysis.rebuildNodeMaps(s->document());
+    AnalysisViewModel::Annotations annotations;
+    std::vector<double> history{0.2};
+    int ply = 0;
+    for (const MoveNode::Ptr& node : s->document().mainLine()) {
+        MoveAnnotation a;
+        // Every class on both sides, some with two digits.
+        a.classification = GameClassificationBreakdown::displayOrder[std::size_t(ply / 2 % 11)];
+        a.accuracy = 88.9;
+        annotations.insert(node->id(), a);
+        history.push_back(ply % 3 - 1.0);
+        ++ply;
+    }
+    analysis.setAnnotations(annotations);
+    analysis.setEvalHistory(history);
+    analysis.bumpResultSourceVersion();
+
+    // The moves column as wide as it goes leaves the analysis column its least.
+    Settings::shared().setValue(QLatin1String(AnalysisInspectorView::movesColumnWidthKey), 2000.0);
+    AppWindow* window = navigator->sessionWindows().at(s->id());
+    for (const QSize size : {QSize(1280, 720), QSize(1100, 640)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        AnalysisPanelView& panel = detail(s).inspector().contentPanel();
+        EvalTabView* tab = panel.evalTab();
+        ASSERT_TRUE(test::waitUntil([&] {
+            return tab->isVisible() && tab->countCell(MoveClassification::blunder, chess::Color::black);
+        }));
+        settle();
+        auto* scroll = panel.findChild<QScrollArea*>(QStringLiteral("corvane.analysisPanel.scroll"));
+        ASSERT_TRUE(scroll);
+        const QRect viewport = scroll->viewport()->rect();
+        for (MoveClassification c : GameClassificationBreakdown::displayOrder)
+            for (chess::Color side : {chess::Color::white, chess::Color::black}) {
+                QWidget* cell = tab->countCell(c, side);
+                ASSERT_TRUE(cell);
+                const QRect inViewport(cell->mapTo(scroll->viewport(), QPoint(0, 0)), cell->size());
+                EXPECT_GE(inViewport.left(), viewport.left())
+                    << MoveClassificationInfo::rawValue(c).toStdString();
+                EXPECT_LE(inViewport.right(), viewport.right())
+                    << MoveClassificationInfo::rawValue(c).toStdString();
+                const QString count = cell->property("text").toString();
+                EXPECT_LE(cell->fontMetrics().horizontalAdvance(count), cell->width());
+            }
+        const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+        QDir().mkpath(shots);
+        EXPECT_TRUE(
+            window->grab().save(shots + QStringLiteral("/game-window-eval-tab-%1.png").arg(size.width())));
+        scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        EXPECT_TRUE(
+            panel.grab().save(shots + QStringLiteral("/game-window-eval-counts-%1.png").arg(size.width())));
+    }
 }
 
 // Closing every game while one's live analysis delivers lines from the real

@@ -118,6 +118,29 @@ TEST_F(WelcomeViewTest, StatisticsKeepLibraryGamesAndTheAccountsOwnGames) {
     EXPECT_EQ(model.statsTaskID(), QString::number(state.gameLibrary().revision()) + "|lichess:anna:true");
 }
 
+// One analysed game reads in the singular on the hub's footer.
+TEST_F(WelcomeViewTest, OneAnalysedGameReadsInTheSingularOnTheFooter) {
+    Settings::shared().setValue(WelcomeModel::onboardingSeenKey, true);
+    db->upsert(row("mine", 89.1, 88.9));
+    state.gameLibrary().addGames({libraryGame("mine")});
+    navigator->showHub();
+    auto* view = navigator->panel()->findChild<WelcomeView*>("corvane.welcome");
+    ASSERT_TRUE(view && view->footer());
+    QLabel* analysed = view->footer()->analysedLabel();
+    ASSERT_TRUE(test::waitUntil([&] { return analysed->text() == "1 partie analysée"; }))
+        << analysed->text().toStdString();
+    using Figure = std::pair<QString, QString>;
+    EXPECT_EQ(WelcomeModel::analysedFigure(0), (Figure{"0", "partie"}));
+    EXPECT_EQ(WelcomeModel::analysedFigure(1), (Figure{"1", "partie"}));
+    EXPECT_EQ(WelcomeModel::analysedFigure(2), (Figure{"2", "parties"}));
+    EXPECT_EQ(WelcomeModel::analysedFigure(1000), (Figure{"1 000", "parties"}));
+    const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+    QDir().mkpath(shots);
+    navigator->panel()->resize(AppNavigator::hubSize);
+    QApplication::processEvents();
+    EXPECT_TRUE(navigator->panel()->grab().save(shots + "/hub-one-analysed.png"));
+}
+
 TEST_F(WelcomeViewTest, StatisticsPassRunsOncePerKeyChange) {
     WelcomeModel model(state, navigator.get(), db.get());
     QSignalSpy passes(&model, &WelcomeModel::statsPassFinished);

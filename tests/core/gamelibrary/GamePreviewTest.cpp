@@ -25,8 +25,8 @@ TEST(GamePreviewLoader, CaptionCountsFullMovesAndMarksTheLastOne) {
         std::optional<std::pair<int, int>> last;
     };
     const std::vector<Case> cases{
-        {"1. e4", "Position finale — 1 coups", std::pair{12, 28}},
-        {"1. e4 e5", "Position finale — 1 coups", std::pair{52, 36}},
+        {"1. e4", "Position finale — 1 coup", std::pair{12, 28}},
+        {"1. e4 e5", "Position finale — 1 coup", std::pair{52, 36}},
         {"1. e4 e5 2. Nf3", "Position finale — 2 coups", std::pair{6, 21}},
         {"", "Position de départ", std::nullopt},
     };

@@ -115,9 +115,9 @@ TEST(UnifiedGameItem, PreviewOfTheMainLine) {
     const auto sq = [](const char* name) { return chess::makeSquare(name[0] - 'a', name[1] - '1'); };
     const std::vector<Case> cases = {
         {"*", "Position de départ", std::nullopt, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w"},
-        {"1. e4 *", "Position finale — 1 coups", ApercuPartie::DernierCoup{sq("e2"), sq("e4")},
+        {"1. e4 *", "Position finale — 1 coup", ApercuPartie::DernierCoup{sq("e2"), sq("e4")},
          "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b"},
-        {"1. e4 (1. d4 d5) 1... c5 *", "Position finale — 1 coups",
+        {"1. e4 (1. d4 d5) 1... c5 *", "Position finale — 1 coup",
          ApercuPartie::DernierCoup{sq("c7"), sq("c5")}, "rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w"},
         {"1. e4 c5 2. Nf3 *", "Position finale — 2 coups", ApercuPartie::DernierCoup{sq("g1"), sq("f3")},
          "rnbqkbnr/pp1ppppp/8/2p5/4P3/5N2/PPPP1PPP/RNBQKB1R b"},

@@ -44,8 +44,13 @@ const Content& content(BrowserEmptyState state) {
         {"clock.arrow.circlepath", QStringLiteral("Index en cours de construction…"),
          QStringLiteral("Corvane reconstruit son index de positions. Le résultat "
                         "s'affichera tout seul dès qu'il sera prêt — quelques secondes.")},
+        {"wifi.slash", QStringLiteral("Pas de connexion réseau"),
+         QStringLiteral("Les parties locales restent accessibles, les comptes en ligne sont en "
+                        "pause.")},
+        {"exclamationmark.triangle", QStringLiteral("Impossible de charger les parties en ligne"),
+         QStringLiteral("Le service n'a pas rendu les parties. Rafraîchissez pour réessayer.")},
     };
-    static_assert(std::size(table) == int(BrowserEmptyState::indexBuilding) + 1);
+    static_assert(std::size(table) == int(BrowserEmptyState::onlineLoadFailed) + 1);
     return table[int(state)];
 }
 
@@ -63,6 +68,12 @@ QString emptyStateMessage(BrowserEmptyState state) {
     return content(state).message;
 }
 
+QString emptyStateMessage(BrowserEmptyState state, const EmptyStateInputs& inputs) {
+    if (state == BrowserEmptyState::onlineLoadFailed && !inputs.onlineErrorDetail.isEmpty())
+        return inputs.onlineErrorDetail;
+    return emptyStateMessage(state);
+}
+
 BrowserEmptyState emptyState(const EmptyStateInputs& in) {
     using Kind = BrowserPlace::Kind;
     if (in.place == Kind::online && !in.hasActiveAccount)
@@ -76,9 +87,15 @@ BrowserEmptyState emptyState(const EmptyStateInputs& in) {
     }
     if (in.hasActiveFilters || in.hasExternalPrefilter)
         return BrowserEmptyState::filteredOut;
+    // An empty list because the accounts could not be reached is not an empty history.
+    const auto onlineFailure = [&in](BrowserEmptyState otherwise) {
+        if (!in.onlineLoadFailed)
+            return otherwise;
+        return in.onlineUnreachable ? BrowserEmptyState::offline : BrowserEmptyState::onlineLoadFailed;
+    };
     switch (in.place) {
     case Kind::online:
-        return BrowserEmptyState::noOnlineGames;
+        return onlineFailure(BrowserEmptyState::noOnlineGames);
     case Kind::folder:
         return BrowserEmptyState::emptyFolder;
     case Kind::tag:
@@ -88,6 +105,7 @@ BrowserEmptyState emptyState(const EmptyStateInputs& in) {
     case Kind::position:
         return BrowserEmptyState::positionNotFound;
     case Kind::all:
+        return onlineFailure(BrowserEmptyState::emptyLibrary);
     case Kind::library:
         return BrowserEmptyState::emptyLibrary;
     case Kind::libraryRoot:
@@ -137,6 +155,9 @@ QList<EmptyStateAction> emptyStateActions(BrowserEmptyState state, const EmptySt
             actions << EmptyStateAction{A::loadMore, QStringLiteral("Charger plus"), false, enabled};
         return actions;
     }
+    case BrowserEmptyState::offline:
+    case BrowserEmptyState::onlineLoadFailed:
+        return {{A::refreshOnline, QStringLiteral("Rafraîchir"), true, !in.isLoading && in.isOnline}};
     case BrowserEmptyState::positionNotFound:
         return {{A::editPosition, QStringLiteral("Modifier la position…"), true, true},
                 {A::leavePositionSearch, QStringLiteral("Toutes les parties"), false, true}};

@@ -19,6 +19,8 @@ enum class BrowserEmptyState {
     emptyLibrary,
     positionNotFound,
     indexBuilding,
+    offline,
+    onlineLoadFailed,
 };
 
 QString emptyStateSymbol(BrowserEmptyState state);
@@ -40,9 +42,15 @@ struct EmptyStateInputs {
     bool isLoading = false;
     bool isOnline = true;
     bool reachedEndOfOnlineHistory = false;
+    // The last online load brought nothing from an account.
+    bool onlineLoadFailed = false;
+    bool onlineUnreachable = false;
+    QString onlineErrorDetail = {};
 };
 
 BrowserEmptyState emptyState(const EmptyStateInputs& inputs);
+// The state's sentence, or the failed load's own error.
+QString emptyStateMessage(BrowserEmptyState state, const EmptyStateInputs& inputs);
 
 // A way out of an empty state, as its button shows it.
 struct EmptyStateAction {

@@ -45,6 +45,27 @@ TEST(BrowserEmptyStateTest, TheFirstTestThatAppliesChoosesTheState) {
         {"online",
          {.place = Kind::online, .hasActiveAccount = true},
          QStringLiteral("Aucune partie chargée")},
+        {"online, unreachable",
+         {.place = Kind::online,
+          .hasActiveAccount = true,
+          .onlineLoadFailed = true,
+          .onlineUnreachable = true},
+         QStringLiteral("Pas de connexion réseau")},
+        {"online, refused by its service",
+         {.place = Kind::online, .hasActiveAccount = true, .onlineLoadFailed = true},
+         QStringLiteral("Impossible de charger les parties en ligne")},
+        {"online failure behind a filter",
+         {.place = Kind::online,
+          .hasActiveAccount = true,
+          .hasActiveFilters = true,
+          .onlineLoadFailed = true},
+         QStringLiteral("Aucune partie ne correspond")},
+        {"all, unreachable",
+         {.place = Kind::all, .onlineLoadFailed = true, .onlineUnreachable = true},
+         QStringLiteral("Pas de connexion réseau")},
+        {"library ignores the online failure",
+         {.place = Kind::library, .onlineLoadFailed = true, .onlineUnreachable = true},
+         QStringLiteral("Bibliothèque vide")},
         {"folder", {.place = Kind::folder}, QStringLiteral("Ce dossier est vide")},
         {"tag", {.place = Kind::tag}, QStringLiteral("Ce tag n'est sur aucune partie")},
         {"saved view",
@@ -62,17 +83,22 @@ TEST(BrowserEmptyStateTest, TheFirstTestThatAppliesChoosesTheState) {
 
 TEST(BrowserEmptyStateTest, EveryStateHasItsOwnSymbolTitleAndSentence) {
     QSet<QString> symbols, titles;
-    for (int i = 0; i <= int(BrowserEmptyState::indexBuilding); ++i) {
+    for (int i = 0; i <= int(BrowserEmptyState::onlineLoadFailed); ++i) {
         const auto state = BrowserEmptyState(i);
         symbols << emptyStateSymbol(state);
         titles << emptyStateTitle(state);
         EXPECT_FALSE(emptyStateMessage(state).isEmpty());
     }
-    EXPECT_EQ(symbols.size(), 10);
-    EXPECT_EQ(titles.size(), 10);
+    EXPECT_EQ(symbols.size(), 12);
+    EXPECT_EQ(titles.size(), 12);
     EXPECT_EQ(emptyStateSymbol(BrowserEmptyState::emptyLibrary), "tray");
     EXPECT_EQ(emptyStateMessage(BrowserEmptyState::emptyLibrary),
               "Importez un PGN ou connectez un compte en ligne pour commencer.");
+    // A refused load tells its own error; other states keep their sentence.
+    const EmptyStateInputs failed{.onlineErrorDetail = QStringLiteral("Compte introuvable")};
+    EXPECT_EQ(emptyStateMessage(BrowserEmptyState::onlineLoadFailed, failed), "Compte introuvable");
+    EXPECT_EQ(emptyStateMessage(BrowserEmptyState::offline, failed),
+              "Les parties locales restent accessibles, les comptes en ligne sont en pause.");
 }
 
 // The buttons as "title" for plain, "*title" for prominent, "title!" when disabled.
@@ -107,6 +133,10 @@ TEST(BrowserEmptyStateTest, ButtonsPerStateWithProminenceAndEnabling) {
     EXPECT_EQ(shown(S::noOnlineGames, {.isOnline = false}), (QStringList{"*Rafraîchir!", "Charger plus!"}));
     EXPECT_EQ(shown(S::noOnlineGames, {.isLoading = true}), (QStringList{"*Rafraîchir!", "Charger plus!"}));
     EXPECT_EQ(shown(S::noOnlineGames, {.reachedEndOfOnlineHistory = true}), QStringList{"*Rafraîchir"});
+    for (S s : {S::offline, S::onlineLoadFailed}) {
+        EXPECT_EQ(shown(s, {}), QStringList{"*Rafraîchir"});
+        EXPECT_EQ(shown(s, {.isLoading = true}), QStringList{"*Rafraîchir!"});
+    }
 }
 
 } // namespace
