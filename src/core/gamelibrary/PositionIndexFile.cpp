@@ -622,8 +622,12 @@ class GameIDs {
     // The table is far larger than a cache and every occurrence names a game at
     // random: its place is fetched while the text after it is parsed.
     void prefetch(size_t hash) const {
-        if (!entries_.empty())
-            __builtin_prefetch(&entries_[hash & mask_]);
+        if (entries_.empty())
+            return;
+        // An entry may straddle two cache lines.
+        const char* entry = reinterpret_cast<const char*>(&entries_[hash & mask_]);
+        __builtin_prefetch(entry);
+        __builtin_prefetch(entry + sizeof(Entry) - 1);
     }
 
     // The index's number for the id written at `text`, of that hash; none when it is no id.
@@ -658,9 +662,10 @@ class GameIDs {
     }
 
   private:
+    // The number first: an empty place is told by its first bytes.
     struct Entry {
-        char text[uuidLength];
         quint32 game = LibraryPositionIndex::none;
+        char text[uuidLength];
     };
 
     void grow() {
@@ -784,11 +789,11 @@ class StreamReader {
         }
         if (!match(",\"occurrences\":{"))
             return Outcome::otherLayout;
-        // About 70 bytes an occurrence. Keys run from one in a dozen occurrences (a
-        // library of one opening) to one in two; a table sized for the most costs
-        // more in scattered memory than the rare rehash it saves.
+        // About 70 bytes an occurrence, and in most libraries a new position for
+        // every second or third one. Sized for a key an occurrence, the table
+        // would cost more in scattered memory than the rehash it saves.
         const qsizetype occurrenceGuess = fileSize_ / 64;
-        index.reserve(occurrenceGuess / 8, occurrenceGuess);
+        index.reserve(occurrenceGuess / 3, occurrenceGuess);
         gameIDs_.reserve(gamesCount);
         if (!fill(2) || (*p_ != '}' && !keys(index)))
             return Outcome::otherLayout;
