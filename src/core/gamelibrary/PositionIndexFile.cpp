@@ -1,5 +1,6 @@
 #include "core/gamelibrary/PositionIndexFile.h"
 
+#include "concurrency/SerialExecutor.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/JsonCoding.h"
 
@@ -9,12 +10,15 @@
 #include <QJsonDocument>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -608,11 +612,29 @@ class Reader {
 // rest of an occurrence: each text is parsed once, then found by its bytes.
 class GameIDs {
   public:
-    // The index's number for the id written at `text`; none when it is no id.
-    quint32 find(LibraryPositionIndex& index, const char* text) {
+    // Sized once for the games the file says it holds, so that a place asked
+    // for ahead stays the place a later find looks at.
+    void reserve(qsizetype games) {
+        while (entries_.size() < size_t(std::max<qsizetype>(games, 256)) * 2)
+            grow();
+    }
+
+    // The table is far larger than a cache and every occurrence names a game at
+    // random: its place is fetched while the text after it is parsed.
+    void prefetch(size_t hash) const {
+        if (entries_.empty())
+            return;
+        // An entry may straddle two cache lines.
+        const char* entry = reinterpret_cast<const char*>(&entries_[hash & mask_]);
+        __builtin_prefetch(entry);
+        __builtin_prefetch(entry + sizeof(Entry) - 1);
+    }
+
+    // The index's number for the id written at `text`, of that hash; none when it is no id.
+    quint32 find(LibraryPositionIndex& index, const char* text, size_t hash) {
         if ((count_ + 1) * 2 > entries_.size())
             grow();
-        for (size_t at = hashOf(text) & mask_;; at = (at + 1) & mask_) {
+        for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
             Entry& entry = entries_[at];
             if (entry.game == LibraryPositionIndex::none) {
                 const std::optional<QUuid> id = uuidFromText(std::string_view(text, size_t(uuidLength)));
@@ -628,12 +650,6 @@ class GameIDs {
         }
     }
 
-  private:
-    struct Entry {
-        char text[uuidLength];
-        quint32 game = LibraryPositionIndex::none;
-    };
-
     static size_t hashOf(const char* text) {
         std::uint64_t head = 0, tail = 0;
         std::memcpy(&head, text, 8);
@@ -644,6 +660,13 @@ class GameIDs {
         h ^= h >> 29;
         return size_t(h);
     }
+
+  private:
+    // The number first: an empty place is told by its first bytes.
+    struct Entry {
+        quint32 game = LibraryPositionIndex::none;
+        char text[uuidLength];
+    };
 
     void grow() {
         std::vector<Entry> old = std::move(entries_);
@@ -662,6 +685,79 @@ class GameIDs {
     std::vector<Entry> entries_;
     size_t mask_ = 0;
     size_t count_ = 0;
+};
+
+// Texts of at most 16 bytes by their bytes held in two words, the longer ones
+// in a map: every occurrence names its move, and a SAN is found with two
+// compares rather than a string hash and a string compare.
+class ShortTexts {
+  public:
+    template <typename Intern> quint32 find(std::string_view text, Intern&& intern) {
+        if (text.size() > sizeof(Entry::bytes))
+            return longer(text, intern);
+        Entry probe;
+        std::memcpy(probe.bytes, text.data(), text.size());
+        probe.length = quint32(text.size());
+        if ((count_ + 1) * 2 > entries_.size())
+            grow();
+        for (size_t at = hashOf(probe) & mask_;; at = (at + 1) & mask_) {
+            Entry& entry = entries_[at];
+            if (entry.id == LibraryPositionIndex::none) {
+                probe.id = intern(QString::fromUtf8(text.data(), qsizetype(text.size())));
+                entry = probe;
+                ++count_;
+                return entry.id;
+            }
+            if (entry.length == probe.length &&
+                std::memcmp(entry.bytes, probe.bytes, sizeof(probe.bytes)) == 0)
+                return entry.id;
+        }
+    }
+
+  private:
+    struct Entry {
+        char bytes[16] = {};
+        quint32 length = 0;
+        quint32 id = LibraryPositionIndex::none;
+    };
+
+    static size_t hashOf(const Entry& entry) {
+        std::uint64_t head = 0, tail = 0;
+        std::memcpy(&head, entry.bytes, 8);
+        std::memcpy(&tail, entry.bytes + 8, 8);
+        std::uint64_t h = (head ^ (tail * 0x9E3779B97F4A7C15ULL)) + entry.length;
+        h ^= h >> 31;
+        h *= 0xBF58476D1CE4E5B9ULL;
+        h ^= h >> 29;
+        return size_t(h);
+    }
+
+    void grow() {
+        std::vector<Entry> old = std::move(entries_);
+        entries_.assign(std::max<size_t>(256, old.size() * 2), Entry{});
+        mask_ = entries_.size() - 1;
+        for (const Entry& entry : old) {
+            if (entry.id == LibraryPositionIndex::none)
+                continue;
+            size_t at = hashOf(entry) & mask_;
+            while (entries_[at].id != LibraryPositionIndex::none)
+                at = (at + 1) & mask_;
+            entries_[at] = entry;
+        }
+    }
+
+    template <typename Intern> quint32 longer(std::string_view text, Intern&& intern) {
+        if (const auto found = longer_.find(std::string(text)); found != longer_.end())
+            return found->second;
+        const quint32 id = intern(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        longer_.emplace(std::string(text), id);
+        return id;
+    }
+
+    std::vector<Entry> entries_;
+    size_t mask_ = 0;
+    size_t count_ = 0;
+    std::unordered_map<std::string, quint32> longer_;
 };
 
 // Reads a file laid out exactly as the writer lays it out, through a buffer
@@ -693,9 +789,13 @@ class StreamReader {
         }
         if (!match(",\"occurrences\":{"))
             return Outcome::otherLayout;
-        index.reserve(fileSize_ / 100, fileSize_ / 60);
-        std::vector<LibraryPositionIndex::Slot> list;
-        if (!fill(2) || (*p_ != '}' && !keys(index, list)))
+        // About 70 bytes an occurrence, and in most libraries a new position for
+        // every second or third one. Sized for a key an occurrence, the table
+        // would cost more in scattered memory than the rehash it saves.
+        const qsizetype occurrenceGuess = fileSize_ / 64;
+        index.reserve(occurrenceGuess / 3, occurrenceGuess);
+        gameIDs_.reserve(gamesCount);
+        if (!fill(2) || (*p_ != '}' && !keys(index)))
             return Outcome::otherLayout;
         if (!fill(2) || !match("}}") || fill(1))
             return Outcome::otherLayout;
@@ -703,42 +803,77 @@ class StreamReader {
     }
 
   private:
-    bool keys(LibraryPositionIndex& index, std::vector<LibraryPositionIndex::Slot>& list) {
+    // Occurrences whose game is still to be looked up, by key.
+    struct Pending {
+        char id[uuidLength];
+        size_t hash;
+        LibraryPositionIndex::Slot slot;
+    };
+    struct PendingKey {
+        std::uint64_t hash;
+        size_t end;
+    };
+
+    bool keys(LibraryPositionIndex& index) {
         do {
             std::uint64_t hash = 0;
             if (!fill(21) || !match("\"") || !hexHash(hash) || !match("\":["))
                 return false;
-            list.clear();
             if (!fill(1))
                 return false;
             if (*p_ != ']') {
                 do {
-                    if (!occurrence(index, list.emplace_back()))
+                    if (!occurrence(index))
                         return false;
                 } while (fill(1) && match(","));
             }
             if (!match("]"))
                 return false;
-            // A key given twice keeps its last list, as with any JSON reader.
-            index.replaceSlots(hash, list);
+            pendingKeys_.push_back({hash, pending_.size()});
+            if (pending_.size() >= 1024 && !resolvePending(index))
+                return false;
         } while (fill(1) && match(","));
+        return resolvePending(index);
+    }
+
+    // The games of the occurrences read since the last call, looked up in the
+    // order they were read, and each key's list handed to the index.
+    bool resolvePending(LibraryPositionIndex& index) {
+        size_t first = 0;
+        for (const PendingKey& key : pendingKeys_) {
+            list_.clear();
+            for (size_t i = first; i < key.end; ++i) {
+                Pending& pending = pending_[i];
+                pending.slot.game = gameIDs_.find(index, pending.id, pending.hash);
+                if (pending.slot.game == LibraryPositionIndex::none)
+                    return false;
+                list_.push_back(pending.slot);
+            }
+            first = key.end;
+            // A key given twice keeps its last list, as with any JSON reader.
+            index.replaceSlots(key.hash, list_);
+        }
+        pending_.clear();
+        pendingKeys_.clear();
         return true;
     }
 
     // One occurrence, asking the file for more whenever the buffer ends inside it.
-    bool occurrence(LibraryPositionIndex& index, LibraryPositionIndex::Slot& slot) {
+    bool occurrence(LibraryPositionIndex& index) {
         for (qsizetype wanted = 4096;; wanted *= 2) {
             const bool whole = !fill(wanted);
             const char* start = p_;
-            if (occurrenceInBuffer(index, slot))
+            if (occurrenceInBuffer(index, pending_.emplace_back()))
                 return true;
+            pending_.pop_back();
             p_ = start;
             if (whole || wanted > fileSize_)
                 return false;
         }
     }
 
-    bool occurrenceInBuffer(LibraryPositionIndex& index, LibraryPositionIndex::Slot& slot) {
+    bool occurrenceInBuffer(LibraryPositionIndex& index, Pending& pending) {
+        LibraryPositionIndex::Slot& slot = pending.slot;
         std::string_view id, san, path;
         if (!match(occurrenceHead) || end_ - p_ < uuidLength)
             return false;
@@ -759,11 +894,11 @@ class StreamReader {
         const bool hasPath = match(pathMember);
         if ((hasPath && (!match("\"") || !plainUntilQuote(path))) || !match("}"))
             return false;
-        slot.game = gameIDs_.find(index, id.data());
-        if (slot.game == LibraryPositionIndex::none)
-            return false;
+        std::memcpy(pending.id, id.data(), size_t(uuidLength));
+        pending.hash = GameIDs::hashOf(pending.id);
+        gameIDs_.prefetch(pending.hash);
         slot.ply = ply;
-        slot.san = interned(sans_, san, [&](const QString& text) { return index.internSan(text); });
+        slot.san = sans_.find(san, [&](const QString& text) { return index.internSan(text); });
         slot.path = hasPath
                         ? interned(paths_, path, [&](const QString& text) { return index.internPath(text); })
                         : LibraryPositionIndex::none;
@@ -845,27 +980,65 @@ class StreamReader {
     const char* p_;
     const char* end_;
     bool atEnd_ = false;
-    Texts sans_;
+    ShortTexts sans_;
     Texts paths_;
     GameIDs gameIDs_;
+    std::vector<Pending> pending_;
+    std::vector<PendingKey> pendingKeys_;
+    std::vector<LibraryPositionIndex::Slot> list_;
 };
 
 } // namespace
 
-QByteArray PositionIndexFile::digestOf(const QList<LibraryGame>& games) {
-    // A sum of one hash a game leaves the library's order out of it.
-    quint64 sum[2] = {0, 0};
+namespace {
+
+// The games' hashes summed: a sum leaves the library's order out of it.
+void addDigests(const QList<LibraryGame>& games, qsizetype first, qsizetype last, quint64 (&sum)[2]) {
     QCryptographicHash hash(QCryptographicHash::Md5);
-    for (const LibraryGame& game : games) {
+    for (qsizetype g = first; g < last; ++g) {
+        const LibraryGame& game = games[g];
         hash.reset();
         hash.addData(game.id().toRfc4122());
         hash.addData(QByteArrayView(reinterpret_cast<const char*>(game.pgn.utf16()), game.pgn.size() * 2));
-        const QByteArray bytes = hash.result();
+        const QByteArrayView bytes = hash.resultView();
         for (int half = 0; half < 2; ++half) {
             quint64 word = 0;
             for (int i = 0; i < 8; ++i)
                 word = word << 8 | quint8(bytes[half * 8 + i]);
             sum[half] += word;
+        }
+    }
+}
+
+} // namespace
+
+QByteArray PositionIndexFile::digestOf(const QList<LibraryGame>& games) {
+    quint64 sum[2] = {0, 0};
+    // Hashing every text of a large library is a good part of a launch's read:
+    // it is split over a few threads, each summing a run of games.
+    constexpr qsizetype smallest = 4096;
+    const qsizetype helpers = std::min<qsizetype>(
+        std::clamp(int(std::thread::hardware_concurrency()) - 1, 0, 3), games.size() / smallest);
+    if (helpers == 0) {
+        addDigests(games, 0, games.size(), sum);
+    } else {
+        const qsizetype run = (games.size() + helpers) / (helpers + 1);
+        std::vector<std::unique_ptr<SerialExecutor>> threads;
+        std::vector<std::future<std::array<quint64, 2>>> parts;
+        for (qsizetype h = 0; h < helpers; ++h) {
+            threads.push_back(std::make_unique<SerialExecutor>("corvane.library.digest"));
+            const qsizetype first = (h + 1) * run, last = std::min(games.size(), first + run);
+            parts.push_back(threads.back()->submit([&games, first, last] {
+                quint64 part[2] = {0, 0};
+                addDigests(games, first, last, part);
+                return std::array<quint64, 2>{part[0], part[1]};
+            }));
+        }
+        addDigests(games, 0, std::min(run, games.size()), sum);
+        for (auto& part : parts) {
+            const std::array<quint64, 2> words = part.get();
+            sum[0] += words[0];
+            sum[1] += words[1];
         }
     }
     QByteArray raw;

@@ -126,6 +126,31 @@ TEST(PositionIndexFile, TheDigestOfItsGamesMustMatchWhenTheFileHasOne) {
     EXPECT_TRUE(PositionIndexFile::decodeCurrent(PositionIndexFile::encode(sampleIndex(), 2), 2, digest));
 }
 
+TEST(PositionIndexFile, TheDigestOfALargeLibraryCountsEachGameOnce) {
+    // Enough games for the sum to be split into runs; each run's edge must be neither dropped nor doubled.
+    QList<LibraryGame> games;
+    quint64 expected[2] = {0, 0};
+    for (int i = 0; i < 10007; ++i) {
+        games.append(
+            libraryGameForDigest(QUuid::createUuid(), QStringLiteral("1. e4 e5 2. Nf3 %1 *").arg(i)));
+        const QByteArray one = QByteArray::fromHex(PositionIndexFile::digestOf({games.last()}));
+        ASSERT_EQ(one.size(), 16);
+        for (int half = 0; half < 2; ++half) {
+            quint64 word = 0;
+            for (int b = 0; b < 8; ++b)
+                word = word << 8 | quint8(one[half * 8 + b]);
+            expected[half] += word;
+        }
+    }
+    QByteArray raw;
+    for (quint64 word : expected)
+        for (int shift = 56; shift >= 0; shift -= 8)
+            raw.append(char(word >> shift & 0xFF));
+    EXPECT_EQ(PositionIndexFile::digestOf(games), raw.toHex());
+    QList<LibraryGame> reversed(games.crbegin(), games.crend());
+    EXPECT_EQ(PositionIndexFile::digestOf(reversed), raw.toHex());
+}
+
 } // namespace
 
 namespace {
@@ -224,6 +249,7 @@ TEST(PositionIndexFile, TheDirectCodecAndTheReferenceAgreeOnEveryFile) {
         {"one game", oneGame, 1},
         {"variations and texts outside ASCII", sampleIndex(), 2},
         {"larger than the reader's buffer", largeIndex(), 1500},
+        {"more games named than counted", largeIndex(), 10},
     };
     TempDir dir;
     const QString path = dir.filePath("index.json");
