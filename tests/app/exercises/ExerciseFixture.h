@@ -1,12 +1,18 @@
 #pragma once
 
+#include "app/exercises/ExercisesBrowserView.h"
+#include "app/look/Appearance.h"
 #include "app/state/StateFixture.h"
 #include "core/studies/ExerciseSessionLog.h"
 #include "core/studies/RepertoirePerformance.h"
 #include "core/studies/StudiesStore.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTest>
+
+#include <functional>
 
 namespace corvane::test {
 
@@ -43,6 +49,30 @@ class ExerciseFixture : public StateFixture {
             drilled.positions.insert(QStringLiteral("k"),
                                      PositionStats{.hits = 1, .box = due ? 1 : 5, .lastSeen = seen});
         });
+    }
+    std::unique_ptr<ExercisesBrowserView> showBrowser() {
+        auto view = std::make_unique<ExercisesBrowserView>(state, [] {});
+        view->resize(1100, 560);
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        return view;
+    }
+    // Under each appearance, as the window takes it from the setting; `check`
+    // runs once the window has followed each one ("light", "dark").
+    void grabUnderEachAppearance(QWidget* window, const QString& name,
+                                 const std::function<void(const char* scheme)>& check = {}) {
+        const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+        QDir().mkpath(shots);
+        if (!WindowAppearance::of(window))
+            WindowAppearance::attach(window, &Settings::shared());
+        for (const char* scheme : {"light", "dark"}) {
+            Settings::shared().setValue(QString(Appearance::settingKey), QString::fromUtf8(scheme));
+            QApplication::processEvents();
+            if (check)
+                check(scheme);
+            const QString suffix = QLatin1String(scheme) == "dark" ? "-dark.png" : ".png";
+            EXPECT_TRUE(window->grab().save(shots + "/" + name + suffix));
+        }
     }
     QStringList messages() const {
         QStringList out;

@@ -44,23 +44,6 @@ class ExerciseMenusViewTest : public test::ExerciseFixture {
     AppServices services() override {
         return {.settings = &Settings::shared(), .tooltips = &tooltips, .exerciseLog = &log};
     }
-    std::unique_ptr<ExercisesBrowserView> show() {
-        auto view = std::make_unique<ExercisesBrowserView>(state, [] {});
-        view->resize(1100, 560);
-        view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        return view;
-    }
-    void grab(QWidget* widget, const QString& name) {
-        QDir().mkpath(shots);
-        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-            widget->setPalette(paletteFor(scheme));
-            QApplication::processEvents();
-            const QString suffix = scheme == ColorScheme::dark ? "-dark.png" : ".png";
-            EXPECT_TRUE(widget->grab().save(shots + "/" + name + suffix));
-        }
-        widget->setPalette(paletteFor(ColorScheme::light));
-    }
     // Once the list has laid out its rows again.
     QPoint rowCenter(QListView* list, int row) {
         const QModelIndex index = list->model()->index(row, 0);
@@ -135,7 +118,7 @@ TEST_F(ExerciseMenusViewTest, RightClickDoubleClickAndKeysReachTheRows) {
     const StudyEntry b = exercise("B Clouage", lot);
     const StudyEntry c = exercise("C Sans coup", lot, "*");
     const StudyEntry d = exercise("D Rayon X", lot);
-    auto view = show();
+    auto view = showBrowser();
     QListView* list = view->exerciseList();
     view->setSelection({a.id, b.id, c.id});
 
@@ -202,7 +185,7 @@ TEST_F(ExerciseMenusViewTest, TheSelectionBarFilesAndEmptiesTheSelection) {
     const StudyEntry a = exercise("Barre A", lot);
     const StudyEntry b = exercise("Barre B", lot);
     exercise("Barre C", lot);
-    auto view = show();
+    auto view = showBrowser();
     view->model().setSelectedLot(lot);
     view->setSelection({a.id, b.id});
     ASSERT_TRUE(view->batchBar() && view->batchBar()->actionsView());
@@ -213,7 +196,7 @@ TEST_F(ExerciseMenusViewTest, TheSelectionBarFilesAndEmptiesTheSelection) {
     ASSERT_TRUE(file && remove);
     EXPECT_EQ(file->text(), "Classer dans");
     EXPECT_EQ(remove->text(), "Supprimer");
-    grab(view.get(), "exercises-selection-bar");
+    grabUnderEachAppearance(view.get(), "exercises-selection-bar");
 
     QTimer::singleShot(0, [file] {
         QMenu* menu = file->menu();
@@ -232,7 +215,7 @@ TEST_F(ExerciseMenusViewTest, TheToolbarShowsTheRunAndItsStopButton) {
     exercise("Run A", lot, "*");
     exercise("Run B", lot, "*");
     exercise("Run C", lot);
-    auto view = show();
+    auto view = showBrowser();
     std::vector<ExerciseSolver::Done> pending;
     view->model().setSolvingEngine(
         {.makeCoordinator = [] { return std::make_shared<NoEngine>(); },
@@ -249,7 +232,7 @@ TEST_F(ExerciseMenusViewTest, TheToolbarShowsTheRunAndItsStopButton) {
     EXPECT_EQ(bar->solvingLabel()->text(), "Résolution 1/2");
     EXPECT_EQ(bar->solvingLabel()->palette().color(QPalette::WindowText), Palette::textTertiary.resolve(bar));
     EXPECT_EQ(bar->stopButton()->text(), "Arrêter");
-    grab(view.get(), "exercises-solving");
+    grabUnderEachAppearance(view.get(), "exercises-solving");
 
     ASSERT_TRUE(test::waitUntil([&] { return pending.size() == 2; }));
     QTest::mouseClick(bar->stopButton(), Qt::LeftButton);
@@ -264,7 +247,7 @@ TEST_F(ExerciseMenusViewTest, TheThemeAlertShowsTheThemeAndAnEmptyFieldRemovesIt
     const QUuid lot = store().createFolder("Tactiques", std::nullopt).id;
     const StudyEntry fork =
         exercise("Fourchette royale", lot, "1. Ra8# *", whiteToMove, "[Theme \"fourchette\"]\n");
-    auto view = show();
+    auto view = showBrowser();
     QMenu* menu = rightClick(*view, 0);
     ASSERT_TRUE(menu);
     QString shown;
@@ -275,7 +258,7 @@ TEST_F(ExerciseMenusViewTest, TheThemeAlertShowsTheThemeAndAnEmptyFieldRemovesIt
         EXPECT_EQ(field->placeholderText(), "ex. fourchette");
         EXPECT_EQ(alert->text(), "Thème de l'exercice");
         EXPECT_EQ(alert->defaultButton()->text(), "Enregistrer");
-        grab(alert, "exercises-theme-alert");
+        grabUnderEachAppearance(alert, "exercises-theme-alert");
         field->clear();
         press(alert, "Enregistrer");
     });

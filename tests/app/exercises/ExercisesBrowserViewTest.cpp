@@ -37,25 +37,11 @@ class ExercisesBrowserViewTest : public test::ExerciseFixture {
     AppServices services() override {
         return {.settings = &Settings::shared(), .tooltips = &tooltips, .exerciseLog = &log};
     }
-    std::unique_ptr<ExercisesBrowserView> show() {
-        auto view = std::make_unique<ExercisesBrowserView>(state, [] {});
-        view->resize(1100, 560);
-        view->show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
-        return view;
-    }
-    // Under each appearance, as the window the browser lives in takes it.
+    // The toolbar follows the window's scheme in each grab.
     void grab(ExercisesBrowserView* view, const QString& name) {
-        QDir().mkpath(shots);
-        if (!WindowAppearance::of(view))
-            WindowAppearance::attach(view, &Settings::shared());
-        for (const char* scheme : {"light", "dark"}) {
-            Settings::shared().setValue(QString(Appearance::settingKey), QString::fromUtf8(scheme));
-            QApplication::processEvents();
+        grabUnderEachAppearance(view, name, [&](const char* scheme) {
             EXPECT_EQ(colorSchemeOf(view->toolbar()), *preferredColorScheme(scheme));
-            const QString suffix = QLatin1String(scheme) == "dark" ? "-dark.png" : ".png";
-            EXPECT_TRUE(view->grab().save(shots + "/" + name + suffix));
-        }
+        });
     }
     // Answers the next modal alert: the text typed, then the button of that title.
     void answerAlert(const QString& text, const QString& button) {
@@ -78,7 +64,7 @@ TEST_F(ExercisesBrowserViewTest, AnEmptyFolderShowsTheNoticeAndNoCard) {
     const QUuid full = store().createFolder("B plein", std::nullopt).id;
     exercise("Ailleurs", full);
     log.append({QUuid::createUuid(), QDateTime::currentDateTimeUtc(), "Lot", 3, 100, {}});
-    auto view = show();
+    auto view = showBrowser();
     ASSERT_TRUE(view->emptyNotice() && view->listArea());
     EXPECT_TRUE(view->emptyNotice()->isVisible());
     EXPECT_FALSE(view->lastSessionCard()->isVisible());
@@ -111,7 +97,7 @@ TEST_F(ExercisesBrowserViewTest, TheCardShowsTheMissesAndTheListPreviewsOneExerc
                 10,
                 70,
                 {{first.id, "Fourchette en f7", true}, {second.id, "Mat du couloir", false}}});
-    auto view = show();
+    auto view = showBrowser();
     LastSessionCard* card = view->lastSessionCard();
     ASSERT_TRUE(card->isVisible());
     EXPECT_EQ(card->summaryLabel()->text(), "Dernière séance — Tactiques, 10 exercices, 70 %");
@@ -146,7 +132,7 @@ TEST_F(ExercisesBrowserViewTest, TheCardShowsTheMissesAndTheListPreviewsOneExerc
 TEST_F(ExercisesBrowserViewTest, TheToolbarShowsItsCountsAndHelpOnlyWhileTooltipsAreOn) {
     const QUuid lot = store().createFolder("Tactiques", std::nullopt).id;
     exercise("Un", lot);
-    auto view = show();
+    auto view = showBrowser();
     ExercisesToolbar* bar = view->toolbar();
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->solveButton()->text(), "Résoudre (0)");
@@ -182,7 +168,7 @@ TEST_F(ExercisesBrowserViewTest, TheToolbarShowsItsCountsAndHelpOnlyWhileTooltip
 
 TEST_F(ExercisesBrowserViewTest, CancellingTheTitleAlertCreatesNothing) {
     store().createFolder("Tactiques", std::nullopt);
-    auto view = show();
+    auto view = showBrowser();
     answerAlert("Ignoré", "Annuler");
     QTest::mouseClick(view->toolbar()->newButton(), Qt::LeftButton);
     EXPECT_TRUE(store().entries().isEmpty());
@@ -196,7 +182,7 @@ TEST_F(ExercisesBrowserViewTest, ThePreviewShowsTheSideToMoveAtTheBottomUntilFli
     exercise("Sans coup", sub, "*");
     for (int i = 1; i <= 3; ++i)
         drill(exercise(QStringLiteral("Tour %1").arg(i), sub), i < 3);
-    auto view = show();
+    auto view = showBrowser();
     QListView* list = view->exerciseList();
     list->selectionModel()->select(list->model()->index(0, 0), QItemSelectionModel::ClearAndSelect);
     EXPECT_EQ(view->selection(), QSet<QUuid>{black.id});
@@ -227,7 +213,7 @@ TEST_F(ExercisesBrowserViewTest, InlineRenameCommitsOnceAndEscapeRestores) {
     const QUuid lot = store().createFolder("Lot", std::nullopt).id;
     for (const char* title : {"Alpha", "Bravo", "Charlie"})
         exercise(title, lot);
-    auto view = show();
+    auto view = showBrowser();
     QApplication::setActiveWindow(view.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
     QListView* list = view->exerciseList();
@@ -290,7 +276,7 @@ TEST_F(ExercisesBrowserViewTest, ARowIsDraggedByItsDotOnly) {
     const QUuid lot = store().createFolder("Lot", std::nullopt).id;
     for (const char* title : {"A", "B", "C", "D"})
         exercise(title, lot);
-    auto view = show();
+    auto view = showBrowser();
     auto* list = qobject_cast<ExerciseListView*>(view->exerciseList());
     ASSERT_TRUE(list);
     QStringList dragged;
