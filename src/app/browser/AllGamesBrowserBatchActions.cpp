@@ -93,8 +93,7 @@ QWidget* AllGamesBrowserView::batchActions() {
         button(QStringLiteral("corvane.batchActions.exportPDF"), QStringLiteral("Exporter PDF combiné"));
     pdf->setEnabled(CombinedPDFReport::isAvailable(appState_.services()));
     connect(pdf, &QPushButton::clicked, this, [this] { exportCombinedPDF(selectedItems()); });
-    const QList<LibraryGame> games = libraryGamesOf(items);
-    if (!games.isEmpty()) {
+    if (!libraryGamesOf(items).isEmpty()) {
         QPushButton* pgn =
             button(QStringLiteral("corvane.batchActions.exportPGN"), QStringLiteral("Exporter PGN…"));
         connect(pgn, &QPushButton::clicked, this, [this] {
@@ -103,8 +102,10 @@ QWidget* AllGamesBrowserView::batchActions() {
         });
         QPushButton* pack =
             button(QStringLiteral("corvane.batchActions.pack"), QStringLiteral("Créer un paquet…"));
-        connect(pack, &QPushButton::clicked, this,
-                [this, games] { requestPackExport(appState_, {}, {}, games, QString()); });
+        connect(pack, &QPushButton::clicked, this, [this] {
+            if (const QList<LibraryGame> now = libraryGamesOf(selectedItems()); !now.isEmpty())
+                requestPackExport(appState_, {}, {}, now, QString());
+        });
         menuButton(QStringLiteral("corvane.batchActions.tags"), QStringLiteral("Tags"),
                    [this](QMenu& menu) { tagsMenu(selectedItems(), menu); });
         QPushButton* remove =

@@ -1,6 +1,7 @@
 // The AppState operations that feed the pack windows, and the pack flow's entry points.
 #include "app/state/AppState.h"
 #include "app/state/PackFlow.h"
+#include "core/util/CountText.h"
 
 #include "concurrency/MainThread.h"
 #include "concurrency/SerialExecutor.h"
@@ -303,8 +304,8 @@ void createPackFile(AppState& appState, const PackExportDraft& draft) {
             }
             emit state.packComposerCloseRequested();
             state.settings().setValue(QLatin1String(packAuthorKey), author);
-            showToast(QStringLiteral("Paquet créé — %1 éléments").arg(count), ToastLevel::success,
-                      QStringLiteral("shippingbox"), 3);
+            showToast(QStringLiteral("Paquet créé — ") + countText(count, u"élément", u"éléments"),
+                      ToastLevel::success, QStringLiteral("shippingbox"), 3);
         });
 }
 
