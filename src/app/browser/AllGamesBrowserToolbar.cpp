@@ -79,10 +79,7 @@ QWidget* AllGamesBrowserView::toolbarTrailingItems() {
 
     // Offline, the capsule and its divider lead the group.
     auto* offline = new OfflineIndicator(items);
-    giveTooltip(
-        tooltips, offline,
-        QStringLiteral("Pas de connexion réseau — les parties locales restent accessibles, les comptes en "
-                       "ligne sont en pause"));
+    giveTooltip(tooltips, offline, offlineNotice());
     QWidget* offlineDivider = toolbarDivider(items);
     row->addWidget(offline);
     row->addWidget(offlineDivider);

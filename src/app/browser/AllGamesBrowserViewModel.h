@@ -143,6 +143,12 @@ class UnifiedGameList {
 // library and online games. Main thread only; nothing is saved. Each observed
 // field has its signal, sent only on a real change, except `onlineGames`,
 // which sends one on every assignment.
+// What the browser says while no network reaches the online accounts.
+inline QString offlineNotice() {
+    return QStringLiteral("Pas de connexion réseau — les parties locales restent accessibles, les comptes en "
+                          "ligne sont en pause");
+}
+
 class AllGamesBrowserViewModel : public QObject {
     Q_OBJECT
   public:

@@ -208,11 +208,8 @@ void AllGamesBrowserViewModel::finishOnlineLoad(const OnlineLoad& load) {
         onlineFailure_ = OnlineFailure{unreachable, *load.firstError};
         // Without a network the place says so, as the offline toolbar does.
         const QString message =
-            unreachable
-                ? QStringLiteral(
-                      "Pas de connexion réseau — les parties locales restent accessibles, les comptes "
-                      "en ligne sont en pause")
-                : QStringLiteral("Impossible de charger les parties en ligne : ") + *load.firstError;
+            unreachable ? offlineNotice()
+                        : QStringLiteral("Impossible de charger les parties en ligne : ") + *load.firstError;
         setErrorMessage(message);
         if (sources_.journal) {
             DiagnosticJournal::Metrics metrics;

@@ -1,4 +1,5 @@
 #include "app/exercises/ExerciseSolvingRun.h"
+#include "core/util/CountText.h"
 
 #include "core/gameanalysis/AnalysisCoordinating.h"
 #include "core/studies/StudiesStore.h"
@@ -38,8 +39,7 @@ void ExerciseSolvingRun::setEngine(Engine engine) {
 }
 
 QString ExerciseSolvingRun::solvedMessage(int solved) {
-    return solved == 1 ? QStringLiteral("1 exercice résolu")
-                       : QString::number(solved) + QStringLiteral(" exercices résolus");
+    return countText(solved, u"exercice résolu", u"exercices résolus");
 }
 
 bool ExerciseSolvingRun::start(const QList<StudyEntry>& exercises) {

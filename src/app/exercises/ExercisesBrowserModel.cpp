@@ -576,13 +576,7 @@ void ExercisesBrowserModel::rowPrimaryAction(const QSet<QUuid>& ids) {
     const std::optional<StudyEntry> entry = shownExercise(*ids.cbegin());
     if (!entry)
         return;
-    bool solved = false;
-    try {
-        solved = !state_.exercisesStore().document(*entry)->root()->children().empty();
-    } catch (const std::exception&) {
-        // Opening reports why the file does not read.
-    }
-    if (solved)
+    if (state_.exerciseHasSolution(*entry))
         ExerciseSessions::startExerciseSession(state_, selectedLot_, entry->id);
     else
         state_.openExercise(*entry);

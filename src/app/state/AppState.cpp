@@ -788,18 +788,16 @@ void AppState::exportStudies(const std::vector<StudyEntry>& entries,
         ui_.presentError(QStringLiteral("Échec de l'export : ") + error);
         return;
     }
-    if (!unreadable.isEmpty()) {
-        const QString what = exercises ? countText(taken.size(), u"exercice exporté", u"exercices exportés")
+    const QString exported = exercises ? countText(taken.size(), u"exercice exporté", u"exercices exportés")
                                        : countText(taken.size(), u"étude exportée", u"études exportées");
-        showToast(what + QStringLiteral(" — illisibles : ") + unreadable.join(QStringLiteral(", ")),
+    if (!unreadable.isEmpty()) {
+        showToast(exported + QStringLiteral(" — illisibles : ") + unreadable.join(QStringLiteral(", ")),
                   ToastLevel::warning, QStringLiteral("exclamationmark.triangle"), 3);
     } else if (taken.size() == 1) {
         showToast(exercises ? QStringLiteral("Exercice exporté") : QStringLiteral("Étude exportée"),
                   ToastLevel::success, QStringLiteral("square.and.arrow.up"), 3);
     } else {
-        showToast(exercises ? countText(taken.size(), u"exercice exporté", u"exercices exportés")
-                            : countText(taken.size(), u"étude exportée", u"études exportées"),
-                  ToastLevel::success, QStringLiteral("square.and.arrow.up"), 3);
+        showToast(exported, ToastLevel::success, QStringLiteral("square.and.arrow.up"), 3);
     }
 }
 
