@@ -100,8 +100,9 @@ int main(int argc, char** argv) {
     window.resize(1540, window.height() + 800 - inspector->height());
     if (auto* columns = qobject_cast<QSplitter*>(inspector->parentWidget()))
         columns->setSizes({1540 - 1100 - columns->handleWidth(), 1100});
-    QTest::qWaitFor([&] { return inspector->width() == 1100 && inspector->height() == 800; }, 3000);
-    check(inspector->width() >= 1090 && inspector->height() >= 790, "the inspector is about 1100 x 800");
+    // The split may round a few pixels off.
+    check(QTest::qWaitFor([&] { return inspector->width() >= 1090 && inspector->height() >= 790; }, 15000),
+          "the inspector is about 1100 x 800");
 
     // The engine's live lines come from the real Stockfish.
     check(QTest::qWaitFor(

@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QMenu>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 
 using namespace corvane;
@@ -78,20 +77,16 @@ int main(int argc, char** argv) {
     tools::check(open && !open->isEnabled(), "Ouvrir is disabled for three games");
     auto* tagsButton = view.findChild<QToolButton*>("corvane.batchActions.tags");
     tools::check(tagsButton != nullptr, "the Tags menu is offered");
-    if (tagsButton) {
-        QTimer::singleShot(800, [&] {
-            tools::grab("batch-actions-tags-menu.png");
-            if (QMenu* menu = tagsButton->menu())
-                menu->close();
-        });
-        tagsButton->showMenu();
-    }
+    if (tagsButton)
+        // The button's menu runs a loop of its own until it is closed.
+        tools::grabWhileOpen("batch-actions-tags-menu.png", [&] { return tagsButton->menu(); },
+                             [&] { tagsButton->showMenu(); });
 
     // Showing the browser reloads the accounts' games, of which there are none here.
     view.vm().setOnlineGames({{online, "magnus"}});
     QMenu* rowMenu = gameRowMenu(view, state, UnifiedGameItem::local(*state.gameLibrary().game(a.id())), &view);
     rowMenu->popup(view.mapToGlobal(QPoint(320, 90)));
-    tools::eventually([&] { return rowMenu->isVisible(); });
+    tools::check(tools::eventually([&] { return rowMenu->isVisible(); }), "the row menu opens");
     QMenu* tagsSubmenu = nullptr;
     for (QAction* action : rowMenu->actions())
         if (action->text() == "Tags")
@@ -102,10 +97,8 @@ int main(int argc, char** argv) {
             if (action->menu() == tagsSubmenu)
                 rowMenu->setActiveAction(action);
         tagsSubmenu->popup(rowMenu->mapToGlobal(QPoint(rowMenu->width(), rowMenu->actionGeometry(rowMenu->activeAction()).top())));
-        tools::eventually([&] { return tagsSubmenu->isVisible(); });
+        tools::check(tools::eventually([&] { return tagsSubmenu->isVisible(); }), "the Tags submenu opens");
     }
-    // The submenu's first paint lands before the grab.
-    tools::eventually([] { return false; }, 600);
     tools::grab("game-row-menu.png");
     return tools::exitCode();
 }

@@ -95,8 +95,6 @@ int main(int argc, char** argv) {
     explorer->setSourcePickerVisible(true);
     check(explorer->sourcePickerVisible(), "the source popover opens");
     if (ExplorerSourcePopover* popover = explorer->sourcePopover()) {
-        (void)QTest::qWaitFor([&] { return popover->windowHandle() && popover->windowHandle()->isExposed(); },
-                              5000);
         check(popover->choiceRows().size() == 7, "four sources and three collection rows");
         tools::grab(QStringLiteral("explorer-popover.png"));
         popover->choose(0);

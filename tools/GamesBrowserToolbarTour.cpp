@@ -26,7 +26,6 @@ using namespace corvane;
 namespace {
 
 using tools::check;
-using tools::eventually;
 using tools::grab;
 
 // Every request gets the same month of two games, as Lichess sends them.
@@ -92,47 +91,56 @@ int main(int argc, char** argv) {
     app.settings().setValue(QStringLiteral("onlineServices/lichessSite"),
                             QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
 
-    std::vector<std::function<void()>> steps{
-        [&] {
-            AppState& state = app.appState();
-            GameLibrary& library = state.gameLibrary();
-            const GameFolder openings = library.createFolder(QStringLiteral("Ouvertures"));
-            library.createFolder(QStringLiteral("Finales"));
-            TagsStore* tags = state.services().tags;
-            check(tags, "the application hands out its tags");
-            const QUuid tactic = tags ? tags->createTag(QStringLiteral("Tactique"), TagColor::orange).id : QUuid();
-            QList<LibraryGame> games;
-            for (int i = 0; i < 6; ++i)
-                games << game(i, i < 3 ? std::optional(openings.id()) : std::nullopt,
-                              i % 2 ? QSet<QUuid>{tactic} : QSet<QUuid>{});
-            library.addGames(games);
-            SmartFolderCriteria blitz;
-            blitz.timeClasses = {QStringLiteral("blitz")};
-            library.createSmartFolder(QStringLiteral("Mes blitz"), blitz);
-            OnlineAccountsStore* accounts = state.services().onlineAccounts;
-            check(accounts, "the application hands out its accounts");
-            if (accounts) {
-                accounts->addAccount(OnlinePlatform::lichess, QStringLiteral("Alice"));
-                accounts->addAccount(OnlinePlatform::lichess, QStringLiteral("Bob"));
-            }
-            app.navigator().openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
-            if (AppWindow* main = app.navigator().mainWindow()) {
-                main->resize(1280, 720);
-                main->move(0, 0);
-            }
-        },
-        [&] {
-            AppWindow* main = app.navigator().mainWindow();
-            auto* browser = main ? main->findChild<AllGamesBrowserView*>() : nullptr;
-            check(browser, "the games browser is shown");
-            check(browser && eventually([&] { return browser->vm().onlineGames().size() >= 2; }),
-                  "the local server's games are loaded");
-            auto* accountsMenu = main ? main->findChild<QToolButton*>(QStringLiteral("corvane.browser.accountsMenu"))
-                                      : nullptr;
-            check(accountsMenu && accountsMenu->text() == QStringLiteral("Comptes (2/2)"), "two active accounts");
-            grab(QStringLiteral("games-browser-toolbar.png"));
-        },
-        [&] { QCoreApplication::exit(tools::exitCode()); },
+    const auto browser = [&]() -> AllGamesBrowserView* {
+        AppWindow* main = app.navigator().mainWindow();
+        return main ? main->findChild<AllGamesBrowserView*>() : nullptr;
+    };
+    std::vector<tools::Step> steps{
+        {.act =
+             [&] {
+                 AppState& state = app.appState();
+                 GameLibrary& library = state.gameLibrary();
+                 const GameFolder openings = library.createFolder(QStringLiteral("Ouvertures"));
+                 library.createFolder(QStringLiteral("Finales"));
+                 TagsStore* tags = state.services().tags;
+                 check(tags, "the application hands out its tags");
+                 const QUuid tactic =
+                     tags ? tags->createTag(QStringLiteral("Tactique"), TagColor::orange).id : QUuid();
+                 QList<LibraryGame> games;
+                 for (int i = 0; i < 6; ++i)
+                     games << game(i, i < 3 ? std::optional(openings.id()) : std::nullopt,
+                                   i % 2 ? QSet<QUuid>{tactic} : QSet<QUuid>{});
+                 library.addGames(games);
+                 SmartFolderCriteria blitz;
+                 blitz.timeClasses = {QStringLiteral("blitz")};
+                 library.createSmartFolder(QStringLiteral("Mes blitz"), blitz);
+                 OnlineAccountsStore* accounts = state.services().onlineAccounts;
+                 check(accounts, "the application hands out its accounts");
+                 if (accounts) {
+                     accounts->addAccount(OnlinePlatform::lichess, QStringLiteral("Alice"));
+                     accounts->addAccount(OnlinePlatform::lichess, QStringLiteral("Bob"));
+                 }
+                 app.navigator().openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
+                 if (AppWindow* main = app.navigator().mainWindow()) {
+                     main->resize(1280, 720);
+                     main->move(0, 0);
+                 }
+             },
+         .landed =
+             [&] {
+                 AllGamesBrowserView* view = browser();
+                 return view && view->isVisible() && view->window()->size() == QSize(1280, 720) &&
+                        view->vm().onlineGames().size() >= 2;
+             },
+         .awaited = "the games browser shows the local server's games"},
+        {.act =
+             [&] {
+                 AppWindow* main = app.navigator().mainWindow();
+                 auto* accountsMenu = main->findChild<QToolButton*>(QStringLiteral("corvane.browser.accountsMenu"));
+                 check(accountsMenu && accountsMenu->text() == QStringLiteral("Comptes (2/2)"),
+                       "two active accounts");
+                 grab(QStringLiteral("games-browser-toolbar.png"));
+             }},
     };
     return tools::runSteps(qapp, steps);
 }

@@ -108,12 +108,6 @@ int main(int argc, char** argv) {
     check(panel->popover() && panel->popover()->isVisible(), "the hovered row shows its preview");
     check(panel->hoveredGhostStep() == (hovered.chips().size() > 2 ? std::optional<int>(2) : std::nullopt),
           "the third chip is previewed");
-    QTest::qWaitFor(
-        [&] {
-            return panel->popover() && panel->popover()->windowHandle() &&
-                   panel->popover()->windowHandle()->isExposed();
-        },
-        5000);
     grab(QStringLiteral("ghost-lines-preview.png"));
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(&hovered, &leave);

@@ -63,87 +63,94 @@ int main(int argc, char** argv) {
     AnalysisInspectorView* inspector = nullptr;
     GameSession* session = nullptr;
     MoveNode::Ptr blunder;
-    std::vector<std::function<void()>> steps{
-        [&] {
-            state.openDocument(PGNDocumentImporter::parse(QStringLiteral(
-                "[White \"Morphy\"]\n[Black \"Amateur\"]\n[ECO \"C20\"]\n[Opening \"Ouverture du pion roi\"]\n\n"
-                "1. e4 e5 2. Qh5 Nc6 3. Bc4 (3. Nf3 {Plus calme} g6) Nf6 4. Qxf7# *")));
-        },
-        [&] {
-            inspector = visibleInspector();
-            check(inspector != nullptr, "a game window shows its inspector");
-            session = state.sessionsStore().focusedSession();
-            check(session != nullptr, "the game has a session");
-            if (!inspector || !session)
-                return;
-            inspector->window()->move(0, 0);
-            inspector->window()->resize(1560, 960);
-            GameDocument& doc = session->document();
-            const auto& line = doc.mainLine();
-            blunder = line[5];
-            QHash<QUuid, MoveAnnotation> all;
-            for (std::size_t i = 0; i < line.size(); ++i)
-                all.insert(line[i]->id(), annotation(MoveClassification::best, 50, 50));
-            all.insert(blunder->id(), annotation(MoveClassification::blunder, 48, 0.5,
-                                                 {"g6", "Qf3", "Nf6", "Ne2", "Bg7", "O-O"}));
-            session->analysisVM().setAnnotations(all);
-            session->gameVM().goToNode(blunder);
-            session->gameVM().exitGhostMode();
-        },
-        [&] {
-            if (!inspector)
-                return;
-            grab(QStringLiteral("review-strip.png"));
-            ReviewStripView& strip = inspector->reviewStrip();
-            check(strip.isVisible(), "the strip shows on the blunder");
-            check(strip.titleLabel().text() == QStringLiteral("REVUE"), "REVUE");
-            check(strip.lossLabel().text() == QStringLiteral("perte \u221247.5%"), "the loss");
-            check(strip.bestChip().text() == QStringLiteral("g6"), "the best move");
-            check(strip.continuationChips().size() == 5 && strip.continuationChips()[0]->text() == "Df3",
-                  "continuation chips in French");
-            check(strip.hintLabel().text().endsWith(QStringLiteral(" dérouler · Échap quitter")), "the hint");
-            check(strip.geometry().right() <= inspector->analysisColumn().width(), "the strip inside its column");
-            NavigationBar& bar = inspector->navigationBar();
-            check(bar.mistakeButton(true).isEnabled() && bar.mistakeButton(false).isEnabled(),
-                  "the mistake buttons are on");
-            ReviewLine::enter(session->gameVM(), 1);
-        },
-        [&] {
-            if (!inspector)
-                return;
-            grab(QStringLiteral("review-strip-selected.png"));
-            check(inspector->reviewStrip().inputs().info.isSelectedLine, "the review line is selected");
-            check(inspector->reviewStrip().selectedMark().isVisible(), "the Tab mark");
-            session->gameVM().exitGhostMode();
-            // At the fork of the side line, with a note on it.
-            GameDocument& doc = session->document();
-            const MoveNode::Ptr fork = doc.mainLine()[4];
-            doc.setComment(QStringLiteral("Le fou vise f7 : la menace double avec la dame."), fork);
-            session->gameVM().goToNode(fork);
-        },
-        [&] {
-            if (!inspector)
-                return;
-            grab(QStringLiteral("moves-column.png"));
-            check(inspector->movesColumn().width() == 400, "the moves column is 400 wide");
-            check(inspector->branchesPanel()->isVisible(), "the branches panel shows at the fork");
-            NotesPanelView& notes = inspector->notesPanel();
-            check(notes.editorArea().isVisible() && notes.editorArea().height() == 84, "the notes at 84");
-            check(notes.positionLabel().text() == QStringLiteral("après Fc4"), "après Fc4");
-            inspector->beginBranchRename(session->document().mainLine()[4]->parent()->children()[1]);
-        },
-        [&] {
-            if (!inspector)
-                return;
-            grab(QStringLiteral("branch-name-dialog.png"));
-            BranchNameDialog* dialog = inspector->branchNameDialog();
-            check(dialog && dialog->isVisible(), "the branch-name dialog is open");
-            if (dialog) {
-                check(dialog->field().placeholderText() == QStringLiteral("ex. Attaque Fegatello"), "placeholder");
-                dialog->reject();
-            }
-            QCoreApplication::exit(tools::exitCode());
-        },
+    std::vector<tools::Step> steps{
+        {.act =
+             [&] {
+                 state.openDocument(PGNDocumentImporter::parse(QStringLiteral(
+                     "[White \"Morphy\"]\n[Black \"Amateur\"]\n[ECO \"C20\"]\n[Opening \"Ouverture du pion roi\"]\n\n"
+                     "1. e4 e5 2. Qh5 Nc6 3. Bc4 (3. Nf3 {Plus calme} g6) Nf6 4. Qxf7# *")));
+             },
+         .landed = [&] { return visibleInspector() && state.sessionsStore().focusedSession(); },
+         .awaited = "a game window shows its inspector"},
+        {.act =
+             [&] {
+                 inspector = visibleInspector();
+                 session = state.sessionsStore().focusedSession();
+                 inspector->window()->move(0, 0);
+                 inspector->window()->resize(1560, 960);
+                 GameDocument& doc = session->document();
+                 const auto& line = doc.mainLine();
+                 blunder = line[5];
+                 QHash<QUuid, MoveAnnotation> all;
+                 for (std::size_t i = 0; i < line.size(); ++i)
+                     all.insert(line[i]->id(), annotation(MoveClassification::best, 50, 50));
+                 all.insert(blunder->id(), annotation(MoveClassification::blunder, 48, 0.5,
+                                                      {"g6", "Qf3", "Nf6", "Ne2", "Bg7", "O-O"}));
+                 session->analysisVM().setAnnotations(all);
+                 session->gameVM().goToNode(blunder);
+                 session->gameVM().exitGhostMode();
+             },
+         .landed =
+             [&] {
+                 return inspector->window()->size() == QSize(1560, 960) && inspector->reviewStrip().isVisible();
+             },
+         .awaited = "the window at 1560 x 960 shows the review strip"},
+        {.act =
+             [&] {
+                 grab(QStringLiteral("review-strip.png"));
+                 ReviewStripView& strip = inspector->reviewStrip();
+                 check(strip.isVisible(), "the strip shows on the blunder");
+                 check(strip.titleLabel().text() == QStringLiteral("REVUE"), "REVUE");
+                 check(strip.lossLabel().text() == QStringLiteral("perte \u221247.5%"), "the loss");
+                 check(strip.bestChip().text() == QStringLiteral("g6"), "the best move");
+                 check(strip.continuationChips().size() == 5 && strip.continuationChips()[0]->text() == "Df3",
+                       "continuation chips in French");
+                 check(strip.hintLabel().text().endsWith(QStringLiteral(" dérouler · Échap quitter")), "the hint");
+                 check(strip.geometry().right() <= inspector->analysisColumn().width(), "the strip inside its column");
+                 NavigationBar& bar = inspector->navigationBar();
+                 check(bar.mistakeButton(true).isEnabled() && bar.mistakeButton(false).isEnabled(),
+                       "the mistake buttons are on");
+                 ReviewLine::enter(session->gameVM(), 1);
+             },
+         .landed = [&] { return inspector->reviewStrip().inputs().info.isSelectedLine; },
+         .awaited = "the review line is selected"},
+        {.act =
+             [&] {
+                 grab(QStringLiteral("review-strip-selected.png"));
+                 check(inspector->reviewStrip().inputs().info.isSelectedLine, "the review line is selected");
+                 check(inspector->reviewStrip().selectedMark().isVisible(), "the Tab mark");
+                 session->gameVM().exitGhostMode();
+                 // At the fork of the side line, with a note on it.
+                 GameDocument& doc = session->document();
+                 const MoveNode::Ptr fork = doc.mainLine()[4];
+                 doc.setComment(QStringLiteral("Le fou vise f7 : la menace double avec la dame."), fork);
+                 session->gameVM().goToNode(fork);
+             },
+         .landed =
+             [&] {
+                 return inspector->branchesPanel()->isVisible() &&
+                        inspector->notesPanel().positionLabel().text() == QStringLiteral("après Fc4");
+             },
+         .awaited = "the branches panel and the notes follow the fork"},
+        {.act =
+             [&] {
+                 grab(QStringLiteral("moves-column.png"));
+                 check(inspector->movesColumn().width() == 400, "the moves column is 400 wide");
+                 check(inspector->branchesPanel()->isVisible(), "the branches panel shows at the fork");
+                 NotesPanelView& notes = inspector->notesPanel();
+                 check(notes.editorArea().isVisible() && notes.editorArea().height() == 84, "the notes at 84");
+                 check(notes.positionLabel().text() == QStringLiteral("après Fc4"), "après Fc4");
+                 inspector->beginBranchRename(session->document().mainLine()[4]->parent()->children()[1]);
+             },
+         .landed = [&] { return inspector->branchNameDialog() && inspector->branchNameDialog()->isVisible(); },
+         .awaited = "the branch-name dialog opens"},
+        {.act =
+             [&] {
+                 grab(QStringLiteral("branch-name-dialog.png"));
+                 BranchNameDialog* dialog = inspector->branchNameDialog();
+                 check(dialog->field().placeholderText() == QStringLiteral("ex. Attaque Fegatello"), "placeholder");
+                 dialog->reject();
+             }},
     };
     return tools::runSteps(tour.qapp, steps);
 }

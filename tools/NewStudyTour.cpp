@@ -22,11 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
-#include <QTimer>
 
-#include <cstdio>
-#include <functional>
 #include <vector>
 
 using namespace corvane;
@@ -35,9 +31,6 @@ namespace {
 
 using tools::check;
 using tools::grab;
-
-
-
 
 NewStudyPrompt* prompt(CorvaneApp& app) {
     AppWindow* main = app.navigator().mainWindow();
@@ -53,47 +46,54 @@ int main(int argc, char** argv) {
     if (!app.start({}))
         return 1;
 
-    std::vector<std::function<void()>> steps{
-        [&] {
-            QAction* item = tools::visibleMenuItem(QStringLiteral("corvane.menu.newStudy"));
-            check(item && item->isEnabled(), "\"Nouvelle étude…\" is in the File menu and enabled");
-            if (item)
-                item->trigger();
-        },
-        [&] {
-            grab(QStringLiteral("new-study-prompt.png"));
-            NewStudyPrompt* p = prompt(app);
-            check(p && p->isVisible(), "the main window shows the prompt");
-            if (!p)
-                return;
-            check(p->windowTitle() == QStringLiteral("Nouvelle étude"), "title");
-            check(p->titleField()->placeholderText() == QStringLiteral("Titre (ex. Néo Catalane)"),
-                  "placeholder");
-            check(p->messageLabel()->text() == QStringLiteral("Donnez un titre à votre répertoire d'ouverture."),
-                  "message");
-            check(p->createButton()->text() == QStringLiteral("Créer"), "\"Créer\"");
-            check(p->cancelButton()->text() == QStringLiteral("Annuler"), "\"Annuler\"");
-            check(p->titleField()->text().isEmpty(), "the field opens empty");
-            p->titleField()->setText(QStringLiteral("   "));
-            p->createButton()->click();
-        },
-        [&] {
-            GameSession* session = app.appState().sessionsStore().focusedSession();
-            check(session && session->document().event() == QStringLiteral("Étude sans titre"),
-                  "a blank title opens \"Étude sans titre\"");
-            check(session && session->document().isStudy(), "the new game is a study");
-            const auto& windows = app.navigator().sessionWindows();
-            const auto shown = session ? windows.find(session->id()) : windows.end();
-            check(shown != windows.end() && shown->second->isVisible() &&
-                      shown->second->windowTitle() == QStringLiteral("Étude sans titre"),
-                  "the study shows in its own window, titled after it");
-            const QString file =
-                QDir(app.appState().studiesStore().folder()).filePath(QStringLiteral("Étude sans titre.pgn"));
-            check(QFile::exists(file), "the study file is written");
-            check(!prompt(app), "the prompt is closed");
-            grab(QStringLiteral("new-study-created.png"));
-        },
-        [&] { QCoreApplication::exit(tools::exitCode()); },
+    const auto studyWindow = [&]() -> QWidget* {
+        GameSession* session = app.appState().sessionsStore().focusedSession();
+        const auto& windows = app.navigator().sessionWindows();
+        const auto shown = session ? windows.find(session->id()) : windows.end();
+        return shown != windows.end() ? shown->second : nullptr;
+    };
+    std::vector<tools::Step> steps{
+        {.act =
+             [&] {
+                 QAction* item = tools::visibleMenuItem(QStringLiteral("corvane.menu.newStudy"));
+                 check(item && item->isEnabled(), "\"Nouvelle étude…\" is in the File menu and enabled");
+                 if (item)
+                     item->trigger();
+             },
+         .landed = [&] { return prompt(app) && prompt(app)->isVisible(); },
+         .awaited = "the main window shows the prompt"},
+        {.act =
+             [&] {
+                 grab(QStringLiteral("new-study-prompt.png"));
+                 NewStudyPrompt* p = prompt(app);
+                 check(p->windowTitle() == QStringLiteral("Nouvelle étude"), "title");
+                 check(p->titleField()->placeholderText() == QStringLiteral("Titre (ex. Néo Catalane)"),
+                       "placeholder");
+                 check(p->messageLabel()->text() == QStringLiteral("Donnez un titre à votre répertoire d'ouverture."),
+                       "message");
+                 check(p->createButton()->text() == QStringLiteral("Créer"), "\"Créer\"");
+                 check(p->cancelButton()->text() == QStringLiteral("Annuler"), "\"Annuler\"");
+                 check(p->titleField()->text().isEmpty(), "the field opens empty");
+                 p->titleField()->setText(QStringLiteral("   "));
+                 p->createButton()->click();
+             },
+         .landed = [&] { return studyWindow() && studyWindow()->isVisible() && !prompt(app); },
+         .awaited = "the prompt gives way to the new study's window"},
+        {.act =
+             [&] {
+                 GameSession* session = app.appState().sessionsStore().focusedSession();
+                 check(session && session->document().event() == QStringLiteral("Étude sans titre"),
+                       "a blank title opens \"Étude sans titre\"");
+                 check(session && session->document().isStudy(), "the new game is a study");
+                 QWidget* window = studyWindow();
+                 check(window && window->isVisible() && window->windowTitle() == QStringLiteral("Étude sans titre"),
+                       "the study shows in its own window, titled after it");
+                 const QString file =
+                     QDir(app.appState().studiesStore().folder()).filePath(QStringLiteral("Étude sans titre.pgn"));
+                 check(QFile::exists(file), "the study file is written");
+                 check(!prompt(app), "the prompt is closed");
+                 grab(QStringLiteral("new-study-created.png"));
+             }},
     };
     return tools::runSteps(tour.qapp, steps);
 }

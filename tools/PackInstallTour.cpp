@@ -34,7 +34,6 @@ using namespace corvane;
 namespace {
 
 using tools::check;
-using tools::eventually;
 using tools::grab;
 
 QString study(const QString& event, const QString& moves) {
@@ -116,60 +115,74 @@ int main(int argc, char** argv) {
           "the second pack is written");
     wholeFile.close();
 
-    std::vector<std::function<void()>> steps{
-        [&] {
-            installPack(state, PackInstallPlanner::plan(v1, state.collectPackLocalState()));
-            installPack(state, PackInstallPlanner::plan(whole, state.collectPackLocalState()));
-            // The user's own edit of the third study.
-            for (const StudyEntry& entry : state.studiesStore().entries())
-                if (entry.title == QStringLiteral("Scheveningen")) {
-                    QFile file(entry.fileURL);
-                    check(file.open(QIODevice::Append) && file.write("\n{ Ma note. }\n") > 0,
-                          "the study is edited");
-                }
-            state.settings().setValue(QLatin1String(Appearance::settingKey), QStringLiteral("dark"));
-            OpenedURLRouter::route({QUrl::fromLocalFile(v2Path)}, state, navigator, nullptr);
-        },
-        [&] {
-            PackInstallSheet* sheet = shownSheet(navigator);
-            check(sheet, "the install window shows the plan");
-            if (!sheet)
-                return;
-            const PackVerdictCounts counts = sheet->plan().totalCounts();
-            check(counts.new_ == 3 && counts.update == 1 && counts.identical == 2 &&
-                      counts.locallyModified == 1,
-                  "new, update, identical and modified items");
-            check(sheet->plan().installedPackVersion == 1, "version 1 is installed");
-            sheet->setShowsDetail(true);
-            grab(QStringLiteral("pack-install-dark.png"));
-            state.settings().setValue(QLatin1String(Appearance::settingKey), QStringLiteral("light"));
-        },
-        [&] {
-            PackInstallSheet* sheet = shownSheet(navigator);
-            if (sheet)
-                sheet->chooseResolution(PackConflictResolution::takeTheirs);
-            grab(QStringLiteral("pack-install-light.png"));
-            check(sheet && sheet->installButton()->isEnabled(), "\"Installer\" is enabled");
-            // The studies browser behind, so that the toast shows over it.
-            navigator.openMainWindow(MainWindowMode::browser(BrowserZone::myStudies));
-            if (sheet)
-                sheet->installButton()->click();
-        },
-        [&] {
-            check(!navigator.packInstallWindow(), "installing closes the window");
-            check(state.studiesStore().folderPath(state.studiesStore().entries().front().folderID) ==
-                      QStringLiteral("Ouvertures / Siciliennes"),
-                  "the studies are filed in the pack's folders");
-            grab(QStringLiteral("pack-installed-studies.png"));
-            state.readPackFile(QUrl::fromLocalFile(wholePath));
-        },
-        [&] {
-            PackInstallSheet* sheet = shownSheet(navigator);
-            check(sheet && sheet->plan().changesNothing() && !sheet->installButton()->isEnabled(),
-                  "nothing to install");
-            grab(QStringLiteral("pack-install-nothing.png"));
-            tour.qapp.exit(tools::exitCode());
-        },
+    const auto sheetShown = [&] { return shownSheet(navigator) && shownSheet(navigator)->isVisible(); };
+    std::vector<tools::Step> steps{
+        {.act =
+             [&] {
+                 installPack(state, PackInstallPlanner::plan(v1, state.collectPackLocalState()));
+                 installPack(state, PackInstallPlanner::plan(whole, state.collectPackLocalState()));
+                 // The user's own edit of the third study.
+                 for (const StudyEntry& entry : state.studiesStore().entries())
+                     if (entry.title == QStringLiteral("Scheveningen")) {
+                         QFile file(entry.fileURL);
+                         check(file.open(QIODevice::Append) && file.write("\n{ Ma note. }\n") > 0,
+                               "the study is edited");
+                     }
+                 state.settings().setValue(QLatin1String(Appearance::settingKey), QStringLiteral("dark"));
+                 OpenedURLRouter::route({QUrl::fromLocalFile(v2Path)}, state, navigator, nullptr);
+             },
+         .landed = sheetShown,
+         .awaited = "the install window shows the plan"},
+        {.act =
+             [&] {
+                 PackInstallSheet* sheet = shownSheet(navigator);
+                 const PackVerdictCounts counts = sheet->plan().totalCounts();
+                 check(counts.new_ == 3 && counts.update == 1 && counts.identical == 2 &&
+                           counts.locallyModified == 1,
+                       "new, update, identical and modified items");
+                 check(sheet->plan().installedPackVersion == 1, "version 1 is installed");
+                 sheet->setShowsDetail(true);
+                 grab(QStringLiteral("pack-install-dark.png"));
+                 state.settings().setValue(QLatin1String(Appearance::settingKey), QStringLiteral("light"));
+             }},
+        {.act =
+             [&] {
+                 PackInstallSheet* sheet = shownSheet(navigator);
+                 check(sheet != nullptr, "the install window stays");
+                 if (sheet)
+                     sheet->chooseResolution(PackConflictResolution::takeTheirs);
+                 grab(QStringLiteral("pack-install-light.png"));
+                 check(sheet && sheet->installButton()->isEnabled(), "\"Installer\" is enabled");
+                 // The studies browser behind, so that the toast shows over it.
+                 navigator.openMainWindow(MainWindowMode::browser(BrowserZone::myStudies));
+                 // The first installs' toast may still show: the one awaited is the next.
+                 app.toasts().dismiss();
+                 if (sheet)
+                     sheet->installButton()->click();
+             },
+         .landed =
+             [&] {
+                 return !navigator.packInstallWindow() && navigator.mainWindow() &&
+                        navigator.mainWindow()->isVisible() && app.toasts().current();
+             },
+         .awaited = "installing closes the window and says so over the studies browser"},
+        {.act =
+             [&] {
+                 check(!navigator.packInstallWindow(), "installing closes the window");
+                 check(state.studiesStore().folderPath(state.studiesStore().entries().front().folderID) ==
+                           QStringLiteral("Ouvertures / Siciliennes"),
+                       "the studies are filed in the pack's folders");
+                 grab(QStringLiteral("pack-installed-studies.png"));
+                 state.readPackFile(QUrl::fromLocalFile(wholePath));
+             },
+         .landed = sheetShown,
+         .awaited = "the install window shows the second pack"},
+        {.act =
+             [&] {
+                 PackInstallSheet* sheet = shownSheet(navigator);
+                 check(sheet->plan().changesNothing() && !sheet->installButton()->isEnabled(), "nothing to install");
+                 grab(QStringLiteral("pack-install-nothing.png"));
+             }},
     };
-    return tools::runSteps(tour.qapp, steps, 1500);
+    return tools::runSteps(tour.qapp, steps);
 }

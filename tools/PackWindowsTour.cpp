@@ -18,7 +18,6 @@
 #include "core/settings/Settings.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -30,7 +29,6 @@ using namespace corvane;
 namespace {
 
 using tools::check;
-using tools::eventually;
 using tools::grab;
 
 StatusBarView* visibleBar() {
@@ -53,67 +51,75 @@ int main(int argc, char** argv) {
     state.settings().setValue(QStringLiteral("tessalt.onboarding.seen"), true);
     state.settings().setValue(QStringLiteral("tessalt.sound.enabled"), false);
 
-    std::vector<std::function<void()>> steps{
-        [&] {
-            state.gameLibrary().addGames({GameLibrary::prepareGame(*PGNDocumentImporter::parse(gamePGN),
-                                                                   QDateTime::currentDateTimeUtc())
-                                              .game});
-            state.openDocument(PGNDocumentImporter::parse(gamePGN));
-            // Studies in a folder and loose, and one exercise, for the composer.
-            const StudyFolder folder =
-                state.studiesStore().createFolder(QStringLiteral("Ouvertures"), std::nullopt);
-            for (int i = 0; i < 3; ++i)
-                state.studiesStore().save(*PGNDocumentImporter::parse(gamePGN), true);
-            state.studiesStore().moveStudy(folder.id, state.studiesStore().entries().first().id);
-            state.exercisesStore().save(*PGNDocumentImporter::parse(gamePGN), true);
-        },
-        [&] {
-            StatusBarView* bar = visibleBar();
-            check(bar, "the game window shows its status bar");
-            check(bar && bar->height() == 22, "the bar is 22 px high");
-            check(bar && bar->openGamesText() == QStringLiteral("1 partie ouverte"), "one open game");
-            grab(QStringLiteral("status-bar-idle.png"));
-            QAction* analyse = tools::visibleMenuItem(QStringLiteral("corvane.menu.analyzeGame"));
-            check(analyse && analyse->isEnabled(), "\"Analyser la partie\" is there");
-            if (analyse)
-                analyse->trigger();
-        },
-        [&] {
-            // The game goes to the batch queue: the bar shows it with its progress.
-            StatusBarView* bar = visibleBar();
-            check(bar && eventually([&] { return bar->queueShown(); }), "the bar shows the queued analysis");
-            grab(QStringLiteral("status-bar-analysing.png"));
-            QAction* compose = tools::visibleMenuItem(QStringLiteral("corvane.menu.composePack"));
-            check(compose && compose->isEnabled(), "\"Créer un paquet…\" is enabled");
-            if (compose)
-                compose->trigger();
-        },
-        [&] {
-            AppWindow* window = app.navigator().packComposerWindow();
-            check(window && window->isVisible(), "the composer window is shown");
-            check(window && window->windowTitle() == QStringLiteral("Composer un paquet"), "its title");
-            auto* root = window ? qobject_cast<PackComposerWindowRoot*>(window->centralWidget()) : nullptr;
-            PackComposerSheet* sheet = root ? root->sheet() : nullptr;
-            check(sheet && sheet->state().catalogue(PackComposerNature::studies).items.size() == 3,
-                  "three studies");
-            if (sheet) {
-                for (int i = 0; i < 2; ++i)
-                    sheet->setSelected(state.studiesStore().entries()[i].id, true);
-                sheet->searchField()->setText(QStringLiteral("Dupont"));
-                check(sheet->summaryLabel()->text() == QStringLiteral("2 études"),
-                      "the footer counts two studies");
-            }
-            grab(QStringLiteral("pack-composer.png"));
-            state.ui().setPackBuildInProgress(true);
-        },
-        [&] {
-            AppWindow* window = app.navigator().packComposerWindow();
-            auto* root = window ? qobject_cast<PackComposerWindowRoot*>(window->centralWidget()) : nullptr;
-            check(root && root->overlay()->isVisible(), "the overlay covers the composer");
-            grab(QStringLiteral("pack-composer-building.png"));
-            state.ui().setPackBuildInProgress(false);
-            tour.qapp.exit(tools::exitCode());
-        },
+    const auto composerRoot = [&]() -> PackComposerWindowRoot* {
+        AppWindow* window = app.navigator().packComposerWindow();
+        return window ? qobject_cast<PackComposerWindowRoot*>(window->centralWidget()) : nullptr;
     };
-    return tools::runSteps(tour.qapp, steps, 1500);
+    std::vector<tools::Step> steps{
+        {.act =
+             [&] {
+                 state.gameLibrary().addGames({GameLibrary::prepareGame(*PGNDocumentImporter::parse(gamePGN),
+                                                                        QDateTime::currentDateTimeUtc())
+                                                   .game});
+                 state.openDocument(PGNDocumentImporter::parse(gamePGN));
+                 // Studies in a folder and loose, and one exercise, for the composer.
+                 const StudyFolder folder =
+                     state.studiesStore().createFolder(QStringLiteral("Ouvertures"), std::nullopt);
+                 for (int i = 0; i < 3; ++i)
+                     state.studiesStore().save(*PGNDocumentImporter::parse(gamePGN), true);
+                 state.studiesStore().moveStudy(folder.id, state.studiesStore().entries().first().id);
+                 state.exercisesStore().save(*PGNDocumentImporter::parse(gamePGN), true);
+             },
+         .landed = [] { return visibleBar() != nullptr; },
+         .awaited = "the game window shows its status bar"},
+        {.act =
+             [&] {
+                 StatusBarView* bar = visibleBar();
+                 check(bar->height() == 22, "the bar is 22 px high");
+                 check(bar->openGamesText() == QStringLiteral("1 partie ouverte"), "one open game");
+                 grab(QStringLiteral("status-bar-idle.png"));
+                 QAction* analyse = tools::visibleMenuItem(QStringLiteral("corvane.menu.analyzeGame"));
+                 check(analyse && analyse->isEnabled(), "\"Analyser la partie\" is there");
+                 if (analyse)
+                     analyse->trigger();
+             },
+         // The game goes to the batch queue: the bar shows it with its progress.
+         .landed = [] { return visibleBar() && visibleBar()->queueShown(); },
+         .awaited = "the bar shows the queued analysis"},
+        {.act =
+             [&] {
+                 grab(QStringLiteral("status-bar-analysing.png"));
+                 QAction* compose = tools::visibleMenuItem(QStringLiteral("corvane.menu.composePack"));
+                 check(compose && compose->isEnabled(), "\"Créer un paquet…\" is enabled");
+                 if (compose)
+                     compose->trigger();
+             },
+         .landed = [&] { return composerRoot() && composerRoot()->isVisible(); },
+         .awaited = "the composer window is shown"},
+        {.act =
+             [&] {
+                 AppWindow* window = app.navigator().packComposerWindow();
+                 check(window->windowTitle() == QStringLiteral("Composer un paquet"), "its title");
+                 PackComposerSheet* sheet = composerRoot()->sheet();
+                 check(sheet && sheet->state().catalogue(PackComposerNature::studies).items.size() == 3,
+                       "three studies");
+                 if (sheet) {
+                     for (int i = 0; i < 2; ++i)
+                         sheet->setSelected(state.studiesStore().entries()[i].id, true);
+                     sheet->searchField()->setText(QStringLiteral("Dupont"));
+                     check(sheet->summaryLabel()->text() == QStringLiteral("2 études"),
+                           "the footer counts two studies");
+                 }
+                 grab(QStringLiteral("pack-composer.png"));
+                 state.ui().setPackBuildInProgress(true);
+             },
+         .landed = [&] { return composerRoot() && composerRoot()->overlay()->isVisible(); },
+         .awaited = "the overlay covers the composer"},
+        {.act =
+             [&] {
+                 grab(QStringLiteral("pack-composer-building.png"));
+                 state.ui().setPackBuildInProgress(false);
+             }},
+    };
+    return tools::runSteps(tour.qapp, steps);
 }

@@ -18,7 +18,6 @@
 #include "support/LoopbackHttpServer.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -30,7 +29,6 @@ namespace {
 
 using test::HttpAnswer;
 using tools::check;
-using tools::eventually;
 using tools::grab;
 
 } // namespace
@@ -62,32 +60,37 @@ int main(int argc, char** argv) {
     for (OnlineHost host : {OnlineHost::lichessSite, OnlineHost::chessComAPI})
         state.settings().setValue(settingsKey(host), server.url().toString());
 
-    std::vector<std::function<void()>> steps{
-        [&] {
-            OnlineAccountsStore* accounts = state.services().onlineAccounts;
-            check(accounts, "the application has its accounts store");
-            if (accounts) {
-                accounts->addAccount(OnlinePlatform::chesscom, QStringLiteral("MagnusFan"));
-                accounts->addAccount(OnlinePlatform::lichess, QStringLiteral("anna"));
-            }
-            app.navigator().dismissHub();
-            app.navigator().showHub();
-        },
-        [&] {
-            AppWindow* hub = app.navigator().panel();
-            auto* pane = hub ? hub->findChild<WelcomeRightPane*>() : nullptr;
-            WelcomeRatingsCard* card = pane ? pane->ratingsCard() : nullptr;
-            check(card, "the hub has its ratings card");
-            EloRecap* recap = state.services().eloRecap;
-            check(recap && eventually([&] { return !recap->isFetching() && recap->ratings().size() == 2; }, 15000),
-                  "both accounts' ratings arrive");
-            check(card && card->isVisible(), "the card is shown");
-            check(card && card->rowIDs() == QStringList({"chesscom|MagnusFan", "lichess|anna"}),
-                  "Chess.com above Lichess");
-            check(hub && hub->findChild<WelcomeFooter*>(), "the hub has its footer");
-            grab(QStringLiteral("hub-ratings-footer.png"));
-            qapp.exit(tools::exitCode());
-        },
+    const auto card = [&]() -> WelcomeRatingsCard* {
+        AppWindow* hub = app.navigator().panel();
+        auto* pane = hub ? hub->findChild<WelcomeRightPane*>() : nullptr;
+        return pane ? pane->ratingsCard() : nullptr;
     };
-    return tools::runSteps(qapp, steps, 1500);
+    std::vector<tools::Step> steps{
+        {.act =
+             [&] {
+                 OnlineAccountsStore* accounts = state.services().onlineAccounts;
+                 check(accounts, "the application has its accounts store");
+                 if (accounts) {
+                     accounts->addAccount(OnlinePlatform::chesscom, QStringLiteral("MagnusFan"));
+                     accounts->addAccount(OnlinePlatform::lichess, QStringLiteral("anna"));
+                 }
+                 app.navigator().dismissHub();
+                 app.navigator().showHub();
+             },
+         .landed =
+             [&] {
+                 EloRecap* recap = state.services().eloRecap;
+                 return card() && recap && !recap->isFetching() && recap->ratings().size() == 2;
+             },
+         .awaited = "the hub's ratings card and both accounts' ratings"},
+        {.act =
+             [&] {
+                 check(card()->isVisible(), "the card is shown");
+                 check(card()->rowIDs() == QStringList({"chesscom|MagnusFan", "lichess|anna"}),
+                       "Chess.com above Lichess");
+                 check(app.navigator().panel()->findChild<WelcomeFooter*>(), "the hub has its footer");
+                 grab(QStringLiteral("hub-ratings-footer.png"));
+             }},
+    };
+    return tools::runSteps(qapp, steps);
 }

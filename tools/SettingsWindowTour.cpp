@@ -51,61 +51,52 @@ int main(int argc, char** argv) {
     if (!app.start({}))
         return 1;
 
-    std::vector<std::function<void()>> steps{
-        [&] {
-            QAction* item = tools::visibleMenuItem(QStringLiteral("corvane.menu.settings"));
-            tools::check(item && item->isEnabled(), "\"Réglages…\" is in the Edit menu and enabled");
-            if (item)
-                item->trigger();
-        },
-        [&] {
-            SettingsView* view = settingsView();
-            tools::check(view && view->currentTabID() == QStringLiteral("accounts"),
-                         "it opens on \"Comptes\"");
-            showTab("analysis");
-            tools::check(app.settings().string(QStringLiteral("settingsActiveTab")) ==
-                             QStringLiteral("analysis"),
-                         "the chosen tab is kept");
-        },
-        [&] {
-            save(QStringLiteral("settings-analysis-dark.png"));
-            showTab("sounds");
-        },
-        [&] {
-            save(QStringLiteral("settings-sounds-dark.png"));
-            app.settings().setValue(QStringLiteral("tessalt.appearance"), QStringLiteral("light"));
-        },
-        [&] {
-            save(QStringLiteral("settings-sounds-light.png"));
-            showTab("analysis");
-        },
-        [&] {
-            save(QStringLiteral("settings-analysis-light.png"));
-            showTab("storage");
-        },
-        [&] {
-            save(QStringLiteral("settings-storage-light.png"));
-            OnlineAccountsStore& accounts = app.onlineAccounts();
-            const OnlineAccount magnus =
-                accounts.addAccount(OnlinePlatform::lichess, QStringLiteral("Magnus"));
-            accounts.setPrimary(magnus.id);
-            const OnlineAccount followed =
-                accounts.addAccount(OnlinePlatform::chesscom, QStringLiteral("Hikaru_Nakamura_Club"));
-            accounts.setMine(followed.id, false);
-            showTab("accounts");
-        },
-        [&] {
-            save(QStringLiteral("settings-accounts-light.png"));
-            app.settings().setValue(QStringLiteral("tessalt.appearance"), QStringLiteral("dark"));
-        },
-        [&] {
-            save(QStringLiteral("settings-accounts-dark.png"));
-            showTab("storage");
-        },
-        [&] {
-            save(QStringLiteral("settings-storage-dark.png"));
-            QCoreApplication::exit(tools::exitCode());
-        },
+    // Each step saves the window as the previous one left it, then changes it.
+    const auto saveThen = [](const char* name, std::function<void()> change) {
+        return tools::Step{.act = [name, change] {
+            save(QString::fromLatin1(name));
+            change();
+        }};
+    };
+    const auto scheme = [&](const char* appearance) {
+        return [&app, appearance] {
+            app.settings().setValue(QStringLiteral("tessalt.appearance"), QString::fromLatin1(appearance));
+        };
+    };
+    std::vector<tools::Step> steps{
+        {.act =
+             [] {
+                 QAction* item = tools::visibleMenuItem(QStringLiteral("corvane.menu.settings"));
+                 tools::check(item && item->isEnabled(), "\"Réglages…\" is in the Edit menu and enabled");
+                 if (item)
+                     item->trigger();
+             },
+         .landed = [] { return settingsView() != nullptr; },
+         .awaited = "the settings window is shown"},
+        {.act =
+             [&] {
+                 tools::check(settingsView()->currentTabID() == QStringLiteral("accounts"), "it opens on \"Comptes\"");
+                 showTab("analysis");
+                 tools::check(app.settings().string(QStringLiteral("settingsActiveTab")) == QStringLiteral("analysis"),
+                              "the chosen tab is kept");
+             }},
+        saveThen("settings-analysis-dark.png", [] { showTab("sounds"); }),
+        saveThen("settings-sounds-dark.png", scheme("light")),
+        saveThen("settings-sounds-light.png", [] { showTab("analysis"); }),
+        saveThen("settings-analysis-light.png", [] { showTab("storage"); }),
+        saveThen("settings-storage-light.png",
+                 [&] {
+                     OnlineAccountsStore& accounts = app.onlineAccounts();
+                     const OnlineAccount magnus = accounts.addAccount(OnlinePlatform::lichess, QStringLiteral("Magnus"));
+                     accounts.setPrimary(magnus.id);
+                     const OnlineAccount followed =
+                         accounts.addAccount(OnlinePlatform::chesscom, QStringLiteral("Hikaru_Nakamura_Club"));
+                     accounts.setMine(followed.id, false);
+                     showTab("accounts");
+                 }),
+        saveThen("settings-accounts-light.png", scheme("dark")),
+        saveThen("settings-accounts-dark.png", [] { showTab("storage"); }),
+        saveThen("settings-storage-dark.png", [] {}),
     };
     return tools::runSteps(tour.qapp, steps);
 }

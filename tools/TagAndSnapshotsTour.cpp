@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -36,9 +35,6 @@ namespace {
 
 using tools::check;
 using tools::grab;
-
-
-
 
 void labelsWhole(const QWidget* sheet, const char* what) {
     for (const QLabel* label : sheet->findChildren<QLabel*>()) {
@@ -82,74 +78,89 @@ int main(int argc, char** argv) {
         editor->show();
     };
 
-    std::vector<std::function<void()>> steps{
-        [&] { present(TagEditorSheet::Mode::create()); },
-        [&] {
-            grab(QStringLiteral("tag-editor-create.png"));
-            check(editor->swatches().size() == 10, "ten swatches");
-            check(editor->swatches().size() == 10 && editor->swatches()[0]->isSelected(), "gray checked");
-            const auto chips = editor->suggestionChips();
-            check(chips.size() == 10 && chips.last()->y() > chips.first()->y(),
-                  "the chips flow on several lines");
-            for (QAbstractButton* chip : chips)
-                check(chip->geometry().right() <= chip->parentWidget()->width(), "chips inside the sheet");
-            check(editor->primaryButton()->isVisible() && editor->cancelButton()->isVisible(), "the footer");
-            labelsWhole(editor.get(), "tag editor labels whole");
-            editor.reset();
-            present(TagEditorSheet::Mode::renaming(QStringLiteral("Blitz"), TagColor::teal));
-        },
-        [&] {
-            grab(QStringLiteral("tag-editor-rename.png"));
-            check(editor->primaryButton()->text() == QStringLiteral("Renommer"), "rename button");
-            check(editor->swatches().size() == 10 && editor->swatches()[5]->isSelected(), "teal checked");
-            labelsWhole(editor.get(), "rename labels whole");
-            editor.reset();
-            app.appState().createStudy(QStringLiteral("Sicilienne Najdorf"));
-        },
-        [&] {
-            GameSession* session = app.appState().sessionsStore().focusedSession();
-            check(session && session->document().isStudy(), "the study is open");
-            QAction* item = tools::visibleMenuItem(QStringLiteral("corvane.menu.studySnapshots"));
-            check(item && item->isEnabled(), "\"Instantanés de l'étude…\" is in the Game menu and enabled");
-            if (item)
-                item->trigger();
-        },
-        [&] {
-            StudySnapshotsSheet* sheet = snapshotsSheet(app);
-            check(sheet && sheet->isVisible(), "the main window shows the snapshots sheet");
-            if (!sheet)
-                return;
-            grab(QStringLiteral("study-snapshots-empty.png"));
-            check(sheet->emptyState() != nullptr, "the empty state");
-            labelsWhole(sheet, "empty state labels whole");
-            sheet->labelField()->setText(QStringLiteral("avant refonte Najdorf"));
-            sheet->create();
-            stamp = stamp.addSecs(3600);
-            sheet->create();
-        },
-        [&] {
-            StudySnapshotsSheet* sheet = snapshotsSheet(app);
-            if (!sheet)
-                return;
-            grab(QStringLiteral("study-snapshots.png"));
-            check(sheet->rows().size() == 2, "two rows");
-            check(sheet->rowDividers() == 1, "one divider between them");
-            for (StudySnapshotRow* row : sheet->rows()) {
-                check(!row->date()->text().isEmpty(), "a date on each row");
-                check(row->restoreButton()->isVisible() && row->deleteButton()->isVisible(),
-                      "the row's buttons");
-            }
-            check(sheet->findChild<QLabel*>(QStringLiteral("corvane.studySnapshots.study"))->text() ==
-                      QStringLiteral("Sicilienne Najdorf"),
-                  "the study's title");
-            labelsWhole(sheet, "snapshot labels whole");
-            sheet->closeButton()->click();
-            check(!app.appState().studySnapshotsEntry(), "Fermer clears the entry");
-        },
-        [&] {
-            StudySnapshotStore::clock().reset();
-            QCoreApplication::exit(tools::exitCode());
-        },
+    const auto editorShown = [&] { return editor && editor->isVisible(); };
+    const auto sheetShown = [&] { return snapshotsSheet(app) && snapshotsSheet(app)->isVisible(); };
+    std::vector<tools::Step> steps{
+        {.act = [&] { present(TagEditorSheet::Mode::create()); },
+         .landed = editorShown,
+         .awaited = "the tag editor shows"},
+        {.act =
+             [&] {
+                 grab(QStringLiteral("tag-editor-create.png"));
+                 check(editor->swatches().size() == 10, "ten swatches");
+                 check(editor->swatches().size() == 10 && editor->swatches()[0]->isSelected(), "gray checked");
+                 const auto chips = editor->suggestionChips();
+                 check(chips.size() == 10 && chips.last()->y() > chips.first()->y(),
+                       "the chips flow on several lines");
+                 for (QAbstractButton* chip : chips)
+                     check(chip->geometry().right() <= chip->parentWidget()->width(), "chips inside the sheet");
+                 check(editor->primaryButton()->isVisible() && editor->cancelButton()->isVisible(), "the footer");
+                 labelsWhole(editor.get(), "tag editor labels whole");
+                 editor.reset();
+                 present(TagEditorSheet::Mode::renaming(QStringLiteral("Blitz"), TagColor::teal));
+             },
+         .landed = editorShown,
+         .awaited = "the renaming tag editor shows"},
+        {.act =
+             [&] {
+                 grab(QStringLiteral("tag-editor-rename.png"));
+                 check(editor->primaryButton()->text() == QStringLiteral("Renommer"), "rename button");
+                 check(editor->swatches().size() == 10 && editor->swatches()[5]->isSelected(), "teal checked");
+                 labelsWhole(editor.get(), "rename labels whole");
+                 editor.reset();
+                 app.appState().createStudy(QStringLiteral("Sicilienne Najdorf"));
+             },
+         .landed =
+             [&] {
+                 GameSession* session = app.appState().sessionsStore().focusedSession();
+                 AppWindow* window = session ? app.navigator().sessionWindow(session->id()) : nullptr;
+                 QAction* item = tools::visibleMenuItem(QStringLiteral("corvane.menu.studySnapshots"));
+                 return window && window->isVisible() && item && item->isEnabled();
+             },
+         .awaited = "the study opens in its window, \"Instantanés de l'étude…\" enabled"},
+        {.act =
+             [&] {
+                 GameSession* session = app.appState().sessionsStore().focusedSession();
+                 check(session->document().isStudy(), "the study is open");
+                 QAction* item = tools::visibleMenuItem(QStringLiteral("corvane.menu.studySnapshots"));
+                 check(item->isEnabled(), "\"Instantanés de l'étude…\" is in the Game menu and enabled");
+                 item->trigger();
+             },
+         .landed = sheetShown,
+         .awaited = "the main window shows the snapshots sheet"},
+        {.act =
+             [&] {
+                 StudySnapshotsSheet* sheet = snapshotsSheet(app);
+                 grab(QStringLiteral("study-snapshots-empty.png"));
+                 check(sheet->emptyState() != nullptr, "the empty state");
+                 labelsWhole(sheet, "empty state labels whole");
+                 sheet->labelField()->setText(QStringLiteral("avant refonte Najdorf"));
+                 sheet->create();
+                 stamp = stamp.addSecs(3600);
+                 sheet->create();
+             },
+         .landed = [&] { return sheetShown() && snapshotsSheet(app)->rows().size() == 2; },
+         .awaited = "the sheet lists the two snapshots"},
+        {.act =
+             [&] {
+                 StudySnapshotsSheet* sheet = snapshotsSheet(app);
+                 grab(QStringLiteral("study-snapshots.png"));
+                 check(sheet->rows().size() == 2, "two rows");
+                 check(sheet->rowDividers() == 1, "one divider between them");
+                 for (StudySnapshotRow* row : sheet->rows()) {
+                     check(!row->date()->text().isEmpty(), "a date on each row");
+                     check(row->restoreButton()->isVisible() && row->deleteButton()->isVisible(),
+                           "the row's buttons");
+                 }
+                 check(sheet->findChild<QLabel*>(QStringLiteral("corvane.studySnapshots.study"))->text() ==
+                           QStringLiteral("Sicilienne Najdorf"),
+                       "the study's title");
+                 labelsWhole(sheet, "snapshot labels whole");
+                 sheet->closeButton()->click();
+                 check(!app.appState().studySnapshotsEntry(), "Fermer clears the entry");
+             }},
     };
-    return tools::runSteps(tour.qapp, steps);
+    const int code = tools::runSteps(tour.qapp, steps);
+    StudySnapshotStore::clock().reset();
+    return code;
 }

@@ -3,6 +3,7 @@
 #include "app/shell/CorvaneApp.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,18 +47,6 @@ template <class W> W* shownWidget(const std::function<bool(W&)>& match) {
     return nullptr;
 }
 
-// The whole screen, once pending events are handled, as `folder`/`name`; its path is printed.
-inline bool grabScreen(const QString& folder, const QString& name) {
-    QApplication::processEvents();
-    const QString path = QDir(folder).filePath(name);
-    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(path);
-    if (saved)
-        std::printf("%s\n", qPrintable(path));
-    else
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-    return saved;
-}
-
 // Runs the event loop until `done` holds or `ms` pass; on a busy machine a
 // step may come before the work it checks has landed.
 inline bool eventually(const std::function<bool()>& done, int ms = 10000) {
@@ -66,6 +55,34 @@ inline bool eventually(const std::function<bool()>& done, int ms = 10000) {
     while (!done() && clock.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 50);
     return done();
+}
+
+// Every shown window of the application is on the screen.
+inline bool windowsExposed() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && !(window->windowHandle() && window->windowHandle()->isExposed()))
+            return false;
+    return true;
+}
+
+// The whole screen as `folder`/`name`, once every shown window is on it and
+// painted as it stands; its path is printed.
+inline bool grabScreen(const QString& folder, const QString& name) {
+    const QString path = QDir(folder).filePath(name);
+    if (!eventually(windowsExposed, 15000)) {
+        std::fprintf(stderr, "a window is still not on the screen for %s\n", qPrintable(path));
+        return false;
+    }
+    // Painted now: the display reads its requests in order, so the grab sees them.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible())
+            window->repaint();
+    const bool saved = QGuiApplication::primaryScreen()->grabWindow(0).save(path);
+    if (saved)
+        std::printf("%s\n", qPrintable(path));
+    else
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    return saved;
 }
 
 // Failed checks of a tour, counted for its exit code.
@@ -122,17 +139,88 @@ inline void grab(const QString& name) {
     check(grabScreen(screenshotFolder(), name), "the screenshot is written");
 }
 
-// Runs the event loop, taking one step every `intervalMs`; a step ends the loop with its exit code.
-inline int runSteps(QApplication& app, const std::vector<std::function<void()>>& steps, int intervalMs = 1200) {
+// One step of a tour: what it does, then what shows that it has landed; the
+// next step waits for that and for every shown window to be on the screen.
+struct Step {
+    std::function<void()> act = [] {};
+    std::function<bool()> landed = [] { return true; };
+    const char* awaited = "";
+};
+
+// Runs the event loop, taking the steps in turn as each one lands; ends it
+// with the tour's exit code after the last. A step that has not landed after
+// `timeoutMs` ends the tour as failed, naming what it waited for.
+inline int runSteps(QApplication& app, const std::vector<Step>& steps, int timeoutMs = 30000) {
     std::size_t next = 0;
-    QTimer timer;
-    timer.setInterval(intervalMs);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (next < steps.size())
-            steps[next++]();
+    bool acting = false;
+    QElapsedTimer waited;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        // A step that runs a loop of its own (a modal dialog, a menu) brings the poll back here.
+        if (acting)
+            return;
+        const bool landed = next == 0 || steps[next - 1].landed();
+        if (!landed || !windowsExposed()) {
+            if (waited.elapsed() < timeoutMs)
+                return;
+            const QByteArray what = QStringLiteral("step %1 lands: %2 (waited %3 s)")
+                                        .arg(next)
+                                        .arg(landed ? QStringLiteral("every shown window on the screen")
+                                                    : QString::fromUtf8(steps[next - 1].awaited))
+                                        .arg(timeoutMs / 1000)
+                                        .toUtf8();
+            check(false, what.constData());
+            next = steps.size();
+        }
+        if (next == steps.size()) {
+            poll.stop();
+            app.exit(exitCode());
+            return;
+        }
+        acting = true;
+        steps[next++].act();
+        acting = false;
+        waited.restart();
     });
-    timer.start();
+    waited.start();
+    poll.start();
     return app.exec();
+}
+
+// Runs `open`, which returns once what it shows is closed (a modal dialog, a
+// menu's own loop); grabs the screen as `name` once `shown` gives that
+// widget, then closes it.
+inline void grabWhileOpen(const QString& name, const std::function<QWidget*()>& shown,
+                          const std::function<void()>& open, int timeoutMs = 30000) {
+    bool grabbed = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* widget = shown();
+        const bool timedOut = clock.elapsed() > timeoutMs;
+        if ((!widget || !widget->isVisible()) && !timedOut)
+            return;
+        poll.stop();
+        if (widget && widget->isVisible())
+            grabbed = grabScreen(screenshotFolder(), name);
+        // Whatever holds `open` is closed, shown as expected or not.
+        if (!widget || !widget->isVisible())
+            widget = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                       : QApplication::activeModalWidget();
+        if (!widget)
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(widget))
+            dialog->reject();
+        else
+            widget->close();
+    });
+    poll.start();
+    open();
+    poll.stop();
+    check(grabbed, qPrintable(QStringLiteral("%1 shows and is written").arg(name)));
 }
 
 enum class Shown { yes, notExposed, notAsPainted };

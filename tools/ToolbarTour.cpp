@@ -121,6 +121,7 @@ int main(int argc, char** argv) {
     GameDetailToolbar* toolbar = nullptr;
     QWidget* window = nullptr;
     QMenu* open = nullptr;
+    QMenu* folderMenu = nullptr;
     const auto closeMenu = [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* menu = qobject_cast<QMenu*>(w); menu && menu->isVisible())
@@ -128,115 +129,139 @@ int main(int argc, char** argv) {
         open = nullptr;
     };
 
-    std::vector<std::function<void()>> steps{
-        [&] {
-            state.openDocument(PGNDocumentImporter::parse(QStringLiteral(
-                "[White \"Carlsen\"]\n[Black \"Nepo\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 *")));
-        },
-        [&] {
-            toolbar = visibleToolbar();
-            check(toolbar != nullptr, "a game window shows its toolbar");
-            if (!toolbar)
-                return;
-            window = toolbar->window();
-            window->resize(1500, 900);
-            GameSession* session = state.sessionsStore().focusedSession();
-            if (session) {
-                // The board column alone, so the toolbar has the window's width.
-                session->setShowInspector(false);
-                session->gameVM().goToStart();
-                for (int i = 0; i < 5; ++i)
-                    session->gameVM().goForward();
-            }
-        },
-        [&] {
-            if (!toolbar)
-                return;
-            grab(QStringLiteral("toolbar-full.png"));
-            check(toolbar->density() == ToolbarDensity::full, "full density at 1500 pixels");
-            auto* toggles = qobject_cast<BoardDisplayToggles*>(
-                toolbar->slotWidget(GameDetailToolbar::Slot::displayToggles));
-            auto* sound = qobject_cast<SoundSwitch*>(toolbar->slotWidget(GameDetailToolbar::Slot::soundSwitch));
-            check(toggles && toggles->isVisible(), "the display toggles are inline");
-            check(sound && sound->symbol() == QStringLiteral("speaker.slash.fill"), "the sound is shown off");
-            auto* opening =
-                qobject_cast<OpeningIndicator*>(toolbar->slotWidget(GameDetailToolbar::Slot::openingIndicator));
-            check(opening && opening->shown() && opening->shown()->code == QStringLiteral("C60"),
-                  "the indicator names C60");
-            if (toggles) {
-                open = toggles->arrowModeButton().menu();
-                popUnder(&toggles->arrowModeButton(), open);
-            }
-        },
-        [&] {
-            grab(QStringLiteral("toolbar-arrow-menu.png"));
-            check(open && open->isVisible() && open->actions().size() == 4, "the arrow menu shows four modes");
-            closeMenu();
-            if (PreviewSourceButton* preview = toolbar ? toolbar->previewButton() : nullptr) {
-                open = preview->menu();
-                popUnder(preview, open);
-            }
-        },
-        [&] {
-            if (!open)
-                return;
-            for (QAction* action : open->actions())
-                if (action->menu() && action->text() == QStringLiteral("Ouvertures")) {
-                    open->setActiveAction(action);
-                    action->menu()->popup(open->mapToGlobal(open->actionGeometry(action).topRight()));
-                }
-        },
-        [&] {
-            grab(QStringLiteral("toolbar-preview-menu.png"));
-            check(open && open->isVisible(), "the preview menu is open");
-            closeMenu();
-            // The window's own minimum leaves the bare board column at the
-            // reduced density; beside the inspector it turns compact.
-            if (GameSession* session = state.sessionsStore().focusedSession())
-                session->setShowInspector(true);
-            if (toolbar)
-                window->resize(toolbar->idealWidth(ToolbarDensity::reduced), 900);
-        },
-        [&] {
-            if (!toolbar)
-                return;
-            check(toolbar->density() == ToolbarDensity::compact, "compact density");
-            open = toolbar->overflowButton().menu();
-            popUnder(&toolbar->overflowButton(), open);
-        },
-        [&] {
-            grab(QStringLiteral("toolbar-overflow-compact.png"));
-            check(open && open->isVisible(), "the overflow menu is open");
-            closeMenu();
-            if (window)
-                window->resize(1500, 900);
-            QAction* item = tools::visibleMenuItem(QStringLiteral("corvane.menu.checkForUpdates"));
-            check(item && item->isEnabled(), "\"Rechercher des mises à jour…\" is enabled");
-            if (item)
-                item->trigger();
-        },
-        [&] {
-            grab(QStringLiteral("updates-available.png"));
-            UpdaterManager* updater = state.services().updater;
-            check(updater && updater->dialog() &&
-                      updater->dialog()->informativeText().contains(QStringLiteral("0.4.0")),
-                  "the dialog names 0.4.0");
-            if (updater && updater->dialog())
-                updater->dialog()->close();
-            server.feed = feedOf("0.1.0");
-            if (updater)
-                updater->checkForUpdates();
-        },
-        [&] {
-            grab(QStringLiteral("updates-up-to-date.png"));
-            UpdaterManager* updater = state.services().updater;
-            check(updater && updater->dialog() &&
-                      updater->dialog()->text() == QStringLiteral("Corvane est à jour"),
-                  "the dialog says Corvane is up to date");
-            if (updater && updater->dialog())
-                updater->dialog()->close();
-            QCoreApplication::exit(tools::exitCode());
-        },
+    const auto menuShown = [&] { return open && open->isVisible(); };
+    const auto dialogShown = [&] {
+        UpdaterManager* updater = state.services().updater;
+        return updater && updater->dialog() && updater->dialog()->isVisible();
+    };
+    std::vector<tools::Step> steps{
+        {.act =
+             [&] {
+                 state.openDocument(PGNDocumentImporter::parse(QStringLiteral(
+                     "[White \"Carlsen\"]\n[Black \"Nepo\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Ba4 Nf6 *")));
+             },
+         .landed = [&] { return visibleToolbar() != nullptr; },
+         .awaited = "a game window shows its toolbar"},
+        {.act =
+             [&] {
+                 toolbar = visibleToolbar();
+                 window = toolbar->window();
+                 window->resize(1500, 900);
+                 GameSession* session = state.sessionsStore().focusedSession();
+                 if (session) {
+                     // The board column alone, so the toolbar has the window's width.
+                     session->setShowInspector(false);
+                     session->gameVM().goToStart();
+                     for (int i = 0; i < 5; ++i)
+                         session->gameVM().goForward();
+                 }
+             },
+         .landed =
+             [&] {
+                 auto* opening =
+                     qobject_cast<OpeningIndicator*>(toolbar->slotWidget(GameDetailToolbar::Slot::openingIndicator));
+                 return window->width() == 1500 && toolbar->density() == ToolbarDensity::full && opening &&
+                        opening->shown();
+             },
+         .awaited = "the toolbar at full density names the opening"},
+        {.act =
+             [&] {
+                 grab(QStringLiteral("toolbar-full.png"));
+                 check(toolbar->density() == ToolbarDensity::full, "full density at 1500 pixels");
+                 auto* toggles = qobject_cast<BoardDisplayToggles*>(
+                     toolbar->slotWidget(GameDetailToolbar::Slot::displayToggles));
+                 auto* sound =
+                     qobject_cast<SoundSwitch*>(toolbar->slotWidget(GameDetailToolbar::Slot::soundSwitch));
+                 check(toggles && toggles->isVisible(), "the display toggles are inline");
+                 check(sound && sound->symbol() == QStringLiteral("speaker.slash.fill"), "the sound is shown off");
+                 auto* opening = qobject_cast<OpeningIndicator*>(
+                     toolbar->slotWidget(GameDetailToolbar::Slot::openingIndicator));
+                 check(opening && opening->shown() && opening->shown()->code == QStringLiteral("C60"),
+                       "the indicator names C60");
+                 if (toggles) {
+                     open = toggles->arrowModeButton().menu();
+                     popUnder(&toggles->arrowModeButton(), open);
+                 }
+             },
+         .landed = menuShown,
+         .awaited = "the arrow menu opens"},
+        {.act =
+             [&] {
+                 grab(QStringLiteral("toolbar-arrow-menu.png"));
+                 check(open && open->isVisible() && open->actions().size() == 4, "the arrow menu shows four modes");
+                 closeMenu();
+                 if (PreviewSourceButton* preview = toolbar->previewButton()) {
+                     open = preview->menu();
+                     popUnder(preview, open);
+                 }
+             },
+         .landed = menuShown,
+         .awaited = "the preview menu opens"},
+        {.act =
+             [&] {
+                 for (QAction* action : open->actions())
+                     if (action->menu() && action->text() == QStringLiteral("Ouvertures")) {
+                         open->setActiveAction(action);
+                         folderMenu = action->menu();
+                         folderMenu->popup(open->mapToGlobal(open->actionGeometry(action).topRight()));
+                     }
+             },
+         .landed = [&] { return folderMenu && folderMenu->isVisible(); },
+         .awaited = "the folder \"Ouvertures\" opens beside the preview menu"},
+        {.act =
+             [&] {
+                 grab(QStringLiteral("toolbar-preview-menu.png"));
+                 check(open && open->isVisible(), "the preview menu is open");
+                 closeMenu();
+                 // The window's own minimum leaves the bare board column at the
+                 // reduced density; beside the inspector it turns compact.
+                 if (GameSession* session = state.sessionsStore().focusedSession())
+                     session->setShowInspector(true);
+                 window->resize(toolbar->idealWidth(ToolbarDensity::reduced), 900);
+             },
+         .landed = [&] { return toolbar->density() == ToolbarDensity::compact; },
+         .awaited = "the toolbar turns compact beside the inspector"},
+        {.act =
+             [&] {
+                 check(toolbar->density() == ToolbarDensity::compact, "compact density");
+                 open = toolbar->overflowButton().menu();
+                 popUnder(&toolbar->overflowButton(), open);
+             },
+         .landed = menuShown,
+         .awaited = "the overflow menu opens"},
+        {.act =
+             [&] {
+                 grab(QStringLiteral("toolbar-overflow-compact.png"));
+                 check(open && open->isVisible(), "the overflow menu is open");
+                 closeMenu();
+                 window->resize(1500, 900);
+                 QAction* item = tools::visibleMenuItem(QStringLiteral("corvane.menu.checkForUpdates"));
+                 check(item && item->isEnabled(), "\"Rechercher des mises à jour…\" is enabled");
+                 if (item)
+                     item->trigger();
+             },
+         .landed = [&] { return window->width() == 1500 && dialogShown(); },
+         .awaited = "the window back at 1500 pixels shows the updates dialog"},
+        {.act =
+             [&] {
+                 grab(QStringLiteral("updates-available.png"));
+                 UpdaterManager* updater = state.services().updater;
+                 check(updater->dialog()->informativeText().contains(QStringLiteral("0.4.0")),
+                       "the dialog names 0.4.0");
+                 updater->dialog()->close();
+                 server.feed = feedOf("0.1.0");
+                 updater->checkForUpdates();
+             },
+         .landed = dialogShown,
+         .awaited = "the second updates dialog shows"},
+        {.act =
+             [&] {
+                 grab(QStringLiteral("updates-up-to-date.png"));
+                 UpdaterManager* updater = state.services().updater;
+                 check(updater->dialog()->text() == QStringLiteral("Corvane est à jour"),
+                       "the dialog says Corvane is up to date");
+                 updater->dialog()->close();
+             }},
     };
     return tools::runSteps(qapp, steps);
 }

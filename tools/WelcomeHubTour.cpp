@@ -19,7 +19,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QUuid>
 
@@ -32,11 +31,7 @@ using namespace corvane;
 namespace {
 
 using tools::check;
-using tools::eventually;
 using tools::grab;
-
-
-
 
 WelcomeView* hub(CorvaneApp& app) {
     AppWindow* panel = app.navigator().panel();
@@ -61,79 +56,81 @@ int main(int argc, char** argv) {
     // The hub draws dark whatever the appearance.
     app.settings().setValue(QStringLiteral("tessalt.appearance"), QStringLiteral("light"));
 
-    std::vector<std::function<void()>> steps{
-        [&] {
-            check(eventually([&] { return hub(app) && hub(app)->isVisible(); }), "the hub panel opens at launch");
-            WelcomeView* view = hub(app);
-            check(view && view->tour()->isVisible(), "the first launch shows the tour");
-            check(view && view->size() == QSize(1000, 700), "the page is 1000 × 700");
-            auto* title = view ? view->tour()->findChild<QLabel*>(QStringLiteral("corvane.onboarding.title")) : nullptr;
-            check(title && title->text() == QStringLiteral("Bienvenue dans Corvane"), "the tour's title");
-            auto* accounts =
-                view ? view->tour()->findChild<QAbstractButton*>(QStringLiteral("corvane.onboarding.addAccounts")) : nullptr;
-            check(accounts && accounts->isEnabled(), "the accounts button leads to the settings window");
-            grab(QStringLiteral("welcome-tour.png"));
-            auto* start = view ? view->findChild<QAbstractButton*>(QStringLiteral("corvane.onboarding.start")) : nullptr;
-            check(start, "the tour has \"Commencer\"");
-            if (start)
-                start->click();
-        },
-        [&] {
-            WelcomeView* view = hub(app);
-            check(view && eventually([&] { return view->hub()->isVisible(); }), "\"Commencer\" leads to the hub");
-            check(app.settings().boolean(QStringLiteral("tessalt.onboarding.seen"), false), "the tour is seen");
-            grab(QStringLiteral("welcome-hub-empty.png"));
-            AnalysisDB* analyses = app.appState().services().analysisDB;
-            check(analyses, "the application hands the analysed games to the hub");
-            QList<LibraryGame> games;
-            const double accuracies[][2] = {{91.2, 84.6}, {88.0, 0}, {79.5, 92.1}};
-            for (int i = 0; i < 5; ++i) {
-                std::optional<QString> key;
-                if (i < 3 && analyses) {
-                    key = QStringLiteral("tour-%1").arg(i);
-                    AnalyzedGameRow row;
-                    row.cacheKey = *key;
-                    row.white = QStringLiteral("Blanc %1").arg(i);
-                    row.black = QStringLiteral("Noir %1").arg(i);
-                    row.result = QStringLiteral("1-0");
-                    row.whiteAccuracy = accuracies[i][0];
-                    row.blackAccuracy = accuracies[i][1];
-                    analyses->upsert(row);
-                }
-                games.append(game(i, key));
-            }
-            app.appState().gameLibrary().addGames(games);
-        },
-        [&] {
-            WelcomeView* view = hub(app);
-            check(eventually([&] { return view && view->model().libraryStats().analyzed == 3; }),
-                  "three analysed games are counted");
-            check(view && WelcomeModel::accuracyText(view->model().libraryStats().avgAccuracy) == "87.1%",
-                  "their mean accuracy is 87.1%");
-            grab(QStringLiteral("welcome-hub.png"));
-            auto* exercises =
-                view ? view->findChild<QAbstractButton*>(QStringLiteral("corvane.welcome.verb.exercises")) : nullptr;
-            check(exercises, "the exercises verb");
-            if (exercises)
-                exercises->click();
-        },
-        [&] {
-            check(eventually([&] { return !app.navigator().panel(); }), "the verb closed the hub");
-            AppWindow* main = app.navigator().mainWindow();
-            auto* back = main ? main->findChild<HubButton*>(QStringLiteral("corvane.hub")) : nullptr;
-            check(back && eventually([&] { return back->isVisible(); }), "the exercises screen has its hub button");
-            grab(QStringLiteral("browser-hub-button.png"));
-            if (back)
-                back->click();
-        },
-        [&] {
-            check(eventually([&] {
-                      WelcomeView* view = hub(app);
-                      return view && view->isVisible() && view->hub()->isVisible();
-                  }),
-                  "the hub button brings the hub back");
-        },
-        [&] { QCoreApplication::exit(tools::exitCode()); },
+    const auto hubButton = [&]() -> HubButton* {
+        AppWindow* main = app.navigator().mainWindow();
+        return main ? main->findChild<HubButton*>(QStringLiteral("corvane.hub")) : nullptr;
+    };
+    std::vector<tools::Step> steps{
+        {.landed = [&] { return hub(app) && hub(app)->isVisible(); }, .awaited = "the hub panel opens at launch"},
+        {.act =
+             [&] {
+                 WelcomeView* view = hub(app);
+                 check(view->tour()->isVisible(), "the first launch shows the tour");
+                 check(view->size() == QSize(1000, 700), "the page is 1000 × 700");
+                 auto* title = view->tour()->findChild<QLabel*>(QStringLiteral("corvane.onboarding.title"));
+                 check(title && title->text() == QStringLiteral("Bienvenue dans Corvane"), "the tour's title");
+                 auto* accounts =
+                     view->tour()->findChild<QAbstractButton*>(QStringLiteral("corvane.onboarding.addAccounts"));
+                 check(accounts && accounts->isEnabled(), "the accounts button leads to the settings window");
+                 grab(QStringLiteral("welcome-tour.png"));
+                 auto* start = view->findChild<QAbstractButton*>(QStringLiteral("corvane.onboarding.start"));
+                 check(start, "the tour has \"Commencer\"");
+                 if (start)
+                     start->click();
+             },
+         .landed = [&] { return hub(app) && hub(app)->hub()->isVisible(); },
+         .awaited = "\"Commencer\" leads to the hub"},
+        {.act =
+             [&] {
+                 check(app.settings().boolean(QStringLiteral("tessalt.onboarding.seen"), false), "the tour is seen");
+                 grab(QStringLiteral("welcome-hub-empty.png"));
+                 AnalysisDB* analyses = app.appState().services().analysisDB;
+                 check(analyses, "the application hands the analysed games to the hub");
+                 QList<LibraryGame> games;
+                 const double accuracies[][2] = {{91.2, 84.6}, {88.0, 0}, {79.5, 92.1}};
+                 for (int i = 0; i < 5; ++i) {
+                     std::optional<QString> key;
+                     if (i < 3 && analyses) {
+                         key = QStringLiteral("tour-%1").arg(i);
+                         AnalyzedGameRow row;
+                         row.cacheKey = *key;
+                         row.white = QStringLiteral("Blanc %1").arg(i);
+                         row.black = QStringLiteral("Noir %1").arg(i);
+                         row.result = QStringLiteral("1-0");
+                         row.whiteAccuracy = accuracies[i][0];
+                         row.blackAccuracy = accuracies[i][1];
+                         analyses->upsert(row);
+                     }
+                     games.append(game(i, key));
+                 }
+                 app.appState().gameLibrary().addGames(games);
+             },
+         .landed = [&] { return hub(app) && hub(app)->model().libraryStats().analyzed == 3; },
+         .awaited = "three analysed games are counted"},
+        {.act =
+             [&] {
+                 WelcomeView* view = hub(app);
+                 check(WelcomeModel::accuracyText(view->model().libraryStats().avgAccuracy) == "87.1%",
+                       "their mean accuracy is 87.1%");
+                 grab(QStringLiteral("welcome-hub.png"));
+                 auto* exercises = view->findChild<QAbstractButton*>(QStringLiteral("corvane.welcome.verb.exercises"));
+                 check(exercises, "the exercises verb");
+                 if (exercises)
+                     exercises->click();
+             },
+         .landed = [&] { return !app.navigator().panel() && hubButton() && hubButton()->isVisible(); },
+         .awaited = "the verb closes the hub for the exercises screen and its hub button"},
+        {.act =
+             [&] {
+                 grab(QStringLiteral("browser-hub-button.png"));
+                 hubButton()->click();
+             },
+         .landed =
+             [&] {
+                 WelcomeView* view = hub(app);
+                 return view && view->isVisible() && view->hub()->isVisible();
+             },
+         .awaited = "the hub button brings the hub back"},
     };
     return tools::runSteps(tour.qapp, steps);
 }
