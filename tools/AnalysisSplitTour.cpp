@@ -10,9 +10,9 @@
 // xvfb-run -a build/tools/analysis_split_tour build/screenshots
 
 #include "ToolSupport.h"
+#include "app/gamewindow/GameDetailView.h"
 #include "app/inspector/AnalysisInspectorView.h"
 #include "app/inspector/AnalysisSplitView.h"
-#include "app/gamewindow/GameDetailView.h"
 #include "app/inspector/ReviewStripView.h"
 #include "app/look/ToastCenter.h"
 #include "app/shell/CorvaneApp.h"
@@ -78,8 +78,9 @@ int main(int argc, char** argv) {
     for (const MoveNode::Ptr& node : line)
         annotations.insert(node->id(), annotation(MoveClassification::best, 52, 52));
     const MoveNode::Ptr blunder = line[4];
-    annotations.insert(blunder->id(), annotation(MoveClassification::blunder, 55, 22,
-                                                 {EngineLine{{"Bb5", "a6", "Ba4", "Nf6"}, 30, std::nullopt}}));
+    annotations.insert(blunder->id(),
+                       annotation(MoveClassification::blunder, 55, 22,
+                                  {EngineLine{{"Bb5", "a6", "Ba4", "Nf6"}, 30, std::nullopt}}));
     annotations.insert(line[5]->id(), annotation(MoveClassification::mistake, 78, 60,
                                                  {EngineLine{{"Nxd4", "exd4", "c3"}, 40, std::nullopt},
                                                   EngineLine{{"Nxe5", "Qg5", "Bxf7+"}, 10, std::nullopt}}));
@@ -94,7 +95,8 @@ int main(int argc, char** argv) {
     if (!inspector)
         return 1;
     // Resized once the column shows the blunder.
-    check(QTest::qWaitFor([&] { return inspector->reviewStrip().isVisible(); }, 15000), "the review strip shows");
+    check(QTest::qWaitFor([&] { return inspector->reviewStrip().isVisible(); }, 15000),
+          "the review strip shows");
     QWidget& window = *inspector->window();
     // The board keeps what the window's split gives it: grow the window by what the inspector lacks.
     window.resize(1540, window.height() + 800 - inspector->height());
@@ -122,12 +124,13 @@ int main(int argc, char** argv) {
         return 1;
     check(inspector->movesColumn().geometry().right() < inspector->analysisColumn().geometry().left(),
           "moves on the left, analysis on the right");
-    check(panes[0]->isAncestorOf(&inspector->contentPanel()) && panes[0]->isAncestorOf(&inspector->reviewStrip()),
+    check(panes[0]->isAncestorOf(&inspector->contentPanel()) &&
+              panes[0]->isAncestorOf(&inspector->reviewStrip()),
           "content and review strip in the top pane");
     check(panes[1]->isAncestorOf(&inspector->ghostLinesPanel()), "ghost lines in the middle pane");
     check(panes[2] == &inspector->explorer() && panes[2]->height() == 44, "the explorer collapsed to 44");
-    std::printf("inspector %dx%d, panes %d/%d/%d\n", inspector->width(), inspector->height(), panes[0]->height(),
-                panes[1]->height(), panes[2]->height());
+    std::printf("inspector %dx%d, panes %d/%d/%d\n", inspector->width(), inspector->height(),
+                panes[0]->height(), panes[1]->height(), panes[2]->height());
 
     check(QTest::qWaitFor([&] { return headerSettled(*inspector); }, 5000), "the header's verdict is whole");
     const QString picture = QDir(tools::screenshotFolder()).filePath("analysis-split-inspector.png");
@@ -171,8 +174,8 @@ int main(int argc, char** argv) {
         analyse->trigger();
     ToastCenter* toasts = app.appState().services().toasts;
     const QString finished = QStringLiteral("Analyse terminée · 6 coups classifiés");
-    check(QTest::qWaitFor([&] { return toasts && toasts->current() && toasts->current()->message == finished; },
-                          240000),
+    check(QTest::qWaitFor(
+              [&] { return toasts && toasts->current() && toasts->current()->message == finished; }, 240000),
           "the analysis finishes and says so");
     check(opened->analysisVM().annotations().size() == 6, "six moves classified");
     if (AnalysisInspectorView* view = inspectorOf(*opened)) {

@@ -7,10 +7,10 @@
 // display server: xvfb-run -a build/tools/batch_actions_tour build/screenshots
 
 #include "ToolSupport.h"
+#include "app/browser/AllGamesBrowserView.h"
+#include "app/browser/GameRowMenu.h"
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
-#include "app/browser/GameRowMenu.h"
-#include "app/browser/AllGamesBrowserView.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/studies/TagsStore.h"
@@ -25,11 +25,12 @@ using namespace corvane;
 namespace {
 
 LibraryGame libraryGame(const QString& white, const QString& moves) {
-    return LibraryGame(QUuid::createUuid(), std::nullopt, {}, white, "Bruno", std::nullopt, std::nullopt,
-                       std::nullopt, "1-0", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                       std::nullopt, std::nullopt,
-                       QStringLiteral("[White \"%1\"]\n[Black \"Bruno\"]\n[Result \"1-0\"]\n\n%2 1-0\n").arg(white, moves),
-                       QDateTime::currentDateTimeUtc(), std::nullopt);
+    return LibraryGame(
+        QUuid::createUuid(), std::nullopt, {}, white, "Bruno", std::nullopt, std::nullopt, std::nullopt,
+        "1-0", std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+        std::nullopt,
+        QStringLiteral("[White \"%1\"]\n[Black \"Bruno\"]\n[Result \"1-0\"]\n\n%2 1-0\n").arg(white, moves),
+        QDateTime::currentDateTimeUtc(), std::nullopt);
 }
 
 } // namespace
@@ -79,12 +80,14 @@ int main(int argc, char** argv) {
     tools::check(tagsButton != nullptr, "the Tags menu is offered");
     if (tagsButton)
         // The button's menu runs a loop of its own until it is closed.
-        tools::grabWhileOpen("batch-actions-tags-menu.png", [&] { return tagsButton->menu(); },
-                             [&] { tagsButton->showMenu(); });
+        tools::grabWhileOpen(
+            "batch-actions-tags-menu.png", [&] { return tagsButton->menu(); },
+            [&] { tagsButton->showMenu(); });
 
     // Showing the browser reloads the accounts' games, of which there are none here.
     view.vm().setOnlineGames({{online, "magnus"}});
-    QMenu* rowMenu = gameRowMenu(view, state, UnifiedGameItem::local(*state.gameLibrary().game(a.id())), &view);
+    QMenu* rowMenu =
+        gameRowMenu(view, state, UnifiedGameItem::local(*state.gameLibrary().game(a.id())), &view);
     rowMenu->popup(view.mapToGlobal(QPoint(320, 90)));
     tools::check(tools::eventually([&] { return rowMenu->isVisible(); }), "the row menu opens");
     QMenu* tagsSubmenu = nullptr;
@@ -96,7 +99,8 @@ int main(int argc, char** argv) {
         for (QAction* action : rowMenu->actions())
             if (action->menu() == tagsSubmenu)
                 rowMenu->setActiveAction(action);
-        tagsSubmenu->popup(rowMenu->mapToGlobal(QPoint(rowMenu->width(), rowMenu->actionGeometry(rowMenu->activeAction()).top())));
+        tagsSubmenu->popup(rowMenu->mapToGlobal(
+            QPoint(rowMenu->width(), rowMenu->actionGeometry(rowMenu->activeAction()).top())));
         tools::check(tools::eventually([&] { return tagsSubmenu->isVisible(); }), "the Tags submenu opens");
     }
     tools::grab("game-row-menu.png");

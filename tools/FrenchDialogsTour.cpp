@@ -57,11 +57,12 @@ int main(int argc, char** argv) {
     std::vector<tools::Step> steps{
         {.act =
              [&] {
-                 app.toasts().show(QStringLiteral("Impossible d'importer la partie : le fichier choisi contient "
-                                                  "des coups illisibles après le trentième coup, et le reste de "
-                                                  "la partie a été ignoré. Vérifiez le fichier puis réessayez "
-                                                  "l'importation depuis le menu Fichier, dernier mot visible"),
-                                   Toast::Level::warning, QStringLiteral("exclamationmark.triangle.fill"), 60);
+                 app.toasts().show(
+                     QStringLiteral("Impossible d'importer la partie : le fichier choisi contient "
+                                    "des coups illisibles après le trentième coup, et le reste de "
+                                    "la partie a été ignoré. Vérifiez le fichier puis réessayez "
+                                    "l'importation depuis le menu Fichier, dernier mot visible"),
+                     Toast::Level::warning, QStringLiteral("exclamationmark.triangle.fill"), 60);
              },
          .landed = toastShown,
          .awaited = "the toast shows"},

@@ -6,11 +6,11 @@
 // xvfb-run -a -s "-screen 0 1600x1000x24" build/tools/games_browser_toolbar_tour build/screenshots
 
 #include "ToolSupport.h"
+#include "app/browser/AllGamesBrowserView.h"
 #include "app/shell/CorvaneApp.h"
 #include "app/state/AppState.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "app/windows/AppNavigator.h"
-#include "app/browser/AllGamesBrowserView.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/settings/Settings.h"
 #include "core/studies/TagsStore.h"
@@ -33,10 +33,11 @@ QByteArray lichessMonth() {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     QByteArray body;
     for (int i = 0; i < 2; ++i)
-        body += QStringLiteral("{\"id\":\"loop000%1\",\"speed\":\"blitz\",\"lastMoveAt\":%2,\"status\":\"resign\","
-                               "\"winner\":\"white\",\"players\":{\"white\":{\"user\":{\"name\":\"Alice\"},\"rating\":"
-                               "1800},\"black\":{\"user\":{\"name\":\"Bob\"},\"rating\":1750}},\"pgn\":\"1. e4 e5 "
-                               "%3. Nf3 1-0\",\"clock\":{\"initial\":180,\"increment\":2,\"totalTime\":260}}\n")
+        body += QStringLiteral(
+                    "{\"id\":\"loop000%1\",\"speed\":\"blitz\",\"lastMoveAt\":%2,\"status\":\"resign\","
+                    "\"winner\":\"white\",\"players\":{\"white\":{\"user\":{\"name\":\"Alice\"},\"rating\":"
+                    "1800},\"black\":{\"user\":{\"name\":\"Bob\"},\"rating\":1750}},\"pgn\":\"1. e4 e5 "
+                    "%3. Nf3 1-0\",\"clock\":{\"initial\":180,\"increment\":2,\"totalTime\":260}}\n")
                     .arg(i)
                     .arg(now - (i + 1) * 3600000)
                     .arg(2 + i)
@@ -65,8 +66,8 @@ LibraryGame game(int i, std::optional<QUuid> folder, QSet<QUuid> tags) {
     const QDateTime day = QDateTime::currentDateTimeUtc().addDays(-i);
     return LibraryGame(QUuid::createUuid(), folder, std::move(tags), QStringLiteral("Blanc %1").arg(i),
                        QStringLiteral("Noir %1").arg(i), std::nullopt, std::nullopt, std::nullopt,
-                       i % 3 ? QStringLiteral("1-0") : QStringLiteral("1/2-1/2"), day, std::nullopt, std::nullopt,
-                       QStringLiteral("180+2"), std::nullopt, std::nullopt, std::nullopt,
+                       i % 3 ? QStringLiteral("1-0") : QStringLiteral("1/2-1/2"), day, std::nullopt,
+                       std::nullopt, QStringLiteral("180+2"), std::nullopt, std::nullopt, std::nullopt,
                        QStringLiteral("1. d4 d5 2. c4 e6 %1. Nc3 1-0").arg(3 + i), day, std::nullopt);
 }
 
@@ -136,7 +137,8 @@ int main(int argc, char** argv) {
         {.act =
              [&] {
                  AppWindow* main = app.navigator().mainWindow();
-                 auto* accountsMenu = main->findChild<QToolButton*>(QStringLiteral("corvane.browser.accountsMenu"));
+                 auto* accountsMenu =
+                     main->findChild<QToolButton*>(QStringLiteral("corvane.browser.accountsMenu"));
                  check(accountsMenu && accountsMenu->text() == QStringLiteral("Comptes (2/2)"),
                        "two active accounts");
                  grab(QStringLiteral("games-browser-toolbar.png"));

@@ -9,11 +9,11 @@
 
 #include "ToolSupport.h"
 #include "app/inspector/AnalysisInspectorView.h"
-#include "app/widgets/CapsuleLabel.h"
 #include "app/inspector/GhostLinesPanel.h"
-#include "app/widgets/MoveFlowLayout.h"
 #include "app/shell/CorvaneApp.h"
 #include "app/state/AppState.h"
+#include "app/widgets/CapsuleLabel.h"
+#include "app/widgets/MoveFlowLayout.h"
 #include "app/windows/AppNavigator.h"
 #include "core/model/GameDocument.h"
 #include "core/session/GameSession.h"

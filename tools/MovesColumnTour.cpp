@@ -7,11 +7,11 @@
 
 #include "ToolSupport.h"
 #include "app/inspector/AnalysisInspectorView.h"
+#include "app/inspector/ReviewStripView.h"
 #include "app/movelist/BranchNameDialog.h"
 #include "app/movelist/BranchesPanelView.h"
 #include "app/movelist/NavigationBar.h"
 #include "app/movelist/NotesPanelView.h"
-#include "app/inspector/ReviewStripView.h"
 #include "app/shell/CorvaneApp.h"
 #include "app/state/AppState.h"
 #include "core/pgn/PGNDocumentImporter.h"
@@ -66,9 +66,10 @@ int main(int argc, char** argv) {
     std::vector<tools::Step> steps{
         {.act =
              [&] {
-                 state.openDocument(PGNDocumentImporter::parse(QStringLiteral(
-                     "[White \"Morphy\"]\n[Black \"Amateur\"]\n[ECO \"C20\"]\n[Opening \"Ouverture du pion roi\"]\n\n"
-                     "1. e4 e5 2. Qh5 Nc6 3. Bc4 (3. Nf3 {Plus calme} g6) Nf6 4. Qxf7# *")));
+                 state.openDocument(PGNDocumentImporter::parse(
+                     QStringLiteral("[White \"Morphy\"]\n[Black \"Amateur\"]\n[ECO \"C20\"]\n[Opening "
+                                    "\"Ouverture du pion roi\"]\n\n"
+                                    "1. e4 e5 2. Qh5 Nc6 3. Bc4 (3. Nf3 {Plus calme} g6) Nf6 4. Qxf7# *")));
              },
          .landed = [&] { return visibleInspector() && state.sessionsStore().focusedSession(); },
          .awaited = "a game window shows its inspector"},
@@ -92,7 +93,8 @@ int main(int argc, char** argv) {
              },
          .landed =
              [&] {
-                 return inspector->window()->size() == QSize(1560, 960) && inspector->reviewStrip().isVisible();
+                 return inspector->window()->size() == QSize(1560, 960) &&
+                        inspector->reviewStrip().isVisible();
              },
          .awaited = "the window at 1560 x 960 shows the review strip"},
         {.act =
@@ -105,8 +107,10 @@ int main(int argc, char** argv) {
                  check(strip.bestChip().text() == QStringLiteral("g6"), "the best move");
                  check(strip.continuationChips().size() == 5 && strip.continuationChips()[0]->text() == "Df3",
                        "continuation chips in French");
-                 check(strip.hintLabel().text().endsWith(QStringLiteral(" dérouler · Échap quitter")), "the hint");
-                 check(strip.geometry().right() <= inspector->analysisColumn().width(), "the strip inside its column");
+                 check(strip.hintLabel().text().endsWith(QStringLiteral(" dérouler · Échap quitter")),
+                       "the hint");
+                 check(strip.geometry().right() <= inspector->analysisColumn().width(),
+                       "the strip inside its column");
                  NavigationBar& bar = inspector->navigationBar();
                  check(bar.mistakeButton(true).isEnabled() && bar.mistakeButton(false).isEnabled(),
                        "the mistake buttons are on");
@@ -138,17 +142,20 @@ int main(int argc, char** argv) {
                  check(inspector->movesColumn().width() == 400, "the moves column is 400 wide");
                  check(inspector->branchesPanel()->isVisible(), "the branches panel shows at the fork");
                  NotesPanelView& notes = inspector->notesPanel();
-                 check(notes.editorArea().isVisible() && notes.editorArea().height() == 84, "the notes at 84");
+                 check(notes.editorArea().isVisible() && notes.editorArea().height() == 84,
+                       "the notes at 84");
                  check(notes.positionLabel().text() == QStringLiteral("après Fc4"), "après Fc4");
                  inspector->beginBranchRename(session->document().mainLine()[4]->parent()->children()[1]);
              },
-         .landed = [&] { return inspector->branchNameDialog() && inspector->branchNameDialog()->isVisible(); },
+         .landed =
+             [&] { return inspector->branchNameDialog() && inspector->branchNameDialog()->isVisible(); },
          .awaited = "the branch-name dialog opens"},
         {.act =
              [&] {
                  grab(QStringLiteral("branch-name-dialog.png"));
                  BranchNameDialog* dialog = inspector->branchNameDialog();
-                 check(dialog->field().placeholderText() == QStringLiteral("ex. Attaque Fegatello"), "placeholder");
+                 check(dialog->field().placeholderText() == QStringLiteral("ex. Attaque Fegatello"),
+                       "placeholder");
                  dialog->reject();
              }},
     };

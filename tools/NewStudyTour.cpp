@@ -69,7 +69,8 @@ int main(int argc, char** argv) {
                  check(p->windowTitle() == QStringLiteral("Nouvelle étude"), "title");
                  check(p->titleField()->placeholderText() == QStringLiteral("Titre (ex. Néo Catalane)"),
                        "placeholder");
-                 check(p->messageLabel()->text() == QStringLiteral("Donnez un titre à votre répertoire d'ouverture."),
+                 check(p->messageLabel()->text() ==
+                           QStringLiteral("Donnez un titre à votre répertoire d'ouverture."),
                        "message");
                  check(p->createButton()->text() == QStringLiteral("Créer"), "\"Créer\"");
                  check(p->cancelButton()->text() == QStringLiteral("Annuler"), "\"Annuler\"");
@@ -86,10 +87,11 @@ int main(int argc, char** argv) {
                        "a blank title opens \"Étude sans titre\"");
                  check(session && session->document().isStudy(), "the new game is a study");
                  QWidget* window = studyWindow();
-                 check(window && window->isVisible() && window->windowTitle() == QStringLiteral("Étude sans titre"),
+                 check(window && window->isVisible() &&
+                           window->windowTitle() == QStringLiteral("Étude sans titre"),
                        "the study shows in its own window, titled after it");
-                 const QString file =
-                     QDir(app.appState().studiesStore().folder()).filePath(QStringLiteral("Étude sans titre.pgn"));
+                 const QString file = QDir(app.appState().studiesStore().folder())
+                                          .filePath(QStringLiteral("Étude sans titre.pgn"));
                  check(QFile::exists(file), "the study file is written");
                  check(!prompt(app), "the prompt is closed");
                  grab(QStringLiteral("new-study-created.png"));

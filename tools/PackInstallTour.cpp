@@ -180,7 +180,8 @@ int main(int argc, char** argv) {
         {.act =
              [&] {
                  PackInstallSheet* sheet = shownSheet(navigator);
-                 check(sheet->plan().changesNothing() && !sheet->installButton()->isEnabled(), "nothing to install");
+                 check(sheet->plan().changesNothing() && !sheet->installButton()->isEnabled(),
+                       "nothing to install");
                  grab(QStringLiteral("pack-install-nothing.png"));
              }},
     };

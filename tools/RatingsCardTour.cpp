@@ -6,12 +6,12 @@
 // display server: xvfb-run -a build/tools/ratings_card_tour build/screenshots
 
 #include "ToolSupport.h"
-#include "app/shell/CorvaneApp.h"
-#include "app/state/AppState.h"
-#include "app/windows/AppNavigator.h"
 #include "app/hub/WelcomeFooter.h"
 #include "app/hub/WelcomeRatingsCard.h"
 #include "app/hub/WelcomeRightPane.h"
+#include "app/shell/CorvaneApp.h"
+#include "app/state/AppState.h"
+#include "app/windows/AppNavigator.h"
 #include "core/onlineservices/EloRecap.h"
 #include "core/onlineservices/OnlineServiceHosts.h"
 #include "core/settings/Settings.h"
@@ -45,10 +45,11 @@ int main(int argc, char** argv) {
                                               R"("chess_blitz":{"last":{"rating":1987}},)"
                                               R"("chess_rapid":{"last":{"rating":2034}},)"
                                               R"("chess_daily":{"last":{"rating":1760}}})")});
-    server.route("GET", "/api/user/anna",
-                 {HttpAnswer::withStatus(200, R"({"perfs":{"bullet":{"rating":1844},"blitz":{"rating":1912},)"
-                                              R"("rapid":{"rating":2001},"classical":{"rating":2105},)"
-                                              R"("correspondence":{"rating":1688},"puzzle":{"rating":2400}}})")});
+    server.route(
+        "GET", "/api/user/anna",
+        {HttpAnswer::withStatus(200, R"({"perfs":{"bullet":{"rating":1844},"blitz":{"rating":1912},)"
+                                     R"("rapid":{"rating":2001},"classical":{"rating":2105},)"
+                                     R"("correspondence":{"rating":1688},"puzzle":{"rating":2400}}})")});
 
     CorvaneApp::Options options;
     options.useInstanceChannel = false;

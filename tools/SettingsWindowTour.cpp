@@ -75,9 +75,11 @@ int main(int argc, char** argv) {
          .awaited = "the settings window is shown"},
         {.act =
              [&] {
-                 tools::check(settingsView()->currentTabID() == QStringLiteral("accounts"), "it opens on \"Comptes\"");
+                 tools::check(settingsView()->currentTabID() == QStringLiteral("accounts"),
+                              "it opens on \"Comptes\"");
                  showTab("analysis");
-                 tools::check(app.settings().string(QStringLiteral("settingsActiveTab")) == QStringLiteral("analysis"),
+                 tools::check(app.settings().string(QStringLiteral("settingsActiveTab")) ==
+                                  QStringLiteral("analysis"),
                               "the chosen tab is kept");
              }},
         saveThen("settings-analysis-dark.png", [] { showTab("sounds"); }),
@@ -87,10 +89,11 @@ int main(int argc, char** argv) {
         saveThen("settings-storage-light.png",
                  [&] {
                      OnlineAccountsStore& accounts = app.onlineAccounts();
-                     const OnlineAccount magnus = accounts.addAccount(OnlinePlatform::lichess, QStringLiteral("Magnus"));
+                     const OnlineAccount magnus =
+                         accounts.addAccount(OnlinePlatform::lichess, QStringLiteral("Magnus"));
                      accounts.setPrimary(magnus.id);
-                     const OnlineAccount followed =
-                         accounts.addAccount(OnlinePlatform::chesscom, QStringLiteral("Hikaru_Nakamura_Club"));
+                     const OnlineAccount followed = accounts.addAccount(
+                         OnlinePlatform::chesscom, QStringLiteral("Hikaru_Nakamura_Club"));
                      accounts.setMine(followed.id, false);
                      showTab("accounts");
                  }),

@@ -88,13 +88,16 @@ int main(int argc, char** argv) {
              [&] {
                  grab(QStringLiteral("tag-editor-create.png"));
                  check(editor->swatches().size() == 10, "ten swatches");
-                 check(editor->swatches().size() == 10 && editor->swatches()[0]->isSelected(), "gray checked");
+                 check(editor->swatches().size() == 10 && editor->swatches()[0]->isSelected(),
+                       "gray checked");
                  const auto chips = editor->suggestionChips();
                  check(chips.size() == 10 && chips.last()->y() > chips.first()->y(),
                        "the chips flow on several lines");
                  for (QAbstractButton* chip : chips)
-                     check(chip->geometry().right() <= chip->parentWidget()->width(), "chips inside the sheet");
-                 check(editor->primaryButton()->isVisible() && editor->cancelButton()->isVisible(), "the footer");
+                     check(chip->geometry().right() <= chip->parentWidget()->width(),
+                           "chips inside the sheet");
+                 check(editor->primaryButton()->isVisible() && editor->cancelButton()->isVisible(),
+                       "the footer");
                  labelsWhole(editor.get(), "tag editor labels whole");
                  editor.reset();
                  present(TagEditorSheet::Mode::renaming(QStringLiteral("Blitz"), TagColor::teal));
@@ -105,7 +108,8 @@ int main(int argc, char** argv) {
              [&] {
                  grab(QStringLiteral("tag-editor-rename.png"));
                  check(editor->primaryButton()->text() == QStringLiteral("Renommer"), "rename button");
-                 check(editor->swatches().size() == 10 && editor->swatches()[5]->isSelected(), "teal checked");
+                 check(editor->swatches().size() == 10 && editor->swatches()[5]->isSelected(),
+                       "teal checked");
                  labelsWhole(editor.get(), "rename labels whole");
                  editor.reset();
                  app.appState().createStudy(QStringLiteral("Sicilienne Najdorf"));

@@ -3,8 +3,8 @@
 #include "app/shell/CorvaneApp.h"
 
 #include <QAction>
-#include <QDialog>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>

@@ -7,6 +7,7 @@
 // Meant for a display server: xvfb-run -a build/tools/toolbar_tour build/screenshots
 
 #include "ToolSupport.h"
+#include "app/about/UpdaterManager.h"
 #include "app/gamewindow/BoardDisplayToggles.h"
 #include "app/gamewindow/GameDetailToolbar.h"
 #include "app/gamewindow/OpeningIndicator.h"
@@ -14,7 +15,6 @@
 #include "app/shell/CorvaneApp.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
-#include "app/about/UpdaterManager.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/GameSession.h"
@@ -62,9 +62,9 @@ class FeedServer : public QTcpServer {
 };
 
 QByteArray feedOf(const char* version) {
-    return QByteArray("<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><item><title>Corvane ") + version +
-           "</title><version>" + version + "</version><link>https://corvane.fr/versions/" + version +
-           "</link></item></channel></rss>";
+    return QByteArray("<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><item><title>Corvane ") +
+           version + "</title><version>" + version + "</version><link>https://corvane.fr/versions/" +
+           version + "</link></item></channel></rss>";
 }
 
 GameDetailToolbar* visibleToolbar() {
@@ -158,8 +158,8 @@ int main(int argc, char** argv) {
              },
          .landed =
              [&] {
-                 auto* opening =
-                     qobject_cast<OpeningIndicator*>(toolbar->slotWidget(GameDetailToolbar::Slot::openingIndicator));
+                 auto* opening = qobject_cast<OpeningIndicator*>(
+                     toolbar->slotWidget(GameDetailToolbar::Slot::openingIndicator));
                  return window->width() == 1500 && toolbar->density() == ToolbarDensity::full && opening &&
                         opening->shown();
              },
@@ -173,7 +173,8 @@ int main(int argc, char** argv) {
                  auto* sound =
                      qobject_cast<SoundSwitch*>(toolbar->slotWidget(GameDetailToolbar::Slot::soundSwitch));
                  check(toggles && toggles->isVisible(), "the display toggles are inline");
-                 check(sound && sound->symbol() == QStringLiteral("speaker.slash.fill"), "the sound is shown off");
+                 check(sound && sound->symbol() == QStringLiteral("speaker.slash.fill"),
+                       "the sound is shown off");
                  auto* opening = qobject_cast<OpeningIndicator*>(
                      toolbar->slotWidget(GameDetailToolbar::Slot::openingIndicator));
                  check(opening && opening->shown() && opening->shown()->code == QStringLiteral("C60"),
@@ -188,7 +189,8 @@ int main(int argc, char** argv) {
         {.act =
              [&] {
                  grab(QStringLiteral("toolbar-arrow-menu.png"));
-                 check(open && open->isVisible() && open->actions().size() == 4, "the arrow menu shows four modes");
+                 check(open && open->isVisible() && open->actions().size() == 4,
+                       "the arrow menu shows four modes");
                  closeMenu();
                  if (PreviewSourceButton* preview = toolbar->previewButton()) {
                      open = preview->menu();

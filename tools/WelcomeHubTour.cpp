@@ -7,11 +7,11 @@
 // xvfb-run -a -s "-screen 0 1600x1000x24" build/tools/welcome_hub_tour build/screenshots
 
 #include "ToolSupport.h"
+#include "app/hub/HubButton.h"
+#include "app/hub/WelcomeView.h"
 #include "app/shell/CorvaneApp.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
-#include "app/hub/HubButton.h"
-#include "app/hub/WelcomeView.h"
 #include "core/analysisstore/AnalysisDB.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/settings/Settings.h"
@@ -39,9 +39,11 @@ WelcomeView* hub(CorvaneApp& app) {
 }
 
 LibraryGame game(int i, std::optional<QString> key) {
-    LibraryGame g(QUuid::createUuid(), QUuid(), {}, QStringLiteral("Blanc %1").arg(i), QStringLiteral("Noir %1").arg(i),
-                  QStringLiteral("1-0"), std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                  QStringLiteral("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 %1. Ba4 1-0").arg(4 + i), QDateTime::currentDateTimeUtc());
+    LibraryGame g(QUuid::createUuid(), QUuid(), {}, QStringLiteral("Blanc %1").arg(i),
+                  QStringLiteral("Noir %1").arg(i), QStringLiteral("1-0"), std::nullopt, std::nullopt,
+                  std::nullopt, std::nullopt, std::nullopt,
+                  QStringLiteral("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 %1. Ba4 1-0").arg(4 + i),
+                  QDateTime::currentDateTimeUtc());
     g.analysisCacheKey = std::move(key);
     return g;
 }
@@ -61,16 +63,18 @@ int main(int argc, char** argv) {
         return main ? main->findChild<HubButton*>(QStringLiteral("corvane.hub")) : nullptr;
     };
     std::vector<tools::Step> steps{
-        {.landed = [&] { return hub(app) && hub(app)->isVisible(); }, .awaited = "the hub panel opens at launch"},
+        {.landed = [&] { return hub(app) && hub(app)->isVisible(); },
+         .awaited = "the hub panel opens at launch"},
         {.act =
              [&] {
                  WelcomeView* view = hub(app);
                  check(view->tour()->isVisible(), "the first launch shows the tour");
                  check(view->size() == QSize(1000, 700), "the page is 1000 × 700");
                  auto* title = view->tour()->findChild<QLabel*>(QStringLiteral("corvane.onboarding.title"));
-                 check(title && title->text() == QStringLiteral("Bienvenue dans Corvane"), "the tour's title");
-                 auto* accounts =
-                     view->tour()->findChild<QAbstractButton*>(QStringLiteral("corvane.onboarding.addAccounts"));
+                 check(title && title->text() == QStringLiteral("Bienvenue dans Corvane"),
+                       "the tour's title");
+                 auto* accounts = view->tour()->findChild<QAbstractButton*>(
+                     QStringLiteral("corvane.onboarding.addAccounts"));
                  check(accounts && accounts->isEnabled(), "the accounts button leads to the settings window");
                  grab(QStringLiteral("welcome-tour.png"));
                  auto* start = view->findChild<QAbstractButton*>(QStringLiteral("corvane.onboarding.start"));
@@ -82,7 +86,8 @@ int main(int argc, char** argv) {
          .awaited = "\"Commencer\" leads to the hub"},
         {.act =
              [&] {
-                 check(app.settings().boolean(QStringLiteral("tessalt.onboarding.seen"), false), "the tour is seen");
+                 check(app.settings().boolean(QStringLiteral("tessalt.onboarding.seen"), false),
+                       "the tour is seen");
                  grab(QStringLiteral("welcome-hub-empty.png"));
                  AnalysisDB* analyses = app.appState().services().analysisDB;
                  check(analyses, "the application hands the analysed games to the hub");
@@ -113,7 +118,8 @@ int main(int argc, char** argv) {
                  check(WelcomeModel::accuracyText(view->model().libraryStats().avgAccuracy) == "87.1%",
                        "their mean accuracy is 87.1%");
                  grab(QStringLiteral("welcome-hub.png"));
-                 auto* exercises = view->findChild<QAbstractButton*>(QStringLiteral("corvane.welcome.verb.exercises"));
+                 auto* exercises =
+                     view->findChild<QAbstractButton*>(QStringLiteral("corvane.welcome.verb.exercises"));
                  check(exercises, "the exercises verb");
                  if (exercises)
                      exercises->click();
