@@ -130,6 +130,10 @@ int main(int argc, char** argv) {
     };
 
     const auto menuShown = [&] { return open && open->isVisible(); };
+    const auto opening = [&] {
+        return qobject_cast<OpeningIndicator*>(
+            toolbar->slotWidget(GameDetailToolbar::Slot::openingIndicator));
+    };
     const auto dialogShown = [&] {
         UpdaterManager* updater = state.services().updater;
         return updater && updater->dialog() && updater->dialog()->isVisible();
@@ -158,10 +162,8 @@ int main(int argc, char** argv) {
              },
          .landed =
              [&] {
-                 auto* opening = qobject_cast<OpeningIndicator*>(
-                     toolbar->slotWidget(GameDetailToolbar::Slot::openingIndicator));
-                 return window->width() == 1500 && toolbar->density() == ToolbarDensity::full && opening &&
-                        opening->shown();
+                 return window->width() == 1500 && toolbar->density() == ToolbarDensity::full && opening() &&
+                        opening()->shown();
              },
          .awaited = "the toolbar at full density names the opening"},
         {.act =
@@ -175,9 +177,7 @@ int main(int argc, char** argv) {
                  check(toggles && toggles->isVisible(), "the display toggles are inline");
                  check(sound && sound->symbol() == QStringLiteral("speaker.slash.fill"),
                        "the sound is shown off");
-                 auto* opening = qobject_cast<OpeningIndicator*>(
-                     toolbar->slotWidget(GameDetailToolbar::Slot::openingIndicator));
-                 check(opening && opening->shown() && opening->shown()->code == QStringLiteral("C60"),
+                 check(opening() && opening()->shown() && opening()->shown()->code == QStringLiteral("C60"),
                        "the indicator names C60");
                  if (toggles) {
                      open = toggles->arrowModeButton().menu();
