@@ -1,11 +1,40 @@
 #include "core/gamelibrary/LibraryPositionIndex.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
 
 namespace corvane {
 
 namespace {
+
+// A large library's slots run to hundreds of megabytes, and fresh memory
+// touched a small page at a time costs more than what is written into it:
+// large pages are asked for where the system offers them.
+void adviseLargePages(const void* data, qsizetype bytes) {
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t large = std::uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + large - 1) & ~(large - 1);
+    const std::uintptr_t last = (start + std::uintptr_t(bytes)) & ~(large - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
+
+template <typename T> void reserveLarge(QList<T>& list, qsizetype count) {
+    const T* before = list.constData();
+    list.reserve(count);
+    if (list.constData() != before)
+        adviseLargePages(list.constData(), list.capacity() * qsizetype(sizeof(T)));
+}
 
 template <typename Value>
 quint32 intern(const Value& value, QList<Value>& values, QHash<Value, quint32>& ids) {
@@ -68,7 +97,7 @@ void LibraryPositionIndex::clear() {
 
 void LibraryPositionIndex::reserve(qsizetype keys, qsizetype occurrences) {
     hashed_.reserve(keys);
-    slots_.reserve(occurrences);
+    reserveLarge(slots_, occurrences);
 }
 
 quint32 LibraryPositionIndex::internGame(const QUuid& id) {
@@ -102,7 +131,7 @@ PositionOccurrence LibraryPositionIndex::occurrenceAt(quint32 index) const {
 quint32 LibraryPositionIndex::grow(qsizetype count) {
     const qsizetype size = slots_.size();
     if (slots_.capacity() < size + count)
-        slots_.reserve(std::max(size + count, slots_.capacity() + slots_.capacity() / 2));
+        reserveLarge(slots_, std::max(size + count, slots_.capacity() + slots_.capacity() / 2));
     slots_.resize(size + count);
     return quint32(size);
 }
@@ -333,6 +362,7 @@ void LibraryPositionIndex::removeGames(const QSet<QUuid>& gameIDs) {
 
 void LibraryPositionIndex::compact() {
     QList<Slot> kept;
+    reserveLarge(kept, slots_.size() - dead_);
     kept.resize(slots_.size() - dead_);
     Slot* const out = kept.data();
     const Slot* const in = slots_.constData();
