@@ -1,33 +1,16 @@
 #include "core/gamelibrary/LibraryPositionIndex.h"
 
-#include <algorithm>
-#include <cstdint>
-#include <vector>
+#include "core/gamelibrary/LargePages.h"
 
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace corvane {
 
 namespace {
-
-// A large library's slots run to hundreds of megabytes, and fresh memory
-// touched a small page at a time costs more than what is written into it:
-// large pages are asked for where the system offers them.
-void adviseLargePages(const void* data, qsizetype bytes) {
-#if defined(MADV_HUGEPAGE)
-    constexpr std::uintptr_t large = std::uintptr_t(2) << 20;
-    const auto start = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t first = (start + large - 1) & ~(large - 1);
-    const std::uintptr_t last = (start + std::uintptr_t(bytes)) & ~(large - 1);
-    if (last > first)
-        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#else
-    Q_UNUSED(data);
-    Q_UNUSED(bytes);
-#endif
-}
 
 template <typename T> void reserveLarge(QList<T>& list, qsizetype count) {
     const T* before = list.constData();
@@ -360,29 +343,81 @@ void LibraryPositionIndex::removeGames(const QSet<QUuid>& gameIDs) {
         compact();
 }
 
+namespace {
+
+// Calls visit(c, slot) for each slot of each chain, in chain order. A chain's
+// slots lie scattered over the storage and each step of a walk waits on
+// memory: a few chains are walked side by side so that their waits overlap.
+template <typename Chain, typename Slot, typename Visit>
+void walkSideBySide(const Slot* storage, const std::vector<Chain*>& chains, quint32 none, Visit&& visit) {
+    struct Lane {
+        size_t chain;
+        quint32 slot;
+    };
+    constexpr size_t width = 8;
+    std::array<Lane, width> lanes;
+    size_t next = 0;
+    const auto refill = [&](Lane& lane) {
+        while (next < chains.size()) {
+            const size_t chain = next++;
+            if (chains[chain]->first != none) {
+                lane = Lane{chain, chains[chain]->first};
+                return true;
+            }
+        }
+        return false;
+    };
+    size_t active = 0;
+    while (active < width && refill(lanes[active]))
+        ++active;
+    while (active > 0) {
+        for (size_t i = 0; i < active;) {
+            Lane& lane = lanes[i];
+            visit(lane.chain, lane.slot);
+            lane.slot = storage[lane.slot].next;
+            if (lane.slot == none && !refill(lane)) {
+                lane = lanes[--active];
+                continue;
+            }
+            ++i;
+        }
+    }
+}
+
+} // namespace
+
 void LibraryPositionIndex::compact() {
     QList<Slot> kept;
     reserveLarge(kept, slots_.size() - dead_);
     kept.resize(slots_.size() - dead_);
     Slot* const out = kept.data();
     const Slot* const in = slots_.constData();
-    quint32 at = 0;
-    const auto move = [&](Chain& chain) {
-        if (chain.first == none)
-            return;
-        const quint32 first = at;
-        for (quint32 slot = chain.first; slot != none; slot = in[slot].next) {
-            out[at] = in[slot];
-            out[at].next = at + 1;
-            ++at;
-        }
-        out[at - 1].next = none;
-        chain = Chain{first, at - 1};
-    };
+    std::vector<Chain*> chains;
+    chains.reserve(size_t(size()));
     for (auto it = hashed_.begin(); it != hashed_.end(); ++it)
-        move(it.value());
+        chains.push_back(&it.value());
     for (auto it = texts_.begin(); it != texts_.end(); ++it)
-        move(it.value());
+        chains.push_back(&it.value());
+    // Counted first, then each chain copied side by side with its neighbours.
+    std::vector<quint32> at(chains.size(), 0);
+    walkSideBySide(in, chains, none, [&](size_t chain, quint32) { ++at[chain]; });
+    quint32 start = 0;
+    for (quint32& place : at)
+        start += std::exchange(place, start);
+    walkSideBySide(in, chains, none, [&](size_t chain, quint32 slot) {
+        const quint32 to = at[chain]++;
+        out[to] = in[slot];
+        out[to].next = to + 1;
+    });
+    // Each chain now ends where the next begins.
+    quint32 first = 0;
+    for (size_t c = 0; c < chains.size(); ++c) {
+        if (at[c] > first) {
+            out[at[c] - 1].next = none;
+            *chains[c] = Chain{first, at[c] - 1};
+        }
+        first = at[c];
+    }
     slots_ = std::move(kept);
     dead_ = 0;
 }

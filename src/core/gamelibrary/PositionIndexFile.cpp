@@ -2,6 +2,7 @@
 
 #include "concurrency/SerialExecutor.h"
 #include "core/gamelibrary/InOrderWorkers.h"
+#include "core/gamelibrary/LargePages.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/JsonCoding.h"
 
@@ -671,7 +672,10 @@ class GameIDs {
 
     void grow() {
         std::vector<Entry> old = std::move(entries_);
-        entries_.assign(std::max<size_t>(1024, old.size() * 2), Entry{});
+        const size_t size = std::max<size_t>(1024, old.size() * 2);
+        entries_.reserve(size);
+        adviseLargePages(entries_.data(), qsizetype(size * sizeof(Entry)));
+        entries_.assign(size, Entry{});
         mask_ = entries_.size() - 1;
         for (const Entry& entry : old) {
             if (entry.game == LibraryPositionIndex::none)
@@ -1076,7 +1080,7 @@ class KeyJoiner {
             paths[i] = index_.internPath(run.texts.pathAt(quint32(i)));
         // The table is far larger than a cache and every occurrence names a
         // game at random: the places of those a little ahead are fetched first.
-        constexpr size_t ahead = 16;
+        constexpr size_t ahead = 64;
         const std::vector<Pending>& pending = run.pending;
         for (size_t i = 0; i < std::min(ahead, pending.size()); ++i)
             gameIDs_.prefetch(pending[i].hash);
