@@ -19,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -843,8 +844,10 @@ class StreamReader {
 
     // The keys starting in [from, to), the last one read whole wherever it ends;
     // `from` is known to start a key, or else the first key after it is looked for.
-    KeyRun run(qint64 from, qint64 to, bool fromKey) {
+    KeyRun run(qint64 from, qint64 to, bool fromKey, std::vector<Pending> spare = {}) {
         KeyRun run;
+        run.pending = std::move(spare);
+        run.pending.clear();
         sans_ = ShortTexts();
         paths_.clear();
         if (!seek(fromKey ? from : from - 2) || (!fromKey && !findKey(to)))
@@ -1135,6 +1138,9 @@ StreamReader::Outcome readKeys(const QString& path, StreamReader& reader, qint64
         joined = joiner.add(reader.run(keysAt, reader.fileSize(), true));
     } else {
         std::vector<std::unique_ptr<StreamReader>> readers(static_cast<size_t>(workers));
+        // The runs' buffers come back once joined: fresh memory costs more to touch than to fill.
+        std::mutex spareLock;
+        std::vector<std::vector<Pending>> spare;
         joined = runInOrder(
             "corvane.library.index", workers, parts, qsizetype(workers) * 3,
             [&](qsizetype k, int worker) {
@@ -1147,11 +1153,25 @@ StreamReader::Outcome readKeys(const QString& path, StreamReader& reader, qint64
                         return unread;
                     }
                 }
-                KeyRun run = own->run(partStart(k), partStart(k + 1), k == 0);
+                std::vector<Pending> buffer;
+                {
+                    const std::lock_guard lock(spareLock);
+                    if (!spare.empty()) {
+                        buffer = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+                KeyRun run = own->run(partStart(k), partStart(k + 1), k == 0, std::move(buffer));
                 run.laidOut = run.laidOut && !own->failed();
                 return run;
             },
-            [&](qsizetype, KeyRun run) { return joiner.add(run); });
+            [&](qsizetype, KeyRun run) {
+                if (!joiner.add(run))
+                    return false;
+                const std::lock_guard lock(spareLock);
+                spare.push_back(std::move(run.pending));
+                return true;
+            });
     }
     if (!joined || !joiner.ended() || reader.failed())
         return StreamReader::Outcome::otherLayout;
