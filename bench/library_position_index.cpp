@@ -26,6 +26,7 @@ using namespace corvane;
 using bench::Clock;
 using bench::median;
 using bench::msSince;
+using bench::processCpuMs;
 using bench::residentKilobytes;
 
 namespace {
@@ -41,9 +42,11 @@ bool measure(const QStringList& pgns, int count) {
     library->setSaveDelay(std::chrono::hours(1));
 
     const long before = residentKilobytes();
+    double cpuStart = processCpuMs();
     auto start = Clock::now();
     library->ensurePositionIndexNow();
     const double buildMs = msSince(start);
+    const double buildCpuMs = processCpuMs() - cpuStart;
     const long after = residentKilobytes();
     qsizetype occurrences = 0;
     for (const auto& list : library->positionIndex())
@@ -83,9 +86,11 @@ bool measure(const QStringList& pgns, int count) {
 
     const auto reloaded = bench::quietLibrary(folder);
     reloaded->setGames(games);
+    cpuStart = processCpuMs();
     start = Clock::now();
     const bool read = reloaded->loadPositionIndexFile();
     const double readMs = msSince(start);
+    const double readCpuMs = processCpuMs() - cpuStart;
 
     // The first query of a fresh launch: the UI thread only starts the read.
     const auto launched = bench::quietLibrary(folder);
@@ -103,8 +108,9 @@ bool measure(const QStringList& pgns, int count) {
     std::printf("library_position_index: %lld games, %lld positions, %lld occurrences\n",
                 static_cast<long long>(games.size()), static_cast<long long>(library->positionIndex().size()),
                 static_cast<long long>(occurrences));
-    std::printf("  index built at once                  %9.1f ms  (resident growth %.1f MB)\n", buildMs,
-                double(after - before) / 1024.0);
+    std::printf(
+        "  index built at once                  %9.1f ms  (resident growth %.1f MB; %.0f ms of CPU)\n",
+        buildMs, double(after - before) / 1024.0, buildCpuMs);
     std::printf(
         "  search after 1. e4 e5 (%lld hits)     %9.2f ms  (median of 9; x%.0f for 100,000 games: %.1f "
         "ms, goal 200 ms)\n",
@@ -118,8 +124,8 @@ bool measure(const QStringList& pgns, int count) {
     std::printf("  index.json encoded and written alone %9.1f ms  (%.1f MB, %s)\n", encodeMs,
                 double(encodedBytes) / 1e6, wroteAlone ? "written" : "FAILED");
     std::printf("  index.json written with the library  %9.1f ms  (%.1f MB)\n", writeMs, indexMB);
-    std::printf("  index.json read back at once         %9.1f ms  (%s)\n", readMs,
-                read ? "valid" : "REJECTED");
+    std::printf("  index.json read back at once         %9.1f ms  (%s; %.0f ms of CPU)\n", readMs,
+                read ? "valid" : "REJECTED", readCpuMs);
     std::printf(
         "  first query of a launch              %9.2f ms on the UI thread (%lld hits), index ready after "
         "%.1f ms (%s)\n",

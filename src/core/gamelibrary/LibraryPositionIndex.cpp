@@ -1,11 +1,23 @@
 #include "core/gamelibrary/LibraryPositionIndex.h"
 
+#include "core/gamelibrary/LargePages.h"
+
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace corvane {
 
 namespace {
+
+template <typename T> void reserveLarge(QList<T>& list, qsizetype count) {
+    const T* before = list.constData();
+    list.reserve(count);
+    if (list.constData() != before)
+        adviseLargePages(list.constData(), list.capacity() * qsizetype(sizeof(T)));
+}
 
 template <typename Value>
 quint32 intern(const Value& value, QList<Value>& values, QHash<Value, quint32>& ids) {
@@ -68,7 +80,7 @@ void LibraryPositionIndex::clear() {
 
 void LibraryPositionIndex::reserve(qsizetype keys, qsizetype occurrences) {
     hashed_.reserve(keys);
-    slots_.reserve(occurrences);
+    reserveLarge(slots_, occurrences);
 }
 
 quint32 LibraryPositionIndex::internGame(const QUuid& id) {
@@ -102,7 +114,7 @@ PositionOccurrence LibraryPositionIndex::occurrenceAt(quint32 index) const {
 quint32 LibraryPositionIndex::grow(qsizetype count) {
     const qsizetype size = slots_.size();
     if (slots_.capacity() < size + count)
-        slots_.reserve(std::max(size + count, slots_.capacity() + slots_.capacity() / 2));
+        reserveLarge(slots_, std::max(size + count, slots_.capacity() + slots_.capacity() / 2));
     slots_.resize(size + count);
     return quint32(size);
 }
@@ -331,28 +343,81 @@ void LibraryPositionIndex::removeGames(const QSet<QUuid>& gameIDs) {
         compact();
 }
 
+namespace {
+
+// Calls visit(c, slot) for each slot of each chain, in chain order. A chain's
+// slots lie scattered over the storage and each step of a walk waits on
+// memory: a few chains are walked side by side so that their waits overlap.
+template <typename Chain, typename Slot, typename Visit>
+void walkSideBySide(const Slot* storage, const std::vector<Chain*>& chains, quint32 none, Visit&& visit) {
+    struct Lane {
+        size_t chain;
+        quint32 slot;
+    };
+    constexpr size_t width = 8;
+    std::array<Lane, width> lanes;
+    size_t next = 0;
+    const auto refill = [&](Lane& lane) {
+        while (next < chains.size()) {
+            const size_t chain = next++;
+            if (chains[chain]->first != none) {
+                lane = Lane{chain, chains[chain]->first};
+                return true;
+            }
+        }
+        return false;
+    };
+    size_t active = 0;
+    while (active < width && refill(lanes[active]))
+        ++active;
+    while (active > 0) {
+        for (size_t i = 0; i < active;) {
+            Lane& lane = lanes[i];
+            visit(lane.chain, lane.slot);
+            lane.slot = storage[lane.slot].next;
+            if (lane.slot == none && !refill(lane)) {
+                lane = lanes[--active];
+                continue;
+            }
+            ++i;
+        }
+    }
+}
+
+} // namespace
+
 void LibraryPositionIndex::compact() {
     QList<Slot> kept;
+    reserveLarge(kept, slots_.size() - dead_);
     kept.resize(slots_.size() - dead_);
     Slot* const out = kept.data();
     const Slot* const in = slots_.constData();
-    quint32 at = 0;
-    const auto move = [&](Chain& chain) {
-        if (chain.first == none)
-            return;
-        const quint32 first = at;
-        for (quint32 slot = chain.first; slot != none; slot = in[slot].next) {
-            out[at] = in[slot];
-            out[at].next = at + 1;
-            ++at;
-        }
-        out[at - 1].next = none;
-        chain = Chain{first, at - 1};
-    };
+    std::vector<Chain*> chains;
+    chains.reserve(size_t(size()));
     for (auto it = hashed_.begin(); it != hashed_.end(); ++it)
-        move(it.value());
+        chains.push_back(&it.value());
     for (auto it = texts_.begin(); it != texts_.end(); ++it)
-        move(it.value());
+        chains.push_back(&it.value());
+    // Counted first, then each chain copied side by side with its neighbours.
+    std::vector<quint32> at(chains.size(), 0);
+    walkSideBySide(in, chains, none, [&](size_t chain, quint32) { ++at[chain]; });
+    quint32 start = 0;
+    for (quint32& place : at)
+        start += std::exchange(place, start);
+    walkSideBySide(in, chains, none, [&](size_t chain, quint32 slot) {
+        const quint32 to = at[chain]++;
+        out[to] = in[slot];
+        out[to].next = to + 1;
+    });
+    // Each chain now ends where the next begins.
+    quint32 first = 0;
+    for (size_t c = 0; c < chains.size(); ++c) {
+        if (at[c] > first) {
+            out[at[c] - 1].next = none;
+            *chains[c] = Chain{first, at[c] - 1};
+        }
+        first = at[c];
+    }
     slots_ = std::move(kept);
     dead_ = 0;
 }

@@ -1,6 +1,8 @@
 #include "core/gamelibrary/PositionIndexFile.h"
 
 #include "concurrency/SerialExecutor.h"
+#include "core/gamelibrary/InOrderWorkers.h"
+#include "core/gamelibrary/LargePages.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/JsonCoding.h"
 
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <unordered_map>
@@ -670,7 +673,10 @@ class GameIDs {
 
     void grow() {
         std::vector<Entry> old = std::move(entries_);
-        entries_.assign(std::max<size_t>(1024, old.size() * 2), Entry{});
+        const size_t size = std::max<size_t>(1024, old.size() * 2);
+        entries_.reserve(size);
+        adviseLargePages(entries_.data(), qsizetype(size * sizeof(Entry)));
+        entries_.assign(size, Entry{});
         mask_ = entries_.size() - 1;
         for (const Entry& entry : old) {
             if (entry.game == LibraryPositionIndex::none)
@@ -760,6 +766,34 @@ class ShortTexts {
     std::unordered_map<std::string, quint32> longer_;
 };
 
+// Occurrences whose game is still to be looked up, by key.
+struct Pending {
+    char id[uuidLength];
+    size_t hash;
+    // Its SAN and path numbered as in the run that read it.
+    LibraryPositionIndex::Slot slot;
+};
+struct PendingKey {
+    std::uint64_t hash;
+    size_t end;
+};
+
+// The keys read from one part of the file, their games still to be looked up.
+struct KeyRun {
+    // The offset of its first key; -1 when no key starts in its part.
+    qint64 start = -1;
+    // The offset of the first key after it, or of the end of the occurrences.
+    qint64 stop = -1;
+    // The occurrences end within it.
+    bool last = false;
+    // All it read was laid out as the writer lays it out.
+    bool laidOut = true;
+    std::vector<Pending> pending;
+    std::vector<PendingKey> keys;
+    // Only its SANs and paths, numbered in the order it met them.
+    LibraryPositionIndex texts;
+};
+
 // Reads a file laid out exactly as the writer lays it out, through a buffer
 // refilled from the file, so that the file is never held whole. Says so at
 // the first byte laid out otherwise, and the general reader then takes the file.
@@ -767,15 +801,26 @@ class StreamReader {
   public:
     enum class Outcome { read, refused, otherLayout };
 
-    StreamReader(QIODevice& file, qsizetype fileSize) : file_(file), fileSize_(fileSize) {
+    explicit StreamReader(const QString& path) : file_(path) {
         buffer_.resize(size_t(1) << 20);
         p_ = end_ = buffer_.data();
     }
 
-    Outcome read(LibraryPositionIndex& index, qsizetype gamesCount, const QByteArray& sourceDigest) {
+    bool open() {
+        if (!file_.open(QIODevice::ReadOnly))
+            return false;
+        fileSize_ = qsizetype(file_.size());
+        return true;
+    }
+    bool failed() const { return file_.error() != QFileDevice::NoError; }
+    qsizetype fileSize() const { return fileSize_; }
+
+    // The head up to the first key; `keysAt` its offset, or -1 when there are none.
+    Outcome head(qsizetype gamesCount, const QByteArray& sourceDigest, qint64& keysAt) {
         qint64 keyVersion = 0, count = 0;
-        if (!fill(4096) || !match("{\"keyVersion\":") || !number(keyVersion) || !match(",\"gamesCount\":") ||
-            !number(count))
+        // A small file is shorter than that.
+        fill(4096);
+        if (!match("{\"keyVersion\":") || !number(keyVersion) || !match(",\"gamesCount\":") || !number(count))
             return Outcome::otherLayout;
         if (keyVersion != PositionIndexFile::currentKeyVersion || count != gamesCount)
             return Outcome::refused;
@@ -787,92 +832,117 @@ class StreamReader {
                 std::string_view(sourceDigest.constData(), size_t(sourceDigest.size())) != digest)
                 return Outcome::refused;
         }
-        if (!match(",\"occurrences\":{"))
+        if (!match(",\"occurrences\":{") || !fill(2))
             return Outcome::otherLayout;
-        // About 70 bytes an occurrence, and in most libraries a new position for
-        // every second or third one. Sized for a key an occurrence, the table
-        // would cost more in scattered memory than the rehash it saves.
-        const qsizetype occurrenceGuess = fileSize_ / 64;
-        index.reserve(occurrenceGuess / 3, occurrenceGuess);
-        gameIDs_.reserve(gamesCount);
-        if (!fill(2) || (*p_ != '}' && !keys(index)))
-            return Outcome::otherLayout;
-        if (!fill(2) || !match("}}") || fill(1))
-            return Outcome::otherLayout;
-        return Outcome::read;
+        if (*p_ != '}') {
+            keysAt = offset();
+            return Outcome::read;
+        }
+        keysAt = -1;
+        return match("}}") && !fill(1) ? Outcome::read : Outcome::otherLayout;
+    }
+
+    // The keys starting in [from, to), the last one read whole wherever it ends;
+    // `from` is known to start a key, or else the first key after it is looked for.
+    KeyRun run(qint64 from, qint64 to, bool fromKey, std::vector<Pending> spare = {}) {
+        KeyRun run;
+        run.pending = std::move(spare);
+        run.pending.clear();
+        sans_ = ShortTexts();
+        paths_.clear();
+        if (!seek(fromKey ? from : from - 2) || (!fromKey && !findKey(to)))
+            return run;
+        run.start = offset();
+        // About 70 bytes an occurrence.
+        run.pending.reserve(size_t(std::min<qint64>(to, fileSize_) - run.start) / 64);
+        do {
+            if (offset() >= to && !run.keys.empty()) {
+                run.stop = offset();
+                return run;
+            }
+            if (!key(run)) {
+                run.laidOut = false;
+                return run;
+            }
+        } while (fill(1) && match(","));
+        run.last = true;
+        run.stop = offset();
+        run.laidOut = fill(2) && match("}}") && !fill(1);
+        return run;
     }
 
   private:
-    // Occurrences whose game is still to be looked up, by key.
-    struct Pending {
-        char id[uuidLength];
-        size_t hash;
-        LibraryPositionIndex::Slot slot;
-    };
-    struct PendingKey {
-        std::uint64_t hash;
-        size_t end;
-    };
+    qint64 offset() const { return base_ + (p_ - buffer_.data()); }
 
-    bool keys(LibraryPositionIndex& index) {
-        do {
-            std::uint64_t hash = 0;
-            if (!fill(21) || !match("\"") || !hexHash(hash) || !match("\":["))
-                return false;
-            if (!fill(1))
-                return false;
-            if (*p_ != ']') {
-                do {
-                    if (!occurrence(index))
-                        return false;
-                } while (fill(1) && match(","));
-            }
-            if (!match("]"))
-                return false;
-            pendingKeys_.push_back({hash, pending_.size()});
-            if (pending_.size() >= 1024 && !resolvePending(index))
-                return false;
-        } while (fill(1) && match(","));
-        return resolvePending(index);
+    bool seek(qint64 at) {
+        p_ = end_ = buffer_.data();
+        base_ = at;
+        atEnd_ = false;
+        return file_.seek(at);
     }
 
-    // The games of the occurrences read since the last call, looked up in the
-    // order they were read, and each key's list handed to the index.
-    bool resolvePending(LibraryPositionIndex& index) {
-        size_t first = 0;
-        for (const PendingKey& key : pendingKeys_) {
-            list_.clear();
-            for (size_t i = first; i < key.end; ++i) {
-                Pending& pending = pending_[i];
-                pending.slot.game = gameIDs_.find(index, pending.id, pending.hash);
-                if (pending.slot.game == LibraryPositionIndex::none)
-                    return false;
-                list_.push_back(pending.slot);
+    // A key follows "]," and is 16 lower-case hexadecimal digits, quoted, before ":[".
+    static bool isKeyAfter(const char* text) {
+        if (text[0] != ']' || text[1] != ',' || text[2] != '"' || text[19] != '"' || text[20] != ':' ||
+            text[21] != '[')
+            return false;
+        for (int i = 3; i < 19; ++i)
+            if (!((text[i] >= '0' && text[i] <= '9') || (text[i] >= 'a' && text[i] <= 'f')))
+                return false;
+        return true;
+    }
+
+    // Moves to the first key starting before `to`, from two bytes before the first place it may start.
+    bool findKey(qint64 to) {
+        constexpr qsizetype window = 22;
+        while (offset() + 2 < to && fill(window)) {
+            const qsizetype span = std::min<qint64>(end_ - p_ - window + 1, to - 2 - offset());
+            const auto* hit = static_cast<const char*>(std::memchr(p_, ']', size_t(span)));
+            if (!hit) {
+                p_ += span;
+                continue;
             }
-            first = key.end;
-            // A key given twice keeps its last list, as with any JSON reader.
-            index.replaceSlots(key.hash, list_);
+            p_ = hit;
+            if (isKeyAfter(p_)) {
+                p_ += 2;
+                return true;
+            }
+            ++p_;
         }
-        pending_.clear();
-        pendingKeys_.clear();
+        return false;
+    }
+
+    bool key(KeyRun& run) {
+        std::uint64_t hash = 0;
+        if (!fill(21) || !match("\"") || !hexHash(hash) || !match("\":[") || !fill(1))
+            return false;
+        if (*p_ != ']') {
+            do {
+                if (!occurrence(run))
+                    return false;
+            } while (fill(1) && match(","));
+        }
+        if (!match("]"))
+            return false;
+        run.keys.push_back({hash, run.pending.size()});
         return true;
     }
 
     // One occurrence, asking the file for more whenever the buffer ends inside it.
-    bool occurrence(LibraryPositionIndex& index) {
+    bool occurrence(KeyRun& run) {
         for (qsizetype wanted = 4096;; wanted *= 2) {
             const bool whole = !fill(wanted);
             const char* start = p_;
-            if (occurrenceInBuffer(index, pending_.emplace_back()))
+            if (occurrenceInBuffer(run.texts, run.pending.emplace_back()))
                 return true;
-            pending_.pop_back();
+            run.pending.pop_back();
             p_ = start;
             if (whole || wanted > fileSize_)
                 return false;
         }
     }
 
-    bool occurrenceInBuffer(LibraryPositionIndex& index, Pending& pending) {
+    bool occurrenceInBuffer(LibraryPositionIndex& texts, Pending& pending) {
         LibraryPositionIndex::Slot& slot = pending.slot;
         std::string_view id, san, path;
         if (!match(occurrenceHead) || end_ - p_ < uuidLength)
@@ -896,11 +966,10 @@ class StreamReader {
             return false;
         std::memcpy(pending.id, id.data(), size_t(uuidLength));
         pending.hash = GameIDs::hashOf(pending.id);
-        gameIDs_.prefetch(pending.hash);
         slot.ply = ply;
-        slot.san = sans_.find(san, [&](const QString& text) { return index.internSan(text); });
+        slot.san = sans_.find(san, [&](const QString& text) { return texts.internSan(text); });
         slot.path = hasPath
-                        ? interned(paths_, path, [&](const QString& text) { return index.internPath(text); })
+                        ? interned(paths_, path, [&](const QString& text) { return texts.internPath(text); })
                         : LibraryPositionIndex::none;
         return true;
     }
@@ -926,6 +995,7 @@ class StreamReader {
         if (atEnd_)
             return false;
         const qsizetype kept = end_ - p_;
+        base_ += p_ - buffer_.data();
         std::memmove(buffer_.data(), p_, size_t(kept));
         if (qsizetype(buffer_.size()) < count)
             buffer_.resize(size_t(count));
@@ -974,19 +1044,139 @@ class StreamReader {
 
     bool plainUntilQuote(std::string_view& text) { return readPlainUntilQuote(p_, end_, text); }
 
-    QIODevice& file_;
-    qsizetype fileSize_;
+    QFile file_;
+    qsizetype fileSize_ = 0;
     std::vector<char> buffer_;
+    // The file's offset of the buffer's first byte.
+    qint64 base_ = 0;
     const char* p_;
     const char* end_;
     bool atEnd_ = false;
     ShortTexts sans_;
     Texts paths_;
+};
+
+// The runs' games looked up in file order and their keys handed to the index.
+class KeyJoiner {
+  public:
+    KeyJoiner(LibraryPositionIndex& index, qsizetype gamesCount, qint64 keysAt)
+        : index_(index), expected_(keysAt) {
+        gameIDs_.reserve(gamesCount);
+    }
+
+    // False when the run does not follow the one before it, or names no game.
+    bool add(const KeyRun& run) {
+        if (!run.laidOut)
+            return false;
+        if (run.start < 0)
+            return true;
+        // A run that does not start where the one before stopped began inside a key.
+        if (ended_ || run.start != expected_)
+            return false;
+        expected_ = run.stop;
+        ended_ = run.last;
+        std::vector<quint32> sans(size_t(run.texts.sanCount()));
+        for (size_t i = 0; i < sans.size(); ++i)
+            sans[i] = index_.internSan(run.texts.sanAt(quint32(i)));
+        std::vector<quint32> paths(size_t(run.texts.pathCount()));
+        for (size_t i = 0; i < paths.size(); ++i)
+            paths[i] = index_.internPath(run.texts.pathAt(quint32(i)));
+        // The table is far larger than a cache and every occurrence names a
+        // game at random: the places of those a little ahead are fetched first.
+        constexpr size_t ahead = 64;
+        const std::vector<Pending>& pending = run.pending;
+        for (size_t i = 0; i < std::min(ahead, pending.size()); ++i)
+            gameIDs_.prefetch(pending[i].hash);
+        size_t first = 0;
+        for (const PendingKey& key : run.keys) {
+            list_.clear();
+            for (size_t i = first; i < key.end; ++i) {
+                if (i + ahead < pending.size())
+                    gameIDs_.prefetch(pending[i + ahead].hash);
+                LibraryPositionIndex::Slot slot = pending[i].slot;
+                slot.game = gameIDs_.find(index_, pending[i].id, pending[i].hash);
+                if (slot.game == LibraryPositionIndex::none)
+                    return false;
+                slot.san = sans[slot.san];
+                if (slot.path != LibraryPositionIndex::none)
+                    slot.path = paths[slot.path];
+                list_.push_back(slot);
+            }
+            first = key.end;
+            // A key given twice keeps its last list, as with any JSON reader.
+            index_.replaceSlots(key.hash, list_);
+        }
+        return true;
+    }
+
+    bool ended() const { return ended_; }
+
+  private:
+    LibraryPositionIndex& index_;
     GameIDs gameIDs_;
-    std::vector<Pending> pending_;
-    std::vector<PendingKey> pendingKeys_;
+    qint64 expected_;
+    bool ended_ = false;
     std::vector<LibraryPositionIndex::Slot> list_;
 };
+
+// The keys of a file whose head was read: parsed in parts on a few threads, each
+// part from its first key to the first key of the next, and joined in order.
+StreamReader::Outcome readKeys(const QString& path, StreamReader& reader, qint64 keysAt, qsizetype gamesCount,
+                               LibraryPositionIndex& index) {
+    // About 70 bytes an occurrence, and in most libraries a new position for
+    // every second or third one. Sized for a key an occurrence, the table
+    // would cost more in scattered memory than the rehash it saves.
+    const qsizetype occurrenceGuess = reader.fileSize() / 64;
+    index.reserve(occurrenceGuess / 3, occurrenceGuess);
+    KeyJoiner joiner(index, gamesCount, keysAt);
+    constexpr qint64 partBytes = qint64(1) << 20;
+    const qint64 parts = std::max<qint64>(1, (reader.fileSize() - keysAt + partBytes - 1) / partBytes);
+    const auto partStart = [&](qint64 k) { return keysAt + k * partBytes; };
+    const int workers = parts > 1 ? libraryWorkerCount() : 1;
+    bool joined = false;
+    if (workers == 1) {
+        joined = joiner.add(reader.run(keysAt, reader.fileSize(), true));
+    } else {
+        std::vector<std::unique_ptr<StreamReader>> readers(static_cast<size_t>(workers));
+        // The runs' buffers come back once joined: fresh memory costs more to touch than to fill.
+        std::mutex spareLock;
+        std::vector<std::vector<Pending>> spare;
+        joined = runInOrder(
+            "corvane.library.index", workers, parts, qsizetype(workers) * 3,
+            [&](qsizetype k, int worker) {
+                auto& own = readers[size_t(worker)];
+                if (!own) {
+                    own = std::make_unique<StreamReader>(path);
+                    if (!own->open()) {
+                        KeyRun unread;
+                        unread.laidOut = false;
+                        return unread;
+                    }
+                }
+                std::vector<Pending> buffer;
+                {
+                    const std::lock_guard lock(spareLock);
+                    if (!spare.empty()) {
+                        buffer = std::move(spare.back());
+                        spare.pop_back();
+                    }
+                }
+                KeyRun run = own->run(partStart(k), partStart(k + 1), k == 0, std::move(buffer));
+                run.laidOut = run.laidOut && !own->failed();
+                return run;
+            },
+            [&](qsizetype, KeyRun run) {
+                if (!joiner.add(run))
+                    return false;
+                const std::lock_guard lock(spareLock);
+                spare.push_back(std::move(run.pending));
+                return true;
+            });
+    }
+    if (!joined || !joiner.ended() || reader.failed())
+        return StreamReader::Outcome::otherLayout;
+    return StreamReader::Outcome::read;
+}
 
 } // namespace
 
@@ -1225,19 +1415,25 @@ PositionIndexFile::decodeCurrent(QByteArrayView bytes, qsizetype gamesCount, con
 
 std::optional<LibraryPositionIndex> PositionIndexFile::readCurrent(const QString& path, qsizetype gamesCount,
                                                                    const QByteArray& sourceDigest) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
     LibraryPositionIndex index;
-    switch (StreamReader(file, qsizetype(file.size())).read(index, gamesCount, sourceDigest)) {
-    case StreamReader::Outcome::read:
-        if (file.error() != QFileDevice::NoError)
+    {
+        StreamReader reader(path);
+        if (!reader.open())
             return std::nullopt;
-        return index;
-    case StreamReader::Outcome::refused:
-        return std::nullopt;
-    case StreamReader::Outcome::otherLayout:
-        break;
+        qint64 keysAt = -1;
+        StreamReader::Outcome outcome = reader.head(gamesCount, sourceDigest, keysAt);
+        if (outcome == StreamReader::Outcome::read && keysAt >= 0)
+            outcome = readKeys(path, reader, keysAt, gamesCount, index);
+        switch (outcome) {
+        case StreamReader::Outcome::read:
+            if (reader.failed())
+                return std::nullopt;
+            return index;
+        case StreamReader::Outcome::refused:
+            return std::nullopt;
+        case StreamReader::Outcome::otherLayout:
+            break;
+        }
     }
     index.clear();
     const std::optional<QByteArray> bytes = readWholeFile(path);

@@ -1,5 +1,6 @@
 #include "core/gamelibrary/PositionIndexStore.h"
 
+#include "core/gamelibrary/InOrderWorkers.h"
 #include "core/gamelibrary/LibraryGameStore.h"
 #include "core/gamelibrary/LibraryQueues.h"
 #include "core/gamelibrary/LibrarySavePipeline.h"
@@ -15,9 +16,7 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <deque>
 #include <future>
-#include <thread>
 
 namespace corvane {
 
@@ -44,25 +43,19 @@ void indexGame(const LibraryGame& game, LibraryPositionIndex& index) {
 // this one in library order: parsing takes nearly all of a build's time.
 void indexGames(const QList<LibraryGame>& games, LibraryPositionIndex& index) {
     constexpr qsizetype slice = 128;
-    const int workers = std::clamp(int(std::thread::hardware_concurrency()) - 1, 1, 6);
+    const int workers = libraryWorkerCount();
     if (workers == 1 || games.size() < 2 * slice) {
         for (const LibraryGame& game : games)
             indexGame(game, index);
         return;
     }
     using Entries = std::vector<std::vector<PositionIndexBuilder::Entry>>;
-    std::vector<std::unique_ptr<SerialExecutor>> threads;
-    for (int i = 0; i < workers; ++i)
-        threads.push_back(std::make_unique<SerialExecutor>("corvane.library.build"));
-    const qsizetype slices = (games.size() + slice - 1) / slice;
     // A few slices ahead only: the entries of a whole library would not fit in memory at once.
-    const qsizetype ahead = qsizetype(workers) * 3;
-    std::deque<std::future<Entries>> pending;
-    qsizetype submitted = 0;
-    const auto submit = [&] {
-        const qsizetype first = submitted * slice;
-        const qsizetype last = std::min(first + slice, games.size());
-        pending.push_back(threads[size_t(submitted % workers)]->submit([&games, first, last] {
+    runInOrder(
+        "corvane.library.build", workers, (games.size() + slice - 1) / slice, qsizetype(workers) * 3,
+        [&games](qsizetype k, int) {
+            const qsizetype first = k * slice;
+            const qsizetype last = std::min(first + slice, games.size());
             Entries entries;
             entries.reserve(size_t(last - first));
             for (qsizetype i = first; i < last; ++i) {
@@ -71,19 +64,12 @@ void indexGames(const QList<LibraryGame>& games, LibraryPositionIndex& index) {
                     entries.push_back(PositionIndexStore::positionsOf(*document, game.id()));
             }
             return entries;
-        }));
-        ++submitted;
-    };
-    while (submitted < std::min(ahead, slices))
-        submit();
-    while (!pending.empty()) {
-        const Entries entries = pending.front().get();
-        pending.pop_front();
-        if (submitted < slices)
-            submit();
-        for (const auto& game : entries)
-            index.append(game);
-    }
+        },
+        [&index](qsizetype, Entries entries) {
+            for (const auto& game : entries)
+                index.append(game);
+            return true;
+        });
 }
 
 // The file's index when it was built from these games.

@@ -233,6 +233,21 @@ LibraryPositionIndex largeIndex() {
     return index;
 }
 
+// One position in nearly every game besides the others: its list runs over
+// several of the parts the reader splits a file into.
+LibraryPositionIndex frequentIndex() {
+    LibraryPositionIndex index = largeIndex();
+    std::vector<PositionIndexBuilder::Entry> entries;
+    for (int game = 0; game < 40000; ++game)
+        entries.push_back(PositionIndexBuilder::Entry{
+            {},
+            0x463b96181691fc9cULL,
+            PositionOccurrence{QUuid::createUuidV5(secondGame, QString::number(game)), 1, "e4",
+                               std::nullopt}});
+    index.append(entries);
+    return index;
+}
+
 } // namespace
 
 TEST(PositionIndexFile, TheDirectCodecAndTheReferenceAgreeOnEveryFile) {
@@ -249,6 +264,7 @@ TEST(PositionIndexFile, TheDirectCodecAndTheReferenceAgreeOnEveryFile) {
         {"one game", oneGame, 1},
         {"variations and texts outside ASCII", sampleIndex(), 2},
         {"larger than the reader's buffer", largeIndex(), 1500},
+        {"a position in nearly every game", frequentIndex(), 41500},
         {"more games named than counted", largeIndex(), 10},
     };
     TempDir dir;
@@ -279,6 +295,19 @@ TEST(PositionIndexFile, TheDirectCodecAndTheReferenceAgreeOnEveryFile) {
             EXPECT_TRUE(*read == c.index);
         }
     }
+
+    // A key given again at the end, far from its first list: the last one holds, as for any JSON reader.
+    QByteArray twice = PositionIndexFile::encode(largeIndex(), 1500);
+    const QByteArray firstKey = twice.mid(twice.indexOf("\"occurrences\":{") + 15, 18);
+    twice.insert(twice.size() - 2,
+                 "," + firstKey +
+                     R"(:[{"gameID":"6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9","ply":7,"san":"e4"}])");
+    const auto twiceByReference = referenceDecode(twice, 1500);
+    ASSERT_TRUE(twiceByReference);
+    ASSERT_EQ(twiceByReference->value(QString::fromLatin1(firstKey.mid(1, 16))).size(), 1);
+    const auto twiceRead = readBack(twice, 1500);
+    ASSERT_TRUE(twiceRead);
+    EXPECT_TRUE(*twiceRead == *twiceByReference);
 
     const QByteArray good = PositionIndexFile::encode(largeIndex(), 1500);
     const int badAt = good.indexOf("\"gameID\":\"", good.size() / 2) + 11;

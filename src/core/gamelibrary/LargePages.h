@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <cstdint>
+
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
+namespace corvane {
+
+// A large library's index runs to hundreds of megabytes, read at random: fresh
+// memory touched a small page at a time, and addresses translated a small
+// page at a time, cost more than the work done there. Large pages are asked
+// for, where the system offers them, for the whole pages inside the range.
+inline void adviseLargePages(const void* data, qsizetype bytes) {
+#if defined(MADV_HUGEPAGE)
+    constexpr std::uintptr_t large = std::uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + large - 1) & ~(large - 1);
+    const std::uintptr_t last = (start + std::uintptr_t(bytes)) & ~(large - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
+
+} // namespace corvane
