@@ -56,6 +56,11 @@ class StudiesStoreTest : public test::StudyFolderTest {
     void writeStudy(const QString& name, const QString& event) const {
         writeFile(name, ("[Event \"" + event + "\"]\n[Type \"Study\"]\n\n1. e4 *\n").toUtf8());
     }
+    void setDate(const QString& name, const QDateTime& date) const {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime));
+    }
     QStringList corruptCopies(const QString& name) const {
         return QDir(folder).entryList({name + ".corrupt-*"}, QDir::Files);
     }
@@ -233,11 +238,6 @@ TEST_F(StudiesStoreTest, ReloadListsVisiblePGNFilesByTitle) {
 // file changed within a step of the clock keeps its date, so only older files are trusted.
 TEST_F(StudiesStoreTest, AReloadTakesEveryChangedHeader) {
     const QDateTime yesterday = QDateTime::currentDateTimeUtc().addDays(-1);
-    const auto setDate = [this](const QString& name, const QDateTime& date) {
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime));
-    };
     writeStudy("ancien.pgn", "Avant");
     setDate("ancien.pgn", yesterday);
     writeStudy("frais.pgn", "Avant");
@@ -262,11 +262,6 @@ TEST_F(StudiesStoreTest, AReloadTakesEveryChangedHeader) {
 // listing it for the first time reads.
 TEST_F(StudiesStoreTest, AReloadListsWhatAFreshStoreReads) {
     const QDateTime yesterday = QDateTime::currentDateTimeUtc().addDays(-1);
-    const auto setDate = [this](const QString& name, const QDateTime& date) {
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime));
-    };
     for (const char* name : {"kept.pgn", "dated.pgn", "grown.pgn", "named.pgn", "gone.pgn", "coloured.pgn"}) {
         writeStudy(name, QString(name).toUpper());
         setDate(name, yesterday);
