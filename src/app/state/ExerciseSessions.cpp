@@ -219,7 +219,13 @@ QList<ExerciseReviewQueue::Item> ExerciseSessions::reviewItems(AppState& state,
                                                                const std::vector<StudyEntry>& entries,
                                                                const QDateTime& date) {
     RepertoirePerformance& drills = state.exercisesStore().drillState();
+    QList<QUuid> ids;
+    ids.reserve(qsizetype(entries.size()));
+    for (const StudyEntry& entry : entries)
+        ids.append(entry.id);
+    drills.preload(ids);
     QList<ExerciseReviewQueue::Item> items;
+    items.reserve(ids.size());
     for (const StudyEntry& entry : entries)
         items.append({entry.id, drills.dueCount(entry.id, date) > 0,
                       !drills.drillState(entry.id).positions.isEmpty()});

@@ -157,6 +157,26 @@ StudyDrillState RepertoirePerformance::drillState(const QUuid& studyID) {
     return cached(studyID);
 }
 
+void RepertoirePerformance::preload(const QList<QUuid>& studyIDs) {
+    QList<QUuid> missing;
+    for (const QUuid& id : studyIDs)
+        if (!cache_.contains(id))
+            missing.append(id);
+    // A handful is cheaper opened one by one than listed.
+    if (missing.size() < 64)
+        return;
+    const QStringList names = QDir(stateRoot_).entryList(QDir::Files);
+    const QSet<QString> present(names.cbegin(), names.cend());
+    for (const QUuid& id : std::as_const(missing)) {
+        if (cache_.contains(id))
+            continue;
+        if (present.contains(json::uuidText(id) + QStringLiteral(".json")))
+            cached(id);
+        else
+            cache_.insert(id, {});
+    }
+}
+
 StudyDrillState& RepertoirePerformance::cached(const QUuid& studyID) {
     auto found = cache_.find(studyID);
     if (found == cache_.end())

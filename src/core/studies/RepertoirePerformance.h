@@ -112,6 +112,9 @@ class RepertoirePerformance {
     // damaged file is copied aside once and reads as empty.
     // Virtual so that a test can count the reads.
     virtual StudyDrillState drillState(const QUuid& studyID);
+    // Reads the states of these studies not yet in memory, as `drillState`
+    // would, with one listing of the folder: a study without a file costs no open.
+    void preload(const QList<QUuid>& studyIDs);
     void save(const StudyDrillState& state, const QUuid& studyID);
     // Load, change, keep and rewrite the study's whole file.
     void update(const QUuid& studyID, const std::function<void(StudyDrillState&)>& change);

@@ -22,6 +22,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace corvane {
 
 namespace {
@@ -101,20 +103,23 @@ void StudiesStore::ensureFolder() {
 }
 
 void StudiesStore::reload() {
-    const QFileInfoList files = QDir(folder_).entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList names = QDir(folder_).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     // A file's date moves in coarse steps: one changed within a step of its
     // listing could keep its date, so only files older than that are trusted.
     const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-2);
     QHash<QString, ListedFile> listed;
+    listed.reserve(names.size());
     QList<StudyEntry> entries;
-    for (const QFileInfo& info : files) {
-        if (info.suffix().toLower() != QLatin1String("pgn"))
+    entries.reserve(names.size());
+    for (const QString& name : std::as_const(names)) {
+        if (!name.endsWith(QLatin1String(".pgn"), Qt::CaseInsensitive))
             continue;
-        const auto known = listed_.constFind(info.fileName());
-        StudyEntry entry = entryFor(info, known != listed_.cend() ? &*known : nullptr);
+        const auto known = listed_.constFind(name);
+        const QString path = filePath(name);
+        const FileStamp stamp = fileStamp(path);
+        StudyEntry entry = entryFor(path, name, stamp, known != listed_.cend() ? &*known : nullptr);
         if (entry.modifiedAt < settled)
-            listed.insert(info.fileName(),
-                          {entry.modifiedAt, info.size(), entry.title, entry.studyColor, entry.id});
+            listed.insert(name, {entry.modifiedAt, stamp.size, entry.title, entry.studyColor, entry.id});
         entries.push_back(std::move(entry));
     }
     listed_ = std::move(listed);
@@ -129,26 +134,38 @@ void StudiesStore::reload() {
     applyIndex();
 }
 
-StudyEntry StudiesStore::entryForFile(const QString& path) const {
-    return entryFor(QFileInfo(path), nullptr);
+StudiesStore::FileStamp StudiesStore::fileStamp(const QString& path) {
+    // stat itself: QFileInfo's date goes through local time, most of a
+    // listing's cost over thousands of files. The same instant.
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return {};
+    return {QDateTime::fromMSecsSinceEpoch(
+                qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000, QTimeZone::utc()),
+            qint64(info.st_size)};
 }
 
-StudyEntry StudiesStore::entryFor(const QFileInfo& info, const ListedFile* known) const {
+StudyEntry StudiesStore::entryForFile(const QString& path) const {
+    return entryFor(path, QFileInfo(path).fileName(), fileStamp(path), nullptr);
+}
+
+StudyEntry StudiesStore::entryFor(const QString& path, const QString& fileName, const FileStamp& stamp,
+                                  const ListedFile* known) const {
     StudyEntry entry;
-    const QDateTime modified = info.lastModified().toUTC();
+    const QDateTime& modified = stamp.modifiedAt;
     entry.modifiedAt = modified.isValid() ? modified : QDateTime::currentDateTimeUtc();
-    if (known && modified.isValid() && known->modifiedAt == modified && known->size == info.size()) {
+    entry.fileURL = filePath(fileName);
+    if (known && modified.isValid() && known->modifiedAt == modified && known->size == stamp.size) {
         entry.title = known->title;
         entry.studyColor = known->studyColor;
     } else {
-        const std::optional<QString> header = readHeader(info.filePath());
+        const std::optional<QString> header = readHeader(path);
         std::optional<QString> title = header ? headerTitle(*header) : std::nullopt;
-        entry.title = title && !title->isEmpty() ? *title : info.completeBaseName();
+        entry.title = title && !title->isEmpty() ? *title : fileName.left(fileName.lastIndexOf(u'.'));
         if (header)
             entry.studyColor = headerStudyColor(*header);
     }
-    entry.fileURL = QDir(folder_).filePath(info.fileName());
-    entry.id = known ? known->id : studyID(info.fileName());
+    entry.id = known ? known->id : studyID(fileName);
     return entry;
 }
 

@@ -190,7 +190,14 @@ class StudiesStore : public QObject {
         std::optional<chess::Color> studyColor;
         QUuid id;
     };
-    StudyEntry entryFor(const QFileInfo& info, const ListedFile* known) const;
+    struct FileStamp {
+        // Invalid when the file could not be read.
+        QDateTime modifiedAt;
+        qint64 size = 0;
+    };
+    static FileStamp fileStamp(const QString& path);
+    StudyEntry entryFor(const QString& path, const QString& fileName, const FileStamp& stamp,
+                        const ListedFile* known) const;
 
     QString folder_;
     RepertoirePerformance* drillState_;

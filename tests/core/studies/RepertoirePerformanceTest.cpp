@@ -352,6 +352,32 @@ TEST_F(DrillStateTest, AStateIsReadOnceAndAFailedWriteKeepsItInMemory) {
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("missing")));
 }
 
+// Enough studies for one listing of the folder: each reads as `drillState` alone reads it,
+// and a state already in memory is kept.
+TEST_F(DrillStateTest, APreloadReadsWhatEachStudyAloneReads) {
+    QList<QUuid> ids;
+    for (int i = 0; i < 100; ++i)
+        ids << QUuid::createUuid();
+    for (int i = 0; i < 100; i += 3)
+        make()->recordHit(QString::number(i), ids[i]);
+    writeFileOf(ids[1], R"({"K": 3})");
+    writeFileOf(ids[2], "{\"positions\": ");
+    const auto kept = make();
+    const StudyDrillState before = kept->drillState(ids[0]);
+    make()->recordMiss("later", ids[0]);
+
+    std::vector<StudyDrillState> alone;
+    for (const QUuid& id : ids)
+        alone.push_back(make()->drillState(id));
+    kept->preload(ids);
+    EXPECT_EQ(kept->drillState(ids[0]), before);
+    for (int i = 1; i < 100; ++i)
+        EXPECT_EQ(kept->drillState(ids[i]), alone[std::size_t(i)]) << i;
+    EXPECT_EQ(alone[1].positions.value("K").cycleCounter, 3);
+    EXPECT_EQ(alone[3].positions.keys(), QStringList{"3"});
+    EXPECT_TRUE(alone[4].positions.isEmpty());
+}
+
 TEST_F(DrillStateTest, ADelayedSaveWritesOnceOnTheMainThreadAndFlushesAtTheEnd) {
     installQueuedMainThreadForTests();
     auto drills = make();

@@ -56,6 +56,11 @@ class StudiesStoreTest : public test::StudyFolderTest {
     void writeStudy(const QString& name, const QString& event) const {
         writeFile(name, ("[Event \"" + event + "\"]\n[Type \"Study\"]\n\n1. e4 *\n").toUtf8());
     }
+    void setDate(const QString& name, const QDateTime& date) const {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime));
+    }
     QStringList corruptCopies(const QString& name) const {
         return QDir(folder).entryList({name + ".corrupt-*"}, QDir::Files);
     }
@@ -233,11 +238,6 @@ TEST_F(StudiesStoreTest, ReloadListsVisiblePGNFilesByTitle) {
 // file changed within a step of the clock keeps its date, so only older files are trusted.
 TEST_F(StudiesStoreTest, AReloadTakesEveryChangedHeader) {
     const QDateTime yesterday = QDateTime::currentDateTimeUtc().addDays(-1);
-    const auto setDate = [this](const QString& name, const QDateTime& date) {
-        QFile file(path(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(file.setFileTime(date, QFileDevice::FileModificationTime));
-    };
     writeStudy("ancien.pgn", "Avant");
     setDate("ancien.pgn", yesterday);
     writeStudy("frais.pgn", "Avant");
@@ -256,6 +256,48 @@ TEST_F(StudiesStoreTest, AReloadTakesEveryChangedHeader) {
         store.reload();
         EXPECT_EQ(entry(store, c.name)->title, "Après");
     }
+}
+
+// A store that lists the folder again after edits, additions and removals holds what a store
+// listing it for the first time reads.
+TEST_F(StudiesStoreTest, AReloadListsWhatAFreshStoreReads) {
+    const QDateTime yesterday = QDateTime::currentDateTimeUtc().addDays(-1);
+    for (const char* name : {"kept.pgn", "dated.pgn", "grown.pgn", "named.pgn", "gone.pgn", "coloured.pgn"}) {
+        writeStudy(name, QString(name).toUpper());
+        setDate(name, yesterday);
+    }
+    StudiesStore store(folder, false);
+    store.reload();
+    writeStudy("dated.pgn", "DATED2");
+    setDate("dated.pgn", yesterday.addSecs(60));
+    // Same date, another size.
+    writeStudy("grown.pgn", "GROWN, longer");
+    setDate("grown.pgn", yesterday);
+    writeFile("named.pgn", "[Type \"Study\"]\n\n1. e4 *\n");
+    setDate("named.pgn", yesterday.addSecs(60));
+    writeFile("coloured.pgn", "[Event \"COLOURED\"]\n[StudyColor \"White\"]\n\n*\n");
+    setDate("coloured.pgn", yesterday.addSecs(60));
+    ASSERT_TRUE(QFile::remove(path("gone.pgn")));
+    writeStudy("new.pgn", "NEW");
+    store.reload();
+
+    StudiesStore fresh(folder, false);
+    fresh.reload();
+    const auto facts = [](const StudiesStore& s) {
+        QStringList lines;
+        for (const StudyEntry& e : s.entries())
+            lines << QStringList{e.fileURL, e.id.toString(), e.title,
+                                 e.studyColor ? QString::number(int(*e.studyColor)) : "-",
+                                 QString::number(e.modifiedAt.toMSecsSinceEpoch())}
+                         .join('|');
+        return lines;
+    };
+    EXPECT_EQ(facts(store), facts(fresh));
+    QStringList titles;
+    for (const StudyEntry& e : store.entries())
+        titles << e.title;
+    EXPECT_EQ(titles, (QStringList{"COLOURED", "DATED2", "GROWN, longer", "KEPT.PGN", "named", "NEW"}));
+    EXPECT_EQ(entry(store, "kept.pgn")->modifiedAt, yesterday) << "the file's own date, to the millisecond";
 }
 
 TEST_F(StudiesStoreTest, OrganisationOperations) {
