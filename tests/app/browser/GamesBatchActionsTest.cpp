@@ -181,6 +181,34 @@ TEST_F(GamesBatchActionsTest, TheBarFollowsTheLibraryUnderAnUnchangedSelection) 
     EXPECT_EQ(view->findChild<QLabel*>("corvane.batchActionsBar.count")->text(), "3 sélectionnées");
 }
 
+// Tagging from the bar's own menu changes the library but not what the bar
+// offers: the button under the open menu stays.
+TEST_F(GamesBatchActionsTest, ALibraryChangeThatKeepsTheSelectionsKindsKeepsTheBar) {
+    GameLibrary& library = state.gameLibrary();
+    const Tag openings = tags.createTag("Ouvertures", std::nullopt);
+    const LibraryGame ana = libraryGame("Ana", "1. e4 *");
+    const LibraryGame bea = libraryGame("Bea", "1. d4 *");
+    library.addGames({ana, bea});
+    select({UnifiedGameItem::local(ana).id(), UnifiedGameItem::local(bea).id()});
+    const QPointer<QToolButton> tagsButton = view->findChild<QToolButton*>("corvane.batchActions.tags");
+    ASSERT_TRUE(tagsButton);
+
+    emit tagsButton->menu()->aboutToShow();
+    tagsButton->menu()->actions().first()->trigger();
+    library.addGames({libraryGame("Cid", "1. c4 *")});
+    ASSERT_EQ(std::count_if(library.games().cbegin(), library.games().cend(),
+                            [&](const LibraryGame& game) { return game.tagIDs.contains(openings.id); }),
+              2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tagsButton);
+    EXPECT_EQ(view->findChild<QToolButton*>("corvane.batchActions.tags"), tagsButton.data());
+
+    // One game fewer: the count changes, so does the bar.
+    library.removeGames({ana.id()});
+    EXPECT_EQ(view->findChild<QLabel*>("corvane.batchActionsBar.count")->text(), "1 sélectionnée");
+    EXPECT_NE(view->findChild<QToolButton*>("corvane.batchActions.tags"), tagsButton.data());
+}
+
 // Games moved out of the folder shown stay selected: the count, "Analyser"
 // and the row menu all act on the same games.
 TEST_F(GamesBatchActionsTest, GamesMovedOutOfTheFolderStaySelected) {
