@@ -113,8 +113,7 @@ void StudiesStore::reload() {
         const auto known = listed_.constFind(info.fileName());
         StudyEntry entry = entryFor(info, known != listed_.cend() ? &*known : nullptr);
         if (entry.modifiedAt < settled)
-            listed.insert(info.fileName(),
-                          {entry.modifiedAt, info.size(), entry.title, entry.studyColor, entry.id});
+            listed.insert(info.fileName(), {entry.modifiedAt, info.size(), entry.title, entry.studyColor});
         entries.push_back(std::move(entry));
     }
     listed_ = std::move(listed);
@@ -148,7 +147,7 @@ StudyEntry StudiesStore::entryFor(const QFileInfo& info, const ListedFile* known
             entry.studyColor = headerStudyColor(*header);
     }
     entry.fileURL = QDir(folder_).filePath(info.fileName());
-    entry.id = known ? known->id : studyID(info.fileName());
+    entry.id = studyID(info.fileName());
     return entry;
 }
 
