@@ -34,15 +34,10 @@ QList<LibraryGame> libraryGamesOf(const QList<UnifiedGameItem>& items) {
     return games;
 }
 
-bool hasOnline(const QList<UnifiedGameItem>& items) {
-    return std::any_of(items.cbegin(), items.cend(),
-                       [](const UnifiedGameItem& item) { return !item.isLocal(); });
-}
-
 } // namespace
 
 QWidget* AllGamesBrowserView::batchActions() {
-    const QList<UnifiedGameItem> items = selectedItems();
+    const SelectionShape shape = shownSelection_;
     auto* bar = new QWidget;
     bar->setObjectName(QStringLiteral("corvane.batchActions"));
     auto* row = new QHBoxLayout(bar);
@@ -74,12 +69,12 @@ QWidget* AllGamesBrowserView::batchActions() {
     // Every action reads the selection when it runs: a copy taken when the bar
     // was built may name games since deleted, moved or added to the library.
     QPushButton* open = button(QStringLiteral("corvane.batchActions.open"), QStringLiteral("Ouvrir"));
-    open->setEnabled(items.size() == 1);
+    open->setEnabled(shape.count == 1);
     connect(open, &QPushButton::clicked, this, [this] {
         if (const QList<UnifiedGameItem> now = selectedItems(); now.size() == 1)
             openItem(now.first());
     });
-    if (hasOnline(items)) {
+    if (shape.hasOnline) {
         menuButton(QStringLiteral("corvane.batchActions.addToMyGames"),
                    QStringLiteral("Ajouter à Mes parties"), [this](QMenu& menu) {
                        QList<UnifiedGameItem> online;
@@ -93,7 +88,7 @@ QWidget* AllGamesBrowserView::batchActions() {
         button(QStringLiteral("corvane.batchActions.exportPDF"), QStringLiteral("Exporter PDF combiné"));
     pdf->setEnabled(CombinedPDFReport::isAvailable(appState_.services()));
     connect(pdf, &QPushButton::clicked, this, [this] { exportCombinedPDF(selectedItems()); });
-    if (!libraryGamesOf(items).isEmpty()) {
+    if (shape.hasLibrary) {
         QPushButton* pgn =
             button(QStringLiteral("corvane.batchActions.exportPGN"), QStringLiteral("Exporter PGN…"));
         connect(pgn, &QPushButton::clicked, this, [this] {

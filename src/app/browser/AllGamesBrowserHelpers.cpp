@@ -208,9 +208,7 @@ void AllGamesBrowserView::refreshPositionOnlineSection() {
     if (!positionOnlineSection_)
         return;
     positionOnlineSection_->setVisible(place_.kind() == BrowserPlace::Kind::position);
-    positionOnlineSection_->setExpanded(positionOnlineExpanded());
-    positionOnlineSection_->setStoredHeight(positionOnlineHeight());
-    positionOnlineSection_->setState(positionOnline_);
+    positionOnlineSection_->setInputs(positionOnline_, positionOnlineExpanded(), positionOnlineHeight());
 }
 
 void AllGamesBrowserView::openOnlineHit(const OnlineGameHit& hit) {

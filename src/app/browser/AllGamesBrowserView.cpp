@@ -123,14 +123,19 @@ void AllGamesBrowserView::refreshTitle() {
 }
 
 void AllGamesBrowserView::refreshSelectionBar() {
-    // The count and the bar come from the same resolution as the actions.
-    const qint64 count = selectedIDs_.isEmpty() ? 0 : selectedItems().size();
-    if (count != shownSelectedCount_) {
-        shownSelectedCount_ = count;
-        setSelectedCount(count);
-    } else if (count > 0) {
+    const QList<UnifiedGameItem> items = selectedItems();
+    SelectionShape shape{.count = items.size(), .hasOnline = false, .hasLibrary = false};
+    for (const UnifiedGameItem& item : items)
+        (item.isLocal() ? shape.hasLibrary : shape.hasOnline) = true;
+    // A rebuild would take an open menu's button away under it.
+    if (shape == shownSelection_)
+        return;
+    const bool countChanged = shape.count != shownSelection_.count;
+    shownSelection_ = shape;
+    if (countChanged)
+        setSelectedCount(shape.count);
+    else
         setActions([this] { return batchActions(); });
-    }
 }
 
 void AllGamesBrowserView::clearSelection() {

@@ -66,6 +66,7 @@ class AllGamesBrowserView : public BrowserShellView {
     QWidget* toolbarTrailingItems();
     QWidget* sidebarColumn();
     QWidget* gamesTableSection();
+    // The batch bar for the selection as last resolved.
     QWidget* batchActions();
 
     // Opens the popover that names a new online account, under `anchor`.
@@ -298,8 +299,16 @@ class AllGamesBrowserView : public BrowserShellView {
     QPointer<AddAccountPopover> addAccountPopover_;
     QPointer<SaveViewPopover> saveViewPopover_;
     QSet<QString> selectedIDs_;
-    // The count the shell's bar shows: the selected games the place still resolves.
-    qint64 shownSelectedCount_ = 0;
+    // What the shell's bar shows: the selected games the place still resolves
+    // and their kinds. The buttons read the selection when pressed, so the bar
+    // depends on nothing else.
+    struct SelectionShape {
+        qint64 count = 0;
+        bool hasOnline = false;
+        bool hasLibrary = false;
+        bool operator==(const SelectionShape&) const = default;
+    };
+    SelectionShape shownSelection_;
     bool sidebarVisible_ = true;
     BrowserPlace place_ = BrowserPlace::all();
     AllGamesBrowserViewModel vm_;

@@ -27,14 +27,10 @@ void showError(const AppServices& services, const QString& message) {
 AnalysisResult analysisOf(const GameDocument& document, const AnalysisCache::LoadedAnalysis& cached,
                           const ECODatabase* openings) {
     QHash<QUuid, int> plyByID;
-    QStringList sans;
     const auto& line = document.mainLine();
-    for (size_t i = 0; i < line.size(); ++i) {
+    for (size_t i = 0; i < line.size(); ++i)
         plyByID.insert(line[i]->id(), int(i) + 1);
-        if (const auto san = line[i]->san())
-            sans.push_back(*san);
-    }
-    const std::optional<ECOEntry> opening = openings ? openings->lookup(sans) : std::nullopt;
+    const std::optional<ECOEntry> opening = openings ? openings->lookupMainLine(document) : std::nullopt;
     const chess::Position start = document.root()->position();
     const DocumentPly::Origin origin(start.sideToMove(), start.fullmoveNumber());
     return AnalysisResult(cached.annotations, std::move(plyByID), cached.evalHistory, origin, opening);

@@ -354,12 +354,23 @@ void PositionOnlineSection::changeEvent(QEvent* event) {
     palette_.follow(event, [this] { recolor(); });
 }
 
-void PositionOnlineSection::setState(const PositionOnlineState& state) {
+void PositionOnlineSection::takeState(const PositionOnlineState& state) {
     state_ = state;
     const bool games = state.kind == PositionOnlineState::Kind::ready &&
                        state.outcome.kind == OnlinePositionGames::Kind::games;
     if (!games || model_->hits() != state.outcome.hits)
         model_->setHits(games ? state.outcome.hits : std::vector<OnlineGameHit>());
+}
+
+void PositionOnlineSection::setState(const PositionOnlineState& state) {
+    takeState(state);
+    relayout();
+}
+
+void PositionOnlineSection::setInputs(const PositionOnlineState& state, bool expanded, double storedHeight) {
+    takeState(state);
+    expanded_ = expanded;
+    storedHeight_ = storedHeight;
     relayout();
 }
 

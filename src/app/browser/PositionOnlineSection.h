@@ -148,6 +148,8 @@ class PositionOnlineSection : public QWidget {
     void setExpanded(bool expanded);
     // The stored height, before it is held between the bounds.
     void setStoredHeight(double height);
+    // The three at once, laid out once.
+    void setInputs(const PositionOnlineState& state, bool expanded, double storedHeight);
 
     // The content's height: what it needs, at most the stored height held in bounds.
     int contentHeight() const;
@@ -179,6 +181,7 @@ class PositionOnlineSection : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
+    void takeState(const PositionOnlineState& state);
     void relayout();
     void recolor();
     int neededHeight() const;

@@ -12,6 +12,7 @@
 #include "app/look/Palette.h"
 #include "app/look/PaletteFill.h"
 #include "app/look/TextColor.h"
+#include "app/look/ToneLabel.h"
 #include "app/packs/PackSheets.h"
 #include "app/state/AppState.h"
 #include "app/widgets/BrowserDivider.h"
@@ -35,38 +36,9 @@ namespace corvane {
 
 namespace {
 
-// A label in one palette colour, taken again whenever its window's appearance changes.
-class SchemeLabel : public QLabel {
-  public:
-    SchemeLabel(const QString& text, AdaptiveColor color, QWidget* parent)
-        : QLabel(text, parent), color_(color) {
-        applyColor();
-    }
-
-  protected:
-    void changeEvent(QEvent* event) override {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
-            applyColor();
-    }
-
-  private:
-    void applyColor() {
-        const QColor wanted = color_.resolve(this);
-        if (palette().color(QPalette::WindowText) == wanted)
-            return;
-        QPalette colors = palette();
-        colors.setColor(QPalette::WindowText, wanted);
-        setPalette(colors);
-    }
-
-    AdaptiveColor color_;
-};
-
 QLabel* makeLabel(const QString& text, int pixelSize, QFont::Weight weight, AdaptiveColor color,
                   QWidget* parent) {
-    auto* label = new SchemeLabel(text, color, parent);
-    label->setTextFormat(Qt::PlainText);
+    auto* label = new ToneLabel(text, color, parent);
     QFont font = label->font();
     font.setPixelSize(pixelSize);
     font.setWeight(weight);

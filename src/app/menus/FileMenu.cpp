@@ -142,11 +142,7 @@ AnalysisResult FileCommands::reportAnalysis(GameSession& session, const ECODatab
     AnalysisResult analysis = session.analysisVM().result();
     if (analysis.openingECO || !openings)
         return analysis;
-    QStringList sans;
-    for (const auto& node : session.document().mainLine())
-        if (const auto san = node->san())
-            sans.push_back(*san);
-    analysis.openingECO = openings->lookup(sans);
+    analysis.openingECO = openings->lookupMainLine(session.document());
     return analysis;
 }
 

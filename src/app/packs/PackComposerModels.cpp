@@ -308,7 +308,7 @@ QVariant PackComposerPlacesModel::data(const QModelIndex& index, int role) const
     case openRole:
         return group->place == state_.currentPlace();
     case separatorAfterRole:
-        return needsSeparatorAfter(state_.currentCatalogue().groups, size_t(index.row()));
+        return state_.currentCatalogue().needsSeparatorAfter(size_t(index.row()));
     case checkHelpRole:
     case Qt::AccessibleDescriptionRole:
         return PackComposerTexts::placeCheckHelp(checked(), int(group->members.size()), group->name,

@@ -7,13 +7,11 @@
 #include "concurrency/SerialExecutor.h"
 #include "core/packs/PackContentHash.h"
 #include "core/packs/PackError.h"
-#include "core/packs/PackText.h"
 #include "core/packs/PortableFilename.h"
 #include "core/studies/TagsStore.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/RandomUuid.h"
 #include "core/util/SystemErrorText.h"
-#include "core/util/TextTrimming.h"
 #include "core/util/ToastSink.h"
 
 #include <QCoreApplication>
@@ -74,10 +72,6 @@ template <class Work, class Done> void offUIThread(AppState& state, Work work, D
                 done(*guard, std::move(result));
         });
     });
-}
-
-QString trimmedText(const QString& text) {
-    return text::trimmedWhere(text, packtext::isWhiteSpaceOrLineEnd);
 }
 
 std::optional<QUuid> markedItemID(QStringView pgn) {
@@ -258,48 +252,47 @@ void createPackFile(AppState& appState, const PackExportDraft& draft) {
         if (!draft.includeTags)
             item.tagNames.clear();
     }
+    const PackExportDraft form = draft.trimmed();
     const QString extension = CorvanePack::fileExtension;
     const auto& save = appState.panels().save;
-    const std::optional<QString> path =
-        save ? save(QStringLiteral("Créer le paquet"),
-                    PortableFilename::make(trimmedText(draft.name), extension), extension)
-             : std::nullopt;
+    const std::optional<QString> path = save ? save(QStringLiteral("Créer le paquet"),
+                                                    PortableFilename::make(form.name, extension), extension)
+                                             : std::nullopt;
     if (!path || path->isEmpty())
         return;
 
     const QString version = QCoreApplication::applicationVersion();
-    const PackMetadata metadata = draft.makeMetadata(
+    const PackMetadata metadata = form.makeMetadata(
         randomUuid(), 1, version.isEmpty() ? std::nullopt : std::optional<QString>(version));
     const QHash<QString, QString> tagColors =
         draft.includeTags ? request.tagColors : QHash<QString, QString>();
     const qsizetype count = drafts.size();
-    const QString author = trimmedText(draft.author);
 
     ui.setPackBuildInProgress(true);
+    // The write syncs to disk: it stays off the UI thread with the encoding.
     offUIThread(
         appState,
-        [metadata, drafts, tagColors]() -> PackFileBytes {
+        [metadata, drafts, tagColors, path = *path]() -> std::optional<QString> {
+            QByteArray bytes;
             try {
                 const CorvanePack pack = PackBuilder::build(metadata, drafts, tagColors);
                 pack.validate();
-                return {pack.encode(), std::nullopt};
+                bytes = pack.encode();
             } catch (const PackError& error) {
-                return {{}, error.description()};
+                return error.description();
             } catch (const std::exception&) {
-                return {{}, QStringLiteral("Le paquet n'a pas pu être encodé.")};
-            }
-        },
-        [path = *path, count, author](AppState& state, PackFileBytes built) {
-            UIFlagsStore& flags = state.ui();
-            flags.setPackBuildInProgress(false);
-            if (built.error) {
-                flags.presentError(*built.error);
-                return;
+                return QStringLiteral("Le paquet n'a pas pu être encodé.");
             }
             AtomicFileWriter file(path);
-            if (!file.open() || !file.write(built.bytes) || !file.commit()) {
-                flags.presentError(QStringLiteral("Échec de la création : ") +
-                                   frenchSystemErrorText(file.errorNumber()));
+            if (!file.open() || !file.write(bytes) || !file.commit())
+                return QStringLiteral("Échec de la création : ") + frenchSystemErrorText(file.errorNumber());
+            return std::nullopt;
+        },
+        [count, author = form.author](AppState& state, const std::optional<QString>& error) {
+            UIFlagsStore& flags = state.ui();
+            flags.setPackBuildInProgress(false);
+            if (error) {
+                flags.presentError(*error);
                 return;
             }
             emit state.packComposerCloseRequested();

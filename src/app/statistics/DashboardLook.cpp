@@ -1,13 +1,11 @@
 #include "app/statistics/DashboardLook.h"
 
 #include "app/look/SymbolIcons.h"
-#include "app/look/TextColor.h"
 
 #include "app/look/Palette.h"
 
 #include <QAbstractAxis>
 #include <QChart>
-#include <QEvent>
 #include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
@@ -57,40 +55,6 @@ QFont dashboardFont(double points, QFont::Weight weight, bool monospaced) {
     font.setPointSizeF(points);
     font.setWeight(weight);
     return font;
-}
-
-ToneLabel::ToneLabel(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent)
-    : QLabel(text, parent), color_(color) {
-    setFont(font);
-    setTextFormat(Qt::PlainText);
-    applyColor();
-}
-
-void ToneLabel::setTone(AdaptiveColor color) {
-    color_ = color;
-    applyColor();
-}
-
-void ToneLabel::changeEvent(QEvent* event) {
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
-        applyColor();
-}
-
-void ToneLabel::showEvent(QShowEvent* event) {
-    applyColor();
-    QLabel::showEvent(event);
-}
-
-void ToneLabel::applyColor() {
-    if (applying_)
-        return;
-    const QColor color = color_.resolve(this);
-    if (palette().color(QPalette::WindowText) == color)
-        return;
-    applying_ = true;
-    setTextColor(this, color);
-    applying_ = false;
 }
 
 SymbolView::SymbolView(const QString& symbol, int pixelSize, AdaptiveColor color, QWidget* parent)

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/look/AdaptiveColor.h"
+#include "app/look/ToneLabel.h"
 
 #include <QColor>
 #include <QFont>
-#include <QLabel>
 #include <QString>
 #include <QWidget>
 
@@ -27,26 +27,6 @@ void styleChartAxes(QChart* chart, const QWidget* widget);
 
 // The system font at a point size and weight, or its monospaced twin.
 QFont dashboardFont(double points, QFont::Weight weight = QFont::Normal, bool monospaced = false);
-
-// A label in one palette colour, following the window's appearance.
-class ToneLabel : public QLabel {
-    Q_OBJECT
-  public:
-    ToneLabel(const QString& text, const QFont& font, AdaptiveColor color, QWidget* parent = nullptr);
-    void setTone(AdaptiveColor color);
-    AdaptiveColor tone() const { return color_; }
-    // The colour drawn now.
-    QColor resolvedColor() const { return color_.resolve(this); }
-
-  protected:
-    void changeEvent(QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-  private:
-    void applyColor();
-    AdaptiveColor color_;
-    bool applying_ = false;
-};
 
 // The small disc that stands for a side.
 class SideDot : public QWidget {

@@ -1,6 +1,7 @@
 #include "core/openings/ECODatabase.h"
 
 #include "concurrency/Hook.h"
+#include "core/model/GameDocument.h"
 #include "core/storage/CoreResourceLocator.h"
 #include "core/util/TextTrimming.h"
 
@@ -126,6 +127,14 @@ std::optional<ECOEntry> ECODatabase::lookup(const QStringList& sans) const {
             return row.entry;
     }
     return std::nullopt;
+}
+
+std::optional<ECOEntry> ECODatabase::lookupMainLine(const GameDocument& document) const {
+    QStringList sans;
+    for (const auto& node : document.mainLine())
+        if (const auto san = node->san())
+            sans.push_back(*san);
+    return lookup(sans);
 }
 
 bool ECODatabase::isBookLine(const QStringList& sans) const {

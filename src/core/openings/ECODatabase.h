@@ -13,6 +13,8 @@
 
 namespace corvane {
 
+class GameDocument;
+
 // The table of named openings ("eco.tsv": a header line, then code, name and
 // SAN moves separated by tabs). Rows are kept longest line first, so the
 // first match is the longest named line a game has followed.
@@ -40,6 +42,8 @@ class ECODatabase {
 
     // The longest row whose moves begin the given moves.
     std::optional<ECOEntry> lookup(const QStringList& sans) const;
+    // The same for the document's main line.
+    std::optional<ECOEntry> lookupMainLine(const GameDocument& document) const;
     // The given moves begin (or are) some named line.
     bool isBookLine(const QStringList& sans) const;
     // The name of the code's shortest row; the code is read upper-cased.

@@ -152,16 +152,20 @@ std::shared_ptr<GameDocument> parseNormalized(const QByteArray& utf8, bool ofSev
             built.setResult(GameResult::ongoing);
         std::shared_ptr<GameDocument> document = built.finish();
         reportSkippedTags(built.skippedTags, *document);
+        // The text is only needed to report what was left out.
+        const bool abandoned = lastAbandonedVariationCount() > 0;
+        if (!built.unterminated && !abandoned)
+            return document;
+        const QString text = QString::fromUtf8(utf8);
         if (built.unterminated) {
-            const QString text = QString::fromUtf8(utf8);
-            writeDiagnosticCopy(text, diagnosticLabel(text));
+            // One copy a game: the abandoned variations' report makes it when there are some.
+            if (!abandoned)
+                writeDiagnosticCopy(text, diagnosticLabel(text));
             warn(QStringLiteral("Partie incomplète — le texte s'arrête avant le résultat de la partie, les "
                                 "coups lus sont gardés"),
                  gameName(*document));
         }
-        // The text is only needed to report what was left out.
-        if (lastAbandonedVariationCount() > 0)
-            reportAbandonedVariations(QString::fromUtf8(utf8));
+        reportAbandonedVariations(text);
         return document;
     }
 

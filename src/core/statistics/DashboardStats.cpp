@@ -1,7 +1,6 @@
 #include "core/statistics/DashboardStats.h"
 
 #include "core/util/Clock.h"
-#include "core/util/RandomUuid.h"
 #include "core/util/TimeControlParser.h"
 
 #include <QCoreApplication>
@@ -799,23 +798,16 @@ Report buildReport(const QList<LibraryGame>& games, const QList<AnalyzedGameRow>
 
     AnnotationPass pass;
     if (includeAnnotations) {
-        // The pass reads each game's side; a row's two sides share one id.
+        // The pass reads the library games' sides; the rows it reads whole,
+        // when both sides count.
         std::vector<UserGameMeta> sides;
         sides.reserve(metas.size());
-        const AnalyzedGameRow* lastRow = nullptr;
-        QUuid rowID;
         for (const PlayedGame& meta : metas) {
+            if (!meta.game)
+                continue;
             UserGameMeta side;
             side.userColor = meta.userColor;
-            if (meta.game) {
-                side.gameID = meta.game->id();
-            } else {
-                if (meta.row != lastRow) {
-                    lastRow = meta.row;
-                    rowID = randomUuid();
-                }
-                side.gameID = rowID;
-            }
+            side.gameID = meta.game->id();
             sides.push_back(std::move(side));
         }
         pass = buildAnnotationPass(games, rows, sides, both);

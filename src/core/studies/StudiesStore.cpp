@@ -119,7 +119,7 @@ void StudiesStore::reload() {
         const FileStamp stamp = fileStamp(path);
         StudyEntry entry = entryFor(path, name, stamp, known != listed_.cend() ? &*known : nullptr);
         if (entry.modifiedAt < settled)
-            listed.insert(name, {entry.modifiedAt, stamp.size, entry.title, entry.studyColor, entry.id});
+            listed.insert(name, {entry.modifiedAt, stamp.size, entry.title, entry.studyColor});
         entries.push_back(std::move(entry));
     }
     listed_ = std::move(listed);
@@ -165,7 +165,7 @@ StudyEntry StudiesStore::entryFor(const QString& path, const QString& fileName, 
         if (header)
             entry.studyColor = headerStudyColor(*header);
     }
-    entry.id = known ? known->id : studyID(fileName);
+    entry.id = studyID(fileName);
     return entry;
 }
 

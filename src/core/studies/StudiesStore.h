@@ -188,7 +188,6 @@ class StudiesStore : public QObject {
         qint64 size = 0;
         QString title;
         std::optional<chess::Color> studyColor;
-        QUuid id;
     };
     struct FileStamp {
         // Invalid when the file could not be read.

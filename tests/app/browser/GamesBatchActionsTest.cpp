@@ -12,11 +12,14 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace corvane {
 namespace {
@@ -179,6 +182,34 @@ TEST_F(GamesBatchActionsTest, TheBarFollowsTheLibraryUnderAnUnchangedSelection) 
     EXPECT_EQ(written.count("[Event "), 3) << written.toStdString();
     EXPECT_FALSE(written.contains(deleted.libraryGame()->white)) << written.toStdString();
     EXPECT_EQ(view->findChild<QLabel*>("corvane.batchActionsBar.count")->text(), "3 sélectionnées");
+}
+
+// Tagging from the bar's own menu changes the library but not what the bar
+// offers: the button under the open menu stays.
+TEST_F(GamesBatchActionsTest, ALibraryChangeThatKeepsTheSelectionsKindsKeepsTheBar) {
+    GameLibrary& library = state.gameLibrary();
+    const Tag openings = tags.createTag("Ouvertures", std::nullopt);
+    const LibraryGame ana = libraryGame("Ana", "1. e4 *");
+    const LibraryGame bea = libraryGame("Bea", "1. d4 *");
+    library.addGames({ana, bea});
+    select({UnifiedGameItem::local(ana).id(), UnifiedGameItem::local(bea).id()});
+    const QPointer<QToolButton> tagsButton = view->findChild<QToolButton*>("corvane.batchActions.tags");
+    ASSERT_TRUE(tagsButton);
+
+    emit tagsButton->menu()->aboutToShow();
+    tagsButton->menu()->actions().first()->trigger();
+    library.addGames({libraryGame("Cid", "1. c4 *")});
+    ASSERT_EQ(std::count_if(library.games().cbegin(), library.games().cend(),
+                            [&](const LibraryGame& game) { return game.tagIDs.contains(openings.id); }),
+              2);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(tagsButton);
+    EXPECT_EQ(view->findChild<QToolButton*>("corvane.batchActions.tags"), tagsButton.data());
+
+    // One game fewer: the count changes, so does the bar.
+    library.removeGames({ana.id()});
+    EXPECT_EQ(view->findChild<QLabel*>("corvane.batchActionsBar.count")->text(), "1 sélectionnée");
+    EXPECT_NE(view->findChild<QToolButton*>("corvane.batchActions.tags"), tagsButton.data());
 }
 
 // Games moved out of the folder shown stay selected: the count, "Analyser"

@@ -243,6 +243,37 @@ TEST_F(PGNFileImport, AbandonedMovesOfAFileGiveOneWarningAndCopies) {
     EXPECT_EQ(hooks.warnings.size(), 2);
 }
 
+// A game cut before its result is read in part once, whatever else it lost.
+TEST_F(PGNFileImport, ACutGameIsCopiedAndCountedOnce) {
+    struct Case {
+        const char* name;
+        QByteArray text;
+        bool abandons;
+    };
+    const Case cases[] = {
+        {"cut", "[White \"A\"]\n\n1. e4 e5 2. Nf3\n", false},
+        {"cut, with a variation the reader abandons", "[White \"B\"]\n\n1. e4 e5 (1... Ke3) 2. Nf3\n", true},
+    };
+    qsizetype copies = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hooks.warnings.clear();
+        importer::FileCounts counts;
+        int64_t moves = -1;
+        importer::importFileEach(
+            test::writeFile(dir, QString::fromUtf8(c.name) + ".pgn", c.text), 10,
+            [&](std::shared_ptr<GameDocument> document) { moves = int64_t(document->mainLine().size()); },
+            &counts);
+        EXPECT_EQ(moves, 3);
+        EXPECT_EQ(counts.partial, 1);
+        EXPECT_EQ(hooks.diagnosticCopies().size(), ++copies);
+        EXPECT_EQ(importer::batchAbandonedTotal(), c.abandons ? 1 : 0);
+        ASSERT_FALSE(hooks.warnings.isEmpty());
+        EXPECT_TRUE(hooks.warnings.last().startsWith(QStringLiteral("Partie incomplète")))
+            << hooks.warnings.last().toStdString();
+    }
+}
+
 TEST_F(PGNFileImport, ImportsOnSeveralThreadsKeepTheirOwnCounts) {
     // Each file has 2 games with abandoned moves; each thread's import must merge only its own.
     auto file = [&](const QString& name, int abandonedPerGame) {

@@ -154,6 +154,8 @@ PackComposerCatalogue PackComposerCatalogue::build(PackComposerNature nature,
     catalogue.groups.push_back(std::move(all));
     if (!unfiled.members.empty())
         catalogue.groups.push_back(std::move(unfiled));
+    if (!folders.empty())
+        catalogue.separatorRow = catalogue.groups.size() - 1;
     std::move(folders.begin(), folders.end(), std::back_inserter(catalogue.groups));
     catalogue.items = std::move(items);
     return catalogue;
@@ -190,22 +192,6 @@ QString everythingIcon(PackComposerNature nature) {
 QString unfiledIcon(PackComposerNature nature) {
     return nature == PackComposerNature::exercises ? QStringLiteral("tray")
                                                    : QStringLiteral("folder.badge.minus");
-}
-
-bool needsSeparatorAfter(const std::vector<PackComposerPlaceGroup>& groups, size_t row) {
-    const auto isFixed = [](const PackComposerPlaceGroup& g) {
-        return g.place.kind != PackComposerPlace::Kind::folder;
-    };
-    if (row >= groups.size() || !isFixed(groups[row]))
-        return false;
-    size_t fixed = 0;
-    std::optional<PackComposerPlace> lastFixed;
-    for (const auto& group : groups)
-        if (isFixed(group)) {
-            ++fixed;
-            lastFixed = group.place;
-        }
-    return lastFixed == groups[row].place && fixed < groups.size();
 }
 
 const PackComposerPlaceGroup* groupForPlace(const PackComposerPlace& place,

@@ -102,6 +102,11 @@ struct PackComposerPlaceGroup {
 struct PackComposerCatalogue {
     std::vector<PackComposerItem> items;
     std::vector<PackComposerPlaceGroup> groups;
+    // The last fixed place (everything, unfiled) when a folder follows it.
+    std::optional<size_t> separatorRow;
+
+    // Whether a divider follows the group at `row`.
+    bool needsSeparatorAfter(size_t row) const { return separatorRow == row; }
 
     static const PackComposerCatalogue& empty();
     // Every item, then the unfiled ones when there are some, then one group per folder in file-browser order.
@@ -113,10 +118,6 @@ QString everythingLabel(PackComposerNature nature);
 QString unfiledLabel(PackComposerNature nature);
 QString everythingIcon(PackComposerNature nature);
 QString unfiledIcon(PackComposerNature nature);
-
-// Whether a divider follows the group at `row`: after the last fixed place
-// (everything, unfiled), and only when a folder follows.
-bool needsSeparatorAfter(const std::vector<PackComposerPlaceGroup>& groups, size_t row);
 
 // The first group of that place, or none.
 const PackComposerPlaceGroup* groupForPlace(const PackComposerPlace& place,

@@ -180,9 +180,9 @@ TEST(PackComposerCatalogue, OneSeparatorDividesTheFixedPlacesFromTheFolders) {
         const auto catalogue = PackComposerCatalogue::build(PackComposerNature::studies, items, names);
         std::vector<bool> separators;
         for (size_t row = 0; row < catalogue.groups.size(); ++row)
-            separators.push_back(needsSeparatorAfter(catalogue.groups, row));
+            separators.push_back(catalogue.needsSeparatorAfter(row));
         EXPECT_EQ(separators, c.separators) << c.entries.size() << " entries";
-        EXPECT_FALSE(needsSeparatorAfter(catalogue.groups, catalogue.groups.size()));
+        EXPECT_FALSE(catalogue.needsSeparatorAfter(catalogue.groups.size()));
     }
 }
 
