@@ -42,7 +42,11 @@ GameLibrary::GameLibrary(std::optional<QString> folder, QObject* parent)
             &GameLibrary::reclassificationFinished);
 }
 
-GameLibrary::~GameLibrary() = default;
+// A deferred save left waiting would write this library's old state later, maybe
+// over the files of the next library of the folder: what is pending goes now.
+GameLibrary::~GameLibrary() {
+    saves_.flush();
+}
 
 LibrarySaveSnapshot GameLibrary::saveSnapshot() const {
     LibrarySaveSnapshot snapshot;

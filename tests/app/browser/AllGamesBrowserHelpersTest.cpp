@@ -5,6 +5,7 @@
 #include "app/state/OnlineAccountsStore.h"
 #include "app/windows/AppNavigator.h"
 #include "core/settings/Settings.h"
+#include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QLocale>
@@ -26,6 +27,8 @@ class AllGamesBrowserHelpersTest : public ::testing::Test {
     test::ScopedSettings settings;
     OnlineAccountsStore accounts{Settings::shared(), OnlineAccountsStore::Services{}};
     ToastCenter toasts;
+    test::TempDir dir;
+    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
     AppState state;
     std::unique_ptr<AllGamesBrowserView> view;
 };

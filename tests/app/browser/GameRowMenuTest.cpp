@@ -6,6 +6,7 @@
 #include "core/settings/Settings.h"
 #include "core/studies/TagsStore.h"
 #include "support/PGNFixtures.h"
+#include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -70,6 +71,7 @@ class GameRowMenuTest : public ::testing::Test {
 
     test::ScopedSettings settings;
     test::TempDir dir;
+    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
     ToastCenter toasts;
     TagsStore tags{dir.path()};
     AppState state;

@@ -6,6 +6,7 @@
 #include "core/settings/Settings.h"
 #include "core/studies/TagsStore.h"
 #include "support/PGNFixtures.h"
+#include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -76,6 +77,8 @@ class GamesBatchActionsTest : public ::testing::Test {
 
     test::ScopedSettings settings;
     test::TempDir dir;
+    // The games a test files stay out of the next test's library.
+    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
     ToastCenter toasts;
     BatchAnalysisQueue queue;
     TagsStore tags{dir.path()};

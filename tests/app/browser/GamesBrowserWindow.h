@@ -11,6 +11,7 @@
 #include "app/windows/MainWindowRoot.h"
 #include "core/settings/Settings.h"
 #include "core/studies/TagsStore.h"
+#include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -83,6 +84,8 @@ class GamesBrowserWindowTest : public ::testing::Test {
     NetworkMonitor network;
     TagsStore tags{folder.path()};
     ToastCenter toasts;
+    // The games a test files stay out of the next test's library.
+    ScopedDataFolder dataFolder{folder.filePath(QStringLiteral("Corvane"))};
     AppState state;
     std::unique_ptr<AppNavigator> navigator;
     AppWindow* window = nullptr;

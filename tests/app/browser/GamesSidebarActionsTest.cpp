@@ -8,7 +8,6 @@
 #include "app/tables/RowMenuTableView.h"
 #include "core/gamelibrary/LibraryGameDragPayload.h"
 #include "core/session/TrainingController.h"
-#include "core/storage/AppDataDirectory.h"
 #include "support/PGNFixtures.h"
 #include "support/TestSupport.h"
 
@@ -41,20 +40,7 @@ OnlineGame onlineGame(const QString& id) {
     return game;
 }
 
-// A data folder of the test's own, in place before the application state reads it:
-// the library one test fills is not the next one's.
-class FreshDataFolder {
-  public:
-    FreshDataFolder() {
-        appDataDirectoryProvider().install([path = dir_.path()] { return path; });
-    }
-    ~FreshDataFolder() { appDataDirectoryProvider().reset(); }
-
-  private:
-    test::TempDir dir_;
-};
-
-class GamesSidebarActionsTest : private FreshDataFolder, public test::GamesBrowserWindowTest {
+class GamesSidebarActionsTest : public test::GamesBrowserWindowTest {
   protected:
     void SetUp() override {
         GamesBrowserWindowTest::SetUp();

@@ -11,6 +11,7 @@
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/settings/Settings.h"
+#include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -72,6 +73,8 @@ class WelcomeViewTest : public ::testing::Test {
     BatchAnalysisQueue batchQueue;
     std::unique_ptr<OnlineAccountsStore> accounts;
     ToastCenter toasts;
+    // The games a test files stay out of the next test's library.
+    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
     AppState state;
     std::unique_ptr<AppNavigator> navigator;
 };

@@ -11,6 +11,7 @@
 #include "core/analysisstore/AnalysisDB.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/settings/Settings.h"
+#include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -144,6 +145,8 @@ class InsightsViewTest : public ::testing::Test {
     std::unique_ptr<test::ScopedSettings> settings;
     std::unique_ptr<OnlineAccountsStore> accounts;
     std::unique_ptr<AnalysisDB> db;
+    // The games a test files stay out of the next test's library.
+    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
     AppState state;
     std::unique_ptr<InsightsView> view;
     std::atomic<int> builds = 0;

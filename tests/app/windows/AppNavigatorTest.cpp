@@ -6,6 +6,7 @@
 #include "app/windows/MainWindowRoot.h"
 #include "app/windows/sheets/FileImportSheet.h"
 #include "core/settings/Settings.h"
+#include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -47,6 +48,8 @@ class AppNavigatorTest : public ::testing::Test {
     std::unique_ptr<test::ScopedSettings> settings;
     BatchAnalysisQueue batchQueue;
     ToastCenter toasts;
+    test::TempDir dir;
+    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
     AppState state;
     std::unique_ptr<AppNavigator> navigator;
     int quits = 0;

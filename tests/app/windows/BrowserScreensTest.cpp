@@ -14,6 +14,7 @@
 #include "app/windows/MainWindowRoot.h"
 #include "app/windows/Placeholders.h"
 #include "core/settings/Settings.h"
+#include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -69,6 +70,9 @@ class BrowserScreensTest : public ::testing::Test {
     std::unique_ptr<OnlineAccountsStore> accounts;
     BatchAnalysisQueue batchQueue;
     ToastCenter toasts;
+    // The games a test files stay out of the next test's library.
+    test::TempDir dir;
+    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
     AppState state;
     std::unique_ptr<AppNavigator> navigator;
 };

@@ -216,6 +216,23 @@ TEST_F(LibrarySaveTest, AReleasedLibraryStillWritesItsPendingSave) {
     EXPECT_EQ(storedWhites(), QStringList{QStringLiteral("A")});
 }
 
+// Its deferred save does not outlive it: a later write of the old state would
+// land over the files of the next library of the folder.
+TEST_F(LibrarySaveTest, ALibraryThatGoesWritesWhatIsPendingThenAndNothingAfter) {
+    library->setSaveDelay(200ms);
+    addGame(QStringLiteral("A"));
+    library.reset();
+    EXPECT_EQ(storedWhites(), QStringList{QStringLiteral("A")});
+
+    library = std::make_unique<GameLibrary>(dir.filePath(QStringLiteral("Library")));
+    library->load();
+    library->setSaveDelay(1h);
+    addGame(QStringLiteral("B"));
+    library->flush();
+    settle();
+    EXPECT_EQ(storedWhites(), (QStringList{"A", "B"}));
+}
+
 // A library read off the UI thread holds back every write until the files are
 // in, then keeps what was added meanwhile after them, once per source key.
 TEST_F(LibrarySaveTest, ABackgroundLoadWritesNothingUntilInAndKeepsWhatWasAddedMeanwhile) {
