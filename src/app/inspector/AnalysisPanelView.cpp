@@ -459,8 +459,11 @@ void AnalysisPanelView::rebuildHeader() {
         progressBar_->setValue(int(std::lround(std::clamp(in.progress, 0.0, 1.0) * 1000)));
     }
 
-    summaryRow_->setVisible(bool(in.annotation));
-    emptyRow_->setVisible(!in.annotation);
+    // Showing a row lays its column out at once: the leaving row goes first,
+    // or the header is both rows tall for a pass and squeezes the split below.
+    QWidget* leaving = in.annotation ? emptyRow_ : summaryRow_;
+    leaving->hide();
+    (in.annotation ? summaryRow_ : emptyRow_)->show();
     if (in.annotation) {
         const MoveClassification c = in.annotation->classification;
         const QColor tint = color(c).resolve(this);

@@ -294,6 +294,8 @@ TEST_F(InspectorFixture, TheSplitHoldsTheReviewGhostsAndExplorer) {
 
     // The explorer's header writes the session's flag; the bottom becomes a strip.
     EXPECT_EQ(inspector->measureBottomMinimum(400), split.measuredBottomMin());
+    const double unfolded = split.paneHeights().back();
+    EXPECT_GE(unfolded, AnalysisSplitLayout::minBottomExpanded);
     QTest::mouseClick(&inspector->explorer().collapseButton(), Qt::LeftButton);
     EXPECT_TRUE(session.explorerCollapsed());
     test::waitUntil([&] { return split.paneHeights().back() == 44.0; });
@@ -301,7 +303,10 @@ TEST_F(InspectorFixture, TheSplitHoldsTheReviewGhostsAndExplorer) {
     EXPECT_EQ(inspector->measureBottomMinimum(400), PositionExplorerView::headerHeight);
     QTest::mouseClick(&inspector->explorer().collapseButton(), Qt::LeftButton);
     EXPECT_FALSE(session.explorerCollapsed());
-    ASSERT_TRUE(test::waitUntil([&] { return split.paneHeights().back() > 140; }));
+    // Back to where it was folded: a header laid out for a pass with two rows
+    // would have squeezed the split then and shifted the saved position.
+    ASSERT_TRUE(test::waitUntil([&] { return split.paneHeights().back() > 44.0; }));
+    EXPECT_EQ(split.paneHeights().back(), unfolded);
 }
 
 TEST_F(InspectorFixture, TheExplorerOpensStudiesThroughTheAppState) {
