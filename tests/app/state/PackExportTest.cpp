@@ -374,8 +374,9 @@ TEST_F(PackExportTest, TheBuildRunsOffTheUIThread) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(QFile::exists(path)) << "the build waits for the executor";
     release.set_value();
-    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(path); }));
-    EXPECT_FALSE(state.ui().packBuildInProgress());
+    // The file lands off the UI thread, before the UI hears of it.
+    ASSERT_TRUE(test::waitUntil([&] { return !state.ui().packBuildInProgress(); }));
+    EXPECT_TRUE(QFile::exists(path));
 }
 
 TEST_F(PackExportTest, ACancelledPanelConsumesTheRequestAndWritesNothing) {
