@@ -16,7 +16,7 @@ struct Branch {
     QString san;
     int games = 0;
     double whitePoints = 0;
-    std::vector<std::size_t> children;
+    std::vector<std::size_t> children{};
 };
 
 QString commentFor(const MoveNode& node, const Branch& branch) {
