@@ -50,7 +50,7 @@ Reading read(const QByteArray& xml);
 struct UpdateCheckOutcome {
     enum class Kind { upToDate, available, failed };
     Kind kind = Kind::failed;
-    UpdateRelease release;
+    UpdateRelease release{};
     // Why it failed, in French.
     QString error;
 };

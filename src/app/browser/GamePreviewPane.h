@@ -45,11 +45,11 @@ class GamePreviewPane : public QWidget {
 
     using Loader = std::function<std::optional<GamePreview>(const QString& id, const QString& pgn)>;
     struct Services {
-        QPointer<AppTooltips> tooltips;
+        QPointer<AppTooltips> tooltips{};
         QPointer<LibraryAnalysisStatus> analysisStatus;
-        QPointer<BatchAnalysisQueue> batchQueue;
+        QPointer<BatchAnalysisQueue> batchQueue{};
         // Reads the game and its stored analysis, off the UI thread.
-        Loader loader;
+        Loader loader{};
     };
     using Accuracy = BatchAnalysisQueue::AccuracyPair;
 

@@ -47,7 +47,7 @@ struct PositionSearchResult {
     PositionQuery query;
     QHash<QUuid, PositionTarget> targets;
     // By title, "Étude 2" before "Étude 10".
-    QList<StudyMatch> studies;
+    QList<StudyMatch> studies{};
 };
 
 // The index's hits of studies still listed, sorted by title.

@@ -35,7 +35,7 @@ struct Context {
     const StudiesStore* studies = nullptr;
     const GameLibrary* library = nullptr;
     bool hasBook = false;
-    QPointer<Settings> settings;
+    QPointer<Settings> settings{};
 };
 
 QString sourceName(const GhostSource& source, const StudiesStore* studies, const GameLibrary* library);

@@ -4,7 +4,6 @@
 #include "app/look/Palette.h"
 #include "core/session/GhostLineProvider.h"
 
-#include <QCoreApplication>
 #include <QPainter>
 
 namespace corvane {
@@ -15,10 +14,6 @@ using Kind = GhostSource::Kind;
 
 constexpr double spacing = 6;
 constexpr double padding = 12;
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("Corvane", text);
-}
 
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "app/hub/OnboardingView.h"
 #include "app/hub/SettingsTabs.h"
+#include "app/hub/WelcomeLook.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
 #include "app/state/Navigator.h"
@@ -19,9 +20,7 @@
 namespace corvane {
 namespace {
 
-QColor white(double alpha) {
-    return QColor::fromRgbF(1, 1, 1, alpha);
-}
+using WelcomeLook::white;
 QColor black(double alpha) {
     return QColor::fromRgbF(0, 0, 0, alpha);
 }

@@ -35,7 +35,7 @@ namespace corvane {
 
 namespace {
 
-QColor withAlpha(QColor color, double alpha) {
+QColor colorAtAlpha(QColor color, double alpha) {
     color.setAlphaF(float(alpha));
     return color;
 }
@@ -530,10 +530,10 @@ void EngineLineRow::setActiveGhost(bool active) {
 
 QColor EngineLineRow::backgroundColor() const {
     if (activeGhost_)
-        return withAlpha(Palette::accent.resolve(this), 0.22);
+        return colorAtAlpha(Palette::accent.resolve(this), 0.22);
     if (index_ != 0)
-        return withAlpha(Palette::surface.resolve(this), 0.6);
-    return withAlpha(Palette::accent.resolve(this), 0.06);
+        return colorAtAlpha(Palette::surface.resolve(this), 0.6);
+    return colorAtAlpha(Palette::accent.resolve(this), 0.06);
 }
 
 bool EngineLineRow::eventFilter(QObject* watched, QEvent* event) {
@@ -552,7 +552,7 @@ void EngineLineRow::paintEvent(QPaintEvent*) {
     shape.addRoundedRect(QRectF(rect()), 3, 3);
     painter.fillPath(shape, backgroundColor());
     if (activeGhost_) {
-        painter.setPen(QPen(withAlpha(Palette::accent.resolve(this), 0.7), 1));
+        painter.setPen(QPen(colorAtAlpha(Palette::accent.resolve(this), 0.7), 1));
         painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     }
 }

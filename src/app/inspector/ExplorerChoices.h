@@ -69,10 +69,11 @@ struct ExplorerItem {
 
 // What the items of an unfolded row open.
 struct ExplorerItemActions {
-    std::function<void(const LibraryGame& game, int ply, const std::optional<QString>& path)> openLibraryGame;
+    std::function<void(const LibraryGame& game, int ply, const std::optional<QString>& path)>
+        openLibraryGame{};
     std::function<void(const StudyEntry& study, std::optional<qint64> ply,
                        const std::optional<QString>& path)>
-        openStudy;
+        openStudy{};
     // A Lichess game with a page opens from it; a masters game from its PGN.
     std::function<void(const QString& pageURL)> openGamePage;
     std::function<void(const OnlineGameHit& hit, const OnlineGamePGNSource& source)> openMastersGame;

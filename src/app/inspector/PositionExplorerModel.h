@@ -44,9 +44,9 @@ struct ExplorerRow {
     qint64 whiteWins = 0;
     qint64 draws = 0;
     qint64 blackWins = 0;
-    MoveSources sources;
-    QList<StudyEntry> studyEntries;
-    std::vector<ExplorerGameRef> lichessGames;
+    MoveSources sources{};
+    QList<StudyEntry> studyEntries{};
+    std::vector<ExplorerGameRef> lichessGames{};
 
     bool hasContent() const { return !sources.isEmpty() || !studyEntries.isEmpty() || !lichessGames.empty(); }
     qint64 resultsTotal() const { return whiteWins + draws + blackWins; }
@@ -100,7 +100,7 @@ struct PositionExplorerServices {
     std::function<void(const QString& pageURL)> openGamePage{};
     std::function<void(const OnlineGameHit& hit, const OnlineGamePGNSource& source)> openMastersGame{};
     std::function<void(const OnlineGamePGNSource& source)> addGameToLibrary{};
-    QString lichessSiteRoot;
+    QString lichessSiteRoot{};
 };
 
 // The explorer's data for one position: the chosen source (kept in the

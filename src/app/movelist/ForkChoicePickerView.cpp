@@ -223,7 +223,7 @@ void ForkChoicePickerView::paintEvent(QPaintEvent*) {
     const int hintTop = rowRect(int(choices_.size())).top();
     painter.fillRect(QRectF(0, hintTop, width(), 1), divider);
     PaintedItem hint = rowItem({textPart(hintText(), hintFont(), tertiary)}, 0);
-    hint.moveTo({double(padX), hintTop + 1 + hintPadY});
+    hint.moveTo({double(padX), double(hintTop + 1 + hintPadY)});
     hint.paint(painter);
     painter.restore();
 

@@ -13,7 +13,6 @@
 #include "core/studies/StudyAnalysisStore.h"
 
 #include <QContextMenuEvent>
-#include <QCoreApplication>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMenu>
@@ -30,10 +29,6 @@
 namespace corvane {
 
 namespace {
-
-QString tr(const char* text) {
-    return QCoreApplication::translate("Corvane", text);
-}
 
 constexpr double listPadding = 4;
 

@@ -25,7 +25,7 @@ struct PaintedPart {
     QColor color;
     // The label's text shaped on its first paint and kept by every copy:
     // lists repaint the same labels on every frame.
-    mutable std::shared_ptr<QStaticText> shaped;
+    mutable std::shared_ptr<QStaticText> shaped{};
 };
 
 // A small painted view (a glyph, a badge, a mark) placed by a row layout:

@@ -367,7 +367,8 @@ struct PositionIndexStore::GameRows {
     qint64 gamesRevision = -1;
     std::shared_ptr<const MoveSources::Games> games;
     std::vector<quint32> rows;
-    std::vector<Result> results;
+    // Result values, as bytes: the enum is this file's own.
+    std::vector<quint8> results;
 };
 
 PositionMatches PositionIndexStore::moveStats(const QString& fen, const std::optional<QUuid>& folderID,
@@ -419,7 +420,7 @@ PositionMatches PositionIndexStore::moveStats(const QString& fen, const std::opt
         if (firstSan != LibraryPositionIndex::none &&
             otherMoves.contains(quint64(slot.game) << 32 | slot.san))
             continue;
-        Result& result = known.results[slot.game];
+        quint8& result = known.results[slot.game];
         if (result == unknownRow) {
             const auto position = games_.positionOf(index_.gameAt(slot.game));
             result = position ? resultOf(games[*position]) : notInLibrary;

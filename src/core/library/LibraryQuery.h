@@ -62,7 +62,7 @@ struct MatchSubject {
     std::optional<QSet<QUuid>> tagIDs;
     bool isAnalyzed = false;
     // searchKey() of the subject, when the caller keeps it; built on each match otherwise.
-    std::optional<QString> searchKey;
+    std::optional<QString> searchKey{};
 };
 
 // The lower-cased text a search looks in: the players, the opening and the address.

@@ -11,9 +11,9 @@ namespace corvane {
 // One principal variation of the engine. Scores are from the side to move of the
 // line's starting position; a mate distance is positive when that side mates.
 struct EngineLine {
-    QStringList moves;
-    std::optional<double> evalCentipawns;
-    std::optional<int> evalMate;
+    QStringList moves{};
+    std::optional<double> evalCentipawns{};
+    std::optional<int> evalMate{};
 
     // Mate wins over centipawns; 50 when the line has no score.
     double winPercent() const;

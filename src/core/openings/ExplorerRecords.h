@@ -44,12 +44,12 @@ struct ExplorerGameRef {
 
     QString id;
     QString uci;
-    Player white;
-    Player black;
-    std::optional<QString> winner;
-    std::optional<std::int64_t> year;
-    std::optional<QString> month;
-    std::optional<QString> speed;
+    Player white{};
+    Player black{};
+    std::optional<QString> winner{};
+    std::optional<std::int64_t> year{};
+    std::optional<QString> month{};
+    std::optional<QString> speed{};
 
     QJsonObject toJson() const;
     // Only "id" and "uci" are required; a bad player becomes "?" without a

@@ -8,16 +8,17 @@
 
 namespace corvane::OpeningDrillBuilder {
 
-namespace {
-
 // The games' moves counted by their SAN text before any position is made:
 // most of what many games play is cut, so only what stays becomes a move.
+// Named outside the anonymous namespace, as the counter's state holds it.
 struct Branch {
     QString san;
     int games = 0;
     double whitePoints = 0;
-    std::vector<std::size_t> children;
+    std::vector<std::size_t> children{};
 };
+
+namespace {
 
 QString commentFor(const MoveNode& node, const Branch& branch) {
     const double whiteShare = branch.whitePoints / branch.games;

@@ -91,13 +91,13 @@ class TrainingController : public QObject {
         };
         bool correct = false;
         // Only when the hint button revealed the solution.
-        std::optional<QString> expectedSAN;
-        std::optional<QString> comment;
+        std::optional<QString> expectedSAN{};
+        std::optional<QString> comment{};
         // The revealed solution must now be played.
         bool requiresReplay = false;
         // Found once a target or solution hint showed it.
         bool assisted = false;
-        std::optional<AlternativeInfo> alternative;
+        std::optional<AlternativeInfo> alternative{};
         friend bool operator==(const Feedback&, const Feedback&) = default;
     };
 

@@ -291,7 +291,7 @@ struct FamilyBucket {
     QString familyKey;
     QString familyName;
     Color userColor = Color::white;
-    std::vector<OpeningStat> variants;
+    std::vector<OpeningStat> variants{};
     qint64 games = 0;
     qint64 wins = 0;
     qint64 draws = 0;

@@ -32,7 +32,7 @@ struct PositionStats {
     std::int64_t hits = 0;
     std::int64_t misses = 0;
     std::int64_t box = 1;
-    std::optional<QDateTime> lastSeen;
+    std::optional<QDateTime> lastSeen{};
     // Carried over from the older file form; nothing reads or changes it since.
     std::int64_t cycleCounter = 0;
 

@@ -75,7 +75,7 @@ struct StudyMetaRecord {
         int number = 1;
         bool operator==(const FirstMove&) const = default;
     };
-    std::optional<FirstMove> firstMove;
+    std::optional<FirstMove> firstMove{};
 
     bool operator==(const StudyMetaRecord&) const = default;
 };

@@ -40,11 +40,11 @@ struct StudyMoveVerdict {
     // Win-percentage points the move cost its mover, 0 to 100; the move list
     // compares losses with a margin of 1. First, so that `{loss}` makes a verdict.
     double loss = 0.0;
-    QUuid nodeID;
+    QUuid nodeID{};
     chess::Color mover = chess::Color::white;
     bool isStudySide = false;
     // The node's position, for the study colour.
-    EvalPOV evalForStudyColor;
+    EvalPOV evalForStudyColor{};
     double winPercentForStudyColor = 50.0;
 
     friend bool operator==(const StudyMoveVerdict&, const StudyMoveVerdict&) = default;
@@ -69,14 +69,14 @@ struct StudyLineVerdict {
     // A loss from here on is a mistake.
     static constexpr double mistakeThreshold = 15.0;
 
-    QUuid leafID;
-    EvalPOV finalEval; // for the study colour
+    QUuid leafID{};
+    EvalPOV finalEval{}; // for the study colour
     double finalWinPercent = 50.0;
     StudyLineOutcome outcome = StudyLineOutcome::equal;
     double worstOwnLoss = 0.0;
-    std::optional<QUuid> worstOwnNodeID;
+    std::optional<QUuid> worstOwnNodeID{};
     double worstOpponentLoss = 0.0;
-    std::optional<QUuid> worstOpponentNodeID;
+    std::optional<QUuid> worstOpponentNodeID{};
     std::int64_t plyCount = 0;
 
     bool isOwnSideSound() const { return worstOwnLoss < mistakeThreshold; }

@@ -113,12 +113,12 @@ class TrainingSession : public QObject {
     struct LineMeta {
         std::optional<QUuid> studyID;
         chess::Color trainedColor = chess::Color::white;
-        std::optional<QString> title;
-        std::shared_ptr<const StudyTreeAnalysis> analysis;
+        std::optional<QString> title{};
+        std::shared_ptr<const StudyTreeAnalysis> analysis{};
         // Last path component of the document's file.
-        std::optional<QString> fileName;
+        std::optional<QString> fileName{};
         // The document's "Theme" tag.
-        std::optional<QString> theme;
+        std::optional<QString> theme{};
     };
 
     // One line to review, listed at the end of a session.

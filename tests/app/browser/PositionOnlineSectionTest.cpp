@@ -132,8 +132,9 @@ TEST_F(PositionOnlineSectionTest, ContentAndHeaderFollowTheLookup) {
             EXPECT_EQ(section.model()->rowCount(), c.content == Content::games ? 12 : 0);
             // Folded, the header still tells the count and the lookup running.
             EXPECT_EQ(section.header()->countLabel()->isVisible(), c.count.has_value());
-            if (c.count)
+            if (c.count) {
                 EXPECT_EQ(section.header()->countLabel()->text(), *c.count);
+            }
             EXPECT_EQ(section.header()->spinner()->isVisible(), c.spinner);
             EXPECT_EQ(section.header()->spinner()->isTurning(), c.spinner);
             EXPECT_EQ(section.header()->spinner()->parentWidget()->size(), QSize(14, 14));

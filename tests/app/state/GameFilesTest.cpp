@@ -193,7 +193,7 @@ TEST_F(GameFilesTest, AFileCutInsideAGameIsReportedOnceAndKeptAsRead) {
         const QList<LibraryGame> clean = state.gameLibrary().games();
         state.gameLibrary().removeGames(ids(clean));
         toasts.clear();
-        const qsizetype journalBefore = journal.snapshot().events.size();
+        const std::size_t journalBefore = journal.snapshot().events.size();
 
         way.open(write(name, cut));
         std::vector<Toast> warnings;

@@ -130,8 +130,9 @@ TEST_F(PackFlowTest, EveryFailureIsTheAlertAlone) {
             expected = error.description().toStdString();
         }
         ASSERT_FALSE(expected.empty());
-        if (!text.isEmpty())
+        if (!text.isEmpty()) {
             EXPECT_EQ(expected, text.toStdString());
+        }
         EXPECT_EQ(refusal(writeFile(dir.filePath("bad.corvane"), bytes)).toStdString(), expected);
     }
     CorvanePack empty = pack;

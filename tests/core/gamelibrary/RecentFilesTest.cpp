@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace corvane;
 
 namespace {
@@ -163,7 +165,7 @@ TEST_F(RecentFilesTest, ReopeningAnOnlineGameAsksTheResolverOnlyWhenOnline) {
         GameURLResolver::Outcome outcome;
         QString message;
     };
-    const Failure failures[] = {
+    const std::vector<Failure> failures = {
         {{std::nullopt, GameURLError::empty}, "Aucune adresse saisie"},
         {{std::nullopt, GameURLError::malformed}, "Adresse illisible"},
         {{std::nullopt, GameURLError::insecureScheme}, "Seules les adresses https sont acceptées"},

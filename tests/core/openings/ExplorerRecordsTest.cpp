@@ -82,15 +82,19 @@ TEST(ExplorerGameRef, RequiredFieldsAndEquality) {
 
 TEST(ExplorerMoveStat, GamesFallBackToEmptyAndSanIsRequired) {
     const char* base = R"("uci":"e2e4","whiteWins":10,"draws":5,"blackWins":3)";
+    const auto withBase = [&](const char* san, const char* games) {
+        std::string text("{");
+        text.append(base).append(san).append(games).append("}");
+        return object(text.c_str());
+    };
     for (const char* games :
          {"", R"(,"games":null)", R"(,"games":{"id":"x"})", R"(,"games":[{"uci":"e2e4"}])"}) {
-        const auto stat = ExplorerMoveStat::fromJson(
-            object((std::string("{") + base + R"(,"san":"e4")" + games + "}").c_str()));
+        const auto stat = ExplorerMoveStat::fromJson(withBase(R"(,"san":"e4")", games));
         ASSERT_TRUE(stat) << games;
         EXPECT_TRUE(stat->games.empty()) << games;
         EXPECT_EQ(stat->total(), 18);
     }
-    EXPECT_FALSE(ExplorerMoveStat::fromJson(object((std::string("{") + base + "}").c_str())));
+    EXPECT_FALSE(ExplorerMoveStat::fromJson(withBase("", "")));
     EXPECT_FALSE(ExplorerMoveStat::fromJson(
         object(R"({"uci":"e2e4","san":"e4","whiteWins":1.5,"draws":0,"blackWins":0})")));
 }

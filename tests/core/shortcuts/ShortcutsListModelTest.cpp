@@ -108,10 +108,12 @@ TEST_F(ShortcutsList, ReplacingGivesTheOtherActionItsDefaultOrNoKeysNeverTheSame
     EXPECT_EQ(store.effectiveBinding(A::navigatePrevious), right);
     EXPECT_EQ(store.effectiveBinding(A::navigateNext), ShortcutBinding());
     EXPECT_EQ(at(A::navigateNext, ShortcutsListModel::capsRole).toStringList(), QStringList{""});
-    for (A action : ShortcutActionInfo::allCases)
-        if (action != A::navigatePrevious)
+    for (A action : ShortcutActionInfo::allCases) {
+        if (action != A::navigatePrevious) {
             EXPECT_NE(store.effectiveBinding(action), right)
                 << ShortcutActionInfo::rawValue(action).toStdString();
+        }
+    }
 
     // Its default is held by a third action: none either.
     store.setBinding(ShortcutBinding("g", 6), A::toggleHints);

@@ -67,8 +67,6 @@ class AnnotationPassTest : public ::testing::Test {
 
 const QString blackToMove = QStringLiteral("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 0");
 
-} // namespace
-
 TEST_F(AnnotationPassTest, OpeningMetricsPerSide) {
     std::vector<Move> moves(30, Move{MC::book});
     moves[6] = {MC::blunder, 60, 20};  // ply 7, White
@@ -191,3 +189,5 @@ TEST_F(AnnotationPassTest, ScopesDecideWhichFilesCount) {
     EXPECT_TRUE(plain.classifications.white.isEmpty());
     EXPECT_EQ(plain.globalOpeningEPLoss, 0);
 }
+
+} // namespace

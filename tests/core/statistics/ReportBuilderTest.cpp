@@ -35,10 +35,11 @@ TEST(ReportBuilder, NamesMatchCaseBlindButNotTrimmed) {
         input.add(statsGame(c.white, c.black));
         const Report report = input.build({c.name});
         EXPECT_EQ(report.analyzedGames, c.counted) << c.name.toStdString() << " " << c.white.toStdString();
-        if (c.counted)
+        if (c.counted) {
             EXPECT_EQ(c.color == Color::white ? report.userColorStats.whiteGames
                                               : report.userColorStats.blackGames,
                       1);
+        }
     }
 }
 

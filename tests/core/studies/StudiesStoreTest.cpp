@@ -113,7 +113,7 @@ TEST_F(StudiesStoreTest, UniqueFileURLSkipsTakenNamesButNotTheStudysOwn) {
 TEST_F(StudiesStoreTest, ALongTitleIsSavedUnderANameCutAtAWholeCharacter) {
     StudiesStore store(folder, false);
     const QString title(300, QChar(u'é'));
-    for (const QString ending : {QStringLiteral(".pgn"), QStringLiteral(" 2.pgn")}) {
+    for (const QString& ending : {QStringLiteral(".pgn"), QStringLiteral(" 2.pgn")}) {
         SCOPED_TRACE(ending.toStdString());
         const auto document = GameDocument::newStudy(title);
         const QString saved = store.save(*document, true);
@@ -138,9 +138,10 @@ TEST_F(StudiesStoreTest, OpeningTheStoresRemovesOnlyTheirInterruptedSaves) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("half");
         f.flush();
-        if (old)
+        if (old) {
             ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-120),
                                       QFileDevice::FileModificationTime));
+        }
     };
     const QString leftovers[] = {path(".corvane-save-kixCuO"), exercises + "/.corvane-save-uvIuqX",
                                  dir.filePath(".corvane-save-Tg81xQ")};

@@ -12,6 +12,16 @@
 #include <new>
 #include <vector>
 
+namespace corvane {
+// Beside the type, where GoogleTest looks for it.
+static void PrintTo(const StudyAnalysisStore::Phase& phase, std::ostream* out) {
+    if (phase.isRunning())
+        *out << "running(" << phase.done() << ", " << phase.total() << ")";
+    else
+        *out << "idle";
+}
+} // namespace corvane
+
 namespace corvane::test {
 namespace {
 
@@ -27,13 +37,6 @@ struct Toast {
     double seconds;
     bool operator==(const Toast&) const = default;
 };
-
-void PrintTo(const Phase& phase, std::ostream* out) {
-    if (phase.isRunning())
-        *out << "running(" << phase.done() << ", " << phase.total() << ")";
-    else
-        *out << "idle";
-}
 
 // A store over a scripted engine, its reports delivered through the event
 // loop and its toasts collected.

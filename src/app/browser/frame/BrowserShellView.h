@@ -32,14 +32,14 @@ class BrowserShellView : public QWidget {
     struct Fields {
         QString title;
         bool showBackButton = false;
-        std::function<void()> onBack;
-        ViewBuilder toolbarLeading;
-        ViewBuilder toolbarTrailing;
-        ViewBuilder sidebar;
-        ViewBuilder content;
+        std::function<void()> onBack{};
+        ViewBuilder toolbarLeading{};
+        ViewBuilder toolbarTrailing{};
+        ViewBuilder sidebar{};
+        ViewBuilder content{};
         qint64 selectedCount = 0;
-        std::function<void()> onClearSelection;
-        ViewBuilder actions;
+        std::function<void()> onClearSelection{};
+        ViewBuilder actions{};
         bool showSidebar = false;
     };
 
