@@ -161,24 +161,26 @@ TEST_F(RecentFilesTest, ReopeningAnOnlineGameAsksTheResolverOnlyWhenOnline) {
     EXPECT_TRUE(requested.isEmpty()) << "no request offline";
     EXPECT_EQ(RecentFilesManager::loadOnlineRecents()[0].openedAt, recordedAt) << "nothing recorded offline";
 
+    // Plain fields: GCC 12 misreads an array of optional<QString> as used uninitialised.
     struct Failure {
-        GameURLResolver::Outcome outcome;
-        QString message;
+        const char* pgn; // null: no text came back
+        std::optional<GameURLError> error;
+        const char* message;
     };
-    const std::vector<Failure> failures = {
-        {{std::nullopt, GameURLError::empty}, "Aucune adresse saisie"},
-        {{std::nullopt, GameURLError::malformed}, "Adresse illisible"},
-        {{std::nullopt, GameURLError::insecureScheme}, "Seules les adresses https sont acceptées"},
-        {{std::nullopt, GameURLError::notFound}, "Impossible d'extraire un PGN depuis cette URL"},
-        {{std::nullopt, std::nullopt}, "Impossible de retrouver cette partie en ligne"},
-        {{QString("xyz"), std::nullopt}, "Impossible d'extraire un PGN depuis cette URL"},
+    const Failure failures[] = {
+        {nullptr, GameURLError::empty, "Aucune adresse saisie"},
+        {nullptr, GameURLError::malformed, "Adresse illisible"},
+        {nullptr, GameURLError::insecureScheme, "Seules les adresses https sont acceptées"},
+        {nullptr, GameURLError::notFound, "Impossible d'extraire un PGN depuis cette URL"},
+        {nullptr, std::nullopt, "Impossible de retrouver cette partie en ligne"},
+        {"xyz", std::nullopt, "Impossible d'extraire un PGN depuis cette URL"},
     };
     for (const Failure& f : failures) {
-        SCOPED_TRACE(f.message.toStdString());
-        answer = f.outcome;
+        SCOPED_TRACE(f.message);
+        answer = {f.pgn ? std::optional<QString>(QString::fromUtf8(f.pgn)) : std::nullopt, f.error};
         const auto failed = reopen(recent, true);
         EXPECT_EQ(failed.kind, Kind::failed);
-        EXPECT_EQ(failed.message, f.message);
+        EXPECT_EQ(failed.message, QString::fromUtf8(f.message));
     }
     EXPECT_EQ(RecentFilesManager::loadOnlineRecents()[0].openedAt, recordedAt);
 
