@@ -149,16 +149,26 @@ AnalysisInspectorView::AnalysisInspectorView(GameSession& session, Settings& set
 }
 
 double AnalysisInspectorView::movesColumnWidth(double total, double stored) {
+    constexpr double least = movesColumnMinimumWidth;
+    constexpr double both = least + analysisColumnMinimumWidth;
     const double avail = total - InspectorResizeHandle::width;
     if (!(avail >= 0))
         return 0;
-    if (avail < 500)
-        return avail * 240 / 500;
-    return std::min(std::max(avail - 260, 240.0), std::max(stored, 240.0));
+    if (avail < both)
+        return avail * least / both;
+    return std::min(std::max(avail - analysisColumnMinimumWidth, least), std::max(stored, least));
+}
+
+int AnalysisInspectorView::minimumWidthFor(bool analysisColumnVisible) {
+    if (!analysisColumnVisible)
+        return movesColumnMinimumWidth;
+    return movesColumnMinimumWidth + InspectorResizeHandle::width + analysisColumnMinimumWidth;
 }
 
 std::optional<int> AnalysisInspectorView::dragWidthToStore(double x, double total, double stored) {
-    const double candidate = std::max(240.0, std::min(x - InspectorResizeHandle::width / 2.0, total - 270));
+    const double most = total - InspectorResizeHandle::width - analysisColumnMinimumWidth;
+    const double candidate =
+        std::max(double(movesColumnMinimumWidth), std::min(x - InspectorResizeHandle::width / 2.0, most));
     const int rounded = int(std::lround(candidate));
     if (std::abs(rounded - stored) < 1)
         return std::nullopt;

@@ -97,6 +97,9 @@ class AnalysisInspectorView : public QWidget {
     static constexpr const char* movesColumnWidthKey = "ui.movesColumnWidth";
     static constexpr const char* movesTextScaleKey = "ui.movesTextScale";
     static constexpr double defaultMovesColumnWidth = 400;
+    static constexpr int movesColumnMinimumWidth = 240;
+    // Room for the analysis column's tab titles, verdict and explorer header, whole.
+    static constexpr int analysisColumnMinimumWidth = 260;
     static constexpr int transitionMs = 200;
 
     AnalysisInspectorView(GameSession& session, Settings& settings, AnalysisInspectorInputs inputs,
@@ -104,6 +107,8 @@ class AnalysisInspectorView : public QWidget {
 
     // The moves column's width for the inspector's total width.
     static double movesColumnWidth(double total, double stored);
+    // The least width that leaves both columns at their minimum, or the moves column alone.
+    static int minimumWidthFor(bool analysisColumnVisible);
     // What a drag of the handle to `x` stores, or none for a change under a point.
     static std::optional<int> dragWidthToStore(double x, double total, double stored);
 
