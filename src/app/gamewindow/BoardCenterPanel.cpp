@@ -62,8 +62,6 @@ BoardCenterPanel::BoardCenterPanel(GameSession& session, QWidget* parent, std::f
     evalColumnLayout_->addWidget(evalBar_);
     evalColumnLayout_->addStretch();
     boardRow->addWidget(evalColumn);
-    // Below its usual least, so that beside the bar it still fits the board area's least.
-    board_->setMinimumSize(200, 200);
     boardRow->addWidget(board_, 1);
     board_->installEventFilter(this);
     layout->addLayout(boardRow, 1);

@@ -312,7 +312,7 @@ void GameDetailView::trackInspectorWidth(double width) {
 // The inspector never narrower than its columns' least, and the window never
 // narrower than that beside the board area's least.
 void GameDetailView::holdMinimumWidths() {
-    inspector_->setMinimumWidth(AnalysisInspectorView::minimumWidthFor(session_.analysisColumnVisible()));
+    inspector_->setMinimumWidth(inspector_->leastWidth());
     QWidget* top = window();
     if (top == this)
         return;

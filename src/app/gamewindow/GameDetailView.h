@@ -40,7 +40,8 @@ class GameDetailView : public QWidget {
   public:
     static constexpr const char* inspectorWidthKey = "ui.inspectorPaneWidth";
     static constexpr double defaultInspectorWidth = 940;
-    static constexpr int boardAreaMinimumWidth = 320;
+    // The board's least (256, its squares never below 240) beside the evaluation bar, with margins.
+    static constexpr int boardAreaMinimumWidth = 344;
 
     // The services, settings and sounds come from `appState`.
     GameDetailView(GameSession& session, AppState& appState, std::function<void()> onReturnToHub,

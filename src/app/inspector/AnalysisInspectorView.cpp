@@ -148,21 +148,25 @@ AnalysisInspectorView::AnalysisInspectorView(GameSession& session, Settings& set
     build();
 }
 
-double AnalysisInspectorView::movesColumnWidth(double total, double stored) {
+double AnalysisInspectorView::movesColumnWidth(double total, double stored, int analysisLeast) {
     constexpr double least = movesColumnMinimumWidth;
-    constexpr double both = least + analysisColumnMinimumWidth;
+    const double both = least + analysisLeast;
     const double avail = total - InspectorResizeHandle::width;
     if (!(avail >= 0))
         return 0;
     if (avail < both)
         return avail * least / both;
-    return std::min(std::max(avail - analysisColumnMinimumWidth, least), std::max(stored, least));
+    return std::min(std::max(avail - analysisLeast, least), std::max(stored, least));
 }
 
-int AnalysisInspectorView::minimumWidthFor(bool analysisColumnVisible) {
-    if (!analysisColumnVisible)
+int AnalysisInspectorView::analysisColumnLeastWidth() const {
+    return std::max(analysisColumnMinimumWidth, analysisColumn_->minimumSizeHint().width());
+}
+
+int AnalysisInspectorView::leastWidth() const {
+    if (!session_.analysisColumnVisible())
         return movesColumnMinimumWidth;
-    return movesColumnMinimumWidth + InspectorResizeHandle::width + analysisColumnMinimumWidth;
+    return movesColumnMinimumWidth + InspectorResizeHandle::width + analysisColumnLeastWidth();
 }
 
 std::optional<int> AnalysisInspectorView::dragWidthToStore(double x, double total, double stored) {
@@ -605,7 +609,7 @@ void AnalysisInspectorView::layoutColumns() {
         movesColumn_->setGeometry(0, 0, total, h);
         return;
     }
-    const int moves = int(std::lround(movesColumnWidth(total, storedWidth())));
+    const int moves = int(std::lround(movesColumnWidth(total, storedWidth(), analysisColumnLeastWidth())));
     movesColumn_->setGeometry(0, 0, moves, h);
     handle_->setGeometry(moves, 0, InspectorResizeHandle::width, h);
     if (!isTransitionRunning())

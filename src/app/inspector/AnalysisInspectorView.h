@@ -105,10 +105,14 @@ class AnalysisInspectorView : public QWidget {
     AnalysisInspectorView(GameSession& session, Settings& settings, AnalysisInspectorInputs inputs,
                           QWidget* parent = nullptr);
 
-    // The moves column's width for the inspector's total width.
-    static double movesColumnWidth(double total, double stored);
-    // The least width that leaves both columns at their minimum, or the moves column alone.
-    static int minimumWidthFor(bool analysisColumnVisible);
+    // The moves column's width for the inspector's total width, the analysis
+    // column keeping `analysisLeast` when there is room for both.
+    static double movesColumnWidth(double total, double stored,
+                                   int analysisLeast = analysisColumnMinimumWidth);
+    // The analysis column's least width: its texts' own, or 260.
+    int analysisColumnLeastWidth() const;
+    // The least width that leaves both columns whole, or the moves column alone.
+    int leastWidth() const;
     // What a drag of the handle to `x` stores, or none for a change under a point.
     static std::optional<int> dragWidthToStore(double x, double total, double stored);
 
