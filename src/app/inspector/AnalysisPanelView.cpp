@@ -448,8 +448,8 @@ void AnalysisPanelView::buildHeader() {
     // Wrapped rather than cut when the column is at its narrowest.
     emptyLabel_->setWordWrap(true);
     empty->addWidget(emptySquare_);
-    empty->addWidget(emptyLabel_);
-    empty->addStretch(1);
+    // All the row's room, so it wraps only when a line cannot hold it.
+    empty->addWidget(emptyLabel_, 1);
     column->addWidget(emptyRow_);
 
     column->addWidget(new BrowserDivider(Qt::Horizontal, Palette::borderStrong, this));
@@ -546,7 +546,18 @@ void AnalysisPanelView::buildContent() {
     pages->addStretch(1);
     scroll_->setWidget(inner);
     column->addWidget(scroll_);
+    holdLinesLeastWidth();
     showSelectedTab();
+}
+
+// The scroll area never scrolls sideways: it asks the column for room for the
+// Lignes tab's headers whole, whatever the position shows.
+void AnalysisPanelView::holdLinesLeastWidth() {
+    const QMargins margins = linesPage_->layout()->contentsMargins();
+    int least = engineTab_->leastWidth();
+    if (variationLines_)
+        least = std::max(least, variationLines_->leastWidth());
+    scroll_->setMinimumWidth(least + margins.left() + margins.right());
 }
 
 void AnalysisPanelView::showSelectedTab() {
@@ -589,6 +600,7 @@ void AnalysisPanelView::refreshPage() {
             variationLines_->setTooltips(services_.tooltips);
             variationLines_->setStudyAnalysisStore(services_.studyAnalysis);
             linesPage_->layout()->addWidget(variationLines_);
+            holdLinesLeastWidth();
         }
         if (variationLines_) {
             variationLines_->setVisible(bool(in.gameVM));

@@ -610,7 +610,8 @@ QRect shownPart(const QWidget& widget) {
 // column's texts stay whole (wrapped when they must) and the board's squares
 // stay inside what shows of the board.
 TEST_F(GameWindowTest, NarrowWindowsKeepTheAnalysisTextsWholeAndTheBoardInside) {
-    GameSession* s = open("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *");
+    // A second first move fills the Lignes tab's continuations header.
+    GameSession* s = open("1. e4 (1. d4 d5) e5 2. Nf3 Nc6 3. Bb5 a6 *");
     s->setAnalysisColumnVisible(true);
     s->setExplorerCollapsed(false);
     AnalysisViewModel& analysis = s->analysisVM();
@@ -624,6 +625,7 @@ TEST_F(GameWindowTest, NarrowWindowsKeepTheAnalysisTextsWholeAndTheBoardInside) 
     }
     analysis.setAnnotations(annotations);
     analysis.bumpResultSourceVersion();
+    analysis.setEnrichmentDepth(18);
     s->gameVM().goToStart();
     AppWindow* window = navigator->sessionWindows().at(s->id());
     window->show();
@@ -701,6 +703,15 @@ TEST_F(GameWindowTest, NarrowWindowsKeepTheAnalysisTextsWholeAndTheBoardInside) 
                 shots + QStringLiteral("/game-window-narrow-%1-%2.png")
                             .arg(QString::fromLatin1(c.name), QString::fromLatin1(scheme))));
         }
+    }
+
+    // Stepping through the game never moves the split: the column's least
+    // holds whatever a position shows.
+    const int least = inspector.leastWidth();
+    for (int ply = 0; ply < 7; ++ply) {
+        s->gameVM().goForward();
+        settle();
+        EXPECT_EQ(inspector.leastWidth(), least) << ply;
     }
 }
 
