@@ -162,7 +162,7 @@ double AnalysisInspectorView::movesColumnWidth(double total, double stored, int 
 int AnalysisInspectorView::analysisColumnLeastWidth() const {
     // The split under the header passes on none of its panes' least widths.
     return std::max({analysisColumnMinimumWidth, analysisColumn_->minimumSizeHint().width(),
-                     content_->minimumSizeHint().width(), explorer_->minimumSizeHint().width()});
+                     content_->minimumSizeHint().width()});
 }
 
 int AnalysisInspectorView::leastWidth() const {
