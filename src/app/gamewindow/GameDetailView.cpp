@@ -216,13 +216,16 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
     boardPanel_->setGhostWiring(ghostWiring_);
     boardPanel_->setKeyCommands(&keyboard_->commands());
     boardPanel_->setHoveredLineIndex(hoveredLineIndex_);
-    inspector_->setMinimumWidth(inspectorMinimumWidth);
     split_->addWidget(inspector_);
     split_->setStretchFactor(0, 1);
     split_->setStretchFactor(1, 0);
     inspector_->setVisible(session.showInspector());
-    connect(&session, &GameSession::showInspectorChanged, this,
-            [this] { inspector_->setVisible(session_.showInspector()); });
+    holdMinimumWidths();
+    connect(&session, &GameSession::showInspectorChanged, this, [this] {
+        inspector_->setVisible(session_.showInspector());
+        holdMinimumWidths();
+    });
+    connect(&session, &GameSession::analysisColumnVisibleChanged, this, &GameDetailView::holdMinimumWidths);
     connect(split_, &QSplitter::splitterMoved, this, [this] { trackInspectorWidth(inspector_->width()); });
 
     GameDocument& doc = session.document();
@@ -306,8 +309,26 @@ void GameDetailView::trackInspectorWidth(double width) {
         appState_.settings().setValue(inspectorWidthKey, double(*w));
 }
 
+// The inspector never narrower than its columns' least, and the window never
+// narrower than that beside the board area's least.
+void GameDetailView::holdMinimumWidths() {
+    inspector_->setMinimumWidth(inspector_->leastWidth());
+    QWidget* top = window();
+    if (top == this)
+        return;
+    if (windowFloor_ < 0)
+        windowFloor_ = top->minimumWidth();
+    int least = boardAreaMinimumWidth;
+    if (session_.showInspector())
+        least += split_->handleWidth() + inspector_->minimumWidth();
+    // What the window puts beside this view, once laid out.
+    const int chrome = top->isVisible() ? std::max(0, top->width() - width()) : 0;
+    top->setMinimumWidth(std::max(windowFloor_, least + chrome));
+}
+
 void GameDetailView::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    holdMinimumWidths();
     // The studies the ghost sources need load once the window first shows.
     if (!ghostWiringStarted_) {
         ghostWiringStarted_ = true;
@@ -330,7 +351,8 @@ void GameDetailView::placeSplit() {
     const double stored = appState_.settings().number(inspectorWidthKey, defaultInspectorWidth);
     const int ideal = idealInspectorWidth(stored, session_.analysisColumnVisible());
     const int total = split_->width() - split_->handleWidth();
-    const int inspector = std::max(inspectorMinimumWidth, std::min(ideal, total - boardAreaMinimumWidth));
+    const int inspector =
+        std::max(inspector_->minimumWidth(), std::min(ideal, total - boardAreaMinimumWidth));
     split_->setSizes({std::max(boardAreaMinimumWidth, total - inspector), inspector});
 }
 

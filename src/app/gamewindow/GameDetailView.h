@@ -40,8 +40,8 @@ class GameDetailView : public QWidget {
   public:
     static constexpr const char* inspectorWidthKey = "ui.inspectorPaneWidth";
     static constexpr double defaultInspectorWidth = 940;
-    static constexpr int boardAreaMinimumWidth = 320;
-    static constexpr int inspectorMinimumWidth = 240;
+    // The board's least (256, its squares never below 240) beside the evaluation bar, with margins.
+    static constexpr int boardAreaMinimumWidth = 344;
 
     // The services, settings and sounds come from `appState`.
     GameDetailView(GameSession& session, AppState& appState, std::function<void()> onReturnToHub,
@@ -113,6 +113,7 @@ class GameDetailView : public QWidget {
     void closeCommentPopover();
     void focusAttempt(int remaining, int retryWaitMs);
     void placeSplit();
+    void holdMinimumWidths();
     void updateCentre();
     void followAnalysisRun();
     void fadeIn(QWidget* widget);
@@ -141,6 +142,8 @@ class GameDetailView : public QWidget {
     QPointer<CommentEditorPopover> popover_;
     bool dismissingPopover_ = false;
     bool splitPlaced_ = false;
+    // The window's own least width, before the game's columns ask for more.
+    int windowFloor_ = -1;
     bool ghostWiringStarted_ = false;
     QUuid currentNodeID_;
     MoveNode::Ptr lastSoundNode_;

@@ -148,17 +148,33 @@ AnalysisInspectorView::AnalysisInspectorView(GameSession& session, Settings& set
     build();
 }
 
-double AnalysisInspectorView::movesColumnWidth(double total, double stored) {
+double AnalysisInspectorView::movesColumnWidth(double total, double stored, int analysisLeast) {
+    constexpr double least = movesColumnMinimumWidth;
+    const double both = least + analysisLeast;
     const double avail = total - InspectorResizeHandle::width;
     if (!(avail >= 0))
         return 0;
-    if (avail < 500)
-        return avail * 240 / 500;
-    return std::min(std::max(avail - 260, 240.0), std::max(stored, 240.0));
+    if (avail < both)
+        return avail * least / both;
+    return std::min(std::max(avail - analysisLeast, least), std::max(stored, least));
+}
+
+int AnalysisInspectorView::analysisColumnLeastWidth() const {
+    // The split under the header passes on none of its panes' least widths.
+    return std::max({analysisColumnMinimumWidth, analysisColumn_->minimumSizeHint().width(),
+                     content_->minimumSizeHint().width()});
+}
+
+int AnalysisInspectorView::leastWidth() const {
+    if (!session_.analysisColumnVisible())
+        return movesColumnMinimumWidth;
+    return movesColumnMinimumWidth + InspectorResizeHandle::width + analysisColumnLeastWidth();
 }
 
 std::optional<int> AnalysisInspectorView::dragWidthToStore(double x, double total, double stored) {
-    const double candidate = std::max(240.0, std::min(x - InspectorResizeHandle::width / 2.0, total - 270));
+    const double most = total - InspectorResizeHandle::width - analysisColumnMinimumWidth;
+    const double candidate =
+        std::max(double(movesColumnMinimumWidth), std::min(x - InspectorResizeHandle::width / 2.0, most));
     const int rounded = int(std::lround(candidate));
     if (std::abs(rounded - stored) < 1)
         return std::nullopt;
@@ -595,7 +611,7 @@ void AnalysisInspectorView::layoutColumns() {
         movesColumn_->setGeometry(0, 0, total, h);
         return;
     }
-    const int moves = int(std::lround(movesColumnWidth(total, storedWidth())));
+    const int moves = int(std::lround(movesColumnWidth(total, storedWidth(), analysisColumnLeastWidth())));
     movesColumn_->setGeometry(0, 0, moves, h);
     handle_->setGeometry(moves, 0, InspectorResizeHandle::width, h);
     if (!isTransitionRunning())

@@ -97,13 +97,22 @@ class AnalysisInspectorView : public QWidget {
     static constexpr const char* movesColumnWidthKey = "ui.movesColumnWidth";
     static constexpr const char* movesTextScaleKey = "ui.movesTextScale";
     static constexpr double defaultMovesColumnWidth = 400;
+    static constexpr int movesColumnMinimumWidth = 240;
+    // Room for the analysis column's tab titles, verdict and explorer header, whole.
+    static constexpr int analysisColumnMinimumWidth = 260;
     static constexpr int transitionMs = 200;
 
     AnalysisInspectorView(GameSession& session, Settings& settings, AnalysisInspectorInputs inputs,
                           QWidget* parent = nullptr);
 
-    // The moves column's width for the inspector's total width.
-    static double movesColumnWidth(double total, double stored);
+    // The moves column's width for the inspector's total width, the analysis
+    // column keeping `analysisLeast` when there is room for both.
+    static double movesColumnWidth(double total, double stored,
+                                   int analysisLeast = analysisColumnMinimumWidth);
+    // The analysis column's least width: its texts' own, or 260.
+    int analysisColumnLeastWidth() const;
+    // The least width that leaves both columns whole, or the moves column alone.
+    int leastWidth() const;
     // What a drag of the handle to `x` stores, or none for a change under a point.
     static std::optional<int> dragWidthToStore(double x, double total, double stored);
 

@@ -143,7 +143,11 @@ class AnalysisTabButton : public QAbstractButton {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
     QSize sizeHint() const override { return {QFontMetrics(titleFont()).horizontalAdvance(text()) + 36, 30}; }
-    QSize minimumSizeHint() const override { return {40, 24}; }
+    // The title whole in its bolder, checked weight, so a click moves nothing.
+    QSize minimumSizeHint() const override {
+        const QFontMetrics bold(titleFont(true));
+        return {iconSize() + 6 + bold.horizontalAdvance(text()) + 2 * edge, 24};
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -152,23 +156,26 @@ class AnalysisTabButton : public QAbstractButton {
         const QColor fg = isChecked() ? Palette::accent.resolve(this) : Palette::textPrimary.resolve(this);
         const QFont font = titleFont();
         const QFontMetrics fm(font);
-        const int iconSize = std::max(10, QFontMetrics(systemFont(12, QFont::Medium)).height() - 2);
+        const int iconSize = this->iconSize();
         const int textWidth = fm.horizontalAdvance(text());
         const int total = iconSize + 6 + textWidth;
-        int x = std::max(2, (width() - total) / 2);
+        int x = std::max(edge, (width() - total) / 2);
         const QPixmap icon =
             SymbolIcons::pixmap(AnalysisTabInfo::symbol(tab_), iconSize, fg, devicePixelRatioF());
         painter.drawPixmap(x, (height() - iconSize) / 2, icon);
         x += iconSize + 6;
         painter.setFont(font);
         painter.setPen(fg);
-        const QRect textRect(x, 0, std::max(0, width() - x - 2), height());
+        const QRect textRect(x, 0, std::max(0, width() - x - edge), height());
         painter.drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft,
                          fm.elidedText(text(), Qt::ElideRight, textRect.width()));
     }
 
   private:
-    QFont titleFont() const { return systemFont(13, isChecked() ? QFont::DemiBold : QFont::Normal); }
+    static constexpr int edge = 2;
+    static int iconSize() { return std::max(10, QFontMetrics(systemFont(12, QFont::Medium)).height() - 2); }
+    QFont titleFont(bool checked) const { return systemFont(13, checked ? QFont::DemiBold : QFont::Normal); }
+    QFont titleFont() const { return titleFont(isChecked()); }
     AnalysisTab tab_;
 };
 
@@ -438,9 +445,11 @@ void AnalysisPanelView::buildHeader() {
     empty->setSpacing(10);
     emptySquare_ = new ClassBadgeSquare(emptyRow_);
     emptyLabel_ = makeLabel(systemFont(13, QFont::Normal), emptyRow_);
+    // Wrapped rather than cut when the column is at its narrowest.
+    emptyLabel_->setWordWrap(true);
     empty->addWidget(emptySquare_);
-    empty->addWidget(emptyLabel_);
-    empty->addStretch(1);
+    // All the row's room, so it wraps only when a line cannot hold it.
+    empty->addWidget(emptyLabel_, 1);
     column->addWidget(emptyRow_);
 
     column->addWidget(new BrowserDivider(Qt::Horizontal, Palette::borderStrong, this));
@@ -540,7 +549,18 @@ void AnalysisPanelView::buildContent() {
     pages->addStretch(1);
     scroll_->setWidget(inner);
     column->addWidget(scroll_);
+    holdLinesLeastWidth();
     showSelectedTab();
+}
+
+// The scroll area never scrolls sideways: it asks the column for room for the
+// Lignes tab's headers whole, whatever the position shows.
+void AnalysisPanelView::holdLinesLeastWidth() {
+    const QMargins margins = linesPage_->layout()->contentsMargins();
+    int least = engineTab_->leastWidth();
+    if (variationLines_)
+        least = std::max(least, variationLines_->leastWidth());
+    scroll_->setMinimumWidth(least + margins.left() + margins.right());
 }
 
 void AnalysisPanelView::showSelectedTab() {
@@ -583,6 +603,7 @@ void AnalysisPanelView::refreshPage() {
             variationLines_->setTooltips(services_.tooltips);
             variationLines_->setStudyAnalysisStore(services_.studyAnalysis);
             linesPage_->layout()->addWidget(variationLines_);
+            holdLinesLeastWidth();
         }
         if (variationLines_) {
             variationLines_->setVisible(bool(in.gameVM));

@@ -156,6 +156,7 @@ class AnalysisPanelView : public QWidget {
     void changeEvent(QEvent* event) override;
 
   private:
+    void holdLinesLeastWidth();
     void buildHeader();
     void buildContent();
     void rebuild();

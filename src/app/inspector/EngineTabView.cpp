@@ -47,6 +47,17 @@ QLabel* plainLabel(QWidget* parent, const QFont& font) {
     return label;
 }
 
+// Asks for its text on one line, and wraps only when squeezed below it.
+class OneLineFirstLabel : public QLabel {
+  public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override {
+        const QMargins m = contentsMargins();
+        const int line = fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2 * margin() + 1;
+        return {line, heightForWidth(line)};
+    }
+};
+
 } // namespace
 
 // The pure rules.
@@ -120,6 +131,31 @@ QString EngineTabView::previewMovesText(const QStringList& moves, int moveIndex,
 
 // The tab.
 
+void wrapHeaderRow(QBoxLayout& header, const QWidget& title, const QLayout& trailing, int width) {
+    const int oneRow = title.minimumSizeHint().width() + header.spacing() + trailing.sizeHint().width();
+    const auto direction = width >= oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (header.direction() != direction)
+        header.setDirection(direction);
+}
+
+int EngineTabView::leastWidth() const {
+    const QFontMetrics metrics = depth_->fontMetrics();
+    const int depth = std::max(metrics.horizontalAdvance(QStringLiteral("profondeur 99")),
+                               metrics.horizontalAdvance(QStringLiteral("analyse complète"))) +
+                      1;
+    return std::max(title_->minimumSizeHint().width(), toggle_->sizeHint().width() + headerSpacing + depth);
+}
+
+QSize EngineTabView::minimumSizeHint() const {
+    const QSize least = QWidget::minimumSizeHint();
+    return {std::min(least.width(), leastWidth()), least.height()};
+}
+
+void EngineTabView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    wrapHeaderRow(*header_, *title_, *trailing_, width());
+}
+
 EngineTabView::EngineTabView(Settings& settings, QWidget* parent) : QWidget(parent), settings_(settings) {
     setObjectName(QStringLiteral("corvane.engineTab"));
     auto* layout = new QVBoxLayout(this);
@@ -127,11 +163,16 @@ EngineTabView::EngineTabView(Settings& settings, QWidget* parent) : QWidget(pare
     layout->setSpacing(12);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(6);
+    header_ = header;
+    header->setSpacing(headerSpacing);
     title_ = plainLabel(this, Typography::semibold12());
     title_->setText(QStringLiteral("Meilleures lignes").toUpper());
     header->addWidget(title_);
     header->addStretch(1);
+    trailing_ = new QHBoxLayout;
+    trailing_->setSpacing(headerSpacing);
+    trailing_->addStretch(1);
+    header->addLayout(trailing_);
     toggle_ = new QToolButton(this);
     toggle_->setObjectName(QStringLiteral("corvane.engineArrowsToggle"));
     toggle_->setAutoRaise(true);
@@ -139,10 +180,10 @@ EngineTabView::EngineTabView(Settings& settings, QWidget* parent) : QWidget(pare
     toggle_->setIconSize(QSize(14, 14));
     toggle_->setAccessibleName(arrowsTooltip);
     connect(toggle_, &QToolButton::clicked, this, &EngineTabView::toggleEngineArrows);
-    header->addWidget(toggle_);
+    trailing_->addWidget(toggle_);
     depth_ = plainLabel(this, Typography::medium11());
     depth_->setObjectName(QStringLiteral("corvane.engineDepth"));
-    header->addWidget(depth_);
+    trailing_->addWidget(depth_);
     layout->addLayout(header);
 
     content_ = new QWidget(this);
@@ -175,7 +216,11 @@ EngineTabView::EngineTabView(Settings& settings, QWidget* parent) : QWidget(pare
     searchingSpinner_ = new BusyIndicator(12, searching_);
     searchingSpinner_->setObjectName(QStringLiteral("corvane.engineSearchSpinner"));
     searchingLayout->addWidget(searchingSpinner_);
-    status_ = plainLabel(searching_, Typography::regular11());
+    status_ = new OneLineFirstLabel(searching_);
+    status_->setTextFormat(Qt::PlainText);
+    status_->setFont(Typography::regular11());
+    status_->setWordWrap(true);
+    status_->setAlignment(Qt::AlignCenter);
     status_->setObjectName(QStringLiteral("corvane.engineStatus"));
     searchingLayout->addWidget(status_);
     searchingLayout->addStretch(1);

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QToolButton;
@@ -55,6 +56,10 @@ struct EngineTabInputs {
 
 class EngineLineRow;
 class EnginePreviewPopover;
+
+// A tab header's title and its trailing controls share one row when `width`
+// holds both, else the controls go under the title.
+void wrapHeaderRow(QBoxLayout& header, const QWidget& title, const QLayout& trailing, int width);
 
 // The engine lines of the shown position, best first: rank, evaluation from
 // White's side and the moves as chips. Pointing at a chip previews the
@@ -98,6 +103,10 @@ class EngineTabView : public QWidget {
 
     const EngineTabInputs& inputs() const { return inputs_; }
     void setInputs(EngineTabInputs inputs);
+    // The header whole, on two rows if need be, with any depth text it may show.
+    int leastWidth() const;
+    // Down to leastWidth(), whichever way the header lies now.
+    QSize minimumSizeHint() const override;
 
     void setGameViewModel(GameViewModel* gameVM);
     void setHoveredLineIndex(HoveredLineIndex* index);
@@ -129,8 +138,10 @@ class EngineTabView : public QWidget {
   protected:
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    static constexpr int headerSpacing = 6;
     void rememberLines();
     void refresh();
     void syncRows(const std::vector<EngineLine>& lines, bool interactive);
@@ -157,6 +168,8 @@ class EngineTabView : public QWidget {
     ContentState state_ = ContentState::hint;
 
     QLabel* title_;
+    QBoxLayout* header_ = nullptr;
+    QHBoxLayout* trailing_ = nullptr;
     QToolButton* toggle_;
     QLabel* depth_;
     QWidget* content_;

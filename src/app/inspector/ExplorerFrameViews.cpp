@@ -185,7 +185,7 @@ void OpeningStatsBar::paintEvent(QPaintEvent*) {
 ExplorerSourceButton::ExplorerSourceButton(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("corvane.explorer.source"));
     setCursor(Qt::PointingHandCursor);
-    setMinimumSize(24, 24);
+    setMinimumHeight(24);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(3);
@@ -194,21 +194,52 @@ ExplorerSourceButton::ExplorerSourceButton(QWidget* parent) : QWidget(parent) {
     text_ = new QLabel(this);
     text_->setTextFormat(Qt::PlainText);
     text_->setFont(Typography::sized(10, QFont::Medium));
-    layout->addWidget(text_, 0, Qt::AlignVCenter);
+    // The button's hints come from the whole name; the label shows what fits.
+    text_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(text_, 1, Qt::AlignVCenter);
     chevronLabel_ = new QLabel(this);
     layout->addWidget(chevronLabel_, 0, Qt::AlignVCenter);
     applyColors();
 }
 
 void ExplorerSourceButton::setState(const QString& badge, bool open) {
-    text_->setText(badge);
+    if (badge != badge_) {
+        badge_ = badge;
+        updateGeometry();
+    }
     setAccessibleName(badge);
     chevron_ = open ? QStringLiteral("chevron.up") : QStringLiteral("chevron.down");
     applyColors();
+    elide();
 }
 
 QString ExplorerSourceButton::badge() const {
-    return text_->text();
+    return badge_;
+}
+
+int ExplorerSourceButton::widthFor(int textWidth) const {
+    const int spacing = layout()->spacing();
+    return icon_->sizeHint().width() + spacing + textWidth + spacing + chevronLabel_->sizeHint().width();
+}
+
+QSize ExplorerSourceButton::sizeHint() const {
+    return {widthFor(text_->fontMetrics().horizontalAdvance(badge_) + 1),
+            std::max(24, text_->sizeHint().height())};
+}
+
+QSize ExplorerSourceButton::minimumSizeHint() const {
+    const QFontMetrics metrics = text_->fontMetrics();
+    const int least = metrics.horizontalAdvance(QStringLiteral("Bibliothèque"));
+    return {widthFor(std::min(metrics.horizontalAdvance(badge_), least) + 1), 24};
+}
+
+void ExplorerSourceButton::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    elide();
+}
+
+void ExplorerSourceButton::elide() {
+    text_->setText(text_->fontMetrics().elidedText(badge_, Qt::ElideRight, text_->contentsRect().width()));
 }
 
 void ExplorerSourceButton::applyColors() {

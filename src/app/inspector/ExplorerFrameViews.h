@@ -41,6 +41,9 @@ class ExplorerSourceButton : public QWidget {
     void setState(const QString& badge, bool open);
     QString badge() const;
     QString chevronSymbol() const { return chevron_; }
+    QSize sizeHint() const override;
+    // A folder's long name may shorten, never below the library's own name.
+    QSize minimumSizeHint() const override;
 
   signals:
     void clicked();
@@ -48,10 +51,14 @@ class ExplorerSourceButton : public QWidget {
   protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
     void applyColors();
+    int widthFor(int textWidth) const;
+    void elide();
 
+    QString badge_;
     QLabel* icon_ = nullptr;
     QLabel* text_ = nullptr;
     QLabel* chevronLabel_ = nullptr;

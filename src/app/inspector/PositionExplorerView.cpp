@@ -73,6 +73,8 @@ PositionExplorerView::PositionExplorerView(Settings& settings, AppTooltips* tool
     QFont titleFont = Typography::sized(11, QFont::DemiBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     title_->setFont(titleFont);
+    // The label's own hint leaves out the letter spacing.
+    title_->setMinimumWidth(title_->fontMetrics().horizontalAdvance(title_->text()) + 1);
     header->addWidget(title_, 0, Qt::AlignVCenter);
     header->addStretch(1);
     sourceButton_ = new ExplorerSourceButton(header_);

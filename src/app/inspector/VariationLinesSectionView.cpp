@@ -172,6 +172,21 @@ VariationLinesSectionView::studyPill(const MoveNode& node, const std::optional<S
 
 // The section.
 
+int VariationLinesSectionView::leastWidth() const {
+    const int count = count_->fontMetrics().horizontalAdvance(countText(99)) + 1;
+    return std::max(fold_->minimumSizeHint().width(), toggle_->sizeHint().width() + headerSpacing + count);
+}
+
+QSize VariationLinesSectionView::minimumSizeHint() const {
+    const QSize least = QWidget::minimumSizeHint();
+    return {std::min(least.width(), leastWidth()), least.height()};
+}
+
+void VariationLinesSectionView::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    wrapHeaderRow(*header_, *fold_, *trailing_, width());
+}
+
 VariationLinesSectionView::VariationLinesSectionView(GameViewModel& vm, Settings& settings, QWidget* parent)
     : QWidget(parent), vm_(&vm), settings_(settings) {
     setObjectName(QStringLiteral("corvane.variationLines"));
@@ -180,7 +195,8 @@ VariationLinesSectionView::VariationLinesSectionView(GameViewModel& vm, Settings
     layout->setSpacing(8);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(6);
+    header_ = header;
+    header->setSpacing(headerSpacing);
     fold_ = new FoldButton(this);
     fold_->setObjectName(QStringLiteral("corvane.variationLines.fold"));
     fold_->setFocusPolicy(Qt::NoFocus);
@@ -195,6 +211,10 @@ VariationLinesSectionView::VariationLinesSectionView(GameViewModel& vm, Settings
     foldLayout->addStretch(1);
     connect(fold_, &QAbstractButton::clicked, this, &VariationLinesSectionView::toggleCollapsed);
     header->addWidget(fold_, 1);
+    trailing_ = new QHBoxLayout;
+    trailing_->setSpacing(headerSpacing);
+    trailing_->addStretch(1);
+    header->addLayout(trailing_);
     toggle_ = new QToolButton(this);
     toggle_->setObjectName(QStringLiteral("corvane.variationArrowsToggle"));
     toggle_->setAutoRaise(true);
@@ -202,10 +222,10 @@ VariationLinesSectionView::VariationLinesSectionView(GameViewModel& vm, Settings
     toggle_->setIconSize(QSize(14, 14));
     toggle_->setAccessibleName(arrowsTooltip);
     connect(toggle_, &QToolButton::clicked, this, &VariationLinesSectionView::toggleVariationArrows);
-    header->addWidget(toggle_, 0, Qt::AlignVCenter);
+    trailing_->addWidget(toggle_, 0, Qt::AlignVCenter);
     count_ = plainLabel(this, Typography::sized(11, QFont::Medium));
     count_->setObjectName(QStringLiteral("corvane.variationLines.count"));
-    header->addWidget(count_, 0, Qt::AlignVCenter);
+    trailing_->addWidget(count_, 0, Qt::AlignVCenter);
     layout->addLayout(header);
 
     rowsLayout_ = new QVBoxLayout;

@@ -14,6 +14,8 @@
 #include <optional>
 #include <vector>
 
+class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -59,6 +61,10 @@ class VariationLinesSectionView : public QWidget {
     // "21.Bg5", "Be7"), and "…" when the line goes on.
     static QStringList continuationTokens(const MoveNode& node, NotationStyle::Style style);
     static QString countText(int count);
+    // The header whole, on two rows if need be, with any two-digit count.
+    int leastWidth() const;
+    // Down to leastWidth(), whichever way the header lies now.
+    QSize minimumSizeHint() const override;
     static bool isHighlighted(const MoveNode* node, int index, const MoveNode* designated,
                               const MoveNode* hovered, std::optional<int> activeTreeLineIndex);
 
@@ -102,8 +108,10 @@ class VariationLinesSectionView : public QWidget {
   protected:
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    static constexpr int headerSpacing = 6;
     void refresh();
     void rebuildRows(const std::vector<MoveNode::Ptr>& nodes);
     void refreshStates();
@@ -121,6 +129,8 @@ class VariationLinesSectionView : public QWidget {
     std::vector<ContinuationRow*> rows_;
 
     QAbstractButton* fold_;
+    QBoxLayout* header_ = nullptr;
+    QHBoxLayout* trailing_ = nullptr;
     QLabel* chevron_;
     QLabel* title_;
     QToolButton* toggle_;

@@ -1,3 +1,5 @@
+#include "app/board/BoardView.h"
+#include "app/gamewindow/BoardCenterPanel.h"
 #include "app/gamewindow/GameDetailView.h"
 #include "app/gamewindow/GameKeyboard.h"
 #include "app/gamewindow/MainView.h"
@@ -43,6 +45,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <QTextDocument>
 #include <gtest/gtest.h>
 
 namespace corvane {
@@ -587,6 +590,128 @@ TEST_F(GameWindowTest, TheEvalTabsCountsStayWholeBesideTheExplorer) {
         scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
         EXPECT_TRUE(
             panel.grab().save(shots + QStringLiteral("/game-window-eval-counts-%1.png").arg(size.width())));
+    }
+}
+
+// The part of a widget its ancestors leave on screen, in its own coordinates.
+QRect shownPart(const QWidget& widget) {
+    QRect shown = widget.rect();
+    QPoint offset;
+    for (const QWidget* w = &widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        offset += w->pos();
+        shown &= w->parentWidget()->rect().translated(-offset);
+    }
+    return shown;
+}
+
+// An analysed game with the explorer open, at its start ("Aucun coup
+// sélectionné"), in windows down to the narrowest the game window allows and
+// with the board's split dragged to the inspector's least: the analysis
+// column's texts stay whole (wrapped when they must) and the board's squares
+// stay inside what shows of the board.
+TEST_F(GameWindowTest, NarrowWindowsKeepTheAnalysisTextsWholeAndTheBoardInside) {
+    // A second first move fills the Lignes tab's continuations header.
+    GameSession* s = open("1. e4 (1. d4 d5) e5 2. Nf3 Nc6 3. Bb5 a6 *");
+    s->setAnalysisColumnVisible(true);
+    s->setExplorerCollapsed(false);
+    AnalysisViewModel& analysis = s->analysisVM();
+    analysis.rebuildNodeMaps(s->document());
+    AnalysisViewModel::Annotations annotations;
+    for (const MoveNode::Ptr& node : s->document().mainLine()) {
+        MoveAnnotation a;
+        a.classification = MoveClassification::best;
+        a.accuracy = 91.2;
+        annotations.insert(node->id(), a);
+    }
+    analysis.setAnnotations(annotations);
+    analysis.bumpResultSourceVersion();
+    analysis.setEnrichmentDepth(18);
+    s->gameVM().goToStart();
+    AppWindow* window = navigator->sessionWindows().at(s->id());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    GameDetailView& game = detail(s);
+    AnalysisInspectorView& inspector = game.inspector();
+    const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+    QDir().mkpath(shots);
+
+    struct Case {
+        QSize size;
+        bool narrowest;
+        const char* name;
+    };
+    // A size of 0 x 0 leaves the window at its minimum.
+    for (const Case& c : {Case{{1100, 640}, true, "1100-narrowest"}, Case{{1100, 640}, false, "1100"},
+                          Case{{1280, 720}, false, "1280"}, Case{{1400, 900}, false, "1400"},
+                          Case{{0, 0}, true, "minimum"}}) {
+        SCOPED_TRACE(c.name);
+        Settings::shared().setValue(QLatin1String(Appearance::settingKey), QStringLiteral("light"));
+        if (c.narrowest)
+            Settings::shared().setValue(QLatin1String(AnalysisInspectorView::movesColumnWidthKey), 2000.0);
+        else
+            Settings::shared().remove(QLatin1String(AnalysisInspectorView::movesColumnWidthKey));
+        window->resize(c.size);
+        settle();
+        if (c.narrowest)
+            game.split().setSizes({10000, 0});
+        ASSERT_TRUE(test::waitUntil([&] {
+            settle();
+            return inspector.analysisColumn().isVisible() && inspector.explorer().isVisible() &&
+                   inspector.headerPanel().emptyLabel()->isVisible() &&
+                   (!c.narrowest || inspector.width() == inspector.minimumWidth());
+        }));
+        EXPECT_LE(window->width(), std::max(c.size.width(), window->minimumWidth()));
+
+        QWidget& column = inspector.analysisColumn();
+        EXPECT_EQ(shownPart(column), column.rect());
+        for (QLabel* label : column.findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty() || Qt::mightBeRichText(label->text()))
+                continue;
+            const QRect shown = shownPart(*label);
+            // Scrolled out of its pane: nothing of it shows.
+            if (shown.isEmpty())
+                continue;
+            SCOPED_TRACE(label->text().toStdString());
+            EXPECT_EQ(shown.left(), 0);
+            EXPECT_EQ(shown.right(), label->width() - 1);
+            // A wrapped text's lines fit; its padding below may run short.
+            if (label->wordWrap())
+                EXPECT_LE(label->heightForWidth(label->width()) - label->contentsMargins().bottom(),
+                          label->height());
+            else
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                          label->contentsRect().width());
+        }
+        AnalysisTabBar* tabs = inspector.headerPanel().tabBar();
+        for (AnalysisTab tab : AnalysisTabInfo::allCases) {
+            QAbstractButton* button = tabs->button(tab);
+            EXPECT_LE(button->minimumSizeHint().width(), button->width()) << button->text().toStdString();
+            EXPECT_EQ(shownPart(*button), button->rect());
+        }
+
+        BoardView& board = game.boardPanel().board();
+        const QRect squares = board.boardRect().toAlignedRect();
+        EXPECT_GE(squares.width(), 8 * 20);
+        EXPECT_TRUE(shownPart(board).contains(squares)) << squares.x() << "," << squares.width();
+        const QRect inWindow(board.mapTo(window, squares.topLeft()), squares.size());
+        EXPECT_TRUE(window->rect().contains(inWindow));
+
+        for (const char* scheme : {"light", "dark"}) {
+            Settings::shared().setValue(QLatin1String(Appearance::settingKey), QString::fromLatin1(scheme));
+            settle();
+            EXPECT_TRUE(window->grab().save(
+                shots + QStringLiteral("/game-window-narrow-%1-%2.png")
+                            .arg(QString::fromLatin1(c.name), QString::fromLatin1(scheme))));
+        }
+    }
+
+    // Stepping through the game never moves the split: the column's least
+    // holds whatever a position shows.
+    const int least = inspector.leastWidth();
+    for (int ply = 0; ply < 7; ++ply) {
+        s->gameVM().goForward();
+        settle();
+        EXPECT_EQ(inspector.leastWidth(), least) << ply;
     }
 }
 
