@@ -1,4 +1,4 @@
-#include "app/inspector/BatchQueueTesting.h"
+#include "support/BatchQueueTesting.h"
 
 #include "app/gamewindow/GameDetailToolbar.h"
 #include "app/gamewindow/GameDetailToolbarAnalysis.h"

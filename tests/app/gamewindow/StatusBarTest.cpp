@@ -8,6 +8,7 @@
 #include "core/session/AnalysisViewModel.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
+#include "support/BatchQueueTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -17,21 +18,6 @@
 #include <QVBoxLayout>
 
 namespace corvane {
-
-// Sets the queue's published state as the worker would.
-struct BatchAnalysisQueueTesting {
-    static void publish(BatchAnalysisQueue& queue, std::vector<std::shared_ptr<GameDocument>> pending,
-                        int completed, int total, double progress) {
-        queue.pending_ = std::move(pending);
-        queue.completed_.assign(std::size_t(completed), BatchAnalysisQueue::CompletedEntry{});
-        queue.total_ = total;
-        queue.currentProgress_ = progress;
-        emit queue.pendingChanged();
-        emit queue.completedChanged();
-        emit queue.totalChanged();
-        emit queue.currentProgressChanged();
-    }
-};
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "BatchQueueTesting.h"
+#include "support/BatchQueueTesting.h"
 
 #include "app/inspector/AnalysisInspectorView.h"
 #include "app/inspector/AnalysisSplitView.h"

@@ -5,6 +5,7 @@
 #include "app/windows/AppNavigator.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/BatchProgressModel.h"
+#include "support/BatchQueueTesting.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -18,21 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace corvane {
-
-// Sets what the worker would have published.
-struct BatchAnalysisQueueTesting {
-    static void fill(BatchAnalysisQueue& queue, std::vector<BatchAnalysisQueue::CompletedEntry> completed,
-                     std::vector<std::shared_ptr<GameDocument>> pending, int total, double progress) {
-        queue.completed_ = std::move(completed);
-        queue.pending_ = std::move(pending);
-        queue.total_ = total;
-        queue.currentProgress_ = progress;
-        emit queue.completedChanged();
-        emit queue.pendingChanged();
-        emit queue.totalChanged();
-        emit queue.currentProgressChanged();
-    }
-};
 
 namespace {
 
@@ -50,7 +36,7 @@ std::shared_ptr<GameDocument> game(const QString& white, const QString& black, c
 
 // Two finished, one being analysed, two waiting: five in all.
 void fillHalfway(BatchAnalysisQueue& queue) {
-    BatchAnalysisQueueTesting::fill(
+    BatchAnalysisQueueTesting::publish(
         queue,
         {Entry{QUuid::createUuid(), "Carlsen vs Caruana", 87.9, true, std::nullopt},
          Entry{QUuid::createUuid(), "Nakamura vs So", 64.0, false, AnalysisCache::PartialCoverage{31, 40}}},
@@ -109,7 +95,7 @@ TEST_F(BatchSheet, HalfwayThroughABatch) {
                                     "pause.circle", "pause.circle"}));
 
     // The current row follows the progress without the list being rebuilt.
-    BatchAnalysisQueueTesting::fill(queue, queue.completed(), queue.pending(), 5, 0.5);
+    BatchAnalysisQueueTesting::publish(queue, queue.completed(), queue.pending(), 5, 0.5);
     EXPECT_EQ(sheet->model().index(4).data(BatchProgressModel::TrailingRole).toString(),
               QStringLiteral("50 %"));
     EXPECT_EQ(sheet->progressBar()->value(), 500);
@@ -137,9 +123,9 @@ TEST_F(BatchSheet, FiguresOfTheRows) {
     EXPECT_EQ(BatchProgressModel::percentText(0.999 * 100), QStringLiteral("99 %"));
 
     // Four in all, one done, the current one half way: 0.375; never above 1.
-    BatchAnalysisQueueTesting::fill(queue, {Entry{}}, {game("A", "B", {"e4"})}, 4, 0.5);
+    BatchAnalysisQueueTesting::publish(queue, {Entry{}}, {game("A", "B", {"e4"})}, 4, 0.5);
     EXPECT_DOUBLE_EQ(BatchProgressModel::overallProgress(queue), 0.375);
-    BatchAnalysisQueueTesting::fill(queue, {Entry{}, Entry{}}, {game("A", "B", {"e4"})}, 2, 0.9);
+    BatchAnalysisQueueTesting::publish(queue, {Entry{}, Entry{}}, {game("A", "B", {"e4"})}, 2, 0.9);
     EXPECT_DOUBLE_EQ(BatchProgressModel::overallProgress(queue), 1.0);
 }
 
