@@ -592,6 +592,10 @@ void AnalysisInspectorView::build() {
          .measureTopMin =
              [view](double width) { return view && view->alive_ ? view->measureTopMinimum(width) : 0.0; },
          .bottomContentToken = bottomContentToken(explorer.collapsed, explorer.openingStats.has_value()),
+         .measureCollapsedStrip =
+             [view](double width) {
+                 return view ? double(view->explorer_->headerHeightFor(int(width))) : 0.0;
+             },
          .measureBottomMin =
              [view](double width) {
                  return view && view->alive_ ? view->measureBottomMinimum(width) : 0.0;

@@ -247,6 +247,10 @@ void PositionExplorerView::refreshContent() {
     main_->setCurrentWidget(message_);
 }
 
+int PositionExplorerView::headerHeightFor(int width) const {
+    return header_->heightForWidth(width);
+}
+
 void PositionExplorerView::refreshHeader() {
     sourceButton_->setState(ExplorerChoices::sourceBadgeText(*model_), sourcePickerVisible());
 }

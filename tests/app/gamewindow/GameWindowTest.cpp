@@ -6,6 +6,7 @@
 #include "app/inspector/AnalysisInspectorView.h"
 #include "app/inspector/AnalysisPanelView.h"
 #include "app/inspector/EvalTabView.h"
+#include "app/inspector/PositionExplorerView.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/movelist/CommentEditorPopover.h"
@@ -732,6 +733,15 @@ TEST_F(GameWindowTest, NarrowWindowsKeepTheInspectorTextsWholeAndTheBoardInside)
         }
 
         if (c.narrowest) {
+            // Folded, the explorer keeps its whole header, the source under the title.
+            s->setExplorerCollapsed(true);
+            const ExplorerSourceButton& source = inspector.explorer().sourceButton();
+            EXPECT_TRUE(test::waitUntil([&] {
+                settle();
+                return source.isVisible() && shownPart(source) == source.rect() &&
+                       source.y() > inspector.explorer().collapseButton().geometry().bottom();
+            }));
+            s->setExplorerCollapsed(false);
             // Stepping through the game never moves the split: the column's
             // least holds whatever a position shows.
             const int least = inspector.leastWidth();
