@@ -4,37 +4,11 @@
 
 namespace corvane {
 
-HeaderRowLayout::HeaderRowLayout(int spacing, QWidget* parent) : QLayout(parent), spacing_(spacing) {}
-
-HeaderRowLayout::~HeaderRowLayout() {
-    while (QLayoutItem* item = takeAt(0))
-        delete item;
-}
-
-void HeaderRowLayout::addItem(QLayoutItem* item) {
-    items_.append(item);
-    invalidate();
-}
+HeaderRowLayout::HeaderRowLayout(int spacing, QWidget* parent) : ItemListLayout(parent), spacing_(spacing) {}
 
 void HeaderRowLayout::addLayout(QLayout* layout) {
     addChildLayout(layout);
     addItem(layout);
-}
-
-int HeaderRowLayout::count() const {
-    return int(items_.size());
-}
-
-QLayoutItem* HeaderRowLayout::itemAt(int index) const {
-    return index >= 0 && index < items_.size() ? items_.at(index) : nullptr;
-}
-
-QLayoutItem* HeaderRowLayout::takeAt(int index) {
-    if (index < 0 || index >= items_.size())
-        return nullptr;
-    QLayoutItem* item = items_.takeAt(index);
-    invalidate();
-    return item;
 }
 
 // A hidden or empty item counts as absent.

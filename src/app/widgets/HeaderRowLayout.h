@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QLayout>
+#include "app/widgets/ItemListLayout.h"
 
 namespace corvane {
 
@@ -9,17 +9,12 @@ namespace corvane {
 // title. The height follows the width rather than the last resize, so a copy
 // measured off screen wraps as the shown one does. The title takes what the
 // controls leave; the controls keep to the trailing edge.
-class HeaderRowLayout : public QLayout {
+class HeaderRowLayout : public ItemListLayout {
   public:
     explicit HeaderRowLayout(int spacing, QWidget* parent = nullptr);
-    ~HeaderRowLayout() override;
 
     // The first item added is the title, the second the controls.
-    void addItem(QLayoutItem* item) override;
     void addLayout(QLayout* layout);
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -36,7 +31,6 @@ class HeaderRowLayout : public QLayout {
     int rowHeight() const;
 
     int spacing_;
-    QList<QLayoutItem*> items_;
 };
 
 } // namespace corvane
