@@ -741,6 +741,9 @@ TEST_F(GameWindowTest, NarrowWindowsKeepTheInspectorTextsWholeAndTheBoardInside)
                 return source.isVisible() && shownPart(source) == source.rect() &&
                        source.y() > inspector.explorer().collapseButton().geometry().bottom();
             }));
+            EXPECT_TRUE(window->grab().save(
+                shots +
+                QStringLiteral("/game-window-narrow-%1-folded.png").arg(QString::fromLatin1(c.name))));
             s->setExplorerCollapsed(false);
             // Stepping through the game never moves the split: the column's
             // least holds whatever a position shows.
