@@ -588,10 +588,18 @@ void AnalysisInspectorView::build() {
     split_->setInputs(
         {.explorerCollapsed = explorer.collapsed,
          .topContentToken = topContentToken(review),
-         .measureTopMin = [view](double width) { return view ? view->measureTopMinimum(width) : 0.0; },
+         // The split measures on a timer, which may fire once the game is closed.
+         .measureTopMin =
+             [view](double width) { return view && view->alive_ ? view->measureTopMinimum(width) : 0.0; },
          .bottomContentToken = bottomContentToken(explorer.collapsed, explorer.openingStats.has_value()),
+         .measureCollapsedStrip =
+             [view](double width) {
+                 return view ? double(view->explorer_->headerHeightFor(int(width))) : 0.0;
+             },
          .measureBottomMin =
-             [view](double width) { return view ? view->measureBottomMinimum(width) : 0.0; }});
+             [view](double width) {
+                 return view && view->alive_ ? view->measureBottomMinimum(width) : 0.0;
+             }});
 }
 
 void AnalysisInspectorView::publishTextScale() {

@@ -6,7 +6,7 @@ namespace corvane::AnalysisSplitLayout {
 
 double bottomReserve(const Metrics& m) {
     if (m.collapsed)
-        return collapsedBottom;
+        return m.collapsedStrip;
     return std::max(minBottomExpanded, std::min(m.total / 2, m.measuredBottomMin));
 }
 
@@ -73,7 +73,7 @@ std::optional<Frames> layoutPanes(const Pass& pass) {
 
 double dividerMinimum(const Metrics& m, int divider, const std::vector<double>& heights) {
     if (m.collapsed && divider == m.paneCount - 2)
-        return m.total - collapsedBottom;
+        return m.total - m.collapsedStrip;
     if (divider != 0)
         return (heights.empty() ? 0 : heights.front()) + ghostMin;
     return topMinimum(m);
@@ -81,7 +81,8 @@ double dividerMinimum(const Metrics& m, int divider, const std::vector<double>& 
 
 double dividerMaximum(const Metrics& m, int divider, const std::vector<double>& heights) {
     if (m.collapsed)
-        return divider == m.paneCount - 2 ? m.total - collapsedBottom : m.total - ghostMin - collapsedBottom;
+        return divider == m.paneCount - 2 ? m.total - m.collapsedStrip
+                                          : m.total - ghostMin - m.collapsedStrip;
     const double reserve = bottomReserve(m);
     if (divider == 0)
         return m.total - reserve - (m.hasGhost() ? ghostMin : 0);

@@ -22,6 +22,9 @@ struct Metrics {
     bool collapsed = false;
     double measuredTopMin = 0;
     double measuredBottomMin = 0;
+    // The collapsed bottom's height: more than 44 when a narrow pane puts
+    // its header's controls under the title.
+    double collapsedStrip = collapsedBottom;
 
     bool hasGhost() const { return paneCount == 3; }
 };

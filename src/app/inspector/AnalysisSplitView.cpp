@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -89,7 +90,10 @@ Layout::Metrics AnalysisSplitView::metrics() const {
             .paneCount = int(panes().size()),
             .collapsed = explorerCollapsed_,
             .measuredTopMin = top_.measured,
-            .measuredBottomMin = bottom_.measured};
+            .measuredBottomMin = bottom_.measured,
+            .collapsedStrip = explorerCollapsed_ && measureStrip_
+                                  ? std::max(Layout::collapsedBottom, measureStrip_(width()))
+                                  : Layout::collapsedBottom};
 }
 
 void AnalysisSplitView::setInputs(AnalysisSplitInputs inputs) {
@@ -99,6 +103,7 @@ void AnalysisSplitView::setInputs(AnalysisSplitInputs inputs) {
     top_.function = std::move(inputs.measureTopMin);
     bottom_.token = inputs.bottomContentToken;
     bottom_.function = std::move(inputs.measureBottomMin);
+    measureStrip_ = std::move(inputs.measureCollapsedStrip);
     const bool collapsedChanged = inputs.explorerCollapsed != explorerCollapsed_;
     setExplorerCollapsed(inputs.explorerCollapsed);
     // New content may need other minimums: measured at once, laid out again.

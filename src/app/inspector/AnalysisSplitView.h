@@ -24,6 +24,8 @@ struct AnalysisSplitInputs {
     int topContentToken = 0;
     std::function<double(double)> measureTopMin;
     int bottomContentToken = 0;
+    // The collapsed bottom's height at a width; none keeps it at 44.
+    std::function<double(double)> measureCollapsedStrip = nullptr;
     std::function<double(double)> measureBottomMin;
 };
 
@@ -134,6 +136,7 @@ class AnalysisSplitView : public QWidget {
     bool normalizing_ = false;
     Measure top_;
     Measure bottom_;
+    std::function<double(double)> measureStrip_;
 };
 
 } // namespace corvane

@@ -11,6 +11,7 @@
 #include "app/look/TextColor.h"
 #include "app/look/Typography.h"
 #include "app/widgets/ElidedText.h"
+#include "app/widgets/HeaderRowLayout.h"
 #include "app/widgets/MoveFlowLayout.h"
 #include "core/model/ChessUtilities.h"
 #include "core/openings/ECODatabase.h"
@@ -131,13 +132,6 @@ QString EngineTabView::previewMovesText(const QStringList& moves, int moveIndex,
 
 // The tab.
 
-void wrapHeaderRow(QBoxLayout& header, const QWidget& title, const QLayout& trailing, int width) {
-    const int oneRow = title.minimumSizeHint().width() + header.spacing() + trailing.sizeHint().width();
-    const auto direction = width >= oneRow ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
-    if (header.direction() != direction)
-        header.setDirection(direction);
-}
-
 int EngineTabView::leastWidth() const {
     const QFontMetrics metrics = depth_->fontMetrics();
     const int depth = std::max(metrics.horizontalAdvance(QStringLiteral("profondeur 99")),
@@ -151,24 +145,16 @@ QSize EngineTabView::minimumSizeHint() const {
     return {std::min(least.width(), leastWidth()), least.height()};
 }
 
-void EngineTabView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    wrapHeaderRow(*header_, *title_, *trailing_, width());
-}
-
 EngineTabView::EngineTabView(Settings& settings, QWidget* parent) : QWidget(parent), settings_(settings) {
     setObjectName(QStringLiteral("corvane.engineTab"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
 
-    auto* header = new QHBoxLayout;
-    header_ = header;
-    header->setSpacing(headerSpacing);
+    auto* header = new HeaderRowLayout(headerSpacing);
     title_ = plainLabel(this, Typography::semibold12());
     title_->setText(QStringLiteral("Meilleures lignes").toUpper());
     header->addWidget(title_);
-    header->addStretch(1);
     trailing_ = new QHBoxLayout;
     trailing_->setSpacing(headerSpacing);
     trailing_->addStretch(1);

@@ -57,10 +57,6 @@ struct EngineTabInputs {
 class EngineLineRow;
 class EnginePreviewPopover;
 
-// A tab header's title and its trailing controls share one row when `width`
-// holds both, else the controls go under the title.
-void wrapHeaderRow(QBoxLayout& header, const QWidget& title, const QLayout& trailing, int width);
-
 // The engine lines of the shown position, best first: rank, evaluation from
 // White's side and the moves as chips. Pointing at a chip previews the
 // position after it and tells the board which line is pointed at; a click
@@ -138,7 +134,6 @@ class EngineTabView : public QWidget {
   protected:
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
   private:
     static constexpr int headerSpacing = 6;
@@ -168,7 +163,6 @@ class EngineTabView : public QWidget {
     ContentState state_ = ContentState::hint;
 
     QLabel* title_;
-    QBoxLayout* header_ = nullptr;
     QHBoxLayout* trailing_ = nullptr;
     QToolButton* toggle_;
     QLabel* depth_;

@@ -11,6 +11,7 @@
 #include "app/look/SymbolIcons.h"
 #include "app/look/TextColor.h"
 #include "app/look/Typography.h"
+#include "app/widgets/HeaderRowLayout.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/settings/Settings.h"
 
@@ -54,10 +55,11 @@ PositionExplorerView::PositionExplorerView(Settings& settings, AppTooltips* tool
 
     header_ = new PaletteFill(Palette::backgroundDeep, this);
     header_->setObjectName(QStringLiteral("corvane.explorer.header"));
-    header_->setFixedHeight(headerHeight);
-    auto* header = new QHBoxLayout(header_);
-    header->setContentsMargins(12, 0, 12, 0);
-    header->setSpacing(6);
+    header_->setMinimumHeight(headerHeight);
+    auto* header = new HeaderRowLayout(6, header_);
+    header->setContentsMargins(12, 10, 12, 10);
+    auto* titleRow = new QHBoxLayout;
+    titleRow->setSpacing(6);
     collapse_ = new QToolButton(header_);
     collapse_->setObjectName(QStringLiteral("corvane.explorer.collapse"));
     collapse_->setAutoRaise(true);
@@ -68,19 +70,20 @@ PositionExplorerView::PositionExplorerView(Settings& settings, AppTooltips* tool
         if (onCollapsedChange_)
             onCollapsedChange_(!inputs_.collapsed);
     });
-    header->addWidget(collapse_, 0, Qt::AlignVCenter);
+    titleRow->addWidget(collapse_, 0, Qt::AlignVCenter);
     title_ = new QLabel(QStringLiteral("EXPLORATEUR"), header_);
     QFont titleFont = Typography::sized(11, QFont::DemiBold);
     titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1);
     title_->setFont(titleFont);
     // The label's own hint leaves out the letter spacing.
     title_->setMinimumWidth(title_->fontMetrics().horizontalAdvance(title_->text()) + 1);
-    header->addWidget(title_, 0, Qt::AlignVCenter);
-    header->addStretch(1);
+    titleRow->addWidget(title_, 0, Qt::AlignVCenter);
+    titleRow->addStretch(1);
+    header->addLayout(titleRow);
     sourceButton_ = new ExplorerSourceButton(header_);
     connect(sourceButton_, &ExplorerSourceButton::clicked, this,
             [this] { setSourcePickerVisible(!sourcePickerVisible()); });
-    header->addWidget(sourceButton_, 0, Qt::AlignVCenter);
+    header->addWidget(sourceButton_);
     layout->addWidget(header_);
 
     body_ = new QWidget(this);
@@ -242,6 +245,10 @@ void PositionExplorerView::refreshContent() {
     }
     message_->setText(content.text);
     main_->setCurrentWidget(message_);
+}
+
+int PositionExplorerView::headerHeightFor(int width) const {
+    return header_->heightForWidth(width);
 }
 
 void PositionExplorerView::refreshHeader() {

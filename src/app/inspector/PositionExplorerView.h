@@ -80,6 +80,8 @@ class PositionExplorerView : public QWidget {
     bool isMeasurementOnly() const;
 
     QToolButton& collapseButton() const { return *collapse_; }
+    // Two rows when the width cannot hold the title and the source side by side.
+    int headerHeightFor(int width) const;
     ExplorerSourceButton& sourceButton() const { return *sourceButton_; }
     bool sourcePickerVisible() const { return popover_ != nullptr; }
     ExplorerSourcePopover* sourcePopover() const { return popover_; }

@@ -11,6 +11,7 @@
 #include "app/look/TextColor.h"
 #include "app/look/Typography.h"
 #include "app/movelist/StudyBadges.h"
+#include "app/widgets/HeaderRowLayout.h"
 #include "app/widgets/MoveFlowLayout.h"
 #include "app/widgets/PaintedItem.h"
 #include "core/model/GameDocument.h"
@@ -182,11 +183,6 @@ QSize VariationLinesSectionView::minimumSizeHint() const {
     return {std::min(least.width(), leastWidth()), least.height()};
 }
 
-void VariationLinesSectionView::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    wrapHeaderRow(*header_, *fold_, *trailing_, width());
-}
-
 VariationLinesSectionView::VariationLinesSectionView(GameViewModel& vm, Settings& settings, QWidget* parent)
     : QWidget(parent), vm_(&vm), settings_(settings) {
     setObjectName(QStringLiteral("corvane.variationLines"));
@@ -194,9 +190,7 @@ VariationLinesSectionView::VariationLinesSectionView(GameViewModel& vm, Settings
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
-    auto* header = new QHBoxLayout;
-    header_ = header;
-    header->setSpacing(headerSpacing);
+    auto* header = new HeaderRowLayout(headerSpacing);
     fold_ = new FoldButton(this);
     fold_->setObjectName(QStringLiteral("corvane.variationLines.fold"));
     fold_->setFocusPolicy(Qt::NoFocus);
@@ -210,7 +204,7 @@ VariationLinesSectionView::VariationLinesSectionView(GameViewModel& vm, Settings
     foldLayout->addWidget(title_, 0, Qt::AlignVCenter);
     foldLayout->addStretch(1);
     connect(fold_, &QAbstractButton::clicked, this, &VariationLinesSectionView::toggleCollapsed);
-    header->addWidget(fold_, 1);
+    header->addWidget(fold_);
     trailing_ = new QHBoxLayout;
     trailing_->setSpacing(headerSpacing);
     trailing_->addStretch(1);

@@ -108,7 +108,6 @@ class VariationLinesSectionView : public QWidget {
   protected:
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
   private:
     static constexpr int headerSpacing = 6;
@@ -129,7 +128,6 @@ class VariationLinesSectionView : public QWidget {
     std::vector<ContinuationRow*> rows_;
 
     QAbstractButton* fold_;
-    QBoxLayout* header_ = nullptr;
     QHBoxLayout* trailing_ = nullptr;
     QLabel* chevron_;
     QLabel* title_;

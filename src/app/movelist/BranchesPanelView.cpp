@@ -12,6 +12,7 @@
 #include "app/widgets/CapsuleLabel.h"
 #include "app/widgets/ElidedText.h"
 #include "app/widgets/PaintedItem.h"
+#include "app/widgets/WrappingLabel.h"
 #include "core/model/GameDocument.h"
 #include "core/model/MoveLabels.h"
 #include "core/session/GameViewModel.h"
@@ -106,7 +107,8 @@ BranchesPanelView::BranchesPanelView(GameViewModel& vm, Settings& settings, QWid
     header->setSpacing(6);
     icon_ = new QLabel(header_);
     header->addWidget(icon_, 0, Qt::AlignVCenter);
-    title_ = new QLabel(header_);
+    // The moves column at its least is narrower than the title on one line.
+    title_ = new WrappingLabel(header_);
     title_->setObjectName(QStringLiteral("corvane.branchesPanel.title"));
     title_->setTextFormat(Qt::PlainText);
     title_->setFont(Typography::panelTitle());

@@ -23,7 +23,8 @@ NavigationBar::NavigationBar(GameSession& session, AppTooltips* tooltips, QWidge
     setObjectName(QStringLiteral("corvane.moves.navigationBar"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 6, 0, 6);
-    row->setSpacing(8);
+    // Six buttons and the divider fit the moves column at its least width.
+    row->setSpacing(7);
     row->addStretch(1);
     const std::pair<TintedToolButton*, const char*> labels[] = {{start_, "Position de départ"},
                                                                 {back_, "Coup précédent"},

@@ -7,6 +7,7 @@
 #include "app/look/TextColor.h"
 #include "app/look/Typography.h"
 #include "app/widgets/PaintedItem.h"
+#include "app/widgets/WrappingLabel.h"
 #include "core/model/GameDocument.h"
 #include "core/session/MovesColumn.h"
 #include "core/settings/Settings.h"
@@ -99,7 +100,7 @@ NotesPanelView::NotesPanelView(GameDocument& document, Settings& settings, AppTo
     icon_ = new QLabel(header_);
     title_ = new QLabel(QStringLiteral("NOTES"), header_);
     title_->setFont(Typography::panelTitle());
-    position_ = new QLabel(header_);
+    position_ = new WrappingLabel(header_);
     position_->setObjectName(QStringLiteral("corvane.notes.position"));
     position_->setTextFormat(Qt::PlainText);
     position_->setFont(systemFont(10, QFont::Normal));

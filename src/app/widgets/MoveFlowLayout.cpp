@@ -85,33 +85,8 @@ QSize ceilSize(const QSizeF& s) {
 } // namespace
 
 MoveFlowLayout::MoveFlowLayout(double spacing, std::optional<double> lineSpacing, QWidget* parent)
-    : QLayout(parent), spacing_(spacing), lineSpacing_(lineSpacing) {
+    : ItemListLayout(parent), spacing_(spacing), lineSpacing_(lineSpacing) {
     setContentsMargins(0, 0, 0, 0);
-}
-
-MoveFlowLayout::~MoveFlowLayout() {
-    qDeleteAll(items_);
-}
-
-void MoveFlowLayout::addItem(QLayoutItem* item) {
-    items_.append(item);
-    invalidate();
-}
-
-int MoveFlowLayout::count() const {
-    return int(items_.size());
-}
-
-QLayoutItem* MoveFlowLayout::itemAt(int index) const {
-    return items_.value(index);
-}
-
-QLayoutItem* MoveFlowLayout::takeAt(int index) {
-    if (index < 0 || index >= items_.size())
-        return nullptr;
-    QLayoutItem* item = items_.takeAt(index);
-    invalidate();
-    return item;
 }
 
 void MoveFlowLayout::invalidate() {
@@ -164,33 +139,9 @@ void MoveFlowLayout::setGeometry(const QRect& rect) {
     }
 }
 
-WholeMovesLayout::WholeMovesLayout(double spacing, QWidget* parent) : QLayout(parent), spacing_(spacing) {
+WholeMovesLayout::WholeMovesLayout(double spacing, QWidget* parent)
+    : ItemListLayout(parent), spacing_(spacing) {
     setContentsMargins(0, 0, 0, 0);
-}
-
-WholeMovesLayout::~WholeMovesLayout() {
-    qDeleteAll(items_);
-}
-
-void WholeMovesLayout::addItem(QLayoutItem* item) {
-    items_.append(item);
-    invalidate();
-}
-
-int WholeMovesLayout::count() const {
-    return int(items_.size());
-}
-
-QLayoutItem* WholeMovesLayout::itemAt(int index) const {
-    return items_.value(index);
-}
-
-QLayoutItem* WholeMovesLayout::takeAt(int index) {
-    if (index < 0 || index >= items_.size())
-        return nullptr;
-    QLayoutItem* item = items_.takeAt(index);
-    invalidate();
-    return item;
 }
 
 void WholeMovesLayout::invalidate() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/look/AdaptiveColor.h"
+#include "app/widgets/ItemListLayout.h"
 
 #include <QLayout>
 #include <QPointF>
@@ -35,16 +36,10 @@ int wholeMovesShown(const std::vector<double>& moveWidths, double ellipsisWidth,
 
 // A layout that wraps its items like words. Item sizes are measured once
 // per invalidation, not on every pass.
-class MoveFlowLayout : public QLayout {
+class MoveFlowLayout : public ItemListLayout {
   public:
     explicit MoveFlowLayout(double spacing, std::optional<double> lineSpacing = std::nullopt,
                             QWidget* parent = nullptr);
-    ~MoveFlowLayout() override;
-
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -59,22 +54,15 @@ class MoveFlowLayout : public QLayout {
 
     double spacing_;
     std::optional<double> lineSpacing_;
-    QList<QLayoutItem*> items_;
     mutable std::optional<std::vector<QSizeF>> sizes_;
 };
 
 // A one-line layout whose last item is an ellipsis: it shows as many leading
 // items as fit whole, then the ellipsis when some are left out. Hidden items
 // stay in the layout, parked outside its bounds.
-class WholeMovesLayout : public QLayout {
+class WholeMovesLayout : public ItemListLayout {
   public:
     explicit WholeMovesLayout(double spacing, QWidget* parent = nullptr);
-    ~WholeMovesLayout() override;
-
-    void addItem(QLayoutItem* item) override;
-    int count() const override;
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
     QSize sizeHint() const override;
     QSize minimumSize() const override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
@@ -88,7 +76,6 @@ class WholeMovesLayout : public QLayout {
     const std::vector<QSizeF>& sizes() const;
 
     double spacing_;
-    QList<QLayoutItem*> items_;
     mutable std::optional<std::vector<QSizeF>> sizes_;
     int shown_ = 0;
 };

@@ -6,6 +6,7 @@
 #include "app/inspector/AnalysisInspectorView.h"
 #include "app/inspector/AnalysisPanelView.h"
 #include "app/inspector/EvalTabView.h"
+#include "app/inspector/PositionExplorerView.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/movelist/CommentEditorPopover.h"
@@ -604,37 +605,55 @@ QRect shownPart(const QWidget& widget) {
     return shown;
 }
 
-// An analysed game with the explorer open, at its start ("Aucun coup
-// sélectionné"), in windows down to the narrowest the game window allows and
-// with the board's split dragged to the inspector's least: the analysis
-// column's texts stay whole (wrapped when they must) and the board's squares
-// stay inside what shows of the board.
-TEST_F(GameWindowTest, NarrowWindowsKeepTheAnalysisTextsWholeAndTheBoardInside) {
-    // A second first move fills the Lignes tab's continuations header.
-    GameSession* s = open("1. e4 (1. d4 d5) e5 2. Nf3 Nc6 3. Bb5 a6 *");
-    s->setAnalysisColumnVisible(true);
-    s->setExplorerCollapsed(false);
-    AnalysisViewModel& analysis = s->analysisVM();
-    analysis.rebuildNodeMaps(s->document());
-    AnalysisViewModel::Annotations annotations;
-    for (const MoveNode::Ptr& node : s->document().mainLine()) {
-        MoveAnnotation a;
-        a.classification = MoveClassification::best;
-        a.accuracy = 91.2;
-        annotations.insert(node->id(), a);
+// Where a widget's texts or its layout's items would be cut or overlap: a
+// label wider than its room, a wrapped label taller than its box, a button
+// below its least width, a layout given less than its least. Widgets scrolled
+// out of their pane are left out.
+std::vector<std::string> cutTexts(const QWidget& root) {
+    std::vector<std::string> faults;
+    const auto name = [](const QWidget& w, const QString& text) {
+        return (w.objectName().isEmpty() ? QString::fromLatin1(w.metaObject()->className()) : w.objectName())
+                   .toStdString() +
+               " \"" + text.toStdString() + "\"";
+    };
+    for (QWidget* w : root.findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->isWindow())
+            continue;
+        const QRect shown = shownPart(*w);
+        if (shown.isEmpty())
+            continue;
+        QString text;
+        bool whole = true;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            text = label->text();
+            if (text.isEmpty() || Qt::mightBeRichText(text))
+                continue;
+            // A wrapped text's lines fit; its padding below may run short.
+            whole = label->wordWrap()
+                        ? label->heightForWidth(label->width()) - label->contentsMargins().bottom() <=
+                              label->height()
+                        : label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            text = button->text();
+            whole = text.isEmpty() || button->minimumSizeHint().width() <= button->width();
+        }
+        if (!text.isEmpty() && (!whole || shown.left() != 0 || shown.right() != w->width() - 1))
+            faults.push_back("cut " + name(*w, text));
+        if (QLayout* layout = w->layout(); layout && layout->minimumSize().width() > w->width())
+            faults.push_back("squeezed " + name(*w, text) + " " + std::to_string(w->width()) + " < " +
+                             std::to_string(layout->minimumSize().width()));
     }
-    analysis.setAnnotations(annotations);
-    analysis.bumpResultSourceVersion();
-    analysis.setEnrichmentDepth(18);
-    s->gameVM().goToStart();
-    AppWindow* window = navigator->sessionWindows().at(s->id());
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    GameDetailView& game = detail(s);
-    AnalysisInspectorView& inspector = game.inspector();
+    return faults;
+}
+
+// An analysed game with moves, a variation and notes, the explorer open, at
+// its start ("Aucun coup sélectionné"), in fresh windows down to the narrowest
+// the game window allows, some with the board's split dragged to the
+// inspector's least: every text of the inspector stays whole (wrapped when it
+// must), nothing in it overlaps, and the board's squares stay inside the window.
+TEST_F(GameWindowTest, NarrowWindowsKeepTheInspectorTextsWholeAndTheBoardInside) {
     const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
     QDir().mkpath(shots);
-
     struct Case {
         QSize size;
         bool narrowest;
@@ -646,11 +665,35 @@ TEST_F(GameWindowTest, NarrowWindowsKeepTheAnalysisTextsWholeAndTheBoardInside) 
                           Case{{0, 0}, true, "minimum"}}) {
         SCOPED_TRACE(c.name);
         Settings::shared().setValue(QLatin1String(Appearance::settingKey), QStringLiteral("light"));
+        Settings::shared().remove(QLatin1String(GameDetailView::inspectorWidthKey));
         if (c.narrowest)
             Settings::shared().setValue(QLatin1String(AnalysisInspectorView::movesColumnWidthKey), 2000.0);
         else
             Settings::shared().remove(QLatin1String(AnalysisInspectorView::movesColumnWidthKey));
+        // A second first move fills the Lignes tab's continuations header.
+        GameSession* s = open("{Une partie ouverte.} 1. e4 {Le pion du roi.} (1. d4 d5) e5 2. Nf3 Nc6 "
+                              "3. Bb5 a6 *");
+        s->setAnalysisColumnVisible(true);
+        s->setExplorerCollapsed(false);
+        AnalysisViewModel& analysis = s->analysisVM();
+        analysis.rebuildNodeMaps(s->document());
+        AnalysisViewModel::Annotations annotations;
+        for (const MoveNode::Ptr& node : s->document().mainLine()) {
+            MoveAnnotation a;
+            a.classification = MoveClassification::best;
+            a.accuracy = 91.2;
+            annotations.insert(node->id(), a);
+        }
+        analysis.setAnnotations(annotations);
+        analysis.bumpResultSourceVersion();
+        analysis.setEnrichmentDepth(18);
+        s->gameVM().goToStart();
+        AppWindow* window = navigator->sessionWindows().at(s->id());
         window->resize(c.size);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        GameDetailView& game = detail(s);
+        AnalysisInspectorView& inspector = game.inspector();
         settle();
         if (c.narrowest)
             game.split().setSizes({10000, 0});
@@ -658,30 +701,15 @@ TEST_F(GameWindowTest, NarrowWindowsKeepTheAnalysisTextsWholeAndTheBoardInside) 
             settle();
             return inspector.analysisColumn().isVisible() && inspector.explorer().isVisible() &&
                    inspector.headerPanel().emptyLabel()->isVisible() &&
-                   (!c.narrowest || inspector.width() == inspector.minimumWidth());
+                   (c.narrowest ? inspector.width() == inspector.minimumWidth()
+                                : inspector.width() > inspector.minimumWidth());
         }));
         EXPECT_LE(window->width(), std::max(c.size.width(), window->minimumWidth()));
 
-        QWidget& column = inspector.analysisColumn();
-        EXPECT_EQ(shownPart(column), column.rect());
-        for (QLabel* label : column.findChildren<QLabel*>()) {
-            if (!label->isVisible() || label->text().isEmpty() || Qt::mightBeRichText(label->text()))
-                continue;
-            const QRect shown = shownPart(*label);
-            // Scrolled out of its pane: nothing of it shows.
-            if (shown.isEmpty())
-                continue;
-            SCOPED_TRACE(label->text().toStdString());
-            EXPECT_EQ(shown.left(), 0);
-            EXPECT_EQ(shown.right(), label->width() - 1);
-            // A wrapped text's lines fit; its padding below may run short.
-            if (label->wordWrap())
-                EXPECT_LE(label->heightForWidth(label->width()) - label->contentsMargins().bottom(),
-                          label->height());
-            else
-                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
-                          label->contentsRect().width());
-        }
+        EXPECT_EQ(shownPart(inspector.analysisColumn()), inspector.analysisColumn().rect());
+        EXPECT_EQ(shownPart(inspector.movesColumn()), inspector.movesColumn().rect());
+        for (const std::string& fault : cutTexts(inspector))
+            ADD_FAILURE() << fault;
         AnalysisTabBar* tabs = inspector.headerPanel().tabBar();
         for (AnalysisTab tab : AnalysisTabInfo::allCases) {
             QAbstractButton* button = tabs->button(tab);
@@ -703,15 +731,31 @@ TEST_F(GameWindowTest, NarrowWindowsKeepTheAnalysisTextsWholeAndTheBoardInside) 
                 shots + QStringLiteral("/game-window-narrow-%1-%2.png")
                             .arg(QString::fromLatin1(c.name), QString::fromLatin1(scheme))));
         }
-    }
 
-    // Stepping through the game never moves the split: the column's least
-    // holds whatever a position shows.
-    const int least = inspector.leastWidth();
-    for (int ply = 0; ply < 7; ++ply) {
-        s->gameVM().goForward();
+        if (c.narrowest) {
+            // Folded, the explorer keeps its whole header, the source under the title.
+            s->setExplorerCollapsed(true);
+            const ExplorerSourceButton& source = inspector.explorer().sourceButton();
+            EXPECT_TRUE(test::waitUntil([&] {
+                settle();
+                return source.isVisible() && shownPart(source) == source.rect() &&
+                       source.y() > inspector.explorer().collapseButton().geometry().bottom();
+            }));
+            EXPECT_TRUE(window->grab().save(
+                shots +
+                QStringLiteral("/game-window-narrow-%1-folded.png").arg(QString::fromLatin1(c.name))));
+            s->setExplorerCollapsed(false);
+            // Stepping through the game never moves the split: the column's
+            // least holds whatever a position shows.
+            const int least = inspector.leastWidth();
+            for (int ply = 0; ply < 7; ++ply) {
+                s->gameVM().goForward();
+                settle();
+                EXPECT_EQ(inspector.leastWidth(), least) << ply;
+            }
+        }
+        state.closeSession(s->id());
         settle();
-        EXPECT_EQ(inspector.leastWidth(), least) << ply;
     }
 }
 

@@ -26,6 +26,11 @@ Layout::Metrics metricsOf(double total, int panes, double bottomMin, bool collap
             .measuredBottomMin = bottomMin};
 }
 
+Layout::Metrics stripOf(Layout::Metrics m, double strip) {
+    m.collapsedStrip = strip;
+    return m;
+}
+
 TEST(AnalysisSplitLayout, ReserveAndTopMinimum) {
     struct Case {
         Layout::Metrics m;
@@ -33,9 +38,10 @@ TEST(AnalysisSplitLayout, ReserveAndTopMinimum) {
     };
     for (const Case& c : {
              Case{metricsOf(1000, 2, 200), 200, 300},
-             Case{metricsOf(1000, 2, 100), 140, 300},      // never under 140
-             Case{metricsOf(1000, 2, 900), 500, 300},      // never over half the height
-             Case{metricsOf(1000, 2, 200, true), 44, 300}, // collapsed: the strip
+             Case{metricsOf(1000, 2, 100), 140, 300},                  // never under 140
+             Case{metricsOf(1000, 2, 900), 500, 300},                  // never over half the height
+             Case{metricsOf(1000, 2, 200, true), 44, 300},             // collapsed: the strip
+             Case{stripOf(metricsOf(1000, 2, 70, true), 70), 70, 300}, // a wrapped header's strip
              Case{metricsOf(1000, 3, 200, false, 500), 200, 500},
              Case{metricsOf(700, 3, 200, false, 500), 200, 420}, // leaves the ghost its 80
              Case{metricsOf(300, 2, 200), 150, 150}, Case{metricsOf(100, 3, 200), 140, 0}, // never below 0
@@ -76,6 +82,10 @@ TEST(AnalysisSplitLayout, PassesLayPanesOut) {
         {"collapsed without ghost: the bottom keeps exactly 44",
          {.metrics = metricsOf(1000, 2, 200, true), .current = {650, 349}, .desiredTop = 650},
          {955, 44},
+         650},
+        {"collapsed with its header on two rows: the bottom keeps their 70",
+         {.metrics = stripOf(metricsOf(1000, 2, 70, true), 70), .current = {650, 349}, .desiredTop = 650},
+         {929, 70},
          650},
         {"collapsed with a ghost: the ghost takes the rest",
          {.metrics = metricsOf(1000, 3, 200, true), .current = {650, 180, 167}, .desiredTop = 650},
@@ -167,6 +177,12 @@ TEST(AnalysisSplitLayout, DividerLimits) {
                   {650, 304, 44},
                   956,
                   956},
+             Case{"collapsed on two rows, divider above the bottom",
+                  stripOf(metricsOf(1000, 3, 70, true), 70),
+                  1,
+                  {650, 278, 70},
+                  930,
+                  930},
              Case{"collapsed, divider under the top",
                   metricsOf(1000, 3, 200, true),
                   0,
