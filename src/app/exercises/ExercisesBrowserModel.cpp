@@ -119,7 +119,12 @@ void ExercisesBrowserModel::browserDidAppear() {
     state_.exercisesStore().reload();
     if (log_)
         log_->reload();
+    const std::optional<QUuid> shownLot = selectedLot_;
+    const bool restoring = !selectionRestored_;
     restoreSelectedLot();
+    // Choosing the folder has just counted it.
+    if (restoring && selectedLot_ != shownLot)
+        return;
     // Sessions run away from the browser change the drill states it counts.
     refreshCounts();
     refreshFacts();

@@ -165,7 +165,8 @@ void RepertoirePerformance::preload(const QList<QUuid>& studyIDs) {
     // A handful is cheaper opened one by one than listed.
     if (missing.size() < 64)
         return;
-    const QStringList names = QDir(stateRoot_).entryList(QDir::Files);
+    // Unsorted: only membership counts, and sorting thousands of names costs more than the listing.
+    const QStringList names = QDir(stateRoot_).entryList(QDir::Files, QDir::Unsorted);
     const QSet<QString> present(names.cbegin(), names.cend());
     for (const QUuid& id : std::as_const(missing)) {
         if (cache_.contains(id))

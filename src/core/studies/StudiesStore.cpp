@@ -22,6 +22,7 @@
 
 #include <algorithm>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace corvane {
@@ -75,6 +76,55 @@ bool samePath(const QString& a, const QString& b) {
     return cleanAbsolute(a) == cleanAbsolute(b);
 }
 
+qint64 modifiedMSecsOf(const struct stat& info) {
+    return qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000;
+}
+
+QDateTime utcFromMSecs(qint64 msecs) {
+    return QDateTime::fromMSecsSinceEpoch(msecs, QTimeZone::utc());
+}
+
+// Every field alike, in the same order: entries compare by id alone.
+bool sameListing(const QList<StudyEntry>& a, const QList<StudyEntry>& b) {
+    return std::equal(
+        a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const StudyEntry& x, const StudyEntry& y) {
+            return x.id == y.id && x.title == y.title && x.fileURL == y.fileURL &&
+                   x.modifiedAt == y.modifiedAt && x.folderID == y.folderID && x.tagIDs == y.tagIDs &&
+                   x.studyColor == y.studyColor && x.sortIndex == y.sortIndex;
+        });
+}
+
+struct FolderFile {
+    QString name;
+    qint64 modifiedMSecs = 0;
+    qint64 size = 0;
+};
+
+// The visible ".pgn" files of the folder (a link to a file counts), by name.
+// One pass over the folder, each status looked up beside its entry: listing
+// first and then stating each path cost most of a reload over thousands of files.
+std::vector<FolderFile> studyFilesIn(const QString& folder) {
+    std::vector<FolderFile> files;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return files;
+    while (const dirent* item = ::readdir(dir)) {
+        if (item->d_name[0] == '.')
+            continue;
+        QString name = QFile::decodeName(item->d_name);
+        if (!name.endsWith(QLatin1String(".pgn"), Qt::CaseInsensitive))
+            continue;
+        struct stat info {};
+        if (::fstatat(::dirfd(dir), item->d_name, &info, 0) != 0 || !S_ISREG(info.st_mode))
+            continue;
+        files.push_back({std::move(name), modifiedMSecsOf(info), qint64(info.st_size)});
+    }
+    ::closedir(dir);
+    std::sort(files.begin(), files.end(),
+              [](const FolderFile& a, const FolderFile& b) { return a.name < b.name; });
+    return files;
+}
+
 } // namespace
 
 StudiesStore::StudiesStore(std::optional<QString> folder, bool positionIndexEnabled, QObject* parent)
@@ -103,23 +153,24 @@ void StudiesStore::ensureFolder() {
 }
 
 void StudiesStore::reload() {
-    QStringList names = QDir(folder_).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+    const std::vector<FolderFile> files = studyFilesIn(folder_);
     // A file's date moves in coarse steps: one changed within a step of its
     // listing could keep its date, so only files older than that are trusted.
     const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-2);
     QHash<QString, ListedFile> listed;
-    listed.reserve(names.size());
+    listed.reserve(qsizetype(files.size()));
     QList<StudyEntry> entries;
-    entries.reserve(names.size());
-    for (const QString& name : std::as_const(names)) {
-        if (!name.endsWith(QLatin1String(".pgn"), Qt::CaseInsensitive))
-            continue;
-        const auto known = listed_.constFind(name);
-        const QString path = filePath(name);
-        const FileStamp stamp = fileStamp(path);
-        StudyEntry entry = entryFor(path, name, stamp, known != listed_.cend() ? &*known : nullptr);
+    entries.reserve(qsizetype(files.size()));
+    bool reread = false;
+    for (const FolderFile& file : files) {
+        const FileStamp stamp{utcFromMSecs(file.modifiedMSecs), file.size};
+        const auto known = listed_.constFind(file.name);
+        const bool same = known != listed_.cend() && known->entry.modifiedAt == stamp.modifiedAt &&
+                          known->size == stamp.size;
+        StudyEntry entry = same ? known->entry : entryFor(filePath(file.name), file.name, stamp);
+        reread = reread || !same;
         if (entry.modifiedAt < settled)
-            listed.insert(name, {entry.modifiedAt, stamp.size, entry.title, entry.studyColor});
+            listed.insert(file.name, {stamp.size, entry});
         entries.push_back(std::move(entry));
     }
     listed_ = std::move(listed);
@@ -128,10 +179,16 @@ void StudiesStore::reload() {
     std::stable_sort(entries.begin(), entries.end(), [&](const StudyEntry& a, const StudyEntry& b) {
         return collator.compare(a.title, b.title) < 0;
     });
-    setEntries(std::move(entries));
+    // Filed before they are shown: listeners see each study in its folder,
+    // and are told once. A file read again may hold anything new (its theme,
+    // its moves) under the same date, so it counts as a change.
     loadIndex();
+    applyIndexTo(entries);
+    const bool changed = reread || !sameListing(entries, entries_);
+    entries_ = std::move(entries);
+    if (changed)
+        emit entriesChanged();
     loadFolders();
-    applyIndex();
 }
 
 StudiesStore::FileStamp StudiesStore::fileStamp(const QString& path) {
@@ -140,31 +197,24 @@ StudiesStore::FileStamp StudiesStore::fileStamp(const QString& path) {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return {};
-    return {QDateTime::fromMSecsSinceEpoch(
-                qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000, QTimeZone::utc()),
-            qint64(info.st_size)};
+    return {utcFromMSecs(modifiedMSecsOf(info)), qint64(info.st_size)};
 }
 
 StudyEntry StudiesStore::entryForFile(const QString& path) const {
-    return entryFor(path, QFileInfo(path).fileName(), fileStamp(path), nullptr);
+    return entryFor(path, QFileInfo(path).fileName(), fileStamp(path));
 }
 
-StudyEntry StudiesStore::entryFor(const QString& path, const QString& fileName, const FileStamp& stamp,
-                                  const ListedFile* known) const {
+StudyEntry StudiesStore::entryFor(const QString& path, const QString& fileName,
+                                  const FileStamp& stamp) const {
     StudyEntry entry;
     const QDateTime& modified = stamp.modifiedAt;
     entry.modifiedAt = modified.isValid() ? modified : QDateTime::currentDateTimeUtc();
     entry.fileURL = filePath(fileName);
-    if (known && modified.isValid() && known->modifiedAt == modified && known->size == stamp.size) {
-        entry.title = known->title;
-        entry.studyColor = known->studyColor;
-    } else {
-        const std::optional<QString> header = readHeader(path);
-        std::optional<QString> title = header ? headerTitle(*header) : std::nullopt;
-        entry.title = title && !title->isEmpty() ? *title : fileName.left(fileName.lastIndexOf(u'.'));
-        if (header)
-            entry.studyColor = headerStudyColor(*header);
-    }
+    const std::optional<QString> header = readHeader(path);
+    std::optional<QString> title = header ? headerTitle(*header) : std::nullopt;
+    entry.title = title && !title->isEmpty() ? *title : fileName.left(fileName.lastIndexOf(u'.'));
+    if (header)
+        entry.studyColor = headerStudyColor(*header);
     entry.id = studyID(fileName);
     return entry;
 }
@@ -575,23 +625,38 @@ void StudiesStore::loadIndex() {
     if (!bytes) {
         indexFile_.setDamaged(false);
         indexCache_.clear();
+        indexBytes_.reset();
+        return;
+    }
+    // Decoding thousands of entries at every listing would give what the cache holds.
+    if (indexBytes_ && *indexBytes_ == *bytes) {
+        indexFile_.setDamaged(false);
         return;
     }
     std::optional<QHash<QUuid, IndexEntry>> index = studyfiles::decodeIndex(*bytes);
     indexFile_.setDamaged(!index && !bytes->isEmpty());
-    if (index)
+    if (index) {
         indexCache_ = std::move(*index);
+        indexBytes_ = *bytes;
+    }
 }
 
 void StudiesStore::saveIndex() {
+    // The cache changed in memory, whether or not the write succeeds.
+    indexBytes_.reset();
     QString error;
     if (!indexFile_.write(studyfiles::encodeIndex(indexCache_), &error))
         toastError(QStringLiteral("Organisation des études NON enregistrée : ") + error);
 }
 
 void StudiesStore::applyIndex() {
+    if (applyIndexTo(entries_))
+        emit entriesChanged();
+}
+
+bool StudiesStore::applyIndexTo(QList<StudyEntry>& entries) const {
     bool changed = false;
-    for (StudyEntry& entry : entries_) {
+    for (StudyEntry& entry : entries) {
         const auto found = indexCache_.constFind(entry.id);
         std::optional<QUuid> folderID;
         QList<QUuid> tagIDs;
@@ -611,8 +676,7 @@ void StudiesStore::applyIndex() {
         entry.sortIndex = sortIndex;
         changed = true;
     }
-    if (changed)
-        emit entriesChanged();
+    return changed;
 }
 
 void StudiesStore::storeIndexEntry(const QUuid& studyID, IndexEntry entry) {

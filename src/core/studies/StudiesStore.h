@@ -176,27 +176,27 @@ class StudiesStore : public QObject {
     QString filePath(const QString& name) const;
     void loadFolders();
     void storeIndexEntry(const QUuid& studyID, IndexEntry entry);
+    // True when some entry changed.
+    bool applyIndexTo(QList<StudyEntry>& entries) const;
     static void writeStudyFile(const QString& path, const GameDocument& document);
 
     struct CachedDocument {
         QDateTime modifiedAt;
         std::shared_ptr<GameDocument> document;
     };
-    // What a file's header gave at the last listing, kept while its date and size hold.
-    struct ListedFile {
-        QDateTime modifiedAt;
-        qint64 size = 0;
-        QString title;
-        std::optional<chess::Color> studyColor;
-    };
     struct FileStamp {
         // Invalid when the file could not be read.
         QDateTime modifiedAt;
         qint64 size = 0;
     };
+    // What a file gave at the last listing (title and colour from its header,
+    // id, path, date), kept while its date and size hold.
+    struct ListedFile {
+        qint64 size = 0;
+        StudyEntry entry;
+    };
     static FileStamp fileStamp(const QString& path);
-    StudyEntry entryFor(const QString& path, const QString& fileName, const FileStamp& stamp,
-                        const ListedFile* known) const;
+    StudyEntry entryFor(const QString& path, const QString& fileName, const FileStamp& stamp) const;
 
     QString folder_;
     RepertoirePerformance* drillState_;
@@ -205,6 +205,8 @@ class StudiesStore : public QObject {
     QList<StudyFolder> studyFolders_;
     QHash<QUuid, IndexEntry> indexCache_;
     GuardedStudyFile indexFile_;
+    // The bytes `indexCache_` was decoded from, while nothing changed it since.
+    std::optional<QByteArray> indexBytes_;
     GuardedStudyFile foldersFile_;
     QHash<QUuid, StudyMetaRecord> metaCache_;
     bool metaLoaded_ = false;

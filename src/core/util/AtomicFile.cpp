@@ -185,12 +185,47 @@ int removeInterruptedSavesIn(const QString& folder) {
 }
 
 std::optional<QByteArray> readWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (path.startsWith(u':')) {
+        // A Qt resource: only QFile knows them.
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            return std::nullopt;
+        return bytes;
+    }
+    // The system's calls: QFile's opening and buffered reading cost several
+    // times the read of a small file, and stores read thousands at a time.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        ::close(fd);
         return std::nullopt;
+    }
+    // A regular file's size ends the read without a last call to find the
+    // end; one of the system's that tells none (size 0) reads to its end.
+    const bool sized = S_ISREG(info.st_mode) && info.st_size > 0;
+    QByteArray bytes(qsizetype(info.st_size) + (sized ? 0 : 4096), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (!sized || filled < bytes.size()) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    ::close(fd);
+    bytes.truncate(filled);
     return bytes;
 }
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include <unistd.h>
@@ -190,6 +191,37 @@ TEST(CodableFileStore, CanWritePrivateFiles) {
     ASSERT_TRUE(
         CodableFileStore::writeAtomically(path, "{}", QFileDevice::ReadOwner | QFileDevice::WriteOwner));
     EXPECT_EQ(QFileInfo(path).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+}
+
+// --- whole reads -----------------------------------------------------------
+
+// Any size, from a file or a link to one, and from the system's files that give
+// no size; nothing from what is not there or is a folder.
+TEST(ReadWholeFile, ReadsEveryByteOfAFileAndNothingElse) {
+    test::TempDir dir;
+    QByteArray large;
+    for (int i = 0; large.size() < 300000; ++i)
+        large += QByteArray::number(i) + ' ';
+    writeFile(dir.filePath("large.bin"), large);
+    writeFile(dir.filePath("small.json"), "{}");
+    writeFile(dir.filePath("empty"), "");
+    ASSERT_TRUE(QFile::link(dir.filePath("small.json"), dir.filePath("link.json")));
+    QDir().mkpath(dir.filePath("folder"));
+    struct Case {
+        QString path;
+        std::optional<QByteArray> bytes;
+    };
+    for (const Case& c :
+         {Case{dir.filePath("large.bin"), large}, Case{dir.filePath("small.json"), "{}"},
+          Case{dir.filePath("link.json"), "{}"}, Case{dir.filePath("empty"), ""},
+          Case{dir.filePath("absent"), std::nullopt}, Case{dir.filePath("folder"), std::nullopt}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(readWholeFile(c.path), c.bytes);
+    }
+    const std::optional<QByteArray> status = readWholeFile(QStringLiteral("/proc/self/status"));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->startsWith("Name:")) << status->left(40).toStdString();
+    EXPECT_TRUE(status->contains("VmRSS:")) << "read to its end";
 }
 
 // --- atomic writes ---------------------------------------------------------

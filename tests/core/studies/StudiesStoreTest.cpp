@@ -5,6 +5,7 @@
 #include "core/model/GameDocument.h"
 
 #include "core/util/AtomicFile.h"
+#include "core/util/JsonCoding.h"
 #include "core/util/ToastSink.h"
 #include "support/TestSupport.h"
 
@@ -216,6 +217,9 @@ TEST_F(StudiesStoreTest, ReloadListsVisiblePGNFilesByTitle) {
     writeStudy(".cachée.pgn", "Cachée");
     writeStudy("notes.txt", "Notes");
     writeFile("d.pgn", "[StudyColor \"Black\"]\n\n*\n");
+    // A link to a study lists as one; a link to nothing does not.
+    ASSERT_TRUE(QFile::link(path("a.pgn"), path("lien.pgn")));
+    ASSERT_TRUE(QFile::link(path("absente.pgn"), path("morte.pgn")));
     StudiesStore store(folder, false);
     int notified = 0;
     QObject::connect(&store, &StudiesStore::entriesChanged, [&] { ++notified; });
@@ -223,8 +227,9 @@ TEST_F(StudiesStoreTest, ReloadListsVisiblePGNFilesByTitle) {
     QStringList titles;
     for (const StudyEntry& e : store.entries())
         titles << e.title;
-    // Equal titles but for case keep the listing's order (a.pgn, then b.PGN).
-    EXPECT_EQ(titles, (QStringList{"Alpha", "alpha", "c", "d"}));
+    // Equal titles but for case keep the order of the file names (a.pgn, b.PGN, lien.pgn).
+    EXPECT_EQ(titles, (QStringList{"Alpha", "alpha", "Alpha", "c", "d"}));
+    EXPECT_EQ(entry(store, "lien.pgn")->fileURL, path("lien.pgn"));
     EXPECT_EQ(entry(store, "d.pgn")->studyColor, chess::Color::black);
     EXPECT_EQ(entry(store, "b.PGN")->fileURL, path("b.PGN"));
     EXPECT_EQ(notified, 1);
@@ -259,14 +264,18 @@ TEST_F(StudiesStoreTest, AReloadTakesEveryChangedHeader) {
     }
 }
 
-// A store that lists the folder again after edits, additions and removals holds what a store
-// listing it for the first time reads.
+// A store that lists the folder again after edits, additions and removals of studies and of
+// their filing holds what a store listing it for the first time reads, and tells its listeners
+// once, with every study already in its folder.
 TEST_F(StudiesStoreTest, AReloadListsWhatAFreshStoreReads) {
     const QDateTime yesterday = QDateTime::currentDateTimeUtc().addDays(-1);
     for (const char* name : {"kept.pgn", "dated.pgn", "grown.pgn", "named.pgn", "gone.pgn", "coloured.pgn"}) {
         writeStudy(name, QString(name).toUpper());
         setDate(name, yesterday);
     }
+    const QUuid kept = StudiesStore::studyID("kept.pgn"), grown = StudiesStore::studyID("grown.pgn");
+    writeFile(studyfiles::indexFileName,
+              studyfiles::encodeIndex({{kept, {folderX, {tagR}, 3}}, {grown, {folderX, {}, std::nullopt}}}));
     StudiesStore store(folder, false);
     store.reload();
     writeStudy("dated.pgn", "DATED2");
@@ -280,25 +289,66 @@ TEST_F(StudiesStoreTest, AReloadListsWhatAFreshStoreReads) {
     setDate("coloured.pgn", yesterday.addSecs(60));
     ASSERT_TRUE(QFile::remove(path("gone.pgn")));
     writeStudy("new.pgn", "NEW");
+    setDate("new.pgn", yesterday);
+    // Refiled behind the store's back: one study leaves the folder, another joins it.
+    writeFile(studyfiles::indexFileName,
+              studyfiles::encodeIndex({{kept, {folderX, {tagR, tagS}, 3}},
+                                       {StudiesStore::studyID("new.pgn"), {folderX, {}, 0}}}));
+    int notified = 0;
+    std::optional<QUuid> newFolderWhenTold;
+    QObject::connect(&store, &StudiesStore::entriesChanged, [&] {
+        ++notified;
+        if (const StudyEntry* added = entry(store, "new.pgn"))
+            newFolderWhenTold = added->folderID;
+    });
     store.reload();
+    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(newFolderWhenTold, folderX);
 
-    StudiesStore fresh(folder, false);
-    fresh.reload();
     const auto facts = [](const StudiesStore& s) {
         QStringList lines;
-        for (const StudyEntry& e : s.entries())
-            lines << QStringList{e.fileURL, e.id.toString(), e.title,
+        for (const StudyEntry& e : s.entries()) {
+            QStringList tags;
+            for (const QUuid& tag : e.tagIDs)
+                tags << tag.toString();
+            lines << QStringList{e.fileURL,
+                                 e.id.toString(),
+                                 e.title,
                                  e.studyColor ? QString::number(int(*e.studyColor)) : "-",
-                                 QString::number(e.modifiedAt.toMSecsSinceEpoch())}
+                                 QString::number(e.modifiedAt.toMSecsSinceEpoch()),
+                                 e.folderID ? e.folderID->toString() : "-",
+                                 tags.join(','),
+                                 e.sortIndex ? QString::number(*e.sortIndex) : "-"}
                          .join('|');
+        }
         return lines;
     };
-    EXPECT_EQ(facts(store), facts(fresh));
+    const auto freshFacts = [&] {
+        StudiesStore fresh(folder, false);
+        fresh.reload();
+        return facts(fresh);
+    };
+    EXPECT_EQ(facts(store), freshFacts());
     QStringList titles;
     for (const StudyEntry& e : store.entries())
         titles << e.title;
     EXPECT_EQ(titles, (QStringList{"COLOURED", "DATED2", "GROWN, longer", "KEPT.PGN", "named", "NEW"}));
     EXPECT_EQ(entry(store, "kept.pgn")->modifiedAt, yesterday) << "the file's own date, to the millisecond";
+    EXPECT_EQ(entry(store, "kept.pgn")->tagIDs, (QList<QUuid>{tagR, tagS}));
+    EXPECT_EQ(entry(store, "grown.pgn")->folderID, std::nullopt);
+
+    store.reload();
+    EXPECT_EQ(notified, 1) << "nothing changed, nobody told";
+
+    // An index of the same size, edited in place, is read again.
+    QByteArray edited = readFile(studyfiles::indexFileName);
+    edited.replace(json::uuidText(folderX).toLatin1(), json::uuidText(tagR).toLatin1());
+    ASSERT_NE(edited, readFile(studyfiles::indexFileName));
+    writeFile(studyfiles::indexFileName, edited);
+    store.reload();
+    EXPECT_EQ(notified, 2);
+    EXPECT_EQ(entry(store, "new.pgn")->folderID, tagR);
+    EXPECT_EQ(facts(store), freshFacts());
 }
 
 TEST_F(StudiesStoreTest, OrganisationOperations) {
