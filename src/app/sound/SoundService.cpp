@@ -6,6 +6,7 @@
 #include "core/storage/CoreResourceLocator.h"
 
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -142,6 +143,15 @@ class SoundQueue : public QObject {
         loop.exec();
     }
 
+    // Lets every player go while this thread still runs: a QSoundEffect
+    // deletes its internals later, which a finished thread would never do.
+    void close(std::chrono::milliseconds bound) {
+        settle(bound);
+        players_.clear();
+        leaving_.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
   private:
     void letGo(std::vector<std::unique_ptr<SoundPlayer>> pool) {
         for (auto& player : pool) {
@@ -263,7 +273,7 @@ SoundService::~SoundService() {
     if (queue_) {
         QPointer<SoundQueue> queue = queue_;
         QMetaObject::invokeMethod(
-            queue_, [queue] { queue->settle(std::chrono::seconds(5)); }, Qt::BlockingQueuedConnection);
+            queue_, [queue] { queue->close(std::chrono::seconds(5)); }, Qt::BlockingQueuedConnection);
     }
     thread_.quit();
     thread_.wait();
