@@ -6,16 +6,20 @@
 #include "core/storage/CoreResourceLocator.h"
 
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QMediaPlayer>
 #include <QMetaObject>
 #include <QSaveFile>
 #include <QSoundEffect>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -49,6 +53,12 @@ class EffectPlayer : public SoundPlayer {
         effect_.setVolume(volume);
         effect_.stop();
         effect_.play();
+    }
+    bool loading() const override { return effect_.status() == QSoundEffect::Loading; }
+    void onLoadingChanged(QObject* context, std::function<void()> changed) override {
+        // Queued: the effect may be let go of from `changed`, never inside its own signal.
+        QObject::connect(&effect_, &QSoundEffect::statusChanged, context, std::move(changed),
+                         Qt::QueuedConnection);
     }
 
   private:
@@ -108,13 +118,68 @@ class SoundQueue : public QObject {
     }
 
     void reload(SoundPack pack) {
+        for (auto& [effect, pool] : players_)
+            letGo(std::move(pool));
         players_.clear();
         rrIndex_.clear();
         loaded_ = false;
         ensureLoaded(pack);
     }
 
+    // Returns once no player reads its file any more, or after `bound`.
+    void settle(std::chrono::milliseconds bound) {
+        if (!anyLoading())
+            return;
+        QEventLoop loop;
+        QTimer::singleShot(bound, &loop, &QEventLoop::quit);
+        const auto check = [this, &loop] {
+            if (!anyLoading())
+                loop.quit();
+        };
+        forEachPlayer([&](SoundPlayer& player) {
+            if (player.loading())
+                player.onLoadingChanged(&loop, check);
+        });
+        loop.exec();
+    }
+
+    // Lets every player go while this thread still runs: a QSoundEffect
+    // deletes its internals later, which a finished thread would never do.
+    void close(std::chrono::milliseconds bound) {
+        settle(bound);
+        players_.clear();
+        leaving_.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
   private:
+    void letGo(std::vector<std::unique_ptr<SoundPlayer>> pool) {
+        for (auto& player : pool) {
+            if (!player->loading())
+                continue;
+            player->onLoadingChanged(this, [this] { dropLoaded(); });
+            leaving_.push_back(std::move(player));
+        }
+    }
+
+    void dropLoaded() {
+        std::erase_if(leaving_, [](const auto& player) { return !player->loading(); });
+    }
+
+    template <typename F> void forEachPlayer(F&& f) const {
+        for (const auto& [effect, pool] : players_)
+            for (const auto& player : pool)
+                f(*player);
+        for (const auto& player : leaving_)
+            f(*player);
+    }
+
+    bool anyLoading() const {
+        bool any = false;
+        forEachPlayer([&](const SoundPlayer& player) { any = any || player.loading(); });
+        return any;
+    }
+
     void ensureLoaded(SoundPack pack) {
         if (loaded_)
             return;
@@ -169,6 +234,8 @@ class SoundQueue : public QObject {
     bool loaded_ = false;
     std::map<SoundEffect, std::vector<std::unique_ptr<SoundPlayer>>> players_;
     std::map<SoundEffect, int> rrIndex_;
+    // Players of an earlier reload still reading their file.
+    std::vector<std::unique_ptr<SoundPlayer>> leaving_;
 };
 
 SoundService::Places SoundService::standardPlaces() {
@@ -201,6 +268,13 @@ SoundService::SoundService(Settings& settings, std::unique_ptr<SoundPlayerFactor
 }
 
 SoundService::~SoundService() {
+    // Qt's sample cache would deadlock at process exit on a file still being
+    // read; a read takes milliseconds, the bound only guards a stuck decoder.
+    if (queue_) {
+        QPointer<SoundQueue> queue = queue_;
+        QMetaObject::invokeMethod(
+            queue_, [queue] { queue->close(std::chrono::seconds(5)); }, Qt::BlockingQueuedConnection);
+    }
     thread_.quit();
     thread_.wait();
 }

@@ -22,6 +22,13 @@ class SoundPlayer {
     virtual ~SoundPlayer() = default;
     // From the start, at `volume` (0…1), even when it is still sounding.
     virtual void play(float volume) = 0;
+    // True while its file is still being read off this thread. Qt's sample
+    // cache deadlocks at process exit on a read still in flight, so such a
+    // player is kept until its read ends.
+    virtual bool loading() const { return false; }
+    // `changed` runs later on this thread, while `context` lives, each time
+    // loading() may have changed.
+    virtual void onLoadingChanged(QObject* /*context*/, std::function<void()> /*changed*/) {}
 };
 
 class SoundPlayerFactory {

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 
 namespace corvane {
 namespace {
@@ -59,6 +60,26 @@ void seedEvaluationCache(const QString& path, int rows) {
     sqlite3_close(db);
 }
 
+// The process's evaluation cache, for one test: the fallback is made once, in
+// the first folder asked, and keeps what earlier tests stored. The engine
+// drivers made meanwhile hold it, so they go with it.
+class OwnEvaluationCache {
+  public:
+    explicit OwnEvaluationCache(std::optional<QString> path = std::nullopt) : cache_(std::move(path)) {
+        SharedEngineDrivers::shutdown();
+        SQLiteEvaluationCache::installShared(&cache_);
+    }
+    ~OwnEvaluationCache() {
+        SharedEngineDrivers::shutdown();
+        SQLiteEvaluationCache::installShared(nullptr);
+    }
+    OwnEvaluationCache(const OwnEvaluationCache&) = delete;
+    OwnEvaluationCache& operator=(const OwnEvaluationCache&) = delete;
+
+  private:
+    SQLiteEvaluationCache cache_;
+};
+
 // The whole launch and quit of one process, on a data folder of the test:
 // the evaluation cache and the journal are the process's own, made once.
 TEST(AppDelegate, LaunchTrimsTheCachesAndQuitFlushesAndRecordsTheStop) {
@@ -77,10 +98,13 @@ TEST(AppDelegate, LaunchTrimsTheCachesAndQuitFlushesAndRecordsTheStop) {
         copy.setFileTime(base.addSecs(60 * i), QFileDevice::FileModificationTime);
     }
 
+    // Outlives the state that uses it; made once the delegate named its folder.
+    std::optional<OwnEvaluationCache> evaluations;
     AppState state;
     AppNavigator navigator(state);
     AppDelegate delegate(state, navigator);
     BatchAnalysisQueue queue;
+    evaluations.emplace();
     // The cache opens in the data folder the delegate gave it.
     state.setServices({.settings = &Settings::shared(),
                        .batchQueue = &queue,
@@ -220,8 +244,9 @@ TEST(AppDelegate, LaunchWarmsTheEngineAndLosingTheFocusEndsItsSearches) {
     qputenv("CORVANE_STOCKFISH_PATH", slowStart.toUtf8());
     appDataDirectoryProvider().install([data = dir.filePath("Corvane")] { return data; });
 
-    // A driver of its own: an earlier test of this program may have started the engine.
-    SharedEngineDrivers::shutdown();
+    // A driver and a cache of its own: an earlier test of this program may have
+    // started the engine, or stored this very position.
+    OwnEvaluationCache evaluations(dir.filePath("positions.sqlite"));
     AppState state;
     AppNavigator navigator(state);
     SharedEngineLifecycle engines;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 
@@ -141,14 +142,85 @@ TEST(QtSoundPlayers, OpenOnlyDecodableFiles) {
     touch(dir.filePath("move.wav"), "bad");
     touch(dir.filePath("empty.mp3"), "");
     auto factory = makeQtSoundPlayerFactory();
-    EXPECT_NE(factory->open(tone), nullptr);
+    std::vector<std::unique_ptr<SoundPlayer>> players;
+    players.push_back(factory->open(tone));
+    EXPECT_NE(players.back(), nullptr);
     for (const char* name : {"move", "capture"}) {
         const QString shipped = QStringLiteral(CORVANE_SOURCE_DIR "/resources/Sounds/wood/%1.wav").arg(name);
-        EXPECT_NE(factory->open(shipped), nullptr) << name;
+        players.push_back(factory->open(shipped));
+        EXPECT_NE(players.back(), nullptr) << name;
     }
     EXPECT_EQ(factory->open(dir.filePath("move.wav")), nullptr);
     EXPECT_EQ(factory->open(dir.filePath("empty.mp3")), nullptr);
     EXPECT_EQ(factory->open(dir.filePath("missing.wav")), nullptr);
+    // Each read ends; none is left in flight for Qt's cache to meet at exit.
+    std::erase(players, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return std::none_of(players.begin(), players.end(), [](const auto& p) { return p->loading(); });
+    }));
+}
+
+// Qt's players, each noting whether it was still reading its file when let go.
+class WatchedFactory : public SoundPlayerFactory {
+  public:
+    struct Record {
+        std::mutex mutex;
+        int opened = 0;
+        int goneWhileLoading = 0;
+    };
+    explicit WatchedFactory(Record& record) : record_(record) {}
+    std::unique_ptr<SoundPlayer> open(const QString& path) override {
+        auto player = inner_->open(path);
+        if (!player)
+            return nullptr;
+        std::lock_guard lock(record_.mutex);
+        ++record_.opened;
+        return std::make_unique<Watched>(std::move(player), record_);
+    }
+
+  private:
+    class Watched : public SoundPlayer {
+      public:
+        Watched(std::unique_ptr<SoundPlayer> inner, Record& record)
+            : inner_(std::move(inner)), record_(record) {}
+        ~Watched() override {
+            std::lock_guard lock(record_.mutex);
+            record_.goneWhileLoading += inner_->loading() ? 1 : 0;
+        }
+        void play(float volume) override { inner_->play(volume); }
+        bool loading() const override { return inner_->loading(); }
+        void onLoadingChanged(QObject* context, std::function<void()> changed) override {
+            inner_->onLoadingChanged(context, std::move(changed));
+        }
+
+      private:
+        std::unique_ptr<SoundPlayer> inner_;
+        Record& record_;
+    };
+    std::unique_ptr<SoundPlayerFactory> inner_ = makeQtSoundPlayerFactory();
+    Record& record_;
+};
+
+// A service that goes, or reloads, right after a play never lets a player go
+// while it reads its file: Qt's sample cache would hang the process at exit.
+TEST(QtSoundPlayers, NoReadIsLeftInFlightByAReloadOrTheServiceGoing) {
+    test::ScopedSettings settings;
+    for (const bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "reloaded" : "played");
+        test::TempDir dir;
+        WatchedFactory::Record record;
+        {
+            SoundService sounds(
+                Settings::shared(), std::make_unique<WatchedFactory>(record),
+                {.userFolder = dir.filePath("Sounds"), .cacheFolder = dir.filePath("Cache"), .woodFile = {}});
+            sounds.play(Effect::move);
+            if (reload)
+                sounds.reloadAsync();
+        }
+        const int perBuild = int(std::size(allSoundEffects)) * soundPoolTarget(1);
+        EXPECT_EQ(record.opened, reload ? 2 * perBuild : perBuild);
+        EXPECT_EQ(record.goneWhileLoading, 0);
+    }
 }
 
 // Records what the service opens and plays; no audio device involved.
