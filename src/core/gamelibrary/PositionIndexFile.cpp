@@ -1059,8 +1059,8 @@ class StreamReader {
 // The runs' games looked up in file order and their keys handed to the index.
 class KeyJoiner {
   public:
-    KeyJoiner(LibraryPositionIndex& index, qsizetype gamesCount, qint64 keysAt)
-        : index_(index), expected_(keysAt) {
+    KeyJoiner(LibraryPositionIndex& index, qsizetype gamesCount, qint64 keysAt, qsizetype occurrences)
+        : index_(index), expected_(keysAt), occurrences_(occurrences) {
         gameIDs_.reserve(gamesCount);
     }
 
@@ -1087,8 +1087,20 @@ class KeyJoiner {
         const std::vector<Pending>& pending = run.pending;
         for (size_t i = 0; i < std::min(ahead, pending.size()); ++i)
             gameIDs_.prefetch(pending[i].hash);
+        // Sized from the first run's keys an occurrence, the file's keys lying in no order.
+        if (!reserved_ && !pending.empty()) {
+            reserved_ = true;
+            index_.reserve(qsizetype(double(run.keys.size()) / double(pending.size()) * double(occurrences_)),
+                           0);
+        }
+        constexpr size_t keysAhead = 4;
+        for (size_t k = 0; k < std::min(keysAhead, run.keys.size()); ++k)
+            index_.prefetch(run.keys[k].hash);
         size_t first = 0;
-        for (const PendingKey& key : run.keys) {
+        for (size_t k = 0; k < run.keys.size(); ++k) {
+            const PendingKey& key = run.keys[k];
+            if (k + keysAhead < run.keys.size())
+                index_.prefetch(run.keys[k + keysAhead].hash);
             list_.clear();
             for (size_t i = first; i < key.end; ++i) {
                 if (i + ahead < pending.size())
@@ -1115,6 +1127,9 @@ class KeyJoiner {
     LibraryPositionIndex& index_;
     GameIDs gameIDs_;
     qint64 expected_;
+    // About as many as the file holds.
+    qsizetype occurrences_;
+    bool reserved_ = false;
     bool ended_ = false;
     std::vector<LibraryPositionIndex::Slot> list_;
 };
@@ -1123,16 +1138,14 @@ class KeyJoiner {
 // part from its first key to the first key of the next, and joined in order.
 StreamReader::Outcome readKeys(const QString& path, StreamReader& reader, qint64 keysAt, qsizetype gamesCount,
                                LibraryPositionIndex& index) {
-    // About 70 bytes an occurrence, and in most libraries a new position for
-    // every second or third one. Sized for a key an occurrence, the table
-    // would cost more in scattered memory than the rehash it saves.
+    // About 70 bytes an occurrence; the keys are counted once the first part is read.
     const qsizetype occurrenceGuess = reader.fileSize() / 64;
-    index.reserve(occurrenceGuess / 3, occurrenceGuess);
-    KeyJoiner joiner(index, gamesCount, keysAt);
+    index.reserve(0, occurrenceGuess);
+    KeyJoiner joiner(index, gamesCount, keysAt, occurrenceGuess);
     constexpr qint64 partBytes = qint64(1) << 20;
     const qint64 parts = std::max<qint64>(1, (reader.fileSize() - keysAt + partBytes - 1) / partBytes);
     const auto partStart = [&](qint64 k) { return keysAt + k * partBytes; };
-    const int workers = parts > 1 ? libraryWorkerCount() : 1;
+    const int workers = reader.fileSize() >= PositionIndexFile::parallelReadBytes ? libraryWorkerCount() : 1;
     bool joined = false;
     if (workers == 1) {
         joined = joiner.add(reader.run(keysAt, reader.fileSize(), true));

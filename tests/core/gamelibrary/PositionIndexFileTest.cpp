@@ -281,6 +281,10 @@ TEST(PositionIndexFile, TheDirectCodecAndTheReferenceAgreeOnEveryFile) {
         ASSERT_TRUE(PositionIndexFile::write(path, c.index, c.games));
         const QByteArray written = readWholeFile(path).value_or(QByteArray());
         EXPECT_EQ(written, PositionIndexFile::encode(c.index, c.games));
+        // Its parts are read on several threads.
+        if (c.games > 40000) {
+            EXPECT_GE(written.size(), PositionIndexFile::parallelReadBytes);
+        }
         const auto byReference = referenceDecode(written, c.games);
         ASSERT_TRUE(byReference);
         EXPECT_TRUE(*byReference == c.index);
