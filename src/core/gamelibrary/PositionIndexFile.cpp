@@ -653,6 +653,37 @@ class GameIDs {
         }
     }
 
+    // The number given for the id written at `text`; none when it was given none.
+    quint32 lookup(const char* text, size_t hash) const {
+        if (entries_.empty())
+            return LibraryPositionIndex::none;
+        for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            const Entry& entry = entries_[at];
+            if (entry.game == LibraryPositionIndex::none ||
+                std::memcmp(entry.text, text, size_t(uuidLength)) == 0)
+                return entry.game;
+        }
+    }
+
+    // The id's text as the writer writes it, with its number; an id given twice keeps its first.
+    void add(const QUuid& id, quint32 number) {
+        if ((count_ + 1) * 2 > entries_.size())
+            grow();
+        char text[uuidLength];
+        writeUuid(text, id);
+        for (size_t at = hashOf(text) & mask_;; at = (at + 1) & mask_) {
+            Entry& entry = entries_[at];
+            if (entry.game == LibraryPositionIndex::none) {
+                std::memcpy(entry.text, text, size_t(uuidLength));
+                entry.game = number;
+                ++count_;
+                return;
+            }
+            if (std::memcmp(entry.text, text, size_t(uuidLength)) == 0)
+                return;
+        }
+    }
+
     static size_t hashOf(const char* text) {
         std::uint64_t head = 0, tail = 0;
         std::memcpy(&head, text, 8);
@@ -769,6 +800,8 @@ class ShortTexts {
 // Occurrences whose game is still to be looked up, by key.
 struct Pending {
     char id[uuidLength];
+    // Its game's place in the library's list; none when the list does not name it.
+    quint32 known;
     size_t hash;
     // Its SAN and path numbered as in the run that read it.
     LibraryPositionIndex::Slot slot;
@@ -1056,12 +1089,34 @@ class StreamReader {
     Texts paths_;
 };
 
+// Each occurrence's game found among the library's games by their ids, on the
+// thread that read the run rather than where the runs are joined, one after the other.
+void findKnownGames(KeyRun& run, const GameIDs* known) {
+    std::vector<Pending>& pending = run.pending;
+    if (!known) {
+        for (Pending& occurrence : pending)
+            occurrence.known = LibraryPositionIndex::none;
+        return;
+    }
+    constexpr size_t ahead = 32;
+    for (size_t i = 0; i < std::min(ahead, pending.size()); ++i)
+        known->prefetch(pending[i].hash);
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (i + ahead < pending.size())
+            known->prefetch(pending[i + ahead].hash);
+        pending[i].known = known->lookup(pending[i].id, pending[i].hash);
+    }
+}
+
 // The runs' games looked up in file order and their keys handed to the index.
 class KeyJoiner {
   public:
-    KeyJoiner(LibraryPositionIndex& index, qsizetype gamesCount, qint64 keysAt, qsizetype occurrences)
-        : index_(index), expected_(keysAt), occurrences_(occurrences) {
-        gameIDs_.reserve(gamesCount);
+    KeyJoiner(LibraryPositionIndex& index, qsizetype gamesCount, qint64 keysAt, qsizetype occurrences,
+              const QList<LibraryGame>& known)
+        : index_(index), known_(known), numberOfKnown_(size_t(known.size()), LibraryPositionIndex::none),
+          expected_(keysAt), occurrences_(occurrences) {
+        // Only the games the library does not name are looked up by their text here.
+        gameIDs_.reserve(known.isEmpty() ? gamesCount : 0);
     }
 
     // False when the run does not follow the one before it, or names no game.
@@ -1085,8 +1140,12 @@ class KeyJoiner {
         // game at random: the places of those a little ahead are fetched first.
         constexpr size_t ahead = 64;
         const std::vector<Pending>& pending = run.pending;
+        const auto fetch = [&](const Pending& occurrence) {
+            if (occurrence.known == LibraryPositionIndex::none)
+                gameIDs_.prefetch(occurrence.hash);
+        };
         for (size_t i = 0; i < std::min(ahead, pending.size()); ++i)
-            gameIDs_.prefetch(pending[i].hash);
+            fetch(pending[i]);
         // Sized from the first run's keys an occurrence, the file's keys lying in no order.
         if (!reserved_ && !pending.empty()) {
             reserved_ = true;
@@ -1104,9 +1163,16 @@ class KeyJoiner {
             list_.clear();
             for (size_t i = first; i < key.end; ++i) {
                 if (i + ahead < pending.size())
-                    gameIDs_.prefetch(pending[i + ahead].hash);
+                    fetch(pending[i + ahead]);
                 LibraryPositionIndex::Slot slot = pending[i].slot;
-                slot.game = gameIDs_.find(index_, pending[i].id, pending[i].hash);
+                if (const quint32 known = pending[i].known; known != LibraryPositionIndex::none) {
+                    quint32& game = numberOfKnown_[known];
+                    if (game == LibraryPositionIndex::none)
+                        game = index_.internGame(known_[known].id());
+                    slot.game = game;
+                } else {
+                    slot.game = gameIDs_.find(index_, pending[i].id, pending[i].hash);
+                }
                 if (slot.game == LibraryPositionIndex::none)
                     return false;
                 slot.san = sans[slot.san];
@@ -1125,6 +1191,9 @@ class KeyJoiner {
 
   private:
     LibraryPositionIndex& index_;
+    const QList<LibraryGame>& known_;
+    // The index's number of each of the library's games, once met.
+    std::vector<quint32> numberOfKnown_;
     GameIDs gameIDs_;
     qint64 expected_;
     // About as many as the file holds.
@@ -1137,18 +1206,25 @@ class KeyJoiner {
 // The keys of a file whose head was read: parsed in parts on a few threads, each
 // part from its first key to the first key of the next, and joined in order.
 StreamReader::Outcome readKeys(const QString& path, StreamReader& reader, qint64 keysAt, qsizetype gamesCount,
-                               LibraryPositionIndex& index) {
+                               const QList<LibraryGame>& known, LibraryPositionIndex& index) {
     // About 70 bytes an occurrence; the keys are counted once the first part is read.
     const qsizetype occurrenceGuess = reader.fileSize() / 64;
     index.reserve(0, occurrenceGuess);
-    KeyJoiner joiner(index, gamesCount, keysAt, occurrenceGuess);
+    KeyJoiner joiner(index, gamesCount, keysAt, occurrenceGuess, known);
+    GameIDs knownIDs;
+    knownIDs.reserve(known.size());
+    for (qsizetype g = 0; g < known.size(); ++g)
+        knownIDs.add(known[g].id(), quint32(g));
+    const GameIDs* knownOrNone = known.isEmpty() ? nullptr : &knownIDs;
     constexpr qint64 partBytes = qint64(1) << 20;
     const qint64 parts = std::max<qint64>(1, (reader.fileSize() - keysAt + partBytes - 1) / partBytes);
     const auto partStart = [&](qint64 k) { return keysAt + k * partBytes; };
     const int workers = reader.fileSize() >= PositionIndexFile::parallelReadBytes ? libraryWorkerCount() : 1;
     bool joined = false;
     if (workers == 1) {
-        joined = joiner.add(reader.run(keysAt, reader.fileSize(), true));
+        KeyRun run = reader.run(keysAt, reader.fileSize(), true);
+        findKnownGames(run, knownOrNone);
+        joined = joiner.add(run);
     } else {
         std::vector<std::unique_ptr<StreamReader>> readers(static_cast<size_t>(workers));
         // The runs' buffers come back once joined: fresh memory costs more to touch than to fill.
@@ -1176,6 +1252,7 @@ StreamReader::Outcome readKeys(const QString& path, StreamReader& reader, qint64
                 }
                 KeyRun run = own->run(partStart(k), partStart(k + 1), k == 0, std::move(buffer));
                 run.laidOut = run.laidOut && !own->failed();
+                findKnownGames(run, knownOrNone);
                 return run;
             },
             [&](qsizetype, KeyRun run) {
@@ -1427,7 +1504,8 @@ PositionIndexFile::decodeCurrent(QByteArrayView bytes, qsizetype gamesCount, con
 }
 
 std::optional<LibraryPositionIndex> PositionIndexFile::readCurrent(const QString& path, qsizetype gamesCount,
-                                                                   const QByteArray& sourceDigest) {
+                                                                   const QByteArray& sourceDigest,
+                                                                   const QList<LibraryGame>& likelyGames) {
     LibraryPositionIndex index;
     {
         StreamReader reader(path);
@@ -1436,7 +1514,7 @@ std::optional<LibraryPositionIndex> PositionIndexFile::readCurrent(const QString
         qint64 keysAt = -1;
         StreamReader::Outcome outcome = reader.head(gamesCount, sourceDigest, keysAt);
         if (outcome == StreamReader::Outcome::read && keysAt >= 0)
-            outcome = readKeys(path, reader, keysAt, gamesCount, index);
+            outcome = readKeys(path, reader, keysAt, gamesCount, likelyGames, index);
         switch (outcome) {
         case StreamReader::Outcome::read:
             if (reader.failed())

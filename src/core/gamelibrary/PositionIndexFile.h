@@ -51,9 +51,11 @@ struct PositionIndexFile {
     // their parts costs more than they save (15 ms on one thread against 45 on
     // six for the 7 MB of 1,000 games).
     static constexpr qint64 parallelReadBytes = qint64(4) << 20;
-    // decodeCurrent of the file's bytes; none when it cannot be read.
+    // decodeCurrent of the file's bytes; none when it cannot be read. The
+    // games the file most likely names, the library's, are found faster.
     static std::optional<LibraryPositionIndex> readCurrent(const QString& path, qsizetype gamesCount,
-                                                           const QByteArray& sourceDigest = {});
+                                                           const QByteArray& sourceDigest = {},
+                                                           const QList<LibraryGame>& likelyGames = {});
 };
 
 } // namespace corvane

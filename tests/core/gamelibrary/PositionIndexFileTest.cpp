@@ -276,6 +276,16 @@ TEST(PositionIndexFile, TheDirectCodecAndTheReferenceAgreeOnEveryFile) {
         file.close();
         return PositionIndexFile::readCurrent(path, games);
     };
+    // The library's games given, in another order, a game named twice and every third one left out.
+    const auto readBackKnowing = [&](const LibraryPositionIndex& index, qsizetype games) {
+        QList<LibraryGame> library;
+        for (qsizetype g = index.gameCount() - 1; g >= 0; --g)
+            if (g % 3 != 0)
+                library.push_back(libraryGameForDigest(index.gameAt(quint32(g)), QStringLiteral("*")));
+        if (!library.isEmpty())
+            library.push_back(library.front());
+        return PositionIndexFile::readCurrent(path, games, {}, library);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(PositionIndexFile::write(path, c.index, c.games));
@@ -297,6 +307,9 @@ TEST(PositionIndexFile, TheDirectCodecAndTheReferenceAgreeOnEveryFile) {
             const auto read = readBack(bytes, c.games);
             ASSERT_TRUE(read);
             EXPECT_TRUE(*read == c.index);
+            const auto readKnowing = readBackKnowing(c.index, c.games);
+            ASSERT_TRUE(readKnowing);
+            EXPECT_TRUE(*readKnowing == c.index);
         }
     }
 
@@ -313,7 +326,8 @@ TEST(PositionIndexFile, TheDirectCodecAndTheReferenceAgreeOnEveryFile) {
     ASSERT_TRUE(twiceRead);
     EXPECT_TRUE(*twiceRead == *twiceByReference);
 
-    const QByteArray good = PositionIndexFile::encode(largeIndex(), 1500);
+    const LibraryPositionIndex large = largeIndex();
+    const QByteArray good = PositionIndexFile::encode(large, 1500);
     const int badAt = good.indexOf("\"gameID\":\"", good.size() / 2) + 11;
     struct Damaged {
         const char* name;
@@ -331,6 +345,7 @@ TEST(PositionIndexFile, TheDirectCodecAndTheReferenceAgreeOnEveryFile) {
         EXPECT_FALSE(referenceDecode(d.bytes, 1500));
         EXPECT_FALSE(PositionIndexFile::decodeCurrent(d.bytes, 1500));
         EXPECT_FALSE(readBack(d.bytes, 1500));
+        EXPECT_FALSE(readBackKnowing(large, 1500));
     }
     EXPECT_FALSE(PositionIndexFile::readCurrent(dir.filePath("missing.json"), 0));
 }
