@@ -6,6 +6,7 @@
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace corvane {
@@ -22,6 +23,24 @@ inline void adviseLargePages(const void* data, qsizetype bytes) {
     const std::uintptr_t last = (start + std::uintptr_t(bytes)) & ~(large - 1);
     if (last > first)
         madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(data);
+    Q_UNUSED(bytes);
+#endif
+}
+
+// Fresh memory is given its pages at first touch, each a wait on the system
+// that can cost more than the work that fills it: a range about to be filled
+// is given them at once, on a thread that has nothing better to do. Its
+// contents are left as they are.
+inline void populatePages(const void* data, qsizetype bytes) {
+#if defined(MADV_POPULATE_WRITE)
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t last = (start + std::uintptr_t(bytes)) & ~(page - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
 #else
     Q_UNUSED(data);
     Q_UNUSED(bytes);

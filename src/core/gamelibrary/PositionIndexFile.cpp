@@ -848,8 +848,9 @@ class StreamReader {
     bool failed() const { return file_.error() != QFileDevice::NoError; }
     qsizetype fileSize() const { return fileSize_; }
 
-    // The head up to the first key; `keysAt` its offset, or -1 when there are none.
-    Outcome head(qsizetype gamesCount, const QByteArray& sourceDigest, qint64& keysAt) {
+    // The head up to the first key; `keysAt` its offset, or -1 when there are none;
+    // `written` the file's digest. Refused at once for another digest than a given one.
+    Outcome head(qsizetype gamesCount, const QByteArray& sourceDigest, qint64& keysAt, QByteArray& written) {
         qint64 keyVersion = 0, count = 0;
         // A small file is shorter than that.
         fill(4096);
@@ -861,6 +862,7 @@ class StreamReader {
             std::string_view digest;
             if (!plainUntilQuote(digest))
                 return Outcome::otherLayout;
+            written = QByteArray(digest.data(), qsizetype(digest.size()));
             if (!sourceDigest.isEmpty() &&
                 std::string_view(sourceDigest.constData(), size_t(sourceDigest.size())) != digest)
                 return Outcome::refused;
@@ -1210,6 +1212,11 @@ StreamReader::Outcome readKeys(const QString& path, StreamReader& reader, qint64
     // About 70 bytes an occurrence; the keys are counted once the first part is read.
     const qsizetype occurrenceGuess = reader.fileSize() / 64;
     index.reserve(0, occurrenceGuess);
+    // Given their pages while the first parts are parsed, rather than one by one as they are joined.
+    SerialExecutor pager("corvane.library.pages");
+    pager.post([stored = index.storedSlots().constData(), capacity = index.storedSlots().capacity()] {
+        populatePages(stored, capacity * qsizetype(sizeof(LibraryPositionIndex::Slot)));
+    });
     KeyJoiner joiner(index, gamesCount, keysAt, occurrenceGuess, known);
     GameIDs knownIDs;
     knownIDs.reserve(known.size());
@@ -1503,23 +1510,34 @@ PositionIndexFile::decodeCurrent(QByteArrayView bytes, qsizetype gamesCount, con
     return std::move(file->occurrences);
 }
 
-std::optional<LibraryPositionIndex> PositionIndexFile::readCurrent(const QString& path, qsizetype gamesCount,
-                                                                   const QByteArray& sourceDigest,
-                                                                   const QList<LibraryGame>& likelyGames) {
+namespace {
+
+// `digest` gives the games' digest; when `late`, it is still being worked out
+// and the file's own is checked against it once the keys are read.
+std::optional<LibraryPositionIndex> readFile(const QString& path, qsizetype gamesCount,
+                                             const std::function<QByteArray()>& digest, bool late,
+                                             const QList<LibraryGame>& likelyGames) {
     LibraryPositionIndex index;
     {
         StreamReader reader(path);
         if (!reader.open())
             return std::nullopt;
         qint64 keysAt = -1;
-        StreamReader::Outcome outcome = reader.head(gamesCount, sourceDigest, keysAt);
+        QByteArray written;
+        StreamReader::Outcome outcome = reader.head(gamesCount, late ? QByteArray() : digest(), keysAt, written);
         if (outcome == StreamReader::Outcome::read && keysAt >= 0)
             outcome = readKeys(path, reader, keysAt, gamesCount, likelyGames, index);
         switch (outcome) {
-        case StreamReader::Outcome::read:
+        case StreamReader::Outcome::read: {
             if (reader.failed())
                 return std::nullopt;
+            if (late && !written.isEmpty()) {
+                const QByteArray expected = digest();
+                if (!expected.isEmpty() && expected != written)
+                    return std::nullopt;
+            }
             return index;
+        }
         case StreamReader::Outcome::refused:
             return std::nullopt;
         case StreamReader::Outcome::otherLayout:
@@ -1530,7 +1548,28 @@ std::optional<LibraryPositionIndex> PositionIndexFile::readCurrent(const QString
     const std::optional<QByteArray> bytes = readWholeFile(path);
     if (!bytes)
         return std::nullopt;
-    return decodeCurrent(*bytes, gamesCount, sourceDigest);
+    return PositionIndexFile::decodeCurrent(*bytes, gamesCount, digest());
+}
+
+} // namespace
+
+std::optional<LibraryPositionIndex> PositionIndexFile::readCurrent(const QString& path, qsizetype gamesCount,
+                                                                   const QByteArray& sourceDigest,
+                                                                   const QList<LibraryGame>& likelyGames) {
+    return readFile(path, gamesCount, [&] { return sourceDigest; }, false, likelyGames);
+}
+
+std::optional<LibraryPositionIndex> PositionIndexFile::readCurrentOf(const QString& path,
+                                                                     const QList<LibraryGame>& games) {
+    SerialExecutor digester("corvane.library.digest");
+    std::future<QByteArray> pending = digester.submit([&games] { return digestOf(games); });
+    std::optional<QByteArray> digest;
+    const auto digestOfGames = [&] {
+        if (!digest)
+            digest = pending.get();
+        return *digest;
+    };
+    return readFile(path, games.size(), digestOfGames, true, games);
 }
 
 } // namespace corvane

@@ -74,7 +74,7 @@ void indexGames(const QList<LibraryGame>& games, LibraryPositionIndex& index) {
 
 // The file's index when it was built from these games.
 std::optional<LibraryPositionIndex> readIndexFile(const QString& path, const QList<LibraryGame>& games) {
-    return PositionIndexFile::readCurrent(path, games.size(), PositionIndexFile::digestOf(games), games);
+    return PositionIndexFile::readCurrentOf(path, games);
 }
 
 std::uint64_t keyOfFEN(const QString& fen) {

@@ -124,6 +124,18 @@ TEST(PositionIndexFile, TheDigestOfItsGamesMustMatchWhenTheFileHasOne) {
     EXPECT_FALSE(PositionIndexFile::decodeCurrent(bytes, 2, PositionIndexFile::digestOf({a, edited})));
     // A file written without a digest is judged by its count alone.
     EXPECT_TRUE(PositionIndexFile::decodeCurrent(PositionIndexFile::encode(sampleIndex(), 2), 2, digest));
+
+    // Read against the games themselves, their digest worked out meanwhile.
+    TempDir dir;
+    const QString path = dir.filePath("index.json");
+    ASSERT_TRUE(PositionIndexFile::write(path, sampleIndex(), 2, digest));
+    const auto read = PositionIndexFile::readCurrentOf(path, {b, a});
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(*read == sampleIndex());
+    EXPECT_FALSE(PositionIndexFile::readCurrentOf(path, {a, edited}));
+    EXPECT_FALSE(PositionIndexFile::readCurrentOf(path, {a}));
+    ASSERT_TRUE(PositionIndexFile::write(path, sampleIndex(), 2));
+    EXPECT_TRUE(PositionIndexFile::readCurrentOf(path, {a, edited}));
 }
 
 TEST(PositionIndexFile, TheDigestOfALargeLibraryCountsEachGameOnce) {
