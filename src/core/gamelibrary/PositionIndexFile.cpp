@@ -1524,7 +1524,8 @@ std::optional<LibraryPositionIndex> readFile(const QString& path, qsizetype game
             return std::nullopt;
         qint64 keysAt = -1;
         QByteArray written;
-        StreamReader::Outcome outcome = reader.head(gamesCount, late ? QByteArray() : digest(), keysAt, written);
+        StreamReader::Outcome outcome =
+            reader.head(gamesCount, late ? QByteArray() : digest(), keysAt, written);
         if (outcome == StreamReader::Outcome::read && keysAt >= 0)
             outcome = readKeys(path, reader, keysAt, gamesCount, likelyGames, index);
         switch (outcome) {
@@ -1556,7 +1557,8 @@ std::optional<LibraryPositionIndex> readFile(const QString& path, qsizetype game
 std::optional<LibraryPositionIndex> PositionIndexFile::readCurrent(const QString& path, qsizetype gamesCount,
                                                                    const QByteArray& sourceDigest,
                                                                    const QList<LibraryGame>& likelyGames) {
-    return readFile(path, gamesCount, [&] { return sourceDigest; }, false, likelyGames);
+    return readFile(
+        path, gamesCount, [&] { return sourceDigest; }, false, likelyGames);
 }
 
 std::optional<LibraryPositionIndex> PositionIndexFile::readCurrentOf(const QString& path,

@@ -59,7 +59,8 @@ struct PositionIndexFile {
     // readCurrent of the file built from these games. Their digest takes a good
     // part of a large library's read: it is worked out while the file is read,
     // and the file refused only once read when its digest is another.
-    static std::optional<LibraryPositionIndex> readCurrentOf(const QString& path, const QList<LibraryGame>& games);
+    static std::optional<LibraryPositionIndex> readCurrentOf(const QString& path,
+                                                             const QList<LibraryGame>& games);
 };
 
 } // namespace corvane
