@@ -1212,11 +1212,15 @@ StreamReader::Outcome readKeys(const QString& path, StreamReader& reader, qint64
     // About 70 bytes an occurrence; the keys are counted once the first part is read.
     const qsizetype occurrenceGuess = reader.fileSize() / 64;
     index.reserve(0, occurrenceGuess);
+    const int workers = reader.fileSize() >= PositionIndexFile::parallelReadBytes ? libraryWorkerCount() : 1;
     // Given their pages while the first parts are parsed, rather than one by one as they are joined.
-    SerialExecutor pager("corvane.library.pages");
-    pager.post([stored = index.storedSlots().constData(), capacity = index.storedSlots().capacity()] {
-        populatePages(stored, capacity * qsizetype(sizeof(LibraryPositionIndex::Slot)));
-    });
+    std::optional<SerialExecutor> pager;
+    if (workers > 1) {
+        pager.emplace("corvane.library.pages");
+        pager->post([stored = index.storedSlots().constData(), capacity = index.storedSlots().capacity()] {
+            populatePages(stored, capacity * qsizetype(sizeof(LibraryPositionIndex::Slot)));
+        });
+    }
     KeyJoiner joiner(index, gamesCount, keysAt, occurrenceGuess, known);
     GameIDs knownIDs;
     knownIDs.reserve(known.size());
@@ -1226,7 +1230,6 @@ StreamReader::Outcome readKeys(const QString& path, StreamReader& reader, qint64
     constexpr qint64 partBytes = qint64(1) << 20;
     const qint64 parts = std::max<qint64>(1, (reader.fileSize() - keysAt + partBytes - 1) / partBytes);
     const auto partStart = [&](qint64 k) { return keysAt + k * partBytes; };
-    const int workers = reader.fileSize() >= PositionIndexFile::parallelReadBytes ? libraryWorkerCount() : 1;
     bool joined = false;
     if (workers == 1) {
         KeyRun run = reader.run(keysAt, reader.fileSize(), true);
