@@ -31,6 +31,14 @@ using bench::residentKilobytes;
 
 namespace {
 
+// Figures taken while other work runs are slower: the machine's load is printed beside them.
+QString machineLoad() {
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("unknown");
+    return QString::fromLatin1(file.readLine().split(' ').mid(0, 3).join(' '));
+}
+
 bool measure(const QStringList& pgns, int count) {
     const QList<LibraryGame> games = bench::libraryGamesOf(pgns, count, {.classified = true});
 
@@ -71,17 +79,21 @@ bool measure(const QStringList& pgns, int count) {
         statsMs.push_back(msSince(start));
     }
 
+    cpuStart = processCpuMs();
     start = Clock::now();
     const QString alone = dir.filePath(QStringLiteral("alone.json"));
     const bool wroteAlone = PositionIndexFile::write(alone, library->positionIndex(), games.size(),
                                                      PositionIndexFile::digestOf(games));
     const double encodeMs = msSince(start);
+    const double encodeCpuMs = processCpuMs() - cpuStart;
     const qsizetype encodedBytes = QFileInfo(alone).size();
     QFile::remove(alone);
 
+    cpuStart = processCpuMs();
     start = Clock::now();
     library->flush();
     const double writeMs = msSince(start);
+    const double writeCpuMs = processCpuMs() - cpuStart;
     const double indexMB = double(QFileInfo(folder + QStringLiteral("/index.json")).size()) / 1e6;
 
     const auto reloaded = bench::quietLibrary(folder);
@@ -95,19 +107,21 @@ bool measure(const QStringList& pgns, int count) {
     // The first query of a fresh launch: the UI thread only starts the read.
     const auto launched = bench::quietLibrary(folder);
     launched->setGames(games);
+    cpuStart = processCpuMs();
     start = Clock::now();
     const qsizetype hitsWhileLoading = launched->searchPosition(afterE4E5).size();
     const double blockedMs = msSince(start);
     while (launched->isBuildingIndex())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     const double readyMs = msSince(start);
+    const double readyCpuMs = processCpuMs() - cpuStart;
     const bool loadedInBackground = launched->isIndexLoaded() && !launched->isIndexDirty() &&
                                     launched->searchPosition(afterE4E5).size() == hits;
 
     const double scale = 100000.0 / double(games.size());
-    std::printf("library_position_index: %lld games, %lld positions, %lld occurrences\n",
+    std::printf("library_position_index: %lld games, %lld positions, %lld occurrences (load %s)\n",
                 static_cast<long long>(games.size()), static_cast<long long>(library->positionIndex().size()),
-                static_cast<long long>(occurrences));
+                static_cast<long long>(occurrences), qPrintable(machineLoad()));
     std::printf(
         "  index built at once                  %9.1f ms  (resident growth %.1f MB; %.0f ms of CPU)\n",
         buildMs, double(after - before) / 1024.0, buildCpuMs);
@@ -121,16 +135,17 @@ bool measure(const QStringList& pgns, int count) {
                 firstStatsMs, median(statsMs));
     std::printf("  move statistics after 1. e4 e5 (%lld games) %9.2f ms first\n",
                 static_cast<long long>(afterE4E5Stats.totalGames), firstE4E5StatsMs);
-    std::printf("  index.json encoded and written alone %9.1f ms  (%.1f MB, %s)\n", encodeMs,
-                double(encodedBytes) / 1e6, wroteAlone ? "written" : "FAILED");
-    std::printf("  index.json written with the library  %9.1f ms  (%.1f MB)\n", writeMs, indexMB);
+    std::printf("  index.json encoded and written alone %9.1f ms  (%.1f MB, %s; %.0f ms of CPU)\n", encodeMs,
+                double(encodedBytes) / 1e6, wroteAlone ? "written" : "FAILED", encodeCpuMs);
+    std::printf("  index.json written with the library  %9.1f ms  (%.1f MB; %.0f ms of CPU)\n", writeMs,
+                indexMB, writeCpuMs);
     std::printf("  index.json read back at once         %9.1f ms  (%s; %.0f ms of CPU)\n", readMs,
                 read ? "valid" : "REJECTED", readCpuMs);
     std::printf(
         "  first query of a launch              %9.2f ms on the UI thread (%lld hits), index ready after "
-        "%.1f ms (%s)\n",
+        "%.1f ms (%s; %.0f ms of CPU)\n",
         blockedMs, static_cast<long long>(hitsWhileLoading), readyMs,
-        loadedInBackground ? "read from the file" : "NOT READ");
+        loadedInBackground ? "read from the file" : "NOT READ", readyCpuMs);
     GameLibrary::waitForDeferredSaves();
     return read && loadedInBackground && wroteAlone;
 }

@@ -47,12 +47,12 @@ QList<PositionOccurrence> LibraryPositionIndex::Occurrences::toList() const {
 }
 
 QString LibraryPositionIndex::const_iterator::key() const {
-    return isHashed() ? keyOfHash(hashed_.key()) : texts_.key();
+    return isHashed() ? keyOfHash(hash()) : texts_.key();
 }
 
 LibraryPositionIndex::const_iterator& LibraryPositionIndex::const_iterator::operator++() {
     if (isHashed())
-        ++hashed_;
+        hashed_ = index_->hashed_.nextUsed(hashed_ + 1);
     else
         ++texts_;
     return *this;
@@ -61,7 +61,7 @@ LibraryPositionIndex::const_iterator& LibraryPositionIndex::const_iterator::oper
 LibraryPositionIndex::const_iterator LibraryPositionIndex::begin() const {
     const_iterator it;
     it.index_ = this;
-    it.hashed_ = hashed_.cbegin();
+    it.hashed_ = hashed_.nextUsed(0);
     it.texts_ = texts_.cbegin();
     return it;
 }
@@ -69,7 +69,7 @@ LibraryPositionIndex::const_iterator LibraryPositionIndex::begin() const {
 LibraryPositionIndex::const_iterator LibraryPositionIndex::end() const {
     const_iterator it;
     it.index_ = this;
-    it.hashed_ = hashed_.cend();
+    it.hashed_ = hashed_.capacity();
     it.texts_ = texts_.cend();
     return it;
 }
@@ -155,7 +155,14 @@ void LibraryPositionIndex::append(const std::vector<PositionIndexBuilder::Entry>
     // A game's entries share their id.
     QUuid lastID = entries.front().occurrence.gameID;
     quint32 game = internGame(lastID);
-    for (const PositionIndexBuilder::Entry& entry : entries) {
+    // Each key's place is fetched a few entries ahead, while the ones before are linked.
+    constexpr size_t ahead = 8;
+    for (size_t i = 0; i < std::min(ahead, entries.size()); ++i)
+        hashed_.prefetch(entries[i].hash);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i + ahead < entries.size())
+            hashed_.prefetch(entries[i + ahead].hash);
+        const PositionIndexBuilder::Entry& entry = entries[i];
         const PositionOccurrence& occurrence = entry.occurrence;
         if (occurrence.gameID != lastID) {
             lastID = occurrence.gameID;
@@ -307,15 +314,17 @@ void LibraryPositionIndex::removeGames(const QSet<QUuid>& gameIDs) {
         }
     }
     // Chains whose first or last slot goes: their keys, found without detaching the maps.
-    const auto changedKeys = [&](const auto& chains) {
-        QList<typename std::decay_t<decltype(chains)>::key_type> keys;
-        for (auto it = chains.cbegin(); it != chains.cend(); ++it)
-            if (it->first != none && (going[it->first] || going[it->last]))
-                keys.push_back(it.key());
-        return keys;
+    const auto changes = [&](const Chain& chain) {
+        return chain.first != none && (going[chain.first] || going[chain.last]);
     };
-    const auto hashedKeys = changedKeys(hashed_);
-    const auto textKeys = changedKeys(texts_);
+    QList<std::uint64_t> hashedKeys;
+    for (qsizetype at = hashed_.nextUsed(0); at < hashed_.capacity(); at = hashed_.nextUsed(at + 1))
+        if (changes(hashed_.chainAt(at)))
+            hashedKeys.push_back(hashed_.keyAt(at));
+    QList<QString> textKeys;
+    for (auto it = texts_.cbegin(); it != texts_.cend(); ++it)
+        if (changes(*it))
+            textKeys.push_back(it.key());
     const auto mend = [&](auto& chains, const auto& keys) {
         for (const auto& key : keys) {
             Chain& chain = chains[key];
@@ -394,8 +403,8 @@ void LibraryPositionIndex::compact() {
     const Slot* const in = slots_.constData();
     std::vector<Chain*> chains;
     chains.reserve(size_t(size()));
-    for (auto it = hashed_.begin(); it != hashed_.end(); ++it)
-        chains.push_back(&it.value());
+    for (qsizetype at = hashed_.nextUsed(0); at < hashed_.capacity(); at = hashed_.nextUsed(at + 1))
+        chains.push_back(&hashed_.chainAt(at));
     for (auto it = texts_.begin(); it != texts_.end(); ++it)
         chains.push_back(&it.value());
     // Counted first, then each chain copied side by side with its neighbours.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/gamelibrary/HashedChains.h"
 #include "core/library/PositionIndexBuilder.h"
 #include "core/library/PositionOccurrence.h"
 
@@ -76,8 +77,8 @@ class LibraryPositionIndex {
     class const_iterator {
       public:
         Occurrences operator*() const { return index_->occurrencesOf(chain()); }
-        bool isHashed() const { return hashed_ != index_->hashed_.cend(); }
-        std::uint64_t hash() const { return hashed_.key(); }
+        bool isHashed() const { return hashed_ != index_->hashed_.capacity(); }
+        std::uint64_t hash() const { return index_->hashed_.keyAt(hashed_); }
         QString key() const;
         const_iterator& operator++();
         bool operator==(const const_iterator& other) const {
@@ -86,9 +87,10 @@ class LibraryPositionIndex {
 
       private:
         friend class LibraryPositionIndex;
-        const Chain& chain() const { return isHashed() ? hashed_.value() : texts_.value(); }
+        const Chain& chain() const { return isHashed() ? index_->hashed_.chainAt(hashed_) : texts_.value(); }
         const LibraryPositionIndex* index_;
-        QHash<std::uint64_t, Chain>::const_iterator hashed_;
+        // A position in the hashed table.
+        qsizetype hashed_;
         QHash<QString, Chain>::const_iterator texts_;
     };
 
@@ -115,6 +117,8 @@ class LibraryPositionIndex {
     bool contains(std::uint64_t key) const { return hashed_.contains(key); }
     bool contains(const QString& key) const;
     Occurrences occurrences(std::uint64_t key) const { return occurrencesOf(hashed_.value(key)); }
+    // Fetches the key's place ahead of a look-up that follows shortly.
+    void prefetch(std::uint64_t key) const { hashed_.prefetch(key); }
     Occurrences occurrences(const QString& key) const;
     QList<PositionOccurrence> value(const QString& key) const { return occurrences(key).toList(); }
 
@@ -163,7 +167,7 @@ class LibraryPositionIndex {
     // Rewrites the slots without the unlinked ones.
     void compact();
 
-    QHash<std::uint64_t, Chain> hashed_;
+    HashedChains<Chain> hashed_;
     QHash<QString, Chain> texts_;
     QList<Slot> slots_;
     // Slots no longer linked from any key, left until a compaction.

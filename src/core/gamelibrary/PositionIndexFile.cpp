@@ -653,6 +653,37 @@ class GameIDs {
         }
     }
 
+    // The number given for the id written at `text`; none when it was given none.
+    quint32 lookup(const char* text, size_t hash) const {
+        if (entries_.empty())
+            return LibraryPositionIndex::none;
+        for (size_t at = hash & mask_;; at = (at + 1) & mask_) {
+            const Entry& entry = entries_[at];
+            if (entry.game == LibraryPositionIndex::none ||
+                std::memcmp(entry.text, text, size_t(uuidLength)) == 0)
+                return entry.game;
+        }
+    }
+
+    // The id's text as the writer writes it, with its number; an id given twice keeps its first.
+    void add(const QUuid& id, quint32 number) {
+        if ((count_ + 1) * 2 > entries_.size())
+            grow();
+        char text[uuidLength];
+        writeUuid(text, id);
+        for (size_t at = hashOf(text) & mask_;; at = (at + 1) & mask_) {
+            Entry& entry = entries_[at];
+            if (entry.game == LibraryPositionIndex::none) {
+                std::memcpy(entry.text, text, size_t(uuidLength));
+                entry.game = number;
+                ++count_;
+                return;
+            }
+            if (std::memcmp(entry.text, text, size_t(uuidLength)) == 0)
+                return;
+        }
+    }
+
     static size_t hashOf(const char* text) {
         std::uint64_t head = 0, tail = 0;
         std::memcpy(&head, text, 8);
@@ -769,6 +800,8 @@ class ShortTexts {
 // Occurrences whose game is still to be looked up, by key.
 struct Pending {
     char id[uuidLength];
+    // Its game's place in the library's list; none when the list does not name it.
+    quint32 known;
     size_t hash;
     // Its SAN and path numbered as in the run that read it.
     LibraryPositionIndex::Slot slot;
@@ -815,8 +848,9 @@ class StreamReader {
     bool failed() const { return file_.error() != QFileDevice::NoError; }
     qsizetype fileSize() const { return fileSize_; }
 
-    // The head up to the first key; `keysAt` its offset, or -1 when there are none.
-    Outcome head(qsizetype gamesCount, const QByteArray& sourceDigest, qint64& keysAt) {
+    // The head up to the first key; `keysAt` its offset, or -1 when there are none;
+    // `written` the file's digest. Refused at once for another digest than a given one.
+    Outcome head(qsizetype gamesCount, const QByteArray& sourceDigest, qint64& keysAt, QByteArray& written) {
         qint64 keyVersion = 0, count = 0;
         // A small file is shorter than that.
         fill(4096);
@@ -828,6 +862,7 @@ class StreamReader {
             std::string_view digest;
             if (!plainUntilQuote(digest))
                 return Outcome::otherLayout;
+            written = QByteArray(digest.data(), qsizetype(digest.size()));
             if (!sourceDigest.isEmpty() &&
                 std::string_view(sourceDigest.constData(), size_t(sourceDigest.size())) != digest)
                 return Outcome::refused;
@@ -1056,12 +1091,34 @@ class StreamReader {
     Texts paths_;
 };
 
+// Each occurrence's game found among the library's games by their ids, on the
+// thread that read the run rather than where the runs are joined, one after the other.
+void findKnownGames(KeyRun& run, const GameIDs* known) {
+    std::vector<Pending>& pending = run.pending;
+    if (!known) {
+        for (Pending& occurrence : pending)
+            occurrence.known = LibraryPositionIndex::none;
+        return;
+    }
+    constexpr size_t ahead = 32;
+    for (size_t i = 0; i < std::min(ahead, pending.size()); ++i)
+        known->prefetch(pending[i].hash);
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (i + ahead < pending.size())
+            known->prefetch(pending[i + ahead].hash);
+        pending[i].known = known->lookup(pending[i].id, pending[i].hash);
+    }
+}
+
 // The runs' games looked up in file order and their keys handed to the index.
 class KeyJoiner {
   public:
-    KeyJoiner(LibraryPositionIndex& index, qsizetype gamesCount, qint64 keysAt)
-        : index_(index), expected_(keysAt) {
-        gameIDs_.reserve(gamesCount);
+    KeyJoiner(LibraryPositionIndex& index, qsizetype gamesCount, qint64 keysAt, qsizetype occurrences,
+              const QList<LibraryGame>& known)
+        : index_(index), known_(known), numberOfKnown_(size_t(known.size()), LibraryPositionIndex::none),
+          expected_(keysAt), occurrences_(occurrences) {
+        // Only the games the library does not name are looked up by their text here.
+        gameIDs_.reserve(known.isEmpty() ? gamesCount : 0);
     }
 
     // False when the run does not follow the one before it, or names no game.
@@ -1085,16 +1142,39 @@ class KeyJoiner {
         // game at random: the places of those a little ahead are fetched first.
         constexpr size_t ahead = 64;
         const std::vector<Pending>& pending = run.pending;
+        const auto fetch = [&](const Pending& occurrence) {
+            if (occurrence.known == LibraryPositionIndex::none)
+                gameIDs_.prefetch(occurrence.hash);
+        };
         for (size_t i = 0; i < std::min(ahead, pending.size()); ++i)
-            gameIDs_.prefetch(pending[i].hash);
+            fetch(pending[i]);
+        // Sized from the first run's keys an occurrence, the file's keys lying in no order.
+        if (!reserved_ && !pending.empty()) {
+            reserved_ = true;
+            index_.reserve(qsizetype(double(run.keys.size()) / double(pending.size()) * double(occurrences_)),
+                           0);
+        }
+        constexpr size_t keysAhead = 4;
+        for (size_t k = 0; k < std::min(keysAhead, run.keys.size()); ++k)
+            index_.prefetch(run.keys[k].hash);
         size_t first = 0;
-        for (const PendingKey& key : run.keys) {
+        for (size_t k = 0; k < run.keys.size(); ++k) {
+            const PendingKey& key = run.keys[k];
+            if (k + keysAhead < run.keys.size())
+                index_.prefetch(run.keys[k + keysAhead].hash);
             list_.clear();
             for (size_t i = first; i < key.end; ++i) {
                 if (i + ahead < pending.size())
-                    gameIDs_.prefetch(pending[i + ahead].hash);
+                    fetch(pending[i + ahead]);
                 LibraryPositionIndex::Slot slot = pending[i].slot;
-                slot.game = gameIDs_.find(index_, pending[i].id, pending[i].hash);
+                if (const quint32 known = pending[i].known; known != LibraryPositionIndex::none) {
+                    quint32& game = numberOfKnown_[known];
+                    if (game == LibraryPositionIndex::none)
+                        game = index_.internGame(known_[known].id());
+                    slot.game = game;
+                } else {
+                    slot.game = gameIDs_.find(index_, pending[i].id, pending[i].hash);
+                }
                 if (slot.game == LibraryPositionIndex::none)
                     return false;
                 slot.san = sans[slot.san];
@@ -1113,8 +1193,14 @@ class KeyJoiner {
 
   private:
     LibraryPositionIndex& index_;
+    const QList<LibraryGame>& known_;
+    // The index's number of each of the library's games, once met.
+    std::vector<quint32> numberOfKnown_;
     GameIDs gameIDs_;
     qint64 expected_;
+    // About as many as the file holds.
+    qsizetype occurrences_;
+    bool reserved_ = false;
     bool ended_ = false;
     std::vector<LibraryPositionIndex::Slot> list_;
 };
@@ -1122,20 +1208,33 @@ class KeyJoiner {
 // The keys of a file whose head was read: parsed in parts on a few threads, each
 // part from its first key to the first key of the next, and joined in order.
 StreamReader::Outcome readKeys(const QString& path, StreamReader& reader, qint64 keysAt, qsizetype gamesCount,
-                               LibraryPositionIndex& index) {
-    // About 70 bytes an occurrence, and in most libraries a new position for
-    // every second or third one. Sized for a key an occurrence, the table
-    // would cost more in scattered memory than the rehash it saves.
+                               const QList<LibraryGame>& known, LibraryPositionIndex& index) {
+    // About 70 bytes an occurrence; the keys are counted once the first part is read.
     const qsizetype occurrenceGuess = reader.fileSize() / 64;
-    index.reserve(occurrenceGuess / 3, occurrenceGuess);
-    KeyJoiner joiner(index, gamesCount, keysAt);
+    index.reserve(0, occurrenceGuess);
+    const int workers = reader.fileSize() >= PositionIndexFile::parallelReadBytes ? libraryWorkerCount() : 1;
+    // Given their pages while the first parts are parsed, rather than one by one as they are joined.
+    std::optional<SerialExecutor> pager;
+    if (workers > 1) {
+        pager.emplace("corvane.library.pages");
+        pager->post([stored = index.storedSlots().constData(), capacity = index.storedSlots().capacity()] {
+            populatePages(stored, capacity * qsizetype(sizeof(LibraryPositionIndex::Slot)));
+        });
+    }
+    KeyJoiner joiner(index, gamesCount, keysAt, occurrenceGuess, known);
+    GameIDs knownIDs;
+    knownIDs.reserve(known.size());
+    for (qsizetype g = 0; g < known.size(); ++g)
+        knownIDs.add(known[g].id(), quint32(g));
+    const GameIDs* knownOrNone = known.isEmpty() ? nullptr : &knownIDs;
     constexpr qint64 partBytes = qint64(1) << 20;
     const qint64 parts = std::max<qint64>(1, (reader.fileSize() - keysAt + partBytes - 1) / partBytes);
     const auto partStart = [&](qint64 k) { return keysAt + k * partBytes; };
-    const int workers = parts > 1 ? libraryWorkerCount() : 1;
     bool joined = false;
     if (workers == 1) {
-        joined = joiner.add(reader.run(keysAt, reader.fileSize(), true));
+        KeyRun run = reader.run(keysAt, reader.fileSize(), true);
+        findKnownGames(run, knownOrNone);
+        joined = joiner.add(run);
     } else {
         std::vector<std::unique_ptr<StreamReader>> readers(static_cast<size_t>(workers));
         // The runs' buffers come back once joined: fresh memory costs more to touch than to fill.
@@ -1163,6 +1262,7 @@ StreamReader::Outcome readKeys(const QString& path, StreamReader& reader, qint64
                 }
                 KeyRun run = own->run(partStart(k), partStart(k + 1), k == 0, std::move(buffer));
                 run.laidOut = run.laidOut && !own->failed();
+                findKnownGames(run, knownOrNone);
                 return run;
             },
             [&](qsizetype, KeyRun run) {
@@ -1413,22 +1513,35 @@ PositionIndexFile::decodeCurrent(QByteArrayView bytes, qsizetype gamesCount, con
     return std::move(file->occurrences);
 }
 
-std::optional<LibraryPositionIndex> PositionIndexFile::readCurrent(const QString& path, qsizetype gamesCount,
-                                                                   const QByteArray& sourceDigest) {
+namespace {
+
+// `digest` gives the games' digest; when `late`, it is still being worked out
+// and the file's own is checked against it once the keys are read.
+std::optional<LibraryPositionIndex> readFile(const QString& path, qsizetype gamesCount,
+                                             const std::function<QByteArray()>& digest, bool late,
+                                             const QList<LibraryGame>& likelyGames) {
     LibraryPositionIndex index;
     {
         StreamReader reader(path);
         if (!reader.open())
             return std::nullopt;
         qint64 keysAt = -1;
-        StreamReader::Outcome outcome = reader.head(gamesCount, sourceDigest, keysAt);
+        QByteArray written;
+        StreamReader::Outcome outcome =
+            reader.head(gamesCount, late ? QByteArray() : digest(), keysAt, written);
         if (outcome == StreamReader::Outcome::read && keysAt >= 0)
-            outcome = readKeys(path, reader, keysAt, gamesCount, index);
+            outcome = readKeys(path, reader, keysAt, gamesCount, likelyGames, index);
         switch (outcome) {
-        case StreamReader::Outcome::read:
+        case StreamReader::Outcome::read: {
             if (reader.failed())
                 return std::nullopt;
+            if (late && !written.isEmpty()) {
+                const QByteArray expected = digest();
+                if (!expected.isEmpty() && expected != written)
+                    return std::nullopt;
+            }
             return index;
+        }
         case StreamReader::Outcome::refused:
             return std::nullopt;
         case StreamReader::Outcome::otherLayout:
@@ -1439,7 +1552,29 @@ std::optional<LibraryPositionIndex> PositionIndexFile::readCurrent(const QString
     const std::optional<QByteArray> bytes = readWholeFile(path);
     if (!bytes)
         return std::nullopt;
-    return decodeCurrent(*bytes, gamesCount, sourceDigest);
+    return PositionIndexFile::decodeCurrent(*bytes, gamesCount, digest());
+}
+
+} // namespace
+
+std::optional<LibraryPositionIndex> PositionIndexFile::readCurrent(const QString& path, qsizetype gamesCount,
+                                                                   const QByteArray& sourceDigest,
+                                                                   const QList<LibraryGame>& likelyGames) {
+    return readFile(
+        path, gamesCount, [&] { return sourceDigest; }, false, likelyGames);
+}
+
+std::optional<LibraryPositionIndex> PositionIndexFile::readCurrentOf(const QString& path,
+                                                                     const QList<LibraryGame>& games) {
+    SerialExecutor digester("corvane.library.digest");
+    std::future<QByteArray> pending = digester.submit([&games] { return digestOf(games); });
+    std::optional<QByteArray> digest;
+    const auto digestOfGames = [&] {
+        if (!digest)
+            digest = pending.get();
+        return *digest;
+    };
+    return readFile(path, games.size(), digestOfGames, true, games);
 }
 
 } // namespace corvane

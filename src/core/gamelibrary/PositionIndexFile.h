@@ -47,9 +47,20 @@ struct PositionIndexFile {
     // encode's bytes, replacing the file in one step; false when it could not.
     static bool write(const QString& path, const LibraryPositionIndex& index, qsizetype gamesCount,
                       const QByteArray& sourceDigest = {});
-    // decodeCurrent of the file's bytes; none when it cannot be read.
+    // A smaller file is read on one thread: starting the others and joining
+    // their parts costs more than they save (15 ms on one thread against 45 on
+    // six for the 7 MB of 1,000 games).
+    static constexpr qint64 parallelReadBytes = qint64(4) << 20;
+    // decodeCurrent of the file's bytes; none when it cannot be read. The
+    // games the file most likely names, the library's, are found faster.
     static std::optional<LibraryPositionIndex> readCurrent(const QString& path, qsizetype gamesCount,
-                                                           const QByteArray& sourceDigest = {});
+                                                           const QByteArray& sourceDigest = {},
+                                                           const QList<LibraryGame>& likelyGames = {});
+    // readCurrent of the file built from these games. Their digest takes a good
+    // part of a large library's read: it is worked out while the file is read,
+    // and the file refused only once read when its digest is another.
+    static std::optional<LibraryPositionIndex> readCurrentOf(const QString& path,
+                                                             const QList<LibraryGame>& games);
 };
 
 } // namespace corvane

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <future>
+#include <mutex>
 
 namespace corvane {
 
@@ -50,10 +51,23 @@ void indexGames(const QList<LibraryGame>& games, LibraryPositionIndex& index) {
         return;
     }
     using Entries = std::vector<std::vector<PositionIndexBuilder::Entry>>;
+    // Appended entries go back to the parsing threads to be freed: a move's
+    // text was allocated there, and millions of them freed here would hold up the appending.
+    std::mutex spentLock;
+    std::vector<Entries> spent;
     // A few slices ahead only: the entries of a whole library would not fit in memory at once.
     runInOrder(
         "corvane.library.build", workers, (games.size() + slice - 1) / slice, qsizetype(workers) * 3,
-        [&games](qsizetype k, int) {
+        [&games, &spentLock, &spent](qsizetype k, int) {
+            Entries freed;
+            {
+                const std::lock_guard lock(spentLock);
+                if (!spent.empty()) {
+                    freed = std::move(spent.back());
+                    spent.pop_back();
+                }
+            }
+            freed.clear();
             const qsizetype first = k * slice;
             const qsizetype last = std::min(first + slice, games.size());
             Entries entries;
@@ -65,16 +79,18 @@ void indexGames(const QList<LibraryGame>& games, LibraryPositionIndex& index) {
             }
             return entries;
         },
-        [&index](qsizetype, Entries entries) {
+        [&index, &spentLock, &spent](qsizetype, Entries entries) {
             for (const auto& game : entries)
                 index.append(game);
+            const std::lock_guard lock(spentLock);
+            spent.push_back(std::move(entries));
             return true;
         });
 }
 
 // The file's index when it was built from these games.
 std::optional<LibraryPositionIndex> readIndexFile(const QString& path, const QList<LibraryGame>& games) {
-    return PositionIndexFile::readCurrent(path, games.size(), PositionIndexFile::digestOf(games));
+    return PositionIndexFile::readCurrentOf(path, games);
 }
 
 std::uint64_t keyOfFEN(const QString& fen) {

@@ -4,6 +4,9 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 using namespace corvane;
 
 namespace {
@@ -118,4 +121,42 @@ TEST(LibraryPositionIndex, TheWritersLayoutAndAnyOtherReadAlike) {
     EXPECT_EQ(listOf(*last, 0x463b96181691fc9cULL), QList{at(gameA, 1, "c4")});
     EXPECT_FALSE(
         PositionIndexFile::decodeCurrent(QByteArray(twice).replace("\"ply\":1,", "\"ply\":4294967296,"), 1));
+}
+
+// Keys of one game's moves and of neighbouring numbers share places: each
+// removal moves the keys after it back, and a key left out of reach would
+// vanish from the index.
+TEST(LibraryPositionIndex, KeysAddedAndRemovedInAnyOrderStayFound) {
+    using Chain = LibraryPositionIndex::Chain;
+    HashedChains<Chain> table;
+    std::map<std::uint64_t, quint32> expected;
+    std::mt19937_64 random(11);
+    for (quint32 round = 0; round < 6; ++round) {
+        for (int i = 0; i < 3000; ++i) {
+            const std::uint64_t key = random() % 4 == 0 ? random() : random() % 5000;
+            table[key] = Chain{round, round};
+            expected[key] = round;
+        }
+        for (int i = 0; i < 2000; ++i) {
+            const std::uint64_t key = random() % 5000;
+            table.remove(key);
+            expected.erase(key);
+        }
+        ASSERT_EQ(table.size(), qsizetype(expected.size()));
+        for (const auto& [key, value] : expected) {
+            const Chain* chain = table.find(key);
+            ASSERT_TRUE(chain);
+            EXPECT_EQ(chain->first, value);
+        }
+        qsizetype walked = 0;
+        for (qsizetype at = table.nextUsed(0); at < table.capacity(); at = table.nextUsed(at + 1)) {
+            ++walked;
+            EXPECT_TRUE(expected.count(table.keyAt(at)));
+        }
+        EXPECT_EQ(walked, table.size());
+    }
+    const HashedChains<Chain> copy = table;
+    table.remove(expected.begin()->first);
+    EXPECT_TRUE(copy.contains(expected.begin()->first));
+    EXPECT_FALSE(table.contains(expected.begin()->first));
 }

@@ -124,6 +124,18 @@ TEST(PositionIndexFile, TheDigestOfItsGamesMustMatchWhenTheFileHasOne) {
     EXPECT_FALSE(PositionIndexFile::decodeCurrent(bytes, 2, PositionIndexFile::digestOf({a, edited})));
     // A file written without a digest is judged by its count alone.
     EXPECT_TRUE(PositionIndexFile::decodeCurrent(PositionIndexFile::encode(sampleIndex(), 2), 2, digest));
+
+    // Read against the games themselves, their digest worked out meanwhile.
+    TempDir dir;
+    const QString path = dir.filePath("index.json");
+    ASSERT_TRUE(PositionIndexFile::write(path, sampleIndex(), 2, digest));
+    const auto read = PositionIndexFile::readCurrentOf(path, {b, a});
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(*read == sampleIndex());
+    EXPECT_FALSE(PositionIndexFile::readCurrentOf(path, {a, edited}));
+    EXPECT_FALSE(PositionIndexFile::readCurrentOf(path, {a}));
+    ASSERT_TRUE(PositionIndexFile::write(path, sampleIndex(), 2));
+    EXPECT_TRUE(PositionIndexFile::readCurrentOf(path, {a, edited}));
 }
 
 TEST(PositionIndexFile, TheDigestOfALargeLibraryCountsEachGameOnce) {
@@ -276,11 +288,25 @@ TEST(PositionIndexFile, TheDirectCodecAndTheReferenceAgreeOnEveryFile) {
         file.close();
         return PositionIndexFile::readCurrent(path, games);
     };
+    // The library's games given, in another order, a game named twice and every third one left out.
+    const auto readBackKnowing = [&](const LibraryPositionIndex& index, qsizetype games) {
+        QList<LibraryGame> library;
+        for (qsizetype g = index.gameCount() - 1; g >= 0; --g)
+            if (g % 3 != 0)
+                library.push_back(libraryGameForDigest(index.gameAt(quint32(g)), QStringLiteral("*")));
+        if (!library.isEmpty())
+            library.push_back(library.front());
+        return PositionIndexFile::readCurrent(path, games, {}, library);
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(PositionIndexFile::write(path, c.index, c.games));
         const QByteArray written = readWholeFile(path).value_or(QByteArray());
         EXPECT_EQ(written, PositionIndexFile::encode(c.index, c.games));
+        // Its parts are read on several threads.
+        if (c.games > 40000) {
+            EXPECT_GE(written.size(), PositionIndexFile::parallelReadBytes);
+        }
         const auto byReference = referenceDecode(written, c.games);
         ASSERT_TRUE(byReference);
         EXPECT_TRUE(*byReference == c.index);
@@ -293,6 +319,9 @@ TEST(PositionIndexFile, TheDirectCodecAndTheReferenceAgreeOnEveryFile) {
             const auto read = readBack(bytes, c.games);
             ASSERT_TRUE(read);
             EXPECT_TRUE(*read == c.index);
+            const auto readKnowing = readBackKnowing(c.index, c.games);
+            ASSERT_TRUE(readKnowing);
+            EXPECT_TRUE(*readKnowing == c.index);
         }
     }
 
@@ -309,7 +338,8 @@ TEST(PositionIndexFile, TheDirectCodecAndTheReferenceAgreeOnEveryFile) {
     ASSERT_TRUE(twiceRead);
     EXPECT_TRUE(*twiceRead == *twiceByReference);
 
-    const QByteArray good = PositionIndexFile::encode(largeIndex(), 1500);
+    const LibraryPositionIndex large = largeIndex();
+    const QByteArray good = PositionIndexFile::encode(large, 1500);
     const int badAt = good.indexOf("\"gameID\":\"", good.size() / 2) + 11;
     struct Damaged {
         const char* name;
@@ -327,6 +357,7 @@ TEST(PositionIndexFile, TheDirectCodecAndTheReferenceAgreeOnEveryFile) {
         EXPECT_FALSE(referenceDecode(d.bytes, 1500));
         EXPECT_FALSE(PositionIndexFile::decodeCurrent(d.bytes, 1500));
         EXPECT_FALSE(readBack(d.bytes, 1500));
+        EXPECT_FALSE(readBackKnowing(large, 1500));
     }
     EXPECT_FALSE(PositionIndexFile::readCurrent(dir.filePath("missing.json"), 0));
 }

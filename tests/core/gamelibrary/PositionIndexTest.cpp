@@ -513,6 +513,22 @@ QString described(const PositionMatches& matches) {
 
 } // namespace
 
+// Enough games for the build at once to parse them on several threads and free their entries there.
+TEST_F(PositionIndexTest, AnIndexBuiltAtOnceEqualsOneBuiltGameByGame) {
+    std::mt19937 random(17);
+    QList<LibraryGame> games;
+    for (int i = 0; i < 700; ++i)
+        games.push_back(gameWithMoves(randomGame(random).first));
+    auto atOnce = libraryOf(games);
+    atOnce->ensurePositionIndexNow();
+    folderName = QStringLiteral("Paced");
+    auto paced = libraryOf(games);
+    paced->ensurePositionIndex();
+    waitForRebuild(*paced);
+    ASSERT_GT(paced->positionIndex().occurrenceCount(), 700 * 14);
+    EXPECT_TRUE(atOnce->positionIndex() == paced->positionIndex());
+}
+
 TEST_F(PositionIndexTest, MoveStatisticsEqualThePlainWalkThroughImportsAndRemovals) {
     std::mt19937 random(2024);
     const QUuid folder = QUuid::createUuid();
