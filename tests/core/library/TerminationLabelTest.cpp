@@ -11,6 +11,12 @@ struct Case {
     const char* expected; // nullptr: no phrase
 };
 
+// Names each case in the test's name, which a raw dump of its bytes would make
+// differ from one build to the next.
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << '"' << c.termination << '"';
+}
+
 class TerminationLabelCases : public ::testing::TestWithParam<Case> {};
 
 TEST_P(TerminationLabelCases, GivesThePhraseOfTheFirstMatchingRow) {

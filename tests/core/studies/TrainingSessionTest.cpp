@@ -138,6 +138,12 @@ struct ScopeCase {
     int excluded;
 };
 
+// Names each case in the test's name, which a raw dump of its bytes would make
+// differ from one build to the next.
+void PrintTo(const ScopeCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class TrainingScopeTest : public TrainingSessionTest, public testing::WithParamInterface<ScopeCase> {};
 
 TEST_P(TrainingScopeTest, KeepsTheLinesOfTheScope) {
@@ -451,6 +457,10 @@ struct BranchCase {
     bool accepted;
     std::int64_t boxAfter; // from box 3
 };
+
+void PrintTo(const BranchCase& c, std::ostream* out) {
+    *out << c.played << (c.analysed ? " analysed" : " unanalysed");
+}
 
 class TrainingBranchTest : public TrainingSessionTest, public testing::WithParamInterface<BranchCase> {};
 
