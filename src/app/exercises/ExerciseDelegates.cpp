@@ -166,6 +166,20 @@ void ExerciseListView::startDrag(Qt::DropActions supportedActions) {
     drag->exec(supportedActions, Qt::MoveAction);
 }
 
+bool ExerciseListView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    const bool opened = QListView::edit(index, trigger, event);
+    if (opened)
+        edited_ = index;
+    return opened;
+}
+
+void ExerciseListView::discardEdit() {
+    // The field's delegate stops watching it before focus moves, so nothing commits.
+    if (QWidget* field = indexWidget(edited_))
+        closeEditor(field, QAbstractItemDelegate::NoHint);
+    edited_ = QPersistentModelIndex();
+}
+
 void FolderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const {
     painter->save();

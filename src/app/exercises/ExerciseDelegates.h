@@ -43,7 +43,11 @@ class ExerciseRowDelegate : public QStyledItemDelegate {
 class ExerciseListView : public QListView {
     Q_OBJECT
   public:
+    using QListView::edit;
     using QListView::QListView;
+
+    // Closes an open rename field without writing what it holds.
+    void discardEdit();
 
   signals:
     // Just before the drag runs.
@@ -52,9 +56,11 @@ class ExerciseListView : public QListView {
   protected:
     void mousePressEvent(QMouseEvent* event) override;
     void startDrag(Qt::DropActions supportedActions) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
   private:
     QPersistentModelIndex dotPressed_;
+    QPersistentModelIndex edited_;
 };
 
 // A sidebar row: symbol, title, count and, for a folder with exercises, its

@@ -153,6 +153,17 @@ ExercisesBrowserView::ExercisesBrowserView(AppState& appState, std::function<voi
     refreshFolderSelection();
 }
 
+ExercisesBrowserView::~ExercisesBrowserView() {
+    // Closing the window moves focus off an open rename field, which would then
+    // write through model_, gone before the list that shows it.
+    if (exerciseList_)
+        exerciseList_->discardEdit();
+}
+
+QListView* ExercisesBrowserView::exerciseList() const {
+    return exerciseList_;
+}
+
 QWidget* ExercisesBrowserView::buildSidebar() {
     auto* column = new PaletteFill(Palette::backgroundAlt, nullptr);
     column->setObjectName(QStringLiteral("corvane.exercises.sidebar"));

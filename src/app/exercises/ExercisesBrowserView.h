@@ -18,6 +18,7 @@ namespace corvane {
 class AppState;
 class ExerciseFolderListModel;
 class ExerciseListModel;
+class ExerciseListView;
 class ExercisePreviewPane;
 class ExercisesToolbar;
 class LastSessionCard;
@@ -33,6 +34,7 @@ class ExercisesBrowserView : public BrowserShellView {
     static constexpr int previewWidth = 300;
 
     ExercisesBrowserView(AppState& appState, std::function<void()> onReturnToHub, QWidget* parent = nullptr);
+    ~ExercisesBrowserView() override;
 
     ExercisesBrowserModel& model() { return model_; }
     QSet<QUuid> selection() const { return model_.selection(); }
@@ -40,7 +42,7 @@ class ExercisesBrowserView : public BrowserShellView {
 
     ExercisesToolbar* toolbar() const { return toolbar_; }
     QListView* folderList() const { return folderList_; }
-    QListView* exerciseList() const { return exerciseList_; }
+    QListView* exerciseList() const;
     LastSessionCard* lastSessionCard() const { return card_; }
     QWidget* emptyNotice() const { return emptyNotice_; }
     QWidget* listArea() const { return listArea_; }
@@ -77,7 +79,7 @@ class ExercisesBrowserView : public BrowserShellView {
     ExerciseFolderListModel* folderModel_ = nullptr;
     ExercisesToolbar* toolbar_ = nullptr;
     QListView* folderList_ = nullptr;
-    QListView* exerciseList_ = nullptr;
+    ExerciseListView* exerciseList_ = nullptr;
     LastSessionCard* card_ = nullptr;
     QWidget* cardDivider_ = nullptr;
     QStackedWidget* stack_ = nullptr;

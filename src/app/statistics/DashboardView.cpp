@@ -219,7 +219,8 @@ void DashboardView::showReport() {
         sections->addStretch(1);
     }
     if (body_) {
-        column_->replaceWidget(body_, next);
+        // The layout hands back the old body's item; it is ours to delete.
+        delete column_->replaceWidget(body_, next);
         body_->deleteLater();
     } else {
         column_->insertWidget(column_->indexOf(progress_) + 1, next, 1);

@@ -271,6 +271,33 @@ TEST_F(ExercisesBrowserViewTest, InlineRenameCommitsOnceAndEscapeRestores) {
     EXPECT_EQ(list->model()->index(0, 0).data().toString(), "Charlie");
 }
 
+// The screen goes with the rename field open and focused: the typed title is dropped, not
+// written through a screen model that is already gone.
+TEST_F(ExercisesBrowserViewTest, AViewClosedWhileRenamingCommitsNothing) {
+    const QUuid lot = store().createFolder("Lot", std::nullopt).id;
+    exercise("Alpha", lot);
+    auto view = showBrowser();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QListView* list = view->exerciseList();
+    list->setCurrentIndex(list->model()->index(0, 0));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_F2);
+    auto* field = list->findChild<QLineEdit*>("corvane.exercises.renameField");
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(test::waitUntil([&] { return field->hasFocus(); }));
+    field->selectAll();
+    QTest::keyClicks(field, "Bravo");
+    int changes = 0;
+    QObject::connect(&store(), &StudiesStore::entriesChanged, [&] { ++changes; });
+
+    view.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(changes, 0);
+    ASSERT_EQ(store().entries().size(), 1);
+    EXPECT_EQ(store().entries().first().title, "Alpha");
+}
+
 // Only the drill-state dot starts a drag: of the selection when the row is in it, else of the row.
 TEST_F(ExercisesBrowserViewTest, ARowIsDraggedByItsDotOnly) {
     const QUuid lot = store().createFolder("Lot", std::nullopt).id;

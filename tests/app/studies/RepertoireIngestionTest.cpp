@@ -177,10 +177,12 @@ TEST_F(RepertoireIngestionTest, MarksWaitForTheLibrarysSaveAndAreNeverLost) {
         const char* name;
         std::chrono::milliseconds saveDelay;
         std::chrono::milliseconds markWaitLimit;
+        bool endSaveOnceIngested;
     };
+    // The save ends once every game is ingested, whatever the speed of the run.
     for (const Case& each :
-         {Case{"a save that ends", std::chrono::milliseconds(50), std::chrono::hours(1)},
-          Case{"a save that never ends", std::chrono::hours(1), std::chrono::milliseconds(50)}}) {
+         {Case{"a save that ends", std::chrono::hours(1), std::chrono::hours(1), true},
+          Case{"a save that never ends", std::chrono::hours(1), std::chrono::milliseconds(50), false}}) {
         SCOPED_TRACE(each.name);
         library.setSaveDelay(each.saveDelay);
         library.setGames(games);
@@ -191,6 +193,11 @@ TEST_F(RepertoireIngestionTest, MarksWaitForTheLibrarysSaveAndAreNeverLost) {
         slow.markWaitLimit = each.markWaitLimit;
         RepertoireIngestion* ingestion = RepertoireIngestion::join(owner, study, slow);
         QSignalSpy finished(ingestion, &RepertoireIngestion::finished);
+        if (each.endSaveOnceIngested) {
+            ASSERT_TRUE(test::waitUntil([&] { return recorded() == 40; })) << "4 keys for each of 10 games";
+            EXPECT_EQ(library.revision(), before) << "no mark while the save holds the games";
+            library.flush();
+        }
         ASSERT_TRUE(finished.wait(20000));
         for (const LibraryGame& each : games)
             EXPECT_EQ(matchedAt(each.id()), ingestedAt);

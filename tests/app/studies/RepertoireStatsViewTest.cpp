@@ -152,6 +152,8 @@ TEST_F(RepertoireStatsViewTest, TheSheetShowsTheFiguresAndDrillsAWeakBranch) {
               QList<QString>{QStringLiteral("Joué 4×, raté 3× — box 1")});
     EXPECT_EQ(texts(sheet, "corvane.repertoireStats.mastery"), QList<QString>{QStringLiteral("40%")});
     EXPECT_EQ(sheet->findChildren<QWidget*>("corvane.repertoireStats.activityBar").size(), 7);
+    // The sheet and its figures go when it closes below.
+    const QUuid weakest = stats.weakBranches.front().rootNodeID;
 
     for (const char* scheme : {"dark", "light"}) {
         Settings::shared().setValue(QString(Appearance::settingKey), QString::fromUtf8(scheme));
@@ -164,7 +166,6 @@ TEST_F(RepertoireStatsViewTest, TheSheetShowsTheFiguresAndDrillsAWeakBranch) {
 
     const QList<QPushButton*> drills = sheet->findChildren<QPushButton*>("corvane.repertoireStats.drill");
     ASSERT_EQ(drills.size(), 2);
-    const QUuid weakest = stats.weakBranches.front().rootNodeID;
     EXPECT_EQ(drills.front()->property("rootNodeID").toUuid(), weakest);
     QTest::mouseClick(drills.front(), Qt::LeftButton);
     EXPECT_FALSE(state.ui().showRepertoireStats());

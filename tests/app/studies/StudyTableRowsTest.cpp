@@ -237,7 +237,9 @@ TEST_F(StudyRowMenuTest, FolderSubmenusListPathsInNaturalOrder) {
 TEST_F(StudyRowMenuTest, PlayedSideRewritesTheHeaderAndIsCheckedNextTime) {
     const auto checked = [&] {
         QStringList out;
-        for (const MenuEntry& entry : find(menuOf("Dragon"), "Côté joué").children)
+        // A range-for keeps only the outer temporary alive, not the menu it points into.
+        const auto menu = menuOf("Dragon");
+        for (const MenuEntry& entry : find(menu, "Côté joué").children)
             if (entry.checked)
                 out << entry.title;
         return out;
