@@ -19,6 +19,8 @@
 #include <future>
 #include <mutex>
 
+#include <malloc.h>
+
 namespace corvane {
 
 namespace {
@@ -248,6 +250,9 @@ void PositionIndexStore::rebuildPositionIndexNow() {
     index_.reserve(0, characters / 3);
     indexGames(games_.games(), index_);
     index_.packByKey();
+    // The parsing threads' scratch stays in their heaps, tens of megabytes at
+    // 100,000 games, until given back.
+    malloc_trim(0);
 }
 
 void PositionIndexStore::startPositionIndexRebuild() {
@@ -411,6 +416,16 @@ PositionMatches PositionIndexStore::moveStats(const QString& fen, const std::opt
             std::make_shared<const MoveSources::Games>(MoveSources::Games{games_.games(), index_.paths()});
         known.rows.assign(size_t(index_.gameCount()), 0);
         known.results.assign(size_t(index_.gameCount()), unknownRow);
+        // A built or freshly read index numbers the games in the library's
+        // order: those are matched in one pass through memory, rather than
+        // one look-up by id each that the first frequent position would pay.
+        const QList<LibraryGame>& games = known.games->games;
+        const qsizetype inOrder = std::min(index_.gameCount(), games.size());
+        for (qsizetype game = 0; game < inOrder; ++game)
+            if (games[game].id() == index_.gameAt(quint32(game))) {
+                known.rows[size_t(game)] = quint32(game);
+                known.results[size_t(game)] = resultOf(games[game]);
+            }
     }
     const QList<LibraryGame>& games = known.games->games;
 
@@ -428,6 +443,11 @@ PositionMatches PositionIndexStore::moveStats(const QString& fen, const std::opt
     std::vector<Move> moves;
     qint64 totalGames = 0;
     const LibraryPositionIndex::Occurrences found = index_.occurrences(key);
+    // Each move's sources sized once, to the most it can get: growing them
+    // copies, and copies touch fresh memory, at 100,000 games megabytes.
+    std::vector<quint32> occurrencesOfSan(size_t(index_.sanCount()), 0);
+    for (auto occurrence = found.begin(); occurrence != found.end(); ++occurrence)
+        ++occurrencesOfSan[occurrence.slot().san];
     for (auto occurrence = found.begin(); occurrence != found.end(); ++occurrence) {
         const LibraryPositionIndex::Slot& slot = occurrence.slot();
         quint32& firstSan = firstSanOfGame[slot.game];
@@ -463,6 +483,7 @@ PositionMatches PositionIndexStore::moveStats(const QString& fen, const std::opt
         if (stat < 0) {
             stat = qsizetype(moves.size());
             moves.push_back(Move{slot.san, {}});
+            moves.back().refs.reserve(occurrencesOfSan[slot.san]);
         }
         Move& move = moves[size_t(stat)];
         move.refs.push_back(MoveSources::Ref{row, slot.ply, slot.path});
