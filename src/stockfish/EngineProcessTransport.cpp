@@ -387,6 +387,8 @@ EngineProcessTransport::EngineProcessTransport() : impl_(std::make_shared<Impl>(
 
 EngineProcessTransport::~EngineProcessTransport() {
     impl_->shutdown();
+    // A read job that still holds the state would otherwise run on, and end it, after we return.
+    impl_->readQueue.shutdown();
 }
 
 bool EngineProcessTransport::launch(const std::filesystem::path& executable, bool background,
@@ -400,6 +402,12 @@ void EngineProcessTransport::sendLine(std::string_view line) {
 
 void EngineProcessTransport::shutdown() {
     impl_->shutdown();
+}
+
+void EngineProcessTransport::close() {
+    impl_->shutdown();
+    // The read job ends once its source is cancelled; an empty job behind it marks that.
+    impl_->readQueue.submit([] {}).wait();
 }
 
 bool EngineProcessTransport::isAlive() const {
