@@ -326,7 +326,7 @@ Engine::~Engine() {
         impl_->writeLines({"stop", "quit"}).wait_for(quitGrace);
     if (impl_->transport.isProcessRunning())
         impl_->transport.terminateProcess();
-    impl_->transport.shutdown();
+    impl_->transport.close();
     {
         std::lock_guard lock(impl_->continuationLock);
         impl_->continuation = Sender();
@@ -336,6 +336,11 @@ Engine::~Engine() {
         c.isRunning = false;
         c.initialSetupComplete = false;
     });
+    // A line's job holds the state while it runs: joined here, none outlives
+    // the engine nor ends it on a worker thread after we return.
+    impl_->tasks.shutdown();
+    impl_->commandQueue.shutdown();
+    impl_->logQueue.shutdown();
 }
 
 void Engine::start(std::optional<int> threads, int multiPV) {

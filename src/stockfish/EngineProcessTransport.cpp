@@ -238,30 +238,24 @@ void EngineProcessTransport::Impl::pump(const std::weak_ptr<Impl>& weak,
     }
 }
 
+// One read a call: an engine writing without pause may never leave the pipe
+// empty, and reading until it did held its lines back, piling up without bound.
 bool EngineProcessTransport::Impl::readAvailable(const ReadSource& source) {
-    std::vector<char> buffer(readChunkSize);
-    std::string chunk;
-    bool endOfFile = false;
-    for (;;) {
-        const ssize_t count = ::read(source.fd, buffer.data(), buffer.size());
-        if (count > 0) {
-            chunk.append(buffer.data(), static_cast<std::size_t>(count));
-            continue;
-        }
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-            break;
-        endOfFile = true; // 0, or a read error
-        break;
-    }
-    if (!chunk.empty())
+    std::string chunk(readChunkSize, '\0');
+    ssize_t count;
+    do {
+        count = ::read(source.fd, chunk.data(), chunk.size());
+    } while (count < 0 && errno == EINTR);
+    if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        return false;
+    if (count > 0) {
+        chunk.resize(static_cast<std::size_t>(count));
         ingest(source.launchID, chunk);
-    if (endOfFile) {
-        sfLog("EOF sur stdout — le moteur est mort");
-        notifyExit(source.launchID);
+        return false;
     }
-    return endOfFile;
+    sfLog("EOF sur stdout — le moteur est mort"); // 0, or a read error
+    notifyExit(source.launchID);
+    return true;
 }
 
 void EngineProcessTransport::Impl::ingest(std::uint64_t id, const std::string& chunk) {
@@ -393,6 +387,8 @@ EngineProcessTransport::EngineProcessTransport() : impl_(std::make_shared<Impl>(
 
 EngineProcessTransport::~EngineProcessTransport() {
     impl_->shutdown();
+    // A read job that still holds the state would otherwise run on, and end it, after we return.
+    impl_->readQueue.shutdown();
 }
 
 bool EngineProcessTransport::launch(const std::filesystem::path& executable, bool background,
@@ -406,6 +402,12 @@ void EngineProcessTransport::sendLine(std::string_view line) {
 
 void EngineProcessTransport::shutdown() {
     impl_->shutdown();
+}
+
+void EngineProcessTransport::close() {
+    impl_->shutdown();
+    // The read job ends once its source is cancelled; an empty job behind it marks that.
+    impl_->readQueue.submit([] {}).wait();
 }
 
 bool EngineProcessTransport::isAlive() const {

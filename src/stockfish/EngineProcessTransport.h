@@ -37,6 +37,9 @@ class EngineProcessTransport {
     // Detaches everything, asks a still-running child to terminate; the child is
     // reaped in the background. Safe at any time, repeatedly.
     void shutdown();
+    // Like shutdown(), then waits until no read job runs: no handler starts
+    // afterwards. Never from a handler.
+    void close();
 
     // A process is attached and its end has not been noticed.
     bool isAlive() const;

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <iostream>
 #include <sstream>
@@ -261,6 +263,39 @@ TEST_F(FakeEngineTest, LinesOfAnEarlierProcessNeverReachTheNextStream) {
         }
         engine.shutdown();
     }
+}
+
+// The engine's own worker threads alive in this process, by name; the
+// process-wide reaper is not one of them.
+std::vector<std::string> engineThreads() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(entry.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        if ((name.rfind("stockfish-", 0) == 0 || name == "engine-config") && name != "stockfish-reape")
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(FakeEngineTest, NoWorkOfAReleasedEngineOutlivesIt) {
+    // Chatter leaves a long queue of lines still to be handled when it goes.
+    useFake("chatter");
+    const auto before = engineThreads();
+    {
+        Engine engine;
+        engine.start(2, 1);
+        auto stream = engine.responses();
+        ASSERT_NE(stream, nullptr);
+        for (int chatter = 0; chatter < 2000;) {
+            const auto response = stream->receiveFor(20s);
+            ASSERT_TRUE(response) << "the stream ended or stayed silent";
+            chatter += response->is<EngineResponse::Info>();
+        }
+    }
+    EXPECT_EQ(engineThreads(), before);
 }
 
 TEST_F(FakeEngineTest, ReleasingTheEngineEndsItsProcess) {

@@ -279,16 +279,20 @@ TEST_F(GameLinksTest, AnyOtherHttpsAddressMustServePGN) {
 TEST_F(GameLinksTest, ATricklingLinkEndsAtItsTotalLimit) {
     test::LoopbackHttpServer site(test::LoopbackHttpServer::Transport::tls);
     NetworkThread trusting(test::LoopbackHttpServer::trustingTestAuthority());
+    // The limit also runs through the connection and its handshake, which a
+    // loaded machine can stretch past half a second: it must leave the request
+    // time to arrive, and still fall far short of the 100 s the drip needs.
     GameLinkResolver generic({.network = &trusting,
                               .importer = &importer,
                               .lichess = &lichess,
                               .genericTimeout = 5s,
-                              .genericTotalTimeout = 300ms});
+                              .genericTotalTimeout = 3s});
     HttpAnswer drip = HttpAnswer::withStatus(200, QByteArray(1000, ' ') + "1. e4 e5 *");
-    drip.trickle = 50ms;
+    drip.trickle = 100ms;
     site.route("GET", "/drip.pgn", {drip});
     const auto outcome = generic.resolveNow(site.url("/drip.pgn").toString());
     EXPECT_EQ(outcome.error, GameURLError::notFound);
+    ASSERT_TRUE(site.waitForRequests(1)) << "the limit ended the download before its request arrived";
     ASSERT_TRUE(site.waitForAnswersEnded(1));
     EXPECT_TRUE(site.log()[0].peerClosedEarly);
     EXPECT_LT(site.log()[0].bodyBytesWritten, 100);
