@@ -122,6 +122,16 @@ void MainView::rebuildContent() {
     // A fresh view per session: nothing of the old one's state carries over.
     if (content_) {
         stack_->removeWidget(content_);
+        // Deleted later, while its session may go now: the app-wide sources
+        // its views listen to must not reach them in between.
+        QList<QObject*> retired = content_->findChildren<QObject*>();
+        retired.append(content_);
+        ShortcutsStore* shortcuts = appState_.services().shortcuts;
+        for (QObject* object : retired) {
+            QObject::disconnect(&appState_.settings(), nullptr, object, nullptr);
+            if (shortcuts)
+                QObject::disconnect(shortcuts, nullptr, object, nullptr);
+        }
         content_->deleteLater();
     }
     GameSession* s = shownSession_;

@@ -759,6 +759,24 @@ TEST_F(GameWindowTest, NarrowWindowsKeepTheInspectorTextsWholeAndTheBoardInside)
     }
 }
 
+// A closed game's view is deleted later, after its session: until then no
+// setting or shortcut change reaches it, its views reading the freed session.
+TEST_F(GameWindowTest, AClosedGamesViewHearsNoSettingsBeforeItGoes) {
+    GameSession* s = open("1. e4 e5 2. Nf3 *");
+    s->setAnalysisColumnVisible(true);
+    const QPointer<QWidget> content(view(s).content());
+    state.closeSession(s->id());
+    ASSERT_TRUE(content);
+    QList<QObject*> retired = content->findChildren<QObject*>();
+    retired.append(content.data());
+    for (QObject* object : retired)
+        EXPECT_FALSE(QObject::disconnect(&Settings::shared(), nullptr, object, nullptr))
+            << object->metaObject()->className();
+    Settings::shared().setValue(QLatin1String(AnalysisInspectorView::movesColumnWidthKey), 300.0);
+    Settings::shared().remove(QLatin1String(AnalysisInspectorView::movesColumnWidthKey));
+    settle();
+}
+
 // Closing every game while one's live analysis delivers lines from the real
 // engine: the analysis stops before the models go, and nothing the engine
 // had sent reaches them, or the game view, afterwards.

@@ -364,6 +364,11 @@ class LichessItemsTest : public test::StateFixture {
   protected:
     void SetUp() override {
         StateFixture::SetUp();
+        // As the application does: without it, work posted from the client's
+        // thread would run on that thread, beside the test's.
+        mainThreadPoster().install([](std::function<void()> fn) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+        });
         LichessService::onlineCheck().reset();
         LichessService::accessTokenProvider().install([] { return std::optional<QString>("lip_test"); });
         LichessCache::rootDirectoryProvider().install(
@@ -386,6 +391,7 @@ class LichessItemsTest : public test::StateFixture {
         LichessService::accessTokenProvider().reset();
         LichessCache::rootDirectoryProvider().reset();
         StateFixture::TearDown();
+        mainThreadPoster().reset();
     }
     ExplorerItemActions actions() {
         return {.openGamePage =

@@ -59,10 +59,12 @@ class StudyDetailPaneTest : public testing::Test {
         write("Cent", knightShuffle(100), "[StudyColor \"White\"]\n");
         write("Vide", "");
         store.reload();
+        forgetDrills();
     }
     void TearDown() override {
         navigator.reset();
         QApplication::processEvents();
+        forgetDrills();
         QDir(state.studiesStore().folder()).removeRecursively();
         QLocale::setDefault(QLocale::c());
     }
@@ -70,6 +72,11 @@ class StudyDetailPaneTest : public testing::Test {
         ASSERT_TRUE(
             writeFileAtomically(QDir(state.studiesStore().folder()).filePath(name + ".pgn"),
                                 ("[Event \"" + name + "\"]\n" + headers + "\n" + moves + " *\n").toUtf8()));
+    }
+    // The drill states outlive the store, and the studies keep their ids from one test to the next.
+    void forgetDrills() {
+        for (const StudyEntry& entry : state.studiesStore().entries())
+            state.studiesStore().drillState().deleteState(entry.id);
     }
     StudyEntry entryOf(const QString& title) {
         for (const StudyEntry& entry : state.studiesStore().entries())

@@ -46,9 +46,9 @@ TEST_F(AnalysisIndexTest, ABurstWritesOnceAfterTheLastChange) {
     const qint64 lastChange = clock.elapsed();
     QTest::qWait(400);
     EXPECT_FALSE(QFile::exists(path)) << "still within the wait after the third change";
-    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(path); }, 5000));
+    // The write runs off this thread: the file shows before the write is counted.
+    ASSERT_TRUE(test::waitUntil([&] { return QFile::exists(path) && !AnalysisIndex::isDirty(); }, 5000));
     EXPECT_GE(clock.elapsed() - lastChange, AnalysisIndex::saveDelayMs - 50);
-    EXPECT_FALSE(AnalysisIndex::isDirty());
     EXPECT_EQ(readIndexFile().size(), 3);
     EXPECT_EQ(
         readIndexFile()["k2"].toObject(),

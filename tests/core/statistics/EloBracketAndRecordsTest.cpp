@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <gtest/gtest.h>
+#include <string>
 
 using namespace corvane;
 using namespace corvane::DashboardStats;
@@ -99,6 +100,9 @@ TEST(StatsRecords, AnalyzedRowsCompareAndHashOverEveryField) {
 }
 
 TEST(StatsFormat, IgnoresTheProcessLocale) {
+    // Restored as found: other suites of the process pin their own locale once.
+    const QLocale qtBefore;
+    const std::string cBefore = std::setlocale(LC_ALL, nullptr);
     std::setlocale(LC_ALL, "fr_FR.UTF-8");
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     const std::tuple<const char*, StatsFormat::Arg, const char*> cases[] = {
@@ -119,6 +123,6 @@ TEST(StatsFormat, IgnoresTheProcessLocale) {
               QStringLiteral("2024-03"));
     EXPECT_EQ(StatsFormat::format(QStringLiteral("Dans %@"), {QStringLiteral("x")}),
               QStringLiteral("Dans x"));
-    QLocale::setDefault(QLocale::c());
-    std::setlocale(LC_ALL, "C");
+    QLocale::setDefault(qtBefore);
+    std::setlocale(LC_ALL, cBefore.c_str());
 }
