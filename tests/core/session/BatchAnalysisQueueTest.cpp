@@ -124,6 +124,12 @@ class BatchQueue : public ::testing::Test {
         return n;
     }
 
+    // The shared journal writes on a thread of its own into a folder removed
+    // at exit: what the queue recorded, up to its end, is written before the
+    // process ends rather than while it does.
+    struct JournalWritten {
+        ~JournalWritten() { DiagnosticJournal::shared().flush(); }
+    } journalWritten;
     test::AnalysisTestEnvironment env;
     BatchAnalysisQueue queue;
     std::vector<std::shared_ptr<ScriptedCoordinator>> engines;
