@@ -767,14 +767,17 @@ TEST_F(GameWindowTest, AClosedGamesViewHearsNoSettingsBeforeItGoes) {
     const QPointer<QWidget> content(view(s).content());
     state.closeSession(s->id());
     ASSERT_TRUE(content);
+    // What reached the freed session before (caught by the sanitizers).
+    Settings::shared().setValue(QLatin1String(AnalysisInspectorView::movesColumnWidthKey), 300.0);
+    Settings::shared().remove(QLatin1String(AnalysisInspectorView::movesColumnWidthKey));
+    settle();
+    // And in any build: nothing of the retired view is still connected.
+    ASSERT_TRUE(content);
     QList<QObject*> retired = content->findChildren<QObject*>();
     retired.append(content.data());
     for (QObject* object : retired)
         EXPECT_FALSE(QObject::disconnect(&Settings::shared(), nullptr, object, nullptr))
             << object->metaObject()->className();
-    Settings::shared().setValue(QLatin1String(AnalysisInspectorView::movesColumnWidthKey), 300.0);
-    Settings::shared().remove(QLatin1String(AnalysisInspectorView::movesColumnWidthKey));
-    settle();
 }
 
 // Closing every game while one's live analysis delivers lines from the real
