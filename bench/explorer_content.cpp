@@ -4,8 +4,8 @@
 // list of the start position, and what unfolding its first row builds.
 // Goals: each content under 30 ms; no unfolded item built until a row unfolds.
 
-#include "app/inspector/ExplorerRowsView.h"
-#include "app/inspector/PositionExplorerModel.h"
+#include "app/explorer/ExplorerRowsView.h"
+#include "app/explorer/PositionExplorerModel.h"
 #include "concurrency/MainThread.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/model/GameDocument.h"

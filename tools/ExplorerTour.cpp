@@ -7,9 +7,9 @@
 
 #include "ToolSupport.h"
 #include "app/inspector/AnalysisInspectorView.h"
-#include "app/inspector/ExplorerFrameViews.h"
-#include "app/inspector/ExplorerRowsView.h"
-#include "app/inspector/PositionExplorerView.h"
+#include "app/explorer/ExplorerFrameViews.h"
+#include "app/explorer/ExplorerRowsView.h"
+#include "app/explorer/PositionExplorerView.h"
 #include "app/state/AppState.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/model/GameDocument.h"

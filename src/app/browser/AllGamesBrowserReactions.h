@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/browser/PlaceContents.h"
+#include "app/browser/positionsearch/PositionSearch.h"
 #include "app/state/KeyedTask.h"
 #include "core/library/BrowserPlace.h"
 #include "core/library/SmartFolderCriteria.h"
@@ -18,21 +19,6 @@
 #include <stop_token>
 
 namespace corvane {
-
-// The online games of the searched position, as the panel under the table shows them.
-struct PositionOnlineState {
-    enum class Kind { idle, loading, ready };
-    Kind kind = Kind::idle;
-    // With `ready` only.
-    OnlinePositionGames outcome;
-
-    static PositionOnlineState idle() { return {}; }
-    static PositionOnlineState loading() { return {Kind::loading, {}}; }
-    static PositionOnlineState ready(OnlinePositionGames outcome) {
-        return {Kind::ready, std::move(outcome)};
-    }
-    bool operator==(const PositionOnlineState&) const = default;
-};
 
 // The values the games browser reacts to when they change while it is shown.
 struct AllGamesBrowserWatched {

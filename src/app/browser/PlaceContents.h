@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/browser/AllGamesBrowserViewModel.h"
+#include "app/browser/positionsearch/PositionSearch.h"
 #include "core/gamelibrary/SmartFolder.h"
 #include "core/library/BrowserPlace.h"
 #include "core/library/LibraryGame.h"
@@ -8,10 +9,7 @@
 #include "core/library/SmartFolderCriteria.h"
 #include "core/online/OnlinePlatform.h"
 #include "core/positions/PositionQuery.h"
-#include "core/studies/StudyEntry.h"
-#include "core/studies/StudyPositionIndex.h"
 
-#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -22,42 +20,6 @@
 #include <vector>
 
 namespace corvane {
-
-class GameLibrary;
-class StudiesStore;
-
-// Where a searched position occurs in a library game.
-struct PositionTarget {
-    qint64 ply = 0;
-    // The variation path; none on the main line.
-    std::optional<QString> path;
-    bool operator==(const PositionTarget&) const = default;
-};
-
-// A study that reaches the searched position, and where.
-struct StudyMatch {
-    StudyEntry entry;
-    qint64 ply = 0;
-    // The variation path; none on the main line.
-    std::optional<QString> path;
-};
-
-// The games browser's position search in progress.
-struct PositionSearchResult {
-    PositionQuery query;
-    QHash<QUuid, PositionTarget> targets;
-    // By title, "Étude 2" before "Étude 10".
-    QList<StudyMatch> studies{};
-};
-
-// The index's hits of studies still listed, sorted by title.
-QList<StudyMatch> studyMatches(const QList<StudyPositionIndex::StudyHit>& hits,
-                               const QList<StudyEntry>& entries);
-
-// The library games and studies that reach the position, from their indexes.
-// The studies' index is first asked to catch up, in the background.
-PositionSearchResult computePositionSearch(const PositionQuery& query, GameLibrary& library,
-                                           StudiesStore& studies);
 
 // What narrows the merged list to the rows of a sidebar place.
 struct PlaceFilter {
@@ -101,14 +63,6 @@ DisplayedItems displayedItems(AllGamesBrowserViewModel& vm, const QList<LibraryG
 
 // "500 parties affichées sur 1 200", else "1 200 parties"; "1 partie".
 QString footerCountText(qsizetype shown, qsizetype total);
-// The position banner's title: "37 parties", then " · 2 études" when a study holds it.
-QString positionSearchTitle(qsizetype games, qsizetype studies);
-// The banner's warning about a frequent position: the table's cut (its own
-// counts, after filters) first, then 200 games found or more; none below.
-std::optional<QString> positionSearchHint(qsizetype shown, qsizetype total, qsizetype found);
-// The hint, or what the line says without one.
-QString positionSearchHintLine(qsizetype shown, qsizetype total, qsizetype found);
-
 // The tooltip of "Charger plus": the month the next page goes back from.
 QString loadMoreTooltip(const std::optional<YearMonth>& oldestLoadedMonth);
 // The prefilter's openings and side ("B20, C50 · Blancs"), else "toutes".

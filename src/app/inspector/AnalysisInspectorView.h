@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/explorer/PositionExplorerView.h"
 #include "app/inspector/AnalysisPanelView.h"
 #include "app/inspector/GhostLinesPanel.h"
-#include "app/inspector/PositionExplorerView.h"
 #include "app/inspector/ReviewStripView.h"
 #include "core/session/GhostLine.h"
 #include "core/session/GhostWiring.h"

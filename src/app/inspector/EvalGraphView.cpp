@@ -25,7 +25,7 @@ namespace corvane {
 
 namespace {
 
-QColor withAlpha(QColor color, double opacity) {
+QColor withOpacity(QColor color, double opacity) {
     color.setAlphaF(opacity);
     return color;
 }
@@ -195,7 +195,7 @@ void EvalGraphView::rebuild() {
         for (int tick = 10; tick <= count - 1; tick += 10)
             xAxis->append(QString::number(tick), tick);
         xAxis->setLineVisible(false);
-        xAxis->setGridLineColor(withAlpha(grid, 0.25));
+        xAxis->setGridLineColor(withOpacity(grid, 0.25));
         labelFont.setPointSizeF(9);
         xAxis->setLabelsFont(labelFont);
         xAxis->setLabelsColor(axisText);
@@ -203,7 +203,7 @@ void EvalGraphView::rebuild() {
         yAxis->setTickAnchor(0);
         yAxis->setTickInterval(25);
         yAxis->setLineVisible(false);
-        yAxis->setGridLineColor(withAlpha(grid, 0.4));
+        yAxis->setGridLineColor(withOpacity(grid, 0.4));
         // Only the two ends carry a sign; the inner ticks stay unlabelled.
         yAxis->setLabelsVisible(false);
     }
@@ -216,7 +216,7 @@ void EvalGraphView::rebuild() {
     auto* balance = new QLineSeries;
     balance->append(0, 50);
     balance->append(std::max(count - 1, 1), 50);
-    QPen balancePen(withAlpha(grid, 0.7), 1, Qt::CustomDashLine);
+    QPen balancePen(withOpacity(grid, 0.7), 1, Qt::CustomDashLine);
     balancePen.setDashPattern({3, 3});
     balance->setPen(balancePen);
     balance->setName(QStringLiteral("Équilibre"));
@@ -234,8 +234,8 @@ void EvalGraphView::rebuild() {
     lower->setParent(area);
     QLinearGradient gradient(QPointF(0, 0), QPointF(0, 1));
     gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-    gradient.setColorAt(0, withAlpha(accent, 0.28));
-    gradient.setColorAt(1, withAlpha(accent, 0.04));
+    gradient.setColorAt(0, withOpacity(accent, 0.28));
+    gradient.setColorAt(1, withOpacity(accent, 0.04));
     area->setBrush(gradient);
     area->setPen(Qt::NoPen);
     attach(area);
@@ -258,7 +258,7 @@ void EvalGraphView::rebuild() {
         rule->setName(QStringLiteral("Coup courant"));
         rule->append(i, 0);
         rule->append(i, 100);
-        rule->setPen(QPen(withAlpha(accent, 0.35), 1));
+        rule->setPen(QPen(withOpacity(accent, 0.35), 1));
         attach(rule);
         auto* point = new QScatterSeries;
         point->append(i, v);

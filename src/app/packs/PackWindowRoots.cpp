@@ -213,7 +213,7 @@ void PackInstallWindowRoot::followPlan() {
             nav->closePackInstallWindow();
         },
         [state, nav](const PackInstallPlan& confirmed) {
-            // The wait can be long with many studies: each written file reloads its store.
+            // The wait can be long with many studies and folders.
             QApplication::setOverrideCursor(Qt::WaitCursor);
             installPack(*state, confirmed);
             QApplication::restoreOverrideCursor();

@@ -9,7 +9,6 @@
 #include "app/settings/ShortcutsSettingsTab.h"
 #include "app/settings/SoundsSettingsTab.h"
 #include "app/settings/StorageSettingsTab.h"
-#include "app/windows/Placeholders.h"
 #include "core/settings/Settings.h"
 
 #include <QEvent>

@@ -1,6 +1,7 @@
 #include "app/windows/MainWindowRoot.h"
 
 #include "app/browser/AllGamesBrowserView.h"
+#include "app/exercises/ExercisesBrowserView.h"
 #include "app/gamewindow/MainView.h"
 #include "app/look/NotationEnvironment.h"
 #include "app/look/ToastCenter.h"
@@ -8,12 +9,12 @@
 #include "app/state/AppState.h"
 #include "app/state/TrainingLaunchers.h"
 #include "app/statistics/InsightsView.h"
+#include "app/studies/MyStudiesBrowserScreen.h"
 #include "app/studies/RepertoireStatsModel.h"
 #include "app/studies/RepertoireStatsView.h"
 #include "app/studies/StudyImportSheet.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/AppWindow.h"
-#include "app/windows/Placeholders.h"
 #include "app/windows/sheets/NewStudyPrompt.h"
 #include "app/windows/sheets/StudySnapshotsSheet.h"
 

@@ -1,7 +1,7 @@
 #include "GamesBrowserFixture.h"
 #include "app/board/MiniBoardView.h"
 #include "app/board/PositionBuilderSheet.h"
-#include "app/browser/PositionSearchBanner.h"
+#include "app/browser/positionsearch/PositionSearchBanner.h"
 #include "app/look/AppTooltip.h"
 #include "app/packs/PackSheets.h"
 #include "app/windows/AppNavigator.h"

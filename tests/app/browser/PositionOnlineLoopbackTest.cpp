@@ -1,5 +1,5 @@
 #include "GamesBrowserFixture.h"
-#include "app/browser/PositionOnlineSection.h"
+#include "app/browser/positionsearch/PositionOnlineSection.h"
 #include "app/look/Appearance.h"
 #include "app/look/BusyIndicator.h"
 #include "app/look/Palette.h"

@@ -1,4 +1,5 @@
 #include "app/board/BoardView.h"
+#include "app/explorer/PositionExplorerView.h"
 #include "app/gamewindow/BoardCenterPanel.h"
 #include "app/gamewindow/GameDetailView.h"
 #include "app/gamewindow/GameKeyboard.h"
@@ -6,7 +7,6 @@
 #include "app/inspector/AnalysisInspectorView.h"
 #include "app/inspector/AnalysisPanelView.h"
 #include "app/inspector/EvalTabView.h"
-#include "app/inspector/PositionExplorerView.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/movelist/CommentEditorPopover.h"

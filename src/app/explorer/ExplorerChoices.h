@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/inspector/PositionExplorerModel.h"
+#include "app/explorer/PositionExplorerModel.h"
 #include "core/onlineservices/OnlinePositionGames.h"
 
 #include <QAbstractListModel>

@@ -1,4 +1,4 @@
-#include "app/inspector/ExplorerChoices.h"
+#include "app/explorer/ExplorerChoices.h"
 
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/settings/Settings.h"

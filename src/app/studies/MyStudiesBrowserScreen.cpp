@@ -1,4 +1,4 @@
-#include "app/windows/Placeholders.h"
+#include "app/studies/MyStudiesBrowserScreen.h"
 
 #include "app/hub/HubButton.h"
 #include "app/packs/PackSheets.h"

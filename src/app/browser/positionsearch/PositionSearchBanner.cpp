@@ -1,4 +1,4 @@
-#include "app/browser/PositionSearchBanner.h"
+#include "app/browser/positionsearch/PositionSearchBanner.h"
 
 #include "app/board/MiniBoardView.h"
 #include "app/look/AppTooltip.h"

@@ -1,8 +1,8 @@
-#include "app/inspector/PositionExplorerView.h"
+#include "app/explorer/PositionExplorerView.h"
 
 #include "app/board/ReduceMotion.h"
-#include "app/inspector/ExplorerFrameViews.h"
-#include "app/inspector/ExplorerRowsView.h"
+#include "app/explorer/ExplorerFrameViews.h"
+#include "app/explorer/ExplorerRowsView.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/BusyIndicator.h"
 #include "app/look/NotationEnvironment.h"

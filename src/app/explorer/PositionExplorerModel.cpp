@@ -1,4 +1,4 @@
-#include "app/inspector/PositionExplorerModel.h"
+#include "app/explorer/PositionExplorerModel.h"
 
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/model/NotationStyle.h"

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/browser/AllGamesBrowserReactions.h"
+#include "app/browser/positionsearch/PositionSearch.h"
+#include "app/look/AppTooltip.h"
 #include "app/look/PaletteFollower.h"
 #include "app/widgets/PanelResizeHandle.h"
 #include "core/onlineservices/OnlinePositionGames.h"

@@ -1,4 +1,4 @@
-#include "app/browser/PositionOnlineSection.h"
+#include "app/browser/positionsearch/PositionOnlineSection.h"
 #include "core/util/CountText.h"
 
 #include "app/look/AppTooltip.h"

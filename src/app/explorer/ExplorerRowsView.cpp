@@ -1,4 +1,4 @@
-#include "app/inspector/ExplorerRowsView.h"
+#include "app/explorer/ExplorerRowsView.h"
 #include "core/util/CountText.h"
 
 #include "app/look/AppTooltip.h"

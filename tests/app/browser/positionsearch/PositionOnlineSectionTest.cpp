@@ -1,4 +1,4 @@
-#include "app/browser/PositionOnlineSection.h"
+#include "app/browser/positionsearch/PositionOnlineSection.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/BusyIndicator.h"
 #include "app/look/Palette.h"

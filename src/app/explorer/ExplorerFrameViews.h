@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/inspector/ExplorerChoices.h"
+#include "app/explorer/ExplorerChoices.h"
 
 #include <QFrame>
 #include <QListView>

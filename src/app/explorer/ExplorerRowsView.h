@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/inspector/PositionExplorerModel.h"
+#include "app/explorer/PositionExplorerModel.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
-#include "app/inspector/ExplorerFrameViews.h"
+#include "app/explorer/ExplorerFrameViews.h"
 
-#include "app/inspector/ExplorerRowsView.h"
+#include "app/explorer/ExplorerRowsView.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/inspector/ExplorerChoices.h"
-#include "app/inspector/ExplorerFrameViews.h"
-#include "app/inspector/PositionExplorerModel.h"
+#include "app/explorer/ExplorerChoices.h"
+#include "app/explorer/ExplorerFrameViews.h"
+#include "app/explorer/PositionExplorerModel.h"
 #include "app/look/PaletteFollower.h"
 #include "core/model/MoveNode.h"
 #include "core/openings/ExplorerRecords.h"

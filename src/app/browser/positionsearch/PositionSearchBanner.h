@@ -4,7 +4,7 @@
 
 #include "app/board/BoardTheme.h"
 #include "app/board/PieceStyle.h"
-#include "app/browser/PlaceContents.h"
+#include "app/browser/positionsearch/PositionSearch.h"
 #include "chess/Position.h"
 
 #include <QAbstractButton>
