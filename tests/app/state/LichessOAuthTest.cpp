@@ -272,15 +272,22 @@ TEST_F(LichessOAuthTest, TheExchangeHasATotalLimitAndABodyCap) {
     HttpAnswer huge = HttpAnswer::withStatus(200);
     huge.generatedSize = 1 << 20;
     site.route("POST", "/api/token", {drip, huge});
+    // Each case under a limit it cannot meet the other way at any speed: the
+    // trickle needs some 50 s, the huge body passes the cap long before a minute.
     LichessOAuth limited{{.network = network,
                           .settings = settings,
                           .accounts = &accounts,
                           .exchangeLimit = std::chrono::milliseconds(300)}};
-    const QString expected[] = {"Erreur réseau : La requête a expiré",
-                                "Erreur réseau : Réponse trop volumineuse"};
-    for (const QString& text : expected) {
-        const QString state = valueOf(limited.authorizationURL(), "state");
-        EXPECT_EQ(callback(limited, "corvane://oauth?code=c&state=" + state).tokenOrError(), text);
+    LichessOAuth roomy{{.network = network,
+                        .settings = settings,
+                        .accounts = &accounts,
+                        .exchangeLimit = std::chrono::minutes(1)}};
+    const std::pair<LichessOAuth*, QString> expected[] = {
+        {&limited, "Erreur réseau : La requête a expiré"},
+        {&roomy, "Erreur réseau : Réponse trop volumineuse"}};
+    for (const auto& [flow, text] : expected) {
+        const QString state = valueOf(flow->authorizationURL(), "state");
+        EXPECT_EQ(callback(*flow, "corvane://oauth?code=c&state=" + state).tokenOrError(), text);
     }
     EXPECT_FALSE(storedToken());
 }

@@ -140,7 +140,10 @@ TEST_F(EngineDriverJobsTest, EveryRunSendsItsOptionsBeforeGo) {
 
 TEST_F(EngineDriverJobsTest, SecondHoverPreemptsTheFirstWithOneStop) {
     useFake({}, 100);
-    auto& driver = makeDriver();
+    // No stop check may resend "stop" however slow the machine.
+    EngineDriverTimings timings;
+    timings.stopCheckDelay = 60s;
+    auto& driver = makeDriver(nullptr, 60s, timings);
     driver.ensureStarted();
     auto first = driver.submit(job(EngineJobPriority::hover, 40));
     ASSERT_TRUE(first.receive()); // running
@@ -154,7 +157,13 @@ TEST_F(EngineDriverJobsTest, SecondHoverPreemptsTheFirstWithOneStop) {
     const auto secondUpdates = readAll(second);
     ASSERT_FALSE(secondUpdates.empty());
     EXPECT_TRUE(secondUpdates.back().isFinal);
-    EXPECT_EQ(log_->count("stop"), 1);
+    // The second run's prefetches may preempt one another with stops of their
+    // own, so count the preemption's between the two runs.
+    const auto texts = log_->texts();
+    const auto firstGo = std::find(texts.begin(), texts.end(), std::string("go depth 40"));
+    const auto secondGo = std::find(firstGo, texts.end(), std::string("go depth 8"));
+    ASSERT_NE(secondGo, texts.end());
+    EXPECT_EQ(std::count(firstGo, secondGo, std::string("stop")), 1);
 }
 
 TEST_F(EngineDriverJobsTest, EqualJobsThatPreemptInTurnRunInTheOrderTheyCame) {
