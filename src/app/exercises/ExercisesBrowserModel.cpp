@@ -8,6 +8,7 @@
 #include "core/studies/ExerciseImporter.h"
 #include "core/studies/ExerciseReviewQueue.h"
 #include "core/studies/StudiesStore.h"
+#include "core/util/CountText.h"
 #include "core/util/ToastSink.h"
 
 #include "app/board/BoardTheme.h"
@@ -61,9 +62,8 @@ ExercisesBrowserModel::MissChip ExercisesBrowserModel::missChip(const ExerciseMi
 }
 
 QString ExercisesBrowserModel::lastSessionSummary(const ExerciseSessionRecord& record) {
-    return QStringLiteral("Dernière séance — %1, %2 exercices, %3 %")
-        .arg(record.source)
-        .arg(record.size)
+    return QStringLiteral("Dernière séance — %1, %2, %3 %")
+        .arg(record.source, countText(record.size, u"exercice", u"exercices"))
         .arg(record.accuracy);
 }
 
@@ -351,10 +351,9 @@ void ExercisesBrowserModel::promptDeleteFolder(const QUuid& folderID) {
     const AlertAnswer answer = alertRunner_(
         {.objectName = QStringLiteral("corvane.exercises.deleteFolder"),
          .message = QStringLiteral("Supprimer le lot « %1 » ?").arg(name),
-         .informativeText =
-             QStringLiteral("Il contient %1 exercices. Les supprimer efface leurs fichiers et leur "
-                            "progression — c'est irréversible.")
-                 .arg(doomed.size()),
+         .informativeText = QStringLiteral("Il contient %1. Les supprimer efface leurs fichiers et leur "
+                                           "progression — c'est irréversible.")
+                                .arg(countText(qint64(doomed.size()), u"exercice", u"exercices")),
          .field = std::nullopt,
          .buttons = {QStringLiteral("Supprimer le lot et ses exercices"),
                      QStringLiteral("Ne supprimer que le lot"), QStringLiteral("Annuler")},
@@ -457,12 +456,15 @@ void ExercisesBrowserModel::startExerciseSession() {
     ExerciseSessions::startExerciseSession(state_, selectedLot_);
 }
 
+// The new folder is shown at once, its exercises listed.
 void ExercisesBrowserModel::importFromFile() {
-    state_.chooseExercisesFileToImport();
+    if (const std::optional<QUuid> lot = state_.chooseExercisesFileToImport())
+        setSelectedLot(lot);
 }
 
 void ExercisesBrowserModel::importFromFolder() {
-    state_.chooseExercisesFolderToImport();
+    if (const std::optional<QUuid> lot = state_.chooseExercisesFolderToImport())
+        setSelectedLot(lot);
 }
 
 void ExercisesBrowserModel::newExercise(QWidget* sheetParent) {

@@ -6,6 +6,7 @@
 #include "app/state/AppState.h"
 #include "app/state/FileCommands.h"
 #include "app/training/TrainingBoardView.h"
+#include "core/session/TrainingController.h"
 #include "core/studies/StudySnapshotStore.h"
 #include "core/util/FileNameSanitizer.h"
 #include "core/util/ToastSink.h"
@@ -85,6 +86,9 @@ QString MainView::windowTitle() const {
     GameSession* s = session();
     if (!s)
         return QStringLiteral("Corvane");
+    // A training is named by its session or its exercise, never by the file it opened.
+    if (const std::shared_ptr<TrainingController> training = s->training())
+        return training->name();
     const GameDocument& doc = s->document();
     return doc.isDirty() ? doc.title() + QStringLiteral(" \u2022") : doc.title();
 }
@@ -112,7 +116,8 @@ void MainView::watchSession() {
                             << connect(&doc, &GameDocument::fileURLChanged, this, title)
                             << connect(&doc, &GameDocument::treeVersionChanged, this,
                                        &MainView::scheduleStudyAutosave)
-                            << connect(s, &GameSession::trainingChanged, this, &MainView::rebuildContent);
+                            << connect(s, &GameSession::trainingChanged, this, &MainView::rebuildContent)
+                            << connect(s, &GameSession::trainingChanged, this, title);
     }
     rebuildContent();
     applyTitle();

@@ -85,7 +85,8 @@ AppState::AppState(QObject* parent, LibraryLoading loading)
     panels_.save = [](const QString& title, const QString& name, const QString& extension) {
         return presentSavePanel(title, name, extension);
     };
-    panels_.openFolder = [](const QString& title) { return presentOpenFolderPanel(title); };
+    panels_.openPGNWith = [](const OpenPanelWording& wording) { return presentOpenPGNPanel(wording); };
+    panels_.openFolder = [](const OpenPanelWording& wording) { return presentOpenFolderPanel(wording); };
     panels_.openPack = [] { return presentOpenPackPanel(); };
 }
 

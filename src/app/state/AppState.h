@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state/AppServices.h"
+#include "app/state/FilePanels.h"
 #include "app/state/ImportFlowStore.h"
 #include "app/state/LichessStudyImporter.h"
 #include "app/state/PackFlow.h"
@@ -97,8 +98,9 @@ class AppState : public QObject {
         std::function<std::optional<QString>()> openPGN;
         // (title, suggested name, extension) → the chosen path.
         std::function<std::optional<QString>(const QString&, const QString&, const QString&)> save;
-        // A folder to read from, asked under the title.
-        std::function<std::optional<QString>(const QString&)> openFolder;
+        // A PGN file or a folder to read from, asked with the wording.
+        std::function<std::optional<QString>(const OpenPanelWording&)> openPGNWith;
+        std::function<std::optional<QString>(const OpenPanelWording&)> openFolder;
         // One pack file to install.
         std::function<std::optional<QString>()> openPack;
     };
@@ -217,9 +219,10 @@ class AppState : public QObject {
     // source and tells how it went; the number imported, 0 on failure.
     int importExercisesFromFolder(const QString& folderPath);
     int importExercisesFromFile(const QString& filePath);
-    // The same after asking for the file or folder; none when cancelled.
-    void chooseExercisesFileToImport();
-    void chooseExercisesFolderToImport();
+    // The same after asking for the file or folder: the new folder, none when
+    // cancelled or when nothing could be read.
+    std::optional<QUuid> chooseExercisesFileToImport();
+    std::optional<QUuid> chooseExercisesFolderToImport();
     void openExercise(const StudyEntry& entry);
     // The "Theme" tag; none when the file does not read or has none.
     std::optional<QString> exerciseTheme(const StudyEntry& entry);

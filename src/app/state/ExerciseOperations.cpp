@@ -6,6 +6,7 @@
 #include "core/positions/PositionDraft.h"
 #include "core/studies/ExerciseImporter.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/CountText.h"
 #include "core/util/ToastSink.h"
 
 #include "chess/Position.h"
@@ -76,9 +77,13 @@ void toastImport(const std::optional<ExerciseImporter::Result>& result, const QS
         toastError(QStringLiteral("Exercices ignorés : ") + result->failed.join(QStringLiteral(", ")));
     } else {
         showToast(QStringLiteral("Lot « ") + result->folder.name + QStringLiteral(" » importé — ") +
-                      QString::number(result->imported) + QStringLiteral(" exercices"),
+                      countText(result->imported, u"exercice", u"exercices"),
                   ToastLevel::success, importedSymbol, 3);
     }
+}
+
+std::optional<QUuid> folderOf(const std::optional<ExerciseImporter::Result>& result) {
+    return result ? std::optional(result->folder.id) : std::nullopt;
 }
 
 } // namespace
@@ -157,30 +162,42 @@ void AppState::createExerciseFromFocusedPosition() {
     createExercise(QString::fromStdString(document.currentPosition().fen()), title, std::nullopt, false);
 }
 
-int AppState::importExercisesFromFolder(const QString& folderPath) {
-    const auto result = ExerciseImporter::importFolder(folderPath, exercisesStore_);
+namespace {
+
+std::optional<ExerciseImporter::Result> runFolderImport(const QString& folderPath, StudiesStore& store) {
+    auto result = ExerciseImporter::importFolder(folderPath, store);
     toastImport(result, QStringLiteral("Aucun fichier PGN dans « ") + QDir(folderPath).dirName() +
                             QStringLiteral(" »"));
+    return result;
+}
+
+std::optional<ExerciseImporter::Result> runFileImport(const QString& filePath, StudiesStore& store) {
+    auto result = ExerciseImporter::importFile(filePath, store);
+    toastImport(result, QStringLiteral("Aucune partie lisible dans « ") + QFileInfo(filePath).fileName() +
+                            QStringLiteral(" »"));
+    return result;
+}
+
+} // namespace
+
+int AppState::importExercisesFromFolder(const QString& folderPath) {
+    const auto result = runFolderImport(folderPath, exercisesStore_);
     return result ? result->imported : 0;
 }
 
 int AppState::importExercisesFromFile(const QString& filePath) {
-    const auto result = ExerciseImporter::importFile(filePath, exercisesStore_);
-    toastImport(result, QStringLiteral("Aucune partie lisible dans « ") + QFileInfo(filePath).fileName() +
-                            QStringLiteral(" »"));
+    const auto result = runFileImport(filePath, exercisesStore_);
     return result ? result->imported : 0;
 }
 
-void AppState::chooseExercisesFileToImport() {
-    if (const auto path = panels_.openPGN ? panels_.openPGN() : std::nullopt)
-        importExercisesFromFile(*path);
+std::optional<QUuid> AppState::chooseExercisesFileToImport() {
+    const auto path = panels_.openPGNWith ? panels_.openPGNWith(exercisesFileWording) : std::nullopt;
+    return path ? folderOf(runFileImport(*path, exercisesStore_)) : std::nullopt;
 }
 
-void AppState::chooseExercisesFolderToImport() {
-    if (const auto path = panels_.openFolder
-                              ? panels_.openFolder(QStringLiteral("Importer un dossier d'exercices"))
-                              : std::nullopt)
-        importExercisesFromFolder(*path);
+std::optional<QUuid> AppState::chooseExercisesFolderToImport() {
+    const auto path = panels_.openFolder ? panels_.openFolder(exercisesFolderWording) : std::nullopt;
+    return path ? folderOf(runFolderImport(*path, exercisesStore_)) : std::nullopt;
 }
 
 void AppState::openExercise(const StudyEntry& entry) {

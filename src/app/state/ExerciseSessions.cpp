@@ -9,6 +9,7 @@
 #include "core/studies/ExerciseSessionLog.h"
 #include "core/studies/RepertoirePerformance.h"
 #include "core/studies/StudiesStore.h"
+#include "core/util/CountText.h"
 #include "core/util/ToastSink.h"
 
 #include <QHash>
@@ -107,8 +108,9 @@ void ExerciseSessions::startExerciseSession(AppState& state, const std::optional
         return;
     }
     if (const std::size_t withoutSolution = state.exercisesWithoutSolution(folderID).size())
-        toastError(QString::number(withoutSolution) +
-                   QStringLiteral(" exercices sans solution écartés de la séance"));
+        toastError(countText(qint64(withoutSolution), u"exercice sans solution écarté",
+                             u"exercices sans solution écartés") +
+                   QStringLiteral(" de la séance"));
     std::vector<TrainingSession::TrainingSource> sources;
     QStringList skipped;
     for (const StudyEntry& entry : picked) {

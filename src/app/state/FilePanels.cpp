@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
+#include <QGridLayout>
+#include <QLabel>
+
+#include <vector>
 
 namespace corvane {
 
@@ -29,18 +33,49 @@ class FrenchFileTypes : public QFileIconProvider {
     }
 };
 
+// Puts the message on a row of its own above the panel's own rows.
+void addMessage(QFileDialog& dialog, const QString& message) {
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (message.isEmpty() || !grid)
+        return;
+    struct Cell {
+        QLayoutItem* item;
+        int row, column, rows, columns;
+    };
+    std::vector<Cell> cells;
+    for (int i = grid->count() - 1; i >= 0; --i) {
+        Cell cell{};
+        grid->getItemPosition(i, &cell.row, &cell.column, &cell.rows, &cell.columns);
+        cell.item = grid->takeAt(i);
+        cells.push_back(cell);
+    }
+    for (const Cell& cell : cells)
+        grid->addItem(cell.item, cell.row + 1, cell.column, cell.rows, cell.columns);
+    auto* label = new QLabel(message, &dialog);
+    label->setObjectName(QStringLiteral("corvane.openPanel.message"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    grid->addWidget(label, 0, 0, 1, grid->columnCount());
+}
+
 } // namespace
 
 std::optional<QString> presentOpenPGNPanel(QWidget* parent) {
+    return presentOpenPGNPanel(OpenPanelWording{QStringLiteral("Ouvrir un fichier PGN"), {}, {}}, parent);
+}
+
+std::optional<QString> presentOpenPGNPanel(const OpenPanelWording& wording, QWidget* parent) {
     FrenchFileTypes types;
-    QFileDialog dialog(parent ? parent : QApplication::activeWindow(),
-                       QStringLiteral("Ouvrir un fichier PGN"), QDir::homePath(),
+    QFileDialog dialog(parent ? parent : QApplication::activeWindow(), wording.title, QDir::homePath(),
                        filterFor(QStringLiteral("pgn")));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     // Qt's own dialog: in French and in the window's colours on every desktop.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setIconProvider(&types);
+    if (!wording.prompt.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, wording.prompt);
+    addMessage(dialog, wording.message);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();
@@ -66,15 +101,20 @@ std::optional<QString> presentSavePanel(const QString& title, const QString& sug
 namespace corvane {
 
 std::optional<QString> presentOpenFolderPanel(const QString& title, QWidget* parent, const QString& prompt) {
+    return presentOpenFolderPanel(OpenPanelWording{title, prompt, {}}, parent);
+}
+
+std::optional<QString> presentOpenFolderPanel(const OpenPanelWording& wording, QWidget* parent) {
     FrenchFileTypes types;
-    QFileDialog dialog(parent ? parent : QApplication::activeWindow(), title, QDir::homePath());
+    QFileDialog dialog(parent ? parent : QApplication::activeWindow(), wording.title, QDir::homePath());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setIconProvider(&types);
-    if (!prompt.isEmpty())
-        dialog.setLabelText(QFileDialog::Accept, prompt);
+    if (!wording.prompt.isEmpty())
+        dialog.setLabelText(QFileDialog::Accept, wording.prompt);
+    addMessage(dialog, wording.message);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();

@@ -345,8 +345,8 @@ void TrainingDrillPanel::refresh() {
     status_->setText(status.text);
     paintSymbol(statusIcon_, status.symbol, status.tint.resolve(this));
 
-    outcomeShown_ =
-        Model::outcomeCardFor(session->currentLineVerdict(), controller_.lineEndEvalText(), trained);
+    outcomeShown_ = Model::outcomeCardFor(session->currentLineVerdict(), controller_.lineEndEvalText(),
+                                          trained, controller_.lineEndResult());
     outcome_->setVisible(outcomeShown_.has_value());
     if (outcomeShown_) {
         QColor tone = outcomeShown_->color.resolve(this);
@@ -367,8 +367,12 @@ void TrainingDrillPanel::refresh() {
     }
 
     if (engine_) {
-        engine_->setVisible(controller_.lineTransition().has_value());
-        if (controller_.lineTransition()) {
+        // A mated or stalemated position is never analysed: no lines will come.
+        const std::optional<chess::Position> analysed = controller_.analysisPosition();
+        const bool analysing = controller_.lineTransition().has_value() &&
+                               !(analysed && TrainingController::hasNoMove(*analysed));
+        engine_->setVisible(analysing);
+        if (analysing) {
             EngineTabInputs inputs;
             const auto& analysis = controller_.endOfLineAnalysis();
             if (analysis) {

@@ -80,9 +80,26 @@ std::vector<Row> progressRows(bool exerciseSession, int linesCompleted, int tota
 }
 
 std::optional<OutcomeCard> outcomeCardFor(const std::optional<StudyLineVerdict>& verdict,
-                                          const std::optional<QString>& lineEndEval, chess::Color trained) {
+                                          const std::optional<QString>& lineEndEval, chess::Color trained,
+                                          std::optional<TrainingController::LineEndResult> result) {
     OutcomeCard card;
     card.pointOfView = QStringLiteral("Point de vue : ") + sideName(trained);
+    if (result) {
+        using Result = TrainingController::LineEndResult;
+        card.isVerdict = true;
+        card.evalText = *result == Result::stalemate ? QStringLiteral("Pat") : QStringLiteral("Mat");
+        const std::optional<StudyLineOutcome> outcome =
+            *result == Result::traineeMates     ? std::optional(StudyLineOutcome::winning)
+            : *result == Result::traineeIsMated ? std::optional(StudyLineOutcome::losing)
+                                                : std::nullopt;
+        card.color = outcome ? outcomeColor(*outcome) : Palette::textTertiary;
+        card.outcomeText = QStringLiteral("(") +
+                           (outcome ? studyLineOutcomeLabel(*outcome) : QStringLiteral("nulle")) +
+                           QStringLiteral(")");
+        // The study's warning about the opponent's mistakes still holds.
+        card.showsPunishment = verdict && verdict->worstOpponentLoss >= StudyLineVerdict::mistakeThreshold;
+        return card;
+    }
     if (verdict) {
         card.isVerdict = true;
         card.color = outcomeColor(verdict->outcome);

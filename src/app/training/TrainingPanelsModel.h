@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/look/AdaptiveColor.h"
+#include "core/session/TrainingController.h"
 #include "core/shortcuts/ShortcutBinding.h"
 #include "core/studies/StudyTreeAnalysis.h"
 #include "core/studies/TrainingSession.h"
@@ -41,8 +42,8 @@ QString lineProgressText(int linesCompleted, int totalLines);
 std::vector<Row> progressRows(bool exerciseSession, int linesCompleted, int totalLines, int cardsCorrect,
                               int cardsSeen, double accuracyPercent);
 
-// What the current line leads to: the study's verdict, else the engine's
-// score at the line's end.
+// What the current line leads to: a mate or stalemate on the board, else
+// the study's verdict, else the engine's score at the line's end.
 struct OutcomeCard {
     bool isVerdict = false;
     AdaptiveColor color;
@@ -55,7 +56,8 @@ struct OutcomeCard {
     bool showsPunishment = false;
 };
 std::optional<OutcomeCard> outcomeCardFor(const std::optional<StudyLineVerdict>& verdict,
-                                          const std::optional<QString>& lineEndEval, chess::Color trained);
+                                          const std::optional<QString>& lineEndEval, chess::Color trained,
+                                          std::optional<TrainingController::LineEndResult> result = {});
 inline const QString punishmentText = QStringLiteral("L'adversaire s'y trompe — apprends à punir");
 
 QString movesSwitchText(bool showTree);

@@ -218,11 +218,15 @@ std::optional<TrainingReviewBar::Key> TrainingReviewBar::keyFor(int key,
     return std::nullopt;
 }
 
+QPushButton* TrainingReviewBar::buttonFor(Key key) const {
+    return key == Key::back       ? back_
+           : key == Key::forward  ? forward_
+           : key == Key::nextLine ? nextLine_
+                                  : end_;
+}
+
 void TrainingReviewBar::press(Key key) {
-    QPushButton* button = key == Key::back       ? back_
-                          : key == Key::forward  ? forward_
-                          : key == Key::nextLine ? nextLine_
-                                                 : end_;
+    QPushButton* button = buttonFor(key);
     if (button->isVisible() && button->isEnabled())
         button->click();
 }
@@ -232,7 +236,9 @@ bool TrainingReviewBar::eventFilter(QObject* watched, QEvent* event) {
     if ((type == QEvent::KeyPress || type == QEvent::ShortcutOverride) && watched->isWidgetType() &&
         static_cast<QWidget*>(watched)->window() == window() && isVisible()) {
         auto* keyEvent = static_cast<QKeyEvent*>(event);
-        if (const std::optional<Key> key = keyFor(keyEvent->key(), keyEvent->modifiers())) {
+        const std::optional<Key> key = keyFor(keyEvent->key(), keyEvent->modifiers());
+        // A hidden button's key (Tab without a second engine line) is left to focus and shortcuts.
+        if (key && buttonFor(*key)->isVisibleTo(this)) {
             // Taken before focus moves on Tab and before any other shortcut.
             event->accept();
             if (type == QEvent::KeyPress)

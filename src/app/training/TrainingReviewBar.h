@@ -51,6 +51,7 @@ class TrainingReviewBar : public TrainingCard {
     enum class Key { back, forward, nextLine, end };
     ShortcutBinding binding(Key key) const;
     std::optional<Key> keyFor(int key, Qt::KeyboardModifiers modifiers) const;
+    QPushButton* buttonFor(Key key) const;
     void press(Key key);
     void refreshTooltips();
     void rebuildChips(const QStringList& sans);

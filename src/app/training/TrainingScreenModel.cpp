@@ -24,7 +24,11 @@ BoardInputs boardInputsFor(TrainingController& controller) {
     inputs.labelSize = 16;
     const TrainingSession* session = controller.session();
     if (!boardIsLive(controller)) {
-        const chess::Color trained = session ? session->currentTrainedColor() : controller.chosenColor();
+        // Before the start, the position the first line begins from: an exercise's own.
+        if (!session)
+            inputs.position = controller.setupPosition();
+        const chess::Color trained =
+            session ? session->currentTrainedColor() : controller.setupTrainedColor();
         inputs.flipped = trained == chess::Color::black;
         return inputs;
     }

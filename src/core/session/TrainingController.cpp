@@ -34,6 +34,21 @@ QString cleanAbsolutePath(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
+// The moves from the standard start that reach the line's first position;
+// none when the line's tree begins from a set-up position, whose past is unknown.
+std::optional<QStringList> movesBefore(const TrainingSession::Line& line) {
+    QStringList sans;
+    MoveNode::Ptr node = line.empty() ? nullptr : line.front()->parent();
+    while (node && node->parent()) {
+        if (const std::optional<QString> san = node->san())
+            sans.prepend(*san);
+        node = node->parent();
+    }
+    if (node && !node->position().isRepetitionOf(chess::Position::standard()))
+        return std::nullopt;
+    return sans;
+}
+
 } // namespace
 
 Hook<void(const chess::Position&, chess::Move)>& TrainingController::moveSoundSink() {
@@ -324,15 +339,39 @@ QString TrainingController::title() const {
         QStringList sans = session_->currentLineSANs();
         if (const int cursor = session_->cursor(); cursor > 0)
             sans = sans.mid(0, cursor);
-        if (const auto opening = services_.openings ? services_.openings->lookup(sans) : std::nullopt)
+        const std::optional<QStringList> before = movesBefore(session_->currentLine());
+        if (const auto opening =
+                services_.openings && before ? services_.openings->lookup(*before + sans) : std::nullopt)
             parts.append(opening->code + QStringLiteral(" · ") + opening->name);
         if (!parts.isEmpty())
             return parts.join(QStringLiteral(" — "));
     }
+    return name();
+}
+
+QString TrainingController::name() const {
     if (setup_.customTitle)
         return *setup_.customTitle;
     const QString event = setup_.document->event();
     return event.isEmpty() ? setup_.document->title() : event;
+}
+
+chess::Position TrainingController::setupPosition() const {
+    const std::shared_ptr<GameDocument>& document =
+        setup_.sources && !setup_.sources->empty() ? setup_.sources->front().document : setup_.document;
+    if (!document || !document->root())
+        return chess::Position::standard();
+    if (!setup_.sources && setup_.startNodeID) {
+        if (const MoveNode::Ptr start = findNode(document->root(), *setup_.startNodeID))
+            return start->position();
+    }
+    return document->root()->position();
+}
+
+chess::Color TrainingController::setupTrainedColor() const {
+    if (setup_.sources && !setup_.sources->empty())
+        return setup_.sources->front().trainedColor;
+    return chosenColor_;
 }
 
 MoveNode::Ptr TrainingController::displayedNode() const {

@@ -127,6 +127,9 @@ class TrainingController : public QObject {
         friend bool operator==(const EndOfLineAnalysis&, const EndOfLineAnalysis&) = default;
     };
 
+    // How a line ends when its last position leaves no move: seen from the trainee.
+    enum class LineEndResult { traineeMates, traineeIsMated, stalemate };
+
     // A pawn move to the last rank waiting for its piece, with the board that holds it.
     struct PendingPromotion {
         chess::Move move;
@@ -232,6 +235,13 @@ class TrainingController : public QObject {
     // The custom title, else the document's Event, else its title; while a
     // line is drilled, its title and opening instead when known.
     QString title() const;
+    // What the training is called whatever line is drilled: the custom
+    // title, else the document's Event, else its title.
+    QString name() const;
+    // What the board shows before the start: where the first line begins.
+    chess::Position setupPosition() const;
+    // The side the first line trains: an exercise's side to move, else the chosen colour.
+    chess::Color setupTrainedColor() const;
     // The node the board shows: the reviewed step of the drilled line, else the last move played.
     MoveNode::Ptr displayedNode() const;
     // Leaving the training: pending work and the monitor stop, then the creator's quit action.
@@ -292,6 +302,11 @@ class TrainingController : public QObject {
     QString trialMovesText() const;
     // Line 1's score from the trainee's side.
     std::optional<QString> lineEndEvalText() const;
+    // The line's last position when it is mate or stalemate, while no trial
+    // move is on the board: the result is known without the engine.
+    std::optional<LineEndResult> lineEndResult() const;
+    // Mate or stalemate on the board: the engine has nothing to look at.
+    static bool hasNoMove(const chess::Position& position);
     std::optional<int> activeEngineStepIndex() const;
     // The trial position, else the line's last position.
     std::optional<chess::Position> analysisPosition() const;

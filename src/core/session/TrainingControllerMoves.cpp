@@ -136,6 +136,9 @@ void TrainingController::submitMove(const chess::Move& move, const chess::Positi
         !session_->isStudyAlternative(san) && session_->expectedNode()) {
         if (san.contains(u'#'))
             handleOutcome(session_->acceptMatingMove(san), move, before);
+        else if (hasNoMove(session_->expectedNode()->position()))
+            // The engine scores no finished position: only the study's move or a mate answers it.
+            handleOutcome(session_->answer(san), move, before);
         else
             checkFinalMove(move, before, san);
         return;

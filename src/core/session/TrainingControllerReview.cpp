@@ -3,6 +3,7 @@
 #include "core/session/TrainingController.h"
 
 #include "chess/MoveGen.h"
+#include "chess/Rules.h"
 #include "chess/San.h"
 #include "core/model/ChessUtilities.h"
 #include "core/model/NotationStyle.h"
@@ -41,7 +42,8 @@ void TrainingController::startEndOfLineAnalysis() {
     if (!session_ || session_->state() != TrainingSession::State::lineCompleted || endOfLineTask_)
         return;
     const std::optional<chess::Position> position = analysisPosition();
-    if (!position)
+    // A mated or stalemated position has its result already: the engine would answer no line.
+    if (!position || hasNoMove(*position))
         return;
     auto task = std::make_shared<std::stop_source>();
     setTask(endOfLineTask_, task);
@@ -297,6 +299,23 @@ std::optional<QString> TrainingController::lineEndEvalText() const {
     // Read as if the trainee were White: the score belongs to the side to move.
     const bool traineeToMove = session_->currentPosition().sideToMove() == session_->currentTrainedColor();
     return endOfLineAnalysis_->lines.front().evalText(traineeToMove);
+}
+
+std::optional<TrainingController::LineEndResult> TrainingController::lineEndResult() const {
+    if (!reviewProbeSANs_.isEmpty() || !session_ ||
+        session_->state() != TrainingSession::State::lineCompleted)
+        return std::nullopt;
+    const chess::Position position = session_->currentPosition();
+    if (chess::isStalemate(position))
+        return LineEndResult::stalemate;
+    if (!chess::isCheckmate(position))
+        return std::nullopt;
+    return position.sideToMove() == session_->currentTrainedColor() ? LineEndResult::traineeIsMated
+                                                                    : LineEndResult::traineeMates;
+}
+
+bool TrainingController::hasNoMove(const chess::Position& position) {
+    return chess::isCheckmate(position) || chess::isStalemate(position);
 }
 
 std::optional<chess::Position> TrainingController::analysisPosition() const {

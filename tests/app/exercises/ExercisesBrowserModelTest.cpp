@@ -223,7 +223,7 @@ TEST_F(ExercisesBrowserModelTest, ANewExerciseIsCreatedInTheChosenFolderAndOpene
     EXPECT_EQ(QString::fromStdString(focused()->document().root()->position().fen()), whiteToMove);
 }
 
-TEST_F(ExercisesBrowserModelTest, ImportsReportThroughTheStateAndKeepTheFolder) {
+TEST_F(ExercisesBrowserModelTest, ImportsReportThroughTheStateAndShowTheNewFolder) {
     const QUuid lot = store().createFolder("Déjà là", std::nullopt).id;
     const QString sources = dir.filePath("Mes tactiques");
     QDir().mkpath(sources);
@@ -236,16 +236,21 @@ TEST_F(ExercisesBrowserModelTest, ImportsReportThroughTheStateAndKeepTheFolder) 
     const QString nothing = dir.filePath("Vide");
     QDir().mkpath(nothing);
     std::optional<QString> chosen = sources;
-    state.panels().openFolder = [&](const QString&) { return chosen; };
+    state.panels().openFolder = [&](const OpenPanelWording&) { return chosen; };
     auto model = open();
+    EXPECT_EQ(model->selectedLot(), lot);
     model->importFromFolder();
+    const std::optional<QUuid> imported = model->selectedLot();
+    EXPECT_NE(imported, lot) << "the imported folder is chosen";
+    ASSERT_EQ(model->shownExercises().size(), 3) << "with its exercises listed";
+    EXPECT_EQ(state.exercisesStore().folderPath(imported), "Mes tactiques");
     chosen = nothing;
     model->importFromFolder();
     chosen = std::nullopt;
     model->importFromFolder();
     EXPECT_EQ(messages(), QStringList({"Lot « Mes tactiques » importé — 3 exercices",
                                        "Aucun fichier PGN dans « Vide »"}));
-    EXPECT_EQ(model->selectedLot(), lot);
+    EXPECT_EQ(model->selectedLot(), imported) << "nothing imported, nothing else chosen";
 }
 
 TEST_F(ExercisesBrowserModelTest, TheLastSessionRevealsAndReplaysItsMisses) {
@@ -270,6 +275,10 @@ TEST_F(ExercisesBrowserModelTest, TheLastSessionRevealsAndReplaysItsMisses) {
     ASSERT_TRUE(model->lastSession());
     EXPECT_EQ(ExercisesBrowserModel::lastSessionSummary(*model->lastSession()),
               "Dernière séance — Tactiques, 10 exercices, 70 %");
+    ExerciseSessionRecord single = record;
+    single.size = 1;
+    EXPECT_EQ(ExercisesBrowserModel::lastSessionSummary(single),
+              "Dernière séance — Tactiques, 1 exercice, 70 %");
     const auto revealed = ExercisesBrowserModel::missChip(record.misses[0]);
     EXPECT_EQ(revealed.symbol, "lightbulb.fill");
     EXPECT_EQ(revealed.tooltip, "Solution montrée — le retrouver dans son lot");

@@ -209,20 +209,26 @@ TEST_F(ExerciseOperationsTest, ImportsTellWhatCameInOrWhyNothingDid) {
     toasts.clear();
     std::optional<QString> chosen;
     QString asked;
-    state.panels().openFolder = [&](const QString& title) {
-        asked = title;
+    state.panels().openFolder = [&](const OpenPanelWording& wording) {
+        asked = wording.title;
         return chosen;
     };
-    state.chooseExercisesFolderToImport();
+    EXPECT_FALSE(state.chooseExercisesFolderToImport());
     EXPECT_TRUE(toasts.empty());
     write(dir.filePath("In/Finales/a.pgn"), "[Event \"A\"]\n\n1. e4 *\n");
     chosen = dir.filePath("In/Finales");
-    state.chooseExercisesFolderToImport();
+    const std::optional<QUuid> finales = state.chooseExercisesFolderToImport();
     EXPECT_EQ(asked, "Importer un dossier d'exercices");
-    EXPECT_EQ(toasts, (std::vector<test::RecordedToast>{{"Lot « Finales » importé — 1 exercices",
+    EXPECT_EQ(toasts, (std::vector<test::RecordedToast>{{"Lot « Finales » importé — 1 exercice",
                                                          ToastLevel::success, "square.grid.2x2", 3}}));
-    state.panels().openPGN = [&] { return std::optional(dir.filePath("In/Tactiques.pgn")); };
-    state.chooseExercisesFileToImport();
+    ASSERT_TRUE(finales);
+    EXPECT_EQ(state.exercisesInFolder(finales).size(), 1u) << "the new folder is the one given back";
+    state.panels().openPGNWith = [&](const OpenPanelWording& wording) {
+        asked = wording.title;
+        return std::optional(dir.filePath("In/Tactiques.pgn"));
+    };
+    EXPECT_TRUE(state.chooseExercisesFileToImport());
+    EXPECT_EQ(asked, "Importer un lot d'exercices");
     EXPECT_EQ(store().studyFolders().size(), 4);
 }
 

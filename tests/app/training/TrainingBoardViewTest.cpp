@@ -418,6 +418,100 @@ TEST(TrainingBoardView, TheReviewBarFollowsTheUsersKeys) {
     EXPECT_EQ(screen.view->bottomPanel(), screen.view->lineEndCard());
 }
 
+TEST(TrainingBoardView, TabLeavesTheReviewBarWhileThereIsNoSecondEngineLine) {
+    Screen screen;
+    screen.clock.answer->push_back(EngineLine{{"Nc6"}, 30, std::nullopt});
+    TrainingController& c = screen.open(test::setupFor(test::trainingStudy("1. e4 e5 2. Nf3 *")));
+    screen.pressReturn();
+    screen.play("e2", "e4");
+    screen.play("g1", "f3");
+    ASSERT_TRUE(test::waitUntil([&] { return c.endOfLineAnalysis().has_value(); }));
+    QTest::mouseClick(screen.view->lineEndCard()->reviewButton(), Qt::LeftButton);
+    TrainingReviewBar& bar = *screen.view->reviewBar();
+    ASSERT_TRUE(bar.isVisible());
+    ASSERT_FALSE(bar.nextLineButton()->isVisible()) << "one engine line";
+    bar.forwardButton()->setFocus();
+    ASSERT_TRUE(bar.forwardButton()->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_FALSE(bar.forwardButton()->hasFocus()) << "focus moves on";
+    EXPECT_EQ(c.reviewTrack(), TrainingController::ReviewTrack::drilled());
+}
+
+TEST(TrainingBoardView, ALineEndingInMateOrStalemateShowsItsResultWithoutTheEngine) {
+    struct Case {
+        const char* name;
+        TrainingController::Setup setup;
+        std::vector<std::pair<const char*, const char*>> moves;
+        QString result;
+        QString outcome;
+    };
+    const Case cases[] = {
+        {"study-mated",
+         test::setupFor(test::trainingStudy("1. f3 e5 2. g4 Qh4# *")),
+         {{"f2", "f3"}, {"g2", "g4"}},
+         "Mat",
+         "(perdant)"},
+        {"exercise-mate",
+         test::folderSetupFor(
+             {test::trainingStudy("4. Qxf7# *",
+                                  "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4")},
+             true),
+         {{"h5", "f7"}},
+         "Mat",
+         "(gagnant)"},
+        {"exercise-stalemate",
+         test::folderSetupFor({test::trainingStudy("1. Qb6 *", "k7/8/2K5/8/8/8/8/1Q6 w - - 0 1")}, true),
+         {{"b1", "b6"}},
+         "Pat",
+         "(nulle)"},
+    };
+    for (const Case& line : cases) {
+        SCOPED_TRACE(line.name);
+        Screen screen;
+        TrainingController& c = screen.open(line.setup);
+        screen.pressReturn();
+        for (const auto& [from, to] : line.moves)
+            screen.play(from, to);
+        ASSERT_TRUE(c.lineTransition());
+        QApplication::processEvents();
+        QStringList outcome;
+        for (QLabel* label : screen.find<QWidget>("corvane.training.drill.outcome")->findChildren<QLabel*>())
+            if (label->isVisible() && !label->text().isEmpty())
+                outcome << label->text();
+        EXPECT_EQ(outcome.mid(0, 3), (QStringList{"Cette ligne mène à", line.result, line.outcome}));
+        EXPECT_TRUE(screen.clock.jobs->empty()) << "no engine job";
+        EXPECT_FALSE(c.endOfLineTask());
+        EXPECT_FALSE(screen.visible("corvane.training.drill.engine")) << "no search to wait for";
+        for (QLabel* label : screen.view->findChildren<QLabel*>())
+            EXPECT_FALSE(label->isVisible() && label->text().startsWith("Analyse en cours"));
+        c.resume();
+        EXPECT_TRUE(screen.clock.jobs->empty()) << "coming back starts none either";
+        screen.grab(QString::fromLatin1(line.name));
+    }
+}
+
+TEST(TrainingBoardView, AnExerciseFromAPositionShowsItBeforeTheStart) {
+    const QString fen = "rnbqkb1r/ppp2ppp/3p1n2/4p3/3PP3/3B4/PPP2PPP/RNBQK1NR w KQkq e6 0 4";
+    Screen screen;
+    TrainingController& c =
+        screen.open(test::folderSetupFor({test::trainingStudy("4. Nf3 *", fen, "Centre")}, true));
+    EXPECT_EQ(screen.view->board()->inputs().position, *chess::Position::fromFen(fen.toStdString()));
+    screen.grab("exercise-setup");
+    screen.pressReturn();
+    ASSERT_TRUE(c.session());
+    c.resetToSetup();
+    EXPECT_EQ(screen.view->board()->inputs().position, *chess::Position::fromFen(fen.toStdString()));
+
+    // A Black exercise is set up from Black's side.
+    Screen black;
+    TrainingController::Setup setup = test::folderSetupFor(
+        {test::trainingStudy("1... Nc6 *", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1")},
+        true);
+    (*setup.sources)[0].trainedColor = chess::Color::black;
+    black.open(std::move(setup));
+    EXPECT_TRUE(black.view->board()->inputs().flipped);
+}
+
 TEST(TrainingBoardView, TheSummaryRestartsWithTheChoicesKeptAndControlEscapeQuitsEverywhere) {
     Screen screen;
     TrainingController& c = screen.open(test::setupFor(test::trainingStudy("1. e4 e5 2. Nf3 *")));

@@ -26,18 +26,24 @@ inline std::shared_ptr<GameDocument> trainingStudy(const QString& moves, const Q
     return PGNDocumentImporter::parse(pgn + QStringLiteral("\n") + moves + QStringLiteral("\n"));
 }
 
-// The controller's waits, run when the test says so, and an engine that answers nothing.
+// The controller's waits, run when the test says so, and an engine that
+// records its jobs and answers each at once with `answer` (nothing by default).
 struct TrainingClock {
     std::shared_ptr<std::vector<std::function<void()>>> pending =
         std::make_shared<std::vector<std::function<void()>>>();
+    std::shared_ptr<std::vector<EngineJob>> jobs = std::make_shared<std::vector<EngineJob>>();
+    std::shared_ptr<std::vector<EngineLine>> answer = std::make_shared<std::vector<EngineLine>>();
 
     TrainingController::Services services() const {
         TrainingController::Services services;
         services.schedule = [pending = pending](std::chrono::milliseconds, std::function<void()> step) {
             pending->push_back(std::move(step));
         };
-        services.submitEngineJob = [](EngineJob) {
+        services.submitEngineJob = [jobs = jobs, answer = answer](EngineJob job) {
             auto [sender, receiver] = Channel<EngineJobUpdate>::make();
+            if (!answer->empty())
+                sender.send({job.id, 12, *answer, false});
+            jobs->push_back(std::move(job));
             return std::move(receiver);
         };
         return services;

@@ -87,6 +87,35 @@ TEST(TrainingPanelsModel, TheOutcomeCardShowsTheVerdictElseTheEngineScore) {
     EXPECT_FALSE(outcomeCardFor(std::nullopt, std::nullopt, chess::Color::white));
 }
 
+TEST(TrainingPanelsModel, AMateOrStalemateOnTheBoardOutranksTheVerdictsScore) {
+    using Result = TrainingController::LineEndResult;
+    // The study's analysis may score a mated position as a mate still to come.
+    StudyLineVerdict verdict;
+    verdict.finalEval = {std::nullopt, -1};
+    verdict.outcome = StudyLineOutcome::losing;
+    verdict.worstOpponentLoss = 20;
+    struct Case {
+        Result result;
+        const char* text;
+        const char* outcome;
+        AdaptiveColor color;
+    };
+    for (const Case& end : {Case{Result::traineeMates, "Mat", "(gagnant)", Palette::success},
+                            Case{Result::traineeIsMated, "Mat", "(perdant)", Palette::danger},
+                            Case{Result::stalemate, "Pat", "(nulle)", Palette::textTertiary}}) {
+        SCOPED_TRACE(end.text);
+        for (const std::optional<StudyLineVerdict>& study :
+             {std::optional(verdict), std::optional<StudyLineVerdict>()}) {
+            const auto card = outcomeCardFor(study, QStringLiteral("-M1"), chess::Color::white, end.result);
+            ASSERT_TRUE(card && card->isVerdict);
+            EXPECT_EQ(card->evalText, end.text);
+            EXPECT_EQ(card->outcomeText, end.outcome);
+            EXPECT_TRUE(sameColor(card->color, end.color));
+            EXPECT_EQ(card->showsPunishment, study.has_value()) << "the study's warning stays";
+        }
+    }
+}
+
 TEST(TrainingPanelsModel, TheStudyCardShowsOnlyInAFolderDrillWithATitle) {
     EXPECT_EQ(
         studyCardFor(true, QStringLiteral("Najdorf"), chess::Color::black, QStringLiteral("najdorf.pgn")),

@@ -5,6 +5,7 @@
 #include "core/session/TrainingController.h"
 #include "core/settings/Settings.h"
 #include "core/util/ToastSink.h"
+#include "support/PGNFixtures.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -12,8 +13,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace corvane {
@@ -72,8 +76,10 @@ TEST_F(ExercisesScreenTest, TheExercisesScreenImportsAFileOrAFolderThroughThePan
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("[Event \"Lucena\"]\n\n1. e4 *\n\n[Event \"Philidor\"]\n\n1. d4 *\n");
     file.close();
-    state.panels().openPGN = [&] { return std::optional(source); };
-    state.panels().openFolder = [&](const QString&) { return std::optional(dir.filePath("Sources")); };
+    state.panels().openPGNWith = [&](const OpenPanelWording&) { return std::optional(source); };
+    state.panels().openFolder = [&](const OpenPanelWording&) {
+        return std::optional(dir.filePath("Sources"));
+    };
     auto* fromFile = importAction("corvane.exercises.importFile");
     auto* fromFolder = importAction("corvane.exercises.importFolder");
     ASSERT_TRUE(fromFile && fromFolder);
@@ -84,9 +90,80 @@ TEST_F(ExercisesScreenTest, TheExercisesScreenImportsAFileOrAFolderThroughThePan
     EXPECT_EQ(state.exercisesStore().entries().size(), 2);
     fromFolder->trigger();
     EXPECT_EQ(state.exercisesStore().entries().size(), 3) << "the file is copied whole";
-    EXPECT_EQ(toasts, (QStringList{"Lot « Finales » importé — 2 exercices",
-                                   "Lot « Sources » importé — 1 exercices"}));
+    EXPECT_EQ(toasts,
+              (QStringList{"Lot « Finales » importé — 2 exercices", "Lot « Sources » importé — 1 exercice"}));
     grab("exercises-imports.png");
+}
+
+TEST_F(ExercisesScreenTest, TheImportPanelsSayWhatTheyImport) {
+    navigator().mainWindow()->resize(900, 560);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator().mainWindow()));
+    struct Case {
+        const char* action;
+        QString title;
+        QString message;
+    };
+    for (const Case& panel :
+         {Case{"corvane.exercises.importFile", "Importer un lot d'exercices",
+               "Choisissez un fichier PGN. Chaque partie qu'il contient devient un exercice."},
+          Case{"corvane.exercises.importFolder", "Importer un dossier d'exercices",
+               "Choisissez un dossier contenant un fichier PGN par exercice."}}) {
+        SCOPED_TRACE(panel.action);
+        QString title;
+        QString message;
+        QStringList buttons;
+        // Read once it is up, then closed as a user's Annuler would.
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            poll.stop();
+            title = dialog->windowTitle();
+            if (auto* label = dialog->findChild<QLabel*>("corvane.openPanel.message"))
+                message = label->isVisible() ? label->text() : QString();
+            for (QPushButton* button : dialog->findChildren<QPushButton*>())
+                if (button->isVisible())
+                    buttons << button->text();
+            const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+            QDir().mkpath(shots);
+            EXPECT_TRUE(dialog->grab().save(
+                shots + "/exercises-" + QString::fromLatin1(panel.action).section('.', -1) + "-panel.png"));
+            dialog->reject();
+        });
+        poll.start(10);
+        importAction(panel.action)->trigger();
+        EXPECT_EQ(title, panel.title);
+        EXPECT_EQ(message, panel.message);
+        EXPECT_TRUE(buttons.contains("Importer")) << buttons.join(", ").toStdString();
+    }
+    EXPECT_TRUE(toasts.isEmpty()) << "cancelled: nothing imported";
+}
+
+TEST_F(ExercisesScreenTest, AnImportedLotIsChosenAndAnExerciseSessionNamesItsWindowAfterIt) {
+    QDir().mkpath(dir.filePath("Positions"));
+    // Copied as it is: no Type tag, so the file's name would be the document's title.
+    test::writeTextFile(dir.filePath("Positions/p2.pgn"),
+                        "[Event \"?\"]\n[SetUp \"1\"]\n"
+                        "[FEN \"rnbqkb1r/ppp2ppp/3p1n2/4p3/3PP3/3B4/PPP2PPP/RNBQK1NR w KQkq e6 0 4\"]\n\n"
+                        "4. dxe5 *\n");
+    state.panels().openFolder = [&](const OpenPanelWording&) {
+        return std::optional(dir.filePath("Positions"));
+    };
+    navigator().mainWindow()->resize(900, 560);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator().mainWindow()));
+    importAction("corvane.exercises.importFolder")->trigger();
+    auto* train = button("corvane.exercises.train");
+    ASSERT_TRUE(train);
+    EXPECT_EQ(train->text(), "S'entraîner (1)") << "the new lot is the one shown";
+    grab("exercises-imported-lot.png");
+
+    QTest::mouseClick(train, Qt::LeftButton);
+    GameSession* session = state.sessionsStore().focusedSession();
+    ASSERT_TRUE(session && session->training());
+    const auto window = navigator().sessionWindows().find(session->id());
+    ASSERT_NE(window, navigator().sessionWindows().end());
+    EXPECT_EQ(window->second->windowTitle(), "Positions");
 }
 
 TEST_F(ExercisesScreenTest, ASessionFromTheExercisesScreenReturnsToItWhenLeft) {

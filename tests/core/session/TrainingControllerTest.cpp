@@ -768,6 +768,98 @@ TEST(TrainingControllerTest, TheEvaluationReadsFromTheTraineesSide) {
     EXPECT_FALSE(c.lineEndEvalText()) << "not while trial moves are on the board";
 }
 
+TEST(TrainingControllerTest, AMatedOrStalematedLineEndHasItsResultAndNoEngineJob) {
+    using Result = TrainingController::LineEndResult;
+    const QString scholar = "r1bqkb1r/pppp1ppp/2n2n2/4p2Q/2B1P3/8/PPPP1PPP/RNB1K1NR w KQkq - 4 4";
+    struct Case {
+        const char* name;
+        std::function<TrainingController&(Rig&)> open;
+        std::vector<std::pair<const char*, const char*>> moves;
+        Result result;
+    };
+    const Case cases[] = {
+        {"mated trainee",
+         [](Rig& r) -> TrainingController& { return r.drill("1. f3 e5 2. g4 Qh4# *"); },
+         {{"f2", "f3"}, {"g2", "g4"}},
+         Result::traineeIsMated},
+        {"mating Black",
+         [](Rig& r) -> TrainingController& { return r.drill("1. f3 e5 2. g4 Qh4# *", chess::Color::black); },
+         {{"e7", "e5"}, {"d8", "h4"}},
+         Result::traineeMates},
+        {"exercise",
+         [&](Rig& r) -> TrainingController& { return r.exercise("4. Qxf7# *", scholar); },
+         {{"h5", "f7"}},
+         Result::traineeMates},
+        {"stalemate",
+         [](Rig& r) -> TrainingController& {
+             return r.exercise("1. Qb6 *", "k7/8/2K5/8/8/8/8/1Q6 w - - 0 1");
+         },
+         {{"b1", "b6"}},
+         Result::stalemate},
+    };
+    for (const Case& line : cases) {
+        SCOPED_TRACE(line.name);
+        Rig rig;
+        TrainingController& c = line.open(rig);
+        rig.waits->advance(1s);
+        for (const auto& [from, to] : line.moves)
+            rig.play(from, to);
+        ASSERT_EQ(rig.session().state(), State::lineCompleted);
+        EXPECT_EQ(c.lineEndResult(), line.result);
+        c.resume();
+        EXPECT_TRUE(rig.engine->jobs.empty());
+        EXPECT_FALSE(c.endOfLineTask());
+        EXPECT_FALSE(c.endOfLineAnalysis());
+    }
+
+    // A line that goes on: none, until a trial move mates, which no job follows either.
+    Rig rig;
+    TrainingController& c = rig.drill("1. f3 e5 *");
+    rig.play("f2", "f3");
+    ASSERT_EQ(rig.session().state(), State::lineCompleted);
+    EXPECT_FALSE(c.lineEndResult());
+    ASSERT_EQ(rig.engine->jobs.size(), 1u);
+    c.selectReviewTrack(Track::drilled());
+    c.stepReview(2);
+    c.playTrialMove(square("g2"), square("g4"));
+    ASSERT_EQ(rig.engine->jobs.size(), 2u);
+    c.playTrialMove(square("d8"), square("h4"));
+    EXPECT_EQ(c.reviewProbeSANs(), (QStringList{"g4", "Qh4#"}));
+    EXPECT_EQ(rig.engine->jobs.size(), 2u);
+    EXPECT_FALSE(c.endOfLineTask());
+    EXPECT_FALSE(c.lineEndResult()) << "the line itself did not end in mate";
+    EXPECT_TRUE(rig.until([&] { return rig.engine->senders[1].isCancelled(); }));
+
+    // A move other than an exercise's mate is wrong without asking the engine.
+    Rig other;
+    TrainingController& e = other.exercise("4. Qxf7# *", scholar);
+    other.drop("h5", "h7");
+    EXPECT_TRUE(other.engine->jobs.empty());
+    ASSERT_TRUE(e.feedback());
+    EXPECT_FALSE(e.feedback()->correct);
+}
+
+TEST(TrainingControllerTest, TheOpeningCountsTheMovesBeforeTheLineAndNoneFromASetUpPosition) {
+    Rig rig;
+    // Made at 3...e5 of 1.d4 d6 2.e4 Nf6 3.Bd3 e5: the file does not say how the game got there.
+    TrainingController& c =
+        rig.exercise("4. Nf3 *", "rnbqkb1r/ppp2ppp/3p1n2/4p3/3PP3/3B4/PPP2PPP/RNBQK1NR w KQkq e6 0 4");
+    ASSERT_TRUE(rig.openings.lookup({"Nf3"})) << "what the solution alone would name";
+    EXPECT_EQ(c.title(), c.name());
+
+    Rig deep;
+    auto spanish = test::studyOf("1. e4 e5 2. Nf3 Nc6 3. Bb5 *");
+    TrainingController::Setup setup = setupOf(spanish);
+    setup.mode = TrainingMode::inOrder;
+    setup.startNodeID = test::nodeAt(*spanish, {"e4", "e5", "Nf3"})->id();
+    TrainingController& d = deep.open(std::move(setup));
+    d.start();
+    ASSERT_TRUE(d.session());
+    const auto whole = deep.openings.lookup({"e4", "e5", "Nf3", "Nc6", "Bb5"});
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(d.title(), whole->code + " · " + whole->name) << "1.e4 e5 come before the drilled line";
+}
+
 // A line played to its end as White, with an analysis of three lines.
 struct ReviewedLine : Rig {
     TrainingController& c;
