@@ -147,23 +147,30 @@ std::shared_ptr<GameDocument> parseNormalized(const QByteArray& utf8, bool ofSev
     BuiltGame built = buildGame(utf8, maxNodesPerGame);
     built.unterminated = built.unterminated && ofSeveral;
     if (!built.error) {
-        // A game cut before its end keeps the moves read, but not a result they never reached.
-        if (built.unterminated)
+        // A game cut before its end, by the end of the text or by a move that cannot be played,
+        // keeps the moves read, but not a result they never reached.
+        const bool partial = built.unterminated || built.mainLineCut;
+        if (partial)
             built.setResult(GameResult::ongoing);
         std::shared_ptr<GameDocument> document = built.finish();
         reportSkippedTags(built.skippedTags, *document);
         // The text is only needed to report what was left out.
         const bool abandoned = lastAbandonedVariationCount() > 0;
-        if (!built.unterminated && !abandoned)
+        if (!partial && !abandoned)
             return document;
         const QString text = QString::fromUtf8(utf8);
-        if (built.unterminated) {
+        if (partial) {
             // One copy a game: the abandoned variations' report makes it when there are some.
             if (!abandoned)
                 writeDiagnosticCopy(text, diagnosticLabel(text));
-            warn(QStringLiteral("Partie incomplète — le texte s'arrête avant le résultat de la partie, les "
-                                "coups lus sont gardés"),
-                 gameName(*document));
+            if (built.mainLineCut)
+                warn(QStringLiteral("Partie incomplète — un coup impossible dans sa position interrompt la "
+                                    "ligne principale, les coups lus sont gardés"),
+                     gameName(*document));
+            if (built.unterminated)
+                warn(QStringLiteral("Partie incomplète — le texte s'arrête avant le résultat de la partie, "
+                                    "les coups lus sont gardés"),
+                     gameName(*document));
         }
         reportAbandonedVariations(text);
         return document;

@@ -61,6 +61,8 @@ class ReaderBase : public chess::PgnVisitor {
 
     std::string termination;
     bool sawMove = false;
+    // A move of the main line could not be played: the game stops before it.
+    bool mainLineCut = false;
     bool hasResultTag = false;
     int tagCount = 0;
     QStringList skippedTags;
@@ -158,8 +160,12 @@ class StreamingBuilder final : public ReaderBase {
 
     chess::PgnBadMoveAction badMove(const chess::PgnBadMove& bad) override {
         const chess::PgnBadMoveAction action = ReaderBase::badMove(bad);
-        if (action == chess::PgnBadMoveAction::skipLine)
-            ++abandoned;
+        if (action == chess::PgnBadMoveAction::skipLine) {
+            if (lines_.size() == 1)
+                mainLineCut = true;
+            else
+                ++abandoned;
+        }
         glyphTarget_ = nullptr;
         return action;
     }
@@ -261,9 +267,13 @@ class TreeRecorder final : public ReaderBase {
 
     chess::PgnBadMoveAction badMove(const chess::PgnBadMove& bad) override {
         const chess::PgnBadMoveAction action = actionFor(bad);
+        const bool mainLine = lines_.size() == 1;
+        if (action == chess::PgnBadMoveAction::skipLine && mainLine)
+            mainLineCut = true;
         // Kept as a marker: it counts as abandoned only if the walk reaches it.
         const int parent = lines_.back().next;
-        if (action == chess::PgnBadMoveAction::skipLine && parent >= 0 && canRecord(parent, false))
+        if (action == chess::PgnBadMoveAction::skipLine && !mainLine && parent >= 0 &&
+            canRecord(parent, false))
             add(parent, chess::Move(), true, false);
         glyphTarget_ = -1;
         return action;
@@ -392,6 +402,7 @@ BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit) {
         result.document_ = std::move(streaming.document);
         result.nodes_ = streaming.nodes;
         result.abandoned = streaming.abandoned;
+        result.mainLineCut = streaming.mainLineCut;
         rootComment = std::move(streaming.rootComment);
     } else {
         streaming.document.reset();
@@ -404,6 +415,7 @@ BuiltGame buildGame(const QByteArray& utf8, int64_t nodeLimit) {
             std::make_shared<GameDocument>(recorder.startPosition, GameTags::fromRulesTags(recorder.tags));
         result.document_->setImporting(true);
         buildFromRecords(recorder, *result.document_, nodeLimit, result.nodes_, result.abandoned);
+        result.mainLineCut = recorder.mainLineCut;
         rootComment = std::move(recorder.rootComment);
     }
     if (!result.document_) {

@@ -32,8 +32,10 @@ class BuiltGame {
     QStringList skippedTags;
     // Tags read.
     int tagCount = 0;
-    // Moves that could not be played where they stand, each dropping the rest of its line.
+    // Variation moves that could not be played where they stand, each dropping the rest of its line.
     int64_t abandoned = 0;
+    // A main-line move could not be played: the moves before it are all the game keeps.
+    bool mainLineCut = false;
     // The game has tags and moves, but its text ended before its termination marker.
     bool unterminated = false;
 

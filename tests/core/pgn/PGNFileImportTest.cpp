@@ -243,16 +243,31 @@ TEST_F(PGNFileImport, AbandonedMovesOfAFileGiveOneWarningAndCopies) {
     EXPECT_EQ(hooks.warnings.size(), 2);
 }
 
-// A game cut before its result is read in part once, whatever else it lost.
+// A game whose main line stops short, at the end of the text or at a move that
+// cannot be played, is read in part once, whatever else it lost: its moves are
+// kept, its result is not, and only its variations count as abandoned.
 TEST_F(PGNFileImport, ACutGameIsCopiedAndCountedOnce) {
     struct Case {
         const char* name;
         QByteArray text;
-        bool abandons;
+        int plies;
+        int64_t abandoned;
+        const char* warning;
     };
+    const char* const endOfText = "Partie incomplète — le texte s'arrête avant le résultat";
+    const char* const impossibleMove =
+        "Partie incomplète — un coup impossible dans sa position interrompt la "
+        "ligne principale";
     const Case cases[] = {
-        {"cut", "[White \"A\"]\n\n1. e4 e5 2. Nf3\n", false},
-        {"cut, with a variation the reader abandons", "[White \"B\"]\n\n1. e4 e5 (1... Ke3) 2. Nf3\n", true},
+        {"cut", "[White \"A\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3\n", 3, 0, endOfText},
+        {"cut, with a variation the reader abandons", "[White \"B\"]\n\n1. e4 e5 (1... Ke3) 2. Nf3\n", 3, 1,
+         endOfText},
+        {"an impossible main-line move",
+         "[White \"C\"]\n[Result \"1-0\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 4. Bxh8 Nf6 1-0\n", 6, 0,
+         impossibleMove},
+        {"an impossible main-line move, with a variation the reader abandons",
+         "[White \"D\"]\n[Result \"1-0\"]\n\n1. e4 e5 (1... Ke3) 2. Nf3 Nc6 3. Bb5 a6 4. Bxh8 Nf6 1-0\n", 6,
+         1, impossibleMove},
     };
     qsizetype copies = 0;
     for (const Case& c : cases) {
@@ -260,17 +275,26 @@ TEST_F(PGNFileImport, ACutGameIsCopiedAndCountedOnce) {
         hooks.warnings.clear();
         importer::FileCounts counts;
         int64_t moves = -1;
+        std::optional<GameResult> result;
         importer::importFileEach(
             test::writeFile(dir, QString::fromUtf8(c.name) + ".pgn", c.text), 10,
-            [&](std::shared_ptr<GameDocument> document) { moves = int64_t(document->mainLine().size()); },
+            [&](std::shared_ptr<GameDocument> document) {
+                moves = int64_t(document->mainLine().size());
+                result = document->tags().result;
+            },
             &counts);
-        EXPECT_EQ(moves, 3);
+        EXPECT_EQ(moves, c.plies);
+        EXPECT_EQ(result, GameResult::ongoing);
         EXPECT_EQ(counts.partial, 1);
         EXPECT_EQ(hooks.diagnosticCopies().size(), ++copies);
-        EXPECT_EQ(importer::batchAbandonedTotal(), c.abandons ? 1 : 0);
-        ASSERT_FALSE(hooks.warnings.isEmpty());
-        EXPECT_TRUE(hooks.warnings.last().startsWith(QStringLiteral("Partie incomplète")))
+        EXPECT_EQ(importer::batchAbandonedTotal(), c.abandoned);
+        ASSERT_EQ(hooks.warnings.size(), c.abandoned ? 2 : 1);
+        EXPECT_TRUE(hooks.warnings.last().startsWith(QString::fromUtf8(c.warning)))
             << hooks.warnings.last().toStdString();
+        if (c.abandoned) {
+            EXPECT_TRUE(hooks.warnings.first().startsWith(
+                QStringLiteral("1 variante(s) abandonnée(s) à la lecture de ce fichier")));
+        }
     }
 }
 

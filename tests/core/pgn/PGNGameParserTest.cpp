@@ -159,6 +159,31 @@ TEST_F(PGNGameParser, AnImpossibleMoveInAVariationDropsTheRestOfThatVariation) {
     EXPECT_TRUE(hooks.diagnosticCopies()[0].endsWith("-A_vs_B.pgn"));
 }
 
+// A main line stopped by a move that cannot be played is a game read in part,
+// not an abandoned variation: it keeps its moves but not the result it never reached.
+TEST_F(PGNGameParser, AnImpossibleMainLineMoveEndsTheGameThereWithoutItsResult) {
+    const QByteArray pgn = "[White \"A\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n"
+                           "1. e4 e5 (1... c5 2. Ke3) 2. Nf3 Nc6 3. Bb5 a6 4. Bxh8 Nf6 (4... d6) 1-0\n";
+    const QStringList kept{"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"};
+    const auto document = importer::parse(QString::fromUtf8(pgn));
+    EXPECT_EQ(mainLine(*document), kept);
+    EXPECT_EQ(document->tags().result, GameResult::ongoing);
+    EXPECT_EQ(importer::lastAbandonedVariationCount(), 1) << "only the variation's move is abandoned";
+    ASSERT_EQ(hooks.warnings.size(), 2);
+    EXPECT_TRUE(hooks.warnings[0].startsWith(QStringLiteral(
+        "Partie incomplète — un coup impossible dans sa position interrompt la ligne principale")))
+        << hooks.warnings[0].toStdString();
+    EXPECT_TRUE(hooks.warnings[1].startsWith(QStringLiteral("1 variante(s) abandonnée(s) à la lecture — ")));
+    EXPECT_EQ(hooks.diagnosticCopies().size(), 1) << "one copy a game";
+
+    // The recorder that takes over past the node limit cuts the same way.
+    importer::BuiltGame capped = importer::buildGame(pgn, 7);
+    ASSERT_FALSE(capped.error);
+    EXPECT_TRUE(capped.mainLineCut);
+    EXPECT_EQ(capped.abandoned, 1);
+    EXPECT_EQ(mainLine(*capped.finish()), kept);
+}
+
 TEST_F(PGNGameParser, TextsWithoutTagsOrWithLoneCarriageReturnsParse) {
     auto document = importer::parse("1. e4 e5 2. Nf3");
     EXPECT_EQ(mainLine(*document), QStringList({"e4", "e5", "Nf3"}));
