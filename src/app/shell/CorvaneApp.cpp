@@ -8,6 +8,7 @@
 #include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
 #include "app/look/ToastCenter.h"
+#include "app/look/ToastHost.h"
 #include "app/report/BatchReport.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/shell/AfterFirstPaint.h"
@@ -301,6 +302,7 @@ void CorvaneApp::buildServices() {
         toastSink().reset();
     }).setAnnouncer(announcer_.get());
     installToastSink(*toasts_);
+    ToastHost::followSeenWindow(*toasts_);
     // A token the keychain refused lives until quit only: the user is told.
     connect(onlineAccounts_.get(), &OnlineAccountsStore::lichessTokenNotKept, toasts_.get(),
             [toasts = toasts_.get()](const QString& message) {
