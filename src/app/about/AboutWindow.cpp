@@ -80,11 +80,12 @@ Hook<void(const QUrl&)>& workspaceOpener() {
     return hook;
 }
 
-void openInWorkspace(const QUrl& url) {
-    if (auto opener = workspaceOpener().get())
+bool openInWorkspace(const QUrl& url) {
+    if (auto opener = workspaceOpener().get()) {
         opener(url);
-    else
-        QDesktopServices::openUrl(url);
+        return true;
+    }
+    return QDesktopServices::openUrl(url);
 }
 
 QString productSiteRoot() {

@@ -41,7 +41,8 @@ QString productSiteRoot();
 // Opens an address or a local file in the desktop's default application,
 // or through the installed opener (tests install a spy).
 Hook<void(const QUrl&)>& workspaceOpener();
-void openInWorkspace(const QUrl& url);
+// False when the desktop found no application to take it.
+bool openInWorkspace(const QUrl& url);
 
 // The product's name, version, links and the engine's notices, always dark.
 class AboutView : public QWidget {

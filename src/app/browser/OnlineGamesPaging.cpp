@@ -192,7 +192,10 @@ void AllGamesBrowserViewModel::onlineMonthDone(const std::shared_ptr<OnlineLoad>
     if (!isCurrent(*load))
         return;
     const bool limited = sources_.rateLimits && sources_.rateLimits->isAnyLimited();
-    if (limited || onlineGames_.size() - load->baseline >= pageSize ||
+    // Without a path to the services, older months would only fail the same
+    // way, each after its own time-outs: the page ends on the first.
+    const bool cutOff = monthFailed && load->unreachable;
+    if (limited || cutOff || onlineGames_.size() - load->baseline >= pageSize ||
         load->monthsWalked == maxMonthsPerPage) {
         finishOnlineLoad(*load);
         return;

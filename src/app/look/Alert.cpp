@@ -1,6 +1,9 @@
 #include "app/look/Alert.h"
 
+#include "app/look/MessageWindow.h"
+
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -11,9 +14,43 @@
 
 namespace corvane {
 
+namespace {
+
+// The message box hands the keyboard to its default button as it shows; the
+// field takes it back once the box is up, so typing goes where the user looks.
+class FieldFocusOnShow : public QObject {
+  public:
+    FieldFocusOnShow(QLineEdit* field, QMessageBox* alert) : QObject(field), field_(field) {
+        alert->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            QMetaObject::invokeMethod(
+                this,
+                [field = QPointer<QLineEdit>(field_)] {
+                    if (field && field->isVisible()) {
+                        field->activateWindow();
+                        field->setFocus(Qt::OtherFocusReason);
+                    }
+                },
+                Qt::QueuedConnection);
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QLineEdit* field_;
+};
+
+} // namespace
+
 QMessageBox* makeAlert(QWidget* parent, const QString& objectName, const QString& title,
                        const QString& message) {
-    auto* alert = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
+    // A parent nobody sees would hide the alert with it.
+    QWidget* owner = messageWindow(parent);
+    auto* alert =
+        new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, owner ? owner : parent);
     alert->setObjectName(objectName);
     alert->setTextFormat(Qt::PlainText);
     alert->setInformativeText(message);
@@ -41,6 +78,7 @@ QLineEdit* addAlertField(QMessageBox* alert, const QString& objectName, const QS
         grid->addWidget(buttons, row + 1, column, rowSpan, columnSpan);
     }
     field->setFocus();
+    new FieldFocusOnShow(field, alert);
     return field;
 }
 

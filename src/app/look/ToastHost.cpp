@@ -1,13 +1,16 @@
 #include "app/look/ToastHost.h"
 
+#include "app/look/MessageWindow.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/ToastCenter.h"
 #include "app/look/Typography.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -138,6 +141,22 @@ bool ToastHost::eventFilter(QObject* watched, QEvent* event) {
         place();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ToastHost::followSeenWindow(ToastCenter& center) {
+    QObject::connect(
+        &center, &ToastCenter::currentChanged, &center, [target = QPointer<ToastCenter>(&center)] {
+            if (!target || !target->current())
+                return;
+            QWidget* window = messageWindow();
+            // A dialog's toast shows on the window it stands over.
+            while (qobject_cast<QDialog*>(window) && window->parentWidget())
+                window = window->parentWidget()->window();
+            if (!window || window->findChild<ToastHost*>())
+                return;
+            auto* main = qobject_cast<QMainWindow*>(window);
+            new ToastHost(*target, main && main->centralWidget() ? main->centralWidget() : window);
+        });
 }
 
 void ToastHost::sync() {

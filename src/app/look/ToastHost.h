@@ -22,6 +22,10 @@ class ToastHost : public QWidget {
     static constexpr int trailingInset = 20;
     static constexpr int topInset = 12;
 
+    // Every toast of the centre shows on the window the user sees (see
+    // messageWindow): one without an overlay of its own gets one.
+    static void followSeenWindow(ToastCenter& center);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

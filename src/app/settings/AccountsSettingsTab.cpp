@@ -16,7 +16,9 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -450,11 +452,22 @@ void AccountsSettingsTab::refreshConnection() {
     tokenWarning_->setVisible(!warning.isEmpty());
 }
 
-void AccountsSettingsTab::open(const QUrl& url) const {
-    if (services_.openURL)
-        services_.openURL(url);
-    else
-        openInWorkspace(url);
+void AccountsSettingsTab::open(const QUrl& url) {
+    if (services_.openURL ? services_.openURL(url) : openInWorkspace(url))
+        return;
+    const QString address = url.toString(QUrl::FullyEncoded);
+    prompt_ = makeAlert(this, QStringLiteral("corvane.settings.accounts.noBrowser"),
+                        QStringLiteral("Impossible d'ouvrir le navigateur web"),
+                        QStringLiteral("Aucun navigateur n'a pu être lancé. Copiez cette adresse dans votre "
+                                       "navigateur pour continuer :"));
+    QPushButton* copy = prompt_->addButton(QStringLiteral("Copier l'adresse"), QMessageBox::AcceptRole);
+    prompt_->addButton(QStringLiteral("Fermer"), QMessageBox::RejectRole);
+    prompt_->setDefaultButton(copy);
+    QLineEdit* field = addAlertField(prompt_, QStringLiteral("corvane.settings.accounts.noBrowser.address"),
+                                     address, {420, 22});
+    field->setReadOnly(true);
+    connect(copy, &QPushButton::clicked, this, [address] { QGuiApplication::clipboard()->setText(address); });
+    prompt_->open();
 }
 
 void AccountsSettingsTab::addAccount() {

@@ -62,8 +62,8 @@ class AccountsSettingsTab : public QWidget {
         QPointer<LichessOAuth> oauth{};
         QPointer<AppTooltips> tooltips{};
         QPointer<Settings> settings{};
-        // Opens an address in the browser; the desktop's when none.
-        std::function<void(const QUrl&)> openURL{};
+        // Opens an address in the browser, false when none could; the desktop's when none.
+        std::function<bool(const QUrl&)> openURL{};
     };
 
     // Without a store the tab shows nothing but its frame.
@@ -115,7 +115,8 @@ class AccountsSettingsTab : public QWidget {
     QWidget* makeAddRow();
     void rebuildRows();
     void refreshConnection();
-    void open(const QUrl& url) const;
+    // Without a browser, the alert gives the address to copy.
+    void open(const QUrl& url);
 
     Services services_;
     AccountsListModel* model_ = nullptr;

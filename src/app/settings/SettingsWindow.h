@@ -53,8 +53,8 @@ struct SettingsServices {
     SerialExecutor* background = nullptr;
     // The keys the "Raccourcis" tab edits; required.
     QPointer<ShortcutsStore> shortcuts{};
-    // Opens an address in the browser; the desktop's when none.
-    std::function<void(const QUrl&)> openURL{};
+    // Opens an address in the browser, false when none could; the desktop's when none.
+    std::function<bool(const QUrl&)> openURL{};
     // A destination folder asked under the title, its button saying the prompt; none when cancelled.
     std::function<std::optional<QString>(const QString& title, const QString& prompt)> chooseFolder{};
     // The time a backup is named after; the clock's when none.

@@ -141,8 +141,18 @@ void AppDelegate::applicationDidBecomeActive() {
             analysis.refreshLiveAnalysis(focused->document().currentNode());
         }
     }
-    if (appState_.sessionsStore().sessions().empty() && !AppWindow::anyOtherOrdinaryWindowVisible(nullptr))
+    // Coming back shows what the user left: a visible panel of ours (the
+    // settings, a pack window, the hub itself) stays in front as it was.
+    if (appState_.sessionsStore().sessions().empty() && !anyWindowVisible())
         navigator_.showHub();
+}
+
+bool AppDelegate::anyWindowVisible() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && w->isWindow() && w->windowType() != Qt::ToolTip && w->windowType() != Qt::Popup)
+            return true;
+    }
+    return false;
 }
 
 bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {

@@ -46,6 +46,7 @@ class AppDelegate : public QObject {
     void startLaunchTasks();
     void windowDidClose(QPointer<AppWindow> window);
     bool stillOpen(const AppWindow* window) const;
+    static bool anyWindowVisible();
 
     AppState& appState_;
     AppNavigator& navigator_;

@@ -8,6 +8,7 @@
 #include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
 #include "app/look/ToastCenter.h"
+#include "app/look/ToastHost.h"
 #include "app/report/BatchReport.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/shell/AfterFirstPaint.h"
@@ -211,6 +212,15 @@ void CorvaneApp::buildServices() {
                                             DiagnosticJournal::sharedMaxFiles),
         QStringLiteral("journal"));
 
+    // Before the stores that open their files in the background: a failure
+    // they tell must find the sink in place.
+    own(announcer_, std::make_unique<AccessibilityAnnouncer>(), QStringLiteral("announcer"));
+    own(toasts_, std::make_unique<ToastCenter>(), QStringLiteral("toasts"), [](ToastCenter&) {
+        toastSink().reset();
+    }).setAnnouncer(announcer_.get());
+    installToastSink(*toasts_);
+    ToastHost::followSeenWindow(*toasts_);
+
     // The evaluation cache, the two engine drivers over it and what starts,
     // cancels and quietens them, in this order. At quit their work stops and
     // their threads are joined in the reverse order, before the journal and
@@ -296,11 +306,6 @@ void CorvaneApp::buildServices() {
                                                                             .journal = journal_.get(),
                                                                             .clock = &Clock::system()}),
         QStringLiteral("onlineAccounts"));
-    own(announcer_, std::make_unique<AccessibilityAnnouncer>(), QStringLiteral("announcer"));
-    own(toasts_, std::make_unique<ToastCenter>(), QStringLiteral("toasts"), [](ToastCenter&) {
-        toastSink().reset();
-    }).setAnnouncer(announcer_.get());
-    installToastSink(*toasts_);
     // A token the keychain refused lives until quit only: the user is told.
     connect(onlineAccounts_.get(), &OnlineAccountsStore::lichessTokenNotKept, toasts_.get(),
             [toasts = toasts_.get()](const QString& message) {

@@ -5,6 +5,7 @@
 #include "app/gamewindow/MainView.h"
 #include "app/gamewindow/StatusBarView.h"
 #include "app/look/Appearance.h"
+#include "app/look/MessageWindow.h"
 #include "app/look/ToastCenter.h"
 #include "app/look/ToastHost.h"
 #include "app/packs/PackWindowRoots.h"
@@ -24,6 +25,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
 
 namespace corvane {
@@ -74,6 +76,12 @@ AppNavigator::AppNavigator(AppState& appState, QObject* parent) : Navigator(pare
     connect(&appState, &AppState::exercisesBrowserRequested, this,
             [this] { openMainWindow(MainWindowMode::browser(BrowserZone::exercises)); });
     connect(&appState.ui(), &UIFlagsStore::showBatchQueueChanged, this, &AppNavigator::presentBatchQueue);
+    // Errors are told on the window the user sees, whichever exists: an alert
+    // on a hidden window would never be answered and would silence the next.
+    connect(&appState.ui(), &UIFlagsStore::showErrorChanged, this, &AppNavigator::presentError);
+    connect(&appState.ui(), &UIFlagsStore::errorMessageChanged, this, &AppNavigator::presentError);
+    messageWindowFallback().install(
+        [self = QPointer<AppNavigator>(this)]() -> QWidget* { return self ? self->seenWindow() : nullptr; });
     // The main window presents a study's snapshots: it is made for them when missing.
     connect(&appState, &AppState::studySnapshotsEntryChanged, this, [this] {
         if (appState_.studySnapshotsEntry() && !mainWindow_)
@@ -91,6 +99,41 @@ AppNavigator::AppNavigator(AppState& appState, QObject* parent) : Navigator(pare
         else
             importSheetDelay_.stop();
     });
+}
+
+AppWindow* AppNavigator::seenWindow() {
+    if (panel_ && panel_->isVisible())
+        return panel_;
+    if (mainWindow_ && mainWindow_->isVisible())
+        return mainWindow_;
+    for (const auto& [id, window] : sessionWindows_)
+        if (window->isVisible())
+            return window;
+    showHub();
+    return panel_;
+}
+
+void AppNavigator::presentError() {
+    const UIFlagsStore& ui = appState_.ui();
+    if (!ui.showError() || !ui.errorMessage())
+        return;
+    for (const QPointer<QMessageBox>& shown : errorAlerts_)
+        if (shown && shown->text() == *ui.errorMessage())
+            return;
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Erreur"), *ui.errorMessage(),
+                                  QMessageBox::Ok, messageWindow());
+    alert->setObjectName(QStringLiteral("corvane.errorAlert"));
+    alert->setTextFormat(Qt::PlainText);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    errorAlerts_.push_back(alert);
+    // Answered once the user closed the last one shown.
+    connect(alert, &QMessageBox::finished, this, [this, alert] {
+        errorAlerts_.removeIf(
+            [alert](const QPointer<QMessageBox>& shown) { return !shown || shown == alert; });
+        if (errorAlerts_.isEmpty())
+            appState_.ui().setShowError(false);
+    });
+    alert->open();
 }
 
 void AppNavigator::presentFileImport() {
@@ -140,6 +183,7 @@ void AppNavigator::presentGamePicker() {
 }
 
 AppNavigator::~AppNavigator() {
+    messageWindowFallback().reset();
     appState_.disconnect(this);
     // A window closed at quit has had no event loop to delete it; its views
     // must not outlive the services they read.

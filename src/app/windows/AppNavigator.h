@@ -10,6 +10,8 @@
 
 #include <QDialog>
 #include <QHash>
+#include <QList>
+#include <QMessageBox>
 #include <QPoint>
 #include <QPointer>
 #include <QSize>
@@ -141,6 +143,12 @@ class AppNavigator : public Navigator {
     // Downloads a Lichess study for the import sheets; none until the application installs it.
     LichessStudyImporter::Fetcher lichessStudyFetcher;
 
+    // The window alerts and toasts go to when none is active: the hub, the
+    // main window or a game window on screen, else the hub, shown.
+    AppWindow* seenWindow();
+    // The application-wide error alerts while they are shown.
+    const QList<QPointer<QMessageBox>>& errorAlerts() const { return errorAlerts_; }
+
   signals:
     void modeChanged();
     void sourceZoneBySessionChanged();
@@ -152,6 +160,7 @@ class AppNavigator : public Navigator {
     void windowCreated(AppWindow* window);
 
   private:
+    void presentError();
     bool mainWindowShouldClose();
     void presentBatchQueue();
     void presentFileImport();
@@ -184,6 +193,7 @@ class AppNavigator : public Navigator {
     QTimer importSheetDelay_;
     QPointer<QDialog> importSheet_;
     QPointer<QDialog> pickerSheet_;
+    QList<QPointer<QMessageBox>> errorAlerts_;
 };
 
 } // namespace corvane

@@ -19,7 +19,6 @@
 #include "app/windows/sheets/StudySnapshotsSheet.h"
 
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -30,7 +29,6 @@ MainWindowRoot::MainWindowRoot(AppState& appState, AppNavigator& navigator, QWid
     setObjectName(QStringLiteral("corvane.mainWindowRoot"));
     stack_ = new QStackedLayout(this);
     connect(&navigator, &AppNavigator::modeChanged, this, &MainWindowRoot::showMode);
-    connect(&appState.ui(), &UIFlagsStore::showErrorChanged, this, &MainWindowRoot::presentError);
     connect(&appState.ui(), &UIFlagsStore::showNewStudyPromptChanged, this,
             &MainWindowRoot::presentNewStudyPrompt);
     connect(&appState, &AppState::studySnapshotsEntryChanged, this, &MainWindowRoot::presentStudySnapshots);
@@ -100,19 +98,6 @@ void MainWindowRoot::showMode() {
     stack_->setCurrentWidget(content_);
     if (auto* host = findChild<ToastHost*>())
         host->raise();
-}
-
-void MainWindowRoot::presentError() {
-    UIFlagsStore& ui = appState_.ui();
-    if (!ui.showError() || !ui.errorMessage())
-        return;
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Erreur"), *ui.errorMessage(),
-                                  QMessageBox::Ok, window());
-    alert->setObjectName(QStringLiteral("corvane.errorAlert"));
-    alert->setTextFormat(Qt::PlainText);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    connect(alert, &QMessageBox::finished, this, [this] { appState_.ui().setShowError(false); });
-    alert->open();
 }
 
 void MainWindowRoot::presentNewStudyPrompt() {

@@ -21,7 +21,7 @@ class AppNavigator;
 class AppState;
 
 // The content of the main window: the browser of the navigator's mode, the
-// application-wide alerts and the toasts.
+// application-wide sheets and the toasts.
 class MainWindowRoot : public QWidget {
     Q_OBJECT
   public:
@@ -48,7 +48,6 @@ class MainWindowRoot : public QWidget {
 
   private:
     void showMode();
-    void presentError();
     void presentNewStudyPrompt();
     void createStudy();
     void presentStudySnapshots();

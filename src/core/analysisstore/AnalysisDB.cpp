@@ -4,6 +4,7 @@
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/storage/SQLiteDatabase.h"
+#include "core/util/ToastSink.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -124,6 +125,10 @@ QString AnalysisDB::defaultPath() {
     return QDir(appDataDirectory()).filePath(QStringLiteral("analyses.sqlite"));
 }
 
+const QString AnalysisDB::unavailableMessage =
+    QStringLiteral("La base des analyses est inaccessible (analyses.sqlite) : les statistiques ne "
+                   "compteront pas les parties analysées.");
+
 // The file itself, touched only on the database's thread.
 struct AnalysisDB::Connection {
     void open(const QString& path) {
@@ -135,7 +140,7 @@ struct AnalysisDB::Connection {
         if (failure && SQLiteDatabase::isDamageCode(*failure) && QFileInfo::exists(path)) {
             // The rows are a summary of the stored results: a damaged file is kept
             // for inspection and the table is filled again from the results.
-            reportFailure("open");
+            journalFailure("open");
             if (const auto aside = SQLiteDatabase::setAside(path)) {
                 qWarning("analyses.sqlite: set aside as %s, recreated", qUtf8Printable(*aside));
                 failure = db_.open(path, options);
@@ -145,9 +150,18 @@ struct AnalysisDB::Connection {
             reportFailure("open");
     }
 
-    void reportFailure(const char* what) {
+    void journalFailure(const char* what) {
         qWarning("analyses.sqlite: %s failed: %s", what, qUtf8Printable(db_.errorText()));
         DiagnosticJournal::shared().record(DiagnosticJournal::Kind::storageFailed);
+    }
+
+    // The user hears of it once: every later call would fail the same way.
+    void reportFailure(const char* what) {
+        journalFailure(what);
+        if (toldUser_)
+            return;
+        toldUser_ = true;
+        toastError(unavailableMessage);
     }
 
     void upsert(const AnalyzedGameRow& row) {
@@ -275,6 +289,7 @@ struct AnalysisDB::Connection {
     }
 
     SQLiteDatabase db_;
+    bool toldUser_ = false;
 };
 
 AnalysisDB::AnalysisDB(const QString& path)

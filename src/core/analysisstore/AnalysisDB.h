@@ -17,12 +17,14 @@ namespace corvane {
 // connection lives on a thread of its own, so that opening or creating the
 // file never holds the caller; each call runs there in turn and, but for
 // keepOnly, waits for its answer. Callers never get an error: failures are
-// journalled.
+// journalled, and the first one of a run is told in an error toast.
 class AnalysisDB final {
   public:
     // Opens "analyses.sqlite" in the data folder on first use.
     static AnalysisDB& shared();
     static QString defaultPath();
+    // The toast of the first failure.
+    static const QString unavailableMessage;
     // The application object installs its own; nullptr goes back to the one made on first use.
     static void installShared(AnalysisDB* instance);
 

@@ -80,6 +80,8 @@ NetworkFailure failureOf(QNetworkReply::NetworkError error) {
         return NetworkFailure::cannotConnect;
     case QNetworkReply::TemporaryNetworkFailureError:
     case QNetworkReply::NetworkSessionFailedError:
+    // Qt's name for a socket's "no route to the network or the host".
+    case QNetworkReply::UnknownNetworkError:
     case QNetworkReply::BackgroundRequestNotAllowedError:
         return NetworkFailure::notConnected;
     case QNetworkReply::SslHandshakeFailedError:

@@ -135,6 +135,42 @@ TEST_F(OnlineGamesLoopbackTest, RefusedConnectionsSayTheNetworkIsMissing) {
     EXPECT_FALSE(vm.oldestLoadedMonth());
 }
 
+// A host that takes the connection and never answers, as an address with no
+// route swallows it: each attempt ends on its time-out, and the page ends
+// with the first month rather than asking older months the same way.
+TEST_F(OnlineGamesLoopbackTest, ASilentHostEndsThePageOnItsFirstMonthAsNoNetwork) {
+    HttpAnswer silent = HttpAnswer::withStatus(200, "");
+    silent.delay = 30s;
+    server.route("GET", "/api/games/user/alice", {silent});
+    accounts.addAccount(OnlinePlatform::lichess, QStringLiteral("Alice"));
+    OnlineGameImporter impatient{{.network = &network,
+                                  .clock = &clock,
+                                  .rateLimits = &rateLimits,
+                                  .settings = &Settings::shared(),
+                                  .userAgent = corvaneUserAgent(),
+                                  .requestTimeout = 300ms}};
+    vm.setOnlineSources({.fetch = OnlineSources::fetchFrom(impatient),
+                         .accounts = &accounts,
+                         .rateLimits = &rateLimits,
+                         .currentMonth = [] {
+                             return YearMonth{2024, 3};
+                         }});
+
+    const bool ended = loadPage();
+    impatient.shutdown();
+    ASSERT_TRUE(ended);
+
+    ASSERT_TRUE(vm.errorMessage());
+    EXPECT_EQ(*vm.errorMessage(),
+              "Pas de connexion réseau — les parties locales restent accessibles, les comptes "
+              "en ligne sont en pause");
+    // March's first attempt and its three retries; no older month.
+    EXPECT_EQ(server.log().size(), 4u);
+    for (const test::LoggedRequest& request : server.log())
+        EXPECT_TRUE(request.rawQuery.startsWith("since=1709251200000")) << request.rawQuery.toStdString();
+    EXPECT_FALSE(vm.oldestLoadedMonth());
+}
+
 // The games browser over the real importer, its hosts on a loopback port
 // that refuses every connection.
 class OnlinePlaceUnreachableTest : public test::GamesBrowserFixture {

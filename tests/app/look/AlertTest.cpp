@@ -59,5 +59,58 @@ TEST(Alert, TheAnswerNamesTheButtonAndKeepsTheFieldsText) {
     ASSERT_TRUE(test::waitUntil([&] { return parent.findChildren<QMessageBox*>().isEmpty(); }));
 }
 
+// Types into whatever has the keyboard once the alert is up, then presses Return there.
+void typeWhenShown(const QString& typed) {
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, typed] {
+        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!alert || !alert->isVisible() || !QApplication::focusWidget())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        // A turn of the event loop as a user's first key would get.
+        QTimer::singleShot(20, alert, [typed] {
+            QTest::keyClicks(QApplication::focusWidget(), typed);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+    });
+    poll->start();
+}
+
+TEST(Alert, AFieldHasTheKeyboardOnceShownAndReturnAcceptsTheTypedText) {
+    // The prompts of a new or renamed folder and of an exercise's title: empty, or holding a name.
+    const QString startTexts[] = {QString(), QStringLiteral("Ouvertures")};
+    QWidget window;
+    window.show();
+    for (const QString& start : startTexts) {
+        typeWhenShown(QStringLiteral("Finales"));
+        const AlertAnswer answer = runAlert(
+            &window, {.objectName = QStringLiteral("corvane.test.alert"),
+                      .message = QStringLiteral("Nouveau dossier d'études"),
+                      .informativeText = {},
+                      .field = AlertRequest::Field{start, QStringLiteral("Nom du dossier"), {240, 22}},
+                      .buttons = {"Créer", "Annuler"}});
+        EXPECT_EQ(answer.button, 0) << start.toStdString();
+        // The field's text was selected: typing replaces it.
+        EXPECT_EQ(answer.text, "Finales") << start.toStdString();
+    }
+}
+
+TEST(Alert, AnAlertAskedForOnAHiddenWindowShowsOnTheOneTheUserSees) {
+    QWidget hidden;
+    QWidget seen;
+    seen.show();
+    seen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&seen));
+    QMessageBox* alert = makeAlert(&hidden, QStringLiteral("corvane.test.alert"), QStringLiteral("Erreur"),
+                                   QStringLiteral("Ce paquet est illisible."));
+    EXPECT_EQ(alert->parentWidget(), &seen);
+    alert->addButton(QMessageBox::Ok);
+    alert->open();
+    EXPECT_TRUE(test::waitUntil([&] { return alert->isVisible(); }));
+    alert->close();
+}
+
 } // namespace
 } // namespace corvane

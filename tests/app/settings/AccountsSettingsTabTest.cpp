@@ -11,7 +11,9 @@
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QButtonGroup>
+#include <QClipboard>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,7 +52,10 @@ class AccountsSettingsTabTest : public ::testing::Test {
                 AccountsSettingsTab::Services{.accounts = &accounts,
                                               .oauth = &oauth,
                                               .settings = &settings,
-                                              .openURL = [this](const QUrl& url) { opened << url; }});
+                                              .openURL = [this](const QUrl& url) {
+                                                  opened << url;
+                                                  return browserOpens;
+                                              }});
             tester_ = std::make_unique<QAbstractItemModelTester>(
                 tab_->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
             tab_->resize(760, 640);
@@ -93,6 +98,7 @@ class AccountsSettingsTabTest : public ::testing::Test {
     OnlineAccountsStore accounts{settings, OnlineAccountsStore::Services{.keychain = &keychain}};
     LichessOAuth oauth{{.network = network, .settings = settings, .accounts = &accounts}};
     QList<QUrl> opened;
+    bool browserOpens = true;
     std::unique_ptr<AccountsSettingsTab> tab_;
     std::unique_ptr<QAbstractItemModelTester> tester_;
 };
@@ -273,6 +279,28 @@ TEST_F(AccountsSettingsTabTest, LinksOpenInTheBrowser) {
     tab().tokenPageLink()->click();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[1], site.url("/account/oauth/token"));
+}
+
+// A desktop with no web browser: the sign-in says so and gives its address to copy.
+TEST_F(AccountsSettingsTabTest, ABrowserThatCannotStartShowsTheAddressToCopy) {
+    browserOpens = false;
+    tab().connectButton()->click();
+    ASSERT_EQ(opened.size(), 1);
+    QMessageBox* alert = tab().prompt();
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    EXPECT_EQ(alert->objectName(), "corvane.settings.accounts.noBrowser");
+    EXPECT_EQ(alert->text(), "Impossible d'ouvrir le navigateur web");
+    auto* address = alert->findChild<QLineEdit*>("corvane.settings.accounts.noBrowser.address");
+    ASSERT_TRUE(address);
+    EXPECT_EQ(address->text(), opened[0].toString(QUrl::FullyEncoded));
+    EXPECT_TRUE(address->isReadOnly());
+
+    QApplication::clipboard()->clear();
+    for (QAbstractButton* button : alert->buttons())
+        if (button->text() == "Copier l'adresse")
+            button->click();
+    EXPECT_EQ(QApplication::clipboard()->text(), opened[0].toString(QUrl::FullyEncoded));
 }
 
 } // namespace

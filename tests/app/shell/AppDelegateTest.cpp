@@ -16,6 +16,7 @@
 #include "core/studies/StudiesStore.h"
 #include "support/TestSupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QMenu>
@@ -192,6 +193,37 @@ TEST(AppDelegate, ClosingTheLastGameWindowClosesEverySessionAndShowsTheHub) {
     navigator.panel()->close();
     QTest::qWait(10);
     EXPECT_EQ(state.sessionsStore().sessions().size(), 1u);
+}
+
+// The settings window, a panel opened from the hub, stays in front when the
+// user comes back from another program (a browser the sign-in opened).
+TEST(AppDelegate, BecomingActiveAgainLeavesAVisiblePanelInFront) {
+    test::ScopedSettings settings;
+    AppState state;
+    AppNavigator navigator(state);
+    AppDelegate delegate(state, navigator);
+    delegate.applicationDidFinishLaunching();
+    ASSERT_TRUE(navigator.panel());
+    AppWindow settingsWindow(AppWindow::Kind::panel);
+    settingsWindow.setWindowTitle(QStringLiteral("Réglages"));
+    settingsWindow.bringToFront();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settingsWindow));
+
+    // With the hub still open behind it, then without.
+    for (const bool hubOpen : {true, false}) {
+        if (!hubOpen)
+            navigator.dismissHub();
+        delegate.applicationDidBecomeActive();
+        QTest::qWait(10);
+        EXPECT_EQ(QApplication::activeWindow(), &settingsWindow) << hubOpen;
+        EXPECT_EQ(bool(navigator.panel()), hubOpen);
+    }
+
+    // With nothing left on screen, the hub comes back.
+    settingsWindow.close();
+    delegate.applicationDidBecomeActive();
+    ASSERT_TRUE(navigator.panel());
+    EXPECT_TRUE(navigator.panel()->isVisible());
 }
 
 // Menus in each game window act on that window's game, whether or not the

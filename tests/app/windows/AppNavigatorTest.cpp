@@ -1,5 +1,6 @@
 #include "app/windows/AppNavigator.h"
 #include "app/browser/frame/BrowserSidebarView.h"
+#include "app/hub/WelcomeModel.h"
 #include "app/look/ToastCenter.h"
 #include "app/look/ToastHost.h"
 #include "app/state/AppState.h"
@@ -10,7 +11,9 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
@@ -319,6 +322,69 @@ TEST_F(AppNavigatorTest, EveryTopLevelWindowShowsTheToast) {
     toasts.dismiss();
     for (AppWindow* window : windows)
         EXPECT_FALSE(window->findChild<ToastHost*>()->card());
+}
+
+// "Installer un paquet…" of the hub, with no other window ever made: each
+// damaged pack's alert shows over the hub, the second as well as the first.
+TEST_F(AppNavigatorTest, ADamagedPackChosenFromTheHubIsToldOnTheHubEachTime) {
+    Settings::shared().setValue(WelcomeModel::onboardingSeenKey, true);
+    AppNavigator& nav = make();
+    nav.showHub();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nav.panel()));
+    const QString damaged = dir.filePath("abime.corvane");
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"format\": \"corvane-pack\", ");
+    file.close();
+    state.panels().openPack = [&]() -> std::optional<QString> { return damaged; };
+    auto* verb = nav.panel()->findChild<QWidget*>("corvane.welcome.verb.installPack");
+    ASSERT_TRUE(verb);
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        QTest::mouseClick(verb, Qt::LeftButton);
+        ASSERT_EQ(nav.errorAlerts().size(), 1) << attempt;
+        QMessageBox* alert = nav.errorAlerts().front();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(alert)) << attempt;
+        EXPECT_EQ(alert->window()->parentWidget(), nav.panel()) << attempt;
+        EXPECT_TRUE(alert->text().contains("paquet")) << alert->text().toStdString();
+        EXPECT_FALSE(nav.mainWindow() && nav.mainWindow()->isVisible());
+        alert->button(QMessageBox::Ok)->click();
+        ASSERT_TRUE(test::waitUntil([&] { return !state.ui().showError(); })) << attempt;
+    }
+}
+
+// With every window of the application hidden, an alert still finds one: the
+// hub comes back to carry it.
+TEST_F(AppNavigatorTest, AnErrorWithNoWindowOnScreenBringsTheHubBackToShowIt) {
+    AppNavigator& nav = make();
+    nav.ensureMainWindow()->hide();
+    state.ui().presentError(QStringLiteral("Impossible de lire ce fichier : c'est un dossier."));
+    ASSERT_EQ(nav.errorAlerts().size(), 1);
+    ASSERT_TRUE(nav.panel());
+    EXPECT_TRUE(nav.panel()->isVisible());
+    EXPECT_EQ(nav.errorAlerts().front()->parentWidget(), nav.panel());
+    nav.errorAlerts().front()->close();
+}
+
+// A toast asked for while a window with no overlay of its own is in front
+// (the settings, a pack window) shows on that window.
+TEST_F(AppNavigatorTest, AToastShowsOnTheWindowInFrontEvenOneWithoutItsOwnOverlay) {
+    AppNavigator& nav = make();
+    ToastHost::followSeenWindow(toasts);
+    nav.ensureMainWindow()->hide();
+    AppWindow settingsWindow(AppWindow::Kind::panel);
+    settingsWindow.setCentralWidget(new QWidget);
+    settingsWindow.resize(600, 400);
+    settingsWindow.bringToFront();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&settingsWindow));
+
+    toasts.show(QStringLiteral("Paquet créé — 3 éléments"), Toast::Level::success,
+                QStringLiteral("shippingbox"), 3.0);
+    auto* host = settingsWindow.findChild<ToastHost*>();
+    ASSERT_TRUE(host);
+    ASSERT_TRUE(host->card());
+    EXPECT_TRUE(host->card()->isVisible());
+    toasts.dismiss();
 }
 
 // A file that takes a while shows its progress over the front window; its

@@ -1,9 +1,11 @@
 #include "core/analysisstore/AnalysisDB.h"
 
 #include "core/diagnostics/DiagnosticJournal.h"
+#include "core/util/ToastSink.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -141,6 +143,35 @@ TEST(AnalysisDB, AnUnopenableFileGivesNothingAndIsJournalled) {
     EXPECT_GE(failures, 1);
 }
 
+// A file the system refuses (a folder in its place, a data folder that is a
+// file): one French toast for the whole run, however many calls fail after it.
+TEST(AnalysisDB, AFileThatCannotBeOpenedIsToldInOneToast) {
+    TempDir dir;
+    DiagnosticJournal::shared().configure(dir.filePath(QStringLiteral("Diagnostics")),
+                                          DiagnosticJournal::Role::macApp, 1);
+    QStringList toasts;
+    toastSink().install([&](const QString& message, ToastLevel level, const QString&, double) {
+        if (level == ToastLevel::error)
+            toasts << message;
+    });
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("a/analyses.sqlite"))));
+    QFile notAFolder(dir.filePath(QStringLiteral("b")));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    for (const char* path : {"a/analyses.sqlite", "b/analyses.sqlite"}) {
+        toasts.clear();
+        {
+            AnalysisDB db(dir.filePath(QString::fromLatin1(path)));
+            EXPECT_FALSE(db.isOpen());
+            for (int i = 0; i < 3; ++i)
+                db.upsert(row(QString::number(i), std::nullopt));
+            EXPECT_TRUE(db.fetchAll().isEmpty());
+        }
+        EXPECT_EQ(toasts, QStringList{AnalysisDB::unavailableMessage}) << path;
+    }
+    toastSink().reset();
+}
+
 TEST(AnalysisDB, ADamagedFileIsSetAsideAndRecreated) {
     TempDir dir;
     DiagnosticJournal::shared().configure(dir.filePath(QStringLiteral("Diagnostics")),
@@ -152,6 +183,8 @@ TEST(AnalysisDB, ADamagedFileIsSetAsideAndRecreated) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(damaged);
     }
+    int toasts = 0;
+    toastSink().install([&](const QString&, ToastLevel, const QString&, double) { ++toasts; });
     {
         AnalysisDB db(path);
         ASSERT_TRUE(db.isOpen());
@@ -170,6 +203,9 @@ TEST(AnalysisDB, ADamagedFileIsSetAsideAndRecreated) {
     for (const auto& event : DiagnosticJournal::shared().snapshot().events)
         failures += event.kind == DiagnosticJournal::Kind::storageFailed;
     EXPECT_EQ(failures, 1);
+    // Recovered: nothing to tell.
+    toastSink().reset();
+    EXPECT_EQ(toasts, 0);
 }
 
 } // namespace
