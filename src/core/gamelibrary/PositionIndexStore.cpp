@@ -101,6 +101,17 @@ std::uint64_t keyOfFEN(const QString& fen) {
 
 } // namespace
 
+// Complete before the constructor, whose members' destructors need its size.
+struct PositionIndexStore::CachedStats {
+    std::uint64_t key = 0;
+    std::optional<QUuid> folderID;
+    std::optional<QString> player;
+    bool playerIsWhite = true;
+    qint64 indexRevision = 0;
+    qint64 gamesRevision = 0;
+    PositionMatches matches;
+};
+
 struct PositionIndexStore::IndexRebuild {
     QList<LibraryGame> games;
     // Of `games`: the rebuild starts over when the library's moves change under it.
@@ -353,16 +364,6 @@ QList<PositionIndexStore::PositionHit> PositionIndexStore::searchPosition(const 
     }
     return hits;
 }
-
-struct PositionIndexStore::CachedStats {
-    std::uint64_t key = 0;
-    std::optional<QUuid> folderID;
-    std::optional<QString> player;
-    bool playerIsWhite = true;
-    qint64 indexRevision = 0;
-    qint64 gamesRevision = 0;
-    PositionMatches matches;
-};
 
 namespace {
 

@@ -104,15 +104,34 @@ QByteArray OnlineGameImporter::fetchData(const QUrl& url, OnlinePlatform platfor
                                          int maxRetries, std::stop_token token) {
     if (!onlineCheck().callOr(true, token))
         throw OnlineImportError::unreachable(QStringLiteral("Hors-ligne"));
+    // The total limit bounds the whole download, its retries and waits
+    // included: a server trickling bytes must not hold it one limit per attempt.
+    Clock& clock = *services_.clock;
+    const Clock::Instant deadline =
+        clock.now() + std::chrono::duration_cast<Clock::Instant::duration>(services_.totalTimeout);
+    const auto remaining = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock.now());
+    };
+    // Waits before another attempt; false when the wait would end past the limit.
+    const auto backOff = [&](std::chrono::duration<double> delay) {
+        if (delay >= remaining())
+            return false;
+        sleepFor(delay, token);
+        return true;
+    };
     // A cancelled wait ends early and the next attempt still goes: the
     // cancellation then aborts that attempt's transfer.
     for (int attempt = 0;; ++attempt) {
         waitForRequestSlot(token);
+        const std::chrono::milliseconds left = remaining();
+        if (left <= std::chrono::milliseconds(0) && !token.stop_requested())
+            throw OnlineImportError::unreachable(describeNetworkFailure(NetworkFailure::timedOut));
         HttpRequest request;
         request.url = url;
         request.headers = {{"User-Agent", services_.userAgent.toUtf8()}, {"Accept", accept.toUtf8()}};
         request.timeout = services_.requestTimeout;
-        request.totalTimeout = services_.totalTimeout;
+        // Never zero: that would be no limit at all.
+        request.totalTimeout = std::max(left, std::chrono::milliseconds(1));
         request.maxBodyBytes = maxBodyBytes;
         const HttpResponse response = services_.network->fetch(std::move(request), token);
         // The attempt after a cancelled wait is the last, whatever it got.
@@ -120,10 +139,9 @@ QByteArray OnlineGameImporter::fetchData(const QUrl& url, OnlinePlatform platfor
             throw OnlineImportError::network(describeNetworkFailure(NetworkFailure::cancelled));
 
         if (response.failure != NetworkFailure::none) {
-            if (isTransientNetworkError(response.failure) && attempt < maxRetries) {
-                sleepFor(backoffDelay(attempt), token);
+            if (isTransientNetworkError(response.failure) && attempt < maxRetries &&
+                backOff(backoffDelay(attempt)))
                 continue;
-            }
             throw isTransientNetworkError(response.failure)
                 ? OnlineImportError::unreachable(response.errorText)
                 : OnlineImportError::network(response.errorText);
@@ -135,11 +153,9 @@ QByteArray OnlineGameImporter::fetchData(const QUrl& url, OnlinePlatform platfor
             publish(
                 [platform, delay](OnlineRateLimitStatus& status) { status.markLimited(platform, delay); });
             const auto asked = announcedRetryAfterSeconds(response);
-            const bool pastLimit = asked && *asked * 1000 > double(services_.totalTimeout.count());
-            if (attempt < maxRetries && !pastLimit) {
-                sleepFor(std::chrono::duration<double>(delay), token);
+            const bool pastLimit = asked && *asked * 1000 > double(remaining().count());
+            if (attempt < maxRetries && !pastLimit && backOff(std::chrono::duration<double>(delay)))
                 continue;
-            }
             throw OnlineImportError::rateLimited();
         }
         if (response.status == 404)
@@ -151,10 +167,9 @@ QByteArray OnlineGameImporter::fetchData(const QUrl& url, OnlinePlatform platfor
             publish([platform](OnlineRateLimitStatus& status) { status.clear(platform); });
             return response.body;
         }
-        if (response.status >= 500 && response.status <= 599 && attempt < maxRetries) {
-            sleepFor(backoffDelay(attempt), token);
+        if (response.status >= 500 && response.status <= 599 && attempt < maxRetries &&
+            backOff(backoffDelay(attempt)))
             continue;
-        }
         throw OnlineImportError::network(QStringLiteral("HTTP ") + QString::number(response.status));
     }
 }

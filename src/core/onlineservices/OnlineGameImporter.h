@@ -46,8 +46,9 @@ class OnlineGameImporter {
         Settings* settings = nullptr;
         QString userAgent = corvaneUserAgent();
         std::chrono::milliseconds requestTimeout{30000};
-        // However bytes trickle in, an attempt ends past this long; a
-        // Retry-After beyond it ends the download at once.
+        // However bytes trickle in, a download ends past this long, its
+        // retries and waits included; a wait that would end past it ends the
+        // download at once.
         std::chrono::milliseconds totalTimeout{300000};
     };
 

@@ -4,6 +4,8 @@
 #include <QJsonValue>
 #include <QStringList>
 
+#include <cmath>
+
 namespace corvane {
 
 namespace ShortcutActionInfo {
@@ -225,8 +227,9 @@ std::optional<ShortcutBinding> ShortcutBinding::fromJson(const QJsonValue& value
     const QJsonValue mask = object.value(QStringLiteral("modifierMask"));
     if (!key.isString() || !mask.isDouble())
         return std::nullopt;
+    // Compared before any cast: a number past int's range would make the cast undefined.
     const double number = mask.toDouble();
-    if (number != static_cast<double>(static_cast<int>(number)))
+    if (!(number >= 0 && number <= 15) || number != std::floor(number))
         return std::nullopt;
     return ShortcutBinding(key.toString(), static_cast<int>(number));
 }

@@ -62,27 +62,25 @@ void ShortcutsStore::setBinding(const ShortcutBinding& binding, ShortcutAction a
         emit bindingsChanged();
 }
 
-void ShortcutsStore::load() {
+ShortcutsStore::Bindings ShortcutsStore::decode(const QByteArray& stored) {
     Bindings loaded;
-    const QByteArray data = Settings::shared().value(QLatin1String(storageKey)).toByteArray();
-    const QJsonDocument document = QJsonDocument::fromJson(data);
-    if (document.isObject()) {
-        const QJsonObject object = document.object();
-        bool valid = true;
-        for (auto it = object.begin(); it != object.end() && valid; ++it) {
-            const auto binding = ShortcutBinding::fromJson(it.value());
-            if (!binding) {
-                // One bad member spoils the whole value: every action keeps its default.
-                valid = false;
-                break;
-            }
-            if (const auto action = ShortcutActionInfo::fromRawValue(it.key()))
-                loaded[*action] = *binding;
-        }
-        if (!valid)
-            loaded.clear();
+    const QJsonDocument document = QJsonDocument::fromJson(stored);
+    if (!document.isObject())
+        return loaded;
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const auto binding = ShortcutBinding::fromJson(it.value());
+        // One bad member spoils the whole value: every action keeps its default.
+        if (!binding)
+            return {};
+        if (const auto action = ShortcutActionInfo::fromRawValue(it.key()))
+            loaded[*action] = *binding;
     }
-    setBindings(loaded);
+    return loaded;
+}
+
+void ShortcutsStore::load() {
+    setBindings(decode(Settings::shared().value(QLatin1String(storageKey)).toByteArray()));
 }
 
 void ShortcutsStore::save() const {

@@ -32,6 +32,8 @@ class ShortcutsStore : public QObject {
     void setBinding(const ShortcutBinding& binding, ShortcutAction action);
 
     void load();
+    // The overrides a stored value holds: none at all when any part of it is bad.
+    static Bindings decode(const QByteArray& stored);
     void save() const;
 
     static const Bindings& defaultBindings();

@@ -8,6 +8,7 @@
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -165,6 +166,8 @@ TEST_F(OnlineGameImporterTest, RetryAfterSetsTheWaitAndTheLimitWhichSuccessClear
         auto s = services();
         s.clock = &caseClock;
         s.rateLimits = &caseStatus;
+        // Room for the longest wait and the attempt after it.
+        s.totalTimeout = 600s;
         OnlineGameImporter importer(s);
         QSignalSpy changes(&caseStatus, &OnlineRateLimitStatus::limitedUntilChanged);
         QDateTime markedUntil;
@@ -264,25 +267,42 @@ TEST_F(OnlineGameImporterTest, AStallPastTheTimeOutIsRetried) {
 }
 
 // A server that keeps the transfer alive one byte at a time, or asks for a
-// wait past the whole download's limit, ends the download rather than holding it.
+// wait past the whole download's limit, ends the download rather than holding
+// it: the limit bounds every attempt, retry and back-off together.
 TEST_F(OnlineGameImporterTest, TricklingAnswersAndHugeWaitsEndAtTheTotalLimit) {
-    HttpAnswer drip = HttpAnswer::withStatus(200, QByteArray(1000, 'x'));
+    HttpAnswer drip = HttpAnswer::withStatus(200, QByteArray(100000, 'x'));
     drip.trickle = 50ms;
-    server.route("GET", "/drip", {drip});
+    // One quick failure first, so that the trickles come after a back-off.
+    server.route("GET", "/drip", {HttpAnswer::withStatus(503), drip});
     server.route("GET", "/busy", {tooMany("99999999"), HttpAnswer::withStatus(200, "fine")});
     auto s = services(5s);
-    s.totalTimeout = 300ms;
+    s.clock = &Clock::system();
+    s.totalTimeout = 3s;
     OnlineGameImporter importer(s);
+    QElapsedTimer elapsed;
+    elapsed.start();
     EXPECT_EQ(fetch(importer, "/drip"), QString("Network error: La requête a expiré"));
-    EXPECT_EQ(server.log().size(), 4u) << "a time-out is retried like any other";
+    // Each attempt held to its own limit took 3 s more per retry, 20 s in all.
+    EXPECT_LT(elapsed.elapsed(), 4500);
+    EXPECT_EQ(server.log().size(), 2u) << "the 2 s back-off left no room for a third attempt";
 
     test::FakeClock busyClock;
     auto p = services();
     p.clock = &busyClock;
     OnlineGameImporter patient(p);
     EXPECT_EQ(fetch(patient, "/busy"), QString("Too many requests — please wait a moment and retry."));
-    EXPECT_EQ(server.log().size(), 5u) << "no second attempt";
+    EXPECT_EQ(server.log().size(), 3u) << "no second attempt";
     EXPECT_TRUE(busyClock.sleeps().empty()) << "no wait for the asked time";
+
+    // Waits alone add up to the limit too: the back-off that would reach past it is not taken.
+    server.route("GET", "/down", {HttpAnswer::withStatus(503)});
+    test::FakeClock downClock;
+    auto d = services();
+    d.clock = &downClock;
+    d.totalTimeout = 10s;
+    OnlineGameImporter short_(d);
+    EXPECT_EQ(fetch(short_, "/down"), QString("Network error: HTTP 503"));
+    EXPECT_EQ(server.log().size(), 6u) << "2 s and 4 s fit in 10 s, then 8 s more would not";
 }
 
 TEST_F(OnlineGameImporterTest, BodiesAreCappedAtFiftyMebibytes) {

@@ -15,8 +15,8 @@ namespace {
 
 using A = ShortcutAction;
 
-void storeRaw(const char* json) {
-    Settings::shared().setValue(QLatin1String(ShortcutsStore::storageKey), QByteArray(json));
+void storeRaw(const QByteArray& json) {
+    Settings::shared().setValue(QLatin1String(ShortcutsStore::storageKey), json);
 }
 
 QJsonObject storedObject() {
@@ -112,6 +112,15 @@ TEST_F(ShortcutsStoreTest, LoadingOverrides) {
 
     storeRaw(R"({"exitMode":{"key":"q","modifierMask":2},"navigateNext":{"key":"n"}})");
     EXPECT_TRUE(ShortcutsStore().bindings().empty());
+    // Only the four modifier bits are a mask; anything else, however large, spoils the value.
+    for (const char* mask : {"1e10", "-1", "1099511627776", "16", "2.5", "1e400"}) {
+        storeRaw(
+            QByteArray(
+                R"({"exitMode":{"key":"q","modifierMask":2},"navigateNext":{"key":"n","modifierMask":)") +
+            mask + "}}");
+        EXPECT_TRUE(ShortcutsStore().bindings().empty()) << mask;
+        EXPECT_EQ(ShortcutsStore().action(Qt::Key_Escape, Qt::NoModifier, false), A::exitMode) << mask;
+    }
     storeRaw("not json");
     EXPECT_TRUE(ShortcutsStore().bindings().empty());
     EXPECT_EQ(Settings::shared().value(QLatin1String(ShortcutsStore::storageKey)).toByteArray(), "not json");
