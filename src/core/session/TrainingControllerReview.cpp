@@ -96,6 +96,9 @@ void TrainingController::continueAfterLineEnd() {
 void TrainingController::selectReviewTrack(const ReviewTrack& track) {
     if (!session_ || session_->state() != TrainingSession::State::lineCompleted)
         return;
+    if (track.engineLine && (!endOfLineAnalysis_ || *track.engineLine < 0 ||
+                             *track.engineLine >= int(endOfLineAnalysis_->lines.size())))
+        return;
     clearTrialMoves();
     heldEngineLine_.reset();
     assign(reviewTrack_, track, &TrainingController::reviewTrackChanged);

@@ -99,8 +99,10 @@ TEST_F(LinkedGamesTest, ALibraryGameOpensAtTheAskedMove) {
         QString expectedSAN; // empty: the root, where the document starts
     };
     const Case cases[] = {
-        {12, std::nullopt, "b5"}, {12, "12:1", "d6"},     {13, "12:1", "c3"},
-        {0, std::nullopt, ""},    {99, std::nullopt, ""}, {12, "12:5", "b5"},
+        {12, std::nullopt, "b5"}, {12, "12:1", "d6"}, {13, "12:1", "c3"},  {0, std::nullopt, ""},
+        {99, std::nullopt, ""},   {12, "12:5", "b5"}, {13, "12:5", "Bb3"}, // a path gone astray falls back to
+                                                                           // the main line, up to its last
+                                                                           // ply
     };
     for (const Case& c : cases) {
         GameSession* session = state.openLibraryGame(game, c.ply, c.path);

@@ -96,6 +96,12 @@ TEST_F(PackFlowTest, TheSizeLimitHoldsBeforeAndDuringTheRead) {
     // Nothing read: a file too big that cannot even be opened gives the same answer.
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0), 0);
     EXPECT_EQ(refusal(path), tooBig);
+    // The same with no read refused by root: a hollow 200 MB file is answered by its size.
+    QFile hollow(dir.filePath("hollow.corvane"));
+    ASSERT_TRUE(hollow.open(QIODevice::WriteOnly) && hollow.resize(209715200));
+    hollow.close();
+    EXPECT_EQ(refusal(hollow.fileName()),
+              "Ce paquet fait 209,7 Mo : c'est trop gros pour être un paquet Corvane (limite 100 Mo).");
 
     // A stream has no size to trust: the read stops one byte past the limit.
     const QString fifo = dir.filePath("stream.corvane");

@@ -418,6 +418,12 @@ TEST_F(PositionIndexTest, MoveStatisticsCountEachGameOncePerMove) {
     const auto inFolder = library->moveStats(startFEN, folder, std::nullopt, true);
     EXPECT_EQ(inFolder.totalGames, 2);
     EXPECT_EQ(inFolder.moves.size(), 3);
+    // The same question once a game has left the folder: the answer follows it.
+    library->moveGames(QList<QUuid>{both.id()}, std::nullopt);
+    const auto afterMove = library->moveStats(startFEN, folder, std::nullopt, true);
+    EXPECT_EQ(afterMove.totalGames, 1);
+    ASSERT_EQ(afterMove.moves.size(), 1);
+    EXPECT_EQ(afterMove.moves[0].san, QStringLiteral("Nf3"));
 
     struct PlayerCase {
         QString name;

@@ -73,6 +73,11 @@ TEST(PortableFilename, Unique) {
     const QString base96 = QString(95, u'p') + u'q';
     const QString taken = base96 + ".pgn";
     EXPECT_EQ(PortableFilename::unique(taken, {taken}), QString(94, u'p') + " 2.pgn");
+    // Base, number and ending of exactly 101 characters lose one; of 100, none.
+    const QString taken95 = QString(94, u'p') + "q.pgn";
+    EXPECT_EQ(PortableFilename::unique(taken95, {taken95}), QString(94, u'p') + " 2.pgn");
+    const QString taken94 = QString(93, u'p') + "q.pgn";
+    EXPECT_EQ(PortableFilename::unique(taken94, {taken94}), QString(93, u'p') + "q 2.pgn");
     // The base is cut afresh for each number: ten needs one more character.
     QSet<QString> existing{taken};
     for (int n = 2; n <= 9; ++n)

@@ -901,6 +901,10 @@ TEST(TrainingControllerTest, EngineLinesCycleAndStepsStayWithinTheLine) {
     EXPECT_EQ(c.lineReviewStep(), 2);
     EXPECT_EQ(c.activeEngineStepIndex(), 1);
     EXPECT_EQ(c.highlightedMove(), std::pair(square("f8"), square("c5")));
+    // A line past the last one does nothing, so nothing reads beyond the analysis.
+    c.selectReviewTrack(Track::engine(3));
+    EXPECT_EQ(c.reviewTrack(), Track::engine(1));
+    EXPECT_EQ(c.lineReviewStep(), 2);
 
     // The drilled line from its first position; quitting leaves the board on the reviewed move.
     c.selectReviewTrack(Track::drilled());

@@ -146,6 +146,12 @@ TEST(OpeningStats, HighlightsPickFamiliesOrVariants) {
     EXPECT_EQ(picked.second->familyKey, QStringLiteral("b"));
     EXPECT_FALSE(picked.first->intraFamily);
     EXPECT_FALSE(picked.first->variantName);
+    // Two of each: the strongest and the weakest, wherever they stand.
+    picked = pickHighlights(
+        {familyOf("s1", 8, 1.2), familyOf("w1", 9, -1.3), familyOf("s2", 10, 2.5), familyOf("w2", 8, -1.6)});
+    ASSERT_TRUE(picked.first && picked.second);
+    EXPECT_EQ(picked.first->familyKey, QStringLiteral("s2"));
+    EXPECT_EQ(picked.second->familyKey, QStringLiteral("w2"));
 
     // One strong family; the main family has three variants with enough games.
     picked = pickHighlights(
