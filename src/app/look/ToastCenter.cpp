@@ -79,6 +79,9 @@ void ToastCenter::show(const QString& message, Toast::Level level, const std::op
     cancelDismissTask();
     // Untranslated texts show as written: the French text is its own key.
     const QString text = QCoreApplication::translate("Corvane", message.toUtf8().constData());
+    // Set first: a host already on screen tells of its card as the toast changes.
+    if (timedFromDisplay_)
+        waitingDuration_ = duration;
     setCurrent(Toast{QUuid::createUuid(), text, level, icon});
 
     const QString spoken = text.trimmed();
@@ -87,6 +90,16 @@ void ToastCenter::show(const QString& message, Toast::Level level, const std::op
                                          ? AccessibilityAnnouncer::Priority::high
                                          : AccessibilityAnnouncer::Priority::standard);
 
+    if (!timedFromDisplay_)
+        startDismissTimer(duration);
+}
+
+void ToastCenter::cardShown() {
+    if (const auto duration = std::exchange(waitingDuration_, std::nullopt); duration && current_)
+        startDismissTimer(*duration);
+}
+
+void ToastCenter::startDismissTimer(double duration) {
     // A timer that fires late must not clear a newer toast: it checks its own flag.
     auto cancelled = std::make_shared<bool>(false);
     QPointer<ToastCenter> self = this;
@@ -116,6 +129,7 @@ void ToastCenter::setCurrent(std::optional<Toast> toast) {
 }
 
 void ToastCenter::cancelDismissTask() {
+    waitingDuration_.reset();
     if (auto cancel = std::exchange(dismissTask_, nullptr))
         cancel();
 }

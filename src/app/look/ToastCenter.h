@@ -34,15 +34,25 @@ class ToastCenter : public QObject {
     // Tests drive time themselves; the default uses a Qt timer.
     void setScheduler(Scheduler scheduler);
 
+    // With it, a toast's time starts when a window first shows its card
+    // (cardShown), not when it is asked for: one raised while nothing is on
+    // screen yet waits for the window that comes.
+    void setTimedFromDisplay(bool on) { timedFromDisplay_ = on; }
+    // A host's card of the current toast is on a visible window.
+    void cardShown();
+
   signals:
     void currentChanged();
 
   private:
     void setCurrent(std::optional<Toast> toast);
     void cancelDismissTask();
+    void startDismissTimer(double duration);
 
     std::optional<Toast> current_;
     std::function<void()> dismissTask_; // cancels the pending dismissal
+    bool timedFromDisplay_ = false;
+    std::optional<double> waitingDuration_; // the current toast's, until a card shows it
     Scheduler scheduler_;
     AccessibilityAnnouncer* announcer_ = nullptr;
 };

@@ -166,8 +166,19 @@ void ToastHost::sync() {
     }
     card_->setToast(*center_->current());
     place();
+    const bool wasVisible = isVisible();
     show();
     raise();
+    // A replaced toast on a host already up gets no show event.
+    if (wasVisible)
+        center_->cardShown();
+}
+
+void ToastHost::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Shown with its window too, when the window comes after the toast.
+    if (center_ && center_->current())
+        center_->cardShown();
 }
 
 void ToastHost::place() {

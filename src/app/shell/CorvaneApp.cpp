@@ -218,6 +218,7 @@ void CorvaneApp::buildServices() {
     own(toasts_, std::make_unique<ToastCenter>(), QStringLiteral("toasts"), [](ToastCenter&) {
         toastSink().reset();
     }).setAnnouncer(announcer_.get());
+    toasts_->setTimedFromDisplay(true);
     installToastSink(*toasts_);
     ToastHost::followSeenWindow(*toasts_);
 

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -95,6 +96,26 @@ TEST(Alert, AFieldHasTheKeyboardOnceShownAndReturnAcceptsTheTypedText) {
         // The field's text was selected: typing replaces it.
         EXPECT_EQ(answer.text, "Finales") << start.toStdString();
     }
+}
+
+// The same for an alert opened without waiting ("Renommer le dossier" of the games browser).
+TEST(Alert, AnOpenedAlertsFieldHasTheKeyboardToo) {
+    QWidget window;
+    window.show();
+    QMessageBox* alert =
+        makeAlert(&window, QStringLiteral("corvane.test.alert"), QStringLiteral("Renommer le dossier"), {});
+    QPushButton* ok = alert->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    alert->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
+    alert->setDefaultButton(ok);
+    QLineEdit* field =
+        addAlertField(alert, QStringLiteral("corvane.test.alert.field"), "Ouvertures", {260, 24});
+    QString accepted;
+    QObject::connect(ok, &QPushButton::clicked, [&] { accepted = field->text(); });
+    alert->open();
+    ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == field; }));
+    QTest::keyClicks(QApplication::focusWidget(), "Finales");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(accepted, "Finales");
 }
 
 TEST(Alert, AnAlertAskedForOnAHiddenWindowShowsOnTheOneTheUserSees) {

@@ -69,6 +69,32 @@ TEST_F(ToastHostTest, CardSitsInTheTopTrailingCornerAndAClickDismissesIt) {
     EXPECT_FALSE(host->card());
 }
 
+// A toast raised while its window is not yet on screen (a file opened from the
+// command line warns before the game's window comes) keeps its whole time for
+// when the window shows it; one replacing a shown toast starts at once.
+TEST_F(ToastHostTest, AToastsTimeStartsWhenAWindowShowsIt) {
+    center.setTimedFromDisplay(true);
+    QWidget later;
+    later.resize(600, 400);
+    auto* laterHost = new ToastHost(center, &later);
+    window.hide();
+    center.show("Fichier tronqué : seules les 2000 premières parties sur 2400 ont été importées",
+                Toast::Level::warning, QString("exclamationmark.triangle"), 3);
+    EXPECT_TRUE(clock.tasks.empty()) << "no window shows it yet";
+
+    later.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
+    ASSERT_EQ(clock.tasks.size(), 1u);
+    EXPECT_EQ(clock.tasks[0]->seconds, 3);
+    ASSERT_TRUE(laterHost->card());
+
+    center.show("Copié", Toast::Level::success, QString("doc.on.clipboard"), 3);
+    ASSERT_EQ(clock.tasks.size(), 2u);
+    EXPECT_TRUE(clock.tasks[0]->cancelled);
+    clock.fire(1);
+    EXPECT_FALSE(center.current());
+}
+
 TEST_F(ToastHostTest, CardWidthStaysWithinBoundsAndGrowsToShowTheWholeText) {
     const QString longText =
         QString("Impossible d'enregistrer l'étude dans le dossier choisi : ").repeated(6) + "fin";
