@@ -48,6 +48,9 @@ NoteEditor::NoteEditor(QWidget* parent) : QPlainTextEdit(parent) {
     setAutoFillBackground(false);
     document()->setDocumentMargin(0);
     setAccessibleName(QStringLiteral("Note"));
+    // The editor repaints only the lines a change touches; the placeholder
+    // wraps over lines of its own, which would stay painted under new text.
+    connect(this, &QPlainTextEdit::textChanged, viewport(), qOverload<>(&QWidget::update));
 }
 
 void NoteEditor::paintEvent(QPaintEvent* event) {

@@ -68,6 +68,7 @@ GameSession* AppState::openLibraryGame(const LibraryGame& game, qint64 ply,
         }
         session = addSession(std::move(document), true);
     }
+    session->document().setLibraryGameID(game.id());
     GameDocument& doc = session->document();
     MoveNode::Ptr target = VariationPath::resolve(doc.root(), ply, variationPath);
     if (!target && ply >= 1 && ply <= qint64(doc.mainLine().size()))

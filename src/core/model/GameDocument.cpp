@@ -38,7 +38,10 @@ QString positionIndexKey(const chess::Position& position) {
 
 GameDocument::GameDocument(const chess::Position& start, GameTags tags, QObject* parent)
     : QObject(parent), id_(randomUuid()), root_(MoveNode::makeRoot(start)), currentNode_(root_),
-      tags_(std::move(tags)) {}
+      tags_(std::move(tags)) {
+    // Undoing back to the saved state leaves nothing to save.
+    undoManager_.setCleanHandler([this] { markClean(); });
+}
 
 GameDocument::~GameDocument() = default;
 
@@ -299,6 +302,10 @@ void GameDocument::markChanged(bool dirty, bool structural) {
     notify(&GameDocument::treeVersionChanged);
     if (structural)
         notify(&GameDocument::structureVersionChanged);
+    // A change no undo step records cannot be undone back to the saved state.
+    if (dirty && !isImporting_ && !stepRegistered_ && !undoManager_.isUndoing() && !undoManager_.isRedoing())
+        undoManager_.discardCleanState();
+    stepRegistered_ = false;
     if (dirty && !isImporting_ && !isDirty_) {
         isDirty_ = true;
         emit dirtyChanged();
@@ -306,6 +313,7 @@ void GameDocument::markChanged(bool dirty, bool structural) {
 }
 
 void GameDocument::markClean() {
+    undoManager_.setClean();
     if (!isDirty_)
         return;
     isDirty_ = false;

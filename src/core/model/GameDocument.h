@@ -82,6 +82,10 @@ class GameDocument : public QObject {
     void setViewerUsername(std::optional<QString> name) { viewerUsername_ = std::move(name); }
     const std::optional<QString>& sourceIdentifier() const { return sourceIdentifier_; }
     void setSourceIdentifier(std::optional<QString> source) { sourceIdentifier_ = std::move(source); }
+    // The library game the document was opened from: edited or not, it is that
+    // game and never becomes a second record of it.
+    const std::optional<QUuid>& libraryGameID() const { return libraryGameID_; }
+    void setLibraryGameID(std::optional<QUuid> id) { libraryGameID_ = std::move(id); }
 
     // The main line after the root; cached per structure version.
     const std::vector<MoveNode::Ptr>& mainLine() const;
@@ -114,8 +118,10 @@ class GameDocument : public QObject {
     void goTo(const MoveNode::Ptr& node);
 
     // Every change of the tree ends here: raises the versions, marks dirty
-    // unless importing.
+    // unless importing. A dirtying change without its undo step puts the saved
+    // state out of the undo stack's reach.
     void markChanged(bool dirty, bool structural);
+    // The present state is the saved one; undoing or redoing back to it makes the document clean again.
     void markClean();
 
     // The main line as the chess library's game record (preview nodes passed
@@ -229,6 +235,8 @@ class GameDocument : public QObject {
     mutable std::optional<PositionIndexCache> positionIndexCache_;
     qint64 structureVersion_ = 0;
     bool isDirty_ = false;
+    // An undo step was registered for the change markChanged is about to record.
+    bool stepRegistered_ = false;
     UndoManager undoManager_{100};
     std::optional<QUrl> fileURL_;
     std::optional<PGNContainerOrigin> containerOrigin_;
@@ -237,6 +245,7 @@ class GameDocument : public QObject {
     bool isScratch_ = false;
     std::optional<QString> viewerUsername_;
     std::optional<QString> sourceIdentifier_;
+    std::optional<QUuid> libraryGameID_;
     mutable std::optional<MainLineCache> mainLineCache_;
 };
 

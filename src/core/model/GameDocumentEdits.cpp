@@ -64,6 +64,7 @@ bool GameDocument::matchesMove(const std::optional<chess::Move>& a, chess::Move 
 void GameDocument::registerUndo(UndoManager::Handler handler, const QString& name) {
     if (isImporting_)
         return;
+    stepRegistered_ = true;
     undoManager_.beginUndoGrouping();
     undoManager_.registerUndo(std::move(handler));
     if (!name.isEmpty())

@@ -4,12 +4,23 @@ namespace corvane {
 
 void UndoManager::setLevelsOfUndo(int levels) {
     levels_ = levels;
-    if (levels_ > 0) {
-        while (static_cast<int>(undoStack_.size()) > levels_)
-            undoStack_.erase(undoStack_.begin());
-        while (static_cast<int>(redoStack_.size()) > levels_)
-            redoStack_.erase(redoStack_.begin());
-    }
+    trim(undoStack_);
+    trim(redoStack_);
+}
+
+void UndoManager::trim(std::vector<Group>& stack) {
+    if (levels_ <= 0 || static_cast<int>(stack.size()) <= levels_)
+        return;
+    const int dropped = static_cast<int>(stack.size()) - levels_;
+    stack.erase(stack.begin(), stack.begin() + dropped);
+    if (cleanIndex_ == unreachable)
+        return;
+    // The oldest undo steps lead towards the saved state when it lies before
+    // them; the oldest redo steps when it lies beyond them.
+    if (&stack == &undoStack_)
+        cleanIndex_ = cleanIndex_ < dropped ? unreachable : cleanIndex_ - dropped;
+    else if (cleanIndex_ > undoCount() + redoCount())
+        cleanIndex_ = unreachable;
 }
 
 void UndoManager::beginUndoGrouping() {
@@ -36,8 +47,11 @@ void UndoManager::endUndoGrouping() {
 }
 
 void UndoManager::registerUndo(Handler handler) {
-    if (!undoing_ && !redoing_)
+    if (!undoing_ && !redoing_) {
         redoStack_.clear();
+        if (cleanIndex_ > undoCount())
+            cleanIndex_ = unreachable;
+    }
     if (open_.empty()) {
         beginUndoGrouping();
         open_.back().actions.push_back(std::move(handler));
@@ -64,9 +78,7 @@ void UndoManager::setActionName(const QString& name) {
 
 void UndoManager::push(std::vector<Group>& stack, Group group) {
     stack.push_back(std::move(group));
-    if (levels_ > 0)
-        while (static_cast<int>(stack.size()) > levels_)
-            stack.erase(stack.begin());
+    trim(stack);
 }
 
 void UndoManager::runTop(std::vector<Group>& from, bool& flag) {
@@ -84,6 +96,8 @@ void UndoManager::runTop(std::vector<Group>& from, bool& flag) {
     if (!opposite.actions.empty())
         push(&from == &undoStack_ ? redoStack_ : undoStack_, std::move(opposite));
     notify();
+    if (isClean() && onClean_)
+        onClean_();
 }
 
 void UndoManager::undo() {
@@ -95,6 +109,7 @@ void UndoManager::redo() {
 }
 
 void UndoManager::removeAllActions() {
+    cleanIndex_ = isClean() ? 0 : unreachable;
     undoStack_.clear();
     redoStack_.clear();
     open_.clear();

@@ -45,7 +45,18 @@ class UndoManager {
     bool isUndoing() const { return undoing_; }
     bool isRedoing() const { return redoing_; }
 
+    // Drops both stacks; the saved state stays reachable only when it is the present one.
     void removeAllActions();
+
+    // The saved state: the present one after setClean(), until an undo or redo
+    // moves away from it. A new step taken while it lies on the redo stack, or
+    // dropped with the oldest steps, leaves it out of reach, as does discardCleanState()
+    // for a change no step records.
+    void setClean() { cleanIndex_ = undoCount(); }
+    bool isClean() const { return cleanIndex_ == undoCount(); }
+    void discardCleanState() { cleanIndex_ = unreachable; }
+    // Called when an undo or redo arrives back at the saved state.
+    void setCleanHandler(std::function<void()> handler) { onClean_ = std::move(handler); }
 
     // Called after every change of the stacks, for views that show the names.
     void setChangeHandler(std::function<void()> handler) { onChange_ = std::move(handler); }
@@ -58,6 +69,8 @@ class UndoManager {
 
     std::vector<Group>& targetStack() { return undoing_ ? redoStack_ : undoStack_; }
     void push(std::vector<Group>& stack, Group group);
+    // Drops the oldest groups past the limit, keeping the saved state's place.
+    void trim(std::vector<Group>& stack);
     void runTop(std::vector<Group>& from, bool& flag);
     void notify();
 
@@ -68,6 +81,10 @@ class UndoManager {
     bool undoing_ = false;
     bool redoing_ = false;
     std::function<void()> onChange_;
+    static constexpr int unreachable = -1;
+    // The undo stack's size at the saved state.
+    int cleanIndex_ = 0;
+    std::function<void()> onClean_;
 };
 
 } // namespace corvane

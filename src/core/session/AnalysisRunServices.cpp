@@ -9,8 +9,12 @@
 namespace corvane {
 
 void AnalysisRunServices::addDocumentToLibrary(const GameDocument& document) const {
-    if (library)
-        library->addGames({GameLibrary::makeLibraryGame(document, QDateTime::currentDateTime())});
+    if (!library)
+        return;
+    // An edit changes the source key, not which game this is.
+    if (const auto& id = document.libraryGameID(); id && library->containsGame(*id))
+        return;
+    library->addGames({GameLibrary::makeLibraryGame(document, QDateTime::currentDateTime())});
 }
 
 void AnalysisRunServices::refreshLibraryAnalysisStatus(bool full) const {

@@ -19,7 +19,8 @@ struct AnalysisRunServices {
     QPointer<LibraryAnalysisStatus> status{};
     QPointer<BatchAnalysisQueue> batchQueue{};
 
-    // Adds the game to the library unless a game with its source key is there.
+    // Adds the game to the library unless it is there: the library game it was
+    // opened from, or a game with its source key.
     void addDocumentToLibrary(const GameDocument& document) const;
     // Republishes the library's analysis status: at once over the known keys, or
     // in full (deriving the missing keys) in the background.

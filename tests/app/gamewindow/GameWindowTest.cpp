@@ -352,6 +352,27 @@ class CloseGuardTest : public GameWindowTest {
     test::TempDir dir;
 };
 
+// Undone back to the state it was opened in, the game has nothing to save:
+// no mark in the title, no question on closing.
+TEST_F(CloseGuardTest, AGameUndoneToItsSavedStateClosesWithoutAsking) {
+    GameSession* s = openModifiedSecondGame();
+    s->document().setComment(QStringLiteral("Le coup anglais"), s->document().currentNode());
+    AppWindow* window = navigator->sessionWindows().at(s->id());
+    const QString title = s->document().title();
+    EXPECT_EQ(window->windowTitle(), title + QStringLiteral(" \u2022"));
+    UndoManager& undo = s->document().undoManager(); // what "Annuler" runs
+    undo.undo();
+    EXPECT_EQ(window->windowTitle(), title + QStringLiteral(" \u2022")) << "the move is still there";
+    undo.undo();
+    EXPECT_FALSE(s->document().isDirty());
+    EXPECT_EQ(window->windowTitle(), title);
+
+    const QUuid id = s->id();
+    requestClose(s);
+    EXPECT_FALSE(state.sessionsStore().session(id));
+    EXPECT_FALSE(state.sessionsStore().pendingCloseSessionID());
+}
+
 TEST_F(CloseGuardTest, CancelKeepsTheGameAndCleanGamesCloseAtOnce) {
     GameSession* clean = open("1. e4 *");
     const QUuid cleanID = clean->id();

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -205,6 +207,33 @@ TEST_F(NotesPanelTest, ACommentRemovedElsewhereIsNotWrittenBack) {
     ASSERT_TRUE(test::waitUntil([&] { return !panel->editor().hasFocus(); }));
     EXPECT_FALSE(e4->comment());
     EXPECT_TRUE(commits.empty());
+}
+
+// A note saved over the placeholder, from the comment editor here: what the
+// screen shows of the editor is a whole repaint, with no line of the
+// placeholder left under the note.
+TEST_F(NotesPanelTest, ANoteSavedOverThePlaceholderLeavesNothingOfIt) {
+    open();
+    // Narrow enough for the placeholder to take two lines.
+    window->resize(240, 500);
+    ASSERT_TRUE(panel->editor().showsPlaceholder());
+    const auto editorPixels = [&](const QImage& windowImage) {
+        const QRect area(panel->editorArea().mapTo(window.get(), QPoint()), panel->editorArea().size());
+        return windowImage.convertToFormat(QImage::Format_RGB32).copy(area);
+    };
+    const auto onScreen = [&] {
+        return editorPixels(window->screen()->grabWindow(window->winId()).toImage());
+    };
+    const auto repainted = [&] { return editorPixels(window->grab().toImage()); };
+    ASSERT_TRUE(test::waitUntil([&] { return onScreen() == repainted(); }));
+    const QImage placeholder = onScreen();
+
+    doc->setComment(QStringLiteral("Ouvre la diagonale"), e4);
+    EXPECT_FALSE(panel->editor().showsPlaceholder());
+    EXPECT_TRUE(test::waitUntil([&] { return onScreen() == repainted(); }, 3000));
+    EXPECT_NE(onScreen(), placeholder);
+    QDir().mkpath(QStringLiteral(CORVANE_BINARY_DIR "/screenshots"));
+    onScreen().save(QStringLiteral(CORVANE_BINARY_DIR "/screenshots/notes-after-save.png"));
 }
 
 class BranchNameTest : public ::testing::Test {

@@ -111,6 +111,8 @@ TEST_F(LinkedGamesTest, ALibraryGameOpensAtTheAskedMove) {
         const MoveNode::Ptr& current = session->document().currentNode();
         EXPECT_EQ(current->san().value_or(QString()), c.expectedSAN) << c.ply;
         EXPECT_TRUE(session->analysisVM().liveAnalysisEnabled());
+        // Its analysis never files a second record of it, even once edited.
+        EXPECT_EQ(session->document().libraryGameID(), game.id());
     }
     EXPECT_EQ(sessionCount(), std::size(cases));
 
@@ -120,6 +122,7 @@ TEST_F(LinkedGamesTest, ALibraryGameOpensAtTheAskedMove) {
     shown->setFileURL(*game.url);
     GameSession* showing = state.openDocument(shown);
     EXPECT_EQ(state.openLibraryGame(game, 3), showing);
+    EXPECT_EQ(showing->document().libraryGameID(), game.id());
     EXPECT_EQ(showing->document().currentNode()->san(), QString("Nf3"));
     EXPECT_EQ(sessionCount(), std::size(cases) + 1);
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSignalSpy>
+
 #include <functional>
 
 namespace corvane {
@@ -332,6 +334,35 @@ TEST(GameDocumentEdits, UndoAndRedoDirtyTheDocumentAgain) {
     doc->undoManager().redo();
     EXPECT_TRUE(doc->isDirty());
     EXPECT_EQ(doc->currentNode(), e4);
+}
+
+TEST(GameDocumentEdits, UndoingBackToTheSavedStateLeavesNothingToSave) {
+    auto doc = standardDocument();
+    QSignalSpy dirty(doc.get(), &GameDocument::dirtyChanged);
+    const auto e4 = doc->addMove(uci("e2e4"), doc->root());
+    doc->setComment(QStringLiteral("bien"), e4);
+    EXPECT_TRUE(doc->isDirty());
+    doc->undoManager().undo();
+    EXPECT_TRUE(doc->isDirty());
+    doc->undoManager().undo();
+    EXPECT_FALSE(doc->isDirty()) << "every edit undone";
+    EXPECT_EQ(dirty.count(), 2);
+    doc->undoManager().redo();
+    EXPECT_TRUE(doc->isDirty());
+
+    // Saved with the move: undoing it dirties, redoing it is clean again.
+    doc->markClean();
+    doc->undoManager().undo();
+    EXPECT_TRUE(doc->isDirty());
+    doc->undoManager().redo();
+    EXPECT_FALSE(doc->isDirty());
+
+    // A change without an undo step stays unsaved whatever is undone or redone.
+    doc->mutateTags([](GameTags& tags) { tags.white = QStringLiteral("Carlsen"); });
+    doc->markChanged(true, false);
+    doc->undoManager().undo();
+    doc->undoManager().redo();
+    EXPECT_TRUE(doc->isDirty());
 }
 
 TEST(GameDocumentEdits, ImportingRegistersNoUndoAndStaysClean) {

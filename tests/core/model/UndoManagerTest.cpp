@@ -69,6 +69,66 @@ TEST(UndoManager, NestedGroupsUndoAsOneUnderTheOuterName) {
     EXPECT_EQ(c.undo.undoCount(), 1);
 }
 
+// The saved state is reached again by undo or redo only while the steps that
+// lead to it are kept.
+TEST(UndoManager, TheSavedStateIsCleanAgainOnlyWhileItCanBeReached) {
+    Counter c;
+    int told = 0;
+    c.undo.setCleanHandler([&] { ++told; });
+    EXPECT_TRUE(c.undo.isClean()) << "nothing done yet";
+    c.set(1, "a");
+    c.set(2, "b");
+    EXPECT_FALSE(c.undo.isClean());
+    c.undo.undo();
+    c.undo.undo();
+    EXPECT_TRUE(c.undo.isClean());
+    EXPECT_EQ(told, 1);
+    c.undo.redo();
+    EXPECT_FALSE(c.undo.isClean());
+    c.undo.setClean(); // saved after "a"
+    c.undo.redo();
+    c.undo.undo();
+    EXPECT_TRUE(c.undo.isClean());
+    EXPECT_EQ(told, 2);
+
+    // A new step taken before the saved state drops the steps that led to it.
+    c.undo.undo();
+    c.set(5, "c");
+    while (c.undo.canUndo())
+        c.undo.undo();
+    while (c.undo.canRedo())
+        c.undo.redo();
+    EXPECT_FALSE(c.undo.isClean());
+    EXPECT_EQ(told, 2);
+
+    // So does a change no step records, and the oldest steps dropped past the limit.
+    c.undo.setClean();
+    c.undo.discardCleanState();
+    EXPECT_FALSE(c.undo.isClean());
+    c.undo.removeAllActions();
+    EXPECT_FALSE(c.undo.isClean()) << "unsaved when the stacks went";
+    c.undo.setClean();
+    c.undo.removeAllActions();
+    EXPECT_TRUE(c.undo.isClean()) << "saved when the stacks went";
+    c.undo.setLevelsOfUndo(2);
+    for (int i = 1; i <= 3; ++i)
+        c.set(10 + i, "x");
+    while (c.undo.canUndo())
+        c.undo.undo();
+    EXPECT_FALSE(c.undo.isClean());
+    // Steps dropped from before the saved state leave it where it was.
+    c.undo.removeAllActions();
+    c.set(30, "s");
+    c.undo.setClean();
+    c.set(31, "t");
+    c.set(32, "u");
+    EXPECT_EQ(c.undo.undoCount(), 2);
+    c.undo.undo();
+    c.undo.undo();
+    EXPECT_TRUE(c.undo.isClean());
+    EXPECT_EQ(c.value, 30);
+}
+
 TEST(UndoManager, KeepsAtMostTheLevelLimit) {
     Counter c;
     for (int i = 1; i <= 101; ++i)

@@ -4,6 +4,7 @@
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/analysisstore/AnalysisIndex.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
+#include "core/pgn/PGNDocumentImporter.h"
 
 #include <gtest/gtest.h>
 
@@ -222,6 +223,46 @@ TEST_F(FullGameRun, AForcedRunReplacesTheStoredResultOnlyWhenComplete) {
     const auto indexAfter = AnalysisIndex::entry(key);
     ASSERT_TRUE(indexAfter);
     EXPECT_NE(indexAfter, indexBefore);
+}
+
+// A game opened from the library is that game, however it was edited: its
+// analysis files no second record, and the one it has gets the result. A game
+// the library never held is filed once.
+TEST_F(FullGameRun, AnEditedLibraryGameIsNeverFiledTwice) {
+    const QString pgn = QStringLiteral("[White \"Tal\"]\n[Black \"Botvinnik\"]\n[Result \"1-0\"]\n\n"
+                                       "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0\n");
+    const QString initial = QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    const auto stored = env.library.addGames(
+        {GameLibrary::makeLibraryGame(*PGNDocumentImporter::parse(pgn), QDateTime::currentDateTime())});
+    ASSERT_EQ(stored.size(), 1);
+    const QUuid id = stored[0].id();
+    const auto e4Games = [&] { return env.library.moveStats(initial, std::nullopt, std::nullopt, true); };
+    ASSERT_EQ(e4Games().totalGames, 1);
+
+    struct Case {
+        const char* name;
+        std::optional<QUuid> libraryGame;
+        qsizetype gamesAfter;
+    };
+    for (const Case& c : {Case{"opened from the library", id, 1}, Case{"from a file", std::nullopt, 2}}) {
+        SCOPED_TRACE(c.name);
+        auto document = PGNDocumentImporter::parse(pgn);
+        document->setLibraryGameID(c.libraryGame);
+        document->setComment(QStringLiteral("La partie espagnole"), document->mainLine()[4]);
+        for (int round = 0; round < 2; ++round) {
+            auto& run = start(*document, true);
+            run.handlers.onInitialWinPercent(50);
+            report(run, 6);
+            run.done(AnalysisCoordinating::GameOutcome::finished, {});
+            ASSERT_TRUE(vm.phase().as<AnalysisPhase::Complete>());
+            test::runPostedWork();
+            EXPECT_EQ(env.library.games().size(), c.gamesAfter);
+            EXPECT_EQ(e4Games().totalGames, c.gamesAfter) << "what the explorer counts";
+        }
+        EXPECT_EQ(env.library.games()[0].id(), id);
+        EXPECT_EQ(env.library.games()[0].analysisCacheKey, AnalysisCache::cacheKey(*document));
+        EXPECT_TRUE(LibraryAnalysisStatus::shared().analyzedGameIDs().contains(id));
+    }
 }
 
 TEST_F(FullGameRun, NoMovesEndsPartialWithTheSuccessToast) {
