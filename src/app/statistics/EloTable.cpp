@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace corvane {
 
 using namespace DashboardStats;
@@ -122,6 +124,8 @@ QWidget* makeEloSection(const Report& report) {
     for (int i = 0; i < 5; ++i) {
         auto* title = new ToneLabel(titles[i], headerFont, Palette::textSecondary);
         title->setObjectName(QStringLiteral("corvane.statistics.elo.title"));
+        // The label's hint leaves out the tracking of its last letters.
+        title->setMinimumWidth(int(std::ceil(QFontMetricsF(headerFont).horizontalAdvance(titles[i]))) + 4);
         header->addWidget(cell(title, i, alignments[i]));
     }
     header->addStretch(1);
