@@ -1,3 +1,4 @@
+#include "support/TextFit.h"
 #include "app/board/PositionBuilderSheet.h"
 #include "app/look/Appearance.h"
 #include "app/look/ToastCenter.h"
@@ -13,7 +14,6 @@
 #include "core/shortcuts/ShortcutsStore.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
-#include "support/TextFit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -100,7 +100,8 @@ TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
             std::nullopt, [](const QString&, LichessStudyImporter::FetchDone) {},
             [](const LichessStudyImporter::Preview&, const StudyImportModel::ColorOverrides&) { return 0; });
         importModel.setInput(QStringLiteral("https://lichess.org/study/abcdEFGH"));
-        auto* importSheet = new StudyImportSheet(importModel, nullptr, [] {}, gameWindow);
+        auto* importSheet = new StudyImportSheet(
+            importModel, nullptr, [] {}, gameWindow);
         importSheet->show();
         check(*importSheet, QStringLiteral("study-import"), scheme);
         importSheet->hide();
