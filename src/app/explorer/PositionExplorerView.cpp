@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QHideEvent>
 #include <QLabel>
+#include <QScrollArea>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -112,14 +113,23 @@ PositionExplorerView::PositionExplorerView(Settings& settings, AppTooltips* tool
     body->addWidget(mainDivider_);
 
     main_ = new QStackedWidget(body_);
-    message_ = new QLabel(main_);
+    // A short explorer (a low window) scrolls its message rather than cut its last lines.
+    messagePane_ = new QScrollArea(main_);
+    messagePane_->setObjectName(QStringLiteral("corvane.explorer.messagePane"));
+    messagePane_->setFrameShape(QFrame::NoFrame);
+    messagePane_->setWidgetResizable(true);
+    messagePane_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    messagePane_->viewport()->setAutoFillBackground(false);
+    message_ = new QLabel;
     message_->setObjectName(QStringLiteral("corvane.explorer.message"));
     message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
     message_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     message_->setContentsMargins(12, 12, 12, 12);
     message_->setFont(Typography::sized(11, QFont::Normal));
-    main_->addWidget(message_);
+    message_->setAutoFillBackground(false);
+    messagePane_->setWidget(message_);
+    main_->addWidget(messagePane_);
     loadingRow_ = new QWidget(main_);
     auto* loading = new QHBoxLayout(loadingRow_);
     loading->setContentsMargins(0, 12, 0, 12);
@@ -244,7 +254,7 @@ void PositionExplorerView::refreshContent() {
         return;
     }
     message_->setText(content.text);
-    main_->setCurrentWidget(message_);
+    main_->setCurrentWidget(messagePane_);
 }
 
 int PositionExplorerView::headerHeightFor(int width) const {

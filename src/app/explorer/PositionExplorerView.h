@@ -15,6 +15,7 @@
 #include <optional>
 
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 class QToolButton;
 
@@ -140,6 +141,7 @@ class PositionExplorerView : public QWidget {
     OpeningStatsBar* statsBar_ = nullptr;
     QWidget* mainDivider_ = nullptr;
     QStackedWidget* main_ = nullptr;
+    QScrollArea* messagePane_ = nullptr;
     QLabel* message_ = nullptr;
     QWidget* loadingRow_ = nullptr;
     BusyIndicator* spinner_ = nullptr;

@@ -104,8 +104,14 @@ class RecapHost : public QWidget {
 
   protected:
     void resizeEvent(QResizeEvent*) override {
-        recap_->setGeometry(rect());
+        // The recap starts under the button, which would otherwise cover its first card's
+        // middle ("vs") in a narrow window; its own top margin stays the gap.
+        const int top = std::max(0, back_->geometry().bottom() + 1 + 8 - RecapView::contentMargin);
+        recap_->setGeometry(rect().adjusted(0, top, 0, 0));
         back_->raise();
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(rect(), Palette::background.resolve(this));
     }
 
   private:

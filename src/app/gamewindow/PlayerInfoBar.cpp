@@ -1,6 +1,7 @@
 #include "app/gamewindow/PlayerInfoBar.h"
 
 #include "app/look/AppTooltip.h"
+#include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/look/Typography.h"
 
@@ -329,7 +330,10 @@ void PlayerInfoBar::paintEvent(QPaintEvent*) {
     p.fillPath(background, withAlpha(Palette::backgroundAlt.resolve(this), hovered_ ? 0.85 : 0.6));
 
     p.setBrush(inputs_.isWhite ? Palette::sideWhite : Palette::sideBlack);
-    p.setPen(QPen(Palette::strokeMuted.resolve(this), 0.5));
+    if (colorSchemeOf(this) == ColorScheme::light)
+        p.setPen(QPen(Palette::whiteMarkRim, 1));
+    else
+        p.setPen(QPen(Palette::strokeMuted.resolve(this), 0.5));
     p.drawEllipse(g.dot);
 
     p.setFont(nameFont());

@@ -360,7 +360,7 @@ RecapView::RecapView(const AnalysisResult& result, GameDocument& document, QWidg
     auto* content = new PaletteFill(Palette::background, scroll_);
     content->setObjectName(QStringLiteral("corvane.recap.content"));
     auto* stack = new QVBoxLayout(content);
-    stack->setContentsMargins(24, 24, 24, 24);
+    stack->setContentsMargins(contentMargin, contentMargin, contentMargin, contentMargin);
     stack->setSpacing(24);
     for (int i = 0; i < 4; ++i) {
         auto* card = new PaletteFill(Palette::backgroundAlt, content, 10);

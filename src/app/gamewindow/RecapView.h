@@ -64,6 +64,8 @@ class RecapGauge : public QWidget {
 class RecapView : public QWidget {
     Q_OBJECT
   public:
+    // Around the cards, inside the scrolled page.
+    static constexpr int contentMargin = 24;
     static constexpr int appearanceMs = 500;
     static constexpr int gaugeDelayMs = 300;
     static constexpr int gaugeFillMs = 1000;

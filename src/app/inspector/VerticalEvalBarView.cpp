@@ -2,6 +2,7 @@
 
 #include "app/board/ReduceMotion.h"
 #include "app/look/AppTooltip.h"
+#include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/look/Typography.h"
 #include "core/analysis/EvalFormat.h"
@@ -143,6 +144,12 @@ void VerticalEvalBarView::paintEvent(QPaintEvent*) {
         QPainterPath path;
         path.addRoundedRect(share, cornerRadius, cornerRadius);
         p.fillPath(path, Palette::evalBarWhite);
+    }
+    if (colorSchemeOf(this) == ColorScheme::light) {
+        p.setClipping(false);
+        p.setPen(QPen(Palette::whiteMarkRim, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(bar.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
     }
 
     const QString text = labelText();

@@ -1,5 +1,8 @@
 #include "app/look/AppStyle.h"
 
+#include "app/look/Palette.h"
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPainter>
 #include <QPixmapCache>
@@ -12,6 +15,50 @@ AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"
 
 void AppStyle::install() {
     QApplication::setStyle(new AppStyle);
+}
+
+namespace {
+constexpr const char* segmentProperty = "corvane.segment";
+} // namespace
+
+void AppStyle::markSegment(QAbstractButton* button) {
+    button->setProperty(segmentProperty, true);
+}
+
+bool AppStyle::isChosenSegment(const QStyleOption* option, const QWidget* widget) {
+    return widget && option && (option->state & State_On) && widget->property(segmentProperty).toBool();
+}
+
+void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const {
+    if (element != PE_PanelButtonCommand || !isChosenSegment(option, widget)) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    QColor fill = Palette::accent.resolve(widget);
+    if (!(option->state & State_Enabled))
+        fill.setAlphaF(0.45f);
+    else if (option->state & State_Sunken)
+        fill = fill.darker(112);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(fill.darker(115), 1));
+    painter->setBrush(fill);
+    painter->drawRoundedRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+    painter->restore();
+}
+
+void AppStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                           const QWidget* widget) const {
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element != CE_PushButtonLabel || !button || !isChosenSegment(option, widget)) {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        return;
+    }
+    // White reads on the accent of both schemes.
+    QStyleOptionButton chosen(*button);
+    chosen.palette.setColor(QPalette::ButtonText, Qt::white);
+    QProxyStyle::drawControl(element, &chosen, painter, widget);
 }
 
 QPixmap AppStyle::groove(const QStyleOptionSlider& bar, const QWidget* widget, qreal ratio) const {

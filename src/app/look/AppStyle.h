@@ -3,6 +3,7 @@
 #include <QPixmap>
 #include <QProxyStyle>
 
+class QAbstractButton;
 class QStyleOptionSlider;
 
 namespace corvane {
@@ -18,6 +19,15 @@ class AppStyle : public QProxyStyle {
 
     // Makes this the application's style.
     static void install();
+    // A checkable button of a segmented control: Fusion tells its chosen state
+    // by a faint shade alone, so the chosen segment is filled with the accent.
+    static void markSegment(QAbstractButton* button);
+    static bool isChosenSegment(const QStyleOption* option, const QWidget* widget);
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
 
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
                             const QWidget* widget = nullptr) const override;

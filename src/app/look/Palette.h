@@ -60,6 +60,9 @@ inline const QColor engineArrow{21, 120, 27};
 inline const QColor evalBarWhite{240, 240, 240};
 inline const QColor evalBarBlack{51, 51, 51};
 inline const QColor sideWhite{240, 240, 240};
+// On a light ground a white mark (a side's dot, the evaluation bar's white
+// share) fades into the card: there it takes this edge, a full pixel wide.
+inline const QColor whiteMarkRim = colorFromHex(strokeMuted.light);
 inline const QColor sideBlack{34, 34, 34};
 
 } // namespace corvane::Palette

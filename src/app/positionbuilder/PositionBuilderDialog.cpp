@@ -1,6 +1,7 @@
 #include "app/positionbuilder/PositionBuilderDialog.h"
 
 #include "app/board/PositionImage.h"
+#include "app/look/AppStyle.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
@@ -306,6 +307,7 @@ PositionBuilderDialog::PositionBuilderDialog(const PositionBuilderRequest& reque
     stack->addLayout(actionRow_);
 
     fenField_->setText(QString::fromStdString(request.start.fen()));
+    fenField_->setCursorPosition(0);
     lastDraftFen_ = model_.draft().fen();
 
     connect(&model_, &PositionBuilderModel::draftChanged, this, [this] {
@@ -417,6 +419,7 @@ QWidget* PositionBuilderDialog::buildRightColumn() {
     blackSide_ = button(QStringLiteral("Noirs"), column);
     for (QPushButton* choice : {whiteSide_, blackSide_}) {
         choice->setCheckable(true);
+        AppStyle::markSegment(choice);
         choice->setFocusPolicy(Qt::NoFocus);
         choice->setFixedWidth(90);
         sides->addButton(choice);
@@ -657,6 +660,8 @@ void PositionBuilderDialog::followDraftFen() {
     if (fenField_->text() == fen)
         return;
     fenField_->setText(fen);
+    // A FEN longer than the field starts with its board, not its counters.
+    fenField_->setCursorPosition(0);
     setFenInvalid(false);
 }
 

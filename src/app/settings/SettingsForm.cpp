@@ -1,5 +1,6 @@
 #include "app/settings/SettingsForm.h"
 
+#include "app/look/AppStyle.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/TextColor.h"
@@ -142,6 +143,7 @@ SegmentedPicker::SegmentedPicker(const QStringList& labels, QWidget* parent) : Q
     for (int i = 0; i < labels.size(); ++i) {
         auto* segment = new QPushButton(labels[i], this);
         segment->setCheckable(true);
+        AppStyle::markSegment(segment);
         segment->setAutoDefault(false);
         group_->addButton(segment, i);
         row->addWidget(segment);

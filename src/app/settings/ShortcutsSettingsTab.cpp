@@ -155,15 +155,20 @@ ShortcutRow::ShortcutRow(ShortcutsListModel& model, int row, AppTooltips* toolti
     auto* label = new QLabel(index.data().toString(), this);
     label->setTextFormat(Qt::PlainText);
     label->setFont(Typography::regular13());
-    // The label gives way to the keys, never the other way round.
+    // The label gives way to the keys, never the other way round: it wraps
+    // rather than run under them.
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setWordWrap(true);
     layout->addWidget(label, 1);
+    layout->addSpacing(8);
 
     auto* capsHolder = new QWidget(this);
     auto* capsLayout = new QHBoxLayout(capsHolder);
     capsLayout->setContentsMargins(0, 0, 0, 0);
     capsLayout->addStretch();
     caps_ = new KeyCapsView(capsHolder);
+    // Drawn from the trailing edge: squeezed, the caps would spill over the label.
+    caps_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     capsLayout->addWidget(caps_);
     layout->addWidget(capsHolder);
     capsHolder_ = capsHolder;

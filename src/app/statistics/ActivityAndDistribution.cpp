@@ -1,6 +1,7 @@
 #include "app/statistics/ActivityAndDistribution.h"
 
 #include "app/look/AppTooltip.h"
+#include "app/look/Appearance.h"
 #include "app/look/MoveClassificationColors.h"
 #include "app/look/Palette.h"
 #include "app/statistics/DashboardCards.h"
@@ -48,6 +49,12 @@ class Swatch : public QWidget {
         setFixedSize(size);
     }
     double alpha() const { return alpha_; }
+    // The faint white of an empty day vanishes on the light card: there it takes a muted tone.
+    QColor fill() const {
+        if (white_ && colorSchemeOf(this) == ColorScheme::light)
+            return Palette::surfaceMuted.resolve(ColorScheme::light);
+        return withAlpha(white_ ? QColor(Qt::white) : color_.resolve(this), alpha_);
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -55,7 +62,7 @@ class Swatch : public QWidget {
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         shape.addRoundedRect(QRectF(rect()), radius_, radius_);
-        painter.fillPath(shape, withAlpha(white_ ? QColor(Qt::white) : color_.resolve(this), alpha_));
+        painter.fillPath(shape, fill());
     }
 
   private:
@@ -153,20 +160,26 @@ std::vector<TimeClassCardLook> timeClassCards(const Report& report) {
                 card.delta = ToneText{StatsFormat::format(QStringLiteral("%+.1f"), {delta}),
                                       delta >= 0 ? Palette::success : Palette::danger};
         }
-        const auto row = [](const char* letter, double accuracy) {
-            return ColourAccuracyRow{QString::fromLatin1(letter), accuracy,
-                                     StatsFormat::format(QStringLiteral("%.0f%%"), {accuracy}),
-                                     accuracyColor(accuracy), std::clamp(accuracy / 100, 0.0, 1.0)};
+        const auto row = [](const char* letter, double sum, qint64 games) {
+            const double accuracy = ratio(sum, double(games));
+            // A side without an accuracy has no score, not one of 0.
+            const QString text = games < 1 ? QString(QChar(0x2014))
+                                           : StatsFormat::format(QStringLiteral("%.0f%%"), {accuracy});
+            return ColourAccuracyRow{QString::fromLatin1(letter), accuracy, text, accuracyColor(accuracy),
+                                     std::clamp(accuracy / 100, 0.0, 1.0)};
         };
         if (s.whiteGames > 0)
-            card.rows.push_back(row("B", ratio(s.whiteAccuracySum, double(s.whiteAccuracyGames))));
+            card.rows.push_back(row("B", s.whiteAccuracySum, s.whiteAccuracyGames));
         if (s.blackGames > 0)
-            card.rows.push_back(row("N", ratio(s.blackAccuracySum, double(s.blackAccuracyGames))));
+            card.rows.push_back(row("N", s.blackAccuracySum, s.blackAccuracyGames));
         card.wins = s.whiteWins + s.blackWins;
         card.draws = s.whiteDraws + s.blackDraws;
         card.losses = s.whiteLosses + s.blackLosses;
-        const double rate = 100 * ratio(double(card.wins), double(card.wins + card.draws + card.losses));
-        card.winRate = {StatsFormat::format(QStringLiteral("%.0f%%"), {rate}), winRateColor(rate)};
+        const qint64 decided = card.wins + card.draws + card.losses;
+        const double rate = 100 * ratio(double(card.wins), double(decided));
+        card.winRate =
+            decided < 1 ? ToneText{QString(QChar(0x2014)), Palette::textQuaternary}
+                        : ToneText{StatsFormat::format(QStringLiteral("%.0f%%"), {rate}), winRateColor(rate)};
         card.dimmed = card.games < 3;
         cards.push_back(std::move(card));
     }
@@ -265,6 +278,12 @@ ActivityFigures activityFigures(const QHash<QDateTime, qint64>& daily) {
     return f;
 }
 
+std::array<ActivityFigureText, 3> activityFigureTexts(const ActivityFigures& figures) {
+    return {{{dashboardText("Parties"), QString::number(figures.total)},
+             {dashboardText("Jours actifs"), QString::number(figures.activeDays)},
+             {dashboardText("Pic / j."), QString::number(figures.total > 0 ? figures.peak : 0)}}};
+}
+
 std::vector<std::array<std::optional<QDate>, 7>> activityWeeks(const QDate& start, const QDate& today,
                                                                Qt::DayOfWeek firstDayOfWeek) {
     std::vector<std::array<std::optional<QDate>, 7>> weeks;
@@ -315,15 +334,12 @@ QWidget* makeActivitySection(const Report& report, AppTooltips* tooltips, const 
     stack->setSpacing(12);
     auto* figureRow = new QHBoxLayout;
     figureRow->setSpacing(14);
-    const std::pair<const char*, qint64> shown[] = {
-        {"Parties", figures.total}, {"Jours actifs", figures.activeDays}, {"Pic / j.", figures.peak}};
-    for (const auto& [caption, value] : shown) {
+    for (const auto& [caption, value] : activityFigureTexts(figures)) {
         auto* column = new QVBoxLayout;
         column->setSpacing(2);
-        column->addWidget(new ToneLabel(dashboardText(caption), trackedCaps(8, 1.0), Palette::textTertiary));
+        column->addWidget(new ToneLabel(caption, trackedCaps(8, 1.0), Palette::textTertiary));
         // The figures' white would vanish on the light ground: the title colour reads in both.
-        auto* number = new ToneLabel(QString::number(value), dashboardFont(14, QFont::DemiBold, true),
-                                     Palette::textTitle);
+        auto* number = new ToneLabel(value, dashboardFont(14, QFont::DemiBold, true), Palette::textTitle);
         number->setObjectName(QStringLiteral("corvane.statistics.activity.figure"));
         column->addWidget(number);
         figureRow->addLayout(column);

@@ -53,6 +53,13 @@ struct ActivityFigures {
     qint64 peak = 1;
 };
 ActivityFigures activityFigures(const QHash<QDateTime, qint64>& daily);
+struct ActivityFigureText {
+    QString caption;
+    QString value;
+};
+// "Parties", "Jours actifs", "Pic / j.": the peak is raised to 1 only to scale
+// the squares, so a window without games shows a peak of 0.
+std::array<ActivityFigureText, 3> activityFigureTexts(const ActivityFigures& figures);
 // Weeks of seven days, first weekday on top; days outside start…today are empty.
 std::vector<std::array<std::optional<QDate>, 7>> activityWeeks(const QDate& start, const QDate& today,
                                                                Qt::DayOfWeek firstDayOfWeek);

@@ -64,25 +64,31 @@ std::array<KeyFigure, 4> keyFigures(const Report& report) {
     const qint64 blackResults = s.blackWins + s.blackDraws + s.blackLosses;
     const double winRate =
         100 * ratio(double(s.whiteWins + s.blackWins), double(whiteResults + blackResults));
+    // A share over no game is no 0 %: it reads as a dash.
+    const auto percent = [](const char* format, double part, qint64 whole, bool byCount = true) {
+        if (whole < 1)
+            return QString(QChar(0x2014));
+        return StatsFormat::format(QString::fromLatin1(format),
+                                   {byCount ? 100 * part / double(whole) : part / double(whole)});
+    };
+    const auto side = [](const char* letter, const QString& value) {
+        return QString::fromLatin1(letter) + QLatin1Char(' ') + value;
+    };
     return {{
         {dashboardText("Parties analysées"), QString::number(s.whiteGames + s.blackGames), Palette::accent,
-         QStringLiteral("B ") + QString::number(s.whiteGames),
-         QStringLiteral("N ") + QString::number(s.blackGames), std::nullopt},
-        {dashboardText("Précision moyenne"), StatsFormat::format(QStringLiteral("%.1f%%"), {accuracy}),
-         accuracyGames < 1 ? Palette::scoreLow : accuracyColor(accuracy),
-         StatsFormat::format(QStringLiteral("B %.1f%%"),
-                             {ratio(s.whiteAccuracySum, double(s.whiteAccuracyGames))}),
-         StatsFormat::format(QStringLiteral("N %.1f%%"),
-                             {ratio(s.blackAccuracySum, double(s.blackAccuracyGames))}),
+         side("B", QString::number(s.whiteGames)), side("N", QString::number(s.blackGames)), std::nullopt},
+        {dashboardText("Précision moyenne"),
+         percent("%.1f%%", s.whiteAccuracySum + s.blackAccuracySum, accuracyGames, false),
+         accuracyGames < 1 ? Palette::textTertiary : accuracyColor(accuracy),
+         side("B", percent("%.1f%%", s.whiteAccuracySum, s.whiteAccuracyGames, false)),
+         side("N", percent("%.1f%%", s.blackAccuracySum, s.blackAccuracyGames, false)),
          dashboardText("sur ") + QString::number(accuracyGames) +
              dashboardText(accuracyGames < 2 ? " partie" : " parties")},
-        {dashboardText("Taux de victoire"), StatsFormat::format(QStringLiteral("%.0f%%"), {winRate}),
-         winRateColor(winRate),
-         StatsFormat::format(QStringLiteral("B %.0f%%"),
-                             {100 * ratio(double(s.whiteWins), double(whiteResults))}),
-         StatsFormat::format(QStringLiteral("N %.0f%%"),
-                             {100 * ratio(double(s.blackWins), double(blackResults))}),
-         std::nullopt},
+        {dashboardText("Taux de victoire"),
+         percent("%.0f%%", double(s.whiteWins + s.blackWins), whiteResults + blackResults),
+         whiteResults + blackResults < 1 ? Palette::textTertiary : winRateColor(winRate),
+         side("B", percent("%.0f%%", double(s.whiteWins), whiteResults)),
+         side("N", percent("%.0f%%", double(s.blackWins), blackResults)), std::nullopt},
         {dashboardText("Parties scannées"), QString::number(report.totalGames), Palette::textTertiary,
          QString::number(report.analyzedGames) + dashboardText(" analysées"), QString(), std::nullopt},
     }};

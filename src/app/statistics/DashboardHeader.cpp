@@ -37,6 +37,17 @@ QString gameCountsText(const DashboardStats::Report& report) {
                                {qint64(report.analyzedGames), qint64(report.totalGames)});
 }
 
+QString bothSidesNoteText(const DashboardStats::Report& report) {
+    if (report.detectedUsernames.isEmpty())
+        return dashboardText("Sans pseudo configuré, chaque partie compte pour les deux camps.");
+    return dashboardText("Toute la bibliothèque : chaque partie compte pour les deux camps, pas seulement "
+                         "pour le vôtre.");
+}
+
+bool bothSidesNoteOffersAccounts(const DashboardStats::Report& report) {
+    return report.detectedUsernames.isEmpty();
+}
+
 EmptyStateContent emptyStateFor(const DashboardStats::Report& report) {
     if (report.detectedUsernames.isEmpty())
         return {

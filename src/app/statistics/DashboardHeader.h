@@ -27,6 +27,12 @@ QList<AccountMenuEntry> accountMenuEntries(const QStringList& usernames, const Q
 // "12 parties · 40 au total".
 QString gameCountsText(const DashboardStats::Report& report);
 
+// The note over a report that counts every game for both sides. Its first
+// sentence is only true without a pseudo; with one, it says what the scope does.
+QString bothSidesNoteText(const DashboardStats::Report& report);
+// The way to a pseudo, offered only while none is configured.
+bool bothSidesNoteOffersAccounts(const DashboardStats::Report& report);
+
 struct EmptyStateContent {
     QString symbol;
     QString title;

@@ -1,8 +1,8 @@
 #include "app/statistics/DashboardLook.h"
 
-#include "app/look/SymbolIcons.h"
-
+#include "app/look/Appearance.h"
 #include "app/look/Palette.h"
+#include "app/look/SymbolIcons.h"
 
 #include <QAbstractAxis>
 #include <QChart>
@@ -46,6 +46,11 @@ void SideDot::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(color_);
+    if (colorSchemeOf(this) == ColorScheme::light) {
+        painter.setPen(QPen(Palette::whiteMarkRim, 1));
+        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+        return;
+    }
     painter.setPen(QPen(QColor(255, 255, 255, 77), 0.5));
     painter.drawEllipse(QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25));
 }

@@ -1,6 +1,7 @@
 #include "app/statistics/DashboardView.h"
 
 #include "app/hub/SettingsTabs.h"
+#include "app/look/AppStyle.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/BusyIndicator.h"
 #include "app/look/MenuToolButton.h"
@@ -26,6 +27,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -83,6 +86,7 @@ DashboardView::DashboardView(DashboardModel& model, Settings& settings, AppToolt
     for (const auto& [title, value] : segments) {
         auto* button = new QPushButton(QString::fromUtf8(title), picker);
         button->setCheckable(true);
+        AppStyle::markSegment(button);
         button->setObjectName(QStringLiteral("corvane.statistics.scope.") + QLatin1String(value));
         button->setFocusPolicy(Qt::TabFocus);
         pickerRow->addWidget(button, 1);
@@ -191,7 +195,7 @@ void DashboardView::showReport() {
         sections->setContentsMargins(0, 0, 0, 0);
         sections->setSpacing(18);
         if (report->countsBothColors)
-            sections->addWidget(makeBothSidesNote());
+            sections->addWidget(makeBothSidesNote(*report));
         sections->addWidget(makeKeyFiguresRow(*report));
         if (QWidget* highlights = makeHighlightsRow(*report, tooltips_))
             sections->addWidget(highlights);
@@ -228,7 +232,7 @@ void DashboardView::showReport() {
     body_ = next;
 }
 
-QWidget* DashboardView::makeBothSidesNote() {
+QWidget* DashboardView::makeBothSidesNote(const DashboardStats::Report& report) {
     auto* note = new CautionFrame;
     note->setObjectName(QStringLiteral("corvane.statistics.bothSidesNote"));
     auto* row = new QHBoxLayout(note);
@@ -236,9 +240,8 @@ QWidget* DashboardView::makeBothSidesNote() {
     row->setSpacing(10);
     row->addWidget(new SymbolView(QStringLiteral("person.2.badge.gearshape"), 16, Palette::warning), 0,
                    Qt::AlignVCenter);
-    auto* text =
-        new ToneLabel(QStringLiteral("Sans pseudo configuré, chaque partie compte pour les deux camps."),
-                      dashboardFont(11), Palette::textPrimary);
+    auto* text = new ToneLabel(bothSidesNoteText(report), dashboardFont(11), Palette::textPrimary);
+    text->setObjectName(QStringLiteral("corvane.statistics.bothSidesNote.text"));
     text->setWordWrap(true);
     row->addWidget(text, 1);
     row->addSpacing(8);
@@ -252,6 +255,7 @@ QWidget* DashboardView::makeBothSidesNote() {
     connect(button, &QPushButton::clicked, this,
             [this] { openAccountsSettings(&settings_, actions_.openSettings); });
     row->addWidget(button, 0, Qt::AlignVCenter);
+    button->setVisible(bothSidesNoteOffersAccounts(report));
     noteButton_ = button;
     return note;
 }
@@ -274,8 +278,14 @@ QWidget* DashboardView::makeEmptyState() {
     message->setObjectName(QStringLiteral("corvane.statistics.emptyState.message"));
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignHCenter);
-    message->setMaximumWidth(540);
-    stack->addWidget(message, 0, Qt::AlignHCenter);
+    // Given an alignment in its row, a wrapping label is laid out at its one-line
+    // hint and loses its other lines: it takes its width and sits between stretches.
+    message->setFixedWidth(std::min(540, message->fontMetrics().horizontalAdvance(content.message) + 2));
+    auto* messageRow = new QHBoxLayout;
+    messageRow->addStretch(1);
+    messageRow->addWidget(message);
+    messageRow->addStretch(1);
+    stack->addLayout(messageRow);
     outer->addLayout(stack);
     outer->addStretch(1);
     return frame;

@@ -19,6 +19,9 @@ class BusyIndicator;
 class DashboardModel;
 class Settings;
 struct SmartFolderCriteria;
+namespace DashboardStats {
+struct Report;
+}
 
 // What the dashboard asks of the windows around it.
 struct DashboardActions {
@@ -57,7 +60,7 @@ class DashboardView : public QScrollArea {
     void updateHeader();
     void rebuildAccountMenu();
     void showReport();
-    QWidget* makeBothSidesNote();
+    QWidget* makeBothSidesNote(const DashboardStats::Report& report);
     QWidget* makeEmptyState();
 
     DashboardModel& model_;

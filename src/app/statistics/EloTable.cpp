@@ -10,13 +10,16 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace corvane {
 
 using namespace DashboardStats;
 
 namespace {
 
-constexpr int columnWidths[] = {100, 64, 90, 80, 80};
+// The win rate's column holds its French title whole.
+constexpr int columnWidths[] = {100, 64, 90, 120, 80};
 
 QWidget* cell(QWidget* content, int column, Qt::Alignment alignment) {
     auto* frame = new QWidget;
@@ -38,14 +41,25 @@ EloRowFigures eloRowFigures(const EloRangeStat& range) {
     f.draws = s.whiteDraws + s.blackDraws;
     f.losses = s.whiteLosses + s.blackLosses;
     const qint64 decided = f.wins + f.draws + f.losses;
-    const double rate = decided >= 1 ? double(f.wins) / double(decided) * 100 : 0.0;
-    f.winRate = {StatsFormat::format(QStringLiteral("%.0f%%"), {rate}), winRateColor(rate)};
+    // Without a result or an accuracy, a rate of 0 would be a verdict the games never gave.
+    const ToneText none{QString(QChar(0x2014)), Palette::textQuaternary};
+    if (decided >= 1) {
+        const double rate = double(f.wins) / double(decided) * 100;
+        f.winRate = {StatsFormat::format(QStringLiteral("%.0f%%"), {rate}), winRateColor(rate)};
+    } else {
+        f.winRate = none;
+    }
     const qint64 accuracyGames = s.whiteAccuracyGames + s.blackAccuracyGames;
-    const double precision =
-        accuracyGames >= 1 ? (s.whiteAccuracySum + s.blackAccuracySum) / double(accuracyGames) : 0.0;
-    f.precision = accuracyText(precision);
+    f.precision = accuracyGames >= 1
+                      ? accuracyText((s.whiteAccuracySum + s.blackAccuracySum) / double(accuracyGames))
+                      : none;
     f.dimmed = f.games < 3;
     return f;
+}
+
+QStringList eloColumnTitles() {
+    return {dashboardText("Tranche"), dashboardText("Parties"), dashboardText("V / N / D"),
+            dashboardText("Taux de victoire"), dashboardText("Précision")};
 }
 
 EloRow::EloRow(const EloRowFigures& figures, QWidget* parent) : QWidget(parent), figures_(figures) {
@@ -104,15 +118,16 @@ QWidget* makeEloSection(const Report& report) {
     header->setSpacing(8);
     QFont headerFont = dashboardFont(9, QFont::Bold);
     headerFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    const std::pair<const char*, Qt::Alignment> titles[] = {{"Tranche", Qt::AlignLeft},
-                                                            {"Parties", Qt::AlignRight},
-                                                            {"W / D / L", Qt::AlignHCenter},
-                                                            {"Win rate", Qt::AlignRight},
-                                                            {"Précision", Qt::AlignRight}};
-    for (int i = 0; i < 5; ++i)
-        header->addWidget(
-            cell(new ToneLabel(dashboardText(titles[i].first), headerFont, Palette::textSecondary), i,
-                 titles[i].second));
+    const QStringList titles = eloColumnTitles();
+    const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignRight,
+                                        Qt::AlignRight};
+    for (int i = 0; i < 5; ++i) {
+        auto* title = new ToneLabel(titles[i], headerFont, Palette::textSecondary);
+        title->setObjectName(QStringLiteral("corvane.statistics.elo.title"));
+        // The label's hint leaves out the tracking of its last letters.
+        title->setMinimumWidth(int(std::ceil(QFontMetricsF(headerFont).horizontalAdvance(titles[i]))) + 4);
+        header->addWidget(cell(title, i, alignments[i]));
+    }
     header->addStretch(1);
     rows->addLayout(header);
     for (const EloRangeStat& range : report.eloRanges)

@@ -3,6 +3,7 @@
 #include "app/statistics/DashboardFigures.h"
 #include "core/statistics/DashboardStats.h"
 
+#include <QStringList>
 #include <QWidget>
 
 namespace corvane {
@@ -20,6 +21,8 @@ struct EloRowFigures {
     bool dimmed = false;
 };
 EloRowFigures eloRowFigures(const DashboardStats::EloRangeStat& range);
+// "Tranche", "Parties", "V / N / D", "Taux de victoire", "Précision".
+QStringList eloColumnTitles();
 
 // One row of the table: painted at its own opacity, its separator at full.
 class EloRow : public QWidget {

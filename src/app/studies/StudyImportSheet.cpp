@@ -33,11 +33,6 @@ namespace corvane {
 
 namespace {
 
-// Drawn dark whatever the application's appearance.
-QColor dark(const AdaptiveColor& color) {
-    return color.resolve(ColorScheme::dark);
-}
-
 const AdaptiveColor& primaryText = Palette::textTitle;
 const AdaptiveColor& bodyText = Palette::textPrimary;
 const AdaptiveColor& secondaryText = Palette::textTertiary;
@@ -48,7 +43,7 @@ QLabel* text(const QString& value, const QFont& font, const AdaptiveColor& color
     auto* label = new QLabel(value, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
-    setTextColor(label, dark(color));
+    setTextColor(label, color.resolve(parent));
     return label;
 }
 
@@ -62,7 +57,7 @@ QWidget* bar(QWidget* parent, int vertical) {
     auto* widget = new QWidget(parent);
     widget->setAutoFillBackground(true);
     QPalette p = widget->palette();
-    p.setColor(QPalette::Window, dark(barBackground));
+    p.setColor(QPalette::Window, barBackground.resolve(parent));
     widget->setPalette(p);
     auto* row = new QHBoxLayout(widget);
     row->setContentsMargins(20, vertical, 20, vertical);
@@ -79,7 +74,7 @@ class ChapterRowFrame : public QWidget {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(dark(fieldBackground));
+        painter.setBrush(fieldBackground.resolve(this));
         painter.drawRoundedRect(QRectF(rect()), 3, 3);
     }
 };
@@ -142,7 +137,8 @@ StudyImportSheet::StudyImportSheet(StudyImportModel& model, AppTooltips* tooltip
                                    std::function<void()> onClose, QWidget* parent)
     : QDialog(parent), model_(model), onClose_(std::move(onClose)) {
     setObjectName(QStringLiteral("corvane.studyImport"));
-    WindowAppearance::attach(this, nullptr, WindowAppearance::Mode::alwaysDark);
+    // A sheet is a window of its own: it takes the scheme of the window it opens over.
+    takeColorScheme(this, parent ? colorSchemeOf(parent) : settingColorScheme(nullptr));
     ensurePolished();
     setWindowTitle(model.title());
     setWindowModality(Qt::WindowModal);
@@ -155,7 +151,8 @@ StudyImportSheet::StudyImportSheet(StudyImportModel& model, AppTooltips* tooltip
     QWidget* header = bar(this, 14);
     auto* headerRow = static_cast<QHBoxLayout*>(header->layout());
     headerRow->setSpacing(10);
-    headerRow->addWidget(symbol(QStringLiteral("books.vertical.fill"), 18, dark(Palette::accent), header));
+    headerRow->addWidget(
+        symbol(QStringLiteral("books.vertical.fill"), 18, Palette::accent.resolve(this), header));
     QLabel* title = text(model.title(), Typography::semibold16(), primaryText, header);
     title->setObjectName(QStringLiteral("corvane.studyImport.title"));
     headerRow->addWidget(title);
@@ -164,8 +161,8 @@ StudyImportSheet::StudyImportSheet(StudyImportModel& model, AppTooltips* tooltip
     close_->setObjectName(QStringLiteral("corvane.studyImport.close"));
     close_->setAutoRaise(true);
     close_->setFixedSize(24, 24);
-    close_->setIcon(
-        QIcon(SymbolIcons::pixmap(QStringLiteral("xmark"), 13, dark(secondaryText), devicePixelRatioF())));
+    close_->setIcon(QIcon(
+        SymbolIcons::pixmap(QStringLiteral("xmark"), 13, secondaryText.resolve(this), devicePixelRatioF())));
     close_->setAccessibleName(QStringLiteral("Fermer"));
     connect(close_, &QToolButton::clicked, this, &StudyImportSheet::reject);
     headerRow->addWidget(close_);
@@ -219,8 +216,9 @@ QWidget* StudyImportSheet::buildInput() {
     field_->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
                                          "border-radius: 6px; padding: 8px 12px; }"
                                          "QLineEdit:focus { border-color: %4; }")
-                              .arg(dark(fieldBackground).name(), dark(primaryText).name(),
-                                   dark(Palette::borderEmphasis).name(), dark(Palette::accent).name()));
+                              .arg(fieldBackground.resolve(this).name(), primaryText.resolve(this).name(),
+                                   Palette::borderEmphasis.resolve(this).name(),
+                                   Palette::accent.resolve(this).name()));
     connect(field_, &QLineEdit::textEdited, &model_, &StudyImportModel::setInput);
     // Return runs the load whatever the button's state: an empty field says why.
     connect(field_, &QLineEdit::returnPressed, &model_, &StudyImportModel::loadStudy);
@@ -228,8 +226,8 @@ QWidget* StudyImportSheet::buildInput() {
     paste_ = new QPushButton(page);
     paste_->setObjectName(QStringLiteral("corvane.studyImport.paste"));
     paste_->setAutoDefault(false);
-    paste_->setIcon(QIcon(
-        SymbolIcons::pixmap(QStringLiteral("doc.on.clipboard"), 13, dark(primaryText), devicePixelRatioF())));
+    paste_->setIcon(QIcon(SymbolIcons::pixmap(QStringLiteral("doc.on.clipboard"), 13,
+                                              primaryText.resolve(this), devicePixelRatioF())));
     paste_->setIconSize(QSize(13, 13));
     paste_->setFixedSize(38, 36);
     paste_->setAccessibleName(QStringLiteral("Coller depuis le presse-papiers"));
@@ -238,13 +236,15 @@ QWidget* StudyImportSheet::buildInput() {
     column->addLayout(row);
 
     auto* status = new QWidget(page);
-    status->setFixedHeight(16);
+    // At least 16 high, and as high as a line of its text: a capital's accent needs more.
+    status->setFixedHeight(std::max(16, QFontMetrics(Typography::regular11()).height()));
     auto* statusRow = new QHBoxLayout(status);
     statusRow->setContentsMargins(0, 0, 0, 0);
     statusRow->setSpacing(6);
-    statusIcon_ = symbol(QStringLiteral("exclamationmark.triangle.fill"), 11, dark(Palette::danger), status);
+    statusIcon_ =
+        symbol(QStringLiteral("exclamationmark.triangle.fill"), 11, Palette::danger.resolve(this), status);
     statusRow->addWidget(statusIcon_);
-    statusDot_ = symbol(QStringLiteral("circle.fill"), 7, dark(Palette::accent), status);
+    statusDot_ = symbol(QStringLiteral("circle.fill"), 7, Palette::accent.resolve(this), status);
     statusRow->addWidget(statusDot_);
     statusText_ = text(QString(), Typography::regular11(), bodyText, status);
     statusText_->setObjectName(QStringLiteral("corvane.studyImport.status"));
@@ -272,7 +272,8 @@ QWidget* StudyImportSheet::buildPreview() {
     column->setSpacing(12);
     auto* heading = new QHBoxLayout;
     heading->setSpacing(8);
-    heading->addWidget(symbol(QStringLiteral("books.vertical.fill"), 16, dark(Palette::accent), page));
+    heading->addWidget(
+        symbol(QStringLiteral("books.vertical.fill"), 16, Palette::accent.resolve(this), page));
     studyName_ = text(QString(), Typography::semibold16(), primaryText, page);
     studyName_->setObjectName(QStringLiteral("corvane.studyImport.studyName"));
     heading->addWidget(studyName_);
@@ -286,7 +287,8 @@ QWidget* StudyImportSheet::buildPreview() {
     auto* notice = new QHBoxLayout(noticeRow_);
     notice->setContentsMargins(0, 0, 0, 0);
     notice->setSpacing(8);
-    notice->addWidget(symbol(QStringLiteral("folder.badge.plus"), 13, dark(secondaryText), noticeRow_));
+    notice->addWidget(
+        symbol(QStringLiteral("folder.badge.plus"), 13, secondaryText.resolve(this), noticeRow_));
     notice_ = text(QString(), Typography::regular11(), bodyText, noticeRow_);
     notice_->setObjectName(QStringLiteral("corvane.studyImport.folderNotice"));
     notice_->setWordWrap(true);
@@ -297,7 +299,7 @@ QWidget* StudyImportSheet::buildPreview() {
     selectAll_->setAutoDefault(false);
     selectAll_->setFont(Typography::regular11());
     selectAll_->setStyleSheet(QStringLiteral("QPushButton { color: %1; border: none; padding: 2px 4px; }")
-                                  .arg(dark(Palette::accent).name()));
+                                  .arg(Palette::accent.resolve(this).name()));
     connect(selectAll_, &QPushButton::clicked, &model_, &StudyImportModel::toggleSelectAll);
     notice->addWidget(selectAll_);
     column->addWidget(noticeRow_);
@@ -452,7 +454,7 @@ void StudyImportSheet::refresh() {
     statusIcon_->setVisible(error);
     statusDot_->setVisible(!error && model_.detectedID().has_value());
     statusText_->setText(model_.statusText());
-    setTextColor(statusText_, dark(error ? Palette::danger : bodyText));
+    setTextColor(statusText_, (error ? Palette::danger : bodyText).resolve(this));
 
     const std::optional<LichessStudyImporter::Preview>& preview = model_.preview();
     if ((preview ? preview->id : QUuid()) != shownPreview_)
@@ -470,7 +472,7 @@ void StudyImportSheet::refresh() {
             const QSignalBlocker quiet(row.check);
             row.check->setChecked(on);
             static_cast<QGraphicsOpacityEffect*>(row.row->graphicsEffect())->setOpacity(on ? 1.0 : 0.55);
-            setTextColor(row.title, dark(on ? primaryText : secondaryText));
+            setTextColor(row.title, (on ? primaryText : secondaryText).resolve(this));
             row.picker->setEnabled(on);
             const std::optional<chess::Color> side = model_.effectiveColor(chapter);
             row.sides->button(!side ? 2 : *side == chess::Color::white ? 0 : 1)->setChecked(true);
@@ -480,7 +482,7 @@ void StudyImportSheet::refresh() {
     const int count = model_.importedCount();
     doneIcon_->setPixmap(SymbolIcons::pixmap(
         count > 0 ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"),
-        36, dark(count > 0 ? Palette::success : Palette::danger), devicePixelRatioF()));
+        36, (count > 0 ? Palette::success : Palette::danger).resolve(this), devicePixelRatioF()));
     doneCount_->setText(StudyImportModel::doneText(count));
     refreshFooter();
     fitHeight();
@@ -572,7 +574,7 @@ void StudyImportSheet::reject() {
 }
 
 void StudyImportSheet::paintEvent(QPaintEvent*) {
-    QPainter(this).fillRect(rect(), dark(Palette::background));
+    QPainter(this).fillRect(rect(), Palette::background.resolve(this));
 }
 
 } // namespace corvane

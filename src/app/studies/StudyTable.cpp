@@ -15,6 +15,7 @@
 
 #include <QActionGroup>
 #include <QCoreApplication>
+#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -419,7 +420,12 @@ StudyListEmptyState::StudyListEmptyState(MyStudiesBrowserModel& model, QWidget* 
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
     message_->setMaximumWidth(480);
-    column->addWidget(message_, 0, Qt::AlignHCenter);
+    // Between stretches rather than aligned: an aligned wrapping label keeps its one-line height.
+    auto* messageRow = new QHBoxLayout;
+    messageRow->addStretch(1);
+    messageRow->addWidget(message_, 4);
+    messageRow->addStretch(1);
+    column->addLayout(messageRow);
     column->addStretch(1);
     for (QLabel* label : {title_, message_})
         label->setTextFormat(Qt::PlainText);

@@ -434,9 +434,14 @@ struct Painter {
     int centreY() const { return top + height / 2; }
 
     void dot(const RowDot& d, int x, int size) {
+        const QRectF box(x, centreY() - size / 2.0, size, size);
+        if (scheme == ColorScheme::light) {
+            dots.draw(p, box, d.fill, Palette::whiteMarkRim, 1);
+            return;
+        }
         QColor rim = Palette::strokeMuted.resolve(scheme);
         rim.setAlphaF(0.5f);
-        dots.draw(p, QRectF(x, centreY() - size / 2.0, size, size), d.fill, rim, 0.5);
+        dots.draw(p, box, d.fill, rim, 0.5);
     }
 
     // Draws the text from x, cut with an ellipsis at `limit`; returns the width used.

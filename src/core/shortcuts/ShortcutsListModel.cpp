@@ -156,7 +156,8 @@ void ShortcutsListModel::emitAllChanged() {
 }
 
 QString ShortcutsListModel::conflictMessage(const Conflict& conflict) {
-    return QStringLiteral("\"%1\" est déjà assigné à \"%2\". Remplacer ?")
+    // French quotes hold their text with no-break spaces, so a line never starts on a bare « or ».
+    return QStringLiteral("«\u00A0%1\u00A0» est déjà assigné à «\u00A0%2\u00A0». Remplacer ?")
         .arg(conflict.proposed.displayString(), ShortcutActionInfo::label(conflict.conflictsWith));
 }
 

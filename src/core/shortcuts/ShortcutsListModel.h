@@ -63,7 +63,7 @@ class ShortcutsListModel : public QAbstractListModel {
     // Every action gets an entry equal to its default.
     void resetAll();
 
-    // `"Ctrl+→" est déjà assigné à "Faute suivante". Remplacer ?`
+    // `« Ctrl+→ » est déjà assigné à « Faute suivante ». Remplacer ?`
     static QString conflictMessage(const Conflict& conflict);
     // "Ctrl+Maj+K" → "Ctrl", "Maj", "K"; "" → one empty cap.
     static QStringList keyCaps(const QString& displayString);

@@ -31,6 +31,7 @@
 #include "core/settings/Settings.h"
 #include "support/PGNFixtures.h"
 #include "support/TestSupport.h"
+#include "support/TextFit.h"
 
 #include <QApplication>
 #include <QDir>
@@ -615,58 +616,6 @@ TEST_F(GameWindowTest, TheEvalTabsCountsStayWholeBesideTheExplorer) {
     }
 }
 
-// The part of a widget its ancestors leave on screen, in its own coordinates.
-QRect shownPart(const QWidget& widget) {
-    QRect shown = widget.rect();
-    QPoint offset;
-    for (const QWidget* w = &widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
-        offset += w->pos();
-        shown &= w->parentWidget()->rect().translated(-offset);
-    }
-    return shown;
-}
-
-// Where a widget's texts or its layout's items would be cut or overlap: a
-// label wider than its room, a wrapped label taller than its box, a button
-// below its least width, a layout given less than its least. Widgets scrolled
-// out of their pane are left out.
-std::vector<std::string> cutTexts(const QWidget& root) {
-    std::vector<std::string> faults;
-    const auto name = [](const QWidget& w, const QString& text) {
-        return (w.objectName().isEmpty() ? QString::fromLatin1(w.metaObject()->className()) : w.objectName())
-                   .toStdString() +
-               " \"" + text.toStdString() + "\"";
-    };
-    for (QWidget* w : root.findChildren<QWidget*>()) {
-        if (!w->isVisible() || w->isWindow())
-            continue;
-        const QRect shown = shownPart(*w);
-        if (shown.isEmpty())
-            continue;
-        QString text;
-        bool whole = true;
-        if (auto* label = qobject_cast<QLabel*>(w)) {
-            text = label->text();
-            if (text.isEmpty() || Qt::mightBeRichText(text))
-                continue;
-            // A wrapped text's lines fit; its padding below may run short.
-            whole = label->wordWrap()
-                        ? label->heightForWidth(label->width()) - label->contentsMargins().bottom() <=
-                              label->height()
-                        : label->fontMetrics().horizontalAdvance(text) <= label->contentsRect().width();
-        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-            text = button->text();
-            whole = text.isEmpty() || button->minimumSizeHint().width() <= button->width();
-        }
-        if (!text.isEmpty() && (!whole || shown.left() != 0 || shown.right() != w->width() - 1))
-            faults.push_back("cut " + name(*w, text));
-        if (QLayout* layout = w->layout(); layout && layout->minimumSize().width() > w->width())
-            faults.push_back("squeezed " + name(*w, text) + " " + std::to_string(w->width()) + " < " +
-                             std::to_string(layout->minimumSize().width()));
-    }
-    return faults;
-}
-
 // An analysed game with moves, a variation and notes, the explorer open, at
 // its start ("Aucun coup sélectionné"), in fresh windows down to the narrowest
 // the game window allows, some with the board's split dragged to the
@@ -727,21 +676,21 @@ TEST_F(GameWindowTest, NarrowWindowsKeepTheInspectorTextsWholeAndTheBoardInside)
         }));
         EXPECT_LE(window->width(), std::max(c.size.width(), window->minimumWidth()));
 
-        EXPECT_EQ(shownPart(inspector.analysisColumn()), inspector.analysisColumn().rect());
-        EXPECT_EQ(shownPart(inspector.movesColumn()), inspector.movesColumn().rect());
-        for (const std::string& fault : cutTexts(inspector))
+        EXPECT_EQ(test::shownPart(inspector.analysisColumn()), inspector.analysisColumn().rect());
+        EXPECT_EQ(test::shownPart(inspector.movesColumn()), inspector.movesColumn().rect());
+        for (const std::string& fault : test::cutTexts(inspector))
             ADD_FAILURE() << fault;
         AnalysisTabBar* tabs = inspector.headerPanel().tabBar();
         for (AnalysisTab tab : AnalysisTabInfo::allCases) {
             QAbstractButton* button = tabs->button(tab);
             EXPECT_LE(button->minimumSizeHint().width(), button->width()) << button->text().toStdString();
-            EXPECT_EQ(shownPart(*button), button->rect());
+            EXPECT_EQ(test::shownPart(*button), button->rect());
         }
 
         BoardView& board = game.boardPanel().board();
         const QRect squares = board.boardRect().toAlignedRect();
         EXPECT_GE(squares.width(), 8 * 20);
-        EXPECT_TRUE(shownPart(board).contains(squares)) << squares.x() << "," << squares.width();
+        EXPECT_TRUE(test::shownPart(board).contains(squares)) << squares.x() << "," << squares.width();
         const QRect inWindow(board.mapTo(window, squares.topLeft()), squares.size());
         EXPECT_TRUE(window->rect().contains(inWindow));
 
@@ -759,7 +708,7 @@ TEST_F(GameWindowTest, NarrowWindowsKeepTheInspectorTextsWholeAndTheBoardInside)
             const ExplorerSourceButton& source = inspector.explorer().sourceButton();
             EXPECT_TRUE(test::waitUntil([&] {
                 settle();
-                return source.isVisible() && shownPart(source) == source.rect() &&
+                return source.isVisible() && test::shownPart(source) == source.rect() &&
                        source.y() > inspector.explorer().collapseButton().geometry().bottom();
             }));
             EXPECT_TRUE(window->grab().save(

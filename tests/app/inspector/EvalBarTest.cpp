@@ -1,5 +1,6 @@
 #include "app/board/ReduceMotion.h"
 #include "app/inspector/VerticalEvalBarView.h"
+#include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "support/TestSupport.h"
 
@@ -136,6 +137,29 @@ TEST(VerticalEvalBar, AnimatesShareUnlessReduceMotion) {
     test::waitUntil([&] { return bar.share() == 20.0; });
     ASSERT_EQ(bar.share(), 20.0);
     setReduceMotionOverride(std::nullopt);
+}
+
+// The white share meets a light ground with nothing between them but its own
+// near-white: the bar draws an edge there, and none on a dark ground.
+TEST(VerticalEvalBar, TheWhiteShareHasAnEdgeOnALightGround) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::light ? "light" : "dark");
+        QWidget window;
+        takeColorScheme(&window, scheme);
+        auto* bar = new VerticalEvalBarView(&window);
+        bar->setBarWidth(28);
+        bar->resize(28, 200);
+        bar->setWinPercent(80);
+        const QImage image = bar->grab().toImage();
+        // Down White's share, at mid-height: the outer column against the middle one.
+        const QColor edge = image.pixelColor(0, 120), middle = image.pixelColor(14, 120);
+        EXPECT_EQ(middle, Palette::evalBarWhite);
+        const int step = middle.lightness() - edge.lightness();
+        if (scheme == ColorScheme::light)
+            EXPECT_GE(step, 40) << "the share's edge reads on the light card";
+        else
+            EXPECT_EQ(step, 0);
+    }
 }
 
 } // namespace

@@ -176,7 +176,9 @@ TEST_F(ShortcutsPane, AConflictStoresNothingUntilReplaced) {
     QMessageBox* alert = tab.conflictAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->windowTitle(), "Conflit de raccourci");
-    EXPECT_EQ(alert->text(), QStringLiteral("\"Ctrl+→\" est déjà assigné à \"Faute suivante\". Remplacer ?"));
+    EXPECT_EQ(
+        alert->text(),
+        QStringLiteral("«\u00A0Ctrl+→\u00A0» est déjà assigné à «\u00A0Faute suivante\u00A0». Remplacer ?"));
     EXPECT_TRUE(store.bindings().empty());
     EXPECT_TRUE(row(A::jumpPrevMistake)->isRecording()) << "behind the alert";
 
@@ -190,8 +192,10 @@ TEST_F(ShortcutsPane, AConflictStoresNothingUntilReplaced) {
     startRecording(A::jumpPrevMistake);
     type(A::jumpPrevMistake, Qt::Key_Backspace);
     ASSERT_TRUE(tab.conflictAlert());
-    EXPECT_EQ(tab.conflictAlert()->text(),
-              QStringLiteral("\"Ctrl+←\" est déjà assigné à \"Badges de classification\". Remplacer ?"));
+    EXPECT_EQ(
+        tab.conflictAlert()->text(),
+        QStringLiteral(
+            "«\u00A0Ctrl+←\u00A0» est déjà assigné à «\u00A0Badges de classification\u00A0». Remplacer ?"));
     QAbstractButton* replace = nullptr;
     for (QAbstractButton* button : tab.conflictAlert()->buttons())
         if (button->text() == "Remplacer")

@@ -59,7 +59,7 @@ TEST(PrecisionByTimeControlTest, FixedOrderDimmingAndDeltas) {
     ASSERT_EQ(cards[2].rows.size(), 1u);
     EXPECT_EQ(cards[2].rows[0].letter, "N");
 
-    // No accuracy: no delta, empty bars in the lowest colour, and no result at all reads 0 %.
+    // No accuracy: no delta, empty bars in the lowest colour, and dashes where nothing was counted.
     Report bare;
     bare.userColorStats = stats(1, 1, 70);
     bare.accuracyByTimeClass.insert("bullet", stats(1, 1));
@@ -67,13 +67,12 @@ TEST(PrecisionByTimeControlTest, FixedOrderDimmingAndDeltas) {
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_FALSE(cards[0].delta);
     ASSERT_EQ(cards[0].rows.size(), 2u);
-    EXPECT_EQ(cards[0].rows[0].text, "0%");
+    EXPECT_EQ(cards[0].rows[0].text, "—");
     EXPECT_DOUBLE_EQ(cards[0].rows[0].level, 0);
     EXPECT_TRUE(cards[0].rows[0].levelColor == Palette::scoreLow);
     EXPECT_EQ(cards[0].games, 2);
     EXPECT_TRUE(cards[0].dimmed);
-    EXPECT_EQ(cards[0].winRate.text, "0%");
-    EXPECT_TRUE(cards[0].winRate.color == Palette::danger);
+    EXPECT_EQ(cards[0].winRate.text, "—");
 
     Report over;
     over.accuracyByTimeClass.insert("blitz", stats(3, 0, 140));

@@ -1,5 +1,8 @@
 #include "app/statistics/DashboardFigures.h"
 #include "app/look/Palette.h"
+#include "app/statistics/ActivityAndDistribution.h"
+#include "app/statistics/DashboardHeader.h"
+#include "app/statistics/EloTable.h"
 
 #include <gtest/gtest.h>
 
@@ -41,14 +44,14 @@ TEST(KeyFiguresTest, CardsSplitByColourAndGuardEveryDivision) {
     noAccuracy.whiteGames = 3;
     noAccuracy.blackGames = 2;
     auto cards = keyFigures(reportWith(noAccuracy, 5, 5));
-    EXPECT_EQ(cards[1].value, "0.0%");
-    EXPECT_TRUE(cards[1].tone == Palette::scoreLow);
-    EXPECT_EQ(cards[1].whiteText, "B 0.0%");
-    EXPECT_EQ(cards[1].blackText, "N 0.0%");
+    // Nothing to average is no score: a dash, without the poor band's colour.
+    EXPECT_EQ(cards[1].value, "—");
+    EXPECT_TRUE(cards[1].tone == Palette::textTertiary);
+    EXPECT_EQ(cards[1].whiteText, "B —");
+    EXPECT_EQ(cards[1].blackText, "N —");
     EXPECT_EQ(cards[1].note, "sur 0 partie");
-    // No result at all: the poor band.
-    EXPECT_EQ(cards[2].value, "0%");
-    EXPECT_TRUE(cards[2].tone == Palette::danger);
+    EXPECT_EQ(cards[2].value, "—");
+    EXPECT_TRUE(cards[2].tone == Palette::textTertiary);
 
     ColorStats whiteOnly;
     whiteOnly.whiteGames = 5;
@@ -63,10 +66,12 @@ TEST(KeyFiguresTest, CardsSplitByColourAndGuardEveryDivision) {
               (QStringList{"B 5", "N 0"}));
     EXPECT_EQ(cards[1].value, "80.0%");
     EXPECT_TRUE(cards[1].tone == Palette::scoreGood) << "banded on the unrounded mean";
-    EXPECT_EQ(cards[1].blackText, "N 0.0%");
+    EXPECT_EQ(cards[1].whiteText, "B 80.0%");
+    EXPECT_EQ(cards[1].blackText, "N —");
     // Draws are not half wins.
     EXPECT_EQ(cards[2].value, "60%");
-    EXPECT_EQ(cards[2].blackText, "N 0%");
+    EXPECT_EQ(cards[2].whiteText, "B 60%");
+    EXPECT_EQ(cards[2].blackText, "N —");
     EXPECT_TRUE(cards[0].tone == Palette::accent);
 
     // The whole library counts each game from both sides.
@@ -178,6 +183,101 @@ TEST(FamiliesTableTest, ShowGamesFiltersOnCodesAndTheFirstCountedName) {
     EXPECT_EQ(variant.ecoCodes, QSet<QString>{"B90"});
     EXPECT_EQ(variant.playerColor, "black");
     EXPECT_TRUE(variantGamesCriteria(sicilian.variants[1], "all", {}).ecoCodes.isEmpty());
+}
+
+TEST(StatisticsTextsTest, EveryTextSaysOnlyWhatTheReportHolds) {
+    ColorStats whiteOnly;
+    whiteOnly.whiteGames = 4;
+    whiteOnly.whiteWins = 2;
+    whiteOnly.whiteLosses = 2;
+    whiteOnly.whiteAccuracySum = 4 * 70.0;
+    whiteOnly.whiteAccuracyGames = 4;
+    ColorStats bothSides = whiteOnly;
+    bothSides.blackGames = 2;
+    bothSides.blackDraws = 2;
+    bothSides.blackAccuracySum = 2 * 60.0;
+    bothSides.blackAccuracyGames = 2;
+    const QDateTime today = QDate(2026, 3, 10).startOfDay();
+    const QHash<QDateTime, qint64> noGames{{today, 0}};
+    const QHash<QDateTime, qint64> someGames{{today, 3}, {today.addDays(-1), 1}};
+    struct Case {
+        const char* name;
+        QStringList pseudos;
+        ColorStats stats;
+        QHash<QDateTime, qint64> daily;
+        QString note;
+        bool offersAccounts;
+        QStringList precisionSides;
+        QStringList winRateSides;
+        QStringList activity;
+    };
+    const QString noPseudo = "Sans pseudo configuré, chaque partie compte pour les deux camps.";
+    const QString withPseudo =
+        "Toute la bibliothèque : chaque partie compte pour les deux camps, pas seulement pour le vôtre.";
+    const Case cases[] = {
+        {"no pseudo",
+         {},
+         bothSides,
+         someGames,
+         noPseudo,
+         true,
+         {"B 70.0%", "N 60.0%"},
+         {"B 50%", "N 0%"},
+         {"4", "2", "3"}},
+        {"a pseudo",
+         {"Alice"},
+         bothSides,
+         someGames,
+         withPseudo,
+         false,
+         {"B 70.0%", "N 60.0%"},
+         {"B 50%", "N 0%"},
+         {"4", "2", "3"}},
+        {"no game as Black",
+         {"Alice"},
+         whiteOnly,
+         someGames,
+         withPseudo,
+         false,
+         {"B 70.0%", "N —"},
+         {"B 50%", "N —"},
+         {"4", "2", "3"}},
+        {"no game in 90 days",
+         {"Alice"},
+         whiteOnly,
+         noGames,
+         withPseudo,
+         false,
+         {"B 70.0%", "N —"},
+         {"B 50%", "N —"},
+         {"0", "0", "0"}},
+        {"nothing at all",
+         {},
+         ColorStats{},
+         {},
+         noPseudo,
+         true,
+         {"B —", "N —"},
+         {"B —", "N —"},
+         {"0", "0", "0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Report report = reportWith(c.stats, 10, 6);
+        report.detectedUsernames = c.pseudos;
+        report.countsBothColors = true;
+        EXPECT_EQ(bothSidesNoteText(report), c.note);
+        EXPECT_EQ(bothSidesNoteOffersAccounts(report), c.offersAccounts);
+        const auto cards = keyFigures(report);
+        EXPECT_EQ((QStringList{cards[1].whiteText, cards[1].blackText}), c.precisionSides);
+        EXPECT_EQ((QStringList{cards[2].whiteText, cards[2].blackText}), c.winRateSides);
+        QStringList activity;
+        for (const ActivityFigureText& figure : activityFigureTexts(activityFigures(c.daily)))
+            activity.append(figure.value);
+        EXPECT_EQ(activity, c.activity);
+    }
+    EXPECT_EQ(eloColumnTitles(),
+              (QStringList{"Tranche", "Parties", "V / N / D", "Taux de victoire", "Précision"}));
 }
 
 } // namespace

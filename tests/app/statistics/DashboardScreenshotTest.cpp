@@ -1,7 +1,10 @@
+#include "app/look/AppStyle.h"
 #include "app/look/Appearance.h"
 #include "app/state/AppState.h"
 #include "app/state/OnlineAccountsStore.h"
+#include "app/statistics/DashboardLook.h"
 #include "app/statistics/DashboardModel.h"
+#include "app/statistics/DashboardView.h"
 #include "app/statistics/InsightsView.h"
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
@@ -197,6 +200,72 @@ TEST(DashboardScreenshots, WholeDashboardInBothAppearances) {
                 break;
         }
         EXPECT_GE(page, 2);
+    }
+}
+
+int colourDistance(const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The whites of the dashboard on the light card, and the chosen scope in both
+// schemes, read from the pixels of the screen as drawn.
+TEST(DashboardScreenshots, LightWhitesAndTheChosenScopeStandOut) {
+    test::ScopedSettings settings;
+    OnlineAccountsStore accounts(Settings::shared(), OnlineAccountsStore::Services{});
+    accounts.addAccount(OnlinePlatform::lichess, "Alice");
+    AppState state;
+    state.setServices({.settings = &Settings::shared(), .onlineAccounts = &accounts});
+    AppStyle style;
+    for (const char* appearance : {"light", "dark"}) {
+        SCOPED_TRACE(appearance);
+        const bool light = QLatin1String(appearance) == QLatin1String("light");
+        Settings::shared().setValue(Appearance::settingKey, appearance);
+        InsightsView view(state, [] {}, {.openSettings = [] {}, .showGames = {}});
+        WindowAppearance::attach(&view, &Settings::shared());
+        view.model().setBuilder([](const DashboardModel::Inputs&, std::stop_token) { return richReport(); });
+        view.resize(1200, 2600);
+        view.show();
+        view.model().startBuild();
+        ASSERT_TRUE(test::waitUntil([&] { return view.model().report().has_value(); }));
+        for (bool all : {true, false})
+            view.dashboard()->scopeButton(all)->setStyle(&style);
+        QApplication::processEvents();
+        const QImage shot = view.grab().toImage();
+        const auto at = [&](const QWidget* widget, QPoint point) {
+            return shot.pixelColor(widget->mapTo(&view, point));
+        };
+
+        // The scope the settings hold ("me") against the other, beside their texts.
+        QAbstractButton* chosen = view.dashboard()->scopeButton(false);
+        QAbstractButton* other = view.dashboard()->scopeButton(true);
+        ASSERT_TRUE(chosen->isChecked());
+        const QPoint inside(5, chosen->height() / 2);
+        EXPECT_GE(colourDistance(at(chosen, inside), at(other, inside)), 150) << "more than a tint";
+        if (!light)
+            continue;
+
+        // White's dot beside "Avec les Blancs": its edge is darker than the card around it.
+        SideDot* dot = nullptr;
+        QWidget* column = view.findChild<QWidget*>("corvane.statistics.families.white");
+        ASSERT_TRUE(column);
+        for (QWidget* inner : column->findChildren<QWidget*>())
+            if (!dot)
+                dot = dynamic_cast<SideDot*>(inner);
+        ASSERT_TRUE(dot);
+        int darkest = 255;
+        for (int x = 0; x < dot->width(); ++x)
+            darkest = std::min(darkest, at(dot, QPoint(x, dot->height() / 2)).lightness());
+        EXPECT_GE(at(dot, QPoint(-3, dot->height() / 2)).lightness() - darkest, 40);
+
+        // An empty day of the activity map against the card between the squares.
+        const QDate empty = QDate::currentDate().addDays(-10);
+        QWidget* day = nullptr;
+        for (QWidget* cell : view.findChildren<QWidget*>("corvane.statistics.activity.day"))
+            if (cell->property("day").toDate() == empty)
+                day = cell;
+        ASSERT_TRUE(day);
+        const QColor centre = at(day, QPoint(6, 6)), ground = at(day, QPoint(-2, 6));
+        EXPECT_GE(ground.lightness() - centre.lightness(), 12) << "the empty day shows on the card";
     }
 }
 

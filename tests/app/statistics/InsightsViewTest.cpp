@@ -223,6 +223,13 @@ TEST_F(InsightsViewTest, EmptyReportShowsItsCardAndTheHeaderKeepsItsCounts) {
     auto* title = view->dashboard()->body()->findChild<QLabel*>("corvane.statistics.emptyState.title");
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), QString::fromUtf8("Aucune partie analysée"));
+    // The message wraps, and every line of it is shown.
+    auto* message = view->dashboard()->body()->findChild<QLabel*>("corvane.statistics.emptyState.message");
+    ASSERT_TRUE(message);
+    view->resize(900, 700);
+    QApplication::processEvents();
+    EXPECT_GT(message->heightForWidth(message->width()), message->fontMetrics().height() * 3 / 2);
+    EXPECT_GE(message->height(), message->heightForWidth(message->width()));
     EXPECT_EQ(view->dashboard()->countsLabel()->text(), QString::fromUtf8("0 partie · 25 au total"));
 }
 

@@ -166,10 +166,10 @@ TEST(EloTableTest, WinsOnlyCountAndColoursFollowTheUnroundedValues) {
     EXPECT_TRUE(f.winRate.color == Palette::success);
     f = eloRowFigures(range(0, 0, 0, 4));
     EXPECT_EQ(f.games, 4);
-    EXPECT_EQ(f.winRate.text, "0%");
-    EXPECT_TRUE(f.winRate.color == Palette::danger);
-    EXPECT_EQ(f.precision.text, "0.0%");
-    EXPECT_TRUE(f.precision.color == Palette::scoreLow);
+    // No result and no accuracy: dashes, not the poor band's 0.
+    EXPECT_EQ(f.winRate.text, "—");
+    EXPECT_EQ(f.precision.text, "—");
+    EXPECT_EQ(eloRowFigures(range(0, 0, 3)).winRate.text, "0%");
     f = eloRowFigures(range(0, 1, 0, 0, 79.96));
     EXPECT_EQ(f.precision.text, "80.0%");
     EXPECT_TRUE(f.precision.color == Palette::scoreGood);

@@ -63,8 +63,9 @@ TEST_F(ShortcutsList, ARecordedKeyIsStoredUnlessAnotherActionHoldsIt) {
     model.applyRecorded(ctrlRight);
     ASSERT_TRUE(model.conflict());
     EXPECT_EQ(model.conflict()->conflictsWith, A::jumpNextMistake);
-    EXPECT_EQ(ShortcutsListModel::conflictMessage(*model.conflict()),
-              QStringLiteral("\"Ctrl+→\" est déjà assigné à \"Faute suivante\". Remplacer ?"));
+    EXPECT_EQ(
+        ShortcutsListModel::conflictMessage(*model.conflict()),
+        QStringLiteral("«\u00A0Ctrl+→\u00A0» est déjà assigné à «\u00A0Faute suivante\u00A0». Remplacer ?"));
     EXPECT_TRUE(store.bindings().empty()) << "nothing stored behind the alert";
     EXPECT_EQ(model.recordingAction(), A::jumpPrevMistake);
     model.cancelRecording();

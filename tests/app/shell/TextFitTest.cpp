@@ -1,0 +1,125 @@
+#include "support/TextFit.h"
+#include "app/board/PositionBuilderSheet.h"
+#include "app/look/Appearance.h"
+#include "app/look/ToastCenter.h"
+#include "app/positionbuilder/PositionBuilderDialog.h"
+#include "app/settings/SettingsWindow.h"
+#include "app/state/AppState.h"
+#include "app/studies/StudyImportModel.h"
+#include "app/studies/StudyImportSheet.h"
+#include "app/windows/AppNavigator.h"
+#include "core/model/GameDocument.h"
+#include "core/session/BatchAnalysisQueue.h"
+#include "core/settings/Settings.h"
+#include "core/shortcuts/ShortcutsStore.h"
+#include "support/ScopedDataFolder.h"
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+// Every top-level screen and sheet, in both schemes, at the least size its
+// window allows: a label or a button whose text does not fit is listed, all
+// of them rather than the first, with the screen it stands on.
+class TextFitTest : public ::testing::Test {
+  protected:
+    void settle() {
+        for (int i = 0; i < 4; ++i) {
+            QApplication::processEvents();
+            QTest::qWait(0);
+        }
+    }
+    void check(QWidget& window, const QString& screen, const QString& scheme) {
+        settle();
+        for (const std::string& fault : test::cutTexts(window))
+            faults.push_back(scheme.toStdString() + " " + screen.toStdString() + ": " + fault);
+        window.grab().save(shots + QStringLiteral("/fit-%1-%2.png").arg(screen, scheme));
+    }
+
+    test::ScopedSettings settings;
+    test::TempDir dir;
+    test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
+    BatchAnalysisQueue batchQueue;
+    ToastCenter toasts;
+    ShortcutsStore shortcuts;
+    AppState state;
+    std::vector<std::string> faults;
+    const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+};
+
+TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
+    QDir().mkpath(shots);
+    state.setServices({.settings = &Settings::shared(), .batchQueue = &batchQueue, .toasts = &toasts});
+    auto document = GameDocument::newCasualGame();
+    GameTags tags = document->tags();
+    tags.white = QStringLiteral("Nepomniachtchi");
+    tags.black = QStringLiteral("Vachier-Lagrave");
+    document->setTags(tags);
+    GameSession* game = state.openDocument(std::move(document));
+    for (const char* schemeName : {"light", "dark"}) {
+        const QString scheme = QString::fromLatin1(schemeName);
+        Settings::shared().setValue(QLatin1String(Appearance::settingKey), scheme);
+        auto navigator = std::make_unique<AppNavigator>(state);
+        navigator->quitApplication = [] {};
+
+        const std::pair<BrowserZone, const char*> zones[] = {{BrowserZone::allGames, "games"},
+                                                             {BrowserZone::myStudies, "studies"},
+                                                             {BrowserZone::insights, "statistics"},
+                                                             {BrowserZone::exercises, "exercises"}};
+        for (const auto& [zone, name] : zones) {
+            navigator->openMainWindow(MainWindowMode::browser(zone));
+            AppWindow* main = navigator->mainWindow();
+            ASSERT_TRUE(main);
+            main->resize(main->minimumSize());
+            main->show();
+            check(*main, QString::fromLatin1(name), scheme);
+        }
+
+        navigator->showSessionWindow(game->id());
+        AppWindow* gameWindow = navigator->sessionWindows().at(game->id());
+        gameWindow->resize(gameWindow->minimumSize());
+        gameWindow->show();
+        check(*gameWindow, QStringLiteral("game"), scheme);
+
+        PositionBuilderRequest request;
+        request.start = chess::Position::standard();
+        request.onApply = [](const chess::Position&) {};
+        // Sheets of the game window, which takes them with it.
+        auto* builder = new PositionBuilderDialog(request, PieceStyle{}, nullptr, &toasts, gameWindow);
+        builder->show();
+        check(*builder, QStringLiteral("position-builder"), scheme);
+        builder->hide();
+
+        StudyImportModel importModel(
+            std::nullopt, [](const QString&, LichessStudyImporter::FetchDone) {},
+            [](const LichessStudyImporter::Preview&, const StudyImportModel::ColorOverrides&) { return 0; });
+        importModel.setInput(QStringLiteral("https://lichess.org/study/abcdEFGH"));
+        auto* importSheet = new StudyImportSheet(
+            importModel, nullptr, [] {}, gameWindow);
+        importSheet->show();
+        check(*importSheet, QStringLiteral("study-import"), scheme);
+        importSheet->hide();
+
+        SettingsView settingsView({.settings = &Settings::shared(), .shortcuts = &shortcuts});
+        WindowAppearance::attach(&settingsView, &Settings::shared());
+        settingsView.setFixedSize(SettingsView::fixedSize);
+        settingsView.show();
+        for (int tab = 0; tab < settingsView.tabs()->count(); ++tab) {
+            settingsView.tabs()->setCurrentIndex(tab);
+            check(settingsView, QStringLiteral("settings-%1").arg(settingsView.currentTabID()), scheme);
+        }
+        navigator.reset();
+        settle();
+    }
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << fault;
+}
+
+} // namespace
+} // namespace corvane
