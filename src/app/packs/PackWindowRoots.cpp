@@ -9,10 +9,10 @@
 #include "app/state/AppState.h"
 #include "app/state/Navigator.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -192,6 +192,22 @@ PackInstallWindowRoot::PackInstallWindowRoot(AppState& appState, Navigator& navi
     layout->setContentsMargins(0, 0, 0, 0);
     connect(&appState.ui(), &UIFlagsStore::packInstallPlanChanged, this, &PackInstallWindowRoot::followPlan);
     followPlan();
+    overlay_ = new PackBuildOverlay(this);
+    overlay_->setObjectName(QStringLiteral("corvane.packInstall.progress"));
+    connect(&appState.ui(), &UIFlagsStore::packInstallProgressChanged, this,
+            &PackInstallWindowRoot::followProgress);
+    followProgress();
+}
+
+void PackInstallWindowRoot::followProgress() {
+    const auto& progress = appState_.ui().packInstallProgress();
+    if (progress) {
+        const QLocale french(QLocale::French, QLocale::France);
+        overlay_->message()->setText(
+            QStringLiteral("Installation du paquet… %1 sur %2")
+                .arg(french.toString(qint64(progress->done)), french.toString(qint64(progress->total))));
+    }
+    overlay_->setRaised(progress.has_value());
 }
 
 void PackInstallWindowRoot::followPlan() {
@@ -213,14 +229,17 @@ void PackInstallWindowRoot::followPlan() {
             nav->closePackInstallWindow();
         },
         [state, nav](const PackInstallPlan& confirmed) {
-            // The wait can be long with many studies and folders.
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            installPack(*state, confirmed);
-            QApplication::restoreOverrideCursor();
-            nav->closePackInstallWindow();
+            // The window shows the progress and closes once the toast is up.
+            installPack(*state, confirmed, writePackFileAtomically, [nav = QPointer<Navigator>(nav)] {
+                if (nav)
+                    nav->closePackInstallWindow();
+            });
         },
         appState_.services().tooltips, this);
     layout()->addWidget(sheet_);
+    // A pack opened during an install waits under its progress.
+    if (overlay_ && overlay_->isRaised())
+        overlay_->raise();
 }
 
 } // namespace corvane

@@ -13,8 +13,8 @@ namespace corvane {
 class Navigator;
 class AppState;
 
-// Dims the whole composer while a pack is being built and takes its clicks,
-// with a card that says so. Covers its parent.
+// Dims a whole pack window while its pack is built or installed and takes its
+// clicks, with a card that says so. Covers its parent.
 class PackBuildOverlay : public QWidget {
     Q_OBJECT
   public:
@@ -74,13 +74,17 @@ class PackInstallWindowRoot : public QWidget {
     PackInstallWindowRoot(AppState& appState, Navigator& navigator, QWidget* parent = nullptr);
 
     PackInstallSheet* sheet() const { return sheet_; }
+    // Raised while a confirmed plan is being installed.
+    PackBuildOverlay* progress() const { return overlay_; }
 
   private:
     void followPlan();
+    void followProgress();
 
     AppState& appState_;
     Navigator& navigator_;
     QPointer<PackInstallSheet> sheet_;
+    PackBuildOverlay* overlay_ = nullptr;
 };
 
 } // namespace corvane

@@ -63,15 +63,26 @@ struct PackFileBytes {
 };
 PackFileBytes readPackFileBytes(const QString& path);
 
-// Writes one installed study's file; false when nothing was written.
-using PackFileWriter = std::function<bool(const QString& path, const QByteArray& bytes)>;
+// Writes one installed study's file: 0 when written, else the system's error
+// number. Runs off the UI thread.
+using PackFileWriter = std::function<int(const QString& path, const QByteArray& bytes)>;
 // Atomic: a failure leaves the old file whole, or no file.
-bool writePackFileAtomically(const QString& path, const QByteArray& bytes);
+int writePackFileAtomically(const QString& path, const QByteArray& bytes);
+
+// How far an install has come: items handled out of those to install.
+struct PackInstallProgress {
+    qsizetype done = 0;
+    qsizetype total = 0;
+    bool operator==(const PackInstallProgress&) const = default;
+};
 
 // Drops the pending plan first, then applies the confirmed one item by item
-// and says how it went in one toast.
+// and says how it went in one toast. Tags, folders and filing are written
+// once on the UI thread; the items' texts are checked, marked and written
+// off it, with `packInstallProgress` set meanwhile. Returns at once;
+// `finished` runs on the UI thread after the toast.
 void installPack(AppState& appState, const PackInstallPlan& plan,
-                 const PackFileWriter& write = writePackFileAtomically);
+                 const PackFileWriter& write = writePackFileAtomically, std::function<void()> finished = {});
 
 // The folder names from the root down to `folder`; a loop or an unknown
 // parent ends the walk.

@@ -1,8 +1,10 @@
 // Applying a confirmed install plan: tags, studies and exercises as marked
 // PGN files, games through the library's import, one toast at the end.
 #include "app/state/AppState.h"
+#include "app/state/OffUIThread.h"
 #include "app/state/PackFlow.h"
 
+#include "concurrency/MainThread.h"
 #include "core/library/TagColor.h"
 #include "core/packs/PackContentHash.h"
 #include "core/packs/PackPGNMarks.h"
@@ -12,14 +14,18 @@
 #include "core/pgn/PGNExporter.h"
 #include "core/studies/TagsStore.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/SystemErrorText.h"
 #include "core/util/ToastSink.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QSet>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 
 namespace corvane {
 
@@ -29,22 +35,8 @@ QString standardized(const QString& path) {
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-// Every name the folder holds, hidden ones and non-studies included: a new
-// file must replace none of them. Lower-cased once, as names are compared so.
-QSet<QString> takenNames(const StudiesStore& store) {
-    QSet<QString> taken;
-    for (const StudyEntry& entry : store.entries())
-        taken.insert(packtext::lowerCased(QFileInfo(entry.fileURL).fileName()));
-    const QStringList onDisk =
-        QDir(store.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    for (const QString& name : onDisk)
-        taken.insert(packtext::lowerCased(name));
-    return taken;
-}
-
 // The file, links resolved, lies directly in the folder.
-bool liesDirectlyIn(const QString& path, const QString& folder) {
-    const QString canonicalFolder = QFileInfo(folder).canonicalFilePath();
+bool liesDirectlyIn(const QString& path, const QString& canonicalFolder) {
     if (canonicalFolder.isEmpty())
         return false;
     const QFileInfo info(path);
@@ -56,83 +48,8 @@ bool liesDirectlyIn(const QString& path, const QString& folder) {
            info.fileName() != u"." && info.fileName() != u"..";
 }
 
-// A study or exercise file written by this install, waiting for its store's one reload.
-struct WrittenStudy {
-    qsizetype entry;
-    StudiesStore* store;
-    QString target;
-    bool created;
-    bool reused;
-};
-
-// The item's file written into the store's folder, or over the local copy
-// `reuse` names; none when nothing was written. `taken` gains the new name.
-std::optional<WrittenStudy> writePackStudy(const QString& markedPGN, const PackItem& item,
-                                           StudiesStore& store, QSet<QString>& taken,
-                                           const std::optional<QUuid>& reuse, const PackFileWriter& write) {
-    QString target;
-    if (reuse) {
-        for (const StudyEntry& entry : store.entries())
-            if (entry.id == *reuse) {
-                target = entry.fileURL;
-                break;
-            }
-    }
-    const bool created = target.isEmpty();
-    if (created) {
-        QString name = PortableFilename::make(item.title, QStringLiteral("pgn"));
-        // A hidden file would never be listed.
-        if (name.startsWith(u'.'))
-            name.prepend(u'_');
-        name = PortableFilename::unique(name, taken);
-        taken.insert(packtext::lowerCased(name));
-        target = QDir(store.folder()).filePath(name);
-    }
-    if (!liesDirectlyIn(target, store.folder()) || (created && QFileInfo::exists(target)))
-        return std::nullopt;
-    if (!write || !write(target, markedPGN.toUtf8()))
-        return std::nullopt;
-    return WrittenStudy{0, &store, target, created, reuse.has_value()};
-}
-
-// After the store's reload: the written file's folder and tags; none when
-// the reload does not list it.
-std::optional<StudiesStore::StudyFiling> filePackStudy(const WrittenStudy& written,
-                                                       const QHash<QString, QUuid>& listed,
-                                                       const PackItem& item, const PackInstallPlan& plan,
-                                                       const QHash<QUuid, QUuid>& tagMap) {
-    StudiesStore& store = *written.store;
-    const auto found = listed.constFind(standardized(written.target));
-    if (found == listed.constEnd()) {
-        // Ours alone, and listed nowhere: it goes rather than linger unseen.
-        if (written.created)
-            QFile::remove(written.target);
-        return std::nullopt;
-    }
-    StudiesStore::StudyFiling filing{*found, false, std::nullopt, {}};
-    if (!written.reused && item.folderID) {
-        const auto folder = std::find_if(plan.folders.begin(), plan.folders.end(),
-                                         [&](const PackFolder& f) { return f.id == *item.folderID; });
-        if (folder != plan.folders.end())
-            if (const auto local =
-                    store.ensureFolderPath(packFolderPath(*folder, plan.folders), std::nullopt)) {
-                filing.moves = true;
-                filing.folderID = local;
-            }
-    }
-    for (const QUuid& tagID : item.tagIDs)
-        if (const auto local = tagMap.constFind(tagID); local != tagMap.constEnd())
-            filing.tagIDs.append(*local);
-    return filing;
-}
-
-} // namespace
-
-bool writePackFileAtomically(const QString& path, const QByteArray& bytes) {
-    return writeFileAtomically(path, bytes);
-}
-
-QStringList packFolderPath(const PackFolder& folder, const QList<PackFolder>& folders) {
+// packFolderPath over the folders by id, each step one look-up.
+QStringList folderPathOf(const PackFolder& folder, const QHash<QUuid, const PackFolder*>& folders) {
     QStringList names{folder.name};
     QSet<QUuid> visited{folder.id};
     const PackFolder* current = &folder;
@@ -141,14 +58,157 @@ QStringList packFolderPath(const PackFolder& folder, const QList<PackFolder>& fo
         if (visited.contains(parent))
             break;
         visited.insert(parent);
-        const auto it =
-            std::find_if(folders.begin(), folders.end(), [&](const PackFolder& f) { return f.id == parent; });
-        if (it == folders.end())
+        const PackFolder* next = folders.value(parent);
+        if (!next)
             break;
-        names.prepend(it->name);
-        current = &*it;
+        names.prepend(next->name);
+        current = next;
     }
     return names;
+}
+
+const QString& textChanged() {
+    static const QString reason = QStringLiteral("son texte ne correspond plus au paquet.");
+    return reason;
+}
+
+// One item to install, as the worker gets it: values only, no store.
+struct ItemJob {
+    qsizetype entry = 0;
+    PackItem item;
+    PackPGNMarks::Marks marks;
+    // Studies and exercises: the store's folder, and the local copy's file
+    // to write over (empty for a new file).
+    int store = 0;
+    QString folder;
+    QString reuseTarget;
+    bool reused = false;
+};
+
+// What the worker made of one item.
+struct ItemOutcome {
+    qsizetype entry = 0;
+    int store = 0;
+    // Games: the marked text the UI thread imports.
+    QString marked;
+    QString target;
+    bool created = false;
+    bool reused = false;
+    // Empty when written (or, for a game, marked).
+    QString failure;
+};
+
+// The names each store's folder holds, hidden ones and non-studies included:
+// a new file must replace none of them. Lower-cased once, as names are compared so.
+struct StoreNames {
+    QString folder;
+    QStringList entryNames;
+};
+
+QSet<QString> takenNames(const StoreNames& store) {
+    QSet<QString> taken;
+    for (const QString& name : store.entryNames)
+        taken.insert(packtext::lowerCased(name));
+    const QStringList onDisk =
+        QDir(store.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : onDisk)
+        taken.insert(packtext::lowerCased(name));
+    return taken;
+}
+
+// The worker's part: every item's text checked against its hash and marked,
+// every study and exercise written. Names are taken here, after any earlier
+// install on the same executor has written its own.
+std::vector<ItemOutcome> writeItems(const std::vector<ItemJob>& jobs, const std::vector<StoreNames>& stores,
+                                    const PackFileWriter& write,
+                                    const std::function<void(qsizetype)>& progress) {
+    std::vector<QSet<QString>> taken;
+    std::vector<QString> canonical;
+    for (const StoreNames& store : stores) {
+        taken.push_back(takenNames(store));
+        canonical.push_back(QFileInfo(store.folder).canonicalFilePath());
+    }
+    std::vector<ItemOutcome> outcomes;
+    outcomes.reserve(jobs.size());
+    for (const ItemJob& job : jobs) {
+        progress(qsizetype(outcomes.size()));
+        ItemOutcome& out = outcomes.emplace_back();
+        out.entry = job.entry;
+        out.store = job.store;
+        // A plan is a value anyone could have edited: its text must still be the one planned.
+        if (PackContentHash::compute(job.item.pgn) != job.item.contentHash) {
+            out.failure = textChanged();
+            continue;
+        }
+        const QString marked = PackPGNMarks::write(job.marks, job.item.pgn);
+        if (job.item.kind == PackItemKind::game) {
+            out.marked = marked;
+            continue;
+        }
+        out.reused = job.reused;
+        out.created = job.reuseTarget.isEmpty();
+        out.target = job.reuseTarget;
+        if (out.created) {
+            QString name = PortableFilename::make(job.item.title, QStringLiteral("pgn"));
+            // A hidden file would never be listed.
+            if (name.startsWith(u'.'))
+                name.prepend(u'_');
+            name = PortableFilename::unique(name, taken[size_t(job.store)]);
+            taken[size_t(job.store)].insert(packtext::lowerCased(name));
+            out.target = QDir(job.folder).filePath(name);
+        }
+        if (!liesDirectlyIn(out.target, canonical[size_t(job.store)]) ||
+            (out.created && QFileInfo::exists(out.target))) {
+            out.failure = QStringLiteral("son fichier sortirait du dossier ou en remplacerait un autre.");
+            continue;
+        }
+        const int error = write ? write(out.target, marked.toUtf8()) : EINVAL;
+        if (error != 0)
+            out.failure = frenchSystemErrorText(error);
+    }
+    progress(qsizetype(outcomes.size()));
+    return outcomes;
+}
+
+// The local folder of each pack folder the written items go to, made with
+// one write of the store's folder file.
+QHash<QUuid, std::optional<QUuid>> localFolders(StudiesStore& store, const QSet<QUuid>& packFolderIDs,
+                                                const QList<PackFolder>& folders) {
+    QHash<QUuid, const PackFolder*> byID;
+    for (const PackFolder& folder : folders)
+        if (!byID.contains(folder.id))
+            byID.insert(folder.id, &folder);
+    QList<QUuid> ids;
+    QList<QStringList> paths;
+    for (const QUuid& id : packFolderIDs) {
+        const PackFolder* folder = byID.value(id);
+        if (!folder)
+            continue;
+        ids << id;
+        paths << folderPathOf(*folder, byID);
+    }
+    const QList<std::optional<QUuid>> local = store.ensureFolderPaths(paths, std::nullopt);
+    QHash<QUuid, std::optional<QUuid>> found;
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        found.insert(ids[i], local[i]);
+    return found;
+}
+
+} // namespace
+
+int writePackFileAtomically(const QString& path, const QByteArray& bytes) {
+    AtomicFileWriter file(path);
+    if (!file.open() || !file.write(bytes) || !file.commit())
+        return file.errorNumber() != 0 ? file.errorNumber() : EIO;
+    return 0;
+}
+
+QStringList packFolderPath(const PackFolder& folder, const QList<PackFolder>& folders) {
+    QHash<QUuid, const PackFolder*> byID;
+    for (const PackFolder& f : folders)
+        if (!byID.contains(f.id))
+            byID.insert(f.id, &f);
+    return folderPathOf(folder, byID);
 }
 
 bool AppState::installPackGame(const QString& markedPGN, const PackItem& item,
@@ -180,87 +240,87 @@ bool AppState::installPackGame(const QString& markedPGN, const PackItem& item,
     return true;
 }
 
-void installPack(AppState& appState, const PackInstallPlan& plan, const PackFileWriter& write) {
-    appState.ui().setPackInstallPlan(std::nullopt);
+namespace {
 
-    QHash<QUuid, QUuid> tagMap;
-    if (TagsStore* tags = appState.services().tags) {
-        for (const PackTag& tag : plan.tags) {
-            // A nameless tag would come back unsaved, its id pointing nowhere.
-            if (tag.name.trimmed().isEmpty())
-                continue;
-            const std::optional<TagColor> colour =
-                tag.colorID ? TagColors::fromRaw(*tag.colorID) : std::nullopt;
-            tagMap.insert(tag.id, tags->createTag(tag.name, colour).id);
-        }
+// The UI thread's part, once the files are written: games imported, each store
+// listed once, the new items filed with one write of each organisation file,
+// then the toast.
+void finishPackInstall(AppState& appState, const PackInstallPlan& plan, const QHash<QUuid, QUuid>& tagMap,
+                       std::vector<ItemOutcome>& outcomes) {
+    const std::array<StudiesStore*, 2> stores{&appState.studiesStore(), &appState.exercisesStore()};
+    for (ItemOutcome& out : outcomes) {
+        const PackItem& item = plan.entries[out.entry].item;
+        if (out.failure.isEmpty() && item.kind == PackItemKind::game &&
+            !appState.installPackGame(out.marked, item, tagMap))
+            out.failure = QStringLiteral("sa partie ne se lit pas.");
     }
 
-    // Files are written first and each store is listed once after them: a
-    // reload per file reads the whole folder again and grows with the store.
-    std::vector<std::optional<bool>> installed(size_t(plan.entries.size()));
-    std::vector<WrittenStudy> written;
-    QHash<const StudiesStore*, QSet<QString>> taken;
-    for (qsizetype i = 0; i < plan.entries.size(); ++i) {
-        const PackItemPlan& entry = plan.entries[i];
-        const PackItemAction action = entry.action();
-        if (action == PackItemAction::skip)
-            continue;
-        const PackItem& item = entry.item;
-        installed[size_t(i)] = false;
-        // A plan is a value anyone could have edited: its text must still be the one planned.
-        if (PackContentHash::compute(item.pgn) != item.contentHash)
-            continue;
-        const PackPGNMarks::Marks marks{plan.metadata.id, item.id, plan.metadata.version, item.revision,
-                                        item.contentHash};
-        const QString marked = PackPGNMarks::write(marks, item.pgn);
-        const std::optional<QUuid> reuse =
-            action == PackItemAction::replace && entry.existing ? entry.existing->localID : std::nullopt;
-        if (item.kind == PackItemKind::game) {
-            installed[size_t(i)] = appState.installPackGame(marked, item, tagMap);
-            continue;
-        }
-        StudiesStore& store =
-            item.kind == PackItemKind::study ? appState.studiesStore() : appState.exercisesStore();
-        auto names = taken.find(&store);
-        if (names == taken.end())
-            names = taken.insert(&store, takenNames(store));
-        if (std::optional<WrittenStudy> file = writePackStudy(marked, item, store, *names, reuse, write)) {
-            file->entry = i;
-            written.push_back(*file);
-        }
-    }
-
-    for (StudiesStore* store : {&appState.studiesStore(), &appState.exercisesStore()}) {
-        store->reload();
-        if (std::none_of(written.begin(), written.end(),
-                         [&](const WrittenStudy& f) { return f.store == store; }))
-            continue;
+    for (int s = 0; s < 2; ++s) {
+        StudiesStore& store = *stores[size_t(s)];
+        store.reload();
         QHash<QString, QUuid> listed;
-        for (const StudyEntry& e : store->entries())
-            listed.insert(standardized(e.fileURL), e.id);
-        QList<StudiesStore::StudyFiling> filings;
-        for (const WrittenStudy& file : written)
-            if (file.store == store) {
-                auto filing = filePackStudy(file, listed, plan.entries[file.entry].item, plan, tagMap);
-                installed[size_t(file.entry)] = filing.has_value();
-                if (filing)
-                    filings.append(std::move(*filing));
+        QSet<QUuid> wantedFolders;
+        bool wrote = false;
+        for (ItemOutcome& out : outcomes) {
+            if (out.store != s || !out.failure.isEmpty() || out.target.isEmpty())
+                continue;
+            if (!wrote) {
+                wrote = true;
+                for (const StudyEntry& e : store.entries())
+                    listed.insert(standardized(e.fileURL), e.id);
             }
-        store->fileStudies(filings);
+            if (!listed.contains(standardized(out.target))) {
+                // Ours alone, and listed nowhere: it goes rather than linger unseen.
+                if (out.created)
+                    QFile::remove(out.target);
+                out.failure = QStringLiteral("son fichier n'apparaît pas dans la liste.");
+                continue;
+            }
+            const PackItem& item = plan.entries[out.entry].item;
+            if (!out.reused && item.folderID)
+                wantedFolders.insert(*item.folderID);
+        }
+        if (!wrote)
+            continue;
+        const QHash<QUuid, std::optional<QUuid>> folders = localFolders(store, wantedFolders, plan.folders);
+        QList<StudiesStore::StudyFiling> filings;
+        for (const ItemOutcome& out : outcomes) {
+            if (out.store != s || !out.failure.isEmpty() || out.target.isEmpty())
+                continue;
+            const PackItem& item = plan.entries[out.entry].item;
+            StudiesStore::StudyFiling filing{listed.value(standardized(out.target)), false, std::nullopt, {}};
+            if (!out.reused && item.folderID)
+                if (const std::optional<QUuid> local = folders.value(*item.folderID)) {
+                    filing.moves = true;
+                    filing.folderID = local;
+                }
+            for (const QUuid& tagID : item.tagIDs)
+                if (const auto local = tagMap.constFind(tagID); local != tagMap.constEnd())
+                    filing.tagIDs.append(*local);
+            filings.append(std::move(filing));
+        }
+        store.fileStudies(filings);
     }
 
+    std::vector<const ItemOutcome*> byEntry(size_t(plan.entries.size()), nullptr);
+    for (const ItemOutcome& out : outcomes)
+        byEntry[size_t(out.entry)] = &out;
     qint64 added = 0, updated = 0, unchanged = 0;
     QStringList failed;
+    QString reason;
     for (qsizetype i = 0; i < plan.entries.size(); ++i) {
-        const std::optional<bool>& ok = installed[size_t(i)];
-        if (!ok)
+        const ItemOutcome* out = byEntry[size_t(i)];
+        if (!out) {
             ++unchanged;
-        else if (!*ok)
+        } else if (!out->failure.isEmpty()) {
             failed << plan.entries[i].displayTitle();
-        else if (plan.entries[i].action() == PackItemAction::replace)
+            if (reason.isEmpty())
+                reason = out->failure;
+        } else if (plan.entries[i].action() == PackItemAction::replace) {
             ++updated;
-        else
+        } else {
             ++added;
+        }
     }
 
     if (failed.isEmpty())
@@ -269,9 +329,94 @@ void installPack(AppState& appState, const PackInstallPlan& plan, const PackFile
                       .arg(updated)
                       .arg(unchanged),
                   ToastLevel::success, QStringLiteral("shippingbox"), 3);
+    else if (added + updated == 0)
+        showToast(QStringLiteral("Aucun élément installé : ") + reason, ToastLevel::warning,
+                  QStringLiteral("exclamationmark.triangle"), 3);
     else
-        showToast(QStringLiteral("Paquet installé, sauf : ") + failed.join(QLatin1String(", ")),
+        showToast(QStringLiteral("Paquet installé, sauf : ") + failed.join(QLatin1String(", ")) +
+                      QStringLiteral(" — ") + reason,
                   ToastLevel::warning, QStringLiteral("exclamationmark.triangle"), 3);
+}
+
+} // namespace
+
+void installPack(AppState& appState, const PackInstallPlan& plan, const PackFileWriter& write,
+                 std::function<void()> finished) {
+    appState.ui().setPackInstallPlan(std::nullopt);
+
+    auto tagMap = std::make_shared<QHash<QUuid, QUuid>>();
+    if (TagsStore* tags = appState.services().tags) {
+        for (const PackTag& tag : plan.tags) {
+            // A nameless tag would come back unsaved, its id pointing nowhere.
+            if (tag.name.trimmed().isEmpty())
+                continue;
+            const std::optional<TagColor> colour =
+                tag.colorID ? TagColors::fromRaw(*tag.colorID) : std::nullopt;
+            tagMap->insert(tag.id, tags->createTag(tag.name, colour).id);
+        }
+    }
+
+    const std::array<StudiesStore*, 2> stores{&appState.studiesStore(), &appState.exercisesStore()};
+    std::vector<StoreNames> names;
+    for (StudiesStore* store : stores) {
+        StoreNames listed{store->folder(), {}};
+        for (const StudyEntry& entry : store->entries())
+            listed.entryNames << QFileInfo(entry.fileURL).fileName();
+        names.push_back(std::move(listed));
+    }
+    std::vector<ItemJob> jobs;
+    for (qsizetype i = 0; i < plan.entries.size(); ++i) {
+        const PackItemPlan& entry = plan.entries[i];
+        const PackItemAction action = entry.action();
+        if (action == PackItemAction::skip)
+            continue;
+        ItemJob job;
+        job.entry = i;
+        job.item = entry.item;
+        job.marks = PackPGNMarks::Marks{plan.metadata.id, entry.item.id, plan.metadata.version,
+                                        entry.item.revision, entry.item.contentHash};
+        if (entry.item.kind != PackItemKind::game) {
+            job.store = entry.item.kind == PackItemKind::study ? 0 : 1;
+            job.folder = stores[size_t(job.store)]->folder();
+            const std::optional<QUuid> reuse =
+                action == PackItemAction::replace && entry.existing ? entry.existing->localID : std::nullopt;
+            job.reused = reuse.has_value();
+            if (reuse)
+                for (const StudyEntry& local : stores[size_t(job.store)]->entries())
+                    if (local.id == *reuse) {
+                        job.reuseTarget = local.fileURL;
+                        break;
+                    }
+        }
+        jobs.push_back(std::move(job));
+    }
+
+    const qsizetype total = qsizetype(jobs.size());
+    appState.ui().setPackInstallProgress(PackInstallProgress{0, total});
+    QPointer<AppState> guard(&appState);
+    // Posted a few times a second at most: the UI thread has better to do than count.
+    auto lastPost = std::make_shared<std::chrono::steady_clock::time_point>();
+    const auto progress = [guard, total, lastPost](qsizetype done) {
+        const auto now = std::chrono::steady_clock::now();
+        if (done != total && now - *lastPost < std::chrono::milliseconds(100))
+            return;
+        *lastPost = now;
+        postToMainThread([guard, done, total] {
+            if (guard && guard->ui().packInstallProgress())
+                guard->ui().setPackInstallProgress(PackInstallProgress{done, total});
+        });
+    };
+    offUIThread(
+        appState,
+        [jobs = std::move(jobs), names = std::move(names), write, progress] {
+            return writeItems(jobs, names, write, progress);
+        },
+        [plan, tagMap, finished = std::move(finished)](AppState& state, std::vector<ItemOutcome> outcomes) {
+            finishPackInstall(state, plan, *tagMap, outcomes);
+            state.ui().setPackInstallProgress(std::nullopt);
+            if (finished)
+                finished();
+        });
 }
 
 } // namespace corvane

@@ -1,5 +1,6 @@
 // The AppState operations that feed the pack windows, and the pack flow's entry points.
 #include "app/state/AppState.h"
+#include "app/state/OffUIThread.h"
 #include "app/state/PackFlow.h"
 #include "core/util/CountText.h"
 
@@ -16,15 +17,20 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStringDecoder>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
 #include <tuple>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvane {
 
@@ -51,28 +57,6 @@ QHash<QUuid, PackComposerStudyMeta> AppState::packStudyMetas() {
 }
 
 namespace {
-
-// Runs `work` on the background executor and hands its result to `done` on
-// the UI thread, unless the state has gone meanwhile. Without an executor the
-// work runs here, and `done` still waits for the event loop: callers expect
-// to return before it.
-template <class Work, class Done> void offUIThread(AppState& state, Work work, Done done) {
-    QPointer<AppState> guard(&state);
-    SerialExecutor* background = state.services().background;
-    if (!background) {
-        QMetaObject::invokeMethod(
-            &state,
-            [guard, done = std::move(done), result = work()]() mutable { done(*guard, std::move(result)); },
-            Qt::QueuedConnection);
-        return;
-    }
-    background->post([guard, work = std::move(work), done = std::move(done)]() mutable {
-        postToMainThread([guard, done = std::move(done), result = work()]() mutable {
-            if (guard)
-                done(*guard, std::move(result));
-        });
-    });
-}
 
 std::optional<QUuid> markedItemID(QStringView pgn) {
     if (const auto marks = PackPGNMarks::read(pgn))
@@ -329,32 +313,60 @@ QString unreadable(const QString& reason) {
     return QStringLiteral("Impossible de lire ce fichier : ") + reason;
 }
 
+QString unreadableFor(int error) {
+    // The shared wording speaks of the folder a write goes to; a read misses the file itself.
+    return unreadable(error == ENOENT ? QStringLiteral("ce fichier n'existe pas.")
+                                      : frenchSystemErrorText(error));
+}
+
+// Only a plain file is read: a pipe or a device would block the open, or never end.
+std::optional<QString> refusalOfKind(mode_t mode) {
+    if (S_ISDIR(mode))
+        return unreadable(QStringLiteral("c'est un dossier."));
+    if (!S_ISREG(mode))
+        return unreadable(QStringLiteral("ce n'est pas un fichier ordinaire."));
+    return std::nullopt;
+}
+
 } // namespace
 
 PackFileBytes readPackFileBytes(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return {{}, unreadable(QStringLiteral("c'est un dossier."))};
-    // Only a plain file's size is worth believing; anything else is bounded by the read below.
-    if (info.isFile() && info.size() > packFileMaxBytes)
-        return {{}, tooBig(info.size())};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return {{}, unreadable(file.errorString())};
-    QByteArray bytes;
-    if (info.isFile())
-        bytes.reserve(std::min(info.size(), packFileMaxBytes) + 1);
-    while (bytes.size() <= packFileMaxBytes) {
-        const QByteArray chunk = file.read(std::min<qint64>(1 << 20, packFileMaxBytes + 1 - bytes.size()));
-        if (chunk.isEmpty()) {
-            if (file.error() != QFileDevice::NoError)
-                return {{}, unreadable(file.errorString())};
+    const QByteArray name = QFile::encodeName(path);
+    struct stat before {};
+    if (::stat(name.constData(), &before) != 0)
+        return {{}, unreadableFor(errno)};
+    if (auto refused = refusalOfKind(before.st_mode))
+        return {{}, *refused};
+    if (before.st_size > packFileMaxBytes)
+        return {{}, tooBig(before.st_size)};
+    // Non-blocking, should a pipe take the file's place after the check.
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return {{}, unreadableFor(errno)};
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat opened {};
+    if (::fstat(fd, &opened) != 0)
+        return {{}, unreadableFor(errno)};
+    if (auto refused = refusalOfKind(opened.st_mode))
+        return {{}, *refused};
+    // The size may still grow during the read: it stops one byte past the limit.
+    QByteArray bytes(qsizetype(std::min<qint64>(opened.st_size, packFileMaxBytes) + 1), Qt::Uninitialized);
+    qsizetype filled = 0;
+    while (filled <= packFileMaxBytes) {
+        if (filled == bytes.size())
+            bytes.resize(std::min<qsizetype>(bytes.size() * 2, packFileMaxBytes + 1));
+        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return {{}, unreadableFor(errno)};
+        if (got == 0)
             break;
-        }
-        bytes += chunk;
+        filled += got;
     }
-    if (bytes.size() > packFileMaxBytes)
-        return {{}, tooBig(bytes.size())};
+    if (filled > packFileMaxBytes)
+        return {{}, tooBig(filled)};
+    bytes.truncate(filled);
     return {bytes, std::nullopt};
 }
 

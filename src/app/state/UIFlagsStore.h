@@ -46,6 +46,8 @@ class UIFlagsStore : public QObject {
     CORVANE_FLAG(std::optional<PackExportRequest>, packExportRequest, setPackExportRequest)
     // A read pack file's plan, shown by the install window until installed or cancelled.
     CORVANE_FLAG(std::optional<PackInstallPlan>, packInstallPlan, setPackInstallPlan)
+    // Set while a confirmed plan is being installed; the install window shows it.
+    CORVANE_FLAG(std::optional<PackInstallProgress>, packInstallProgress, setPackInstallProgress)
     CORVANE_FLAG(bool, showRepertoireStats, setShowRepertoireStats)
     CORVANE_FLAG(std::optional<StudyEntry>, repertoireStatsEntry, setRepertoireStatsEntry)
     CORVANE_FLAG(bool, showImportLichessStudy, setShowImportLichessStudy)
@@ -71,6 +73,7 @@ class UIFlagsStore : public QObject {
     void packBuildInProgressChanged();
     void packExportRequestChanged();
     void packInstallPlanChanged();
+    void packInstallProgressChanged();
     void showRepertoireStatsChanged();
     void repertoireStatsEntryChanged();
     void showImportLichessStudyChanged();

@@ -481,17 +481,52 @@ StudyFolder StudiesStore::createFolder(const QString& name, const std::optional<
 
 std::optional<QUuid> StudiesStore::ensureFolderPath(const QStringList& names,
                                                     const std::optional<QUuid>& parentID) {
-    std::optional<QUuid> current = parentID;
-    for (const QString& raw : names) {
-        const QString name = raw.trimmed();
-        if (name.isEmpty())
-            continue;
-        const auto found =
-            std::find_if(studyFolders_.cbegin(), studyFolders_.cend(),
-                         [&](const StudyFolder& f) { return f.parentID == current && f.name == name; });
-        current = found != studyFolders_.cend() ? found->id : createFolder(name, current).id;
+    return ensureFolderPaths({names}, parentID).front();
+}
+
+QList<std::optional<QUuid>> StudiesStore::ensureFolderPaths(const QList<QStringList>& paths,
+                                                            const std::optional<QUuid>& parentID) {
+    // The first folder of each name under each parent, as a walk of the list would find it.
+    QHash<std::pair<QUuid, QString>, QUuid> children;
+    children.reserve(studyFolders_.size());
+    for (const StudyFolder& folder : std::as_const(studyFolders_)) {
+        const std::pair<QUuid, QString> key{folder.parentID.value_or(QUuid()), folder.name};
+        if (!children.contains(key))
+            children.insert(key, folder.id);
     }
-    return current;
+    const std::optional<QUuid> start =
+        parentID && findFolder(studyFolders_, *parentID) ? parentID : std::nullopt;
+    bool created = false;
+    QList<std::optional<QUuid>> found;
+    found.reserve(paths.size());
+    for (const QStringList& names : paths) {
+        std::optional<QUuid> current = parentID;
+        for (const QString& raw : names) {
+            const QString name = raw.trimmed();
+            if (name.isEmpty())
+                continue;
+            const std::pair<QUuid, QString> key{current.value_or(QUuid()), name};
+            if (const auto it = children.constFind(key); it != children.constEnd()) {
+                current = *it;
+                continue;
+            }
+            StudyFolder folder;
+            folder.id = QUuid::createUuid();
+            folder.name = name;
+            // An unknown parent makes a root folder, as createFolder does.
+            folder.parentID = current == parentID ? start : current;
+            studyFolders_.append(folder);
+            children.insert(key, folder.id);
+            current = folder.id;
+            created = true;
+        }
+        found.append(current);
+    }
+    if (created) {
+        emit studyFoldersChanged();
+        saveFolders();
+    }
+    return found;
 }
 
 void StudiesStore::renameFolder(const QUuid& folderID, const QString& name) {

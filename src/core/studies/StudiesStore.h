@@ -104,6 +104,10 @@ class StudiesStore : public QObject {
     // Reuses a folder of exactly that name under the same parent, else makes
     // it; blank names are skipped. Gives the deepest folder, or `parentID`.
     std::optional<QUuid> ensureFolderPath(const QStringList& names, const std::optional<QUuid>& parentID);
+    // ensureFolderPath for each path, in order, with one write of the folder
+    // file and one announcement: a write per folder grows with the square of the folders.
+    QList<std::optional<QUuid>> ensureFolderPaths(const QList<QStringList>& paths,
+                                                  const std::optional<QUuid>& parentID);
     // A blank name changes nothing.
     void renameFolder(const QUuid& folderID, const QString& name);
     // Refused into itself or below itself.

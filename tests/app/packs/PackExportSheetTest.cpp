@@ -286,7 +286,9 @@ TEST_F(PackExportSheetTest, FromTheFileMenuToAPackInstalledElsewhere) {
         ASSERT_TRUE(other.ui().packInstallPlan());
         // A copy: installing drops the pending plan first.
         const PackInstallPlan plan = *other.ui().packInstallPlan();
-        installPack(other, plan);
+        bool finished = false;
+        installPack(other, plan, writePackFileAtomically, [&] { finished = true; });
+        ASSERT_TRUE(test::waitUntil([&] { return finished; }));
         EXPECT_EQ(other.studiesStore().entries().size(), 2);
         EXPECT_EQ(other.gameLibrary().games().size(), 1);
         other.gameLibrary().flush();

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
@@ -196,10 +197,30 @@ TEST_F(PackWindowsTest, TheInstallWindowShowsThePendingPlanAndClearsItBeforeClos
             QTest::mouseClick(std::string(button) == "cancel" ? current->sheet()->cancelButton()
                                                               : current->sheet()->installButton(),
                               Qt::LeftButton);
+        // An install closes the window once its files are written.
+        ASSERT_TRUE(test::waitUntil([&] { return navigator.packInstallWindow() == nullptr; }));
         EXPECT_EQ(log, (QStringList{"no plan", "close"}));
-        EXPECT_EQ(navigator.packInstallWindow(), nullptr);
         QObject::disconnect(followed);
     }
+}
+
+TEST_F(PackWindowsTest, TheInstallWindowShowsTheInstallsProgress) {
+    navigator.showPackInstall();
+    auto* root = qobject_cast<PackInstallWindowRoot*>(navigator.packInstallWindow()->centralWidget());
+    ASSERT_TRUE(root);
+    EXPECT_FALSE(root->progress()->isVisible());
+    state.ui().setPackInstallProgress(PackInstallProgress{0, 1200});
+    state.ui().setPackInstallProgress(PackInstallProgress{312, 1200});
+    EXPECT_TRUE(root->progress()->isVisible());
+    EXPECT_EQ(root->progress()->message()->text(),
+              QString::fromUtf8("Installation du paquet… 312 sur 1\u202f200"));
+    auto* effect = static_cast<QGraphicsOpacityEffect*>(root->progress()->graphicsEffect());
+    ASSERT_TRUE(test::waitUntil([&] { return effect->opacity() == 1.0; }));
+    const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+    QDir().mkpath(shots);
+    root->window()->grab().save(shots + "/pack-install-progress.png");
+    state.ui().setPackInstallProgress(std::nullopt);
+    ASSERT_TRUE(test::waitUntil([&] { return !root->progress()->isVisible(); }));
 }
 
 TEST_F(PackWindowsTest, WhileAPackIsBuiltTheOverlayTakesTheComposersClicks) {

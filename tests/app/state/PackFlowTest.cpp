@@ -9,11 +9,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvane {
 namespace {
@@ -102,15 +103,42 @@ TEST_F(PackFlowTest, TheSizeLimitHoldsBeforeAndDuringTheRead) {
     hollow.close();
     EXPECT_EQ(refusal(hollow.fileName()),
               "Ce paquet fait 209,7 Mo : c'est trop gros pour être un paquet Corvane (limite 100 Mo).");
+}
 
-    // A stream has no size to trust: the read stops one byte past the limit.
+TEST_F(PackFlowTest, OnlyAPlainFileIsOpened) {
+    state.readPackFile(QUrl::fromLocalFile(packFile(pack)));
+    before = state.ui().packInstallPlan();
+
+    // With no writer, opening the pipe would wait for ever.
     const QString fifo = dir.filePath("stream.corvane");
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QProcess writer;
-    writer.start("sh", {"-c", "head -c 209715200 /dev/zero > \"$0\"", fifo});
-    ASSERT_TRUE(writer.waitForStarted());
-    EXPECT_EQ(refusal(fifo), tooBig);
-    EXPECT_TRUE(writer.waitForFinished());
+    const QString notAFile = "Impossible de lire ce fichier : ce n'est pas un fichier ordinaire.";
+    EXPECT_EQ(refusal(fifo), notAFile);
+    EXPECT_EQ(refusal("/dev/zero"), notAFile);
+    // A link to a plain file reads as the file.
+    ASSERT_TRUE(QFile::link(packFile(pack), dir.filePath("link.corvane")));
+    EXPECT_FALSE(readPackFileBytes(dir.filePath("link.corvane")).error);
+}
+
+TEST_F(PackFlowTest, AReadRefusedGivesItsReasonInFrench) {
+    state.readPackFile(QUrl::fromLocalFile(packFile(pack)));
+    before = state.ui().packInstallPlan();
+    EXPECT_EQ(refusal(dir.filePath("absent.corvane")),
+              "Impossible de lire ce fichier : ce fichier n'existe pas.");
+    EXPECT_EQ(refusal(packFile(pack) + "/inner.corvane"),
+              "Impossible de lire ce fichier : un élément du chemin n'est pas un dossier.");
+
+    // Root reads any file whatever its mode: the read is made as nobody, on this thread alone.
+    const QString locked = packFile(pack, "locked.corvane");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const bool root = ::geteuid() == 0;
+    if (root)
+        ::setfsuid(65534);
+    const QString text = refusal(locked);
+    if (root)
+        ::setfsuid(0);
+    EXPECT_EQ(text, "Impossible de lire ce fichier : permission refusée.");
 }
 
 TEST_F(PackFlowTest, EveryFailureIsTheAlertAlone) {
@@ -120,7 +148,6 @@ TEST_F(PackFlowTest, EveryFailureIsTheAlertAlone) {
 
     QDir(dir.path()).mkdir("x.corvane");
     EXPECT_EQ(refusal(dir.filePath("x.corvane")), "Impossible de lire ce fichier : c'est un dossier.");
-    EXPECT_TRUE(refusal(dir.filePath("absent.corvane")).startsWith("Impossible de lire ce fichier : "));
 
     const std::pair<QByteArray, QString> bad[] = {
         {"", QString()},

@@ -8,9 +8,20 @@
 #include "core/studies/TagsStore.h"
 #include "support/PackSamples.h"
 
+#include "core/util/AtomicFile.h"
+
 #include <QDir>
 #include <QFile>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvane {
 namespace {
@@ -47,6 +58,13 @@ class PackInstallTest : public test::StateFixture {
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
     test::RecordedToast lastToast() { return toasts.empty() ? test::RecordedToast{} : toasts.back(); }
+    // Installs and waits for the end, the toast shown.
+    void install(const PackInstallPlan& plan, const PackFileWriter& write = writePackFileAtomically) {
+        bool finished = false;
+        installPack(state, plan, write, [&] { finished = true; });
+        ASSERT_TRUE(test::waitUntil([&] { return finished; }));
+        EXPECT_FALSE(state.ui().packInstallProgress());
+    }
 
     TagsStore tags{dir.filePath("tags")};
 };
@@ -74,7 +92,7 @@ TEST_F(PackInstallTest, NewStudiesGetFoldersTagsMarksAndNamesOfTheirOwn) {
     // A folder of that name already there is reused.
     const QUuid existing = studies().createFolder("Ouvertures", std::nullopt).id;
     const PackInstallPlan plan = planFor(pack).settingIncluded(false, pack.items[2].id);
-    installPack(state, plan);
+    install(plan);
 
     EXPECT_EQ(lastToast(), done(2, 0, 1));
     EXPECT_EQ(state.ui().packInstallPlan(), std::nullopt);
@@ -108,7 +126,7 @@ TEST_F(PackInstallTest, ReplacingAndInstallingAlongside) {
     CorvanePack v1 =
         test::samplePack({sampleItem(K::study, "Najdorf", samplePGN("Najdorf"), openings.id, {theme.id})},
                          {openings}, {theme});
-    installPack(state, planFor(v1));
+    install(planFor(v1));
     const StudyEntry installed = *entryNamed(studies(), "Najdorf.pgn");
     // The user files it elsewhere and tags it.
     const QUuid mine = studies().createFolder("Mes études", std::nullopt).id;
@@ -122,7 +140,7 @@ TEST_F(PackInstallTest, ReplacingAndInstallingAlongside) {
                                  std::nullopt, 2, samplePGN("Najdorf", "1. e4 c5 2. Nf3 d6 3. d4 *"));
     const PackInstallPlan update = planFor(v2);
     ASSERT_EQ(update.entries[0].verdict, V::update);
-    installPack(state, update);
+    install(update);
     EXPECT_EQ(lastToast(), done(0, 1, 0));
     EXPECT_EQ(fileNames(studies()), QStringList{"Najdorf.pgn"});
     const StudyEntry replaced = *entryNamed(studies(), "Najdorf.pgn");
@@ -142,7 +160,7 @@ TEST_F(PackInstallTest, ReplacingAndInstallingAlongside) {
     v3.items[0].contentHash = PackContentHash::compute(v3.items[0].pgn);
     const PackInstallPlan both = planFor(v3).settingResolution(PackConflictResolution::keepBoth);
     ASSERT_EQ(both.entries[0].verdict, V::locallyModified);
-    installPack(state, both);
+    install(both);
     EXPECT_EQ(lastToast(), done(1, 0, 0));
     EXPECT_EQ(fileNames(studies()), (QStringList{"Najdorf 2.pgn", "Najdorf.pgn"}));
     EXPECT_EQ(studies().folderPath(entryNamed(studies(), "Najdorf 2.pgn")->folderID), "Ouvertures");
@@ -153,7 +171,7 @@ TEST_F(PackInstallTest, ReplacingAndInstallingAlongside) {
     ASSERT_EQ(theirs.entries[0].action(), PackItemAction::replace);
     ASSERT_TRUE(QFile::remove(entryNamed(studies(), "Najdorf 2.pgn")->fileURL));
     ASSERT_TRUE(QFile::remove(replaced.fileURL));
-    installPack(state, theirs);
+    install(theirs);
     EXPECT_EQ(lastToast(), done(0, 1, 0));
     EXPECT_EQ(fileNames(studies()), QStringList{"Najdorf.pgn"});
     EXPECT_NE(studies().folderPath(entryNamed(studies(), "Najdorf.pgn")->folderID), "Ouvertures");
@@ -169,7 +187,7 @@ TEST_F(PackInstallTest, GamesGoThroughTheLibrarysImport) {
                           sampleItem(K::study, "Étude", samplePGN("Étude")),
                           sampleItem(K::exercise, "Mat en 2", samplePGN("Mat"))},
                          {}, {tag});
-    installPack(state, planFor(pack));
+    install(planFor(pack));
     EXPECT_EQ(lastToast(), done(3, 0, 0));
     ASSERT_EQ(state.gameLibrary().games().size(), 1);
     const LibraryGame game = state.gameLibrary().games()[0];
@@ -188,9 +206,9 @@ TEST_F(PackInstallTest, GamesGoThroughTheLibrarysImport) {
 
     // A game the library holds counts as added, adds nothing, and takes its tags.
     state.gameLibrary().removeTag(tags.allTags()[0].id, game.id());
-    installPack(state, PackInstallPlanner::plan(pack, {})
-                           .settingIncluded(false, pack.items[1].id)
-                           .settingIncluded(false, pack.items[2].id));
+    install(PackInstallPlanner::plan(pack, {})
+                .settingIncluded(false, pack.items[1].id)
+                .settingIncluded(false, pack.items[2].id));
     EXPECT_EQ(lastToast(), done(1, 0, 2));
     ASSERT_EQ(state.gameLibrary().games().size(), 1);
     EXPECT_EQ(state.gameLibrary().games()[0].tagIDs, QSet<QUuid>{tags.allTags()[0].id});
@@ -201,7 +219,7 @@ TEST_F(PackInstallTest, GamesGoThroughTheLibrarysImport) {
     v2.items[0].contentHash = PackContentHash::compute(v2.items[0].pgn);
     const PackInstallPlan update = planFor(v2);
     ASSERT_EQ(update.entries[0].action(), PackItemAction::replace);
-    installPack(state, update);
+    install(update);
     EXPECT_EQ(lastToast(), done(0, 1, 2));
     ASSERT_EQ(state.gameLibrary().games().size(), 2);
     EXPECT_EQ(state.gameLibrary().games()[0].id(), game.id());
@@ -212,11 +230,11 @@ TEST_F(PackInstallTest, AFailedItemIsNamedAndLeavesNothingBehind) {
                                                sampleItem(K::study, "B", samplePGN("B")),
                                                sampleItem(K::exercise, "C", samplePGN("C"))});
     const PackFileWriter failB = [](const QString& path, const QByteArray& bytes) {
-        return !path.endsWith("/B.pgn") && writePackFileAtomically(path, bytes);
+        return path.endsWith("/B.pgn") ? ENOSPC : writePackFileAtomically(path, bytes);
     };
-    installPack(state, planFor(pack), failB);
-    EXPECT_EQ(lastToast(), (test::RecordedToast{"Paquet installé, sauf : B", ToastLevel::warning,
-                                                "exclamationmark.triangle", 3}));
+    install(planFor(pack), failB);
+    EXPECT_EQ(lastToast(), (test::RecordedToast{"Paquet installé, sauf : B — le disque est plein.",
+                                                ToastLevel::warning, "exclamationmark.triangle", 3}));
     EXPECT_EQ(fileNames(studies()), QStringList{"A.pgn"});
     EXPECT_EQ(fileNames(state.exercisesStore()), QStringList{"C.pgn"});
 
@@ -224,8 +242,8 @@ TEST_F(PackInstallTest, AFailedItemIsNamedAndLeavesNothingBehind) {
     PackInstallPlan tampered = PackInstallPlanner::plan(
         test::samplePack({sampleItem(K::study, "D", samplePGN("D"))}), state.collectPackLocalState());
     tampered.entries[0].item.pgn = samplePGN("D", "1. f3 e5 2. g4 Qh4# 0-1");
-    installPack(state, tampered);
-    EXPECT_EQ(lastToast().message, "Paquet installé, sauf : D");
+    install(tampered);
+    EXPECT_EQ(lastToast().message, "Aucun élément installé : son texte ne correspond plus au paquet.");
     EXPECT_EQ(fileNames(studies()), QStringList{"A.pgn"});
 }
 
@@ -247,7 +265,7 @@ TEST_F(PackInstallTest, NamesNeverLeaveTheFolderNorReplaceAFile) {
     for (const char* title : {"Partie", "../../x", "/etc/passwd", "..", "a\\b", "CON", ".Najdorf"})
         items << sampleItem(K::study, title, samplePGN(title));
     const CorvanePack pack = test::samplePack(items);
-    installPack(state, planFor(pack));
+    install(planFor(pack));
     EXPECT_EQ(lastToast(), done(7, 0, 0));
     EXPECT_EQ(read(stranger), "mes octets");
     const QStringList names = fileNames(studies());
@@ -267,8 +285,9 @@ TEST_F(PackInstallTest, NamesNeverLeaveTheFolderNorReplaceAFile) {
     plan.entries[0].verdict = V::update;
     plan.entries[0].isIncluded = true;
     plan.entries[0].existing = InstalledPackItem{{}, {}, K::study, "Partie", partie.id};
-    installPack(state, plan);
-    EXPECT_TRUE(lastToast().message.startsWith("Paquet installé, sauf : Partie"));
+    install(plan);
+    EXPECT_EQ(lastToast().message,
+              "Aucun élément installé : son fichier sortirait du dossier ou en remplacerait un autre.");
     EXPECT_EQ(read(outside), "dehors");
 }
 
@@ -285,10 +304,111 @@ TEST_F(PackInstallTest, SkippingEverythingStillReloadsBothStores) {
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(samplePGN("Tard").toUtf8());
     }
-    installPack(state, plan);
+    install(plan);
     EXPECT_EQ(lastToast(), done(0, 0, 3));
     EXPECT_EQ(studies().entries().size(), 1);
     EXPECT_EQ(state.exercisesStore().entries().size(), 1);
+}
+
+TEST_F(PackInstallTest, AFolderRefusingWritesIsNamedWithItsReason) {
+    const CorvanePack pack = test::samplePack({sampleItem(K::study, "A", samplePGN("A")),
+                                               sampleItem(K::study, "B", samplePGN("B")),
+                                               sampleItem(K::exercise, "C", samplePGN("C"))});
+    // Root writes into any folder: the writes are made as nobody, on the thread that makes them.
+    const PackFileWriter asNobody = [](const QString& path, const QByteArray& bytes) {
+        const bool root = ::geteuid() == 0;
+        if (root)
+            ::setfsuid(65534);
+        const int error = writePackFileAtomically(path, bytes);
+        if (root)
+            ::setfsuid(0);
+        return error;
+    };
+    for (const QString& folder : {dir.path(), dir.filePath("Corvane"), state.exercisesStore().folder()})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(studies().folder()).constData(), 0555), 0);
+
+    install(planFor(pack).settingIncluded(false, pack.items[2].id), asNobody);
+    EXPECT_EQ(lastToast(), (test::RecordedToast{"Aucun élément installé : permission refusée.",
+                                                ToastLevel::warning, "exclamationmark.triangle", 3}));
+    install(planFor(pack), asNobody);
+    EXPECT_EQ(lastToast().message, "Paquet installé, sauf : A, B — permission refusée.");
+    EXPECT_EQ(fileNames(studies()), QStringList());
+    EXPECT_EQ(fileNames(state.exercisesStore()), QStringList{"C.pgn"});
+    ::chmod(QFile::encodeName(studies().folder()).constData(), 0755);
+}
+
+// The organisation files are rewritten whole: once per folder would grow with the square of the folders.
+TEST_F(PackInstallTest, ManyFoldersWriteTheOrganisationOnce) {
+    QList<PackFolder> folders;
+    QList<PackItem> items;
+    std::optional<QUuid> parent;
+    for (int i = 0; i < 300; ++i) {
+        // A chain of 150 and 150 siblings at the root.
+        folders << PackFolder{QUuid::createUuid(), QString("Dossier %1").arg(i),
+                              i < 150 ? parent : std::nullopt, K::study};
+        parent = folders.back().id;
+        items << sampleItem(K::study, QString("Étude %1").arg(i), samplePGN(QString("E%1").arg(i)),
+                            folders.back().id);
+    }
+    const CorvanePack pack = test::samplePack(items, folders);
+    // The studies' own files are written plainly: only the organisation's atomic writes are counted.
+    const PackFileWriter plain = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::NewOnly) && file.write(bytes) == bytes.size() ? 0 : EIO;
+    };
+    std::atomic<int> syncs = 0;
+    fileDataSync().install([&](int fd) {
+        ++syncs;
+        return ::fdatasync(fd);
+    });
+    install(planFor(pack), plain);
+    fileDataSync().reset();
+    EXPECT_EQ(lastToast(), done(300, 0, 0));
+    EXPECT_EQ(syncs, 2) << "the folders once, the filing once";
+    EXPECT_EQ(studies().studyFolders().size(), 300);
+    const StudyEntry* deepest = entryNamed(studies(), "Étude 149.pgn");
+    ASSERT_TRUE(deepest);
+    EXPECT_TRUE(studies().folderPath(deepest->folderID).startsWith("Dossier 0 / Dossier 1 / Dossier 2"));
+    EXPECT_EQ(studies().folderPath(entryNamed(studies(), "Étude 299.pgn")->folderID), "Dossier 299");
+}
+
+// With a background executor the files are written off the UI thread, which
+// goes on turning meanwhile, the progress set.
+class PackInstallInBackgroundTest : public PackInstallTest {
+  protected:
+    AppServices services() override {
+        return {.settings = &Settings::shared(), .background = &background, .tags = &tags};
+    }
+    SerialExecutor background{"pack-install-test"};
+};
+
+TEST_F(PackInstallInBackgroundTest, TheUIThreadTurnsWhileFilesAreWritten) {
+    const CorvanePack pack = test::samplePack(
+        {sampleItem(K::study, "A", samplePGN("A")), sampleItem(K::exercise, "B", samplePGN("B"))});
+    std::promise<void> turn;
+    std::future<void> turned = turn.get_future();
+    std::atomic<bool> uiTurnedDuringWrite = false;
+    std::atomic<bool> offUIThread = true;
+    QThread* ui = QThread::currentThread();
+    const PackFileWriter waitForTheUIThread = [&](const QString& path, const QByteArray& bytes) {
+        if (QThread::currentThread() == ui)
+            offUIThread = false;
+        // Bounded: were the write on the UI thread, the turn could only come after it.
+        else if (turned.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
+            uiTurnedDuringWrite = true;
+        return writePackFileAtomically(path, bytes);
+    };
+    bool finished = false;
+    installPack(state, planFor(pack), waitForTheUIThread, [&] { finished = true; });
+    ASSERT_EQ(state.ui().packInstallProgress(), (PackInstallProgress{0, 2}));
+    QTimer::singleShot(0, [&] { turn.set_value(); });
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }));
+    EXPECT_TRUE(offUIThread);
+    EXPECT_TRUE(uiTurnedDuringWrite);
+    EXPECT_FALSE(state.ui().packInstallProgress());
+    EXPECT_EQ(lastToast(), done(2, 0, 0));
+    EXPECT_EQ(fileNames(studies()), QStringList{"A.pgn"});
 }
 
 TEST(PackFolderPath, RootFirstAndLoopsEnd) {
