@@ -116,11 +116,25 @@ int main(int argc, char** argv) {
     wholeFile.close();
 
     const auto sheetShown = [&] { return shownSheet(navigator) && shownSheet(navigator)->isVisible(); };
+    // An install returns at once: the next one plans against what the last one wrote.
+    int installed = 0;
     std::vector<tools::Step> steps{
         {.act =
              [&] {
-                 installPack(state, PackInstallPlanner::plan(v1, state.collectPackLocalState()));
-                 installPack(state, PackInstallPlanner::plan(whole, state.collectPackLocalState()));
+                 installPack(state, PackInstallPlanner::plan(v1, state.collectPackLocalState()),
+                             writePackFileAtomically, [&] { ++installed; });
+             },
+         .landed = [&] { return installed == 1; },
+         .awaited = "the first pack is installed"},
+        {.act =
+             [&] {
+                 installPack(state, PackInstallPlanner::plan(whole, state.collectPackLocalState()),
+                             writePackFileAtomically, [&] { ++installed; });
+             },
+         .landed = [&] { return installed == 2; },
+         .awaited = "the second pack is installed"},
+        {.act =
+             [&] {
                  // The user's own edit of the third study.
                  for (const StudyEntry& entry : state.studiesStore().entries())
                      if (entry.title == QStringLiteral("Scheveningen")) {
