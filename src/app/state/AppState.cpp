@@ -667,7 +667,9 @@ void AppState::finishFileImport(const LibraryFileImport::Outcome& outcome) {
             metrics.total = outcome.counts.total;
             services_.journal->record(DiagnosticJournal::Kind::importTruncated, std::nullopt, metrics);
         }
-    } else if (!outcome.added.isEmpty()) {
+    } else if (!outcome.added.isEmpty() && outcome.counts.partial == 0) {
+        // After a game read only in part, the reader's warning is left on
+        // screen: a count would replace it at once and read as a success.
         toastImported(outcome.added.size());
     }
     if (outcome.counts.partial > 0 && services_.journal) {

@@ -224,7 +224,11 @@ GameLibrary::PreparedGame GameLibrary::prepareGame(const GameDocument& document,
 
 QList<LibraryGame> GameLibrary::addPreparedGames(std::vector<PreparedGame> games) {
     // An index not read yet no longer matches the games once they grow: it is
-    // rebuilt when first used, and a rebuild under way starts over.
+    // rebuilt when first used, and a rebuild under way starts over. An empty
+    // library's is the empty one, though: its first games are indexed as they
+    // come, with no rebuild (nor its notice over the import's own messages).
+    if (store_.games().isEmpty() && !pendingLoad_)
+        indexStore_.ensurePositionIndex();
     const bool indexed = indexStore_.isIndexLoaded();
     QList<LibraryGame> kept;
     for (PreparedGame& prepared : games) {

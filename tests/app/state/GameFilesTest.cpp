@@ -201,6 +201,7 @@ TEST_F(GameFilesTest, AFileCutInsideAGameIsReportedOnceAndKeptAsRead) {
                      [](const Toast& toast) { return toast.level == ToastLevel::warning; });
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_TRUE(warnings[0].message.contains(name)) << warnings[0].message.toStdString();
+        EXPECT_EQ(toasts.back().message, warnings[0].message) << "no count replaces it on screen";
         EXPECT_EQ(copies.entryList({"*.pgn"}, QDir::Files).size(), 1);
         ASSERT_TRUE(test::waitUntil([&] { return journal.snapshot().events.size() > journalBefore; }));
         const auto events = journal.snapshot().events;

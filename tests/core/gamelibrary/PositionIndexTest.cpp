@@ -320,6 +320,18 @@ TEST_F(PositionIndexTest, AnEmptyLibraryIsIndexedWithoutToastTaskOrSave) {
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("index.json"))));
 }
 
+TEST_F(PositionIndexTest, TheFirstGamesOfAnEmptyLibraryAreIndexedAsTheyCome) {
+    auto library = libraryOf({});
+    const auto document = PGNDocumentImporter::parse(
+        pgnText(QStringLiteral("Chloé"), QStringLiteral("Denis"), {}, QStringLiteral("1. e4 e5 2. d4 *")));
+    std::vector<GameLibrary::PreparedGame> added;
+    added.push_back(GameLibrary::prepareGame(*document, QDateTime::currentDateTime()));
+    ASSERT_EQ(library->addPreparedGames(std::move(added)).size(), 1);
+    EXPECT_EQ(library->searchPosition(afterE4E5).size(), 1);
+    EXPECT_FALSE(library->isBuildingIndex());
+    EXPECT_TRUE(infoToasts.isEmpty()) << "nothing to rebuild";
+}
+
 TEST_F(PositionIndexTest, RemovingGamesDropsTheirKeysAndCompletesARunningRebuild) {
     QList<LibraryGame> games;
     for (int i = 0; i < 80; ++i)
