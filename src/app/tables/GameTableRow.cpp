@@ -63,9 +63,11 @@ struct Spec {
 };
 
 std::vector<Spec> shownSpecs(bool showTimeControl, bool showMoveCount) {
+    // A player at its widest holds an ordinary "Name, First name" and its
+    // rating in the row's fonts.
     std::vector<Spec> specs{{Column::badge, 18, 18},
-                            {Column::white, 120, 180},
-                            {Column::black, 120, 180},
+                            {Column::white, 120, 240},
+                            {Column::black, 120, 240},
                             {Column::result, 80, 80},
                             {Column::tags, 48, 48}};
     if (showTimeControl)
@@ -90,11 +92,10 @@ int minimumWidth(bool showTimeControl, bool showMoveCount) {
 
 std::vector<Cell> layout(int width, bool showTimeControl, bool showMoveCount) {
     const auto specs = shownSpecs(showTimeControl, showMoveCount);
-    // Room beyond the minimums goes to the three flexible cells alike; the
-    // players stop at their maximum and the opening takes the rest.
+    // Room beyond the minimums goes to the players first, so a name is cut
+    // only when no room is left; the opening takes the rest.
     int extra = std::max(0, width - minimumWidth(showTimeControl, showMoveCount));
-    const int share = extra / 3;
-    const int playerGrowth = std::min(share, 60);
+    const int playerGrowth = std::min(extra / 2, 240 - 120);
     const int openingGrowth = extra - 2 * playerGrowth;
     std::vector<Cell> cells;
     int x = sideMargin;

@@ -3,6 +3,7 @@
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/look/TagColorValues.h"
+#include "app/look/Typography.h"
 #include "app/tables/GameTableHeader.h"
 #include "app/tables/GameTableView.h"
 #include "app/tables/RowMenuTableView.h"
@@ -334,7 +335,7 @@ TEST(GameTableRowTest, DateTextReadsInstantsInTheLocalTimeZone) {
 
 TEST(GameTableRowTest, ColumnsKeepTheirWidthsAtAnyWidth) {
     using GameTableColumns::Column;
-    for (int width : {300, 900, 1200, 2400}) {
+    for (int width : {300, 900, 1000, 1200, 2400}) {
         for (bool time : {false, true}) {
             const auto cells = GameTableColumns::layout(width, time, true);
             EXPECT_EQ(cells.size(), time ? 10u : 9u);
@@ -343,11 +344,12 @@ TEST(GameTableRowTest, ColumnsKeepTheirWidthsAtAnyWidth) {
                 if (i > 0) {
                     EXPECT_EQ(c.x, cells[i - 1].x + cells[i - 1].width + 12);
                 }
+                const int extra = std::max(0, width - GameTableColumns::minimumWidth(time, true));
                 if (c.column == Column::white || c.column == Column::black) {
-                    EXPECT_GE(c.width, 120);
-                    EXPECT_LE(c.width, 180);
+                    // The players take the room first.
+                    EXPECT_EQ(c.width, std::min(120 + extra / 2, 240));
                 } else if (c.column == Column::opening) {
-                    EXPECT_GE(c.width, 80);
+                    EXPECT_EQ(c.width, 80 + std::max(extra - 240, extra % 2));
                 } else if (c.column == Column::analysis) {
                     EXPECT_EQ(c.width, 140);
                 } else if (c.column == Column::date) {
@@ -358,6 +360,25 @@ TEST(GameTableRowTest, ColumnsKeepTheirWidthsAtAnyWidth) {
                 }
             }
         }
+    }
+}
+
+// At their widest the players hold a long real name and its rating whole, in
+// the row's fonts: the dot, its gap, the name, a gap and the rating.
+TEST(GameTableRowTest, WidestPlayerHoldsALongNameAndItsRating) {
+    const auto cells = GameTableColumns::layout(2400, false, true);
+    const auto white = std::find_if(cells.begin(), cells.end(), [](const auto& c) {
+        return c.column == GameTableColumns::Column::white;
+    });
+    ASSERT_NE(white, cells.end());
+    QFont name = Typography::sized(14, QFont::DemiBold);
+    name.setPixelSize(14);
+    QFont rating = Typography::sized(12, QFont::Normal, true);
+    rating.setPixelSize(12);
+    for (const char* player : {"Carlsen, Magnus", "Nepomniachtchi, Ian"}) {
+        const int needed = 8 + 6 + QFontMetrics(name).horizontalAdvance(QString::fromUtf8(player)) + 6 +
+                           QFontMetrics(rating).horizontalAdvance(QStringLiteral("(2795)"));
+        EXPECT_LE(needed, white->width) << player;
     }
 }
 
