@@ -37,6 +37,12 @@ namespace corvane {
 
 namespace {
 
+// A FEN longer than its field starts with its board, not its counters.
+void showFen(QLineEdit* field, const QString& fen) {
+    field->setText(fen);
+    field->setCursorPosition(0);
+}
+
 constexpr int squarePoints = 60;
 constexpr int cellPoints = 38;
 
@@ -306,8 +312,7 @@ PositionBuilderDialog::PositionBuilderDialog(const PositionBuilderRequest& reque
     actionRow_ = buildActionRow();
     stack->addLayout(actionRow_);
 
-    fenField_->setText(QString::fromStdString(request.start.fen()));
-    fenField_->setCursorPosition(0);
+    showFen(fenField_, QString::fromStdString(request.start.fen()));
     lastDraftFen_ = model_.draft().fen();
 
     connect(&model_, &PositionBuilderModel::draftChanged, this, [this] {
@@ -659,9 +664,7 @@ void PositionBuilderDialog::followDraftFen() {
     lastDraftFen_ = fen;
     if (fenField_->text() == fen)
         return;
-    fenField_->setText(fen);
-    // A FEN longer than the field starts with its board, not its counters.
-    fenField_->setCursorPosition(0);
+    showFen(fenField_, fen);
     setFenInvalid(false);
 }
 
@@ -740,7 +743,7 @@ void PositionBuilderDialog::pasteFEN() {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
     if (!data || !data->hasText())
         return;
-    fenField_->setText(data->text());
+    showFen(fenField_, data->text());
     loadFEN();
 }
 

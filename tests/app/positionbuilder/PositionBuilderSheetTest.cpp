@@ -206,6 +206,33 @@ TEST(PositionBuilderSheet, FenFieldLoadsAndFollowsTheDraft) {
     EXPECT_TRUE(dialog.model().draft().whiteOOO);
 }
 
+// A FEN longer than its field shows from its first character, whether it came
+// with the sheet or follows an edit of the board.
+TEST(PositionBuilderSheet, LongFenShowsItsStart) {
+    const auto start =
+        chess::Position::fromFen("r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQK2R w KQkq - 4 5");
+    ASSERT_TRUE(start);
+    Sheet sheet(true, *start);
+    QLineEdit* field = sheet.dialog->fenField();
+    // As narrow as the sheet's field gets beside its buttons in a small window.
+    field->setFixedWidth(240);
+    const auto startShown = [field] {
+        field->grab();
+        return field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() <
+               field->contentsRect().left() + 12;
+    };
+    ASSERT_GT(field->fontMetrics().horizontalAdvance(field->text()), field->contentsRect().width());
+    EXPECT_TRUE(startShown());
+    sheet.click("a3");
+    EXPECT_TRUE(field->text().startsWith(QStringLiteral("r1bqk2r/")));
+    EXPECT_TRUE(startShown());
+    // A pasted FEN the draft already shows.
+    QGuiApplication::clipboard()->setText(field->text());
+    field->setCursorPosition(field->text().size());
+    sheet.dialog->pasteFenButton()->click();
+    EXPECT_TRUE(startShown());
+}
+
 TEST(PositionBuilderSheet, ActionsNeedAValidDraft) {
     Sheet sheet;
     PositionBuilderDialog& dialog = *sheet.dialog;
