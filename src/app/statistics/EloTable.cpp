@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane {
@@ -18,12 +19,27 @@ using namespace DashboardStats;
 
 namespace {
 
-// The win rate's column holds its French title whole.
 constexpr int columnWidths[] = {100, 64, 90, 120, 80};
+
+QFont titleFont() {
+    QFont font = dashboardFont(9, QFont::Bold);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    return font;
+}
+
+// The label's hint leaves out the tracking of its last letters.
+int titleWidth(const QString& title) {
+    return int(std::ceil(QFontMetricsF(titleFont()).horizontalAdvance(title))) + 4;
+}
+
+// Each column holds its French title whole, rows and header alike.
+int columnWidth(int column) {
+    return std::max(columnWidths[column], titleWidth(eloColumnTitles().at(column)));
+}
 
 QWidget* cell(QWidget* content, int column, Qt::Alignment alignment) {
     auto* frame = new QWidget;
-    frame->setFixedWidth(columnWidths[column]);
+    frame->setFixedWidth(columnWidth(column));
     auto* layout = new QHBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content, 0, alignment | Qt::AlignVCenter);
@@ -116,16 +132,14 @@ QWidget* makeEloSection(const Report& report) {
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 4, 0, 4);
     header->setSpacing(8);
-    QFont headerFont = dashboardFont(9, QFont::Bold);
-    headerFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+    const QFont headerFont = titleFont();
     const QStringList titles = eloColumnTitles();
     const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignRight,
                                         Qt::AlignRight};
     for (int i = 0; i < 5; ++i) {
         auto* title = new ToneLabel(titles[i], headerFont, Palette::textSecondary);
         title->setObjectName(QStringLiteral("corvane.statistics.elo.title"));
-        // The label's hint leaves out the tracking of its last letters.
-        title->setMinimumWidth(int(std::ceil(QFontMetricsF(headerFont).horizontalAdvance(titles[i]))) + 4);
+        title->setMinimumWidth(titleWidth(titles[i]));
         header->addWidget(cell(title, i, alignments[i]));
     }
     header->addStretch(1);

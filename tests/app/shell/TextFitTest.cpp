@@ -1,22 +1,29 @@
 #include "support/TextFit.h"
 #include "app/board/PositionBuilderSheet.h"
+#include "app/board/ReduceMotion.h"
+#include "app/gamewindow/GameDetailView.h"
 #include "app/look/Appearance.h"
 #include "app/look/ToastCenter.h"
 #include "app/positionbuilder/PositionBuilderDialog.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/state/AppState.h"
+#include "app/statistics/DashboardModel.h"
+#include "app/statistics/InsightsView.h"
 #include "app/studies/StudyImportModel.h"
 #include "app/studies/StudyImportSheet.h"
 #include "app/windows/AppNavigator.h"
 #include "core/model/GameDocument.h"
+#include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
+#include "support/DashboardReport.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -47,6 +54,8 @@ class TextFitTest : public ::testing::Test {
     test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
     BatchAnalysisQueue batchQueue;
     ToastCenter toasts;
+    // As the application: menus and sheets take the scheme of their window.
+    PopupAppearance popups{&Settings::shared()};
     ShortcutsStore shortcuts;
     AppState state;
     std::vector<std::string> faults;
@@ -56,12 +65,11 @@ class TextFitTest : public ::testing::Test {
 TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
     QDir().mkpath(shots);
     state.setServices({.settings = &Settings::shared(), .batchQueue = &batchQueue, .toasts = &toasts});
-    auto document = GameDocument::newCasualGame();
-    GameTags tags = document->tags();
-    tags.white = QStringLiteral("Nepomniachtchi");
-    tags.black = QStringLiteral("Vachier-Lagrave");
-    document->setTags(tags);
-    GameSession* game = state.openDocument(std::move(document));
+    GameSession* game = state.openDocument(PGNDocumentImporter::parse(
+        "[White \"Nepomniachtchi, Ian\"]\n[Black \"Carlsen, Magnus\"]\n[WhiteElo \"2795\"]\n"
+        "[BlackElo \"2830\"]\n[Result \"1/2-1/2\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1/2-1/2\n"));
+    ASSERT_TRUE(game);
+    setReduceMotionOverride(true);
     for (const char* schemeName : {"light", "dark"}) {
         const QString scheme = QString::fromLatin1(schemeName);
         Settings::shared().setValue(QLatin1String(Appearance::settingKey), scheme);
@@ -78,6 +86,25 @@ TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
             ASSERT_TRUE(main);
             main->resize(main->minimumSize());
             main->show();
+            // The dashboard with every section, not only its empty state.
+            if (zone == BrowserZone::insights) {
+                auto* insights = main->findChild<InsightsView*>();
+                ASSERT_TRUE(insights);
+                insights->model().setBuilder(
+                    [](const DashboardModel::Inputs&, std::stop_token) { return test::richReport(); });
+                insights->model().startBuild();
+                ASSERT_TRUE(test::waitUntil([&] { return insights->model().report().has_value(); }));
+                // Page by page: what is scrolled out of the pane is not checked.
+                settle();
+                QScrollBar* bar = insights->dashboard()->verticalScrollBar();
+                for (int page = 0, at = 0;; ++page, at += insights->dashboard()->viewport()->height()) {
+                    bar->setValue(at);
+                    check(*main, QStringLiteral("statistics-%1").arg(page), scheme);
+                    if (at >= bar->maximum())
+                        break;
+                }
+                continue;
+            }
             check(*main, QString::fromLatin1(name), scheme);
         }
 
@@ -86,6 +113,17 @@ TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
         gameWindow->resize(gameWindow->minimumSize());
         gameWindow->show();
         check(*gameWindow, QStringLiteral("game"), scheme);
+        auto* detail = gameWindow->findChild<GameDetailView*>();
+        ASSERT_TRUE(detail);
+        AnalysisViewModel& analysis = game->analysisVM();
+        analysis.rebuildNodeMaps(game->document());
+        MoveAnnotation annotation;
+        annotation.classification = MoveClassification::best;
+        annotation.accuracy = 90;
+        analysis.setAnnotation(game->document().mainLine().front()->id(), annotation);
+        detail->setShowRecap(true);
+        check(*gameWindow, QStringLiteral("game-recap"), scheme);
+        detail->setShowRecap(false);
 
         PositionBuilderRequest request;
         request.start = chess::Position::standard();
@@ -117,6 +155,7 @@ TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
         navigator.reset();
         settle();
     }
+    setReduceMotionOverride(std::nullopt);
     for (const std::string& fault : faults)
         ADD_FAILURE() << fault;
 }
