@@ -29,7 +29,8 @@ inline OpeningStat variant(const QString& eco, const QString& name, Color color,
     return v;
 }
 
-inline FamilyStat family(const QString& name, Color color, std::vector<OpeningStat> variants, Verdict verdict) {
+inline FamilyStat family(const QString& name, Color color, std::vector<OpeningStat> variants,
+                         Verdict verdict) {
     FamilyStat f;
     f.familyKey = name;
     f.familyName = name;

@@ -28,10 +28,17 @@ inline QRect shownPart(const QWidget& widget) {
 // out of their pane are left out.
 inline std::vector<std::string> cutTexts(const QWidget& root) {
     std::vector<std::string> faults;
+    // An unnamed widget is told by the nearest named one around it.
     const auto name = [](const QWidget& w, const QString& text) {
-        return (w.objectName().isEmpty() ? QString::fromLatin1(w.metaObject()->className()) : w.objectName())
-                   .toStdString() +
-               " \"" + text.toStdString() + "\"";
+        QString where =
+            w.objectName().isEmpty() ? QString::fromLatin1(w.metaObject()->className()) : w.objectName();
+        if (w.objectName().isEmpty())
+            for (const QWidget* up = w.parentWidget(); up; up = up->parentWidget())
+                if (!up->objectName().isEmpty()) {
+                    where += QStringLiteral(" in ") + up->objectName();
+                    break;
+                }
+        return where.toStdString() + " \"" + text.toStdString() + "\"";
     };
     for (QWidget* w : root.findChildren<QWidget*>()) {
         if (!w->isVisible() || w->isWindow())

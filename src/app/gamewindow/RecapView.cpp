@@ -522,6 +522,18 @@ void RecapView::rebuildTable() {
     const int largest = largestCount(result_);
     const QFont countFont = recapFont(13, QFont::DemiBold, true);
     const auto& order = GameClassificationBreakdown::displayOrder;
+    // The centre column holds its longest type whole ("?! Imprécision").
+    int centreWidth = 110;
+    for (const MoveClassification c : order) {
+        const QString symbol = MoveClassificationInfo::symbol(c);
+        const int symbolWidth =
+            symbol.isEmpty() ? 0
+                             : QFontMetrics(recapFont(12, QFont::Normal)).horizontalAdvance(symbol) + 1 + 4;
+        centreWidth = std::max(centreWidth, symbolWidth +
+                                                QFontMetrics(recapFont(12, QFont::Medium))
+                                                    .horizontalAdvance(MoveClassificationInfo::label(c)) +
+                                                1);
+    }
     for (size_t i = 0; i < order.size(); ++i) {
         const MoveClassification c = order[i];
         RowParts parts;
@@ -564,7 +576,7 @@ void RecapView::rebuildTable() {
         row->addLayout(whiteSide, 1);
 
         auto* centre = new QWidget(tableCard_);
-        centre->setFixedWidth(110);
+        centre->setFixedWidth(centreWidth);
         auto* centreRow = new QHBoxLayout(centre);
         centreRow->setContentsMargins(0, 0, 0, 0);
         centreRow->setSpacing(4);

@@ -2,6 +2,8 @@
 #include "app/board/PositionBuilderSheet.h"
 #include "app/board/ReduceMotion.h"
 #include "app/gamewindow/GameDetailView.h"
+#include "app/gamewindow/RecapView.h"
+#include "app/look/AppStyle.h"
 #include "app/look/Appearance.h"
 #include "app/look/ToastCenter.h"
 #include "app/positionbuilder/PositionBuilderDialog.h"
@@ -24,8 +26,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QScrollBar>
+#include <QSequentialAnimationGroup>
 #include <QTabWidget>
 #include <QTest>
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
 namespace corvane {
@@ -64,11 +68,15 @@ class TextFitTest : public ::testing::Test {
 
 TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
     QDir().mkpath(shots);
+    // The application's style: it marks the chosen segments.
+    const QString styleBefore = QApplication::style()->name();
+    AppStyle::install();
     state.setServices({.settings = &Settings::shared(), .batchQueue = &batchQueue, .toasts = &toasts});
-    GameSession* game = state.openDocument(PGNDocumentImporter::parse(
-        "[White \"Nepomniachtchi, Ian\"]\n[Black \"Carlsen, Magnus\"]\n[WhiteElo \"2795\"]\n"
-        "[BlackElo \"2830\"]\n[Result \"1/2-1/2\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1/2-1/2\n"));
-    ASSERT_TRUE(game);
+    const char* pgn = "[White \"Nepomniachtchi, Ian\"]\n[Black \"Carlsen, Magnus\"]\n[WhiteElo \"2795\"]\n"
+                      "[BlackElo \"2830\"]\n[Result \"1/2-1/2\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1/2-1/2\n";
+    GameSession* game = state.openDocument(PGNDocumentImporter::parse(pgn));
+    GameSession* gameAtDefault = state.openDocument(PGNDocumentImporter::parse(pgn));
+    ASSERT_TRUE(game && gameAtDefault);
     setReduceMotionOverride(true);
     for (const char* schemeName : {"light", "dark"}) {
         const QString scheme = QString::fromLatin1(schemeName);
@@ -108,22 +116,35 @@ TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
             check(*main, QString::fromLatin1(name), scheme);
         }
 
-        navigator->showSessionWindow(game->id());
-        AppWindow* gameWindow = navigator->sessionWindows().at(game->id());
-        gameWindow->resize(gameWindow->minimumSize());
-        gameWindow->show();
-        check(*gameWindow, QStringLiteral("game"), scheme);
-        auto* detail = gameWindow->findChild<GameDetailView*>();
-        ASSERT_TRUE(detail);
-        AnalysisViewModel& analysis = game->analysisVM();
-        analysis.rebuildNodeMaps(game->document());
-        MoveAnnotation annotation;
-        annotation.classification = MoveClassification::best;
-        annotation.accuracy = 90;
-        analysis.setAnnotation(game->document().mainLine().front()->id(), annotation);
-        detail->setShowRecap(true);
-        check(*gameWindow, QStringLiteral("game-recap"), scheme);
-        detail->setShowRecap(false);
+        // At its narrowest, and the other at the size a new window opens at.
+        AppWindow* gameWindow = nullptr;
+        for (GameSession* session : {game, gameAtDefault}) {
+            const QString name = session == game ? QStringLiteral("game") : QStringLiteral("game-default");
+            navigator->showSessionWindow(session->id());
+            AppWindow* window = navigator->sessionWindows().at(session->id());
+            if (session == game)
+                window->resize(window->minimumSize());
+            window->show();
+            check(*window, name, scheme);
+            auto* detail = window->findChild<GameDetailView*>();
+            ASSERT_TRUE(detail);
+            AnalysisViewModel& analysis = session->analysisVM();
+            analysis.rebuildNodeMaps(session->document());
+            MoveAnnotation annotation;
+            annotation.classification = MoveClassification::best;
+            annotation.accuracy = 90;
+            analysis.setAnnotation(session->document().mainLine().front()->id(), annotation);
+            detail->setShowRecap(true);
+            RecapView* recap = detail->recapView();
+            ASSERT_TRUE(recap);
+            // Its entrance played out: sections in, gauges filled.
+            recap->appearance()->setCurrentTime(recap->appearance()->duration());
+            recap->gaugeFill()->setCurrentTime(recap->gaugeFill()->totalDuration());
+            check(*window, name + QStringLiteral("-recap"), scheme);
+            detail->setShowRecap(false);
+            if (session == game)
+                gameWindow = window;
+        }
 
         PositionBuilderRequest request;
         request.start = chess::Position::standard();
@@ -156,6 +177,7 @@ TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
         settle();
     }
     setReduceMotionOverride(std::nullopt);
+    QApplication::setStyle(styleBefore);
     for (const std::string& fault : faults)
         ADD_FAILURE() << fault;
 }
