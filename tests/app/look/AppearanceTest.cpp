@@ -90,8 +90,18 @@ TEST(Appearance, MenusAndDialogsTakeTheColoursOfTheirWindow) {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     const auto background = [](const QWidget* w) { return w->palette().color(QPalette::Window); };
+    // What the menu draws, not only the palette it holds: its mean lightness.
+    const auto drawnLightness = [](QWidget* w) {
+        const QImage shot = w->grab().toImage();
+        qint64 sum = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                sum += shot.pixelColor(x, y).lightness();
+        return sum / std::max<qint64>(1, qint64(shot.width()) * shot.height());
+    };
 
-    for (const char* raw : {"dark", "light"}) {
+    // Back and forth: a menu shown once keeps no scheme of its own.
+    for (const char* raw : {"dark", "light", "dark", "light"}) {
         SCOPED_TRACE(raw);
         settings.setValue(Appearance::settingKey, raw);
         const ColorScheme scheme = std::string(raw) == "dark" ? ColorScheme::dark : ColorScheme::light;
@@ -101,6 +111,12 @@ TEST(Appearance, MenusAndDialogsTakeTheColoursOfTheirWindow) {
         EXPECT_EQ(menu->palette().color(QPalette::Highlight), Palette::accent.resolve(scheme));
         EXPECT_EQ(background(submenu), Palette::background.resolve(scheme));
         EXPECT_EQ(submenu->palette().color(QPalette::WindowText), Palette::textPrimary.resolve(scheme));
+        for (QMenu* shown : {menu, submenu}) {
+            if (scheme == ColorScheme::light)
+                EXPECT_GT(drawnLightness(shown), 200);
+            else
+                EXPECT_LT(drawnLightness(shown), 80);
+        }
         submenu->hide();
         menu->hide();
 
