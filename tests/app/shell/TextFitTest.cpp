@@ -9,6 +9,7 @@
 #include "app/positionbuilder/PositionBuilderDialog.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/state/AppState.h"
+#include "app/state/OnlineAccountsStore.h"
 #include "app/statistics/DashboardModel.h"
 #include "app/statistics/InsightsView.h"
 #include "app/studies/StudyImportModel.h"
@@ -61,6 +62,7 @@ class TextFitTest : public ::testing::Test {
     // As the application: menus and sheets take the scheme of their window.
     PopupAppearance popups{&Settings::shared()};
     ShortcutsStore shortcuts;
+    OnlineAccountsStore accounts{Settings::shared(), OnlineAccountsStore::Services{}};
     AppState state;
     std::vector<std::string> faults;
     const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
@@ -71,7 +73,12 @@ TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
     // The application's style: it marks the chosen segments.
     const QString styleBefore = QApplication::style()->name();
     AppStyle::install();
-    state.setServices({.settings = &Settings::shared(), .batchQueue = &batchQueue, .toasts = &toasts});
+    // A pseudo, so the accounts tab and the statistics read as for a user who set one.
+    accounts.addAccount(OnlinePlatform::lichess, "Alice");
+    state.setServices({.settings = &Settings::shared(),
+                       .batchQueue = &batchQueue,
+                       .onlineAccounts = &accounts,
+                       .toasts = &toasts});
     const char* pgn = "[White \"Nepomniachtchi, Ian\"]\n[Black \"Carlsen, Magnus\"]\n[WhiteElo \"2795\"]\n"
                       "[BlackElo \"2830\"]\n[Result \"1/2-1/2\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1/2-1/2\n";
     GameSession* game = state.openDocument(PGNDocumentImporter::parse(pgn));
@@ -165,7 +172,8 @@ TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
         check(*importSheet, QStringLiteral("study-import"), scheme);
         importSheet->hide();
 
-        SettingsView settingsView({.settings = &Settings::shared(), .shortcuts = &shortcuts});
+        SettingsView settingsView(
+            {.settings = &Settings::shared(), .accounts = &accounts, .shortcuts = &shortcuts});
         WindowAppearance::attach(&settingsView, &Settings::shared());
         settingsView.setFixedSize(SettingsView::fixedSize);
         settingsView.show();
