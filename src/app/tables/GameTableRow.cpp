@@ -459,7 +459,9 @@ struct Painter {
         const qreal full = texts.width(p, t.text);
         const bool fits = full <= room && !t.text.contains(QChar(0x9c));
         const QString shown = fits ? t.text : texts.elided(t.text, t.font, room);
-        const int advance = qRound(fits ? full : texts.width(p, shown));
+        // Rounded up, as the room kept for what follows: a rounding down would
+        // leave it a fraction short, and cut it.
+        const int advance = int(std::ceil(fits ? full : texts.width(p, shown)));
         const int w = width >= 0 ? width : std::min(advance, room);
         texts.draw(p, QRect(x, top, w, height), int(align | Qt::AlignVCenter), shown);
         return advance;
@@ -469,7 +471,7 @@ struct Painter {
         if (t.text.isEmpty())
             return 0;
         p.setFont(t.font);
-        return qRound(texts.width(p, t.text));
+        return int(std::ceil(texts.width(p, t.text)));
     }
 };
 

@@ -540,6 +540,48 @@ TEST(GameTableHeaderTest, OptionalColumnsFollowTheirKeysInHeaderAndRowsAlike) {
     ASSERT_TRUE(test::waitUntil([&] { return f.rowRect(0).height() == rowHeight - 8; }));
 }
 
+// A name cut to its room leaves its rating whole beside it: the rating's ink,
+// the last run in the player's cell, is as wide as when no name stands before it.
+TEST(GameTableRowPaintTest, ACutNameLeavesItsRatingWhole) {
+    const int width = GameTableColumns::minimumWidth(false, true) + 90;
+    const auto cells = GameTableColumns::layout(width, false, true);
+    const auto white = std::find_if(cells.begin(), cells.end(), [](const auto& c) {
+        return c.column == GameTableColumns::Column::white;
+    });
+    ASSERT_NE(white, cells.end());
+    const auto ratingInk = [&](const QString& name) {
+        auto game = fakeGame("a", name, "B", "1-0");
+        game->wElo = 2795;
+        GameTableRowInput input;
+        input.game = game.get();
+        QImage image(width, 40, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            RowPaintCache cache;
+            GameTableRow::paint(painter, cache, image.rect(), GameTableRow::present(input),
+                                ColorScheme::light, false, true, false);
+        }
+        // Runs of columns holding ink, a gap of four blank columns or more between runs.
+        int runStart = -1, runEnd = -1, blank = 0;
+        for (int x = white->x + 16; x < white->x + white->width; ++x) {
+            bool ink = false;
+            for (int y = 0; y < image.height() && !ink; ++y)
+                ink = image.pixelColor(x, y).lightness() < 160;
+            if (!ink) {
+                ++blank;
+                continue;
+            }
+            if (runStart < 0 || blank >= 4)
+                runStart = x;
+            runEnd = x;
+            blank = 0;
+        }
+        return runEnd - runStart;
+    };
+    EXPECT_EQ(ratingInk(QStringLiteral("Nepomniachtchi, Ian")), ratingInk(QString()));
+}
+
 TEST(GameTableRowPaintTest, RowsPaintTheirColoursAndProgress) {
     TableFixture f;
     const QStringList user{QStringLiteral("alice")};
