@@ -30,6 +30,8 @@ TEST(DashboardScreenshots, WholeDashboardInBothAppearances) {
     const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
     QDir().mkpath(shots);
     Settings::shared().setValue(DashboardModel::timelineGranularityKey, "week");
+    // The application's style, which marks the chosen scope.
+    AppStyle style;
     for (const char* appearance : {"light", "dark"}) {
         Settings::shared().setValue(Appearance::settingKey, appearance);
         InsightsView view(state, [] {}, {.openSettings = [] {}, .showGames = {}});
@@ -41,6 +43,8 @@ TEST(DashboardScreenshots, WholeDashboardInBothAppearances) {
         view.show();
         view.model().startBuild();
         ASSERT_TRUE(test::waitUntil([&] { return view.model().report().has_value(); }));
+        for (bool all : {true, false})
+            view.dashboard()->scopeButton(all)->setStyle(&style);
         QApplication::processEvents();
         QScrollBar* bar = view.dashboard()->verticalScrollBar();
         int page = 0;
