@@ -354,7 +354,8 @@ RecapView::RecapView(const AnalysisResult& result, GameDocument& document, QWidg
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setWidgetResizable(true);
     scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // At the narrowest window the cards are wider than the column: scroll rather than cut them.
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     outer->addWidget(scroll_);
 
     auto* content = new PaletteFill(Palette::background, scroll_);

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QParallelAnimationGroup>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSequentialAnimationGroup>
 #include <QStackedWidget>
 #include <QTest>
@@ -282,6 +284,22 @@ TEST(RecapTags, PlayersCardAndFooterFollowTheTags) {
     EXPECT_TRUE(drawn.startsWith("Maxi"));
     EXPECT_TRUE(drawn.endsWith("Fin"));
     EXPECT_EQ(black->height(), black->fontMetrics().height());
+}
+
+// The narrowest window leaves the recap less than its cards need: they scroll sideways, never cut.
+TEST(RecapLayout, ANarrowColumnScrollsSidewaysRatherThanCutTheCards) {
+    Shown shown{AnalysisResult(), tagsOf("Carlsen, Magnus", "Nepomniachtchi, Ian")};
+    QScrollArea& scroll = shown.view.scrollArea();
+    QApplication::processEvents();
+    EXPECT_FALSE(scroll.horizontalScrollBar()->isVisible());
+
+    shown.view.resize(300, 800);
+    QApplication::processEvents();
+    QWidget* content = scroll.widget();
+    ASSERT_GT(content->width(), scroll.viewport()->width());
+    EXPECT_TRUE(scroll.horizontalScrollBar()->isVisible());
+    scroll.horizontalScrollBar()->setValue(scroll.horizontalScrollBar()->maximum());
+    EXPECT_LE(content->mapTo(scroll.viewport(), QPoint(content->width(), 0)).x(), scroll.viewport()->width());
 }
 
 TEST(RecapTags, ShortHistoryShowsTheChartsPlaceholder) {
