@@ -326,7 +326,8 @@ TEST_F(GameWindowTest, DroppedFilesOpenTheirFirstGamesInOrder) {
     view(s).importDroppedFiles({QUrl::fromLocalFile(dir.filePath("one.pgn")),
                                 QUrl::fromLocalFile(dir.filePath("empty.pgn")),
                                 QUrl::fromLocalFile(dir.filePath("two.pgn"))});
-    ASSERT_TRUE(test::waitUntil([this] { return !state.fileImport().isRunning(); }));
+    // Three files read and filed take seconds under the sanitizers on a busy machine.
+    ASSERT_TRUE(test::waitUntil([this] { return !state.fileImport().isRunning(); }, 120000));
     const auto& sessions = state.sessionsStore().sessions();
     ASSERT_EQ(sessions.size(), 3u);
     EXPECT_EQ(sessions[1]->document().tags().white, "Un");
