@@ -153,7 +153,7 @@ std::vector<ItemOutcome> writeItems(const std::vector<ItemJob>& jobs, const std:
             // A hidden file would never be listed.
             if (name.startsWith(u'.'))
                 name.prepend(u'_');
-            name = PortableFilename::unique(name, taken[size_t(job.store)]);
+            name = PortableFilename::uniqueAmongLowerCased(name, taken[size_t(job.store)]);
             taken[size_t(job.store)].insert(packtext::lowerCased(name));
             out.target = QDir(job.folder).filePath(name);
         }

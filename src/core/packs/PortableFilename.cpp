@@ -127,6 +127,10 @@ QString unique(const QString& candidate, const QSet<QString>& existing) {
     taken.reserve(existing.size());
     for (const QString& name : existing)
         taken.insert(packtext::lowerCased(name));
+    return uniqueAmongLowerCased(candidate, taken);
+}
+
+QString uniqueAmongLowerCased(const QString& candidate, const QSet<QString>& taken) {
     if (!taken.contains(packtext::lowerCased(candidate)))
         return candidate;
 

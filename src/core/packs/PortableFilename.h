@@ -16,4 +16,8 @@ QString make(const QString& title, const QString& extension);
 // name of `existing` equals when letter case is ignored.
 QString unique(const QString& candidate, const QSet<QString>& existing);
 
+// The same, for a caller naming many files that keeps its names lower-cased
+// as `packtext::lowerCased` gives them, rather than folding them all per call.
+QString uniqueAmongLowerCased(const QString& candidate, const QSet<QString>& taken);
+
 } // namespace corvane::PortableFilename

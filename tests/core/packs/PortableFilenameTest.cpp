@@ -69,6 +69,9 @@ TEST(PortableFilename, Unique) {
     EXPECT_EQ(PortableFilename::unique("Partie.pgn", {"PARTIE.PGN"}), "Partie 2.pgn");
     EXPECT_EQ(PortableFilename::unique("Partie.pgn", {"Partie.pgn", "partie 2.pgn"}), "Partie 3.pgn");
     EXPECT_EQ(PortableFilename::unique("Notes", {"notes"}), "Notes 2");
+    // A caller that keeps its names folded gets the same answer, the candidate's case kept.
+    EXPECT_EQ(PortableFilename::uniqueAmongLowerCased("Partie.pgn", {"partie.pgn", "partie 2.pgn"}),
+              "Partie 3.pgn");
 
     const QString base96 = QString(95, u'p') + u'q';
     const QString taken = base96 + ".pgn";
