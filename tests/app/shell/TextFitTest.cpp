@@ -49,6 +49,10 @@ class TextFitTest : public ::testing::Test {
     }
     void check(QWidget& window, const QString& screen, const QString& scheme) {
         settle();
+        // A live text (the engine's depth) may have changed in the last turn with its
+        // layout still queued: lay out what is queued, and nothing else, before reading.
+        for (int i = 0; i < 4; ++i)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         for (const std::string& fault : test::cutTexts(window))
             faults.push_back(scheme.toStdString() + " " + screen.toStdString() + ": " + fault);
         window.grab().save(shots + QStringLiteral("/fit-%1-%2.png").arg(screen, scheme));
