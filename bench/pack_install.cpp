@@ -6,6 +6,7 @@
 // ms; turns under 50 ms).
 #include "app/state/AppState.h"
 #include "app/state/PackFlow.h"
+#include "concurrency/MainThread.h"
 #include "concurrency/SerialExecutor.h"
 #include "core/storage/AppDataDirectory.h"
 
@@ -68,7 +69,11 @@ void run(const char* label, const CorvanePack& pack, double aimMs, int storeStud
         last = now;
     });
     clock.start();
-    installPack(state, plan, writePackFileAtomically, [&] { loop.quit(); });
+    // The last turn, which lists and files what was written, ends here and is counted too.
+    installPack(state, plan, writePackFileAtomically, [&] {
+        longest = std::max(longest, clock.elapsed() - last);
+        loop.quit();
+    });
     longest = clock.elapsed();
     last = longest;
     ticker.start();
@@ -87,6 +92,10 @@ void run(const char* label, const CorvanePack& pack, double aimMs, int storeStud
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // As the application does: the worker's results come back through the event loop.
+    mainThreadPoster().install([](std::function<void()> fn) {
+        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+    });
     std::mt19937 random(11);
     QStringList games;
     for (int i = 0; i < 1000; ++i)

@@ -31,10 +31,6 @@ namespace corvane {
 
 namespace {
 
-QString standardized(const QString& path) {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-}
-
 // The file, links resolved, lies directly in the folder.
 bool liesDirectlyIn(const QString& path, const QString& canonicalFolder) {
     if (canonicalFolder.isEmpty())
@@ -98,17 +94,20 @@ struct ItemOutcome {
     QString failure;
 };
 
-// The names each store's folder holds, hidden ones and non-studies included:
-// a new file must replace none of them. Lower-cased once, as names are compared so.
-struct StoreNames {
+// A store as the worker sees it: its folder, its studies when the install
+// began, and the base its listing afterwards starts from.
+struct StoreView {
     QString folder;
-    QStringList entryNames;
+    QList<StudyEntry> entries;
+    StudiesStore::ListingBase listingBase;
 };
 
-QSet<QString> takenNames(const StoreNames& store) {
+// The names the store's folder holds, hidden ones and non-studies included:
+// a new file must replace none of them. Lower-cased once, as names are compared so.
+QSet<QString> takenNames(const StoreView& store) {
     QSet<QString> taken;
-    for (const QString& name : store.entryNames)
-        taken.insert(packtext::lowerCased(name));
+    for (const StudyEntry& entry : store.entries)
+        taken.insert(packtext::lowerCased(QFileInfo(entry.fileURL).fileName()));
     const QStringList onDisk =
         QDir(store.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString& name : onDisk)
@@ -116,15 +115,48 @@ QSet<QString> takenNames(const StoreNames& store) {
     return taken;
 }
 
+// One job per item the plan installs, in the plan's order.
+std::vector<ItemJob> jobsFor(const PackInstallPlan& plan, const std::vector<StoreView>& stores) {
+    std::vector<ItemJob> jobs;
+    jobs.reserve(size_t(plan.entries.size()));
+    for (qsizetype i = 0; i < plan.entries.size(); ++i) {
+        const PackItemPlan& entry = plan.entries[i];
+        const PackItemAction action = entry.action();
+        if (action == PackItemAction::skip)
+            continue;
+        ItemJob job;
+        job.entry = i;
+        job.item = entry.item;
+        job.marks = PackPGNMarks::Marks{plan.metadata.id, entry.item.id, plan.metadata.version,
+                                        entry.item.revision, entry.item.contentHash};
+        if (entry.item.kind != PackItemKind::game) {
+            job.store = entry.item.kind == PackItemKind::study ? 0 : 1;
+            const StoreView& store = stores[size_t(job.store)];
+            job.folder = store.folder;
+            const std::optional<QUuid> reuse =
+                action == PackItemAction::replace && entry.existing ? entry.existing->localID : std::nullopt;
+            job.reused = reuse.has_value();
+            if (reuse)
+                for (const StudyEntry& local : store.entries)
+                    if (local.id == *reuse) {
+                        job.reuseTarget = local.fileURL;
+                        break;
+                    }
+        }
+        jobs.push_back(std::move(job));
+    }
+    return jobs;
+}
+
 // The worker's part: every item's text checked against its hash and marked,
 // every study and exercise written. Names are taken here, after any earlier
 // install on the same executor has written its own.
-std::vector<ItemOutcome> writeItems(const std::vector<ItemJob>& jobs, const std::vector<StoreNames>& stores,
+std::vector<ItemOutcome> writeItems(const std::vector<ItemJob>& jobs, const std::vector<StoreView>& stores,
                                     const PackFileWriter& write,
                                     const std::function<void(qsizetype)>& progress) {
     std::vector<QSet<QString>> taken;
     std::vector<QString> canonical;
-    for (const StoreNames& store : stores) {
+    for (const StoreView& store : stores) {
         taken.push_back(takenNames(store));
         canonical.push_back(QFileInfo(store.folder).canonicalFilePath());
     }
@@ -169,6 +201,13 @@ std::vector<ItemOutcome> writeItems(const std::vector<ItemJob>& jobs, const std:
     progress(qsizetype(outcomes.size()));
     return outcomes;
 }
+
+// What the worker hands back: each item's outcome, and each store's folder
+// listed once its files were written.
+struct WorkerResult {
+    std::vector<ItemOutcome> outcomes;
+    std::vector<StudiesStore::Listing> listings;
+};
 
 // The local folder of each pack folder the written items go to, made with
 // one write of the store's folder file.
@@ -246,7 +285,8 @@ namespace {
 // listed once, the new items filed with one write of each organisation file,
 // then the toast.
 void finishPackInstall(AppState& appState, const PackInstallPlan& plan, const QHash<QUuid, QUuid>& tagMap,
-                       std::vector<ItemOutcome>& outcomes) {
+                       WorkerResult& result) {
+    std::vector<ItemOutcome>& outcomes = result.outcomes;
     const std::array<StudiesStore*, 2> stores{&appState.studiesStore(), &appState.exercisesStore()};
     for (ItemOutcome& out : outcomes) {
         const PackItem& item = plan.entries[out.entry].item;
@@ -257,7 +297,8 @@ void finishPackInstall(AppState& appState, const PackInstallPlan& plan, const QH
 
     for (int s = 0; s < 2; ++s) {
         StudiesStore& store = *stores[size_t(s)];
-        store.reload();
+        store.adopt(std::move(result.listings[size_t(s)]));
+        // Paths as the store and the worker both make them, from the store's folder and the file's name.
         QHash<QString, QUuid> listed;
         QSet<QUuid> wantedFolders;
         bool wrote = false;
@@ -266,10 +307,11 @@ void finishPackInstall(AppState& appState, const PackInstallPlan& plan, const QH
                 continue;
             if (!wrote) {
                 wrote = true;
+                listed.reserve(store.entries().size());
                 for (const StudyEntry& e : store.entries())
-                    listed.insert(standardized(e.fileURL), e.id);
+                    listed.insert(e.fileURL, e.id);
             }
-            if (!listed.contains(standardized(out.target))) {
+            if (!listed.contains(out.target)) {
                 // Ours alone, and listed nowhere: it goes rather than linger unseen.
                 if (out.created)
                     QFile::remove(out.target);
@@ -288,7 +330,7 @@ void finishPackInstall(AppState& appState, const PackInstallPlan& plan, const QH
             if (out.store != s || !out.failure.isEmpty() || out.target.isEmpty())
                 continue;
             const PackItem& item = plan.entries[out.entry].item;
-            StudiesStore::StudyFiling filing{listed.value(standardized(out.target)), false, std::nullopt, {}};
+            StudiesStore::StudyFiling filing{listed.value(out.target), false, std::nullopt, {}};
             if (!out.reused && item.folderID)
                 if (const std::optional<QUuid> local = folders.value(*item.folderID)) {
                     filing.moves = true;
@@ -357,41 +399,12 @@ void installPack(AppState& appState, const PackInstallPlan& plan, const PackFile
     }
 
     const std::array<StudiesStore*, 2> stores{&appState.studiesStore(), &appState.exercisesStore()};
-    std::vector<StoreNames> names;
-    for (StudiesStore* store : stores) {
-        StoreNames listed{store->folder(), {}};
-        for (const StudyEntry& entry : store->entries())
-            listed.entryNames << QFileInfo(entry.fileURL).fileName();
-        names.push_back(std::move(listed));
-    }
-    std::vector<ItemJob> jobs;
-    for (qsizetype i = 0; i < plan.entries.size(); ++i) {
-        const PackItemPlan& entry = plan.entries[i];
-        const PackItemAction action = entry.action();
-        if (action == PackItemAction::skip)
-            continue;
-        ItemJob job;
-        job.entry = i;
-        job.item = entry.item;
-        job.marks = PackPGNMarks::Marks{plan.metadata.id, entry.item.id, plan.metadata.version,
-                                        entry.item.revision, entry.item.contentHash};
-        if (entry.item.kind != PackItemKind::game) {
-            job.store = entry.item.kind == PackItemKind::study ? 0 : 1;
-            job.folder = stores[size_t(job.store)]->folder();
-            const std::optional<QUuid> reuse =
-                action == PackItemAction::replace && entry.existing ? entry.existing->localID : std::nullopt;
-            job.reused = reuse.has_value();
-            if (reuse)
-                for (const StudyEntry& local : stores[size_t(job.store)]->entries())
-                    if (local.id == *reuse) {
-                        job.reuseTarget = local.fileURL;
-                        break;
-                    }
-        }
-        jobs.push_back(std::move(job));
-    }
-
-    const qsizetype total = qsizetype(jobs.size());
+    std::vector<StoreView> views;
+    for (StudiesStore* store : stores)
+        views.push_back({store->folder(), store->entries(), store->listingBase()});
+    const qsizetype total =
+        std::count_if(plan.entries.cbegin(), plan.entries.cend(),
+                      [](const PackItemPlan& e) { return e.action() != PackItemAction::skip; });
     appState.ui().setPackInstallProgress(PackInstallProgress{0, total});
     QPointer<AppState> guard(&appState);
     // Posted a few times a second at most: the UI thread has better to do than count.
@@ -408,11 +421,15 @@ void installPack(AppState& appState, const PackInstallPlan& plan, const PackFile
     };
     offUIThread(
         appState,
-        [jobs = std::move(jobs), names = std::move(names), write, progress] {
-            return writeItems(jobs, names, write, progress);
+        [plan, views = std::move(views), write, progress] {
+            WorkerResult result{writeItems(jobsFor(plan, views), views, write, progress), {}};
+            // Thousands of new files are read here rather than on the UI thread.
+            for (const StoreView& view : views)
+                result.listings.push_back(StudiesStore::list(view.listingBase));
+            return result;
         },
-        [plan, tagMap, finished = std::move(finished)](AppState& state, std::vector<ItemOutcome> outcomes) {
-            finishPackInstall(state, plan, *tagMap, outcomes);
+        [plan, tagMap, finished = std::move(finished)](AppState& state, WorkerResult result) {
+            finishPackInstall(state, plan, *tagMap, result);
             state.ui().setPackInstallProgress(std::nullopt);
             if (finished)
                 finished();

@@ -137,6 +137,7 @@ StudiesStore::StudiesStore(std::optional<QString> folder, bool positionIndexEnab
 }
 
 void StudiesStore::setEntries(QList<StudyEntry> entries) {
+    ++generation_;
     const bool same = entries == entries_;
     // Kept even when the same studies come back: their titles may have changed.
     entries_ = std::move(entries);
@@ -153,39 +154,51 @@ void StudiesStore::ensureFolder() {
 }
 
 void StudiesStore::reload() {
-    const std::vector<FolderFile> files = studyFilesIn(folder_);
+    adopt(list(listingBase()));
+}
+
+StudiesStore::Listing StudiesStore::list(const ListingBase& base) {
+    const std::vector<FolderFile> files = studyFilesIn(base.folder);
     // A file's date moves in coarse steps: one changed within a step of its
     // listing could keep its date, so only files older than that are trusted.
     const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-2);
-    QHash<QString, ListedFile> listed;
-    listed.reserve(qsizetype(files.size()));
-    QList<StudyEntry> entries;
-    entries.reserve(qsizetype(files.size()));
-    bool reread = false;
+    Listing listing;
+    listing.generation = base.generation;
+    listing.listed.reserve(qsizetype(files.size()));
+    listing.entries.reserve(qsizetype(files.size()));
     for (const FolderFile& file : files) {
         const FileStamp stamp{utcFromMSecs(file.modifiedMSecs), file.size};
-        const auto known = listed_.constFind(file.name);
-        const bool same = known != listed_.cend() && known->entry.modifiedAt == stamp.modifiedAt &&
+        const auto known = base.listed.constFind(file.name);
+        const bool same = known != base.listed.cend() && known->entry.modifiedAt == stamp.modifiedAt &&
                           known->size == stamp.size;
-        StudyEntry entry = same ? known->entry : entryFor(filePath(file.name), file.name, stamp);
-        reread = reread || !same;
+        StudyEntry entry = same ? known->entry : entryFor(base.folder, file.name, stamp);
+        listing.reread = listing.reread || !same;
         if (entry.modifiedAt < settled)
-            listed.insert(file.name, {stamp.size, entry});
-        entries.push_back(std::move(entry));
+            listing.listed.insert(file.name, {stamp.size, entry});
+        listing.entries.push_back(std::move(entry));
     }
-    listed_ = std::move(listed);
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(entries.begin(), entries.end(), [&](const StudyEntry& a, const StudyEntry& b) {
-        return collator.compare(a.title, b.title) < 0;
-    });
+    std::stable_sort(
+        listing.entries.begin(), listing.entries.end(),
+        [&](const StudyEntry& a, const StudyEntry& b) { return collator.compare(a.title, b.title) < 0; });
+    return listing;
+}
+
+void StudiesStore::adopt(Listing listing) {
+    if (listing.generation != generation_) {
+        reload();
+        return;
+    }
+    ++generation_;
+    listed_ = std::move(listing.listed);
     // Filed before they are shown: listeners see each study in its folder,
     // and are told once. A file read again may hold anything new (its theme,
     // its moves) under the same date, so it counts as a change.
     loadIndex();
-    applyIndexTo(entries);
-    const bool changed = reread || !sameListing(entries, entries_);
-    entries_ = std::move(entries);
+    applyIndexTo(listing.entries);
+    const bool changed = listing.reread || !sameListing(listing.entries, entries_);
+    entries_ = std::move(listing.entries);
     if (changed)
         emit entriesChanged();
     loadFolders();
@@ -201,16 +214,19 @@ StudiesStore::FileStamp StudiesStore::fileStamp(const QString& path) {
 }
 
 StudyEntry StudiesStore::entryForFile(const QString& path) const {
-    return entryFor(path, QFileInfo(path).fileName(), fileStamp(path));
+    const QFileInfo info(path);
+    StudyEntry entry = entryFor(info.absolutePath(), info.fileName(), fileStamp(path));
+    // Named as this store names its files, wherever the file lies.
+    entry.fileURL = filePath(info.fileName());
+    return entry;
 }
 
-StudyEntry StudiesStore::entryFor(const QString& path, const QString& fileName,
-                                  const FileStamp& stamp) const {
+StudyEntry StudiesStore::entryFor(const QString& folder, const QString& fileName, const FileStamp& stamp) {
     StudyEntry entry;
     const QDateTime& modified = stamp.modifiedAt;
     entry.modifiedAt = modified.isValid() ? modified : QDateTime::currentDateTimeUtc();
-    entry.fileURL = filePath(fileName);
-    const std::optional<QString> header = readHeader(path);
+    entry.fileURL = QDir(folder).filePath(fileName);
+    const std::optional<QString> header = readHeader(entry.fileURL);
     std::optional<QString> title = header ? headerTitle(*header) : std::nullopt;
     entry.title = title && !title->isEmpty() ? *title : fileName.left(fileName.lastIndexOf(u'.'));
     if (header)
@@ -248,6 +264,7 @@ void StudiesStore::writeStudyFile(const QString& path, const GameDocument& docum
 }
 
 QString StudiesStore::save(GameDocument& document, bool reloadAll) {
+    ++generation_;
     QString target;
     const std::optional<QUrl>& url = document.fileURL();
     if (url && url->isLocalFile() && holdsFile(url->toLocalFile())) {
@@ -274,6 +291,7 @@ QString StudiesStore::save(GameDocument& document, bool reloadAll) {
 }
 
 void StudiesStore::deleteStudy(const StudyEntry& entry) {
+    ++generation_;
     QFile file(entry.fileURL);
     if (!file.remove())
         throw PGNFileError(file.errorString());
@@ -287,6 +305,7 @@ void StudiesStore::deleteStudy(const StudyEntry& entry) {
 }
 
 void StudiesStore::renameStudy(const StudyEntry& entry, const QString& title) {
+    ++generation_;
     std::shared_ptr<GameDocument> document = parseStudyFile(entry);
     document->setEvent(title);
     const QString target = uniqueFileURL(title, entry.fileURL);
@@ -312,6 +331,7 @@ void StudiesStore::renameStudy(const StudyEntry& entry, const QString& title) {
 }
 
 void StudiesStore::setStudyColor(std::optional<chess::Color> color, const StudyEntry& entry) {
+    ++generation_;
     std::shared_ptr<GameDocument> document = parseStudyFile(entry);
     document->mutateTags([&](GameTags& tags) {
         const QString key = QStringLiteral("StudyColor");
@@ -752,10 +772,10 @@ void StudiesStore::addTag(const QUuid& tagID, const QUuid& studyID) {
 }
 
 void StudiesStore::fileStudies(const QList<StudyFiling>& filings) {
-    if (filings.isEmpty())
-        return;
+    bool changed = false;
     for (const StudyFiling& filing : filings) {
-        IndexEntry entry = indexCache_.value(filing.studyID);
+        const auto found = indexCache_.constFind(filing.studyID);
+        IndexEntry entry = found != indexCache_.cend() ? *found : IndexEntry{};
         if (filing.moves)
             entry.folderID = filing.folderID;
         QList<QUuid> tags;
@@ -766,8 +786,14 @@ void StudiesStore::fileStudies(const QList<StudyFiling>& filings) {
             if (!tags.contains(tag))
                 tags.append(tag);
         entry.tagIDs = std::move(tags);
+        // Thousands of studies filed nowhere would otherwise rewrite the index unchanged.
+        if (found != indexCache_.cend() ? *found == entry : entry == IndexEntry{})
+            continue;
         storeIndexEntry(filing.studyID, std::move(entry));
+        changed = true;
     }
+    if (!changed)
+        return;
     saveIndex();
     applyIndex();
 }

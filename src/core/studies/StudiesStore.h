@@ -55,6 +55,33 @@ class StudiesStore : public QObject {
     // Lists the folder again (every visible ".pgn" file, by title), then
     // reads the organisation and the folder list and applies them.
     void reload();
+
+    // What a file gave at the last listing (title and colour from its header,
+    // id, path, date), kept while its date and size hold.
+    struct ListedFile {
+        qint64 size = 0;
+        StudyEntry entry;
+    };
+    // The store as a listing made on another thread starts from.
+    struct ListingBase {
+        QString folder;
+        QHash<QString, ListedFile> listed;
+        quint64 generation = 0;
+    };
+    // The folder's files as reload reads them, sorted by title, not yet filed.
+    struct Listing {
+        QList<StudyEntry> entries;
+        QHash<QString, ListedFile> listed;
+        bool reread = false;
+        quint64 generation = 0;
+    };
+    ListingBase listingBase() const { return {folder_, listed_, generation_}; }
+    // Reads files only: safe on any thread, so thousands of new files need not
+    // be read on the UI thread.
+    static Listing list(const ListingBase& base);
+    // Ends a reload with a listing made elsewhere; when the store's studies
+    // changed since its base was taken, lists again here instead.
+    void adopt(Listing listing);
     StudyEntry entryForFile(const QString& path) const;
 
     // ---- Study files ------------------------------------------------------
@@ -148,7 +175,7 @@ class StudiesStore : public QObject {
         QList<QUuid> tagIDs;
     };
     // moveStudy (when `moves`) and addTag for each, with one write of the
-    // index: a write per study grows with the store.
+    // index, none when nothing changes: a write per study grows with the store.
     void fileStudies(const QList<StudyFiling>& filings);
     // Writes only when some study carried the tag.
     void removeTagFromStudies(const QUuid& tagID);
@@ -193,14 +220,8 @@ class StudiesStore : public QObject {
         QDateTime modifiedAt;
         qint64 size = 0;
     };
-    // What a file gave at the last listing (title and colour from its header,
-    // id, path, date), kept while its date and size hold.
-    struct ListedFile {
-        qint64 size = 0;
-        StudyEntry entry;
-    };
     static FileStamp fileStamp(const QString& path);
-    StudyEntry entryFor(const QString& path, const QString& fileName, const FileStamp& stamp) const;
+    static StudyEntry entryFor(const QString& folder, const QString& fileName, const FileStamp& stamp);
 
     QString folder_;
     RepertoirePerformance* drillState_;
@@ -219,6 +240,9 @@ class StudiesStore : public QObject {
     QHash<QUuid, CachedDocument> readCache_;
     // By file name; a reload opens only the files changed since.
     QHash<QString, ListedFile> listed_;
+    // Moves whenever the studies or their files change here: a listing from
+    // an older base may miss what changed.
+    quint64 generation_ = 0;
 };
 
 } // namespace corvane

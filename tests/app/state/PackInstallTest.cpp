@@ -1,6 +1,7 @@
 #include "StateFixture.h"
 #include "app/state/AppState.h"
 #include "app/state/PackFlow.h"
+#include "concurrency/MainThread.h"
 #include "core/packs/PackContentHash.h"
 #include "core/packs/PackPGNMarks.h"
 #include "core/pgn/PGNDocumentImporter.h"
@@ -10,6 +11,7 @@
 
 #include "core/util/AtomicFile.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -374,9 +376,22 @@ TEST_F(PackInstallTest, ManyFoldersWriteTheOrganisationOnce) {
 }
 
 // With a background executor the files are written off the UI thread, which
-// goes on turning meanwhile, the progress set.
+// goes on turning meanwhile, the progress set; the work comes back through
+// Qt's event loop, as in the application.
 class PackInstallInBackgroundTest : public PackInstallTest {
   protected:
+    void SetUp() override {
+        PackInstallTest::SetUp();
+        mainThreadPoster().install([](std::function<void()> fn) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+        });
+    }
+    void TearDown() override {
+        background.shutdown();
+        QCoreApplication::processEvents();
+        mainThreadPoster().reset();
+        PackInstallTest::TearDown();
+    }
     AppServices services() override {
         return {.settings = &Settings::shared(), .background = &background, .tags = &tags};
     }
@@ -400,10 +415,15 @@ TEST_F(PackInstallInBackgroundTest, TheUIThreadTurnsWhileFilesAreWritten) {
         return writePackFileAtomically(path, bytes);
     };
     bool finished = false;
-    installPack(state, planFor(pack), waitForTheUIThread, [&] { finished = true; });
+    QThread* finishedOn = nullptr;
+    installPack(state, planFor(pack), waitForTheUIThread, [&] {
+        finished = true;
+        finishedOn = QThread::currentThread();
+    });
     ASSERT_EQ(state.ui().packInstallProgress(), (PackInstallProgress{0, 2}));
     QTimer::singleShot(0, [&] { turn.set_value(); });
     ASSERT_TRUE(test::waitUntil([&] { return finished; }));
+    EXPECT_EQ(finishedOn, ui) << "the stores are the UI thread's";
     EXPECT_TRUE(offUIThread);
     EXPECT_TRUE(uiTurnedDuringWrite);
     EXPECT_FALSE(state.ui().packInstallProgress());

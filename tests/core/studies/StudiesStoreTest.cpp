@@ -19,6 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <thread>
+
 #include <unistd.h>
 
 using namespace corvane;
@@ -351,6 +354,53 @@ TEST_F(StudiesStoreTest, AReloadListsWhatAFreshStoreReads) {
     EXPECT_EQ(facts(store), freshFacts());
 }
 
+// A listing made on another thread is taken as a reload would end; when the
+// store's studies changed after its base was taken, the folder is listed again
+// instead, so what changed meanwhile is neither lost nor brought back.
+TEST_F(StudiesStoreTest, AListingMadeElsewhereIsTakenUnlessTheStudiesChangedMeanwhile) {
+    writeStudy("a.pgn", "A");
+    writeStudy("b.pgn", "B");
+    StudiesStore store(folder, false);
+    store.reload();
+    const auto titles = [&] {
+        QStringList list;
+        for (const StudyEntry& e : store.entries())
+            list << e.title;
+        return list;
+    };
+    const auto listedOnAThread = [&] {
+        StudiesStore::Listing listing;
+        std::thread([&, base = store.listingBase()] { listing = StudiesStore::list(base); }).join();
+        return listing;
+    };
+
+    writeStudy("c.pgn", "C");
+    int notified = 0;
+    QObject::connect(&store, &StudiesStore::entriesChanged, [&] { ++notified; });
+    store.adopt(listedOnAThread());
+    EXPECT_EQ(titles(), (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(notified, 1);
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        QStringList titles;
+    };
+    const Case cases[] = {
+        {"a study deleted", [&] { store.deleteStudy(*entry(store, "b.pgn")); }, {"A", "C"}},
+        {"a study saved", [&] { store.save(*GameDocument::newStudy("D"), false); }, {"A", "C", "D"}},
+        {"a study renamed", [&] { store.renameStudy(*entry(store, "a.pgn"), "E"); }, {"C", "D", "E"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StudiesStore::Listing stale = listedOnAThread();
+        c.change();
+        store.adopt(std::move(stale));
+        EXPECT_EQ(titles(), c.titles);
+    }
+    EXPECT_TRUE(toasts.empty());
+}
+
 TEST_F(StudiesStoreTest, OrganisationOperations) {
     for (const char* name : {"A.pgn", "B.pgn", "C.pgn"})
         writeStudy(name, QString(name).left(1));
@@ -391,6 +441,14 @@ TEST_F(StudiesStoreTest, OrganisationOperations) {
     store.removeTagFromStudies(tagR);
     EXPECT_EQ(writes, 1);
     EXPECT_EQ(entry(store, "A.pgn")->tagIDs, QList<QUuid>{tagS});
+
+    writes = 0;
+    store.fileStudies({{a, false, std::nullopt, {tagS}}, {c, false, std::nullopt, {}}});
+    EXPECT_EQ(writes, 0) << "filings that change nothing write nothing";
+    store.fileStudies({{a, false, std::nullopt, {tagS}}, {c, true, folderX, {tagR}}});
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(store.indexCache().value(c), (StudiesStore::IndexEntry{folderX, {tagR}, 2}));
+    EXPECT_EQ(entry(store, "C.pgn")->folderID, folderX);
 
     // What was written is what a new store reads; an entry whose file has gone stays.
     ASSERT_TRUE(QFile::remove(path("B.pgn")));
