@@ -100,6 +100,7 @@ struct StoreView {
     QString folder;
     QList<StudyEntry> entries;
     StudiesStore::ListingBase listingBase;
+    QList<StudyFolder> folders;
 };
 
 // The names the store's folder holds, hidden ones and non-studies included:
@@ -202,34 +203,63 @@ std::vector<ItemOutcome> writeItems(const std::vector<ItemJob>& jobs, const std:
     return outcomes;
 }
 
-// What the worker hands back: each item's outcome, and each store's folder
-// listed once its files were written.
-struct WorkerResult {
-    std::vector<ItemOutcome> outcomes;
-    std::vector<StudiesStore::Listing> listings;
+// The pack folders a store's new items go to, each with its path from the root.
+struct FolderRequest {
+    QSet<QUuid> wanted;
+    QList<QUuid> ids;
+    QList<QStringList> paths;
 };
 
-// The local folder of each pack folder the written items go to, made with
-// one write of the store's folder file.
-QHash<QUuid, std::optional<QUuid>> localFolders(StudiesStore& store, const QSet<QUuid>& packFolderIDs,
-                                                const QList<PackFolder>& folders) {
+FolderRequest folderRequest(const QSet<QUuid>& wanted, const QList<PackFolder>& folders) {
     QHash<QUuid, const PackFolder*> byID;
     for (const PackFolder& folder : folders)
         if (!byID.contains(folder.id))
             byID.insert(folder.id, &folder);
-    QList<QUuid> ids;
-    QList<QStringList> paths;
-    for (const QUuid& id : packFolderIDs) {
+    FolderRequest request{wanted, {}, {}};
+    for (const QUuid& id : wanted) {
         const PackFolder* folder = byID.value(id);
         if (!folder)
             continue;
-        ids << id;
-        paths << folderPathOf(*folder, byID);
+        request.ids << id;
+        request.paths << folderPathOf(*folder, byID);
     }
-    const QList<std::optional<QUuid>> local = store.ensureFolderPaths(paths, std::nullopt);
+    return request;
+}
+
+// The pack folders the item goes to when it is written as a new study.
+bool filesIntoAFolder(const ItemOutcome& out, const PackItem& item) {
+    return out.failure.isEmpty() && !out.target.isEmpty() && !out.reused && item.folderID;
+}
+
+// What the worker hands back: each item's outcome, and for each store its
+// folder listed once the files were written and its new folders worked out.
+struct StoreWork {
+    StudiesStore::Listing listing;
+    FolderRequest folders;
+    StudiesStore::FolderPathsPlan folderPlan;
+};
+struct WorkerResult {
+    std::vector<ItemOutcome> outcomes;
+    std::vector<StoreWork> stores;
+};
+
+// The local folder of each pack folder the written items go to, made with
+// one write of the store's folder file: as the worker planned them when every
+// written file was listed, else here.
+QHash<QUuid, std::optional<QUuid>> localFolders(StudiesStore& store, const QSet<QUuid>& wanted,
+                                                const QList<PackFolder>& folders, StoreWork& work) {
+    QList<std::optional<QUuid>> local;
+    FolderRequest request;
+    if (wanted == work.folders.wanted) {
+        request = std::move(work.folders);
+        local = store.ensureFolderPaths(std::move(work.folderPlan));
+    } else {
+        request = folderRequest(wanted, folders);
+        local = store.ensureFolderPaths(request.paths, std::nullopt);
+    }
     QHash<QUuid, std::optional<QUuid>> found;
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        found.insert(ids[i], local[i]);
+    for (qsizetype i = 0; i < request.ids.size(); ++i)
+        found.insert(request.ids[i], local[i]);
     return found;
 }
 
@@ -297,7 +327,8 @@ void finishPackInstall(AppState& appState, const PackInstallPlan& plan, const QH
 
     for (int s = 0; s < 2; ++s) {
         StudiesStore& store = *stores[size_t(s)];
-        store.adopt(std::move(result.listings[size_t(s)]));
+        StoreWork& work = result.stores[size_t(s)];
+        store.adopt(std::move(work.listing));
         // Paths as the store and the worker both make them, from the store's folder and the file's name.
         QHash<QString, QUuid> listed;
         QSet<QUuid> wantedFolders;
@@ -319,12 +350,13 @@ void finishPackInstall(AppState& appState, const PackInstallPlan& plan, const QH
                 continue;
             }
             const PackItem& item = plan.entries[out.entry].item;
-            if (!out.reused && item.folderID)
+            if (filesIntoAFolder(out, item))
                 wantedFolders.insert(*item.folderID);
         }
         if (!wrote)
             continue;
-        const QHash<QUuid, std::optional<QUuid>> folders = localFolders(store, wantedFolders, plan.folders);
+        const QHash<QUuid, std::optional<QUuid>> folders =
+            localFolders(store, wantedFolders, plan.folders, work);
         QList<StudiesStore::StudyFiling> filings;
         for (const ItemOutcome& out : outcomes) {
             if (out.store != s || !out.failure.isEmpty() || out.target.isEmpty())
@@ -401,7 +433,7 @@ void installPack(AppState& appState, const PackInstallPlan& plan, const PackFile
     const std::array<StudiesStore*, 2> stores{&appState.studiesStore(), &appState.exercisesStore()};
     std::vector<StoreView> views;
     for (StudiesStore* store : stores)
-        views.push_back({store->folder(), store->entries(), store->listingBase()});
+        views.push_back({store->folder(), store->entries(), store->listingBase(), store->studyFolders()});
     const qsizetype total =
         std::count_if(plan.entries.cbegin(), plan.entries.cend(),
                       [](const PackItemPlan& e) { return e.action() != PackItemAction::skip; });
@@ -423,9 +455,19 @@ void installPack(AppState& appState, const PackInstallPlan& plan, const PackFile
         appState,
         [plan, views = std::move(views), write, progress] {
             WorkerResult result{writeItems(jobsFor(plan, views), views, write, progress), {}};
-            // Thousands of new files are read here rather than on the UI thread.
-            for (const StoreView& view : views)
-                result.listings.push_back(StudiesStore::list(view.listingBase));
+            // Thousands of new files and folders are read and encoded here rather than on the UI thread.
+            for (int s = 0; s < int(views.size()); ++s) {
+                const StoreView& view = views[size_t(s)];
+                QSet<QUuid> wanted;
+                for (const ItemOutcome& out : result.outcomes) {
+                    const PackItem& item = plan.entries[out.entry].item;
+                    if (out.store == s && filesIntoAFolder(out, item))
+                        wanted.insert(*item.folderID);
+                }
+                StoreWork work{StudiesStore::list(view.listingBase), folderRequest(wanted, plan.folders), {}};
+                work.folderPlan = StudiesStore::planFolderPaths(view.folders, work.folders.paths);
+                result.stores.push_back(std::move(work));
+            }
             return result;
         },
         [plan, tagMap, finished = std::move(finished)](AppState& state, WorkerResult result) {

@@ -416,8 +416,12 @@ void StudiesStore::loadFolders() {
 }
 
 void StudiesStore::saveFolders() {
+    writeFolders(studyfiles::encodeFolders(studyFolders_));
+}
+
+void StudiesStore::writeFolders(const QByteArray& bytes) {
     QString error;
-    if (!foldersFile_.write(studyfiles::encodeFolders(studyFolders_), &error))
+    if (!foldersFile_.write(bytes, &error))
         toastError(QStringLiteral("Dossiers d'études NON enregistrés : ") + error);
 }
 
@@ -504,20 +508,21 @@ std::optional<QUuid> StudiesStore::ensureFolderPath(const QStringList& names,
     return ensureFolderPaths({names}, parentID).front();
 }
 
-QList<std::optional<QUuid>> StudiesStore::ensureFolderPaths(const QList<QStringList>& paths,
-                                                            const std::optional<QUuid>& parentID) {
+namespace {
+
+// ensureFolderPaths on a list of folders: true when some folder was made.
+bool addFolderPaths(QList<StudyFolder>& folders, const QList<QStringList>& paths,
+                    const std::optional<QUuid>& parentID, QList<std::optional<QUuid>>& found) {
     // The first folder of each name under each parent, as a walk of the list would find it.
     QHash<std::pair<QUuid, QString>, QUuid> children;
-    children.reserve(studyFolders_.size());
-    for (const StudyFolder& folder : std::as_const(studyFolders_)) {
+    children.reserve(folders.size());
+    for (const StudyFolder& folder : std::as_const(folders)) {
         const std::pair<QUuid, QString> key{folder.parentID.value_or(QUuid()), folder.name};
         if (!children.contains(key))
             children.insert(key, folder.id);
     }
-    const std::optional<QUuid> start =
-        parentID && findFolder(studyFolders_, *parentID) ? parentID : std::nullopt;
+    const std::optional<QUuid> start = parentID && findFolder(folders, *parentID) ? parentID : std::nullopt;
     bool created = false;
-    QList<std::optional<QUuid>> found;
     found.reserve(paths.size());
     for (const QStringList& names : paths) {
         std::optional<QUuid> current = parentID;
@@ -535,18 +540,46 @@ QList<std::optional<QUuid>> StudiesStore::ensureFolderPaths(const QList<QStringL
             folder.name = name;
             // An unknown parent makes a root folder, as createFolder does.
             folder.parentID = current == parentID ? start : current;
-            studyFolders_.append(folder);
+            folders.append(folder);
             children.insert(key, folder.id);
             current = folder.id;
             created = true;
         }
         found.append(current);
     }
-    if (created) {
+    return created;
+}
+
+} // namespace
+
+QList<std::optional<QUuid>> StudiesStore::ensureFolderPaths(const QList<QStringList>& paths,
+                                                            const std::optional<QUuid>& parentID) {
+    QList<std::optional<QUuid>> found;
+    if (addFolderPaths(studyFolders_, paths, parentID, found)) {
         emit studyFoldersChanged();
         saveFolders();
     }
     return found;
+}
+
+StudiesStore::FolderPathsPlan StudiesStore::planFolderPaths(QList<StudyFolder> base,
+                                                            QList<QStringList> paths) {
+    FolderPathsPlan plan{base, std::move(paths), base, {}, false, {}};
+    plan.created = addFolderPaths(plan.folders, plan.paths, std::nullopt, plan.found);
+    if (plan.created)
+        plan.bytes = studyfiles::encodeFolders(plan.folders);
+    return plan;
+}
+
+QList<std::optional<QUuid>> StudiesStore::ensureFolderPaths(FolderPathsPlan plan) {
+    if (studyFolders_ != plan.base)
+        return ensureFolderPaths(plan.paths, std::nullopt);
+    if (plan.created) {
+        studyFolders_ = std::move(plan.folders);
+        emit studyFoldersChanged();
+        writeFolders(plan.bytes);
+    }
+    return plan.found;
 }
 
 void StudiesStore::renameFolder(const QUuid& folderID, const QString& name) {

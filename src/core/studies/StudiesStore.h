@@ -135,6 +135,21 @@ class StudiesStore : public QObject {
     // file and one announcement: a write per folder grows with the square of the folders.
     QList<std::optional<QUuid>> ensureFolderPaths(const QList<QStringList>& paths,
                                                   const std::optional<QUuid>& parentID);
+    // ensureFolderPaths from the root worked out on another thread, from the
+    // folders as they were then, the folder file encoded there too: thousands
+    // of folders take longer to encode than a turn of the UI thread may.
+    struct FolderPathsPlan {
+        QList<StudyFolder> base;
+        QList<QStringList> paths;
+        QList<StudyFolder> folders;
+        QList<std::optional<QUuid>> found;
+        bool created = false;
+        QByteArray bytes;
+    };
+    static FolderPathsPlan planFolderPaths(QList<StudyFolder> base, QList<QStringList> paths);
+    // The plan's work when the folders are still those it started from, else
+    // ensureFolderPaths(plan.paths) done here.
+    QList<std::optional<QUuid>> ensureFolderPaths(FolderPathsPlan plan);
     // A blank name changes nothing.
     void renameFolder(const QUuid& folderID, const QString& name);
     // Refused into itself or below itself.
@@ -206,6 +221,7 @@ class StudiesStore : public QObject {
   private:
     QString filePath(const QString& name) const;
     void loadFolders();
+    void writeFolders(const QByteArray& bytes);
     void storeIndexEntry(const QUuid& studyID, IndexEntry entry);
     // True when some entry changed.
     bool applyIndexTo(QList<StudyEntry>& entries) const;

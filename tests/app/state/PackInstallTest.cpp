@@ -249,6 +249,25 @@ TEST_F(PackInstallTest, AFailedItemIsNamedAndLeavesNothingBehind) {
     EXPECT_EQ(fileNames(studies()), QStringList{"A.pgn"});
 }
 
+// A written file the listing does not show (here a folder in its place) is
+// named as failed, and its pack folder is not made for nothing.
+TEST_F(PackInstallTest, AFileTheListingDoesNotShowIsNamedAndGetsNoFolder) {
+    const QList<PackFolder> folders{{QUuid::createUuid(), "P", std::nullopt, K::study},
+                                    {QUuid::createUuid(), "Q", std::nullopt, K::study}};
+    const CorvanePack pack = test::samplePack({sampleItem(K::study, "A", samplePGN("A"), folders[0].id),
+                                               sampleItem(K::study, "B", samplePGN("B"), folders[1].id)},
+                                              folders);
+    const PackFileWriter folderForB = [](const QString& path, const QByteArray& bytes) {
+        return path.endsWith("/B.pgn") ? (QDir().mkdir(path) ? 0 : EIO)
+                                       : writePackFileAtomically(path, bytes);
+    };
+    install(planFor(pack), folderForB);
+    EXPECT_EQ(lastToast().message, "Paquet installé, sauf : B — son fichier n'apparaît pas dans la liste.");
+    ASSERT_EQ(studies().studyFolders().size(), 1);
+    EXPECT_EQ(studies().studyFolders()[0].name, "P");
+    EXPECT_EQ(studies().folderPath(entryNamed(studies(), "A.pgn")->folderID), "P");
+}
+
 TEST_F(PackInstallTest, NamesNeverLeaveTheFolderNorReplaceAFile) {
     // Put there behind the store's back: not an entry, yet its bytes stay.
     const QString stranger = QDir(studies().folder()).filePath("PARTIE.PGN");

@@ -94,6 +94,33 @@ TEST_F(StudyFolderTreeTest, EnsuringAPathReusesExactNamesAndSkipsBlankOnes) {
     EXPECT_EQ(store.ensureFolderPath({}, std::nullopt), std::nullopt);
 }
 
+// Paths worked out on another thread are taken as they were planned, file
+// included, while the folders are those the plan began from; once a folder
+// came meanwhile, the paths are made again here, beside it.
+TEST_F(StudyFolderTreeTest, PlannedPathsAreTakenUnlessTheFoldersChangedMeanwhile) {
+    const std::optional<QUuid> a = store.ensureFolderPath({"A"}, std::nullopt);
+    const QList<QStringList> paths{{"A", "B"}, {"C"}, {"A"}};
+
+    QSignalSpy changed(&store, &StudiesStore::studyFoldersChanged);
+    StudiesStore::FolderPathsPlan plan = StudiesStore::planFolderPaths(store.studyFolders(), paths);
+    const QList<std::optional<QUuid>> planned = plan.found;
+    const QList<std::optional<QUuid>> found = store.ensureFolderPaths(std::move(plan));
+    EXPECT_EQ(found, planned);
+    EXPECT_EQ(found[2], a);
+    EXPECT_EQ(store.folderPath(found[0]), "A / B");
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(onDisk(), store.studyFolders());
+
+    StudiesStore::FolderPathsPlan stale = StudiesStore::planFolderPaths(store.studyFolders(), {{"A", "D"}});
+    const std::optional<QUuid> meanwhile = store.ensureFolderPath({"E"}, std::nullopt);
+    const std::optional<QUuid> d = store.ensureFolderPaths(std::move(stale)).front();
+    EXPECT_EQ(store.folderPath(d), "A / D");
+    EXPECT_EQ(store.folderName(*meanwhile), "E") << "the folder made meanwhile is kept";
+    EXPECT_EQ(names(store.studyFolders()), (QStringList{"A", "B", "C", "E", "D"}));
+    EXPECT_EQ(onDisk(), store.studyFolders());
+    EXPECT_TRUE(toasts.empty());
+}
+
 TEST_F(StudyFolderTreeTest, RenamingAndMovingRefuseWhatWouldBreakTheTree) {
     const QUuid a = store.createFolder("A", std::nullopt).id;
     const QUuid b = store.createFolder("B", a).id;
