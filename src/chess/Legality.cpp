@@ -12,10 +12,6 @@ namespace {
 
 using K = PieceKind;
 
-constexpr Bitboard rankBits(int r) {
-    return Bitboard{0xff} << (8 * r);
-}
-
 // The squares a bishop (diagonal) or a rook reaches from a square on an empty board.
 constexpr Bitboard emptyBoardRays(Square s, bool diagonal) {
     Bitboard rays = 0;

@@ -92,7 +92,7 @@ std::optional<LibraryGame> LibraryGame::fromJson(const QJsonValue& value) {
     std::optional<QString> ecoCode, ecoName, ecoFamily, platform, timeControl, analysisCacheKey;
     std::optional<qint64> classVersion, whiteElo, blackElo;
     std::optional<QUrl> url;
-    std::optional<QUuid> folderID, collectionID;
+    std::optional<QUuid> folderID;
     std::optional<QSet<QUuid>> tagIDs;
     if (!optionalField(json, QStringLiteral("date"), date, dateValue) ||
         !optionalString(json, QStringLiteral("ecoCode"), ecoCode) ||
