@@ -1,8 +1,6 @@
 #include "StateFixture.h"
 #include "app/state/AppState.h"
 #include "app/state/PackFlow.h"
-#include "concurrency/MainThread.h"
-#include "concurrency/SerialExecutor.h"
 #include "core/packs/PackError.h"
 #include "core/packs/PackPGNMarks.h"
 #include "core/pgn/PGNDocumentImporter.h"
@@ -37,23 +35,12 @@ test::RecordedToast leftOut(const QString& titles) {
             "exclamationmark.triangle", 3};
 }
 
-// The state with a background executor, its work coming back through Qt's event loop.
-class PackExportTest : public test::StateFixture {
+class PackExportTest : public test::WithBackground<test::StateFixture> {
   protected:
-    void SetUp() override {
-        StateFixture::SetUp();
-        mainThreadPoster().install([](std::function<void()> fn) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
-        });
-    }
-    void TearDown() override {
-        background.shutdown();
-        QCoreApplication::processEvents();
-        mainThreadPoster().reset();
-        StateFixture::TearDown();
-    }
     AppServices services() override {
-        return {.settings = &Settings::shared(), .background = &background, .tags = &tags};
+        AppServices services = WithBackground::services();
+        services.tags = &tags;
+        return services;
     }
 
     StudyEntry writeStudy(StudiesStore& store, const QString& title, const QByteArray& bytes) {
@@ -126,7 +113,6 @@ class PackExportTest : public test::StateFixture {
         return CorvanePack::decode(file.readAll());
     }
 
-    SerialExecutor background{"pack-export-test"};
     TagsStore tags{dir.filePath("tags")};
     std::vector<QStringList> asked;
 };

@@ -1,7 +1,6 @@
 #include "StateFixture.h"
 #include "app/state/AppState.h"
 #include "app/state/PackFlow.h"
-#include "concurrency/MainThread.h"
 #include "core/packs/PackContentHash.h"
 #include "core/packs/PackPGNMarks.h"
 #include "core/pgn/PGNDocumentImporter.h"
@@ -11,7 +10,6 @@
 
 #include "core/util/AtomicFile.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -395,27 +393,8 @@ TEST_F(PackInstallTest, ManyFoldersWriteTheOrganisationOnce) {
 }
 
 // With a background executor the files are written off the UI thread, which
-// goes on turning meanwhile, the progress set; the work comes back through
-// Qt's event loop, as in the application.
-class PackInstallInBackgroundTest : public PackInstallTest {
-  protected:
-    void SetUp() override {
-        PackInstallTest::SetUp();
-        mainThreadPoster().install([](std::function<void()> fn) {
-            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
-        });
-    }
-    void TearDown() override {
-        background.shutdown();
-        QCoreApplication::processEvents();
-        mainThreadPoster().reset();
-        PackInstallTest::TearDown();
-    }
-    AppServices services() override {
-        return {.settings = &Settings::shared(), .background = &background, .tags = &tags};
-    }
-    SerialExecutor background{"pack-install-test"};
-};
+// goes on turning meanwhile, the progress set.
+using PackInstallInBackgroundTest = test::WithBackground<PackInstallTest>;
 
 TEST_F(PackInstallInBackgroundTest, TheUIThreadTurnsWhileFilesAreWritten) {
     const CorvanePack pack = test::samplePack(

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "app/state/AppState.h"
+#include "concurrency/MainThread.h"
+#include "concurrency/SerialExecutor.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/settings/Settings.h"
 #include "core/util/ToastSink.h"
@@ -8,6 +10,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -58,6 +61,30 @@ class StateFixture : public ::testing::Test {
     ScopedDataFolder dataFolder{dir.filePath("Corvane")};
     AppState state;
     std::vector<RecordedToast> toasts;
+};
+
+// The fixture's state with a background executor, its work coming back
+// through Qt's event loop as in the application.
+template <class Fixture> class WithBackground : public Fixture {
+  protected:
+    void SetUp() override {
+        Fixture::SetUp();
+        mainThreadPoster().install([](std::function<void()> fn) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+        });
+    }
+    void TearDown() override {
+        background.shutdown();
+        QCoreApplication::processEvents();
+        mainThreadPoster().reset();
+        Fixture::TearDown();
+    }
+    AppServices services() override {
+        AppServices services = Fixture::services();
+        services.background = &background;
+        return services;
+    }
+    SerialExecutor background{"state-test"};
 };
 
 } // namespace corvane::test
