@@ -62,12 +62,15 @@ struct Spec {
     int maximum; // -1: no maximum
 };
 
+// A player at its widest holds an ordinary "Name, First name" and its rating
+// in the row's fonts.
+constexpr int playerMinimum = 120;
+constexpr int playerMaximum = 240;
+
 std::vector<Spec> shownSpecs(bool showTimeControl, bool showMoveCount) {
-    // A player at its widest holds an ordinary "Name, First name" and its
-    // rating in the row's fonts.
     std::vector<Spec> specs{{Column::badge, 18, 18},
-                            {Column::white, 120, 240},
-                            {Column::black, 120, 240},
+                            {Column::white, playerMinimum, playerMaximum},
+                            {Column::black, playerMinimum, playerMaximum},
                             {Column::result, 80, 80},
                             {Column::tags, 48, 48}};
     if (showTimeControl)
@@ -95,7 +98,7 @@ std::vector<Cell> layout(int width, bool showTimeControl, bool showMoveCount) {
     // Room beyond the minimums goes to the players first, so a name is cut
     // only when no room is left; the opening takes the rest.
     int extra = std::max(0, width - minimumWidth(showTimeControl, showMoveCount));
-    const int playerGrowth = std::min(extra / 2, 240 - 120);
+    const int playerGrowth = std::min(extra / 2, playerMaximum - playerMinimum);
     const int openingGrowth = extra - 2 * playerGrowth;
     std::vector<Cell> cells;
     int x = sideMargin;
