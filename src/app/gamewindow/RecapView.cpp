@@ -523,17 +523,16 @@ void RecapView::rebuildTable() {
     const int largest = largestCount(result_);
     const QFont countFont = recapFont(13, QFont::DemiBold, true);
     const auto& order = GameClassificationBreakdown::displayOrder;
+    const QFont symbolFont = recapFont(12, QFont::Normal);
+    const QFont labelFont = recapFont(12, QFont::Medium);
     // The centre column holds its longest type whole ("?! Imprécision").
     int centreWidth = 110;
+    const QFontMetrics symbolMetrics(symbolFont), labelMetrics(labelFont);
     for (const MoveClassification c : order) {
         const QString symbol = MoveClassificationInfo::symbol(c);
-        const int symbolWidth =
-            symbol.isEmpty() ? 0
-                             : QFontMetrics(recapFont(12, QFont::Normal)).horizontalAdvance(symbol) + 1 + 4;
-        centreWidth = std::max(centreWidth, symbolWidth +
-                                                QFontMetrics(recapFont(12, QFont::Medium))
-                                                    .horizontalAdvance(MoveClassificationInfo::label(c)) +
-                                                1);
+        const int symbolWidth = symbol.isEmpty() ? 0 : symbolMetrics.horizontalAdvance(symbol) + 1 + 4;
+        centreWidth = std::max(
+            centreWidth, symbolWidth + labelMetrics.horizontalAdvance(MoveClassificationInfo::label(c)) + 1);
     }
     for (size_t i = 0; i < order.size(); ++i) {
         const MoveClassification c = order[i];
@@ -583,12 +582,11 @@ void RecapView::rebuildTable() {
         centreRow->setSpacing(4);
         centreRow->addStretch(1);
         if (const QString symbol = MoveClassificationInfo::symbol(c); !symbol.isEmpty()) {
-            parts.symbol =
-                new RecapText(symbol, recapFont(12, QFont::Normal), classColor, Qt::AlignCenter, centre);
+            parts.symbol = new RecapText(symbol, symbolFont, classColor, Qt::AlignCenter, centre);
             centreRow->addWidget(parts.symbol);
         }
-        parts.label = new RecapText(MoveClassificationInfo::label(c), recapFont(12, QFont::Medium),
-                                    classColor, Qt::AlignCenter, centre);
+        parts.label =
+            new RecapText(MoveClassificationInfo::label(c), labelFont, classColor, Qt::AlignCenter, centre);
         centreRow->addWidget(parts.label);
         centreRow->addStretch(1);
         row->addWidget(centre);
