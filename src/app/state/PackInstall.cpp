@@ -226,7 +226,7 @@ FolderRequest folderRequest(const QSet<QUuid>& wanted, const QList<PackFolder>& 
     return request;
 }
 
-// The pack folders the item goes to when it is written as a new study.
+// The item was written as a new study or exercise, and belongs in a pack folder.
 bool filesIntoAFolder(const ItemOutcome& out, const PackItem& item) {
     return out.failure.isEmpty() && !out.target.isEmpty() && !out.reused && item.folderID;
 }
