@@ -4,6 +4,7 @@
 #include "app/hub/WelcomeView.h"
 #include "app/look/SymbolIcons.h"
 #include "app/state/AppState.h"
+#include "app/state/DroppedFiles.h"
 #include "app/state/Navigator.h"
 #include "core/util/ToastSink.h"
 
@@ -345,16 +346,18 @@ void PGNDropZone::setTargeted(bool targeted) {
 bool PGNDropZone::handleDrop(const QList<QUrl>& urls) {
     if (urls.isEmpty())
         return false;
-    const QUrl& first = urls.front();
+    const QUrl first = urls.front();
     if (!first.isLocalFile())
         return true;
-    const QString path = first.toLocalFile();
-    if (QFileInfo(path).suffix().toLower() == QLatin1String("pgn")) {
-        if (openFile)
+    // Opening closes the hub, which must outlive the drop event.
+    DroppedFiles::afterDrop(this, [this, path = first.toLocalFile()] {
+        if (QFileInfo(path).isDir())
+            toastError(DroppedFiles::folderRefusal(path));
+        else if (!DroppedFiles::isPGN(path))
+            toastError(QString::fromUtf8(DroppedFiles::notPGNMessage));
+        else if (openFile)
             openFile(path);
-    } else {
-        toastError(QStringLiteral("Format non supporté — seuls les .pgn sont acceptés ici"));
-    }
+    });
     return true;
 }
 

@@ -25,7 +25,8 @@ class PGNDropZone : public QAbstractButton {
     explicit PGNDropZone(QWidget* parent = nullptr);
     bool isTargeted() const { return targeted_; }
     static QString text(bool targeted);
-    // The first URL only; false for none. A file that is not a .pgn is refused with a toast.
+    // The first URL only; false for none. What it does comes after the drop
+    // event has returned: a file that is not a .pgn is refused with a toast.
     bool handleDrop(const QList<QUrl>& urls);
     // Where a taken .pgn goes.
     std::function<void(const QString& path)> openFile;

@@ -9,6 +9,7 @@
 #include "core/settings/Settings.h"
 #include "core/util/NetworkMonitor.h"
 #include "core/util/ToastSink.h"
+#include "support/FileDrops.h"
 #include "support/PGNFixtures.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
@@ -21,6 +22,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPointer>
+#include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -282,21 +285,36 @@ TEST_F(WelcomeRightPaneTest, DropZoneTakesTheFirstPGNAndRefusesOtherFiles) {
     EXPECT_FALSE(zone->handleDrop({}));
     EXPECT_TRUE(zone->handleDrop({QUrl::fromLocalFile("/x/a.pgn"), QUrl::fromLocalFile("/x/b.pgn")}));
     EXPECT_TRUE(zone->handleDrop({QUrl::fromLocalFile("/x/GAME.PGN")}));
+    EXPECT_TRUE(opened.isEmpty()) << "what a drop does comes after it";
+    settle();
     EXPECT_EQ(opened, (QStringList{"/x/a.pgn", "/x/GAME.PGN"}));
+    QDir(dir.path()).mkpath("Parties");
     EXPECT_TRUE(zone->handleDrop({QUrl::fromLocalFile("/x/notes.txt")}));
+    EXPECT_TRUE(zone->handleDrop({QUrl::fromLocalFile(dir.filePath("Parties") + "/")}));
+    settle();
     EXPECT_EQ(opened.size(), 2);
-    ASSERT_EQ(toasts.size(), 1);
-    EXPECT_EQ(toasts[0],
-              QString("%1|xmark.octagon.fill|5|Format non supporté — seuls les .pgn sont acceptés ici")
-                  .arg(int(ToastLevel::error)));
+    const QString error = QString("%1|xmark.octagon.fill|5|").arg(int(ToastLevel::error));
+    EXPECT_EQ(toasts, (QStringList{error + "Format non supporté — seuls les .pgn sont acceptés ici",
+                                   error + "« Parties » est un dossier : un dossier ne peut pas être ouvert "
+                                           "ici, seulement un fichier PGN."}));
     EXPECT_TRUE(navigator.panel());
+}
 
-    // The real path: a dropped .pgn closes the hub and opens in front of the main window.
-    zone->openFile = [this](const QString& path) { navigator.openPGNFileFromHub(path); };
+// As a file manager drops: the hub and its zone live through the drop event,
+// then the hub gives way to the main window and the game opens.
+TEST_F(WelcomeRightPaneTest, APGNDroppedFromAFileManagerOpensOnceTheDropHasReturned) {
+    WelcomeRightPane* right = pane();
+    QPointer<AppWindow> hub = navigator.panel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(hub));
+    QPointer<PGNDropZone> zone = right->dropZone();
     const QString path = pgnFile("dropped.pgn", "*");
-    EXPECT_TRUE(zone->handleDrop({QUrl::fromLocalFile(path)}));
-    EXPECT_FALSE(navigator.panel());
+    EXPECT_TRUE(test::dropFiles(zone, {QUrl::fromLocalFile(path)}));
+    ASSERT_TRUE(hub && zone);
+    EXPECT_TRUE(hub->isVisible());
+    EXPECT_FALSE(navigator.mainWindow()) << "no window is made inside the drop event";
     ASSERT_TRUE(test::waitUntil([this] { return state.sessionsStore().focusedSession() != nullptr; }));
+    EXPECT_FALSE(navigator.panel());
+    EXPECT_TRUE(navigator.mainWindow() && navigator.mainWindow()->isVisible());
 }
 
 TEST_F(WelcomeRightPaneTest, DropZoneTargetsOnlyFileDragsAndBack) {

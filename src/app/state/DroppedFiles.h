@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+
+class QMimeData;
+class QObject;
+
+namespace corvane {
+
+// What the windows share in taking files dragged onto them from a file manager.
+namespace DroppedFiles {
+
+// The local files among the dropped URLs, in drop order.
+QList<QUrl> localFiles(const QMimeData* data);
+// A PGN file by its name: the extension "pgn" in any case.
+bool isPGN(const QString& path);
+// Runs `work` once the drop event has returned, while `context` lives. The
+// window system is still answering the drag during the event: a window
+// closed, hidden or opened inside it can pull the drag's widgets from under it.
+void afterDrop(QObject* context, std::function<void()> work);
+
+// The toast of a dropped file that is no PGN file.
+inline constexpr const char* notPGNMessage = "Format non supporté — seuls les .pgn sont acceptés ici";
+// "« Parties » est un dossier : un dossier ne peut pas être ouvert ici, seulement un fichier PGN."
+QString folderRefusal(const QString& path);
+
+} // namespace DroppedFiles
+
+} // namespace corvane
