@@ -14,8 +14,13 @@
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
 #include "app/state/AppState.h"
+#include "app/state/DroppedFiles.h"
 #include "core/studies/TagsStore.h"
+#include "core/util/ToastSink.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,6 +49,8 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
       appState_(appState),
       rowMenuProvider_([this](const UnifiedGameItem& item) { return gameRowMenu(*this, appState_, item); }) {
     setObjectName(QStringLiteral("corvane.browser.allGames"));
+    // Files from a file manager; the sidebar's rows take dragged games before it.
+    setAcceptDrops(true);
     // The builders reach this object's members, so they are set once it is whole.
     setFields({.title = QStringLiteral("Toutes les parties"),
                .showBackButton = false,
@@ -229,6 +236,36 @@ void AllGamesBrowserView::showAddAccountPopover(QWidget* anchor) {
     popover->show();
     popover->usernameField()->setFocus();
     addAccountPopover_ = popover;
+}
+
+void AllGamesBrowserView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!DroppedFiles::localFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void AllGamesBrowserView::dropEvent(QDropEvent* event) {
+    const QList<QUrl> urls = DroppedFiles::localFiles(event->mimeData());
+    if (urls.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    DroppedFiles::afterDrop(this, [this, urls] { openDroppedFiles(urls); });
+}
+
+void AllGamesBrowserView::openDroppedFiles(const QList<QUrl>& urls) {
+    bool refused = false;
+    for (const QUrl& url : urls) {
+        const QString path = url.toLocalFile();
+        if (QFileInfo(path).isDir())
+            appState_.ui().presentError(DroppedFiles::folderRefusal(path), window());
+        else if (DroppedFiles::isPGN(path))
+            appState_.openPGNFile(path, window());
+        else
+            refused = true;
+    }
+    if (refused)
+        toastError(QString::fromUtf8(DroppedFiles::notPGNMessage));
 }
 
 void AllGamesBrowserView::refreshLibraryAnalysisStatus() {

@@ -225,6 +225,9 @@ class AllGamesBrowserView : public BrowserShellView {
     // A double-click: a library game opens in its session (at the position found, on the
     // position place), an online one from its PGN.
     void openItem(const UnifiedGameItem& item);
+    // Files dropped from a file manager, in order: each PGN file opens as from
+    // the File menu, a folder or another file is refused in French.
+    void openDroppedFiles(const QList<QUrl>& urls);
     // What a drag of rows carries: the library games' ids and the online games'.
     static std::unique_ptr<QMimeData> pasteboardItem(const QList<const UnifiedGameItem*>& items);
     // The menu of a right-clicked row: the games row menu unless another is given.
@@ -280,6 +283,8 @@ class AllGamesBrowserView : public BrowserShellView {
   protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     // Rebuilds the selection's count and bar from the games it resolves to now.

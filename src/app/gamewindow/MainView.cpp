@@ -4,6 +4,7 @@
 #include "app/gamewindow/StatusBarView.h"
 #include "app/look/Alert.h"
 #include "app/state/AppState.h"
+#include "app/state/DroppedFiles.h"
 #include "app/state/FileCommands.h"
 #include "app/training/TrainingBoardView.h"
 #include "core/session/TrainingController.h"
@@ -25,17 +26,6 @@
 namespace corvane {
 
 namespace {
-
-QList<QUrl> localFiles(const QMimeData* data) {
-    QList<QUrl> urls;
-    if (!data || !data->hasUrls())
-        return urls;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile())
-            urls.append(url);
-    }
-    return urls;
-}
 
 QSet<QString> snapshottedURLs;
 
@@ -205,25 +195,30 @@ void MainView::toggleArrowsAndLiveAnalysis() {
 }
 
 void MainView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!localFiles(event->mimeData()).isEmpty())
+    if (!DroppedFiles::localFiles(event->mimeData()).isEmpty())
         event->acceptProposedAction();
 }
 
 void MainView::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = localFiles(event->mimeData());
+    const QList<QUrl> urls = DroppedFiles::localFiles(event->mimeData());
     if (urls.isEmpty()) {
         event->ignore();
         return;
     }
     event->acceptProposedAction();
-    // The drop is answered first; the import runs after it on the event loop.
-    QTimer::singleShot(0, this, [this, urls] { importDroppedFiles(urls); });
+    DroppedFiles::afterDrop(this, [this, urls] { importDroppedFiles(urls); });
 }
 
 void MainView::importDroppedFiles(const QList<QUrl>& urls) {
-    // Each file as if opened from the menu: a failure is reported and the next one goes on.
-    for (const QUrl& url : urls)
-        appState_.openPGNFile(url.toLocalFile());
+    // Each file as if opened from the menu: a failure is told on this window
+    // and the next one goes on. A folder is no file to read.
+    for (const QUrl& url : urls) {
+        const QString path = url.toLocalFile();
+        if (QFileInfo(path).isDir())
+            appState_.ui().presentError(DroppedFiles::folderRefusal(path), window());
+        else
+            appState_.openPGNFile(path, window());
+    }
 }
 
 bool MainView::isCloseGuardPresented() const {

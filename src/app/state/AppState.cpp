@@ -612,8 +612,8 @@ void AppState::showFocusedStudySnapshots() {
 
 // ---- Game files ----------------------------------------------------------------------
 
-void AppState::openPGNFile(const QString& path) {
-    fileImport_.start(path, true);
+void AppState::openPGNFile(const QString& path, QWidget* origin) {
+    fileImport_.start(path, true, origin);
 }
 
 void AppState::importToLibrary(const std::vector<std::shared_ptr<GameDocument>>& documents) {
@@ -650,7 +650,8 @@ void AppState::finishFileImport(const LibraryFileImport::Outcome& outcome) {
         } catch (const std::exception& error) {
             ui_.presentError(outcome.openFirst
                                  ? importErrorText(error)
-                                 : QStringLiteral("Échec de l'import : ") + importErrorText(error));
+                                 : QStringLiteral("Échec de l'import : ") + importErrorText(error),
+                             qobject_cast<QWidget*>(outcome.origin.data()));
         }
         return;
     }

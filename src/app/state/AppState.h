@@ -190,8 +190,9 @@ class AppState : public QObject {
     void showFocusedStudySnapshots();
 
     // ---- Game files -------------------------------------------------------
-    // Reads the games of a PGN file, adds them to the library and opens the first.
-    void openPGNFile(const QString& path);
+    // Reads the games of a PGN file, adds them to the library and opens the
+    // first. A failure is told on `origin`'s window while it is on screen.
+    void openPGNFile(const QString& path, QWidget* origin = nullptr);
     // Asks for a PGN file and adds its games to the library, opening none.
     void importPGNFileToLibrary();
     // Adds the games the library does not hold yet, and says how many when there are some.

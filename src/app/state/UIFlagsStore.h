@@ -6,7 +6,9 @@
 #include "core/studies/StudyEntry.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 
 #include <optional>
 
@@ -57,10 +59,15 @@ class UIFlagsStore : public QObject {
 #undef CORVANE_FLAG
 
   public:
-    // Sets the alert's text and raises it.
-    void presentError(const QString& message) {
+    // Sets the alert's text and raises it, on `origin`'s window while it is
+    // on screen (the window whose action failed), else on the one the user sees.
+    void presentError(const QString& message, QWidget* origin = nullptr) {
+        errorOrigin_ = origin;
         setErrorMessage(message);
         setShowError(true);
+    }
+    QWidget* errorOrigin() const {
+        return errorOrigin_;
     }
 
   signals:
@@ -78,6 +85,9 @@ class UIFlagsStore : public QObject {
     void repertoireStatsEntryChanged();
     void showImportLichessStudyChanged();
     void studyFileImportPreviewChanged();
+
+  private:
+    QPointer<QWidget> errorOrigin_;
 };
 
 } // namespace corvane

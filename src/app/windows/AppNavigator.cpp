@@ -121,7 +121,7 @@ void AppNavigator::presentError() {
         if (shown && shown->text() == *ui.errorMessage())
             return;
     auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Erreur"), *ui.errorMessage(),
-                                  QMessageBox::Ok, messageWindow());
+                                  QMessageBox::Ok, messageWindow(ui.errorOrigin()));
     alert->setObjectName(QStringLiteral("corvane.errorAlert"));
     alert->setTextFormat(Qt::PlainText);
     alert->setAttribute(Qt::WA_DeleteOnClose);

@@ -53,10 +53,11 @@ QString LibraryFileImport::progressText(qint64 done, qint64 total) {
     return QStringLiteral("Importation… %1 / %2 parties").arg(number(done), number(total));
 }
 
-void LibraryFileImport::start(const QString& path, bool openFirst) {
+void LibraryFileImport::start(const QString& path, bool openFirst, QObject* origin) {
     auto run = std::make_shared<Run>();
     run->path = path;
     run->openFirst = openFirst;
+    run->outcome.origin = origin;
     runs_.push_back(run);
     if (runs_.size() == 1) {
         emit runningChanged();

@@ -46,6 +46,8 @@ class LibraryFileImport final : public QObject {
         // What the reader threw, for the caller to word.
         std::exception_ptr error;
         bool openFirst = false;
+        // Who asked for the file, as given to start: where the caller tells its errors.
+        QPointer<QObject> origin;
     };
 
     // How often progress reaches the UI thread, in games.
@@ -58,7 +60,7 @@ class LibraryFileImport final : public QObject {
 
     // Reads the file into the library; with openFirst its first game is given
     // back to be shown.
-    void start(const QString& path, bool openFirst);
+    void start(const QString& path, bool openFirst, QObject* origin = nullptr);
     // Stops the file being read and drops those waiting; games already read are kept out.
     void cancel();
 

@@ -29,6 +29,7 @@
 #include "core/session/GameSession.h"
 #include "core/session/GhostWiring.h"
 #include "core/settings/Settings.h"
+#include "support/FileDrops.h"
 #include "support/PGNFixtures.h"
 #include "support/TestSupport.h"
 #include "support/TextFit.h"
@@ -334,6 +335,44 @@ TEST_F(GameWindowTest, DroppedFilesOpenTheirFirstGamesInOrder) {
     EXPECT_EQ(sessions[2]->document().tags().white, "Alpha");
     EXPECT_EQ(state.ui().errorMessage(), "PGN file is empty");
     EXPECT_TRUE(state.ui().showError());
+}
+
+// As a file manager drops while it has the keyboard: the files are read after
+// the drop event, and what fails is told on the game window that took them,
+// not on the hub; a folder in a French sentence.
+TEST_F(GameWindowTest, DropErrorsShowOnTheWindowThatTookTheDrop) {
+    test::TempDir dir;
+    const QString text = test::writeTextFile(dir.filePath("notes.txt"), "Ceci n'est pas une partie.\n");
+    QDir(dir.path()).mkpath("Parties");
+    GameSession* s = open("1. d4 *");
+    AppWindow* window = navigator->sessionWindows().at(s->id());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    navigator->showHub();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator->panel()));
+    QApplication::setActiveWindow(nullptr);
+
+    const auto dropped = [&](const QString& path) -> QMessageBox* {
+        EXPECT_TRUE(test::dropFiles(&view(s), {QUrl::fromLocalFile(path)}));
+        EXPECT_FALSE(state.fileImport().isRunning()) << "nothing is read inside the drop event";
+        if (!test::waitUntil([&] { return !navigator->errorAlerts().isEmpty(); }, 60000))
+            return nullptr;
+        return navigator->errorAlerts().front();
+    };
+    QMessageBox* alert = dropped(text);
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->parentWidget()->window(), window);
+    EXPECT_TRUE(alert->text().startsWith("Invalid PGN: ")) << "the reader's reason, as it words it";
+    alert->close();
+    ASSERT_TRUE(test::waitUntil([&] { return navigator->errorAlerts().isEmpty(); }));
+
+    alert = dropped(dir.filePath("Parties"));
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->parentWidget()->window(), window);
+    EXPECT_EQ(
+        alert->text(),
+        "« Parties » est un dossier : un dossier ne peut pas être ouvert ici, seulement un fichier PGN.");
+    alert->close();
+    EXPECT_EQ(state.sessionsStore().sessions().size(), 1u);
 }
 
 class CloseGuardTest : public GameWindowTest {

@@ -1,0 +1,119 @@
+#include "GamesBrowserWindow.h"
+#include "app/browser/AllGamesBrowserView.h"
+#include "app/browser/GamesTableSection.h"
+#include "app/browser/LibraryGamesTable.h"
+#include "app/browser/frame/BrowserSidebarView.h"
+#include "app/state/DroppedFiles.h"
+#include "app/tables/GameTableHeader.h"
+#include "app/tables/GameTableView.h"
+#include "app/tables/RowMenuTableView.h"
+#include "core/util/ToastSink.h"
+#include "support/FileDrops.h"
+#include "support/TestSupport.h"
+
+#include <QAbstractItemModelTester>
+#include <QContextMenuEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+class GamesBrowserListTest : public test::GamesBrowserWindowTest {
+  protected:
+    void open() { openBrowser(QSize(1280, 800)); }
+    RowMenuTableView* tableView() { return section->table().view()->table()->view(); }
+    int rows() { return tableView()->model()->rowCount(); }
+    // The White players of the rows the view draws, top to bottom.
+    QStringList shownWhites() {
+        QStringList whites;
+        QApplication::processEvents();
+        const auto* model = section->table().view()->table()->model();
+        for (int y = 1; y < tableView()->viewport()->height(); ++y) {
+            const QModelIndex index = tableView()->indexAt(QPoint(20, y));
+            if (!index.isValid())
+                continue;
+            const auto& item = static_cast<const UnifiedGameItem&>(*model->itemAt(index.row()));
+            if (whites.isEmpty() || whites.back() != item.libraryGame()->white)
+                whites << item.libraryGame()->white;
+        }
+        return whites;
+    }
+    // The toolbar's "Vue" menu as it opens now.
+    QAction* viewEntry(const QString& title) {
+        auto* button = games->findChild<QToolButton*>(QStringLiteral("corvane.browser.viewMenu"));
+        EXPECT_TRUE(button);
+        if (!button)
+            return nullptr;
+        emit button->menu()->aboutToShow();
+        for (QAction* action : button->menu()->actions())
+            if (action->text() == title)
+                return action;
+        ADD_FAILURE() << "no entry " << title.toStdString();
+        return nullptr;
+    }
+    void clickHeader(LibraryQuery::SortKey key) {
+        GameTableHeader* header = section->table().header();
+        for (const GameTableHeader::Title& title : header->titles())
+            if (title.key == key) {
+                QTest::mouseClick(header, Qt::LeftButton, {}, title.rect.center());
+                return;
+            }
+        ADD_FAILURE() << "no column for the key";
+    }
+    std::optional<GameTableHeader::Title> activeColumn() {
+        for (const GameTableHeader::Title& title : section->table().header()->titles())
+            if (title.active)
+                return title;
+        return std::nullopt;
+    }
+};
+
+// A file manager's drop on the browser: the games open after the drop event,
+// other files are refused in French, a read failure shows on this window.
+TEST_F(GamesBrowserListTest, FilesDroppedFromAFileManagerOpenAfterTheDrop) {
+    open();
+    QStringList toasted;
+    toastSink().install([&](const QString& message, ToastLevel, const QString&, double) { toasted << message; });
+    const QString pgn =
+        test::writeTextFile(folder.filePath("une.PGN"), "[White \"Alpha\"]\n[Black \"Beta\"]\n\n1. e4 e5 *\n");
+    const QString text = test::writeTextFile(folder.filePath("notes.txt"), "Ceci n'est pas une partie.");
+    const QString broken = test::writeTextFile(folder.filePath("abime.pgn"), "Ceci n'est pas une partie.");
+    QDir(folder.path()).mkpath(QStringLiteral("Parties"));
+
+    // Dropped over the table: the drop goes up to the browser.
+    EXPECT_TRUE(test::dropFiles(tableView()->viewport(), {QUrl::fromLocalFile(pgn), QUrl::fromLocalFile(text)}));
+    EXPECT_TRUE(state.sessionsStore().sessions().empty()) << "nothing opens inside the drop event";
+    EXPECT_FALSE(state.fileImport().isRunning());
+    ASSERT_TRUE(test::waitUntil([&] { return !state.sessionsStore().sessions().empty(); }, 60000));
+    EXPECT_EQ(state.sessionsStore().sessions().front()->document().tags().white, "Alpha");
+    ASSERT_TRUE(test::waitUntil([&] { return rows() == 1; }));
+    ASSERT_FALSE(toasted.isEmpty());
+    EXPECT_EQ(toasted.front(), QString::fromUtf8(DroppedFiles::notPGNMessage)) << "the text file, refused";
+    EXPECT_EQ(toasted.count(QString::fromUtf8(DroppedFiles::notPGNMessage)), 1);
+
+    // The games window has the keyboard elsewhere, as when the file manager is in front.
+    QApplication::setActiveWindow(nullptr);
+    EXPECT_TRUE(test::dropFiles(section, {QUrl::fromLocalFile(folder.filePath("Parties"))}));
+    ASSERT_TRUE(test::waitUntil([&] { return !navigator->errorAlerts().isEmpty(); }));
+    QMessageBox* alert = navigator->errorAlerts().front();
+    EXPECT_EQ(alert->text(), "« Parties » est un dossier : un dossier ne peut pas être ouvert ici, seulement un "
+                             "fichier PGN.");
+    EXPECT_EQ(alert->parentWidget()->window(), window);
+    alert->close();
+    ASSERT_TRUE(test::waitUntil([&] { return navigator->errorAlerts().isEmpty(); }));
+
+    EXPECT_TRUE(test::dropFiles(section, {QUrl::fromLocalFile(broken)}));
+    ASSERT_TRUE(test::waitUntil([&] { return !navigator->errorAlerts().isEmpty(); }, 60000));
+    EXPECT_EQ(navigator->errorAlerts().front()->parentWidget()->window(), window);
+    navigator->errorAlerts().front()->close();
+    toastSink().reset();
+}
+
+} // namespace
+} // namespace corvane
