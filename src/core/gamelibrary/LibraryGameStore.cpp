@@ -356,6 +356,7 @@ void LibraryGameStore::removeGames(const QSet<QUuid>& gameIDs) {
     ++movesVersion_;
     searchTextStale_ = true;
     positionByID_ = positionsByID(games_);
+    ++changeCount_;
     emit gamesChanged();
 }
 

@@ -24,6 +24,13 @@
 namespace corvane {
 namespace {
 
+// A library game played on `played` and added on `added` (days of January 2024).
+LibraryGame game(const QString& white, int played, int added) {
+    LibraryGame made = test::browserGame(white, white, QStringLiteral("Noir"), played);
+    made.addedAt = QDateTime(QDate(2024, 1, added), QTime(9, 0), QTimeZone::utc());
+    return made;
+}
+
 class GamesBrowserListTest : public test::GamesBrowserWindowTest {
   protected:
     void open() { openBrowser(QSize(1280, 800)); }
@@ -73,6 +80,48 @@ class GamesBrowserListTest : public test::GamesBrowserWindowTest {
         return std::nullopt;
     }
 };
+
+// "Supprimer" from a row's menu (the Menu key or a right click): the list, the
+// count and the sidebar follow. The menu holds the rows still while it is
+// open; a change of the library made meanwhile shows once it closes.
+TEST_F(GamesBrowserListTest, ADeletionFromTheRowMenuLeavesTheListTheCountAndTheSidebar) {
+    state.gameLibrary().addGames({game("Bruno", 1, 1), game("alice", 2, 2), game("Chloé", 3, 3), game("Denis", 4, 4)});
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return rows() == 4; }));
+    ASSERT_TRUE(games->sidebar());
+    EXPECT_EQ(games->sidebar()->inputs().rootCount, 4);
+    const auto openMenu = [&](int row, QContextMenuEvent::Reason reason) -> QMenu* {
+        const QPoint at = tableView()->visualRect(tableView()->model()->index(row, 0)).center();
+        QContextMenuEvent request(reason, at, tableView()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(tableView()->viewport(), &request);
+        if (!test::waitUntil([&] { return tableView()->openMenu() && tableView()->openMenu()->isVisible(); }))
+            return nullptr;
+        return tableView()->openMenu();
+    };
+    const auto pickDelete = [&](QMenu* menu) {
+        for (QAction* action : menu->actions())
+            if (action->text() == u"Supprimer")
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        EXPECT_FALSE(tableView()->contextMenuOpen());
+    };
+
+    QMenu* menu = openMenu(1, QContextMenuEvent::Keyboard);
+    ASSERT_TRUE(menu);
+    pickDelete(menu);
+    EXPECT_EQ(state.gameLibrary().games().size(), 3);
+    EXPECT_EQ(shownWhites(), (QStringList{"Denis", "alice", "Bruno"}));
+    EXPECT_EQ(games->tableFooter()->countLabel()->text(), "3 parties");
+    EXPECT_EQ(games->sidebar()->inputs().rootCount, 3);
+
+    menu = openMenu(2, QContextMenuEvent::Mouse);
+    ASSERT_TRUE(menu);
+    state.gameLibrary().addGames({game("Emma", 5, 5)});
+    EXPECT_EQ(shownWhites(), (QStringList{"Denis", "alice", "Bruno"})) << "held while the menu is open";
+    pickDelete(menu);
+    EXPECT_EQ(shownWhites(), (QStringList{"Emma", "Denis", "alice"}));
+    EXPECT_EQ(games->tableFooter()->countLabel()->text(), "3 parties");
+    EXPECT_EQ(games->sidebar()->inputs().rootCount, 3);
+}
 
 // A file manager's drop on the browser: the games open after the drop event,
 // other files are refused in French, a read failure shows on this window.

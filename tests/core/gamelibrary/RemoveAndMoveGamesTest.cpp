@@ -78,9 +78,17 @@ TEST_F(RemoveAndMoveGamesTest, RemovingFreesEveryIndexAndSavesOnce) {
     ASSERT_TRUE(library.parsedDocument(a));
     QSignalSpy changed(&library, &GameLibrary::gamesChanged);
     QSignalSpy counted(&library, &GameLibrary::revisionChanged);
+    // Whoever hears of the removal reads a content revision that already moved with it.
+    const qint64 before = library.contentRevision();
+    std::optional<qint64> told;
+    const QMetaObject::Connection listening =
+        QObject::connect(&library, &GameLibrary::gamesChanged, [&] { told = library.contentRevision(); });
 
     library.removeGames({a.id(), QUuid::createUuid()});
 
+    QObject::disconnect(listening);
+    ASSERT_TRUE(told);
+    EXPECT_NE(*told, before);
     EXPECT_EQ(idsOf(library.games()), (QList<QUuid>{b.id(), c.id()}));
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(library.revision(), revision + 1);
