@@ -11,6 +11,8 @@
 
 #include <QLocale>
 
+#include <utility>
+
 namespace corvane {
 
 QString AllGamesBrowserView::monthTitle(qint64 year, qint64 month) {
@@ -52,7 +54,10 @@ void AllGamesBrowserView::editSavedView(const QUuid& id) {
 void AllGamesBrowserView::setAnalysisFilterID(const QString& id) {
     const bool changed = analysisFilterID_ != id;
     analysisFilterID_ = id;
-    refreshCounts();
+    if (changed)
+        showNewList();
+    else
+        refreshCounts();
     if (changed)
         emit analysisFilterIDChanged();
 }
@@ -61,7 +66,7 @@ void AllGamesBrowserView::setExternalPrefilter(std::optional<SmartFolderCriteria
     externalPrefilter_ = std::move(criteria);
     if (statisticsBanner_)
         statisticsBanner_->setPrefilter(externalPrefilter_);
-    refreshCounts();
+    showNewList();
 }
 
 void AllGamesBrowserView::clearExternalPrefilter() {
@@ -112,7 +117,14 @@ DisplayedItems AllGamesBrowserView::displayedItems() {
     return corvane::displayedItems(vm_, library.games(), library.contentRevision(), placeFilter());
 }
 
+void AllGamesBrowserView::showNewList() {
+    newList_ = true;
+    if (!holdingNewList_)
+        refreshCounts();
+}
+
 void AllGamesBrowserView::refreshCounts() {
+    const bool fromTop = std::exchange(newList_, false);
     // Added, moved, tagged or deleted games change what the selection offers.
     if (!selectedIDs_.isEmpty())
         refreshSelectionBar();
@@ -122,7 +134,7 @@ void AllGamesBrowserView::refreshCounts() {
     tableFooter_->setCounts(shown.items.size(), shown.total);
     positionSearchHeader(shown.items.size(), shown.total);
     if (tableSection_)
-        tableSection_->setItems(shown.items);
+        tableSection_->setItems(shown.items, fromTop);
     // Rows, or a load that may bring some, keep the table.
     const bool empty = shown.items.isEmpty() && !vm_.isLoading();
     if (empty && emptyStateView_) {

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 
 namespace corvane {
 
@@ -188,8 +189,14 @@ QList<UnifiedGameItem> AllGamesBrowserView::selectedItems() {
 }
 
 void AllGamesBrowserView::selectSidebarSort(const QString& id) {
-    vm_.setSidebarSortID(id);
-    vm_.setSort(std::nullopt);
+    {
+        // The two changes make one new list, sorted once.
+        const QScopedValueRollback holding(holdingNewList_, true);
+        vm_.setSidebarSortID(id);
+        vm_.setSort(std::nullopt);
+    }
+    if (newList_)
+        showNewList();
 }
 
 QToolButton* AllGamesBrowserView::makeFiltersMenuButton() {

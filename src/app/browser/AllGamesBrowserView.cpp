@@ -73,13 +73,14 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
                           .toasts = services.toasts,
                           .journal = services.journal,
                           .currentMonth = {}});
-    for (auto changed : {&AllGamesBrowserViewModel::searchTextChanged, &AllGamesBrowserViewModel::sortChanged,
-                         &AllGamesBrowserViewModel::selectedMonthChanged,
-                         &AllGamesBrowserViewModel::includeTimeClassesChanged,
-                         &AllGamesBrowserViewModel::showOnlyResultsChanged,
-                         &AllGamesBrowserViewModel::showOnlyNonImportedChanged,
-                         &AllGamesBrowserViewModel::showOnlyInAnalysisQueueChanged})
-        connect(&vm_, changed, this, &AllGamesBrowserView::refreshCounts);
+    for (auto changed :
+         {&AllGamesBrowserViewModel::searchTextChanged, &AllGamesBrowserViewModel::sortChanged,
+          &AllGamesBrowserViewModel::sidebarSortIDChanged, &AllGamesBrowserViewModel::selectedMonthChanged,
+          &AllGamesBrowserViewModel::includeTimeClassesChanged,
+          &AllGamesBrowserViewModel::showOnlyResultsChanged,
+          &AllGamesBrowserViewModel::showOnlyNonImportedChanged,
+          &AllGamesBrowserViewModel::showOnlyInAnalysisQueueChanged})
+        connect(&vm_, changed, this, &AllGamesBrowserView::showNewList);
     connect(&vm_, &AllGamesBrowserViewModel::onlineGamesChanged, this, &AllGamesBrowserView::refreshCounts);
     // The empty state reads these too.
     for (auto changed : {&AllGamesBrowserViewModel::isLoadingChanged,
@@ -164,7 +165,10 @@ void AllGamesBrowserView::setPlace(const BrowserPlace& place) {
         shown->setPlace(place);
     refreshTitle();
     refreshSavedViewBar();
-    refreshCounts();
+    if (changed)
+        showNewList();
+    else
+        refreshCounts();
     if (changed)
         emit placeChanged();
 }

@@ -287,6 +287,8 @@ class AllGamesBrowserView : public BrowserShellView {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    // Another filter, order or place: the counts, and the list from its first row.
+    void showNewList();
     // Rebuilds the selection's count and bar from the games it resolves to now.
     void refreshSelectionBar();
     // The header's title: the saved view shown, else "Toutes les parties".
@@ -315,6 +317,9 @@ class AllGamesBrowserView : public BrowserShellView {
     };
     SelectionShape shownSelection_;
     bool sidebarVisible_ = true;
+    // Set by showNewList for the next refresh of the counts, which waits while held.
+    bool newList_ = false;
+    bool holdingNewList_ = false;
     BrowserPlace place_ = BrowserPlace::all();
     AllGamesBrowserViewModel vm_;
     QString analysisFilterID_ = QStringLiteral("all");

@@ -134,8 +134,8 @@ void GamesTableSection::addBottomPanel(QWidget* panel) {
     bottom_->addWidget(panel);
 }
 
-void GamesTableSection::setItems(UnifiedGameList items) {
-    table_->setItems(std::move(items));
+void GamesTableSection::setItems(UnifiedGameList items, bool fromTop) {
+    table_->setItems(std::move(items), fromTop);
     refreshPreview();
 }
 

@@ -38,7 +38,8 @@ class GamesTableSection : public QWidget {
     // Under the table.
     void addBottomPanel(QWidget* panel);
 
-    void setItems(UnifiedGameList items);
+    // `fromTop`: another filter or order, shown from its first row.
+    void setItems(UnifiedGameList items, bool fromTop = false);
     // The row menu of a right click; nullptr: no menu.
     void setMenuProvider(std::function<QMenu*(const UnifiedGameItem&)> provider);
     // What a drag of rows carries.

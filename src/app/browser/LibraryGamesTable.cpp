@@ -67,9 +67,9 @@ LibraryGamesTable::LibraryGamesTable(AppState& appState, AllGamesBrowserViewMode
             [this](const LibraryQuery::Sort& sort) { vm_.setSort(sort); });
     connect(&vm_, &AllGamesBrowserViewModel::sortChanged, this, [this] { header_->setSort(vm_.sort()); });
     if (BatchAnalysisQueue* queue = services.batchQueue)
-        connect(queue, &BatchAnalysisQueue::statusChanged, this, &LibraryGamesTable::refresh);
+        connect(queue, &BatchAnalysisQueue::statusChanged, this, [this] { refresh(); });
     if (LibraryAnalysisStatus* status = services.libraryAnalysisStatus)
-        connect(status, &LibraryAnalysisStatus::revisionChanged, this, &LibraryGamesTable::refresh);
+        connect(status, &LibraryAnalysisStatus::revisionChanged, this, [this] { refresh(); });
     if (accounts)
         connect(accounts, &OnlineAccountsStore::accountsChanged, view_, [this] {
             // The user's names are not in the stamp: repaint what is shown.
@@ -97,7 +97,7 @@ const QIcon& LibraryGamesTable::sourceBadge(UnifiedGameItem::SourceKind kind) {
     return badge.icon;
 }
 
-void LibraryGamesTable::setItems(UnifiedGameList items) {
+void LibraryGamesTable::setItems(UnifiedGameList items, bool fromTop) {
     if (!items.isSameAs(items_)) {
         items_ = std::move(items);
         const QStringList ids = items_.ids();
@@ -107,7 +107,7 @@ void LibraryGamesTable::setItems(UnifiedGameList items) {
         for (qsizetype i = 0; i < items_.size(); ++i)
             rows_.push_back(items_.sharedAt(i));
     }
-    refresh();
+    refresh(fromTop);
 }
 
 void LibraryGamesTable::setSelectedIDs(const QSet<QString>& ids) {
@@ -121,7 +121,7 @@ void LibraryGamesTable::setSelectedIDs(const QSet<QString>& ids) {
     view_->table()->setContents(std::move(contents));
 }
 
-void LibraryGamesTable::refresh() {
+void LibraryGamesTable::refresh(bool fromTop) {
     TagsStore* tags = appState_.services().tags;
     revision_ =
         revisionCache_.revision(AnalysisCounts::of(sources()), appState_.gameLibrary().contentRevision(),
@@ -131,6 +131,7 @@ void LibraryGamesTable::refresh() {
     contents.ids = ids_;
     contents.selectedIDs = view_->table()->selectedIDs();
     contents.revision = revision_;
+    contents.fromTop = fromTop;
     view_->table()->setContents(std::move(contents));
     if (footer_) {
         const qsizetype count = rows_.size();

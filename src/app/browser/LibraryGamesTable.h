@@ -33,11 +33,12 @@ class LibraryGamesTable : public QWidget {
     GameTableHeader* header() const { return header_; }
     GameTableView* view() const { return view_; }
 
-    // The rows of the place; the list is referred to, not copied.
-    void setItems(UnifiedGameList items);
+    // The rows of the place; the list is referred to, not copied. `fromTop`:
+    // another filter or order, shown from its first row.
+    void setItems(UnifiedGameList items, bool fromTop = false);
     const UnifiedGameList& items() const { return items_; }
     // Hands the rows again when their stamp moved (analyses, tags).
-    void refresh();
+    void refresh(bool fromTop = false);
     // The browser's selection, shown without being reported back.
     void setSelectedIDs(const QSet<QString>& ids);
     qint64 revision() const { return revision_; }

@@ -68,6 +68,7 @@ NativeGameTable::~NativeGameTable() {
 }
 
 void NativeGameTable::setContents(Contents contents) {
+    pendingFromTop_ = pendingFromTop_ || contents.fromTop;
     contents_ = std::move(contents);
     refresh();
 }
@@ -113,11 +114,12 @@ void NativeGameTable::refresh() {
     const bool rowsChanged = !contents_.rowRevisions.isSharedWith(lastRowRevisions_) &&
                              shownRowRevisionsChanged(sameItems ? currentIDs_ : ids);
 
+    const bool fromTop = std::exchange(pendingFromTop_, false);
     if (idsChanged || contents_.revision != lastRevision_ || rowsChanged) {
         QScrollBar* vertical = view_->verticalScrollBar();
         QScrollBar* horizontal = view_->horizontalScrollBar();
         const int x = horizontal->value();
-        const int y = vertical->value();
+        const int y = fromTop ? 0 : vertical->value();
         syncingSelection_ = true;
         // Ids read once for the comparison serve the model's index too.
         if (sameItems)
@@ -135,6 +137,8 @@ void NativeGameTable::refresh() {
     } else if (!sameItems) {
         model_->replaceItemsInPlace(contents_.items);
     }
+    if (fromTop)
+        view_->verticalScrollBar()->setValue(0);
     if (!sameItems)
         currentIDs_ = std::move(ids);
     lastRowRevisions_ = contents_.rowRevisions;

@@ -24,8 +24,9 @@ class RowMenuTableView;
 // kept in step with the caller's set of ids both ways, drags that copy, and a
 // context menu per row. It reloads its rows only when the caller says they
 // changed (the ordered ids, `revision`, or a shown row's revision) and keeps
-// the scroll position across a reload. While a row menu is open it shows
-// nothing new; one refresh with the latest contents follows the menu's close.
+// the scroll position across a reload, except for a new list. While a row menu
+// is open it shows nothing new; one refresh with the latest contents follows
+// the menu's close.
 class NativeGameTable : public QWidget {
     Q_OBJECT
   public:
@@ -40,6 +41,9 @@ class NativeGameTable : public QWidget {
         QHash<QString, qint64> rowRevisions;
         // Table-wide change counter chosen by the caller.
         qint64 revision = std::numeric_limits<qint64>::min();
+        // A new list rather than a change of the one shown (another filter or
+        // order): it is shown from its first row.
+        bool fromTop = false;
     };
 
     // A new menu for a row, which the table then owns; nullptr: no menu.
@@ -80,6 +84,8 @@ class NativeGameTable : public QWidget {
     QHash<QString, qint64> lastRowRevisions_;
     bool syncingSelection_ = false;
     bool refreshDeferredDuringMenu_ = false;
+    // Asked for by contents not shown yet; a later change of the same list keeps it.
+    bool pendingFromTop_ = false;
 
     void refresh();
     bool shownRowRevisionsChanged(const std::vector<QString>& ids) const;

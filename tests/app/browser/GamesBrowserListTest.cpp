@@ -81,6 +81,82 @@ class GamesBrowserListTest : public test::GamesBrowserWindowTest {
     }
 };
 
+// Dates: Denis 4, Chloé 3, alice 2, Bruno 1; added: Bruno 4, Denis 3, alice 2, Chloé 1.
+TEST_F(GamesBrowserListTest, EachSortEntryAndAHeaderClickReorderTheRowsShown) {
+    open();
+    state.gameLibrary().addGames(
+        {game("Bruno", 1, 4), game("alice", 2, 2), game("Chloé", 3, 1), game("Denis", 4, 3)});
+    ASSERT_TRUE(test::waitUntil([&] { return rows() == 4; }));
+    QAbstractItemModelTester tester(tableView()->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    const QStringList byDate{"Denis", "Chloé", "alice", "Bruno"};
+    const QStringList byPlayer{"alice", "Bruno", "Chloé", "Denis"};
+    EXPECT_EQ(shownWhites(), byDate);
+
+    viewEntry("Joueur (A→Z)")->trigger();
+    EXPECT_EQ(shownWhites(), byPlayer);
+    viewEntry("Récemment ajoutées")->trigger();
+    EXPECT_EQ(shownWhites(), (QStringList{"Bruno", "Denis", "alice", "Chloé"}));
+    EXPECT_FALSE(activeColumn());
+
+    // A column overrides the browser's order, first descending, and the header says which.
+    clickHeader(LibraryQuery::SortKey::white);
+    EXPECT_EQ(shownWhites(), (QStringList{"Denis", "Chloé", "Bruno", "alice"}));
+    ASSERT_TRUE(activeColumn());
+    EXPECT_EQ(activeColumn()->key, LibraryQuery::SortKey::white);
+    EXPECT_FALSE(activeColumn()->chevronUp);
+    clickHeader(LibraryQuery::SortKey::white);
+    EXPECT_EQ(shownWhites(), byPlayer);
+    EXPECT_TRUE(activeColumn()->chevronUp);
+
+    // Any entry of the menu, even the one ticked, brings the browser's order back.
+    viewEntry("Récemment ajoutées")->trigger();
+    EXPECT_EQ(shownWhites(), (QStringList{"Bruno", "Denis", "alice", "Chloé"}));
+    EXPECT_FALSE(activeColumn());
+    viewEntry("Date de la partie")->trigger();
+    EXPECT_EQ(shownWhites(), byDate);
+}
+
+TEST_F(GamesBrowserListTest, ANewFilterOrOrderShowsTheListFromItsFirstRow) {
+    open();
+    QList<LibraryGame> many;
+    for (int i = 0; i < 60; ++i)
+        many << game(QStringLiteral("Joueur %1").arg(i, 2, 10, QLatin1Char('0')), 1 + i % 28, 1 + i % 28);
+    state.gameLibrary().addGames(many);
+    ASSERT_TRUE(test::waitUntil([&] { return rows() == 60; }));
+    QScrollBar* scroll = tableView()->verticalScrollBar();
+    const auto scrolledDown = [&] {
+        QApplication::processEvents();
+        scroll->setValue(scroll->maximum() / 2 + 7);
+        return scroll->value() > 0;
+    };
+    const auto atFirstRow = [&] {
+        QApplication::processEvents();
+        return scroll->value() == 0 && tableView()->indexAt(QPoint(20, 1)).row() == 0;
+    };
+
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"a search that keeps every row", [&] { QTest::keyClicks(section->searchField(), "noir"); }},
+        {"a column order", [&] { clickHeader(LibraryQuery::SortKey::white); }},
+        {"an entry of the sort menu", [&] { viewEntry("Joueur (A→Z)")->trigger(); }},
+        {"an analysis filter", [&] { games->setAnalysisFilterID(QStringLiteral("notAnalyzed")); }},
+        {"another place", [&] { games->setPlace(BrowserPlace::libraryRoot()); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(scrolledDown());
+        change();
+        EXPECT_TRUE(atFirstRow());
+    }
+
+    // A change of the games themselves keeps the rows where the user left them.
+    ASSERT_TRUE(scrolledDown());
+    const int kept = scroll->value();
+    state.gameLibrary().addGames({game(QStringLiteral("Zoé"), 1, 1)});
+    ASSERT_TRUE(test::waitUntil([&] { return rows() == 61; }));
+    QApplication::processEvents();
+    EXPECT_EQ(scroll->value(), kept);
+}
+
 // "Supprimer" from a row's menu (the Menu key or a right click): the list, the
 // count and the sidebar follow. The menu holds the rows still while it is
 // open; a change of the library made meanwhile shows once it closes.
