@@ -6,6 +6,7 @@
 #include "app/state/AppState.h"
 #include "app/state/FileCommands.h"
 #include "app/windows/AppNavigator.h"
+#include "app/windows/MainWindowRoot.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/model/GameDocument.h"
@@ -20,6 +21,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 
@@ -322,11 +324,13 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
     addItem(exportMenu, QStringLiteral("Étude au format PGN…"), "exportStudy",
             [state] { FileCommands::exportStudyPGN(*state); });
     menu->addSeparator();
+    // Acts on the window of this bar, which is the window the user is in: a
+    // game window asks its session to close, another window closes.
     addItem(
         menu, QStringLiteral("Fermer la partie"), "closeGame",
-        [state] {
-            if (GameSession* session = state->sessionsStore().focusedSession())
-                state->requestCloseSession(session->id());
+        [this] {
+            if (QWidget* window = ownWindow())
+                window->close();
         },
         "closeGame");
     menu->addSeparator();
@@ -385,12 +389,22 @@ void FileMenu::refreshLibraryTitle() {
                           : QStringLiteral("Enregistrer dans Mes parties"));
 }
 
+QWidget* FileMenu::ownWindow() const {
+    return menu_ && menu_->parentWidget() ? menu_->parentWidget()->window() : nullptr;
+}
+
 void FileMenu::refresh() {
     GameSession* focused = session();
     const bool any = focused != nullptr;
-    for (const char* id : {"save", "saveAs", "saveToLibrary", "closeGame", "saveAsStudy", "createExercise",
+    for (const char* id : {"save", "saveAs", "saveToLibrary", "saveAsStudy", "createExercise",
                            "copyPositionImage", "savePositionImage"})
         action(QLatin1String(id))->setEnabled(any);
+    const auto* own = qobject_cast<QMainWindow*>(ownWindow());
+    QAction* close = action("closeGame");
+    close->setText(own && qobject_cast<SessionWindowRoot*>(own->centralWidget())
+                       ? QStringLiteral("Fermer la partie")
+                       : QStringLiteral("Fermer la fenêtre"));
+    close->setEnabled(ownWindow() != nullptr);
     action("exportAnalyzed")->setEnabled(any && !focused->analysisVM().annotations().isEmpty());
     action("exportPDF")->setEnabled(any && !focused->analysisVM().annotations().isEmpty());
     action("exportStudy")->setEnabled(any && focused->document().isStudy());

@@ -12,6 +12,7 @@
 
 class QAction;
 class QMenu;
+class QWidget;
 
 namespace corvane {
 
@@ -22,9 +23,10 @@ class GameDocument;
 class GameSession;
 
 // The "Fichier" menu of one window's bar: new games, opening, the recent
-// items, imports, saving, the "Exporter" submenu and closing. Enabled states
-// follow the focused session and its analysis at once, since a disabled item
-// also disables its shortcut. Owned by the menu.
+// items, imports, saving, the "Exporter" submenu and closing its own window
+// ("Fermer la partie" in a game window). Enabled states follow the focused
+// session and its analysis at once, since a disabled item also disables its
+// shortcut. Owned by the menu.
 class FileMenu : public QObject {
     Q_OBJECT
   public:
@@ -36,6 +38,8 @@ class FileMenu : public QObject {
     void rebuildRecent();
 
   private:
+    // The window whose bar holds this menu.
+    QWidget* ownWindow() const;
     void followFocusedSession();
     // "Enregistrer" or "Re-sauvegarder dans Mes parties".
     void refreshLibraryTitle();

@@ -28,6 +28,7 @@
 #include <QMenuBar>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -114,7 +115,7 @@ TEST_F(FileMenuTest, TheBarOfEveryWindowHasTheFileMenuInOrderWithItsKeys) {
                                "—",
                                "Exporter",
                                "—",
-                               "Fermer la partie",
+                               "Fermer la fenêtre",
                                "—",
                                "Quitter"}));
         EXPECT_EQ(titles(w->findChild<QMenu*>("corvane.menu.export")->actions()),
@@ -139,13 +140,13 @@ TEST_F(FileMenuTest, TheBarOfEveryWindowHasTheFileMenuInOrderWithItsKeys) {
 }
 
 TEST_F(FileMenuTest, TheSaveGroupFollowsTheFocusedSessionAtOnce) {
-    for (const char* id : {"save", "saveAs", "closeGame", "exportAnalyzed", "exportStudy"})
+    for (const char* id : {"save", "saveAs", "exportAnalyzed", "exportStudy"})
         EXPECT_FALSE(item(id)->isEnabled()) << id;
     for (const char* id : {"newGame", "openPGN", "browseGames", "importPGN"})
         EXPECT_TRUE(item(id)->isEnabled()) << id;
 
     GameSession* game = open("[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 *\n");
-    for (const char* id : {"save", "saveAs", "closeGame"})
+    for (const char* id : {"save", "saveAs"})
         EXPECT_TRUE(item(id)->isEnabled()) << id;
     EXPECT_FALSE(item("exportAnalyzed")->isEnabled()) << "no analysis yet";
     EXPECT_FALSE(item("exportStudy")->isEnabled()) << "not a study";
@@ -166,6 +167,34 @@ TEST_F(FileMenuTest, TheSaveGroupFollowsTheFocusedSessionAtOnce) {
     EXPECT_TRUE(item("exportAnalyzed")->isEnabled());
     state.closeAllSessions();
     EXPECT_FALSE(item("save")->isEnabled());
+}
+
+// Ctrl+W acts on the window it is pressed in: the browser in front of a game
+// closes, not the game behind it; in the game's window the game closes.
+TEST_F(FileMenuTest, CtrlWClosesTheWindowTheUserIsIn) {
+    QObject::connect(&navigator, &AppNavigator::windowCreated,
+                     [this](AppWindow* made) { MenuBar::install(made, state, navigator); });
+    GameSession* game = open("[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 *\n");
+    const QUuid id = game->id();
+    AppWindow* gameWindow = navigator.sessionWindows().at(id);
+    navigator.openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
+    AppWindow* browser = navigator.mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+    const auto closeItem = [](QWidget* window) {
+        return window->findChild<QAction*>(QStringLiteral("corvane.menu.closeGame"));
+    };
+    EXPECT_EQ(closeItem(browser)->text(), "Fermer la fenêtre");
+    EXPECT_EQ(closeItem(gameWindow)->text(), "Fermer la partie");
+
+    QApplication::setActiveWindow(browser);
+    QTest::keyClick(browser, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(browser->isVisible());
+    ASSERT_TRUE(state.sessionsStore().session(id)) << "the game behind the browser stays";
+    EXPECT_TRUE(gameWindow->isVisible());
+
+    QApplication::setActiveWindow(gameWindow);
+    QTest::keyClick(gameWindow, Qt::Key_W, Qt::ControlModifier);
+    EXPECT_FALSE(state.sessionsStore().session(id));
 }
 
 // A game is known to the library by its Link, else by the hash of its text;
