@@ -18,8 +18,6 @@
 #include "core/studies/TagsStore.h"
 #include "core/util/ToastSink.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -243,18 +241,11 @@ void AllGamesBrowserView::showAddAccountPopover(QWidget* anchor) {
 }
 
 void AllGamesBrowserView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DroppedFiles::localFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    DroppedFiles::enter(event);
 }
 
 void AllGamesBrowserView::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = DroppedFiles::localFiles(event->mimeData());
-    if (urls.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    DroppedFiles::afterDrop(this, [this, urls] { openDroppedFiles(urls); });
+    DroppedFiles::drop(event, this, [this](const QList<QUrl>& files) { openDroppedFiles(files); });
 }
 
 void AllGamesBrowserView::openDroppedFiles(const QList<QUrl>& urls) {

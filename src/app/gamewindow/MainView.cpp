@@ -16,7 +16,6 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStackedLayout>
@@ -195,18 +194,11 @@ void MainView::toggleArrowsAndLiveAnalysis() {
 }
 
 void MainView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!DroppedFiles::localFiles(event->mimeData()).isEmpty())
-        event->acceptProposedAction();
+    DroppedFiles::enter(event);
 }
 
 void MainView::dropEvent(QDropEvent* event) {
-    const QList<QUrl> urls = DroppedFiles::localFiles(event->mimeData());
-    if (urls.isEmpty()) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    DroppedFiles::afterDrop(this, [this, urls] { importDroppedFiles(urls); });
+    DroppedFiles::drop(event, this, [this](const QList<QUrl>& files) { importDroppedFiles(files); });
 }
 
 void MainView::importDroppedFiles(const QList<QUrl>& urls) {

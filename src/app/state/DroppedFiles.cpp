@@ -1,6 +1,7 @@
 #include "app/state/DroppedFiles.h"
 
 #include <QDir>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QTimer>
@@ -25,11 +26,28 @@ void DroppedFiles::afterDrop(QObject* context, std::function<void()> work) {
     QTimer::singleShot(0, context, std::move(work));
 }
 
+void DroppedFiles::enter(QDragEnterEvent* event) {
+    if (!localFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void DroppedFiles::drop(QDropEvent* event, QObject* context,
+                        std::function<void(const QList<QUrl>& files)> open) {
+    const QList<QUrl> files = localFiles(event->mimeData());
+    if (files.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    afterDrop(context, [files, open = std::move(open)] { open(files); });
+}
+
 QString DroppedFiles::folderRefusal(const QString& path) {
     // A folder's URL may end with a slash, which leaves no file name.
     const QString clean = QDir::cleanPath(path);
     const QString name = QFileInfo(clean).fileName();
-    return QStringLiteral("« %1 » est un dossier : un dossier ne peut pas être ouvert ici, seulement un fichier PGN.")
+    return QStringLiteral(
+               "« %1 » est un dossier : un dossier ne peut pas être ouvert ici, seulement un fichier PGN.")
         .arg(name.isEmpty() ? clean : name);
 }
 

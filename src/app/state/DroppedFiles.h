@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QDragEnterEvent;
+class QDropEvent;
 class QMimeData;
 class QObject;
 
@@ -22,6 +24,10 @@ bool isPGN(const QString& path);
 // window system is still answering the drag during the event: a window
 // closed, hidden or opened inside it can pull the drag's widgets from under it.
 void afterDrop(QObject* context, std::function<void()> work);
+// A window's drop target for files: a drag that carries local files is
+// accepted; their drop is taken and handed to `open` after the drop event.
+void enter(QDragEnterEvent* event);
+void drop(QDropEvent* event, QObject* context, std::function<void(const QList<QUrl>& files)> open);
 
 // The toast of a dropped file that is no PGN file.
 inline constexpr const char* notPGNMessage = "Format non supporté — seuls les .pgn sont acceptés ici";

@@ -87,7 +87,8 @@ TEST_F(GamesBrowserListTest, EachSortEntryAndAHeaderClickReorderTheRowsShown) {
     state.gameLibrary().addGames(
         {game("Bruno", 1, 4), game("alice", 2, 2), game("Chloé", 3, 1), game("Denis", 4, 3)});
     ASSERT_TRUE(test::waitUntil([&] { return rows() == 4; }));
-    QAbstractItemModelTester tester(tableView()->model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(tableView()->model(),
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
     const QStringList byDate{"Denis", "Chloé", "alice", "Bruno"};
     const QStringList byPlayer{"alice", "Bruno", "Chloé", "Denis"};
     EXPECT_EQ(shownWhites(), byDate);
@@ -161,7 +162,8 @@ TEST_F(GamesBrowserListTest, ANewFilterOrOrderShowsTheListFromItsFirstRow) {
 // count and the sidebar follow. The menu holds the rows still while it is
 // open; a change of the library made meanwhile shows once it closes.
 TEST_F(GamesBrowserListTest, ADeletionFromTheRowMenuLeavesTheListTheCountAndTheSidebar) {
-    state.gameLibrary().addGames({game("Bruno", 1, 1), game("alice", 2, 2), game("Chloé", 3, 3), game("Denis", 4, 4)});
+    state.gameLibrary().addGames(
+        {game("Bruno", 1, 1), game("alice", 2, 2), game("Chloé", 3, 3), game("Denis", 4, 4)});
     open();
     ASSERT_TRUE(test::waitUntil([&] { return rows() == 4; }));
     ASSERT_TRUE(games->sidebar());
@@ -204,15 +206,17 @@ TEST_F(GamesBrowserListTest, ADeletionFromTheRowMenuLeavesTheListTheCountAndTheS
 TEST_F(GamesBrowserListTest, FilesDroppedFromAFileManagerOpenAfterTheDrop) {
     open();
     QStringList toasted;
-    toastSink().install([&](const QString& message, ToastLevel, const QString&, double) { toasted << message; });
-    const QString pgn =
-        test::writeTextFile(folder.filePath("une.PGN"), "[White \"Alpha\"]\n[Black \"Beta\"]\n\n1. e4 e5 *\n");
+    toastSink().install(
+        [&](const QString& message, ToastLevel, const QString&, double) { toasted << message; });
+    const QString pgn = test::writeTextFile(folder.filePath("une.PGN"),
+                                            "[White \"Alpha\"]\n[Black \"Beta\"]\n\n1. e4 e5 *\n");
     const QString text = test::writeTextFile(folder.filePath("notes.txt"), "Ceci n'est pas une partie.");
     const QString broken = test::writeTextFile(folder.filePath("abime.pgn"), "Ceci n'est pas une partie.");
     QDir(folder.path()).mkpath(QStringLiteral("Parties"));
 
     // Dropped over the table: the drop goes up to the browser.
-    EXPECT_TRUE(test::dropFiles(tableView()->viewport(), {QUrl::fromLocalFile(pgn), QUrl::fromLocalFile(text)}));
+    EXPECT_TRUE(
+        test::dropFiles(tableView()->viewport(), {QUrl::fromLocalFile(pgn), QUrl::fromLocalFile(text)}));
     EXPECT_TRUE(state.sessionsStore().sessions().empty()) << "nothing opens inside the drop event";
     EXPECT_FALSE(state.fileImport().isRunning());
     ASSERT_TRUE(test::waitUntil([&] { return !state.sessionsStore().sessions().empty(); }, 60000));
@@ -227,8 +231,9 @@ TEST_F(GamesBrowserListTest, FilesDroppedFromAFileManagerOpenAfterTheDrop) {
     EXPECT_TRUE(test::dropFiles(section, {QUrl::fromLocalFile(folder.filePath("Parties"))}));
     ASSERT_TRUE(test::waitUntil([&] { return !navigator->errorAlerts().isEmpty(); }));
     QMessageBox* alert = navigator->errorAlerts().front();
-    EXPECT_EQ(alert->text(), "« Parties » est un dossier : un dossier ne peut pas être ouvert ici, seulement un "
-                             "fichier PGN.");
+    EXPECT_EQ(alert->text(),
+              "« Parties » est un dossier : un dossier ne peut pas être ouvert ici, seulement un "
+              "fichier PGN.");
     EXPECT_EQ(alert->parentWidget()->window(), window);
     alert->close();
     ASSERT_TRUE(test::waitUntil([&] { return navigator->errorAlerts().isEmpty(); }));
