@@ -342,11 +342,17 @@ TEST_F(GameWindowTest, DroppedFilesOpenTheirFirstGamesInOrder) {
 // not on the hub; a folder in a French sentence.
 TEST_F(GameWindowTest, DropErrorsShowOnTheWindowThatTookTheDrop) {
     test::TempDir dir;
+    const QString pgn =
+        test::writeTextFile(dir.filePath("une.pgn"), "[White \"Un\"]\n[Black \"X\"]\n\n1. e4 *\n");
     const QString text = test::writeTextFile(dir.filePath("notes.txt"), "Ceci n'est pas une partie.\n");
     QDir(dir.path()).mkpath("Parties");
     GameSession* s = open("1. d4 *");
     AppWindow* window = navigator->sessionWindows().at(s->id());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(test::dropFiles(&view(s), {QUrl::fromLocalFile(pgn)}));
+    EXPECT_EQ(state.sessionsStore().sessions().size(), 1u) << "no window opens inside the drop event";
+    ASSERT_TRUE(test::waitUntil([&] { return state.sessionsStore().sessions().size() == 2; }, 60000));
+    EXPECT_EQ(state.sessionsStore().sessions()[1]->document().tags().white, "Un");
     navigator->showHub();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator->panel()));
     QApplication::setActiveWindow(nullptr);
@@ -372,7 +378,7 @@ TEST_F(GameWindowTest, DropErrorsShowOnTheWindowThatTookTheDrop) {
         alert->text(),
         "« Parties » est un dossier : un dossier ne peut pas être ouvert ici, seulement un fichier PGN.");
     alert->close();
-    EXPECT_EQ(state.sessionsStore().sessions().size(), 1u);
+    EXPECT_EQ(state.sessionsStore().sessions().size(), 2u);
 }
 
 class CloseGuardTest : public GameWindowTest {
