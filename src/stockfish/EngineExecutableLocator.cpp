@@ -27,6 +27,18 @@ bool isUsable(const fs::path& candidate) {
     return ::access(candidate.c_str(), X_OK) == 0;
 }
 
+bool isWithin(const fs::path& file, const fs::path& folder) {
+    std::error_code error;
+    const fs::path root = fs::weakly_canonical(folder, error);
+    if (error || root.empty() || root == "/")
+        return false;
+    const fs::path resolved = fs::weakly_canonical(file, error);
+    if (error)
+        return false;
+    const auto [rootEnd, fileAt] = std::mismatch(root.begin(), root.end(), resolved.begin(), resolved.end());
+    return rootEnd == root.end() && fileAt != resolved.end();
+}
+
 std::vector<fs::path> developmentCandidatesIn(const fs::path& root) {
     if (root.empty() || root == "/")
         return {};
@@ -81,7 +93,10 @@ EngineExecutableLocator::Layout EngineExecutableLocator::Layout::current() {
     if (!error)
         layout.executableDirectory = self.parent_path();
     // From the build, not __FILE__: a compiler cache may make that relative.
-    layout.sourceRoot = fs::path(CORVANE_SOURCE_ROOT);
+    // Only a program of the build tree reaches into the checkout; an
+    // installed one goes on to the system's engine.
+    if (!error && isWithin(self, fs::path(CORVANE_BUILD_ROOT)))
+        layout.sourceRoot = fs::path(CORVANE_SOURCE_ROOT);
     layout.systemExecutables = {"/usr/games/stockfish"};
     return layout;
 }

@@ -19,7 +19,7 @@ class EngineExecutableLocator {
     // tests install their own in layoutOverride().
     struct Layout {
         std::filesystem::path executableDirectory; // empty when unknown
-        std::filesystem::path sourceRoot;          // empty when the build recorded none
+        std::filesystem::path sourceRoot;          // empty but for a program of the build tree
         std::vector<std::filesystem::path> systemExecutables;
         bool searchPath = true; // also try "stockfish" in each folder of PATH
         static Layout current();

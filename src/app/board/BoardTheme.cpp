@@ -163,7 +163,7 @@ const QImage* textureImage(BoardTheme theme) {
         if (QFileInfo(candidate).isFile())
             path = candidate;
     } else {
-        path = CoreResourceLocator::url(QStringLiteral("Boards/") + name, QStringLiteral("jpg"));
+        path = CoreResourceLocator::required(QStringLiteral("Boards/") + name, QStringLiteral("jpg"));
     }
     if (!path)
         return nullptr;

@@ -310,6 +310,11 @@ void BoardView::paintStatic(QPainter& p, double side) {
         paintPieceImage(p, *piece, layout.centerOf(square), 0.9 * sq, *pieceOpacity(square), true);
     }
 
+    // An install without its pictures would show a board with nothing on it.
+    if (!shown.pieces().empty() &&
+        !PieceStyleInfo::pieceImage(pieceStyle_, shown.pieces().front().color, shown.pieces().front().kind))
+        paintMissingPieces(p, side);
+
     // Analysis marks.
     if (inputs_.variationPreviewGhost)
         paintPieceImage(p, *inputs_.variationPreviewGhost,
@@ -369,6 +374,25 @@ void BoardView::paintStatic(QPainter& p, double side) {
 
     if (inputs_.promotionSquare && inputs_.promotionColor)
         paintPromotionColumn(p, side);
+}
+
+void BoardView::paintMissingPieces(QPainter& p, double side) {
+    QFont font = p.font();
+    font.setPixelSize(std::max(11, static_cast<int>(std::lround(side / 32))));
+    const QRectF box(side * 0.1, side * 0.36, side * 0.8, side * 0.28);
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(withAlpha(Qt::black, 0.72));
+    p.drawRoundedRect(box, 10, 10);
+    p.setFont(font);
+    p.setPen(Qt::white);
+    p.drawText(box.adjusted(14, 8, -14, -8), Qt::AlignCenter | Qt::TextWordWrap, missingPiecesText());
+    p.restore();
+}
+
+QString BoardView::missingPiecesText() {
+    return QStringLiteral("Les pièces sont introuvables : Corvane est installé sans ses fichiers de données "
+                          "(dossier share/corvane). Réinstallez-le.");
 }
 
 void BoardView::paintPieceImage(QPainter& p, const chess::Piece& piece, QPointF center, double frame,

@@ -67,6 +67,9 @@ class BoardView : public QWidget {
     // Opacity the piece on `square` is drawn with; none when nothing is drawn there.
     std::optional<double> pieceOpacity(chess::Square square) const;
 
+    // Said over the board when the piece set's pictures are nowhere.
+    static QString missingPiecesText();
+
     // Paints the whole board, cache rebuilt, into `painter` at the board's origin. For the bench.
     void paintBoardForBench(QPainter& painter);
     // Drops the cached picture so the next paint redraws everything.
@@ -94,6 +97,7 @@ class BoardView : public QWidget {
                     const QString& text, const QString& symbol, double textScale, double scale,
                     double opacity);
     void paintPromotionColumn(QPainter& p, double side);
+    void paintMissingPieces(QPainter& p, double side);
     void paintDragOverlay(QPainter& p);
     QRectF dragOverlayRect(QPointF location) const;
 

@@ -144,12 +144,18 @@ std::map<QString, std::unique_ptr<PieceImage>>& imageCache() {
     return cache;
 }
 
-std::optional<QString> locate(const QString& set, const QString& file) {
-    if (piecesFolderOverride.isEmpty())
-        return CoreResourceLocator::url(QStringLiteral("Pieces/%1/%2").arg(set, file), QStringLiteral("svg"));
+// `required`: the file is the last one tried, which an install must hold.
+std::optional<QString> locate(const QString& set, const QString& file, bool required = false) {
+    if (piecesFolderOverride.isEmpty()) {
+        const QString name = QStringLiteral("Pieces/%1/%2").arg(set, file);
+        return required ? CoreResourceLocator::required(name, QStringLiteral("svg"))
+                        : CoreResourceLocator::url(name, QStringLiteral("svg"));
+    }
     const QString path = QDir(piecesFolderOverride).filePath(QStringLiteral("%1/%2.svg").arg(set, file));
     if (QFileInfo(path).isFile())
         return path;
+    if (required)
+        CoreResourceLocator::reportMissing(QStringLiteral("Pieces/%1/%2.svg").arg(set, file));
     return std::nullopt;
 }
 
@@ -220,7 +226,7 @@ const PieceImage* pieceImage(PieceStyle style, chess::Color color, chess::PieceK
         return it->second.get();
     auto path = locate(set, file);
     if (!path)
-        path = locate(QStringLiteral("miravel"), file);
+        path = locate(QStringLiteral("miravel"), file, true);
     if (!path)
         return nullptr;
     auto renderer = std::make_unique<QSvgRenderer>(*path);

@@ -57,6 +57,7 @@
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
 #include "core/storage/AppDataDirectory.h"
+#include "core/storage/CoreResourceLocator.h"
 #include "core/studies/ExerciseSessionLog.h"
 #include "core/studies/RepertoirePerformance.h"
 #include "core/studies/StudyAnalysisStore.h"
@@ -67,6 +68,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QPointer>
 
@@ -75,6 +78,8 @@ namespace corvane {
 namespace {
 
 CorvaneApp* theApp = nullptr;
+
+Q_LOGGING_CATEGORY(resourcesLog, "corvane.resources")
 
 } // namespace
 
@@ -85,6 +90,9 @@ CorvaneApp::CorvaneApp(Options options) : options_(std::move(options)) {
     QApplication::setOrganizationName("Corvane");
     QApplication::setApplicationName("Corvane");
     QApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    // The picture the install puts under share/icons for the desktop entry.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/symbols/CorvaneLogo.svg")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("corvane"));
     // One style on every desktop, so the palette draws the same everywhere.
     AppStyle::install();
     // The hub and the main window hide rather than close; quitting is explicit.
@@ -211,6 +219,15 @@ void CorvaneApp::buildServices() {
         std::make_unique<DiagnosticJournal>(DiagnosticJournal::sharedMaxFileBytes,
                                             DiagnosticJournal::sharedMaxFiles),
         QStringLiteral("journal"));
+    // A data file the install lacks; the journal takes the note once its
+    // folder is set, after start-up.
+    CoreResourceLocator::missingReporter().install([this, journal = journal_.get()](const QString& fileName) {
+        qCWarning(resourcesLog) << "data file missing from the install:" << fileName;
+        QMetaObject::invokeMethod(
+            this, [journal] { journal->record(DiagnosticJournal::Kind::resourceMissing); },
+            Qt::QueuedConnection);
+    });
+    built(QStringLiteral("missingResources"), [] { CoreResourceLocator::missingReporter().reset(); });
 
     // Before the stores that open their files in the background: a failure
     // they tell must find the sink in place.

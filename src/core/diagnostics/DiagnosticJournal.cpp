@@ -24,13 +24,14 @@ constexpr std::int64_t sevenDaysSeconds = 604800;
 
 constexpr std::array<const char*, 3> roleNames{"macApp", "coreService", "windowsApp"};
 
-constexpr std::array<const char*, 24> kindNames{
+constexpr std::array<const char*, 25> kindNames{
     "applicationStarted",  "applicationStopped", "applicationError",    "analysisStarted",
     "analysisCompleted",   "analysisPartial",    "analysisFailed",      "analysisCancelled",
     "queueChanged",        "positionStarted",    "positionProgress",    "positionCompleted",
     "positionTimedOut",    "engineStarted",      "engineStopped",       "engineStreamEnded",
     "thermalChanged",      "importFailed",       "storageFailed",       "supportExported",
     "translationsMissing", "importTruncated",    "damagedDataSetAside", "importPartial",
+    "resourceMissing",
 };
 
 template <std::size_t N> int indexOfName(const std::array<const char*, N>& names, const QString& raw) {

@@ -48,6 +48,8 @@ class DiagnosticJournal final {
         damagedDataSetAside,
         // A PGN file held games read only in part: `completed` of the `total` read.
         importPartial,
+        // A data file every install holds was nowhere; noted once per file.
+        resourceMissing,
     };
 
     static QString rawValue(Role role);

@@ -47,7 +47,7 @@ bool beginsWith(const QStringList& list, const QStringList& prefix) {
 } // namespace
 
 std::optional<ECODatabase> ECODatabase::load() {
-    const auto path = CoreResourceLocator::url(QStringLiteral("eco"), QStringLiteral("tsv"));
+    const auto path = CoreResourceLocator::required(QStringLiteral("eco"), QStringLiteral("tsv"));
     if (!path)
         return std::nullopt;
     return loadFile(*path);

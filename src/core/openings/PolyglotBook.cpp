@@ -37,7 +37,7 @@ bool BookMove::matches(const chess::Move& move, const chess::Position& position)
 PolyglotBook::~PolyglotBook() = default;
 
 std::shared_ptr<const PolyglotBook> PolyglotBook::init(const QString& name, const QString& ext) {
-    const auto path = CoreResourceLocator::url(name, ext);
+    const auto path = CoreResourceLocator::required(name, ext);
     if (!path)
         return nullptr;
     return open(*path);

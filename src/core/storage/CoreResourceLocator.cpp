@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
+
+#include <mutex>
 
 namespace corvane {
 
@@ -16,7 +19,43 @@ std::optional<QString> existingFile(const QString& folder, const QString& fileNa
     return std::nullopt;
 }
 
+#if defined(CORVANE_RESOURCE_DIR) && defined(CORVANE_BUILD_DIR)
+bool inBuildTree(const QString& executablePath) {
+    const QString build = QDir(QStringLiteral(CORVANE_BUILD_DIR)).canonicalPath();
+    const QString program = QFileInfo(executablePath).canonicalFilePath();
+    return !build.isEmpty() && program.startsWith(build + QLatin1Char('/'));
+}
+#endif
+
 } // namespace
+
+Hook<void(const QString&)>& CoreResourceLocator::missingReporter() {
+    static Hook<void(const QString&)> hook;
+    return hook;
+}
+
+std::optional<QString> CoreResourceLocator::required(const QString& name, const QString& ext) {
+    if (auto path = url(name, ext))
+        return path;
+    reportMissing(name + QLatin1Char('.') + ext);
+    return std::nullopt;
+}
+
+void CoreResourceLocator::reportMissing(const QString& fileName) {
+    // Before a reporter is in place nothing counts as said.
+    const auto report = missingReporter().get();
+    if (!report)
+        return;
+    static std::mutex mutex;
+    static QSet<QString> reported;
+    {
+        std::lock_guard lock(mutex);
+        if (reported.contains(fileName))
+            return;
+        reported.insert(fileName);
+    }
+    report(fileName);
+}
 
 Hook<QString()>& CoreResourceLocator::resourceBaseFolder() {
     static Hook<QString()> hook;
@@ -29,11 +68,15 @@ QString CoreResourceLocator::executablePath() {
 
 QStringList CoreResourceLocator::resourceFolders(const QString& executablePath) {
     QStringList folders;
-    if (!executablePath.isEmpty())
-        folders << QDir::cleanPath(QFileInfo(executablePath).absolutePath() +
-                                   QStringLiteral("/../share/corvane"));
-#ifdef CORVANE_RESOURCE_DIR
-    folders << QStringLiteral(CORVANE_RESOURCE_DIR);
+    if (executablePath.isEmpty())
+        return folders;
+    folders << QDir::cleanPath(QFileInfo(executablePath).absolutePath() +
+                               QStringLiteral("/../share/corvane"));
+#if defined(CORVANE_RESOURCE_DIR) && defined(CORVANE_BUILD_DIR)
+    // A file added to the sources shows before the next copy; an installed
+    // program never looks into a checkout, or it would hide a broken install.
+    if (inBuildTree(executablePath))
+        folders << QStringLiteral(CORVANE_RESOURCE_DIR);
 #endif
     return folders;
 }

@@ -19,9 +19,18 @@ class CoreResourceLocator {
 
     // The file "<name>.<ext>", first hit wins: the application's resource
     // folders (installed "share/corvane" beside the program's prefix, then the
-    // source tree's "resources" in a build tree), the extra base folder when a
-    // provider is set, then the folder of the program itself (links resolved).
+    // source tree's "resources" for a program of the build tree), the extra
+    // base folder when a provider is set, then the folder of the program
+    // itself (links resolved).
     static std::optional<QString> url(const QString& name, const QString& ext);
+
+    // url() for a file every install holds; reportMissing() when it is nowhere.
+    static std::optional<QString> required(const QString& name, const QString& ext);
+    // The installed reporter hears the file's name ("Pieces/miravel/wK.svg"),
+    // once per name for the process. Any thread.
+    static void reportMissing(const QString& fileName);
+    // The application's, which notes the name in its journal.
+    static Hook<void(const QString& fileName)>& missingReporter();
 
     // An extra folder to look in; normally not installed.
     static Hook<QString()>& resourceBaseFolder();
@@ -31,7 +40,8 @@ class CoreResourceLocator {
                                          const QStringList& resourceFolders,
                                          const BaseFolderProvider& baseFolder, const QString& executablePath);
 
-    // "<prefix>/share/corvane" for a program in "<prefix>/bin", then the build tree's folder.
+    // "<prefix>/share/corvane" for a program in "<prefix>/bin"; then, for a
+    // program of the build tree only, the source tree's "resources".
     static QStringList resourceFolders(const QString& executablePath);
 
     // The running program's file, links resolved; empty when unknown.

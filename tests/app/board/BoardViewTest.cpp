@@ -1,4 +1,6 @@
 #include "app/board/BoardView.h"
+#include "app/board/PieceStyle.h"
+#include "core/storage/CoreResourceLocator.h"
 
 #include "support/TestSupport.h"
 
@@ -48,6 +50,30 @@ void expectColor(const QColor& actual, int r, int g, int b, int tolerance = 2) {
     EXPECT_NEAR(actual.red(), r, tolerance);
     EXPECT_NEAR(actual.green(), g, tolerance);
     EXPECT_NEAR(actual.blue(), b, tolerance);
+}
+
+// An install without the piece pictures says so over the board, and tells the
+// missing file to the reporter (the journal) once.
+TEST(BoardView, MissingPiecePicturesAreSaidOverTheBoard) {
+    test::TempDir empty;
+    PieceStyleInfo::setPiecesFolderForTesting(empty.path());
+    QStringList heard;
+    CoreResourceLocator::missingReporter().install([&](const QString& name) { heard << name; });
+    Board b;
+    const QImage image = b.grab();
+    b.grab();
+    CoreResourceLocator::missingReporter().reset();
+    PieceStyleInfo::setPiecesFolderForTesting({});
+
+    EXPECT_EQ(heard.count("Pieces/miravel/bR.svg"), 1) << heard.join(' ').toStdString();
+    // The note's dark band across the middle of the board, its text in white.
+    const QRectF band(16 + 400 * 0.1, 400 * 0.36, 400 * 0.8, 400 * 0.28);
+    EXPECT_LT(image.pixelColor(band.topLeft().toPoint() + QPoint(12, 4)).lightness(), 90);
+    int white = 0;
+    for (int x = int(band.left()); x < int(band.right()); ++x)
+        white += image.pixelColor(x, int(band.center().y())).lightness() > 200;
+    EXPECT_GT(white, 20) << "its words";
+    EXPECT_TRUE(BoardView::missingPiecesText().startsWith("Les pièces sont introuvables"));
 }
 
 TEST(BoardView, StartPositionColoursAndOrientation) {

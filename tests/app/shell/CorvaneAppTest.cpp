@@ -13,6 +13,7 @@
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
 #include "core/session/GhostLineScorer.h"
+#include "core/storage/CoreResourceLocator.h"
 #include "core/studies/RepertoirePerformance.h"
 #include "support/FakeKeychain.h"
 #include "support/ScopedDataFolder.h"
@@ -73,53 +74,30 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
     }
 
     // Each service after those it uses.
-    const QStringList order{"settings",
-                            "mainThreadPoster",
-                            "journal",
-                            "announcer",
-                            "toasts",
-                            "evaluationCache",
-                            "openings",
-                            "engineDrivers",
-                            "engineLifecycle",
-                            "thermalGovernor",
-                            "studyAnalysis",
-                            "delayedJobs",
-                            "analysisDB",
-                            "onlineCacheKeys",
-                            "libraryAnalysisStatus",
-                            "moveCounts",
-                            "shortcuts",
-                            "network",
-                            "networkThread",
-                            "onlineRateLimits",
-                            "onlineImporter",
-                            "lichessCache",
-                            "lichessService",
-                            "gameLinks",
-                            "batchQueue",
-                            "onlineSummaries",
-                            "keychain",
-                            "onlineAccounts",
-                            "lichessOAuth",
-                            "eloRecap",
-                            "tooltips",
-                            "popupAppearance",
-                            "sounds",
-                            "updater",
-                            "about",
-                            "background",
-                            "drillState",
-                            "openingBook",
-                            "ghostScorer",
-                            "exerciseLog",
-                            "tags",
-                            "libraryQueues",
-                            "appState",
-                            "navigator",
-                            "settingsWindow",
-                            "shortcutMonitor",
-                            "delegate",
+    const QStringList order{"settings",         "mainThreadPoster",
+                            "journal",          "missingResources",
+                            "announcer",        "toasts",
+                            "evaluationCache",  "openings",
+                            "engineDrivers",    "engineLifecycle",
+                            "thermalGovernor",  "studyAnalysis",
+                            "delayedJobs",      "analysisDB",
+                            "onlineCacheKeys",  "libraryAnalysisStatus",
+                            "moveCounts",       "shortcuts",
+                            "network",          "networkThread",
+                            "onlineRateLimits", "onlineImporter",
+                            "lichessCache",     "lichessService",
+                            "gameLinks",        "batchQueue",
+                            "onlineSummaries",  "keychain",
+                            "onlineAccounts",   "lichessOAuth",
+                            "eloRecap",         "tooltips",
+                            "popupAppearance",  "sounds",
+                            "updater",          "about",
+                            "background",       "drillState",
+                            "openingBook",      "ghostScorer",
+                            "exerciseLog",      "tags",
+                            "libraryQueues",    "appState",
+                            "navigator",        "settingsWindow",
+                            "shortcutMonitor",  "delegate",
                             "qtTranslations"};
     QStringList events;
     QString afterQuitPath;
@@ -155,6 +133,13 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
         ASSERT_TRUE(app.navigator().sessionWindow(session->id()));
         EXPECT_EQ(session->document().tags().white, QString("Alpha"));
         QTest::qWait(20);
+
+        // A data file the install lacks is noted in the journal, once.
+        EXPECT_EQ(journalCount(DiagnosticJournal::Kind::resourceMissing), 0) << "the build's data is whole";
+        CoreResourceLocator::reportMissing("Probe/absent.dat");
+        CoreResourceLocator::reportMissing("Probe/absent.dat");
+        EXPECT_TRUE(
+            test::waitUntil([] { return journalCount(DiagnosticJournal::Kind::resourceMissing) == 1; }));
 
         QStringList built;
         for (const QString& name : order)

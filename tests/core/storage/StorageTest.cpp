@@ -372,11 +372,39 @@ TEST(CoreResourceLocator, FollowsALinkedProgramToItsRealFolder) {
               QFileInfo(root.filePath("real/eco.tsv")).canonicalFilePath());
 }
 
-TEST(CoreResourceLocator, KnowsTheBuildTreeAndTheRunningProgram) {
-    EXPECT_TRUE(
-        CoreResourceLocator::resourceFolders({}).contains(QString(CORVANE_SOURCE_DIR) + "/resources"));
-    EXPECT_TRUE(CoreResourceLocator::executablePath().endsWith("/test_core_storage"));
+// A program of the build tree also reads the sources' files; an installed
+// one reads its prefix's folder only, so a broken install is not hidden.
+TEST(CoreResourceLocator, OnlyTheBuildTreesProgramsReachIntoTheSources) {
+    const QString sources = QString(CORVANE_SOURCE_DIR) + "/resources";
+    const QString running = CoreResourceLocator::executablePath();
+    EXPECT_TRUE(running.endsWith("/test_core_storage"));
+    EXPECT_EQ(CoreResourceLocator::resourceFolders(running),
+              (QStringList{QString(CORVANE_BINARY_DIR) + "/share/corvane", sources}));
 
+    test::TempDir prefix;
+    writeFile(prefix.filePath("bin/corvane"), "program");
+    EXPECT_EQ(CoreResourceLocator::resourceFolders(prefix.filePath("bin/corvane")),
+              QStringList{prefix.filePath("share/corvane")});
+    EXPECT_FALSE(CoreResourceLocator::locate(
+        "eco", "tsv", CoreResourceLocator::resourceFolders(prefix.filePath("bin/corvane")), {},
+        prefix.filePath("bin/corvane")))
+        << "an install without its data finds none";
+    EXPECT_EQ(CoreResourceLocator::resourceFolders({}), QStringList());
+}
+
+// A file an install must hold and lacks is said to the reporter once.
+TEST(CoreResourceLocator, AMissingRequiredFileIsReportedOncePerName) {
+    QStringList heard;
+    CoreResourceLocator::missingReporter().install([&](const QString& name) { heard << name; });
+    EXPECT_TRUE(CoreResourceLocator::required("eco", "tsv"));
+    EXPECT_FALSE(CoreResourceLocator::required("Pieces/none/wK", "svg"));
+    EXPECT_FALSE(CoreResourceLocator::required("Pieces/none/wK", "svg"));
+    CoreResourceLocator::reportMissing("Pieces/none/bK.svg");
+    CoreResourceLocator::missingReporter().reset();
+    EXPECT_EQ(heard, (QStringList{"Pieces/none/wK.svg", "Pieces/none/bK.svg"}));
+}
+
+TEST(CoreResourceLocator, AnExtraBaseFolderIsLookedIn) {
     test::TempDir base;
     writeFile(base.filePath("probe-resource.dat"), "x");
     EXPECT_FALSE(CoreResourceLocator::url("probe-resource", "dat"));
