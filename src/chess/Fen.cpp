@@ -81,8 +81,8 @@ std::optional<FenError> impossibleMaterial(const Position& p) {
 
 } // namespace
 
-FenResult parseFen(std::string_view fen) {
-    FenResult result;
+FenFieldsResult readFenFields(std::string_view fen) {
+    FenFieldsResult result;
     auto fail = [&](FenError e) {
         result.error = e;
         return result;
@@ -105,7 +105,7 @@ FenResult parseFen(std::string_view fen) {
     if (count == 0)
         return fail(FenError::empty);
 
-    Position p;
+    FenFields read;
     int rank = 7, file = 0;
     for (char c : fields[0]) {
         if (c == '/') {
@@ -120,7 +120,7 @@ FenResult parseFen(std::string_view fen) {
         } else if (auto piece = parseFenLetter(c)) {
             if (file >= 8)
                 return fail(FenError::badPlacement);
-            PositionAccess::put(p, piece->first, piece->second, makeSquare(file, rank));
+            read.board[makeSquare(file, rank)] = piece;
             ++file;
         } else {
             return fail(FenError::badPlacement);
@@ -131,24 +131,22 @@ FenResult parseFen(std::string_view fen) {
 
     if (count < 2 || (fields[1] != "w" && fields[1] != "b"))
         return fail(FenError::badSideToMove);
-    const Color side = fields[1] == "w" ? Color::white : Color::black;
-    PositionAccess::setSide(p, side);
+    read.side = fields[1] == "w" ? Color::white : Color::black;
 
-    int rights = 0;
     if (count >= 3 && fields[2] != "-") {
         for (char c : fields[2]) {
             switch (c) {
             case 'K':
-                rights |= whiteKingSide;
+                read.castling |= whiteKingSide;
                 break;
             case 'Q':
-                rights |= whiteQueenSide;
+                read.castling |= whiteQueenSide;
                 break;
             case 'k':
-                rights |= blackKingSide;
+                read.castling |= blackKingSide;
                 break;
             case 'q':
-                rights |= blackQueenSide;
+                read.castling |= blackQueenSide;
                 break;
             default:
                 return fail(FenError::badCastling);
@@ -156,27 +154,46 @@ FenResult parseFen(std::string_view fen) {
         }
     }
 
-    Square ep = noSquare;
     if (count >= 4 && fields[3] != "-") {
         auto s = parseSquare(fields[3]);
         if (!s)
             return fail(FenError::badEnPassant);
-        ep = *s;
+        read.enPassant = *s;
     }
 
-    int halfmove = 0, fullmove = 1;
     if (count >= 5) {
         auto h = readCounter(fields[4]);
         if (!h)
             return fail(FenError::badClock);
-        halfmove = *h;
+        read.halfmove = *h;
     }
     if (count >= 6) {
         auto f = readCounter(fields[5]);
         if (!f)
             return fail(FenError::badClock);
-        fullmove = *f == 0 ? 1 : *f;
+        read.fullmove = *f == 0 ? 1 : *f;
     }
+    result.fields = read;
+    return result;
+}
+
+FenResult parseFen(std::string_view fen) {
+    FenResult result;
+    auto fail = [&](FenError e) {
+        result.error = e;
+        return result;
+    };
+    const FenFieldsResult read = readFenFields(fen);
+    if (!read.fields)
+        return fail(read.error);
+    const FenFields& fields = *read.fields;
+
+    Position p;
+    for (Square s = 0; s < 64; ++s)
+        if (const auto& piece = fields.board[s])
+            PositionAccess::put(p, piece->first, piece->second, s);
+    const Color side = fields.side;
+    PositionAccess::setSide(p, side);
 
     if (popCount(p.bitboard(Color::white, PieceKind::king)) != 1 ||
         popCount(p.bitboard(Color::black, PieceKind::king)) != 1)
@@ -192,6 +209,7 @@ FenResult parseFen(std::string_view fen) {
     // Rights without their king and rook at home would let an engine castle
     // through nothing; drop them.
     using K = PieceKind;
+    int rights = fields.castling;
     if (!holds(p, 4, Color::white, K::king))
         rights &= ~(whiteKingSide | whiteQueenSide);
     if (!holds(p, 7, Color::white, K::rook))
@@ -205,19 +223,23 @@ FenResult parseFen(std::string_view fen) {
     if (!holds(p, 56, Color::black, K::rook))
         rights &= ~blackQueenSide;
     PositionAccess::setCastling(p, rights);
+    result.droppedCastling = fields.castling & ~rights;
 
     // Keep the square only behind a pawn that can just have made a double step.
+    Square ep = fields.enPassant;
     if (ep != noSquare) {
         const bool plausible = side == Color::white
                                    ? rankOf(ep) == 5 && holds(p, ep - 8, Color::black, K::pawn) &&
                                          !(p.occupied() & (bit(ep) | bit(ep + 8)))
                                    : rankOf(ep) == 2 && holds(p, ep + 8, Color::white, K::pawn) &&
                                          !(p.occupied() & (bit(ep) | bit(ep - 8)));
-        if (!plausible)
+        if (!plausible) {
             ep = noSquare;
+            result.droppedEnPassant = true;
+        }
     }
     PositionAccess::setEnPassant(p, ep);
-    PositionAccess::setClocks(p, halfmove, fullmove);
+    PositionAccess::setClocks(p, fields.halfmove, fields.fullmove);
 
     result.position = p;
     return result;

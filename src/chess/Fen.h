@@ -2,6 +2,7 @@
 
 #include "chess/Position.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,9 +32,29 @@ std::string fenErrorText(FenError error);
 struct FenResult {
     std::optional<Position> position;
     FenError error = FenError::empty; // meaningful only without a position
+    // What the text gave and the position cannot have, dropped (see parseFen).
+    int droppedCastling = 0; // bits of CastlingRight
+    bool droppedEnPassant = false;
 
     explicit operator bool() const { return position.has_value(); }
 };
+
+// FEN text read for its form alone: the fields as written, nothing of the
+// board judged. What parseFen goes on to check, for a caller that shows why
+// a text was refused.
+struct FenFields {
+    std::array<std::optional<std::pair<Color, PieceKind>>, 64> board{}; // index = square
+    Color side = Color::white;
+    int castling = 0; // bits of CastlingRight, as written
+    Square enPassant = noSquare;
+    int halfmove = 0;
+    int fullmove = 1; // a written 0 reads 1
+};
+struct FenFieldsResult {
+    std::optional<FenFields> fields;
+    FenError error = FenError::empty; // a syntax error, meaningful only without fields
+};
+FenFieldsResult readFenFields(std::string_view fen);
 
 // Parses FEN text.
 // Refused: bad syntax, king counts other than one each, pawns on rank 1 or 8,
@@ -42,7 +63,7 @@ struct FenResult {
 // Repaired, since engines and books take them strictly and they carry no
 // information: castling rights whose king or rook is not on its home square
 // are dropped; an en-passant square that no double step can have left is
-// dropped. Accepted as well: white space around the text and runs of spaces
+// dropped. The result says what was dropped. Accepted as well: white space around the text and runs of spaces
 // between fields, missing trailing fields after the side to move (no castling,
 // no en passant, clocks 0 and 1: the four-field EPD form reads), a move
 // number 0 (read 1).

@@ -699,15 +699,14 @@ void PositionBuilderDialog::refresh() {
         delete line;
     validationLabels_.clear();
     QWidget* lines = validationList_->parentWidget();
-    if (valid) {
+    if (valid)
         validationLabels_ << label(QStringLiteral("Position valide — prête à appliquer."), 11,
                                    Palette::textSecondary.resolve(this), lines);
-    } else {
-        for (const QString& message : messages) {
-            QLabel* line = label(QStringLiteral("• ") + message, 11, orange, lines);
-            line->setWordWrap(true);
-            validationLabels_ << line;
-        }
+    // A valid draft may still hold rights its position cannot have: said, and left out of its FEN.
+    for (const QString& message : valid ? model_.ignoredMessages() : messages) {
+        QLabel* line = label(QStringLiteral("• ") + message, 11, orange, lines);
+        line->setWordWrap(true);
+        validationLabels_ << line;
     }
     for (int i = 0; i < validationLabels_.size(); ++i) {
         validationList_->insertWidget(i, validationLabels_[i]);
@@ -729,14 +728,22 @@ std::optional<chess::Position> PositionBuilderDialog::readablePosition() const {
 }
 
 void PositionBuilderDialog::loadFEN() {
-    const auto draft = PositionDraft::initFromFEN(fenField_->text());
-    if (!draft) {
+    const PositionDraft::Loaded loaded = PositionDraft::loadFEN(fenField_->text());
+    if (!loaded.draft) {
+        QString reason = loaded.refusal;
+        if (!reason.isEmpty())
+            reason[0] = reason[0].toLower();
+        fenError_->setText(reason.isEmpty() ? QStringLiteral("FEN invalide — rien chargé")
+                                            : QStringLiteral("FEN invalide — rien chargé : ") + reason);
         setFenInvalid(true);
         return;
     }
     // A text that loads is no longer invalid, even when the field already shows the draft's FEN.
     setFenInvalid(false);
-    model_.setDraft(*draft);
+    model_.setDraft(*loaded.draft);
+    // Rights the position cannot have leave the text, even when the draft's FEN was already that.
+    if (fenField_->text() != model_.draft().fen())
+        showFen(fenField_, model_.draft().fen());
 }
 
 void PositionBuilderDialog::pasteFEN() {

@@ -40,6 +40,13 @@ QStringList PositionBuilderModel::validationMessages() const {
     return messages;
 }
 
+QStringList PositionBuilderModel::ignoredMessages() const {
+    QStringList messages;
+    for (const auto& right : draft_.ignoredRights())
+        messages << right.text();
+    return messages;
+}
+
 namespace PositionBuilderSheet {
 
 PaletteChoice clickPiece(const PaletteChoice& selected, bool shift) {

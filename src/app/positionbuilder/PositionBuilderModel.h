@@ -28,6 +28,8 @@ class PositionBuilderModel : public QObject {
     void mutateDraft(const std::function<void(PositionDraft&)>& change);
 
     QStringList validationMessages() const;
+    // The rights the draft holds that its position cannot have, left out of its FEN.
+    QStringList ignoredMessages() const;
 
   signals:
     void draftChanged();

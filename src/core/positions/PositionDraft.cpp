@@ -8,38 +8,33 @@ namespace corvane {
 
 namespace {
 
-int integerOr(const QStringList& fields, int index, int fallback) {
-    if (fields.size() <= index)
-        return fallback;
-    bool ok = false;
-    const int value = fields[index].toInt(&ok);
-    return ok ? value : fallback;
-}
-
-// The fields after the placement, read from FEN text as written.
-void readFields(PositionDraft& draft, const QString& fen) {
-    const QStringList fields = fen.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const QString castling = fields.size() > 2 ? fields[2] : QStringLiteral("-");
-    draft.whiteOO = castling.contains(QLatin1Char('K'));
-    draft.whiteOOO = castling.contains(QLatin1Char('Q'));
-    draft.blackOO = castling.contains(QLatin1Char('k'));
-    draft.blackOOO = castling.contains(QLatin1Char('q'));
-    draft.enPassantSquare.reset();
-    if (fields.size() > 3 && fields[3] != QLatin1String("-")) {
-        if (const auto square = chess::parseSquare(fields[3].toStdString()))
-            draft.enPassantSquare = *square;
-    }
-    draft.halfmoveClock = fields.size() > 4 ? integerOr(fields, 4, 0) : 0;
-    draft.fullmoveNumber = integerOr(fields, 5, 1);
-}
-
-PositionDraft fromPosition(const chess::Position& position, const QString& fieldsText) {
+PositionDraft fromFields(const chess::FenFields& fields) {
     PositionDraft draft;
-    for (const chess::Piece& piece : position.pieces())
-        draft.pieces[piece.square] = piece;
-    draft.sideToMove = position.sideToMove();
-    readFields(draft, fieldsText);
+    for (chess::Square square = 0; square < 64; ++square)
+        if (const auto& piece = fields.board[square])
+            draft.pieces[square] = chess::Piece{piece->first, piece->second, square};
+    draft.sideToMove = fields.side;
+    draft.whiteOO = fields.castling & chess::whiteKingSide;
+    draft.whiteOOO = fields.castling & chess::whiteQueenSide;
+    draft.blackOO = fields.castling & chess::blackKingSide;
+    draft.blackOOO = fields.castling & chess::blackQueenSide;
+    if (fields.enPassant != chess::noSquare)
+        draft.enPassantSquare = fields.enPassant;
+    draft.halfmoveClock = fields.halfmove;
+    draft.fullmoveNumber = fields.fullmove;
     return draft;
+}
+
+// The library's French sentence, as a list line: without its full stop.
+QString reasonText(chess::FenError error) {
+    QString text = QString::fromStdString(chess::fenErrorText(error));
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
+}
+
+QString colourName(chess::Color color) {
+    return color == chess::Color::white ? QStringLiteral("blanc") : QStringLiteral("noir");
 }
 
 } // namespace
@@ -56,21 +51,49 @@ QString PositionDraft::ValidationIssue::text() const {
             .arg(white ? QStringLiteral("blanc") : QStringLiteral("noir"),
                  QString::fromStdString(chess::squareName(square)));
     case Kind::unparsable:
+        if (reason == chess::FenError::opponentInCheck)
+            return QStringLiteral("Le roi %1 est en échec alors que les %2 ont le trait")
+                .arg(colourName(color),
+                     color == chess::Color::white ? QStringLiteral("Noirs") : QStringLiteral("Blancs"));
+        if (reason != chess::FenError::empty)
+            return reasonText(reason);
         break;
     }
     return QStringLiteral("Position invalide (trait, échec impossible, ou format)");
 }
 
+QString PositionDraft::IgnoredRight::text() const {
+    if (kind == Kind::enPassant)
+        return QStringLiteral("En passant en %1 ignoré : aucun pion %2 n'a pu y passer au dernier coup")
+            .arg(QString::fromStdString(chess::squareName(square)), colourName(mover));
+    const bool white = castling == chess::whiteKingSide || castling == chess::whiteQueenSide;
+    const bool kingSide = castling == chess::whiteKingSide || castling == chess::blackKingSide;
+    const QString rank = white ? QStringLiteral("1") : QStringLiteral("8");
+    return QStringLiteral("%1 (%2) ignoré : il faut le roi %3 en e%4 et la tour en %5%4")
+        .arg(kingSide ? QStringLiteral("O-O") : QStringLiteral("O-O-O"),
+             white ? QStringLiteral("B") : QStringLiteral("N"),
+             colourName(white ? chess::Color::white : chess::Color::black), rank,
+             kingSide ? QStringLiteral("h") : QStringLiteral("a"));
+}
+
 PositionDraft PositionDraft::initFromPosition(const chess::Position& position) {
-    return fromPosition(position, QString::fromStdString(position.fen()));
+    return *initFromFEN(QString::fromStdString(position.fen()));
 }
 
 std::optional<PositionDraft> PositionDraft::initFromFEN(const QString& fen) {
-    const QString text = fen.trimmed();
-    const auto position = chess::Position::fromFen(text.toStdString());
-    if (!position)
-        return std::nullopt;
-    return fromPosition(*position, text);
+    return loadFEN(fen).draft;
+}
+
+PositionDraft::Loaded PositionDraft::loadFEN(const QString& fen) {
+    const std::string text = fen.trimmed().toStdString();
+    const chess::FenFieldsResult read = chess::readFenFields(text);
+    if (!read.fields)
+        return {std::nullopt, reasonText(read.error)};
+    PositionDraft draft = fromFields(*read.fields);
+    if (chess::parseFen(text))
+        return {draft, {}};
+    const auto issues = draft.validationIssues();
+    return {std::nullopt, issues.empty() ? ValidationIssue::unparsable().text() : issues.front().text()};
 }
 
 PositionDraft PositionDraft::standard() {
@@ -113,6 +136,36 @@ void PositionDraft::swapColours() {
 }
 
 QString PositionDraft::fen() const {
+    const QString written = writtenFen();
+    const chess::FenResult parsed = chess::parseFen(written.toStdString());
+    if (!parsed || (!parsed.droppedCastling && !parsed.droppedEnPassant))
+        return written;
+    PositionDraft kept = *this;
+    kept.whiteOO = whiteOO && !(parsed.droppedCastling & chess::whiteKingSide);
+    kept.whiteOOO = whiteOOO && !(parsed.droppedCastling & chess::whiteQueenSide);
+    kept.blackOO = blackOO && !(parsed.droppedCastling & chess::blackKingSide);
+    kept.blackOOO = blackOOO && !(parsed.droppedCastling & chess::blackQueenSide);
+    if (parsed.droppedEnPassant)
+        kept.enPassantSquare.reset();
+    return kept.writtenFen();
+}
+
+std::vector<PositionDraft::IgnoredRight> PositionDraft::ignoredRights() const {
+    std::vector<IgnoredRight> ignored;
+    const chess::FenResult parsed = chess::parseFen(writtenFen().toStdString());
+    if (!parsed)
+        return ignored;
+    for (const chess::CastlingRight right :
+         {chess::whiteKingSide, chess::whiteQueenSide, chess::blackKingSide, chess::blackQueenSide})
+        if (parsed.droppedCastling & right)
+            ignored.push_back({IgnoredRight::Kind::castling, right, chess::noSquare, chess::Color::white});
+    if (parsed.droppedEnPassant)
+        ignored.push_back({IgnoredRight::Kind::enPassant, chess::whiteKingSide, *enPassantSquare,
+                           chess::opposite(sideToMove)});
+    return ignored;
+}
+
+QString PositionDraft::writtenFen() const {
     QString placement;
     for (int rank = 7; rank >= 0; --rank) {
         int empty = 0;
@@ -172,8 +225,11 @@ std::vector<PositionDraft::ValidationIssue> PositionDraft::validationIssues() co
             (chess::rankOf(piece->square) == 0 || chess::rankOf(piece->square) == 7))
             issues.push_back(ValidationIssue::pawnOnBackRank(piece->color, piece->square));
     }
-    if (issues.empty() && !position())
-        issues.push_back(ValidationIssue::unparsable());
+    if (issues.empty()) {
+        const chess::FenResult parsed = chess::parseFen(writtenFen().toStdString());
+        if (!parsed)
+            issues.push_back(ValidationIssue::unparsable(parsed.error, chess::opposite(sideToMove)));
+    }
     return issues;
 }
 

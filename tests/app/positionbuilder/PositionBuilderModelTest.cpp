@@ -54,7 +54,7 @@ TEST(PositionBuilderModel, ValidationMessagesInTheDraftsOrder) {
          board({{Color::white, PieceKind::king, "g1"},
                 {Color::white, PieceKind::rook, "e1"},
                 {Color::black, PieceKind::king, "e8"}}),
-         {"Position invalide (trait, échec impossible, ou format)"}},
+         {"Le roi noir est en échec alors que les Blancs ont le trait"}},
         {"standard position", PositionDraft::standard(), {}},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
@@ -179,7 +181,9 @@ TEST(PositionBuilderSheet, FenFieldLoadsAndFollowsTheDraft) {
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_TRUE(dialog.fenInputInvalid());
     EXPECT_TRUE(dialog.fenErrorLabel()->isVisibleTo(&dialog));
-    EXPECT_EQ(dialog.fenErrorLabel()->text(), QStringLiteral("FEN invalide — rien chargé"));
+    EXPECT_EQ(dialog.fenErrorLabel()->text(),
+              QStringLiteral(
+                  "FEN invalide — rien chargé : la disposition des pièces de la position FEN est invalide"));
     EXPECT_EQ(dialog.model().draft().fen(), fen);
     EXPECT_EQ(sheet.calls.applied, 0);
     EXPECT_TRUE(dialog.isVisible());
@@ -276,6 +280,130 @@ TEST(PositionBuilderSheet, ActionsNeedAValidDraft) {
     EXPECT_FALSE(dialog.isVisible());
     EXPECT_EQ(sheet.calls.closed, 1);
     EXPECT_EQ(sheet.calls.searched, 0);
+}
+
+// A right the position cannot have is left out alike of the field, the copy
+// and the position "Analyser sur l'échiquier" hands on, and named in the list.
+TEST(PositionBuilderSheet, RightsThePositionCannotHaveAreLeftOutAndNamed) {
+    const QString valid = QStringLiteral("Position valide — prête à appliquer.");
+    const QString whiteShort =
+        QStringLiteral("• O-O (B) ignoré : il faut le roi blanc en e1 et la tour en h1");
+    const QString whiteLong =
+        QStringLiteral("• O-O-O (B) ignoré : il faut le roi blanc en e1 et la tour en a1");
+    const QString blackShort =
+        QStringLiteral("• O-O (N) ignoré : il faut le roi noir en e8 et la tour en h8");
+    struct Case {
+        const char* name;
+        const char* loaded;
+        std::function<void(PositionBuilderModel&)> edit;
+        const char* fen;
+        QStringList lines;
+    };
+    const auto none = [](PositionBuilderModel&) {};
+    const Case cases[] = {
+        {"rights without king or rooks",
+         "4k3/8/8/8/8/8/8/4K3 w KQ - 0 1",
+         none,
+         "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
+         {valid, whiteShort, whiteLong}},
+        {"king and both rooks home",
+         "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1",
+         none,
+         "4k3/8/8/8/8/8/8/R3K2R w KQ - 0 1",
+         {valid}},
+        {"the h1 rook only missing",
+         "4k3/8/8/8/8/8/8/R3K3 w KQ - 0 1",
+         none,
+         "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1",
+         {valid, whiteShort}},
+        {"the king away from e1",
+         "4k3/8/8/8/8/8/8/R2K3R w KQ - 0 1",
+         none,
+         "4k3/8/8/8/8/8/8/R2K3R w - - 0 1",
+         {valid, whiteShort, whiteLong}},
+        {"black's a8 rook only",
+         "r3k3/8/8/8/8/8/8/4K3 b kq - 0 1",
+         none,
+         "r3k3/8/8/8/8/8/8/4K3 b q - 0 1",
+         {valid, blackShort}},
+        {"O-O (B) ticked, then the h1 rook taken off",
+         "4k3/8/8/8/8/8/8/R3K2R w Q - 0 1",
+         [](PositionBuilderModel& model) {
+             model.mutateDraft([](PositionDraft& draft) { draft.whiteOO = true; });
+             model.place(std::nullopt, sq("h1"));
+         },
+         "4k3/8/8/8/8/8/8/R3K3 w Q - 0 1",
+         {valid, whiteShort}},
+        {"en passant with no pawn that moved",
+         "4k3/8/8/8/8/8/8/4K3 w - e6 0 1",
+         none,
+         "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
+         {valid, "• En passant en e6 ignoré : aucun pion noir n'a pu y passer au dernier coup"}},
+        {"en passant behind a black pawn",
+         "4k3/8/8/4p3/8/8/8/4K3 w - e6 0 1",
+         none,
+         "4k3/8/8/4p3/8/8/8/4K3 w - e6 0 1",
+         {valid}},
+        {"en passant behind a white pawn, Black to move",
+         "4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1",
+         none,
+         "4k3/8/8/8/4P3/8/8/4K3 b - e3 0 1",
+         {valid}},
+        {"en passant on the mover's side",
+         "4k3/8/8/8/4P3/8/8/4K3 w - e3 0 1",
+         none,
+         "4k3/8/8/8/4P3/8/8/4K3 w - - 0 1",
+         {valid, "• En passant en e3 ignoré : aucun pion noir n'a pu y passer au dernier coup"}},
+        {"marked by hand on an empty file",
+         "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
+         [](PositionBuilderModel& model) {
+             model.mutateDraft([](PositionDraft& draft) { draft.enPassantSquare = sq("d6"); });
+         },
+         "4k3/8/8/8/8/8/8/4K3 w - - 0 1",
+         {valid, "• En passant en d6 ignoré : aucun pion noir n'a pu y passer au dernier coup"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sheet sheet;
+        PositionBuilderDialog& dialog = *sheet.dialog;
+        dialog.fenField()->setText(QString::fromLatin1(c.loaded));
+        QTest::keyClick(dialog.fenField(), Qt::Key_Return);
+        ASSERT_FALSE(dialog.fenInputInvalid());
+        c.edit(dialog.model());
+        EXPECT_EQ(dialog.fenField()->text(), c.fen);
+        EXPECT_EQ(dialog.validationTitle()->text(), QStringLiteral("VALIDATION"));
+        EXPECT_EQ(dialog.validationLines(), c.lines) << dialog.validationLines().join(" | ").toStdString();
+        dialog.copyFenButton()->click();
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.fen) << "Copier FEN";
+        ASSERT_TRUE(dialog.applyButton()->isEnabled());
+        dialog.applyButton()->click();
+        EXPECT_EQ(sheet.calls.lastFen, c.fen) << "Analyser sur l'échiquier";
+    }
+}
+
+// A FEN the rules refuse says why, as the same board set up by hand would.
+TEST(PositionBuilderSheet, ARefusedFenSaysWhy) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"4k3/8/8/8/8/8/8/2K1K3 w - - 0 1", "il faut exactement 1 roi blanc (actuellement : 2)"},
+        {"4k3/8/8/8/8/8/8/4K2k w - - 0 1", "il faut exactement 1 roi noir (actuellement : 2)"},
+        {"4k3/8/8/8/8/8/8/4K2P w - - 0 1", "un pion blanc sur h1 — illégal"},
+        {"3pk3/8/8/8/8/8/8/4K3 w - - 0 1", "un pion noir sur d8 — illégal"},
+        {"4k3/8/8/8/8/8/8/4R1K1 w - - 0 1", "le roi noir est en échec alors que les Blancs ont le trait"},
+        {"4k3/8/8/8/8/8/8/4r1K1 b - - 0 1", "le roi blanc est en échec alors que les Noirs ont le trait"},
+        {"4k3/8/8/8/8/8/8/4K3 x - - 0 1",
+         "le trait de la position FEN est invalide (« w » ou « b » attendu)"},
+    };
+    Sheet sheet;
+    PositionBuilderDialog& dialog = *sheet.dialog;
+    const QString before = dialog.model().draft().fen();
+    for (const auto& [fen, reason] : cases) {
+        SCOPED_TRACE(fen);
+        dialog.fenField()->setText(QString::fromLatin1(fen));
+        QTest::keyClick(dialog.fenField(), Qt::Key_Return);
+        EXPECT_TRUE(dialog.fenErrorLabel()->isVisibleTo(&dialog));
+        EXPECT_EQ(dialog.fenErrorLabel()->text(), QStringLiteral("FEN invalide — rien chargé : ") + reason);
+        EXPECT_EQ(dialog.model().draft().fen(), before) << "nothing loaded";
+    }
 }
 
 TEST(PositionBuilderSheet, SearchCancelAndTheActionRow) {

@@ -92,7 +92,7 @@ TEST(PositionDraft, Validation) {
     touching.setPiece(12, chess::Piece{chess::Color::black, chess::PieceKind::king, 12});
     ASSERT_EQ(touching.validationIssues().size(), 1u);
     EXPECT_EQ(touching.validationIssues()[0].text(),
-              "Position invalide (trait, échec impossible, ou format)");
+              "Le roi noir est en échec alors que les Blancs ont le trait");
     EXPECT_FALSE(PositionDraft::square("i", 1));
 }
 
