@@ -2,18 +2,24 @@
 
 #include "app/about/BuildStamp.h"
 
+#include "app/look/Alert.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "core/storage/CoreResourceLocator.h"
 #include "stockfish/Engine.h"
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadialGradient>
@@ -75,17 +81,50 @@ QPushButton* linkButton(const QString& text, int points, bool withSymbol, QWidge
 
 } // namespace
 
-Hook<void(const QUrl&)>& workspaceOpener() {
-    static Hook<void(const QUrl&)> hook;
+Hook<bool(const QUrl&)>& workspaceOpener() {
+    static Hook<bool(const QUrl&)> hook;
     return hook;
 }
 
 bool openInWorkspace(const QUrl& url) {
-    if (auto opener = workspaceOpener().get()) {
-        opener(url);
-        return true;
-    }
+    if (auto opener = workspaceOpener().get())
+        return opener(url);
     return QDesktopServices::openUrl(url);
+}
+
+QMessageBox* sayNotOpened(QWidget* parent, const QUrl& url, const QString& objectName) {
+    const bool local = url.isLocalFile();
+    const QString text =
+        local ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString(QUrl::FullyEncoded);
+    QString title = QStringLiteral("Impossible d'ouvrir le navigateur web");
+    QString message = QStringLiteral(
+        "Aucun navigateur n'a pu être lancé. Copiez cette adresse dans votre navigateur pour continuer :");
+    if (local) {
+        const bool folder = QFileInfo(text).isDir();
+        title = folder ? QStringLiteral("Impossible d'ouvrir le dossier")
+                       : QStringLiteral("Impossible d'ouvrir le fichier");
+        message = folder
+                      ? QStringLiteral(
+                            "Aucun gestionnaire de fichiers n'a pu être lancé. Voici son chemin, à copier :")
+                      : QStringLiteral("Aucune application n'a pu l'ouvrir. Voici son chemin, à copier :");
+    }
+    QMessageBox* alert = makeAlert(parent, objectName, title, message);
+    QPushButton* copy =
+        alert->addButton(local ? QStringLiteral("Copier le chemin") : QStringLiteral("Copier l'adresse"),
+                         QMessageBox::AcceptRole);
+    alert->addButton(QStringLiteral("Fermer"), QMessageBox::RejectRole);
+    alert->setDefaultButton(copy);
+    QLineEdit* field = addAlertField(alert, objectName + QStringLiteral(".address"), text, {420, 22});
+    field->setReadOnly(true);
+    QObject::connect(copy, &QPushButton::clicked, alert,
+                     [text] { QGuiApplication::clipboard()->setText(text); });
+    alert->open();
+    return alert;
+}
+
+void openInWorkspaceOrSay(QWidget* parent, const QUrl& url) {
+    if (!openInWorkspace(url))
+        sayNotOpened(parent, url);
 }
 
 QString productSiteRoot() {
@@ -103,7 +142,7 @@ AboutInfo AboutInfo::current() {
     info.site = QStringLiteral(CORVANE_SITE);
     info.engineName = QString::fromStdString(stockfish::Engine::lastName());
     info.licenseFile = [](const QString& name) {
-        return CoreResourceLocator::url(QStringLiteral("Licenses/") + name, QStringLiteral("txt"));
+        return CoreResourceLocator::required(QStringLiteral("Licenses/") + name, QStringLiteral("txt"));
     };
     return info;
 }
@@ -190,7 +229,7 @@ AboutView::AboutView(AboutInfo info, QWidget* parent) : QWidget(parent), info_(s
         if (!url)
             return;
         auto* link = linkButton(title, 12, true, this);
-        connect(link, &QPushButton::clicked, this, [url = *url] { openInWorkspace(url); });
+        connect(link, &QPushButton::clicked, this, [this, url = *url] { openInWorkspaceOrSay(this, url); });
         web->addWidget(link, 0, Qt::AlignHCenter);
     };
     addWebLink(QStringLiteral("Site web"), info_.site);
@@ -218,7 +257,7 @@ AboutView::AboutView(AboutInfo info, QWidget* parent) : QWidget(parent), info_(s
     addTextLink(QStringLiteral("Auteurs"), [this] { openLicense(QStringLiteral("Stockfish-AUTHORS")); });
     // A fixed address, shown even when the site setting is unusable.
     const QUrl source(QStringLiteral(CORVANE_SITE "/stockfish"));
-    addTextLink(QStringLiteral("Code source"), [source] { openInWorkspace(source); });
+    addTextLink(QStringLiteral("Code source"), [this, source] { openInWorkspaceOrSay(this, source); });
     addTextLink(QStringLiteral("Crédits"), [this] { openLicense(QStringLiteral("Credits")); });
     engineLinks->addStretch();
     engine->addLayout(engineLinks);
@@ -231,11 +270,11 @@ AboutView::AboutView(AboutInfo info, QWidget* parent) : QWidget(parent), info_(s
     column->addStretch();
 }
 
-void AboutView::openLicense(const QString& name) const {
+void AboutView::openLicense(const QString& name) {
     if (!info_.licenseFile)
         return;
     if (const auto path = info_.licenseFile(name))
-        openInWorkspace(QUrl::fromLocalFile(*path));
+        openInWorkspaceOrSay(this, QUrl::fromLocalFile(*path));
 }
 
 void AboutView::paintEvent(QPaintEvent*) {

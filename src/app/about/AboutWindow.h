@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QMessageBox;
+
 namespace corvane {
 
 // What the About window shows; the build gives the defaults, tests their own.
@@ -39,10 +41,18 @@ struct AboutInfo {
 QString productSiteRoot();
 
 // Opens an address or a local file in the desktop's default application,
-// or through the installed opener (tests install a spy).
-Hook<void(const QUrl&)>& workspaceOpener();
+// or through the installed opener (tests install their own); both answer
+// false when nothing took it.
+Hook<bool(const QUrl&)>& workspaceOpener();
 // False when the desktop found no application to take it.
 bool openInWorkspace(const QUrl& url);
+// Says over `parent`'s window that nothing could open `url`, with the web
+// address or the file's path in a field to copy. The alert, named
+// `objectName` (its field "<objectName>.address"), closes itself.
+QMessageBox* sayNotOpened(QWidget* parent, const QUrl& url,
+                          const QString& objectName = QStringLiteral("corvane.notOpened"));
+// openInWorkspace, and sayNotOpened when it answers false.
+void openInWorkspaceOrSay(QWidget* parent, const QUrl& url);
 
 // The product's name, version, links and the engine's notices, always dark.
 class AboutView : public QWidget {
@@ -54,7 +64,7 @@ class AboutView : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
-    void openLicense(const QString& name) const;
+    void openLicense(const QString& name);
 
     AboutInfo info_;
 };

@@ -184,7 +184,9 @@ void UpdaterManager::present(const UpdateCheckOutcome& outcome) {
         box->addButton(QStringLiteral("Plus tard"), QMessageBox::RejectRole)
             ->setObjectName(QStringLiteral("corvane.updates.later"));
         box->setDefaultButton(page);
-        connect(page, &QPushButton::clicked, this, [link = outcome.release.link] { openInWorkspace(link); });
+        // The box closes with the click: the window under it takes the message.
+        connect(page, &QPushButton::clicked, this,
+                [link = outcome.release.link] { openInWorkspaceOrSay(nullptr, link); });
         break;
     }
     case UpdateCheckOutcome::Kind::failed:

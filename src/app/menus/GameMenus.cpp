@@ -22,7 +22,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -460,7 +459,10 @@ void GameMenus::buildHelp(QMenu* help) {
     });
     QAction* contact = new QAction(QStringLiteral("Contacter le support…"), help);
     contact->setObjectName(name("contactSupport"));
-    connect(contact, &QAction::triggered, this, [] { QDesktopServices::openUrl(contactURL()); });
+    connect(contact, &QAction::triggered, this, [help] {
+        QWidget* bar = help->parentWidget();
+        openInWorkspaceOrSay(bar ? bar->window() : nullptr, contactURL());
+    });
     help->insertAction(first, diagnostic);
     help->insertAction(first, contact);
     if (first)

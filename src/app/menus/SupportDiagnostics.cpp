@@ -1,5 +1,7 @@
 #include "app/menus/SupportDiagnostics.h"
 
+#include "app/about/AboutWindow.h"
+#include "app/state/FilePanels.h"
 #include "concurrency/SerialExecutor.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/diagnostics/SupportReport.h"
@@ -7,7 +9,6 @@
 #include "core/util/ToastSink.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -64,8 +65,8 @@ void exportDiagnosticReport(DiagnosticJournal& journal, SerialExecutor& writer, 
     dialog.selectFile(QStringLiteral("Corvane-diagnostic.json"));
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Enregistrer"));
     dialog.setLabelText(QFileDialog::Reject, QStringLiteral("Annuler"));
-    // The panel says what goes into the report before the user chooses.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    // Qt's own panel: it says what goes into the report before the user chooses.
+    useFrenchFileDialog(dialog);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
         auto* message = new QLabel(QStringLiteral(
             "Ce rapport contient la version de Corvane et les événements techniques récents. Il ne "
@@ -76,16 +77,19 @@ void exportDiagnosticReport(DiagnosticJournal& journal, SerialExecutor& writer, 
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    const QString path = dialog.selectedFiles().front();
+    saveDiagnosticReport(journal, writer, dialog.selectedFiles().front());
+}
+
+void saveDiagnosticReport(DiagnosticJournal& journal, SerialExecutor& writer, const QString& path) {
     writeReportLater(journal, writer, path, qApp, [path](bool written) {
         if (!written) {
             toastError(QStringLiteral("Impossible d'enregistrer le diagnostic à cet emplacement."));
             return;
         }
-        // No desktop-neutral way to select a file: its folder is opened.
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
         toastSuccess(
             QStringLiteral("Diagnostic enregistré. Vous pouvez le joindre à votre message au support."));
+        // No desktop-neutral way to select a file: its folder is opened.
+        openInWorkspaceOrSay(nullptr, QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
     });
 }
 

@@ -21,6 +21,11 @@ namespace SupportDiagnostics {
 // The report is written on `writer`, which must outlive the journal's use.
 void exportDiagnosticReport(DiagnosticJournal& journal, SerialExecutor& writer, QWidget* parent);
 
+// What the export does once the path is chosen: writes the report on
+// `writer`, then opens its folder (or gives its path to copy when nothing
+// opens it) and says so in a toast, or says that it could not be written.
+void saveDiagnosticReport(DiagnosticJournal& journal, SerialExecutor& writer, const QString& path);
+
 // Writes the report to the path; false when it could not be written (the
 // previous file stays whole). Waits for the journal's queue: not for the UI thread.
 bool writeReport(DiagnosticJournal& journal, const QString& path);

@@ -1,5 +1,6 @@
 #include "app/packs/PackInstallSheet.h"
 
+#include "app/about/AboutWindow.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
@@ -8,7 +9,6 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
-#include <QDesktopServices>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -387,7 +387,7 @@ class LinkButton : public QAbstractButton {
         setText(PackInstallTexts::linkLabel(url));
         setCursor(Qt::PointingHandCursor);
         setFont(Typography::sized(11, QFont::Normal));
-        connect(this, &QAbstractButton::clicked, this, [this] { QDesktopServices::openUrl(url_); });
+        connect(this, &QAbstractButton::clicked, this, [this] { openInWorkspaceOrSay(this, url_); });
     }
     QSize sizeHint() const override { return fontMetrics().size(Qt::TextSingleLine, text()) + QSize(2, 2); }
 

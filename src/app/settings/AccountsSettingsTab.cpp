@@ -455,19 +455,7 @@ void AccountsSettingsTab::refreshConnection() {
 void AccountsSettingsTab::open(const QUrl& url) {
     if (services_.openURL ? services_.openURL(url) : openInWorkspace(url))
         return;
-    const QString address = url.toString(QUrl::FullyEncoded);
-    prompt_ = makeAlert(this, QStringLiteral("corvane.settings.accounts.noBrowser"),
-                        QStringLiteral("Impossible d'ouvrir le navigateur web"),
-                        QStringLiteral("Aucun navigateur n'a pu être lancé. Copiez cette adresse dans votre "
-                                       "navigateur pour continuer :"));
-    QPushButton* copy = prompt_->addButton(QStringLiteral("Copier l'adresse"), QMessageBox::AcceptRole);
-    prompt_->addButton(QStringLiteral("Fermer"), QMessageBox::RejectRole);
-    prompt_->setDefaultButton(copy);
-    QLineEdit* field = addAlertField(prompt_, QStringLiteral("corvane.settings.accounts.noBrowser.address"),
-                                     address, {420, 22});
-    field->setReadOnly(true);
-    connect(copy, &QPushButton::clicked, this, [address] { QGuiApplication::clipboard()->setText(address); });
-    prompt_->open();
+    prompt_ = sayNotOpened(this, url, QStringLiteral("corvane.settings.accounts.noBrowser"));
 }
 
 void AccountsSettingsTab::addAccount() {

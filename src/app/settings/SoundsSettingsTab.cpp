@@ -1,6 +1,7 @@
 #include "app/settings/SoundsSettingsTab.h"
 
 #include "app/about/AboutWindow.h"
+#include "app/look/Typography.h"
 #include "app/sound/SoundService.h"
 #include "core/settings/Settings.h"
 #include "core/storage/AppDataDirectory.h"
@@ -79,9 +80,19 @@ SoundsSettingsTab::SoundsSettingsTab(Settings& settings, SoundService* sounds, Q
     user->addCaption(QStringLiteral(
         "Vous pouvez aussi imposer vos propres fichiers (priorité sur le pack ci-dessus) : déposez des "
         ".wav/.mp3 dans le dossier ci-dessous, nommés move/capture/check/checkmate."));
+    folder_ = new QLabel(QDir::toNativeSeparators(soundFolder()));
+    folder_->setObjectName(QStringLiteral("corvane.settings.sounds.folder"));
+    folder_->setTextFormat(Qt::PlainText);
+    folder_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    folder_->setFont(Typography::sized(11, QFont::Normal, true));
+    user->addRow(folder_);
     openFolder_ = new QPushButton(QStringLiteral("Ouvrir le dossier Sons"));
     reload_ = new QPushButton(QStringLiteral("Recharger"));
     user->addRow(buttonRow({openFolder_, reload_}));
+    reloadResult_ = new SettingsCaption(QString());
+    reloadResult_->setObjectName(QStringLiteral("corvane.settings.sounds.reloaded"));
+    reloadResult_->setVisible(false);
+    user->addRow(reloadResult_);
 
     refresh();
     connect(enabled_, &QCheckBox::clicked, this,
@@ -102,9 +113,17 @@ SoundsSettingsTab::SoundsSettingsTab(Settings& settings, SoundService* sounds, Q
     connect(pack_, &QComboBox::activated, this, &SoundsSettingsTab::choosePack);
     connect(openFolder_, &QPushButton::clicked, this, &SoundsSettingsTab::openSoundFolder);
     connect(reload_, &QPushButton::clicked, this, [this] {
-        if (sounds_)
-            sounds_->reloadAsync();
+        if (!sounds_)
+            return;
+        reloadResult_->setText(QStringLiteral("Rechargement…"));
+        reloadResult_->setVisible(true);
+        sounds_->reloadAsync();
     });
+    if (sounds_)
+        connect(sounds_, &SoundService::reloaded, this, [this](const SoundReload& result) {
+            reloadResult_->setText(result.text());
+            reloadResult_->setVisible(true);
+        });
     connect(&settings, &Settings::changed, this, [this](const QString& key) {
         if (key == QLatin1String(SoundService::enabledKey) || key == QLatin1String(volumeKey) ||
             key == QLatin1String(packKey))
@@ -149,12 +168,15 @@ void SoundsSettingsTab::choosePack(int index) {
         sounds_->reloadAsync();
 }
 
+QString SoundsSettingsTab::soundFolder() const {
+    return sounds_ ? sounds_->userFolder() : QDir(appDataDirectory()).filePath(QStringLiteral("Sounds"));
+}
+
 void SoundsSettingsTab::openSoundFolder() {
-    const QString folder =
-        sounds_ ? sounds_->userFolder() : QDir(appDataDirectory()).filePath(QStringLiteral("Sounds"));
+    const QString folder = soundFolder();
     // A folder that cannot be made is still asked for: the file manager then shows nothing.
     QDir().mkpath(folder);
-    openInWorkspace(QUrl::fromLocalFile(folder));
+    openInWorkspaceOrSay(this, QUrl::fromLocalFile(folder));
 }
 
 } // namespace corvane

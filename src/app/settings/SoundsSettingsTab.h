@@ -8,6 +8,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QPushButton;
 class QSlider;
 
@@ -35,6 +36,10 @@ class SoundsSettingsTab : public SettingsPage {
     QComboBox* packPicker() const { return pack_; }
     QPushButton* openFolderButton() const { return openFolder_; }
     QPushButton* reloadButton() const { return reload_; }
+    // The user's sound folder, as the caption above says: "ci-dessous".
+    QLabel* folderLabel() const { return folder_; }
+    // What the last "Recharger" took and could not read; hidden before one.
+    QLabel* reloadResult() const { return reloadResult_; }
 
     // The picker's row for a stored pack: "wood" when none is stored, -1 when it names no pack.
     static int packIndex(const QVariant& stored);
@@ -43,6 +48,7 @@ class SoundsSettingsTab : public SettingsPage {
     void refresh();
     void choosePack(int index);
     void openSoundFolder();
+    QString soundFolder() const;
 
     QPointer<Settings> settings_;
     QPointer<SoundService> sounds_;
@@ -54,6 +60,8 @@ class SoundsSettingsTab : public SettingsPage {
     QComboBox* pack_ = nullptr;
     QPushButton* openFolder_ = nullptr;
     QPushButton* reload_ = nullptr;
+    QLabel* folder_ = nullptr;
+    QLabel* reloadResult_ = nullptr;
     bool refreshing_ = false;
 };
 

@@ -75,7 +75,7 @@ const QString revealText = QStringLiteral("Révéler dans le gestionnaire de fic
 
 } // namespace
 
-void revealInFileManager(const QString& path) {
+void revealInFileManager(const QString& path, QWidget* parent) {
     QDBusInterface manager(QStringLiteral("org.freedesktop.FileManager1"),
                            QStringLiteral("/org/freedesktop/FileManager1"),
                            QStringLiteral("org.freedesktop.FileManager1"), QDBusConnection::sessionBus());
@@ -85,7 +85,7 @@ void revealInFileManager(const QString& path) {
         if (reply.type() == QDBusMessage::ReplyMessage)
             return;
     }
-    openInWorkspace(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    openInWorkspaceOrSay(parent, QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }
 
 StorageSettingsTab::StorageSettingsTab(Services services, QWidget* parent)
@@ -179,11 +179,11 @@ void StorageSettingsTab::refreshLocations() {
             .arg(QDir::toNativeSeparators(data.path())));
 }
 
-void StorageSettingsTab::reveal(const QString& path) const {
+void StorageSettingsTab::reveal(const QString& path) {
     if (services_.reveal)
         services_.reveal(path);
     else
-        revealInFileManager(path);
+        revealInFileManager(path, this);
 }
 
 void StorageSettingsTab::exportBackup() {

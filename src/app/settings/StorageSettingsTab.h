@@ -53,7 +53,7 @@ class StorageSettingsTab : public SettingsPage {
 
   private:
     void refreshLocations();
-    void reveal(const QString& path) const;
+    void reveal(const QString& path);
 
     Services services_;
     std::vector<Location> locations_;
@@ -64,7 +64,8 @@ class StorageSettingsTab : public SettingsPage {
     std::optional<QString> exportedFolder_;
 };
 
-// The file manager's window on the item, selected; its folder when no file manager answers.
-void revealInFileManager(const QString& path);
+// The file manager's window on the item, selected; its folder when no file
+// manager answers; the folder's path to copy, over `parent`, when nothing opens it.
+void revealInFileManager(const QString& path, QWidget* parent = nullptr);
 
 } // namespace corvane

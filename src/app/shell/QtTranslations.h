@@ -28,9 +28,20 @@ class QtTranslations {
 
     bool loaded() const { return loaded_; }
 
+    // The texts Qt's own dialogs draw that its French catalogue lacks: Qt 6
+    // moved the file dialogs' file types ("Folder", "%1 File"…) to a context
+    // of their own, which the catalogue does not translate yet.
+    class Supplement : public QTranslator {
+      public:
+        QString translate(const char* context, const char* sourceText, const char* disambiguation,
+                          int n) const override;
+        bool isEmpty() const override { return false; }
+    };
+
   private:
     QLocale previousLocale_;
     QTranslator translator_;
+    Supplement supplement_;
     bool loaded_ = false;
 };
 

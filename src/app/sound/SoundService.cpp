@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMediaPlayer>
 #include <QMetaObject>
 #include <QSaveFile>
@@ -117,13 +118,13 @@ class SoundQueue : public QObject {
         it->second[std::size_t(i)]->play(volume);
     }
 
-    void reload(SoundPack pack) {
+    SoundReload reload(SoundPack pack) {
         for (auto& [effect, pool] : players_)
             letGo(std::move(pool));
         players_.clear();
         rrIndex_.clear();
         loaded_ = false;
-        ensureLoaded(pack);
+        return ensureLoaded(pack);
     }
 
     // Returns once no player reads its file any more, or after `bound`.
@@ -180,36 +181,66 @@ class SoundQueue : public QObject {
         return any;
     }
 
-    void ensureLoaded(SoundPack pack) {
+    SoundReload ensureLoaded(SoundPack pack) {
+        SoundReload result;
         if (loaded_)
-            return;
+            return result;
         for (const SoundEffect effect : allSoundEffects) {
-            auto pool = loadPlayers(effect, pack);
+            auto pool = loadPlayers(effect, pack, result);
             if (!pool.empty())
                 players_[effect] = std::move(pool);
         }
         loaded_ = true;
+        return result;
     }
 
-    std::vector<std::unique_ptr<SoundPlayer>> loadPlayers(SoundEffect effect, SoundPack pack) {
+    // The user's files, else the pack's, else the synthesised tone. A user's
+    // file that cannot be read is skipped: with none readable the effect is silent.
+    std::vector<std::unique_ptr<SoundPlayer>> loadPlayers(SoundEffect effect, SoundPack pack,
+                                                          SoundReload& result) {
+        using Source = SoundReload::Source;
         const QString name = soundEffectName(effect);
         QDir().mkpath(places_.userFolder);
+        SoundReload::Taken taken{effect, Source::userFiles, {}};
         QStringList sources = userSoundFiles(places_.userFolder, name);
         if (sources.isEmpty() && pack == SoundPack::wood && places_.woodFile) {
-            if (auto file = places_.woodFile(name))
+            if (auto file = places_.woodFile(name)) {
                 sources << *file;
+                taken.source = Source::pack;
+            }
         }
         if (sources.isEmpty()) {
-            if (auto file = writeSynthesised(effect))
+            if (auto file = writeSynthesised(effect)) {
                 sources << *file;
+                taken.source = Source::synthesised;
+            }
         }
+        std::vector<bool> opened;
+        auto pool = openPool(sources, opened);
+        if (taken.source == Source::userFiles)
+            for (qsizetype i = 0; i < sources.size(); ++i)
+                (opened[std::size_t(i)] ? taken.files : result.unreadable)
+                    << QFileInfo(sources[i]).fileName();
+        if (pool.empty())
+            taken.source = Source::none;
+        result.taken.push_back(taken);
+        return pool;
+    }
+
+    // Players over `sources` in turn; `opened` says which source gave one.
+    std::vector<std::unique_ptr<SoundPlayer>> openPool(const QStringList& sources,
+                                                       std::vector<bool>& opened) {
         std::vector<std::unique_ptr<SoundPlayer>> pool;
+        opened.assign(std::size_t(sources.size()), false);
         if (sources.isEmpty())
             return pool;
         const int target = soundPoolTarget(int(sources.size()));
         for (int k = 0; k < 3 * target && int(pool.size()) < target; ++k) {
-            if (auto player = factory_->open(sources[k % sources.size()]))
+            const auto i = std::size_t(k % sources.size());
+            if (auto player = factory_->open(sources[qsizetype(i)])) {
                 pool.push_back(std::move(player));
+                opened[i] = true;
+            }
         }
         return pool;
     }
@@ -245,11 +276,15 @@ SoundService::Places SoundService::standardPlaces() {
     return {.userFolder = QDir(appDataDirectory()).filePath(QStringLiteral("Sounds")),
             .cacheFolder = QDir(cache).filePath(QStringLiteral("Sounds")),
             .woodFile = [](const QString& name) -> std::optional<QString> {
+                const QString base = QStringLiteral("Sounds/wood/") + name;
                 for (const char* ext : {"wav", "mp3", "aiff", "m4a"}) {
-                    if (auto url = CoreResourceLocator::url(QStringLiteral("Sounds/wood/") + name,
-                                                            QLatin1String(ext)))
+                    if (auto url = CoreResourceLocator::url(base, QLatin1String(ext)))
                         return url;
                 }
+                // The pack ships move and capture as WAV; the other effects are synthesised.
+                if (name == soundEffectName(SoundEffect::move) ||
+                    name == soundEffectName(SoundEffect::capture))
+                    return CoreResourceLocator::required(base, QStringLiteral("wav"));
                 return std::nullopt;
             }};
 }
@@ -318,8 +353,44 @@ void SoundService::reloadAsync() {
     emit reloadRequested();
     const SoundPack pack = currentPack();
     QPointer<SoundQueue> queue = queue_;
+    // The service waits for this queue before it goes, so it outlives the reply.
     QMetaObject::invokeMethod(
-        queue_, [queue, pack] { queue->reload(pack); }, Qt::QueuedConnection);
+        queue_,
+        [this, queue, pack] {
+            SoundReload result = queue->reload(pack);
+            QMetaObject::invokeMethod(
+                this, [this, result = std::move(result)] { emit reloaded(result); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+QString SoundReload::text() const {
+    using Source = SoundReload::Source;
+    QStringList parts;
+    for (const Taken& effect : taken) {
+        QString what;
+        switch (effect.source) {
+        case Source::userFiles:
+            what = effect.files.join(QStringLiteral(", "));
+            break;
+        case Source::pack:
+            what = soundPackDisplayName(SoundPack::wood);
+            break;
+        case Source::synthesised:
+            what = QStringLiteral("synthétisé");
+            break;
+        case Source::none:
+            what = QStringLiteral("aucun son");
+            break;
+        }
+        parts << soundEffectDisplayName(effect.effect) + QStringLiteral(" — ") + what;
+    }
+    QString text = QStringLiteral("Sons rechargés : ") + parts.join(QStringLiteral(" ; ")) + QLatin1Char('.');
+    if (unreadable.size() == 1)
+        text += QStringLiteral("\nFichier illisible, ignoré : ") + unreadable.front();
+    else if (unreadable.size() > 1)
+        text += QStringLiteral("\nFichiers illisibles, ignorés : ") + unreadable.join(QStringLiteral(", "));
+    return text;
 }
 
 std::optional<SoundService::Effect> SoundService::effectFor(const MoveNode& node) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace corvane {
 
@@ -42,6 +43,24 @@ class SoundPlayerFactory {
 std::unique_ptr<SoundPlayerFactory> makeQtSoundPlayerFactory();
 
 class SoundQueue;
+
+// What a reload took for each effect, and the user's files it could not read
+// (skipped: an effect whose files all fail stays silent).
+struct SoundReload {
+    enum class Source { userFiles, pack, synthesised, none };
+    struct Taken {
+        SoundEffect effect = SoundEffect::move;
+        Source source = Source::none;
+        QStringList files; // the names of the user's files taken
+        bool operator==(const Taken&) const = default;
+    };
+    std::vector<Taken> taken;
+    QStringList unreadable; // file names, in the order the effects are loaded
+
+    // "Sons rechargés : coup — move.wav ; capture — Bois (CC0) ; …", then a
+    // line naming the files that could not be read.
+    QString text() const;
+};
 
 // The move sounds: the user's files, else the wood pack (move and capture),
 // else a synthesised tone. Players live on the thread "corvane.sound", so a
@@ -93,6 +112,8 @@ class SoundService : public QObject {
     void played(SoundService::Effect effect);
     // A reload was queued.
     void reloadRequested();
+    // A reload asked for with reloadAsync() is done.
+    void reloaded(const corvane::SoundReload& result);
 
   private:
     Settings& settings_;

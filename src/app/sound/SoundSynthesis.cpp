@@ -62,6 +62,20 @@ QString soundEffectName(SoundEffect effect) {
     return {};
 }
 
+QString soundEffectDisplayName(SoundEffect effect) {
+    switch (effect) {
+    case SoundEffect::move:
+        return QStringLiteral("coup");
+    case SoundEffect::capture:
+        return QStringLiteral("capture");
+    case SoundEffect::check:
+        return QStringLiteral("échec");
+    case SoundEffect::checkmate:
+        return QStringLiteral("mat");
+    }
+    return {};
+}
+
 SoundPack soundPackFromString(const QString& stored) {
     return stored == QLatin1String("synth") ? SoundPack::synth : SoundPack::wood;
 }

@@ -18,6 +18,8 @@ enum class SoundPack { synth, wood };
 
 // "move", "capture"…: also the base name of the effect's files.
 QString soundEffectName(SoundEffect effect);
+// "coup", "capture", "échec", "mat".
+QString soundEffectDisplayName(SoundEffect effect);
 // "synth" gives synth; anything else, or nothing, the wood pack.
 SoundPack soundPackFromString(const QString& stored);
 QString soundPackDisplayName(SoundPack pack);

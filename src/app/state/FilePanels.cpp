@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileIconProvider>
+#include <QFileSystemModel>
 #include <QGridLayout>
+#include <QIdentityProxyModel>
 #include <QLabel>
+#include <QLocale>
 
 #include <vector>
 
@@ -25,12 +27,26 @@ QString filterFor(const QString& extension) {
     return QStringLiteral("*.%1").arg(extension);
 }
 
-// Qt's French catalogue misses the type of a folder in the dialog's list.
-class FrenchFileTypes : public QFileIconProvider {
+// The file list's sizes and dates in the application's (French) locale.
+class FrenchFileList : public QIdentityProxyModel {
   public:
-    QString type(const QFileInfo& info) const override {
-        return info.isDir() ? QStringLiteral("Dossier") : QFileIconProvider::type(info);
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files ||
+            (index.column() != sizeColumn && index.column() != dateColumn))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == dateColumn)
+            return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+        return files->isDir(source) ? QString() : QLocale().formattedDataSize(files->size(source));
     }
+
+  private:
+    // QFileSystemModel's columns: name, size, type, date modified.
+    static constexpr int sizeColumn = 1;
+    static constexpr int dateColumn = 3;
 };
 
 // Puts the message on a row of its own above the panel's own rows.
@@ -60,19 +76,21 @@ void addMessage(QFileDialog& dialog, const QString& message) {
 
 } // namespace
 
+void useFrenchFileDialog(QFileDialog& dialog) {
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new FrenchFileList(&dialog));
+}
+
 std::optional<QString> presentOpenPGNPanel(QWidget* parent) {
     return presentOpenPGNPanel(OpenPanelWording{QStringLiteral("Ouvrir un fichier PGN"), {}, {}}, parent);
 }
 
 std::optional<QString> presentOpenPGNPanel(const OpenPanelWording& wording, QWidget* parent) {
-    FrenchFileTypes types;
     QFileDialog dialog(parent ? parent : QApplication::activeWindow(), wording.title, QDir::homePath(),
                        filterFor(QStringLiteral("pgn")));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    // Qt's own dialog: in French and in the window's colours on every desktop.
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setIconProvider(&types);
+    useFrenchFileDialog(dialog);
     if (!wording.prompt.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, wording.prompt);
     addMessage(dialog, wording.message);
@@ -83,14 +101,12 @@ std::optional<QString> presentOpenPGNPanel(const OpenPanelWording& wording, QWid
 
 std::optional<QString> presentSavePanel(const QString& title, const QString& suggestedName,
                                         const QString& extension, QWidget* parent) {
-    FrenchFileTypes types;
     QFileDialog dialog(parent ? parent : QApplication::activeWindow(), title,
                        QDir::home().filePath(suggestedName), filterFor(extension));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(extension);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setIconProvider(&types);
+    useFrenchFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();
@@ -105,13 +121,11 @@ std::optional<QString> presentOpenFolderPanel(const QString& title, QWidget* par
 }
 
 std::optional<QString> presentOpenFolderPanel(const OpenPanelWording& wording, QWidget* parent) {
-    FrenchFileTypes types;
     QFileDialog dialog(parent ? parent : QApplication::activeWindow(), wording.title, QDir::homePath());
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setIconProvider(&types);
+    useFrenchFileDialog(dialog);
     if (!wording.prompt.isEmpty())
         dialog.setLabelText(QFileDialog::Accept, wording.prompt);
     addMessage(dialog, wording.message);
@@ -125,15 +139,13 @@ std::optional<QString> presentOpenFolderPanel(const OpenPanelWording& wording, Q
 namespace corvane {
 
 std::optional<QString> presentOpenPackPanel(QWidget* parent) {
-    FrenchFileTypes types;
     QFileDialog dialog(parent ? parent : QApplication::activeWindow(), QStringLiteral("Installer un paquet"),
                        QDir::homePath());
     dialog.setNameFilters(
         {QStringLiteral("Paquets Corvane (*.corvane *.CORVANE)"), QStringLiteral("Fichiers JSON (*.json)")});
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setIconProvider(&types);
+    useFrenchFileDialog(dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().first();

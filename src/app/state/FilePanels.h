@@ -5,7 +5,14 @@
 
 #include <optional>
 
+class QFileDialog;
+
 namespace corvane {
+
+// Qt's own file dialog rather than the desktop's, so that it reads in French
+// and in the window's colours everywhere; its list writes sizes and dates in
+// French too (Qt's own list takes the system's language for them).
+void useFrenchFileDialog(QFileDialog& dialog);
 
 // What an open panel says: its title, its button and, above the files, a line telling what to choose.
 struct OpenPanelWording {

@@ -20,7 +20,10 @@ namespace {
 class AboutWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        workspaceOpener().install([this](const QUrl& url) { opened.push_back(url); });
+        workspaceOpener().install([this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
     }
     void TearDown() override { workspaceOpener().reset(); }
 

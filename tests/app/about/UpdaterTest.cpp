@@ -34,7 +34,10 @@ QByteArray feed(std::initializer_list<std::pair<const char*, const char*>> items
 class UpdaterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        workspaceOpener().install([this](const QUrl& url) { opened.push_back(url); });
+        workspaceOpener().install([this](const QUrl& url) {
+            opened.push_back(url);
+            return true;
+        });
     }
     void TearDown() override { workspaceOpener().reset(); }
 

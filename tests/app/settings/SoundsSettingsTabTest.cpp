@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
@@ -22,7 +23,8 @@
 namespace corvane {
 namespace {
 
-// Records the files played; no audio device involved.
+// Records the files played; no audio device involved. A file that reads
+// "broken" cannot be opened.
 class RecordingFactory : public SoundPlayerFactory {
   public:
     struct Log {
@@ -35,6 +37,9 @@ class RecordingFactory : public SoundPlayerFactory {
     };
     explicit RecordingFactory(Log& log) : log_(log) {}
     std::unique_ptr<SoundPlayer> open(const QString& path) override {
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly) && file.readAll() == "broken")
+            return nullptr;
         struct Player : SoundPlayer {
             Log& log;
             QString name;
@@ -51,16 +56,19 @@ class RecordingFactory : public SoundPlayerFactory {
     Log& log_;
 };
 
-void touch(const QString& path) {
+void touch(const QString& path, const QByteArray& content = "ok") {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("ok");
+    file.write(content);
 }
 
 class SoundsSettingsTabTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        workspaceOpener().install([this](const QUrl& url) { opened << url; });
+        workspaceOpener().install([this](const QUrl& url) {
+            opened << url;
+            return true;
+        });
     }
     void TearDown() override { workspaceOpener().reset(); }
 
@@ -180,6 +188,38 @@ TEST_F(SoundsSettingsTabTest, ReloadTakesTheUsersFilesUpToTheFirstGap) {
     ASSERT_TRUE(test::waitUntil([&] { return log.count() == 4; }));
     std::lock_guard lock(log.mutex);
     EXPECT_EQ(log.played, (QStringList{"move.wav", "move-01.mp3", "move.wav", "move-01.mp3"}));
+}
+
+// The folder the caption points to is shown; "Recharger" says what it took
+// for each effect and names the file it could not read.
+TEST_F(SoundsSettingsTabTest, ReloadSaysWhatItTookAndNamesAnUnreadableFile) {
+    SoundsSettingsTab tab(settings, &service());
+    tab.show();
+    EXPECT_EQ(tab.folderLabel()->text(), QDir::toNativeSeparators(userFolder()));
+    EXPECT_TRUE(tab.folderLabel()->isVisible());
+    EXPECT_FALSE(tab.reloadResult()->isVisible()) << "nothing said before a reload";
+
+    QDir().mkpath(userFolder());
+    const QDir dir(userFolder());
+    touch(dir.filePath("move.wav"));
+    touch(dir.filePath("move-01.mp3"));
+    touch(dir.filePath("capture.wav"), "broken");
+    touch(dir.filePath("check.wav"), "broken");
+    touch(dir.filePath("check-01.wav"));
+    QSignalSpy reloaded(&service(), &SoundService::reloaded);
+    tab.reloadButton()->click();
+    ASSERT_TRUE(reloaded.wait());
+    EXPECT_TRUE(tab.reloadResult()->isVisible());
+    EXPECT_EQ(tab.reloadResult()->text(),
+              "Sons rechargés : coup — move.wav, move-01.mp3 ; capture — aucun son ; échec — check-01.wav ; "
+              "mat — synthétisé.\nFichiers illisibles, ignorés : capture.wav, check.wav");
+
+    QFile::remove(dir.filePath("check.wav"));
+    settings.setValue("tessalt.sound.pack", "synth");
+    tab.reloadButton()->click();
+    ASSERT_TRUE(reloaded.wait());
+    EXPECT_TRUE(tab.reloadResult()->text().endsWith("\nFichier illisible, ignoré : capture.wav"))
+        << tab.reloadResult()->text().toStdString();
 }
 
 } // namespace

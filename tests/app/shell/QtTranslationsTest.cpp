@@ -1,6 +1,8 @@
 #include "app/shell/QtTranslations.h"
+#include "app/menus/SupportDiagnostics.h"
 #include "app/shell/CorvaneApp.h"
 #include "app/state/FilePanels.h"
+#include "concurrency/SerialExecutor.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "support/FakeKeychain.h"
 #include "support/ScopedDataFolder.h"
@@ -16,10 +18,13 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace corvane {
@@ -107,6 +112,83 @@ TEST_F(QtTranslationsTest, QtDialogsAndMenusReadInFrench) {
     for (const QAction* action : menu->actions())
         items << action->text();
     EXPECT_EQ(englishIn(items), QStringList()) << items.join(", ").toStdString();
+}
+
+// The rows of a file dialog's list over `folder`, cell by cell, once its two
+// rows (a folder and a file) are listed whole.
+QList<QStringList> listedRows(QFileDialog* dialog, const QString& folder) {
+    dialog->setDirectory(folder);
+    auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!view)
+        return {};
+    QAbstractItemModel* model = view->model();
+    const auto root = [&] { return view->rootIndex(); };
+    const auto listed = [&] {
+        if (model->rowCount(root()) != 2)
+            return false;
+        for (int row = 0; row < 2; ++row)
+            if (model->index(row, 3, root()).data().toString().isEmpty())
+                return false;
+        return true;
+    };
+    if (!test::waitUntil(listed))
+        return {};
+    QList<QStringList> rows;
+    for (int row = 0; row < model->rowCount(root()); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(root()); ++column)
+            cells << model->index(row, column, root()).data().toString();
+        rows << cells;
+    }
+    return rows;
+}
+
+// Every file dialog the application opens lists a folder in French: its type,
+// the sizes and the dates, whatever the system's language; the diagnostic
+// export's too.
+TEST_F(QtTranslationsTest, FileDialogsListInFrench) {
+    qunsetenv(QtTranslations::folderVariable);
+    auto app = startApp();
+    test::TempDir folder;
+    QDir(folder.path()).mkpath(QStringLiteral("sub"));
+    // One file each dialog's filter keeps.
+    for (const char* name : {"partie.pgn", "rapport.json"}) {
+        QFile file(folder.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2000, 'x'));
+    }
+
+    const auto inspect = [&](const char* which, const std::function<void()>& present) {
+        SCOPED_TRACE(which);
+        QList<QStringList> rows;
+        QStringList texts;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            rows = listedRows(dialog, folder.path());
+            texts = textsOf<QAbstractButton>(dialog) + textsOf<QLabel>(dialog);
+            dialog->reject();
+        });
+        present();
+        ASSERT_EQ(rows.size(), 2);
+        for (const QStringList& row : rows)
+            texts << row;
+        EXPECT_EQ(englishIn(texts), QStringList()) << texts.join(", ").toStdString();
+        const QStringList& sub = rows[0][0] == u"sub" ? rows[0] : rows[1];
+        const QStringList& file = rows[0][0] == u"sub" ? rows[1] : rows[0];
+        EXPECT_EQ(sub[2], QStringLiteral("Dossier"));
+        EXPECT_EQ(file[1], QLocale(QLocale::French).formattedDataSize(2000))
+            << file.join(" | ").toStdString();
+        const QRegularExpression frenchDate(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d$"));
+        for (const QStringList& row : rows)
+            EXPECT_TRUE(frenchDate.match(row[3]).hasMatch()) << row[3].toStdString();
+    };
+    inspect("Ouvrir un fichier PGN", [] { presentOpenPGNPanel(); });
+    SerialExecutor writer("test.diagnostics");
+    inspect("Exporter un diagnostic", [&] {
+        SupportDiagnostics::exportDiagnosticReport(DiagnosticJournal::shared(), writer, nullptr);
+    });
 }
 
 // Without Qt's translations the application starts all the same, and says so once.

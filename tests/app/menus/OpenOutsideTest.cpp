@@ -1,0 +1,120 @@
+#include "app/about/AboutWindow.h"
+#include "app/menus/GameMenus.h"
+#include "app/menus/MenuBar.h"
+#include "app/menus/SupportDiagnostics.h"
+#include "app/settings/SoundsSettingsTab.h"
+#include "app/state/AppState.h"
+#include "app/windows/AppNavigator.h"
+#include "concurrency/SerialExecutor.h"
+#include "core/diagnostics/DiagnosticJournal.h"
+#include "core/settings/Settings.h"
+#include "core/storage/AppDataDirectory.h"
+#include "support/TestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace corvane {
+namespace {
+
+QMessageBox* shownAlert() {
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+// A desktop where nothing opens an address or a folder: every action that
+// hands one to it says so, in French, with what to copy.
+TEST(OpenOutside, EachActionWithNothingToOpenItGivesTheAddressOrPathToCopy) {
+    test::ScopedSettings settings;
+    std::vector<QUrl> asked;
+    workspaceOpener().install([&](const QUrl& url) {
+        asked.push_back(url);
+        return false;
+    });
+
+    AppState state;
+    AppNavigator navigator(state);
+    QMainWindow window;
+    MenuBar::install(&window, state, navigator);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    test::TempDir licences;
+    const QString gpl = licences.filePath("Stockfish-GPLv3.txt");
+    QFile(gpl).open(QIODevice::WriteOnly);
+    AboutInfo info;
+    info.site = QStringLiteral("https://corvane.fr");
+    info.licenseFile = [&](const QString& name) -> std::optional<QString> {
+        return name == u"Stockfish-GPLv3" ? std::optional(gpl) : std::nullopt;
+    };
+    AboutView about(info);
+    about.show();
+    SoundsSettingsTab sounds(Settings::shared(), nullptr);
+    sounds.show();
+    const QString soundFolder = QDir(appDataDirectory()).filePath("Sounds");
+
+    DiagnosticJournal journal(DiagnosticJournal::sharedMaxFileBytes, DiagnosticJournal::sharedMaxFiles);
+    test::TempDir exports;
+    journal.configure(exports.filePath("Diagnostics"), DiagnosticJournal::Role::macApp, 1);
+    SerialExecutor writer("test.diagnostics");
+
+    const QString web = QStringLiteral("Impossible d'ouvrir le navigateur web");
+    const QString folder = QStringLiteral("Impossible d'ouvrir le dossier");
+    struct Case {
+        const char* action;
+        std::function<void()> trigger;
+        QString title;
+        QString copied;
+    };
+    const Case cases[] = {
+        {"Aide › Contacter le support…",
+         [&] { window.findChild<QAction*>("corvane.menu.contactSupport")->trigger(); }, web,
+         GameMenus::contactURL().toString(QUrl::FullyEncoded)},
+        {"À propos › Site web", [&] { about.findChild<QPushButton*>("Site web")->click(); }, web,
+         "https://corvane.fr"},
+        {"À propos › Mises à jour", [&] { about.findChild<QPushButton*>("Mises à jour")->click(); }, web,
+         "https://corvane.fr/updates/appcast.xml"},
+        {"À propos › Licence GPLv3", [&] { about.findChild<QPushButton*>("Licence GPLv3")->click(); },
+         QStringLiteral("Impossible d'ouvrir le fichier"), gpl},
+        {"Réglages › Sons › Ouvrir le dossier Sons", [&] { sounds.openFolderButton()->click(); }, folder,
+         soundFolder},
+        {"Aide › Exporter un diagnostic…",
+         [&] { SupportDiagnostics::saveDiagnosticReport(journal, writer, exports.filePath("diag.json")); },
+         folder, exports.path()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const std::size_t before = asked.size();
+        c.trigger();
+        QTRY_VERIFY(shownAlert());
+        EXPECT_EQ(asked.size(), before + 1) << "the desktop was asked first";
+        QMessageBox* alert = shownAlert();
+        EXPECT_EQ(alert->text(), c.title);
+        auto* field = alert->findChild<QLineEdit*>("corvane.notOpened.address");
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->text(), c.copied);
+        EXPECT_TRUE(field->isReadOnly());
+        QApplication::clipboard()->clear();
+        alert->defaultButton()->click();
+        EXPECT_EQ(QApplication::clipboard()->text(), c.copied);
+        QTRY_VERIFY(!shownAlert());
+    }
+    workspaceOpener().reset();
+}
+
+} // namespace
+} // namespace corvane
