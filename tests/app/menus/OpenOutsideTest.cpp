@@ -100,7 +100,10 @@ TEST(OpenOutside, EachActionWithNothingToOpenItGivesTheAddressOrPathToCopy) {
         SCOPED_TRACE(c.action);
         const std::size_t before = asked.size();
         c.trigger();
-        QTRY_VERIFY(shownAlert());
+        if (!test::waitUntil([] { return shownAlert() != nullptr; }, 5000)) {
+            ADD_FAILURE() << "nothing said";
+            continue;
+        }
         EXPECT_EQ(asked.size(), before + 1) << "the desktop was asked first";
         QMessageBox* alert = shownAlert();
         EXPECT_EQ(alert->text(), c.title);
@@ -111,7 +114,7 @@ TEST(OpenOutside, EachActionWithNothingToOpenItGivesTheAddressOrPathToCopy) {
         QApplication::clipboard()->clear();
         alert->defaultButton()->click();
         EXPECT_EQ(QApplication::clipboard()->text(), c.copied);
-        QTRY_VERIFY(!shownAlert());
+        EXPECT_TRUE(test::waitUntil([] { return shownAlert() == nullptr; }));
     }
     workspaceOpener().reset();
 }
