@@ -4,9 +4,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QHash>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -49,10 +49,11 @@ class InstallTest : public ::testing::Test {
         stage_ = std::make_unique<test::TempDir>();
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("DESTDIR"), stage_->path());
-        install_ = run(QStringLiteral(CORVANE_CMAKE_COMMAND),
-                       {QStringLiteral("--install"), QStringLiteral(CORVANE_BINARY_DIR), QStringLiteral("--prefix"),
-                        QStringLiteral("/usr/local"), QStringLiteral("--component"), QStringLiteral("Unspecified")},
-                       environment);
+        install_ =
+            run(QStringLiteral(CORVANE_CMAKE_COMMAND),
+                {QStringLiteral("--install"), QStringLiteral(CORVANE_BINARY_DIR), QStringLiteral("--prefix"),
+                 QStringLiteral("/usr/local"), QStringLiteral("--component"), QStringLiteral("Unspecified")},
+                environment);
     }
     static void TearDownTestSuite() { stage_.reset(); }
 
@@ -69,7 +70,8 @@ class InstallTest : public ::testing::Test {
 TEST_F(InstallTest, HoldsTheProgramItsLibrariesAndEveryDataFile) {
     EXPECT_TRUE(QFileInfo(prefix("bin/corvane")).isExecutable());
 
-    QStringList built = QDir(QStringLiteral(CORVANE_BINARY_DIR "/lib")).entryList({"libcorvane_*.so"}, QDir::Files);
+    QStringList built =
+        QDir(QStringLiteral(CORVANE_BINARY_DIR "/lib")).entryList({"libcorvane_*.so"}, QDir::Files);
     built.sort();
     ASSERT_FALSE(built.isEmpty());
     QStringList installed =
@@ -78,7 +80,8 @@ TEST_F(InstallTest, HoldsTheProgramItsLibrariesAndEveryDataFile) {
     EXPECT_EQ(installed, built);
 
     // Every data file of the sources, and the opening book the build copies in.
-    QStringList expected = filesUnder(QStringLiteral(CORVANE_SOURCE_DIR "/resources")) << QStringLiteral("Book.bin");
+    QStringList expected = filesUnder(QStringLiteral(CORVANE_SOURCE_DIR "/resources"))
+                           << QStringLiteral("Book.bin");
     expected.sort();
     const QStringList data = filesUnder(prefix("share/corvane"));
     for (const QString& file : expected)
@@ -87,9 +90,11 @@ TEST_F(InstallTest, HoldsTheProgramItsLibrariesAndEveryDataFile) {
                              "Sounds/wood/capture.wav", "Licenses/Stockfish-GPLv3.txt"})
         EXPECT_TRUE(expected.contains(QLatin1String(file))) << file << " is among the files checked";
     for (const QString& file : expected) {
-        const QString source = file == u"Book.bin" ? QStringLiteral(CORVANE_BINARY_DIR "/share/corvane/Book.bin")
-                                                   : QStringLiteral(CORVANE_SOURCE_DIR "/resources/") + file;
-        EXPECT_EQ(QFileInfo(prefix("share/corvane/" + file)).size(), QFileInfo(source).size()) << file.toStdString();
+        const QString source = file == u"Book.bin"
+                                   ? QStringLiteral(CORVANE_BINARY_DIR "/share/corvane/Book.bin")
+                                   : QStringLiteral(CORVANE_SOURCE_DIR "/resources/") + file;
+        EXPECT_EQ(QFileInfo(prefix("share/corvane/" + file)).size(), QFileInfo(source).size())
+            << file.toStdString();
     }
 }
 
@@ -108,7 +113,8 @@ TEST_F(InstallTest, DesktopEntryTypesAndIconAreInPlace) {
     EXPECT_EQ(keys.value(QStringLiteral("Exec")), QStringLiteral("corvane %U"));
     const QString icon = keys.value(QStringLiteral("Icon"));
     const QStringList types = keys.value(QStringLiteral("MimeType")).split(u';', Qt::SkipEmptyParts);
-    for (const char* type : {"application/vnd.chess-pgn", "application/x-corvane-pack", "x-scheme-handler/corvane"})
+    for (const char* type :
+         {"application/vnd.chess-pgn", "application/x-corvane-pack", "x-scheme-handler/corvane"})
         EXPECT_TRUE(types.contains(QLatin1String(type))) << type;
 
     QFile picture(prefix("share/icons/hicolor/scalable/apps/" + icon + ".svg"));
@@ -150,7 +156,8 @@ TEST_F(InstallTest, InstalledProgramFindsItsDataWithTheCheckoutOutOfReach) {
     EXPECT_TRUE(probed.output.startsWith(QLatin1String("0\n"))) << "the checkout is out of reach";
     for (const char* line : {"found data folders", "found pieces: 12 of 12", "found ECO table",
                              "found opening book", "found engine"})
-        EXPECT_TRUE(probed.output.contains(QLatin1String(line))) << line << "\n" << probed.output.toStdString();
+        EXPECT_TRUE(probed.output.contains(QLatin1String(line))) << line << "\n"
+                                                                 << probed.output.toStdString();
 
     const Ran libraries = hiddenRun({QStringLiteral("ldd"), prefix("bin/corvane")});
     EXPECT_EQ(libraries.exitCode, 0) << libraries.output.toStdString();

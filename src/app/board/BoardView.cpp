@@ -310,11 +310,6 @@ void BoardView::paintStatic(QPainter& p, double side) {
         paintPieceImage(p, *piece, layout.centerOf(square), 0.9 * sq, *pieceOpacity(square), true);
     }
 
-    // An install without its pictures would show a board with nothing on it.
-    if (!shown.pieces().empty() &&
-        !PieceStyleInfo::pieceImage(pieceStyle_, shown.pieces().front().color, shown.pieces().front().kind))
-        paintMissingPieces(p, side);
-
     // Analysis marks.
     if (inputs_.variationPreviewGhost)
         paintPieceImage(p, *inputs_.variationPreviewGhost,
@@ -374,6 +369,12 @@ void BoardView::paintStatic(QPainter& p, double side) {
 
     if (inputs_.promotionSquare && inputs_.promotionColor)
         paintPromotionColumn(p, side);
+
+    // An install without its pictures would show a board with nothing on it; said over all else.
+    const auto pieces = shown.pieces();
+    if (!pieces.empty() &&
+        !PieceStyleInfo::pieceImage(pieceStyle_, pieces.front().color, pieces.front().kind))
+        paintMissingPieces(p, side);
 }
 
 void BoardView::paintMissingPieces(QPainter& p, double side) {
