@@ -116,6 +116,8 @@ QMessageBox* sayNotOpened(QWidget* parent, const QUrl& url, const QString& objec
     alert->setDefaultButton(copy);
     QLineEdit* field = addAlertField(alert, objectName + QStringLiteral(".address"), text, {420, 22});
     field->setReadOnly(true);
+    // Selected whole for a copy, shown from its start.
+    field->setSelection(int(text.size()), -int(text.size()));
     QObject::connect(copy, &QPushButton::clicked, alert,
                      [text] { QGuiApplication::clipboard()->setText(text); });
     alert->open();
