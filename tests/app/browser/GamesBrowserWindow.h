@@ -9,6 +9,7 @@
 #include "app/windows/AppNavigator.h"
 #include "app/windows/AppWindow.h"
 #include "app/windows/MainWindowRoot.h"
+#include "concurrency/MainThread.h"
 #include "core/settings/Settings.h"
 #include "core/studies/TagsStore.h"
 #include "support/ScopedDataFolder.h"
@@ -38,6 +39,10 @@ inline LibraryGame browserGame(const QString& name, const QString& white = QStri
 class GamesBrowserWindowTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // As in the application: work done off the UI thread reaches the widgets through its event loop.
+        mainThreadPoster().install([](std::function<void()> fn) {
+            QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+        });
         settings = std::make_unique<ScopedSettings>();
         Settings::shared().setValue(QStringLiteral("tessalt.onboarding.seen"), true);
         tooltips = std::make_unique<AppTooltips>(Settings::shared());
@@ -61,6 +66,7 @@ class GamesBrowserWindowTest : public ::testing::Test {
         accounts.reset();
         tooltips.reset();
         settings.reset();
+        mainThreadPoster().reset();
     }
     void openBrowser(QSize size) {
         navigator->openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
