@@ -8,6 +8,7 @@
 #include "app/inspector/AnalysisInspectorView.h"
 #include "app/look/Alert.h"
 #include "app/look/Appearance.h"
+#include "app/look/FocusMarks.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
@@ -150,6 +151,8 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
     boardArea_->setObjectName(QStringLiteral("corvane.boardArea"));
     boardArea_->setMinimumWidth(boardAreaMinimumWidth);
     boardArea_->setFocusPolicy(Qt::StrongFocus);
+    // The board keeps the game's keys and shows no ring.
+    FocusMarks::exclude(boardArea_);
     auto* areaLayout = new QHBoxLayout(boardArea_);
     areaLayout->setContentsMargins(16, 16, 16, 16);
     boardPanel_ = new BoardCenterPanel(session, boardArea_, onReturnToHub_);

@@ -10,10 +10,9 @@ namespace corvane {
 
 HubButton::HubButton(std::function<void()> action, const QString& tooltip, AppTooltips* tooltips,
                      QWidget* parent)
-    : QAbstractButton(parent) {
+    : KeyButton(parent) {
     setObjectName(QStringLiteral("corvane.hub"));
     setMinimumSize(24, 24);
-    setFocusPolicy(Qt::NoFocus);
     // On the widget, so leaving it gives back whatever cursor was there.
     setCursor(Qt::PointingHandCursor);
     if (tooltips)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QAbstractButton>
+#include "app/widgets/KeyButton.h"
 
 #include <functional>
 
@@ -12,7 +12,7 @@ class Navigator;
 
 // The logo button of the library screens' headers that goes back to the
 // welcome hub. A click anywhere in its 24 × 24 square presses it.
-class HubButton : public QAbstractButton {
+class HubButton : public KeyButton {
     Q_OBJECT
   public:
     HubButton(std::function<void()> action, const QString& tooltip, AppTooltips* tooltips,

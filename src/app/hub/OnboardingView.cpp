@@ -1,6 +1,7 @@
 #include "app/hub/OnboardingView.h"
 #include "app/hub/SettingsTabs.h"
 #include "app/hub/WelcomeLook.h"
+#include "app/look/FocusMarks.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
 #include "app/state/Navigator.h"
@@ -374,7 +375,9 @@ OnboardingView::OnboardingView(Navigator* coordinator, std::function<void()> onS
     footer->addStretch();
     page->addLayout(footer);
 
-    setFocusPolicy(Qt::StrongFocus);
+    // Holds the focus for Return, out of the way of Tab, which goes round the buttons.
+    setFocusPolicy(Qt::ClickFocus);
+    FocusMarks::exclude(this);
 }
 
 void OnboardingView::paintEvent(QPaintEvent*) {

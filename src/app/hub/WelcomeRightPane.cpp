@@ -39,12 +39,11 @@ QString elided(const QString& text, const QFont& font, int width) {
 }
 
 // Shown while the batch queue has games: the whole bar opens the games browser.
-class BatchBanner : public QAbstractButton {
+class BatchBanner : public KeyButton {
   public:
-    BatchBanner(BatchAnalysisQueue* queue, QWidget* parent) : QAbstractButton(parent), queue_(queue) {
+    BatchBanner(BatchAnalysisQueue* queue, QWidget* parent) : KeyButton(parent), queue_(queue) {
         setObjectName(QStringLiteral("corvane.welcome.batchBanner"));
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
         setFixedHeight(20 + QFontMetrics(hubFont(12, QFont::DemiBold)).height() + 2 +
                        QFontMetrics(hubFont(10, QFont::Normal, 0, true)).height());
     }
@@ -315,11 +314,10 @@ class Wash : public QWidget {
 
 // ---- Drop zone ----------------------------------------------------------------------------
 
-PGNDropZone::PGNDropZone(QWidget* parent) : QAbstractButton(parent) {
+PGNDropZone::PGNDropZone(QWidget* parent) : KeyButton(parent) {
     setObjectName(QStringLiteral("corvane.welcome.pgnDrop"));
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
     setAccessibleName(text(false));
     setFixedHeight(sizeHint().height());
 }
@@ -627,6 +625,13 @@ void WelcomeRightPane::rebuildRecents() {
         rows_->addWidget(row);
     }
     rows_->addStretch();
+    // Made anew, the rows would come last to the keyboard: they go back between "Vider" and the drop zone.
+    QWidget* previous = clear_;
+    for (QAbstractButton* row : recentRows()) {
+        QWidget::setTabOrder(previous, row);
+        previous = row;
+    }
+    QWidget::setTabOrder(previous, dropZone_);
     const bool any = shown > 0;
     scroll_->setVisible(any);
     emptyState_->setVisible(!any);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/hub/WelcomeRecents.h"
+#include "app/widgets/KeyButton.h"
 
 #include <QAbstractButton>
 #include <QList>
@@ -19,7 +20,7 @@ class WelcomeRatingsCard;
 
 // The dashed box that opens a PGN file: dropped on it, chosen with a click,
 // or with Ctrl+O through the File menu.
-class PGNDropZone : public QAbstractButton {
+class PGNDropZone : public KeyButton {
     Q_OBJECT
   public:
     explicit PGNDropZone(QWidget* parent = nullptr);

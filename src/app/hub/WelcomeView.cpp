@@ -4,6 +4,7 @@
 #include "app/hub/WelcomeFooter.h"
 #include "app/hub/WelcomeLook.h"
 #include "app/hub/WelcomeRightPane.h"
+#include "app/look/FocusMarks.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
@@ -365,10 +366,18 @@ void WelcomeParticles::hideEvent(QHideEvent*) {
 }
 
 WelcomeButton::WelcomeButton(WelcomeModel& model, QString hoverID, QWidget* parent)
-    : QAbstractButton(parent), model_(model), hoverID_(std::move(hoverID)) {
+    : KeyButton(parent), model_(model), hoverID_(std::move(hoverID)) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
     connect(&model_, &WelcomeModel::hoveredCardIDChanged, this, qOverload<>(&QWidget::update));
+}
+
+void WelcomeButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+        event->accept();
+        focusNextPrevChild(event->key() == Qt::Key_Down);
+        return;
+    }
+    KeyButton::keyPressEvent(event);
 }
 
 void WelcomeButton::enterEvent(QEnterEvent*) {
@@ -382,7 +391,10 @@ WelcomeView::WelcomeView(AppState& appState, Navigator& navigator, WelcomeSeams 
     : QWidget(parent), appState_(appState), navigator_(&navigator), seams_(std::move(seams)),
       model_(appState, &navigator, appState.services().analysisDB) {
     setObjectName(QStringLiteral("corvane.welcome"));
-    setFocusPolicy(Qt::StrongFocus);
+    // The page holds the focus as the hub opens, so that no button is pressed
+    // by a Return the user did not aim; Tab then goes round its buttons only.
+    setFocusPolicy(Qt::ClickFocus);
+    FocusMarks::exclude(this);
     new Backdrop(this);
     stack_ = new QStackedLayout(this);
     stack_->setContentsMargins(0, 0, 0, 0);
@@ -411,7 +423,19 @@ void WelcomeView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // The page itself holds the focus when the hub opens: an arrow goes into its buttons.
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+        event->accept();
+        focusNextPrevChild(event->key() == Qt::Key_Down);
+        return;
+    }
     QWidget::keyPressEvent(event);
+}
+
+void WelcomeView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!focusWidget() || !isAncestorOf(focusWidget()))
+        setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* WelcomeView::tour() {

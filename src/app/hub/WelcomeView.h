@@ -2,6 +2,7 @@
 
 #include "app/hub/WelcomeModel.h"
 #include "app/state/LichessStudyImporter.h"
+#include "app/widgets/KeyButton.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -65,14 +66,16 @@ struct WelcomeSeams {
     std::function<void()> choosePackToInstall;
 };
 
-// A hub button that draws itself, hovered by the hub's shared rule.
-class WelcomeButton : public QAbstractButton {
+// A hub button that draws itself, hovered by the hub's shared rule. The
+// arrows go from one to the next, as down a list.
+class WelcomeButton : public KeyButton {
     Q_OBJECT
   public:
     WelcomeButton(WelcomeModel& model, QString hoverID, QWidget* parent);
     const QString& hoverID() const { return hoverID_; }
 
   protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void enterEvent(QEnterEvent*) override;
     void leaveEvent(QEvent*) override;
     bool hovered() const { return model_.isHovered(hoverID_); }
@@ -100,6 +103,7 @@ class WelcomeView : public QWidget {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
 
   private:

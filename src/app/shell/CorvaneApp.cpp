@@ -7,6 +7,7 @@
 #include "app/look/AppStyle.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
+#include "app/look/FocusMarks.h"
 #include "app/look/ToastCenter.h"
 #include "app/look/ToastHost.h"
 #include "app/report/BatchReport.h"
@@ -346,6 +347,7 @@ void CorvaneApp::buildServices() {
     own(tooltips_, std::make_unique<AppTooltips>(*settings_), QStringLiteral("tooltips"));
     own(popupAppearance_, std::make_unique<PopupAppearance>(settings_.get()),
         QStringLiteral("popupAppearance"));
+    own(focusMarks_, std::make_unique<FocusMarks>(), QStringLiteral("focusMarks"));
     own(sounds_, std::make_unique<SoundService>(*settings_), QStringLiteral("sounds"));
     // Before any window, as the menus' update item reads it.
     own(updater_, std::make_unique<UpdaterManager>(*settings_, networkThread_.get()),

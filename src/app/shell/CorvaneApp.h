@@ -41,6 +41,7 @@ class OnlineCacheKeyStore;
 class OnlineAnalysisSummaries;
 class MoveCountCache;
 class PopupAppearance;
+class FocusMarks;
 class QtTranslations;
 class RepertoirePerformance;
 class Settings;
@@ -172,6 +173,7 @@ class CorvaneApp : public QObject {
     std::unique_ptr<ToastCenter> toasts_;
     std::unique_ptr<AppTooltips> tooltips_;
     std::unique_ptr<PopupAppearance> popupAppearance_;
+    std::unique_ptr<FocusMarks> focusMarks_;
     std::unique_ptr<SoundService> sounds_;
     std::unique_ptr<UpdaterManager> updater_;
     std::unique_ptr<AboutWindowController> about_;

@@ -3,6 +3,7 @@
 #include "app/hub/HubButton.h"
 #include "app/hub/WelcomeView.h"
 #include "app/look/AppTooltip.h"
+#include "app/look/FocusMarks.h"
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
 #include "app/statistics/InsightsView.h"
@@ -120,6 +121,31 @@ TEST_F(OnboardingTest, ReturnStartsAndTheHelpMenuBringsTheTourBack) {
     QTest::mouseClick(view->tour()->findChild<QAbstractButton*>("corvane.onboarding.start"), Qt::LeftButton);
     EXPECT_TRUE(view->hub()->isVisible());
     EXPECT_TRUE(Settings::shared().boolean(seenKey, false));
+}
+
+TEST_F(OnboardingTest, EveryTabMovesAVisibleMarkToTheNextButtonOfTheTour) {
+    FocusMarks marks;
+    navigator->openSettingsWindow = [] {};
+    navigator->showHub();
+    AppWindow* hub = navigator->panel();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(hub));
+    QWidget* tour = hubView()->tour();
+    ASSERT_TRUE(tour->isVisible());
+    QImage before = hub->grab().toImage();
+    QSet<QWidget*> reached;
+    for (int tab = 0; tab < 8; ++tab) {
+        SCOPED_TRACE(tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_TRUE(qobject_cast<QAbstractButton*>(focused));
+        EXPECT_TRUE(tour->isAncestorOf(focused));
+        EXPECT_EQ(marks.markedWidget(), focused);
+        const QImage after = hub->grab().toImage();
+        EXPECT_NE(after, before) << "the move shows";
+        before = after;
+        reached.insert(focused);
+    }
+    EXPECT_EQ(reached.size(), 4) << "the three steps and \"Commencer\"";
 }
 
 TEST_F(OnboardingTest, PageKeepsItsSizeAndTheLongestDescriptionIsShownWhole) {

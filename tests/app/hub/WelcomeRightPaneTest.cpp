@@ -277,6 +277,59 @@ TEST_F(WelcomeRightPaneTest, OpeningRowsByKind) {
         << toasts[0].toStdString();
 }
 
+TEST_F(WelcomeRightPaneTest, TheHubIsWalkedWithTheKeysAndReturnOpensWhatIsMarked) {
+    FocusMarks marks;
+    RecentFilesManager::recordPGNFile(pgnFile("open.pgn", "1-0"));
+    WelcomeRightPane* right = pane();
+    settle();
+    ASSERT_EQ(right->recentRows().size(), 1);
+    QWidget* hub = navigator.panel();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(hub));
+    auto* view = hub->findChild<WelcomeView*>();
+    ASSERT_EQ(QApplication::focusWidget(), view) << "the page holds the focus as the hub opens";
+
+    // Down goes into the buttons, and Tab through every one of them and round.
+    QTest::keyClick(view, Qt::Key_Down);
+    QWidget* first = QApplication::focusWidget();
+    ASSERT_TRUE(qobject_cast<QAbstractButton*>(first));
+    QList<QWidget*> reached{first};
+    for (int tab = 0; tab < 40; ++tab) {
+        EXPECT_EQ(marks.markedWidget(), QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (QApplication::focusWidget() == first)
+            break;
+        reached << QApplication::focusWidget();
+    }
+    ASSERT_EQ(QApplication::focusWidget(), first) << "Tab goes round the hub";
+    for (const char* name :
+         {"corvane.welcome.openGames", "corvane.welcome.verb.new", "corvane.welcome.verb.exercises",
+          "corvane.welcome.stats", "corvane.welcome.recent", "corvane.welcome.pgnDrop"})
+        EXPECT_TRUE(reached.contains(hub->findChild<QWidget*>(name))) << name;
+    // In the order they are seen: the recent games under "Vider", before the drop zone.
+    EXPECT_LT(reached.indexOf(right->clearButton()), reached.indexOf(right->recentRows()[0]));
+    EXPECT_EQ(reached.indexOf(right->recentRows()[0]) + 1,
+              reached.indexOf(hub->findChild<QWidget*>("corvane.welcome.pgnDrop")));
+
+    // Up goes back; Return opens the recent game that has the focus.
+    right->recentRows()[0]->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(right->recentRows()[0], Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), right->clearButton());
+    QTest::keyClick(right->clearButton(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([this] { return state.sessionsStore().focusedSession() != nullptr; }));
+    state.closeAllSessions();
+
+    // And a verb.
+    navigator.showHub();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(navigator.panel()));
+    QWidget* exercises = navigator.panel()->findChild<QWidget*>("corvane.welcome.verb.exercises");
+    exercises->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(exercises, Qt::Key_Return);
+    EXPECT_EQ(navigator.mode(), MainWindowMode::browser(BrowserZone::exercises));
+    ASSERT_TRUE(navigator.mainWindow());
+    EXPECT_TRUE(navigator.mainWindow()->isVisible());
+}
+
 TEST_F(WelcomeRightPaneTest, DropZoneTakesTheFirstPGNAndRefusesOtherFiles) {
     WelcomeRightPane* right = pane();
     PGNDropZone* zone = right->dropZone();
