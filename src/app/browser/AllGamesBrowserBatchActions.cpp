@@ -46,6 +46,8 @@ QWidget* AllGamesBrowserView::batchActions() {
     const auto button = [&](const QString& name, const QString& title) {
         auto* made = new QPushButton(title, bar);
         made->setObjectName(name);
+        // Return presses the focused button, as Space does.
+        made->setAutoDefault(true);
         row->addWidget(made);
         return made;
     };

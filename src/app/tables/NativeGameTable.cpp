@@ -26,6 +26,8 @@ NativeGameTable::NativeGameTable(const QString& accessibilityIdentifier, QWidget
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The arrows move between rows; Tab and Shift+Tab leave the table, as they leave any list.
+    view_->setTabKeyNavigation(false);
     view_->setAlternatingRowColors(false);
     view_->setShowGrid(false);
     view_->setWordWrap(false);

@@ -2,6 +2,7 @@
 
 #include <QContextMenuEvent>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProxyStyle>
@@ -54,6 +55,16 @@ void RowMenuTableView::contextMenuEvent(QContextMenuEvent* event) {
     });
     openMenu_ = menu;
     menu->popup(event->globalPos());
+}
+
+// Deleting goes through the row menu: the delete keys are left to whatever
+// holds the table rather than typed into the view's search by first letters.
+void RowMenuTableView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) {
+        event->ignore();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 // The right button leaves the selection to the context menu, which keeps a

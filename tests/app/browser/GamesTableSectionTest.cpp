@@ -32,6 +32,8 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace corvane {
 namespace {
 
@@ -210,6 +212,85 @@ TEST_F(GamesTableSectionTest, RowsOpenOnDoubleClickAskTheirMenuAndCarryTheirIdsI
     QTest::mouseDClick(tableView()->viewport(), Qt::LeftButton, {}, rowRect(libraryRow).center());
     test::waitUntil([&] { return state.sessionsStore().sessions().size() == sessions + 1; });
     ASSERT_EQ(state.sessionsStore().sessions().size(), sessions + 1);
+}
+
+TEST_F(GamesTableSectionTest, TabLeavesTheTableForItsSelectionBarAndTheDeleteKeysKeepEverything) {
+    open();
+    QList<LibraryGame> made;
+    for (int i = 0; i < 3; ++i)
+        made << libraryGame(i);
+    state.gameLibrary().addGames(made);
+    ASSERT_TRUE(test::waitUntil([&] { return rows() == 3; }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    tableView()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tableView(), Qt::Key_Down);
+    ASSERT_EQ(games->selectedIDs().size(), 1);
+    const QSet<QString> chosen = games->selectedIDs();
+    ASSERT_TRUE(games->batchBar());
+    QWidget* open = games->batchBar()->findChild<QWidget*>("corvane.batchActions.open");
+    ASSERT_TRUE(open);
+
+    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        QTest::keyClick(tableView(), key);
+        EXPECT_EQ(rows(), 3);
+        EXPECT_EQ(state.gameLibrary().games().size(), 3);
+        EXPECT_EQ(games->selectedIDs(), chosen);
+        EXPECT_EQ(QApplication::focusWidget(), tableView());
+    }
+
+    // The next stop after the rows is the bar that acts on them; Shift+Tab comes back, then leaves upwards.
+    QTest::keyClick(tableView(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), open);
+    QTest::keyClick(open, Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), tableView());
+    QTest::keyClick(tableView(), Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_NE(QApplication::focusWidget(), tableView());
+    EXPECT_FALSE(tableView()->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(games->selectedIDs(), chosen) << "leaving the rows keeps their selection";
+
+    // Two rows, the bar made again: Tab from the rows goes along it from left to right, also in
+    // the place of a position search, whose banner is made after the rows.
+    const auto tabsAlongTheBar = [&] {
+        tableView()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tableView(), Qt::Key_Down, Qt::ShiftModifier);
+        ASSERT_EQ(games->selectedIDs().size(), 2);
+        QList<QWidget*> along;
+        for (QWidget* control : games->batchBar()->findChildren<QWidget*>())
+            if (control->isVisible() && control->isEnabled() && (control->focusPolicy() & Qt::TabFocus))
+                along << control;
+        std::sort(along.begin(), along.end(), [](QWidget* a, QWidget* b) {
+            return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+        });
+        ASSERT_GE(along.size(), 3);
+        QList<QWidget*> reached;
+        QTest::keyClick(tableView(), Qt::Key_Tab);
+        for (int tab = 0; tab < along.size(); ++tab) {
+            reached << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        EXPECT_EQ(reached, along);
+    };
+    tabsAlongTheBar();
+    navigator->setPendingPositionSearch(
+        PositionQuery(QStringLiteral("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1")));
+    ASSERT_TRUE(test::waitUntil([&] { return games->positionResult() && rows() == 3; }));
+    {
+        SCOPED_TRACE("position search");
+        tableView()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tableView(), Qt::Key_Down);
+        tabsAlongTheBar();
+    }
+    tableView()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tableView(), Qt::Key_Up);
+    ASSERT_EQ(games->selectedIDs().size(), 1);
+    open = games->batchBar()->findChild<QWidget*>("corvane.batchActions.open");
+
+    // "Ouvrir" pressed from the keyboard opens the chosen game.
+    open->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(open, Qt::Key_Return);
+    ASSERT_TRUE(test::waitUntil([&] { return state.sessionsStore().focusedSession() != nullptr; }));
+    state.closeAllSessions();
 }
 
 TEST_F(GamesTableSectionTest, AnEmptyPlaceWhileLoadingKeepsTheEmptyTable) {

@@ -7,6 +7,7 @@
 #include "app/look/Typography.h"
 #include "app/widgets/BrowserDivider.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -240,6 +241,17 @@ void BrowserShellView::rebuildBatchRow() {
                                     tooltips_, this);
     column_->addWidget(batchBar_);
     batchBar_->show();
+    // Made anew, the bar would come to the keyboard last, after whatever the
+    // content made since its rows: it follows the rows it acts on instead.
+    QWidget* rows = QApplication::focusWidget();
+    if (!rows || !content_ || !content_->isAncestorOf(rows))
+        return;
+    QWidget* previous = rows;
+    for (QWidget* control : batchBar_->findChildren<QWidget*>())
+        if (control->focusPolicy() & Qt::TabFocus) {
+            QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
 }
 
 } // namespace corvane
