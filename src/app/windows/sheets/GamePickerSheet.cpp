@@ -1,11 +1,13 @@
 #include "app/windows/sheets/GamePickerSheet.h"
 
+#include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -102,8 +104,14 @@ void GamePickerDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QWidget* widget = option.widget;
     const QRect rect = option.rect;
     painter->save();
-    if (option.state & QStyle::State_MouseOver)
+    // The chosen row, which Return opens, stands out from a row under the pointer.
+    if (option.state & QStyle::State_Selected) {
+        QColor chosen = Palette::accent.resolve(widget);
+        chosen.setAlphaF(0.22f);
+        painter->fillRect(rect, chosen);
+    } else if (option.state & QStyle::State_MouseOver) {
         painter->fillRect(rect, Palette::backgroundAlt.resolve(widget));
+    }
 
     const QFontMetrics playerMetrics(playerFont());
     const QFontMetrics versusMetrics(versusFont());
@@ -193,7 +201,7 @@ GamePickerSheet::GamePickerSheet(std::vector<std::shared_ptr<GameDocument>> docu
     close_->setAccessibleName(QStringLiteral("Fermer"));
     close_->setToolTip(QStringLiteral("Fermer"));
     close_->setMinimumSize(24, 24);
-    close_->setFocusPolicy(Qt::NoFocus);
+    close_->setFocusPolicy(Qt::TabFocus);
     connect(close_, &QToolButton::clicked, this, &QDialog::reject);
     bar->addWidget(close_);
     layout->addWidget(titleBar_);
@@ -211,7 +219,8 @@ GamePickerSheet::GamePickerSheet(std::vector<std::shared_ptr<GameDocument>> docu
     list_->setFrameShape(QFrame::NoFrame);
     list_->setUniformItemSizes(true);
     list_->setMouseTracking(true);
-    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    // The arrows choose a row and Return opens it; the first is chosen to begin with.
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
     list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -223,7 +232,31 @@ GamePickerSheet::GamePickerSheet(std::vector<std::shared_ptr<GameDocument>> docu
     // The view swallows a double click's second release: the second click is this.
     connect(list_, &QListView::doubleClicked, this, select);
     layout->addWidget(list_, 1);
+    if (model_->rowCount() > 0)
+        list_->setCurrentIndex(model_->index(0));
+    list_->setFocus(Qt::OtherFocusReason);
+    // A window of its own: it takes the scheme of the window it opens over.
+    if (parent)
+        takeColorScheme(this, colorSchemeOf(parent));
     applyScheme();
+}
+
+void GamePickerSheet::keyPressEvent(QKeyEvent* event) {
+    // Return, which the list passes on, opens the chosen game.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        const QModelIndex chosen = list_->currentIndex();
+        if (chosen.isValid() && onSelect_)
+            onSelect_(model_->document(chosen.row()));
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void GamePickerSheet::changeEvent(QEvent* event) {
+    // The scheme the sheet is given as it shows, and any later change of it.
+    paletteFollower_.follow(event, [this] { applyScheme(); });
+    QDialog::changeEvent(event);
 }
 
 void GamePickerSheet::applyScheme() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/look/PaletteFollower.h"
 #include "core/model/GameDocument.h"
 
 #include <QAbstractListModel>
@@ -53,9 +54,10 @@ class GamePickerDelegate : public QStyledItemDelegate {
     static bool hasSeparatorBelow(const QModelIndex& index);
 };
 
-// Asks which game of a file to open. A click on a row hands its document to
-// `onSelect`; the sheet never closes itself on a pick, its presenter decides.
-// The close button and Escape close it. Window-modal, fixed size.
+// Asks which game of a file to open. A click on a row, or Return on the row
+// the arrows chose, hands its document to `onSelect`; the sheet never closes
+// itself on a pick, its presenter decides. The close button and Escape close
+// it. Window-modal, fixed size, in the scheme of the window it opens over.
 class GamePickerSheet : public QDialog {
     Q_OBJECT
   public:
@@ -71,9 +73,14 @@ class GamePickerSheet : public QDialog {
     QToolButton* closeButton() const { return close_; }
     QLabel* titleLabel() const { return title_; }
 
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
   private:
     void applyScheme();
 
+    PaletteFollower paletteFollower_;
     GamePickerModel* model_;
     QLabel* title_;
     QToolButton* close_;

@@ -1,5 +1,7 @@
 #include "app/windows/sheets/GamePickerSheet.h"
 
+#include "app/look/Appearance.h"
+#include "app/look/Palette.h"
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
@@ -11,6 +13,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -132,6 +135,67 @@ TEST_F(GamePickerSheetTest, EscapeOrTheCloseButtonClosesIt) {
     QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(sheet->isVisible());
     EXPECT_TRUE(picked.empty());
+}
+
+TEST_F(GamePickerSheetTest, ArrowsChooseAMarkedRowReturnOpensItAndEscapeCancels) {
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    QListView* list = sheet->list();
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    const auto chosen = [list] { return list->selectionModel()->selectedRows(); };
+    ASSERT_EQ(chosen().size(), 1);
+    EXPECT_EQ(chosen().front().row(), 0) << "the first is chosen to begin with";
+
+    QTest::keyClick(list, Qt::Key_Down);
+    ASSERT_EQ(chosen().size(), 1);
+    EXPECT_EQ(chosen().front().row(), 1);
+    // The chosen row is drawn apart from the others.
+    const QImage shown = list->viewport()->grab().toImage();
+    const auto ground = [&](int row) { return shown.pixelColor(4, rowRect(*sheet, row).center().y()); };
+    EXPECT_NE(ground(1), ground(0));
+    EXPECT_EQ(ground(0), ground(2));
+
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(picked, (Documents{documents[1]}));
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(picked, (Documents{documents[1], documents[0]}));
+
+    QTest::keyClick(list, Qt::Key_Escape);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(picked.size(), 2u) << "Escape opens nothing";
+}
+
+TEST(GamePickerSchemeTest, ComesUpInTheSchemeOfTheWindowItOpensOverAndFollowsIt) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        SCOPED_TRACE(scheme == ColorScheme::light ? "light" : "dark");
+        QWidget host;
+        takeColorScheme(&host, scheme);
+        host.resize(800, 600);
+        host.show();
+        GamePickerSheet sheet(threeGames(), {}, &host);
+        sheet.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+        const auto expectScheme = [&sheet](ColorScheme expected) {
+            EXPECT_EQ(sheet.list()->viewport()->palette().color(QPalette::Base),
+                      Palette::background.resolve(expected));
+            EXPECT_EQ(sheet.titleLabel()->palette().color(QPalette::WindowText),
+                      Palette::textTitle.resolve(expected));
+            const QImage shown = sheet.grab().toImage();
+            EXPECT_EQ(shown.pixelColor(sheet.width() / 2, sheet.height() - 30),
+                      Palette::background.resolve(expected));
+        };
+        expectScheme(scheme);
+        QDir().mkpath(QStringLiteral(CORVANE_BINARY_DIR "/screenshots"));
+        EXPECT_TRUE(sheet.grab().save(QStringLiteral(CORVANE_BINARY_DIR "/screenshots/game-picker-%1.png")
+                                          .arg(scheme == ColorScheme::light ? "light" : "dark")));
+        // The scheme changed while it is open, as the appearance setting does.
+        const ColorScheme other = scheme == ColorScheme::light ? ColorScheme::dark : ColorScheme::light;
+        takeColorScheme(&sheet, other);
+        expectScheme(other);
+    }
 }
 
 // The application's road: a file of several games opens its first and offers the others.
