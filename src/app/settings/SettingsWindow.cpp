@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -133,6 +134,12 @@ void SettingsWindowController::show() {
             QRect frame(QPoint(), window->size());
             frame.moveCenter(screen->availableGeometry().center());
             window->move(frame.topLeft());
+        }
+        // Closed from the keyboard as the other panels are. A shortcut being
+        // recorded claims its keys first, Escape among them.
+        for (const QKeySequence& key : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+            auto* closing = new QShortcut(key, window);
+            connect(closing, &QShortcut::activated, window, &QWidget::close);
         }
         // An opener writes the key then asks for the window; a write alone, while
         // it is open, also brings it forward on its new tab.

@@ -2,6 +2,7 @@
 #include "app/hub/SettingsTabs.h"
 #include "app/look/Appearance.h"
 #include "app/menus/MenuBar.h"
+#include "app/settings/ShortcutRecorder.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
 #include "core/settings/Settings.h"
@@ -158,6 +159,39 @@ TEST(SettingsWindow, SchemeFollowsTheAppearanceSetting) {
         EXPECT_EQ(appearance->colorScheme(), scheme) << raw;
     }
     systemColorSchemeProvider().reset();
+}
+
+TEST(SettingsWindow, EscapeAndCtrlWCloseItUnlessAShortcutIsBeingRecorded) {
+    test::ScopedSettings scoped;
+    Settings settings;
+    ShortcutsStore shortcuts;
+    SettingsWindowController controller({.settings = &settings, .shortcuts = &shortcuts});
+    const auto shown = [&controller] {
+        controller.show();
+        AppWindow* window = controller.window();
+        window->activateWindow();
+        return QTest::qWaitForWindowActive(window);
+    };
+    for (const QKeyCombination key : {QKeyCombination(Qt::Key_Escape), Qt::CTRL | Qt::Key_W}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        ASSERT_TRUE(shown());
+        QTest::keyClick(controller.window()->focusWidget() ? controller.window()->focusWidget()
+                                                           : controller.window(),
+                        key.key(), key.keyboardModifiers());
+        EXPECT_FALSE(controller.window()->isVisible());
+    }
+
+    // The recorder of the "Raccourcis" tab takes Escape as its own cancel.
+    ASSERT_TRUE(shown());
+    auto* recorder = new ShortcutRecorder(controller.view());
+    int cancels = 0;
+    recorder->onCancel = [&cancels] { ++cancels; };
+    recorder->show();
+    recorder->setFocus();
+    ASSERT_TRUE(test::waitUntil([&] { return recorder->hasFocus(); }));
+    QTest::keyClick(recorder, Qt::Key_Escape);
+    EXPECT_EQ(cancels, 1);
+    EXPECT_TRUE(controller.window()->isVisible());
 }
 
 } // namespace
