@@ -75,11 +75,17 @@ QString MainView::windowTitle() const {
     GameSession* s = session();
     if (!s)
         return QStringLiteral("Corvane");
+    const QString number = titleOrdinal_ > 1 ? QStringLiteral(" — %1").arg(titleOrdinal_) : QString();
     // A training is named by its session or its exercise, never by the file it opened.
     if (const std::shared_ptr<TrainingController> training = s->training())
-        return training->name();
+        return training->name() + number;
     const GameDocument& doc = s->document();
-    return doc.isDirty() ? doc.title() + QStringLiteral(" \u2022") : doc.title();
+    return doc.isDirty() ? doc.title() + number + QStringLiteral(" \u2022") : doc.title() + number;
+}
+
+void MainView::setTitleOrdinal(int ordinal) {
+    titleOrdinal_ = ordinal;
+    applyTitle();
 }
 
 void MainView::applyTitle() {

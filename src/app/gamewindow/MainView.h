@@ -35,7 +35,11 @@ class MainView : public QWidget {
 
     std::optional<QUuid> sessionID() const { return sessionID_; }
     GameSession* session() const;
+    // What the window shows, its number after it when another window already
+    // shows that game ("… — 2"), and a bullet while there are unsaved changes.
     QString windowTitle() const;
+    int titleOrdinal() const { return titleOrdinal_; }
+    void setTitleOrdinal(int ordinal);
     // The session's content: the game detail view, the training board or an empty area.
     QWidget* content() const { return content_; }
     StatusBarView& statusBar() const { return *statusBar_; }
@@ -75,6 +79,7 @@ class MainView : public QWidget {
 
     AppState& appState_;
     std::optional<QUuid> sessionID_;
+    int titleOrdinal_ = 1;
     std::function<void()> showHub_;
     QStackedLayout* stack_;
     QWidget* content_ = nullptr;

@@ -1,4 +1,5 @@
 #include "app/menus/GameMenus.h"
+#include "app/menus/MenuBar.h"
 #include "app/menus/SupportDiagnostics.h"
 
 #include "app/about/AboutWindow.h"
@@ -102,13 +103,13 @@ QString name(const char* id) {
 
 GameMenus::GameMenus(QMenuBar* bar, AppState& appState, AppNavigator& navigator)
     : QObject(bar), bar_(bar), appState_(appState), navigator_(navigator) {
-    buildEdit(menu("corvane.menu.edit", QStringLiteral("É&dition")));
-    buildGame(menu("corvane.menu.game", QStringLiteral("&Partie")));
-    buildPresentation(menu("corvane.menu.presentation", QStringLiteral("P&résentation")));
-    buildAnalysis(menu("corvane.menu.analysis", QStringLiteral("&Analyse")));
-    buildView(menu("corvane.menu.view", QStringLiteral("Affic&hage")));
-    buildWindow(menu("corvane.menu.window", QStringLiteral("F&enêtre")));
-    buildHelp(menu("corvane.menu.help", QStringLiteral("Ai&de")));
+    buildEdit(menu("corvane.menu.edit"));
+    buildGame(menu("corvane.menu.game"));
+    buildPresentation(menu("corvane.menu.presentation"));
+    buildAnalysis(menu("corvane.menu.analysis"));
+    buildView(menu("corvane.menu.view"));
+    buildWindow(menu("corvane.menu.window"));
+    buildHelp(menu("corvane.menu.help"));
 
     SessionsStore& sessions = appState_.sessionsStore();
     connect(&sessions, &SessionsStore::focusedSessionIDChanged, this, &GameMenus::followFocusedSession);
@@ -128,14 +129,14 @@ GameMenus::GameMenus(QMenuBar* bar, AppState& appState, AppNavigator& navigator)
     followFocusedSession();
 }
 
-QMenu* GameMenus::menu(const char* objectName, const QString& title) {
+QMenu* GameMenus::menu(const char* objectName) {
     const QString wanted = QString::fromLatin1(objectName);
     for (QAction* top : bar_->actions())
         if (QMenu* found = top->menu(); found && found->objectName() == wanted) {
             found->setEnabled(true);
             return found;
         }
-    QMenu* made = bar_->addMenu(title);
+    QMenu* made = bar_->addMenu(MenuBar::title(wanted));
     made->setObjectName(wanted);
     return made;
 }

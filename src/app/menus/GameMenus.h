@@ -42,7 +42,7 @@ class GameMenus : public QObject {
     void refresh();
 
   private:
-    QMenu* menu(const char* objectName, const QString& title);
+    QMenu* menu(const char* objectName);
     void buildEdit(QMenu* edit);
     void buildGame(QMenu* game);
     void buildPresentation(QMenu* presentation);

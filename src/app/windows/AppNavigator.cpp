@@ -36,31 +36,22 @@ const char* const positionSearchKey = "parties.recherchePosition";
 const char* const positionPlaceKey = "parties.recherchePositionLieu";
 const char* const sessionWidthKey = "fenetrePartie.largeur";
 const char* const sessionHeightKey = "fenetrePartie.hauteur";
+const char* const sessionLeftKey = "fenetrePartie.x";
+const char* const sessionTopKey = "fenetrePartie.y";
 constexpr int cascadeStep = 26;
 
-QRect availableArea() {
-    QScreen* screen = QGuiApplication::primaryScreen();
+QRect screenArea(QPoint point) {
+    QScreen* screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
-}
-
-void centre(QWidget* window) {
-    QRect frame = window->frameGeometry();
-    frame.moveCenter(availableArea().center());
-    window->move(frame.topLeft());
-}
-
-bool withinAnyScreen(const QPoint& p) {
-    for (QScreen* screen : QGuiApplication::screens()) {
-        if (screen->availableGeometry().contains(p))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
 
 AppNavigator::AppNavigator(AppState& appState, QObject* parent) : Navigator(parent), appState_(appState) {
     quitApplication = [] { QCoreApplication::quit(); };
+    availableArea = screenArea;
     // Restored without writing anything back.
     Settings& settings = appState.settings();
     activePositionSearch_ = PositionSearchMemory::restore(settings.string(positionSearchKey));
@@ -201,7 +192,25 @@ void AppNavigator::setMode(const MainWindowMode& mode) {
     if (mode == mode_)
         return;
     mode_ = mode;
+    if (mainWindow_)
+        mainWindow_->setWindowTitle(mainWindowTitle(mode_));
     emit modeChanged();
+}
+
+QString AppNavigator::mainWindowTitle(const MainWindowMode& mode) {
+    if (mode.kind == MainWindowMode::Kind::board)
+        return QStringLiteral("Corvane");
+    switch (mode.zone) {
+    case BrowserZone::allGames:
+        return QStringLiteral("Toutes les parties");
+    case BrowserZone::myStudies:
+        return QStringLiteral("Mes études");
+    case BrowserZone::insights:
+        return QStringLiteral("Statistiques");
+    case BrowserZone::exercises:
+        return QStringLiteral("Exercices");
+    }
+    return QStringLiteral("Corvane");
 }
 
 void AppNavigator::setPendingAllGamesFilter(const std::optional<SmartFolderCriteria>& criteria) {
@@ -263,7 +272,7 @@ void AppNavigator::showHub() {
     }
     auto* hub = new AppWindow(AppWindow::Kind::panel);
     hub->setObjectName(QStringLiteral("corvane.hubWindow"));
-    hub->setWindowTitle(QStringLiteral("Corvane"));
+    hub->setWindowTitle(QString::fromUtf8(hubTitle));
     WelcomeSeams seams;
     seams.chooseStudyFileToImport = [this] { appState_.chooseStudyFileToImport(); };
     seams.promptOpenGameURL = [this] { promptOpenGameURL(); };
@@ -294,7 +303,7 @@ void AppNavigator::showHub() {
     // The menu bar takes its share of the height; the content keeps its size.
     hub->centralWidget()->setFixedSize(hubSize);
     hub->setFixedSize(hub->sizeHint());
-    centre(hub);
+    fitInside(hub, std::nullopt);
     panel_ = hub;
     hub->bringToFront();
     emit panelChanged();
@@ -395,26 +404,24 @@ AppWindow* AppNavigator::ensureMainWindow() {
         return mainWindow_;
     auto* window = new AppWindow(AppWindow::Kind::ordinary);
     window->setObjectName(QStringLiteral("corvane.mainWindow"));
-    window->setWindowTitle(QStringLiteral("Corvane"));
+    window->setWindowTitle(mainWindowTitle(mode_));
     window->setCentralWidget(new MainWindowRoot(appState_, *this, window));
     WindowAppearance::attach(window, &appState_.settings());
     window->setMinimumSize(mainWindowMinimumSize);
     window->shouldClose = [this] { return mainWindowShouldClose(); };
     emit windowCreated(window);
 
-    // A saved frame comes back when it meets the minimum; otherwise the
-    // default size, raised to the minimum, centred.
+    // A saved frame comes back when it meets the minimum, inside the screen
+    // it was on or, gone, the main one; otherwise the default size, raised to
+    // the minimum, centred.
     const QRect saved = AppWindow::savedFrame(appState_.settings(), mainWindowAutosaveName);
     if (saved.isValid() && saved.width() >= mainWindowMinimumSize.width() &&
         saved.height() >= mainWindowMinimumSize.height()) {
         window->resize(saved.size());
-        if (withinAnyScreen(saved.topLeft()))
-            window->move(saved.topLeft());
-        else
-            centre(window);
+        fitInside(window, saved.topLeft());
     } else {
         window->resize(mainWindowDefaultSize.expandedTo(mainWindowMinimumSize));
-        centre(window);
+        fitInside(window, std::nullopt);
     }
     window->setFrameAutosaveName(mainWindowAutosaveName, &appState_.settings());
     mainWindow_ = window;
@@ -486,6 +493,17 @@ QSize AppNavigator::storedSessionWindowSize(const Settings& settings) {
     return sessionWindowDefaultSize;
 }
 
+std::optional<QPoint> AppNavigator::storedSessionWindowPlace(const Settings& settings) {
+    if (!settings.contains(sessionLeftKey) || !settings.contains(sessionTopKey))
+        return std::nullopt;
+    return QPoint(int(settings.number(sessionLeftKey, 0)), int(settings.number(sessionTopKey, 0)));
+}
+
+void AppNavigator::saveSessionWindowPlace(Settings& settings, QPoint topLeft) {
+    settings.setValue(sessionLeftKey, double(topLeft.x()));
+    settings.setValue(sessionTopKey, double(topLeft.y()));
+}
+
 void AppNavigator::saveSessionWindowSize(Settings& settings, QSize size) {
     if (size.width() < sessionWindowMinimumSize.width() || size.height() < sessionWindowMinimumSize.height())
         return;
@@ -523,7 +541,7 @@ AppWindow* AppNavigator::makePackWindow(const PackWindowKind& kind, QWidget* roo
     const QRect saved = AppWindow::savedFrame(appState_.settings(), QLatin1String(kind.autosaveName));
     window->resize(saved.isValid() ? saved.size().expandedTo(window->minimumSize())
                                    : kind.contentSize + chrome);
-    centre(window);
+    fitInside(window, std::nullopt);
     window->setFrameAutosaveName(QLatin1String(kind.autosaveName), &appState_.settings());
     return window;
 }
@@ -558,13 +576,26 @@ AppWindow* AppNavigator::sessionWindow(const QUuid& id) {
     root->mainView().statusBar().setOnShowBatchQueue([this](QWidget* from) { showBatchQueue(from); });
     window->setCentralWidget(root);
     WindowAppearance::attach(window, &appState_.settings());
-    // Set once: the game view keeps it current later.
+    // A second window of a game already open is told apart by its number.
     GameSession* session = appState_.sessionsStore().session(id);
-    window->setWindowTitle(session ? session->document().title() : QStringLiteral("Corvane"));
+    if (session) {
+        int ordinal = 1;
+        for (const auto& [otherID, other] : sessionWindows_) {
+            const GameSession* shown = appState_.sessionsStore().session(otherID);
+            auto* otherRoot = qobject_cast<SessionWindowRoot*>(other->centralWidget());
+            if (shown && otherRoot && shown->document().title() == session->document().title())
+                ordinal = std::max(ordinal, otherRoot->mainView().titleOrdinal() + 1);
+        }
+        root->mainView().setTitleOrdinal(ordinal);
+    }
+    // Set here at once; the game view keeps it current later.
+    window->setWindowTitle(session ? root->mainView().windowTitle() : QStringLiteral("Corvane"));
     window->setMinimumSize(sessionWindowMinimumSize);
     connect(window, &AppWindow::becameKey, this, [this, id] { appState_.focusSession(id); });
     connect(window, &AppWindow::userResized, this,
             [this](QSize size) { saveSessionWindowSize(appState_.settings(), size); });
+    connect(window, &AppWindow::userMoved, this,
+            [this](QPoint topLeft) { saveSessionWindowPlace(appState_.settings(), topLeft); });
     // The window never closes by itself: the session decides, asking first when unsaved.
     window->shouldClose = [this, id] {
         appState_.requestCloseSession(id);
@@ -584,13 +615,49 @@ AppWindow* AppNavigator::sessionWindow(const QUuid& id) {
 }
 
 void AppNavigator::placeSessionWindow(AppWindow* window) {
+    // The first where the user last left one, else centred; the others in a
+    // cascade from it that starts again from the top or the left rather than
+    // running off the screen.
     if (sessionWindows_.empty()) {
-        centre(window);
+        fitInside(window, storedSessionWindowPlace(appState_.settings()));
         cascadePoint_ = window->pos();
         return;
     }
-    cascadePoint_ += QPoint(cascadeStep, cascadeStep);
-    window->move(cascadePoint_);
+    QPoint next = cascadePoint_ + QPoint(cascadeStep, cascadeStep);
+    const QRect area = availableArea(next);
+    const QSize outer = window->size().grownBy(shownFrameMargins());
+    if (next.y() + outer.height() > area.top() + area.height())
+        next.setY(area.top());
+    if (next.x() + outer.width() > area.left() + area.width())
+        next.setX(area.left());
+    fitInside(window, next);
+    cascadePoint_ = window->pos();
+}
+
+void AppNavigator::fitInside(AppWindow* window, std::optional<QPoint> topLeft) {
+    const QMargins frame = shownFrameMargins();
+    // No place given: the centre of the main screen.
+    if (!topLeft) {
+        QRect outer(QPoint(), window->size().grownBy(frame));
+        outer.moveCenter(availableArea(QPoint()).center());
+        topLeft = outer.topLeft();
+    }
+    const QRect fit =
+        AppWindow::fitted(*topLeft, window->size(), window->minimumSize(), availableArea(*topLeft), frame);
+    window->keepInside([this](QPoint at) { return availableArea(at); });
+    window->placeAt(fit.topLeft(), fit.size());
+}
+
+QMargins AppNavigator::shownFrameMargins() {
+    // Known only once a window is framed; a window not shown yet has none.
+    for (AppWindow* shown : AppWindow::shownWindows()) {
+        const QRect frame = shown->frameGeometry();
+        const QRect content = shown->geometry();
+        if (frame != content)
+            return {content.left() - frame.left(), content.top() - frame.top(),
+                    frame.right() - content.right(), frame.bottom() - content.bottom()};
+    }
+    return {};
 }
 
 void AppNavigator::showSessionWindow(const QUuid& id) {

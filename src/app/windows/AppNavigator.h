@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QHash>
 #include <QList>
+#include <QMargins>
 #include <QMessageBox>
 #include <QPoint>
 #include <QPointer>
@@ -134,10 +135,20 @@ class AppNavigator : public Navigator {
     // The stored size of the next game window, and the rule that keeps a user's resize.
     static QSize storedSessionWindowSize(const Settings& settings);
     static void saveSessionWindowSize(Settings& settings, QSize size);
+    // Where the user last moved a game window: the first of the next ones opens there.
+    static std::optional<QPoint> storedSessionWindowPlace(const Settings& settings);
+    static void saveSessionWindowPlace(Settings& settings, QPoint topLeft);
+
+    // The title of the main window while it shows `mode`.
+    static QString mainWindowTitle(const MainWindowMode& mode);
+    static constexpr const char* hubTitle = "Accueil";
 
     // Runs when the user closes the hub with no other window left; the
     // application's normal quit unless replaced.
     std::function<void()> quitApplication;
+    // The part of the screen under a point that windows may take, without
+    // panels and docks; the desktop's screens unless replaced.
+    std::function<QRect(QPoint)> availableArea;
     // Lets the screens built later, and tests, fill what the hub's verbs lead to.
     std::function<void(WelcomeSeams&)> welcomeSeams;
     // Downloads a Lichess study for the import sheets; none until the application installs it.
@@ -166,6 +177,11 @@ class AppNavigator : public Navigator {
     void presentFileImport();
     void presentGamePicker();
     void placeSessionWindow(AppWindow* window);
+    // Moves, and if need be shrinks, a window into the available area.
+    // None: centred on the main screen.
+    void fitInside(AppWindow* window, std::optional<QPoint> topLeft);
+    // What the window manager's frames add to a window, read from one on screen.
+    static QMargins shownFrameMargins();
     AppWindow* makePackWindow(const PackWindowKind& kind, QWidget* root);
     void closePackWindow(QPointer<AppWindow>& field, void (AppNavigator::*changed)());
     // Deletes a closed window on the next turn of the event loop, or with the navigator.

@@ -6,9 +6,15 @@
 #include <QCloseEvent>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace corvane {
 
-AppWindow::AppWindow(Kind kind, QWidget* parent) : QMainWindow(parent), kind_(kind) {
+namespace {
+quint64 madeWindows = 0;
+} // namespace
+
+AppWindow::AppWindow(Kind kind, QWidget* parent) : QMainWindow(parent), kind_(kind), order_(++madeWindows) {
     setAttribute(Qt::WA_DeleteOnClose, false);
     setProperty("corvane.panel", kind == Kind::panel);
 }
@@ -53,6 +59,52 @@ bool AppWindow::anyOtherOrdinaryWindowVisible(const QWidget* except) {
     return false;
 }
 
+QList<AppWindow*> AppWindow::shownWindows() {
+    QList<AppWindow*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<AppWindow*>(widget); window && window->isVisible())
+            shown.push_back(window);
+    std::sort(shown.begin(), shown.end(),
+              [](const AppWindow* a, const AppWindow* b) { return a->order_ < b->order_; });
+    return shown;
+}
+
+void AppWindow::placeAt(QPoint topLeft, QSize size) {
+    placedAt_ = topLeft;
+    placedSize_ = size;
+    resize(size);
+    move(topLeft);
+}
+
+QRect AppWindow::fitted(QPoint topLeft, QSize size, QSize minimum, const QRect& area, QMargins frame) {
+    const QSize content = size.boundedTo(area.size().shrunkBy(frame)).expandedTo(minimum);
+    const QSize outer = content.grownBy(frame);
+    // The right and bottom edges give way first: the top-left corner, where
+    // the title bar is, stays on screen whatever the size.
+    const int x = std::max(area.left(), std::min(topLeft.x(), area.left() + area.width() - outer.width()));
+    const int y = std::max(area.top(), std::min(topLeft.y(), area.top() + area.height() - outer.height()));
+    return {QPoint(x, y), content};
+}
+
+void AppWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    refitPlacing();
+}
+
+void AppWindow::refitPlacing() {
+    if (!keepInside_ || !placedAt_ || *placedAt_ != pos())
+        return;
+    const QRect frame = frameGeometry();
+    const QRect content = geometry();
+    const QRect area = keepInside_(pos());
+    if (frame == content || area.contains(frame))
+        return;
+    const QMargins margins(content.left() - frame.left(), content.top() - frame.top(),
+                           frame.right() - content.right(), frame.bottom() - content.bottom());
+    const QRect fit = fitted(pos(), size(), minimumSize(), area, margins);
+    placeAt(fit.topLeft(), fit.size());
+}
+
 void AppWindow::closeEvent(QCloseEvent* event) {
     if (closingWithoutAsking_ || !shouldClose || shouldClose()) {
         event->accept();
@@ -69,17 +121,28 @@ void AppWindow::changeEvent(QEvent* event) {
 
 void AppWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
-    // Only the user's resizes come from the window system.
-    if (event->spontaneous()) {
-        emit userResized(size());
-        saveFrame();
-    }
+    // Only the user's resizes come from the window system, but for its word on the program's own.
+    if (!event->spontaneous())
+        return;
+    saveFrame();
+    if (placedSize_ && *placedSize_ == size())
+        return;
+    placedSize_.reset();
+    emit userResized(size());
 }
 
 void AppWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    if (event->spontaneous())
-        saveFrame();
+    if (!event->spontaneous())
+        return;
+    saveFrame();
+    // The window system confirming the program's own placement is not a move of the user's.
+    if (placedAt_ && *placedAt_ == pos()) {
+        refitPlacing();
+        return;
+    }
+    placedAt_.reset();
+    emit userMoved(pos());
 }
 
 void AppWindow::saveFrame() {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace corvane {
 
@@ -39,14 +40,32 @@ class AppWindow : public QMainWindow {
 
     // Whether any visible ordinary window other than `except` is open.
     static bool anyOtherOrdinaryWindowVisible(const QWidget* except);
+    // The application's windows on screen, in the order they were made.
+    static QList<AppWindow*> shownWindows();
+
+    // Moves and sizes the window as the program wants it: the window system's
+    // word that it is so is not taken for a move or a resize of the user's.
+    void placeAt(QPoint topLeft, QSize size);
+    // The area the program's placings keep the window in, by the point its
+    // frame starts at. The frame's borders are known only once the window is
+    // on screen: a placing they push out of the area is then made again.
+    void keepInside(std::function<QRect(QPoint)> area) { keepInside_ = std::move(area); }
+    // Where a window whose frame starts at `topLeft`, with content of `size`,
+    // goes to lie inside `area`: the frame's new top-left corner, and the
+    // content's size, shrunk if need be but never below `minimum`. `frame` is
+    // what the title bar and borders add around the content.
+    static QRect fitted(QPoint topLeft, QSize size, QSize minimum, const QRect& area, QMargins frame = {});
 
   signals:
     // The window became the active one.
     void becameKey();
     // The user resized the window (not the program).
     void userResized(QSize size);
+    // The user moved the window (not the program): where its frame now starts.
+    void userMoved(QPoint topLeft);
 
   protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -54,8 +73,13 @@ class AppWindow : public QMainWindow {
 
   private:
     void saveFrame();
+    void refitPlacing();
 
     Kind kind_;
+    quint64 order_;
+    std::optional<QPoint> placedAt_;
+    std::optional<QSize> placedSize_;
+    std::function<QRect(QPoint)> keepInside_;
     QString autosaveName_;
     QPointer<Settings> frameSettings_;
     bool closingWithoutAsking_ = false;

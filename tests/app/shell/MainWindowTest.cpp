@@ -16,13 +16,17 @@
 namespace corvane {
 namespace {
 
-TEST(MainWindow, IsTitledCorvane) {
+TEST(MainWindow, IsTitledByTheBrowserItShows) {
     test::ScopedSettings settings;
     AppState state;
     AppNavigator navigator(state);
     AppWindow* window = navigator.ensureMainWindow();
     window->show();
-    EXPECT_EQ(window->windowTitle(), QString("Corvane"));
+    EXPECT_EQ(window->windowTitle(), QString("Toutes les parties"));
+    navigator.setMode(MainWindowMode::browser(BrowserZone::myStudies));
+    EXPECT_EQ(window->windowTitle(), QString("Mes études"));
+    navigator.setMode(MainWindowMode::browser(BrowserZone::insights));
+    EXPECT_EQ(window->windowTitle(), QString("Statistiques"));
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window) || window->isVisible());
 }
 

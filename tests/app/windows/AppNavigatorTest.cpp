@@ -14,9 +14,11 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QMoveEvent>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSpontaneKeyEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -37,6 +39,7 @@ class AppNavigatorTest : public ::testing::Test {
         state.setServices({.settings = &Settings::shared(), .batchQueue = &batchQueue, .toasts = &toasts});
         navigator = std::make_unique<AppNavigator>(state);
         navigator->quitApplication = [this] { ++quits; };
+        navigator->availableArea = [this](QPoint) { return area; };
         return *navigator;
     }
     GameSession* openGame(const QString& white = "Carlsen", const QString& black = "Caruana") {
@@ -56,6 +59,8 @@ class AppNavigatorTest : public ::testing::Test {
     AppState state;
     std::unique_ptr<AppNavigator> navigator;
     int quits = 0;
+    // The screen the windows open on, less its panels.
+    QRect area{0, 0, 1920, 1080};
 };
 
 TEST_F(AppNavigatorTest, StoredPositionSearchRestoresAsThePartSays) {
@@ -255,6 +260,92 @@ TEST_F(AppNavigatorTest, SessionWindowsFollowTheirSessions) {
 
     // A window for a session that does not exist is titled after the application.
     EXPECT_EQ(nav.sessionWindow(QUuid::createUuid())->windowTitle(), "Corvane");
+}
+
+TEST_F(AppNavigatorTest, GameWindowsOpenInsideTheAvailableArea) {
+    struct Case {
+        const char* name;
+        QRect area;
+        std::optional<QSize> stored;
+    };
+    const Case cases[] = {
+        {"a screen of 1000 pixels", {0, 0, 1600, 1000}, std::nullopt},
+        {"a panel above", {0, 32, 1600, 968}, std::nullopt},
+        {"a second screen on the right", {1920, 0, 1600, 1000}, std::nullopt},
+        {"smaller than the window", {0, 0, 1366, 768}, std::nullopt},
+        {"a stored size taller than the screen", {0, 0, 1600, 1000}, QSize(900, 1200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings::shared().remove("fenetrePartie.largeur");
+        Settings::shared().remove("fenetrePartie.hauteur");
+        if (c.stored)
+            AppNavigator::saveSessionWindowSize(Settings::shared(), *c.stored);
+        area = c.area;
+        AppNavigator& nav = make();
+        QPoint previous;
+        for (int n = 0; n < 8; ++n) {
+            AppWindow* window = nav.sessionWindows().at(openGame()->id());
+            EXPECT_TRUE(c.area.contains(window->frameGeometry()))
+                << n << " at " << window->x() << "," << window->y();
+            EXPECT_GE(window->width(), AppNavigator::sessionWindowMinimumSize.width());
+            EXPECT_GE(window->height(), AppNavigator::sessionWindowMinimumSize.height());
+            // Where the window leaves room, no window hides the one before.
+            if (window->width() + 26 <= c.area.width()) {
+                EXPECT_NE(window->pos(), previous) << n;
+            }
+            previous = window->pos();
+        }
+        state.closeAllSessions();
+    }
+}
+
+TEST_F(AppNavigatorTest, AMovedGameWindowOpensThereAgainAfterARelaunch) {
+    area = QRect(0, 0, 1600, 1000);
+    Settings::shared().setValue("fenetrePartie.largeur", 900.0);
+    Settings::shared().setValue("fenetrePartie.hauteur", 700.0);
+    AppNavigator& nav = make();
+    AppWindow* window = nav.sessionWindows().at(openGame()->id());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(window->pos(), QPoint(350, 150)) << "centred the first time";
+    EXPECT_FALSE(Settings::shared().contains("fenetrePartie.x")) << "the program's own placing is not kept";
+    // The user's move, as the window system reports it.
+    const QPoint before = window->pos();
+    window->move(120, 80);
+    QMoveEvent reported(window->pos(), before);
+    QSpontaneKeyEvent::setSpontaneous(&reported);
+    qApp->notify(window, &reported);
+    ASSERT_TRUE(Settings::shared().contains("fenetrePartie.x"));
+    state.closeAllSessions();
+    navigator.reset();
+
+    struct Case {
+        const char* name;
+        QPoint stored;
+        QPoint opensAt;
+        QPoint nextAt;
+    };
+    const Case cases[] = {
+        {"where it was left", {120, 80}, {120, 80}, {146, 106}},
+        // Brought in with its frame, two pixels each side here; the next one, room lacking, from the top
+        // left.
+        {"off the screen since", {3000, 2500}, {696, 296}, {0, 0}},
+        {"above the area", {-40, -10}, {0, 0}, {26, 26}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.stored != QPoint(120, 80))
+            AppNavigator::saveSessionWindowPlace(Settings::shared(), c.stored);
+        AppNavigator& relaunched = make();
+        AppWindow* first = relaunched.sessionWindows().at(openGame()->id());
+        EXPECT_EQ(first->pos(), c.opensAt);
+        EXPECT_EQ(first->size(), QSize(900, 700)) << "its size is kept too";
+        AppWindow* next = relaunched.sessionWindows().at(openGame()->id());
+        EXPECT_EQ(next->pos(), c.nextAt) << "the cascade goes on from it, from the top again at the bottom";
+        state.closeAllSessions();
+        navigator.reset();
+    }
 }
 
 TEST_F(AppNavigatorTest, SessionWindowSizeRules) {
