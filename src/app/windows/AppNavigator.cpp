@@ -650,13 +650,9 @@ void AppNavigator::fitInside(AppWindow* window, std::optional<QPoint> topLeft) {
 
 QMargins AppNavigator::shownFrameMargins() {
     // Known only once a window is framed; a window not shown yet has none.
-    for (AppWindow* shown : AppWindow::shownWindows()) {
-        const QRect frame = shown->frameGeometry();
-        const QRect content = shown->geometry();
-        if (frame != content)
-            return {content.left() - frame.left(), content.top() - frame.top(),
-                    frame.right() - content.right(), frame.bottom() - content.bottom()};
-    }
+    for (AppWindow* shown : AppWindow::shownWindows())
+        if (const QMargins margins = shown->frameMargins(); !margins.isNull())
+            return margins;
     return {};
 }
 

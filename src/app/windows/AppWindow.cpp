@@ -91,16 +91,20 @@ void AppWindow::showEvent(QShowEvent* event) {
     refitPlacing();
 }
 
+QMargins AppWindow::frameMargins() const {
+    const QRect frame = frameGeometry();
+    const QRect content = geometry();
+    return {content.left() - frame.left(), content.top() - frame.top(), frame.right() - content.right(),
+            frame.bottom() - content.bottom()};
+}
+
 void AppWindow::refitPlacing() {
     if (!keepInside_ || !placedAt_ || *placedAt_ != pos())
         return;
-    const QRect frame = frameGeometry();
-    const QRect content = geometry();
+    const QMargins margins = frameMargins();
     const QRect area = keepInside_(pos());
-    if (frame == content || area.contains(frame))
+    if (margins.isNull() || area.contains(frameGeometry()))
         return;
-    const QMargins margins(content.left() - frame.left(), content.top() - frame.top(),
-                           frame.right() - content.right(), frame.bottom() - content.bottom());
     const QRect fit = fitted(pos(), size(), minimumSize(), area, margins);
     placeAt(fit.topLeft(), fit.size());
 }

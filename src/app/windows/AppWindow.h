@@ -50,6 +50,8 @@ class AppWindow : public QMainWindow {
     // frame starts at. The frame's borders are known only once the window is
     // on screen: a placing they push out of the area is then made again.
     void keepInside(std::function<QRect(QPoint)> area) { keepInside_ = std::move(area); }
+    // What the window manager's frame adds around the content; none until the window is framed.
+    QMargins frameMargins() const;
     // Where a window whose frame starts at `topLeft`, with content of `size`,
     // goes to lie inside `area`: the frame's new top-left corner, and the
     // content's size, shrunk if need be but never below `minimum`. `frame` is
