@@ -80,6 +80,8 @@ class GameWindowTest : public ::testing::Test {
         state.setServices({.settings = &Settings::shared(), .sounds = soundService.get()});
         navigator = std::make_unique<AppNavigator>(state);
         navigator->quitApplication = [] {};
+        // A desktop's screen, larger than the offscreen one, which would shrink the windows.
+        navigator->availableArea = [](QPoint) { return QRect(0, 0, 1920, 1080); };
     }
     void TearDown() override {
         navigator.reset();

@@ -15,12 +15,10 @@
 #include <QDir>
 #include <QFile>
 #include <QGraphicsOpacityEffect>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -59,11 +57,13 @@ class PackWindowsTest : public ::testing::Test {
   protected:
     void SetUp() override {
         navigator.quitApplication = [] {};
+        // A desktop's screen, larger than the offscreen one, which would shrink the windows.
+        navigator.availableArea = [](QPoint) { return QRect(0, 0, 1920, 1080); };
         state.setServices({.settings = &Settings::shared()});
     }
     void TearDown() override { QApplication::processEvents(); }
 
-    QPoint screenCentre() const { return QGuiApplication::primaryScreen()->availableGeometry().center(); }
+    QPoint screenCentre() const { return navigator.availableArea(QPoint()).center(); }
     static bool centred(QWidget* window, QPoint centre) {
         // The window system may add its frame once the window shows.
         return (window->geometry().center() - centre).manhattanLength() <= 8;
