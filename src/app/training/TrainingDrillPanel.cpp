@@ -230,10 +230,11 @@ void TrainingDrillPanel::buildStudyCard(QVBoxLayout* column) {
     header->setSpacing(5);
     auto* book = symbolLabel(studyCard_, 9);
     book->setObjectName(QStringLiteral("bookSymbol"));
-    auto* caption = plain(QStringLiteral("ÉTUDE EN COURS"), spaced(9, QFont::Bold), studyCard_);
-    colors_.add(caption, Palette::textTertiary);
+    studyCaption_ = plain({}, spaced(9, QFont::Bold), studyCard_);
+    studyCaption_->setObjectName(QStringLiteral("corvane.training.drill.studyCaption"));
+    colors_.add(studyCaption_, Palette::textTertiary);
     header->addWidget(book);
-    header->addWidget(caption);
+    header->addWidget(studyCaption_);
     header->addStretch();
     stack->addLayout(header);
     studyTitle_ = plain({}, Typography::sized(13, QFont::DemiBold), studyCard_);
@@ -307,10 +308,12 @@ void TrainingDrillPanel::refresh() {
     const chess::Color trained = session->currentTrainedColor();
     const QColor accent = Palette::accent.resolve(this);
 
-    const auto card = Model::studyCardFor(controller_.sources().has_value(), session->currentLineTitle(),
-                                          trained, session->currentLineFileName());
+    const auto card =
+        Model::studyCardFor(controller_.sources().has_value(), controller_.isExerciseSession(),
+                            session->currentLineTitle(), trained, session->currentLineFileName());
     studyCard_->setVisible(card.has_value());
     if (card) {
+        studyCaption_->setText(card->caption);
         studyTitle_->setText(card->title);
         studyBadge_->setText(card->badge);
         studyFile_->setVisible(card->fileName.has_value());
@@ -394,8 +397,8 @@ void TrainingDrillPanel::refresh() {
     hint_->setText(Model::hintButtonText(controller_.hintLevel()));
     hint_->setEnabled(Model::hintEnabled(session->state()));
     const auto rows =
-        Model::progressRows(controller_.isExerciseSession(), session->linesCompleted(), session->totalLines(),
-                            session->cardsCorrect(), session->cardsSeen(), session->accuracyPercent());
+        Model::progressRows(controller_.isExerciseSession(), session->lineNumber(), session->totalLines(),
+                            session->cardsCorrect(), session->cardsSeen(), session->wholeAccuracyPercent());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         progressLabels_[i]->setText(rows[i].label);
         progressValues_[i]->setText(rows[i].value);

@@ -73,6 +73,7 @@ class TrainingDrillPanel : public QWidget {
     PaletteFollower follower_;
 
     QWidget* studyCard_ = nullptr;
+    QLabel* studyCaption_ = nullptr;
     QLabel* studyTitle_ = nullptr;
     QLabel* studyBadge_ = nullptr;
     QLabel* studyFile_ = nullptr;

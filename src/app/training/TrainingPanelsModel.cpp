@@ -3,9 +3,9 @@
 #include "app/look/Palette.h"
 #include "app/movelist/StudyBadges.h"
 #include "core/analysis/EvalFormat.h"
+#include "core/model/MoveLabels.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace corvane::TrainingPanelsModel {
 
@@ -32,8 +32,8 @@ AdaptiveColor outcomeColor(StudyLineOutcome outcome) {
 
 } // namespace
 
-QString percentText(double percent) {
-    return QString::number(static_cast<long long>(std::trunc(percent))) + QStringLiteral(" %");
+QString percentText(int percent) {
+    return QString::number(percent) + QStringLiteral(" %");
 }
 
 Status statusFor(TrainingSession::State state, chess::Color trained, bool skippingKnownMove) {
@@ -64,16 +64,15 @@ bool hintEnabled(TrainingSession::State state) {
     return state == TrainingSession::State::userToMove;
 }
 
-QString lineProgressText(int linesCompleted, int totalLines) {
-    const int current = totalLines > 0 ? std::min(linesCompleted + 1, totalLines) : linesCompleted + 1;
-    return QStringLiteral("%1 / %2").arg(current).arg(totalLines);
+QString lineProgressText(int lineNumber, int totalLines) {
+    return QStringLiteral("%1 / %2").arg(lineNumber).arg(totalLines);
 }
 
-std::vector<Row> progressRows(bool exerciseSession, int linesCompleted, int totalLines, int cardsCorrect,
-                              int cardsSeen, double accuracyPercent) {
+std::vector<Row> progressRows(bool exerciseSession, int lineNumber, int totalLines, int cardsCorrect,
+                              int cardsSeen, int accuracyPercent) {
     return {
         {exerciseSession ? QStringLiteral("Exercice") : QStringLiteral("Ligne"),
-         lineProgressText(linesCompleted, totalLines)},
+         lineProgressText(lineNumber, totalLines)},
         {QStringLiteral("Coups corrects"), QStringLiteral("%1 / %2").arg(cardsCorrect).arg(cardsSeen)},
         {QStringLiteral("Précision"), percentText(accuracyPercent)},
     };
@@ -126,11 +125,13 @@ QString movesSwitchSymbol(bool showTree) {
     return showTree ? QStringLiteral("list.bullet.indent") : QStringLiteral("list.bullet");
 }
 
-std::optional<StudyCard> studyCardFor(bool folderDrill, const std::optional<QString>& title,
-                                      chess::Color trained, const std::optional<QString>& fileName) {
-    if (!folderDrill || !title)
+std::optional<StudyCard> studyCardFor(bool hasSources, bool exerciseSession,
+                                      const std::optional<QString>& title, chess::Color trained,
+                                      const std::optional<QString>& fileName) {
+    if (!hasSources || !title)
         return std::nullopt;
-    return StudyCard{*title, sideName(trained), fileName};
+    return StudyCard{exerciseSession ? QStringLiteral("EXERCICE EN COURS") : QStringLiteral("ÉTUDE EN COURS"),
+                     *title, sideName(trained), fileName};
 }
 
 ReviewBar reviewBarFor(int step, int moveCount, int engineLineCount) {
@@ -143,7 +144,7 @@ QString keyTooltip(const QString& text, const ShortcutBinding& binding) {
 }
 
 std::vector<Row> summaryRows(bool exerciseSession, int totalLines, int cardsSeen, int cardsCorrect,
-                             double accuracyPercent, int toReview) {
+                             int accuracyPercent, int toReview) {
     return {
         {exerciseSession ? QStringLiteral("Exercices") : QStringLiteral("Lignes"),
          QString::number(totalLines)},
@@ -155,10 +156,14 @@ std::vector<Row> summaryRows(bool exerciseSession, int totalLines, int cardsSeen
     };
 }
 
-ReportRow reportRowFor(const TrainingSession::ReportItem& item, bool exerciseSession) {
+ReportRow reportRowFor(const TrainingSession::ReportItem& item, bool exerciseSession,
+                       NotationStyle::Style style) {
     ReportRow row;
     row.symbol = item.revealed ? QStringLiteral("lightbulb.fill") : QStringLiteral("xmark.circle.fill");
     row.tint = item.revealed ? Palette::warning : Palette::danger;
+    row.title = item.title;
+    if (!exerciseSession && item.leaf)
+        row.moves = pathText(*item.leaf, style);
     row.replayButton = exerciseSession && item.studyID;
     return row;
 }

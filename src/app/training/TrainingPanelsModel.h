@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/look/AdaptiveColor.h"
+#include "core/model/NotationStyle.h"
 #include "core/session/TrainingController.h"
 #include "core/shortcuts/ShortcutBinding.h"
 #include "core/studies/StudyTreeAnalysis.h"
@@ -18,8 +19,8 @@ namespace corvane {
 // review bar and summary, decided without widgets.
 namespace TrainingPanelsModel {
 
-// A percentage as the panels write it: truncated toward zero, then " %".
-QString percentText(double percent);
+// A whole percentage as the panels write it: the number, then " %".
+QString percentText(int percent);
 
 // ---- Drill side panel ------------------------------------------------------
 
@@ -37,10 +38,10 @@ struct Row {
     QString value;
     friend bool operator==(const Row&, const Row&) = default;
 };
-// "Ligne n / total": the line being trained, which stays the last one once every line is done.
-QString lineProgressText(int linesCompleted, int totalLines);
-std::vector<Row> progressRows(bool exerciseSession, int linesCompleted, int totalLines, int cardsCorrect,
-                              int cardsSeen, double accuracyPercent);
+// "n / total", n being the session's line on the board.
+QString lineProgressText(int lineNumber, int totalLines);
+std::vector<Row> progressRows(bool exerciseSession, int lineNumber, int totalLines, int cardsCorrect,
+                              int cardsSeen, int accuracyPercent);
 
 // What the current line leads to: a mate or stalemate on the board, else
 // the study's verdict, else the engine's score at the line's end.
@@ -64,15 +65,19 @@ QString movesSwitchText(bool showTree);
 QString movesSwitchSymbol(bool showTree);
 inline const QString noMovesText = QStringLiteral("(aucun coup joué)");
 
-// The card naming the study a folder drill is in; none elsewhere.
+// The card naming the study a folder drill is in, or the exercise of an
+// exercise session; none elsewhere.
 struct StudyCard {
+    // "ÉTUDE EN COURS" or "EXERCICE EN COURS".
+    QString caption;
     QString title;
     QString badge;
     std::optional<QString> fileName;
     friend bool operator==(const StudyCard&, const StudyCard&) = default;
 };
-std::optional<StudyCard> studyCardFor(bool folderDrill, const std::optional<QString>& title,
-                                      chess::Color trained, const std::optional<QString>& fileName);
+std::optional<StudyCard> studyCardFor(bool hasSources, bool exerciseSession,
+                                      const std::optional<QString>& title, chess::Color trained,
+                                      const std::optional<QString>& fileName);
 
 // Which played move's preview is open: a chip's late exit never closes the
 // preview another chip has opened since.
@@ -104,13 +109,18 @@ QString keyTooltip(const QString& text, const ShortcutBinding& binding);
 // ---- Summary ---------------------------------------------------------------
 
 std::vector<Row> summaryRows(bool exerciseSession, int totalLines, int cardsSeen, int cardsCorrect,
-                             double accuracyPercent, int toReview);
+                             int accuracyPercent, int toReview);
 struct ReportRow {
     QString symbol;
     AdaptiveColor tint;
+    // A drilled line is named by its study and the moves that lead to it, so
+    // that it can be found there; an exercise by its title alone.
+    QString title;
+    QString moves;
     bool replayButton = false;
 };
-ReportRow reportRowFor(const TrainingSession::ReportItem& item, bool exerciseSession);
+ReportRow reportRowFor(const TrainingSession::ReportItem& item, bool exerciseSession,
+                       NotationStyle::Style style = NotationStyle::Style::french);
 bool offersReplayAll(const std::vector<TrainingSession::ReportItem>& report, bool exerciseSession);
 
 } // namespace TrainingPanelsModel

@@ -99,7 +99,7 @@ std::optional<Counters> countersFor(const TrainingController& controller) {
     const QString word =
         controller.isExerciseSession() ? QStringLiteral("Exercice") : QStringLiteral("Ligne");
     return Counters{word + QLatin1Char(' ') +
-                        TrainingPanelsModel::lineProgressText(session.linesCompleted(), session.totalLines()),
+                        TrainingPanelsModel::lineProgressText(session.lineNumber(), session.totalLines()),
                     QStringLiteral("%1/%2").arg(session.cardsCorrect()).arg(session.cardsSeen())};
 }
 

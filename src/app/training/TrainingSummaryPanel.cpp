@@ -1,11 +1,13 @@
 #include "app/training/TrainingSummaryPanel.h"
 
 #include "app/look/AppTooltip.h"
+#include "app/look/NotationEnvironment.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/TextColor.h"
 #include "app/look/Typography.h"
 #include "app/training/TrainingPanelsModel.h"
+#include "app/widgets/WrappingLabel.h"
 #include "core/session/TrainingController.h"
 
 #include <QEvent>
@@ -111,8 +113,8 @@ void TrainingSummaryPanel::refresh() {
     const AdaptiveColor tint = report.empty() ? Palette::success : Palette::accent;
     symbol_->setPixmap(SymbolIcons::pixmap(symbolName_, 48, tint.resolve(this), devicePixelRatioF()));
     const auto rows = TrainingPanelsModel::summaryRows(exercises, session->totalLines(), session->cardsSeen(),
-                                                       session->cardsCorrect(), session->accuracyPercent(),
-                                                       int(report.size()));
+                                                       session->cardsCorrect(),
+                                                       session->wholeAccuracyPercent(), int(report.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         labels_[i]->setText(rows[i].label);
         values_[i]->setText(rows[i].value);
@@ -124,7 +126,8 @@ void TrainingSummaryPanel::refresh() {
     replayButtons_.clear();
     review_->setVisible(!report.empty());
     for (const TrainingSession::ReportItem& item : report) {
-        const TrainingPanelsModel::ReportRow look = TrainingPanelsModel::reportRowFor(item, exercises);
+        const TrainingPanelsModel::ReportRow look =
+            TrainingPanelsModel::reportRowFor(item, exercises, notationStyle(this));
         auto* row = new QWidget(review_);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
@@ -132,11 +135,26 @@ void TrainingSummaryPanel::refresh() {
         auto* symbol = new QLabel(row);
         symbol->setFixedSize(10, 10);
         symbol->setPixmap(SymbolIcons::pixmap(look.symbol, 10, look.tint.resolve(this), devicePixelRatioF()));
+        auto* names = new QVBoxLayout();
+        names->setSpacing(1);
         auto* title = plain({}, Typography::sized(12, QFont::Normal), row);
-        title->setText(title->fontMetrics().elidedText(item.title, Qt::ElideMiddle, 220));
+        title->setObjectName(QStringLiteral("corvane.training.summary.reviewTitle"));
+        title->setText(title->fontMetrics().elidedText(look.title, Qt::ElideMiddle, 220));
+        giveTooltip(tooltips_, title, look.title);
         setTextColor(title, Palette::textTitle.resolve(this));
-        line->addWidget(symbol);
-        line->addWidget(title, 1);
+        names->addWidget(title);
+        if (!look.moves.isEmpty()) {
+            // The whole path, wrapped: its middle is where lines of a study differ.
+            auto* moves = new WrappingLabel(row);
+            moves->setObjectName(QStringLiteral("corvane.training.summary.reviewMoves"));
+            moves->setTextFormat(Qt::PlainText);
+            moves->setFont(Typography::sized(11, QFont::Normal, true));
+            moves->setText(look.moves);
+            setTextColor(moves, Palette::textTertiary.resolve(this));
+            names->addWidget(moves);
+        }
+        line->addWidget(symbol, 0, Qt::AlignTop);
+        line->addLayout(names, 1);
         line->addSpacing(4);
         if (look.replayButton) {
             auto* replay = new QPushButton(row);

@@ -15,4 +15,8 @@ QString moveLabel(const MoveNode& node, NotationStyle::Style style);
 // expects ("12.e4 e5 13.Cf3"), and "…" when the line goes on beyond them.
 QString linePreview(const MoveNode& node, int count, NotationStyle::Style style);
 
+// The moves from the tree's start up to `node`, numbered the same way
+// ("1.e4 e5 2.Cf3"); empty for the start itself.
+QString pathText(const MoveNode& node, NotationStyle::Style style);
+
 } // namespace corvane

@@ -10,8 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cmath>
-
 #include <algorithm>
 
 namespace corvane {
@@ -32,8 +30,7 @@ ExerciseSessionRecord ExerciseSessionRecord::fromSession(const TrainingSession& 
     record.date = date;
     record.source = source;
     record.size = session.totalLines();
-    // std::lround takes halves away from zero.
-    record.accuracy = static_cast<int>(std::lround(session.accuracyPercent()));
+    record.accuracy = session.wholeAccuracyPercent();
     for (const TrainingSession::ReportItem& item : session.report())
         record.misses.append({item.studyID, item.title, item.revealed});
     return record;

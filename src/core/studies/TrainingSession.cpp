@@ -3,6 +3,7 @@
 #include "core/model/GameDocument.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace corvane {
 
@@ -180,6 +181,9 @@ TrainingSession::create(std::shared_ptr<GameDocument> document, chess::Color tra
                         std::optional<StudyTreeAnalysis> analysis, TrainingScope scope,
                         bool skipsAnsweredPositions) {
     TrainingSource source;
+    // The study's own title names its lines in the report, before its file name.
+    if (const QString event = document->event().trimmed(); !event.isEmpty())
+        source.title = event;
     source.document = std::move(document);
     source.studyID = studyID;
     source.trainedColor = trainedColor;
@@ -334,6 +338,11 @@ int TrainingSession::remainingLines() const {
     return int(queue_.size()) + (playing ? 1 : 0);
 }
 
+int TrainingSession::lineNumber() const {
+    const int shown = state_ == State::lineCompleted ? linesCompleted_ : linesCompleted_ + 1;
+    return totalLines_ > 0 ? std::clamp(shown, 1, totalLines_) : std::max(shown, 1);
+}
+
 bool TrainingSession::willRetryCurrentLine() const {
     return state_ == State::lineCompleted && currentLineIndex_ &&
            std::find(queue_.begin(), queue_.end(), *currentLineIndex_) != queue_.end();
@@ -345,6 +354,10 @@ bool TrainingSession::isLastLine() const {
 
 double TrainingSession::accuracyPercent() const {
     return cardsSeen_ == 0 ? 100.0 : double(cardsCorrect_) / double(cardsSeen_) * 100.0;
+}
+
+int TrainingSession::wholePercent(double percent) {
+    return static_cast<int>(std::trunc(percent));
 }
 
 std::vector<TrainingSession::ReportItem> TrainingSession::report() const {
@@ -363,6 +376,8 @@ std::vector<TrainingSession::ReportItem> TrainingSession::report() const {
                                      : QStringLiteral("#") + QString::number(index + 1);
         item.failed = failedLineIndices_.contains(index);
         item.revealed = revealedLineIndices_.contains(index);
+        const Line& line = allLines_[std::size_t(index)];
+        item.leaf = line.empty() ? nullptr : line.back();
         items.push_back(std::move(item));
     }
     return items;

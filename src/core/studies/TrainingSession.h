@@ -125,10 +125,12 @@ class TrainingSession : public QObject {
     struct ReportItem {
         int id = 0; // index of the line in allLines
         std::optional<QUuid> studyID;
-        // The line's title, else its file name, else "#<index + 1>".
+        // The line's title (its study's or exercise's), else its file name, else "#<index + 1>".
         QString title;
         bool failed = false;
         bool revealed = false;
+        // The line's last move: with the moves that lead to it, it names the line in its study.
+        MoveNode::Ptr leaf{};
         friend bool operator==(const ReportItem&, const ReportItem&) = default;
     };
 
@@ -169,7 +171,7 @@ class TrainingSession : public QObject {
                                                    RepertoirePerformance* performance, TrainingMode mode,
                                                    const MoveNode::Ptr& startNode, TrainingScope scope,
                                                    bool skipsAnsweredPositions, bool exerciseMode);
-    // One study without a title, not as exercises.
+    // One study, titled by its Event, not as exercises.
     static std::unique_ptr<TrainingSession>
     create(std::shared_ptr<GameDocument> document, chess::Color trainedColor, std::optional<QUuid> studyID,
            RepertoirePerformance* performance, TrainingMode mode, const MoveNode::Ptr& startNode,
@@ -258,12 +260,19 @@ class TrainingSession : public QObject {
     bool playOpponentMove() const;
     // Lines still to ask, the one being played included.
     int remainingLines() const;
+    // The line on the board, from 1: a completed line keeps its number until
+    // the next one starts, and retries never count past totalLines.
+    int lineNumber() const;
     // The line just completed is queued again.
     bool willRetryCurrentLine() const;
     // The line just completed was the last one.
     bool isLastLine() const;
     // cardsCorrect of cardsSeen, in percent; 100 before any answer.
     double accuracyPercent() const;
+    // The accuracy as every screen and the session log show it: truncated, so
+    // that 100 is only ever a session without a miss.
+    int wholeAccuracyPercent() const { return wholePercent(accuracyPercent()); }
+    static int wholePercent(double percent);
     // The failed or revealed lines, by index.
     std::vector<ReportItem> report() const;
 

@@ -1,5 +1,6 @@
 #include "app/training/TrainingPanelsModel.h"
 #include "app/look/Palette.h"
+#include "app/training/TrainingFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,9 @@ bool sameColor(AdaptiveColor a, AdaptiveColor b) {
 
 TEST(TrainingPanelsModel, PercentagesAreTruncated) {
     const std::pair<double, const char*> cases[] = {
-        {100, "100 %"}, {99.9, "99 %"}, {66.67, "66 %"}, {0, "0 %"}};
+        {100, "100 %"}, {99.9, "99 %"}, {66.67, "66 %"}, {66.5, "66 %"}, {0, "0 %"}};
     for (const auto& [percent, text] : cases)
-        EXPECT_EQ(percentText(percent), text) << percent;
+        EXPECT_EQ(percentText(TrainingSession::wholePercent(percent)), text) << percent;
 }
 
 TEST(TrainingPanelsModel, TheStatusAndHintButtonFollowTheSessionState) {
@@ -50,11 +51,9 @@ TEST(TrainingPanelsModel, TheStatusAndHintButtonFollowTheSessionState) {
 }
 
 TEST(TrainingPanelsModel, ProgressRowsAtTheStartOfADrill) {
-    EXPECT_EQ(progressRows(false, 0, 7, 0, 0, 100),
+    EXPECT_EQ(progressRows(false, 1, 7, 0, 0, 100),
               (std::vector<Row>{{"Ligne", "1 / 7"}, {"Coups corrects", "0 / 0"}, {"Précision", "100 %"}}));
-    EXPECT_EQ(progressRows(true, 2, 10, 7, 9, 77.78).front(), (Row{"Exercice", "3 / 10"}));
-    // Once the last line is done the count stays on it rather than running past the total.
-    EXPECT_EQ(progressRows(false, 1, 1, 3, 3, 100).front(), (Row{"Ligne", "1 / 1"}));
+    EXPECT_EQ(progressRows(true, 3, 10, 7, 9, 77).front(), (Row{"Exercice", "3 / 10"}));
     EXPECT_EQ(lineProgressText(7, 7), "7 / 7");
 }
 
@@ -116,14 +115,17 @@ TEST(TrainingPanelsModel, AMateOrStalemateOnTheBoardOutranksTheVerdictsScore) {
     }
 }
 
-TEST(TrainingPanelsModel, TheStudyCardShowsOnlyInAFolderDrillWithATitle) {
-    EXPECT_EQ(
-        studyCardFor(true, QStringLiteral("Najdorf"), chess::Color::black, QStringLiteral("najdorf.pgn")),
-        (StudyCard{"Najdorf", "Noirs", QStringLiteral("najdorf.pgn")}));
-    EXPECT_EQ(studyCardFor(true, QStringLiteral("Najdorf"), chess::Color::white, std::nullopt),
-              (StudyCard{"Najdorf", "Blancs", std::nullopt}));
-    EXPECT_FALSE(studyCardFor(false, QStringLiteral("Najdorf"), chess::Color::white, std::nullopt));
-    EXPECT_FALSE(studyCardFor(true, std::nullopt, chess::Color::white, std::nullopt));
+TEST(TrainingPanelsModel, TheStudyCardShowsOnlyInAFolderDrillOrExerciseSessionWithATitle) {
+    EXPECT_EQ(studyCardFor(true, false, QStringLiteral("Najdorf"), chess::Color::black,
+                           QStringLiteral("najdorf.pgn")),
+              (StudyCard{"ÉTUDE EN COURS", "Najdorf", "Noirs", QStringLiteral("najdorf.pgn")}));
+    EXPECT_EQ(studyCardFor(true, false, QStringLiteral("Najdorf"), chess::Color::white, std::nullopt),
+              (StudyCard{"ÉTUDE EN COURS", "Najdorf", "Blancs", std::nullopt}));
+    // An exercise session names the exercise on the board, not a study.
+    EXPECT_EQ(studyCardFor(true, true, QStringLiteral("01 — Fourchette"), chess::Color::white, std::nullopt),
+              (StudyCard{"EXERCICE EN COURS", "01 — Fourchette", "Blancs", std::nullopt}));
+    EXPECT_FALSE(studyCardFor(false, false, QStringLiteral("Najdorf"), chess::Color::white, std::nullopt));
+    EXPECT_FALSE(studyCardFor(true, false, std::nullopt, chess::Color::white, std::nullopt));
 }
 
 TEST(TrainingPanelsModel, ALateExitLeavesTheNextChipsPreviewOpen) {
@@ -149,11 +151,11 @@ TEST(TrainingPanelsModel, TheReviewBarsButtonsFollowTheStep) {
 }
 
 TEST(TrainingPanelsModel, TheSummaryLabelsFollowTheKindOfSession) {
-    EXPECT_EQ(summaryRows(true, 10, 12, 8, 66.67, 3), (std::vector<Row>{{"Exercices", "10"},
-                                                                        {"Coups joués", "12"},
-                                                                        {"Correct", "8"},
-                                                                        {"Précision", "66 %"},
-                                                                        {"À revoir", "3"}}));
+    EXPECT_EQ(summaryRows(true, 10, 12, 8, 66, 3), (std::vector<Row>{{"Exercices", "10"},
+                                                                     {"Coups joués", "12"},
+                                                                     {"Correct", "8"},
+                                                                     {"Précision", "66 %"},
+                                                                     {"À revoir", "3"}}));
     const auto lines = summaryRows(false, 2, 0, 0, 100, 0);
     EXPECT_EQ(lines.front().label, "Lignes");
     EXPECT_EQ(lines.back(), (Row{"Lignes à revoir", "0"}));
@@ -171,6 +173,22 @@ TEST(TrainingPanelsModel, ReplayButtonsExistOnlyForExercisesWithAFile) {
     EXPECT_TRUE(offersReplayAll({without, withFile}, true));
     EXPECT_FALSE(offersReplayAll({withFile}, false));
     EXPECT_FALSE(offersReplayAll({without}, true));
+}
+
+TEST(TrainingPanelsModel, AReviewedLineIsNamedByItsStudyAndTheMovesThatLeadToIt) {
+    const auto study = test::trainingStudy("1. e4 e5 2. Nf3 Nc6 3. Bb5 *");
+    const auto fromBlack =
+        test::trainingStudy("1... c5 2. Nf3 *", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    const TrainingSession::ReportItem line{0,     QUuid::createUuid(),     "Repertoire", true,
+                                           false, study->mainLine().back()};
+    EXPECT_EQ(reportRowFor(line, false).title, "Repertoire");
+    EXPECT_EQ(reportRowFor(line, false).moves, "1.e4 e5 2.Cf3 Cc6 3.Fb5");
+    EXPECT_EQ(reportRowFor(line, false, NotationStyle::Style::english).moves, "1.e4 e5 2.Nf3 Nc6 3.Bb5");
+    EXPECT_EQ(
+        reportRowFor({1, std::nullopt, "Sicilienne", true, false, fromBlack->mainLine().back()}, false).moves,
+        "1…c5 2.Cf3");
+    // An exercise is found by its title: its line is its solution.
+    EXPECT_TRUE(reportRowFor(line, true).moves.isEmpty());
 }
 
 } // namespace

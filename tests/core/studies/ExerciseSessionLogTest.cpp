@@ -111,14 +111,14 @@ TEST(ExerciseSessionLog, ARecordTakesTheSessionsLinesAccuracyAndMisses) {
         return source;
     };
     const QUuid first = QUuid::createUuid();
-    auto session =
-        TrainingSession::create({exercise("Mat A", first), exercise("Mat B", std::nullopt)}, &drills,
-                                TrainingMode::inOrder, nullptr, TrainingScope::everything, false, true);
+    auto session = TrainingSession::create(
+        {exercise("Mat A", first), exercise("Mat B", std::nullopt), exercise("Mat C", std::nullopt)}, &drills,
+        TrainingMode::inOrder, nullptr, TrainingScope::everything, false, true);
     ASSERT_TRUE(session);
 
     // Nothing answered yet: every line counts, accuracy is full.
     ExerciseSessionRecord untouched = ExerciseSessionRecord::fromSession(*session, "Hors lot", at(2));
-    EXPECT_EQ(untouched.size, 2);
+    EXPECT_EQ(untouched.size, 3);
     EXPECT_EQ(untouched.accuracy, 100);
     EXPECT_TRUE(untouched.misses.isEmpty());
     EXPECT_EQ(untouched.source, "Hors lot");
@@ -128,10 +128,13 @@ TEST(ExerciseSessionLog, ARecordTakesTheSessionsLinesAccuracyAndMisses) {
     session->answer("Ra8#");
     session->nextLine();
     session->answer("Ra8#");
+    session->nextLine();
+    session->answer("Ra8#");
     const ExerciseSessionRecord done = ExerciseSessionRecord::fromSession(*session, "Hors lot", at(3));
     EXPECT_NE(done.id, untouched.id);
-    EXPECT_EQ(done.accuracy, static_cast<int>(std::lround(session->accuracyPercent())));
-    EXPECT_LT(done.accuracy, 100);
+    // Two of three is the 66 % the summary shows for the same session, not 67.
+    EXPECT_EQ(done.accuracy, 66);
+    EXPECT_EQ(done.accuracy, session->wholeAccuracyPercent());
     EXPECT_EQ(done.misses, (QList<ExerciseMiss>{{first, "Mat A", false}}));
 }
 

@@ -256,6 +256,7 @@ TEST_F(TrainingSessionTest, WalksTheLinesAsWhite) {
     EXPECT_FALSE(session->opponentNode());
     EXPECT_EQ(session->currentPosition().fen(), chess::Position::standard().fen());
     EXPECT_EQ(session->remainingLines(), 2);
+    EXPECT_EQ(session->lineNumber(), 1);
     EXPECT_DOUBLE_EQ(session->accuracyPercent(), 100.0);
     EXPECT_EQ(session->currentLineSANs(), (QStringList{"e4", "e5", "Nf3", "Nc6"}));
 
@@ -274,11 +275,13 @@ TEST_F(TrainingSessionTest, WalksTheLinesAsWhite) {
     session->opponentMovePlayed();
     EXPECT_EQ(session->state(), State::lineCompleted);
     EXPECT_EQ(session->linesCompleted(), 1);
+    EXPECT_EQ(session->lineNumber(), 1) << "the line on the board until the next one starts";
     EXPECT_FALSE(session->isLastLine());
     EXPECT_FALSE(session->willRetryCurrentLine());
     EXPECT_EQ(session->remainingLines(), 1);
 
     session->nextLine();
+    EXPECT_EQ(session->lineNumber(), 2);
     EXPECT_EQ(session->currentLineIndex(), 1);
     EXPECT_EQ(session->state(), State::userToMove);
     for (const char* move : {"e4", "Nf3"}) {
@@ -370,13 +373,15 @@ TEST_F(TrainingSessionTest, AWrongMoveFailsTheLineOnceAndTheCorrectionRecordsNot
 
     // The retry, failed again, is not queued a third time.
     session->nextLine();
+    EXPECT_EQ(session->lineNumber(), 1) << "a retry never counts past the total";
     EXPECT_EQ(session->answer("d4"), Outcome::incorrect("e4"));
     session->answer("e4");
     session->opponentMovePlayed();
     session->answer("Nf3");
     EXPECT_TRUE(session->isLastLine());
     EXPECT_EQ(session->linesCompleted(), 2);
-    EXPECT_EQ(session->report(), (std::vector<Session::ReportItem>{{0, study, "#1", true, false}}));
+    EXPECT_EQ(session->report(), (std::vector<Session::ReportItem>{
+                                     {0, study, "#1", true, false, session->allLines()[0].back()}}));
 }
 
 TEST_F(TrainingSessionTest, TheReportNamesEachLineByTitleThenFileNameThenNumber) {
@@ -401,10 +406,28 @@ TEST_F(TrainingSessionTest, TheReportNamesEachLineByTitleThenFileNameThenNumber)
     session->answer("Nf3");
     session->answer("c4");
 
-    EXPECT_EQ(session->report(),
-              (std::vector<Session::ReportItem>{{0, std::nullopt, "Sicilienne", true, true},
-                                                {1, std::nullopt, "najdorf.pgn", true, false},
-                                                {2, std::nullopt, "#3", true, false}}));
+    const auto& lines = session->allLines();
+    EXPECT_EQ(session->report(), (std::vector<Session::ReportItem>{
+                                     {0, std::nullopt, "Sicilienne", true, true, lines[0].back()},
+                                     {1, std::nullopt, "najdorf.pgn", true, false, lines[1].back()},
+                                     {2, std::nullopt, "#3", true, false, lines[2].back()}}));
+
+    // A study drilled alone is named by its own title before its file, each line by its last move.
+    const auto repertoire = studyOf("1. e4 e5 (1... c5 2. Nf3) 2. Nf3 *");
+    repertoire->setFileURL(QUrl::fromLocalFile(dir.filePath("Repertoire 2.pgn")));
+    repertoire->mutateTags([](GameTags& tags) { tags.event = "Répertoire blancs"; });
+    const auto alone = Session::create(repertoire, Color::white, study, &drills, TrainingMode::inOrder,
+                                       nullptr, {}, std::nullopt, TrainingScope::everything, false);
+    ASSERT_TRUE(alone);
+    alone->answer("d4");
+    alone->answer("e4");
+    alone->opponentMovePlayed();
+    alone->answer("Nf3");
+    ASSERT_EQ(alone->state(), State::lineCompleted);
+    const std::vector<Session::ReportItem> report = alone->report();
+    ASSERT_EQ(report.size(), 1u);
+    EXPECT_EQ(report[0].title, "Répertoire blancs");
+    EXPECT_EQ(report[0].leaf, nodeAt(*repertoire, {"e4", "e5", "Nf3"}));
 }
 
 TEST_F(TrainingSessionTest, AnsweredOwnMovesAreReplayedByTheBoard) {
