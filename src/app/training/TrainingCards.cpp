@@ -5,6 +5,7 @@
 #include "app/look/SymbolIcons.h"
 #include "app/look/TextColor.h"
 #include "app/look/Typography.h"
+#include "app/widgets/WrappingLabel.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -13,7 +14,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -25,6 +30,21 @@ QLabel* label(const QString& text, const QFont& font, QWidget* parent) {
     l->setFont(font);
     l->setAlignment(Qt::AlignCenter);
     return l;
+}
+
+QLabel* wrapping(const QFont& font, QWidget* parent) {
+    auto* l = new WrappingLabel(parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+// The label's own size for its text: one line up to `maxWidth`, wrapped to
+// that width past it, every line counted.
+QSize wrappedSize(const QLabel* label, int maxWidth) {
+    const int width = std::min(label->sizeHint().width(), maxWidth);
+    return {width, label->heightForWidth(width)};
 }
 
 void setSymbol(QLabel* label, const QString& name, AdaptiveColor tint) {
@@ -89,20 +109,28 @@ FeedbackBanner::FeedbackBanner(QWidget* parent) : TrainingCard(parent) {
     auto* row = new QHBoxLayout();
     row->setSpacing(8);
     symbol_ = new QLabel(this);
-    headline_ = label({}, Typography::sized(14, QFont::DemiBold), this);
+    headline_ = wrapping(Typography::sized(14, QFont::DemiBold), this);
     headline_->setObjectName(QStringLiteral("corvane.training.feedback.headline"));
     row->addStretch();
     row->addWidget(symbol_);
     row->addWidget(headline_);
     row->addStretch();
     column->addLayout(row);
-    comment_ = label({}, Typography::sized(12, QFont::Normal), this);
+    // A comment longer than the card's lines scrolls rather than being cut.
+    commentScroll_ = new QScrollArea(this);
+    commentScroll_->setObjectName(QStringLiteral("corvane.training.feedback.commentScroll"));
+    commentScroll_->setFrameShape(QFrame::NoFrame);
+    commentScroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    commentScroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    commentScroll_->setWidgetResizable(true);
+    commentScroll_->setAttribute(Qt::WA_TranslucentBackground);
+    commentScroll_->viewport()->setAutoFillBackground(false);
+    comment_ = wrapping(Typography::sized(12, QFont::Normal), commentScroll_);
     comment_->setObjectName(QStringLiteral("corvane.training.feedback.comment"));
-    comment_->setWordWrap(true);
-    comment_->setMaximumWidth(420);
-    // Two lines at most.
-    comment_->setMaximumHeight(2 * QFontMetrics(comment_->font()).lineSpacing());
-    column->addWidget(comment_, 0, Qt::AlignHCenter);
+    commentScroll_->setWidget(comment_);
+    // Set after: the scroll area fills its widget's background by default.
+    comment_->setAutoFillBackground(false);
+    column->addWidget(commentScroll_, 0, Qt::AlignHCenter);
     retry_ = label(TrainingScreenModel::retryHint, Typography::sized(11, QFont::Medium), this);
     retry_->setObjectName(QStringLiteral("corvane.training.feedback.retry"));
     column->addWidget(retry_, 0, Qt::AlignHCenter);
@@ -122,10 +150,21 @@ void FeedbackBanner::display(const TrainingScreenModel::Banner& banner) {
     headline_->setText(banner.headline);
     headline_->setFont(banner.wrapsHeadline ? Typography::sized(13, QFont::DemiBold)
                                             : Typography::sized(14, QFont::DemiBold));
-    headline_->setWordWrap(banner.wrapsHeadline);
-    headline_->setMaximumWidth(banner.wrapsHeadline ? 340 : QWIDGETSIZE_MAX);
+    // Sized here: a wrapped label's own guess is a narrow column. The last
+    // verdict's size goes first, as the label measures within its bounds.
+    headline_->setMinimumSize(0, 0);
+    headline_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    headline_->setFixedSize(
+        wrappedSize(headline_, banner.wrapsHeadline ? maxHeadlineWidth : QWIDGETSIZE_MAX));
     comment_->setText(banner.comment);
-    comment_->setVisible(!banner.comment.isEmpty());
+    commentScroll_->setVisible(!banner.comment.isEmpty());
+    const QSize comment = wrappedSize(comment_, maxCommentWidth);
+    const int shownHeight =
+        std::min(comment.height(), maxCommentLines * comment_->fontMetrics().lineSpacing());
+    const bool scrolls = comment.height() > shownHeight;
+    commentScroll_->setFixedSize(comment.width() +
+                                     (scrolls ? commentScroll_->verticalScrollBar()->sizeHint().width() : 0),
+                                 shownHeight);
     retry_->setVisible(banner.showsRetryHint);
     replay_->setVisible(banner.showsReplayHint);
 }

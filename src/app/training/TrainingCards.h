@@ -13,6 +13,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 namespace corvane {
@@ -54,11 +55,18 @@ class TrainingCard : public QWidget {
 class FeedbackBanner : public TrainingCard {
     Q_OBJECT
   public:
+    static constexpr int maxHeadlineWidth = 340;
+    static constexpr int maxCommentWidth = 420;
+    // Past these lines the comment scrolls.
+    static constexpr int maxCommentLines = 2;
+
     explicit FeedbackBanner(QWidget* parent = nullptr);
     void display(const TrainingScreenModel::Banner& banner);
     std::function<void()> onClicked;
 
     QLabel* headline() const { return headline_; }
+    QLabel* comment() const { return comment_; }
+    QScrollArea* commentScroll() const { return commentScroll_; }
 
   protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -67,6 +75,7 @@ class FeedbackBanner : public TrainingCard {
   private:
     QLabel* symbol_;
     QLabel* headline_;
+    QScrollArea* commentScroll_;
     QLabel* comment_;
     QLabel* retry_;
     QLabel* replay_;

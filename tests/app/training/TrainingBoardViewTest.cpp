@@ -29,6 +29,8 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -263,6 +265,78 @@ TEST(TrainingBoardView, AWrongMoveShowsTheBannerAndAClickOnItDismissesIt) {
     EXPECT_FALSE(screen.view->bottomPanel());
 }
 
+// Whether the label shows every line of its text: whole inside its parents,
+// the bottom bar's 96 points among them, unless a scroll area holds it.
+bool shownWhole(const QLabel& label) {
+    if (label.height() < label.heightForWidth(label.width()))
+        return false;
+    QWidget* bar = label.window()->findChild<QWidget*>(QStringLiteral("corvane.training.bottomBar"));
+    const QRect inBar(label.mapTo(bar, QPoint(0, 0)), label.size());
+    return bar && bar->rect().contains(inBar);
+}
+
+TEST(TrainingBoardView, TheVerdictShowsItsCommentAndSentenceWholeOrScrollsTheComment) {
+    Screen screen;
+    const QString twoLines = "Début classique, très joué au plus haut niveau depuis des siècles";
+    const QString sixLines = QString("Une longue note sur cette position, qui en dit bien plus que la case "
+                                     "ne peut en montrer d'un coup. ")
+                                 .repeated(3);
+    TrainingController& c = screen.open(test::setupFor(test::trainingStudy(
+        "1. e4 {" + twoLines + "} e5 2. Nf3 {" + sixLines + "} (2. Bc4 Bc5) Nc6 3. Bb5 *")));
+    c.start();
+    const auto settled = [] {
+        QApplication::processEvents();
+        return true;
+    };
+    // The move alone: the verdict's clearing and the reply wait for the test.
+    const auto move = [&](const char* from, const char* to) {
+        BoardView& board = *screen.view->board();
+        QTest::mouseClick(&board, Qt::LeftButton, {}, board.squareCenter(test::sq(from)).toPoint());
+        QTest::mouseClick(&board, Qt::LeftButton, {}, board.squareCenter(test::sq(to)).toPoint());
+    };
+    move("e2", "e4");
+    ASSERT_TRUE(c.feedback() && c.feedback()->correct);
+    auto* comment = screen.find<QLabel>("corvane.training.feedback.comment");
+    ASSERT_TRUE(comment && settled());
+    EXPECT_EQ(comment->text(), twoLines);
+    const int oneLine = comment->fontMetrics().horizontalAdvance(twoLines);
+    ASSERT_GT(oneLine, FeedbackBanner::maxCommentWidth) << "a comment of two lines";
+    ASSERT_LT(oneLine, 2 * FeedbackBanner::maxCommentWidth - 60) << "a comment of two lines";
+    EXPECT_EQ(comment->heightForWidth(comment->width()), 2 * comment->fontMetrics().lineSpacing())
+        << "two lines at the banner's width, not a narrow column";
+    EXPECT_TRUE(shownWhole(*comment));
+    EXPECT_EQ(comment->visibleRegion().boundingRect().height(), comment->height()) << "nothing of it hidden";
+    screen.grab("comment");
+
+    // A move the study has as a branch: its sentence whole, wrapped at the banner's width.
+    screen.clock.runPending();
+    move("f1", "c4");
+    ASSERT_TRUE(c.feedback() && c.feedback()->alternative);
+    QLabel* headline = screen.view->feedbackBanner()->headline();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(headline->text(), "Bc4 est dans l'étude — analysez les branches pour savoir ce qu'il vaut");
+    EXPECT_GT(headline->width(), 300) << "not a narrow column";
+    EXPECT_TRUE(shownWhole(*headline));
+    screen.grab("alternative");
+
+    // A comment longer than the card scrolls: all of it is there to read, the card stays in the bar.
+    screen.clock.runPending();
+    c.dismissFeedback();
+    move("g1", "f3");
+    ASSERT_TRUE(c.feedback() && c.feedback()->correct && settled());
+    EXPECT_EQ(headline->text(), "Correct !");
+    EXPECT_LT(headline->width(), 150) << "the last sentence's size does not stay";
+    EXPECT_EQ(comment->text(), sixLines.trimmed());
+    EXPECT_GE(comment->height(), comment->heightForWidth(comment->width()));
+    auto* scroll = qobject_cast<QScrollArea*>(comment->parentWidget()->parentWidget());
+    ASSERT_TRUE(scroll);
+    EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+    QWidget* bar = screen.find<QWidget>("corvane.training.bottomBar");
+    EXPECT_TRUE(bar->rect().contains(QRect(screen.view->feedbackBanner()->mapTo(bar, QPoint(0, 0)),
+                                           screen.view->feedbackBanner()->size())));
+}
+
 TEST(TrainingBoardView, TheRevealedMoveIsWrittenInTheUsersNotation) {
     Screen screen;
     TrainingController& c = screen.open(test::setupFor(test::trainingStudy("1. Nf3 d5 *")));
@@ -327,6 +401,42 @@ TEST(TrainingBoardView, TheSetUpIsGrabbedInBothAppearances) {
     screen.open(test::setupFor(test::trainingStudy("1. e4 e5 2. Nf3 *", {}, "Sicilienne Najdorf")));
     screen.grab("setup");
     EXPECT_EQ(screen.find<QLabel>("corvane.trainingBoard.title")->text(), "Sicilienne Najdorf");
+}
+
+TEST(TrainingBoardView, TheHeaderCountsTheLineOnTheBoardUntilTheNextOneStarts) {
+    struct Case {
+        const char* what;
+        TrainingController::Setup setup;
+        QString word;
+    };
+    Case cases[] = {
+        {"a drill of three lines",
+         test::setupFor(test::trainingStudy("1. e4 e5 (1... c5) (1... e6) 2. Nf3 *")), "Ligne"},
+        {"an exercise session of three",
+         test::folderSetupFor(
+             {test::trainingStudy("1. e4 *"), test::trainingStudy("1. d4 *"), test::trainingStudy("1. c4 *")},
+             true),
+         "Exercice"},
+    };
+    for (Case& c : cases) {
+        Screen screen;
+        TrainingController& controller = screen.open(std::move(c.setup));
+        controller.start();
+        const auto counted = [&](int n) {
+            const QString progress = QStringLiteral("%1 / 3").arg(n);
+            return screen.view->countersLabel()->text() == c.word + " " + progress &&
+                   screen.view->drillPanel()->progressValue(0)->text() == progress;
+        };
+        EXPECT_TRUE(counted(1)) << c.what;
+        screen.play("e2", "e4");
+        if (!controller.lineTransition())
+            screen.play("g1", "f3");
+        ASSERT_TRUE(controller.lineTransition()) << c.what;
+        // The first line's end is on the board: the count stays on it.
+        EXPECT_TRUE(counted(1)) << c.what << ": " << screen.view->countersLabel()->text().toStdString();
+        controller.continueAfterLineEnd();
+        EXPECT_TRUE(counted(2)) << c.what;
+    }
 }
 
 TEST(TrainingBoardView, TheDrillPanelCountsTheLineAndListsThePlayedMoves) {
@@ -538,6 +648,9 @@ TEST(TrainingBoardView, TheSummaryRestartsWithTheChoicesKeptAndControlEscapeQuit
     EXPECT_TRUE(summary.reviewBlock()->isVisible());
     EXPECT_FALSE(summary.replayAllButton()->isVisible()) << "no replay outside exercise sessions";
     EXPECT_TRUE(summary.replayButtons().empty());
+    // The line is named so that it can be found: its study, then the moves that lead to it.
+    EXPECT_EQ(screen.find<QLabel>("corvane.training.summary.reviewTitle")->text(), "Étude");
+    EXPECT_EQ(screen.find<QLabel>("corvane.training.summary.reviewMoves")->text(), "1.e4 e5 2.Cf3");
     screen.grab("summary");
     QTest::keyClick(screen.view.get(), Qt::Key_Escape, Qt::ControlModifier);
     EXPECT_EQ(screen.quits, 3) << "from the summary";
