@@ -336,9 +336,9 @@ QString TrainingController::title() const {
             if (const std::optional<QString> line = session_->currentLineTitle(); line && !line->isEmpty())
                 parts.append(*line);
         }
-        QStringList sans = session_->currentLineSANs();
-        if (const int cursor = session_->cursor(); cursor > 0)
-            sans = sans.mid(0, cursor);
+        // The opening of the moves on the board: none before the first, so
+        // that nothing names a line the board does not show yet.
+        const QStringList sans = session_->currentLineSANs().mid(0, session_->cursor());
         const std::optional<QStringList> before = movesBefore(session_->currentLine());
         if (const auto opening =
                 services_.openings && before ? services_.openings->lookup(*before + sans) : std::nullopt)

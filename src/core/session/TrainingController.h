@@ -233,7 +233,8 @@ class TrainingController : public QObject {
     // Starts the study analysis of the document, with its entry of `studies` when it has one.
     void analyzeBranches(const StudiesStore& studies);
     // The custom title, else the document's Event, else its title; while a
-    // line is drilled, its title and opening instead when known.
+    // line is drilled, its title and the opening of the moves on the board
+    // instead when known.
     QString title() const;
     // What the training is called whatever line is drilled: the custom
     // title, else the document's Event, else its title.

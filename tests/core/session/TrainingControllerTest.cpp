@@ -398,10 +398,8 @@ TEST(TrainingControllerTest, WhileDrillingTheTitleNamesTheLineAndItsOpening) {
     TrainingController& c = rig.open(std::move(setup));
     EXPECT_EQ(c.title(), "Ouvertures / Ouvert");
     c.start();
-    // Before the first move, the opening of the whole line.
-    const auto whole = rig.openings.lookup({"e4", "e5", "Nf3", "Nc6", "Bb5"});
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(c.title(), "Espagnole — " + whole->code + " · " + whole->name);
+    // Before the first move no opening: nothing names a line the board does not show yet.
+    EXPECT_EQ(c.title(), "Espagnole");
     rig.play("e2", "e4");
     EXPECT_EQ(c.title(), "Espagnole — C20 · King's Pawn Game");
     rig.play("g1", "f3");
@@ -855,9 +853,33 @@ TEST(TrainingControllerTest, TheOpeningCountsTheMovesBeforeTheLineAndNoneFromASe
     TrainingController& d = deep.open(std::move(setup));
     d.start();
     ASSERT_TRUE(d.session());
-    const auto whole = deep.openings.lookup({"e4", "e5", "Nf3", "Nc6", "Bb5"});
-    ASSERT_TRUE(whole);
-    EXPECT_EQ(d.title(), whole->code + " · " + whole->name) << "1.e4 e5 come before the drilled line";
+    // The board shows the position before the line's first move: 1.e4 e5, played before it.
+    const auto reached = deep.openings.lookup({"e4", "e5"});
+    ASSERT_TRUE(reached);
+    EXPECT_EQ(d.title(), reached->code + " · " + reached->name) << "1.e4 e5 come before the drilled line";
+}
+
+TEST(TrainingControllerTest, ASecondSessionOpensOnItsOwnHeaderNotTheLastLinesOpening) {
+    Rig rig;
+    auto spanish = test::studyOf("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *");
+    TrainingController& black = rig.drill(spanish, chess::Color::black);
+    rig.waits->advance(1s);
+    for (const auto& [from, to] : {std::pair("e7", "e5"), std::pair("b8", "c6"), std::pair("a7", "a6")})
+        rig.play(from, to);
+    ASSERT_EQ(black.session()->state(), TrainingSession::State::lineCompleted);
+    const auto morphy = rig.openings.lookup({"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"});
+    ASSERT_TRUE(morphy);
+    EXPECT_EQ(black.title(), morphy->code + " · " + morphy->name);
+
+    // "Fermer", then a drill of the same study as White: at the start position, no opening yet.
+    TrainingController& white = rig.drill(spanish, chess::Color::white);
+    EXPECT_EQ(white.session()->cursor(), 0);
+    EXPECT_EQ(white.title(), white.name());
+    rig.play("e2", "e4");
+    ASSERT_EQ(white.session()->cursor(), 2) << "1.e4 e5 on the board";
+    const auto open = rig.openings.lookup({"e4", "e5"});
+    ASSERT_TRUE(open);
+    EXPECT_EQ(white.title(), open->code + " · " + open->name);
 }
 
 // A line played to its end as White, with an analysis of three lines.
@@ -923,6 +945,24 @@ TEST(TrainingControllerTest, EngineLinesCycleAndStepsStayWithinTheLine) {
     c.selectReviewTrack(Track::drilled());
     c.cycleEngineLine(1);
     EXPECT_TRUE(c.reviewTrack().isDrilled());
+}
+
+TEST(TrainingControllerTest, AnUpdateWithFewerLinesThanTheReviewedTrackShowsNoLine) {
+    ReviewedLine rig;
+    TrainingController& c = rig.c;
+    c.selectReviewTrack(Track::engine(2));
+    c.stepReview(1);
+    ASSERT_EQ(c.reviewSANs(), QStringList{"d4"});
+    const chess::Position end = rig.session().currentPosition();
+    // Deeper, the engine sees a single line: the third is gone, not read past the end.
+    rig.engine->send(0, {scored({"Bb5", "a6", "Ba4"}, 35)}, 16);
+    ASSERT_TRUE(rig.until([&] { return c.endOfLineAnalysis()->lines.size() == 1; }));
+    EXPECT_EQ(c.reviewTrack(), Track::engine(2));
+    EXPECT_TRUE(c.reviewSANs().isEmpty());
+    EXPECT_EQ(c.reviewPosition(), end);
+    EXPECT_FALSE(c.highlightedMove());
+    c.stepReview(1);
+    EXPECT_EQ(c.lineReviewStep(), 0) << "no line to step through";
 }
 
 TEST(TrainingControllerTest, TrialMovesPlayFromTheReviewedLineAndAreTakenBackFirst) {
