@@ -18,6 +18,7 @@ ExerciseFolderListModel::ExerciseFolderListModel(ExercisesBrowserModel& browser,
     // Drill states change as sessions end, which the counts follow.
     connect(&browser_, &ExercisesBrowserModel::countsChanged, this, &ExerciseFolderListModel::refresh);
     connect(&browser_, &ExercisesBrowserModel::rowFactsChanged, this, &ExerciseFolderListModel::refresh);
+    connect(&browser_, &ExercisesBrowserModel::drillStatesChanged, this, &ExerciseFolderListModel::refresh);
     connect(&browser_, &ExercisesBrowserModel::shownExercisesChanged, this,
             &ExerciseFolderListModel::refresh);
     refresh();

@@ -7,6 +7,7 @@
 #include "core/settings/Settings.h"
 #include "core/studies/ExerciseImporter.h"
 #include "core/studies/ExerciseReviewQueue.h"
+#include "core/studies/RepertoirePerformance.h"
 #include "core/studies/StudiesStore.h"
 #include "core/util/CountText.h"
 #include "core/util/ToastSink.h"
@@ -81,6 +82,8 @@ ExercisesBrowserModel::ExercisesBrowserModel(AppState& state, ExerciseSessionLog
     StudiesStore& store = state_.exercisesStore();
     connect(&store, &StudiesStore::entriesChanged, this, &ExercisesBrowserModel::refreshAll);
     connect(&store, &StudiesStore::studyFoldersChanged, this, &ExercisesBrowserModel::refreshAll);
+    connect(&store.drillState(), &RepertoirePerformance::stateChanged, this,
+            &ExercisesBrowserModel::followDrillState);
     if (log_) {
         // A finished session changed the drill states as well.
         connect(log_, &ExerciseSessionLog::recordsChanged, this, [this] {
@@ -172,6 +175,21 @@ bool ExercisesBrowserModel::previewVisible() const {
 
 void ExercisesBrowserModel::togglePreview() {
     settings().setValue(QString::fromLatin1(previewVisibleSetting), !previewVisible());
+}
+
+void ExercisesBrowserModel::followDrillState(const QUuid& studyID) {
+    if (drillRefreshPending_)
+        return;
+    const QList<StudyEntry>& entries = state_.exercisesStore().entries();
+    if (std::none_of(entries.cbegin(), entries.cend(), [&](const StudyEntry& e) { return e.id == studyID; }))
+        return;
+    drillRefreshPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        drillRefreshPending_ = false;
+        refreshCounts();
+        refreshFacts();
+        emit drillStatesChanged();
+    });
 }
 
 void ExercisesBrowserModel::refreshShown() {

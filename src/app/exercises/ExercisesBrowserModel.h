@@ -202,10 +202,14 @@ class ExercisesBrowserModel : public QObject {
     void previewChanged();
     void previewFlippedChanged();
     void solvingChanged();
+    // An exercise's drill state changed: the counts and the lots' progress were read again.
+    void drillStatesChanged();
     // The row shows its rename field.
     void renameRequested(const QUuid& id);
 
   private:
+    // Every recorded answer comes here; one reading follows the answers of a turn.
+    void followDrillState(const QUuid& studyID);
     void refreshShown();
     void refreshFacts();
     void refreshAll();
@@ -216,6 +220,7 @@ class ExercisesBrowserModel : public QObject {
     QPointer<ExerciseSessionLog> log_;
     std::optional<QUuid> selectedLot_;
     bool selectionRestored_ = false;
+    bool drillRefreshPending_ = false;
     QSet<QUuid> selection_;
     QList<StudyEntry> shown_;
     Counts counts_;

@@ -61,6 +61,17 @@ MyStudiesBrowserModel::MyStudiesBrowserModel(StudiesStore& store, Settings& sett
         if (key == QLatin1String(sortKeySetting))
             emit sortKeyChanged();
     });
+    // Every recorded answer lands here: the drill figures are read again once
+    // the answers of a turn are in.
+    connect(&performance, &RepertoirePerformance::stateChanged, this, [this] {
+        if (drillRefreshPending_)
+            return;
+        drillRefreshPending_ = true;
+        QTimer::singleShot(0, this, [this] {
+            drillRefreshPending_ = false;
+            emit drillStatesChanged();
+        });
+    });
 }
 
 void MyStudiesBrowserModel::setSelectedFolder(const SelectedFolder& folder) {

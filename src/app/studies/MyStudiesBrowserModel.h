@@ -176,6 +176,8 @@ class MyStudiesBrowserModel : public QObject {
     // The listed studies may differ: the store's studies or folders changed.
     void storeChanged();
     void metadataChanged(const QUuid& studyID);
+    // Drills were recorded: the drill figures read anew.
+    void drillStatesChanged();
     void mainLineChanged();
     void previewPlyChanged();
 
@@ -196,6 +198,7 @@ class MyStudiesBrowserModel : public QObject {
     std::optional<MainLinePreview> mainLine_;
     std::optional<int> previewPly_;
     AlertRunner alertRunner_;
+    bool drillRefreshPending_ = false;
 };
 
 } // namespace corvane

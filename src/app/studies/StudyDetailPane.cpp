@@ -113,6 +113,7 @@ StudyDetailPane::StudyDetailPane(AppState& appState, MyStudiesBrowserModel& mode
             rebuild();
     });
     connect(&model_, &Model::previewPlyChanged, this, &StudyDetailPane::refreshPly);
+    connect(&model_, &Model::drillStatesChanged, this, &StudyDetailPane::refreshDrills);
     followSelection();
 }
 
@@ -135,6 +136,20 @@ void StudyDetailPane::followSelection() {
     metadataTask_ = model_.ensureMetadata(*study_);
     lineTask_ = model_.loadMainLine(*study_);
     rebuild();
+}
+
+void StudyDetailPane::refreshDrills() {
+    if (!study_)
+        return;
+    const studydetail::Rows values =
+        studydetail::rows(*study_, model_.cachedMetadata(*study_), model_.drillSummary(study_->id),
+                          model_.studyFolderPath(*study_));
+    for (const auto& [name, value] : rows_) {
+        if (name == QStringLiteral("Drills"))
+            value->setText(values.drills);
+        else if (name == QStringLiteral("Réussite"))
+            value->setText(values.success);
+    }
 }
 
 void StudyDetailPane::rebuild() {
@@ -397,6 +412,7 @@ StudiesSummaryStrip::StudiesSummaryStrip(MyStudiesBrowserModel& model, QWidget* 
     row->setSpacing(18);
     row->addStretch(1);
     connect(&model_, &Model::storeChanged, this, &StudiesSummaryStrip::refresh);
+    connect(&model_, &Model::drillStatesChanged, this, &StudiesSummaryStrip::refresh);
     refresh();
 }
 

@@ -54,6 +54,8 @@ class StudyDetailPane : public QWidget {
   private:
     void followSelection();
     void rebuild();
+    // Drills recorded since: their two rows read again, nothing else rebuilt.
+    void refreshDrills();
     void refreshPly();
     void sizeBoard();
 

@@ -219,6 +219,7 @@ void RepertoirePerformance::update(const QUuid& studyID,
     // positions would otherwise be copied for every answer.
     change(cached(studyID));
     scheduleSave(studyID);
+    emit stateChanged(studyID);
 }
 
 void RepertoirePerformance::updatePosition(
@@ -259,6 +260,7 @@ void RepertoirePerformance::deleteState(const QUuid& studyID) {
     cache_.remove(studyID);
     unsaved_.remove(studyID);
     QFile::remove(filePath(studyID));
+    emit stateChanged(studyID);
 }
 
 void RepertoirePerformance::moveState(const QUuid& oldID, const QUuid& newID) {
@@ -271,6 +273,7 @@ void RepertoirePerformance::moveState(const QUuid& oldID, const QUuid& newID) {
     cache_.insert(newID, state);
     unsaved_.remove(newID);
     save(state, newID);
+    emit stateChanged(newID);
 }
 
 double RepertoirePerformance::interval(std::int64_t box) {

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QMap>
+#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUuid>
@@ -55,7 +56,8 @@ struct StudyDrillState {
 // states lie side by side, told apart by id. Main thread only; file reads are
 // synchronous, writes too unless a save delay is set, and a failed write is
 // silent: the memory keeps the state either way.
-class RepertoirePerformance {
+class RepertoirePerformance : public QObject {
+    Q_OBJECT
   public:
     using Clock = std::function<QDateTime()>;
 
@@ -195,6 +197,11 @@ class RepertoirePerformance {
     static std::optional<StudyDrillState> decode(const QByteArray& bytes);
     // The older form, an object of integers, converted.
     static std::optional<StudyDrillState> decodeLegacy(const QByteArray& bytes);
+
+  signals:
+    // A study's drill state changed in memory: an answer was recorded, or the
+    // state was moved or deleted. Screens that count drills follow it.
+    void stateChanged(const QUuid& studyID);
 
   private:
     StudyDrillState& cached(const QUuid& studyID);

@@ -127,6 +127,10 @@ TEST_F(ExerciseRowsAndFoldersTest, TheSidebarCountsUpToDateExercisesOfEachTree) 
     EXPECT_EQ(folders.index(1).data(ExerciseFolderListModel::countTextRole).toString(), "2/2");
     EXPECT_EQ(folders.index(2).data(ExerciseFolderListModel::countTextRole).toString(), "0/0");
     EXPECT_FALSE(folders.index(2).data(ExerciseFolderListModel::progressRole).isValid());
+    // An answer recorded by a session running elsewhere counts at once, not when the store next changes.
+    drill(dozen[10], false);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return folders.index(0).data(ExerciseFolderListModel::countTextRole).toString() == "4/12"; }));
     exercise("Libre");
     ASSERT_EQ(folders.rowCount(), 4);
     EXPECT_EQ(folders.index(0).data().toString(), "Hors lot");

@@ -219,6 +219,13 @@ TEST_F(StudyDetailPaneTest, CountsWaitForTheMetadataAndDrillsAreRead) {
     EXPECT_EQ(strip->cells(),
               (QList<std::pair<QString, QString>>{
                   {"4", "ÉTUDES"}, {"0", "DOSSIERS"}, {"3", "DRILLS CUMULÉS"}, {"67%", "MAÎTRISE MOYENNE"}}));
+
+    // A drill finished elsewhere while the browser is open shows at once, not at the next launch.
+    drills.recordHit("d", six.id);
+    EXPECT_TRUE(test::waitUntil([&] { return strip->cells().value(2).first == "4"; }));
+    EXPECT_EQ(strip->cells().value(3).first, "75%");
+    EXPECT_EQ(pane->rowValue("Drills"), "4");
+    EXPECT_EQ(pane->rowValue("Réussite"), "75%");
 }
 
 TEST_F(StudyDetailPaneTest, CommandsOpenAndDrillTheStudy) {
