@@ -15,13 +15,17 @@ struct ExerciseSolvingRun::Run {
     int next = 0;
     int solved = 0;
     QStringList missing;
-    bool stopRequested = false;
+    std::stop_source stop;
     bool waiting = false;
 };
 
 ExerciseSolvingRun::Engine ExerciseSolvingRun::applicationEngine() {
     return {.makeCoordinator = [] { return makeAnalysisCoordinator(AnalysisEngineRole::batch); },
-            .solve = &ExerciseSolver::solve};
+            .solve =
+                [](const StudyEntry& entry, StudiesStore& store, AnalysisCoordinating& coordinator,
+                   ExerciseSolver::Done done, std::stop_token stop) {
+                    ExerciseSolver::solve(entry, store, coordinator, std::move(done), std::move(stop));
+                }};
 }
 
 ExerciseSolvingRun::ExerciseSolvingRun(StudiesStore& store, Engine engine, QObject* parent)
@@ -53,14 +57,19 @@ bool ExerciseSolvingRun::start(const QList<StudyEntry>& exercises) {
 }
 
 void ExerciseSolvingRun::stop() {
-    if (run_)
-        run_->stopRequested = true;
+    if (!run_ || run_->stop.stop_requested())
+        return;
+    run_->stop.request_stop();
+    setProgress(Progress{run_->next, int(run_->exercises.size()), true});
+    // The query still waits for its job; the job ends because its search is stopped.
+    if (run_->waiting && run_->coordinator)
+        run_->coordinator->stopLiveAnalysis();
 }
 
 void ExerciseSolvingRun::next() {
     if (!run_ || run_->waiting)
         return;
-    if (run_->stopRequested || run_->next >= run_->exercises.size() || !store_) {
+    if (run_->stop.stop_requested() || run_->next >= run_->exercises.size() || !store_) {
         finish();
         return;
     }
@@ -82,15 +91,19 @@ void ExerciseSolvingRun::next() {
             if (!self || self->run_.get() != run || !run->waiting)
                 return;
             run->waiting = false;
-            if (outcome == ExerciseSolver::Outcome::solved)
-                ++run->solved;
-            else
-                run->missing.append(title);
-            ++run->next;
-            self->setProgress(Progress{run->next, int(run->exercises.size())});
+            // An exercise whose search was stopped was not handled: it stays to solve.
+            if (outcome != ExerciseSolver::Outcome::stopped) {
+                if (outcome == ExerciseSolver::Outcome::solved)
+                    ++run->solved;
+                else
+                    run->missing.append(title);
+                ++run->next;
+            }
+            self->setProgress(Progress{run->next, int(run->exercises.size()), run->stop.stop_requested()});
             // A later turn: an answer given at once must not nest the next exercise.
             QTimer::singleShot(0, self, &ExerciseSolvingRun::next);
-        });
+        },
+        run_->stop.get_token());
 }
 
 void ExerciseSolvingRun::finish() {

@@ -26,10 +26,12 @@ class ExerciseSolvingRun : public QObject {
     struct Progress {
         int done = 0;
         int total = 0;
+        // A stop was asked: the search under way is ending.
+        bool stopping = false;
         friend bool operator==(const Progress&, const Progress&) = default;
     };
-    using Solve =
-        std::function<void(const StudyEntry&, StudiesStore&, AnalysisCoordinating&, ExerciseSolver::Done)>;
+    using Solve = std::function<void(const StudyEntry&, StudiesStore&, AnalysisCoordinating&,
+                                     ExerciseSolver::Done, std::stop_token)>;
     // What a run needs of the engine; tests hand in their own.
     struct Engine {
         // One per run, shared by its exercises.
@@ -50,7 +52,8 @@ class ExerciseSolvingRun : public QObject {
     bool isRunning() const { return progress_.has_value(); }
     // Dropped when the list is empty or a run is going.
     bool start(const QList<StudyEntry>& exercises);
-    // The exercise being solved is finished first.
+    // Shown at once; the engine's search under way is stopped, its exercise
+    // left unsolved, and the run ends with what it handled before.
     void stop();
 
     static QString solvedMessage(int solved);

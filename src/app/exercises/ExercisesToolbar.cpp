@@ -114,8 +114,13 @@ void ExercisesToolbar::refreshSolving() {
     const auto& progress = browser_.solving();
     solve_->setVisible(!progress);
     solving_->setVisible(progress.has_value());
+    // A stop is shown as soon as it is taken, while the search under way ends.
+    const bool stopping = progress && progress->stopping;
+    stop_->setEnabled(!stopping);
     if (progress)
-        solvingLabel_->setText(QStringLiteral("Résolution %1/%2").arg(progress->done).arg(progress->total));
+        solvingLabel_->setText(
+            stopping ? QStringLiteral("Arrêt de la résolution…")
+                     : QStringLiteral("Résolution %1/%2").arg(progress->done).arg(progress->total));
 }
 
 void ExercisesToolbar::refresh() {

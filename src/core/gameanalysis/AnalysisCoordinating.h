@@ -71,6 +71,9 @@ class AnalysisCoordinating {
     // Ends the live analysis and the background enrichment, and the driver's
     // live work; `done` (may be empty) runs after.
     virtual void stopEnrichment(std::function<void()> done) = 0;
+    // Stops the engine's search for the live analysis alone: its job ends and
+    // its `onFinish` runs with the lines that came. Other work on the driver goes on.
+    virtual void stopLiveAnalysis() = 0;
     // Analyses every main-line move of `game` at the batch depth; with
     // `forceRefresh` no stored evaluation of a new position is reused. `done`
     // runs exactly once, after every other callback of the run.

@@ -575,6 +575,12 @@ void AnalysisCoordinator::stopEnrichment(std::function<void()> done) {
         later(std::move(done));
 }
 
+void AnalysisCoordinator::stopLiveAnalysis() {
+    // The reader lets go of its stream, which stops the job's search.
+    std::lock_guard lock(tasksMutex_);
+    enrichmentTask_.request_stop();
+}
+
 void AnalysisCoordinator::startBackgroundEnrichment(std::vector<EnrichmentItem> items,
                                                     EnrichmentResult onResult) {
     std::stop_source task;

@@ -91,6 +91,7 @@ class AnalysisCoordinator final : public AnalysisCoordinating {
                            std::optional<QStringList> searchMoves, LiveUpdate onUpdate,
                            std::function<void(bool received)> onFinish) override;
     void stopEnrichment(std::function<void()> done) override;
+    void stopLiveAnalysis() override;
     void analyzeGame(const chess::GameRecord& game, bool forceRefresh, GameAnalysisCallbacks callbacks,
                      GameDone done) override;
     void startBackgroundEnrichment(std::vector<EnrichmentItem> items, EnrichmentResult onResult) override;

@@ -62,7 +62,8 @@ bool writeSolution(GameDocument& document, const std::vector<EngineLine>& lines)
     return true;
 }
 
-void solve(const StudyEntry& entry, StudiesStore& store, AnalysisCoordinating& coordinator, Done done) {
+void solve(const StudyEntry& entry, StudiesStore& store, AnalysisCoordinating& coordinator, Done done,
+           std::stop_token stop) {
     std::shared_ptr<GameDocument> document;
     try {
         document = store.parseStudyFile(entry);
@@ -76,7 +77,13 @@ void solve(const StudyEntry& entry, StudiesStore& store, AnalysisCoordinating& c
     }
     const chess::Position start = document->root()->position();
     bestLines(start, coordinator,
-              [store = QPointer(&store), document, done = std::move(done)](std::vector<EngineLine> lines) {
+              [store = QPointer(&store), document, done = std::move(done),
+               stop = std::move(stop)](std::vector<EngineLine> lines) {
+                  // The lines of a search cut short are no solution.
+                  if (stop.stop_requested()) {
+                      done(Outcome::stopped, {});
+                      return;
+                  }
                   if (!store) {
                       done(Outcome::failed, {});
                       return;

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <stop_token>
 #include <vector>
 
 namespace corvane {
@@ -32,6 +33,8 @@ enum class Outcome {
     notFound,
     // The file did not read or could not be written.
     failed,
+    // The caller stopped the search; nothing was written.
+    stopped,
 };
 // `error` is the failure's text, empty otherwise.
 using Done = std::function<void(Outcome outcome, const QString& error)>;
@@ -44,8 +47,10 @@ void bestLines(const chess::Position& position, AnalysisCoordinating& coordinato
 // Reads the exercise afresh. One that already has a move is answered at once,
 // before this returns, and its file is left as it is; otherwise `done` runs
 // once the engine has answered and the file is written. The coordinator must
-// live until then.
-void solve(const StudyEntry& entry, StudiesStore& store, AnalysisCoordinating& coordinator, Done done);
+// live until then. A stop asked through `stop` writes nothing: the caller
+// stops the search itself, and `done` comes once it has ended.
+void solve(const StudyEntry& entry, StudiesStore& store, AnalysisCoordinating& coordinator, Done done,
+           std::stop_token stop = {});
 
 // Plays the solution of `lines` from the root and labels it; false, with the
 // document unchanged, when not one move could be played.

@@ -32,6 +32,7 @@ class NoEngine : public AnalysisCoordinating {
     void startLiveAnalysis(const chess::Position&, int, std::optional<int>, std::optional<QStringList>,
                            LiveUpdate, std::function<void(bool)>) override {}
     void stopEnrichment(std::function<void()>) override {}
+    void stopLiveAnalysis() override {}
     void analyzeGame(const chess::GameRecord&, bool, GameAnalysisCallbacks, GameDone) override {}
     void cancelBatch() override {}
     void startBackgroundEnrichment(std::vector<EnrichmentItem>, EnrichmentResult) override {}
@@ -219,8 +220,8 @@ TEST_F(ExerciseMenusViewTest, TheToolbarShowsTheRunAndItsStopButton) {
     std::vector<ExerciseSolver::Done> pending;
     view->model().setSolvingEngine(
         {.makeCoordinator = [] { return std::make_shared<NoEngine>(); },
-         .solve = [&](const StudyEntry&, StudiesStore&, AnalysisCoordinating&,
-                      ExerciseSolver::Done done) { pending.push_back(std::move(done)); }});
+         .solve = [&](const StudyEntry&, StudiesStore&, AnalysisCoordinating&, ExerciseSolver::Done done,
+                      std::stop_token) { pending.push_back(std::move(done)); }});
     ExercisesToolbar* bar = view->toolbar();
     EXPECT_FALSE(bar->solvingGroup()->isVisible());
     QTest::mouseClick(bar->solveButton(), Qt::LeftButton);
@@ -236,11 +237,14 @@ TEST_F(ExerciseMenusViewTest, TheToolbarShowsTheRunAndItsStopButton) {
 
     ASSERT_TRUE(test::waitUntil([&] { return pending.size() == 2; }));
     QTest::mouseClick(bar->stopButton(), Qt::LeftButton);
-    EXPECT_TRUE(bar->solvingGroup()->isVisible()) << "the exercise in progress finishes first";
-    pending.back()(ExerciseSolver::Outcome::notFound, {});
+    EXPECT_TRUE(bar->solvingGroup()->isVisible()) << "the search under way ends first";
+    EXPECT_EQ(bar->solvingLabel()->text(), "Arrêt de la résolution…") << "the stop is shown at once";
+    EXPECT_FALSE(bar->stopButton()->isEnabled());
+    pending.back()(ExerciseSolver::Outcome::stopped, {});
     ASSERT_TRUE(test::waitUntil([&] { return bar->solveButton()->isVisible(); }));
     EXPECT_FALSE(bar->solvingGroup()->isVisible());
-    EXPECT_EQ(messages(), QStringList({"1 exercice résolu", "Sans solution trouvée : Run B"}));
+    EXPECT_EQ(messages(), QStringList({"1 exercice résolu"}));
+    EXPECT_TRUE(bar->stopButton()->isEnabled()) << "ready for the next run";
 }
 
 TEST_F(ExerciseMenusViewTest, TheThemeAlertShowsTheThemeAndAnEmptyFieldRemovesIt) {

@@ -22,6 +22,7 @@ class IdleCoordinator : public AnalysisCoordinating {
         ++searches;
     }
     void stopEnrichment(std::function<void()>) override {}
+    void stopLiveAnalysis() override { ++liveStops; }
     void analyzeGame(const chess::GameRecord&, bool, GameAnalysisCallbacks, GameDone) override {}
     void cancelBatch() override {}
     void startBackgroundEnrichment(std::vector<EnrichmentItem>, EnrichmentResult) override {}
@@ -30,6 +31,7 @@ class IdleCoordinator : public AnalysisCoordinating {
     void shutdown() override { ++shutdowns; }
     int searches = 0;
     int shutdowns = 0;
+    int liveStops = 0;
 };
 
 class ExerciseSolvingRunTest : public test::ExerciseFixture {
@@ -43,13 +45,16 @@ class ExerciseSolvingRunTest : public test::ExerciseFixture {
                     },
                 .solve =
                     [this](const StudyEntry& entry, StudiesStore&, AnalysisCoordinating&,
-                           ExerciseSolver::Done done) {
+                           ExerciseSolver::Done done, std::stop_token stop) {
                         pending.push_back({entry.title, std::move(done)});
+                        stops.push_back(std::move(stop));
                     }};
     }
     // The real solver, on a coordinator that never searches.
     ExerciseSolvingRun::Engine idleEngine() {
-        return {.makeCoordinator = [this] { return coordinator; }, .solve = &ExerciseSolver::solve};
+        ExerciseSolvingRun::Engine engine = ExerciseSolvingRun::applicationEngine();
+        engine.makeCoordinator = [this] { return coordinator; };
+        return engine;
     }
     // Answers the exercise being solved once the run has asked for it.
     void answer(Outcome outcome) {
@@ -66,9 +71,11 @@ class ExerciseSolvingRunTest : public test::ExerciseFixture {
     }
     void watch(ExerciseSolvingRun& run) {
         QObject::connect(&run, &ExerciseSolvingRun::progressChanged, [this, &run] {
-            seen << (run.progress()
-                         ? QStringLiteral("%1/%2").arg(run.progress()->done).arg(run.progress()->total)
-                         : QStringLiteral("fin"));
+            seen << (run.progress() ? QStringLiteral("%1/%2%3")
+                                          .arg(run.progress()->done)
+                                          .arg(run.progress()->total)
+                                          .arg(run.progress()->stopping ? " arrêt" : "")
+                                    : QStringLiteral("fin"));
         });
     }
     bool finished(const ExerciseSolvingRun& run) {
@@ -81,6 +88,7 @@ class ExerciseSolvingRunTest : public test::ExerciseFixture {
     std::shared_ptr<IdleCoordinator> coordinator = std::make_shared<IdleCoordinator>();
     int coordinatorsMade = 0;
     std::vector<std::pair<QString, ExerciseSolver::Done>> pending;
+    std::vector<std::stop_token> stops;
     QStringList seen;
 };
 
@@ -131,20 +139,25 @@ TEST_F(ExerciseSolvingRunTest, OnlyTheToastsThatApply) {
     }
 }
 
-TEST_F(ExerciseSolvingRunTest, StopEndsAfterTheExerciseBeingSolved) {
+TEST_F(ExerciseSolvingRunTest, StopIsShownAtOnceAndStopsTheSearchUnderWay) {
     ExerciseSolvingRun run(store(), heldEngine());
     watch(run);
     run.start(exercises(5));
     answer(Outcome::solved);
     ASSERT_TRUE(test::waitUntil([&] { return pending.size() == 1; }));
     run.stop();
-    EXPECT_TRUE(run.isRunning()) << "the second exercise is still handled";
-    answer(Outcome::notFound);
+    EXPECT_EQ(seen.back(), "1/5 arrêt") << "the stop is shown before the search has ended";
+    EXPECT_EQ(coordinator->liveStops, 1);
+    EXPECT_TRUE(stops.back().stop_requested());
+    run.stop();
+    EXPECT_EQ(coordinator->liveStops, 1) << "a second press asks nothing more";
+    EXPECT_TRUE(run.isRunning()) << "the run waits for the search to end";
+    answer(Outcome::stopped);
     ASSERT_TRUE(finished(run));
-    EXPECT_EQ(seen, QStringList({"0/5", "1/5", "2/5", "fin"}));
+    EXPECT_EQ(seen, QStringList({"0/5", "1/5", "1/5 arrêt", "fin"}));
     EXPECT_TRUE(pending.empty());
-    EXPECT_EQ(toasts, (std::vector<test::RecordedToast>{solvedToast("1 exercice résolu"),
-                                                        test::failure("Sans solution trouvée : Ex 2")}));
+    // The stopped exercise was not handled: it is neither solved nor listed.
+    EXPECT_EQ(toasts, (std::vector<test::RecordedToast>{solvedToast("1 exercice résolu")}));
 }
 
 TEST_F(ExerciseSolvingRunTest, TheRealSolverCountsStoredSolutionsAndNamesUnreadableFiles) {
@@ -208,6 +221,34 @@ TEST_F(ExerciseSolvingRunTest, StockfishSolvesAMateInTwoFromTheBrowser) {
     EXPECT_EQ(document->mainLine().size(), 3u);
     EXPECT_EQ(document->tags().other.value("Theme"), "mat en 2");
     EXPECT_TRUE(document->tags().other.contains("Uniqueness"));
+}
+
+TEST_F(ExerciseSolvingRunTest, StopEndsStockfishsLongSearchAndLeavesItsExerciseUnsolved) {
+    const QString ladder = QStringLiteral("7k/8/8/8/8/8/R7/1R4K1 w - - 0 1");
+    const QList<StudyEntry> three{
+        exercise("Escalier 1", std::nullopt, "*", ladder), exercise("Escalier 2", std::nullopt, "*", ladder),
+        exercise("Longue", std::nullopt, "*", QStringLiteral("2kr4/ppp5/8/8/8/8/5PPP/3Q2K1 w - - 0 1"))};
+    {
+        ExerciseSolvingRun run(store(), ExerciseSolvingRun::applicationEngine());
+        watch(run);
+        ASSERT_TRUE(run.start(three));
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                return run.progress() && run.progress()->done == 2 &&
+                       SharedEngineDrivers::batch().runningJobID();
+            },
+            120000));
+        run.stop();
+        EXPECT_TRUE(run.progress() && run.progress()->stopping) << "the stop is shown at once";
+        // The search alone would run for minutes at its depth.
+        EXPECT_TRUE(test::waitUntil([&] { return !run.isRunning(); }, 10000))
+            << "the run ends with the search it stopped";
+    }
+    SharedEngineDrivers::shutdown();
+    EXPECT_EQ(seen.back(), "fin");
+    EXPECT_EQ(messages(), QStringList{"2 exercices résolus"});
+    EXPECT_TRUE(store().parseStudyFile(store().entryForFile(three[2].fileURL))->mainLine().empty())
+        << "nothing of the stopped search is written";
 }
 
 } // namespace

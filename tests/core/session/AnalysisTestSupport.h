@@ -58,6 +58,7 @@ class ScriptedCoordinator : public AnalysisCoordinating {
         if (done)
             done();
     }
+    void stopLiveAnalysis() override {}
     void analyzeGame(const chess::GameRecord& game, bool force, GameAnalysisCallbacks handlers,
                      GameDone done) override {
         runs.push_back({game, force, std::move(handlers), std::move(done)});

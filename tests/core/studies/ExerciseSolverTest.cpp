@@ -51,6 +51,7 @@ class LinesCoordinator : public AnalysisCoordinating {
         if (done)
             done();
     }
+    void stopLiveAnalysis() override {}
     void analyzeGame(const chess::GameRecord&, bool, GameAnalysisCallbacks, GameDone) override {}
     void cancelBatch() override {}
     void startBackgroundEnrichment(std::vector<EnrichmentItem>, EnrichmentResult) override {}
