@@ -330,8 +330,10 @@ void GameDetailView::holdMinimumWidths() {
     int least = boardAreaMinimumWidth;
     if (session_.showInspector())
         least += split_->handleWidth() + inspector_->minimumWidth();
-    // What the window puts beside this view, once laid out.
-    const int chrome = top->isVisible() ? std::max(0, top->width() - width()) : 0;
+    // What the window puts beside this view, once laid out: a view just made
+    // in a shown window has no width of its own yet.
+    const int chrome =
+        top->isVisible() && testAttribute(Qt::WA_Resized) ? std::max(0, top->width() - width()) : 0;
     top->setMinimumWidth(std::max(windowFloor_, least + chrome));
 }
 

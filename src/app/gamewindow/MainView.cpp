@@ -17,10 +17,14 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <utility>
 
 namespace corvane {
 
@@ -119,6 +123,7 @@ void MainView::watchSession() {
 }
 
 void MainView::rebuildContent() {
+    const bool wasTraining = qobject_cast<TrainingBoardView*>(content_) != nullptr;
     // A fresh view per session: nothing of the old one's state carries over.
     if (content_) {
         stack_->removeWidget(content_);
@@ -135,15 +140,51 @@ void MainView::rebuildContent() {
         content_->deleteLater();
     }
     GameSession* s = shownSession_;
-    if (!s)
+    if (!s) {
+        windowBeforeTraining_.reset();
         content_ = new QWidget(this);
-    else if (s->training())
+    } else if (s->training()) {
+        if (!wasTraining)
+            rememberWindowBeforeTraining();
         content_ = new TrainingBoardView(*s, appState_, this);
-    else
+    } else {
         content_ = new GameDetailView(
             *s, appState_, [this] { returnToHub(); }, this);
+    }
     stack_->addWidget(content_);
     stack_->setCurrentWidget(content_);
+    if (wasTraining && s && !s->training())
+        restoreWindowAfterTraining();
+}
+
+void MainView::rememberWindowBeforeTraining() {
+    QWidget* top = window();
+    // A maximised or full-screen window goes back to that by itself.
+    if (top == this || !top->isVisible() ||
+        (top->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        windowBeforeTraining_.reset();
+    else
+        windowBeforeTraining_ = top->geometry();
+}
+
+void MainView::restoreWindowAfterTraining() {
+    const std::optional<QRect> before = std::exchange(windowBeforeTraining_, std::nullopt);
+    QWidget* top = window();
+    if (!before || top == this || !top->screen())
+        return;
+    const QRect frame = top->frameGeometry(), client = top->geometry();
+    const QMargins margins(client.left() - frame.left(), client.top() - frame.top(),
+                           frame.right() - client.right(), frame.bottom() - client.bottom());
+    top->setGeometry(insideArea(*before, margins, top->screen()->availableGeometry()));
+}
+
+QRect MainView::insideArea(QRect client, const QMargins& frame, const QRect& area) {
+    const QRect room = area.marginsRemoved(frame);
+    client.setWidth(std::min(client.width(), room.width()));
+    client.setHeight(std::min(client.height(), room.height()));
+    client.moveLeft(std::clamp(client.left(), room.left(), room.left() + room.width() - client.width()));
+    client.moveTop(std::clamp(client.top(), room.top(), room.top() + room.height() - client.height()));
+    return client;
 }
 
 void MainView::scheduleStudyAutosave() {

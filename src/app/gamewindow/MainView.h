@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRect>
 #include <QSet>
 #include <QTimer>
 #include <QUrl>
@@ -69,8 +70,17 @@ class MainView : public QWidget {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
+    // Where a window's frame goes to stay whole inside `area`: no larger
+    // than it, moved in rather than cut. `frame` is what the window manager
+    // puts around the client rectangle.
+    static QRect insideArea(QRect client, const QMargins& frame, const QRect& area);
+
   private:
     void rebuildContent();
+    // A training lays the window out its own way; leaving it gives back the
+    // window as it was, kept on screen.
+    void rememberWindowBeforeTraining();
+    void restoreWindowAfterTraining();
     void watchSession();
     void applyTitle();
     void presentCloseGuard();
@@ -91,6 +101,7 @@ class MainView : public QWidget {
     QTimer* studyAutosaveTimer_;
     // The session the pending autosave was scheduled for.
     std::optional<QUuid> autosaveSessionID_;
+    std::optional<QRect> windowBeforeTraining_;
 };
 
 // The study files given their automatic snapshot in this run: the first

@@ -186,6 +186,10 @@ void ExerciseSessions::startExerciseTraining(AppState& state,
             .performance = &state.exercisesStore().drillState(),
             .onQuit =
                 [session = QPointer<GameSession>(session), weakState] {
+                    // The session was opened for the training alone: its window
+                    // goes with it, and the user is back among the exercises.
+                    if (session && weakState)
+                        weakState->requestCloseSession(session->id());
                     if (session)
                         session->setTraining(nullptr);
                     if (weakState)

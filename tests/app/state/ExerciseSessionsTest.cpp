@@ -219,8 +219,10 @@ TEST_F(ExerciseSessionsTest, QuittingShowsTheExercisesAndReplayingGoneExercisesI
     EXPECT_EQ(training()->title(), "Exercices à revoir");
 
     QSignalSpy exercises(&state, &AppState::exercisesBrowserRequested);
+    const QUuid quitting = focused()->id();
     training()->quit();
-    EXPECT_FALSE(training());
+    EXPECT_FALSE(state.sessionsStore().session(quitting))
+        << "the session opened for the training goes with it, and its window";
     EXPECT_EQ(exercises.count(), 1);
 
     ExerciseSessions::trainExercises(state, {QUuid::createUuid()}, "Exercices à revoir");

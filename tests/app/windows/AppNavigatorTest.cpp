@@ -6,6 +6,8 @@
 #include "app/state/AppState.h"
 #include "app/windows/MainWindowRoot.h"
 #include "app/windows/sheets/FileImportSheet.h"
+#include "core/pgn/PGNDocumentImporter.h"
+#include "core/session/TrainingController.h"
 #include "core/settings/Settings.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
@@ -16,6 +18,8 @@
 #include <QMessageBox>
 #include <QMoveEvent>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpontaneKeyEvent>
@@ -374,6 +378,71 @@ TEST_F(AppNavigatorTest, SessionWindowSizeRules) {
     AppNavigator& nav = make();
     GameSession* game = openGame();
     EXPECT_EQ(nav.sessionWindows().at(game->id())->size(), QSize(900, 700));
+}
+
+TEST_F(AppNavigatorTest, LeavingATrainingGivesTheWindowBackAsItWasInsideTheScreen) {
+    AppNavigator& nav = make();
+    GameSession* session = state.openDocument(PGNDocumentImporter::parse(
+        "[Event \"Espagnole\"]\n[Type \"Study\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 *\n"));
+    // The board alone: the window's least width then fits the small screen of the tests.
+    session->setShowInspector(false);
+    AppWindow* window = nav.sessionWindows().at(session->id());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect area = window->screen()->availableGeometry();
+    const QRect frame = window->frameGeometry(), client = window->geometry();
+    const QPoint topLeft(area.left() + client.left() - frame.left(), area.top() + client.top() - frame.top());
+    const int rightFrame = frame.right() - client.right();
+    const QSize size(std::min(area.width() - 100, 760),
+                     std::min(area.height() - (frame.height() - client.height()), 620));
+    ASSERT_GE(size.width(), window->minimumWidth());
+    struct Case {
+        const char* what;
+        QRect before, after;
+        bool starts;
+    };
+    const QPoint past(area.left() + area.width() - size.width() + 80, topLeft.y());
+    const Case cases[] = {
+        {"quitting the set-up", QRect(topLeft + QPoint(40, 0), size), QRect(topLeft + QPoint(40, 0), size),
+         false},
+        {"quitting a drill", QRect(topLeft + QPoint(60, 0), size), QRect(topLeft + QPoint(60, 0), size),
+         true},
+        {"a window that stood past the screen's edge", QRect(past, size),
+         QRect(QPoint(area.left() + area.width() - rightFrame - size.width(), topLeft.y()), size), true},
+    };
+    // The widest the window gets while the training is left.
+    int widest = 0;
+    struct Watch : QObject {
+        int& widest;
+        explicit Watch(int& w) : widest(w) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Resize)
+                widest = std::max(widest, static_cast<QResizeEvent*>(event)->size().width());
+            return QObject::eventFilter(watched, event);
+        }
+    } watch(widest);
+    window->installEventFilter(&watch);
+    for (const Case& c : cases) {
+        window->setGeometry(c.before);
+        QApplication::processEvents();
+        const QString title = window->windowTitle();
+        TrainingController::Setup setup;
+        setup.document = session->sharedDocument();
+        setup.mode = TrainingMode::inOrder;
+        setup.onQuit = [session] { session->setTraining(nullptr); };
+        session->setTraining(std::make_shared<TrainingController>(std::move(setup)));
+        QApplication::processEvents();
+        if (c.starts)
+            session->training()->start();
+        EXPECT_EQ(window->windowTitle(), "Espagnole") << c.what;
+        QApplication::processEvents();
+        widest = 0;
+        session->training()->quit();
+        QApplication::processEvents();
+        EXPECT_LE(widest, c.before.width()) << c.what << ": the game view never pushes the window wider";
+        EXPECT_EQ(window->geometry(), c.after) << c.what;
+        EXPECT_EQ(window->windowTitle(), title) << c.what;
+        EXPECT_LE(window->minimumWidth(), c.after.width()) << c.what;
+    }
 }
 
 TEST_F(AppNavigatorTest, ActivatingASessionWindowFocusesItsSession) {

@@ -189,8 +189,10 @@ TEST_F(ExercisesScreenTest, ASessionFromTheExercisesScreenReturnsToItWhenLeft) {
     EXPECT_EQ(session->training()->title(), "Hors lot");
     navigator().openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
 
+    const QUuid id = session->id();
     session->training()->quit();
-    EXPECT_FALSE(session->training());
+    EXPECT_FALSE(state.sessionsStore().session(id)) << "the session and its window go with the training";
+    EXPECT_EQ(navigator().sessionWindows().count(id), 0u);
     EXPECT_EQ(navigator().mode(), MainWindowMode::browser(BrowserZone::exercises));
     EXPECT_TRUE(navigator().mainWindow()->isVisible());
     grab("exercises-after-session.png");
