@@ -3,8 +3,10 @@
 #include "app/state/AppState.h"
 
 #include "core/model/GameDocument.h"
+#include "core/pgn/PGNDocumentImporter.h"
 #include "core/positions/PositionDraft.h"
 #include "core/studies/ExerciseImporter.h"
+#include "core/studies/StudiesStore.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/CountText.h"
 #include "core/util/ToastSink.h"
@@ -70,15 +72,40 @@ QString playerName(const QString& tag) {
     return name == u"?" ? QString() : name;
 }
 
-void toastImport(const std::optional<ExerciseImporter::Result>& result, const QString& missing) {
+// What the reader found wrong in the imported exercises is said with the
+// import's own message: said apart, one would replace the other at once.
+void toastImport(const std::optional<ExerciseImporter::Result>& result, const QString& missing,
+                 const QStringList& warnings) {
     if (!result) {
         toastError(missing);
     } else if (!result->failed.isEmpty()) {
-        toastError(QStringLiteral("Exercices ignorés : ") + result->failed.join(QStringLiteral(", ")));
+        toastError(
+            (QStringList{QStringLiteral("Exercices ignorés : ") + result->failed.join(QStringLiteral(", "))} +
+             warnings)
+                .join(QStringLiteral(" · ")));
     } else {
-        showToast(QStringLiteral("Lot « ") + result->folder.name + QStringLiteral(" » importé — ") +
-                      countText(result->imported, u"exercice", u"exercices"),
-                  ToastLevel::success, importedSymbol, 3);
+        const QString imported = QStringLiteral("Lot « ") + result->folder.name +
+                                 QStringLiteral(" » importé — ") +
+                                 countText(result->imported, u"exercice", u"exercices");
+        if (warnings.isEmpty())
+            showToast(imported, ToastLevel::success, importedSymbol, 3);
+        else
+            showToast((QStringList{imported} + warnings).join(QStringLiteral(" · ")), ToastLevel::warning,
+                      PGNDocumentImporter::warningSymbol, 6);
+    }
+}
+
+// Reads each exercise of the new folder once, as the browser will, so that
+// what its reader has to say is said now rather than at some later reading.
+void readImported(const std::optional<ExerciseImporter::Result>& result, StudiesStore& store) {
+    if (!result)
+        return;
+    for (const StudyEntry& entry : store.studiesInFolderTree(result->folder.id)) {
+        try {
+            store.document(entry);
+        } catch (const std::exception&) {
+            // An unreadable file is the browser's to show, as for any exercise.
+        }
     }
 }
 
@@ -165,16 +192,34 @@ void AppState::createExerciseFromFocusedPosition() {
 namespace {
 
 std::optional<ExerciseImporter::Result> runFolderImport(const QString& folderPath, StudiesStore& store) {
-    auto result = ExerciseImporter::importFolder(folderPath, store);
-    toastImport(result, QStringLiteral("Aucun fichier PGN dans « ") + QDir(folderPath).dirName() +
-                            QStringLiteral(" »"));
+    std::optional<ExerciseImporter::Result> result;
+    QStringList warnings;
+    {
+        const PGNDocumentImporter::WarningCapture capture;
+        result = ExerciseImporter::importFolder(folderPath, store);
+        readImported(result, store);
+        warnings = capture.messages();
+    }
+    toastImport(result,
+                QStringLiteral("Aucun fichier PGN dans « ") + QDir(folderPath).dirName() +
+                    QStringLiteral(" »"),
+                warnings);
     return result;
 }
 
 std::optional<ExerciseImporter::Result> runFileImport(const QString& filePath, StudiesStore& store) {
-    auto result = ExerciseImporter::importFile(filePath, store);
-    toastImport(result, QStringLiteral("Aucune partie lisible dans « ") + QFileInfo(filePath).fileName() +
-                            QStringLiteral(" »"));
+    std::optional<ExerciseImporter::Result> result;
+    QStringList warnings;
+    {
+        const PGNDocumentImporter::WarningCapture capture;
+        result = ExerciseImporter::importFile(filePath, store);
+        readImported(result, store);
+        warnings = capture.messages();
+    }
+    toastImport(result,
+                QStringLiteral("Aucune partie lisible dans « ") + QFileInfo(filePath).fileName() +
+                    QStringLiteral(" »"),
+                warnings);
     return result;
 }
 

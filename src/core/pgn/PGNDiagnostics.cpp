@@ -76,6 +76,11 @@ ImportState& state() {
     return instance;
 }
 
+WarningCapture*& currentCapture() {
+    thread_local WarningCapture* capture = nullptr;
+    return capture;
+}
+
 // Serialises writing and pruning, so that two threads never prune each other's fresh copy.
 std::mutex& diagnosticsMutex() {
     static std::mutex instance;
@@ -143,7 +148,17 @@ void endBatch() {
         warn(fromSource(aboutGames(message, games)));
 }
 
+WarningCapture::WarningCapture() : outer_(std::exchange(currentCapture(), this)) {}
+
+WarningCapture::~WarningCapture() {
+    currentCapture() = outer_;
+}
+
 void warn(const QString& message) {
+    if (WarningCapture* capture = currentCapture()) {
+        capture->messages_.append(message);
+        return;
+    }
     warningHandler().notify(message, warningSymbol);
 }
 

@@ -138,7 +138,24 @@ void checkDiagnosticsFolder();
 void reportAbandonedVariations(const QString& pgn);
 // Warns about each tag line a build passed over.
 void reportSkippedTags(const QStringList& tagLines, const GameDocument& document);
-// Passes a warning to the installed handler, if any.
+// While one lives, the warnings given on its thread are kept in it instead
+// of reaching the handler, so that an operation can say them with its own
+// result. The innermost capture keeps them.
+class WarningCapture {
+  public:
+    WarningCapture();
+    ~WarningCapture();
+    WarningCapture(const WarningCapture&) = delete;
+    WarningCapture& operator=(const WarningCapture&) = delete;
+    const QStringList& messages() const { return messages_; }
+
+  private:
+    friend void warn(const QString& message);
+    QStringList messages_;
+    WarningCapture* outer_;
+};
+
+// Passes a warning to the capture of this thread, else to the installed handler, if any.
 void warn(const QString& message);
 // A warning about one game, which it names. In batch mode identical warnings
 // wait for endBatch, which gives each once with the games it concerns.

@@ -232,6 +232,42 @@ TEST_F(ExerciseOperationsTest, ImportsTellWhatCameInOrWhyNothingDid) {
     EXPECT_EQ(store().studyFolders().size(), 4);
 }
 
+TEST_F(ExerciseOperationsTest, AnUnreadableStartPositionIsSaidWithTheImportOnce) {
+    // As the application does: the reader's warnings become toasts.
+    PGNDocumentImporter::warningHandler().install([](const QString& message, const QString& symbol) {
+        showToast(message, ToastLevel::warning, symbol, 3);
+    });
+    const QString illegal =
+        "[Event \"?\"]\n[SetUp \"1\"]\n[FEN \"kk6/8/8/8/8/8/8/K7 w - - 0 1\"]\n\n1. Ka2 *\n";
+    write(dir.filePath("In/Dossier/p1.pgn"), illegal);
+    write(dir.filePath("In/Fichier.pgn"), illegal);
+    const QString unreadable = "Position de départ illisible — le FEN du PGN est invalide";
+    struct Case {
+        const char* what;
+        std::function<int()> import;
+        QString imported;
+    };
+    const Case cases[] = {
+        {"a folder", [&] { return state.importExercisesFromFolder(dir.filePath("In/Dossier")); },
+         "Lot « Dossier » importé — 1 exercice · "},
+        {"a file", [&] { return state.importExercisesFromFile(dir.filePath("In/Fichier.pgn")); },
+         "Lot « Fichier » importé — 1 exercice · "},
+    };
+    for (const Case& c : cases) {
+        toasts.clear();
+        EXPECT_EQ(c.import(), 1) << c.what;
+        ASSERT_EQ(toasts.size(), 1u) << c.what << ": one message, not one replacing the other";
+        EXPECT_TRUE(toasts[0].message.startsWith(c.imported)) << toasts[0].message.toStdString();
+        EXPECT_TRUE(toasts[0].message.contains(unreadable)) << toasts[0].message.toStdString();
+        EXPECT_EQ(toasts[0].level, ToastLevel::warning) << c.what;
+        // The browser reads the exercise next: it has nothing more to say.
+        for (const StudyEntry& entry : state.exercisesInFolder(store().studyFolders().back().id))
+            state.exerciseHasSolution(entry);
+        EXPECT_EQ(toasts.size(), 1u) << c.what;
+    }
+    PGNDocumentImporter::warningHandler().reset();
+}
+
 TEST_F(ExerciseOperationsTest, ThemeRenameAndOpenChangeTheFileOrSayWhyNot) {
     const StudyEntry entry = exercise("Fourchette", "1. Ra8# *");
     EXPECT_FALSE(state.exerciseTheme(entry));
