@@ -2,9 +2,12 @@
 
 #include "app/movelist/TreeBar.h"
 
+#include <QPointer>
+
 #include <vector>
 
 class QLabel;
+class QToolButton;
 
 namespace corvane {
 
@@ -19,12 +22,22 @@ class BranchChoicesBarView : public TreeBar {
     static QString chipTooltip(int index);
 
     QLabel* countLabel() const { return count_; }
+    // "+n": the continuations whose chips do not fit whole, in a menu; hidden when all fit.
+    QToolButton* moreButton() const { return more_; }
 
   protected:
     bool build(QWidget* content, QHBoxLayout* row) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // Shows the chips that fit whole in the bar's width, in order, and puts the others behind "+n".
+    void fitChips();
+
+    QHBoxLayout* row_ = nullptr;
+    QLabel* symbol_ = nullptr;
     QLabel* count_ = nullptr;
+    std::vector<QPointer<BarChip>> chips_;
+    QToolButton* more_ = nullptr;
 };
 
 } // namespace corvane

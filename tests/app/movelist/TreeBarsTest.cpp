@@ -24,8 +24,10 @@
 #include <QDir>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -195,6 +197,46 @@ TEST(TreeBars, BranchChipsColourTheirDotsAndNameTheMainOne) {
         EXPECT_EQ(chips[i]->style().font.weight(), i == 0 ? QFont::DemiBold : QFont::Medium);
     }
     EXPECT_EQ(bars.branches.countLabel()->text(), QStringLiteral("6 suites"));
+}
+
+TEST(TreeBars, BranchChipsThatDoNotFitWholeWaitBehindAMoreButton) {
+    Bars bars(
+        QStringLiteral("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 (3... Nf6) (3... d6) (3... f5) (3... Bc5) (3... g6) "
+                       "(3... Nge7) (3... Nd4) (3... Qf6)"));
+    bars.goTo("e4 e5 Nf3 Nc6 Bb5");
+    ASSERT_EQ(bars.branches.chips().size(), 9);
+    const auto shown = [&] {
+        QApplication::processEvents();
+        QStringList out;
+        for (BarChip* chip : bars.branches.chips()) {
+            if (!chip->isVisible())
+                continue;
+            out << chip->label();
+            const QRect inBar(chip->mapTo(&bars.branches, QPoint(0, 0)), chip->size());
+            EXPECT_TRUE(bars.branches.rect().contains(inBar)) << chip->label().toStdString() << " is cut";
+        }
+        return out;
+    };
+    bars.window.resize(420, 120);
+    const QStringList narrow = shown();
+    ASSERT_GE(narrow.size(), 1);
+    ASSERT_LT(narrow.size(), 9);
+    QToolButton* more = bars.branches.moreButton();
+    ASSERT_TRUE(more && more->isVisible());
+    EXPECT_EQ(more->text(), QStringLiteral("+%1").arg(9 - narrow.size()));
+    EXPECT_TRUE(
+        bars.branches.rect().contains(QRect(more->mapTo(&bars.branches, QPoint(0, 0)), more->size())));
+    // The hidden continuations are a click away, in the chips' order.
+    const QList<QAction*> rest = more->menu()->actions();
+    ASSERT_EQ(rest.size(), 9 - narrow.size());
+    EXPECT_EQ(rest.last()->text(), "3…Df6");
+    rest.last()->trigger();
+    EXPECT_EQ(bars.doc->currentNode(), nodeAt(*bars.doc, sans("e4 e5 Nf3 Nc6 Bb5 Qf6")));
+
+    bars.goTo("e4 e5 Nf3 Nc6 Bb5");
+    bars.window.resize(1200, 120);
+    EXPECT_EQ(shown().size(), 9) << "all of them where they fit";
+    EXPECT_FALSE(bars.branches.moreButton()->isVisible());
 }
 
 TEST(TreeBars, BranchNamesShowOnlyWhenNotEmpty) {
