@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <functional>
+
 namespace corvane {
 
 namespace {
@@ -191,36 +193,34 @@ void AppState::createExerciseFromFocusedPosition() {
 
 namespace {
 
-std::optional<ExerciseImporter::Result> runFolderImport(const QString& folderPath, StudiesStore& store) {
+// The import, with what the reader has to say about its files kept for the
+// import's own message.
+std::optional<ExerciseImporter::Result>
+runImport(StudiesStore& store, const std::function<std::optional<ExerciseImporter::Result>()>& import,
+          const QString& missing) {
     std::optional<ExerciseImporter::Result> result;
     QStringList warnings;
     {
         const PGNDocumentImporter::WarningCapture capture;
-        result = ExerciseImporter::importFolder(folderPath, store);
+        result = import();
         readImported(result, store);
         warnings = capture.messages();
     }
-    toastImport(result,
-                QStringLiteral("Aucun fichier PGN dans « ") + QDir(folderPath).dirName() +
-                    QStringLiteral(" »"),
-                warnings);
+    toastImport(result, missing, warnings);
     return result;
 }
 
+std::optional<ExerciseImporter::Result> runFolderImport(const QString& folderPath, StudiesStore& store) {
+    return runImport(
+        store, [&] { return ExerciseImporter::importFolder(folderPath, store); },
+        QStringLiteral("Aucun fichier PGN dans « ") + QDir(folderPath).dirName() + QStringLiteral(" »"));
+}
+
 std::optional<ExerciseImporter::Result> runFileImport(const QString& filePath, StudiesStore& store) {
-    std::optional<ExerciseImporter::Result> result;
-    QStringList warnings;
-    {
-        const PGNDocumentImporter::WarningCapture capture;
-        result = ExerciseImporter::importFile(filePath, store);
-        readImported(result, store);
-        warnings = capture.messages();
-    }
-    toastImport(result,
-                QStringLiteral("Aucune partie lisible dans « ") + QFileInfo(filePath).fileName() +
-                    QStringLiteral(" »"),
-                warnings);
-    return result;
+    return runImport(
+        store, [&] { return ExerciseImporter::importFile(filePath, store); },
+        QStringLiteral("Aucune partie lisible dans « ") + QFileInfo(filePath).fileName() +
+            QStringLiteral(" »"));
 }
 
 } // namespace
