@@ -8,6 +8,7 @@
 #include "core/studies/StudySnapshotStore.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/Graphemes.h"
+#include "core/util/SystemErrorText.h"
 #include "core/util/ToastSink.h"
 
 #include <QCollator>
@@ -21,9 +22,11 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace corvane {
 
@@ -31,6 +34,14 @@ namespace {
 
 constexpr qint64 headerLimit = 8192;
 constexpr int metaWriteDelayMs = 400;
+
+void toastFoldersNotSaved(const QString& reason) {
+    toastError(QStringLiteral("Dossiers d'études NON enregistrés : ") + reason);
+}
+
+void toastIndexNotSaved(const QString& reason) {
+    toastError(QStringLiteral("Organisation des études NON enregistrée : ") + reason);
+}
 
 std::optional<QString> decodeUtf8(const QByteArray& bytes) {
     QStringDecoder decoder(QStringDecoder::Utf8);
@@ -134,6 +145,7 @@ StudiesStore::StudiesStore(std::optional<QString> folder, bool positionIndexEnab
       indexFile_(filePath(studyfiles::indexFileName)), foldersFile_(filePath(studyfiles::foldersFileName)) {
     ensureFolder();
     removeInterruptedSavesIn(folder_);
+    completePendingFiling();
 }
 
 void StudiesStore::setEntries(QList<StudyEntry> entries) {
@@ -157,7 +169,13 @@ void StudiesStore::reload() {
     adopt(list(listingBase()));
 }
 
+Hook<void(const QString& folder)>& StudiesStore::listingStarted() {
+    static Hook<void(const QString& folder)> hook;
+    return hook;
+}
+
 StudiesStore::Listing StudiesStore::list(const ListingBase& base) {
+    listingStarted().notify(base.folder);
     const std::vector<FolderFile> files = studyFilesIn(base.folder);
     // A file's date moves in coarse steps: one changed within a step of its
     // listing could keep its date, so only files older than that are trusted.
@@ -260,7 +278,10 @@ std::shared_ptr<GameDocument> StudiesStore::document(const StudyEntry& entry) {
 }
 
 void StudiesStore::writeStudyFile(const QString& path, const GameDocument& document) {
-    PGNExporter::write(document, QUrl::fromLocalFile(path));
+    const QByteArray bytes = PGNExporter::exportGame(document).toUtf8();
+    AtomicFileWriter file(path);
+    if (!file.open() || !file.write(bytes) || !file.commit())
+        throw PGNFileError(frenchSystemErrorText(file.errorNumber() != 0 ? file.errorNumber() : EIO));
 }
 
 QString StudiesStore::save(GameDocument& document, bool reloadAll) {
@@ -292,9 +313,9 @@ QString StudiesStore::save(GameDocument& document, bool reloadAll) {
 
 void StudiesStore::deleteStudy(const StudyEntry& entry) {
     ++generation_;
-    QFile file(entry.fileURL);
-    if (!file.remove())
-        throw PGNFileError(file.errorString());
+    if (::unlink(QFile::encodeName(entry.fileURL).constData()) != 0)
+        throw PGNFileError(errno == ENOENT ? QStringLiteral("ce fichier n'existe pas.")
+                                           : frenchSystemErrorText(errno));
     if (indexCache_.remove(entry.id) > 0)
         saveIndex();
     StudySnapshotStore::deleteAllSnapshots(entry.fileURL);
@@ -327,7 +348,29 @@ void StudiesStore::renameStudy(const StudyEntry& entry, const QString& title) {
         drillState_->moveState(entry.id, newID);
         positionIndex_.remove({entry.id}, true);
     }
-    reload();
+    replaceEntry(entry.fileURL, target);
+}
+
+void StudiesStore::replaceEntry(const QString& oldPath, const QString& path) {
+    // Only this study changed: a listing of the whole folder would also read
+    // every file changed since the last one, thousands while a pack installs.
+    const QString name = QFileInfo(path).fileName();
+    const QUuid oldID = studyID(QFileInfo(oldPath).fileName());
+    const QUuid id = studyID(name);
+    entries_.removeIf([&](const StudyEntry& e) { return e.id == oldID || e.id == id; });
+    listed_.remove(QFileInfo(oldPath).fileName());
+    listed_.remove(name);
+    QList<StudyEntry> renamed{entryFor(folder_, name, fileStamp(path))};
+    applyIndexTo(renamed);
+    // Where a listing would put it: by title, then by file name.
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto at = std::partition_point(entries_.begin(), entries_.end(), [&](const StudyEntry& e) {
+        const int order = collator.compare(e.title, renamed[0].title);
+        return order < 0 || (order == 0 && QFileInfo(e.fileURL).fileName() < name);
+    });
+    entries_.insert(at, renamed[0]);
+    emit entriesChanged();
 }
 
 void StudiesStore::setStudyColor(std::optional<chess::Color> color, const StudyEntry& entry) {
@@ -415,14 +458,19 @@ void StudiesStore::loadFolders() {
     setStudyFolders(folders ? std::move(*folders) : QList<StudyFolder>());
 }
 
-void StudiesStore::saveFolders() {
-    writeFolders(studyfiles::encodeFolders(studyFolders_));
+bool StudiesStore::saveFolders(QString* error) {
+    return writeFolders(studyfiles::encodeFolders(studyFolders_), error);
 }
 
-void StudiesStore::writeFolders(const QByteArray& bytes) {
-    QString error;
-    if (!foldersFile_.write(bytes, &error))
-        toastError(QStringLiteral("Dossiers d'études NON enregistrés : ") + error);
+bool StudiesStore::writeFolders(const QByteArray& bytes, QString* error) {
+    QString reason;
+    if (foldersFile_.write(bytes, &reason))
+        return true;
+    if (error)
+        *error = reason;
+    else
+        toastFoldersNotSaved(reason);
+    return false;
 }
 
 // ---- Folder tree -----------------------------------------------------------------------
@@ -554,10 +602,16 @@ bool addFolderPaths(QList<StudyFolder>& folders, const QList<QStringList>& paths
 
 QList<std::optional<QUuid>> StudiesStore::ensureFolderPaths(const QList<QStringList>& paths,
                                                             const std::optional<QUuid>& parentID) {
+    return ensureFolderPaths(paths, parentID, nullptr);
+}
+
+QList<std::optional<QUuid>> StudiesStore::ensureFolderPaths(const QList<QStringList>& paths,
+                                                            const std::optional<QUuid>& parentID,
+                                                            QString* error) {
     QList<std::optional<QUuid>> found;
     if (addFolderPaths(studyFolders_, paths, parentID, found)) {
         emit studyFoldersChanged();
-        saveFolders();
+        saveFolders(error);
     }
     return found;
 }
@@ -571,13 +625,13 @@ StudiesStore::FolderPathsPlan StudiesStore::planFolderPaths(QList<StudyFolder> b
     return plan;
 }
 
-QList<std::optional<QUuid>> StudiesStore::ensureFolderPaths(FolderPathsPlan plan) {
+QList<std::optional<QUuid>> StudiesStore::ensureFolderPaths(FolderPathsPlan plan, QString* error) {
     if (studyFolders_ != plan.base)
-        return ensureFolderPaths(plan.paths, std::nullopt);
+        return ensureFolderPaths(plan.paths, std::nullopt, error);
     if (plan.created) {
         studyFolders_ = std::move(plan.folders);
         emit studyFoldersChanged();
-        writeFolders(plan.bytes);
+        writeFolders(plan.bytes, error);
     }
     return plan.found;
 }
@@ -729,12 +783,17 @@ void StudiesStore::loadIndex() {
     }
 }
 
-void StudiesStore::saveIndex() {
+bool StudiesStore::saveIndex(QString* error) {
     // The cache changed in memory, whether or not the write succeeds.
     indexBytes_.reset();
-    QString error;
-    if (!indexFile_.write(studyfiles::encodeIndex(indexCache_), &error))
-        toastError(QStringLiteral("Organisation des études NON enregistrée : ") + error);
+    QString reason;
+    if (indexFile_.write(studyfiles::encodeIndex(indexCache_), &reason))
+        return true;
+    if (error)
+        *error = reason;
+    else
+        toastIndexNotSaved(reason);
+    return false;
 }
 
 void StudiesStore::applyIndex() {
@@ -804,7 +863,7 @@ void StudiesStore::addTag(const QUuid& tagID, const QUuid& studyID) {
     applyIndex();
 }
 
-void StudiesStore::fileStudies(const QList<StudyFiling>& filings) {
+bool StudiesStore::fileStudies(const QList<StudyFiling>& filings, QString* error) {
     bool changed = false;
     for (const StudyFiling& filing : filings) {
         const auto found = indexCache_.constFind(filing.studyID);
@@ -826,9 +885,93 @@ void StudiesStore::fileStudies(const QList<StudyFiling>& filings) {
         changed = true;
     }
     if (!changed)
-        return;
-    saveIndex();
+        return true;
+    const bool saved = saveIndex(error);
     applyIndex();
+    return saved;
+}
+
+QList<PendingFiling> StudiesStore::pendingFiling(const QString& folder) {
+    const std::optional<QByteArray> bytes =
+        readWholeFile(QDir(folder).filePath(studyfiles::pendingFilingFileName));
+    if (!bytes)
+        return {};
+    return studyfiles::decodePendingFiling(*bytes).value_or(QList<PendingFiling>());
+}
+
+bool StudiesStore::addPendingFiling(const QString& folder, const QList<PendingFiling>& records,
+                                    QList<PendingFiling>& waiting, QString& error) {
+    waiting = pendingFiling(folder);
+    if (records.isEmpty())
+        return true;
+    GuardedStudyFile file(QDir(folder).filePath(studyfiles::pendingFilingFileName));
+    if (!file.write(studyfiles::encodePendingFiling(waiting + records), &error))
+        return false;
+    waiting += records;
+    return true;
+}
+
+QList<QStringList> StudiesStore::folderPathsOf(const QList<PendingFiling>& records) {
+    QList<QStringList> paths;
+    QSet<QStringList> seen;
+    for (const PendingFiling& record : records)
+        if (record.folderPath && !seen.contains(*record.folderPath)) {
+            seen.insert(*record.folderPath);
+            paths.append(*record.folderPath);
+        }
+    return paths;
+}
+
+bool StudiesStore::fileRecords(const QList<PendingFiling>& records, std::optional<FolderPathsPlan> plan,
+                               QString* error) {
+    const QList<QStringList> paths = folderPathsOf(records);
+    QString foldersError;
+    const QList<std::optional<QUuid>> found = plan && plan->paths == paths
+                                                  ? ensureFolderPaths(std::move(*plan), &foldersError)
+                                                  : ensureFolderPaths(paths, std::nullopt, &foldersError);
+    QHash<QStringList, std::optional<QUuid>> folders;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        folders.insert(paths[i], found[i]);
+    QList<StudyFiling> filings;
+    filings.reserve(records.size());
+    for (const PendingFiling& record : records) {
+        StudyFiling filing{studyID(record.fileName), false, std::nullopt, record.tagIDs};
+        if (record.folderPath)
+            if (const std::optional<QUuid> local = folders.value(*record.folderPath)) {
+                filing.moves = true;
+                filing.folderID = local;
+            }
+        filings.append(std::move(filing));
+    }
+    QString indexError;
+    if (fileStudies(filings, &indexError) && foldersError.isEmpty())
+        return true;
+    if (error)
+        *error = foldersError.isEmpty() ? indexError : foldersError;
+    else if (!foldersError.isEmpty())
+        toastFoldersNotSaved(foldersError);
+    else
+        toastIndexNotSaved(indexError);
+    return false;
+}
+
+void StudiesStore::clearPendingFiling() {
+    QFile::remove(filePath(studyfiles::pendingFilingFileName));
+}
+
+void StudiesStore::completePendingFiling() {
+    const QString path = filePath(studyfiles::pendingFilingFileName);
+    if (!QFileInfo::exists(path))
+        return;
+    // A file that was never written has nothing to file: its install failed or stopped before it.
+    QList<PendingFiling> written;
+    for (const PendingFiling& record : pendingFiling(folder_))
+        if (QFileInfo::exists(filePath(record.fileName)))
+            written.append(record);
+    loadIndex();
+    loadFolders();
+    if (fileRecords(written, std::nullopt))
+        clearPendingFiling();
 }
 
 void StudiesStore::removeTagFromStudies(const QUuid& tagID) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "concurrency/Hook.h"
 #include "core/studies/RepertoirePerformance.h"
 #include "core/studies/StudyEntry.h"
 #include "core/studies/StudyFolderFiles.h"
@@ -37,9 +38,10 @@ class StudiesStore : public QObject {
   public:
     using IndexEntry = StudyIndexEntry;
     using StudyMetaRecord = ::corvane::StudyMetaRecord;
+    using PendingFiling = ::corvane::PendingFiling;
 
     // The given folder, else "Studies" in the data folder; the folder is made
-    // when it can be.
+    // when it can be, and the studies an interrupted install left waiting are filed.
     StudiesStore(std::optional<QString> folder, bool positionIndexEnabled, QObject* parent = nullptr);
 
     const QString& folder() const { return folder_; }
@@ -79,10 +81,15 @@ class StudiesStore : public QObject {
     // Reads files only: safe on any thread, so thousands of new files need not
     // be read on the UI thread.
     static Listing list(const ListingBase& base);
+    // Called with the folder as each listing begins, on the thread that makes
+    // it. Tests install one to see where listings run.
+    static Hook<void(const QString& folder)>& listingStarted();
     // Ends a reload with a listing made elsewhere; when the store's studies
     // changed since its base was taken, lists again here instead.
     void adopt(Listing listing);
     StudyEntry entryForFile(const QString& path) const;
+    // Whether adopt would take the listing as it is, rather than list again here.
+    bool isCurrent(const Listing& listing) const { return listing.generation == generation_; }
 
     // ---- Study files ------------------------------------------------------
     // Failures throw what the PGN reader throws, or PGNFileError with the
@@ -117,8 +124,8 @@ class StudiesStore : public QObject {
     // The folder tree as read from "study-folders.json"; operations on it write the file.
     const QList<StudyFolder>& studyFolders() const { return studyFolders_; }
     void setStudyFolders(QList<StudyFolder> folders);
-    // A failure is shown as a toast; the folders stay in memory.
-    void saveFolders();
+    // A failure is shown as a toast, or given to `error`; the folders stay in memory.
+    bool saveFolders(QString* error = nullptr);
 
     // ---- Folder tree --------------------------------------------------------
     // A parent naming no folder lists its folder at the root. Walks stop on a
@@ -148,8 +155,9 @@ class StudiesStore : public QObject {
     };
     static FolderPathsPlan planFolderPaths(QList<StudyFolder> base, QList<QStringList> paths);
     // The plan's work when the folders are still those it started from, else
-    // ensureFolderPaths(plan.paths) done here.
-    QList<std::optional<QUuid>> ensureFolderPaths(FolderPathsPlan plan);
+    // ensureFolderPaths(plan.paths) done here. A write failure goes to `error`
+    // when given, else to a toast.
+    QList<std::optional<QUuid>> ensureFolderPaths(FolderPathsPlan plan, QString* error = nullptr);
     // A blank name changes nothing.
     void renameFolder(const QUuid& folderID, const QString& name);
     // Refused into itself or below itself.
@@ -174,8 +182,8 @@ class StudiesStore : public QObject {
     const QHash<QUuid, IndexEntry>& indexCache() const { return indexCache_; }
     // A missing or unreadable file empties the index; an undecodable one leaves it as it is.
     void loadIndex();
-    // A failure is shown as a toast; the change stays in memory.
-    void saveIndex();
+    // A failure is shown as a toast, or given to `error`; the change stays in memory.
+    bool saveIndex(QString* error = nullptr);
     void applyIndex();
     // None takes the study out of any folder; the folder id is not checked.
     void moveStudy(const std::optional<QUuid>& folderID, const QUuid& studyID);
@@ -191,7 +199,29 @@ class StudiesStore : public QObject {
     };
     // moveStudy (when `moves`) and addTag for each, with one write of the
     // index, none when nothing changes: a write per study grows with the store.
-    void fileStudies(const QList<StudyFiling>& filings);
+    // False when the write failed; its reason goes to `error` when given, else to a toast.
+    bool fileStudies(const QList<StudyFiling>& filings, QString* error = nullptr);
+
+    // ---- Studies waiting for their folder and tags ----------------------------
+    // The records waiting in a store's folder; none when there is no record file
+    // or it cannot be read.
+    static QList<PendingFiling> pendingFiling(const QString& folder);
+    // Puts the records after those already waiting, in one synced write: safe
+    // on any thread. False, with the French reason in `error`, when it could
+    // not be written; `waiting` then holds only what waited before.
+    static bool addPendingFiling(const QString& folder, const QList<PendingFiling>& records,
+                                 QList<PendingFiling>& waiting, QString& error);
+    // The records' folder paths, each once, in the order their first records
+    // give: the paths a FolderPathsPlan for them is made of.
+    static QList<QStringList> folderPathsOf(const QList<PendingFiling>& records);
+    // Each record's study goes into the folder its path names (made from the
+    // root as needed; the plan's folders while the folders are still its base)
+    // and gets its tags, with one write of each organisation file. False when
+    // one could not be written: its reason goes to `error` when given, else to a toast.
+    bool fileRecords(const QList<PendingFiling>& records, std::optional<FolderPathsPlan> plan,
+                     QString* error = nullptr);
+    // Nothing waits any more.
+    void clearPendingFiling();
     // Writes only when some study carried the tag.
     void removeTagFromStudies(const QUuid& tagID);
 
@@ -221,7 +251,13 @@ class StudiesStore : public QObject {
   private:
     QString filePath(const QString& name) const;
     void loadFolders();
-    void writeFolders(const QByteArray& bytes);
+    bool writeFolders(const QByteArray& bytes, QString* error);
+    QList<std::optional<QUuid>> ensureFolderPaths(const QList<QStringList>& paths,
+                                                  const std::optional<QUuid>& parentID, QString* error);
+    // The files an interrupted install wrote get their folder and tags; run once, as the store opens.
+    void completePendingFiling();
+    // The renamed study's file takes its old file's entry's place, in title order.
+    void replaceEntry(const QString& oldPath, const QString& path);
     void storeIndexEntry(const QUuid& studyID, IndexEntry entry);
     // True when some entry changed.
     bool applyIndexTo(QList<StudyEntry>& entries) const;

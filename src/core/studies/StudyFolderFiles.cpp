@@ -2,12 +2,15 @@
 
 #include "core/library/RecordHashing.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/SystemErrorText.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+
+#include <cerrno>
 
 namespace corvane {
 
@@ -142,6 +145,34 @@ std::optional<StudyMetaRecord> metaFromJson(const QJsonValue& value) {
     return record;
 }
 
+QJsonObject pendingFilingToJson(const PendingFiling& record) {
+    QJsonObject object;
+    object.insert(QStringLiteral("fileName"), record.fileName);
+    if (record.folderPath)
+        object.insert(QStringLiteral("folderPath"), QJsonArray::fromStringList(*record.folderPath));
+    QJsonArray tags;
+    for (const QUuid& tag : record.tagIDs)
+        tags.append(uuidText(tag));
+    object.insert(QStringLiteral("tagIDs"), tags);
+    return object;
+}
+
+std::optional<PendingFiling> pendingFilingFromJson(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    std::optional<QString> fileName = requiredString(object, QStringLiteral("fileName"));
+    std::optional<QList<QUuid>> tags = decodeList<QUuid>(object.value(QStringLiteral("tagIDs")), uuidValue);
+    PendingFiling record;
+    // A name of the store's folder itself, nothing that could lead out of it.
+    if (!fileName || fileName->isEmpty() || fileName->contains(u'/') || fileName->startsWith(u'.') || !tags ||
+        !optionalField(object, QStringLiteral("folderPath"), record.folderPath, stringsValue))
+        return std::nullopt;
+    record.fileName = std::move(*fileName);
+    record.tagIDs = std::move(*tags);
+    return record;
+}
+
 std::optional<Tag> tagFromJson(const QJsonValue& value) {
     if (!value.isObject())
         return std::nullopt;
@@ -231,6 +262,18 @@ std::optional<QList<Tag>> decodeTags(const QByteArray& bytes) {
     return value ? decodeList<Tag>(*value, tagFromJson) : std::nullopt;
 }
 
+QByteArray encodePendingFiling(const QList<PendingFiling>& records) {
+    QJsonArray array;
+    for (const PendingFiling& record : records)
+        array.append(pendingFilingToJson(record));
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QList<PendingFiling>> decodePendingFiling(const QByteArray& bytes) {
+    const std::optional<QJsonValue> value = parse(bytes);
+    return value ? decodeList<PendingFiling>(*value, pendingFilingFromJson) : std::nullopt;
+}
+
 QByteArray encodePositionIndex(const StudyPositionIndexFile& index) {
     QJsonObject stamps;
     for (auto it = index.stamps.cbegin(); it != index.stamps.cend(); ++it)
@@ -290,6 +333,21 @@ std::optional<StudyPositionIndexFile> decodePositionIndex(const QByteArray& byte
 
 } // namespace studyfiles
 
+namespace {
+
+// Atomically, or the French reason without its full stop: it goes between brackets.
+bool writeWhole(const QString& path, const QByteArray& bytes, QString& reason) {
+    AtomicFileWriter file(path);
+    if (file.open() && file.write(bytes) && file.commit())
+        return true;
+    reason = frenchSystemErrorText(file.errorNumber() != 0 ? file.errorNumber() : EIO);
+    if (reason.endsWith(u'.'))
+        reason.chop(1);
+    return false;
+}
+
+} // namespace
+
 std::optional<QByteArray> GuardedStudyFile::read() const {
     return readWholeFile(path_);
 }
@@ -303,7 +361,7 @@ bool GuardedStudyFile::write(const QByteArray& bytes, QString* error) {
                           QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")));
         QString reason;
         // What cannot be kept is not written over.
-        if (!old || !writeFileAtomically(copy, *old, std::nullopt, &reason)) {
+        if (!old || !writeWhole(copy, *old, reason)) {
             if (error)
                 *error = QStringLiteral("la copie de « %1 » endommagé n'a pas pu être faite (%2)")
                              .arg(name, old ? reason : QStringLiteral("lecture impossible"));
@@ -312,7 +370,7 @@ bool GuardedStudyFile::write(const QByteArray& bytes, QString* error) {
     }
     damaged_ = false;
     QString reason;
-    if (!writeFileAtomically(path_, bytes, std::nullopt, &reason)) {
+    if (!writeWhole(path_, bytes, reason)) {
         if (error)
             *error = QStringLiteral("écriture de « %1 » impossible (%2)").arg(name, reason);
         return false;

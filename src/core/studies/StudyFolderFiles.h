@@ -32,6 +32,7 @@ inline const QString indexFileName = QStringLiteral("studies-index.json");
 inline const QString metaFileName = QStringLiteral("studies-meta.json");
 inline const QString tagsFileName = QStringLiteral("tags.json");
 inline const QString positionIndexFileName = QStringLiteral("positions-index.json");
+inline const QString pendingFilingFileName = QStringLiteral("pending-filing.json");
 
 } // namespace studyfiles
 
@@ -58,6 +59,18 @@ struct StudyIndexEntry {
     std::optional<int> sortIndex;
 
     bool operator==(const StudyIndexEntry&) const = default;
+};
+
+// A study that long work (a pack install) writes, with the folder and tags it
+// is to get: recorded before its file is written and dropped once the
+// organisation holds them, so that an interruption loses neither.
+struct PendingFiling {
+    QString fileName;
+    // Folder names from the root, made as needed; none leaves the study where it is.
+    std::optional<QStringList> folderPath;
+    QList<QUuid> tagIDs;
+
+    bool operator==(const PendingFiling&) const = default;
 };
 
 // What the studies list shows of a study, so it need not parse the file.
@@ -163,6 +176,10 @@ std::optional<QHash<QUuid, StudyMetaRecord>> decodeMeta(const QByteArray& bytes)
 // "tags.json": pretty-printed, keys sorted. Nothing when a date cannot be written.
 std::optional<QByteArray> encodeTags(const QList<Tag>& tags);
 std::optional<QList<Tag>> decodeTags(const QByteArray& bytes);
+
+// "pending-filing.json": compact, in the order of the records.
+QByteArray encodePendingFiling(const QList<PendingFiling>& records);
+std::optional<QList<PendingFiling>> decodePendingFiling(const QByteArray& bytes);
 
 // "positions-index.json": compact. Another key version reads as nothing;
 // study ids that are not UUID text are dropped from the stamps and truncated.

@@ -3,6 +3,7 @@
 
 #include "StudyFolderTest.h"
 #include "core/model/GameDocument.h"
+#include "core/pgn/PGNDocumentImportError.h"
 
 #include "core/util/AtomicFile.h"
 #include "core/util/JsonCoding.h"
@@ -247,9 +248,9 @@ TEST_F(StudiesStoreTest, ReloadListsVisiblePGNFilesByTitle) {
 // file changed within a step of the clock keeps its date, so only older files are trusted.
 TEST_F(StudiesStoreTest, AReloadTakesEveryChangedHeader) {
     const QDateTime yesterday = QDateTime::currentDateTimeUtc().addDays(-1);
-    writeStudy("ancien.pgn", "Avant");
+    writeStudy("ancien.pgn", "AVANT");
     setDate("ancien.pgn", yesterday);
-    writeStudy("frais.pgn", "Avant");
+    writeStudy("frais.pgn", "AVANT");
     StudiesStore store(folder, false);
     store.reload();
     const QDateTime fresh = QFileInfo(path("frais.pgn")).lastModified();
@@ -257,13 +258,14 @@ TEST_F(StudiesStoreTest, AReloadTakesEveryChangedHeader) {
         const char* name;
         QDateTime date; // the changed file's date
     };
-    // The same size each time: only the date can tell.
+    // The same size each time: only the date can tell, and a fresh file keeps its date.
     for (const Case& c : {Case{"ancien.pgn", yesterday.addSecs(60)}, Case{"frais.pgn", fresh}}) {
         SCOPED_TRACE(c.name);
-        writeStudy(c.name, "Après");
+        writeStudy(c.name, "APRES");
         setDate(c.name, c.date);
+        ASSERT_EQ(QFileInfo(path(c.name)).size(), QFileInfo(path("ancien.pgn")).size());
         store.reload();
-        EXPECT_EQ(entry(store, c.name)->title, "Après");
+        EXPECT_EQ(entry(store, c.name)->title, "APRES");
     }
 }
 
@@ -389,7 +391,15 @@ TEST_F(StudiesStoreTest, AListingMadeElsewhereIsTakenUnlessTheStudiesChangedMean
     const Case cases[] = {
         {"a study deleted", [&] { store.deleteStudy(*entry(store, "b.pgn")); }, {"A", "C"}},
         {"a study saved", [&] { store.save(*GameDocument::newStudy("D"), false); }, {"A", "C", "D"}},
-        {"a study renamed", [&] { store.renameStudy(*entry(store, "a.pgn"), "E"); }, {"C", "D", "E"}},
+        // Saved over its own file: its new title comes with the next listing.
+        {"a study saved in place",
+         [&] {
+             const auto document = store.parseStudyFile(*entry(store, "c.pgn"));
+             document->setEvent("F");
+             store.save(*document, false);
+         },
+         {"A", "D", "F"}},
+        {"a study renamed", [&] { store.renameStudy(*entry(store, "a.pgn"), "E"); }, {"D", "E", "F"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -585,8 +595,9 @@ TEST_F(StudiesStoreTest, WriteFailuresAreToasted) {
 
     store.moveStudy(folderX, a);
     ASSERT_EQ(toasts.size(), 1u);
-    EXPECT_TRUE(toasts[0].message.startsWith("Organisation des études NON enregistrée : "));
-    EXPECT_GT(toasts[0].message.size(), QString("Organisation des études NON enregistrée : ").size());
+    EXPECT_EQ(toasts[0].message,
+              "Organisation des études NON enregistrée : écriture de « studies-index.json » "
+              "impossible (c'est un dossier)");
     EXPECT_EQ(toasts[0].level, ToastLevel::error);
     EXPECT_EQ(toasts[0].icon, "xmark.octagon.fill");
     EXPECT_EQ(toasts[0].seconds, 5.0);
@@ -595,8 +606,28 @@ TEST_F(StudiesStoreTest, WriteFailuresAreToasted) {
 
     store.saveFolders();
     ASSERT_EQ(toasts.size(), 2u);
-    EXPECT_TRUE(toasts[1].message.startsWith("Dossiers d'études NON enregistrés : "));
+    EXPECT_EQ(toasts[1].message, "Dossiers d'études NON enregistrés : écriture de « study-folders.json » "
+                                 "impossible (c'est un dossier)");
     toasts.clear();
+
+    // A study's own file: the reason in French too.
+    ASSERT_TRUE(QFile::remove(path("A.pgn")));
+    ASSERT_TRUE(QDir().mkpath(path("A.pgn")));
+    const auto document = GameDocument::newStudy("A");
+    document->setFileURL(QUrl::fromLocalFile(path("A.pgn")));
+    try {
+        store.save(*document, false);
+        ADD_FAILURE() << "a folder in the way was written over";
+    } catch (const PGNFileError& error) {
+        EXPECT_EQ(error.message(), "c'est un dossier.");
+    }
+    ASSERT_TRUE(QDir(path("A.pgn")).removeRecursively());
+    try {
+        store.deleteStudy(*entry(store, "A.pgn"));
+        ADD_FAILURE() << "a missing file was deleted";
+    } catch (const PGNFileError& error) {
+        EXPECT_EQ(error.message(), "ce fichier n'existe pas.");
+    }
 
     const QString metaMessage = "Les réglages des études n'ont pas pu être enregistrés";
     store.writeMeta();

@@ -92,6 +92,14 @@ TEST_F(StudyFolderTreeTest, EnsuringAPathReusesExactNamesAndSkipsBlankOnes) {
     // Nothing to walk: the starting folder.
     EXPECT_EQ(store.ensureFolderPath({" ", ""}, a), a);
     EXPECT_EQ(store.ensureFolderPath({}, std::nullopt), std::nullopt);
+    // Under a parent the store does not know, as createFolder does: at the root.
+    const std::optional<QUuid> lost = store.ensureFolderPath({"C", "D"}, QUuid::createUuid());
+    EXPECT_EQ(store.folderPath(lost), "C / D");
+    for (const StudyFolder& folder : store.studyFolders()) {
+        if (folder.name == "C") {
+            EXPECT_EQ(folder.parentID, std::nullopt);
+        }
+    }
 }
 
 // Paths worked out on another thread are taken as they were planned, file
@@ -207,8 +215,8 @@ TEST_F(StudyFolderTreeTest, AFailedWriteKeepsTheChangeInMemoryAndSaysSo) {
     const StudyFolder made = store.createFolder("Gardé", std::nullopt);
     EXPECT_EQ(store.folderName(made.id), "Gardé");
     ASSERT_EQ(toasts.size(), 1u);
-    EXPECT_TRUE(toasts.front().startsWith("Dossiers d'études NON enregistrés : "))
-        << toasts.front().toStdString();
+    EXPECT_EQ(toasts.front(), "Dossiers d'études NON enregistrés : écriture de « study-folders.json » "
+                              "impossible (c'est un dossier)");
 }
 
 } // namespace
