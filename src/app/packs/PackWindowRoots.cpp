@@ -196,18 +196,28 @@ PackInstallWindowRoot::PackInstallWindowRoot(AppState& appState, Navigator& navi
     overlay_->setObjectName(QStringLiteral("corvane.packInstall.progress"));
     connect(&appState.ui(), &UIFlagsStore::packInstallProgressChanged, this,
             &PackInstallWindowRoot::followProgress);
+    connect(&appState.ui(), &UIFlagsStore::packReadInProgressChanged, this, [this] {
+        followProgress();
+        // A read that failed leaves nothing to show: its alert goes to the window beneath.
+        const UIFlagsStore& ui = appState_.ui();
+        if (!ui.packReadInProgress() && !ui.packInstallPlan() && !ui.packInstallProgress())
+            navigator_.closePackInstallWindow();
+    });
     followProgress();
 }
 
 void PackInstallWindowRoot::followProgress() {
-    const auto& progress = appState_.ui().packInstallProgress();
+    const UIFlagsStore& ui = appState_.ui();
+    const auto& progress = ui.packInstallProgress();
     if (progress) {
         const QLocale french(QLocale::French, QLocale::France);
         overlay_->message()->setText(
             QStringLiteral("Installation du paquet… %1 sur %2")
                 .arg(french.toString(qint64(progress->done)), french.toString(qint64(progress->total))));
+    } else if (ui.packReadInProgress()) {
+        overlay_->message()->setText(QStringLiteral("Lecture du paquet…"));
     }
-    overlay_->setRaised(progress.has_value());
+    overlay_->setRaised(progress.has_value() || ui.packReadInProgress());
 }
 
 void PackInstallWindowRoot::followPlan() {
@@ -229,15 +239,16 @@ void PackInstallWindowRoot::followPlan() {
             nav->closePackInstallWindow();
         },
         [state, nav](const PackInstallPlan& confirmed) {
-            // The window shows the progress and closes once the toast is up.
-            installPack(*state, confirmed, writePackFileAtomically, [nav = QPointer<Navigator>(nav)] {
-                if (nav)
+            // The window shows the progress and closes once the toast is up,
+            // unless a pack opened meanwhile is now read there.
+            installPack(*state, confirmed, writePackFileAtomically, [state, nav = QPointer<Navigator>(nav)] {
+                if (nav && !state->ui().packInstallPlan() && !state->ui().packReadInProgress())
                     nav->closePackInstallWindow();
             });
         },
         appState_.services().tooltips, this);
     layout()->addWidget(sheet_);
-    // A pack opened during an install waits under its progress.
+    // A pack read meanwhile shows once its reading is over.
     if (overlay_ && overlay_->isRaised())
         overlay_->raise();
 }

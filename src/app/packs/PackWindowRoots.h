@@ -67,14 +67,14 @@ class PackComposerWindowRoot : public QWidget {
 };
 
 // The content of the pack install window: the pending plan's preview, or
-// nothing while no plan is pending.
+// nothing while no plan is pending. A read that ends with nothing to show closes it.
 class PackInstallWindowRoot : public QWidget {
     Q_OBJECT
   public:
     PackInstallWindowRoot(AppState& appState, Navigator& navigator, QWidget* parent = nullptr);
 
     PackInstallSheet* sheet() const { return sheet_; }
-    // Raised while a confirmed plan is being installed.
+    // Raised while a pack is read or a confirmed plan installed.
     PackBuildOverlay* progress() const { return overlay_; }
 
   private:

@@ -250,12 +250,19 @@ class AppState : public QObject {
     QHash<QUuid, PackComposerStudyMeta> packStudyMetas();
     // Asks for a pack file and reads it.
     void openPackPanel();
-    // Reads, checks and plans the pack file, then asks for the install window
-    // on the plan. Every failure raises the error alert and changes nothing.
+    // Reads, checks and plans the pack file off the UI thread, the install
+    // window asked for at once to show the reading (`packReadInProgress`),
+    // then gives it the plan. A later pack replaces one still being read.
+    // Every failure raises the error alert and changes no plan. A pack opened
+    // during an install waits for its end, then is read and planned.
     void readPackFile(const QUrl& url);
+    // The pack that waited for an install to end, read now.
+    void readWaitingPackFile();
     // The marked copies and the content hashes of every readable study,
     // exercise and library game; a file that is not UTF-8 counts as absent.
     PackLocalState collectPackLocalState();
+    // What collectPackLocalState reads, taken on the UI thread for another.
+    PackLocalSources packLocalSources() const;
     // One game item through the library's own import; false when its text
     // does not read. A game the library already holds is no failure.
     bool installPackGame(const QString& markedPGN, const PackItem& item, const QHash<QUuid, QUuid>& tagMap);
@@ -319,6 +326,9 @@ class AppState : public QObject {
     GameLibrary gameLibrary_;
     LibraryFileImport fileImport_{gameLibrary_};
     std::optional<StudyEntry> studySnapshotsEntry_;
+    // The pack opened during an install, and the count of packs read: only the last read's plan is shown.
+    std::optional<QUrl> packWaiting_;
+    quint64 packReads_ = 0;
     Panels panels_;
     AppServices services_;
     Settings ownSettings_;

@@ -63,6 +63,21 @@ struct PackFileBytes {
 };
 PackFileBytes readPackFileBytes(const QString& path);
 
+// The stores' study files and the library's games as collectPackLocalState
+// reads them, taken on the UI thread; gatherPackLocalState reads and hashes
+// them on any thread.
+struct PackLocalSources {
+    struct StudyFile {
+        QString path;
+        PackItemKind kind = PackItemKind::study;
+        QString title;
+        QUuid id;
+    };
+    std::vector<StudyFile> files;
+    QList<LibraryGame> games;
+};
+PackLocalState gatherPackLocalState(const PackLocalSources& sources);
+
 // Writes one installed study's file: 0 when written, else the system's error
 // number. Runs off the UI thread.
 using PackFileWriter = std::function<int(const QString& path, const QByteArray& bytes)>;

@@ -14,6 +14,7 @@
 #include "core/pgn/PGNExporter.h"
 #include "core/studies/TagsStore.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/CountText.h"
 #include "core/util/SystemErrorText.h"
 #include "core/util/ToastSink.h"
 
@@ -79,6 +80,9 @@ struct ItemJob {
     QString folder;
     QString reuseTarget;
     bool reused = false;
+    // Where a new study goes and the tags it gets, as local names and ids.
+    std::optional<QStringList> folderPath;
+    QList<QUuid> tagIDs;
 };
 
 // What the worker made of one item.
@@ -117,7 +121,12 @@ QSet<QString> takenNames(const StoreView& store) {
 }
 
 // One job per item the plan installs, in the plan's order.
-std::vector<ItemJob> jobsFor(const PackInstallPlan& plan, const std::vector<StoreView>& stores) {
+std::vector<ItemJob> jobsFor(const PackInstallPlan& plan, const std::vector<StoreView>& stores,
+                             const QHash<QUuid, QUuid>& tagMap) {
+    QHash<QUuid, const PackFolder*> folders;
+    for (const PackFolder& folder : plan.folders)
+        if (!folders.contains(folder.id))
+            folders.insert(folder.id, &folder);
     std::vector<ItemJob> jobs;
     jobs.reserve(size_t(plan.entries.size()));
     for (qsizetype i = 0; i < plan.entries.size(); ++i) {
@@ -143,29 +152,47 @@ std::vector<ItemJob> jobsFor(const PackInstallPlan& plan, const std::vector<Stor
                         job.reuseTarget = local.fileURL;
                         break;
                     }
+            // A copy the user has keeps the folder it is in.
+            if (!job.reused && entry.item.folderID)
+                if (const PackFolder* folder = folders.value(*entry.item.folderID))
+                    job.folderPath = folderPathOf(*folder, folders);
+            for (const QUuid& tagID : entry.item.tagIDs)
+                if (const auto local = tagMap.constFind(tagID); local != tagMap.constEnd())
+                    job.tagIDs.append(*local);
         }
         jobs.push_back(std::move(job));
     }
     return jobs;
 }
 
+// What the worker did: each item's outcome, and for each store the studies
+// waiting for their folder and tags (this install's and any an earlier one left).
+struct Written {
+    std::vector<ItemOutcome> outcomes;
+    std::vector<QList<PendingFiling>> waiting;
+    bool stopped = false;
+};
+
 // The worker's part: every item's text checked against its hash and marked,
-// every study and exercise written. Names are taken here, after any earlier
-// install on the same executor has written its own.
-std::vector<ItemOutcome> writeItems(const std::vector<ItemJob>& jobs, const std::vector<StoreView>& stores,
-                                    const PackFileWriter& write,
-                                    const std::function<void(qsizetype)>& progress) {
+// every study and exercise named, its filing recorded, then written. Names
+// are taken here, after any earlier install on the same executor has written
+// its own. A stop request ends it between two files: what was written is
+// filed when the store next opens.
+Written writeItems(const std::vector<ItemJob>& jobs, const std::vector<StoreView>& stores,
+                   const PackFileWriter& write, const std::function<void(qsizetype)>& progress,
+                   std::stop_token stop) {
     std::vector<QSet<QString>> taken;
     std::vector<QString> canonical;
     for (const StoreView& store : stores) {
         taken.push_back(takenNames(store));
         canonical.push_back(QFileInfo(store.folder).canonicalFilePath());
     }
-    std::vector<ItemOutcome> outcomes;
-    outcomes.reserve(jobs.size());
+    Written written;
+    written.waiting.resize(stores.size());
+    std::vector<QList<PendingFiling>> records(stores.size());
+    written.outcomes.reserve(jobs.size());
     for (const ItemJob& job : jobs) {
-        progress(qsizetype(outcomes.size()));
-        ItemOutcome& out = outcomes.emplace_back();
+        ItemOutcome& out = written.outcomes.emplace_back();
         out.entry = job.entry;
         out.store = job.store;
         // A plan is a value anyone could have edited: its text must still be the one planned.
@@ -173,11 +200,8 @@ std::vector<ItemOutcome> writeItems(const std::vector<ItemJob>& jobs, const std:
             out.failure = textChanged();
             continue;
         }
-        const QString marked = PackPGNMarks::write(job.marks, job.item.pgn);
-        if (job.item.kind == PackItemKind::game) {
-            out.marked = marked;
+        if (job.item.kind == PackItemKind::game)
             continue;
-        }
         out.reused = job.reused;
         out.created = job.reuseTarget.isEmpty();
         out.target = job.reuseTarget;
@@ -195,72 +219,91 @@ std::vector<ItemOutcome> writeItems(const std::vector<ItemJob>& jobs, const std:
             out.failure = QStringLiteral("son fichier sortirait du dossier ou en remplacerait un autre.");
             continue;
         }
+        records[size_t(job.store)].append({QFileInfo(out.target).fileName(), job.folderPath, job.tagIDs});
+    }
+    // Before any file: an interruption then loses no folder nor tag of what was written.
+    for (size_t s = 0; s < stores.size(); ++s) {
+        QString error;
+        if (StudiesStore::addPendingFiling(stores[s].folder, records[s], written.waiting[s], error))
+            continue;
+        for (ItemOutcome& out : written.outcomes)
+            if (out.store == int(s) && out.failure.isEmpty() && !out.target.isEmpty())
+                out.failure = error + QLatin1Char('.');
+    }
+    qsizetype done = 0;
+    for (size_t i = 0; i < jobs.size(); ++i, ++done) {
+        if (stop.stop_requested()) {
+            written.stopped = true;
+            return written;
+        }
+        progress(done);
+        const ItemJob& job = jobs[i];
+        ItemOutcome& out = written.outcomes[i];
+        if (!out.failure.isEmpty())
+            continue;
+        const QString marked = PackPGNMarks::write(job.marks, job.item.pgn);
+        if (job.item.kind == PackItemKind::game) {
+            out.marked = marked;
+            continue;
+        }
         const int error = write ? write(out.target, marked.toUtf8()) : EINVAL;
         if (error != 0)
             out.failure = frenchSystemErrorText(error);
     }
-    progress(qsizetype(outcomes.size()));
-    return outcomes;
+    progress(done);
+    return written;
 }
 
-// The pack folders a store's new items go to, each with its path from the root.
-struct FolderRequest {
-    QSet<QUuid> wanted;
-    QList<QUuid> ids;
-    QList<QStringList> paths;
-};
-
-FolderRequest folderRequest(const QSet<QUuid>& wanted, const QList<PackFolder>& folders) {
-    QHash<QUuid, const PackFolder*> byID;
-    for (const PackFolder& folder : folders)
-        if (!byID.contains(folder.id))
-            byID.insert(folder.id, &folder);
-    FolderRequest request{wanted, {}, {}};
-    for (const QUuid& id : wanted) {
-        const PackFolder* folder = byID.value(id);
-        if (!folder)
-            continue;
-        request.ids << id;
-        request.paths << folderPathOf(*folder, byID);
-    }
-    return request;
-}
-
-// The item was written as a new study or exercise, and belongs in a pack folder.
-bool filesIntoAFolder(const ItemOutcome& out, const PackItem& item) {
-    return out.failure.isEmpty() && !out.target.isEmpty() && !out.reused && item.folderID;
-}
-
-// What the worker hands back: each item's outcome, and for each store its
-// folder listed once the files were written and its new folders worked out.
+// What the worker hands back: the items as written, and for each store its
+// folder listed once the files were written and the folders its waiting
+// studies go to worked out.
 struct StoreWork {
     StudiesStore::Listing listing;
-    FolderRequest folders;
     StudiesStore::FolderPathsPlan folderPlan;
 };
 struct WorkerResult {
-    std::vector<ItemOutcome> outcomes;
+    Written written;
     std::vector<StoreWork> stores;
 };
 
-// The local folder of each pack folder the written items go to, made with
-// one write of the store's folder file: as the worker planned them when every
-// written file was listed, else here.
-QHash<QUuid, std::optional<QUuid>> localFolders(StudiesStore& store, const QSet<QUuid>& wanted,
-                                                const QList<PackFolder>& folders, StoreWork& work) {
-    QList<std::optional<QUuid>> local;
-    FolderRequest request;
-    if (wanted == work.folders.wanted) {
-        request = std::move(work.folders);
-        local = store.ensureFolderPaths(std::move(work.folderPlan));
-    } else {
-        request = folderRequest(wanted, folders);
-        local = store.ensureFolderPaths(request.paths, std::nullopt);
-    }
-    QHash<QUuid, std::optional<QUuid>> found;
-    for (qsizetype i = 0; i < request.ids.size(); ++i)
-        found.insert(request.ids[i], local[i]);
-    return found;
+// Paths as the store and the worker both make them, from the store's folder and the file's name.
+QSet<QString> listedPaths(const QList<StudyEntry>& entries) {
+    QSet<QString> paths;
+    paths.reserve(entries.size());
+    for (const StudyEntry& entry : entries)
+        paths.insert(entry.fileURL);
+    return paths;
+}
+
+// The waiting studies whose files the listing shows: a file that is not there gets nothing.
+QList<PendingFiling> listedRecords(const QList<PendingFiling>& waiting, const QString& folder,
+                                   const QSet<QString>& listed) {
+    const QDir dir(folder);
+    QList<PendingFiling> records;
+    for (const PendingFiling& record : waiting)
+        if (listed.contains(dir.filePath(record.fileName)))
+            records.append(record);
+    return records;
+}
+
+// The listing and the folders as they are now, from the store's folder and
+// folder list: thousands of new files are read and encoded here rather than
+// on the UI thread.
+StoreWork storeWork(const StudiesStore::ListingBase& base, const QList<StudyFolder>& folders,
+                    const QList<PendingFiling>& waiting) {
+    StoreWork work{StudiesStore::list(base), {}};
+    const QList<PendingFiling> records =
+        listedRecords(waiting, base.folder, listedPaths(work.listing.entries));
+    work.folderPlan = StudiesStore::planFolderPaths(folders, StudiesStore::folderPathsOf(records));
+    return work;
+}
+
+// The outcome in one message a person can read: counts, a few titles, the reason.
+QString fewTitles(const QStringList& titles) {
+    if (titles.size() <= 4)
+        return titles.join(QLatin1String(", "));
+    return titles.mid(0, 3).join(QLatin1String(", ")) + QStringLiteral(" et ") +
+           groupedNumber(titles.size() - 3) + QStringLiteral(" autres");
 }
 
 } // namespace
@@ -311,71 +354,17 @@ bool AppState::installPackGame(const QString& markedPGN, const PackItem& item,
 
 namespace {
 
-// The UI thread's part, once the files are written: games imported, each store
-// listed once, the new items filed with one write of each organisation file,
-// then the toast.
-void finishPackInstall(AppState& appState, const PackInstallPlan& plan, const QHash<QUuid, QUuid>& tagMap,
-                       WorkerResult& result) {
-    std::vector<ItemOutcome>& outcomes = result.outcomes;
-    const std::array<StudiesStore*, 2> stores{&appState.studiesStore(), &appState.exercisesStore()};
-    for (ItemOutcome& out : outcomes) {
-        const PackItem& item = plan.entries[out.entry].item;
-        if (out.failure.isEmpty() && item.kind == PackItemKind::game &&
-            !appState.installPackGame(out.marked, item, tagMap))
-            out.failure = QStringLiteral("sa partie ne se lit pas.");
-    }
+// What an install keeps from its start to its end.
+struct InstallContext {
+    PackInstallPlan plan;
+    QHash<QUuid, QUuid> tagMap;
+    std::function<void()> finished;
+};
 
-    for (int s = 0; s < 2; ++s) {
-        StudiesStore& store = *stores[size_t(s)];
-        StoreWork& work = result.stores[size_t(s)];
-        store.adopt(std::move(work.listing));
-        // Paths as the store and the worker both make them, from the store's folder and the file's name.
-        QHash<QString, QUuid> listed;
-        QSet<QUuid> wantedFolders;
-        bool wrote = false;
-        for (ItemOutcome& out : outcomes) {
-            if (out.store != s || !out.failure.isEmpty() || out.target.isEmpty())
-                continue;
-            if (!wrote) {
-                wrote = true;
-                listed.reserve(store.entries().size());
-                for (const StudyEntry& e : store.entries())
-                    listed.insert(e.fileURL, e.id);
-            }
-            if (!listed.contains(out.target)) {
-                // Ours alone, and listed nowhere: it goes rather than linger unseen.
-                if (out.created)
-                    QFile::remove(out.target);
-                out.failure = QStringLiteral("son fichier n'apparaît pas dans la liste.");
-                continue;
-            }
-            const PackItem& item = plan.entries[out.entry].item;
-            if (filesIntoAFolder(out, item))
-                wantedFolders.insert(*item.folderID);
-        }
-        if (!wrote)
-            continue;
-        const QHash<QUuid, std::optional<QUuid>> folders =
-            localFolders(store, wantedFolders, plan.folders, work);
-        QList<StudiesStore::StudyFiling> filings;
-        for (const ItemOutcome& out : outcomes) {
-            if (out.store != s || !out.failure.isEmpty() || out.target.isEmpty())
-                continue;
-            const PackItem& item = plan.entries[out.entry].item;
-            StudiesStore::StudyFiling filing{listed.value(out.target), false, std::nullopt, {}};
-            if (!out.reused && item.folderID)
-                if (const std::optional<QUuid> local = folders.value(*item.folderID)) {
-                    filing.moves = true;
-                    filing.folderID = local;
-                }
-            for (const QUuid& tagID : item.tagIDs)
-                if (const auto local = tagMap.constFind(tagID); local != tagMap.constEnd())
-                    filing.tagIDs.append(*local);
-            filings.append(std::move(filing));
-        }
-        store.fileStudies(filings);
-    }
-
+// One toast, or the alert when the folders or tags could not be saved: no
+// later toast may hide that.
+void tellOutcome(AppState& appState, const PackInstallPlan& plan, const std::vector<ItemOutcome>& outcomes,
+                 const QString& organisationError) {
     std::vector<const ItemOutcome*> byEntry(size_t(plan.entries.size()), nullptr);
     for (const ItemOutcome& out : outcomes)
         byEntry[size_t(out.entry)] = &out;
@@ -397,19 +386,124 @@ void finishPackInstall(AppState& appState, const PackInstallPlan& plan, const QH
         }
     }
 
+    QString text;
     if (failed.isEmpty())
-        showToast(QStringLiteral("Paquet installé — %1 ajoutés, %2 mis à jour, %3 inchangés")
-                      .arg(added)
-                      .arg(updated)
-                      .arg(unchanged),
-                  ToastLevel::success, QStringLiteral("shippingbox"), 3);
+        text = QStringLiteral("Paquet installé — %1 ajoutés, %2 mis à jour, %3 inchangés")
+                   .arg(added)
+                   .arg(updated)
+                   .arg(unchanged);
     else if (added + updated == 0)
-        showToast(QStringLiteral("Aucun élément installé : ") + reason, ToastLevel::warning,
-                  QStringLiteral("exclamationmark.triangle"), 3);
+        text = (failed.size() == 1 ? QStringLiteral("Aucun élément installé (")
+                                   : QStringLiteral("Aucun des ") + groupedNumber(failed.size()) +
+                                         QStringLiteral(" éléments n'a été installé (")) +
+               fewTitles(failed) + QStringLiteral(") — ") + reason;
     else
-        showToast(QStringLiteral("Paquet installé, sauf : ") + failed.join(QLatin1String(", ")) +
-                      QStringLiteral(" — ") + reason,
-                  ToastLevel::warning, QStringLiteral("exclamationmark.triangle"), 3);
+        text = QStringLiteral("Paquet installé en partie : ") +
+               countText(added + updated, u"élément installé", u"éléments installés") + QStringLiteral(", ") +
+               groupedNumber(failed.size()) +
+               (failed.size() == 1 ? QStringLiteral(" non installé (") : QStringLiteral(" non installés (")) +
+               fewTitles(failed) + QStringLiteral(") — ") + reason;
+
+    if (!organisationError.isEmpty()) {
+        appState.ui().presentError(
+            QStringLiteral("Dossiers et étiquettes des éléments installés NON enregistrés : ") +
+            organisationError + QStringLiteral(". Corvane réessaiera au prochain lancement.\n\n") + text);
+        return;
+    }
+    if (failed.isEmpty())
+        showToast(text, ToastLevel::success, QStringLiteral("shippingbox"), 3);
+    else
+        showToast(text, ToastLevel::warning, QStringLiteral("exclamationmark.triangle"), 6);
+}
+
+// The UI thread's part, once the files are written and both listings hold:
+// games imported, each store's listing taken, the studies filed with one
+// write of each organisation file, then the one message.
+void finishPackInstall(AppState& appState, const InstallContext& context, WorkerResult& result) {
+    const PackInstallPlan& plan = context.plan;
+    std::vector<ItemOutcome>& outcomes = result.written.outcomes;
+    const std::array<StudiesStore*, 2> stores{&appState.studiesStore(), &appState.exercisesStore()};
+    for (ItemOutcome& out : outcomes) {
+        const PackItem& item = plan.entries[out.entry].item;
+        if (out.failure.isEmpty() && item.kind == PackItemKind::game &&
+            !appState.installPackGame(out.marked, item, context.tagMap))
+            out.failure = QStringLiteral("sa partie ne se lit pas.");
+    }
+
+    QString organisationError;
+    for (int s = 0; s < 2; ++s) {
+        StudiesStore& store = *stores[size_t(s)];
+        StoreWork& work = result.stores[size_t(s)];
+        store.adopt(std::move(work.listing));
+        const QList<PendingFiling>& waiting = result.written.waiting[size_t(s)];
+        if (waiting.isEmpty())
+            continue;
+        const QSet<QString> listed = listedPaths(store.entries());
+        for (ItemOutcome& out : outcomes) {
+            if (out.store != s || !out.failure.isEmpty() || out.target.isEmpty() ||
+                listed.contains(out.target))
+                continue;
+            // Ours alone, and listed nowhere: it goes rather than linger unseen.
+            if (out.created)
+                QFile::remove(out.target);
+            out.failure = QStringLiteral("son fichier n'apparaît pas dans la liste.");
+        }
+        QString error;
+        if (store.fileRecords(listedRecords(waiting, store.folder(), listed), std::move(work.folderPlan),
+                              &error))
+            store.clearPendingFiling();
+        else if (organisationError.isEmpty())
+            organisationError = error;
+    }
+    tellOutcome(appState, plan, outcomes, organisationError);
+}
+
+void endInstall(AppState& appState, const InstallContext& context) {
+    appState.ui().setPackInstallProgress(std::nullopt);
+    // A pack opened meanwhile is planned against the stores as they now are.
+    appState.readWaitingPackFile();
+    if (context.finished)
+        context.finished();
+}
+
+// A listing is taken only while its store is as it was when it began: a
+// store changed meanwhile (a study renamed or saved) is listed again off the
+// UI thread, a few times at most before the UI thread lists it itself.
+void finishWhenListed(AppState& appState, std::shared_ptr<const InstallContext> context, WorkerResult result,
+                      int attempt) {
+    const std::array<StudiesStore*, 2> stores{&appState.studiesStore(), &appState.exercisesStore()};
+    std::vector<int> stale;
+    std::vector<std::pair<StudiesStore::ListingBase, QList<StudyFolder>>> bases;
+    for (int s = 0; s < 2; ++s) {
+        const StudiesStore& store = *stores[size_t(s)];
+        const StoreWork& work = result.stores[size_t(s)];
+        if (store.isCurrent(work.listing) && store.studyFolders() == work.folderPlan.base)
+            continue;
+        stale.push_back(s);
+        bases.emplace_back(store.listingBase(), store.studyFolders());
+    }
+    if (stale.empty() || attempt >= 3) {
+        finishPackInstall(appState, *context, result);
+        endInstall(appState, *context);
+        return;
+    }
+    std::vector<QList<PendingFiling>> waiting;
+    for (const int s : stale)
+        waiting.push_back(result.written.waiting[size_t(s)]);
+    offUIThread(
+        appState,
+        [bases = std::move(bases), waiting = std::move(waiting)] {
+            std::vector<StoreWork> works;
+            for (size_t i = 0; i < bases.size(); ++i)
+                works.push_back(storeWork(bases[i].first, bases[i].second, waiting[i]));
+            return works;
+        },
+        [context = std::move(context), result = std::move(result), stale,
+         attempt](AppState& state, std::vector<StoreWork> works) mutable {
+            for (size_t i = 0; i < stale.size(); ++i)
+                result.stores[size_t(stale[i])] = std::move(works[i]);
+            finishWhenListed(state, std::move(context), std::move(result), attempt + 1);
+        });
 }
 
 } // namespace
@@ -418,7 +512,7 @@ void installPack(AppState& appState, const PackInstallPlan& plan, const PackFile
                  std::function<void()> finished) {
     appState.ui().setPackInstallPlan(std::nullopt);
 
-    auto tagMap = std::make_shared<QHash<QUuid, QUuid>>();
+    auto context = std::make_shared<InstallContext>(InstallContext{plan, {}, std::move(finished)});
     if (TagsStore* tags = appState.services().tags) {
         for (const PackTag& tag : plan.tags) {
             // A nameless tag would come back unsaved, its id pointing nowhere.
@@ -426,7 +520,7 @@ void installPack(AppState& appState, const PackInstallPlan& plan, const PackFile
                 continue;
             const std::optional<TagColor> colour =
                 tag.colorID ? TagColors::fromRaw(*tag.colorID) : std::nullopt;
-            tagMap->insert(tag.id, tags->createTag(tag.name, colour).id);
+            context->tagMap.insert(tag.id, tags->createTag(tag.name, colour).id);
         }
     }
 
@@ -453,28 +547,24 @@ void installPack(AppState& appState, const PackInstallPlan& plan, const PackFile
     };
     offUIThread(
         appState,
-        [plan, views = std::move(views), write, progress] {
-            WorkerResult result{writeItems(jobsFor(plan, views), views, write, progress), {}};
-            // Thousands of new files and folders are read and encoded here rather than on the UI thread.
-            for (int s = 0; s < int(views.size()); ++s) {
-                const StoreView& view = views[size_t(s)];
-                QSet<QUuid> wanted;
-                for (const ItemOutcome& out : result.outcomes) {
-                    const PackItem& item = plan.entries[out.entry].item;
-                    if (out.store == s && filesIntoAFolder(out, item))
-                        wanted.insert(*item.folderID);
-                }
-                StoreWork work{StudiesStore::list(view.listingBase), folderRequest(wanted, plan.folders), {}};
-                work.folderPlan = StudiesStore::planFolderPaths(view.folders, work.folders.paths);
-                result.stores.push_back(std::move(work));
-            }
+        [context = std::shared_ptr<const InstallContext>(context), views = std::move(views), write,
+         progress](std::stop_token stop) {
+            WorkerResult result{
+                writeItems(jobsFor(context->plan, views, context->tagMap), views, write, progress, stop), {}};
+            if (result.written.stopped)
+                return result;
+            for (size_t s = 0; s < views.size(); ++s)
+                result.stores.push_back(
+                    storeWork(views[s].listingBase, views[s].folders, result.written.waiting[s]));
             return result;
         },
-        [plan, tagMap, finished = std::move(finished)](AppState& state, WorkerResult result) {
-            finishPackInstall(state, plan, *tagMap, result);
-            state.ui().setPackInstallProgress(std::nullopt);
-            if (finished)
-                finished();
+        [context](AppState& state, WorkerResult result) {
+            // Stopped as Corvane quits: the store files what was written when it next opens.
+            if (result.written.stopped) {
+                state.ui().setPackInstallProgress(std::nullopt);
+                return;
+            }
+            finishWhenListed(state, context, std::move(result), 0);
         });
 }
 

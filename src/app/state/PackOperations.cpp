@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <cmath>
 #include <tuple>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -375,31 +376,87 @@ void AppState::openPackPanel() {
         readPackFile(QUrl::fromLocalFile(*path));
 }
 
+namespace {
+
+// A pack file read and planned, or the French reason it was not.
+struct PackRead {
+    std::optional<PackInstallPlan> plan;
+    QString error;
+};
+
+PackRead readAndPlan(const QString& path, const PackLocalSources& sources) {
+    const PackFileBytes read = readPackFileBytes(path);
+    if (read.error)
+        return {std::nullopt, *read.error};
+    CorvanePack pack;
+    try {
+        pack = CorvanePack::decode(read.bytes);
+    } catch (const PackError& error) {
+        return {std::nullopt, error.description()};
+    } catch (...) {
+        return {std::nullopt, QStringLiteral("Ce paquet est illisible.")};
+    }
+    return {PackInstallPlanner::plan(pack, gatherPackLocalState(sources)), {}};
+}
+
+} // namespace
+
 void AppState::readPackFile(const QUrl& url) {
     if (!url.isLocalFile()) {
         ui_.presentError(unreadable(QStringLiteral("ce n'est pas un fichier local.")));
         return;
     }
-    const PackFileBytes read = readPackFileBytes(url.toLocalFile());
-    if (read.error) {
-        ui_.presentError(*read.error);
+    // Planned now, it would miss what the install is writing: it is read once that ends.
+    if (ui_.packInstallProgress()) {
+        packWaiting_ = url;
+        emit packInstallWindowRequested();
         return;
     }
-    CorvanePack pack;
-    try {
-        pack = CorvanePack::decode(read.bytes);
-    } catch (const PackError& error) {
-        ui_.presentError(error.description());
-        return;
-    } catch (...) {
-        ui_.presentError(QStringLiteral("Ce paquet est illisible."));
-        return;
-    }
-    ui_.setPackInstallPlan(PackInstallPlanner::plan(pack, collectPackLocalState()));
+    const quint64 read = ++packReads_;
+    ui_.setPackReadInProgress(true);
     emit packInstallWindowRequested();
+    offUIThread(
+        *this,
+        [path = url.toLocalFile(), sources = packLocalSources()] { return readAndPlan(path, sources); },
+        [read, url](AppState& state, const PackRead& result) {
+            // A pack opened later replaced this one.
+            if (read != state.packReads_)
+                return;
+            UIFlagsStore& ui = state.ui_;
+            if (ui.packInstallProgress()) {
+                state.packWaiting_ = url;
+            } else if (result.plan) {
+                ui.setPackInstallPlan(result.plan);
+                emit state.packInstallWindowRequested();
+            }
+            // Once the plan is there: the window closes when the read ends with nothing to show.
+            ui.setPackReadInProgress(false);
+            if (!result.error.isEmpty())
+                ui.presentError(result.error);
+        });
+}
+
+void AppState::readWaitingPackFile() {
+    if (const std::optional<QUrl> url = std::exchange(packWaiting_, std::nullopt))
+        readPackFile(*url);
+}
+
+PackLocalSources AppState::packLocalSources() const {
+    PackLocalSources sources;
+    const std::array<std::pair<const StudiesStore*, PackItemKind>, 2> stores{
+        {{&studiesStore_, PackItemKind::study}, {&exercisesStore_, PackItemKind::exercise}}};
+    for (const auto& [store, kind] : stores)
+        for (const StudyEntry& entry : store->entries())
+            sources.files.push_back({entry.fileURL, kind, entry.title, entry.id});
+    sources.games = gameLibrary_.games();
+    return sources;
 }
 
 PackLocalState AppState::collectPackLocalState() {
+    return gatherPackLocalState(packLocalSources());
+}
+
+PackLocalState gatherPackLocalState(const PackLocalSources& sources) {
     PackLocalState local;
     const auto add = [&](const QString& text, PackItemKind kind, const QString& title, const QUuid& id) {
         const QString hash = PackContentHash::compute(text);
@@ -407,21 +464,17 @@ PackLocalState AppState::collectPackLocalState() {
         if (const auto marks = PackPGNMarks::read(text))
             local.installed.push_back({*marks, hash, kind, title, id});
     };
-    const std::array<std::pair<StudiesStore*, PackItemKind>, 2> stores{
-        {{&studiesStore_, PackItemKind::study}, {&exercisesStore_, PackItemKind::exercise}}};
-    for (const auto& [store, kind] : stores) {
-        for (const StudyEntry& entry : store->entries()) {
-            const std::optional<QByteArray> bytes = readWholeFile(entry.fileURL);
-            if (!bytes)
-                continue;
-            QStringDecoder utf8(QStringConverter::Utf8);
-            const QString text = utf8(*bytes);
-            if (utf8.hasError())
-                continue;
-            add(text, kind, entry.title, entry.id);
-        }
+    for (const PackLocalSources::StudyFile& file : sources.files) {
+        const std::optional<QByteArray> bytes = readWholeFile(file.path);
+        if (!bytes)
+            continue;
+        QStringDecoder utf8(QStringConverter::Utf8);
+        const QString text = utf8(*bytes);
+        if (utf8.hasError())
+            continue;
+        add(text, file.kind, file.title, file.id);
     }
-    for (const LibraryGame& game : gameLibrary_.games())
+    for (const LibraryGame& game : sources.games)
         add(game.pgn, PackItemKind::game, game.white + QStringLiteral(" — ") + game.black, game.id());
     return local;
 }

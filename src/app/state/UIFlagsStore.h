@@ -46,6 +46,8 @@ class UIFlagsStore : public QObject {
     CORVANE_FLAG(bool, packBuildInProgress, setPackBuildInProgress)
     // The gathered items of a new pack; the export form shows while it is set.
     CORVANE_FLAG(std::optional<PackExportRequest>, packExportRequest, setPackExportRequest)
+    // Set while a pack file is read and planned; the install window shows it.
+    CORVANE_FLAG(bool, packReadInProgress, setPackReadInProgress)
     // A read pack file's plan, shown by the install window until installed or cancelled.
     CORVANE_FLAG(std::optional<PackInstallPlan>, packInstallPlan, setPackInstallPlan)
     // Set while a confirmed plan is being installed; the install window shows it.
@@ -79,6 +81,7 @@ class UIFlagsStore : public QObject {
     void showOpenGameURLChanged();
     void packBuildInProgressChanged();
     void packExportRequestChanged();
+    void packReadInProgressChanged();
     void packInstallPlanChanged();
     void packInstallProgressChanged();
     void showRepertoireStatsChanged();

@@ -283,7 +283,7 @@ TEST_F(PackExportSheetTest, FromTheFileMenuToAPackInstalledElsewhere) {
         AppState other;
         other.setServices({.settings = &Settings::shared()});
         other.readPackFile(QUrl::fromLocalFile(path));
-        ASSERT_TRUE(other.ui().packInstallPlan());
+        ASSERT_TRUE(test::waitUntil([&] { return other.ui().packInstallPlan().has_value(); }));
         // A copy: installing drops the pending plan first.
         const PackInstallPlan plan = *other.ui().packInstallPlan();
         bool finished = false;

@@ -146,8 +146,53 @@ TEST_F(PackWindowsTest, InstallingAPackFromTheFileMenuOpensItsWindow) {
     EXPECT_EQ(asked, 2);
     ASSERT_TRUE(navigator.packInstallWindow());
     auto* root = qobject_cast<PackInstallWindowRoot*>(navigator.packInstallWindow()->centralWidget());
-    ASSERT_TRUE(root && root->sheet());
+    ASSERT_TRUE(root);
+    ASSERT_TRUE(test::waitUntil([&] { return root->sheet(); }));
     EXPECT_EQ(root->sheet()->plan().id(), pack.pack.id);
+}
+
+// The window comes at once and says it reads the pack; a read that fails closes
+// it and leaves the alert alone.
+TEST_F(PackWindowsTest, TheInstallWindowShowsThePacksReading) {
+    QFile damaged(dir.filePath("abîmé.corvane"));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{");
+    damaged.close();
+    state.readPackFile(QUrl::fromLocalFile(damaged.fileName()));
+    ASSERT_TRUE(navigator.packInstallWindow());
+    QPointer<AppWindow> window = navigator.packInstallWindow();
+    auto* root = qobject_cast<PackInstallWindowRoot*>(window->centralWidget());
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->progress()->isRaised());
+    EXPECT_EQ(root->progress()->message()->text(), "Lecture du paquet…");
+    ASSERT_TRUE(test::waitUntil([&] { return navigator.packInstallWindow() == nullptr; }));
+    EXPECT_TRUE(state.ui().showError());
+    EXPECT_FALSE(state.ui().packInstallPlan());
+}
+
+// A pack opened while another installs shows its sheet once that install ends,
+// in the same window, which stays open for it.
+TEST_F(PackWindowsTest, APackOpenedDuringAnInstallIsOfferedOnceItEnds) {
+    CorvanePack second = test::samplePack({test::sampleItem(PackItemKind::study, "B", test::samplePGN("B"))});
+    second.pack.id = QUuid::createUuid();
+    QFile file(dir.filePath("second.corvane"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(second.encode());
+    file.close();
+    state.ui().setPackInstallPlan(PackInstallPlanner::plan(
+        test::samplePack({test::sampleItem(PackItemKind::study, "A", test::samplePGN("A"))}), {}));
+    navigator.showPackInstall();
+    QPointer<AppWindow> window = navigator.packInstallWindow();
+    auto* root = qobject_cast<PackInstallWindowRoot*>(window->centralWidget());
+    ASSERT_TRUE(root && root->sheet());
+    QTest::mouseClick(root->sheet()->installButton(), Qt::LeftButton);
+    ASSERT_TRUE(state.ui().packInstallProgress());
+    state.readPackFile(QUrl::fromLocalFile(file.fileName()));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return root->sheet() && root->sheet()->plan().id() == second.pack.id; }));
+    EXPECT_EQ(navigator.packInstallWindow(), window.data());
+    EXPECT_FALSE(state.ui().packInstallProgress());
+    EXPECT_EQ(state.studiesStore().entries().size(), 1) << "the first pack installed";
 }
 
 TEST_F(PackWindowsTest, BothPackWindowsShowBesideTheHub) {

@@ -10,7 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
 
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -36,14 +40,20 @@ class PackFlowTest : public test::StateFixture {
         writeFile(QDir(store.folder()).filePath(name), bytes);
         store.reload();
     }
-    // The alert's text, once raised; nothing planned, no window asked for.
+    // Reads the pack as the menu does and waits for the end of its reading.
+    void read(const QString& path) {
+        state.readPackFile(QUrl::fromLocalFile(path));
+        EXPECT_TRUE(state.ui().packReadInProgress()) << "the window shows the reading";
+        ASSERT_TRUE(test::waitUntil([&] { return !state.ui().packReadInProgress(); }));
+    }
+    // The alert's text, once raised; nothing planned, the window asked for only to show the reading.
     QString refusal(const QString& path) {
         state.ui().setShowError(false);
         state.ui().setErrorMessage(std::nullopt);
         QSignalSpy window(&state, &AppState::packInstallWindowRequested);
-        state.readPackFile(QUrl::fromLocalFile(path));
+        read(path);
         EXPECT_EQ(state.ui().packInstallPlan(), before);
-        EXPECT_EQ(window.count(), 0);
+        EXPECT_EQ(window.count(), 1);
         EXPECT_TRUE(state.ui().showError());
         return state.ui().errorMessage().value_or(QString());
     }
@@ -64,18 +74,18 @@ TEST(PackSizeText, DecimalUnitsInFrench) {
 
 TEST_F(PackFlowTest, AValidPackIsPlannedAndAsksForTheWindow) {
     QSignalSpy window(&state, &AppState::packInstallWindowRequested);
-    state.readPackFile(QUrl::fromLocalFile(packFile(pack)));
+    read(packFile(pack));
     ASSERT_TRUE(state.ui().packInstallPlan());
     EXPECT_EQ(*state.ui().packInstallPlan(), PackInstallPlanner::plan(pack, {}));
-    EXPECT_EQ(window.count(), 1);
+    EXPECT_EQ(window.count(), 2) << "once to show the reading, once to show the plan";
     EXPECT_FALSE(state.ui().showError());
 
     // A second pack replaces the first.
     CorvanePack other = pack;
     other.pack.id = QUuid::createUuid();
-    state.readPackFile(QUrl::fromLocalFile(packFile(other, "q.corvane")));
+    read(packFile(other, "q.corvane"));
     EXPECT_EQ(state.ui().packInstallPlan()->id(), other.pack.id);
-    EXPECT_EQ(window.count(), 2);
+    EXPECT_EQ(window.count(), 4);
 }
 
 TEST_F(PackFlowTest, TheSizeLimitHoldsBeforeAndDuringTheRead) {
@@ -83,7 +93,7 @@ TEST_F(PackFlowTest, TheSizeLimitHoldsBeforeAndDuringTheRead) {
     QByteArray bytes = pack.encode();
     bytes.append(QByteArray(packFileMaxBytes - bytes.size(), ' '));
     const QString path = writeFile(dir.filePath("full.corvane"), bytes);
-    state.readPackFile(QUrl::fromLocalFile(path));
+    read(path);
     ASSERT_TRUE(state.ui().packInstallPlan());
     before = state.ui().packInstallPlan();
 
@@ -106,7 +116,7 @@ TEST_F(PackFlowTest, TheSizeLimitHoldsBeforeAndDuringTheRead) {
 }
 
 TEST_F(PackFlowTest, OnlyAPlainFileIsOpened) {
-    state.readPackFile(QUrl::fromLocalFile(packFile(pack)));
+    read(packFile(pack));
     before = state.ui().packInstallPlan();
 
     // With no writer, opening the pipe would wait for ever.
@@ -121,7 +131,7 @@ TEST_F(PackFlowTest, OnlyAPlainFileIsOpened) {
 }
 
 TEST_F(PackFlowTest, AReadRefusedGivesItsReasonInFrench) {
-    state.readPackFile(QUrl::fromLocalFile(packFile(pack)));
+    read(packFile(pack));
     before = state.ui().packInstallPlan();
     EXPECT_EQ(refusal(dir.filePath("absent.corvane")),
               "Impossible de lire ce fichier : ce fichier n'existe pas.");
@@ -142,7 +152,7 @@ TEST_F(PackFlowTest, AReadRefusedGivesItsReasonInFrench) {
 }
 
 TEST_F(PackFlowTest, EveryFailureIsTheAlertAlone) {
-    state.readPackFile(QUrl::fromLocalFile(packFile(pack)));
+    read(packFile(pack));
     before = state.ui().packInstallPlan();
     ASSERT_TRUE(before);
 
@@ -171,6 +181,40 @@ TEST_F(PackFlowTest, EveryFailureIsTheAlertAlone) {
     CorvanePack empty = pack;
     empty.items.clear();
     EXPECT_EQ(refusal(packFile(empty, "empty.corvane")), PackError::empty().description());
+}
+
+// The file is read, its studies' texts hashed and the pack planned on the
+// background executor while the UI thread turns; of two packs opened in a row,
+// the later one is shown.
+using PackFlowInBackgroundTest = test::WithBackground<PackFlowTest>;
+
+TEST_F(PackFlowInBackgroundTest, APackIsReadOffTheUIThreadAndTheLastOpenedIsShown) {
+    writeStudy(state.studiesStore(), "copie.pgn", samplePGN("Autre").toUtf8());
+    std::promise<void> turn;
+    std::shared_future<void> turned = turn.get_future().share();
+    std::atomic<bool> uiTurnedFirst = false;
+    background.post([turned, &uiTurnedFirst] {
+        uiTurnedFirst = turned.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    });
+    CorvanePack other = pack;
+    other.pack.id = QUuid::createUuid();
+    QSignalSpy window(&state, &AppState::packInstallWindowRequested);
+    state.readPackFile(QUrl::fromLocalFile(packFile(pack)));
+    state.readPackFile(QUrl::fromLocalFile(packFile(other, "q.corvane")));
+    EXPECT_EQ(window.count(), 2);
+    EXPECT_FALSE(state.ui().packInstallPlan());
+    EXPECT_TRUE(state.ui().packReadInProgress());
+    // Read after this turn, the study now holds the pack's text.
+    QTimer::singleShot(0, [&] {
+        writeFile(QDir(state.studiesStore().folder()).filePath("copie.pgn"), pack.items[0].pgn.toUtf8());
+        turn.set_value();
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return !state.ui().packReadInProgress(); }));
+    EXPECT_TRUE(uiTurnedFirst);
+    ASSERT_TRUE(state.ui().packInstallPlan());
+    EXPECT_EQ(state.ui().packInstallPlan()->id(), other.pack.id);
+    EXPECT_EQ(state.ui().packInstallPlan()->entries[0].verdict, PackItemVerdict::identical);
+    EXPECT_EQ(window.count(), 3);
 }
 
 TEST_F(PackFlowTest, LocalStateReadsStoresAndLibrary) {

@@ -5,6 +5,7 @@
 #include "core/packs/PackPGNMarks.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/pgn/PGNExporter.h"
+#include "core/studies/StudyFolderFiles.h"
 #include "core/studies/TagsStore.h"
 #include "support/PackSamples.h"
 
@@ -12,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -60,13 +62,57 @@ class PackInstallTest : public test::StateFixture {
     test::RecordedToast lastToast() { return toasts.empty() ? test::RecordedToast{} : toasts.back(); }
     // Installs and waits for the end, the toast shown.
     void install(const PackInstallPlan& plan, const PackFileWriter& write = writePackFileAtomically) {
+        install(state, plan, write);
+    }
+    static void install(AppState& on, const PackInstallPlan& plan,
+                        const PackFileWriter& write = writePackFileAtomically) {
         bool finished = false;
-        installPack(state, plan, write, [&] { finished = true; });
+        installPack(on, plan, write, [&] { finished = true; });
         ASSERT_TRUE(test::waitUntil([&] { return finished; }));
-        EXPECT_FALSE(state.ui().packInstallProgress());
+        EXPECT_FALSE(on.ui().packInstallProgress());
+    }
+
+    // Ten studies "Étude 0" to "Étude 9": the even ones in "Ouvertures / Siciliennes", the odd
+    // ones in "Finales", each with the tag "Thème".
+    CorvanePack tenStudies() {
+        const QList<PackFolder> folders{{QUuid::createUuid(), "Ouvertures", std::nullopt, K::study},
+                                        {QUuid::createUuid(), "Finales", std::nullopt, K::study}};
+        const PackFolder sicilian{QUuid::createUuid(), "Siciliennes", folders[0].id, K::study};
+        QList<PackItem> items;
+        for (int i = 0; i < 10; ++i)
+            items << sampleItem(K::study, QString("Étude %1").arg(i), samplePGN(QString("Étude %1").arg(i)),
+                                i % 2 ? folders[1].id : sicilian.id, {theme.id});
+        return test::samplePack(items, folders + QList<PackFolder>{sicilian}, {theme});
+    }
+    // The store holds `count` of those studies, each once, in its pack folder with its tag, and
+    // nothing waits to be filed.
+    void expectFiled(StudiesStore& store, int count) {
+        QStringList titles;
+        for (const StudyEntry& e : store.entries()) {
+            titles << e.title;
+            const bool odd = e.title.back().digitValue() % 2;
+            EXPECT_EQ(store.folderPath(e.folderID), odd ? "Finales" : "Ouvertures / Siciliennes")
+                << e.title.toStdString();
+            ASSERT_EQ(e.tagIDs.size(), 1) << e.title.toStdString();
+            EXPECT_EQ(tags.tag(e.tagIDs[0])->name, "Thème");
+        }
+        QStringList expected;
+        for (int i = 0; i < count; ++i)
+            expected << QString("Étude %1").arg(i);
+        EXPECT_EQ(titles, expected);
+        EXPECT_EQ(fileNames(store).size(), count);
+        EXPECT_EQ(store.studyFolders().size(), 3);
+        EXPECT_FALSE(QFileInfo::exists(QDir(store.folder()).filePath(studyfiles::pendingFilingFileName)));
+    }
+    QString packFile(const CorvanePack& pack, const QString& name) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pack.encode());
+        return file.fileName();
     }
 
     TagsStore tags{dir.filePath("tags")};
+    const PackTag theme{QUuid::createUuid(), "Thème", "blue"};
 };
 
 test::RecordedToast done(int added, int updated, int unchanged) {
@@ -177,6 +223,29 @@ TEST_F(PackInstallTest, ReplacingAndInstallingAlongside) {
     EXPECT_NE(studies().folderPath(entryNamed(studies(), "Najdorf.pgn")->folderID), "Ouvertures");
 }
 
+// An update files nothing anew: the copy the user moved stays where it is, even
+// when a new item of its pack folder comes with it.
+TEST_F(PackInstallTest, AnUpdatedCopyStaysWhereTheUserMovedIt) {
+    const PackFolder openings{QUuid::createUuid(), "Ouvertures", std::nullopt, K::study};
+    CorvanePack v1 =
+        test::samplePack({sampleItem(K::study, "Najdorf", samplePGN("Najdorf"), openings.id)}, {openings});
+    install(planFor(v1));
+    const QUuid mine = studies().createFolder("Mes études", std::nullopt).id;
+    studies().moveStudy(mine, entryNamed(studies(), "Najdorf.pgn")->id);
+
+    CorvanePack v2 = v1;
+    v2.pack.version = 4;
+    v2.items[0] = PackItem::make(v1.items[0].id, K::study, "Najdorf", openings.id, {}, std::nullopt,
+                                 std::nullopt, 2, samplePGN("Najdorf", "1. e4 c5 2. Nf3 d6 3. d4 *"));
+    v2.items << sampleItem(K::study, "Dragon", samplePGN("Dragon"), openings.id);
+    const PackInstallPlan update = planFor(v2);
+    ASSERT_EQ(update.entries[0].verdict, V::update);
+    install(update);
+    EXPECT_EQ(lastToast(), done(1, 1, 0));
+    EXPECT_EQ(entryNamed(studies(), "Najdorf.pgn")->folderID, mine);
+    EXPECT_EQ(studies().folderPath(entryNamed(studies(), "Dragon.pgn")->folderID), "Ouvertures");
+}
+
 TEST_F(PackInstallTest, GamesGoThroughTheLibrarysImport) {
     const QString text = exportedPGN("Partie");
     EXPECT_EQ(exportedPGN("Partie"), PGNExporter::exportGame(*PGNDocumentImporter::parse(text)))
@@ -233,8 +302,11 @@ TEST_F(PackInstallTest, AFailedItemIsNamedAndLeavesNothingBehind) {
         return path.endsWith("/B.pgn") ? ENOSPC : writePackFileAtomically(path, bytes);
     };
     install(planFor(pack), failB);
-    EXPECT_EQ(lastToast(), (test::RecordedToast{"Paquet installé, sauf : B — le disque est plein.",
-                                                ToastLevel::warning, "exclamationmark.triangle", 3}));
+    EXPECT_EQ(
+        lastToast(),
+        (test::RecordedToast{
+            "Paquet installé en partie : 2 éléments installés, 1 non installé (B) — le disque est plein.",
+            ToastLevel::warning, "exclamationmark.triangle", 6}));
     EXPECT_EQ(fileNames(studies()), QStringList{"A.pgn"});
     EXPECT_EQ(fileNames(state.exercisesStore()), QStringList{"C.pgn"});
 
@@ -243,7 +315,7 @@ TEST_F(PackInstallTest, AFailedItemIsNamedAndLeavesNothingBehind) {
         test::samplePack({sampleItem(K::study, "D", samplePGN("D"))}), state.collectPackLocalState());
     tampered.entries[0].item.pgn = samplePGN("D", "1. f3 e5 2. g4 Qh4# 0-1");
     install(tampered);
-    EXPECT_EQ(lastToast().message, "Aucun élément installé : son texte ne correspond plus au paquet.");
+    EXPECT_EQ(lastToast().message, "Aucun élément installé (D) — son texte ne correspond plus au paquet.");
     EXPECT_EQ(fileNames(studies()), QStringList{"A.pgn"});
 }
 
@@ -260,10 +332,27 @@ TEST_F(PackInstallTest, AFileTheListingDoesNotShowIsNamedAndGetsNoFolder) {
                                        : writePackFileAtomically(path, bytes);
     };
     install(planFor(pack), folderForB);
-    EXPECT_EQ(lastToast().message, "Paquet installé, sauf : B — son fichier n'apparaît pas dans la liste.");
+    EXPECT_EQ(lastToast().message, "Paquet installé en partie : 1 élément installé, 1 non installé (B) — son "
+                                   "fichier n'apparaît pas dans la liste.");
     ASSERT_EQ(studies().studyFolders().size(), 1);
     EXPECT_EQ(studies().studyFolders()[0].name, "P");
     EXPECT_EQ(studies().folderPath(entryNamed(studies(), "A.pgn")->folderID), "P");
+}
+
+// Ours alone and listed nowhere, a written file goes rather than linger unseen.
+TEST_F(PackInstallTest, AWrittenFileTheListingDoesNotShowIsRemoved) {
+    const CorvanePack pack = test::samplePack(
+        {sampleItem(K::study, "A", samplePGN("A")), sampleItem(K::study, "B", samplePGN("B"))});
+    // A link to nowhere in B's place: written, yet never listed.
+    const PackFileWriter danglingB = [](const QString& path, const QByteArray& bytes) {
+        return path.endsWith("/B.pgn") ? (QFile::link("nulle-part", path) ? 0 : EIO)
+                                       : writePackFileAtomically(path, bytes);
+    };
+    install(planFor(pack), danglingB);
+    EXPECT_EQ(lastToast().message, "Paquet installé en partie : 1 élément installé, 1 non installé (B) — son "
+                                   "fichier n'apparaît pas dans la liste.");
+    EXPECT_FALSE(QFileInfo(QDir(studies().folder()).filePath("B.pgn")).isSymLink());
+    EXPECT_EQ(fileNames(studies()), QStringList{"A.pgn"});
 }
 
 TEST_F(PackInstallTest, NamesNeverLeaveTheFolderNorReplaceAFile) {
@@ -305,8 +394,9 @@ TEST_F(PackInstallTest, NamesNeverLeaveTheFolderNorReplaceAFile) {
     plan.entries[0].isIncluded = true;
     plan.entries[0].existing = InstalledPackItem{{}, {}, K::study, "Partie", partie.id};
     install(plan);
-    EXPECT_EQ(lastToast().message,
-              "Aucun élément installé : son fichier sortirait du dossier ou en remplacerait un autre.");
+    EXPECT_EQ(
+        lastToast().message,
+        "Aucun élément installé (Partie) — son fichier sortirait du dossier ou en remplacerait un autre.");
     EXPECT_EQ(read(outside), "dehors");
 }
 
@@ -348,10 +438,12 @@ TEST_F(PackInstallTest, AFolderRefusingWritesIsNamedWithItsReason) {
     ASSERT_EQ(::chmod(QFile::encodeName(studies().folder()).constData(), 0555), 0);
 
     install(planFor(pack).settingIncluded(false, pack.items[2].id), asNobody);
-    EXPECT_EQ(lastToast(), (test::RecordedToast{"Aucun élément installé : permission refusée.",
-                                                ToastLevel::warning, "exclamationmark.triangle", 3}));
+    EXPECT_EQ(lastToast(),
+              (test::RecordedToast{"Aucun des 2 éléments n'a été installé (A, B) — permission refusée.",
+                                   ToastLevel::warning, "exclamationmark.triangle", 6}));
     install(planFor(pack), asNobody);
-    EXPECT_EQ(lastToast().message, "Paquet installé, sauf : A, B — permission refusée.");
+    EXPECT_EQ(lastToast().message,
+              "Paquet installé en partie : 1 élément installé, 2 non installés (A, B) — permission refusée.");
     EXPECT_EQ(fileNames(studies()), QStringList());
     EXPECT_EQ(fileNames(state.exercisesStore()), QStringList{"C.pgn"});
     ::chmod(QFile::encodeName(studies().folder()).constData(), 0755);
@@ -376,15 +468,17 @@ TEST_F(PackInstallTest, ManyFoldersWriteTheOrganisationOnce) {
         QFile file(path);
         return file.open(QIODevice::NewOnly) && file.write(bytes) == bytes.size() ? 0 : EIO;
     };
+    // Those of the studies' folder only: a save another suite left due may sync meanwhile.
     std::atomic<int> syncs = 0;
-    fileDataSync().install([&](int fd) {
-        ++syncs;
+    fileDataSync().install([&, folder = QFileInfo(studies().folder()).canonicalFilePath()](int fd) {
+        if (QFileInfo(test::pathOfDescriptor(fd)).absolutePath() == folder)
+            ++syncs;
         return ::fdatasync(fd);
     });
     install(planFor(pack), plain);
     fileDataSync().reset();
     EXPECT_EQ(lastToast(), done(300, 0, 0));
-    EXPECT_EQ(syncs, 2) << "the folders once, the filing once";
+    EXPECT_EQ(syncs, 3) << "the filing recorded before the files, then the folders once, the filing once";
     EXPECT_EQ(studies().studyFolders().size(), 300);
     const StudyEntry* deepest = entryNamed(studies(), "Étude 149.pgn");
     ASSERT_TRUE(deepest);
@@ -427,6 +521,142 @@ TEST_F(PackInstallInBackgroundTest, TheUIThreadTurnsWhileFilesAreWritten) {
     EXPECT_FALSE(state.ui().packInstallProgress());
     EXPECT_EQ(lastToast(), done(2, 0, 0));
     EXPECT_EQ(fileNames(studies()), QStringList{"A.pgn"});
+}
+
+// Quitting asks the executor's running job to stop: the worker ends between two
+// files, files nothing and tells nothing. The store files what was written when
+// it next opens, and installing the pack again brings the rest, nothing twice.
+TEST_F(PackInstallInBackgroundTest, AStoppedInstallIsFiledWhenTheStoreNextOpens) {
+    const CorvanePack pack = tenStudies();
+    std::atomic<int> written = 0;
+    const PackFileWriter stopAfterFour = [&](const QString& path, const QByteArray& bytes) {
+        const int error = writePackFileAtomically(path, bytes);
+        if (++written == 4)
+            background.shutdown();
+        return error;
+    };
+    bool finished = false;
+    installPack(state, planFor(pack), stopAfterFour, [&] { finished = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return !state.ui().packInstallProgress(); }));
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(written, 4);
+    EXPECT_EQ(fileNames(studies()).size(), 4);
+    EXPECT_TRUE(toasts.empty());
+
+    AppState restarted;
+    restarted.setServices(PackInstallTest::services());
+    expectFiled(restarted.studiesStore(), 4);
+    install(restarted, PackInstallPlanner::plan(pack, restarted.collectPackLocalState()));
+    expectFiled(restarted.studiesStore(), 10);
+    EXPECT_EQ(lastToast(), done(6, 0, 4));
+}
+
+// A disk that fills up after four files, its organisation files too: one alert
+// says it all in French, the loss of the folders and tags first, and no toast
+// comes to hide it. The next start files what was written.
+TEST_F(PackInstallInBackgroundTest, AFullDiskIsToldOnceWithTheFoldersAndTagsItCouldNotSave) {
+    const CorvanePack pack = tenStudies();
+    tags.createTag(theme.name, std::nullopt);
+    std::atomic<int> written = 0;
+    const PackFileWriter fullAfterFour = [&](const QString& path, const QByteArray& bytes) {
+        return ++written > 4 ? ENOSPC : writePackFileAtomically(path, bytes);
+    };
+    // The organisation is written at the end, on the UI thread.
+    QThread* ui = QThread::currentThread();
+    fileDataSync().install([ui](int fd) {
+        if (QThread::currentThread() != ui)
+            return ::fdatasync(fd);
+        errno = ENOSPC;
+        return -1;
+    });
+    install(planFor(pack), fullAfterFour);
+    fileDataSync().reset();
+    EXPECT_TRUE(toasts.empty());
+    EXPECT_TRUE(state.ui().showError());
+    EXPECT_EQ(
+        state.ui().errorMessage().value_or(QString()),
+        "Dossiers et étiquettes des éléments installés NON enregistrés : écriture de « study-folders.json » "
+        "impossible (le disque est plein). Corvane réessaiera au prochain lancement.\n\n"
+        "Paquet installé en partie : 4 éléments installés, 6 non installés (Étude 4, Étude 5, Étude 6 et 3 "
+        "autres) — le disque est plein.");
+
+    AppState restarted;
+    restarted.setServices(PackInstallTest::services());
+    expectFiled(restarted.studiesStore(), 4);
+    install(restarted, PackInstallPlanner::plan(pack, restarted.collectPackLocalState()));
+    expectFiled(restarted.studiesStore(), 10);
+}
+
+// A study renamed while the files are written lists nothing on the UI thread:
+// the renamed study alone changes there, and the listing the rename made stale
+// is made again on the executor.
+TEST_F(PackInstallInBackgroundTest, ARenameDuringTheInstallListsNothingOnTheUIThread) {
+    QFile mine(QDir(studies().folder()).filePath("Mienne.pgn"));
+    ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+    mine.write(samplePGN("Mienne").toUtf8());
+    mine.close();
+    studies().reload();
+    QThread* ui = QThread::currentThread();
+    std::atomic<int> listedOnTheUIThread = 0;
+    StudiesStore::listingStarted().install([&](const QString&) {
+        if (QThread::currentThread() == ui)
+            ++listedOnTheUIThread;
+    });
+    std::promise<void> rename;
+    std::future<void> renamed = rename.get_future();
+    std::atomic<int> written = 0;
+    const PackFileWriter waitForTheRename = [&](const QString& path, const QByteArray& bytes) {
+        if (++written == 5)
+            renamed.wait_for(std::chrono::seconds(10));
+        return writePackFileAtomically(path, bytes);
+    };
+    bool finished = false;
+    installPack(state, planFor(tenStudies()), waitForTheRename, [&] { finished = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return written == 5; }));
+    studies().renameStudy(*entryNamed(studies(), "Mienne.pgn"), "Renommée");
+    ASSERT_EQ(studies().entries().size(), 1) << "the install's files are listed at its end";
+    EXPECT_EQ(studies().entries()[0].title, "Renommée");
+    rename.set_value();
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }));
+    StudiesStore::listingStarted().reset();
+    EXPECT_EQ(listedOnTheUIThread, 0);
+    EXPECT_EQ(lastToast(), done(10, 0, 0));
+    EXPECT_EQ(studies().entries().size(), 11);
+    EXPECT_EQ(entryNamed(studies(), "Renommée.pgn")->title, "Renommée");
+    EXPECT_EQ(studies().folderPath(entryNamed(studies(), "Étude 3.pgn")->folderID), "Finales");
+}
+
+// A pack opened during an install is neither shown under its progress nor
+// dropped: it is read once the install ends, against the stores as they are then.
+TEST_F(PackInstallInBackgroundTest, APackOpenedDuringAnInstallIsPlannedOnceItEnds) {
+    const CorvanePack first = tenStudies();
+    CorvanePack second = test::samplePack({sampleItem(K::study, "Étude 0", first.items[0].pgn),
+                                           sampleItem(K::study, "Autre", samplePGN("Autre"))});
+    second.pack.id = QUuid::createUuid();
+    std::promise<void> go;
+    std::shared_future<void> going = go.get_future().share();
+    const PackFileWriter waitToGo = [going](const QString& path, const QByteArray& bytes) {
+        going.wait_for(std::chrono::seconds(10));
+        return writePackFileAtomically(path, bytes);
+    };
+    QSignalSpy window(&state, &AppState::packInstallWindowRequested);
+    bool finished = false;
+    bool leftToShow = false;
+    installPack(state, planFor(first), waitToGo, [&] {
+        finished = true;
+        leftToShow = state.ui().packInstallPlan() || state.ui().packReadInProgress();
+    });
+    state.readPackFile(QUrl::fromLocalFile(packFile(second, "second.corvane")));
+    EXPECT_EQ(window.count(), 1) << "the window comes forward, its progress shown";
+    EXPECT_FALSE(state.ui().packInstallPlan());
+    EXPECT_FALSE(state.ui().packReadInProgress());
+    go.set_value();
+    ASSERT_TRUE(test::waitUntil([&] { return finished && state.ui().packInstallPlan(); }));
+    EXPECT_TRUE(leftToShow) << "the window stays for it";
+    const PackInstallPlan& plan = *state.ui().packInstallPlan();
+    EXPECT_EQ(plan.id(), second.pack.id);
+    EXPECT_EQ(plan.entries[0].verdict, V::identical) << "what the first install wrote is known";
+    EXPECT_EQ(plan.entries[1].verdict, V::new_);
 }
 
 TEST(PackFolderPath, RootFirstAndLoopsEnd) {
