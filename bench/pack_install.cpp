@@ -1,9 +1,11 @@
 // Installs packs as "Installer" does, the files written on a background
 // executor: 1,000 new studies into a store of 2,000; 1,000 studies in 1,000
 // folders; one study at the end of a 10,000-folder chain; 20,000 small
-// studies. Prints the milliseconds of each, and the UI thread's longest turn
-// meanwhile, with the load average (aims: 20,000, 10,000, 10,000 and 60,000
-// ms; turns under 50 ms).
+// studies, alone and with a study of the store renamed halfway. Opens a
+// 20,000-study pack into a store of 20,000 as "Installer un paquet…" does,
+// until its plan is there. Prints the milliseconds of each, and the UI
+// thread's longest turn meanwhile, with the load average (aims: 20,000,
+// 10,000, 10,000 and 60,000 ms; turns under 50 ms).
 #include "app/state/AppState.h"
 #include "app/state/PackFlow.h"
 #include "concurrency/MainThread.h"
@@ -21,6 +23,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <random>
 
 using namespace corvane;
@@ -42,50 +46,116 @@ void addStudy(CorvanePack& pack, const QString& title, const std::optional<QUuid
                                      std::nullopt, std::nullopt, 1, pgn));
 }
 
-void run(const char* label, const CorvanePack& pack, double aimMs, int storeStudies = 0,
-         const QStringList& storeTexts = {}) {
-    QTemporaryDir data;
-    appDataDirectoryProvider().install([folder = data.path()] { return folder; });
-    SerialExecutor background{"pack-install-bench"};
-    AppState state;
-    state.setServices({.background = &background});
-    if (storeStudies > 0) {
-        bench::writeStudyFiles(state.studiesStore().folder(), storeStudies, [&](const QString&, int i) {
-            // Texts of their own: the pack's are all new here.
-            return storeTexts[i % storeTexts.size()] + QStringLiteral("\n{ Étude %1 }\n").arg(i);
-        });
-        state.studiesStore().reload();
+// Counts the UI thread's longest turn while an event loop runs, the last
+// turn (which ends it) included.
+class TurnWatch {
+  public:
+    TurnWatch() {
+        ticker_.setInterval(0);
+        QObject::connect(&ticker_, &QTimer::timeout, [this] { turn(); });
+        clock_.start();
     }
-    const PackInstallPlan plan = PackInstallPlanner::plan(pack, state.collectPackLocalState());
+    // After the call that started the work, itself a turn.
+    void start() {
+        turn();
+        ticker_.start();
+    }
+    void turn() {
+        const qint64 now = clock_.elapsed();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    void quit() {
+        turn();
+        loop_.quit();
+    }
+    void exec() { loop_.exec(); }
+    qint64 elapsed() const { return clock_.elapsed(); }
+    qint64 longest() const { return longest_; }
 
-    QEventLoop loop;
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer ticker;
-    ticker.setInterval(0);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-    });
-    clock.start();
-    // The last turn, which lists and files what was written, ends here and is counted too.
-    installPack(state, plan, writePackFileAtomically, [&] {
-        longest = std::max(longest, clock.elapsed() - last);
-        loop.quit();
-    });
-    longest = clock.elapsed();
-    last = longest;
-    ticker.start();
-    loop.exec();
-    const double ms = double(clock.elapsed());
+  private:
+    QEventLoop loop_;
+    QElapsedTimer clock_;
+    QTimer ticker_;
+    qint64 last_ = 0;
+    qint64 longest_ = 0;
+};
+
+void report(const char* label, const TurnWatch& watch, double aimMs, AppState& state) {
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    std::printf("%-44s %10.1f ms (aim %.0f), longest UI turn %5lld ms (aim 50), %lld studies, %lld folders "
+    const QByteArray aim = aimMs > 0 ? QStringLiteral("aim %1").arg(aimMs).toUtf8() : QByteArray("no aim");
+    std::printf("%-50s %10.1f ms (%s), longest UI turn %5lld ms (aim 50), %lld studies, %lld folders "
                 "[load %.2f]\n",
-                label, ms, aimMs, static_cast<long long>(longest),
+                label, double(watch.elapsed()), aim.constData(), static_cast<long long>(watch.longest()),
                 static_cast<long long>(state.studiesStore().entries().size()),
                 static_cast<long long>(state.studiesStore().studyFolders().size()), load[0]);
+    std::fflush(stdout);
+}
+
+// A state on a data folder of its own, its store holding `count` studies.
+struct Bench {
+    explicit Bench(int count, const QStringList& texts) {
+        appDataDirectoryProvider().install([folder = data.path()] { return folder; });
+        state.emplace();
+        state->setServices({.background = &background});
+        if (count > 0) {
+            bench::writeStudyFiles(state->studiesStore().folder(), count, [&](const QString&, int i) {
+                // Texts of their own: the pack's are all new here.
+                return texts[i % texts.size()] + QStringLiteral("\n{ Étude %1 }\n").arg(i);
+            });
+            state->studiesStore().reload();
+        }
+    }
+    ~Bench() {
+        state.reset();
+        background.shutdown();
+    }
+    QTemporaryDir data;
+    SerialExecutor background{"pack-install-bench"};
+    std::optional<AppState> state;
+};
+
+// `during` runs on the UI thread once, when the install has done about half its items.
+void run(const char* label, const CorvanePack& pack, double aimMs, int storeStudies = 0,
+         const QStringList& storeTexts = {}, const std::function<void(AppState&)>& during = {}) {
+    Bench bench(storeStudies, storeTexts);
+    AppState& state = *bench.state;
+    const PackInstallPlan plan = PackInstallPlanner::plan(pack, state.collectPackLocalState());
+
+    TurnWatch watch;
+    if (during)
+        QObject::connect(&state.ui(), &UIFlagsStore::packInstallProgressChanged, &state,
+                         [&, done = false]() mutable {
+                             const auto& progress = state.ui().packInstallProgress();
+                             if (done || !progress || progress->done * 2 < progress->total)
+                                 return;
+                             done = true;
+                             during(state);
+                         });
+    installPack(state, plan, writePackFileAtomically, [&] { watch.quit(); });
+    watch.start();
+    watch.exec();
+    report(label, watch, aimMs, state);
+}
+
+// Opens the pack file as "Installer un paquet…" does, until its plan is there.
+void open(const char* label, const CorvanePack& pack, double aimMs, int storeStudies,
+          const QStringList& storeTexts) {
+    Bench bench(storeStudies, storeTexts);
+    AppState& state = *bench.state;
+    const QString path = QDir(bench.data.path()).filePath(QStringLiteral("banc.corvane"));
+    bench::writeFixtureFile(path, pack.encode());
+
+    TurnWatch watch;
+    QObject::connect(&state.ui(), &UIFlagsStore::packInstallPlanChanged, &state, [&] {
+        if (state.ui().packInstallPlan())
+            watch.quit();
+    });
+    state.readPackFile(QUrl::fromLocalFile(path));
+    watch.start();
+    watch.exec();
+    report(label, watch, aimMs, state);
 }
 
 } // namespace
@@ -132,5 +202,11 @@ int main(int argc, char** argv) {
     run("1000 studies in 1000 folders", siblings, 10000);
     run("1 study at the end of a 10000-folder chain", chain, 10000);
     run("20000 small studies", small, 60000);
+    open("opening a 20000-study pack into a store of 20000", small, 0, 20000, games);
+    // A study of the store renamed halfway through: the listing it makes stale is made again off the UI
+    // thread.
+    run("20000 small studies, one renamed halfway", small, 60000, 1, games, [](AppState& state) {
+        state.studiesStore().renameStudy(state.studiesStore().entries().front(), QStringLiteral("Renommée"));
+    });
     return 0;
 }
