@@ -89,7 +89,8 @@ TEST_F(OpenedFilesTest, RoutingTable) {
         state.ui().setShowError(false);
         toasts.clear();
         OpenedURLRouter::route(k.urls, state, *navigator, &oauth);
-        ASSERT_TRUE(test::waitUntil([this] { return !state.fileImport().isRunning(); }));
+        ASSERT_TRUE(test::waitUntil(
+            [this] { return !state.fileImport().isRunning() && !state.ui().packReadInProgress(); }));
         const auto authToast = [this] { return !toasts.filter("Connexion Lichess : ").isEmpty(); };
         if (k.authorisation) {
             EXPECT_TRUE(test::waitUntil(authToast));
@@ -115,6 +116,7 @@ TEST_F(OpenedFilesTest, OnlyTheFirstPackIsPlanned) {
     }
     urls.insert(1, pgn("a.pgn", "A"));
     OpenedURLRouter::route(urls, state, *navigator, &oauth);
+    ASSERT_TRUE(test::waitUntil([this] { return !state.ui().packReadInProgress(); }));
     ASSERT_TRUE(state.ui().packInstallPlan());
     EXPECT_EQ(state.ui().packInstallPlan()->id(), ids[0]);
     ASSERT_TRUE(navigator->packInstallWindow());

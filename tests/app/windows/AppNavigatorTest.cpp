@@ -502,7 +502,10 @@ TEST_F(AppNavigatorTest, ADamagedPackChosenFromTheHubIsToldOnTheHubEachTime) {
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         QTest::mouseClick(verb, Qt::LeftButton);
+        // Read off the UI thread: the install window shows the reading, then goes with nothing to show.
+        ASSERT_TRUE(test::waitUntil([&] { return !nav.errorAlerts().isEmpty(); })) << attempt;
         ASSERT_EQ(nav.errorAlerts().size(), 1) << attempt;
+        EXPECT_FALSE(nav.packInstallWindow()) << attempt;
         QMessageBox* alert = nav.errorAlerts().front();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(alert)) << attempt;
         EXPECT_EQ(alert->window()->parentWidget(), nav.panel()) << attempt;
