@@ -54,9 +54,7 @@ QWidget* front(CorvaneApp& app) {
 }
 
 StudySnapshotsSheet* snapshotsSheet(CorvaneApp& app) {
-    AppWindow* main = app.navigator().mainWindow();
-    auto* root = main ? qobject_cast<MainWindowRoot*>(main->centralWidget()) : nullptr;
-    return root ? root->studySnapshotsSheet() : nullptr;
+    return app.navigator().studySnapshotsSheet();
 }
 
 } // namespace
@@ -131,7 +129,13 @@ int main(int argc, char** argv) {
                  item->trigger();
              },
          .landed = sheetShown,
-         .awaited = "the main window shows the snapshots sheet"},
+         .awaited = "the study's window shows the snapshots sheet"},
+        {.act =
+             [&] {
+                 GameSession* session = app.appState().sessionsStore().focusedSession();
+                 check(snapshotsSheet(app)->parentWidget() == app.navigator().sessionWindow(session->id()),
+                       "the sheet sits on the window that asked for it");
+             }},
         {.act =
              [&] {
                  StudySnapshotsSheet* sheet = snapshotsSheet(app);

@@ -610,6 +610,60 @@ void AppState::showFocusedStudySnapshots() {
     }
 }
 
+namespace {
+
+// The games on the study's file that edit it; a drill only reads its tree.
+std::vector<GameSession*> editorsOf(const SessionsStore& sessions, const StudyEntry& entry) {
+    std::vector<GameSession*> found;
+    for (const auto& session : sessions.sessions())
+        if (!session->training() && showsFile(session->document(), entry.fileURL))
+            found.push_back(session.get());
+    return found;
+}
+
+} // namespace
+
+void AppState::saveStudyBeforeRestore(const StudyEntry& entry) {
+    for (GameSession* session : editorsOf(sessionsStore_, entry))
+        saveModifiedStudy(*session);
+}
+
+int AppState::takeRestoredStudy(const StudyEntry& entry) {
+    studiesStore_.reload();
+    const std::vector<GameSession*> editors = editorsOf(sessionsStore_, entry);
+    // One tree per game: each document owns its nodes.
+    std::vector<std::shared_ptr<GameDocument>> restored;
+    try {
+        for (std::size_t i = 0; i < editors.size(); ++i)
+            restored.push_back(studiesStore_.parseStudyFile(entry));
+    } catch (const std::exception& error) {
+        std::vector<QUuid> ids;
+        for (GameSession* session : editors)
+            ids.push_back(session->id());
+        // Not from inside the sheet's own restore, which may sit on one of these windows.
+        QTimer::singleShot(0, this, [this, ids] {
+            for (const QUuid& id : ids)
+                closeSession(id);
+        });
+        toastStudyFailure(QStringLiteral("L'étude restaurée ne se lit pas, sa fenêtre se ferme : ") +
+                          importErrorText(error));
+        return 0;
+    }
+    for (std::size_t i = 0; i < editors.size(); ++i) {
+        GameViewModel& vm = editors[i]->gameVM();
+        // Nothing the window holds may point into the tree that goes.
+        vm.setCommentPopoverNode(nullptr);
+        vm.cancelPendingDeletion();
+        vm.clearSelection();
+        GameDocument& doc = editors[i]->document();
+        doc.replaceContent(restored[i]->root(), restored[i]->tags());
+        AnalysisViewModel& analysis = editors[i]->analysisVM();
+        analysis.rebuildNodeMaps(doc);
+        analysis.loadCachedAnalysis(doc, true);
+    }
+    return int(editors.size());
+}
+
 // ---- Game files ----------------------------------------------------------------------
 
 void AppState::openPGNFile(const QString& path, QWidget* origin) {

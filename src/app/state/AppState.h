@@ -188,6 +188,15 @@ class AppState : public QObject {
     bool focusedStudyIsInStore() const;
     // Opens the snapshots of the focused document's study, when the studies store lists its file.
     void showFocusedStudySnapshots();
+    // Before a snapshot replaces the study's file: what its windows hold
+    // unsaved is written first, so that the automatic snapshot keeps it.
+    void saveStudyBeforeRestore(const StudyEntry& entry);
+    // After a snapshot replaced the study's file: the store lists it again and
+    // every game on that file takes the restored content, clean, so that none
+    // writes its old content back; a drill goes on over the tree it began
+    // with. Gives how many games show it now. A file that no longer reads
+    // closes them instead, with a word.
+    int takeRestoredStudy(const StudyEntry& entry);
 
     // ---- Game files -------------------------------------------------------
     // Reads the games of a PGN file, adds them to the library and opens the

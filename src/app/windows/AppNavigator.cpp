@@ -16,6 +16,7 @@
 #include "app/windows/sheets/BatchProgressSheet.h"
 #include "app/windows/sheets/FileImportSheet.h"
 #include "app/windows/sheets/GamePickerSheet.h"
+#include "app/windows/sheets/StudySnapshotsSheet.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
 #include "core/util/ToastSink.h"
@@ -73,11 +74,7 @@ AppNavigator::AppNavigator(AppState& appState, QObject* parent) : Navigator(pare
     connect(&appState.ui(), &UIFlagsStore::errorMessageChanged, this, &AppNavigator::presentError);
     messageWindowFallback().install(
         [self = QPointer<AppNavigator>(this)]() -> QWidget* { return self ? self->seenWindow() : nullptr; });
-    // The main window presents a study's snapshots: it is made for them when missing.
-    connect(&appState, &AppState::studySnapshotsEntryChanged, this, [this] {
-        if (appState_.studySnapshotsEntry() && !mainWindow_)
-            ensureMainWindow()->show();
-    });
+    connect(&appState, &AppState::studySnapshotsEntryChanged, this, &AppNavigator::presentStudySnapshots);
     connect(&appState.importFlow(), &ImportFlowStore::showGamePickerChanged, this,
             &AppNavigator::presentGamePicker);
     // A file read in a moment needs no sheet; a longer one shows its progress.
@@ -170,6 +167,45 @@ void AppNavigator::presentGamePicker() {
         appState_.importFlow().setPendingDocuments({});
     });
     pickerSheet_ = sheet;
+    sheet->open();
+}
+
+void AppNavigator::presentStudySnapshots() {
+    const std::optional<StudyEntry>& entry = appState_.studySnapshotsEntry();
+    if (snapshotsSheet_ && (!entry || !(snapshotsSheet_->entry() == *entry))) {
+        snapshotsSheet_->hide();
+        snapshotsSheet_->deleteLater();
+        snapshotsSheet_ = nullptr;
+    }
+    if (!entry || snapshotsSheet_)
+        return;
+    // Over the game that asked for it, when it shows that study.
+    QWidget* host = nullptr;
+    if (const GameSession* focused = appState_.sessionsStore().focusedSession())
+        if (showsFile(focused->document(), entry->fileURL))
+            if (const auto it = sessionWindows_.find(focused->id()); it != sessionWindows_.end())
+                host = it->second;
+    if (!host || !host->isVisible()) {
+        host = ensureMainWindow();
+        host->show();
+    }
+    const StudyEntry study = *entry;
+    auto* sheet = new StudySnapshotsSheet(study, appState_.services().tooltips, host);
+    sheet->setOnRestoring([this, study] { appState_.saveStudyBeforeRestore(study); });
+    sheet->setOnRestored([this, study] {
+        const int shown = appState_.takeRestoredStudy(study);
+        if (ToastCenter* toasts = appState_.services().toasts)
+            toasts->show(shown > 0 ? QStringLiteral("Étude restaurée")
+                                   : QStringLiteral("Étude restaurée — ré-ouvrez-la pour voir l'état"),
+                         Toast::Level::success, QStringLiteral("clock.arrow.circlepath"), 3);
+    });
+    sheet->setOnClose([this] { appState_.setStudySnapshotsEntry(std::nullopt); });
+    // Gone with its window: the next ask for the same study shows it again.
+    connect(sheet, &QObject::destroyed, this, [this, sheet] {
+        if (snapshotsSheet_ == sheet || !snapshotsSheet_)
+            appState_.setStudySnapshotsEntry(std::nullopt);
+    });
+    snapshotsSheet_ = sheet;
     sheet->open();
 }
 

@@ -4,6 +4,7 @@
 #include "app/state/MainWindowMode.h"
 #include "app/state/Navigator.h"
 #include "app/windows/AppWindow.h"
+#include "app/windows/sheets/StudySnapshotsSheet.h"
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/library/SmartFolderCriteria.h"
 #include "core/positions/PositionQuery.h"
@@ -106,6 +107,9 @@ class AppNavigator : public Navigator {
     void setImportSheetDelay(int ms) { importSheetDelay_.setInterval(ms); }
     // The picker of a file's games while it is shown.
     QDialog* gamePickerSheet() const { return pickerSheet_; }
+    // The study's snapshots sheet while the state names a study: over the
+    // game window showing it when that window asked, else over the main window.
+    StudySnapshotsSheet* studySnapshotsSheet() const { return snapshotsSheet_; }
 
     // The pack windows: made on the first request, then brought forward as
     // the user left them (their close button only hides them) until their
@@ -176,6 +180,7 @@ class AppNavigator : public Navigator {
     void presentBatchQueue();
     void presentFileImport();
     void presentGamePicker();
+    void presentStudySnapshots();
     void placeSessionWindow(AppWindow* window);
     // Moves, and if need be shrinks, a window into the available area.
     // None: centred on the main screen.
@@ -209,6 +214,7 @@ class AppNavigator : public Navigator {
     QTimer importSheetDelay_;
     QPointer<QDialog> importSheet_;
     QPointer<QDialog> pickerSheet_;
+    QPointer<StudySnapshotsSheet> snapshotsSheet_;
     QList<QPointer<QMessageBox>> errorAlerts_;
 };
 

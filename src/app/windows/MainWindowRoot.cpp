@@ -16,7 +16,6 @@
 #include "app/windows/AppNavigator.h"
 #include "app/windows/AppWindow.h"
 #include "app/windows/sheets/NewStudyPrompt.h"
-#include "app/windows/sheets/StudySnapshotsSheet.h"
 
 #include <QLineEdit>
 #include <QStackedLayout>
@@ -31,7 +30,6 @@ MainWindowRoot::MainWindowRoot(AppState& appState, AppNavigator& navigator, QWid
     connect(&navigator, &AppNavigator::modeChanged, this, &MainWindowRoot::showMode);
     connect(&appState.ui(), &UIFlagsStore::showNewStudyPromptChanged, this,
             &MainWindowRoot::presentNewStudyPrompt);
-    connect(&appState, &AppState::studySnapshotsEntryChanged, this, &MainWindowRoot::presentStudySnapshots);
     connect(&appState.ui(), &UIFlagsStore::showOpenGameURLChanged, this, &MainWindowRoot::presentOpenGameURL);
     connect(&appState.ui(), &UIFlagsStore::showKeyboardShortcutsChanged, this,
             &MainWindowRoot::presentKeyboardShortcuts);
@@ -49,8 +47,6 @@ MainWindowRoot::MainWindowRoot(AppState& appState, AppNavigator& navigator, QWid
     // Raised before this window was made.
     if (appState.ui().showNewStudyPrompt())
         QMetaObject::invokeMethod(this, &MainWindowRoot::presentNewStudyPrompt, Qt::QueuedConnection);
-    if (appState.studySnapshotsEntry())
-        QMetaObject::invokeMethod(this, &MainWindowRoot::presentStudySnapshots, Qt::QueuedConnection);
     if (appState.ui().showOpenGameURL())
         QMetaObject::invokeMethod(this, &MainWindowRoot::presentOpenGameURL, Qt::QueuedConnection);
     if (appState.ui().showKeyboardShortcuts())
@@ -124,27 +120,6 @@ void MainWindowRoot::presentNewStudyPrompt() {
     });
     newStudyPrompt_ = prompt;
     prompt->open();
-}
-
-void MainWindowRoot::presentStudySnapshots() {
-    const std::optional<StudyEntry>& entry = appState_.studySnapshotsEntry();
-    if (studySnapshotsSheet_ && (!entry || !(studySnapshotsSheet_->entry() == *entry))) {
-        studySnapshotsSheet_->hide();
-        studySnapshotsSheet_->deleteLater();
-        studySnapshotsSheet_ = nullptr;
-    }
-    if (!entry || studySnapshotsSheet_)
-        return;
-    auto* sheet = new StudySnapshotsSheet(*entry, appState_.services().tooltips, window());
-    sheet->setOnRestored([this] {
-        appState_.studiesStore().reload();
-        if (ToastCenter* toasts = appState_.services().toasts)
-            toasts->show(QStringLiteral("Étude restaurée — ré-ouvrez-la pour voir l'état"),
-                         Toast::Level::success, QStringLiteral("clock.arrow.circlepath"), 3);
-    });
-    sheet->setOnClose([this] { appState_.setStudySnapshotsEntry(std::nullopt); });
-    studySnapshotsSheet_ = sheet;
-    sheet->open();
 }
 
 void MainWindowRoot::presentOpenGameURL() {

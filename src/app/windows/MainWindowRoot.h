@@ -5,7 +5,6 @@
 #include "app/windows/sheets/KeyboardShortcutsSheet.h"
 #include "app/windows/sheets/NewStudyPrompt.h"
 #include "app/windows/sheets/OpenGameURLSheet.h"
-#include "app/windows/sheets/StudySnapshotsSheet.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -31,8 +30,6 @@ class MainWindowRoot : public QWidget {
     QWidget* content() const { return content_; }
     // The new-study prompt while it is shown.
     NewStudyPrompt* newStudyPrompt() const { return newStudyPrompt_; }
-    // The study's snapshots sheet while the state names a study.
-    StudySnapshotsSheet* studySnapshotsSheet() const { return studySnapshotsSheet_; }
     // The link sheet while the interface flag asks for it.
     OpenGameURLSheet* openGameURLSheet() const { return openGameURLSheet_; }
     // The shortcuts reference while the interface flag asks for it.
@@ -50,7 +47,6 @@ class MainWindowRoot : public QWidget {
     void showMode();
     void presentNewStudyPrompt();
     void createStudy();
-    void presentStudySnapshots();
     void presentOpenGameURL();
     void presentKeyboardShortcuts();
     void presentRepertoireStats();
@@ -63,7 +59,6 @@ class MainWindowRoot : public QWidget {
     // Emptied by both buttons: the prompt always opens on an empty field.
     QString newStudyTitle_;
     QPointer<NewStudyPrompt> newStudyPrompt_;
-    QPointer<StudySnapshotsSheet> studySnapshotsSheet_;
     QPointer<OpenGameURLSheet> openGameURLSheet_;
     QPointer<KeyboardShortcutsSheet> keyboardShortcutsSheet_;
     QPointer<RepertoireStatsView> repertoireStatsView_;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLocale>
 
+#include <algorithm>
 #include <deque>
 
 namespace corvane {
@@ -310,6 +311,35 @@ void GameDocument::markChanged(bool dirty, bool structural) {
         isDirty_ = true;
         emit dirtyChanged();
     }
+}
+
+void GameDocument::replaceContent(MoveNode::Ptr root, GameTags tags) {
+    std::vector<chess::Move> path;
+    for (const MoveNode* node = currentNode_.get(); node && node->move(); node = node->parent().get())
+        path.push_back(*node->move());
+    MoveNode::Ptr current = root;
+    for (auto move = path.rbegin(); move != path.rend(); ++move) {
+        const auto& children = current->children();
+        const auto next = std::find_if(children.cbegin(), children.cend(), [&](const MoveNode::Ptr& child) {
+            return !child->isEphemeral() && matchesMove(child->move(), *move);
+        });
+        if (next == children.cend())
+            break;
+        current = *next;
+    }
+    undoManager_.removeAllActions();
+    ephemeralRootNode_.reset();
+    mainLineCache_.reset();
+    positionIndexCache_.reset();
+    // All in place before anyone hears of it: no listener sees a current node outside the tree.
+    root_ = std::move(root);
+    currentNode_ = std::move(current);
+    tags_ = std::move(tags);
+    notify(&GameDocument::rootChanged);
+    notify(&GameDocument::tagsChanged);
+    notify(&GameDocument::currentNodeChanged);
+    markChanged(false, true);
+    markClean();
 }
 
 void GameDocument::markClean() {

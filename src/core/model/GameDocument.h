@@ -123,6 +123,10 @@ class GameDocument : public QObject {
     void markChanged(bool dirty, bool structural);
     // The present state is the saved one; undoing or redoing back to it makes the document clean again.
     void markClean();
+    // Takes a tree and tags read afresh from the document's file as its saved
+    // state: no undo history, no preview, clean. The current node follows the
+    // same moves as far as the new tree has them.
+    void replaceContent(MoveNode::Ptr root, GameTags tags);
 
     // The main line as the chess library's game record (preview nodes passed
     // over), with each record move index mapped back to its node's id. For

@@ -123,6 +123,43 @@ TEST(GameDocument, VersionsDirtinessAndSignals) {
     EXPECT_FALSE(doc->isDirty());
 }
 
+// A study restored from a snapshot: the open document takes the file's tree as saved.
+TEST(GameDocument, ReplacedContentIsTheSavedStateAndKeepsThePlaceItStillHas) {
+    auto doc = standardDocument();
+    doc->addMoves({"e4", "c5", "Nf3", "d6"}, doc->root());
+    doc->goTo(doc->mainLine()[2]);
+    ASSERT_TRUE(doc->isDirty());
+    ASSERT_TRUE(doc->undoManager().canUndo());
+
+    const auto restoredFrom = [](std::initializer_list<const char*> sans) {
+        auto restored = standardDocument();
+        for (const char* san : sans)
+            restored->addMoves({san}, restored->currentNode());
+        restored->mutateTags([](GameTags& tags) { tags.event = "Najdorf"; });
+        return restored;
+    };
+    QSignalSpy root(doc.get(), &GameDocument::rootChanged);
+    QSignalSpy dirty(doc.get(), &GameDocument::dirtyChanged);
+    const qint64 structure = doc->structureVersion();
+    auto restored = restoredFrom({"e4", "c5", "Nf3", "Nc6"});
+    doc->replaceContent(restored->root(), restored->tags());
+    EXPECT_EQ(root.count(), 1);
+    EXPECT_EQ(dirty.count(), 1);
+    EXPECT_FALSE(doc->isDirty());
+    EXPECT_FALSE(doc->undoManager().canUndo()) << "no step may reach into the tree that went";
+    EXPECT_GT(doc->structureVersion(), structure);
+    EXPECT_EQ(doc->tags().event, "Najdorf");
+    ASSERT_EQ(doc->mainLine().size(), 4u);
+    EXPECT_EQ(doc->currentNode(), doc->mainLine()[2]) << "1.e4 c5 2.Nf3 is still there";
+
+    // Where the moves shown are gone, as far as they go.
+    doc->goTo(doc->mainLine()[3]);
+    restored = restoredFrom({"e4", "e5"});
+    doc->replaceContent(restored->root(), restored->tags());
+    EXPECT_EQ(doc->currentNode(), doc->mainLine()[0]);
+    EXPECT_TRUE(doc->contains(*doc->currentNode()));
+}
+
 TEST(GameDocument, TitleAndStudyFlag) {
     auto doc = standardDocument();
     doc->mutateTags([](GameTags& t) {

@@ -297,6 +297,8 @@ void StudySnapshotsSheet::askDelete(const StudySnapshot& snapshot) {
 void StudySnapshotsSheet::restore() {
     if (!pendingRestore_)
         return;
+    if (onRestoring_)
+        onRestoring_();
     try {
         StudySnapshotStore::restoreSnapshot(*pendingRestore_, entry_);
     } catch (const PGNFileError& error) {

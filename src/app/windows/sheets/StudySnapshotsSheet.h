@@ -51,6 +51,8 @@ class StudySnapshotsSheet : public QDialog {
   public:
     StudySnapshotsSheet(StudyEntry entry, AppTooltips* tooltips, QWidget* parent = nullptr);
 
+    // Called just before a confirmed restore replaces the study's file.
+    void setOnRestoring(std::function<void()> onRestoring) { onRestoring_ = std::move(onRestoring); }
     void setOnRestored(std::function<void()> onRestored) { onRestored_ = std::move(onRestored); }
     void setOnClose(std::function<void()> onClose) { onClose_ = std::move(onClose); }
 
@@ -91,6 +93,7 @@ class StudySnapshotsSheet : public QDialog {
 
     StudyEntry entry_;
     QPointer<AppTooltips> tooltips_;
+    std::function<void()> onRestoring_;
     std::function<void()> onRestored_;
     std::function<void()> onClose_;
     QList<StudySnapshot> snapshots_;

@@ -3,9 +3,11 @@
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
-#include "app/windows/MainWindowRoot.h"
+#include "app/windows/AppWindow.h"
+#include "core/session/GameSession.h"
 #include "core/settings/Settings.h"
 #include "core/studies/StudiesStore.h"
+#include "core/studies/StudySnapshotStore.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -32,7 +34,7 @@ class StudySnapshotsSheetTest : public ::testing::Test {
         QDir().mkpath(folder);
         QFile file(QDir(folder).filePath("Najdorf.pgn"));
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("[Event \"Najdorf\"]\n\n1. e4 c5 2. Nf3 d6 *\n");
+        file.write("[Event \"Najdorf\"]\n[Type \"Study\"]\n\n1. e4 c5 2. Nf3 d6 *\n");
         file.close();
         entry.id = StudiesStore::studyID("Najdorf.pgn");
         entry.title = "Najdorf";
@@ -181,38 +183,101 @@ TEST_F(StudySnapshotsSheetTest, ReturnInTheLabelNeverCreatesAndEscapeCloses) {
     EXPECT_TRUE(sheet->isVisible());
 }
 
-TEST_F(StudySnapshotsSheetTest, TheMainWindowPresentsItWhileTheStateNamesAStudy) {
+// Confirms the restore of the row titled `title`.
+void restoreRow(StudySnapshotsSheet& sheet, const QString& title) {
+    for (StudySnapshotRow* row : sheet.rows())
+        if (row->title()->text() == title)
+            QTest::mouseClick(row->restoreButton(), Qt::LeftButton);
+    QMessageBox* alert = sheet.confirmation();
+    ASSERT_TRUE(alert);
+    for (QAbstractButton* b : alert->buttons())
+        if (alert->buttonRole(b) == QMessageBox::DestructiveRole)
+            QTest::mouseClick(b, Qt::LeftButton);
+}
+
+TEST_F(StudySnapshotsSheetTest, WithNoGameOfTheStudyTheMainWindowPresentsIt) {
     ToastCenter toasts;
     AppState state;
     state.setServices({.settings = &settings, .toasts = &toasts, .tooltips = &tooltips});
     AppNavigator navigator{state};
     navigator.quitApplication = [] {};
-    MainWindowRoot root(state, navigator);
-    root.show();
-    EXPECT_FALSE(root.studySnapshotsSheet());
+    EXPECT_FALSE(navigator.studySnapshotsSheet());
 
     state.setStudySnapshotsEntry(entry);
-    StudySnapshotsSheet* shown = root.studySnapshotsSheet();
+    StudySnapshotsSheet* shown = navigator.studySnapshotsSheet();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->parentWidget(), navigator.mainWindow());
     shown->labelField()->setText("avant");
     QTest::mouseClick(shown->createButton(), Qt::LeftButton);
     time = time.addSecs(5);
-    QTest::mouseClick(shown->rows()[0]->restoreButton(), Qt::LeftButton);
-    QMessageBox* alert = shown->confirmation();
-    ASSERT_TRUE(alert);
-    for (QAbstractButton* b : alert->buttons())
-        if (alert->buttonRole(b) == QMessageBox::DestructiveRole)
-            QTest::mouseClick(b, Qt::LeftButton);
+    restoreRow(*shown, "avant");
     ASSERT_TRUE(toasts.current());
     EXPECT_EQ(toasts.current()->message, "Étude restaurée — ré-ouvrez-la pour voir l'état");
     EXPECT_EQ(toasts.current()->level, Toast::Level::success);
     EXPECT_EQ(toasts.current()->icon, "clock.arrow.circlepath");
-    EXPECT_EQ(root.studySnapshotsSheet(), shown) << "the sheet stays open after a restore";
+    EXPECT_EQ(navigator.studySnapshotsSheet(), shown) << "the sheet stays open after a restore";
 
     QTest::mouseClick(shown->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(state.studySnapshotsEntry());
-    EXPECT_FALSE(root.studySnapshotsSheet());
+    EXPECT_FALSE(navigator.studySnapshotsSheet());
+    state.closeAllSessions();
+}
+
+// The study open in its window, edited, then restored from its snapshots
+// asked from that window: the window shows the restored study, and what it
+// writes later is built on it, never on the content it held before.
+TEST_F(StudySnapshotsSheetTest, ARestoreReachesTheOpenStudyAndALaterEditKeepsIt) {
+    ToastCenter toasts;
+    AppState state;
+    state.setServices({.settings = &settings, .toasts = &toasts, .tooltips = &tooltips});
+    AppNavigator navigator{state};
+    navigator.quitApplication = [] {};
+    navigator.ensureMainWindow()->show();
+    StudySnapshotStore::createSnapshot(entry, QStringLiteral("avant"));
+    time = time.addSecs(5);
+
+    state.openStudy(entry);
+    GameSession* session = state.sessionsStore().focusedSession();
+    ASSERT_TRUE(session);
+    GameDocument& doc = session->document();
+    AppWindow* window = navigator.sessionWindow(session->id());
+    ASSERT_TRUE(window && window->isVisible());
+    // Not yet written when the restore is asked for.
+    doc.setComment(QStringLiteral("nouveau"), doc.mainLine()[3]);
+    ASSERT_TRUE(doc.isDirty());
+
+    state.showFocusedStudySnapshots();
+    StudySnapshotsSheet* sheet = navigator.studySnapshotsSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->parentWidget(), window) << "over the window that asked, not over the main window";
+    restoreRow(*sheet, "avant");
+    ASSERT_TRUE(toasts.current());
+    EXPECT_EQ(toasts.current()->message, "Étude restaurée");
+
+    EXPECT_FALSE(doc.mainLine()[3]->comment()) << "the window shows the restored study";
+    EXPECT_FALSE(doc.isDirty());
+    EXPECT_FALSE(doc.undoManager().canUndo());
+    // The edit the window held went into the automatic snapshot.
+    const QList<StudySnapshot> snapshots = StudySnapshotStore::listSnapshots(entry);
+    ASSERT_EQ(snapshots.size(), 2);
+    EXPECT_EQ(snapshots[0].label, "auto · avant restauration");
+    QFile automatic(snapshots[0].fileURL);
+    ASSERT_TRUE(automatic.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(automatic.readAll().contains("nouveau"));
+
+    // The next edit is written by the window's own autosave, on the restored content.
+    doc.setComment(QStringLiteral("après"), doc.mainLine()[1]);
+    const auto onDisk = [this] {
+        QFile file(entry.fileURL);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return onDisk().contains(QStringLiteral("après")); }, 10000));
+    const QString written = onDisk();
+    EXPECT_FALSE(written.contains("nouveau")) << written.toStdString();
+    EXPECT_TRUE(written.contains("2. Nf3 d6")) << written.toStdString();
+
+    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
     state.closeAllSessions();
 }
 
