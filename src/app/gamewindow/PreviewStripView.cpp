@@ -60,11 +60,11 @@ QString PreviewStripView::label(const GhostLines& lines, int lineIndex, const Gh
 }
 
 QString PreviewStripView::place(const GhostLines& lines, int lineIndex) {
-    const QString zone = lines[std::size_t(lineIndex)].source.zoneKey();
+    const QString zone = lines[std::size_t(lineIndex)].zoneKey();
     int count = 0;
     int position = 1;
     for (int i = 0; i < int(lines.size()); ++i) {
-        if (lines[std::size_t(i)].source.zoneKey() != zone)
+        if (lines[std::size_t(i)].zoneKey() != zone)
             continue;
         ++count;
         if (i == lineIndex)

@@ -50,9 +50,11 @@ std::optional<Frames> layoutPanes(const Pass& pass) {
 
     double top = std::max(target, topMin);
     if (room < top + ghost) {
-        // Too short for everything: the top and the ghost give way, the ghost last below 80.
+        // Too short for everything: the top gives way down to its minimum
+        // first, so that lines shown under it keep a height that shows them;
+        // then the ghost, never below 80 while there is room for it.
         const double squeezedGhost =
-            n == 2 ? 0 : std::max(std::min(room, ghostMin), std::min(std::max(room - top, 0.0), ghost));
+            n == 2 ? 0 : std::max(std::min(room, ghostMin), std::min(std::max(room - topMin, 0.0), ghost));
         const double topRoom = std::max(room - squeezedGhost, 0.0);
         top = std::min(topRoom, std::max(topMin, std::min(topRoom, top)));
         ghost = squeezedGhost;

@@ -387,7 +387,7 @@ void GhostLinesPanel::refreshPopover() {
 void GhostLinesPanel::chipClicked(int row, int step) {
     if (row < 0 || row >= int(info_.lines.size()))
         return;
-    pendingClick_ = PendingClick{row, step, info_.lines[std::size_t(row)].source};
+    pendingClick_ = PendingClick{row, step, info_.lines[std::size_t(row)].zoneSource()};
     clickTimer_.start();
 }
 

@@ -113,7 +113,7 @@ void GameViewModel::setGhostCollectionPlayer(const std::optional<QString>& playe
 int GameViewModel::defaultGhostLineIndex(const GhostLines& lines) const {
     const auto indexOfZone = [&lines](const QString& key) {
         for (int i = 0; i < static_cast<int>(lines.size()); ++i)
-            if (lines[i].source.zoneKey() == key)
+            if (lines[i].zoneKey() == key)
                 return i;
         return -1;
     };
@@ -168,7 +168,7 @@ void GameViewModel::moveGhostStep(int step, int lineLength) {
 std::vector<std::pair<QString, int>> GameViewModel::ghostZones(const GhostLines& lines) const {
     std::vector<std::pair<QString, int>> zones;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-        const QString key = lines[i].source.zoneKey();
+        const QString key = lines[i].zoneKey();
         if (std::none_of(zones.begin(), zones.end(), [&key](const auto& zone) { return zone.first == key; }))
             zones.emplace_back(key, i);
     }
@@ -186,7 +186,7 @@ std::optional<QString> GameViewModel::currentGhostZone(const std::vector<std::pa
         std::any_of(zones.begin(), zones.end(), [&key](const auto& zone) { return zone.first == *key; }))
         return key;
     if (validIndex(ghostLineIndex_, lines))
-        return lines[ghostLineIndex_].source.zoneKey();
+        return lines[ghostLineIndex_].zoneKey();
     return std::nullopt;
 }
 
@@ -195,7 +195,7 @@ void GameViewModel::syncGhostZone(const GhostLines& lines) {
         return;
     if (ghostPreferredZone_ && ghostPreferredZone_ != ghostZone_) {
         for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
-            if (lines[i].source.zoneKey() != *ghostPreferredZone_)
+            if (lines[i].zoneKey() != *ghostPreferredZone_)
                 continue;
             traverseeDeZoneAbsente = true;
             setGhostZone(ghostPreferredZone_);
@@ -210,11 +210,11 @@ void GameViewModel::syncGhostZone(const GhostLines& lines) {
             return;
         zone = QStringLiteral("engine");
     }
-    if (validIndex(ghostLineIndex_, lines) && lines[ghostLineIndex_].source.zoneKey() == *zone)
+    if (validIndex(ghostLineIndex_, lines) && lines[ghostLineIndex_].zoneKey() == *zone)
         return;
     int first = -1;
     for (int i = 0; i < static_cast<int>(lines.size()) && first < 0; ++i)
-        if (lines[i].source.zoneKey() == *zone)
+        if (lines[i].zoneKey() == *zone)
             first = i;
     setGhostLineIndex(first);
 }
@@ -255,10 +255,10 @@ bool GameViewModel::cycleGhostLineInZone(int step, const GhostLines& lines) {
     syncGhostZone(lines);
     if (!validIndex(ghostLineIndex_, lines))
         return false;
-    const QString zone = lines[ghostLineIndex_].source.zoneKey();
+    const QString zone = lines[ghostLineIndex_].zoneKey();
     std::vector<int> members;
     for (int i = 0; i < static_cast<int>(lines.size()); ++i)
-        if (lines[i].source.zoneKey() == zone)
+        if (lines[i].zoneKey() == zone)
             members.push_back(i);
     if (members.size() < 2)
         return false;

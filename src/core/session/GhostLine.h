@@ -14,6 +14,12 @@ namespace corvane {
 struct GhostLine {
     EngineLine line;
     GhostSource source;
+    // The folder chosen as a source, for a line of one of its studies: the
+    // line is named after its study but kept in the folder's zone.
+    std::optional<GhostSource> folder{};
+
+    const GhostSource& zoneSource() const { return folder ? *folder : source; }
+    QString zoneKey() const { return zoneSource().zoneKey(); }
 };
 
 using GhostLines = std::vector<GhostLine>;
@@ -26,6 +32,10 @@ struct TaggedGhostLine {
     std::optional<QString> badgeIcon;
     GhostSource source;
     int unifiedIndex = 0;
+    // As GhostLine's: where the row's line belongs among the zones.
+    std::optional<GhostSource> folder{};
+
+    const GhostSource& zoneSource() const { return folder ? *folder : source; }
 
     // The row's identity in lists: badge, "|", the moves joined by blanks.
     QString listKey() const {

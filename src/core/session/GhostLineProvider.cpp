@@ -146,7 +146,10 @@ std::optional<GhostLines> GhostLineProvider::taggedLines(const GhostSource& sour
         if (!document)
             continue;
         if (const auto lines = RepertoireProjection::continuations(*document, fen))
-            append(out, tagged(*lines, GhostSource::study(member.url)));
+            for (GhostLine& line : tagged(*lines, GhostSource::study(member.url))) {
+                line.folder = source;
+                out.push_back(std::move(line));
+            }
     }
     if (out.empty())
         return std::nullopt;
@@ -284,8 +287,8 @@ std::optional<GhostInspectorInfo> GhostLineProvider::inspectorInfo(const GhostSo
             continue;
         if (i == active)
             info.activeLineIndex = static_cast<int>(info.lines.size());
-        info.lines.push_back(
-            TaggedGhostLine{line.line, std::nullopt, std::nullopt, line.source, i + reviewOffset});
+        info.lines.push_back(TaggedGhostLine{line.line, std::nullopt, std::nullopt, line.source,
+                                             i + reviewOffset, line.folder});
         if (std::find(distinct.begin(), distinct.end(), line.source) == distinct.end())
             distinct.push_back(line.source);
     }

@@ -29,6 +29,16 @@ std::optional<int> stepOrNone(int step) {
     return step >= 0 ? std::optional<int>(step) : std::nullopt;
 }
 
+// A study with no zone chosen keeps its line where the user left it. Where
+// it has no move of its own (a new exercise, the end of a line) and no line
+// is chosen, it shows the first line of the other sources, as a game does.
+void startStudyWithoutZone(GameViewModel& vm, const GhostLines& lines) {
+    const bool ownMove = std::any_of(lines.begin(), lines.end(),
+                                     [](const GhostLine& l) { return l.source.kind() == Kind::tree; });
+    if (vm.ghostLineIndex() < 0 && !ownMove)
+        vm.ensureGhostLine(lines);
+}
+
 } // namespace
 
 // One pass over the studies wanted when it began; a newer pass does not stop it.
@@ -150,10 +160,11 @@ std::optional<QString> GhostWiring::activeGhostMove(GameViewModel& vm, const Gam
                                                     const std::optional<GhostLines>& lines) {
     if (!lines)
         return std::nullopt;
-    // A study with no zone chosen keeps its line where the user left it.
     if (vm.ghostZone() || !document.isStudy()) {
         vm.syncGhostZone(*lines);
         vm.ensureGhostLine(*lines);
+    } else {
+        startStudyWithoutZone(vm, *lines);
     }
     const int index = vm.ghostLineIndex();
     if (index < 0 || index >= int(lines->size()))
@@ -170,9 +181,13 @@ std::optional<QString> GhostWiring::activeGhostMove() {
 
 void GhostWiring::refreshGhostZone() {
     GameViewModel& vm = session_.gameVM();
-    if (!vm.ghostMode() || (!vm.ghostZone() && session_.document().isStudy()))
+    if (!vm.ghostMode())
         return;
-    vm.syncGhostZone(combinedLines().value_or(GhostLines{}));
+    const GhostLines lines = combinedLines().value_or(GhostLines{});
+    if (!vm.ghostZone() && session_.document().isStudy())
+        startStudyWithoutZone(vm, lines);
+    else
+        vm.syncGhostZone(lines);
 }
 
 QList<QUrl> GhostWiring::ghostStudyURLs() const {

@@ -282,6 +282,70 @@ TEST_F(Wiring, StudiesLoadOnePerTurnSkippingUnknownFilesThenTheZoneIsRefreshed) 
     EXPECT_EQ(wiring->ghostRepertoireDocs().keys(), QList<QUrl>{url("C.pgn")});
 }
 
+// A folder of two studies, 1...e5 and 1...c5, followed from a study of its
+// own: its lines are the folder's zone, so one of them is the active line,
+// whose first move the board draws; the inspector lists both under the folder.
+TEST_F(Wiring, AFolderSourceShowsItsStudiesLinesAsOneZone) {
+    const StudyFolder repertoire = store->createFolder(QStringLiteral("Repertoire"), std::nullopt);
+    writeStudy("D.pgn", "D", "1. e4 c5 2. Nf3 *");
+    store->reload();
+    store->moveStudy(repertoire.id, studyID("A.pgn"));
+    store->moveStudy(repertoire.id, studyID("D.pgn"));
+    auto study = GameDocument::newStudy(QStringLiteral("Najdorf"));
+    study->addMoves({"e4", "c5", "Nf3", "d6"}, study->root());
+    study->goToStart();
+    open(std::move(study));
+    session->analysisVM().setEnrichmentLines(std::vector<EngineLine>{engineLine({"d4"})});
+    wiring->start();
+    vm().setGhostSource(GhostSource::folder(repertoire.id));
+    ASSERT_TRUE(waitForLoad());
+
+    for (const int ply : {0, 1}) {
+        doc().goTo(ply == 0 ? doc().root() : doc().mainLine()[0]);
+        vm().resetGhostCursor();
+        wiring->refreshGhostZone();
+        const std::optional<QString> first = wiring->activeGhostMove();
+        ASSERT_TRUE(first) << "ply " << ply;
+        const GhostLines all = lines();
+        ASSERT_GE(vm().ghostLineIndex(), 0);
+        const GhostLine& active = all[std::size_t(vm().ghostLineIndex())];
+        EXPECT_EQ(active.zoneKey(), GhostSource::folder(repertoire.id).zoneKey());
+        EXPECT_EQ(active.source.kind(), Kind::study) << "named after its study";
+
+        const std::optional<GhostInspectorInfo> info = wiring->ghostInfoProvider();
+        ASSERT_TRUE(info) << "ply " << ply;
+        EXPECT_EQ(info->sourceLabel, QStringLiteral("DOSSIER · Repertoire"));
+        QStringList firsts;
+        for (const TaggedGhostLine& row : info->lines)
+            firsts << row.line.moves.first();
+        firsts.sort();
+        EXPECT_EQ(firsts, ply == 0 ? (QStringList{"e4", "e4"}) : (QStringList{"c5", "e5"}));
+        EXPECT_GE(info->activeLineIndex, 0);
+    }
+}
+
+// A new exercise: a study of one position and no move. With no move of its
+// own to show, its window takes the engine's line as a game does, so the
+// board draws its arrow; where the study has a move, nothing is chosen for it.
+TEST_F(Wiring, AStudyWithNoMoveHereShowsTheEnginesLineAsAGameDoes) {
+    auto exercise = GameDocument::newStudy(QStringLiteral("Nouvel exercice"));
+    exercise->addMoves({"e4"}, exercise->root());
+    open(std::move(exercise));
+    ASSERT_TRUE(vm().ghostMode());
+    ASSERT_FALSE(vm().ghostZone());
+    session->analysisVM().setEnrichmentLines(std::vector<EngineLine>{engineLine({"c5", "Nf3"})});
+    wiring->refreshGhostZone();
+    EXPECT_EQ(vm().ghostLineIndex(), 0);
+    EXPECT_EQ(wiring->activeGhostMove(), QStringLiteral("c5"));
+    EXPECT_EQ(lines()[0].source.kind(), Kind::engine);
+
+    doc().goToStart();
+    vm().resetGhostCursor();
+    wiring->refreshGhostZone();
+    EXPECT_EQ(vm().ghostLineIndex(), -1) << "the study's own move: the line stays unchosen";
+    EXPECT_EQ(wiring->activeGhostMove(), std::nullopt);
+}
+
 TEST_F(Wiring, GhostModeOnWithTheEngineTurnsLiveAnalysisOn) {
     AnalysisViewModel& analysis = session->analysisVM();
     vm().exitGhostMode();
