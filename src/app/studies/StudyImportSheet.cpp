@@ -331,8 +331,9 @@ QWidget* StudyImportSheet::buildDone() {
     doneCount_ = text(QString(), Typography::semibold16(), primaryText, page);
     doneCount_->setObjectName(QStringLiteral("corvane.studyImport.doneCount"));
     column->addWidget(doneCount_, 0, Qt::AlignHCenter);
-    QLabel* hint = text(QStringLiteral("Vous pouvez les retrouver dans Mes parties → sidebar Études."),
-                        Typography::regular11(), secondaryText, page);
+    QLabel* hint = text(QStringLiteral("Vous pouvez les retrouver dans Mes études."), Typography::regular11(),
+                        secondaryText, page);
+    hint->setObjectName(QStringLiteral("corvane.studyImport.doneHint"));
     hint->setAlignment(Qt::AlignHCenter);
     column->addWidget(hint, 0, Qt::AlignHCenter);
     column->addStretch(1);

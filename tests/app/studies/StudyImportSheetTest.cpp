@@ -185,6 +185,10 @@ TEST_F(StudyImportSheetTest, ALichessStudyFromAddressToImportedStudies) {
     QTest::mouseClick(footer(sheet, "Importer 3 chapitres"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return sheet->model().phase() == Phase::done; }));
     EXPECT_EQ(sheet->findChild<QLabel*>("corvane.studyImport.doneCount")->text(), "3 études importées");
+    // Studies live in their own browser, not in the games'.
+    const QLabel* hint = sheet->findChild<QLabel*>("corvane.studyImport.doneHint");
+    ASSERT_TRUE(hint);
+    EXPECT_EQ(hint->text(), "Vous pouvez les retrouver dans Mes études.");
     ASSERT_FALSE(toastMessages.isEmpty());
     EXPECT_TRUE(toastMessages.last().startsWith("3 études importées")) << toastMessages.last().toStdString();
     shoot(sheet, "done");
