@@ -13,6 +13,7 @@
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
 #include "app/movelist/CommentEditorPopover.h"
+#include "app/movelist/NotesPanelView.h"
 #include "app/sound/SoundService.h"
 #include "app/state/AppState.h"
 #include "app/state/OnlineExplorerTasks.h"
@@ -536,6 +537,11 @@ void GameDetailView::presentDeletionAlert() {
     });
     deletionAlert_ = alert;
     alert->open();
+}
+
+void GameDetailView::focusNotes() {
+    session_.setShowInspector(true);
+    inspector_->notesPanel().focusEditor();
 }
 
 void GameDetailView::presentCommentPopover() {

@@ -83,6 +83,8 @@ class GameDetailView : public QWidget {
     // while the window settles.
     void focusBoardKeyboard(int firstWaitMs, int retries, int retryWaitMs);
     bool keyboardFocused() const;
+    // Shows the inspector and its notes, and puts the keyboard in the note of the current move.
+    void focusNotes();
 
     // The recap replaces the board while this is on and the analysis holds
     // at least one move annotation. A whole-game analysis that ends while

@@ -77,13 +77,12 @@ bool GameKeyboard::eventFilter(QObject* watched, QEvent* event) {
     using KeyResult = GameKeyCommands::KeyResult;
     if (commands_->handleKeyPress(key->key(), key->modifiers()) == KeyResult::handled)
         return true;
-    // Shift+Tab and Ctrl+Shift+Tab keep their meaning whatever the bindings.
+    // Shift+Tab and Ctrl+Shift+Tab keep their meaning whatever the bindings;
+    // with nothing to do here, Shift+Tab moves the focus back as anywhere else.
     if (key->key() == Qt::Key_Backtab) {
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
-        if (modifiers == Qt::ShiftModifier) {
-            commands_->performShortcut(ShortcutAction::cycleSiblingsPrev);
-            return true;
-        }
+        if (modifiers == Qt::ShiftModifier)
+            return commands_->performShortcut(ShortcutAction::cycleSiblingsPrev) == KeyResult::handled;
         if (modifiers == (Qt::ShiftModifier | Qt::ControlModifier)) {
             commands_->performShortcut(ShortcutAction::treeSiblingPrev);
             return true;

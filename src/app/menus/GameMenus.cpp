@@ -6,6 +6,7 @@
 #include "app/about/UpdaterManager.h"
 #include "app/board/BoardTheme.h"
 #include "app/browser/AllGamesBrowserView.h"
+#include "app/gamewindow/GameDetailView.h"
 #include "app/look/MovesTextScale.h"
 #include "app/state/AppState.h"
 #include "app/state/TrainingLaunchers.h"
@@ -58,6 +59,9 @@ QList<QKeySequence> catalogueKeys(const char* id) {
     // "?" is typed with Shift, which the key event then carries.
     if (entry->key == QLatin1String("?"))
         keys << sequence(entry->modifiers | Qt::ShiftModifier, entry->qtKey());
+    // The key that erases backwards, and on a PC keyboard the one that erases forwards too.
+    if (entry->key == QLatin1String("delete"))
+        keys << sequence(entry->modifiers, Qt::Key_Delete);
     return keys;
 }
 
@@ -122,6 +126,8 @@ GameMenus::GameMenus(QMenuBar* bar, AppState& appState, AppNavigator& navigator)
     if (ShortcutsStore* shortcuts = appState_.services().shortcuts)
         connect(shortcuts, &ShortcutsStore::bindingsChanged, this, &GameMenus::refreshMistakeShortcuts);
     connect(&navigator_, &AppNavigator::activePositionSearchChanged, this, &GameMenus::refresh);
+    // A game window's bar is made before the navigator files the window under its game.
+    connect(&navigator_, &AppNavigator::sessionWindowsChanged, this, &GameMenus::refresh);
     // Once the new screen is up: the browser's own "Analyser la partie" follows it.
     connect(&navigator_, &AppNavigator::modeChanged, this, &GameMenus::refresh, Qt::QueuedConnection);
     connect(&appState_.studiesStore(), &StudiesStore::entriesChanged, this, &GameMenus::refresh);
@@ -174,13 +180,24 @@ void GameMenus::followFocusedSession() {
                 << connect(document, &GameDocument::tagsChanged, this, &GameMenus::refresh)
                 << connect(document, &GameDocument::fileURLChanged, this, &GameMenus::refresh)
                 << connect(focused, &GameSession::showInspectorChanged, this, &GameMenus::refresh)
-                << connect(focused, &GameSession::explorerCollapsedChanged, this, &GameMenus::refresh);
+                << connect(focused, &GameSession::explorerCollapsedChanged, this, &GameMenus::refresh)
+                << connect(focused, &GameSession::trainingChanged, this, &GameMenus::refresh);
         }
     }
     refresh();
 }
 
-// Édition: undo and redo of the focused game, ahead of the menu's other items.
+GameSession* GameMenus::windowSession() const {
+    const QWidget* window = bar_ ? bar_->window() : nullptr;
+    for (const auto& [id, shown] : navigator_.sessionWindows())
+        if (shown == window)
+            return appState_.sessionsStore().session(id);
+    return nullptr;
+}
+
+// Édition: undo and redo of this window's game, ahead of the menu's other
+// items. A window without a game has nothing of its own to undo, and never
+// reaches into a game behind it.
 void GameMenus::buildEdit(QMenu* edit) {
     QAction* first = edit->actions().isEmpty() ? nullptr : edit->actions().front();
     auto* undo = new QAction(QStringLiteral("Annuler"), edit);
@@ -192,13 +209,13 @@ void GameMenus::buildEdit(QMenu* edit) {
         item->setShortcutContext(Qt::WindowShortcut);
     }
     connect(undo, &QAction::triggered, this, [this] {
-        if (GameSession* s = session())
+        if (GameSession* s = windowSession())
             s->document().undoManager().undo();
         // The tree changes before the step reaches the other stack.
         refresh();
     });
     connect(redo, &QAction::triggered, this, [this] {
-        if (GameSession* s = session())
+        if (GameSession* s = windowSession())
             s->document().undoManager().redo();
         refresh();
     });
@@ -259,6 +276,16 @@ void GameMenus::buildGame(QMenu* game) {
                 s->gameVM().setCommentPopoverNode(s->document().currentNode());
         },
         catalogueKeys("editComment"));
+    addItem(
+        game, QStringLiteral("Aller aux notes"), name("focusNotes"),
+        [this] {
+            if (GameSession* s = session())
+                if (const auto it = navigator_.sessionWindows().find(s->id());
+                    it != navigator_.sessionWindows().end())
+                    if (auto* detail = it->second->findChild<GameDetailView*>())
+                        detail->focusNotes();
+        },
+        catalogueKeys("focusNotes"));
     QMenu* annotation = game->addMenu(QStringLiteral("Annotation"));
     annotation->setObjectName(name("annotation"));
     annotation->menuAction()->setObjectName(name("annotationMenu"));
@@ -553,7 +580,8 @@ void GameMenus::refresh() {
     };
 
     // Édition.
-    const UndoManager* undo = s ? &s->document().undoManager() : nullptr;
+    GameSession* own = windowSession();
+    const UndoManager* undo = own ? &own->document().undoManager() : nullptr;
     if (QAction* item = action(name("undo"))) {
         const QString actionName = undo ? undo->undoActionName() : QString();
         item->setText(actionName.isEmpty() ? QStringLiteral("Annuler")
@@ -575,6 +603,7 @@ void GameMenus::refresh() {
     enable("promoteToMainLine", inVariation);
     enable("promoteVariation", inVariation);
     enable("editComment", hasMove);
+    enable("focusNotes", s && !s->training());
     enable("annotationMenu", hasMove);
     const bool preview = s && s->document().ephemeralRootNode();
     enable("keepPreview", preview);

@@ -53,6 +53,8 @@ class GameMenus : public QObject {
     void followFocusedSession();
     void refreshMistakeShortcuts();
     GameSession* session() const;
+    // The game of the window this bar belongs to; none for the main window and the hub.
+    GameSession* windowSession() const;
     // The games browser while it is the screen of this bar's window.
     AllGamesBrowserView* shownBrowser() const;
 

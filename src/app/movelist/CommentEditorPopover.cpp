@@ -31,6 +31,8 @@ CommentEditorPopover::CommentEditorPopover(const QString& initialText,
     editor_->setFrameShape(QFrame::NoFrame);
     // The rounded outline is painted by the popover around the editor.
     editor_->setContentsMargins(2, 2, 2, 2);
+    // Tab reaches the buttons rather than typing a character no one sees.
+    editor_->setTabChangesFocus(true);
     layout->addWidget(editor_);
 
     auto* row = new QHBoxLayout;
@@ -65,8 +67,9 @@ CommentEditorPopover::CommentEditorPopover(const QString& initialText,
 }
 
 void CommentEditorPopover::save() {
-    const QString text = editor_->toPlainText();
-    if (text.trimmed().isEmpty())
+    // Stored as a later read of the file gives it back: the reader trims a comment.
+    const QString text = editor_->toPlainText().trimmed();
+    if (text.isEmpty())
         onSave_(std::nullopt);
     else
         onSave_(text);

@@ -11,7 +11,8 @@ class QPushButton;
 
 namespace corvane {
 
-// The small editor of one move's comment. "Enregistrer" (Ctrl+Return) saves,
+// The small editor of one move's comment. Return starts a new line and Tab
+// moves on to the buttons. "Enregistrer" (Ctrl+Return) saves the text trimmed,
 // a blank text counting as a deletion; "Annuler" (Escape) cancels;
 // "Supprimer" (Ctrl+Shift+Backspace) exists only for a comment that existed.
 class CommentEditorPopover : public QFrame {

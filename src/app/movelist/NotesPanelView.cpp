@@ -48,6 +48,8 @@ NoteEditor::NoteEditor(QWidget* parent) : QPlainTextEdit(parent) {
     setAutoFillBackground(false);
     document()->setDocumentMargin(0);
     setAccessibleName(QStringLiteral("Note"));
+    // A tab typed here would be saved unseen; Tab leaves like in any form.
+    setTabChangesFocus(true);
     // The editor repaints only the lines a change touches; the placeholder
     // wraps over lines of its own, which would stay painted under new text.
     connect(this, &QPlainTextEdit::textChanged, viewport(), qOverload<>(&QWidget::update));
@@ -66,8 +68,9 @@ void NoteEditor::paintEvent(QPaintEvent* event) {
 }
 
 void NoteEditor::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        emit escapePressed();
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (event->key() == Qt::Key_Escape || (enter && (event->modifiers() & Qt::ControlModifier))) {
+        emit endRequested();
         return;
     }
     QPlainTextEdit::keyPressEvent(event);
@@ -113,6 +116,7 @@ NotesPanelView::NotesPanelView(GameDocument& document, Settings& settings, AppTo
     collapse_->setAutoRaise(true);
     collapse_->setMinimumSize(24, 24);
     collapse_->setIconSize(QSize(9, 9));
+    collapse_->setFocusPolicy(Qt::TabFocus);
     connect(collapse_, &QToolButton::clicked, this, &NotesPanelView::toggleCollapsed);
     for (QWidget* w : {static_cast<QWidget*>(icon_), static_cast<QWidget*>(title_),
                        static_cast<QWidget*>(position_), static_cast<QWidget*>(noteMark_)})
@@ -139,11 +143,14 @@ NotesPanelView::NotesPanelView(GameDocument& document, Settings& settings, AppTo
     area->addWidget(editor_);
     layout->addWidget(editorArea_);
 
+    // Tab reaches the note, then its button.
+    QWidget::setTabOrder(editor_, collapse_);
+
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] {
         if (!loading_)
             draft_ = editor_->toPlainText();
     });
-    connect(editor_, &NoteEditor::escapePressed, this, &NotesPanelView::endEditing);
+    connect(editor_, &NoteEditor::endRequested, this, &NotesPanelView::endEditing);
     connect(editor_, &NoteEditor::focusChanged, this, [this](bool focused) {
         if (!focused)
             commitDraft();
@@ -225,6 +232,12 @@ void NotesPanelView::endEditing() {
         return;
     if (onEndEditing_)
         onEndEditing_();
+}
+
+void NotesPanelView::focusEditor() {
+    if (isCollapsed())
+        toggleCollapsed();
+    editor_->setFocus(Qt::ShortcutFocusReason);
 }
 
 void NotesPanelView::toggleCollapsed() {

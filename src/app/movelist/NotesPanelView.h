@@ -21,7 +21,8 @@ class GameDocument;
 class Settings;
 
 // The note editor: a plain multi-line editor that draws its placeholder only
-// while it is empty and unfocused; Escape asks to end editing.
+// while it is empty and unfocused. Return starts a new line, Tab moves on to
+// the next control; Escape and Ctrl+Return ask to end editing.
 class NoteEditor : public QPlainTextEdit {
     Q_OBJECT
   public:
@@ -33,7 +34,7 @@ class NoteEditor : public QPlainTextEdit {
 
   signals:
     void focusChanged(bool focused);
-    void escapePressed();
+    void endRequested();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -72,6 +73,8 @@ class NotesPanelView : public QWidget {
     void toggleCollapsed();
     // Only while the editor has focus: gives it up (which commits), then tells the host.
     void endEditing();
+    // Expands the panel when collapsed and puts the keyboard in its editor.
+    void focusEditor();
     bool clickAwayMonitorInstalled() const { return monitoring_; }
 
     const QString& draft() const { return draft_; }

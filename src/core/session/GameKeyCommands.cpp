@@ -367,6 +367,10 @@ KeyResult GameKeyCommands::cycleSiblings(int step) {
     GameViewModel& vm = session_.gameVM();
     const GhostLines all = (vm.mode() == GameMode::analysis || vm.ghostMode()) ? lines() : GhostLines{};
     if (!all.empty()) {
+        // Gone round the zones: the key moves the focus on, so the notes and
+        // the other controls of the window can be reached from the board.
+        if (vm.ghostZoneCycleEnds(step, all))
+            return KeyResult::ignored;
         if (!vm.ghostMode())
             vm.setGhostSource(vm.ghostSource());
         vm.cycleGhostZone(step, all);

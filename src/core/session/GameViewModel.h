@@ -127,6 +127,10 @@ class GameViewModel : public QObject {
                                             const GhostLines& lines) const;
     void syncGhostZone(const GhostLines& lines);
     bool cycleGhostZone(int step, const GhostLines& lines);
+    // The shown zone is the last (a step forward) or the first (backward): a
+    // cycle would go round. The board's Tab then moves on to the window's
+    // other controls rather than trapping the keyboard.
+    bool ghostZoneCycleEnds(int step, const GhostLines& lines) const;
     bool cycleGhostLineInZone(int step, const GhostLines& lines);
     // Plays the selected line up to the shown step, as one undoable edit.
     bool playGhostLine(const GhostLines& lines);

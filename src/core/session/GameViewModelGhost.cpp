@@ -251,6 +251,18 @@ bool GameViewModel::cycleGhostZone(int step, const GhostLines& lines) {
     return true;
 }
 
+bool GameViewModel::ghostZoneCycleEnds(int step, const GhostLines& lines) const {
+    const auto zones = ghostZones(lines);
+    const auto current = currentGhostZone(zones, lines);
+    if (!ghostMode_ || !current)
+        return false;
+    const auto it =
+        std::find_if(zones.begin(), zones.end(), [&current](const auto& z) { return z.first == *current; });
+    if (it == zones.end())
+        return false;
+    return step >= 0 ? it == zones.end() - 1 : it == zones.begin();
+}
+
 bool GameViewModel::cycleGhostLineInZone(int step, const GhostLines& lines) {
     syncGhostZone(lines);
     if (!validIndex(ghostLineIndex_, lines))

@@ -73,6 +73,7 @@ std::vector<ShortcutEntry> makeMenuEntries() {
         menuRow("copyFEN", C::game, "Copier la FEN de la position", "f", shift | ctrl),
         menuRow("toggleGhost", C::game, "Dérouler la ligne en Aperçu", "g", alt | ctrl),
         menuRow("editComment", C::game, "Modifier le commentaire…", "e", ctrl),
+        menuRow("focusNotes", C::game, "Aller aux notes", "n", alt | ctrl),
         menuRow("studySnapshots", C::game, "Instantanés de l'étude…", "i", meta | ctrl),
         menuRow("analyzeGame", C::analysis, "Analyser la partie", "a", shift | ctrl),
         menuRow("analysisQueue", C::analysis, "File d'analyse…", "q", shift | ctrl),

@@ -70,14 +70,23 @@ TEST(GameKeyboard, KeysReachTheGameFromTheBoard) {
     EXPECT_EQ(w.current(), w.e4);
     EXPECT_EQ(w.session.gameVM().lastUndoneMove(), w.e5->move());
 
-    // Tab never moves the focus: in analysis it walks the previewed lines
-    // (the tree's own here), live it cycles the alternatives.
+    // In analysis Tab walks the previewed zones (the tree's own alone here),
+    // then goes on to the window's other controls; Shift+Tab comes back.
+    // Live it cycles the alternatives.
     QWidget* focus = QApplication::focusWidget();
     ASSERT_EQ(w.session.gameVM().mode(), GameMode::analysis);
     w.key(Qt::Key_Tab);
     EXPECT_TRUE(w.session.gameVM().ghostMode());
     EXPECT_EQ(w.current(), w.e4);
     EXPECT_EQ(QApplication::focusWidget(), focus);
+    const int line = w.session.gameVM().ghostLineIndex();
+    w.key(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), w.field) << "round the zones, on to the next control";
+    EXPECT_EQ(w.session.gameVM().ghostLineIndex(), line);
+    w.key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_TRUE(w.area->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == w.area);
+    w.board->setFocus();
+    focus = QApplication::focusWidget();
     w.session.gameVM().exitGhostMode();
     w.session.gameVM().setMode(GameMode::live);
     w.key(Qt::Key_Tab);

@@ -23,6 +23,7 @@
 #include "core/openings/PolyglotBook.h"
 #include "core/pgn/PGNContainer.h"
 #include "core/pgn/PGNDocumentImporter.h"
+#include "core/pgn/PGNExporter.h"
 #include "core/pgn/PGNWriteBack.h"
 #include "core/session/AnalysisViewModel.h"
 #include "core/session/GameKeyCommands.h"
@@ -48,6 +49,7 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
@@ -275,13 +277,23 @@ TEST_F(GameWindowTest, CommentPopoverSavesDeletesAndCancels) {
     settle();
     EXPECT_FALSE(doc.undoManager().canUndo());
 
-    // Text saved as typed, with Ctrl+Return.
+    // Typed from the keyboard: Return starts a line, Tab goes on to the buttons,
+    // Ctrl+Return saves what a later read of the file gives back.
     vm.setCommentPopoverNode(e5);
     popover = detail(s).commentPopover();
-    popover->editor().setPlainText(" Symétrique \n");
+    popover->editor().setPlainText(" Symétrique");
+    popover->editor().moveCursor(QTextCursor::End);
+    QTest::keyClick(&popover->editor(), Qt::Key_Return);
+    QTest::keyClick(&popover->editor(), Qt::Key_Tab);
+    EXPECT_EQ(popover->editor().toPlainText(), " Symétrique\n");
+    EXPECT_TRUE(qobject_cast<QPushButton*>(popover->focusWidget())) << "Tab reaches the buttons";
     QTest::keyClick(&popover->editor(), Qt::Key_Return, Qt::ControlModifier);
     settle();
-    EXPECT_EQ(e5->comment(), " Symétrique \n");
+    EXPECT_EQ(e5->comment(), "Symétrique");
+    EXPECT_TRUE(doc.isDirty());
+    const QString exported = PGNExporter::exportGame(doc);
+    EXPECT_EQ(PGNDocumentImporter::parse(exported)->mainLine()[1]->comment(), e5->comment());
+    EXPECT_EQ(PGNExporter::exportGame(*PGNDocumentImporter::parse(exported)), exported);
 
     // Escape cancels; "Supprimer" deletes.
     vm.setCommentPopoverNode(e4);
@@ -303,7 +315,7 @@ TEST_F(GameWindowTest, CommentPopoverSavesDeletesAndCancels) {
     popover->hide();
     settle();
     EXPECT_FALSE(vm.commentPopoverNode());
-    EXPECT_EQ(e5->comment(), " Symétrique \n");
+    EXPECT_EQ(e5->comment(), "Symétrique");
 }
 
 TEST_F(GameWindowTest, HiddenShortcutTogglesArrowsAndLiveAnalysis) {

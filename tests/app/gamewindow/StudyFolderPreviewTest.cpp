@@ -50,11 +50,12 @@ class StudyFolderPreviewTest : public ::testing::Test {
     void writeStudy(const QString& name, const QString& title, const QByteArray& moves) {
         QDir().mkpath(dir.filePath("Studies"));
         test::writeTextFile(QDir(dir.filePath("Studies")).filePath(name),
-                            "[Event \"" + title + "\"]\n[Type \"Study\"]\n\n" + QString::fromUtf8(moves) + "\n");
+                            "[Event \"" + title + "\"]\n[Type \"Study\"]\n\n" + QString::fromUtf8(moves) +
+                                "\n");
     }
     GameDetailView& detail(GameSession& session) {
-        auto* root = qobject_cast<SessionWindowRoot*>(
-            navigator->sessionWindows().at(session.id())->centralWidget());
+        auto* root =
+            qobject_cast<SessionWindowRoot*>(navigator->sessionWindows().at(session.id())->centralWidget());
         return *qobject_cast<GameDetailView*>(root->mainView().content());
     }
 
@@ -67,9 +68,9 @@ class StudyFolderPreviewTest : public ::testing::Test {
 };
 
 TEST_F(StudyFolderPreviewTest, TheFolderShowsItsLinesOnTheBoardTheStripAndAPaneThatHoldsThem) {
-    const auto najdorf = std::find_if(
-        state->studiesStore().entries().cbegin(), state->studiesStore().entries().cend(),
-        [](const StudyEntry& entry) { return entry.title == QStringLiteral("Najdorf"); });
+    const auto najdorf =
+        std::find_if(state->studiesStore().entries().cbegin(), state->studiesStore().entries().cend(),
+                     [](const StudyEntry& entry) { return entry.title == QStringLiteral("Najdorf"); });
     ASSERT_NE(najdorf, state->studiesStore().entries().cend());
     state->openStudy(*najdorf);
     GameSession* session = state->sessionsStore().focusedSession();
@@ -89,14 +90,15 @@ TEST_F(StudyFolderPreviewTest, TheFolderShowsItsLinesOnTheBoardTheStripAndAPaneT
         EXPECT_TRUE(QTest::qWaitFor([&] { return strip.place == QStringLiteral("(1/4)"); }));
         EXPECT_EQ(strip.label, QStringLiteral("Étude · Repertoire")) << "ply " << ply;
         EXPECT_EQ(strip.place, QStringLiteral("(1/4)")) << "ply " << ply;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return view.boardPanel().board().inputs().highlightedVariationID.has_value(); }))
-            << "the active line's first move is drawn, ply " << ply;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return view.boardPanel().board().inputs().highlightedVariationID.has_value();
+        })) << "the active line's first move is drawn, ply "
+            << ply;
 
         // The pane holds the header and a whole first row, not one clipped row.
         QApplication::processEvents();
         QWidget* pane = view.inspector().splitView().panes()[1];
-        const QRect firstRow(panel.rows().front()->mapTo(pane, QPoint(0, 0)),
-                             panel.rows().front()->size());
+        const QRect firstRow(panel.rows().front()->mapTo(pane, QPoint(0, 0)), panel.rows().front()->size());
         EXPECT_LE(firstRow.bottom(), pane->height()) << "ply " << ply;
         EXPECT_GE(pane->height(), 150) << "ply " << ply;
     }

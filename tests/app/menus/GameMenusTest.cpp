@@ -1,8 +1,13 @@
 #include "app/menus/GameMenus.h"
+#include "app/gamewindow/GameDetailView.h"
+#include "app/inspector/AnalysisInspectorView.h"
 #include "app/menus/MenuBar.h"
+#include "app/movelist/NotesPanelView.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
+#include "app/windows/AppWindow.h"
 #include "chess/San.h"
+#include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/GameSession.h"
 #include "core/session/TrainingController.h"
 #include "core/settings/Settings.h"
@@ -87,6 +92,7 @@ TEST(GameMenus, PartieFollowsTheCurrentMove) {
                                                "Promouvoir la variante",
                                                "—",
                                                "Modifier le commentaire…",
+                                               "Aller aux notes",
                                                "Annotation",
                                                "—",
                                                "Conserver la variante",
@@ -100,6 +106,8 @@ TEST(GameMenus, PartieFollowsTheCurrentMove) {
         EXPECT_FALSE(bar.item(id)->isEnabled()) << id;
     EXPECT_TRUE(bar.item("copyFEN")->isEnabled());
     EXPECT_EQ(bar.item("deleteMove")->shortcut(), QKeySequence(Qt::Key_Backspace));
+    EXPECT_EQ(bar.item("deleteVariation")->shortcuts(),
+              (QList<QKeySequence>{QKeySequence("Shift+Backspace"), QKeySequence("Shift+Del")}));
     EXPECT_EQ(bar.item("promoteVariation")->shortcut(), QKeySequence("Ctrl+Shift+Up"));
     EXPECT_EQ(bar.item("studySnapshots")->shortcut(), QKeySequence("Ctrl+Meta+I"));
 
@@ -140,27 +148,111 @@ TEST(GameMenus, PartieFollowsTheCurrentMove) {
     EXPECT_EQ(exd4->children().size(), 0u);
 }
 
-TEST(GameMenus, UndoRedoTitlesAndTheFocusedGame) {
-    Bar bar;
-    EXPECT_EQ(bar.item("undo")->text(), "Annuler");
-    EXPECT_EQ(bar.item("redo")->text(), "Rétablir");
-    EXPECT_FALSE(bar.item("undo")->isEnabled());
-    EXPECT_FALSE(bar.item("redo")->isEnabled());
-    EXPECT_EQ(bar.item("redo")->shortcut(), QKeySequence("Ctrl+Shift+Z"));
+// The application's windows as the shell makes them, each with its own bar.
+struct Windows {
+    test::ScopedSettings settings;
+    AppState state;
+    AppNavigator navigator{state};
 
-    GameSession& first = bar.open();
+    Windows() {
+        ShortcutsStore::shared().setBindings({});
+        state.setServices({.settings = &Settings::shared(), .shortcuts = &ShortcutsStore::shared()});
+        navigator.quitApplication = [] {};
+        QObject::connect(&navigator, &AppNavigator::windowCreated,
+                         [this](AppWindow* window) { MenuBar::install(window, state, navigator); });
+    }
+    ~Windows() { state.closeAllSessions(); }
+    GameSession& open() { return *state.openDocument(GameDocument::newCasualGame()); }
+    static QAction* item(QWidget* window, const char* id) {
+        return window->findChild<QAction*>(QStringLiteral("corvane.menu.") + QLatin1String(id));
+    }
+};
+
+TEST(GameMenus, UndoAndRedoActOnTheirOwnWindowsGameOnly) {
+    Windows app;
+    AppWindow* main = app.navigator.ensureMainWindow();
+    EXPECT_EQ(Windows::item(main, "undo")->text(), "Annuler");
+    EXPECT_EQ(Windows::item(main, "redo")->text(), "Rétablir");
+    EXPECT_FALSE(Windows::item(main, "undo")->isEnabled());
+    EXPECT_EQ(Windows::item(main, "redo")->shortcut(), QKeySequence("Ctrl+Shift+Z"));
+
+    GameSession& first = app.open();
     play(first.document(), {"e4", "e5"});
-    GameSession& second = bar.open();
+    GameSession& second = app.open();
     play(second.document(), {"d4"});
-    bar.state.sessionsStore().setFocusedSessionID(first.id());
-    bar.item("deleteMove")->trigger();
-    EXPECT_EQ(bar.item("undo")->text(), "Annuler la suppression du coup");
-    bar.item("undo")->trigger();
-    EXPECT_EQ(bar.item("redo")->text(), "Rétablir la suppression du coup");
+    AppWindow* firstWindow = app.navigator.sessionWindow(first.id());
+    AppWindow* secondWindow = app.navigator.sessionWindow(second.id());
+    app.state.sessionsStore().setFocusedSessionID(first.id());
+    Windows::item(firstWindow, "deleteMove")->trigger();
+    EXPECT_EQ(Windows::item(firstWindow, "undo")->text(), "Annuler la suppression du coup");
+    Windows::item(firstWindow, "undo")->trigger();
+    EXPECT_EQ(Windows::item(firstWindow, "redo")->text(), "Rétablir la suppression du coup");
     EXPECT_EQ(first.document().mainLine().size(), 2u);
-    // The other game's moves are untouched.
-    bar.item("undo")->trigger();
-    EXPECT_EQ(second.document().mainLine().size(), 1u);
+
+    // A window's undo takes its own game back, whichever game has the focus.
+    Windows::item(secondWindow, "undo")->trigger();
+    EXPECT_TRUE(second.document().mainLine().empty());
+    EXPECT_EQ(first.document().mainLine().size(), 2u);
+
+    // The main window has no game: its undo reaches none behind it.
+    first.document().setComment(QStringLiteral("gardé"), first.document().mainLine()[1]);
+    Windows::item(main, "undo")->trigger();
+    Windows::item(main, "redo")->trigger();
+    EXPECT_EQ(first.document().mainLine()[1]->comment(), "gardé");
+    EXPECT_TRUE(second.document().mainLine().empty());
+    EXPECT_FALSE(Windows::item(main, "undo")->isEnabled());
+    EXPECT_EQ(Windows::item(main, "undo")->text(), "Annuler");
+}
+
+// In a game window, from the keyboard: both keys that erase delete as the
+// items do, and the notes of the current move are one command away.
+TEST(GameMenus, TheEraseKeysAndTheNotesCommandActInTheGameWindow) {
+    Windows app;
+    Settings::shared().setValue(NotesPanelView::collapsedKey, true);
+    GameSession& session =
+        *app.state.openDocument(PGNDocumentImporter::parse("1. e4 e5 2. Nf3 (2. Bc4 Nf6) 2... Nc6 *"));
+    GameDocument& doc = session.document();
+    AppWindow* window = app.navigator.sessionWindow(session.id());
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const MoveNode::Ptr e5 = doc.mainLine()[1];
+    for (const Qt::Key key : {Qt::Key_Delete, Qt::Key_Backspace}) {
+        doc.goTo(e5->children()[1]->children()[0]);
+        QTest::keyClick(window, key, Qt::ShiftModifier);
+        EXPECT_EQ(e5->children().size(), 1u) << "Maj+" << QKeySequence(key).toString().toStdString();
+        doc.undoManager().undo();
+        ASSERT_EQ(e5->children().size(), 2u);
+    }
+    doc.goTo(doc.mainLine()[3]);
+    QTest::keyClick(window, Qt::Key_Delete);
+    EXPECT_EQ(doc.mainLine().size(), 3u);
+
+    QAction* notes = Windows::item(window, "focusNotes");
+    ASSERT_TRUE(notes);
+    EXPECT_EQ(notes->shortcut(), QKeySequence("Ctrl+Alt+N"));
+    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier | Qt::AltModifier);
+    auto* detail = window->findChild<GameDetailView*>();
+    ASSERT_TRUE(detail);
+    NotesPanelView& panel = detail->inspector().notesPanel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return panel.editor().hasFocus(); }));
+    EXPECT_FALSE(panel.isCollapsed()) << "a collapsed panel opens for it";
+    QTest::keyClicks(&panel.editor(), QStringLiteral("Note au clavier"));
+    QTest::keyClick(&panel.editor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(doc.currentNode()->comment(), QStringLiteral("Note au clavier"));
+
+    // Tab from the board walks the preview's zones, then goes on to the move list and the notes.
+    session.analysisVM().setEnrichmentLines(std::vector<EngineLine>{{{"Nc6"}, 20, std::nullopt}});
+    doc.goTo(doc.mainLine()[1]);
+    detail->boardArea().setFocus();
+    QSet<QString> zones;
+    for (int i = 0; i < 6 && !panel.editor().hasFocus(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        if (detail->boardArea().isAncestorOf(QApplication::focusWidget()) ||
+            QApplication::focusWidget() == &detail->boardArea())
+            zones << session.gameVM().ghostZone().value_or(QString());
+    }
+    EXPECT_TRUE(panel.editor().hasFocus());
+    EXPECT_EQ(zones, QSet<QString>{"tree"}) << "from the engine's zone to the tree's, then off the board";
 }
 
 TEST(GameMenus, PresentationAndView) {

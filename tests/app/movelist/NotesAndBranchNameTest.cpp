@@ -11,12 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -135,6 +137,34 @@ TEST_F(NotesPanelTest, TypedNotesAreTrimmedAndStayWithTheirMove) {
     EXPECT_EQ(endings, 1);
     EXPECT_EQ(commits.back().second, std::nullopt);
     EXPECT_FALSE(e4->comment());
+}
+
+// Without the mouse: the command opens a collapsed panel on its editor, Tab
+// leaves it for its button, Ctrl+Return ends the note at once.
+TEST_F(NotesPanelTest, ANoteWrittenWithTheKeyboardAloneIsStoredAtOnceWithoutStrayCharacters) {
+    settings.setValue(collapsedKey, true);
+    open();
+    panel->focusEditor();
+    EXPECT_FALSE(settings.boolean(collapsedKey, true));
+    EXPECT_TRUE(panel->editorArea().isVisible());
+    ASSERT_TRUE(test::waitUntil([&] { return panel->editor().hasFocus(); }));
+
+    QTest::keyClicks(&panel->editor(), QStringLiteral("Note au clavier"));
+    QTest::keyClick(&panel->editor(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &panel->collapseButton());
+    ASSERT_EQ(commits.size(), 1u);
+    EXPECT_EQ(e4->comment(), QStringLiteral("Note au clavier"));
+
+    panel->focusEditor();
+    ASSERT_TRUE(test::waitUntil([&] { return panel->editor().hasFocus(); }));
+    panel->editor().moveCursor(QTextCursor::End);
+    QTest::keyClick(&panel->editor(), Qt::Key_Return);
+    QTest::keyClicks(&panel->editor(), QStringLiteral("suite"));
+    QTest::keyClick(&panel->editor(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_FALSE(panel->editor().hasFocus());
+    EXPECT_EQ(endings, 1);
+    EXPECT_EQ(e4->comment(), QStringLiteral("Note au clavier\nsuite"));
+    EXPECT_EQ(doc->currentNode(), e4) << "stored without going to another move";
 }
 
 TEST_F(NotesPanelTest, CollapsingWhileTypingStoresTheDraft) {

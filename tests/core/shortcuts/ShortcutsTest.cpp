@@ -26,10 +26,10 @@ QJsonObject storedObject() {
 }
 
 TEST(ShortcutCatalogue, RowsLabelsAndDisplay) {
-    ASSERT_EQ(ShortcutEntry::all().size(), 48u);
+    ASSERT_EQ(ShortcutEntry::all().size(), 49u);
     EXPECT_EQ(ShortcutEntry::all().front().id, "newGame");
     EXPECT_EQ(ShortcutEntry::all().back().action, A::exitMode);
-    EXPECT_EQ(ShortcutEntry::menuEntries().size(), 29u);
+    EXPECT_EQ(ShortcutEntry::menuEntries().size(), 30u);
     ASSERT_EQ(ShortcutEntry::actionEntries().size(), 19u);
     for (std::size_t i = 0; i < 19; ++i)
         EXPECT_EQ(ShortcutEntry::actionEntries()[i].action, ShortcutActionInfo::allCases[i]);
