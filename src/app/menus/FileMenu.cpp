@@ -271,20 +271,20 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
     import->setObjectName(name("import"));
     addItem(import, QStringLiteral("PGN dans Mes parties…"), "importPGN",
             [state] { state->importPGNFileToLibrary(); });
-    // The sheets show over the hub while it is in front, else over the main window.
-    const auto studyImportFront = [nav] {
-        if (!nav->panel() || !nav->panel()->isVisible())
-            nav->ensureMainWindow()->bringToFront();
+    // The sheets show over the window whose menu asked; the main window, made
+    // when missing, presents them.
+    const auto fromThisWindow = [nav, bar = QPointer<QWidget>(menu->parentWidget())](auto ask) {
+        return [nav, bar, ask] {
+            nav->ensureMainWindow();
+            nav->setStudyImportAsker(bar ? bar->window() : nullptr);
+            ask();
+            nav->setStudyImportAsker(nullptr);
+        };
     };
-    addItem(import, QStringLiteral("Étude depuis Lichess…"), "importLichessStudy", [state, studyImportFront] {
-        studyImportFront();
-        state->ui().setShowImportLichessStudy(true);
-    });
+    addItem(import, QStringLiteral("Étude depuis Lichess…"), "importLichessStudy",
+            fromThisWindow([state] { state->ui().setShowImportLichessStudy(true); }));
     addItem(import, QStringLiteral("Études depuis un fichier PGN…"), "importStudies",
-            [state, studyImportFront] {
-                studyImportFront();
-                state->chooseStudyFileToImport();
-            });
+            fromThisWindow([state] { state->chooseStudyFileToImport(); }));
     import->addSeparator();
     addItem(import, QStringLiteral("Installer un paquet…"), "installPack",
             [state] { state->openPackPanel(); });

@@ -315,8 +315,10 @@ void AppNavigator::showHub() {
     seams.choosePackToInstall = [this] { appState_.openPackPanel(); };
     seams.importLichessStudySheet = [this](QWidget* parent,
                                            const LichessStudyImporter::Preview* preview) -> QWidget* {
-        // The main window presents them while it is in front.
+        // The main window presents them while it is in front, or over another window that asked.
         if (!panel_ || !panel_->isVisible())
+            return nullptr;
+        if (QWidget* asker = studyImportAsker(); asker && asker != panel_)
             return nullptr;
         return StudyImportSheet::make(appState_, lichessStudyFetcher,
                                       preview ? std::optional(*preview) : std::nullopt, parent, {});

@@ -110,6 +110,13 @@ class AppNavigator : public Navigator {
     // The study's snapshots sheet while the state names a study: over the
     // game window showing it when that window asked, else over the main window.
     StudySnapshotsSheet* studySnapshotsSheet() const { return snapshotsSheet_; }
+    // The window whose menu asks for a study import, for as long as the ask
+    // runs: its sheet shows over it. Without one, the hub shows the sheet
+    // while it is on screen, else the main window.
+    void setStudyImportAsker(QWidget* window) { studyImportAsker_ = window; }
+    QWidget* studyImportAsker() const {
+        return studyImportAsker_ && studyImportAsker_->isVisible() ? studyImportAsker_.data() : nullptr;
+    }
 
     // The pack windows: made on the first request, then brought forward as
     // the user left them (their close button only hides them) until their
@@ -215,6 +222,7 @@ class AppNavigator : public Navigator {
     QPointer<QDialog> importSheet_;
     QPointer<QDialog> pickerSheet_;
     QPointer<StudySnapshotsSheet> snapshotsSheet_;
+    QPointer<QWidget> studyImportAsker_;
     QList<QPointer<QMessageBox>> errorAlerts_;
 };
 

@@ -239,16 +239,18 @@ void MainWindowRoot::presentStudyImports() {
         drop(lichessImportSheet_);
     if (!ui.studyFileImportPreview())
         drop(fileImportSheet_);
-    // The hub presents them while it is in front.
-    if (AppWindow* hub = navigator_.panel(); hub && hub->isVisible())
+    // Over the window that asked; without one the hub presents them while it is on screen.
+    QWidget* asker = navigator_.studyImportAsker();
+    if (AppWindow* hub = navigator_.panel(); hub && hub->isVisible() && (!asker || asker == hub))
         return;
+    QWidget* host = asker ? asker : window();
     QPointer<AppState> state(&appState_);
     if (ui.showImportLichessStudy()) {
         if (lichessImportSheet_) {
             lichessImportSheet_->raise();
         } else {
             lichessImportSheet_ = StudyImportSheet::make(appState_, navigator_.lichessStudyFetcher,
-                                                         std::nullopt, window(), [state] {
+                                                         std::nullopt, host, [state] {
                                                              if (state)
                                                                  state->ui().setShowImportLichessStudy(false);
                                                          });
@@ -260,7 +262,7 @@ void MainWindowRoot::presentStudyImports() {
             fileImportSheet_->raise();
         } else {
             fileImportSheet_ = StudyImportSheet::make(
-                appState_, navigator_.lichessStudyFetcher, ui.studyFileImportPreview(), window(), [state] {
+                appState_, navigator_.lichessStudyFetcher, ui.studyFileImportPreview(), host, [state] {
                     if (state)
                         state->ui().setStudyFileImportPreview(std::nullopt);
                 });

@@ -4,8 +4,10 @@
 #include "app/menus/MenuBar.h"
 #include "app/movelist/NotesPanelView.h"
 #include "app/state/AppState.h"
+#include "app/studies/StudyImportSheet.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/AppWindow.h"
+#include "app/windows/MainWindowRoot.h"
 #include "chess/San.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/GameSession.h"
@@ -253,6 +255,27 @@ TEST(GameMenus, TheEraseKeysAndTheNotesCommandActInTheGameWindow) {
     }
     EXPECT_TRUE(panel.editor().hasFocus());
     EXPECT_EQ(zones, QSet<QString>{"tree"}) << "from the engine's zone to the tree's, then off the board";
+}
+
+// A study import asked from a game window's menu: its sheet sits on that
+// window, which stays in front, rather than on a main window brought up for it.
+TEST(GameMenus, AStudyImportAskedFromAGameWindowShowsOverIt) {
+    Windows app;
+    AppWindow* main = app.navigator.ensureMainWindow();
+    GameSession& session = app.open();
+    AppWindow* window = app.navigator.sessionWindow(session.id());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    Windows::item(window, "importLichessStudy")->trigger();
+    auto* root = qobject_cast<MainWindowRoot*>(main->centralWidget());
+    ASSERT_TRUE(root && root->lichessImportSheet());
+    StudyImportSheet* sheet = root->lichessImportSheet();
+    EXPECT_EQ(sheet->parentWidget(), window);
+    EXPECT_FALSE(main->isVisible());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    EXPECT_TRUE(window->frameGeometry().contains(sheet->frameGeometry().center()));
+    sheet->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(app.state.ui().showImportLichessStudy());
 }
 
 TEST(GameMenus, PresentationAndView) {
