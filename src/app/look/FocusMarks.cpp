@@ -88,6 +88,9 @@ QWidget* FocusMarks::ring() const {
 }
 
 bool FocusMarks::takesMark(const QWidget* widget) {
+    // A window that holds the keyboard itself (a sheet taking the keys) is no control to ring.
+    if (widget->isWindow())
+        return false;
     const Qt::WindowType type = widget->window()->windowType();
     if (type == Qt::Popup || type == Qt::ToolTip)
         return false;

@@ -5,6 +5,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -105,6 +106,24 @@ TEST(FocusMarks, APointerPressPutsTheRingAwayUntilTheNextKey) {
     c.tab();
     ASSERT_EQ(QApplication::focusWidget(), c.last);
     EXPECT_FALSE(marks.ring()) << "a control that asks for none gets none";
+}
+
+// A dialog that holds the keyboard itself, over a window: a key there marks
+// nothing, and nothing is looked for above the dialog.
+TEST(FocusMarks, AWindowThatHoldsTheKeyboardItselfTakesNoMark) {
+    FocusMarks marks;
+    Controls c(ColorScheme::dark);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&c.window));
+    QDialog dialog(&c.window);
+    dialog.setFocusPolicy(Qt::StrongFocus);
+    dialog.resize(200, 100);
+    dialog.show();
+    dialog.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    dialog.setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == &dialog; }));
+    QTest::keyClick(&dialog, Qt::Key_Shift);
+    EXPECT_FALSE(marks.ring());
 }
 
 } // namespace
