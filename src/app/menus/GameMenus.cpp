@@ -44,8 +44,9 @@ struct TextScaleOption {
 constexpr std::array<TextScaleOption, 3> textScaleOptions = {
     {{"Normal", 1.0}, {"Grand", 1.15}, {"Très grand", 1.3}}};
 
-// Left to be pointed at the project's own site when it has one.
-constexpr auto supportSite = "https://corvane.org";
+#ifndef CORVANE_SITE
+#define CORVANE_SITE "https://corvane.fr"
+#endif
 
 QKeySequence sequence(Qt::KeyboardModifiers modifiers, Qt::Key key) {
     return QKeySequence(QKeyCombination(modifiers, key));
@@ -531,7 +532,7 @@ void GameMenus::buildHelp(QMenu* help) {
 
 QUrl GameMenus::contactURL() {
     const bool english = QLocale().language() == QLocale::English;
-    QUrl url(QString::fromLatin1(supportSite) +
+    QUrl url(QStringLiteral(CORVANE_SITE) +
              (english ? QStringLiteral("/en/contact") : QStringLiteral("/contact")));
     const QStringList kernel = QSysInfo::kernelVersion().split(QLatin1Char('.'));
     QUrlQuery query;

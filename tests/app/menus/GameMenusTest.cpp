@@ -366,6 +366,8 @@ TEST(GameMenus, WindowAndHelp) {
     QDesktopServices::unsetUrlHandler("https");
     ASSERT_EQ(catcher.urls.size(), 1u);
     EXPECT_TRUE(catcher.urls[0].path().endsWith("/contact"));
+    // The contact page lives on the site the About window and the reports name.
+    EXPECT_EQ(catcher.urls[0].host(), QStringLiteral("corvane.fr"));
     EXPECT_TRUE(catcher.urls[0].query().contains("type=bug"));
 
     bar.item("showHub")->trigger();
