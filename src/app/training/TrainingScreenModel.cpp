@@ -113,7 +113,13 @@ Banner bannerFor(const TrainingController::Feedback& feedback, NotationStyle::St
     } else if (feedback.alternative) {
         banner.tint = feedback.correct ? Palette::accent : Palette::warning;
         banner.symbol = QStringLiteral("arrow.triangle.branch");
-        banner.headline = TrainingController::alternativeText(*feedback.alternative);
+        // The session keeps English letters; the sentence shows the user's notation.
+        TrainingController::Feedback::AlternativeInfo shown = *feedback.alternative;
+        if (style != NotationStyle::Style::english) {
+            shown.playedSAN = localizedSAN(shown.playedSAN);
+            shown.studySAN = localizedSAN(shown.studySAN);
+        }
+        banner.headline = TrainingController::alternativeText(shown);
         banner.wrapsHeadline = true;
     } else if (feedback.correct) {
         banner.tint = Palette::success;

@@ -314,7 +314,7 @@ TEST(TrainingBoardView, TheVerdictShowsItsCommentAndSentenceWholeOrScrollsTheCom
     ASSERT_TRUE(c.feedback() && c.feedback()->alternative);
     QLabel* headline = screen.view->feedbackBanner()->headline();
     ASSERT_TRUE(settled());
-    EXPECT_EQ(headline->text(), "Bc4 est dans l'étude — analysez les branches pour savoir ce qu'il vaut");
+    EXPECT_EQ(headline->text(), "Fc4 est dans l'étude — analysez les branches pour savoir ce qu'il vaut");
     EXPECT_GT(headline->width(), 300) << "not a narrow column";
     EXPECT_TRUE(shownWhole(*headline));
     screen.grab("alternative");

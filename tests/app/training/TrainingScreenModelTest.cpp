@@ -34,6 +34,9 @@ TEST(TrainingScreenModel, TheBottomBarShowsOnePanelByPriority) {
 TEST(TrainingScreenModel, TheBannerTakesItsLookFromTheFirstMatchingVerdict) {
     const Feedback::AlternativeInfo alternative{"Nc3", "Nf3", TrainingSession::AlternativeQuality::unjudged,
                                                 true};
+    Feedback::AlternativeInfo shown = alternative;
+    shown.playedSAN = "Cc3";
+    shown.studySAN = "Cf3";
     struct Case {
         const char* name;
         Feedback feedback;
@@ -62,7 +65,7 @@ TEST(TrainingScreenModel, TheBannerTakesItsLookFromTheFirstMatchingVerdict) {
          {.correct = true, .alternative = alternative},
          Palette::accent,
          "arrow.triangle.branch",
-         TrainingController::alternativeText(alternative),
+         TrainingController::alternativeText(shown),
          true,
          false,
          false},
@@ -70,7 +73,7 @@ TEST(TrainingScreenModel, TheBannerTakesItsLookFromTheFirstMatchingVerdict) {
          {.correct = false, .alternative = alternative},
          Palette::warning,
          "arrow.triangle.branch",
-         TrainingController::alternativeText(alternative),
+         TrainingController::alternativeText(shown),
          true,
          true,
          false},
@@ -111,11 +114,17 @@ TEST(TrainingScreenModel, TheBannerTakesItsLookFromTheFirstMatchingVerdict) {
     }
 }
 
-TEST(TrainingScreenModel, TheBannerWritesTheExpectedMoveInTheUsersNotationAndSkipsAnEmptyComment) {
+TEST(TrainingScreenModel, TheBannerWritesItsMovesInTheUsersNotationAndSkipsAnEmptyComment) {
     const Feedback revealed{.correct = false, .expectedSAN = "exd8=Q+", .comment = QString()};
     EXPECT_EQ(bannerFor(revealed, NotationStyle::Style::french).headline, "Attendu : exd8=D+");
     EXPECT_EQ(bannerFor(revealed, NotationStyle::Style::english).headline, "Attendu : exd8=Q+");
     EXPECT_TRUE(bannerFor(revealed, NotationStyle::Style::french).comment.isEmpty());
+    const Feedback::AlternativeInfo knight{"Nc3", "Nf3", TrainingSession::AlternativeQuality::playable, true};
+    const Feedback alternative{.correct = true, .alternative = knight};
+    EXPECT_EQ(bannerFor(alternative, NotationStyle::Style::french).headline,
+              "Cc3 est jouable — Cf3 est un peu meilleur, on continue dessus");
+    EXPECT_EQ(bannerFor(alternative, NotationStyle::Style::english).headline,
+              "Nc3 est jouable — Nf3 est un peu meilleur, on continue dessus");
     const Feedback commented{.correct = true, .comment = "Le plan classique"};
     EXPECT_EQ(bannerFor(commented, NotationStyle::Style::french).comment, "Le plan classique");
 }
