@@ -59,7 +59,7 @@ QColor studyLineOutcomeColor(StudyLineOutcome outcome, ColorScheme scheme) {
 namespace StudyBadges {
 
 QString evaluationText(const EvalPOV& eval) {
-    return EvalFormat::text(eval.cp, eval.mate).value_or(QStringLiteral("—"));
+    return EvalFormat::text(eval).value_or(QStringLiteral("—"));
 }
 
 QString lossInWords(double loss) {

@@ -17,7 +17,8 @@ namespace StudyBadges {
 // Losses from this many points on are shown as costly.
 inline constexpr double lossThreshold = 15.0;
 
-// The evaluation's short text, "—" when it has neither centipawns nor a mate.
+// The evaluation's short text, "Mat" or "Pat" where the line is over, "—"
+// when it has neither centipawns nor a mate.
 QString evaluationText(const EvalPOV& eval);
 // The loss rounded half away from zero.
 QString lossInWords(double loss);

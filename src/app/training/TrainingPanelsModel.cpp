@@ -86,7 +86,8 @@ std::optional<OutcomeCard> outcomeCardFor(const std::optional<StudyLineVerdict>&
     if (result) {
         using Result = TrainingController::LineEndResult;
         card.isVerdict = true;
-        card.evalText = *result == Result::stalemate ? QStringLiteral("Pat") : QStringLiteral("Mat");
+        card.evalText = EvalFormat::text(*result == Result::stalemate ? EvalFormat::Finish::stalemate
+                                                                      : EvalFormat::Finish::checkmate);
         const std::optional<StudyLineOutcome> outcome =
             *result == Result::traineeMates     ? std::optional(StudyLineOutcome::winning)
             : *result == Result::traineeIsMated ? std::optional(StudyLineOutcome::losing)
@@ -103,8 +104,7 @@ std::optional<OutcomeCard> outcomeCardFor(const std::optional<StudyLineVerdict>&
         card.isVerdict = true;
         card.color = outcomeColor(verdict->outcome);
         card.colorOpacity = verdict->outcome == StudyLineOutcome::better ? 0.75 : 1;
-        card.evalText =
-            EvalFormat::text(verdict->finalEval.cp, verdict->finalEval.mate).value_or(QStringLiteral("—"));
+        card.evalText = StudyBadges::evaluationText(verdict->finalEval);
         card.outcomeText =
             QStringLiteral("(") + studyLineOutcomeLabel(verdict->outcome) + QStringLiteral(")");
         card.showsPunishment = verdict->worstOpponentLoss >= StudyLineVerdict::mistakeThreshold;

@@ -17,6 +17,7 @@ EvalPOV EvalPOV::flipped() const {
         other.cp = -*cp;
     if (mate)
         other.mate = -*mate;
+    other.finished = finished;
     return other;
 }
 

@@ -16,6 +16,9 @@ namespace corvane {
 struct EvalPOV {
     std::optional<double> cp;
     std::optional<int> mate;
+    // No legal move is left: mated when `mate` is set, stalemated otherwise.
+    // The scores stand in for the result when sides are compared.
+    bool finished = false;
 
     bool isUsable() const;
     EvalPOV flipped() const;

@@ -1,5 +1,9 @@
 #include "core/analysis/EvalFormat.h"
 
+#include "chess/Position.h"
+#include "chess/Rules.h"
+#include "core/analysis/ChessComClassifier.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -24,8 +28,33 @@ std::optional<QString> text(std::optional<double> centipawns, std::optional<int>
     return pawns > 0 ? QLatin1Char('+') + text : text;
 }
 
+std::optional<QString> text(const EvalPOV& eval) {
+    if (eval.finished)
+        return text(eval.mate ? Finish::checkmate : Finish::stalemate);
+    return text(eval.cp, eval.mate);
+}
+
 QString lineLabel(std::optional<double> centipawns, std::optional<int> mate) {
     return text(centipawns, mate).value_or(QStringLiteral("0.0"));
+}
+
+std::optional<Finish> finishOf(const chess::Position& position) {
+    if (chess::isCheckmate(position))
+        return Finish::checkmate;
+    if (chess::isStalemate(position))
+        return Finish::stalemate;
+    return std::nullopt;
+}
+
+QString text(Finish finish) {
+    return finish == Finish::checkmate ? QStringLiteral("Mat") : QStringLiteral("Pat");
+}
+
+double whiteWinPercent(Finish finish, const chess::Position& position) {
+    if (finish == Finish::stalemate)
+        return 50;
+    // The side to move is the mated one.
+    return position.sideToMove() == chess::Color::white ? 0 : 100;
 }
 
 } // namespace corvane::EvalFormat

@@ -170,8 +170,8 @@ std::optional<EvalPOV> terminalEvaluation(const chess::Position& position) {
     if (PositionalSignals::legalMoveCount(position, 2) != 0)
         return std::nullopt;
     if (PositionalSignals::isInCheck(position))
-        return EvalPOV{std::nullopt, -1};
-    return EvalPOV{0.0, std::nullopt};
+        return EvalPOV{std::nullopt, -1, true};
+    return EvalPOV{0.0, std::nullopt, true};
 }
 
 std::vector<PositionToEvaluate> positionsToEvaluate(const MoveNode& root) {

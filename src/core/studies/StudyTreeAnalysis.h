@@ -133,8 +133,8 @@ std::vector<PositionToEvaluate> positionsToEvaluate(const MoveNode& root);
 StudyTreeAnalysis analyze(const MoveNode& root, chess::Color studyColor, int depth,
                           const EvaluationLookup& lookup);
 
-// A mated side to move gets mate -1, a stalemated one 0 centipawns; none
-// when the side to move has a legal move.
+// A mated side to move gets mate -1, a stalemated one 0 centipawns, both
+// marked finished; none when the side to move has a legal move.
 std::optional<EvalPOV> terminalEvaluation(const chess::Position& position);
 
 } // namespace StudyTreeAnalyzer

@@ -1,6 +1,8 @@
 #include "app/training/TrainingPanelsModel.h"
 #include "app/look/Palette.h"
+#include "app/movelist/StudyBadges.h"
 #include "app/training/TrainingFixtures.h"
+#include "core/studies/StudyTreeFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,47 @@ TEST(TrainingPanelsModel, AMateOrStalemateOnTheBoardOutranksTheVerdictsScore) {
             EXPECT_TRUE(sameColor(card->color, end.color));
             EXPECT_EQ(card->showsPunishment, study.has_value()) << "the study's warning stays";
         }
+    }
+}
+
+// Before the line is played, its box and the move list's badge read the
+// result the line ends in, as the end of the drill does, not a mate to come.
+TEST(TrainingPanelsModel, ALineThatEndsInMateOrStalemateReadsItsResultFromItsStart) {
+    struct Case {
+        const char* name;
+        QString moves;
+        QString fen;
+        QStringList path;
+        chess::Color trained;
+        const char* text;
+        const char* outcome;
+    };
+    const QString foolsMate = QStringLiteral("1. f3 e5 2. g4 Qh4# *");
+    const QStringList mated{"f3", "e5", "g4", "Qh4#"};
+    const QString stalemate = QStringLiteral("7k/8/6K1/8/8/8/8/5Q2 w - - 0 1");
+    for (const Case& c : {Case{"mated", foolsMate, {}, mated, chess::Color::white, "Mat", "(perdant)"},
+                          Case{"mating", foolsMate, {}, mated, chess::Color::black, "Mat", "(gagnant)"},
+                          Case{"stalemate",
+                               QStringLiteral("1. Qf7 *"),
+                               stalemate,
+                               {"Qf7"},
+                               chess::Color::white,
+                               "Pat",
+                               "(égal)"}}) {
+        SCOPED_TRACE(c.name);
+        const auto study = test::studyOf(c.moves, c.fen);
+        test::EvalTable table;
+        const auto analysis = StudyTreeAnalyzer::analyze(*study->root(), c.trained, 13, table.lookup());
+        const auto verdict = analysis.lineVerdict(*test::nodeAt(*study, c.path));
+        ASSERT_TRUE(verdict);
+        const auto card = outcomeCardFor(verdict, std::nullopt, c.trained);
+        ASSERT_TRUE(card && card->isVerdict);
+        EXPECT_EQ(card->evalText, c.text);
+        EXPECT_EQ(card->outcomeText, c.outcome);
+        const PaintedItem badge = StudyBadges::lineBadge(*verdict, c.trained, false, 1, ColorScheme::light);
+        EXPECT_EQ(badge.parts.back().text, c.text);
+        EXPECT_TRUE(badge.tooltip.startsWith(QStringLiteral("Fin de ligne : ") + c.text))
+            << badge.tooltip.toStdString();
     }
 }
 

@@ -109,9 +109,9 @@ TEST(StudyTreeAnalyzer, NeverListsMateOrStalemate) {
     EXPECT_TRUE(StudyTreeAnalyzer::positionsToEvaluate(*fromMate->root()).empty());
 
     EXPECT_EQ(StudyTreeAnalyzer::terminalEvaluation(fromMate->root()->position()),
-              (EvalPOV{std::nullopt, -1}));
+              (EvalPOV{std::nullopt, -1, true}));
     EXPECT_EQ(StudyTreeAnalyzer::terminalEvaluation(nodeAt(*stalemate, {"Qf7"})->position()),
-              (EvalPOV{0.0, std::nullopt}));
+              (EvalPOV{0.0, std::nullopt, true}));
     EXPECT_FALSE(StudyTreeAnalyzer::terminalEvaluation(chess::Position::standard()));
 }
 
@@ -151,7 +151,7 @@ TEST(StudyTreeAnalyzer, AMateInOneWinsForTheMatingColourAndLosesForTheOther) {
         if (studyColor == black) {
             EXPECT_EQ(line->outcome, StudyLineOutcome::winning);
             EXPECT_DOUBLE_EQ(line->finalWinPercent, 100.0);
-            EXPECT_EQ(line->finalEval, (EvalPOV{std::nullopt, 1}));
+            EXPECT_EQ(line->finalEval, (EvalPOV{std::nullopt, 1, true}));
             // White's 2. g4 threw away an equal game.
             EXPECT_DOUBLE_EQ(line->worstOpponentLoss, 50.0);
             EXPECT_EQ(line->worstOpponentNodeID, g4->id());
@@ -176,7 +176,7 @@ TEST(StudyTreeAnalyzer, AStalemateLeafIsEqual) {
     const auto analysis = StudyTreeAnalyzer::analyze(*study->root(), white, 13, table.lookup());
     const auto line = analysis.lineVerdict(*leaf);
     ASSERT_TRUE(line);
-    EXPECT_EQ(line->finalEval, (EvalPOV{0.0, std::nullopt}));
+    EXPECT_EQ(line->finalEval, (EvalPOV{0.0, std::nullopt, true}));
     EXPECT_EQ(line->outcome, StudyLineOutcome::equal);
     EXPECT_DOUBLE_EQ(line->finalWinPercent, 50.0);
     EXPECT_DOUBLE_EQ(analysis.moveVerdict(*leaf)->loss, WinPercent::fromCentipawns(900.0) - 50.0);
