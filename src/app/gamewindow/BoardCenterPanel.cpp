@@ -353,8 +353,6 @@ void BoardCenterPanel::refreshTreeBars() {
     siblingsBar_->setVisible(!fork);
 }
 
-// The live engine line of the current position when there is one, else the
-// stored analysis of the move that led here; balanced without either.
 bool BoardCenterPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == board_ && event->type() == QEvent::Resize) {
         const QRect squares = board_->boardRect().toAlignedRect();
@@ -368,25 +366,14 @@ bool BoardCenterPanel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void BoardCenterPanel::refreshEvalBar() {
-    const GameViewModel& vm = session_.gameVM();
-    const AnalysisViewModel& analysis = session_.analysisVM();
     const MoveNode::Ptr current = session_.document().currentNode();
-    const chess::Position position = current->position();
-    const bool whiteToMove = position.sideToMove() == chess::Color::white;
-    double winPercent = 50;
-    std::optional<QString> text;
-    const auto& lines = analysis.enrichmentLines();
-    if (lines && !lines->empty() && analysis.enrichedNodeID() == current->id()) {
-        const double own = lines->front().winPercent();
-        winPercent = whiteToMove ? own : 100 - own;
-        text = lines->front().evalText(whiteToMove);
-    } else if (const auto annotation = analysis.annotation(*current)) {
-        winPercent = annotation->winPercentAfter;
-    }
-    evalBar_->setFlipped(vm.isBoardFlipped());
-    evalBar_->setEvalText(text);
-    evalBar_->setDeadPosition(PositionalSignals::deadPosition(position));
-    evalBar_->setWinPercent(winPercent);
+    const AnalysisViewModel::BarReading reading = session_.analysisVM().barReading(*current);
+    evalBar_->setFlipped(session_.gameVM().isBoardFlipped());
+    evalBar_->setEvalText(reading.text);
+    // A stalemate reads "Pat" rather than the drawn material's mark.
+    evalBar_->setDeadPosition(reading.finished ? std::nullopt
+                                               : PositionalSignals::deadPosition(current->position()));
+    evalBar_->setWinPercent(reading.whiteWinPercent);
 }
 
 BoardOverlayInputs BoardCenterPanel::overlayInputs(const GhostLineProvider& provider) const {

@@ -513,8 +513,11 @@ AnalysisPanelInputs AnalysisInspectorView::contentInputs() const {
     in.analysisResult = analysis.result();
     in.isAnalyzing = analysis.phase().as<AnalysisPhase::Batch>() != nullptr;
     in.progress = analysis.progress();
-    in.enrichmentDepth = analysis.enrichmentDepth();
-    in.liveLines = analysis.enrichmentLines();
+    // A search of another position says nothing of this one.
+    if (in.currentNode && analysis.enrichedNodeID() == in.currentNode->id()) {
+        in.enrichmentDepth = analysis.enrichmentDepth();
+        in.liveLines = analysis.enrichmentLines();
+    }
     in.liveAnalysisEnabled = analysis.liveAnalysisEnabled();
     in.document = &doc;
     in.hoveredLineIndex = inputs_.hoveredLineIndex;

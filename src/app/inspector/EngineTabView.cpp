@@ -13,6 +13,7 @@
 #include "app/widgets/ElidedText.h"
 #include "app/widgets/HeaderRowLayout.h"
 #include "app/widgets/MoveFlowLayout.h"
+#include "core/analysis/EvalFormat.h"
 #include "core/model/ChessUtilities.h"
 #include "core/openings/ECODatabase.h"
 #include "core/session/GameViewModel.h"
@@ -79,6 +80,8 @@ std::optional<QString> EngineTabView::depthLabel(const EngineTabInputs& in) {
             return std::nullopt;
         return QStringLiteral("profondeur ") + QString::number(*depth);
     };
+    if (EvalFormat::finishOf(in.basePosition))
+        return std::nullopt;
     if (in.annotation && !in.annotation->bestLines.empty())
         return QStringLiteral("analyse complète");
     const bool live = in.liveLines && !in.liveLines->empty();
@@ -95,6 +98,8 @@ QString EngineTabView::linesSignature(const std::vector<EngineLine>& lines) {
 }
 
 EngineTabView::ContentState EngineTabView::contentState(const EngineTabInputs& in, bool hasPreviousLines) {
+    if (EvalFormat::finishOf(in.basePosition))
+        return ContentState::finished;
     if (!displayedLines(in).empty())
         return ContentState::lines;
     const bool searching = in.enrichmentDepth.has_value() || in.liveAnalysisEnabled;
@@ -111,6 +116,17 @@ QString EngineTabView::searchingText(std::optional<int> depth) {
     if (!depth || *depth < 1)
         return QStringLiteral("Analyse en cours…");
     return QStringLiteral("Recherche en cours… profondeur ") + QString::number(*depth);
+}
+
+std::optional<QString> EngineTabView::finishedText(const chess::Position& position) {
+    const auto finish = EvalFormat::finishOf(position);
+    if (!finish)
+        return std::nullopt;
+    if (*finish == EvalFormat::Finish::stalemate)
+        return EvalFormat::text(*finish) + QStringLiteral(" — partie nulle");
+    const bool whiteMated = position.sideToMove() == chess::Color::white;
+    return EvalFormat::text(*finish) +
+           (whiteMated ? QStringLiteral(" — les Noirs gagnent") : QStringLiteral(" — les Blancs gagnent"));
 }
 
 int EngineTabView::playedMoveCount(const std::optional<HoverTarget>& hover, int lineIndex, int lineLength) {
@@ -268,12 +284,16 @@ void EngineTabView::rememberLines() {
     if (lastSignature_ == signature)
         return;
     lastSignature_ = signature;
-    if (!shown.empty())
+    if (!shown.empty()) {
         previousLines_ = shown;
+        previousLinesPosition_ = inputs_.basePosition;
+    }
 }
 
 void EngineTabView::refresh() {
-    state_ = contentState(inputs_, !previousLines_.empty());
+    // Lines of another position would be illegal here.
+    const bool hasPrevious = !previousLines_.empty() && previousLinesPosition_ == inputs_.basePosition;
+    state_ = contentState(inputs_, hasPrevious);
     const std::optional<QString> depth = depthLabel(inputs_);
     depth_->setVisible(depth.has_value());
     depth_->setText(depth.value_or(QString()));
@@ -303,18 +323,21 @@ void EngineTabView::refresh() {
         linesBox_->setGraphicsEffect(nullptr);
     }
     spinner_->setVisible(dimmed);
-    searching_->setVisible(state_ == ContentState::searching || state_ == ContentState::hint);
+    searching_->setVisible(state_ == ContentState::searching || state_ == ContentState::hint ||
+                           state_ == ContentState::finished);
     searchingSpinner_->setVisible(state_ == ContentState::searching);
     const double scale = movesTextScale(this);
     if (state_ == ContentState::searching) {
         status_->setFont(Typography::sized(12 * scale, QFont::Normal));
         status_->setText(searchingText(inputs_.enrichmentDepth));
-        setTextColor(status_, Palette::textTertiary.resolve(this));
+    } else if (state_ == ContentState::finished) {
+        status_->setFont(Typography::sized(12 * scale, QFont::DemiBold));
+        status_->setText(finishedText(inputs_.basePosition).value_or(QString()));
     } else if (state_ == ContentState::hint) {
         status_->setFont(Typography::sized(12 * scale, QFont::Normal));
         status_->setText(hintText);
-        setTextColor(status_, Palette::strokeMuted.resolve(this));
     }
+    refreshStatusColor();
     // Dimmed rows take no pointer: nothing stays pointed at.
     if (state_ != ContentState::lines)
         setHover(std::nullopt);
@@ -466,8 +489,16 @@ void EngineTabView::closePreview() {
         popover_->dismiss();
 }
 
+void EngineTabView::refreshStatusColor() {
+    const AdaptiveColor color = state_ == ContentState::finished ? Palette::textTitle
+                                : state_ == ContentState::hint   ? Palette::strokeMuted
+                                                                 : Palette::textTertiary;
+    setTextColor(status_, color.resolve(this));
+}
+
 void EngineTabView::applyColors() {
     setTextColor(title_, Palette::textTertiary.resolve(this));
+    refreshStatusColor();
     setTextColor(depth_, Palette::accent.resolve(this));
     for (EngineLineRow* row : rows())
         row->applyColors();

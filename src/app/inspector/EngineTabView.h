@@ -60,9 +60,10 @@ class EnginePreviewPopover;
 // The engine lines of the shown position, best first: rank, evaluation from
 // White's side and the moves as chips. Pointing at a chip previews the
 // position after it and tells the board which line is pointed at; a click
-// plays the line up to the pointed move. While a new search runs, the last
-// lines shown stay, dimmed. One long-lived widget: it keeps those lines and
-// the pointed move across refreshes.
+// plays the line up to the pointed move. While a new search of the same
+// position runs, the last lines shown stay, dimmed; a position with no legal
+// move shows its result instead. One long-lived widget: it keeps those lines
+// and the pointed move across refreshes.
 class EngineTabView : public QWidget {
     Q_OBJECT
   public:
@@ -75,7 +76,7 @@ class EngineTabView : public QWidget {
         friend bool operator==(const HoverTarget&, const HoverTarget&) = default;
     };
 
-    enum class ContentState { lines, dimmedPrevious, searching, blank, hint };
+    enum class ContentState { lines, dimmedPrevious, searching, blank, hint, finished };
 
     // The full-game lines win over live ones, which win over the enrichment lines.
     static std::vector<EngineLine> displayedLines(const EngineTabInputs& inputs);
@@ -84,6 +85,8 @@ class EngineTabView : public QWidget {
     static QString linesSignature(const std::vector<EngineLine>& lines);
     static ContentState contentState(const EngineTabInputs& inputs, bool hasPreviousLines);
     static QString searchingText(std::optional<int> depth);
+    // "Mat — les Noirs gagnent", "Pat — partie nulle"; none while a move is left.
+    static std::optional<QString> finishedText(const chess::Position& position);
     // How many moves of line `lineIndex` a click plays: up to the pointed move, else all.
     static int playedMoveCount(const std::optional<HoverTarget>& hover, int lineIndex, int lineLength);
     static QString chipText(const QString& san, NotationStyle::Style style);
@@ -113,6 +116,7 @@ class EngineTabView : public QWidget {
     void setOnEngineMovesTapped(std::function<void(const QStringList&)> callback);
 
     const std::optional<HoverTarget>& hover() const { return hover_; }
+    // The last lines shown, dimmed only over the position they belong to.
     const std::vector<EngineLine>& previousLines() const { return previousLines_; }
     ContentState shownState() const { return state_; }
     bool engineArrowsAll() const;
@@ -145,6 +149,7 @@ class EngineTabView : public QWidget {
     void refreshToggle();
     void refreshPreview();
     void closePreview();
+    void refreshStatusColor();
     void applyColors();
 
     Settings& settings_;
@@ -157,6 +162,7 @@ class EngineTabView : public QWidget {
     std::function<void(const QStringList&)> onEngineMovesTapped_;
 
     std::vector<EngineLine> previousLines_;
+    chess::Position previousLinesPosition_ = chess::Position::standard();
     std::optional<QString> lastSignature_;
     std::optional<HoverTarget> hover_;
     std::vector<EngineLine> shownLines_;

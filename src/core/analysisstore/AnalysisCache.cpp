@@ -11,7 +11,7 @@
 #include "core/storage/CodableFileStore.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/SHA256Portable.h"
-#include "core/util/ToastSink.h"
+#include "core/util/SystemErrorText.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -29,7 +29,6 @@
 #include <cerrno>
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <string_view>
 
@@ -389,18 +388,21 @@ std::optional<LoadedAnalysis> loadAnalysis(const GameDocument& document) {
 }
 
 namespace {
-std::atomic<bool>& saveFailureShown() {
-    static std::atomic<bool> shown = false;
-    return shown;
+
+// Why the result file could not be written, for the user.
+QString saveFailureReason(int errorNumber) {
+    if (errorNumber == 0)
+        return QStringLiteral("le fichier d'analyse existant est illisible et n'a pas été remplacé.");
+    if (errorNumber == ENOENT && !QFileInfo::exists(folder()))
+        return QStringLiteral("le dossier « %1 » n'a pas pu être créé.")
+            .arg(QDir::toNativeSeparators(folder()));
+    return frenchSystemErrorText(errorNumber);
 }
+
 } // namespace
 
-void forgetSaveFailureShown() {
-    saveFailureShown() = false;
-}
-
-void save(const QHash<QUuid, MoveAnnotation>& annotations, const std::vector<double>& evalHistory,
-          const GameDocument& document) {
+std::optional<QString> save(const QHash<QUuid, MoveAnnotation>& annotations,
+                            const std::vector<double>& evalHistory, const GameDocument& document) {
     const QString key = cacheKey(document);
     CachedAnalysis record;
     const auto paths = entryPaths(document);
@@ -413,25 +415,23 @@ void save(const QHash<QUuid, MoveAnnotation>& annotations, const std::vector<dou
     record.evalHistory = evalHistory;
     const auto bytes = record.toJson();
     if (!bytes)
-        return;
-    if (!CodableFileStore::writeAtomically(resultPath(key), *bytes)) {
-        // The previous file, if any, is still whole; the user hears of it once a run.
+        return QStringLiteral("le résultat n'a pas pu être mis en forme.");
+    int errorNumber = 0;
+    if (!CodableFileStore::writeAtomically(resultPath(key), *bytes, std::nullopt, &errorNumber)) {
+        // The previous file, if any, is still whole.
         qWarning("AnalysisCache: cannot write %s", qUtf8Printable(resultPath(key)));
         DiagnosticJournal::shared().record(DiagnosticJournal::Kind::storageFailed);
-        if (!saveFailureShown().exchange(true))
-            showToast(QStringLiteral("Impossible d'enregistrer l'analyse : disque plein ou dossier non "
-                                     "accessible en écriture"),
-                      ToastLevel::error, QStringLiteral("exclamationmark.triangle"), 5);
-        return;
+        return saveFailureReason(errorNumber);
     }
     if (!record.isComplete()) {
         removeFromIndexAndTable(key);
-        return;
+        return std::nullopt;
     }
     const SpecialCounts counts = specialCounts(record);
     const auto accuracies = GameAccuracy::fromCachedAnalysis(record);
     AnalysisIndex::update(key, accuracies.white, accuracies.black, counts.brilliant, counts.excellent);
     recordAnalyzedGame(document, key, counts.brilliant, counts.excellent, accuracies.white, accuracies.black);
+    return std::nullopt;
 }
 
 void deleteAllResults() {

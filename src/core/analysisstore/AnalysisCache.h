@@ -20,8 +20,8 @@ namespace corvane {
 // The stored result of every analysed game: one JSON file per game in
 // "AnalysisCache" of the data folder, named by a key derived from the starting
 // position, the main line and the analysis settings. Each save keeps the
-// accuracy index and the analysed-games table in step. Nothing is reported:
-// a missing or damaged file reads as no result, a failed write is dropped.
+// accuracy index and the analysed-games table in step. A missing or damaged
+// file reads as no result; a failed write is its caller's to tell.
 // Safe from any thread.
 namespace AnalysisCache {
 
@@ -78,12 +78,10 @@ SpecialCounts specialCounts(const CachedAnalysis& record);
 std::optional<LoadedAnalysis> loadAnalysis(const GameDocument& document);
 // Annotations of nodes off the main line are dropped. A complete record
 // updates the index entry and the table row; an incomplete one removes them.
-// A file that cannot be written keeps the previous one, is journalled and, the
-// first time in a run, told to the user.
-void save(const QHash<QUuid, MoveAnnotation>& annotations, const std::vector<double>& evalHistory,
-          const GameDocument& document);
-// The next failed save is told to the user again, as at the start of a run.
-void forgetSaveFailureShown();
+// A file that cannot be written keeps the previous one and is journalled;
+// the French reason is returned for the caller to tell.
+std::optional<QString> save(const QHash<QUuid, MoveAnnotation>& annotations,
+                            const std::vector<double>& evalHistory, const GameDocument& document);
 void deleteAllResults();
 
 // The version guard, run once at launch before anything reads the cache:

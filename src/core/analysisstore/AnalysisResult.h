@@ -35,6 +35,10 @@ struct AnalysisResult {
 
     static const AnalysisResult& empty();
 
+    // The side has at least one counted move: its accuracy stands for something.
+    bool hasMoves(chess::Color side) const {
+        return !(side == chess::Color::white ? whiteCounts : blackCounts).empty();
+    }
     // Ascending plies of the side's counted moves of exactly that class.
     std::vector<int> plies(MoveClassification classification, chess::Color side) const;
 };

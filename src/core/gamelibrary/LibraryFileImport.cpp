@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QHash>
 #include <QThread>
 #include <QUrl>
 
@@ -23,6 +24,8 @@ struct LibraryFileImport::Run {
     bool openFirst = false;
     std::atomic<bool> cancelled{false};
     std::vector<GameLibrary::PreparedGame> prepared;
+    // The source key of each document handed out, to find its library game.
+    QHash<const GameDocument*, QString> keptKeys;
     Outcome outcome;
 };
 
@@ -122,6 +125,7 @@ void LibraryFileImport::startNext() {
                     run->prepared.push_back(GameLibrary::prepareGame(*document, now));
                     if (!outcome.firstDocument ||
                         (run->openFirst && outcome.documents.size() <= keptDocuments)) {
+                        run->keptKeys.insert(document.get(), run->prepared.back().sourceKey);
                         // Shown on the UI thread, where its signals must be delivered.
                         document->moveToThread(home);
                         if (!outcome.firstDocument)
@@ -166,6 +170,15 @@ void LibraryFileImport::finishRun(const std::shared_ptr<Run>& run) {
         for (const QString& key : keys)
             if (const auto id = library_.gameIDForSourceKey(key))
                 outcome.heldIDs.push_back(*id);
+        // A game opened from the file is the library's game: edited, it is still filed once.
+        const auto bind = [&](const std::shared_ptr<GameDocument>& document) {
+            if (const auto key = run->keptKeys.constFind(document.get());
+                document && key != run->keptKeys.cend())
+                document->setLibraryGameID(library_.gameIDForSourceKey(*key));
+        };
+        bind(outcome.firstDocument);
+        for (const auto& document : outcome.documents)
+            bind(document);
     }
     runs_.pop_front();
     emit finished(outcome);

@@ -2,6 +2,7 @@
 
 #include "chess/San.h"
 #include "core/analysis/ChessComClassifier.h"
+#include "core/analysis/EvalFormat.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/model/ChessUtilities.h"
 #include "core/model/NAG.h"
@@ -297,6 +298,28 @@ std::optional<AnalysisViewModel::SquarePair> AnalysisViewModel::bestMoveSquares(
     return SquarePair{*it->bestMoveFromSquare, *it->bestMoveToSquare};
 }
 
+QString AnalysisViewModel::saveFailureText(const QString& reason, const QString& whose) {
+    const QString subject =
+        whose.isEmpty() ? QStringLiteral("L'analyse") : QStringLiteral("L'analyse de ") + whose;
+    return subject + QStringLiteral(" n'a pas pu être enregistrée : ") + reason;
+}
+
+AnalysisViewModel::BarReading AnalysisViewModel::barReading(const MoveNode& node) const {
+    const chess::Position position = node.position();
+    if (const auto finish = EvalFormat::finishOf(position))
+        return {EvalFormat::whiteWinPercent(*finish, position), EvalFormat::text(*finish), true};
+    const bool whiteToMove = position.sideToMove() == chess::Color::white;
+    BarReading reading;
+    if (enrichmentLines_ && !enrichmentLines_->empty() && enrichedNodeID_ == node.id()) {
+        const double own = enrichmentLines_->front().winPercent();
+        reading.whiteWinPercent = whiteToMove ? own : 100 - own;
+        reading.text = enrichmentLines_->front().evalText(whiteToMove);
+    } else if (const auto shown = annotation(node)) {
+        reading.whiteWinPercent = shown->winPercentAfter;
+    }
+    return reading;
+}
+
 std::vector<EngineSuggestion> AnalysisViewModel::suggestions(const MoveNode& node) const {
     if (enrichedNodeID_ && *enrichedNodeID_ == node.id())
         return enrichmentSuggestions_;
@@ -413,6 +436,16 @@ void AnalysisViewModel::refreshLiveAnalysis(const MoveNode::Ptr& node) {
     }
     if (enrichedNodeID_ == node->id() && enrichmentLines_)
         return;
+    if (EvalFormat::finishOf(node->position())) {
+        // A mate or a stalemate has a result, not a search: no job, and no
+        // line of the position searched before stays up.
+        coordinator_->stopEnrichment({});
+        clearEnrichment();
+        setEnrichedNodeID(node->id());
+        if (phase_.as<AnalysisPhase::Enriching>())
+            setPhase(resultCompletion_);
+        return;
+    }
     setEnrichmentDepth(std::nullopt);
     setEnrichmentLines(std::nullopt);
     setEnrichedNodeID(node->id());
@@ -423,11 +456,15 @@ void AnalysisViewModel::refreshLiveAnalysis(const MoveNode::Ptr& node) {
     const std::optional<QUuid> parentID = parent ? std::optional<QUuid>(parent->id()) : std::nullopt;
     const std::optional<QString> moveText = parent ? node->san() : std::nullopt;
     QPointer<AnalysisViewModel> self(this);
+    const int asked = requestedMultiPV_;
     coordinator_->startLiveAnalysis(
-        position, requestedMultiPV_, requestedMaxDepth_, std::nullopt,
-        [self, nodeID, position, parentID, moveText](const std::vector<EngineLine>& lines, int depth) {
+        position, asked, requestedMaxDepth_, std::nullopt,
+        [self, nodeID, position, parentID, moveText, asked](std::vector<EngineLine> lines, int depth) {
             if (!self || self->enrichedNodeID_ != nodeID)
                 return;
+            // A stored evaluation answers with all its lines, however few were asked for.
+            if (lines.size() > std::size_t(std::max(asked, 1)))
+                lines.resize(std::size_t(std::max(asked, 1)));
             self->setEnrichmentLines(lines);
             self->setEnrichmentDepth(depth);
             self->refreshSuggestions(position);
@@ -533,14 +570,19 @@ void AnalysisViewModel::deepenMove(const MoveNode::Ptr& node) {
                           QStringLiteral("xmark.octagon.fill"), 5);
             } else if (result) {
                 self->recordMoveResult(index, *result, true);
+                std::optional<QString> unsaved;
                 if (document) {
-                    AnalysisCache::save(self->annotations_, self->evalHistory_, *document);
-                    self->runServices_.addDocumentToLibrary(*document);
-                    self->runServices_.refreshLibraryAnalysisStatus(false);
+                    unsaved = AnalysisCache::save(self->annotations_, self->evalHistory_, *document);
+                    if (!unsaved) {
+                        self->runServices_.addDocumentToLibrary(*document);
+                        self->runServices_.refreshLibraryAnalysisStatus(false);
+                    }
                     self->runServices_.refreshQueueStatus(*document);
                 }
-                if (const auto made = self->annotations_.constFind(nodeID);
-                    made != self->annotations_.cend()) {
+                if (unsaved) {
+                    toastError(saveFailureText(*unsaved), QStringLiteral("exclamationmark.triangle"));
+                } else if (const auto made = self->annotations_.constFind(nodeID);
+                           made != self->annotations_.cend()) {
                     const bool same = oldAnnotation && oldAnnotation->classification == made->classification;
                     showToast(moveText +
                                   (same ? QStringLiteral(" confirmé « ") : QStringLiteral(" reclassé « ")) +
@@ -568,6 +610,7 @@ void AnalysisViewModel::analyzeFullGame(GameDocument& document, bool force) {
     if (phase_.as<AnalysisPhase::Batch>())
         return;
     keptPreviousResult_ = false;
+    saveFailure_.reset();
     const bool wasLive = liveAnalysisEnabled_;
     if (wasLive) {
         setLiveAnalysisEnabled(false);
@@ -692,13 +735,19 @@ void AnalysisViewModel::finishFullGameRun(const RunRecord& run) {
     if (document) {
         document->markChanged(false, false);
         if (!engineNeverAnswered) {
-            AnalysisCache::save(annotations_, evalHistory_, *document);
-            runServices_.addDocumentToLibrary(*document);
-            runServices_.refreshLibraryAnalysisStatus(false);
+            saveFailure_ = AnalysisCache::save(annotations_, evalHistory_, *document);
+            // Nothing of an analysis that could not be stored is filed.
+            if (!saveFailure_) {
+                runServices_.addDocumentToLibrary(*document);
+                runServices_.refreshLibraryAnalysisStatus(false);
+            }
         }
         runServices_.refreshQueueStatus(*document);
     }
-    if (engineNeverAnswered)
+    if (saveFailure_) {
+        if (tellsSaveFailure_)
+            toastError(saveFailureText(*saveFailure_), QStringLiteral("exclamationmark.triangle"));
+    } else if (engineNeverAnswered)
         showToast(QStringLiteral("Le moteur n'a pas pu démarrer"), ToastLevel::error,
                   QStringLiteral("exclamationmark.triangle"), 3);
     else if (classified < total)

@@ -109,6 +109,13 @@ class AnalysisViewModel : public QObject {
     // before it is shown again, unchanged.
     bool keptPreviousResult() const { return keptPreviousResult_; }
     void setSkipsPostBatchEnrichment(bool skips);
+    // Why the last run's result could not be stored, in French; none once stored.
+    const std::optional<QString>& saveFailure() const { return saveFailure_; }
+    // Off, a failed store is left to the caller to tell (a batch names its games at its end).
+    void setTellsSaveFailure(bool tells) { tellsSaveFailure_ = tells; }
+    // "L'analyse n'a pas pu être enregistrée : " and the reason; with `whose`,
+    // "L'analyse de <whose> n'a pas…".
+    static QString saveFailureText(const QString& reason, const QString& whose = {});
     const std::optional<QString>& error() const { return error_; }
     void setError(const std::optional<QString>& error);
     bool isDeepeningMove() const { return isDeepeningMove_; }
@@ -147,6 +154,17 @@ class AnalysisViewModel : public QObject {
     // The best move recorded in the node's own engine annotation.
     std::optional<SquarePair> bestMoveSquares(const MoveNode& node) const;
     std::vector<EngineSuggestion> suggestions(const MoveNode& node) const;
+    // What the evaluation bar shows at the node, from White's side.
+    struct BarReading {
+        double whiteWinPercent = 50;
+        std::optional<QString> text;
+        // The position has a result: "Mat" or "Pat" stands for the evaluation.
+        bool finished = false;
+        friend bool operator==(const BarReading&, const BarReading&) = default;
+    };
+    // A finished position reads its result; else the live line of the node,
+    // else the stored analysis of the move that led there; level without either.
+    BarReading barReading(const MoveNode& node) const;
     // Re-reads the first moves of up to three lines in `position`; nothing below depth 10.
     void refreshSuggestions(const chess::Position& position);
     // "e2e4" -> (12, 28), without a position; a promotion letter is ignored.
@@ -265,6 +283,8 @@ class AnalysisViewModel : public QObject {
     bool keptPreviousResult_ = false;
     AnalysisRunServices runServices_;
     std::optional<QString> error_;
+    std::optional<QString> saveFailure_;
+    bool tellsSaveFailure_ = true;
     qint64 resultSourceVersion_ = 0;
     std::optional<AnalysisResult> cachedResult_;
     qint64 cachedResultVersion_ = -1;

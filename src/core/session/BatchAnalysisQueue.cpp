@@ -4,6 +4,7 @@
 #include "core/analysis/GameAccuracy.h"
 #include "core/session/AnalysisViewModel.h"
 #include "core/session/BatchAnalysisWorker.h"
+#include "core/util/ToastSink.h"
 
 #include <algorithm>
 
@@ -150,6 +151,24 @@ void BatchAnalysisQueue::enqueueMany(const std::vector<DocumentPtr>& documents) 
     ensureWorker();
 }
 
+void BatchAnalysisQueue::tellUnsavedGames() const {
+    QStringList names;
+    std::optional<QString> reason;
+    for (const CompletedEntry& entry : completed_)
+        if (entry.saveFailure) {
+            names << QStringLiteral("« %1 »").arg(entry.name);
+            reason = entry.saveFailure;
+        }
+    if (!reason)
+        return;
+    const QString whose =
+        names.size() == 1
+            ? names.front()
+            : QStringLiteral("%1 parties (%2)").arg(names.size()).arg(names.join(QStringLiteral(", ")));
+    toastError(AnalysisViewModel::saveFailureText(*reason, whose),
+               QStringLiteral("exclamationmark.triangle"));
+}
+
 void BatchAnalysisQueue::cancelAll() {
     recordCounts(DiagnosticJournal::Kind::analysisCancelled);
     if (BatchAnalysisWorker* worker = workerTask_.data()) {
@@ -164,6 +183,7 @@ void BatchAnalysisQueue::cancelAll() {
         emit pendingChanged();
     }
     setTotal(0);
+    tellUnsavedGames();
     if (!completed_.empty()) {
         completed_.clear();
         emit completedChanged();

@@ -40,6 +40,8 @@ class BatchAnalysisQueue : public QObject {
         bool success = false;
         // The stored analysis covers only part of the game.
         std::optional<AnalysisCache::PartialCoverage> partial;
+        // The analysis ran but could not be stored: why, in French.
+        std::optional<QString> saveFailure;
     };
 
     struct AccuracyPair {
@@ -60,6 +62,7 @@ class BatchAnalysisQueue : public QObject {
 
     struct GameOutcome {
         bool success = false;
+        std::optional<QString> saveFailure;
         std::optional<double> averageAccuracy;
         std::optional<double> whiteAccuracy;
         std::optional<double> blackAccuracy;
@@ -162,6 +165,9 @@ class BatchAnalysisQueue : public QObject {
     void setCurrentVM(AnalysisViewModel* vm);
     // A journal event carrying the queue's three counts.
     void recordCounts(DiagnosticJournal::Kind kind) const;
+    // Once the games finished are let go: one message naming those whose
+    // analysis could not be stored.
+    void tellUnsavedGames() const;
     void record(DiagnosticJournal::Kind kind, const std::optional<QUuid>& operation,
                 const DiagnosticJournal::Metrics& metrics) const;
 

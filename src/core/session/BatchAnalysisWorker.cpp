@@ -70,6 +70,8 @@ void BatchAnalysisWorker::analyzeOne() {
     BatchAnalysisQueue* queue = queue_.data();
     auto* vm = new AnalysisViewModel(queue->engine_.makeCoordinator(), this);
     vm->setSkipsPostBatchEnrichment(true);
+    // The batch names every game it could not store, once, at its end.
+    vm->setTellsSaveFailure(false);
     vm->setRunServices(queue->runServices());
     vm_ = vm;
     queue->setCurrentVM(vm);
@@ -93,6 +95,12 @@ void BatchAnalysisWorker::poll() {
     AnalysisViewModel* vm = vm_.data();
     if (cancelled_ || !vm || !queue_) {
         finishGame({});
+        return;
+    }
+    if (vm->saveFailure()) {
+        BatchAnalysisQueue::GameOutcome unsaved;
+        unsaved.saveFailure = vm->saveFailure();
+        finishGame(unsaved);
         return;
     }
     if (vm->keptPreviousResult()) {
@@ -180,6 +188,7 @@ void BatchAnalysisWorker::finishGame(const BatchAnalysisQueue::GameOutcome& outc
     entry.averageAccuracy = outcome.averageAccuracy;
     entry.success = outcome.success;
     entry.partial = AnalysisCache::completionState(key_).partial;
+    entry.saveFailure = outcome.saveFailure;
     queue->completed_.push_back(entry);
     emit queue->completedChanged();
 
@@ -206,6 +215,7 @@ void BatchAnalysisWorker::end() {
     timer_.stop();
     if (BatchAnalysisQueue* queue = queue_.data()) {
         if (queue->pending_.empty()) {
+            queue->tellUnsavedGames();
             queue->setTotal(0);
             if (!queue->completed_.empty()) {
                 queue->completed_.clear();

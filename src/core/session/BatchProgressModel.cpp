@@ -60,6 +60,8 @@ QString BatchProgressModel::percentText(double percent) {
 }
 
 QString BatchProgressModel::finishedTrailing(const BatchAnalysisQueue::CompletedEntry& entry) {
+    if (entry.saveFailure)
+        return QStringLiteral("Non enregistrée");
     if (entry.partial)
         return QStringLiteral("Partielle · %1/%2").arg(entry.partial->analyzed).arg(entry.partial->expected);
     if (entry.averageAccuracy)

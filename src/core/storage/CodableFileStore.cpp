@@ -84,8 +84,14 @@ bool CodableFileStore::saveJson(const QJsonDocument& document, const QString& pa
 }
 
 bool CodableFileStore::writeAtomically(const QString& path, const QByteArray& bytes,
-                                       std::optional<QFileDevice::Permissions> permissions) {
-    return !isProtected(path) && writeFileAtomically(path, bytes, permissions);
+                                       std::optional<QFileDevice::Permissions> permissions,
+                                       int* errorNumber) {
+    if (isProtected(path)) {
+        if (errorNumber)
+            *errorNumber = 0;
+        return false;
+    }
+    return writeFileAtomically(path, bytes, permissions, nullptr, errorNumber);
 }
 
 } // namespace corvane

@@ -45,9 +45,11 @@ class CodableFileStore {
     static std::optional<QJsonDocument> loadJson(const QString& path);
     static bool saveJson(const QJsonDocument& document, const QString& path);
 
-    // writeFileAtomically, refused for a file this run could neither read nor set aside.
+    // writeFileAtomically, refused for a file this run could neither read nor
+    // set aside (`errorNumber` then 0).
     static bool writeAtomically(const QString& path, const QByteArray& bytes,
-                                std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+                                std::optional<QFileDevice::Permissions> permissions = std::nullopt,
+                                int* errorNumber = nullptr);
 
     // "<path>.corrupt-<seconds>".
     static QString corruptPath(const QString& path, qint64 secondsSince1970);

@@ -147,12 +147,15 @@ bool isAtomicWriteTemporaryName(const QString& fileName) {
 }
 
 bool writeFileAtomically(const QString& path, const QByteArray& bytes,
-                         std::optional<QFileDevice::Permissions> permissions, QString* error) {
+                         std::optional<QFileDevice::Permissions> permissions, QString* error,
+                         int* errorNumber) {
     AtomicFileWriter file(path, permissions);
     if (file.open() && file.write(bytes) && file.commit())
         return true;
     if (error)
         *error = file.errorString();
+    if (errorNumber)
+        *errorNumber = file.errorNumber();
     return false;
 }
 

@@ -52,10 +52,11 @@ bool isAtomicWriteTemporaryName(const QString& fileName);
 
 // Replaces the file in one step, so a reader never sees half of it; creates no
 // folder. With permissions, the file never exists with others. On failure the
-// file is left as it was and `error`, when given, receives the system's text.
+// file is left as it was and `error`, when given, receives the system's text,
+// `errorNumber` its errno.
 bool writeFileAtomically(const QString& path, const QByteArray& bytes,
                          std::optional<QFileDevice::Permissions> permissions = std::nullopt,
-                         QString* error = nullptr);
+                         QString* error = nullptr, int* errorNumber = nullptr);
 
 // Deletes, in the folder and those below it, the temporary files that saves
 // killed before their rename left, when untouched for a minute: a save running

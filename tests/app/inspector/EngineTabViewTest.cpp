@@ -244,7 +244,7 @@ TEST(EngineTabView, ANewSearchDimsTheLastLinesUntilItsOwnArrive) {
     tab.show(deeper);
     EXPECT_EQ(tab.view.previousLines(), threeLines);
 
-    // A new position: nothing yet from its search.
+    // A new search of the same position: nothing yet from it.
     tab.show({}, true, std::nullopt);
     EXPECT_EQ(tab.view.shownState(), State::dimmedPrevious);
     ASSERT_EQ(tab.view.rows().size(), 3u);
@@ -264,6 +264,53 @@ TEST(EngineTabView, ANewSearchDimsTheLastLinesUntilItsOwnArrive) {
     EXPECT_EQ(tab.view.linesBox().graphicsEffect(), nullptr);
     EXPECT_FALSE(tab.view.spinner().isVisible());
     EXPECT_EQ(tab.view.rows().size(), 1u);
+}
+
+// Lines are only ever shown over the position they start from: another
+// position waits for its own, and one with no legal move shows its result.
+TEST(EngineTabView, AnotherPositionNeverShowsTheLastLinesAndAFinishedOneShowsItsResult) {
+    Tab tab;
+    tab.show(threeLines);
+    ASSERT_EQ(tab.view.rows().size(), 3u);
+
+    EngineTabInputs next;
+    next.basePosition =
+        *chess::Position::fromFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1");
+    next.liveAnalysisEnabled = true;
+    tab.view.setInputs(next);
+    EXPECT_EQ(tab.view.shownState(), State::searching);
+    EXPECT_TRUE(tab.view.rows().empty());
+    EXPECT_FALSE(tab.view.linesBox().isVisible());
+
+    struct Case {
+        const char* fen;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "Mat — les Noirs gagnent"},
+          Case{"R5k1/5ppp/8/8/8/8/8/6K1 b - - 1 1", "Mat — les Blancs gagnent"},
+          Case{"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "Pat — partie nulle"}}) {
+        SCOPED_TRACE(c.text);
+        tab.show(threeLines);
+        EngineTabInputs in;
+        in.basePosition = *chess::Position::fromFen(c.fen);
+        // What an engine says of such a position: a score and no move.
+        in.liveLines = std::vector<EngineLine>{EngineLine{{}, std::nullopt, 0}};
+        in.enrichmentDepth = 0;
+        in.liveAnalysisEnabled = true;
+        tab.view.setInputs(in);
+        tab.layOut();
+        EXPECT_EQ(tab.view.shownState(), State::finished);
+        EXPECT_TRUE(tab.view.rows().empty());
+        EXPECT_FALSE(tab.view.linesBox().isVisible());
+        EXPECT_FALSE(tab.view.spinner().isVisible());
+        const auto* searching = tab.view.findChild<QWidget*>(QStringLiteral("corvane.engineSearchSpinner"));
+        ASSERT_TRUE(searching);
+        EXPECT_FALSE(searching->isVisible());
+        EXPECT_TRUE(tab.view.statusLabel().isVisible());
+        EXPECT_EQ(tab.view.statusLabel().text(), QString::fromUtf8(c.text));
+        EXPECT_FALSE(tab.view.depthLabelView().isVisible());
+    }
 }
 
 TEST(EngineTabView, PointingAndClickingPlaysUpToThePointedMove) {

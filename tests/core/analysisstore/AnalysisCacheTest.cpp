@@ -147,10 +147,10 @@ TEST(AnalysisCacheSave, CompleteWritesFileIndexAndRowIncompleteRemovesThem) {
 }
 
 // A full disk: the sync of the new file fails as it would with ENOSPC.
-TEST(AnalysisCacheSave, AFailedWriteKeepsThePreviousResultAndIsToldOnceARun) {
+TEST(AnalysisCacheSave, AFailedWriteKeepsThePreviousResultAndGivesItsReason) {
     auto document = game({"e4", "e5", "Nf3"});
     const QString key = AnalysisCache::cacheKey(*document);
-    AnalysisCache::save(annotateMainLine(*document), {50, 51, 49, 50}, *document);
+    EXPECT_EQ(AnalysisCache::save(annotateMainLine(*document), {50, 51, 49, 50}, *document), std::nullopt);
     const QByteArray before = readAll(AnalysisCache::resultPath(key));
     ASSERT_FALSE(before.isEmpty());
     // The journal's file exists before the disk fills, so its lines are appended.
@@ -159,33 +159,25 @@ TEST(AnalysisCacheSave, AFailedWriteKeepsThePreviousResultAndIsToldOnceARun) {
     DiagnosticJournal::shared().record(DiagnosticJournal::Kind::applicationStarted);
     DiagnosticJournal::shared().flush();
 
-    QStringList toasts;
-    toastSink().install([&](const QString& message, ToastLevel level, const QString&, double) {
-        if (level == ToastLevel::error)
-            toasts << message;
-    });
     fileDataSync().install([](int) {
         errno = ENOSPC;
         return -1;
     });
-    AnalysisCache::forgetSaveFailureShown();
     const auto failuresJournalled = [] {
         int failures = 0;
         for (const auto& event : DiagnosticJournal::shared().snapshot().events)
             failures += event.kind == DiagnosticJournal::Kind::storageFailed;
         return failures;
     };
-    AnalysisCache::save(annotateMainLine(*document, 1), {50, 51}, *document);
-    AnalysisCache::save(annotateMainLine(*document, 2), {50, 51, 49}, *document);
+    const auto first = AnalysisCache::save(annotateMainLine(*document, 1), {50, 51}, *document);
+    const auto second = AnalysisCache::save(annotateMainLine(*document, 2), {50, 51, 49}, *document);
     fileDataSync().reset();
-    toastSink().reset();
 
     EXPECT_EQ(readAll(AnalysisCache::resultPath(key)), before);
     EXPECT_TRUE(AnalysisCache::completionState(key).complete);
     EXPECT_TRUE(AnalysisDB::shared().contains(key));
-    EXPECT_EQ(toasts,
-              QStringList{QStringLiteral("Impossible d'enregistrer l'analyse : disque plein ou dossier "
-                                         "non accessible en écriture")});
+    EXPECT_EQ(first, QStringLiteral("le disque est plein."));
+    EXPECT_EQ(second, first) << "each failure gives its reason to its caller";
     EXPECT_EQ(failuresJournalled(), 2);
 }
 

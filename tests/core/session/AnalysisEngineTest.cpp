@@ -9,6 +9,7 @@
 #include "core/analysisstore/AnalysisDB.h"
 #include "core/analysisstore/AnalysisIndex.h"
 #include "core/engine/DriverTestSupport.h"
+#include "core/evaluation/EvaluationCacheKey.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
 #include "core/gameanalysis/AnalysisCoordinator.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
@@ -161,6 +162,57 @@ TEST_F(AnalysisEngine, LiveAnalysisStreamsTheSelectedNode) {
     EXPECT_TRUE(vm.phase().as<AnalysisPhase::Partial>());
     EXPECT_FALSE(vm.enrichmentLines());
     EXPECT_TRUE(vm.enrichmentSuggestions().empty());
+}
+
+// The position after 5...Nd3#: the engine is never asked about it, and what
+// it said of the position before never stands for it.
+TEST_F(AnalysisEngine, TheMolinariBordaisMateIsNeverSearched) {
+    auto document = molinari();
+    ASSERT_TRUE(document);
+    const MoveNode::Ptr mate = document->mainLine().back();
+    ASSERT_EQ(mate->san(), QStringLiteral("Nd3#"));
+    AnalysisViewModel vm(coordinator_);
+    vm.setLiveAnalysis(true, mate->parent());
+    ASSERT_TRUE(waitUntil([&] { return vm.enrichmentDepth().value_or(0) >= 8; }));
+
+    vm.refreshLiveAnalysis(mate);
+    EXPECT_TRUE(waitUntil([&] { return driver_->state() == DriverState::idle; }));
+    const int searches = log_->count("go ");
+    pumpFor(300ms);
+    EXPECT_EQ(log_->count("go "), searches) << "no search of the mated position";
+    EXPECT_FALSE(vm.enrichmentLines());
+    EXPECT_FALSE(vm.enrichmentDepth());
+    EXPECT_EQ(vm.barReading(*mate), (AnalysisViewModel::BarReading{0, QStringLiteral("Mat"), true}));
+}
+
+// "1 ligne" shows one line, also when the evaluation cache holds three for
+// the position, as a search asked for three lines leaves it.
+TEST_F(AnalysisEngine, OneLiveLineIsOneLineWhateverTheCacheHolds) {
+    auto document = gameWithMoves({"e4"});
+    const MoveNode::Ptr e4 = document->mainLine()[0];
+    CachedEvaluation stored;
+    stored.fenKey = EvaluationCacheKey::make(e4->position());
+    stored.depth = 20;
+    stored.multiPV = 3;
+    stored.lines = {CachedLine{-31, std::nullopt, {"e7e5"}}, CachedLine{-35, std::nullopt, {"c7c5"}},
+                    CachedLine{-40, std::nullopt, {"e7e6"}}};
+    stored.timestamp = CachedEvaluation::now();
+    stored.engineVersion = CachedEvaluation::currentEngineVersion;
+    cache_->store(stored).wait();
+
+    AnalysisViewModel vm(coordinator_);
+    vm.setRequestedMultiPV(1);
+    vm.setLiveAnalysis(true, e4);
+    ASSERT_TRUE(waitUntil([&] { return vm.enrichmentLines().has_value(); }));
+    EXPECT_EQ(vm.enrichmentDepth(), 20) << "the stored evaluation answered";
+    ASSERT_EQ(vm.enrichmentLines()->size(), 1u);
+    EXPECT_EQ(vm.enrichmentLines()->front().moves.first(), QStringLiteral("e5"));
+
+    // A position searched afresh asks the engine for one line.
+    vm.refreshLiveAnalysis(document->root());
+    ASSERT_TRUE(waitUntil([&] { return vm.enrichmentDepth().value_or(0) >= 8; }));
+    EXPECT_EQ(vm.enrichmentLines()->size(), 1u);
+    EXPECT_GE(log_->count("setoption name MultiPV value 1"), 1);
 }
 
 TEST_F(AnalysisEngine, MolinariBordaisWholeGame) {

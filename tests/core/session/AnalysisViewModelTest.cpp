@@ -2,6 +2,7 @@
 
 #include "AnalysisTestSupport.h"
 #include "core/analysisstore/AnalysisCache.h"
+#include "core/pgn/PGNDocumentImporter.h"
 
 #include <gtest/gtest.h>
 
@@ -354,6 +355,65 @@ TEST(AnalysisViewModel, LiveAnalysisFollowsTheSelectedNode) {
     m.vm.setLiveAnalysis(false, moves[2]);
     EXPECT_TRUE(m.vm.phase().as<AnalysisPhase::Partial>());
     EXPECT_FALSE(m.vm.enrichedNodeID());
+}
+
+// A mate or a stalemate has a result, not an evaluation: the bar is full on
+// the winner's side (level at a stalemate) and reads "Mat" or "Pat", no
+// search is started for it, and the lines of the position before go.
+TEST(AnalysisViewModel, AFinishedPositionHasAResultAndNoSearch) {
+    struct Case {
+        const char* name;
+        QString pgn;
+        double whiteWinPercent;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"White mated", QStringLiteral("1. f3 e5 2. g4 Qh4# 0-1"), 0, "Mat"},
+        {"Black mated",
+         QStringLiteral("[SetUp \"1\"]\n[FEN \"6k1/5ppp/8/8/8/8/8/R5K1 w - - 0 1\"]\n\n1. Ra8# 1-0"), 100,
+         "Mat"},
+        {"stalemate",
+         QStringLiteral("[SetUp \"1\"]\n[FEN \"7k/8/6K1/8/8/8/8/5Q2 w - - 0 1\"]\n\n1. Qf7 1/2-1/2"), 50,
+         "Pat"},
+    };
+    for (const Case& c : cases) {
+        for (const bool analysed : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (analysed ? ", analysed" : ", not analysed"));
+            Model m;
+            auto document = PGNDocumentImporter::parse(c.pgn);
+            const auto& moves = document->mainLine();
+            const MoveNode::Ptr end = moves.back();
+            const MoveNode::Ptr before = moves.size() > 1 ? moves[moves.size() - 2] : document->root();
+            if (analysed) {
+                m.vm.setAnnotation(end->id(), annotated(MoveClassification::best, 70, c.whiteWinPercent));
+                m.vm.setPhase(AnalysisPhase::complete());
+                m.vm.setResultCompletion(AnalysisPhase::complete());
+            }
+            m.vm.setLiveAnalysis(true, before);
+            ASSERT_EQ(m.engine->enrichments.size(), 1u);
+            auto searchBefore = m.engine->enrichments[0];
+            searchBefore.onUpdate({line({"Kh8"}, 34), line({"Kf8"}, 20)}, 14);
+            const int stops = m.engine->stops;
+
+            m.vm.refreshLiveAnalysis(end);
+            EXPECT_EQ(m.engine->enrichments.size(), 1u) << "no engine job for it";
+            EXPECT_EQ(m.engine->stops, stops + 1) << "the search of the position before ends";
+            EXPECT_FALSE(m.vm.enrichmentLines());
+            EXPECT_FALSE(m.vm.enrichmentDepth());
+            EXPECT_FALSE(m.vm.phase().as<AnalysisPhase::Enriching>()) << "nothing is searching";
+            EXPECT_EQ(bool(m.vm.phase().as<AnalysisPhase::Complete>()), analysed);
+            EXPECT_EQ(m.vm.barReading(*end),
+                      (AnalysisViewModel::BarReading{c.whiteWinPercent, QString::fromUtf8(c.text), true}));
+            // A late word of the search before never reaches the finished position.
+            searchBefore.onUpdate({line({"Kh8"}, 40)}, 15);
+            searchBefore.onFinish(true);
+            EXPECT_FALSE(m.vm.enrichmentLines());
+            EXPECT_EQ(m.vm.barReading(*end).text, QString::fromUtf8(c.text));
+            // Back on the position before, its search starts again.
+            m.vm.refreshLiveAnalysis(before);
+            EXPECT_EQ(m.engine->enrichments.size(), 2u);
+        }
+    }
 }
 
 TEST(AnalysisViewModel, StopLiveAnalysisKeepsTheSwitch) {

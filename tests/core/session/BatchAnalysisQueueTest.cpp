@@ -3,10 +3,14 @@
 #include "AnalysisTestSupport.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/session/AnalysisRunServices.h"
+#include "core/session/BatchProgressModel.h"
+#include "core/util/AtomicFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+
+#include <cerrno>
 
 namespace corvane {
 namespace {
@@ -317,6 +321,36 @@ TEST_F(BatchQueue, ARunThatFailsWithSomeMovesAnnotatedIsNoSuccess) {
     for (const auto& toast : env.toasts)
         EXPECT_NE(toast.level, ToastLevel::success) << toast.message.toStdString();
     EXPECT_EQ(queue.pending().front(), b);
+}
+
+// Games analysed in a batch whose results cannot be stored: each row says so,
+// no game tells its own success, and the batch names them once at its end.
+TEST_F(BatchQueue, GamesThatCannotBeStoredAreNamedOnceAtTheEnd) {
+    engineUp = true;
+    const auto a = game("A", {"e4", "e5"}), b = game("B", {"d4"});
+    fileDataSync().install([](int) {
+        errno = EACCES;
+        return -1;
+    });
+    queue.enqueueAll({a, b}, false);
+    finishRun(lastRun(), 2);
+    ASSERT_TRUE(waitFor([&] { return queue.completed().size() == 1; }));
+    const auto entry = queue.completed().front();
+    EXPECT_FALSE(entry.success);
+    EXPECT_EQ(entry.saveFailure, QStringLiteral("permission refusée."));
+    EXPECT_EQ(BatchProgressModel::finishedTrailing(entry), QStringLiteral("Non enregistrée"));
+    EXPECT_TRUE(env.toasts.empty()) << "nothing said before the batch ends";
+
+    ASSERT_TRUE(waitFor([&] { return engines.size() == 2; }));
+    finishRun(lastRun(), 1);
+    ASSERT_TRUE(waitFor([&] { return queue.pending().empty() && queue.completed().empty(); }));
+    fileDataSync().reset();
+    ASSERT_EQ(env.toasts.size(), 1u);
+    EXPECT_EQ(env.toasts[0].message,
+              QStringLiteral("L'analyse de 2 parties (« %1 », « %2 ») n'a pas pu être enregistrée : "
+                             "permission refusée.")
+                  .arg(a->title(), b->title()));
+    EXPECT_EQ(env.toasts[0].level, ToastLevel::error);
 }
 
 TEST_F(BatchQueue, CancelAllMidGameJournalsOneOperation) {

@@ -4,11 +4,17 @@
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/analysisstore/AnalysisIndex.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
+#include "core/gamelibrary/LibraryFileImport.h"
 #include "core/pgn/PGNDocumentImporter.h"
+#include "core/util/AtomicFile.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTest>
+
+#include <algorithm>
+#include <cerrno>
 
 namespace corvane {
 namespace {
@@ -263,6 +269,95 @@ TEST_F(FullGameRun, AnEditedLibraryGameIsNeverFiledTwice) {
         EXPECT_EQ(env.library.games()[0].analysisCacheKey, AnalysisCache::cacheKey(*document));
         EXPECT_TRUE(LibraryAnalysisStatus::shared().analyzedGameIDs().contains(id));
     }
+}
+
+// A data folder that takes no file: the run's result is still shown, but the
+// user is told in French why it was not kept, never that the analysis ended
+// well, and the game is not filed as analysed.
+TEST_F(FullGameRun, AnAnalysisThatCannotBeStoredSaysSoWithItsReason) {
+    auto document = test::gameWithMoves({"e4", "e5", "Nf3"});
+    fileDataSync().install([](int) {
+        errno = EACCES;
+        return -1;
+    });
+    auto& run = start(*document);
+    run.handlers.onInitialWinPercent(50);
+    report(run, 3);
+    run.done(AnalysisCoordinating::GameOutcome::finished, {});
+    test::runPostedWork();
+    fileDataSync().reset();
+
+    EXPECT_TRUE(vm.phase().as<AnalysisPhase::Complete>()) << "the moves are classified on screen";
+    EXPECT_EQ(vm.saveFailure(), QStringLiteral("permission refusée."));
+    EXPECT_FALSE(resultFileExists(*document));
+    EXPECT_TRUE(env.library.games().isEmpty()) << "nothing of it is filed";
+    ASSERT_EQ(env.toasts.size(), 1u);
+    EXPECT_EQ(env.toasts[0].message,
+              QStringLiteral("L'analyse n'a pas pu être enregistrée : permission refusée."));
+    EXPECT_EQ(env.toasts[0].level, ToastLevel::error);
+
+    // Once the folder takes files again, the next run is stored and says so.
+    auto& again = start(*document, true);
+    again.handlers.onInitialWinPercent(50);
+    report(again, 3);
+    again.done(AnalysisCoordinating::GameOutcome::finished, {});
+    test::runPostedWork();
+    EXPECT_FALSE(vm.saveFailure());
+    EXPECT_TRUE(resultFileExists(*document));
+    ASSERT_EQ(env.toasts.size(), 2u);
+    EXPECT_EQ(env.toasts[1].message, QStringLiteral("Analyse terminée · 3 coups classifiés"));
+}
+
+// A PGN file opened puts its games in the library as they open: a game of it,
+// edited and analysed, is that library game and files no second record. Once
+// deleted from the library, its analysis files it again, once, however often
+// it is run.
+TEST_F(FullGameRun, AnEditedGameOpenedFromAFileIsFiledOnce) {
+    const QString path = env.folder.path() + QStringLiteral("/deux.pgn");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[White \"Tal\"]\n[Black \"Botvinnik\"]\n[Result \"1-0\"]\n\n"
+                   "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0\n\n"
+                   "[White \"Petrossian\"]\n[Black \"Spassky\"]\n[Result \"1/2-1/2\"]\n\n"
+                   "1. d4 d5 2. c4 e6 1/2-1/2\n");
+    }
+    LibraryFileImport import(env.library);
+    std::vector<LibraryFileImport::Outcome> outcomes;
+    QObject::connect(&import, &LibraryFileImport::finished,
+                     [&](const LibraryFileImport::Outcome& outcome) { outcomes.push_back(outcome); });
+    import.start(path, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes.empty(); }, 60000));
+    ASSERT_EQ(env.library.games().size(), 2);
+    const std::shared_ptr<GameDocument> document = outcomes[0].firstDocument;
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(document->libraryGameID()) << "the document is the library's game";
+    const QUuid id = *document->libraryGameID();
+    ASSERT_EQ(outcomes[0].documents.size(), 2u);
+    for (const auto& opened : outcomes[0].documents)
+        EXPECT_TRUE(opened->libraryGameID() && env.library.containsGame(*opened->libraryGameID()));
+
+    const auto analyse = [&] {
+        auto& run = start(*document, true);
+        run.handlers.onInitialWinPercent(50);
+        report(run, 6);
+        run.done(AnalysisCoordinating::GameOutcome::finished, {});
+        test::runPostedWork();
+    };
+    document->setComment(QStringLiteral("var200 •"), document->mainLine()[2]);
+    analyse();
+    EXPECT_EQ(env.library.games().size(), 2) << "no second record of the edited game";
+    const auto filed = std::find_if(env.library.games().cbegin(), env.library.games().cend(),
+                                    [&](const LibraryGame& game) { return game.id() == id; });
+    ASSERT_NE(filed, env.library.games().cend());
+    EXPECT_EQ(filed->analysisCacheKey, AnalysisCache::cacheKey(*document));
+
+    // Deleted from the library since: filed again, and only once.
+    env.library.removeGames({id});
+    ASSERT_EQ(env.library.games().size(), 1);
+    analyse();
+    analyse();
+    EXPECT_EQ(env.library.games().size(), 2);
 }
 
 TEST_F(FullGameRun, NoMovesEndsPartialWithTheSuccessToast) {
