@@ -3,6 +3,8 @@
 
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
+#include "app/state/OnlineAccountsStore.h"
+#include "core/model/BoardOrientationRule.h"
 #include "core/model/GameDocument.h"
 #include "core/openings/ECODatabase.h"
 #include "core/pgn/PGNDocumentImporter.h"
@@ -36,8 +38,8 @@ AnalysisResult analysisOf(const GameDocument& document, const AnalysisCache::Loa
     return AnalysisResult(cached.annotations, std::move(plyByID), cached.evalHistory, origin, opening);
 }
 
-std::vector<BatchPDFExporter::Entry> entries(const QList<UnifiedGameItem>& items,
-                                             const ECODatabase* openings) {
+std::vector<BatchPDFExporter::Entry> entries(const QList<UnifiedGameItem>& items, const ECODatabase* openings,
+                                             const QSet<QString>& handles) {
     std::vector<BatchPDFExporter::Entry> made;
     for (const UnifiedGameItem& item : items) {
         std::shared_ptr<GameDocument> document = PGNDocumentImporter::tryParse(item.pgn());
@@ -45,7 +47,16 @@ std::vector<BatchPDFExporter::Entry> entries(const QList<UnifiedGameItem>& items
             continue;
         const std::optional<AnalysisCache::LoadedAnalysis> cached = AnalysisCache::loadAnalysis(*document);
         AnalysisResult analysis = cached ? analysisOf(*document, *cached, openings) : AnalysisResult::empty();
-        made.push_back({std::make_shared<GameSession>(document), std::move(analysis), chess::Color::white});
+        // Naming the opening takes no analysis.
+        if (!cached && openings)
+            analysis.openingECO = openings->lookupMainLine(*document);
+        const QString account = item.accountUsername();
+        const GameTags& tags = document->tags();
+        const std::optional<chess::Color> userSide = BoardOrientationRule::userSide(
+            tags.white, tags.black, account.isEmpty() ? document->viewerUsername() : std::optional(account),
+            handles);
+        made.push_back(
+            {std::make_shared<GameSession>(document), std::move(analysis), chess::Color::white, userSide});
     }
     return made;
 }
@@ -63,7 +74,9 @@ bool exportCombinedPDF(AppState& state, const QList<UnifiedGameItem>& items) {
     const std::shared_ptr<BatchPDFExporter> exporter = services.batchPDFExporter;
     if (!exporter)
         return false;
-    const std::vector<BatchPDFExporter::Entry> made = entries(items, services.openings);
+    const std::vector<BatchPDFExporter::Entry> made =
+        entries(items, services.openings,
+                services.onlineAccounts ? services.onlineAccounts->normalizedUsernames() : QSet<QString>());
     if (made.empty()) {
         showError(services, QStringLiteral("Aucune partie parsable parmi la sélection"));
         return false;

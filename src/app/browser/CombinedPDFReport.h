@@ -5,6 +5,7 @@
 #include "core/library/UnifiedGameItem.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <vector>
@@ -21,8 +22,11 @@ class GameDocument;
 namespace CombinedPDFReport {
 
 // The entries of the items whose PGN reads, in their order, each for White.
-std::vector<BatchPDFExporter::Entry> entries(const QList<UnifiedGameItem>& items,
-                                             const ECODatabase* openings);
+// A game never analysed carries the empty analysis and the opening its moves
+// follow; the side whose player is one of the user's accounts (`handles`,
+// trimmed and lower-cased) or the online row's account is the user's.
+std::vector<BatchPDFExporter::Entry> entries(const QList<UnifiedGameItem>& items, const ECODatabase* openings,
+                                             const QSet<QString>& handles = {});
 // The report's view of a cached analysis: plies from 1 along the main line,
 // the opening it follows and the side and move number it starts from.
 AnalysisResult analysisOf(const GameDocument& document, const AnalysisCache::LoadedAnalysis& cached,

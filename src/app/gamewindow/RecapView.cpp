@@ -209,12 +209,58 @@ void RecapGauge::animateArcTo(double percent) {
     arcAnimation_->start();
 }
 
+void RecapGauge::setHasFigure(bool hasFigure) {
+    if (hasFigure == hasFigure_)
+        return;
+    hasFigure_ = hasFigure;
+    update();
+}
+
 QColor RecapGauge::shownColor() const {
-    return RecapView::accuracyColor(value_).resolve(this);
+    return hasFigure_ ? RecapView::accuracyColor(value_).resolve(this) : Palette::textTertiary.resolve(this);
 }
 
 QString RecapGauge::shownText() const {
-    return RecapView::accuracyText(value_);
+    return hasFigure_ ? RecapView::accuracyText(value_) : QStringLiteral("—");
+}
+
+namespace {
+
+QFont percentFont() {
+    return recapFont(12, QFont::Normal);
+}
+
+// The number's box and the "%" below it, together centred in the gauge.
+QRectF numberBox(const QFont& number) {
+    const double side = RecapGauge::diameter + RecapGauge::lineWidth;
+    const double numberHeight = QFontMetricsF(number).height();
+    const double total = numberHeight + QFontMetricsF(percentFont()).height();
+    return QRectF(0, (side - total) / 2, side, numberHeight);
+}
+
+} // namespace
+
+double RecapGauge::numberRoom(const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const QRectF box = numberBox(font);
+    // The digits stand on the baseline and rise to the cap height.
+    const double baseline = box.center().y() - metrics.height() / 2 + metrics.ascent();
+    const double top = baseline - metrics.capHeight();
+    const double centre = (diameter + lineWidth) / 2.0;
+    const double inner = diameter / 2.0 - lineWidth / 2.0;
+    const double reach = std::max(std::abs(top - centre), std::abs(baseline - centre));
+    if (reach >= inner)
+        return 0;
+    // A little air between the digits and the ring.
+    return 2 * std::sqrt(inner * inner - reach * reach) - 4;
+}
+
+QFont RecapGauge::numberFont(const QString& text) {
+    for (int points = 24;; --points) {
+        const QFont font = recapFont(points, QFont::Bold, true);
+        if (points <= 12 || QFontMetricsF(font).horizontalAdvance(text) <= numberRoom(font))
+            return font;
+    }
 }
 
 void RecapGauge::paintEvent(QPaintEvent*) {
@@ -223,25 +269,26 @@ void RecapGauge::paintEvent(QPaintEvent*) {
     const QRectF ring(lineWidth / 2.0, lineWidth / 2.0, diameter, diameter);
     painter.setPen(QPen(Palette::border.resolve(this), lineWidth, Qt::SolidLine, Qt::FlatCap));
     painter.drawEllipse(ring);
-    const double share = std::clamp(arc_ / 100.0, 0.0, 1.0);
+    const double share = hasFigure_ ? std::clamp(arc_ / 100.0, 0.0, 1.0) : 0.0;
     const QColor color = shownColor();
     if (share > 0) {
         painter.setPen(QPen(color, lineWidth, Qt::SolidLine, Qt::RoundCap));
         // From the top, clockwise.
         painter.drawArc(ring, 90 * 16, -int(std::lround(share * 360 * 16)));
     }
-    const QFont number = recapFont(24, QFont::Bold, true);
-    const QFont percent = recapFont(12, QFont::Normal);
-    const QFontMetricsF numberMetrics(number), percentMetrics(percent);
-    const double total = numberMetrics.height() + percentMetrics.height();
-    const double top = (height() - total) / 2;
+    const QString text = shownText();
+    const QFont number = numberFont(text);
+    const QRectF box = numberBox(number);
     painter.setFont(number);
     painter.setPen(color);
-    painter.drawText(QRectF(0, top, width(), numberMetrics.height()), Qt::AlignCenter, shownText());
+    painter.drawText(box, Qt::AlignCenter, text);
+    if (!hasFigure_)
+        return;
+    const QFont percent = percentFont();
     painter.setFont(percent);
     painter.setPen(Palette::textTertiary.resolve(this));
-    painter.drawText(QRectF(0, top + numberMetrics.height(), width(), percentMetrics.height()),
-                     Qt::AlignCenter, QStringLiteral("%"));
+    painter.drawText(QRectF(0, box.bottom(), width(), QFontMetricsF(percent).height()), Qt::AlignCenter,
+                     QStringLiteral("%"));
 }
 
 // Text.
@@ -373,6 +420,7 @@ RecapView::RecapView(const AnalysisResult& result, GameDocument& document, QWidg
     sections_[4] = footer;
     buildPlayers(sections_[0]);
     buildAccuracy(sections_[1]);
+    showFigures();
     tableCard_ = sections_[2];
     rebuildTable();
     buildEvaluation(sections_[3]);
@@ -481,6 +529,11 @@ void RecapView::buildAccuracy(QWidget* card) {
     row->addLayout(column(blackGauge_, QStringLiteral("Précision Noirs")));
     whiteGauge_->setObjectName(QStringLiteral("corvane.recap.whiteGauge"));
     blackGauge_->setObjectName(QStringLiteral("corvane.recap.blackGauge"));
+}
+
+void RecapView::showFigures() {
+    whiteGauge_->setHasFigure(result_.hasMoves(chess::Color::white));
+    blackGauge_->setHasFigure(result_.hasMoves(chess::Color::black));
 }
 
 void RecapView::rebuildTable() {
@@ -674,6 +727,7 @@ void RecapView::applyTags() {
 void RecapView::setResult(const AnalysisResult& result) {
     const double oldWhite = result_.whiteAccuracy, oldBlack = result_.blackAccuracy;
     result_ = result;
+    showFigures();
     rebuildTable();
     graph_->setInputs(result_.evalHistory, std::nullopt, false);
     whiteFill_->setEndValue(result_.whiteAccuracy);

@@ -43,8 +43,15 @@ class RecapGauge : public QWidget {
     // motion the ring simply follows the value.
     void animateArcTo(double percent);
     QVariantAnimation* arcAnimation() const { return arcAnimation_; }
+    // A side without an analysed move has no figure: "—" and an empty ring.
+    bool hasFigure() const { return hasFigure_; }
+    void setHasFigure(bool hasFigure);
     QColor shownColor() const;
     QString shownText() const;
+    // The number's font: the largest up to 24 points whose text stays inside the ring.
+    static QFont numberFont(const QString& text);
+    // How wide the ring leaves the number at its height, for the font it is drawn in.
+    static double numberRoom(const QFont& font);
 
     QSize sizeHint() const override;
 
@@ -54,6 +61,7 @@ class RecapGauge : public QWidget {
   private:
     double value_ = 0;
     double arc_ = 0;
+    bool hasFigure_ = true;
     QVariantAnimation* arcAnimation_;
 };
 
@@ -124,6 +132,8 @@ class RecapView : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
+    // Each gauge shows a figure only for a side with an analysed move.
+    void showFigures();
     void buildPlayers(QWidget* card);
     void buildAccuracy(QWidget* card);
     void buildEvaluation(QWidget* card);

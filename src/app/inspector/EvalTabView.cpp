@@ -343,8 +343,11 @@ QWidget* EvalTabView::buildAccuracy() {
         auto* name = text(side == chess::Color::white ? QStringLiteral("Blancs") : QStringLiteral("Noirs"),
                           sized(this, 11), label);
         name->setAlignment(Qt::AlignCenter);
-        auto* value = text(accuracyText(accuracy), sized(this, 16, QFont::Bold, true),
-                           accuracyColor(accuracy).resolve(this));
+        // A side that never moved has no figure.
+        const bool moved = in_.analysisResult.hasMoves(side);
+        auto* value =
+            text(moved ? accuracyText(accuracy) : QStringLiteral("—"), sized(this, 16, QFont::Bold, true),
+                 (moved ? accuracyColor(accuracy) : Palette::textTertiary).resolve(this));
         value->setAlignment(Qt::AlignCenter);
         accuracy_[side == chess::Color::white ? 0 : 1] = value;
         sideColumn->addWidget(name);

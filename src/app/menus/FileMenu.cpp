@@ -5,10 +5,12 @@
 
 #include "app/state/AppState.h"
 #include "app/state/FileCommands.h"
+#include "app/state/OnlineAccountsStore.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/MainWindowRoot.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/gamelibrary/RecentFilesManager.h"
+#include "core/model/BoardOrientationRule.h"
 #include "core/model/GameDocument.h"
 #include "core/openings/ECODatabase.h"
 #include "core/pgn/PGNDocumentImporter.h"
@@ -159,9 +161,14 @@ void FileCommands::exportPDFReport(AppState& appState) {
     if (!path || !guard)
         return;
     const chess::Color user = session->gameVM().isBoardFlipped() ? chess::Color::black : chess::Color::white;
+    const GameDocument& document = session->document();
+    const OnlineAccountsStore* accounts = appState.services().onlineAccounts;
+    const std::optional<chess::Color> userSide = BoardOrientationRule::userSide(
+        document.tags().white, document.tags().black, document.viewerUsername(),
+        accounts ? accounts->normalizedUsernames() : QSet<QString>());
     try {
         const PDFDocument report = ReportBuilder::buildDocument(
-            session->document(), reportAnalysis(*session, appState.services().openings), user);
+            document, reportAnalysis(*session, appState.services().openings), user, userSide);
         if (!report.write(*path))
             throw ReportError::writeFailed(QStringLiteral("PDFDocument.write retourna false"));
     } catch (const ReportError& error) {

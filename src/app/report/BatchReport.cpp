@@ -118,7 +118,8 @@ PDFDocument ReportBatchExporter::combinedDocument(const std::vector<Entry>& entr
     for (const Entry& entry : entries) {
         const GameDocument& document = entry.session->document();
         // Only this game's compressed pages live until they are moved.
-        PDFDocument game = ReportBuilder::buildDocument(document, entry.analysis, entry.userColor, render_);
+        PDFDocument game =
+            ReportBuilder::buildDocument(document, entry.analysis, entry.userColor, entry.userSide, render_);
         const int first = combined.pageCount();
         const int count = game.pageCount();
         game.movePages(0, count, combined, first);

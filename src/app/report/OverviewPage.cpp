@@ -39,8 +39,9 @@ int countOf(const std::map<MoveClassification, int>& counts, MoveClassification 
 } // namespace
 
 std::array<OverviewPage::PlayerRow, 2> OverviewPage::playerRows() const {
-    return {PlayerRow{QStringLiteral("Blancs"), whiteName, ratingText(whiteElo), !userIsBlack},
-            PlayerRow{QStringLiteral("Noirs"), blackName, ratingText(blackElo), userIsBlack}};
+    return {
+        PlayerRow{QStringLiteral("Blancs"), whiteName, ratingText(whiteElo), userSide == chess::Color::white},
+        PlayerRow{QStringLiteral("Noirs"), blackName, ratingText(blackElo), userSide == chess::Color::black}};
 }
 
 std::vector<OverviewPage::Fact> OverviewPage::facts() const {
@@ -79,6 +80,45 @@ QColor OverviewPage::accuracyColor(double accuracy) {
 
 QString OverviewPage::accuracyText(double accuracy) {
     return ReportText::formatted("%.1f%%", accuracy);
+}
+
+QString OverviewPage::accuracyText(std::optional<double> accuracy) {
+    return accuracy ? accuracyText(*accuracy) : QStringLiteral("—");
+}
+
+double OverviewPage::paintNotAnalysed(QPainter& painter, const QPointF& at) {
+    const QFont text = font(12);
+    ReportText::drawLine(painter, at, QStringLiteral("Partie ") + notAnalysedText, text, textTertiary);
+    return lineHeight(text) + 6;
+}
+
+double OverviewPage::paintCounts(QPainter& painter, double left, double y, double width) const {
+    const QFont sideFont = font(11, QFont::DemiBold);
+    ReportText::drawLineRightAligned(painter, left + 150 + 80, y, QStringLiteral("Blancs"), sideFont,
+                                     textSecondary);
+    ReportText::drawLineRightAligned(painter, left + 150 + 160, y, QStringLiteral("Noirs"), sideFont,
+                                     textSecondary);
+    y += lineHeight(sideFont) + 6;
+    painter.fillRect(QRectF(left, y, width, 0.5), pdfHairline);
+    y += 0.5 + 6;
+    const QFont rowFont = font(12);
+    const double rowHeight = std::max(8.0, lineHeight(rowFont));
+    for (MoveClassification c : listedClasses()) {
+        const double top = y + 1.5;
+        const double mid = top + rowHeight / 2;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(reportColor(c));
+        painter.drawEllipse(QRectF(left, mid - 4, 8, 8));
+        ReportText::drawLine(painter, {left + 16, top}, MoveClassificationInfo::label(c), rowFont,
+                             textPrimary);
+        const int counts[2] = {countOf(whiteCounts, c), countOf(blackCounts, c)};
+        for (int side = 0; side < 2; ++side)
+            ReportText::drawLineRightAligned(painter, left + 150 + 80 * (side + 1), top,
+                                             QString::number(counts[side]), rowFont,
+                                             counts[side] > 0 ? textPrimary : textTertiary);
+        y += rowHeight + 3 + 6;
+    }
+    return y;
 }
 
 void OverviewPage::paint(QPainter& painter, const QRectF& rect) const {
@@ -165,19 +205,25 @@ void OverviewPage::paint(QPainter& painter, const QRectF& rect) const {
         painter.restore();
         double x = card.left() + 20;
         const double blockTop = card.top() + 14 + (inner - block) / 2;
-        auto drawBlock = [&](const QString& label, double accuracy) {
+        auto drawBlock = [&](const QString& label, const QString& value, const QColor& color) {
             const double w1 = ReportText::drawLine(painter, {x, blockTop}, label, labelFont, textSecondary);
-            const double w2 =
-                ReportText::drawLine(painter, {x, blockTop + lineHeight(labelFont) + 4},
-                                     accuracyText(accuracy), valueFont, accuracyColor(accuracy));
+            const double w2 = ReportText::drawLine(painter, {x, blockTop + lineHeight(labelFont) + 4}, value,
+                                                   valueFont, color);
             x += std::max(w1, w2);
         };
-        drawBlock(QStringLiteral("Précision Blancs"), whiteAccuracy);
-        x += 36;
-        painter.fillRect(QRectF(x, card.top() + 14 + (inner - 52) / 2, 0.5, 52),
-                         QColor::fromRgbF(0, 0, 0, 0.12f));
-        x += 0.5 + 36;
-        drawBlock(QStringLiteral("Précision Noirs"), blackAccuracy);
+        const auto accuracyBlock = [&](const QString& label, std::optional<double> accuracy) {
+            drawBlock(label, accuracyText(accuracy), accuracy ? accuracyColor(*accuracy) : textTertiary);
+        };
+        if (!analysed) {
+            drawBlock(QStringLiteral("Précision"), notAnalysedText, textTertiary);
+        } else {
+            accuracyBlock(QStringLiteral("Précision Blancs"), whiteAccuracy);
+            x += 36;
+            painter.fillRect(QRectF(x, card.top() + 14 + (inner - 52) / 2, 0.5, 52),
+                             QColor::fromRgbF(0, 0, 0, 0.12f));
+            x += 0.5 + 36;
+            accuracyBlock(QStringLiteral("Précision Noirs"), blackAccuracy);
+        }
         y = card.bottom() + sectionGap;
     }
 
@@ -187,31 +233,10 @@ void OverviewPage::paint(QPainter& painter, const QRectF& rect) const {
         ReportText::drawLine(painter, {left, y}, QStringLiteral("Coups par classification").toUpper(),
                              heading, textSecondary);
         y += lineHeight(heading) + 6;
-        const QFont sideFont = font(11, QFont::DemiBold);
-        ReportText::drawLineRightAligned(painter, left + 150 + 80, y, QStringLiteral("Blancs"), sideFont,
-                                         textSecondary);
-        ReportText::drawLineRightAligned(painter, left + 150 + 160, y, QStringLiteral("Noirs"), sideFont,
-                                         textSecondary);
-        y += lineHeight(sideFont) + 6;
-        painter.fillRect(QRectF(left, y, width, 0.5), pdfHairline);
-        y += 0.5 + 6;
-        const QFont rowFont = font(12);
-        const double rowHeight = std::max(8.0, lineHeight(rowFont));
-        for (MoveClassification c : listedClasses()) {
-            const double top = y + 1.5;
-            const double mid = top + rowHeight / 2;
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(reportColor(c));
-            painter.drawEllipse(QRectF(left, mid - 4, 8, 8));
-            ReportText::drawLine(painter, {left + 16, top}, MoveClassificationInfo::label(c), rowFont,
-                                 textPrimary);
-            const int counts[2] = {countOf(whiteCounts, c), countOf(blackCounts, c)};
-            for (int side = 0; side < 2; ++side)
-                ReportText::drawLineRightAligned(painter, left + 150 + 80 * (side + 1), top,
-                                                 QString::number(counts[side]), rowFont,
-                                                 counts[side] > 0 ? textPrimary : textTertiary);
-            y += rowHeight + 3 + 6;
-        }
+        if (analysed)
+            y = paintCounts(painter, left, y, width);
+        else
+            y += paintNotAnalysed(painter, {left, y});
         y += sectionGap - 6;
     }
 
@@ -221,11 +246,15 @@ void OverviewPage::paint(QPainter& painter, const QRectF& rect) const {
         ReportText::drawLine(painter, {left, y}, QStringLiteral("Évolution de l'évaluation").toUpper(),
                              heading, textSecondary);
         y += lineHeight(heading) + 6;
-        const EvalSparklineView::Colors colors{
-            pdfInk, QColor::fromRgbF(pdfGold.redF(), pdfGold.greenF(), pdfGold.blueF(), 0.10f),
-            QColor::fromRgbF(0, 0, 0, 0.04f), QColor::fromRgbF(0, 0, 0, 0.28f)};
-        EvalSparklineView::paint(painter, QRectF(left, y, width, 84), evalHistory, criticalPlies, colors,
-                                 font(9, QFont::Bold));
+        if (analysed) {
+            const EvalSparklineView::Colors colors{
+                pdfInk, QColor::fromRgbF(pdfGold.redF(), pdfGold.greenF(), pdfGold.blueF(), 0.10f),
+                QColor::fromRgbF(0, 0, 0, 0.04f), QColor::fromRgbF(0, 0, 0, 0.28f)};
+            EvalSparklineView::paint(painter, QRectF(left, y, width, 84), evalHistory, criticalPlies, colors,
+                                     font(9, QFont::Bold));
+        } else {
+            paintNotAnalysed(painter, {left, y});
+        }
     }
     painter.restore();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "chess/Piece.h"
 #include "core/model/MoveClassification.h"
 
 #include <QColor>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 
@@ -28,13 +30,17 @@ struct OverviewPage {
     std::optional<QString> event;
     std::optional<QString> openingName;
     std::optional<QString> openingCode;
-    double whiteAccuracy = 0;
-    double blackAccuracy = 0;
+    // None for a side without an analysed move: it shows "—".
+    std::optional<double> whiteAccuracy;
+    std::optional<double> blackAccuracy;
     std::map<MoveClassification, int> whiteCounts;
     std::map<MoveClassification, int> blackCounts;
     std::vector<double> evalHistory;
     std::vector<int> criticalPlies;
-    bool userIsBlack = false;
+    // False: the game was never analysed, and "non analysée" stands where its figures would.
+    bool analysed = true;
+    // The side that is one of the user's accounts, marked "· vous"; none marks no row.
+    std::optional<chess::Color> userSide;
 
     struct PlayerRow {
         QString label;
@@ -56,8 +62,17 @@ struct OverviewPage {
     static std::vector<MoveClassification> listedClasses();
     static QColor accuracyColor(double accuracy);
     static QString accuracyText(double accuracy);
+    // "—" for a side that never moved.
+    static QString accuracyText(std::optional<double> accuracy);
+    static inline const QString notAnalysedText = QStringLiteral("non analysée");
 
     void paint(QPainter& painter, const QRectF& rect) const;
+
+  private:
+    // The "Partie non analysée" line; its height with the gap after it.
+    static double paintNotAnalysed(QPainter& painter, const QPointF& at);
+    // The counts table from `y`; where it ends.
+    double paintCounts(QPainter& painter, double left, double y, double width) const;
 };
 
 } // namespace corvane

@@ -175,9 +175,17 @@ QByteArray PDFDocument::dataRepresentation() const {
         for (int i = 0; i < pageCount(); ++i) {
             if (i > 0 && !writer.newPage())
                 return {};
-            const QImage image = pageImage(pages_[static_cast<std::size_t>(i)]);
+            const PDFPage& page = pages_[static_cast<std::size_t>(i)];
+            const QImage image = pageImage(page);
             if (image.isNull())
                 return {};
+            // The texts lie under the picture, which hides them: the page looks
+            // as drawn, and a reader still finds its words.
+            painter.setPen(Qt::white);
+            for (const ReportText::DrawnText& text : page.texts) {
+                painter.setFont(text.font);
+                painter.drawText(text.baseline * scale, text.text);
+            }
             painter.drawImage(sheet, image);
         }
         if (!painter.end())

@@ -253,7 +253,8 @@ std::vector<ReportPagePainter> Plan::contents() const {
     return out;
 }
 
-Plan plan(const GameDocument& document, const AnalysisResult& analysis, chess::Color userColor) {
+Plan plan(const GameDocument& document, const AnalysisResult& analysis, chess::Color userColor,
+          std::optional<chess::Color> userSide) {
     Plan out;
     const GameTags& tags = document.tags();
     const QString result = resultText(tags.result);
@@ -268,7 +269,9 @@ Plan plan(const GameDocument& document, const AnalysisResult& analysis, chess::C
             {criticals.begin() + static_cast<std::ptrdiff_t>(i),
              criticals.begin() +
                  static_cast<std::ptrdiff_t>(std::min(i + criticalsPerPage, criticals.size()))}});
-    out.hasEmptyCriticalsPage = entries.empty();
+    // Only an analysis can find a game free of errors.
+    const bool analysed = !analysis.annotations.isEmpty();
+    out.hasEmptyCriticalsPage = entries.empty() && analysed;
 
     OverviewPage& o = out.overview;
     o.whiteName = tags.white;
@@ -282,20 +285,24 @@ Plan plan(const GameDocument& document, const AnalysisResult& analysis, chess::C
         o.openingName = analysis.openingECO->name;
         o.openingCode = analysis.openingECO->code;
     }
-    o.whiteAccuracy = analysis.whiteAccuracy;
-    o.blackAccuracy = analysis.blackAccuracy;
+    o.analysed = analysed;
+    if (analysis.hasMoves(chess::Color::white))
+        o.whiteAccuracy = analysis.whiteAccuracy;
+    if (analysis.hasMoves(chess::Color::black))
+        o.blackAccuracy = analysis.blackAccuracy;
     o.whiteCounts = analysis.whiteCounts;
     o.blackCounts = analysis.blackCounts;
     o.evalHistory = analysis.evalHistory;
     for (const CriticalEntry& e : entries)
         o.criticalPlies.push_back(static_cast<int>(e.ply));
-    o.userIsBlack = userIsBlack;
+    o.userSide = userSide;
     return out;
 }
 
 PDFDocument buildDocument(const GameDocument& document, const AnalysisResult& analysis,
-                          chess::Color userColor, const PageRenderer& render) {
-    const Plan report = plan(document, analysis, userColor);
+                          chess::Color userColor, std::optional<chess::Color> userSide,
+                          const PageRenderer& render) {
+    const Plan report = plan(document, analysis, userColor, userSide);
     const int total = report.pageTotal();
     PDFDocument pdf;
     int index = 0;

@@ -70,12 +70,16 @@ struct Plan {
     // Each page's content, in document order.
     std::vector<ReportPagePainter> contents() const;
 };
-Plan plan(const GameDocument& document, const AnalysisResult& analysis, chess::Color userColor);
+// `userColor` is the side the report is written for; `userSide` the side that
+// is one of the user's accounts, if any.
+Plan plan(const GameDocument& document, const AnalysisResult& analysis, chess::Color userColor,
+          std::optional<chess::Color> userSide = std::nullopt);
 
 using PageRenderer = std::function<PDFPage(const ReportPagePainter&)>;
 // Throws ReportError::renderingFailed with the index of the page that failed.
 PDFDocument buildDocument(const GameDocument& document, const AnalysisResult& analysis,
-                          chess::Color userColor, const PageRenderer& render = renderReportPage);
+                          chess::Color userColor, std::optional<chess::Color> userSide = std::nullopt,
+                          const PageRenderer& render = renderReportPage);
 
 } // namespace ReportBuilder
 

@@ -114,7 +114,10 @@ PDFPage compressPage(const QImage& picture) {
 }
 
 PDFPage renderReportPage(const ReportPagePainter& page) {
-    return compressPage(renderReportImage(page));
+    ReportText::DrawnTextCapture texts(ReportPageGeometry::scale);
+    PDFPage out = compressPage(renderReportImage(page));
+    out.texts = texts.take();
+    return out;
 }
 
 QImage pageImage(const PDFPage& page) {

@@ -1,21 +1,27 @@
 #pragma once
 
 #include "app/report/PDFPageChrome.h"
+#include "app/report/ReportText.h"
 
 #include <QByteArray>
 #include <QImage>
 #include <QRectF>
 #include <QSize>
 
+#include <vector>
+
 namespace corvane {
 
 // One page of a report document: its picture, kept compressed so that a long
 // batch holds bytes, not bitmaps. The pixels are coded as runs, then deflated
 // at zlib's fastest level: PNG's row filters cost several times more on these
-// mostly white pages, and the PDF writer wants the pixels back anyway.
+// mostly white pages, and the PDF writer wants the pixels back anyway. The
+// texts drawn on it go into the file under the picture, for readers to find
+// and copy.
 struct PDFPage {
     QByteArray bytes;
     QSize size;
+    std::vector<ReportText::DrawnText> texts;
 };
 
 namespace ReportPageGeometry {

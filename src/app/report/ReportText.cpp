@@ -52,12 +52,29 @@ QString elided(const QString& text, const QFont& f, double maxWidth) {
     return metrics(f).elidedText(text, Qt::ElideRight, maxWidth);
 }
 
+namespace {
+
+thread_local DrawnTextCapture* capture = nullptr;
+
+} // namespace
+
+DrawnTextCapture::DrawnTextCapture(double deviceScale) : deviceScale_(deviceScale), outer_(capture) {
+    capture = this;
+}
+
+DrawnTextCapture::~DrawnTextCapture() {
+    capture = outer_;
+}
+
 double drawLine(QPainter& painter, const QPointF& topLeft, const QString& text, const QFont& f,
                 const QColor& color) {
     const QFontMetricsF m = metrics(f);
+    const QPointF baseline(topLeft.x(), topLeft.y() + m.ascent());
     painter.setFont(f);
     painter.setPen(color);
-    painter.drawText(QPointF(topLeft.x(), topLeft.y() + m.ascent()), text);
+    painter.drawText(baseline, text);
+    if (capture && !text.trimmed().isEmpty())
+        capture->texts_.push_back({painter.transform().map(baseline) / capture->deviceScale_, text, f});
     return m.horizontalAdvance(text);
 }
 

@@ -6,10 +6,40 @@
 #include <QRectF>
 #include <QString>
 
+#include <QPointF>
+
+#include <vector>
+
 class QPainter;
 class QPaintDevice;
 
 namespace corvane::ReportText {
+
+// A line as drawn on a page: its baseline's start in points from the sheet's
+// top left, its text and its font.
+struct DrawnText {
+    QPointF baseline;
+    QString text;
+    QFont font;
+};
+
+// While one lives, every line this thread draws through ReportText is noted
+// in it, where the painter put it, its `deviceScale` taken out.
+class DrawnTextCapture {
+  public:
+    explicit DrawnTextCapture(double deviceScale);
+    ~DrawnTextCapture();
+    DrawnTextCapture(const DrawnTextCapture&) = delete;
+    DrawnTextCapture& operator=(const DrawnTextCapture&) = delete;
+
+    std::vector<DrawnText> take() { return std::move(texts_); }
+
+  private:
+    friend double drawLine(QPainter&, const QPointF&, const QString&, const QFont&, const QColor&);
+    double deviceScale_;
+    DrawnTextCapture* outer_;
+    std::vector<DrawnText> texts_;
+};
 
 // One face on every machine, so a page breaks its lines the same anywhere;
 // DejaVu's digits already share one width.

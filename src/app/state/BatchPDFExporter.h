@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -24,6 +25,8 @@ class BatchPDFExporter {
         std::shared_ptr<GameSession> session;
         AnalysisResult analysis;
         chess::Color userColor = chess::Color::white;
+        // The side that is one of the user's accounts, marked as theirs.
+        std::optional<chess::Color> userSide;
     };
     struct Failure {
         // Shown to the user as it is.

@@ -10,25 +10,30 @@ QString normalized(const QString& name) {
 
 } // namespace
 
-bool shouldFlip(const QString& white, const QString& black, const std::optional<QString>& viewer,
-                const QSet<QString>& handles) {
+std::optional<chess::Color> userSide(const QString& white, const QString& black,
+                                     const std::optional<QString>& viewer, const QSet<QString>& handles) {
     const QString whiteName = normalized(white);
     const QString blackName = normalized(black);
     if (viewer) {
         const QString me = normalized(*viewer);
         if (!me.isEmpty()) {
             if (me == whiteName)
-                return false;
+                return chess::Color::white;
             if (me == blackName)
-                return true;
+                return chess::Color::black;
         }
     }
-    if (whiteName.isEmpty() && blackName.isEmpty())
-        return false;
-    // White first: a user on both sides keeps White at the bottom.
-    if (handles.contains(whiteName))
-        return false;
-    return handles.contains(blackName);
+    // White first: a user on both sides is taken as White.
+    if (!whiteName.isEmpty() && handles.contains(whiteName))
+        return chess::Color::white;
+    if (!blackName.isEmpty() && handles.contains(blackName))
+        return chess::Color::black;
+    return std::nullopt;
+}
+
+bool shouldFlip(const QString& white, const QString& black, const std::optional<QString>& viewer,
+                const QSet<QString>& handles) {
+    return userSide(white, black, viewer, handles) == chess::Color::black;
 }
 
 } // namespace corvane::BoardOrientationRule

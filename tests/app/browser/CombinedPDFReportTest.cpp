@@ -100,8 +100,10 @@ TEST_F(CombinedPDFReportTest, UnreadableGamesAreLeftOutOfTheCountAndTheFile) {
     for (const auto& entry : entries) {
         EXPECT_EQ(entry.userColor, chess::Color::white);
         EXPECT_TRUE(entry.analysis.annotations.isEmpty()) << "never analysed: the empty analysis";
-        EXPECT_FALSE(entry.analysis.openingECO);
     }
+    // Its opening is still named: that takes no analysis.
+    EXPECT_EQ(entries[0].analysis.openingECO->code, QStringLiteral("C20"));
+    EXPECT_FALSE(entries[2].analysis.openingECO) << "1. d4 d5 is in no line of this book";
     EXPECT_TRUE(exporter->lastDate.isValid());
     QFile written(*answer);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));

@@ -56,6 +56,16 @@ GameTags tagsOf(const QString& white, const QString& black) {
     return tags;
 }
 
+// Both sides with a move analysed, at these accuracies.
+AnalysisResult accuracies(double white, double black) {
+    AnalysisResult result;
+    result.whiteAccuracy = white;
+    result.blackAccuracy = black;
+    result.whiteCounts[MoveClassification::best] = 1;
+    result.blackCounts[MoveClassification::best] = 1;
+    return result;
+}
+
 struct Shown {
     explicit Shown(const AnalysisResult& result, GameTags tags = tagsOf("Alpha", "Beta"))
         : document(chess::Position::standard(), std::move(tags)), view(result, document) {
@@ -180,9 +190,7 @@ TEST(RecapTable, BarsShareOneScaleAcrossBothSides) {
 
 TEST(RecapGauges, FillToTheAccuraciesInTheirBandColours) {
     setReduceMotionOverride(false);
-    AnalysisResult result;
-    result.whiteAccuracy = 80.0;
-    result.blackAccuracy = 39.96;
+    AnalysisResult result = accuracies(80.0, 39.96);
     Shown shown{result};
     RecapView& view = shown.view;
     EXPECT_TRUE(view.appeared());
@@ -217,11 +225,55 @@ TEST(RecapGauges, FillToTheAccuraciesInTheirBandColours) {
     ASSERT_EQ(black.arc(), 62.0);
 }
 
+// A game from a position with one White move analysed: Black never moved and
+// has no figure, rather than a precision of 0 in red.
+TEST(RecapGauges, ASideWithoutAnAnalysedMoveShowsADash) {
+    setReduceMotionOverride(true);
+    auto document = PGNDocumentImporter::parse(
+        QStringLiteral("[SetUp \"1\"]\n[FEN \"4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\"]\n\n1. e4 *"));
+    MoveAnnotation played;
+    played.classification = MoveClassification::best;
+    played.winPercentBefore = 50;
+    played.winPercentAfter = 50;
+    played.accuracy = 100;
+    const QUuid id = document->mainLine()[0]->id();
+    const chess::Position start = document->root()->position();
+    const AnalysisResult result({{id, played}}, {{id, 1}}, {50, 50},
+                                DocumentPly::Origin(start.sideToMove(), start.fullmoveNumber()));
+    RecapView view(result, *document);
+    view.resize(900, 1200);
+    view.show();
+    finishAnimations(view);
+    const RecapGauge& white = view.gauge(Side::white);
+    const RecapGauge& black = view.gauge(Side::black);
+    EXPECT_TRUE(white.hasFigure());
+    EXPECT_EQ(white.shownText(), "100.0");
+    EXPECT_FALSE(black.hasFigure());
+    EXPECT_EQ(black.shownText(), "—");
+    EXPECT_EQ(black.shownColor(), inScheme(Palette::textTertiary));
+    EXPECT_DOUBLE_EQ(black.arc(), 0);
+
+    // Once Black has an analysed move, its figure comes.
+    view.setResult(accuracies(100, 62.5));
+    EXPECT_TRUE(black.hasFigure());
+    EXPECT_EQ(black.shownText(), "62.5");
+}
+
+// Every figure a ring can show stays inside the ring, "100.0" included.
+TEST(RecapGauges, EveryFigureStaysInsideItsRing) {
+    for (const char* figure : {"100.0", "99.9", "87.3", "0.0", "—"}) {
+        SCOPED_TRACE(figure);
+        const QString text = QString::fromUtf8(figure);
+        const QFont font = RecapGauge::numberFont(text);
+        EXPECT_LE(QFontMetricsF(font).horizontalAdvance(text), RecapGauge::numberRoom(font));
+        EXPECT_GE(font.pointSizeF(), 14) << "still a figure to read";
+    }
+    EXPECT_EQ(RecapGauge::numberFont(QStringLiteral("—")).pointSizeF(), 24) << "what fits keeps its size";
+}
+
 TEST(RecapGauges, ReducedMotionDropsTheRingAnimationButNotTheEntrance) {
     setReduceMotionOverride(true);
-    AnalysisResult result;
-    result.whiteAccuracy = 72.5;
-    result.blackAccuracy = 55;
+    AnalysisResult result = accuracies(72.5, 55);
     Shown shown{result};
     RecapView& view = shown.view;
     EXPECT_EQ(view.appearance()->state(), QAbstractAnimation::Running);

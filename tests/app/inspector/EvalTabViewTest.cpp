@@ -289,6 +289,21 @@ TEST(EvalTabView, InvitationOnlyWhenNothingIsRunning) {
     EXPECT_FALSE(tab.view.accuracyLabel(chess::Color::white));
 }
 
+// A game from a position where Black never moved: no figure for Black.
+TEST(EvalTabView, ASideThatNeverMovedHasADashForItsAccuracy) {
+    Tab tab;
+    EvalTabInputs in;
+    in.analysisResult.whiteAccuracy = 100;
+    in.analysisResult.whiteCounts = {{MoveClassification::best, 1}};
+    in.analysisResult.evalHistory = {50, 50};
+    tab.view.setInputs(in);
+    ASSERT_TRUE(tab.view.accuracyLabel(chess::Color::black));
+    EXPECT_EQ(tab.view.accuracyLabel(chess::Color::white)->text(), "100.0%");
+    EXPECT_EQ(tab.view.accuracyLabel(chess::Color::black)->text(), "—");
+    EXPECT_EQ(tab.view.accuracyLabel(chess::Color::black)->palette().color(QPalette::WindowText),
+              Palette::textTertiary.resolve(&tab.view));
+}
+
 TEST(EvalTabView, AccuracyCountsAndStepping) {
     Tab tab;
     EvalTabInputs in;

@@ -65,13 +65,16 @@ TEST(OverviewPage, ReaderRowAndRatings) {
     page.blackName = QStringLiteral("B");
     page.whiteElo = QString();
     page.blackElo = QStringLiteral("2150");
-    for (bool userIsBlack : {false, true}) {
-        page.userIsBlack = userIsBlack;
+    // Only a side that is one of the user's accounts is marked; neither, none.
+    for (const std::optional<chess::Color> user :
+         {std::optional(chess::Color::white), std::optional(chess::Color::black),
+          std::optional<chess::Color>()}) {
+        page.userSide = user;
         const auto rows = page.playerRows();
         EXPECT_EQ(rows[0].label, QStringLiteral("Blancs"));
         EXPECT_EQ(rows[1].label, QStringLiteral("Noirs"));
-        EXPECT_EQ(rows[0].isUser, !userIsBlack);
-        EXPECT_EQ(rows[1].isUser, userIsBlack);
+        EXPECT_EQ(rows[0].isUser, user == chess::Color::white);
+        EXPECT_EQ(rows[1].isUser, user == chess::Color::black);
         EXPECT_EQ(rows[0].ratingText, QString());
         EXPECT_EQ(rows[1].ratingText, QStringLiteral("(2150)"));
     }

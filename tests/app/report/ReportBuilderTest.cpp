@@ -184,11 +184,12 @@ TEST(ReportBuilder, RenderFailureNamesThePageIndex) {
     const Game g = analysed(shuffle(10), {{3, C::blunder}});
     int calls = 0;
     try {
-        buildDocument(*g.document, g.analysis, chess::Color::white, [&](const ReportPagePainter& page) {
-            if (++calls == 2)
-                throw ReportError::renderingFailed(-1);
-            return renderReportPage(page);
-        });
+        buildDocument(*g.document, g.analysis, chess::Color::white, std::nullopt,
+                      [&](const ReportPagePainter& page) {
+                          if (++calls == 2)
+                              throw ReportError::renderingFailed(-1);
+                          return renderReportPage(page);
+                      });
         FAIL() << "no error";
     } catch (const ReportError& e) {
         EXPECT_EQ(e.kind(), ReportError::Kind::renderingFailed);
