@@ -118,19 +118,26 @@ TEST(Alert, AnOpenedAlertsFieldHasTheKeyboardToo) {
     EXPECT_EQ(accepted, "Finales");
 }
 
-TEST(Alert, AnAlertAskedForOnAHiddenWindowShowsOnTheOneTheUserSees) {
-    QWidget hidden;
-    QWidget seen;
-    seen.show();
-    seen.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&seen));
-    QMessageBox* alert = makeAlert(&hidden, QStringLiteral("corvane.test.alert"), QStringLiteral("Erreur"),
-                                   QStringLiteral("Ce paquet est illisible."));
-    EXPECT_EQ(alert->parentWidget(), &seen);
-    alert->addButton(QMessageBox::Ok);
-    alert->open();
-    EXPECT_TRUE(test::waitUntil([&] { return alert->isVisible(); }));
-    alert->close();
+TEST(Alert, AnAlertAskedForOnAHiddenOrMinimizedWindowShowsOnTheOneTheUserSees) {
+    for (const bool minimized : {false, true}) {
+        SCOPED_TRACE(minimized ? "minimized" : "hidden");
+        QWidget unseen;
+        if (minimized) {
+            unseen.showMinimized();
+            ASSERT_TRUE(unseen.isVisible() && unseen.isMinimized());
+        }
+        QWidget seen;
+        seen.show();
+        seen.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&seen));
+        QMessageBox* alert = makeAlert(&unseen, QStringLiteral("corvane.test.alert"),
+                                       QStringLiteral("Erreur"), QStringLiteral("Ce paquet est illisible."));
+        EXPECT_EQ(alert->parentWidget(), &seen);
+        alert->addButton(QMessageBox::Ok);
+        alert->open();
+        EXPECT_TRUE(test::waitUntil([&] { return alert->isVisible(); }));
+        alert->close();
+    }
 }
 
 } // namespace

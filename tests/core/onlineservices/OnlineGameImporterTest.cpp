@@ -301,6 +301,22 @@ TEST_F(OnlineGameImporterTest, TricklingAnswersAndHugeWaitsEndAtTheTotalLimit) {
     EXPECT_EQ(server.log().size(), 6u) << "2 s and 4 s fit in 10 s, then 8 s more would not";
 }
 
+// The limit bounds the whole download: an attempt after a long wait is given
+// only what is left of it, not the whole limit again. Here 8 of the 10 s go in
+// the wait the server asks for; the answer after it would come in 6 s.
+TEST_F(OnlineGameImporterTest, ARetryIsGivenOnlyTheTimeLeftOfTheWholeLimit) {
+    HttpAnswer late = HttpAnswer::withStatus(200, "late");
+    late.delay = 6s;
+    server.route("GET", "/late", {tooMany("8"), late});
+    auto s = services(30s);
+    s.totalTimeout = 10s;
+    OnlineGameImporter importer(s);
+    EXPECT_EQ(fetch(importer, "/late"), QString("Network error: La requête a expiré"))
+        << "the second attempt had 2 s, not 10";
+    EXPECT_EQ(sleptSeconds(), (std::vector<double>{8}));
+    EXPECT_EQ(server.log().size(), 2u);
+}
+
 TEST_F(OnlineGameImporterTest, BodiesAreCappedAtFiftyMebibytes) {
     HttpAnswer exact;
     exact.generatedSize = cap;

@@ -184,6 +184,27 @@ TEST_F(PGNGameParser, AnImpossibleMainLineMoveEndsTheGameThereWithoutItsResult) 
     EXPECT_EQ(mainLine(*capped.finish()), kept);
 }
 
+// Past the builder's node limit the recorder reads the game instead; a main
+// line it finds cut reads as a game in part all the same.
+TEST_F(PGNGameParser, AGameOverTheNodeLimitCutByAnImpossibleMoveReadsUnfinished) {
+    QString knights;
+    static const char* cycle[] = {"Nf3", "Nf6", "Ng1", "Ng8"};
+    for (int i = 0; i <= importer::maxNodesPerGame; ++i) {
+        if (i % 2 == 0)
+            knights += QString::number(i / 2 + 1) + QStringLiteral(". ");
+        knights += QString::fromLatin1(cycle[i % 4]) + u' ';
+    }
+    const QString pgn = QStringLiteral("[White \"A\"]\n[Black \"B\"]\n[Result \"1-0\"]\n\n1. e4 (") +
+                        knights + QStringLiteral(") 1... e5 2. Nf3 Nc6 3. Bb5 a6 4. Bxh8 Nf6 1-0\n");
+    const auto document = importer::parse(pgn);
+    EXPECT_EQ(mainLine(*document), QStringList({"e4", "e5", "Nf3", "Nc6", "Bb5", "a6"}));
+    EXPECT_EQ(document->tags().result, GameResult::ongoing) << "the 1-0 the cut line never reached";
+    ASSERT_FALSE(hooks.warnings.isEmpty());
+    EXPECT_TRUE(hooks.warnings[0].startsWith(QStringLiteral(
+        "Partie incomplète — un coup impossible dans sa position interrompt la ligne principale")))
+        << hooks.warnings[0].toStdString();
+}
+
 TEST_F(PGNGameParser, TextsWithoutTagsOrWithLoneCarriageReturnsParse) {
     auto document = importer::parse("1. e4 e5 2. Nf3");
     EXPECT_EQ(mainLine(*document), QStringList({"e4", "e5", "Nf3"}));
