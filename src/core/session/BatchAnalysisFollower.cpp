@@ -41,12 +41,21 @@ void BatchAnalysisFollower::followQueue() {
         timer_.stop();
     }
     const bool analysing = queue_->progressIfAnalyzing(session_->document()).has_value();
+    if (analysing && queue_->currentVM())
+        followed_ = queue_->currentVM();
     if (analysing == analysing_)
         return;
     analysing_ = analysing;
-    // The batch is done with this game: what it stored replaces what was adopted.
-    if (!analysing)
-        session_->analysisVM().loadCachedAnalysis(session_->document(), true);
+    if (analysing)
+        return;
+    // The batch is done with this game: all it found is shown, even when it
+    // could not be stored, and what it stored replaces that.
+    GameDocument& document = session_->document();
+    if (followed_ && followed_ != &session_->analysisVM() && followed_->currentDocument() &&
+        AnalysisCache::cacheKey(*followed_->currentDocument()) == AnalysisCache::cacheKey(document))
+        session_->analysisVM().adoptResults(*followed_, document);
+    followed_ = nullptr;
+    session_->analysisVM().loadCachedAnalysis(document, true);
 }
 
 } // namespace corvane

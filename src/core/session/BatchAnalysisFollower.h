@@ -6,13 +6,14 @@
 
 namespace corvane {
 
+class AnalysisViewModel;
 class BatchAnalysisQueue;
 class GameSession;
 
 // Lets a game window follow the batch analysis of its own game: every half
 // second the session's model takes over what the batch model has found so
-// far, and once the batch is done with the game the stored result is loaded
-// afresh.
+// far, and once the batch is done with the game it takes the batch's last
+// word, then the stored result afresh when there is one.
 class BatchAnalysisFollower : public QObject {
     Q_OBJECT
   public:
@@ -30,6 +31,8 @@ class BatchAnalysisFollower : public QObject {
     QPointer<BatchAnalysisQueue> queue_;
     QTimer timer_;
     bool analysing_ = false;
+    // The batch model last followed; alive until the event loop next runs.
+    QPointer<AnalysisViewModel> followed_;
 };
 
 } // namespace corvane

@@ -3,7 +3,9 @@
 #include "AnalysisTestSupport.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/session/AnalysisRunServices.h"
+#include "core/session/BatchAnalysisFollower.h"
 #include "core/session/BatchProgressModel.h"
+#include "core/session/GameSession.h"
 #include "core/util/AtomicFile.h"
 
 #include <gtest/gtest.h>
@@ -332,9 +334,13 @@ TEST_F(BatchQueue, GamesThatCannotBeStoredAreNamedOnceAtTheEnd) {
         errno = EACCES;
         return -1;
     });
+    // A's window follows its analysis.
+    GameSession window(a);
+    BatchAnalysisFollower follower(window, queue);
     queue.enqueueAll({a, b}, false);
     finishRun(lastRun(), 2);
     ASSERT_TRUE(waitFor([&] { return queue.completed().size() == 1; }));
+    EXPECT_EQ(window.analysisVM().annotations().size(), 2) << "the window shows all the batch found";
     const auto entry = queue.completed().front();
     EXPECT_FALSE(entry.success);
     EXPECT_EQ(entry.saveFailure, QStringLiteral("permission refusée."));
