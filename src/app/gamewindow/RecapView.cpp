@@ -278,12 +278,15 @@ void RecapGauge::paintEvent(QPaintEvent*) {
     }
     const QString text = shownText();
     const QFont number = numberFont(text);
-    const QRectF box = numberBox(number);
     painter.setFont(number);
     painter.setPen(color);
-    painter.drawText(box, Qt::AlignCenter, text);
-    if (!hasFigure_)
+    // Without a figure the dash stands alone, in the middle of the ring.
+    if (!hasFigure_) {
+        painter.drawText(rect(), Qt::AlignCenter, text);
         return;
+    }
+    const QRectF box = numberBox(number);
+    painter.drawText(box, Qt::AlignCenter, text);
     const QFont percent = percentFont();
     painter.setFont(percent);
     painter.setPen(Palette::textTertiary.resolve(this));
