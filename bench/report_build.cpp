@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
     std::vector<double> buildBefore, buildNow, writeNow;
     for (int round = 0; round < 5; ++round) {
         timer.restart();
-        ReportBuilder::buildDocument(one.session->document(), one.analysis, chess::Color::white, pngPage);
+        ReportBuilder::buildDocument(one.session->document(), one.analysis, chess::Color::white, std::nullopt,
+                                     pngPage);
         buildBefore.push_back(timer.nsecsElapsed() / 1e6);
         timer.restart();
         const PDFDocument pdf =

@@ -26,7 +26,7 @@ class BatchPDFExporter {
         AnalysisResult analysis;
         chess::Color userColor = chess::Color::white;
         // The side that is one of the user's accounts, marked as theirs.
-        std::optional<chess::Color> userSide;
+        std::optional<chess::Color> userSide{};
     };
     struct Failure {
         // Shown to the user as it is.

@@ -41,7 +41,7 @@ class BatchAnalysisQueue : public QObject {
         // The stored analysis covers only part of the game.
         std::optional<AnalysisCache::PartialCoverage> partial;
         // The analysis ran but could not be stored: why, in French.
-        std::optional<QString> saveFailure;
+        std::optional<QString> saveFailure{};
     };
 
     struct AccuracyPair {

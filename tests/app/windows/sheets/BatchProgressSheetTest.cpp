@@ -38,8 +38,9 @@ std::shared_ptr<GameDocument> game(const QString& white, const QString& black, c
 void fillHalfway(BatchAnalysisQueue& queue) {
     BatchAnalysisQueueTesting::publish(
         queue,
-        {Entry{QUuid::createUuid(), "Carlsen vs Caruana", 87.9, true, std::nullopt},
-         Entry{QUuid::createUuid(), "Nakamura vs So", 64.0, false, AnalysisCache::PartialCoverage{31, 40}}},
+        {Entry{QUuid::createUuid(), "Carlsen vs Caruana", 87.9, true, std::nullopt, std::nullopt},
+         Entry{QUuid::createUuid(), "Nakamura vs So", 64.0, false, AnalysisCache::PartialCoverage{31, 40},
+               std::nullopt}},
         {game("Ding", "Nepomniachtchi", {"e4"}), game("Firouzja", "Giri", {"d4"}),
          game("Aronian", "Vachier-Lagrave", {"c4"})},
         5, 0.999);
@@ -108,12 +109,15 @@ TEST_F(BatchSheet, FiguresOfTheRows) {
         QString symbol;
     };
     const Case cases[] = {
-        {{{}, "a", 87.9, true, std::nullopt}, "87 %", "checkmark.circle.fill"},
-        {{{}, "b", std::nullopt, true, std::nullopt}, "—", "checkmark.circle.fill"},
-        {{{}, "c", std::nullopt, false, std::nullopt}, "—", "xmark.circle.fill"},
-        {{{}, "d", 99.0, false, AnalysisCache::PartialCoverage{3, 9}},
+        {{{}, "a", 87.9, true, std::nullopt, std::nullopt}, "87 %", "checkmark.circle.fill"},
+        {{{}, "b", std::nullopt, true, std::nullopt, std::nullopt}, "—", "checkmark.circle.fill"},
+        {{{}, "c", std::nullopt, false, std::nullopt, std::nullopt}, "—", "xmark.circle.fill"},
+        {{{}, "d", 99.0, false, AnalysisCache::PartialCoverage{3, 9}, std::nullopt},
          "Partielle · 3/9",
          "exclamationmark.triangle.fill"},
+        {{{}, "e", std::nullopt, false, std::nullopt, QStringLiteral("permission refusée.")},
+         "Non enregistrée",
+         "xmark.circle.fill"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(BatchProgressModel::finishedTrailing(c.entry), c.trailing) << c.entry.name.toStdString();
