@@ -140,7 +140,8 @@ std::vector<QString> gameTexts(const PDFDocument& document, const QString& path)
                                     {QStringLiteral("-f"), QString::number(first), QStringLiteral("-l"),
                                      QString::number(last), path, QStringLiteral("-")});
         EXPECT_TRUE(run.ok) << "pdftotext is needed";
-        texts.push_back(run.out);
+        // The fonts' ligatures ("ﬁ", "ﬀ") read back as their letters.
+        texts.push_back(run.out.normalized(QString::NormalizationForm_KC));
     }
     return texts;
 }
