@@ -2,6 +2,7 @@
 
 #include "app/look/Palette.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
@@ -52,8 +53,30 @@ void RowPreviewFrame::showBelow(const QRect& anchorGlobalBounds) {
 void RowPreviewFrame::showAtPlace(QPoint topLeft) {
     move(topLeft);
     dismissing_ = false;
+    watchOwnerWindow();
     QFrame::show();
     update();
+}
+
+// A window brought forward from the keyboard or the Window menu leaves the
+// pointer where it was: the row never hears it leave, so the preview would
+// stay over the window now in front.
+void RowPreviewFrame::watchOwnerWindow() {
+    QWidget* window = owner_ ? owner_->window() : nullptr;
+    if (window == watchedWindow_)
+        return;
+    if (watchedWindow_)
+        watchedWindow_->removeEventFilter(this);
+    watchedWindow_ = window;
+    if (window)
+        window->installEventFilter(this);
+}
+
+bool RowPreviewFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == watchedWindow_ && isVisible() &&
+        (event->type() == QEvent::WindowDeactivate || event->type() == QEvent::Hide))
+        hide();
+    return QFrame::eventFilter(watched, event);
 }
 
 void RowPreviewFrame::dismiss() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 #include <QRect>
 
 namespace corvane {
@@ -9,6 +10,7 @@ namespace corvane {
 // window on the raised surface, so the pointer's hover over the row goes on.
 // It sits beside the row's leading edge, else its trailing one when the
 // screen ends there, centred on the row's height and kept on the screen.
+// Leaving the owner's window closes it, as the desktop would.
 class RowPreviewFrame : public QFrame {
     Q_OBJECT
   public:
@@ -28,13 +30,16 @@ class RowPreviewFrame : public QFrame {
     void hiddenElsewhere();
 
   protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:
     void showAtPlace(QPoint topLeft);
+    void watchOwnerWindow();
 
     QWidget* owner_;
+    QPointer<QWidget> watchedWindow_;
     bool dismissing_ = false;
 };
 

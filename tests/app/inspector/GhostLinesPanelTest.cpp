@@ -388,6 +388,18 @@ TEST_F(GhostPanelFixture, HoverPreviewsTheRowOrTheChipsMove) {
     ASSERT_TRUE(p.popover()->isVisible());
     p.popover()->hide();
     EXPECT_FALSE(p.hoveredGhostLineIndex());
+
+    // Another window brought forward with the pointer left on the row: it goes with the hover.
+    p.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&p));
+    enter(row(2));
+    ASSERT_TRUE(p.popover()->isVisible());
+    QWidget front;
+    front.show();
+    front.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&front));
+    EXPECT_FALSE(p.popover()->isVisible());
+    EXPECT_FALSE(p.hoveredGhostLineIndex());
 }
 
 TEST_F(GhostPanelFixture, OnlyAChangeOfLineScrollsItToTheCentre) {
