@@ -247,15 +247,26 @@ TEST(TrainingScreenModel, WhileDrillingTheCountersAndBoardFollowTheSession) {
     EXPECT_EQ(live.navigationSequence, 2);
 }
 
+// The header counts the exercise on the board: its end still shows it, the
+// next is counted once it starts.
 TEST(TrainingScreenModel, AnExerciseSessionCountsExercisesAndTheCountersGoAtTheEnd) {
     ControllerRig rig;
+    const QString fen = QStringLiteral("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
     TrainingController& c = rig.open(
-        test::folderSetupFor({test::trainingStudy("1. Qd4 *", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1")}, true));
+        test::folderSetupFor({test::trainingStudy("1. Qd4 *", fen), test::trainingStudy("1. Qd4 *", fen),
+                              test::trainingStudy("1. Qd4 *", fen)},
+                             true));
     c.start();
-    EXPECT_EQ(countersFor(c)->progress, "Exercice 1 / 1");
-    c.handleDrop(test::sq("d1"), test::sq("d4"));
-    rig.clock.runPending();
-    ASSERT_TRUE(c.lineTransition());
+    for (const char* number : {"1", "2", "3"}) {
+        const QString shown = QStringLiteral("Exercice ") + number + QStringLiteral(" / 3");
+        EXPECT_EQ(countersFor(c)->progress, shown);
+        c.handleDrop(test::sq("d1"), test::sq("d4"));
+        rig.clock.runPending();
+        ASSERT_TRUE(c.lineTransition());
+        EXPECT_EQ(countersFor(c)->progress, shown) << "the exercise just ended is still on the board";
+        if (!c.lineTransition()->wasLast)
+            c.continueAfterLineEnd();
+    }
     EXPECT_TRUE(c.lineTransition()->wasLast);
     EXPECT_TRUE(canReviewLine(c));
     c.continueAfterLineEnd();
