@@ -250,6 +250,10 @@ GameDetailView::GameDetailView(GameSession& session, AppState& appState, std::fu
         currentNodeID_ = id;
         handleCurrentNodeChange();
     });
+    // The game may have moved on under another view (a training): the search
+    // of the position left behind stops standing for the one shown.
+    if (const auto& enriched = analysis.enrichedNodeID(); enriched && *enriched != currentNodeID_)
+        analysis.refreshLiveAnalysis(doc.currentNode());
     connect(&doc, &GameDocument::structureVersionChanged, this, [this] { refreshGhostZone(); });
     // The model may go before the view: what reads it checks it is still there.
     auto hasLiveLines = [model = QPointer<AnalysisViewModel>(&analysis)] {

@@ -4,6 +4,7 @@
 #include "app/gamewindow/GameDetailView.h"
 #include "app/gamewindow/GameKeyboard.h"
 #include "app/gamewindow/MainView.h"
+#include "app/gamewindow/StatusBarView.h"
 #include "app/inspector/AnalysisInspectorView.h"
 #include "app/inspector/AnalysisPanelView.h"
 #include "app/inspector/EvalTabView.h"
@@ -29,6 +30,7 @@
 #include "core/session/GameKeyCommands.h"
 #include "core/session/GameSession.h"
 #include "core/session/GhostWiring.h"
+#include "core/session/TrainingController.h"
 #include "core/settings/Settings.h"
 #include "support/FileDrops.h"
 #include "support/PGNFixtures.h"
@@ -829,6 +831,36 @@ TEST_F(GameWindowTest, ClosingAGameWhileItsLiveAnalysisDeliversLines) {
     // The engine's search for that game ends with it; what it had sent is dropped.
     EXPECT_TRUE(QTest::qWaitFor([] { return !SharedEngineDrivers::interactive().runningJobID(); }, 10000));
     settle();
+}
+
+// A training moves the game on without the game view: once left, the view
+// follows the position it shows, here a mate, and nothing of the search of
+// the position the training started from stays, in the lines or the status bar.
+TEST_F(GameWindowTest, LeavingATrainingOnAMateKeepsNoSearchOfThePositionBefore) {
+    GameSession* s =
+        open("[Event \"Berger\"]\n[Type \"Study\"]\n\n1. e4 e5 2. Bc4 Nc6 3. Qh5 Nf6 4. Qxf7# *\n");
+    AnalysisViewModel& analysis = s->analysisVM();
+    analysis.setRequestedMaxDepth(10);
+    analysis.setLiveAnalysis(true, s->document().currentNode());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return analysis.enrichmentDepth().value_or(0) >= 10; }, 60000));
+    ASSERT_TRUE(analysis.enrichmentLines() && !analysis.enrichmentLines()->empty());
+
+    TrainingController::Setup setup;
+    setup.document = s->sharedDocument();
+    setup.mode = TrainingMode::inOrder;
+    setup.onQuit = [s] { s->setTraining(nullptr); };
+    s->setTraining(std::make_shared<TrainingController>(std::move(setup)));
+    settle();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    s->document().goTo(s->document().mainLine().back());
+    s->training()->quit();
+    settle();
+
+    ASSERT_TRUE(qobject_cast<GameDetailView*>(view(s).content()));
+    EXPECT_FALSE(analysis.enrichmentLines());
+    EXPECT_FALSE(analysis.enrichmentDepth());
+    EXPECT_EQ(StatusBarPresenter::engineStatusText(&analysis), QStringLiteral("Stockfish"));
+    EXPECT_EQ(analysis.barReading(*s->document().currentNode()).text, QStringLiteral("Mat"));
 }
 
 TEST(PGNFileSave, OutcomesOfTheWriteBack) {
