@@ -37,14 +37,14 @@ QFont barFont() {
 
 namespace StatusBarPresenter {
 
-QString engineStatusText(const AnalysisViewModel* analysis) {
+QString engineStatusText(const AnalysisViewModel* analysis, bool training) {
     const QString engine = QStringLiteral("Stockfish");
     if (!analysis)
         return engine;
     if (analysis->phase().as<AnalysisPhase::Batch>())
         return tr("Analyse globale · ") + QString::number(int(std::trunc(analysis->progress() * 100))) +
                QStringLiteral(" %");
-    if (const auto& depth = analysis->enrichmentDepth())
+    if (const auto& depth = analysis->enrichmentDepth(); depth && !training)
         return tr("Stockfish · profondeur ") + QString::number(*depth);
     return engine;
 }
@@ -253,6 +253,8 @@ void StatusBarView::followFocusedSession() {
                                 << connect(&analysis, &AnalysisViewModel::enrichmentDepthChanged, this,
                                            &StatusBarView::refresh)
                                 << connect(&focused->document(), &GameDocument::currentNodeChanged, this,
+                                           &StatusBarView::refresh)
+                                << connect(focused, &GameSession::trainingChanged, this,
                                            &StatusBarView::refresh);
         }
     }
@@ -261,7 +263,8 @@ void StatusBarView::followFocusedSession() {
 
 void StatusBarView::refresh() {
     GameSession* focused = watched_;
-    status_->setText(StatusBarPresenter::engineStatusText(focused ? &focused->analysisVM() : nullptr));
+    status_->setText(StatusBarPresenter::engineStatusText(focused ? &focused->analysisVM() : nullptr,
+                                                          focused && focused->training()));
 
     const bool pending = queue_ && !queue_->pending().empty();
     queueGroup_->setVisible(pending);

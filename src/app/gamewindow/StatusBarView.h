@@ -23,8 +23,9 @@ class GameSession;
 namespace StatusBarPresenter {
 
 // "Stockfish", "Analyse globale · 42 %" or "Stockfish · profondeur 22";
-// `analysis` is the focused game's, none without one.
-QString engineStatusText(const AnalysisViewModel* analysis);
+// `analysis` is the focused game's, none without one. A game under training
+// shows the training's board, not the position its live search is about.
+QString engineStatusText(const AnalysisViewModel* analysis, bool training = false);
 // The focused game's current position when it is a dead draw.
 std::optional<PositionalSignals::DeadPosition> deadPositionKind(const GameSession* focused);
 QString deadPositionNote(PositionalSignals::DeadPosition kind);

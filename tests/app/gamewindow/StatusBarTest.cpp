@@ -8,6 +8,7 @@
 #include "core/session/AnalysisViewModel.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/session/GameSession.h"
+#include "core/session/TrainingController.h"
 #include "support/BatchQueueTesting.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,31 @@ TEST_F(StatusBar, EveryBarFollowsTheFocusedGame) {
                      std::nullopt, std::nullopt, std::nullopt, "1. e4 e5 *", QDateTime::currentDateTimeUtc());
     state.gameLibrary().addGames({game});
     EXPECT_EQ(a->libraryCountText(), QStringLiteral("1"));
+}
+
+// The training's board is what the window shows: the live search of the
+// game's own position, left behind, claims nothing while it lasts.
+TEST_F(StatusBar, AGameUnderTrainingShowsNoDepthOfTheSearchLeftBehind) {
+    QWidget window;
+    auto* bar = new StatusBarView(state, &window);
+    const auto game = open("8/8/4k3/8/8/3K4/4P3/8 w - - 0 1");
+    AnalysisViewModel& analysis = game->analysisVM();
+    analysis.setEnrichmentDepth(18);
+    ASSERT_EQ(bar->engineStatus(), QStringLiteral("Stockfish · profondeur 18"));
+
+    TrainingController::Setup setup;
+    setup.document = game->sharedDocument();
+    setup.mode = TrainingMode::inOrder;
+    game->setTraining(std::make_shared<TrainingController>(std::move(setup)));
+    EXPECT_EQ(bar->engineStatus(), QStringLiteral("Stockfish"));
+    analysis.setEnrichmentDepth(19);
+    EXPECT_EQ(bar->engineStatus(), QStringLiteral("Stockfish"));
+    analysis.setPhase(AnalysisPhase::batch(0.25));
+    EXPECT_EQ(bar->engineStatus(), QStringLiteral("Analyse globale · 25 %")) << "the game's own analysis";
+
+    analysis.setPhase(AnalysisPhase::idle());
+    game->setTraining(nullptr);
+    EXPECT_EQ(bar->engineStatus(), QStringLiteral("Stockfish · profondeur 19"));
 }
 
 TEST_F(StatusBar, QueueButton) {
