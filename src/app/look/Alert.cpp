@@ -2,14 +2,18 @@
 
 #include "app/look/MessageWindow.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
 #include <utility>
 
 namespace corvane {
@@ -43,7 +47,42 @@ class FieldFocusOnShow : public QObject {
     QLineEdit* field_;
 };
 
+// QMessageBox leaves its title 50 pixels beside the text, where a window
+// manager draws it in bold next to its buttons and cuts it. The text column
+// is widened as the alert shows, so a title set late counts too; a title
+// past the widest room wraps in the text.
+class TitleRoomOnShow : public QObject {
+  public:
+    static constexpr const char* name = "corvane.alert.titleRoom";
+    explicit TitleRoomOnShow(QMessageBox* alert) : QObject(alert), alert_(alert) {
+        setObjectName(QLatin1String(name));
+        alert->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == alert_ && event->type() == QEvent::Show)
+            if (auto* text = alert_->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+                text->setMinimumWidth(alertTitleRoom(alert_->windowTitle()));
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    QMessageBox* alert_;
+};
+
 } // namespace
+
+int alertTitleRoom(const QString& title) {
+    QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+    bold.setBold(true);
+    return std::min(QFontMetrics(bold).horizontalAdvance(title) + alertFrameRoom, alertWidestTitleRoom);
+}
+
+void fitAlertTitle(QMessageBox* alert) {
+    if (!alert->findChild<QObject*>(QLatin1String(TitleRoomOnShow::name), Qt::FindDirectChildrenOnly))
+        new TitleRoomOnShow(alert);
+}
 
 QMessageBox* makeAlert(QWidget* parent, const QString& objectName, const QString& title,
                        const QString& message) {
@@ -55,6 +94,7 @@ QMessageBox* makeAlert(QWidget* parent, const QString& objectName, const QString
     alert->setTextFormat(Qt::PlainText);
     alert->setInformativeText(message);
     alert->setAttribute(Qt::WA_DeleteOnClose);
+    fitAlertTitle(alert);
     return alert;
 }
 

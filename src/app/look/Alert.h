@@ -13,6 +13,15 @@ class QWidget;
 
 namespace corvane {
 
+// What a window manager's frame takes beside an alert's title: its buttons
+// and padding. Past the widest room the title wraps in the alert's text.
+inline constexpr int alertFrameRoom = 120;
+inline constexpr int alertWidestTitleRoom = 560;
+// The width an alert's text column keeps so that its frame shows `title` whole.
+int alertTitleRoom(const QString& title);
+// Widens the alert, as it shows, to its title's room; makeAlert does it.
+void fitAlertTitle(QMessageBox* alert);
+
 // A warning alert with the title as its text and `message` below, both
 // plain; it deletes itself once closed. The caller adds the buttons.
 QMessageBox* makeAlert(QWidget* parent, const QString& objectName, const QString& title,

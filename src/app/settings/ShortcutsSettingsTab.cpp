@@ -1,5 +1,6 @@
 #include "app/settings/ShortcutsSettingsTab.h"
 
+#include "app/look/Alert.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
@@ -323,6 +324,7 @@ void ShortcutsSettingsTab::showConflict() {
         new QMessageBox(QMessageBox::Warning, QStringLiteral("Conflit de raccourci"),
                         ShortcutsListModel::conflictMessage(*conflict), QMessageBox::NoButton, this);
     alert->setObjectName(QStringLiteral("corvane.shortcuts.conflict"));
+    fitAlertTitle(alert);
     alert->setWindowModality(Qt::WindowModal);
     alert->setTextFormat(Qt::PlainText);
     QPushButton* replace = alert->addButton(QStringLiteral("Remplacer"), QMessageBox::DestructiveRole);
@@ -344,14 +346,11 @@ void ShortcutsSettingsTab::showConflict() {
 void ShortcutsSettingsTab::confirmReset() {
     if (resetConfirmation_)
         return;
-    auto* alert =
-        new QMessageBox(QMessageBox::Warning, QStringLiteral("Réinitialiser tous les raccourcis ?"),
-                        QStringLiteral("Réinitialiser tous les raccourcis ?"), QMessageBox::NoButton, this);
-    alert->setObjectName(QStringLiteral("corvane.shortcuts.resetConfirmation"));
-    alert->setInformativeText(
+    QMessageBox* alert = makeAlert(
+        this, QStringLiteral("corvane.shortcuts.resetConfirmation"),
+        QStringLiteral("Réinitialiser tous les raccourcis ?"),
         QStringLiteral("Tous les raccourcis personnalisés seront remplacés par leurs valeurs par défaut."));
     alert->setWindowModality(Qt::WindowModal);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* cancel = alert->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
     QPushButton* reset = alert->addButton(QStringLiteral("Réinitialiser"), QMessageBox::DestructiveRole);
     alert->setDefaultButton(cancel);

@@ -4,6 +4,7 @@
 #include "app/browser/AllGamesBrowserView.h"
 #include "app/gamewindow/MainView.h"
 #include "app/gamewindow/StatusBarView.h"
+#include "app/look/Alert.h"
 #include "app/look/Appearance.h"
 #include "app/look/MessageWindow.h"
 #include "app/look/ToastCenter.h"
@@ -111,6 +112,7 @@ void AppNavigator::presentError() {
     auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Erreur"), *ui.errorMessage(),
                                   QMessageBox::Ok, messageWindow(ui.errorOrigin()));
     alert->setObjectName(QStringLiteral("corvane.errorAlert"));
+    fitAlertTitle(alert);
     alert->setTextFormat(Qt::PlainText);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     errorAlerts_.push_back(alert);

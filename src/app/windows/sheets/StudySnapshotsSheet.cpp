@@ -1,6 +1,7 @@
 #include "app/windows/sheets/StudySnapshotsSheet.h"
 
 #include "app/browser/sheets/SmartFolderOpeningPicker.h"
+#include "app/look/Alert.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
@@ -255,17 +256,14 @@ void StudySnapshotsSheet::create() {
 
 void StudySnapshotsSheet::askRestore(const StudySnapshot& snapshot) {
     pendingRestore_ = snapshot;
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Restaurer cet instantané ?"),
-                                  QStringLiteral("Restaurer cet instantané ?"), QMessageBox::NoButton, this);
-    alert->setObjectName(QStringLiteral("corvane.studySnapshots.confirmRestore"));
-    alert->setInformativeText(
-        QStringLiteral("L'étude actuelle sera remplacée. Un instantané de l'état courant est "
-                       "créé automatiquement avant — rien n'est perdu."));
-    alert->setTextFormat(Qt::PlainText);
+    QMessageBox* alert =
+        makeAlert(this, QStringLiteral("corvane.studySnapshots.confirmRestore"),
+                  QStringLiteral("Restaurer cet instantané ?"),
+                  QStringLiteral("L'étude actuelle sera remplacée. Un instantané de l'état "
+                                 "courant est créé automatiquement avant — rien n'est perdu."));
     QPushButton* confirm = alert->addButton(QStringLiteral("Restaurer"), QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("corvane.studySnapshots.confirm"));
     alert->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
     connect(alert, &QMessageBox::finished, this, [this, alert, confirm] {
         if (alert->clickedButton() == confirm)
             restore();
@@ -277,14 +275,11 @@ void StudySnapshotsSheet::askRestore(const StudySnapshot& snapshot) {
 
 void StudySnapshotsSheet::askDelete(const StudySnapshot& snapshot) {
     pendingDelete_ = snapshot;
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Supprimer cet instantané ?"),
-                                  QStringLiteral("Supprimer cet instantané ?"), QMessageBox::NoButton, this);
-    alert->setObjectName(QStringLiteral("corvane.studySnapshots.confirmDelete"));
-    alert->setTextFormat(Qt::PlainText);
+    QMessageBox* alert = makeAlert(this, QStringLiteral("corvane.studySnapshots.confirmDelete"),
+                                   QStringLiteral("Supprimer cet instantané ?"), QString());
     QPushButton* confirm = alert->addButton(QStringLiteral("Supprimer"), QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("corvane.studySnapshots.confirm"));
     alert->addButton(QStringLiteral("Annuler"), QMessageBox::RejectRole);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
     connect(alert, &QMessageBox::finished, this, [this, alert, confirm] {
         if (alert->clickedButton() == confirm)
             remove();
