@@ -91,6 +91,7 @@ KeyboardShortcutsSheet::KeyboardShortcutsSheet(ShortcutsStore* store, Settings* 
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* list = new QWidget(scroll);
+    list_ = list;
     list->setAutoFillBackground(false);
     auto* sections = new QVBoxLayout(list);
     sections->setContentsMargins(20, 20, 20, 20);
@@ -113,9 +114,11 @@ KeyboardShortcutsSheet::KeyboardShortcutsSheet(ShortcutsStore* store, Settings* 
             auto* cap = new ReferenceCap(list);
             cap->setObjectName(QStringLiteral("corvane.keyboardShortcuts.") + entry->id);
             caps_.emplace_back(entry, cap);
-            row->addWidget(cap);
+            row->addWidget(cap, 0, Qt::AlignVCenter);
             auto* description = new QLabel(ShortcutReference::description(*entry), list);
             description->setTextFormat(Qt::PlainText);
+            // A long description takes a second line rather than running under the scroll bar.
+            description->setWordWrap(true);
             description->setFont(Typography::sized(12, QFont::Normal));
             setTextColor(description, Palette::textSecondary.resolve(this));
             row->addWidget(description, 1);
@@ -170,6 +173,11 @@ void KeyboardShortcutsSheet::refreshCaps() {
     }
     for (const auto& [entry, cap] : caps_)
         cap->setFixedWidth(width);
+    // A row keeps the height it measured for its description at the old cap
+    // width: Qt clears only the outer layout, so the rows are cleared here.
+    if (list_)
+        for (QLayout* layout : list_->findChildren<QLayout*>())
+            layout->invalidate();
 }
 
 void KeyboardShortcutsSheet::reject() {

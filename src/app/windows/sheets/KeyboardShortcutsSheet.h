@@ -48,6 +48,7 @@ class KeyboardShortcutsSheet : public QDialog {
     std::function<void()> onDismiss_;
     std::vector<QLabel*> titles_;
     std::vector<std::pair<const ShortcutEntry*, QLabel*>> caps_;
+    QWidget* list_ = nullptr;
     QPushButton* footerClose_ = nullptr;
     QToolButton* headerClose_ = nullptr;
 };
