@@ -376,7 +376,12 @@ void AccountsSettingsTab::rebuildRows() {
         texts->setSpacing(2);
         auto* first = new QHBoxLayout;
         first->setSpacing(4);
-        row.name = plainLabel(account.username, row.widget, Typography::monoSemibold13());
+        // A long pseudo gives way to the row's buttons, cut with "…".
+        row.name = new ElidedText(1, row.widget);
+        row.name->setFont(Typography::monoSemibold13());
+        row.name->setText(account.username);
+        row.name->setToolTip(account.username);
+        row.name->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         first->addWidget(row.name);
         row.star = symbolLabel(QStringLiteral("star.fill"), 11, Palette::accent, row.widget);
         giveTooltip(services_.tooltips, row.star, QStringLiteral("Compte principal"));
@@ -408,6 +413,15 @@ void AccountsSettingsTab::rebuildRows() {
         setTintedSymbol(row.primaryButton, QStringLiteral("star.fill"));
         row.primaryButton->setAutoDefault(false);
         row.primaryButton->setEnabled(!account.isPrimary);
+        // As wide for either text, so the columns before it stand where the other rows' do.
+        int primaryWidth = 0;
+        for (const QString& text : {QStringLiteral("Principal"), QStringLiteral("Définir principal")}) {
+            const QString shown = row.primaryButton->text();
+            row.primaryButton->setText(text);
+            primaryWidth = std::max(primaryWidth, row.primaryButton->sizeHint().width());
+            row.primaryButton->setText(shown);
+        }
+        row.primaryButton->setMinimumWidth(primaryWidth);
         giveTooltip(services_.tooltips, row.primaryButton,
                     (account.isPrimary ? QStringLiteral("Déjà le compte principal pour ")
                                        : QStringLiteral("Définir comme principal pour ")) +

@@ -3,6 +3,7 @@
 #include "app/look/AppTooltip.h"
 #include "app/state/LichessOAuth.h"
 #include "app/state/OnlineAccountsStore.h"
+#include "app/widgets/ElidedText.h"
 #include "core/online/OnlineAccount.h"
 #include "core/settings/Settings.h"
 
@@ -75,7 +76,7 @@ class AccountsSettingsTab : public QWidget {
         QUuid id;
         QWidget* widget = nullptr;
         QAbstractButton* activeSwitch = nullptr;
-        QLabel* name = nullptr;
+        ElidedText* name = nullptr;
         QLabel* star = nullptr;
         QLabel* platformLine = nullptr;
         QAbstractButton* mineBox = nullptr;
