@@ -578,6 +578,9 @@ void RecapView::rebuildTable() {
 
     const int largest = largestCount(result_);
     const QFont countFont = recapFont(13, QFont::DemiBold, true);
+    // Every count as wide as the largest, so a long game's three digits stand beside their bars.
+    const int countWidth =
+        std::max(24, QFontMetrics(countFont).horizontalAdvance(QString::number(std::max(largest, 0))) + 1);
     const auto& order = GameClassificationBreakdown::displayOrder;
     const QFont symbolFont = recapFont(12, QFont::Normal);
     const QFont labelFont = recapFont(12, QFont::Medium);
@@ -608,7 +611,7 @@ void RecapView::rebuildTable() {
             auto* text = new RecapText(QString::number(value), countFont,
                                        value == 0 ? Palette::textDisabled : Palette::textContrast, alignment,
                                        tableCard_);
-            text->setFixedWidth(24);
+            text->setFixedWidth(countWidth);
             return text;
         };
         auto bar = [&](int value, bool alignRight, QWidget*& area, QWidget*& barWidget) {
