@@ -24,7 +24,8 @@ inline QRect shownPart(const QWidget& widget) {
 
 // Where a widget's texts or its layout's items would be cut or overlap: a
 // label wider than its room, a wrapped label taller than its box, a button
-// below its least width, a layout given less than its least. Widgets scrolled
+// below its least width, a painted text (its "shownText" property) drawn
+// whole past its box, a layout given less than its least. Widgets scrolled
 // out of their pane are left out.
 inline std::vector<std::string> cutTexts(const QWidget& root) {
     std::vector<std::string> faults;
@@ -60,6 +61,12 @@ inline std::vector<std::string> cutTexts(const QWidget& root) {
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             text = button->text();
             whole = text.isEmpty() || button->minimumSizeHint().width() <= button->width();
+        } else if (const QVariant shown = w->property("shownText"); shown.isValid()) {
+            // A painted text: one it draws whole must fit; one it cuts shows "…".
+            const QString painted = w->property("text").toString();
+            if (shown.toString() == painted &&
+                w->fontMetrics().horizontalAdvance(painted) > w->contentsRect().width())
+                faults.push_back("cut " + name(*w, painted));
         }
         if (!text.isEmpty() && (!whole || shown.left() != 0 || shown.right() != w->width() - 1))
             faults.push_back("cut " + name(*w, text));

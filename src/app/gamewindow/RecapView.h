@@ -172,6 +172,9 @@ class RecapView : public QWidget {
 // A one-line text drawn in a palette colour, cut in the middle or not at all.
 class RecapText : public QWidget {
     Q_OBJECT
+    // For the walks that look for texts cut without an ellipsis.
+    Q_PROPERTY(QString text READ text)
+    Q_PROPERTY(QString shownText READ shownText)
   public:
     RecapText(const QString& text, const QFont& font, AdaptiveColor color, Qt::Alignment alignment,
               QWidget* parent = nullptr, Qt::TextElideMode elide = Qt::ElideNone);

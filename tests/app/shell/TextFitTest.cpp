@@ -3,11 +3,14 @@
 #include "app/board/ReduceMotion.h"
 #include "app/gamewindow/GameDetailView.h"
 #include "app/gamewindow/RecapView.h"
+#include "app/look/Alert.h"
 #include "app/look/AppStyle.h"
 #include "app/look/Appearance.h"
 #include "app/look/ToastCenter.h"
 #include "app/positionbuilder/PositionBuilderDialog.h"
+#include "app/settings/AccountsSettingsTab.h"
 #include "app/settings/SettingsWindow.h"
+#include "app/settings/ShortcutsSettingsTab.h"
 #include "app/state/AppState.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "app/statistics/DashboardModel.h"
@@ -15,6 +18,7 @@
 #include "app/studies/StudyImportModel.h"
 #include "app/studies/StudyImportSheet.h"
 #include "app/windows/AppNavigator.h"
+#include "app/windows/sheets/KeyboardShortcutsSheet.h"
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/BatchAnalysisQueue.h"
@@ -26,12 +30,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSequentialAnimationGroup>
 #include <QTabWidget>
+#include <QToolButton>
+
 #include <QTest>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace corvane {
 namespace {
@@ -39,6 +48,11 @@ namespace {
 // Every top-level screen and sheet, in both schemes, at the least size its
 // window allows: a label or a button whose text does not fit is listed, all
 // of them rather than the first, with the screen it stands on.
+template <class Tab> Tab* shownTab(QWidget* page) {
+    auto* tab = qobject_cast<Tab*>(page);
+    return tab ? tab : page->findChild<Tab*>();
+}
+
 class TextFitTest : public ::testing::Test {
   protected:
     void settle() {
@@ -56,6 +70,36 @@ class TextFitTest : public ::testing::Test {
         for (const std::string& fault : test::cutTexts(window))
             faults.push_back(scheme.toStdString() + " " + screen.toStdString() + ": " + fault);
         window.grab().save(shots + QStringLiteral("/fit-%1-%2.png").arg(screen, scheme));
+    }
+
+    // Pane by pane: what is scrolled out of a pane is not checked.
+    void checkScrolled(QWidget& window, QScrollBar* bar, int page, const QString& screen,
+                       const QString& scheme) {
+        settle();
+        for (int at = 0, n = 0;; ++n, at += page) {
+            bar->setValue(at);
+            check(window, screen + QStringLiteral("-%1").arg(n), scheme);
+            if (at >= bar->maximum())
+                break;
+        }
+    }
+    // A window manager draws the alert's title in bold beside its icon and
+    // its three buttons, about 100 pixels under openbox: the alert leaves them room.
+    void checkAlert(QMessageBox* alert, const QString& screen, const QString& scheme) {
+        if (!alert) {
+            faults.push_back(scheme.toStdString() + " " + screen.toStdString() + ": no alert");
+            return;
+        }
+        alert->show();
+        check(*alert, screen, scheme);
+        QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+        bold.setBold(true);
+        const int title = QFontMetrics(bold).horizontalAdvance(alert->windowTitle());
+        if (alert->width() < title + 100)
+            faults.push_back(scheme.toStdString() + " " + screen.toStdString() + ": title cut \"" +
+                             alert->windowTitle().toStdString() + "\" " + std::to_string(alert->width()) +
+                             " < " + std::to_string(title + 100));
+        alert->close();
     }
 
     test::ScopedSettings settings;
@@ -78,7 +122,11 @@ TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
     const QString styleBefore = QApplication::style()->name();
     AppStyle::install();
     // A pseudo, so the accounts tab and the statistics read as for a user who set one.
-    accounts.addAccount(OnlinePlatform::lichess, "Alice");
+    accounts.setPrimary(accounts.addAccount(OnlinePlatform::lichess, "Alice").id);
+    // Rows that are not the primary one, one of them renamed to a long pseudo.
+    accounts.addAccount(OnlinePlatform::lichess, "Bob");
+    accounts.renameAccount(accounts.addAccount(OnlinePlatform::chesscom, "hikaru").id,
+                           "Hikaru_Nakamura_Fan_Club_2024");
     state.setServices({.settings = &Settings::shared(),
                        .batchQueue = &batchQueue,
                        .onlineAccounts = &accounts,
@@ -87,7 +135,14 @@ TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
                       "[BlackElo \"2830\"]\n[Result \"1/2-1/2\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1/2-1/2\n";
     GameSession* game = state.openDocument(PGNDocumentImporter::parse(pgn));
     GameSession* gameAtDefault = state.openDocument(PGNDocumentImporter::parse(pgn));
-    ASSERT_TRUE(game && gameAtDefault);
+    // 500 plies of knights going out and back.
+    QString shuffles = QStringLiteral("[Result \"*\"]\n\n");
+    for (int move = 1; move <= 250; ++move)
+        shuffles +=
+            move % 2 ? QStringLiteral("%1. Nf3 Nf6 ").arg(move) : QStringLiteral("%1. Ng1 Ng8 ").arg(move);
+    GameSession* longGame = state.openDocument(PGNDocumentImporter::parse(shuffles + QStringLiteral("*\n")));
+    ASSERT_TRUE(game && gameAtDefault && longGame);
+    ASSERT_EQ(longGame->document().mainLine().size(), 500u);
     setReduceMotionOverride(true);
     for (const char* schemeName : {"light", "dark"}) {
         const QString scheme = QString::fromLatin1(schemeName);
@@ -157,6 +212,35 @@ TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
                 gameWindow = window;
         }
 
+        // A long game's summary: three-digit counts beside their bars.
+        {
+            navigator->showSessionWindow(longGame->id());
+            AppWindow* window = navigator->sessionWindows().at(longGame->id());
+            window->resize(window->minimumSize());
+            window->show();
+            auto* detail = window->findChild<GameDetailView*>();
+            ASSERT_TRUE(detail);
+            AnalysisViewModel& analysis = longGame->analysisVM();
+            analysis.rebuildNodeMaps(longGame->document());
+            const auto& line = longGame->document().mainLine();
+            for (size_t ply = 0; ply < line.size(); ++ply) {
+                MoveAnnotation annotation;
+                // 250 of one class for White; 174 and 76 for Black.
+                annotation.classification = ply % 2 == 0      ? MoveClassification::best
+                                            : ply % 500 < 348 ? MoveClassification::good
+                                                              : MoveClassification::inaccuracy;
+                annotation.accuracy = 90;
+                analysis.setAnnotation(line[ply]->id(), annotation);
+            }
+            detail->setShowRecap(true);
+            RecapView* recap = detail->recapView();
+            ASSERT_TRUE(recap);
+            recap->appearance()->setCurrentTime(recap->appearance()->duration());
+            recap->gaugeFill()->setCurrentTime(recap->gaugeFill()->totalDuration());
+            check(*window, QStringLiteral("long-game-recap"), scheme);
+            detail->setShowRecap(false);
+        }
+
         PositionBuilderRequest request;
         request.start = chess::Position::standard();
         request.onApply = [](const chess::Position&) {};
@@ -176,6 +260,33 @@ TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
         check(*importSheet, QStringLiteral("study-import"), scheme);
         importSheet->hide();
 
+        // Every row of the reference, the longest descriptions among them.
+        auto* reference = new KeyboardShortcutsSheet(
+            &shortcuts, &Settings::shared(), [] {}, gameWindow);
+        reference->show();
+        auto* referenceScroll = reference->findChild<QScrollArea*>();
+        ASSERT_TRUE(referenceScroll);
+        checkScrolled(*reference, referenceScroll->verticalScrollBar(), referenceScroll->viewport()->height(),
+                      QStringLiteral("shortcuts-reference"), scheme);
+        reference->hide();
+
+        // The confirmations, their titles as long as the product writes them.
+        const std::pair<const char*, const char*> confirmations[] = {
+            {"Restaurer cet instantané ?", "L'étude actuelle sera remplacée. Un instantané de l'état courant "
+                                           "est créé automatiquement avant — rien n'est perdu."},
+            {"Supprimer l'étude « Défense française » ?", "Cette action est irréversible."},
+            {"Supprimer cet instantané ?", ""}};
+        for (const auto& [title, message] : confirmations) {
+            QMessageBox* alert =
+                makeAlert(gameWindow, {.objectName = QStringLiteral("corvane.test.confirm"),
+                                       .message = QString::fromUtf8(title),
+                                       .informativeText = QString::fromUtf8(message),
+                                       .field = std::nullopt,
+                                       .buttons = {QStringLiteral("Supprimer"), QStringLiteral("Annuler")},
+                                       .warning = true});
+            checkAlert(alert, QStringLiteral("alert-") + QString::fromUtf8(title).left(12), scheme);
+        }
+
         SettingsView settingsView(
             {.settings = &Settings::shared(), .accounts = &accounts, .shortcuts = &shortcuts});
         WindowAppearance::attach(&settingsView, &Settings::shared());
@@ -183,7 +294,30 @@ TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
         settingsView.show();
         for (int tab = 0; tab < settingsView.tabs()->count(); ++tab) {
             settingsView.tabs()->setCurrentIndex(tab);
-            check(settingsView, QStringLiteral("settings-%1").arg(settingsView.currentTabID()), scheme);
+            const QString tabName = QStringLiteral("settings-%1").arg(settingsView.currentTabID());
+            check(settingsView, tabName, scheme);
+            QWidget* page = settingsView.tabs()->currentWidget();
+            if (auto* accountsTab = shownTab<AccountsSettingsTab>(page)) {
+                // Each row's columns stand where the other rows' do.
+                std::set<int> mineColumn;
+                for (const AccountsSettingsTab::Row& row : accountsTab->rows()) {
+                    mineColumn.insert(row.mineBox->mapTo(&settingsView, QPoint(0, 0)).x());
+                    if (test::shownPart(*row.deleteButton) != row.deleteButton->rect())
+                        faults.push_back(scheme.toStdString() + " " + tabName.toStdString() +
+                                         ": the row's buttons run out of the list");
+                }
+                if (mineColumn.size() != 1)
+                    faults.push_back(scheme.toStdString() + " " + tabName.toStdString() +
+                                     ": \"Inclure dans mes stats\" not in one column");
+                accountsTab->rows().back().deleteButton->click();
+                checkAlert(accountsTab->prompt(), tabName + QStringLiteral("-delete"), scheme);
+            }
+            if (auto* shortcutsTab = shownTab<ShortcutsSettingsTab>(page)) {
+                shortcutsTab->resetButton()->click();
+                checkAlert(shortcutsTab->findChild<QMessageBox*>(
+                               QStringLiteral("corvane.shortcuts.resetConfirmation")),
+                           tabName + QStringLiteral("-reset"), scheme);
+            }
         }
         navigator.reset();
         settle();
