@@ -33,7 +33,8 @@ constexpr TrainingScope scopeOrder[] = {TrainingScope::repertoire, TrainingScope
 // whatever room the panel has left.
 void fitWrapped(QLabel* label) {
     label->setFixedWidth(280);
-    label->setMinimumHeight(label->heightForWidth(280));
+    // A label never given a text measures no height (-1) until its first one.
+    label->setMinimumHeight(std::max(0, label->heightForWidth(280)));
 }
 
 QLabel* text(const QString& value, const QFont& font, QWidget* parent, bool wraps = false) {

@@ -396,6 +396,29 @@ TEST(TrainingBoardView, HidingTheScreenStopsTheControllersWorkAndShowingItResume
     EXPECT_EQ(c.session()->cursor(), 1);
 }
 
+QStringList* qtWarnings = nullptr;
+void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    if (type == QtWarningMsg && qtWarnings)
+        qtWarnings->append(message);
+}
+
+// Its wrapped texts, empty until the set-up fills them, take no negative size.
+TEST(TrainingBoardView, EverySetUpIsBuiltWithoutASizeWarning) {
+    for (const bool exercise : {false, true}) {
+        Screen screen;
+        QStringList warnings;
+        qtWarnings = &warnings;
+        const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
+        screen.open(exercise ? test::folderSetupFor(
+                                   {test::trainingStudy("1. Qd4 *", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1")}, true)
+                             : test::setupFor(test::trainingStudy("1. e4 e5 2. Nf3 *")));
+        qInstallMessageHandler(previous);
+        qtWarnings = nullptr;
+        for (const QString& warning : warnings)
+            EXPECT_FALSE(warning.contains("Negative sizes")) << exercise << " " << warning.toStdString();
+    }
+}
+
 TEST(TrainingBoardView, TheSetUpIsGrabbedInBothAppearances) {
     Screen screen;
     screen.open(test::setupFor(test::trainingStudy("1. e4 e5 2. Nf3 *", {}, "Sicilienne Najdorf")));
