@@ -10,9 +10,9 @@
 #include "app/widgets/SmoothCurve.h"
 
 #include <QActionGroup>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QDateTimeAxis>
 #include <QEvent>
 #include <QGraphicsLayout>
 #include <QHBoxLayout>
@@ -175,10 +175,8 @@ void RatingCard::rebuild() {
     chart_->setBackgroundVisible(false);
     chart_->setMargins(QMargins(0, 4, 0, 0));
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
-    auto* xAxis = new QDateTimeAxis;
-    xAxis->setTickCount(6);
-    xAxis->setFormat(chartDateFormat(report_.timelineGranularity));
-    xAxis->setRange(points.front().date, points.back().date);
+    QCategoryAxis* xAxis =
+        chartDateAxis(points.front().date, points.back().date, report_.timelineGranularity, chart_->locale());
     auto* yAxis = new QValueAxis;
     const auto [low, high] = ratingDomain(points);
     yAxis->setRange(low, high);

@@ -9,9 +9,9 @@
 #include "app/widgets/SmoothCurve.h"
 
 #include <QActionGroup>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
-#include <QDateTimeAxis>
 #include <QEvent>
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
@@ -69,6 +69,57 @@ TimelineMarks timelineMarks(const std::vector<TimelinePoint>& timeline) {
 
 QString chartDateFormat(TimeGranularity granularity) {
     return granularity == TimeGranularity::month ? QStringLiteral("MMM yy") : QStringLiteral("d MMM");
+}
+
+std::vector<QDateTime> chartDateMarks(const QDateTime& first, const QDateTime& last,
+                                      TimeGranularity granularity, int most) {
+    const QDate from = first.toLocalTime().date(), to = last.toLocalTime().date();
+    // The timeline's dates are period starts already; the marks step from the first.
+    QDate origin;
+    int periods = 0;
+    switch (granularity) {
+    case TimeGranularity::day:
+        origin = from;
+        periods = int(from.daysTo(to));
+        break;
+    case TimeGranularity::week:
+        origin = from;
+        periods = int(from.daysTo(to) / 7);
+        break;
+    case TimeGranularity::month:
+        origin = QDate(from.year(), from.month(), 1);
+        periods = (to.year() - from.year()) * 12 + to.month() - from.month();
+        break;
+    }
+    const auto at = [&](int n) {
+        switch (granularity) {
+        case TimeGranularity::day:
+            return origin.addDays(n).startOfDay();
+        case TimeGranularity::week:
+            return origin.addDays(7 * qint64(n)).startOfDay();
+        case TimeGranularity::month:
+            break;
+        }
+        return origin.addMonths(n).startOfDay();
+    };
+    const int step = std::max(1, (periods + most - 2) / std::max(1, most - 1));
+    std::vector<QDateTime> marks;
+    for (int n = 0; n <= periods; n += step)
+        if (const QDateTime mark = at(n); mark >= first && mark <= last)
+            marks.push_back(mark);
+    return marks;
+}
+
+QCategoryAxis* chartDateAxis(const QDateTime& first, const QDateTime& last, TimeGranularity granularity,
+                             const QLocale& locale) {
+    auto* axis = new QCategoryAxis;
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setRange(double(first.toMSecsSinceEpoch()), double(last.toMSecsSinceEpoch()));
+    axis->setStartValue(double(first.toMSecsSinceEpoch()));
+    for (const QDateTime& mark : chartDateMarks(first, last, granularity))
+        axis->append(locale.toString(mark.toLocalTime(), chartDateFormat(granularity)),
+                     double(mark.toMSecsSinceEpoch()));
+    return axis;
 }
 
 QString timelineTitle(TimeGranularity granularity) {
@@ -159,14 +210,11 @@ void TimelineCard::buildChart(const Report& report) {
     chart_->setBackgroundVisible(false);
     chart_->setMargins(QMargins(0, 8, 0, 0));
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
-    auto* xAxis = new QDateTimeAxis;
-    xAxis->setTickCount(6);
-    xAxis->setFormat(chartDateFormat(report.timelineGranularity));
     // Set outright: a shared axis would otherwise span only some of the series.
     QDateTime first = report.timeline.front().date, last = report.timeline.back().date;
     if (first == last)
         first = first.addDays(-1), last = last.addDays(1);
-    xAxis->setRange(first, last);
+    QCategoryAxis* xAxis = chartDateAxis(first, last, report.timelineGranularity, chart_->locale());
     auto* yAxis = new QValueAxis;
     yAxis->setRange(0, 100);
     yAxis->setLabelFormat(QStringLiteral("%d"));

@@ -12,7 +12,9 @@ class QGraphicsSimpleTextItem;
 class QLabel;
 class QToolButton;
 
+class QCategoryAxis;
 class QChart;
+class QLocale;
 class QLineSeries;
 class QScatterSeries;
 class QChartView;
@@ -36,6 +38,13 @@ TimelineMarks timelineMarks(const std::vector<DashboardStats::TimelinePoint>& ti
 
 // The X axis labels: "MMM yy" for months, "d MMM" for days and weeks.
 QString chartDateFormat(DashboardStats::TimeGranularity granularity);
+// The X axis marks over [first, last]: period starts a whole number of
+// periods apart, at most `most` of them, so no two read the same.
+std::vector<QDateTime> chartDateMarks(const QDateTime& first, const QDateTime& last,
+                                      DashboardStats::TimeGranularity granularity, int most = 6);
+// An X axis over [first, last] with a label at each of those marks.
+QCategoryAxis* chartDateAxis(const QDateTime& first, const QDateTime& last,
+                             DashboardStats::TimeGranularity granularity, const QLocale& locale);
 // "Évolution — par semaine".
 QString timelineTitle(DashboardStats::TimeGranularity granularity);
 // The stored choice as the menu shows it: "Jour", "Semaine", "Mois", else "Auto".

@@ -6,6 +6,7 @@
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QDateTimeAxis>
 #include <QLabel>
@@ -74,6 +75,32 @@ TEST(TimelineMarksTest, RunsBreakAtGapsAndBridgesJoinNeighbouringRuns) {
     EXPECT_EQ(granularityHelp("auto"), QString::fromUtf8("La granularité s'adapte au volume de parties"));
 }
 
+// A mark on each whole period, at most six, never two for one day.
+TEST(TimelineMarksTest, DateMarksFallOnWholePeriodsAndNeverRepeatALabel) {
+    const QLocale french(QLocale::French);
+    const struct {
+        TimeGranularity granularity;
+        QDate first, last;
+        QStringList labels;
+    } cases[] = {
+        {TimeGranularity::day, {2025, 1, 9}, {2025, 1, 11}, {"9 janv.", "10 janv.", "11 janv."}},
+        {TimeGranularity::day, {2025, 1, 1}, {2025, 1, 8}, {"1 janv.", "3 janv.", "5 janv.", "7 janv."}},
+        {TimeGranularity::day,
+         {2025, 1, 1},
+         {2025, 1, 31},
+         {"1 janv.", "7 janv.", "13 janv.", "19 janv.", "25 janv.", "31 janv."}},
+        {TimeGranularity::week, {2025, 1, 6}, {2025, 1, 20}, {"6 janv.", "13 janv.", "20 janv."}},
+        {TimeGranularity::month, {2025, 1, 1}, {2025, 3, 1}, {"janv. 25", "févr. 25", "mars 25"}},
+    };
+    for (const auto& c : cases) {
+        QStringList labels;
+        for (const QDateTime& mark :
+             chartDateMarks(c.first.startOfDay().toUTC(), c.last.startOfDay().toUTC(), c.granularity))
+            labels << french.toString(mark.toLocalTime(), chartDateFormat(c.granularity));
+        EXPECT_EQ(labels.join(", ").toStdString(), c.labels.join(", ").toStdString());
+    }
+}
+
 class TimelineCardTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -132,10 +159,13 @@ TEST_F(TimelineCardTest, ChartHasOneSeriesPerRunAndBridgeAndTheMenuWritesTheChoi
     ASSERT_TRUE(y);
     EXPECT_EQ(y->min(), 0);
     EXPECT_EQ(y->max(), 100);
-    auto* x = qobject_cast<QDateTimeAxis*>(card.chart()->axes(Qt::Horizontal).value(0));
+    auto* x = qobject_cast<QCategoryAxis*>(card.chart()->axes(Qt::Horizontal).value(0));
     ASSERT_TRUE(x);
-    EXPECT_EQ(x->tickCount(), 6);
-    EXPECT_EQ(x->format(), "d MMM");
+    const QLocale locale = card.chart()->locale();
+    QStringList weeks;
+    for (int day : {0, 7, 14, 21})
+        weeks << locale.toString(point(day, 1).date, "d MMM");
+    EXPECT_EQ(x->categoriesLabels(), weeks);
 
     // Picking "Mois" stores it and recomputes once.
     model->setShown(true);
