@@ -21,10 +21,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadialGradient>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #ifndef CORVANE_APP_VERSION
@@ -127,6 +129,32 @@ QMessageBox* sayNotOpened(QWidget* parent, const QUrl& url, const QString& objec
 void openInWorkspaceOrSay(QWidget* parent, const QUrl& url) {
     if (!openInWorkspace(url))
         sayNotOpened(parent, url);
+}
+
+bool openThroughXdgOpen(const QUrl& url) {
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (xdgOpen.isEmpty())
+        return QDesktopServices::openUrl(url);
+    // Unowned: at quit a running one (a browser it waits on) is left alone.
+    auto* process = new QProcess;
+    const auto failed = [process, url] {
+        process->deleteLater();
+        sayNotOpened(nullptr, url);
+    };
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, failed](int code, QProcess::ExitStatus how) {
+                         if (how != QProcess::NormalExit || code != 0)
+                             failed();
+                         else
+                             process->deleteLater();
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [failed](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            failed();
+    });
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->start(xdgOpen, {url.isLocalFile() ? url.toLocalFile() : url.toString(QUrl::FullyEncoded)});
+    return true;
 }
 
 QString productSiteRoot() {

@@ -53,6 +53,10 @@ QMessageBox* sayNotOpened(QWidget* parent, const QUrl& url,
                           const QString& objectName = QStringLiteral("corvane.notOpened"));
 // openInWorkspace, and sayNotOpened when it answers false.
 void openInWorkspaceOrSay(QWidget* parent, const QUrl& url);
+// The application's opener: Qt hands an address to xdg-open and answers true
+// at once, and xdg-open fails later when the desktop has nothing for it.
+// Run here, its exit is heard: a failure is said over the window in view.
+bool openThroughXdgOpen(const QUrl& url);
 
 // The product's name, version, links and the engine's notices, always dark.
 class AboutView : public QWidget {

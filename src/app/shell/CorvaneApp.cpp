@@ -216,6 +216,9 @@ void CorvaneApp::buildServices() {
 
     migrateLegacyDataFolder();
 
+    workspaceOpener().install(openThroughXdgOpen);
+    built(QStringLiteral("workspaceOpener"), [] { workspaceOpener().reset(); });
+
     own(journal_,
         std::make_unique<DiagnosticJournal>(DiagnosticJournal::sharedMaxFileBytes,
                                             DiagnosticJournal::sharedMaxFiles),

@@ -119,5 +119,62 @@ TEST(OpenOutside, EachActionWithNothingToOpenItGivesTheAddressOrPathToCopy) {
     workspaceOpener().reset();
 }
 
+// A desktop whose xdg-open is there but has nothing to open with: it takes
+// the address and fails once it looked, after the desktop services said yes.
+TEST(OpenOutside, AnOpenerThatFailsAfterTakingTheAddressIsToldAsNothingOpened) {
+    test::ScopedSettings settings;
+    test::TempDir bin;
+    const QString log = bin.filePath("asked.txt");
+    QFile script(bin.filePath("xdg-open"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(QStringLiteral("#!/bin/sh\necho \"$1\" >> '%1'\nexit 3\n").arg(log).toUtf8());
+    script.close();
+    script.setPermissions(script.permissions() | QFileDevice::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":" + path);
+    // As the application installs it.
+    workspaceOpener().install(openThroughXdgOpen);
+
+    AppState state;
+    AppNavigator navigator(state);
+    QMainWindow window;
+    MenuBar::install(&window, state, navigator);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    SoundsSettingsTab sounds(Settings::shared(), nullptr);
+    sounds.show();
+    const struct {
+        const char* action;
+        std::function<void()> trigger;
+        QString copied;
+    } cases[] = {
+        {"Aide › Contacter le support…",
+         [&] { window.findChild<QAction*>("corvane.menu.contactSupport")->trigger(); },
+         GameMenus::contactURL().toString(QUrl::FullyEncoded)},
+        {"Réglages › Sons › Ouvrir le dossier Sons", [&] { sounds.openFolderButton()->click(); },
+         QDir(appDataDirectory()).filePath("Sounds")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action);
+        c.trigger();
+        if (!test::waitUntil([] { return shownAlert() != nullptr; }, 5000)) {
+            ADD_FAILURE() << "nothing said";
+            continue;
+        }
+        QFile asked(log);
+        ASSERT_TRUE(asked.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(asked.readAll()).split('\n').contains(c.copied))
+            << "xdg-open was asked";
+        auto* field = shownAlert()->findChild<QLineEdit*>("corvane.notOpened.address");
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->text(), c.copied);
+        shownAlert()->reject();
+        EXPECT_TRUE(test::waitUntil([] { return shownAlert() == nullptr; }));
+    }
+    workspaceOpener().reset();
+    qputenv("PATH", path);
+}
+
 } // namespace
 } // namespace corvane

@@ -76,6 +76,7 @@ TEST(CorvaneApp, BuildsTheServicesInOrderAndQuitsInReverseWritingEachStoreOnce) 
     // Each service after those it uses.
     const QStringList order{"settings",
                             "mainThreadPoster",
+                            "workspaceOpener",
                             "journal",
                             "missingResources",
                             "announcer",
