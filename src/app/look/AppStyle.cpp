@@ -1,5 +1,6 @@
 #include "app/look/AppStyle.h"
 
+#include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 
 #include <QAbstractButton>
@@ -31,14 +32,28 @@ bool AppStyle::isChosenSegment(const QStyleOption* option, const QWidget* widget
 
 void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const {
+    if (element == PE_IndicatorCheckBox) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        // Fusion frames the box a shade off the window, unseen on a dark one.
+        if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange))
+            return;
+        const bool enabled = option->state & State_Enabled;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(QPen((enabled ? Palette::textTertiary : Palette::textDisabled).resolve(widget), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+        return;
+    }
     if (element != PE_PanelButtonCommand || !isChosenSegment(option, widget)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
-    QColor fill = Palette::accent.resolve(widget);
-    if (!(option->state & State_Enabled))
-        fill.setAlphaF(0.45f);
-    else if (option->state & State_Sunken)
+    // A disabled choice keeps its fill, in the grey of disabled texts, so it
+    // still reads without looking pressable.
+    QColor fill = (option->state & State_Enabled ? Palette::accent : Palette::textDisabled).resolve(widget);
+    if ((option->state & State_Enabled) && (option->state & State_Sunken))
         fill = fill.darker(112);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
@@ -55,9 +70,16 @@ void AppStyle::drawControl(ControlElement element, const QStyleOption* option, Q
         QProxyStyle::drawControl(element, option, painter, widget);
         return;
     }
-    // White reads on the accent of both schemes.
+    // White reads on the light scheme's accent, the window's ground on the dark
+    // one's brighter blue; a disabled choice's grey takes the button's ground.
     QStyleOptionButton chosen(*button);
-    chosen.palette.setColor(QPalette::ButtonText, Qt::white);
+    const bool light = colorSchemeOf(widget) == ColorScheme::light;
+    const QColor text = !(button->state & State_Enabled) ? Palette::surfaceRaised.resolve(widget)
+                        : light                          ? QColor(Qt::white)
+                                                         : Palette::background.resolve(widget);
+    chosen.palette.setColor(QPalette::Active, QPalette::ButtonText, text);
+    chosen.palette.setColor(QPalette::Inactive, QPalette::ButtonText, text);
+    chosen.palette.setColor(QPalette::Disabled, QPalette::ButtonText, text);
     QProxyStyle::drawControl(element, &chosen, painter, widget);
 }
 

@@ -25,7 +25,8 @@ inline constexpr AdaptiveColor textPrimary{0x222233, 0xCCCCCC};
 inline constexpr AdaptiveColor textSecondary{0x444466, 0xAAAACC};
 inline constexpr AdaptiveColor textTertiary{0x6A6A7C, 0x888899};
 inline constexpr AdaptiveColor textQuaternary{0x8A8A9A, 0x666677};
-inline constexpr AdaptiveColor textDisabled{0xB8B8C4, 0x444455};
+// Grey enough to look disabled, dark or light enough to read on every ground (3:1).
+inline constexpr AdaptiveColor textDisabled{0x7A7A88, 0x8888A0};
 inline constexpr AdaptiveColor textContrast{0x000000, 0xDDDDEE};
 inline constexpr AdaptiveColor textSubdued{0x8088A0, 0x666688};
 inline constexpr AdaptiveColor accent{0x2A6FCC, 0x4A9EFF};

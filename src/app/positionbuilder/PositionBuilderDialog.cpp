@@ -1,9 +1,9 @@
 #include "app/positionbuilder/PositionBuilderDialog.h"
 
 #include "app/board/PositionImage.h"
-#include "app/look/AppStyle.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
+#include "app/look/SegmentedPicker.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/ToastCenter.h"
 #include "app/look/Typography.h"
@@ -419,22 +419,14 @@ QWidget* PositionBuilderDialog::buildRightColumn() {
     auto* side = new QHBoxLayout;
     side->addWidget(sectionTitle(QStringLiteral("TRAIT"), column));
     side->addStretch(1);
-    auto* sides = new QButtonGroup(column);
-    whiteSide_ = button(QStringLiteral("Blancs"), column);
-    blackSide_ = button(QStringLiteral("Noirs"), column);
-    for (QPushButton* choice : {whiteSide_, blackSide_}) {
-        choice->setCheckable(true);
-        AppStyle::markSegment(choice);
-        choice->setFocusPolicy(Qt::NoFocus);
+    auto* sides = new SegmentedPicker({QStringLiteral("Blancs"), QStringLiteral("Noirs")}, column,
+                                      SegmentedPicker::Widths::even);
+    sides->setSegmentFocusPolicy(Qt::NoFocus);
+    whiteSide_ = sides->segment(0);
+    blackSide_ = sides->segment(1);
+    for (QPushButton* choice : {whiteSide_, blackSide_})
         choice->setFixedWidth(90);
-        sides->addButton(choice);
-    }
-    sides->setExclusive(true);
-    auto* segmented = new QHBoxLayout;
-    segmented->setSpacing(0);
-    segmented->addWidget(whiteSide_);
-    segmented->addWidget(blackSide_);
-    side->addLayout(segmented);
+    side->addWidget(sides);
     connect(whiteSide_, &QPushButton::clicked, this, [this] {
         model_.mutateDraft([](PositionDraft& draft) { draft.sideToMove = chess::Color::white; });
     });

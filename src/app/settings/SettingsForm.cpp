@@ -1,6 +1,5 @@
 #include "app/settings/SettingsForm.h"
 
-#include "app/look/AppStyle.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/TextColor.h"
@@ -10,7 +9,6 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -133,35 +131,6 @@ SettingsSection* SettingsPage::addSection(const QString& title) {
     auto* section = new SettingsSection(title);
     column_->insertWidget(column_->count() - 1, section);
     return section;
-}
-
-SegmentedPicker::SegmentedPicker(const QStringList& labels, QWidget* parent) : QWidget(parent) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    group_ = new QButtonGroup(this);
-    for (int i = 0; i < labels.size(); ++i) {
-        auto* segment = new QPushButton(labels[i], this);
-        segment->setCheckable(true);
-        AppStyle::markSegment(segment);
-        segment->setAutoDefault(false);
-        group_->addButton(segment, i);
-        row->addWidget(segment);
-    }
-    row->addStretch();
-    connect(group_, &QButtonGroup::idClicked, this, &SegmentedPicker::picked);
-}
-
-void SegmentedPicker::setSelected(int index) {
-    if (QAbstractButton* button = group_->button(index)) {
-        button->setChecked(true);
-        return;
-    }
-    // An exclusive group keeps one button checked unless told otherwise.
-    group_->setExclusive(false);
-    for (QAbstractButton* button : group_->buttons())
-        button->setChecked(false);
-    group_->setExclusive(true);
 }
 
 QWidget* labelledPicker(const QString& label, SegmentedPicker* picker) {

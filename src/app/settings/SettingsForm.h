@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/look/PaletteFollower.h"
+#include "app/look/SegmentedPicker.h"
 
-#include <QButtonGroup>
 #include <QLabel>
 #include <QStringList>
 #include <QWidget>
@@ -56,24 +56,6 @@ class SettingsPage : public QWidget {
 
   private:
     QVBoxLayout* column_ = nullptr;
-};
-
-// Adjoining exclusive buttons. A value outside the choices shows none checked;
-// only the user's clicks are reported.
-class SegmentedPicker : public QWidget {
-    Q_OBJECT
-  public:
-    explicit SegmentedPicker(const QStringList& labels, QWidget* parent = nullptr);
-    int selected() const { return group_->checkedId(); }
-    // -1 checks none.
-    void setSelected(int index);
-    QAbstractButton* segment(int index) const { return group_->button(index); }
-
-  signals:
-    void picked(int index);
-
-  private:
-    QButtonGroup* group_ = nullptr;
 };
 
 // A picker on its own line, its label before it; the label names it for accessibility.

@@ -423,7 +423,11 @@ class Donut : public QChartView {
         chart()->addSeries(series_);
         setRenderHint(QPainter::Antialiasing);
         setFixedSize(140, 140);
-        setStyleSheet(QStringLiteral("background: transparent"));
+        // Transparent without a style sheet: a widget under one gets no palette
+        // change, and the counts in the hole would keep the old scheme.
+        setBackgroundBrush(Qt::NoBrush);
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
         setFrameShape(QFrame::NoFrame);
         applyColours();
     }

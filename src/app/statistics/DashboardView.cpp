@@ -1,11 +1,11 @@
 #include "app/statistics/DashboardView.h"
 
 #include "app/hub/SettingsTabs.h"
-#include "app/look/AppStyle.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/BusyIndicator.h"
 #include "app/look/MenuToolButton.h"
 #include "app/look/Palette.h"
+#include "app/look/SegmentedPicker.h"
 #include "app/look/SymbolIcons.h"
 #include "app/statistics/ActivityAndDistribution.h"
 #include "app/statistics/DashboardCards.h"
@@ -18,7 +18,6 @@
 #include "app/statistics/RatingChart.h"
 #include "app/statistics/TimelineChart.h"
 
-#include <QButtonGroup>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -73,27 +72,20 @@ DashboardView::DashboardView(DashboardModel& model, Settings& settings, AppToolt
 
     auto* header = new QHBoxLayout;
     header->setSpacing(10);
-    auto* picker = new QWidget;
-    picker->setObjectName(QStringLiteral("corvane.statistics.scope"));
-    picker->setFixedWidth(320);
-    auto* pickerRow = new QHBoxLayout(picker);
-    pickerRow->setContentsMargins(0, 0, 0, 0);
-    pickerRow->setSpacing(0);
-    scopeGroup_ = new QButtonGroup(this);
-    scopeGroup_->setExclusive(true);
     const std::pair<const char*, const char*> segments[] = {{"Toute la bibliothèque", "all"},
                                                             {"Mes parties uniquement", "me"}};
-    for (const auto& [title, value] : segments) {
-        auto* button = new QPushButton(QString::fromUtf8(title), picker);
-        button->setCheckable(true);
-        AppStyle::markSegment(button);
-        button->setObjectName(QStringLiteral("corvane.statistics.scope.") + QLatin1String(value));
-        button->setFocusPolicy(Qt::TabFocus);
-        pickerRow->addWidget(button, 1);
-        scopeGroup_->addButton(button);
-        connect(button, &QPushButton::clicked, this,
-                [this, raw = value] { model_.setScopeRaw(QLatin1String(raw)); });
-    }
+    scopePicker_ =
+        new SegmentedPicker({QString::fromUtf8(segments[0].first), QString::fromUtf8(segments[1].first)},
+                            nullptr, SegmentedPicker::Widths::even);
+    auto* picker = scopePicker_;
+    picker->setObjectName(QStringLiteral("corvane.statistics.scope"));
+    picker->setFixedWidth(320);
+    picker->setSegmentFocusPolicy(Qt::TabFocus);
+    for (int i = 0; i < 2; ++i)
+        picker->segment(i)->setObjectName(QStringLiteral("corvane.statistics.scope.") +
+                                          QLatin1String(segments[i].second));
+    connect(picker, &SegmentedPicker::picked, this,
+            [this, segments](int index) { model_.setScopeRaw(QLatin1String(segments[index].second)); });
     header->addWidget(picker, 0, Qt::AlignVCenter);
 
     accountMenu_ = new MenuToolButton;
@@ -139,7 +131,7 @@ DashboardView::DashboardView(DashboardModel& model, Settings& settings, AppToolt
 }
 
 QAbstractButton* DashboardView::scopeButton(bool all) const {
-    return scopeGroup_->buttons().value(all ? 0 : 1);
+    return scopePicker_->segment(all ? 0 : 1);
 }
 
 void DashboardView::showEvent(QShowEvent* event) {

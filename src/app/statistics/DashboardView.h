@@ -7,7 +7,6 @@
 
 #include <functional>
 
-class QButtonGroup;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
@@ -17,6 +16,7 @@ namespace corvane {
 class AppTooltips;
 class BusyIndicator;
 class DashboardModel;
+class SegmentedPicker;
 class Settings;
 struct SmartFolderCriteria;
 namespace DashboardStats {
@@ -68,7 +68,7 @@ class DashboardView : public QScrollArea {
     AppTooltips* tooltips_;
     DashboardActions actions_;
     QVBoxLayout* column_ = nullptr;
-    QButtonGroup* scopeGroup_ = nullptr;
+    SegmentedPicker* scopePicker_ = nullptr;
     QToolButton* accountMenu_ = nullptr;
     BusyIndicator* headerIndicator_ = nullptr;
     QLabel* counts_ = nullptr;

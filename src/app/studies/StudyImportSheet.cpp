@@ -4,6 +4,7 @@
 #include "app/look/Appearance.h"
 #include "app/look/BusyIndicator.h"
 #include "app/look/Palette.h"
+#include "app/look/SegmentedPicker.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/TextColor.h"
 #include "app/look/Typography.h"
@@ -12,7 +13,6 @@
 #include "app/widgets/BrowserDivider.h"
 
 #include <QApplication>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGraphicsOpacityEffect>
@@ -373,22 +373,12 @@ void StudyImportSheet::rebuildChapters() {
                              Typography::sized(10, QFont::Normal), secondaryText, made.row);
         texts->addWidget(made.detected);
         line->addLayout(texts, 1);
-        made.picker = new QWidget(made.row);
+        made.picker =
+            new SegmentedPicker({QStringLiteral("Blancs"), QStringLiteral("Noirs"), QStringLiteral("Auto")},
+                                made.row, SegmentedPicker::Widths::even);
         made.picker->setFixedWidth(220);
-        auto* segments = new QHBoxLayout(made.picker);
-        segments->setContentsMargins(0, 0, 0, 0);
-        segments->setSpacing(0);
-        made.sides = new QButtonGroup(made.picker);
-        const QString names[] = {QStringLiteral("Blancs"), QStringLiteral("Noirs"), QStringLiteral("Auto")};
-        for (int i = 0; i < 3; ++i) {
-            auto* segment = new QPushButton(names[i], made.picker);
-            segment->setCheckable(true);
-            segment->setAutoDefault(false);
-            segment->setFont(Typography::regular11());
-            made.sides->addButton(segment, i);
-            segments->addWidget(segment);
-        }
-        connect(made.sides, &QButtonGroup::idClicked, &model_, [this, id = chapter.id](int segment) {
+        made.picker->setSegmentFont(Typography::regular11());
+        connect(made.picker, &SegmentedPicker::picked, &model_, [this, id = chapter.id](int segment) {
             model_.setColor(id, segment == 0   ? std::optional(chess::Color::white)
                                 : segment == 1 ? std::optional(chess::Color::black)
                                                : std::nullopt);
@@ -403,7 +393,7 @@ void StudyImportSheet::rebuildChapters() {
 }
 
 int StudyImportSheet::segmentOf(const ChapterRow& row) {
-    return row.sides->checkedId();
+    return row.picker->selected();
 }
 
 std::vector<QPushButton*> StudyImportSheet::footerButtons() const {
@@ -476,7 +466,7 @@ void StudyImportSheet::refresh() {
             setTextColor(row.title, (on ? primaryText : secondaryText).resolve(this));
             row.picker->setEnabled(on);
             const std::optional<chess::Color> side = model_.effectiveColor(chapter);
-            row.sides->button(!side ? 2 : *side == chess::Color::white ? 0 : 1)->setChecked(true);
+            row.picker->setSelected(!side ? 2 : *side == chess::Color::white ? 0 : 1);
         }
     }
 

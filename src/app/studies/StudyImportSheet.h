@@ -10,7 +10,6 @@
 #include <optional>
 #include <vector>
 
-class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -22,6 +21,7 @@ namespace corvane {
 
 class AppState;
 class AppTooltips;
+class SegmentedPicker;
 class StudyImportModel;
 
 // The study import sheet, always dark: it only shows its model's step and
@@ -53,8 +53,7 @@ class StudyImportSheet : public QDialog {
         QCheckBox* check = nullptr;
         QLabel* title = nullptr;
         QLabel* detected = nullptr;
-        QWidget* picker = nullptr;
-        QButtonGroup* sides = nullptr;
+        SegmentedPicker* picker = nullptr;
     };
     const std::vector<ChapterRow>& chapterRows() const { return rows_; }
     // The picker's segment of a row: 0 "Blancs", 1 "Noirs", 2 "Auto".

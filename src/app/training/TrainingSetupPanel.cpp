@@ -4,12 +4,12 @@
 #include "app/look/BusyIndicator.h"
 #include "app/look/MenuToolButton.h"
 #include "app/look/Palette.h"
+#include "app/look/SegmentedPicker.h"
 #include "app/look/Typography.h"
 #include "app/training/TrainingScreenModel.h"
 #include "core/model/GameDocument.h"
 #include "core/session/TrainingController.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -179,24 +179,16 @@ void TrainingSetupPanel::buildLines() {
         text(QStringLiteral("Que voulez-vous travailler ?"), Typography::sized(12, QFont::Medium), this);
     scope->addWidget(question, 0, Qt::AlignHCenter);
     colors_.add(question, Palette::textPrimary);
-    auto* segments = new QWidget(this);
-    segments->setObjectName(QStringLiteral("corvane.training.setup.scope"));
-    segments->setFixedWidth(260);
-    auto* segmentRow = new QHBoxLayout(segments);
-    segmentRow->setContentsMargins(0, 0, 0, 0);
-    segmentRow->setSpacing(0);
-    scopes_ = new QButtonGroup(this);
-    scopes_->setExclusive(true);
-    for (TrainingScope value : scopeOrder) {
-        auto* segment = new QPushButton(TrainingScreenModel::scopeLabel(value), segments);
-        segment->setCheckable(true);
-        segment->setFont(Typography::sized(12, QFont::Normal));
-        segmentRow->addWidget(segment, 1);
-        scopes_->addButton(segment, int(value));
-    }
-    connect(scopes_, &QButtonGroup::idClicked, this,
-            [this](int id) { controller_.setScope(static_cast<TrainingScope>(id)); });
-    scope->addWidget(segments, 0, Qt::AlignHCenter);
+    QStringList scopeLabels;
+    for (TrainingScope value : scopeOrder)
+        scopeLabels << TrainingScreenModel::scopeLabel(value);
+    scopes_ = new SegmentedPicker(scopeLabels, this, SegmentedPicker::Widths::even);
+    scopes_->setObjectName(QStringLiteral("corvane.training.setup.scope"));
+    scopes_->setFixedWidth(260);
+    scopes_->setSegmentFont(Typography::sized(12, QFont::Normal));
+    connect(scopes_, &SegmentedPicker::picked, this,
+            [this](int index) { controller_.setScope(scopeOrder[index]); });
+    scope->addWidget(scopes_, 0, Qt::AlignHCenter);
     explanation_ = text({}, small(), this, true);
     explanation_->setObjectName(QStringLiteral("corvane.training.setup.scopeExplanation"));
     scope->addWidget(explanation_, 0, Qt::AlignHCenter);
@@ -265,7 +257,10 @@ void TrainingSetupPanel::buildLines() {
 }
 
 QAbstractButton* TrainingSetupPanel::scopeButton(TrainingScope scope) const {
-    return scopes_ ? scopes_->button(int(scope)) : nullptr;
+    for (int i = 0; scopes_ && i < scopes_->count(); ++i)
+        if (scopeOrder[i] == scope)
+            return scopes_->segment(i);
+    return nullptr;
 }
 
 void TrainingSetupPanel::refresh() {
@@ -277,10 +272,9 @@ void TrainingSetupPanel::refresh() {
         colorLabel_->setText(TrainingScreenModel::colorText(color));
         colorDisc_->setPixmap(disc(color, Palette::textTertiary.resolve(this), devicePixelRatioF()));
     }
-    if (QAbstractButton* current = scopes_->button(int(controller_.scope()));
-        current && !current->isChecked())
+    if (QAbstractButton* current = scopeButton(controller_.scope()); current && !current->isChecked())
         current->setChecked(true);
-    for (QAbstractButton* segment : scopes_->buttons())
+    for (QAbstractButton* segment : scopes_->group()->buttons())
         segment->setEnabled(model.analysisOptionsEnabled);
     explanation_->setText(TrainingScreenModel::scopeExplanation(controller_.scope()));
     fitWrapped(explanation_);

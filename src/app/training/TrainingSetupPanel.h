@@ -6,7 +6,6 @@
 #include <QWidget>
 
 class QAbstractButton;
-class QButtonGroup;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -16,6 +15,7 @@ namespace corvane {
 
 class AppTooltips;
 class BusyIndicator;
+class SegmentedPicker;
 class StudiesStore;
 class TrainingController;
 
@@ -58,7 +58,7 @@ class TrainingSetupPanel : public QWidget {
     QLabel* colorDisc_ = nullptr;
     QLabel* colorLabel_ = nullptr;
     QToolButton* colorMenu_ = nullptr;
-    QButtonGroup* scopes_ = nullptr;
+    SegmentedPicker* scopes_ = nullptr;
     QLabel* explanation_ = nullptr;
     QCheckBox* shuffle_ = nullptr;
     QCheckBox* unsound_ = nullptr;

@@ -5,6 +5,7 @@
 #include "app/browser/LibraryGamesTable.h"
 #include "app/browser/frame/AddAccountPopover.h"
 #include "app/look/AppTooltip.h"
+#include "app/look/Appearance.h"
 #include "app/look/BusyIndicator.h"
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
@@ -16,6 +17,7 @@
 #include "app/windows/MainWindowRoot.h"
 #include "core/settings/Settings.h"
 #include "core/studies/TagsStore.h"
+#include "support/Legibility.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -187,6 +189,15 @@ TEST_F(GamesBrowserEmptyStatesTest, ConsultingAPseudoOpensThePopoverWhichClosesO
     ASSERT_EQ(titles(empty().buttons()), (QStringList{"*Rafraîchir!", "Charger plus!"}));
     games->vm().setReachedEndOfOnlineHistory(true);
     EXPECT_EQ(titles(empty().buttons()), QStringList{"*Rafraîchir!"});
+    // Offline, "Rafraîchir" cannot be pressed yet reads in both schemes.
+    test::ScopedAppStyle style;
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        takeColorScheme(empty().window(), scheme);
+        QApplication::processEvents();
+        for (const std::string& fault :
+             test::disabledFaults(empty(), scheme == ColorScheme::light ? "light" : "dark"))
+            ADD_FAILURE() << fault;
+    }
 }
 
 TEST_F(GamesBrowserEmptyStatesTest, APositionSearchWaitsForTheLibraryIndexWithASpinner) {

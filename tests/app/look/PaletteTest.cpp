@@ -35,7 +35,7 @@ const Named adaptiveColors[] = {
     {"textSecondary", Palette::textSecondary, 0x444466, 0xAAAACC},
     {"textTertiary", Palette::textTertiary, 0x6A6A7C, 0x888899},
     {"textQuaternary", Palette::textQuaternary, 0x8A8A9A, 0x666677},
-    {"textDisabled", Palette::textDisabled, 0xB8B8C4, 0x444455},
+    {"textDisabled", Palette::textDisabled, 0x7A7A88, 0x8888A0},
     {"textContrast", Palette::textContrast, 0x000000, 0xDDDDEE},
     {"textSubdued", Palette::textSubdued, 0x8088A0, 0x666688},
     {"accent", Palette::accent, 0x2A6FCC, 0x4A9EFF},

@@ -1,5 +1,8 @@
+#include "app/look/Appearance.h"
+#include "app/look/SegmentedPicker.h"
 #include "app/look/ToastCenter.h"
 #include "app/positionbuilder/PositionBuilderDialog.h"
+#include "support/Legibility.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +86,20 @@ class Sheet {
 };
 
 } // namespace
+
+TEST(PositionBuilderSheet, TheSideToMoveShowsInBothSchemes) {
+    test::ScopedAppStyle style;
+    Sheet sheet;
+    auto* sides = sheet.dialog->findChild<SegmentedPicker*>();
+    ASSERT_TRUE(sides);
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        takeColorScheme(sheet.dialog.get(), scheme);
+        QApplication::processEvents();
+        for (const std::string& fault :
+             test::segmentFaults(*sides, scheme == ColorScheme::light ? "light" : "dark"))
+            ADD_FAILURE() << fault;
+    }
+}
 
 TEST(PositionBuilderSheet, ArrowKeysWalkThePaletteButNotInTheFenField) {
     struct Case {

@@ -1,12 +1,14 @@
 #include "app/settings/AccountsSettingsTab.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
+#include "app/look/SegmentedPicker.h"
 #include "app/state/LichessOAuth.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "core/onlineservices/NetworkThread.h"
 #include "core/onlineservices/OnlineServiceHosts.h"
 #include "core/settings/Settings.h"
 #include "support/FakeKeychain.h"
+#include "support/Legibility.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -174,6 +176,27 @@ TEST_F(AccountsSettingsTabTest, ActionSymbolsFollowTheScheme) {
         QDir().mkpath(folder);
         tab().grab().save(folder + (scheme == ColorScheme::dark ? "/settings-accounts-dark.png"
                                                                 : "/settings-accounts-light.png"));
+    }
+}
+
+// In both schemes the chosen platform shows, and what cannot be used now
+// ("Principal", "Ajouter" with no name, the check boxes) still reads.
+TEST_F(AccountsSettingsTabTest, TheChosenPlatformShowsAndDisabledTextsRead) {
+    test::ScopedAppStyle style;
+    type("Magnus");
+    ASSERT_FALSE(tab().addButton()->isEnabled());
+    ASSERT_FALSE(row("Magnus")->primaryButton->isEnabled());
+    auto* picker = qobject_cast<SegmentedPicker*>(tab().platformPicker()->parent());
+    ASSERT_TRUE(picker);
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const QString where = scheme == ColorScheme::dark ? "dark" : "light";
+        tab().setProperty("corvane.colorScheme", int(scheme));
+        tab().setPalette(paletteFor(scheme));
+        QApplication::processEvents();
+        for (const std::string& fault : test::segmentFaults(*picker, where))
+            ADD_FAILURE() << fault;
+        for (const std::string& fault : test::disabledFaults(tab(), where))
+            ADD_FAILURE() << fault;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "app/look/AppStyle.h"
 #include "app/look/Appearance.h"
+#include "app/look/Palette.h"
+#include "app/look/SegmentedPicker.h"
 #include "app/state/AppState.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "app/statistics/DashboardLook.h"
@@ -8,10 +10,12 @@
 #include "app/statistics/InsightsView.h"
 #include "core/settings/Settings.h"
 #include "support/DashboardReport.h"
+#include "support/Legibility.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
@@ -99,6 +103,10 @@ TEST(DashboardScreenshots, LightWhitesAndTheChosenScopeStandOut) {
         ASSERT_TRUE(chosen->isChecked());
         const QPoint inside(5, chosen->height() / 2);
         EXPECT_GE(colourDistance(at(chosen, inside), at(other, inside)), 150) << "more than a tint";
+        auto* scope = qobject_cast<SegmentedPicker*>(chosen->parentWidget());
+        ASSERT_TRUE(scope);
+        for (const std::string& fault : test::segmentFaults(*scope, appearance))
+            ADD_FAILURE() << fault;
         if (!light)
             continue;
 
@@ -124,6 +132,40 @@ TEST(DashboardScreenshots, LightWhitesAndTheChosenScopeStandOut) {
         ASSERT_TRUE(day);
         const QColor centre = at(day, QPoint(6, 6)), ground = at(day, QPoint(-2, 6));
         EXPECT_GE(ground.lightness() - centre.lightness(), 12) << "the empty day shows on the card";
+    }
+}
+
+// The counts in the donuts' holes take the new scheme's colour at a live
+// switch, both ways, as a dashboard opened in that scheme shows them.
+TEST(DashboardScreenshots, TheDonutCountsFollowALiveSwitch) {
+    test::ScopedSettings settings;
+    OnlineAccountsStore accounts(Settings::shared(), OnlineAccountsStore::Services{});
+    AppState state;
+    state.setServices({.settings = &Settings::shared(), .onlineAccounts = &accounts});
+    Settings::shared().setValue(Appearance::settingKey, "dark");
+    InsightsView view(state, [] {}, {.openSettings = [] {}, .showGames = {}});
+    WindowAppearance::attach(&view, &Settings::shared());
+    view.model().setBuilder(
+        [](const DashboardModel::Inputs&, std::stop_token) { return test::richReport(); });
+    view.resize(1200, 2600);
+    view.show();
+    view.model().startBuild();
+    ASSERT_TRUE(test::waitUntil([&] { return view.model().report().has_value(); }));
+    QApplication::processEvents();
+    const QList<QLabel*> totals = view.findChildren<QLabel*>("corvane.statistics.distribution.total");
+    ASSERT_EQ(totals.size(), 2);
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const char* name = scheme == ColorScheme::light ? "light" : "dark";
+        Settings::shared().setValue(Appearance::settingKey, name);
+        QApplication::processEvents();
+        const QImage shot = view.grab().toImage();
+        for (QLabel* total : totals) {
+            EXPECT_EQ(total->palette().color(QPalette::WindowText), Palette::textTitle.resolve(scheme))
+                << name << " " << total->text().toStdString();
+            const QRect box(total->mapTo(&view, QPoint(0, 0)), total->size());
+            const QColor hole = shot.pixelColor(box.center().x() - 30, box.center().y());
+            EXPECT_GE(test::inkContrast(shot, box, hole), 4.5) << name << " " << total->text().toStdString();
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 #include "app/studies/StudyImportSheet.h"
 
 #include "app/look/AppTooltip.h"
+#include "app/look/Appearance.h"
+#include "app/look/SegmentedPicker.h"
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
 #include "app/studies/StudyImportModel.h"
@@ -11,6 +13,7 @@
 #include "core/studies/StudiesStore.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/ToastSink.h"
+#include "support/Legibility.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -170,7 +173,7 @@ TEST_F(StudyImportSheetTest, ALichessStudyFromAddressToImportedStudies) {
     EXPECT_EQ(StudyImportSheet::segmentOf(first), 1);
 
     // Unticking greys the row and stops its picker, which keeps its choice.
-    QTest::mouseClick(first.sides->button(2), Qt::LeftButton);
+    QTest::mouseClick(first.picker->segment(2), Qt::LeftButton);
     first.check->click();
     EXPECT_DOUBLE_EQ(static_cast<QGraphicsOpacityEffect*>(first.row->graphicsEffect())->opacity(), 0.55);
     EXPECT_FALSE(first.picker->isEnabled());
@@ -181,6 +184,18 @@ TEST_F(StudyImportSheetTest, ALichessStudyFromAddressToImportedStudies) {
     first.check->click();
     EXPECT_TRUE(first.picker->isEnabled());
     EXPECT_EQ(StudyImportSheet::segmentOf(first), 2) << "\"Auto\" applies again";
+    {
+        // Each row's side shows in both schemes.
+        test::ScopedAppStyle style;
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            takeColorScheme(sheet, scheme);
+            QApplication::processEvents();
+            for (const StudyImportSheet::ChapterRow& row : sheet->chapterRows())
+                for (const std::string& fault :
+                     test::segmentFaults(*row.picker, scheme == ColorScheme::light ? "light" : "dark"))
+                    ADD_FAILURE() << fault;
+        }
+    }
 
     QTest::mouseClick(footer(sheet, "Importer 3 chapitres"), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return sheet->model().phase() == Phase::done; }));

@@ -1,6 +1,7 @@
 #include "app/training/TrainingBoardView.h"
 #include "app/board/BoardView.h"
 #include "app/look/Appearance.h"
+#include "app/look/SegmentedPicker.h"
 #include "app/state/AppState.h"
 #include "app/training/TrainingDrillPanel.h"
 #include "app/training/TrainingFixtures.h"
@@ -17,6 +18,7 @@
 #include "core/studies/ScriptedBatchEngine.h"
 #include "core/studies/StudiesStore.h"
 #include "core/studies/StudyAnalysisStore.h"
+#include "support/Legibility.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -216,6 +218,25 @@ TEST(TrainingBoardView, TheStudySetUpWritesItsChoicesIntoTheControllerAndFollows
     study->addMoves({"Nc6"}, study->root()->children().front()->children().front()->children().front());
     EXPECT_TRUE(screen.visible("corvane.training.setup.prompt"));
     EXPECT_FALSE(punishments->isEnabled());
+}
+
+// Before its analysis a study's scopes cannot be chosen, yet in both schemes
+// they read and the chosen one shows.
+TEST(TrainingBoardView, TheLockedScopesOfAStudyNotYetAnalysedStillRead) {
+    test::ScopedAppStyle style;
+    Screen screen;
+    screen.open(test::setupFor(test::trainingStudy("1. e4 e5 2. Nf3 *")));
+    auto* scopes = screen.find<SegmentedPicker>("corvane.training.setup.scope");
+    ASSERT_TRUE(scopes);
+    ASSERT_FALSE(screen.setup().scopeButton(TrainingScope::repertoire)->isEnabled());
+    for (const char* scheme : {"light", "dark"}) {
+        Settings::shared().setValue(Appearance::settingKey, scheme);
+        QApplication::processEvents();
+        for (const std::string& fault : test::segmentFaults(*scopes, scheme))
+            ADD_FAILURE() << fault;
+        for (const std::string& fault : test::disabledFaults(screen.setup(), scheme))
+            ADD_FAILURE() << fault;
+    }
 }
 
 TEST(TrainingBoardView, AStudyWithoutMovesStaysOnTheSetUp) {

@@ -1,6 +1,7 @@
 #include "app/browser/frame/AddAccountPopover.h"
 
 #include "app/look/Palette.h"
+#include "app/look/SegmentedPicker.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
 #include "app/widgets/BrowserDivider.h"
@@ -94,26 +95,18 @@ void AddAccountOptionButton::paintEvent(QPaintEvent*) {
 }
 
 PlatformPicker platformPickerRow(const QString& objectName, QWidget* parent) {
-    // A segmented control: adjoining checkable buttons, one per platform.
-    auto* segments = new QWidget(parent);
+    QStringList names;
+    for (OnlinePlatform platform : allOnlinePlatforms)
+        names << displayName(platform);
+    auto* segments = new SegmentedPicker(names, parent, SegmentedPicker::Widths::even);
     segments->setObjectName(objectName);
     segments->setAccessibleName(QStringLiteral("Plateforme"));
-    auto* segmentRow = new QHBoxLayout(segments);
-    segmentRow->setContentsMargins(0, 0, 0, 0);
-    segmentRow->setSpacing(0);
-    auto* group = new QButtonGroup(segments);
-    group->setExclusive(true);
-    for (OnlinePlatform platform : allOnlinePlatforms) {
-        auto* segment = new QPushButton(displayName(platform), segments);
-        segment->setObjectName(objectName + QLatin1Char('.') + rawValue(platform));
-        segment->setCheckable(true);
-        segment->setAutoDefault(false);
-        segment->setFocusPolicy(Qt::TabFocus);
-        group->addButton(segment, int(platform));
-        segmentRow->addWidget(segment, 1);
-    }
-    group->button(int(OnlinePlatform::lichess))->setChecked(true);
-    return {segments, group};
+    segments->setSegmentFocusPolicy(Qt::TabFocus);
+    // The segments' ids are their platforms', by the platforms' order.
+    for (OnlinePlatform platform : allOnlinePlatforms)
+        segments->segment(int(platform))->setObjectName(objectName + QLatin1Char('.') + rawValue(platform));
+    segments->setSelected(int(OnlinePlatform::lichess));
+    return {segments, segments->group()};
 }
 
 AddAccountPopover::AddAccountPopover(OnAdd onAdd, QWidget* parent)

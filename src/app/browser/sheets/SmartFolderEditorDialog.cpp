@@ -3,6 +3,7 @@
 #include "app/browser/sheets/SmartFolderOpeningPicker.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
+#include "app/look/SegmentedPicker.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
 #include "app/widgets/MoveFlowLayout.h"
@@ -351,38 +352,18 @@ QWidget* SmartFolderEditorDialog::buildControl(Kind kind) {
             textField(QStringLiteral("Pseudo du joueur (ex : oskaldo)"), &SmartFolderEditor::playerName);
         edit->setParent(holder);
         stack->addWidget(edit);
-        auto* segmentsHolder = new QWidget(holder);
-        auto* segments = new QHBoxLayout(segmentsHolder);
-        segments->setContentsMargins(0, 0, 0, 0);
-        segments->setSpacing(0);
-        colours_ = new QButtonGroup(holder);
-        colours_->setExclusive(true);
         const std::array<std::pair<QString, QString>, 3> options{
             {{QStringLiteral("Blanc ou noir"), QString()},
              {QStringLiteral("Blanc"), QStringLiteral("white")},
              {QStringLiteral("Noir"), QStringLiteral("black")}}};
-        for (int i = 0; i < 3; ++i) {
-            auto* segment = new QToolButton(segmentsHolder);
-            segment->setText(options[i].first);
-            segment->setCheckable(true);
-            segment->setChecked(editor_.playerColor == options[i].second);
-            segment->setToolButtonStyle(Qt::ToolButtonTextOnly);
-            colours_->addButton(segment, i);
-            segments->addWidget(segment);
-            connect(segment, &QToolButton::clicked, this,
-                    [this, value = options[i].second] { editor_.playerColor = value; });
-        }
-        segments->addStretch(1);
-        stack->addWidget(segmentsHolder);
-        // One segmented control: the chosen colour is filled with the accent.
-        segmentsHolder->setStyleSheet(
-            QStringLiteral(
-                "QToolButton { border: 1px solid %1; padding: 2px 10px; background: %2; color: %3; }"
-                "QToolButton:checked { background: %4; color: white; border-color: %4; }"
-                "QToolButton:disabled { color: %5; }")
-                .arg(Palette::borderEmphasis.resolve(this).name(), Palette::surface.resolve(this).name(),
-                     Palette::textPrimary.resolve(this).name(), Palette::accent.resolve(this).name(),
-                     Palette::textDisabled.resolve(this).name()));
+        auto* segments = new SegmentedPicker({options[0].first, options[1].first, options[2].first}, holder);
+        colours_ = segments->group();
+        for (int i = 0; i < 3; ++i)
+            if (editor_.playerColor == options[i].second)
+                segments->setSelected(i);
+        connect(segments, &SegmentedPicker::picked, this,
+                [this, options](int index) { editor_.playerColor = options[std::size_t(index)].second; });
+        stack->addWidget(segments);
         refreshColours();
         return holder;
     }

@@ -1,5 +1,9 @@
 #include "app/browser/frame/AddAccountPopover.h"
+#include "app/look/Appearance.h"
+#include "app/look/SegmentedPicker.h"
+#include "support/Legibility.h"
 #include "support/TestSupport.h"
+#include <QApplication>
 
 #include <QLineEdit>
 #include <QTest>
@@ -53,6 +57,22 @@ TEST_F(AddAccountPopoverTest, FreshPopoverPicksLichessWithAnEmptyFieldAndBothOpt
     EXPECT_EQ(popover.sessionOnlyButton()->subtitle(), "Oublié au redémarrage de l'app");
     // Each option spans the popover's width inside its padding.
     EXPECT_EQ(popover.saveButton()->width(), 320 - 32);
+}
+
+TEST_F(AddAccountPopoverTest, TheChosenPlatformShowsInBothSchemes) {
+    test::ScopedAppStyle style;
+    popover.show();
+    auto* picker =
+        qobject_cast<SegmentedPicker*>(popover.platformButton(OnlinePlatform::lichess)->parentWidget());
+    ASSERT_TRUE(picker);
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        takeColorScheme(&popover, scheme);
+        QApplication::processEvents();
+        for (const std::string& fault :
+             test::segmentFaults(*picker, scheme == ColorScheme::light ? "light" : "dark"))
+            ADD_FAILURE() << fault;
+    }
+    popover.hide();
 }
 
 TEST_F(AddAccountPopoverTest, BlankNamesKeepBothOptionsOffAndSubmitCallsNothing) {

@@ -3,7 +3,9 @@
 #include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
+#include "app/look/SegmentedPicker.h"
 #include "core/settings/Settings.h"
+#include "support/Legibility.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -211,6 +213,26 @@ TEST_F(SmartFolderEditorDialogTest, ControlsWriteTheStateThatIsSaved) {
     // The opponent's row comes back with its text.
     pickFromAddMenu(Kind::opponent);
     EXPECT_EQ(dialog->textField(Kind::opponent)->text(), "carl");
+}
+
+// The player's colour shows its choice in both schemes, and reads while it waits for a name.
+TEST_F(SmartFolderEditorDialogTest, ThePlayersColourShowsItsChoiceInBothSchemes) {
+    test::ScopedAppStyle style;
+    open();
+    pickFromAddMenu(Kind::player);
+    auto* picker = qobject_cast<SegmentedPicker*>(dialog->colourPicker()->parent());
+    ASSERT_TRUE(picker);
+    for (const char* name : {"", "oskaldo"}) {
+        QTest::keyClicks(dialog->textField(Kind::player), QString::fromLatin1(name));
+        ASSERT_EQ(dialog->colourPicker()->button(0)->isEnabled(), *name != 0);
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            takeColorScheme(dialog.get(), scheme);
+            QApplication::processEvents();
+            for (const std::string& fault :
+                 test::segmentFaults(*picker, scheme == ColorScheme::light ? "light" : "dark"))
+                ADD_FAILURE() << fault << (*name ? " (enabled)" : " (disabled)");
+        }
+    }
 }
 
 TEST_F(SmartFolderEditorDialogTest, LastChipOffTakesTheRowAway) {
