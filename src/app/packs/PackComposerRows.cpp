@@ -1,6 +1,7 @@
 #include "app/packs/PackComposerRows.h"
 
 #include "app/look/AppTooltip.h"
+#include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/TagColorValues.h"
@@ -107,9 +108,15 @@ class RowPen {
             p_->setPen(Qt::NoPen);
             p_->setBrush(*fill);
             p_->drawEllipse(r);
-            p_->setPen(QPen(withAlpha(colourOf(Palette::strokeMuted, option_), 0.5), 0.5));
             p_->setBrush(Qt::NoBrush);
-            p_->drawEllipse(r);
+            // White's dot fades into a light card: there it takes the rim every white mark takes.
+            if (*fill == Palette::sideWhite && colorSchemeOf(option_.widget) == ColorScheme::light) {
+                p_->setPen(QPen(Palette::whiteMarkRim, 1));
+                p_->drawEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
+            } else {
+                p_->setPen(QPen(withAlpha(colourOf(Palette::strokeMuted, option_), 0.5), 0.5));
+                p_->drawEllipse(r);
+            }
         }
         return x + dotSize;
     }

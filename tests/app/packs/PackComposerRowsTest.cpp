@@ -363,6 +363,12 @@ TEST_F(PackComposerViewTest, StudyRowsCarryTheirHelpAndAlignTheirTitles) {
     const int dotY = sidedRegions.tags.center().y();
     expectNear(at(QPoint(sidedRegions.tags.left() + 3, dotY)), TagColors::color(TagColor::gray), "tag A");
     expectNear(at(QPoint(sidedRegions.tags.left() + 13, dotY)), TagColors::color(TagColor::red), "tag b");
+    // White's side dot on the light card: its edge is darker than the card around it.
+    const QRect side = sidedRegions.sideDot;
+    int darkest = 255;
+    for (int x = side.left(); x <= side.right(); ++x)
+        darkest = std::min(darkest, at(QPoint(x, side.center().y())).lightness());
+    EXPECT_GE(at(QPoint(side.left() - 3, side.center().y())).lightness() - darkest, 40);
 
     EXPECT_EQ(tooltipAt(list, sidedRegions.sideDot.center()), "Répertoire des Blancs");
     EXPECT_EQ(tooltipAt(list, sidedRegions.summary.center()), "12 coups · 0 variantes");
