@@ -488,11 +488,16 @@ void finishWhenListed(AppState& appState, std::shared_ptr<const InstallContext> 
         return;
     }
     std::vector<QList<PendingFiling>> waiting;
-    for (const int s : stale)
+    std::vector<StoreWork> staleWork;
+    for (const int s : stale) {
         waiting.push_back(result.written.waiting[size_t(s)]);
+        staleWork.push_back(std::move(result.stores[size_t(s)]));
+    }
     offUIThread(
         appState,
-        [bases = std::move(bases), waiting = std::move(waiting)] {
+        [bases = std::move(bases), waiting = std::move(waiting), staleWork = std::move(staleWork)]() mutable {
+            // Thousands of entries: freed here, they would cost the UI thread a turn.
+            staleWork.clear();
             std::vector<StoreWork> works;
             for (size_t i = 0; i < bases.size(); ++i)
                 works.push_back(storeWork(bases[i].first, bases[i].second, waiting[i]));
