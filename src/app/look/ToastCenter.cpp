@@ -1,10 +1,12 @@
 #include "app/look/ToastCenter.h"
 
 #include "app/look/AccessibilityAnnouncer.h"
+#include "app/look/MessageWindow.h"
 #include "app/look/Palette.h"
 #include "concurrency/MainThread.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QPointer>
 #include <QTimer>
 
@@ -82,6 +84,7 @@ void ToastCenter::show(const QString& message, Toast::Level level, const std::op
     // Set first: a host already on screen tells of its card as the toast changes.
     if (timedFromDisplay_)
         waitingDuration_ = duration;
+    window_ = seenWindow();
     setCurrent(Toast{QUuid::createUuid(), text, level, icon});
 
     const QString spoken = text.trimmed();
@@ -92,6 +95,22 @@ void ToastCenter::show(const QString& message, Toast::Level level, const std::op
 
     if (!timedFromDisplay_)
         startDismissTimer(duration);
+}
+
+QWidget* ToastCenter::seenWindow() {
+    QWidget* window = messageWindow();
+    // A dialog's toast shows on the window it stands over.
+    while (qobject_cast<QDialog*>(window) && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
+}
+
+bool ToastCenter::claim(QWidget* window) {
+    if (!current_ || !window)
+        return false;
+    if (!window_)
+        window_ = window;
+    return window_ == window;
 }
 
 void ToastCenter::cardShown() {

@@ -3,6 +3,8 @@
 #include "app/look/Toast.h"
 
 #include <QObject>
+#include <QPointer>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -41,6 +43,15 @@ class ToastCenter : public QObject {
     // A host's card of the current toast is on a visible window.
     void cardShown();
 
+    // The window the current toast shows on, so that it shows once: the one
+    // the user saw when it came (a dialog's parent for a dialog), else the
+    // first window that shows it, which claims it. Null until then.
+    QWidget* window() const { return window_; }
+    // Whether `window` is, or now becomes, the current toast's window.
+    bool claim(QWidget* window);
+    // The window the user sees now, where messages go.
+    static QWidget* seenWindow();
+
   signals:
     void currentChanged();
 
@@ -50,6 +61,7 @@ class ToastCenter : public QObject {
     void startDismissTimer(double duration);
 
     std::optional<Toast> current_;
+    QPointer<QWidget> window_;
     std::function<void()> dismissTask_; // cancels the pending dismissal
     bool timedFromDisplay_ = false;
     std::optional<double> waitingDuration_; // the current toast's, until a card shows it

@@ -1,20 +1,28 @@
 #include "app/look/ToastHost.h"
 
-#include "app/look/MessageWindow.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/ToastCenter.h"
 #include "app/look/Typography.h"
 
-#include <QDialog>
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFontInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTabBar>
 #include <QTextLayout>
+
+#include <vector>
 
 namespace corvane {
 
@@ -148,10 +156,7 @@ void ToastHost::followSeenWindow(ToastCenter& center) {
         &center, &ToastCenter::currentChanged, &center, [target = QPointer<ToastCenter>(&center)] {
             if (!target || !target->current())
                 return;
-            QWidget* window = messageWindow();
-            // A dialog's toast shows on the window it stands over.
-            while (qobject_cast<QDialog*>(window) && window->parentWidget())
-                window = window->parentWidget()->window();
+            QWidget* window = target->window() ? target->window() : ToastCenter::seenWindow();
             if (!window || window->findChild<ToastHost*>())
                 return;
             auto* main = qobject_cast<QMainWindow*>(window);
@@ -160,7 +165,8 @@ void ToastHost::followSeenWindow(ToastCenter& center) {
 }
 
 void ToastHost::sync() {
-    if (!center_ || !center_->current()) {
+    // One card per toast: the hosts of other windows stay hidden.
+    if (!center_ || !center_->current() || (center_->window() && center_->window() != window())) {
         hide();
         return;
     }
@@ -170,19 +176,85 @@ void ToastHost::sync() {
     show();
     raise();
     // A replaced toast on a host already up gets no show event.
-    if (wasVisible)
+    if (wasVisible && center_->claim(window()))
         center_->cardShown();
 }
 
 void ToastHost::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // Shown with its window too, when the window comes after the toast.
-    if (center_ && center_->current())
+    // Shown with its window too, when the window comes after the toast; a
+    // window that comes later than the one that claimed it shows nothing.
+    if (!center_ || !center_->current())
+        return;
+    if (center_->claim(window()))
         center_->cardShown();
+    else
+        hide();
 }
 
+namespace {
+
+// What a card must not hide: what the user reads or clicks. A leaf as large
+// as a board or a list's page is content a card may lie over for a moment.
+bool isControl(const QWidget& w, const QSize& overlaid) {
+    if (qobject_cast<const QAbstractButton*>(&w) || qobject_cast<const QLineEdit*>(&w) ||
+        qobject_cast<const QComboBox*>(&w) || qobject_cast<const QAbstractSpinBox*>(&w) ||
+        qobject_cast<const QAbstractSlider*>(&w) || qobject_cast<const QTabBar*>(&w) ||
+        qobject_cast<const QHeaderView*>(&w))
+        return true;
+    if (auto* label = qobject_cast<const QLabel*>(&w))
+        return !label->text().isEmpty() || !label->pixmap().isNull();
+    for (const QObject* child : w.children())
+        if (auto* widget = qobject_cast<const QWidget*>(child);
+            widget && widget->isVisible() && !widget->isWindow())
+            return false;
+    return qint64(w.width()) * w.height() * 8 <= qint64(overlaid.width()) * overlaid.height();
+}
+
+} // namespace
+
 void ToastHost::place() {
-    card_->move(width() - trailingInset - card_->width(), topInset);
+    QWidget* overlaid = parentWidget();
+    std::vector<QRect> controls;
+    if (overlaid)
+        for (QWidget* w : overlaid->findChildren<QWidget*>()) {
+            if (w == this || isAncestorOf(w) || !w->isVisible() || w->isWindow() || !isControl(*w, size()))
+                continue;
+            // A little air between the card and what it stands beside.
+            const QRect shown =
+                QRect(w->mapTo(overlaid, QPoint()), w->size()).adjusted(-4, -4, 4, 4) & rect();
+            if (!shown.isEmpty())
+                controls.push_back(shown);
+        }
+    // The top trailing corner when it is clear, else the clear place nearest to
+    // it, else the one that hides the least.
+    const QSize card = card_->size();
+    const int step = 4;
+    const int rightmost = width() - trailingInset - card.width();
+    QPoint best(rightmost, topInset);
+    qint64 bestCovered = -1;
+    int bestDistance = 0;
+    for (int y = topInset; y + card.height() <= height() - topInset || y == topInset; y += step) {
+        if (bestCovered == 0 && y - topInset >= bestDistance)
+            break;
+        for (int x = rightmost; x >= trailingInset || x == rightmost; x -= 2 * step) {
+            const int distance = (y - topInset) + (rightmost - x);
+            if (bestCovered == 0 && distance >= bestDistance)
+                break;
+            const QRect spot(QPoint(x, y), card);
+            qint64 covered = 0;
+            for (const QRect& control : controls)
+                if (const QRect both = spot & control; !both.isEmpty())
+                    covered += qint64(both.width()) * both.height();
+            if (bestCovered < 0 || covered < bestCovered ||
+                (covered == bestCovered && distance < bestDistance)) {
+                best = {x, y};
+                bestCovered = covered;
+                bestDistance = distance;
+            }
+        }
+    }
+    card_->move(best);
     // Only the card takes clicks; elsewhere they reach the widgets beneath.
     setMask(QRegion(card_->geometry()));
 }

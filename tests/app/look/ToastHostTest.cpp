@@ -5,6 +5,7 @@
 #include "app/look/ToastCenter.h"
 #include "app/look/Typography.h"
 
+#include <QDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -54,12 +55,16 @@ TEST_F(ToastHostTest, ClicksPassWhereNoToastIsShown) {
     EXPECT_TRUE(center.current());
 }
 
-TEST_F(ToastHostTest, CardSitsInTheTopTrailingCornerAndAClickDismissesIt) {
+// The card takes the top trailing corner when it hides nothing there, else the
+// nearest place where it hides no control; a click on it dismisses it.
+TEST_F(ToastHostTest, CardSitsNearestTheTopTrailingCornerClearOfControlsAndAClickDismissesIt) {
     center.show("Copié", Toast::Level::success, QString("doc.on.clipboard"), 3);
     QWidget* card = host->card();
     ASSERT_TRUE(card);
-    EXPECT_EQ(card->geometry().right() + 1, window.width() - ToastHost::trailingInset);
-    EXPECT_EQ(card->geometry().top(), ToastHost::topInset);
+    EXPECT_FALSE(card->geometry().intersects(corner->geometry()));
+    EXPECT_FALSE(card->geometry().intersects(lower->geometry()));
+    EXPECT_GT(card->geometry().right(), window.width() / 2) << "still on the trailing side";
+    EXPECT_LT(card->geometry().top(), lower->geometry().top()) << "and near the top";
 
     QSignalSpy cornerClicks(corner, &QPushButton::clicked);
     clickWindowAt(card->geometry().center());
@@ -67,6 +72,53 @@ TEST_F(ToastHostTest, CardSitsInTheTopTrailingCornerAndAClickDismissesIt) {
     EXPECT_TRUE(clock.tasks[0]->cancelled);
     EXPECT_EQ(cornerClicks.count(), 0) << "the card took the click";
     EXPECT_FALSE(host->card());
+
+    corner->hide();
+    center.show("Copié", Toast::Level::success, QString("doc.on.clipboard"), 3);
+    ASSERT_TRUE(host->card());
+    EXPECT_EQ(host->card()->geometry().right() + 1, window.width() - ToastHost::trailingInset);
+    EXPECT_EQ(host->card()->geometry().top(), ToastHost::topInset);
+}
+
+// Every window has its overlay; a message shows in the one the user is in,
+// the dialog's window for a dialog, and in no other.
+TEST_F(ToastHostTest, AToastShowsOnceOnTheWindowTheUserIsIn) {
+    QWidget behind;
+    behind.resize(700, 500);
+    auto* behindHost = new ToastHost(center, &behind);
+    behind.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&behind));
+    const auto shownOn = [&] {
+        QStringList on;
+        if (host->card())
+            on << "front";
+        if (behindHost->card())
+            on << "behind";
+        return on.join(QLatin1Char(' ')).toStdString();
+    };
+    struct Case {
+        QWidget* active;
+        const char* shownOn;
+    };
+    QDialog dialog(&behind);
+    for (const Case& c : {Case{&window, "front"}, Case{&behind, "behind"}, Case{&dialog, "behind"}}) {
+        c.active->show();
+        c.active->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.active));
+        center.show("2 parties ajoutées à la file d'analyse", Toast::Level::success, QString("list.bullet"),
+                    3);
+        EXPECT_EQ(shownOn(), c.shownOn);
+    }
+    dialog.hide();
+
+    // A window that comes while the toast is up does not show it a second time.
+    behind.hide();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    center.show("1 étude importée", Toast::Level::success, QString("books.vertical.fill"), 3);
+    behind.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&behind));
+    EXPECT_EQ(shownOn(), "front");
 }
 
 // A toast raised while its window is not yet on screen (a file opened from the

@@ -464,20 +464,27 @@ TEST_F(AppNavigatorTest, ActivatingASessionWindowFocusesItsSession) {
 namespace corvane {
 namespace {
 
-TEST_F(AppNavigatorTest, EveryTopLevelWindowShowsTheToast) {
+// Each kind of window shows a toast when it is in front, and then alone.
+TEST_F(AppNavigatorTest, TheWindowInFrontShowsTheToastAndNoOtherDoes) {
     AppNavigator& nav = make();
     nav.showHub();
     GameSession* game = openGame();
     AppWindow* main = nav.ensureMainWindow();
     main->show();
     std::vector<AppWindow*> windows{nav.panel(), main, nav.sessionWindow(game->id())};
-    toasts.show(QStringLiteral("Partie enregistrée"), Toast::Level::success,
-                QStringLiteral("checkmark.circle.fill"), 3.0);
-    for (AppWindow* window : windows) {
-        auto* host = window->findChild<ToastHost*>();
-        ASSERT_TRUE(host) << window->objectName().toStdString();
-        ASSERT_TRUE(host->card()) << window->objectName().toStdString();
-        EXPECT_TRUE(host->card()->isVisible()) << window->objectName().toStdString();
+    windows.back()->show();
+    for (AppWindow* front : windows) {
+        front->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(front));
+        toasts.show(QStringLiteral("Partie enregistrée"), Toast::Level::success,
+                    QStringLiteral("checkmark.circle.fill"), 3.0);
+        for (AppWindow* window : windows) {
+            auto* host = window->findChild<ToastHost*>();
+            ASSERT_TRUE(host) << window->objectName().toStdString();
+            EXPECT_EQ(host->card() != nullptr, window == front)
+                << window->objectName().toStdString() << " with " << front->objectName().toStdString()
+                << " in front";
+        }
     }
     toasts.dismiss();
     for (AppWindow* window : windows)

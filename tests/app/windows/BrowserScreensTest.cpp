@@ -8,12 +8,14 @@
 #include "app/hub/HubButton.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/ToastCenter.h"
+#include "app/look/ToastHost.h"
 #include "app/state/AppState.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "app/studies/MyStudiesBrowserScreen.h"
 #include "app/widgets/BrowserDivider.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/MainWindowRoot.h"
+#include "core/pgn/PGNDocumentImporter.h"
 #include "core/settings/Settings.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
@@ -174,6 +176,66 @@ TEST_F(BrowserScreensTest, ExercisesAreFramedTheSameWayWithTheirSidebarAlwaysSho
     EXPECT_TRUE(exercises->grab().save(shots + "/exercises-browser-shell.png"));
     QTest::mouseClick(exercises->batchBar()->clearButton(), Qt::LeftButton);
     EXPECT_TRUE(exercises->selection().isEmpty());
+}
+
+// A message shows once, over the window in front, and clear of its controls:
+// the exercises' toolbar, the game window's analysis header and tabs.
+TEST_F(BrowserScreensTest, AToastShowsOnceOverTheFrontWindowClearOfItsControls) {
+    auto* exercises = open<ExercisesBrowserView>(BrowserZone::exercises);
+    ASSERT_TRUE(exercises);
+    GameSession* session =
+        state.openDocument(PGNDocumentImporter::parse("[White \"A\"]\n[Black \"B\"]\n\n1. e4 e5 *\n"));
+    ASSERT_TRUE(session);
+    navigator->showSessionWindow(session->id());
+    AppWindow* game = navigator->sessionWindows().at(session->id());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(game));
+    AppWindow* main = navigator->mainWindow();
+
+    const auto cards = [&] {
+        std::vector<QWidget*> shown;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            for (ToastHost* host : window->findChildren<ToastHost*>())
+                if (window->isVisible() && host->card())
+                    shown.push_back(host->card());
+        return shown;
+    };
+    const auto windowRect = [](QWidget* w) { return QRect(w->mapTo(w->window(), QPoint()), w->size()); };
+    struct Case {
+        AppWindow* front;
+        const char* message;
+        QStringList covered; // what the card must not hide, by object name
+    };
+    const Case cases[] = {
+        {main, "Lot « ex » importé — 3 exercices", {"corvane.exercises.toolbar"}},
+        {game,
+         "Image copiée dans le presse-papier",
+         {"corvane.analysisPanel.header", "corvane.analysisTabBar"}},
+        {main, "2 parties ajoutées à la file d'analyse", {"corvane.exercises.toolbar"}},
+    };
+    for (const Case& c : cases) {
+        c.front->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.front));
+        toasts.show(c.message, Toast::Level::success, QString("checkmark.circle.fill"), 3);
+        QApplication::processEvents();
+        const std::vector<QWidget*> shown = cards();
+        ASSERT_EQ(shown.size(), 1u) << c.message;
+        QWidget* card = shown.front();
+        EXPECT_EQ(card->window(), c.front) << c.message;
+        const QRect at = windowRect(card);
+        for (const QString& name : c.covered) {
+            auto* area = c.front->findChild<QWidget*>(name);
+            ASSERT_TRUE(area && area->isVisible()) << name.toStdString();
+            for (QWidget* control : area->findChildren<QWidget*>()) {
+                if (!control->isVisible() || !control->findChildren<QWidget*>().isEmpty())
+                    continue;
+                EXPECT_FALSE(at.intersects(windowRect(control)))
+                    << c.message << " hides " << control->metaObject()->className() << " of "
+                    << name.toStdString();
+            }
+        }
+        c.front->grab().save(shots +
+                             QStringLiteral("/toast-%1.png").arg(c.front == game ? "game" : "exercises"));
+    }
 }
 
 TEST_F(BrowserScreensTest, TheAccountsMenuOpensThePopoverThatFillsTheAccountsStore) {
