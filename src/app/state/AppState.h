@@ -18,8 +18,10 @@
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 #include <QUuid>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -263,8 +265,9 @@ class AppState : public QObject {
     // window asked for at once to show the reading (`packReadInProgress`),
     // then gives it the plan. A later pack replaces one still being read.
     // Every failure raises the error alert and changes no plan. A pack opened
-    // during an install waits for its end, then is read and planned.
-    void readPackFile(const QUrl& url);
+    // during an install waits for its end, then is read and planned. The
+    // alert stands over `origin`, the window that asked, while it is on screen.
+    void readPackFile(const QUrl& url, QWidget* origin = nullptr);
     // The pack that waited for an install to end, read now.
     void readWaitingPackFile();
     // The marked copies and the content hashes of every readable study,
@@ -337,6 +340,7 @@ class AppState : public QObject {
     std::optional<StudyEntry> studySnapshotsEntry_;
     // The pack opened during an install, and the count of packs read: only the last read's plan is shown.
     std::optional<QUrl> packWaiting_;
+    QPointer<QWidget> packOrigin_; // the window that asked for the pack being read
     quint64 packReads_ = 0;
     Panels panels_;
     AppServices services_;

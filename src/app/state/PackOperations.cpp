@@ -15,6 +15,7 @@
 #include "core/util/SystemErrorText.h"
 #include "core/util/ToastSink.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
@@ -372,8 +373,10 @@ PackFileBytes readPackFileBytes(const QString& path) {
 }
 
 void AppState::openPackPanel() {
+    // Asked before the panel: once it closes, no window may be active yet.
+    QPointer<QWidget> origin = QApplication::activeWindow();
     if (const auto path = panels_.openPack ? panels_.openPack() : std::nullopt)
-        readPackFile(QUrl::fromLocalFile(*path));
+        readPackFile(QUrl::fromLocalFile(*path), origin);
 }
 
 namespace {
@@ -401,11 +404,12 @@ PackRead readAndPlan(const QString& path, const PackLocalSources& sources) {
 
 } // namespace
 
-void AppState::readPackFile(const QUrl& url) {
+void AppState::readPackFile(const QUrl& url, QWidget* origin) {
     if (!url.isLocalFile()) {
-        ui_.presentError(unreadable(QStringLiteral("ce n'est pas un fichier local.")));
+        ui_.presentError(unreadable(QStringLiteral("ce n'est pas un fichier local.")), origin);
         return;
     }
+    packOrigin_ = origin;
     // Planned now, it would miss what the install is writing: it is read once that ends.
     if (ui_.packInstallProgress()) {
         packWaiting_ = url;
@@ -432,7 +436,7 @@ void AppState::readPackFile(const QUrl& url) {
             // Once the plan is there: the window closes when the read ends with nothing to show.
             ui.setPackReadInProgress(false);
             if (!result.error.isEmpty())
-                ui.presentError(result.error);
+                ui.presentError(result.error, state.packOrigin_);
         });
 }
 

@@ -117,12 +117,19 @@ void AppNavigator::presentError() {
     alert->setAttribute(Qt::WA_DeleteOnClose);
     errorAlerts_.push_back(alert);
     // Answered once the user closed the last one shown.
-    connect(alert, &QMessageBox::finished, this, [this, alert] {
-        errorAlerts_.removeIf(
-            [alert](const QPointer<QMessageBox>& shown) { return !shown || shown == alert; });
-        if (errorAlerts_.isEmpty())
-            appState_.ui().setShowError(false);
-    });
+    connect(alert, &QMessageBox::finished, this,
+            [this, alert, owner = QPointer<QWidget>(alert->parentWidget())] {
+                errorAlerts_.removeIf(
+                    [alert](const QPointer<QMessageBox>& shown) { return !shown || shown == alert; });
+                if (errorAlerts_.isEmpty())
+                    appState_.ui().setShowError(false);
+                // The window the alert stood over stays the one in front, whatever the
+                // window system would choose.
+                if (owner && owner->window()->isVisible()) {
+                    owner->window()->raise();
+                    owner->window()->activateWindow();
+                }
+            });
     alert->open();
 }
 

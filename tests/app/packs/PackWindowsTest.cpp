@@ -17,6 +17,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -168,6 +169,41 @@ TEST_F(PackWindowsTest, TheInstallWindowShowsThePacksReading) {
     ASSERT_TRUE(test::waitUntil([&] { return navigator.packInstallWindow() == nullptr; }));
     EXPECT_TRUE(state.ui().showError());
     EXPECT_FALSE(state.ui().packInstallPlan());
+}
+
+// "Installer un paquet…" of a game window with the games browser open behind:
+// the damaged pack's alert stands over the game window, which stays in front
+// once the alert is closed.
+TEST_F(PackWindowsTest, ADamagedPackChosenFromAGameWindowIsToldThereAndLeavesItInFront) {
+    AppNavigator& nav = navigator;
+    AppWindow* main = nav.ensureMainWindow();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    GameSession* game = state.openDocument(GameDocument::newCasualGame());
+    nav.showSessionWindow(game->id());
+    AppWindow* gameWindow = nav.sessionWindow(game->id());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(gameWindow));
+    const QString damaged = dir.filePath("abime.corvane");
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{");
+    file.close();
+    state.panels().openPack = [&]() -> std::optional<QString> { return damaged; };
+    MenuBar::install(gameWindow, state, nav);
+    auto* install = gameWindow->findChild<QAction*>(QStringLiteral("corvane.menu.installPack"));
+    ASSERT_TRUE(install);
+    install->trigger();
+
+    ASSERT_TRUE(test::waitUntil([&] { return !nav.errorAlerts().isEmpty(); }));
+    QMessageBox* alert = nav.errorAlerts().front();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    EXPECT_EQ(alert->parentWidget()->window(), gameWindow);
+    alert->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !state.ui().showError(); }));
+    EXPECT_TRUE(test::waitUntil([&] { return QApplication::activeWindow() == gameWindow; }))
+        << "in front: "
+        << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString()
+                                         : std::string("none"));
 }
 
 // A pack opened while another installs shows its sheet once that install ends,
