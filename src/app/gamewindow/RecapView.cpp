@@ -7,6 +7,7 @@
 #include "app/look/PaletteFill.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
+#include "app/widgets/ElidedText.h"
 #include "core/analysis/GameClassificationBreakdown.h"
 #include "core/model/GameDocument.h"
 
@@ -317,24 +318,58 @@ void RecapText::setColor(AdaptiveColor color) {
 }
 
 QString RecapText::shownText() const {
+    if (maxLines_ > 1)
+        return elidedLines(text_, font(), width(), maxLines_);
     return fontMetrics().elidedText(text_, elide_, width());
+}
+
+void RecapText::setMaxLines(int lines) {
+    maxLines_ = std::max(1, lines);
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(maxLines_ > 1);
+    setSizePolicy(policy);
+    updateGeometry();
 }
 
 QSize RecapText::sizeHint() const {
     const QFontMetrics m = fontMetrics();
-    return {m.horizontalAdvance(text_) + 1, m.height()};
+    // Room for every line, so the card never grows or clips as the width changes.
+    return {m.horizontalAdvance(text_) + 1, maxLines_ > 1 ? maxLines_ * m.lineSpacing() : m.height()};
 }
 
 QSize RecapText::minimumSizeHint() const {
+    if (maxLines_ > 1) {
+        // Its longest word, so that a cut comes only past the last line.
+        int word = 0;
+        for (const QString& part : text_.split(QLatin1Char(' ')))
+            word = std::max(word, fontMetrics().horizontalAdvance(part) + 1);
+        return {std::min(word, sizeHint().width()), sizeHint().height()};
+    }
     if (elide_ == Qt::ElideNone)
         return sizeHint();
     return {fontMetrics().horizontalAdvance(QStringLiteral("…")) * 3, fontMetrics().height()};
 }
 
+int RecapText::heightForWidth(int width) const {
+    const int lines = int(elidedLines(text_, font(), width, maxLines_).count(QLatin1Char('\n'))) + 1;
+    return lines * fontMetrics().lineSpacing();
+}
+
 void RecapText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(color_.resolve(this));
-    painter.drawText(rect(), int(alignment_) | Qt::TextSingleLine, shownText());
+    if (maxLines_ <= 1) {
+        painter.drawText(rect(), int(alignment_) | Qt::TextSingleLine, shownText());
+        return;
+    }
+    const QStringList lines = shownText().split(QLatin1Char('\n'));
+    const int spacing = fontMetrics().lineSpacing();
+    int y = (height() - int(lines.size()) * spacing) / 2;
+    for (const QString& line : lines) {
+        painter.drawText(QRect(0, y, width(), spacing),
+                         int(alignment_ & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, line);
+        y += spacing;
+    }
 }
 
 // Pure parts.
@@ -481,8 +516,10 @@ void RecapView::buildPlayers(QWidget* card) {
         auto* row = new QHBoxLayout(box);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
+        // A long name takes a second line before it is cut, and a cut keeps its start.
         auto* text = new RecapText({}, recapFont(15, QFont::DemiBold), Palette::textContrast,
-                                   Qt::AlignLeft | Qt::AlignVCenter, box, Qt::ElideMiddle);
+                                   Qt::AlignLeft | Qt::AlignVCenter, box, Qt::ElideRight);
+        text->setMaxLines(2);
         text->setObjectName(white ? QStringLiteral("corvane.recap.whiteName")
                                   : QStringLiteral("corvane.recap.blackName"));
         name = text;

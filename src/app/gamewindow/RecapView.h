@@ -169,7 +169,8 @@ class RecapView : public QWidget {
     QPointer<QAbstractAnimation> gaugeMove_;
 };
 
-// A one-line text drawn in a palette colour, cut in the middle or not at all.
+// A text drawn in a palette colour: one line cut in the middle or not at all,
+// or wrapped at words on up to `maxLines` lines and cut at the end (setMaxLines).
 class RecapText : public QWidget {
     Q_OBJECT
     // For the walks that look for texts cut without an ellipsis.
@@ -183,9 +184,13 @@ class RecapText : public QWidget {
     void setText(const QString& text);
     void setColor(AdaptiveColor color);
     QColor shownColor() const { return color_.resolve(this); }
+    // Lines joined with "\n".
     QString shownText() const;
+    void setMaxLines(int lines);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return maxLines_ > 1; }
+    int heightForWidth(int width) const override;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -195,6 +200,7 @@ class RecapText : public QWidget {
     AdaptiveColor color_;
     Qt::Alignment alignment_;
     Qt::TextElideMode elide_;
+    int maxLines_ = 1;
 };
 
 } // namespace corvane

@@ -325,17 +325,17 @@ TEST(RecapTags, PlayersCardAndFooterFollowTheTags) {
     EXPECT_TRUE(find("corvane.recap.eco")->isVisibleTo(&view));
     EXPECT_EQ(find("corvane.recap.eco")->findChild<RecapText*>()->text(), "B20");
 
-    // A long name is cut in its middle and stays on one line.
+    // A long name takes two lines, and its cut keeps its start.
     const QString longName = QString("Maximilian-Alexander ").repeated(8) + "Fin";
     shown.document.mutateTags([&](GameTags& t) { t.black = longName; });
     QApplication::processEvents();
     RecapText* black = text(find("corvane.recap.blackName"));
     const QString drawn = black->shownText();
     EXPECT_LT(black->width(), black->sizeHint().width());
-    EXPECT_TRUE(drawn.contains(QChar(0x2026)));
-    EXPECT_TRUE(drawn.startsWith("Maxi"));
-    EXPECT_TRUE(drawn.endsWith("Fin"));
-    EXPECT_EQ(black->height(), black->fontMetrics().height());
+    EXPECT_EQ(drawn.count('\n'), 1) << drawn.toStdString();
+    EXPECT_TRUE(drawn.startsWith("Maximilian-Alexander"));
+    EXPECT_TRUE(drawn.endsWith(QChar(0x2026)));
+    EXPECT_GE(black->height(), 2 * black->fontMetrics().lineSpacing());
 }
 
 // The narrowest window leaves the recap less than its cards need: they scroll sideways, never cut.

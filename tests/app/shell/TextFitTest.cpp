@@ -328,5 +328,63 @@ TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
         ADD_FAILURE() << fault;
 }
 
+// Players' names of a usual length show whole in the recap at the size a game
+// window opens at, on two lines if they must.
+TEST_F(TextFitTest, PlayersNamesShowWholeInTheRecapAtTheDefaultWindow) {
+    QDir().mkpath(shots);
+    state.setServices({.settings = &Settings::shared(), .batchQueue = &batchQueue, .toasts = &toasts});
+    setReduceMotionOverride(true);
+    const std::pair<const char*, const char*> games[] = {{"Blanc, Alain", "Noir, Bruno"},
+                                                         {"Carlsen, Magnus", "Caruana, Fabiano"}};
+    for (const char* schemeName : {"light", "dark"}) {
+        const QString scheme = QString::fromLatin1(schemeName);
+        Settings::shared().setValue(QLatin1String(Appearance::settingKey), scheme);
+        auto navigator = std::make_unique<AppNavigator>(state);
+        navigator->quitApplication = [] {};
+        for (const auto& [white, black] : games) {
+            const QString pgn =
+                QStringLiteral("[White \"%1\"]\n[Black \"%2\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n")
+                    .arg(QString::fromUtf8(white), QString::fromUtf8(black));
+            GameSession* session = state.openDocument(PGNDocumentImporter::parse(pgn));
+            ASSERT_TRUE(session);
+            navigator->showSessionWindow(session->id());
+            AppWindow* window = navigator->sessionWindows().at(session->id());
+            window->show();
+            settle();
+            const QString where = scheme + QStringLiteral(" ") + QString::fromUtf8(white);
+            auto* detail = window->findChild<GameDetailView*>();
+            ASSERT_TRUE(detail);
+            AnalysisViewModel& analysis = session->analysisVM();
+            analysis.rebuildNodeMaps(session->document());
+            MoveAnnotation annotation;
+            annotation.classification = MoveClassification::best;
+            annotation.accuracy = 90;
+            analysis.setAnnotation(session->document().mainLine().front()->id(), annotation);
+            detail->setShowRecap(true);
+            RecapView* recap = detail->recapView();
+            ASSERT_TRUE(recap);
+            recap->appearance()->setCurrentTime(recap->appearance()->duration());
+            settle();
+            for (const char* name : {"corvane.recap.whiteName", "corvane.recap.blackName"}) {
+                auto* text = recap->findChild<RecapText*>(QString::fromLatin1(name));
+                ASSERT_TRUE(text);
+                QString shown = text->shownText();
+                shown.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                if (shown != text->text())
+                    faults.push_back(where.toStdString() + " recap: \"" + text->shownText().toStdString() +
+                                     "\"");
+            }
+            window->grab().save(shots + QStringLiteral("/fit-names-%1-%2.png")
+                                            .arg(scheme, QString::fromUtf8(white).section(u',', 0, 0)));
+            detail->setShowRecap(false);
+        }
+        navigator.reset();
+        settle();
+    }
+    setReduceMotionOverride(std::nullopt);
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << fault;
+}
+
 } // namespace
 } // namespace corvane
