@@ -229,7 +229,12 @@ PlayerInfoBar::Geometry PlayerInfoBar::parts() const {
 
     const QFontMetricsF clockMetrics(clockFont(inputs_.clockIsActive));
     const QString clock = clockText(inputs_.clockSource.seconds);
-    const double clockW = std::max(clockMinWidth, clockMetrics.horizontalAdvance(clock) + 2 * clockHInset);
+    // A clock keeps its width as its figures change; the bare dash of no clock
+    // takes only its own, the rest going to the name.
+    const bool hasClock = inputs_.clockSource.seconds.has_value();
+    const double clockW =
+        hasClock ? std::max(clockMinWidth, clockMetrics.horizontalAdvance(clock) + 2 * clockHInset)
+                 : std::ceil(clockMetrics.horizontalAdvance(clock));
     const double clockH = clockMetrics.height() + 2 * clockVInset;
     g.clock = QRectF(right - clockW, midY - clockH / 2, clockW, clockH);
 
@@ -260,6 +265,10 @@ PlayerInfoBar::Geometry PlayerInfoBar::parts() const {
     g.outcome =
         QRect(int(std::round(x)), int(std::round(midY - outcomeSize / 2.0)), outcomeSize, outcomeSize);
     return g;
+}
+
+QString PlayerInfoBar::shownName() const {
+    return QFontMetricsF(nameFont()).elidedText(inputs_.name, Qt::ElideRight, parts().name.width() + 0.5);
 }
 
 void PlayerInfoBar::placeOutcomeMark() {
@@ -338,9 +347,7 @@ void PlayerInfoBar::paintEvent(QPaintEvent*) {
 
     p.setFont(nameFont());
     p.setPen(Palette::textContrast.resolve(this));
-    const QString name =
-        QFontMetricsF(nameFont()).elidedText(inputs_.name, Qt::ElideRight, g.name.width() + 0.5);
-    p.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, name);
+    p.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownName());
 
     const bool hasElo = inputs_.elo && !inputs_.elo->isEmpty();
     p.setFont(eloFont());
@@ -361,8 +368,9 @@ void PlayerInfoBar::paintEvent(QPaintEvent*) {
     }
     p.setFont(clockFont(inputs_.clockIsActive && seconds));
     p.setPen(clockTextColor(inputs_.clockIsActive, seconds, this));
-    p.drawText(g.clock.adjusted(clockHInset, clockVInset, -clockHInset, -clockVInset),
-               Qt::AlignRight | Qt::AlignVCenter, clockText(seconds));
+    const double inset = seconds ? clockHInset : 0;
+    p.drawText(g.clock.adjusted(inset, clockVInset, -inset, -clockVInset), Qt::AlignRight | Qt::AlignVCenter,
+               clockText(seconds));
 }
 
 } // namespace corvane

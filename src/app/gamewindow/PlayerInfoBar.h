@@ -48,6 +48,8 @@ class PlayerInfoBar : public QWidget {
     void setTooltips(AppTooltips* tooltips);
     void setPieceStyle(PieceStyle style);
     bool isHovered() const { return hovered_; }
+    // The name as drawn at the current width.
+    QString shownName() const;
     // The outcome mark, hidden without an outcome; it carries the outcome's tooltip.
     QWidget& outcomeMark() const { return *outcomeMark_; }
 

@@ -339,11 +339,16 @@ QSize RecapText::sizeHint() const {
 
 QSize RecapText::minimumSizeHint() const {
     if (maxLines_ > 1) {
-        // Its longest word, so that a cut comes only past the last line.
-        int word = 0;
-        for (const QString& part : text_.split(QLatin1Char(' ')))
-            word = std::max(word, fontMetrics().horizontalAdvance(part) + 1);
-        return {std::min(word, sizeHint().width()), sizeHint().height()};
+        // The least width that holds it whole on its lines: a narrower card scrolls rather than cut it.
+        int low = 1, high = sizeHint().width();
+        while (low < high) {
+            const int mid = (low + high) / 2;
+            if (elidedLines(text_, font(), mid, maxLines_).contains(QChar(0x2026)))
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return {high, sizeHint().height()};
     }
     if (elide_ == Qt::ElideNone)
         return sizeHint();

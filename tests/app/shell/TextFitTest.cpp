@@ -2,6 +2,7 @@
 #include "app/board/PositionBuilderSheet.h"
 #include "app/board/ReduceMotion.h"
 #include "app/gamewindow/GameDetailView.h"
+#include "app/gamewindow/PlayerInfoBar.h"
 #include "app/gamewindow/RecapView.h"
 #include "app/look/Alert.h"
 #include "app/look/AppStyle.h"
@@ -328,19 +329,22 @@ TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
         ADD_FAILURE() << fault;
 }
 
-// Players' names of a usual length show whole in the recap at the size a game
-// window opens at, on two lines if they must.
-TEST_F(TextFitTest, PlayersNamesShowWholeInTheRecapAtTheDefaultWindow) {
+// Players' names of a usual length show whole at the size a game window opens
+// at on a desktop's screen: in the bars by the board and, on two lines if they
+// must, in the recap.
+TEST_F(TextFitTest, PlayersNamesShowWholeAtTheDefaultWindow) {
     QDir().mkpath(shots);
     state.setServices({.settings = &Settings::shared(), .batchQueue = &batchQueue, .toasts = &toasts});
     setReduceMotionOverride(true);
     const std::pair<const char*, const char*> games[] = {{"Blanc, Alain", "Noir, Bruno"},
-                                                         {"Carlsen, Magnus", "Caruana, Fabiano"}};
+                                                         {"Bagirov, Vladimir K", "Muratov Vladimir"},
+                                                         {"Barden, Leonard", "Anastasian, Ashot"}};
     for (const char* schemeName : {"light", "dark"}) {
         const QString scheme = QString::fromLatin1(schemeName);
         Settings::shared().setValue(QLatin1String(Appearance::settingKey), scheme);
         auto navigator = std::make_unique<AppNavigator>(state);
         navigator->quitApplication = [] {};
+        navigator->availableArea = [](QPoint) { return QRect(0, 0, 1600, 1000); };
         for (const auto& [white, black] : games) {
             const QString pgn =
                 QStringLiteral("[White \"%1\"]\n[Black \"%2\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n")
@@ -352,6 +356,12 @@ TEST_F(TextFitTest, PlayersNamesShowWholeInTheRecapAtTheDefaultWindow) {
             window->show();
             settle();
             const QString where = scheme + QStringLiteral(" ") + QString::fromUtf8(white);
+            for (PlayerInfoBar* bar : window->findChildren<PlayerInfoBar*>())
+                if (bar->isVisible() && bar->shownName() != bar->inputs().name)
+                    faults.push_back(where.toStdString() + " player bar: \"" +
+                                     bar->shownName().toStdString() + "\"");
+            const QString shot = QString::fromUtf8(white).section(u',', 0, 0);
+            window->grab().save(shots + QStringLiteral("/fit-names-%1-%2-board.png").arg(scheme, shot));
             auto* detail = window->findChild<GameDetailView*>();
             ASSERT_TRUE(detail);
             AnalysisViewModel& analysis = session->analysisVM();
