@@ -28,7 +28,9 @@ class StudyTable;
 class MyStudiesBrowserView : public QWidget {
     Q_OBJECT
   public:
-    static constexpr int sidebarWidth = 240;
+    // Room for "Toutes les études" in bold beside a count of four figures, with the scroll bar of many
+    // folders.
+    static constexpr int sidebarWidth = 264;
     static constexpr int detailWidth = 400;
     static constexpr int detailAnimationMs = 180;
 

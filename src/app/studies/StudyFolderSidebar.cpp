@@ -117,23 +117,33 @@ void StudyPlaceRow::paintEvent(QPaintEvent*) {
                        SymbolIcons::pixmap(name, symbol,
                                            selected ? accent : Palette::textPrimary.resolve(this),
                                            devicePixelRatioF()));
-    x += symbolWidth + gap;
 
     const QString count = QString::number(place_.count);
-    const QFontMetrics countMetrics(countFont());
-    const int countWidth = countMetrics.horizontalAdvance(count);
-    const int countLeft = width() - padX - countWidth;
+    const int countAt = countLeft();
     painter.setFont(countFont());
     painter.setPen(secondary);
-    painter.drawText(QRect(countLeft, 0, countWidth, height()), Qt::AlignVCenter | Qt::AlignRight, count);
+    painter.drawText(QRect(countAt, 0, width() - padX - countAt, height()), Qt::AlignVCenter | Qt::AlignRight,
+                     count);
 
-    const QFont font = titleFont(selected);
-    const QFontMetrics metrics(font);
-    const int titleWidth = std::max(0, countLeft - gap - x);
-    painter.setFont(font);
+    const int titleAt = titleLeft();
+    painter.setFont(titleFont(selected));
     painter.setPen(selected ? accent : Palette::textTitle.resolve(this));
-    painter.drawText(QRect(x, 0, titleWidth, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     metrics.elidedText(place_.title, Qt::ElideRight, titleWidth));
+    painter.drawText(QRect(titleAt, 0, std::max(0, countAt - gap - titleAt), height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, shownTitle());
+}
+
+int StudyPlaceRow::titleLeft() const {
+    const int symbolLeft = place_.isFolder ? chevronRect().right() + 1 + gap : padX;
+    return symbolLeft + symbolWidth + gap;
+}
+
+int StudyPlaceRow::countLeft() const {
+    return width() - padX - QFontMetrics(countFont()).horizontalAdvance(QString::number(place_.count));
+}
+
+QString StudyPlaceRow::shownTitle() const {
+    const int room = std::max(0, countLeft() - gap - titleLeft());
+    return QFontMetrics(titleFont(isSelected())).elidedText(place_.title, Qt::ElideRight, room);
 }
 
 void StudyPlaceRow::mousePressEvent(QMouseEvent* event) {

@@ -30,6 +30,8 @@ class StudyPlaceRow : public QWidget {
     bool isHighlighted() const;
     // Where a click folds or unfolds the folder.
     QRect chevronRect() const;
+    // The title as drawn at the current width.
+    QString shownTitle() const;
     QSize sizeHint() const override;
 
   protected:
@@ -42,6 +44,10 @@ class StudyPlaceRow : public QWidget {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    // Where the title and the count stand at the current width.
+    int titleLeft() const;
+    int countLeft() const;
+
     studyfolders::PlaceRow place_;
     AppState& appState_;
     MyStudiesBrowserModel& model_;

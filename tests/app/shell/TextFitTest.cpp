@@ -16,6 +16,7 @@
 #include "app/state/OnlineAccountsStore.h"
 #include "app/statistics/DashboardModel.h"
 #include "app/statistics/InsightsView.h"
+#include "app/studies/StudyFolderSidebar.h"
 #include "app/studies/StudyImportModel.h"
 #include "app/studies/StudyImportSheet.h"
 #include "app/windows/AppNavigator.h"
@@ -392,6 +393,50 @@ TEST_F(TextFitTest, PlayersNamesShowWholeAtTheDefaultWindow) {
         settle();
     }
     setReduceMotionOverride(std::nullopt);
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << fault;
+}
+
+// "Mes études" with a thousand folders and studies, at the size the main window opens at:
+// its places' names show whole beside their counts.
+TEST_F(TextFitTest, MyStudiesWithAThousandFoldersShowsItsPlacesWhole) {
+    QDir().mkpath(shots);
+    state.setServices({.settings = &Settings::shared(), .batchQueue = &batchQueue, .toasts = &toasts});
+    QList<StudyFolder> folders;
+    for (int i = 0; i < 1000; ++i)
+        folders.push_back({QUuid::createUuid(), QStringLiteral("Dossier %1").arg(i + 1), std::nullopt, i});
+    state.studiesStore().setStudyFolders(folders);
+    // A study in each, so the counts run to four figures.
+    QList<StudyEntry> studies;
+    for (const StudyFolder& folder : folders)
+        studies.push_back(StudyEntry(QUuid::createUuid(), folder.name, dir.filePath(folder.name + ".pgn"),
+                                     QDateTime::currentDateTimeUtc(), folder.id, {}, std::nullopt));
+    state.studiesStore().setEntries(studies);
+    for (const char* schemeName : {"light", "dark"}) {
+        const QString scheme = QString::fromLatin1(schemeName);
+        Settings::shared().setValue(QLatin1String(Appearance::settingKey), scheme);
+        auto navigator = std::make_unique<AppNavigator>(state);
+        navigator->quitApplication = [] {};
+        navigator->availableArea = [](QPoint) { return QRect(0, 0, 1600, 1000); };
+        navigator->openMainWindow(MainWindowMode::browser(BrowserZone::myStudies));
+        AppWindow* main = navigator->mainWindow();
+        ASSERT_TRUE(main);
+        main->show();
+        settle();
+        int read = 0;
+        for (StudyPlaceRow* row : main->findChildren<StudyPlaceRow*>()) {
+            if (!row->isVisible() || row->visibleRegion().isEmpty())
+                continue;
+            ++read;
+            if (row->shownTitle() != row->place().title)
+                faults.push_back(scheme.toStdString() + " Mes études: \"" + row->shownTitle().toStdString() +
+                                 "\"");
+        }
+        EXPECT_GT(read, 10) << "the places on screen are read";
+        main->grab().save(shots + QStringLiteral("/fit-studies-1000-%1.png").arg(scheme));
+        navigator.reset();
+        settle();
+    }
     for (const std::string& fault : faults)
         ADD_FAILURE() << fault;
 }
