@@ -227,17 +227,6 @@ PlayerInfoBar::Geometry PlayerInfoBar::parts() const {
     const double midY = h / 2;
     const double right = width() - hPadding;
 
-    const QFontMetricsF clockMetrics(clockFont(inputs_.clockIsActive));
-    const QString clock = clockText(inputs_.clockSource.seconds);
-    // A clock keeps its width as its figures change; the bare dash of no clock
-    // takes only its own, the rest going to the name.
-    const bool hasClock = inputs_.clockSource.seconds.has_value();
-    const double clockW =
-        hasClock ? std::max(clockMinWidth, clockMetrics.horizontalAdvance(clock) + 2 * clockHInset)
-                 : std::ceil(clockMetrics.horizontalAdvance(clock));
-    const double clockH = clockMetrics.height() + 2 * clockVInset;
-    g.clock = QRectF(right - clockW, midY - clockH / 2, clockW, clockH);
-
     double capturesW = 0;
     if (!inputs_.capturedPieces.empty()) {
         const int size = capturedPieceSize(inputs_.clockSource);
@@ -247,15 +236,30 @@ PlayerInfoBar::Geometry PlayerInfoBar::parts() const {
             capturesW +=
                 2 + QFontMetricsF(leadFont()).horizontalAdvance(QLatin1Char('+') + QString::number(*lead));
     }
+    const double eloW = QFontMetricsF(eloFont()).horizontalAdvance(eloText(inputs_.elo));
+    const double outcomeW = inputs_.outcome ? spacing + outcomeSize : 0;
+    const double fullNameW = QFontMetricsF(nameFont()).horizontalAdvance(inputs_.name);
+
+    const QFontMetricsF clockMetrics(clockFont(inputs_.clockIsActive));
+    const QString clock = clockText(inputs_.clockSource.seconds);
+    // A clock keeps its width as its figures change; the bare dash of no clock
+    // takes only its own, and none when the name needs it.
+    const bool hasClock = inputs_.clockSource.seconds.has_value();
+    double clockW = hasClock
+                        ? std::max(clockMinWidth, clockMetrics.horizontalAdvance(clock) + 2 * clockHInset)
+                        : std::ceil(clockMetrics.horizontalAdvance(clock));
+    const double wholeRow = hPadding + dotSize + spacing + fullNameW + spacing + eloW + outcomeW +
+                            (capturesW > 0 ? spacing + capturesW : 0) + spacing + clockW;
+    if (!hasClock && wholeRow > right)
+        clockW = 0;
+    const double clockH = clockMetrics.height() + 2 * clockVInset;
+    g.clock = QRectF(right - clockW, midY - clockH / 2, clockW, clockH);
     g.captures = QRectF(g.clock.left() - (capturesW > 0 ? spacing + capturesW : 0), midY - 8, capturesW, 16);
 
     double x = hPadding;
     g.dot = QRectF(x, midY - dotSize / 2, dotSize, dotSize);
     x += dotSize + spacing;
-    const double eloW = QFontMetricsF(eloFont()).horizontalAdvance(eloText(inputs_.elo));
-    const double outcomeW = inputs_.outcome ? spacing + outcomeSize : 0;
     // A narrow column still shows the start of the name; the rest may then overlap.
-    const double fullNameW = QFontMetricsF(nameFont()).horizontalAdvance(inputs_.name);
     const double nameAvailable = g.captures.left() - spacing - x - spacing - eloW - outcomeW;
     const double nameW = std::min(fullNameW, std::max(nameAvailable, minimumNameWidth));
     g.name = QRectF(x, 0, nameW, h);
@@ -369,8 +373,9 @@ void PlayerInfoBar::paintEvent(QPaintEvent*) {
     p.setFont(clockFont(inputs_.clockIsActive && seconds));
     p.setPen(clockTextColor(inputs_.clockIsActive, seconds, this));
     const double inset = seconds ? clockHInset : 0;
-    p.drawText(g.clock.adjusted(inset, clockVInset, -inset, -clockVInset), Qt::AlignRight | Qt::AlignVCenter,
-               clockText(seconds));
+    if (g.clock.width() > 0)
+        p.drawText(g.clock.adjusted(inset, clockVInset, -inset, -clockVInset),
+                   Qt::AlignRight | Qt::AlignVCenter, clockText(seconds));
 }
 
 } // namespace corvane

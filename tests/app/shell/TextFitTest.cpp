@@ -348,7 +348,8 @@ TEST_F(TextFitTest, PlayersNamesShowWholeAtTheDefaultWindow) {
         navigator->availableArea = [](QPoint) { return QRect(0, 0, 1600, 1000); };
         for (const auto& [white, black] : games) {
             const QString pgn =
-                QStringLiteral("[White \"%1\"]\n[Black \"%2\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n")
+                QStringLiteral("[White \"%1\"]\n[Black \"%2\"]\n[WhiteElo \"2450\"]\n[BlackElo "
+                               "\"2400\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n")
                     .arg(QString::fromUtf8(white), QString::fromUtf8(black));
             GameSession* session = state.openDocument(PGNDocumentImporter::parse(pgn));
             ASSERT_TRUE(session);
