@@ -176,7 +176,7 @@ void RatingCard::rebuild() {
     chart_->setMargins(QMargins(0, 4, 0, 0));
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
     QCategoryAxis* xAxis =
-        chartDateAxis(points.front().date, points.back().date, report_.timelineGranularity, chart_->locale());
+        chartDateAxis(points.front().date, points.back().date, report_.timelineGranularity);
     auto* yAxis = new QValueAxis;
     const auto [low, high] = ratingDomain(points);
     yAxis->setRange(low, high);

@@ -17,6 +17,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
 #include <QLineSeries>
+#include <QLocale>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -110,8 +111,9 @@ std::vector<QDateTime> chartDateMarks(const QDateTime& first, const QDateTime& l
     return marks;
 }
 
-QCategoryAxis* chartDateAxis(const QDateTime& first, const QDateTime& last, TimeGranularity granularity,
-                             const QLocale& locale) {
+QCategoryAxis* chartDateAxis(const QDateTime& first, const QDateTime& last, TimeGranularity granularity) {
+    // A chart's own locale is the system's, English on many desktops.
+    const QLocale locale(QLocale::French, QLocale::France);
     auto* axis = new QCategoryAxis;
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axis->setRange(double(first.toMSecsSinceEpoch()), double(last.toMSecsSinceEpoch()));
@@ -214,7 +216,7 @@ void TimelineCard::buildChart(const Report& report) {
     QDateTime first = report.timeline.front().date, last = report.timeline.back().date;
     if (first == last)
         first = first.addDays(-1), last = last.addDays(1);
-    QCategoryAxis* xAxis = chartDateAxis(first, last, report.timelineGranularity, chart_->locale());
+    QCategoryAxis* xAxis = chartDateAxis(first, last, report.timelineGranularity);
     auto* yAxis = new QValueAxis;
     yAxis->setRange(0, 100);
     yAxis->setLabelFormat(QStringLiteral("%d"));

@@ -14,7 +14,6 @@ class QToolButton;
 
 class QCategoryAxis;
 class QChart;
-class QLocale;
 class QLineSeries;
 class QScatterSeries;
 class QChartView;
@@ -44,7 +43,7 @@ std::vector<QDateTime> chartDateMarks(const QDateTime& first, const QDateTime& l
                                       DashboardStats::TimeGranularity granularity, int most = 6);
 // An X axis over [first, last] with a label at each of those marks.
 QCategoryAxis* chartDateAxis(const QDateTime& first, const QDateTime& last,
-                             DashboardStats::TimeGranularity granularity, const QLocale& locale);
+                             DashboardStats::TimeGranularity granularity);
 // "Évolution — par semaine".
 QString timelineTitle(DashboardStats::TimeGranularity granularity);
 // The stored choice as the menu shows it: "Jour", "Semaine", "Mois", else "Auto".

@@ -6,6 +6,7 @@
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
 
+#include <QCategoryAxis>
 #include <QChart>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
@@ -100,7 +101,9 @@ TEST_F(RatingCardTest, FallsBackWithoutWritingAndAPickRedrawsWithoutRecomputing)
     for (int i = 0; i < 61; ++i)
         points.push_back(rating("rapid", i, 1500 + i));
     points.push_back(rating("daily", 1, 1700));
-    RatingCard card(*model, ratedReport({"rapid", "daily"}, points));
+    Report report = ratedReport({"rapid", "daily"}, points);
+    report.timelineGranularity = TimeGranularity::month;
+    RatingCard card(*model, report);
     card.show();
     EXPECT_EQ(card.titleLabel()->text(), QString::fromUtf8("Classement — Rapide"));
     EXPECT_EQ(card.titleLabel()->font().capitalization(), QFont::AllUppercase);
@@ -115,6 +118,10 @@ TEST_F(RatingCardTest, FallsBackWithoutWritingAndAPickRedrawsWithoutRecomputing)
     ASSERT_TRUE(y);
     EXPECT_DOUBLE_EQ(y->min(), 1500 + 30 - 50);
     EXPECT_DOUBLE_EQ(y->max(), 1500 + 30 + 50);
+    // French whatever the system's language.
+    auto* x = qobject_cast<QCategoryAxis*>(card.chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->categoriesLabels(), (QStringList{"janv. 25", QString::fromUtf8("févr. 25"), "mars 25"}));
 
     model->setShown(true);
     model->cancelRecompute();

@@ -161,7 +161,8 @@ TEST_F(TimelineCardTest, ChartHasOneSeriesPerRunAndBridgeAndTheMenuWritesTheChoi
     EXPECT_EQ(y->max(), 100);
     auto* x = qobject_cast<QCategoryAxis*>(card.chart()->axes(Qt::Horizontal).value(0));
     ASSERT_TRUE(x);
-    const QLocale locale = card.chart()->locale();
+    // French whatever the system's language.
+    const QLocale locale(QLocale::French);
     QStringList weeks;
     for (int day : {0, 7, 14, 21})
         weeks << locale.toString(point(day, 1).date, "d MMM");
