@@ -66,6 +66,22 @@ void takeColorScheme(QWidget* window, ColorScheme scheme) {
         window->setPalette(palette);
 }
 
+namespace {
+
+// Dialogs and popups open over a window take no palette from it: a switch
+// while they are open is handed on to them, and to those over them.
+void passColorScheme(QWidget* window, ColorScheme scheme) {
+    for (QWidget* over : QApplication::topLevelWidgets()) {
+        if (over == window || !over->parentWidget() || over->parentWidget()->window() != window ||
+            !opensOverAnother(over) || WindowAppearance::of(over))
+            continue;
+        takeColorScheme(over, scheme);
+        passColorScheme(over, scheme);
+    }
+}
+
+} // namespace
+
 std::optional<ColorScheme> preferredColorScheme(const QString& raw) {
     if (raw == QLatin1String("system"))
         return std::nullopt;
@@ -180,6 +196,8 @@ void WindowAppearance::apply(bool force) {
     window_->setProperty(schemeProperty, int(next));
     window_->setPalette(paletteFor(next));
     window_->update();
+    if (!force)
+        passColorScheme(window_, next);
     emit colorSchemeChanged(next);
 }
 

@@ -6,6 +6,7 @@
 #include "app/look/SegmentedPicker.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/ToastCenter.h"
+#include "app/look/ToneLabel.h"
 #include "app/look/Typography.h"
 
 #include <QAbstractSpinBox>
@@ -54,17 +55,14 @@ void setInk(QWidget* widget, const QColor& colour) {
     widget->setPalette(colours);
 }
 
-QLabel* label(const QString& text, double points, const QColor& colour, QWidget* parent,
+// A tone, not a colour: the sheet can be open through a switch of scheme.
+QLabel* label(const QString& text, double points, const AdaptiveColor& tone, QWidget* parent,
               QFont::Weight weight = QFont::Normal, bool monospaced = false) {
-    auto* result = new QLabel(text, parent);
-    result->setTextFormat(Qt::PlainText);
-    result->setFont(Typography::sized(points, weight, monospaced));
-    setInk(result, colour);
-    return result;
+    return new ToneLabel(text, Typography::sized(points, weight, monospaced), tone, parent);
 }
 
 QLabel* sectionTitle(const QString& title, QWidget* parent) {
-    QLabel* result = label(title, 10, Palette::textTertiary.resolve(parent), parent, QFont::Bold);
+    QLabel* result = label(title, 10, Palette::textTertiary, parent, QFont::Bold);
     QFont font = result->font();
     font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
     result->setFont(font);
@@ -238,7 +236,7 @@ class CounterStepper : public QWidget {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(4);
-        value_ = label(QString(), 11, Palette::textPrimary.resolve(parent), this, QFont::Normal, true);
+        value_ = label(QString(), 11, Palette::textPrimary, this, QFont::Normal, true);
         value_->setFixedWidth(28);
         value_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         row->addWidget(value_);
@@ -393,7 +391,7 @@ QWidget* PositionBuilderDialog::buildRightColumn() {
     // The hint has a line of its own: beside the title it would not fit the column.
     palette->addWidget(sectionTitle(QStringLiteral("PALETTE"), column));
     palette->addWidget(label(QStringLiteral("←→ pièce  ↑↓ couleur  Maj+clic = inverse"), 9,
-                             Palette::textQuaternary.resolve(this), column, QFont::Normal, true));
+                             Palette::textQuaternary, column, QFont::Normal, true));
     for (const chess::Color colour : {chess::Color::white, chess::Color::black}) {
         auto* cells = new QHBoxLayout;
         cells->setSpacing(4);
@@ -480,7 +478,7 @@ QWidget* PositionBuilderDialog::buildRightColumn() {
         {QStringLiteral("Règle des 50 coups"), halfmove_}, {QStringLiteral("Numéro de coup"), fullmove_}};
     for (const auto& [title, stepper] : counterRows) {
         auto* row = new QHBoxLayout;
-        row->addWidget(label(title, 11, Palette::textPrimary.resolve(this), column));
+        row->addWidget(label(title, 11, Palette::textPrimary, column));
         row->addStretch(1);
         row->addWidget(stepper);
         counters->addLayout(row);
@@ -567,8 +565,7 @@ QWidget* PositionBuilderDialog::buildFenRow() {
     connect(pasteFen_, &QToolButton::clicked, this, &PositionBuilderDialog::pasteFEN);
     row->addWidget(pasteFen_);
     stack->addLayout(row);
-    fenError_ =
-        label(QStringLiteral("FEN invalide — rien chargé"), 10, Palette::danger.resolve(this), holder);
+    fenError_ = label(QStringLiteral("FEN invalide — rien chargé"), 10, Palette::danger, holder);
     // Keeps its room while hidden, so the sheet never changes height.
     QSizePolicy policy = fenError_->sizePolicy();
     policy.setRetainSizeWhenHidden(true);
@@ -682,10 +679,9 @@ void PositionBuilderDialog::refresh() {
 
     const QStringList messages = model_.validationMessages();
     const bool valid = messages.isEmpty();
-    const QColor orange = Palette::systemOrange.resolve(this);
     validationIcon_->setPixmap(SymbolIcons::pixmap(
         valid ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"), 10,
-        valid ? Palette::success.resolve(this) : orange, devicePixelRatioF()));
+        (valid ? Palette::success : Palette::systemOrange).resolve(this), devicePixelRatioF()));
     validationTitle_->setText(valid ? QStringLiteral("VALIDATION") : QStringLiteral("À CORRIGER"));
     for (QLabel* line : validationLabels_)
         delete line;
@@ -693,10 +689,10 @@ void PositionBuilderDialog::refresh() {
     QWidget* lines = validationList_->parentWidget();
     if (valid)
         validationLabels_ << label(QStringLiteral("Position valide — prête à appliquer."), 11,
-                                   Palette::textSecondary.resolve(this), lines);
+                                   Palette::textSecondary, lines);
     // A valid draft may still hold rights its position cannot have: said, and left out of its FEN.
     for (const QString& message : valid ? model_.ignoredMessages() : messages) {
-        QLabel* line = label(QStringLiteral("• ") + message, 11, orange, lines);
+        QLabel* line = label(QStringLiteral("• ") + message, 11, Palette::systemOrange, lines);
         line->setWordWrap(true);
         validationLabels_ << line;
     }
@@ -815,6 +811,13 @@ bool PositionBuilderDialog::eventFilter(QObject* watched, QEvent* event) {
         return false;
     setSelection(PositionBuilderSheet::handleArrowKey(selection_, arrow));
     return true;
+}
+
+void PositionBuilderDialog::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // The validation's symbol is drawn in the scheme's colours.
+    if (event->type() == QEvent::PaletteChange && validationIcon_)
+        refresh();
 }
 
 void PositionBuilderDialog::showEvent(QShowEvent* event) {

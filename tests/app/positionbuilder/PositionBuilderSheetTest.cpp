@@ -2,7 +2,9 @@
 #include "app/look/SegmentedPicker.h"
 #include "app/look/ToastCenter.h"
 #include "app/positionbuilder/PositionBuilderDialog.h"
+#include "core/settings/Settings.h"
 #include "support/Legibility.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,39 @@ TEST(PositionBuilderSheet, TheSideToMoveShowsInBothSchemes) {
         for (const std::string& fault :
              test::segmentFaults(*sides, scheme == ColorScheme::light ? "light" : "dark"))
             ADD_FAILURE() << fault;
+    }
+}
+
+// Open over a window while its scheme switches, each text still reads on the sheet's ground.
+TEST(PositionBuilderSheet, TextsFollowASwitchOfTheWindowBehind) {
+    test::ScopedSettings scoped;
+    Settings settings;
+    QWidget host;
+    WindowAppearance::attach(&host, &settings);
+    host.show();
+    PositionBuilderRequest request;
+    request.start = chess::Position::standard();
+    ToastCenter toasts;
+    PositionBuilderDialog sheet(request, PieceStyle::miravel, nullptr, &toasts, &host);
+    sheet.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sheet));
+    for (const char* scheme : {"light", "dark", "light"}) {
+        settings.setValue("tessalt.appearance", scheme);
+        QApplication::processEvents();
+        const QImage shot = sheet.grab().toImage();
+        const QColor ground = Palette::background.resolve(&sheet);
+        EXPECT_EQ(colorSchemeOf(&sheet), colorSchemeOf(&host)) << scheme;
+        QList<QLabel*> texts = sheet.findChildren<QLabel*>();
+        texts.removeIf([&](QLabel* label) {
+            return label->text().isEmpty() || !label->isVisibleTo(&sheet) ||
+                   (label != sheet.halfmoveLabel() && label != sheet.fullmoveLabel() &&
+                    !sheet.validationLines().contains(label->text()));
+        });
+        ASSERT_EQ(texts.size(), 3) << "two counters and the validation line";
+        for (QLabel* text : texts)
+            EXPECT_GE(test::inkContrast(shot, QRect(text->mapTo(&sheet, QPoint()), text->size()), ground),
+                      3.0)
+                << scheme << " " << text->text().toStdString();
     }
 }
 
