@@ -5,6 +5,7 @@
 #include "app/look/Palette.h"
 #include "app/look/SegmentedPicker.h"
 #include "app/look/SymbolIcons.h"
+#include "app/look/ToneLabel.h"
 #include "app/look/Typography.h"
 #include "app/widgets/MoveFlowLayout.h"
 
@@ -30,19 +31,10 @@ namespace {
 constexpr int labelWidth = 116;
 using Kind = SmartFolderEditor::Kind;
 
-void tint(QWidget* widget, const AdaptiveColor& colour, const QWidget* scheme) {
-    QPalette colours = widget->palette();
-    colours.setColor(QPalette::WindowText, colour.resolve(scheme));
-    widget->setPalette(colours);
-}
-
+// A tone, not a colour: the sheet can be open through a switch of scheme.
 QLabel* label(const QString& text, double points, QFont::Weight weight, const AdaptiveColor& colour,
               QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Typography::sized(points, weight));
-    tint(label, colour, parent);
-    return label;
+    return new ToneLabel(text, Typography::sized(points, weight), colour, parent);
 }
 
 QIcon symbolIcon(const QString& name, int points, const QColor& colour, const QWidget* widget) {

@@ -235,6 +235,25 @@ TEST_F(SmartFolderEditorDialogTest, ThePlayersColourShowsItsChoiceInBothSchemes)
     }
 }
 
+// A switch while it is open: its texts take the new scheme.
+TEST_F(SmartFolderEditorDialogTest, TextsFollowASwitchWhileOpen) {
+    open();
+    QLabel* title = nullptr;
+    for (QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Nouvelle vue sauvegardée"))
+            title = label;
+    ASSERT_TRUE(title);
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light, ColorScheme::dark}) {
+        takeColorScheme(dialog.get(), scheme);
+        QApplication::processEvents();
+        const QImage shot = dialog->grab().toImage();
+        EXPECT_GE(test::inkContrast(shot, QRect(title->mapTo(dialog.get(), QPoint()), title->size()),
+                                    Palette::background.resolve(scheme)),
+                  4.5)
+            << (scheme == ColorScheme::light ? "light" : "dark");
+    }
+}
+
 TEST_F(SmartFolderEditorDialogTest, LastChipOffTakesTheRowAway) {
     open();
     pickFromAddMenu(Kind::timeClasses);
