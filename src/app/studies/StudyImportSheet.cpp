@@ -6,7 +6,7 @@
 #include "app/look/Palette.h"
 #include "app/look/SegmentedPicker.h"
 #include "app/look/SymbolIcons.h"
-#include "app/look/TextColor.h"
+#include "app/look/ToneLabel.h"
 #include "app/look/Typography.h"
 #include "app/state/AppState.h"
 #include "app/studies/StudyImportModel.h"
@@ -39,12 +39,9 @@ const AdaptiveColor& secondaryText = Palette::textTertiary;
 const AdaptiveColor& fieldBackground = Palette::surfaceRaised;
 const AdaptiveColor& barBackground = Palette::backgroundDeep;
 
-QLabel* text(const QString& value, const QFont& font, const AdaptiveColor& color, QWidget* parent) {
-    auto* label = new QLabel(value, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextColor(label, color.resolve(parent));
-    return label;
+// Tones, not colours: the sheet can be open through a switch of scheme.
+ToneLabel* text(const QString& value, const QFont& font, const AdaptiveColor& color, QWidget* parent) {
+    return new ToneLabel(value, font, color, parent);
 }
 
 QLabel* symbol(const QString& name, int points, const QColor& tint, QWidget* parent) {
@@ -53,12 +50,16 @@ QLabel* symbol(const QString& name, int points, const QColor& tint, QWidget* par
     return label;
 }
 
+class Bar : public QWidget {
+  public:
+    using QWidget::QWidget;
+
+  protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), barBackground.resolve(this)); }
+};
+
 QWidget* bar(QWidget* parent, int vertical) {
-    auto* widget = new QWidget(parent);
-    widget->setAutoFillBackground(true);
-    QPalette p = widget->palette();
-    p.setColor(QPalette::Window, barBackground.resolve(parent));
-    widget->setPalette(p);
+    auto* widget = new Bar(parent);
     auto* row = new QHBoxLayout(widget);
     row->setContentsMargins(20, vertical, 20, vertical);
     return widget;
@@ -445,7 +446,7 @@ void StudyImportSheet::refresh() {
     statusIcon_->setVisible(error);
     statusDot_->setVisible(!error && model_.detectedID().has_value());
     statusText_->setText(model_.statusText());
-    setTextColor(statusText_, (error ? Palette::danger : bodyText).resolve(this));
+    statusText_->setTone(error ? Palette::danger : bodyText);
 
     const std::optional<LichessStudyImporter::Preview>& preview = model_.preview();
     if ((preview ? preview->id : QUuid()) != shownPreview_)
@@ -463,7 +464,7 @@ void StudyImportSheet::refresh() {
             const QSignalBlocker quiet(row.check);
             row.check->setChecked(on);
             static_cast<QGraphicsOpacityEffect*>(row.row->graphicsEffect())->setOpacity(on ? 1.0 : 0.55);
-            setTextColor(row.title, (on ? primaryText : secondaryText).resolve(this));
+            row.title->setTone(on ? primaryText : secondaryText);
             row.picker->setEnabled(on);
             const std::optional<chess::Color> side = model_.effectiveColor(chapter);
             row.picker->setSelected(!side ? 2 : *side == chess::Color::white ? 0 : 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/look/ToneLabel.h"
 #include "app/state/LichessStudyDownload.h"
 #include "app/state/LichessStudyImporter.h"
 
@@ -24,9 +25,9 @@ class AppTooltips;
 class SegmentedPicker;
 class StudyImportModel;
 
-// The study import sheet, always dark: it only shows its model's step and
-// forwards the user's input. Closing it in any way calls `onClose`; its
-// presenter drops it.
+// The study import sheet, in the scheme of the window it opens over: it only
+// shows its model's step and forwards the user's input. Closing it in any way
+// calls `onClose`; its presenter drops it.
 class StudyImportSheet : public QDialog {
     Q_OBJECT
   public:
@@ -51,7 +52,7 @@ class StudyImportSheet : public QDialog {
         QUuid id;
         QWidget* row = nullptr;
         QCheckBox* check = nullptr;
-        QLabel* title = nullptr;
+        ToneLabel* title = nullptr;
         QLabel* detected = nullptr;
         SegmentedPicker* picker = nullptr;
     };
@@ -96,7 +97,7 @@ class StudyImportSheet : public QDialog {
     QPushButton* paste_ = nullptr;
     QLabel* statusIcon_ = nullptr;
     QLabel* statusDot_ = nullptr;
-    QLabel* statusText_ = nullptr;
+    ToneLabel* statusText_ = nullptr;
     QLabel* studyName_ = nullptr;
     QLabel* chapterCount_ = nullptr;
     QWidget* noticeRow_ = nullptr;

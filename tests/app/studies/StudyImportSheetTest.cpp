@@ -194,6 +194,21 @@ TEST_F(StudyImportSheetTest, ALichessStudyFromAddressToImportedStudies) {
                 for (const std::string& fault :
                      test::segmentFaults(*row.picker, scheme == ColorScheme::light ? "light" : "dark"))
                     ADD_FAILURE() << fault;
+            // The headings, switched while the sheet is open, read on their grounds.
+            const QImage shot = sheet->grab().toImage();
+            const std::pair<const char*, const AdaptiveColor*> headings[] = {
+                {"corvane.studyImport.title", &Palette::backgroundDeep},
+                {"corvane.studyImport.studyName", &Palette::background}};
+            for (const auto& [name, ground] : headings) {
+                auto* heading = sheet->findChild<QLabel*>(QLatin1String(name));
+                ASSERT_TRUE(heading) << name;
+                EXPECT_EQ(shot.pixelColor(heading->mapTo(sheet, QPoint(-2, 2))), ground->resolve(scheme))
+                    << name;
+                EXPECT_GE(test::inkContrast(shot, QRect(heading->mapTo(sheet, QPoint()), heading->size()),
+                                            ground->resolve(scheme)),
+                          4.5)
+                    << name << (scheme == ColorScheme::light ? " light" : " dark");
+            }
         }
     }
 
