@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QWidget>
 
@@ -93,7 +94,7 @@ inline std::vector<std::string> segmentFaults(SegmentedPicker& picker, const QSt
     return faults;
 }
 
-// Every disabled button's text and every check box's frame under `root`, on
+// Every disabled button's text and every check box's or radio button's frame under `root`, on
 // their grounds: at least 3:1.
 inline std::vector<std::string> disabledFaults(QWidget& root, const QString& where) {
     std::vector<std::string> faults;
@@ -102,22 +103,24 @@ inline std::vector<std::string> disabledFaults(QWidget& root, const QString& whe
         if (!button->isVisible() || button->isWindow())
             continue;
         const QPoint origin = button->mapTo(&root, QPoint(0, 0));
-        if (auto* box = qobject_cast<QCheckBox*>(button)) {
+        const bool radio = qobject_cast<QRadioButton*>(button);
+        if (radio || qobject_cast<QCheckBox*>(button)) {
             QStyleOptionButton option;
-            option.initFrom(box);
-            const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+            option.initFrom(button);
+            const QRect indicator = button->style()->subElementRect(
+                radio ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &option, button);
             const QColor ground =
                 shot.pixelColor(origin + QPoint(indicator.right() + 2, indicator.center().y()));
             const QRect frame(origin + QPoint(indicator.left(), indicator.center().y()), QSize(2, 1));
             if (const double ratio = inkContrast(shot, frame, ground); ratio < 3)
-                faults.push_back(describe(where, *box) + ": check box frame at " + std::to_string(ratio) +
-                                 ":1");
-            if (box->isEnabled())
+                faults.push_back(describe(where, *button) + (radio ? ": radio button" : ": check box") +
+                                 " frame at " + std::to_string(ratio) + ":1");
+            if (button->isEnabled())
                 continue;
             const QRect text(origin + QPoint(indicator.right() + 4, 2),
-                             QSize(box->width() - indicator.right() - 4, box->height() - 4));
+                             QSize(button->width() - indicator.right() - 4, button->height() - 4));
             if (const double ratio = inkContrast(shot, text, ground); ratio < 3)
-                faults.push_back(describe(where, *box) + ": disabled text at " + std::to_string(ratio) +
+                faults.push_back(describe(where, *button) + ": disabled text at " + std::to_string(ratio) +
                                  ":1");
             continue;
         }

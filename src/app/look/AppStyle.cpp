@@ -46,6 +46,20 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         painter->restore();
         return;
     }
+    if (element == PE_IndicatorRadioButton) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        // The same faint frame as the boxes', ringed the same way.
+        if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange))
+            return;
+        const bool enabled = option->state & State_Enabled;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen((enabled ? Palette::textTertiary : Palette::textDisabled).resolve(widget), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawEllipse(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter->restore();
+        return;
+    }
     if (element != PE_PanelButtonCommand || !isChosenSegment(option, widget)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;

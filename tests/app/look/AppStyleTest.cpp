@@ -1,10 +1,15 @@
 #include "app/look/AppStyle.h"
+#include "app/look/Appearance.h"
+#include "support/Legibility.h"
 
+#include <QCheckBox>
 #include <QImage>
 #include <QPainter>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +107,29 @@ TEST(AppStyleTest, ScrollBarsLookAsFusionDrawsThem) {
         // Twice: the second draw reads the kept groove.
         for (int round = 0; round < 2; ++round)
             EXPECT_EQ(drawn(style, option, bar, c.ratio), drawn(*fusion, option, bar, c.ratio)) << c.name;
+    }
+}
+
+// Fusion frames its boxes and circles a shade off the window: each frame
+// reads on its ground, enabled or not, in both schemes.
+TEST(AppStyleTest, CheckAndRadioFramesReadInBothSchemes) {
+    test::ScopedAppStyle style;
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        QWidget window;
+        takeColorScheme(&window, scheme);
+        auto* column = new QVBoxLayout(&window);
+        for (const bool enabled : {true, false}) {
+            for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{
+                     new QCheckBox(QStringLiteral("Case"), &window),
+                     new QRadioButton(QStringLiteral("Choix"), &window)}) {
+                button->setEnabled(enabled);
+                column->addWidget(button);
+            }
+        }
+        window.show();
+        for (const std::string& fault :
+             test::disabledFaults(window, scheme == ColorScheme::light ? "light" : "dark"))
+            ADD_FAILURE() << fault;
     }
 }
 
