@@ -1,6 +1,7 @@
 #include "app/training/TrainingSetupPanel.h"
 
 #include "app/look/AppTooltip.h"
+#include "app/look/Appearance.h"
 #include "app/look/BusyIndicator.h"
 #include "app/look/MenuToolButton.h"
 #include "app/look/Palette.h"
@@ -57,15 +58,22 @@ QFont small() {
     return Typography::sized(11, QFont::Normal);
 }
 
-QPixmap disc(chess::Color color, QColor outline, qreal ratio) {
+QPixmap disc(chess::Color color, const QWidget* scheme, qreal ratio) {
     QPixmap pixmap(QSize(10, 10) * ratio);
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(color == chess::Color::white ? Qt::white : Qt::black);
+    // White's disc fades into a light panel: there it takes the rim every white mark takes.
+    if (color == chess::Color::white && colorSchemeOf(scheme) == ColorScheme::light) {
+        painter.setPen(QPen(Palette::whiteMarkRim, 1));
+        painter.drawEllipse(QRectF(0.5, 0.5, 9, 9));
+        return pixmap;
+    }
+    QColor outline = Palette::textTertiary.resolve(scheme);
     outline.setAlphaF(0.6);
     painter.setPen(QPen(outline, 0.5));
-    painter.setBrush(color == chess::Color::white ? Qt::white : Qt::black);
     painter.drawEllipse(QRectF(0.25, 0.25, 9.5, 9.5));
     return pixmap;
 }
@@ -140,6 +148,7 @@ void TrainingSetupPanel::buildLines() {
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(6);
         colorDisc_ = new QLabel(colorRow_);
+        colorDisc_->setObjectName(QStringLiteral("corvane.training.setup.colorDisc"));
         colorDisc_->setFixedSize(10, 10);
         colorLabel_ = text({}, Typography::sized(13, QFont::Medium), colorRow_);
         colorLabel_->setObjectName(QStringLiteral("corvane.training.setup.color"));
@@ -270,7 +279,7 @@ void TrainingSetupPanel::refresh() {
     if (colorRow_) {
         const chess::Color color = controller_.chosenColor();
         colorLabel_->setText(TrainingScreenModel::colorText(color));
-        colorDisc_->setPixmap(disc(color, Palette::textTertiary.resolve(this), devicePixelRatioF()));
+        colorDisc_->setPixmap(disc(color, this, devicePixelRatioF()));
     }
     if (QAbstractButton* current = scopeButton(controller_.scope()); current && !current->isChecked())
         current->setChecked(true);

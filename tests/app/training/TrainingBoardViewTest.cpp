@@ -236,6 +236,18 @@ TEST(TrainingBoardView, TheLockedScopesOfAStudyNotYetAnalysedStillRead) {
             ADD_FAILURE() << fault;
         for (const std::string& fault : test::disabledFaults(screen.setup(), scheme))
             ADD_FAILURE() << fault;
+        // White's disc has an edge darker than the panel around it.
+        auto* disc = screen.find<QLabel>("corvane.training.setup.colorDisc");
+        ASSERT_TRUE(disc);
+        const QImage shot = screen.setup().grab().toImage();
+        const QPoint centre = disc->mapTo(&screen.setup(), disc->rect().center());
+        int darkest = 255;
+        for (int x = centre.x() - 5; x <= centre.x() + 5; ++x)
+            darkest = std::min(darkest, shot.pixelColor(x, centre.y()).lightness());
+        const int ground = shot.pixelColor(centre.x() - 8, centre.y()).lightness();
+        if (std::string(scheme) == "light") {
+            EXPECT_GE(ground - darkest, 40);
+        }
     }
 }
 
