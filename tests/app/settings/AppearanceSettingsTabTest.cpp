@@ -277,8 +277,24 @@ TEST_F(AppearanceTab, ChoicesApplyLiveToOpenWindowsAndTooltips) {
     tooltips.give(&button, QStringLiteral("Analyser"));
     EXPECT_EQ(button.toolTip(), "Analyser");
 
+    // The page the switch is made on turns with the other windows, both ways.
+    auto* page = tab->findChild<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(page);
+    const auto pageLightness = [&] {
+        const QImage image = page->grab().toImage();
+        qint64 sum = 0;
+        for (int y = 0; y < image.height(); y += 4)
+            for (int x = 0; x < image.width(); x += 4)
+                sum += image.pixelColor(x, y).lightness();
+        return double(sum) / ((image.height() + 3) / 4 * ((image.width() + 3) / 4));
+    };
+    EXPECT_LT(pageLightness(), 100);
     tab->schemePicker()->segment(1)->click();
     EXPECT_EQ(appearance->colorScheme(), ColorScheme::light);
+    EXPECT_GT(pageLightness(), 180);
+    tab->schemePicker()->segment(2)->click();
+    EXPECT_LT(pageLightness(), 100);
+    tab->schemePicker()->segment(1)->click();
     tab->notationPicker()->segment(1)->click();
     EXPECT_EQ(notationStyle(&moveList), NotationStyle::Style::english);
     tab->tooltipsToggle()->click();
