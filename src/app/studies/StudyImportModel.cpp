@@ -205,6 +205,13 @@ QString StudyImportModel::doneText(int count) {
     return QString::number(count) + QStringLiteral(" étude") + plural + QStringLiteral(" importée") + plural;
 }
 
+QString StudyImportModel::doneHint(int count) {
+    if (count < 1)
+        return {};
+    return count == 1 ? QStringLiteral("Vous pouvez la retrouver dans Mes études.")
+                      : QStringLiteral("Vous pouvez les retrouver dans Mes études.");
+}
+
 std::vector<StudyImportModel::Button> StudyImportModel::footerButtons() const {
     const QString cancel = QStringLiteral("Annuler");
     switch (phase_) {

@@ -88,6 +88,8 @@ class StudyImportModel : public QObject {
 
     // ---- Done and footer -------------------------------------------------------
     static QString doneText(int count);
+    // Empty when nothing was imported: there is nothing to find.
+    static QString doneHint(int count);
     std::vector<Button> footerButtons() const;
 
   signals:

@@ -332,8 +332,8 @@ QWidget* StudyImportSheet::buildDone() {
     doneCount_ = text(QString(), Typography::semibold16(), primaryText, page);
     doneCount_->setObjectName(QStringLiteral("corvane.studyImport.doneCount"));
     column->addWidget(doneCount_, 0, Qt::AlignHCenter);
-    QLabel* hint = text(QStringLiteral("Vous pouvez les retrouver dans Mes études."), Typography::regular11(),
-                        secondaryText, page);
+    doneHint_ = text(QString(), Typography::regular11(), secondaryText, page);
+    QLabel* hint = doneHint_;
     hint->setObjectName(QStringLiteral("corvane.studyImport.doneHint"));
     hint->setAlignment(Qt::AlignHCenter);
     column->addWidget(hint, 0, Qt::AlignHCenter);
@@ -476,6 +476,8 @@ void StudyImportSheet::refresh() {
         count > 0 ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("exclamationmark.triangle.fill"),
         36, (count > 0 ? Palette::success : Palette::danger).resolve(this), devicePixelRatioF()));
     doneCount_->setText(StudyImportModel::doneText(count));
+    doneHint_->setText(StudyImportModel::doneHint(count));
+    doneHint_->setVisible(count > 0);
     refreshFooter();
     fitHeight();
 }

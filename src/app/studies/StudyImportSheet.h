@@ -107,6 +107,7 @@ class StudyImportSheet : public QDialog {
     QWidget* chapterHost_ = nullptr;
     QLabel* doneIcon_ = nullptr;
     QLabel* doneCount_ = nullptr;
+    QLabel* doneHint_ = nullptr;
     QWidget* footer_ = nullptr;
     std::vector<ChapterRow> rows_;
     std::vector<QPushButton*> footerButtons_;

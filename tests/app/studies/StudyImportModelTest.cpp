@@ -195,9 +195,19 @@ TEST_F(StudyImportModelTest, RetourForgetsTheStudyButKeepsTheAddress) {
 }
 
 TEST_F(StudyImportModelTest, DoneCounts) {
-    EXPECT_EQ(Model::doneText(0), "0 étude importée");
-    EXPECT_EQ(Model::doneText(1), "1 étude importée");
-    EXPECT_EQ(Model::doneText(2), "2 études importées");
+    const struct {
+        int count;
+        const char* text;
+        const char* hint;
+    } cases[] = {
+        {0, "0 étude importée", ""},
+        {1, "1 étude importée", "Vous pouvez la retrouver dans Mes études."},
+        {2, "2 études importées", "Vous pouvez les retrouver dans Mes études."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Model::doneText(c.count).toStdString(), c.text);
+        EXPECT_EQ(Model::doneHint(c.count).toStdString(), c.hint) << c.count;
+    }
     EXPECT_EQ(Model::detectedColorText(std::nullopt), "Couleur détectée : indéterminée");
     EXPECT_EQ(Model::detectedColorText(chess::Color::black), "Couleur détectée : Noirs");
 }

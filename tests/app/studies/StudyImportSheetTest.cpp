@@ -357,6 +357,7 @@ TEST_F(StudyImportSheetTest, NothingImportedShowsTheErrorSymbol) {
             error = error || (icon.pixelColor(x, y).alpha() == 255 &&
                               icon.pixelColor(x, y).rgb() == QColor(0xE66666).rgb());
     EXPECT_TRUE(error);
+    EXPECT_FALSE(sheet->findChild<QLabel*>("corvane.studyImport.doneHint")->isVisible()) << "nothing to find";
     shoot(sheet, "done-none");
 }
 
