@@ -1,9 +1,11 @@
 #include "app/menus/GameMenus.h"
 #include "app/gamewindow/GameDetailView.h"
+#include "app/hub/WelcomeModel.h"
 #include "app/inspector/AnalysisInspectorView.h"
 #include "app/menus/MenuBar.h"
 #include "app/movelist/NotesPanelView.h"
 #include "app/state/AppState.h"
+#include "app/studies/MyStudiesListHeader.h"
 #include "app/studies/StudyImportSheet.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/AppWindow.h"
@@ -17,13 +19,16 @@
 #include "core/util/ToastSink.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFile>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -257,25 +262,95 @@ TEST(GameMenus, TheEraseKeysAndTheNotesCommandActInTheGameWindow) {
     EXPECT_EQ(zones, QSet<QString>{"tree"}) << "from the engine's zone to the tree's, then off the board";
 }
 
-// A study import asked from a game window's menu: its sheet sits on that
-// window, which stays in front, rather than on a main window brought up for it.
-TEST(GameMenus, AStudyImportAskedFromAGameWindowShowsOverIt) {
-    Windows app;
-    AppWindow* main = app.navigator.ensureMainWindow();
-    GameSession& session = app.open();
-    AppWindow* window = app.navigator.sessionWindow(session.id());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    Windows::item(window, "importLichessStudy")->trigger();
-    auto* root = qobject_cast<MainWindowRoot*>(main->centralWidget());
-    ASSERT_TRUE(root && root->lichessImportSheet());
-    StudyImportSheet* sheet = root->lichessImportSheet();
-    EXPECT_EQ(sheet->parentWidget(), window);
-    EXPECT_FALSE(main->isVisible());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-    EXPECT_TRUE(window->frameGeometry().contains(sheet->frameGeometry().center()));
-    sheet->reject();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(app.state.ui().showImportLichessStudy());
+// A study import asked from any window: its sheet sits on that window, which
+// stays in front, rather than on a main window brought up for it.
+TEST(GameMenus, AStudyImportShowsOverTheWindowThatAsked) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("etude.pgn");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Event \"Repertoire: Italienne\"]\n\n1. e4 e5 2. Nf3 Nc6 3. Bc4 *\n");
+    file.close();
+    const auto clickVerb = [](AppWindow* hub) {
+        auto* verb = hub->findChild<QAbstractButton*>("corvane.welcome.verb.importStudyFile");
+        ASSERT_TRUE(verb);
+        QTest::mouseClick(verb, Qt::LeftButton);
+    };
+    const auto studiesHeaderItem = [](AppWindow* main) {
+        auto* header = main->findChild<MyStudiesListHeader*>();
+        ASSERT_TRUE(header);
+        for (QMenu* menu : header->findChildren<QMenu*>()) {
+            emit menu->aboutToShow();
+            for (QAction* action : menu->actions())
+                if (action->text() == "Depuis un fichier PGN…")
+                    return action->trigger();
+        }
+        ADD_FAILURE() << "no import item";
+    };
+    enum class From { hubVerb, hubMenu, gamesMenu, studiesHeader, gameMenu, gameLichess };
+    const std::pair<const char*, From> cases[] = {
+        {"the hub's verb", From::hubVerb},
+        {"the hub's menu", From::hubMenu},
+        {"the games browser's menu", From::gamesMenu},
+        {"Mes études' import menu", From::studiesHeader},
+        {"a game window's menu", From::gameMenu},
+        {"a game window's Lichess item", From::gameLichess},
+    };
+    for (const auto& [name, from] : cases) {
+        SCOPED_TRACE(name);
+        Windows app;
+        Settings::shared().setValue(WelcomeModel::onboardingSeenKey, true);
+        app.state.panels().openPGN = [path] { return std::optional(path); };
+        AppWindow* asker = nullptr;
+        switch (from) {
+        case From::hubVerb:
+        case From::hubMenu:
+            app.navigator.showHub();
+            asker = app.navigator.panel();
+            break;
+        case From::gamesMenu:
+        case From::studiesHeader:
+            app.navigator.openMainWindow(MainWindowMode::browser(
+                from == From::gamesMenu ? BrowserZone::allGames : BrowserZone::myStudies));
+            asker = app.navigator.mainWindow();
+            break;
+        case From::gameMenu:
+        case From::gameLichess:
+            app.navigator.ensureMainWindow();
+            asker = app.navigator.sessionWindow(app.open().id());
+            break;
+        }
+        ASSERT_TRUE(asker);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(asker));
+        switch (from) {
+        case From::hubVerb:
+            clickVerb(asker);
+            break;
+        case From::studiesHeader:
+            studiesHeaderItem(asker);
+            break;
+        case From::gameLichess:
+            Windows::item(asker, "importLichessStudy")->trigger();
+            break;
+        default:
+            Windows::item(asker, "importStudies")->trigger();
+        }
+        StudyImportSheet* sheet = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* shown = qobject_cast<StudyImportSheet*>(window); shown && shown->isVisible())
+                sheet = shown;
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(sheet->parentWidget());
+        EXPECT_EQ(sheet->parentWidget()->window(), asker);
+        EXPECT_TRUE(asker->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+        EXPECT_TRUE(asker->frameGeometry().contains(sheet->frameGeometry().center()))
+            << sheet->frameGeometry().center().x() << "," << sheet->frameGeometry().center().y();
+        sheet->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(app.state.ui().showImportLichessStudy());
+        EXPECT_FALSE(app.state.ui().studyFileImportPreview());
+    }
 }
 
 TEST(GameMenus, PresentationAndView) {
