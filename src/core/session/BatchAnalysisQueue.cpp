@@ -156,7 +156,7 @@ void BatchAnalysisQueue::tellUnsavedGames() const {
     std::optional<QString> reason;
     for (const CompletedEntry& entry : completed_)
         if (entry.saveFailure) {
-            names << QStringLiteral("« %1 »").arg(entry.name);
+            names << QStringLiteral("« %1 »").arg(entry.spokenName.isEmpty() ? entry.name : entry.spokenName);
             reason = entry.saveFailure;
         }
     if (!reason)

@@ -42,6 +42,9 @@ class BatchAnalysisQueue : public QObject {
         std::optional<AnalysisCache::PartialCoverage> partial;
         // The analysis ran but could not be stored: why, in French.
         std::optional<QString> saveFailure{};
+        // What the messages call the game: its players, else its title (a
+        // file's name would be the same for all the games of one file).
+        QString spokenName{};
     };
 
     struct AccuracyPair {

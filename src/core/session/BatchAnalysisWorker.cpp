@@ -51,6 +51,13 @@ void BatchAnalysisWorker::loopHead() {
     }
     game_ = queue->pending_.front();
     title_ = game_->title();
+    const auto known = [](const QString& name) {
+        return !name.trimmed().isEmpty() && name.trimmed() != u'?';
+    };
+    const GameTags& tags = game_->tags();
+    spokenName_ = !game_->isStudy() && known(tags.white) && known(tags.black)
+                      ? tags.white.trimmed() + QStringLiteral(" – ") + tags.black.trimmed()
+                      : title_;
     source_ = game_->sourceIdentifier();
     moveCount_ = qint64(game_->mainLine().size());
     operation_ = QUuid::createUuid();
@@ -189,6 +196,7 @@ void BatchAnalysisWorker::finishGame(const BatchAnalysisQueue::GameOutcome& outc
     entry.success = outcome.success;
     entry.partial = AnalysisCache::completionState(key_).partial;
     entry.saveFailure = outcome.saveFailure;
+    entry.spokenName = spokenName_;
     queue->completed_.push_back(entry);
     emit queue->completedChanged();
 

@@ -53,6 +53,7 @@ class BatchAnalysisWorker : public QObject {
     // The game at the head of the queue.
     BatchAnalysisQueue::DocumentPtr game_;
     QString title_;
+    QString spokenName_;
     std::optional<QString> source_;
     QString key_;
     QUuid operation_;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 
 #include <cerrno>
@@ -330,6 +331,8 @@ TEST_F(BatchQueue, ARunThatFailsWithSomeMovesAnnotatedIsNoSuccess) {
 TEST_F(BatchQueue, GamesThatCannotBeStoredAreNamedOnceAtTheEnd) {
     engineUp = true;
     const auto a = game("A", {"e4", "e5"}), b = game("B", {"d4"});
+    // Games of a file are named by their players, not by the file all share.
+    a->setFileURL(QUrl::fromLocalFile(QDir::temp().filePath("trois-rois.pgn")));
     fileDataSync().install([](int) {
         errno = EACCES;
         return -1;
@@ -353,9 +356,8 @@ TEST_F(BatchQueue, GamesThatCannotBeStoredAreNamedOnceAtTheEnd) {
     fileDataSync().reset();
     ASSERT_EQ(env.toasts.size(), 1u);
     EXPECT_EQ(env.toasts[0].message,
-              QStringLiteral("L'analyse de 2 parties (« %1 », « %2 ») n'a pas pu être enregistrée : "
-                             "permission refusée.")
-                  .arg(a->title(), b->title()));
+              QStringLiteral("L'analyse de 2 parties (« A – X », « B – X ») n'a pas pu être enregistrée : "
+                             "permission refusée."));
     EXPECT_EQ(env.toasts[0].level, ToastLevel::error);
 }
 
