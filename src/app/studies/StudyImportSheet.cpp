@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -417,6 +418,26 @@ void StudyImportSheet::showEvent(QShowEvent* event) {
     if (std::exchange(adopted_, true))
         return;
     model_.adoptInitialPreview();
+    fitHeight();
+    placeOverAsker();
+}
+
+void StudyImportSheet::placeOverAsker() {
+    // Placed here, before the window maps, with its final size: left to the
+    // dialog's own placement, a sheet now and then landed in the screen's corner.
+    const QWidget* asker = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!asker || !asker->isVisible())
+        return;
+    const QRect frame = asker->frameGeometry();
+    QRect placed(QPoint(), size());
+    placed.moveCenter(frame.center());
+    if (const QScreen* shown = asker->screen()) {
+        const QRect area = shown->availableGeometry();
+        placed.moveLeft(
+            std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - width())));
+        placed.moveTop(std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - height())));
+    }
+    move(placed.topLeft());
 }
 
 void StudyImportSheet::refresh() {

@@ -82,6 +82,7 @@ class StudyImportSheet : public QDialog {
     void showPage(QWidget* page);
     // The height its shown content asks for at its fixed width.
     void fitHeight();
+    void placeOverAsker();
 
     StudyImportModel& model_;
     std::function<void()> onClose_;

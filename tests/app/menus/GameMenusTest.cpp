@@ -28,9 +28,12 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace corvane {
 namespace {
@@ -344,8 +347,15 @@ TEST(GameMenus, AStudyImportShowsOverTheWindowThatAsked) {
         EXPECT_EQ(sheet->parentWidget()->window(), asker);
         EXPECT_TRUE(asker->isVisible());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
-        EXPECT_TRUE(asker->frameGeometry().contains(sheet->frameGeometry().center()))
-            << sheet->frameGeometry().center().x() << "," << sheet->frameGeometry().center().y();
+        // Centred on it and inside the screen, give or take the sheet's own frame.
+        QRect expected(QPoint(), sheet->frameGeometry().size());
+        expected.moveCenter(asker->frameGeometry().center());
+        const QRect area = asker->screen()->availableGeometry();
+        expected.moveLeft(std::clamp(expected.left(), area.left(), area.right() - expected.width()));
+        expected.moveTop(std::clamp(expected.top(), area.top(), area.bottom() - expected.height()));
+        EXPECT_LE((sheet->frameGeometry().topLeft() - expected.topLeft()).manhattanLength(), 8)
+            << sheet->frameGeometry().x() << "," << sheet->frameGeometry().y() << " for " << expected.x()
+            << "," << expected.y();
         sheet->reject();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(app.state.ui().showImportLichessStudy());
