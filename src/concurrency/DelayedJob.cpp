@@ -3,6 +3,7 @@
 #include "concurrency/SerialExecutor.h"
 
 #include <condition_variable>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,24 @@ class Timers {
         runs.reset();
     }
 
+    void flush() {
+        std::shared_ptr<std::promise<void>> ended;
+        {
+            std::lock_guard lock(mutex_);
+            if (!runs_)
+                return;
+            for (auto& [deadline, state] : due_) {
+                if (auto fn = take(*state))
+                    runs_->post(std::move(fn));
+            }
+            due_.clear();
+            // The runs go one at a time: this one ends after all of them.
+            ended = std::make_shared<std::promise<void>>();
+            runs_->post([ended] { ended->set_value(); });
+        }
+        ended->get_future().wait();
+    }
+
   private:
     void loop(std::stop_token token) {
         std::unique_lock lock(mutex_);
@@ -119,6 +138,10 @@ std::shared_ptr<DelayedJob> DelayedJob::start(std::chrono::milliseconds delay, s
 
 void DelayedJob::shutdownAll() {
     Timers::shared().shutdown();
+}
+
+void DelayedJob::flushAll() {
+    Timers::shared().flush();
 }
 
 void DelayedJob::cancel() {

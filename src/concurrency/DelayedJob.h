@@ -15,6 +15,9 @@ class DelayedJob {
     // At quit: drops every job not yet due, waits for the runs begun and
     // joins the timer's threads. A later start begins afresh.
     static void shutdownAll();
+    // Runs at once every job not yet due and returns once every run begun has
+    // ended: what a test leaves due never runs into the next one. Not from a job.
+    static void flushAll();
 
     // The function will not start after this returns; idempotent.
     void cancel();

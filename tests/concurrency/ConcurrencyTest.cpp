@@ -241,7 +241,8 @@ TEST(DelayedJob, OnlyTheLastOfARestartedDebounceRuns) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (runs.load() == 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Whatever is still due runs now: a job the restarts left behind would count.
+    DelayedJob::flushAll();
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(last.load(), 1999);
     EXPECT_FALSE(job->isPending());
@@ -260,12 +261,14 @@ TEST(DelayedJob, ShutdownDropsWhatIsNotDueAndWaitsForTheRunsBegun) {
     std::condition_variable changed;
     int began = 0;
     std::atomic<bool> ended{false};
+    // Each job notifies under the lock: the test, once it sees the count, may
+    // end and take the condition variable with it.
     auto now = DelayedJob::start(0ms, [&] {
         {
             std::lock_guard lock(mutex);
             ++began;
+            changed.notify_all();
         }
-        changed.notify_all();
         std::this_thread::sleep_for(50ms); // a run under way when the shutdown comes
         ended = true;
     });
@@ -279,14 +282,29 @@ TEST(DelayedJob, ShutdownDropsWhatIsNotDueAndWaitsForTheRunsBegun) {
     EXPECT_FALSE(late->isPending());
 
     auto again = DelayedJob::start(0ms, [&] {
-        {
-            std::lock_guard lock(mutex);
-            ++began;
-        }
+        std::lock_guard lock(mutex);
+        ++began;
         changed.notify_all();
     });
     std::unique_lock lock(mutex);
     EXPECT_TRUE(changed.wait_for(lock, 10s, [&] { return began == 2; }));
+}
+
+// What is left due runs at once, the cancelled aside, and the flush returns
+// once those runs have ended.
+TEST(DelayedJob, FlushRunsWhatIsDueAndWaitsForTheRuns) {
+    std::atomic<int> ran{0};
+    auto first = DelayedJob::start(std::chrono::hours(1), [&] { ++ran; });
+    auto second = DelayedJob::start(std::chrono::hours(2), [&] {
+        std::this_thread::yield();
+        ran += 10;
+    });
+    auto cancelled = DelayedJob::start(std::chrono::hours(1), [&] { ran += 100; });
+    cancelled->cancel();
+    DelayedJob::flushAll();
+    EXPECT_EQ(ran, 11);
+    EXPECT_FALSE(first->isPending());
+    EXPECT_FALSE(second->isPending());
 }
 
 } // namespace
