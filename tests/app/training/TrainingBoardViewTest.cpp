@@ -19,6 +19,7 @@
 #include "core/studies/StudiesStore.h"
 #include "core/studies/StudyAnalysisStore.h"
 #include "support/Legibility.h"
+#include "support/QtMainThread.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -46,6 +47,7 @@ using Panel = TrainingScreenModel::Panel;
 // A training screen over an application state of its own, its controller's
 // waits run by hand and its dismiss monitor counted.
 struct Screen {
+    test::ScopedQtMainThread mainThread;
     test::ScopedSettings settings;
     test::TempDir dir;
     test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};

@@ -7,6 +7,7 @@
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/positions/PositionKey.h"
 #include "core/util/ToastSink.h"
+#include "support/QtMainThread.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -46,6 +47,8 @@ QByteArray gamesFile(const QList<LibraryGame>& games) {
 
 class PositionIndexTest : public ::testing::Test {
   protected:
+    ScopedQtMainThread mainThread;
+
     void SetUp() override {
         toastSink().install(
             [this](const QString& message, ToastLevel level, const QString& icon, double seconds) {
@@ -53,7 +56,12 @@ class PositionIndexTest : public ::testing::Test {
                     infoToasts.push_back(message + u'|' + icon + u'|' + QString::number(seconds));
             });
     }
-    void TearDown() override { toastSink().reset(); }
+    void TearDown() override {
+        // What the libraries' workers sent back runs before the fixture goes.
+        GameLibrary::waitForDeferredSaves();
+        QCoreApplication::processEvents();
+        toastSink().reset();
+    }
 
     QString path(const QString& name) const { return dir.filePath(folderName + u'/' + name); }
     void writeFile(const QString& name, const QByteArray& bytes) {
