@@ -242,8 +242,17 @@ LoopbackHttpServer::LoopbackHttpServer(Transport transport)
     engine_ = new Engine(*this);
     engine_->moveToThread(thread_.get());
     thread_->start();
+    // The lock on both sides of Qt's blocking hand-offs, which a thread
+    // sanitizer cannot see through, shows it what the server's thread wrote.
     QMetaObject::invokeMethod(
-        engine_, [this] { port_ = engine_->listen(transport_); }, Qt::BlockingQueuedConnection);
+        engine_,
+        [this] {
+            const quint16 port = engine_->listen(transport_);
+            std::lock_guard lock(mutex_);
+            port_ = port;
+        },
+        Qt::BlockingQueuedConnection);
+    std::lock_guard lock(mutex_);
 }
 
 LoopbackHttpServer::~LoopbackHttpServer() {
@@ -256,6 +265,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
         Qt::BlockingQueuedConnection);
     thread_->quit();
     thread_->wait();
+    std::lock_guard lock(mutex_);
 }
 
 QUrl LoopbackHttpServer::url(const QString& path) const {
