@@ -60,11 +60,14 @@ struct Spec {
     Column column;
     int minimum;
     int maximum; // -1: no maximum
+    // Columns that give way, lowest first, when the players would be cut; 0: always shown.
+    int yields = 0;
 };
 
 // A player at its widest holds an ordinary "Name, First name" and its rating
-// in the row's fonts.
+// in the row's fonts; "Nepomniachtchi, Ian (2795)" needs 225.
 constexpr int playerMinimum = 120;
+constexpr int playerWanted = 228;
 constexpr int playerMaximum = 240;
 
 std::vector<Spec> shownSpecs(bool showTimeControl, bool showMoveCount) {
@@ -72,34 +75,48 @@ std::vector<Spec> shownSpecs(bool showTimeControl, bool showMoveCount) {
                             {Column::white, playerMinimum, playerMaximum},
                             {Column::black, playerMinimum, playerMaximum},
                             {Column::result, 80, 80},
-                            {Column::tags, 48, 48}};
+                            {Column::tags, 48, 48, 3}};
     if (showTimeControl)
-        specs.push_back({Column::timeControl, 70, 70});
+        specs.push_back({Column::timeControl, 70, 70, 2});
     if (showMoveCount)
-        specs.push_back({Column::moveCount, 64, 64});
-    specs.push_back({Column::opening, 80, -1});
+        specs.push_back({Column::moveCount, 52, 52, 1});
+    specs.push_back({Column::opening, 40, -1, 4});
     specs.push_back({Column::analysis, 140, 140});
     specs.push_back({Column::date, 110, 110});
+    return specs;
+}
+
+int widthOf(const std::vector<Spec>& specs, int player) {
+    int total = 2 * sideMargin + spacing * int(specs.size() - 1);
+    for (const Spec& s : specs)
+        total += s.column == Column::white || s.column == Column::black ? player : s.minimum;
+    return total;
+}
+
+// The columns kept within `width`: those that give way go, lowest first,
+// until the players have the room a long name wants, or none is left to go.
+std::vector<Spec> keptSpecs(int width, bool showTimeControl, bool showMoveCount) {
+    std::vector<Spec> specs = shownSpecs(showTimeControl, showMoveCount);
+    for (int rank = 1; rank <= 4 && widthOf(specs, playerWanted) > width; ++rank)
+        std::erase_if(specs, [rank](const Spec& s) { return s.yields == rank; });
     return specs;
 }
 
 } // namespace
 
 int minimumWidth(bool showTimeControl, bool showMoveCount) {
-    const auto specs = shownSpecs(showTimeControl, showMoveCount);
-    int total = 2 * sideMargin + spacing * int(specs.size() - 1);
-    for (const Spec& s : specs)
-        total += s.minimum;
-    return total;
+    return widthOf(keptSpecs(0, showTimeControl, showMoveCount), playerMinimum);
 }
 
 std::vector<Cell> layout(int width, bool showTimeControl, bool showMoveCount) {
-    const auto specs = shownSpecs(showTimeControl, showMoveCount);
+    const auto specs = keptSpecs(width, showTimeControl, showMoveCount);
     // Room beyond the minimums goes to the players first, so a name is cut
     // only when no room is left; the opening takes the rest.
-    int extra = std::max(0, width - minimumWidth(showTimeControl, showMoveCount));
+    int extra = std::max(0, width - widthOf(specs, playerMinimum));
     const int playerGrowth = std::min(extra / 2, playerMaximum - playerMinimum);
-    const int openingGrowth = extra - 2 * playerGrowth;
+    const bool opening =
+        std::any_of(specs.begin(), specs.end(), [](const Spec& s) { return s.column == Column::opening; });
+    const int openingGrowth = opening ? extra - 2 * playerGrowth : 0;
     std::vector<Cell> cells;
     int x = sideMargin;
     for (const Spec& s : specs) {
@@ -434,6 +451,8 @@ struct Painter {
     ColorScheme scheme;
     int top;
     int height;
+    const RowPaintCache& cache;
+    Column column = Column::badge;
 
     int centreY() const { return top + height / 2; }
 
@@ -467,6 +486,8 @@ struct Painter {
         const int advance = int(std::ceil(fits ? full : texts.width(p, shown)));
         const int w = width >= 0 ? width : std::min(advance, room);
         texts.draw(p, QRect(x, top, w, height), int(align | Qt::AlignVCenter), shown);
+        if (cache.drawn)
+            cache.drawn(column, shown);
         return advance;
     }
 
@@ -488,8 +509,9 @@ void paint(QPainter& painter, RowPaintCache& cache, const QRect& rect, const Gam
     painter.setOpacity(painter.opacity() * row.opacity);
     const int margin = compactDensity ? 1 : 5;
     ShapedTextCache& texts = cache.texts;
-    Painter pt{painter, texts, cache.dots, scheme, rect.top() + margin, rect.height() - 2 * margin};
+    Painter pt{painter, texts, cache.dots, scheme, rect.top() + margin, rect.height() - 2 * margin, cache};
     for (const Cell& cell : GameTableColumns::layout(rect.width(), showTimeControl, showMoveCount)) {
+        pt.column = cell.column;
         const int x = rect.left() + cell.x;
         const int end = x + cell.width;
         switch (cell.column) {

@@ -73,9 +73,11 @@ struct Cell {
 inline constexpr int spacing = 12;
 inline constexpr int sideMargin = 12;
 
-// The shown cells from left to right within a row `width` wide.
+// The shown cells from left to right within a row `width` wide. In a narrow
+// row the move count, the time control, the tags and then the opening give
+// way, so that long names keep their room.
 std::vector<Cell> layout(int width, bool showTimeControl, bool showMoveCount);
-// The narrowest row that keeps every cell at its minimum.
+// The narrowest row that keeps every cell that never gives way at its minimum.
 int minimumWidth(bool showTimeControl, bool showMoveCount);
 
 } // namespace GameTableColumns
@@ -165,6 +167,8 @@ struct GameTableRowPresentation {
 struct RowPaintCache {
     ShapedTextCache texts;
     DotImageCache dots;
+    // When set, told each text a row draws and its column, as drawn (cut or whole).
+    std::function<void(GameTableColumns::Column, const QString&)> drawn;
 };
 
 namespace GameTableRow {

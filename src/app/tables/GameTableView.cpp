@@ -6,6 +6,8 @@
 
 #include <QFrame>
 #include <QHelpEvent>
+#include <QImage>
+#include <QPainter>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -52,22 +54,51 @@ void GameTableView::showGameRows(RowInput rowInput, GameTableOptions& options, A
     };
     applyOptions();
     connect(&options, &GameTableOptions::changed, this, applyOptions);
-    table_->setRowPainter(
-        [this](QPainter& painter, const QStyleOptionViewItem& option, const DisplayableGame& game) {
-            if (!rowInput_ || !options_)
-                return;
-            GameTableRowInput input = rowInput_(game);
-            input.game = &game;
-            std::optional<QColor> selectedText;
-            if (option.state & QStyle::State_Selected)
-                selectedText = option.palette.color(option.state & QStyle::State_Active ? QPalette::Active
-                                                                                        : QPalette::Inactive,
-                                                    QPalette::HighlightedText);
-            GameTableRow::paint(painter, paintCache_, option.rect, GameTableRow::present(input),
-                                colorSchemeOf(this), options_->showTimeControl(), options_->showMoveCount(),
-                                options_->compactDensity(), selectedText);
-        });
+    table_->setRowPainter([this](QPainter& painter, const QStyleOptionViewItem& option,
+                                 const DisplayableGame& game) { paintRow(painter, option, game); });
     table_->view()->viewport()->installEventFilter(this);
+}
+
+void GameTableView::paintRow(QPainter& painter, const QStyleOptionViewItem& option,
+                             const DisplayableGame& game) {
+    if (!rowInput_ || !options_)
+        return;
+    GameTableRowInput input = rowInput_(game);
+    input.game = &game;
+    std::optional<QColor> selectedText;
+    if (option.state & QStyle::State_Selected)
+        selectedText =
+            option.palette.color(option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive,
+                                 QPalette::HighlightedText);
+    GameTableRow::paint(painter, paintCache_, option.rect, GameTableRow::present(input), colorSchemeOf(this),
+                        options_->showTimeControl(), options_->showMoveCount(), options_->compactDensity(),
+                        selectedText);
+}
+
+QStringList GameTableView::shownTexts(int row, GameTableColumns::Column column) {
+    const QModelIndex index = table_->model()->index(row, 0);
+    const DisplayableGame* game = index.isValid() ? table_->model()->itemAt(row) : nullptr;
+    if (!game)
+        return {};
+    QStyleOptionViewItem option;
+    option.initFrom(table_->view()->viewport());
+    option.rect = table_->view()->visualRect(index).adjusted(0, 0, 0, -GameRowDelegate::rowSpacing);
+    if (table_->view()->selectionModel()->isSelected(index))
+        option.state |= QStyle::State_Selected;
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QStringList texts;
+    paintCache_.drawn = [&](GameTableColumns::Column drawnIn, const QString& text) {
+        if (drawnIn == column)
+            texts << text;
+    };
+    {
+        QPainter painter(&image);
+        painter.translate(-option.rect.topLeft());
+        paintRow(painter, option, *game);
+    }
+    paintCache_.drawn = nullptr;
+    return texts;
 }
 
 bool GameTableView::eventFilter(QObject* watched, QEvent* event) {

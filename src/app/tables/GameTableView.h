@@ -9,6 +9,7 @@
 #include <functional>
 
 class QFrame;
+class QStyleOptionViewItem;
 
 namespace corvane {
 
@@ -36,10 +37,15 @@ class GameTableView : public QWidget {
     using RowInput = std::function<GameTableRowInput(const DisplayableGame&)>;
     void showGameRows(RowInput rowInput, GameTableOptions& options, AppTooltips* tooltips = nullptr);
 
+    // The texts a shown row draws in `column`, as drawn: what a reader of the screen reads.
+    QStringList shownTexts(int row, GameTableColumns::Column column);
+
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void paintRow(QPainter& painter, const QStyleOptionViewItem& option, const DisplayableGame& game);
+
     NativeGameTable* table_ = nullptr;
     QFrame* divider_ = nullptr;
     QPointer<QWidget> footer_;

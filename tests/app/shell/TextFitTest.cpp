@@ -1,6 +1,7 @@
 #include "support/TextFit.h"
 #include "app/board/PositionBuilderSheet.h"
 #include "app/board/ReduceMotion.h"
+#include "app/browser/GamePreviewPane.h"
 #include "app/gamewindow/GameDetailView.h"
 #include "app/gamewindow/PlayerInfoBar.h"
 #include "app/gamewindow/RecapView.h"
@@ -19,14 +20,18 @@
 #include "app/studies/StudyFolderSidebar.h"
 #include "app/studies/StudyImportModel.h"
 #include "app/studies/StudyImportSheet.h"
+#include "app/tables/GameTableView.h"
+#include "app/tables/RowMenuTableView.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/sheets/KeyboardShortcutsSheet.h"
+#include "core/gamelibrary/GameLibrary.h"
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutsStore.h"
 #include "support/DashboardReport.h"
+#include "support/PGNFixtures.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -435,6 +440,71 @@ TEST_F(TextFitTest, MyStudiesWithAThousandFoldersShowsItsPlacesWhole) {
         }
         EXPECT_GT(read, 10) << "the places on screen are read";
         main->grab().save(shots + QStringLiteral("/fit-studies-1000-%1.png").arg(scheme));
+        navigator.reset();
+        settle();
+    }
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << fault;
+}
+
+// The games table with long names at the size the main window opens at: the
+// players' names show whole; with the detail pane open beside the table, a
+// short one still does and a long one keeps most of its start.
+TEST_F(TextFitTest, GamesTableShowsLongNamesWholeAtTheDefaultWindow) {
+    QDir().mkpath(shots);
+    state.setServices({.settings = &Settings::shared(), .batchQueue = &batchQueue, .toasts = &toasts});
+    const std::pair<const char*, const char*> players[] = {{"Nepomniachtchi, Ian", "Ding, Liren"},
+                                                           {"Anastasian, Ashot", "Nepomniachtchi, Ian"},
+                                                           {"Ding, Liren", "Anastasian, Ashot"}};
+    QList<LibraryGame> games;
+    for (const auto& [white, black] : players)
+        games.push_back(LibraryGame(QUuid::createUuid(), std::nullopt, {}, QString::fromUtf8(white),
+                                    QString::fromUtf8(black), 2795, 2780, std::nullopt, "1/2-1/2",
+                                    QDateTime::currentDateTimeUtc(), "C84", "Ruy Lopez, Closed", std::nullopt,
+                                    std::nullopt, std::nullopt, std::nullopt,
+                                    test::pgnGame(QString::fromUtf8(white), QString::fromUtf8(black)),
+                                    QDateTime::currentDateTimeUtc(), std::nullopt));
+    state.gameLibrary().addGames(games);
+    for (const char* schemeName : {"light", "dark"}) {
+        const QString scheme = QString::fromLatin1(schemeName);
+        Settings::shared().setValue(QLatin1String(Appearance::settingKey), scheme);
+        auto navigator = std::make_unique<AppNavigator>(state);
+        navigator->quitApplication = [] {};
+        navigator->availableArea = [](QPoint) { return QRect(0, 0, 1600, 1000); };
+        navigator->openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
+        AppWindow* main = navigator->mainWindow();
+        ASSERT_TRUE(main);
+        main->show();
+        settle();
+        auto* table = main->findChild<GameTableView*>();
+        ASSERT_TRUE(table);
+        for (const char* pane : {"", "-detail"}) {
+            if (*pane) {
+                const QRect first = table->table()->view()->visualRect(table->table()->model()->index(0, 0));
+                QTest::mouseClick(table->table()->view()->viewport(), Qt::LeftButton, {}, first.center());
+                auto* preview = main->findChild<GamePreviewPane*>();
+                ASSERT_TRUE(preview);
+                ASSERT_TRUE(test::waitUntil([&] { return preview->isVisible(); }));
+                settle();
+            }
+            ASSERT_EQ(table->table()->model()->rowCount(), 3);
+            for (int row = 0; row < 3; ++row)
+                for (const auto column : {GameTableColumns::Column::white, GameTableColumns::Column::black}) {
+                    const QStringList shown = table->shownTexts(row, column);
+                    const DisplayableGame* game = table->table()->model()->itemAt(row);
+                    const QString name =
+                        column == GameTableColumns::Column::white ? game->white() : game->black();
+                    // Beside the detail pane a long name may be cut, at its end and to its room.
+                    const QString kept = shown.value(0).chopped(1);
+                    const bool cut = *pane && name.size() > 12 && shown.value(0).endsWith(u'…') &&
+                                     name.startsWith(kept) && kept.size() >= 8;
+                    if (shown.value(0) != name && !cut)
+                        faults.push_back(scheme.toStdString() + pane + " games table: \"" +
+                                         shown.value(0).toStdString() + "\" for \"" + name.toStdString() +
+                                         "\"");
+                }
+            main->grab().save(shots + QStringLiteral("/fit-games-names-%1%2.png").arg(scheme, pane));
+        }
         navigator.reset();
         settle();
     }

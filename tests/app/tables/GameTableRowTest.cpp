@@ -333,33 +333,60 @@ TEST(GameTableRowTest, DateTextReadsInstantsInTheLocalTimeZone) {
     EXPECT_EQ(GameTableRow::dateText(QDateTime()), QLocale().toString(QDateTime(), QStringLiteral("d MMM")));
 }
 
-TEST(GameTableRowTest, ColumnsKeepTheirWidthsAtAnyWidth) {
+// The players take the room first; in a narrow row the move count, the time
+// control, the tags and then the opening give way to them.
+TEST(GameTableRowTest, ColumnsGiveWayToThePlayersInANarrowRow) {
     using GameTableColumns::Column;
-    for (int width : {300, 900, 1000, 1200, 2400}) {
-        for (bool time : {false, true}) {
-            const auto cells = GameTableColumns::layout(width, time, true);
-            EXPECT_EQ(cells.size(), time ? 10u : 9u);
-            for (std::size_t i = 0; i < cells.size(); ++i) {
-                const auto& c = cells[i];
-                if (i > 0) {
-                    EXPECT_EQ(c.x, cells[i - 1].x + cells[i - 1].width + 12);
-                }
-                const int extra = std::max(0, width - GameTableColumns::minimumWidth(time, true));
-                if (c.column == Column::white || c.column == Column::black) {
-                    // The players take the room first.
-                    EXPECT_EQ(c.width, std::min(120 + extra / 2, 240));
-                } else if (c.column == Column::opening) {
-                    EXPECT_EQ(c.width, 80 + std::max(extra - 240, extra % 2));
-                } else if (c.column == Column::analysis) {
-                    EXPECT_EQ(c.width, 140);
-                } else if (c.column == Column::date) {
-                    EXPECT_EQ(c.width, 110);
-                    if (width >= GameTableColumns::minimumWidth(time, true)) {
-                        EXPECT_EQ(c.x + c.width + 12, width);
-                    }
+    const std::vector<Column> all{Column::badge,    Column::white,       Column::black,     Column::result,
+                                  Column::tags,     Column::timeControl, Column::moveCount, Column::opening,
+                                  Column::analysis, Column::date};
+    const auto without = [&](std::initializer_list<Column> gone) {
+        std::vector<Column> kept;
+        for (Column c : all)
+            if (std::find(gone.begin(), gone.end(), c) == gone.end())
+                kept.push_back(c);
+        return kept;
+    };
+    const struct {
+        int width;
+        bool time;
+        std::vector<Column> columns;
+        int player;
+        int opening;
+    } cases[] = {
+        {2400, false, without({Column::timeControl}), 240, 1352},
+        {1064, false, without({Column::timeControl}), 228, 40},
+        {1063, false, without({Column::timeControl, Column::moveCount}), 240, 79},
+        // The main window's table at its default size.
+        {1011, false, without({Column::timeControl, Column::moveCount}), 233, 41},
+        {1146, true, all, 228, 40},
+        {1145, true, without({Column::moveCount}), 240, 79},
+        {1081, true, without({Column::moveCount, Column::timeControl}), 240, 97},
+        {900, false, without({Column::timeControl, Column::moveCount, Column::tags, Column::opening}), 234,
+         0},
+        {300, true, without({Column::timeControl, Column::moveCount, Column::tags, Column::opening}), 120, 0},
+    };
+    for (const auto& c : cases) {
+        const auto cells = GameTableColumns::layout(c.width, c.time, true);
+        std::vector<Column> columns;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            const auto& cell = cells[i];
+            columns.push_back(cell.column);
+            EXPECT_EQ(cell.x, i == 0 ? 12 : cells[i - 1].x + cells[i - 1].width + 12) << c.width;
+            if (cell.column == Column::white || cell.column == Column::black) {
+                EXPECT_EQ(cell.width, c.player) << c.width;
+            } else if (cell.column == Column::opening) {
+                EXPECT_EQ(cell.width, c.opening) << c.width;
+            } else if (cell.column == Column::analysis) {
+                EXPECT_EQ(cell.width, 140);
+            } else if (cell.column == Column::date) {
+                EXPECT_EQ(cell.width, 110);
+                if (c.width >= GameTableColumns::minimumWidth(c.time, true)) {
+                    EXPECT_EQ(cell.x + cell.width + 12, c.width);
                 }
             }
         }
+        EXPECT_EQ(columns, c.columns) << c.width << " " << c.time;
     }
 }
 
@@ -396,7 +423,7 @@ struct TableFixture {
     std::vector<std::shared_ptr<FakeGame>> games;
     std::function<GameTableRowInput(const DisplayableGame&)> rowInput;
 
-    explicit TableFixture(int width = 900) {
+    explicit TableFixture(int width = 1200) {
         window.setProperty("corvane.colorScheme", int(ColorScheme::light));
         window.setPalette(paletteFor(ColorScheme::light));
         auto* layout = new QVBoxLayout(&window);
