@@ -2,6 +2,7 @@
 
 #include "core/studies/StudiesStore.h"
 #include "core/studies/StudyMetadataBuilder.h"
+#include "core/util/CountText.h"
 
 #include <QCollator>
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ QString natureSymbol(PackComposerNature nature) {
 }
 
 QString tabCount(int selected, int total) {
-    return QStringLiteral("%1/%2").arg(selected).arg(total);
+    return groupedNumber(selected) + u'/' + groupedNumber(total);
 }
 
 QString searchPlaceholder(PackComposerNature nature) {
@@ -91,7 +92,7 @@ QString placeCheckSymbol(PlaceCheckState state) {
 }
 
 QString placeCountText(int taken, int total) {
-    return placeCheckState(taken, total) == PlaceCheckState::none ? QString::number(total)
+    return placeCheckState(taken, total) == PlaceCheckState::none ? groupedNumber(total)
                                                                   : tabCount(taken, total);
 }
 
@@ -114,8 +115,8 @@ QString placeCheckHelp(int taken, int total, const QString& placeName, PackCompo
     }
     // Arguments in one call: a name holding "%1" stays as it is.
     if (total >= 1 && taken == total)
-        return translated(release).arg(QString::number(total), placeName);
-    QString text = translated(take).arg(QString::number(total), placeName);
+        return translated(release).arg(groupedNumber(total), placeName);
+    QString text = translated(take).arg(groupedNumber(total), placeName);
     if (taken >= 1)
         text += u' ' + translated("(déjà dans le paquet : %1)").arg(taken);
     return text;

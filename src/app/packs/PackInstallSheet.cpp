@@ -6,6 +6,7 @@
 #include "app/look/SymbolIcons.h"
 #include "app/look/TextColor.h"
 #include "app/look/Typography.h"
+#include "core/util/CountText.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -40,7 +41,7 @@ namespace PackInstallTexts {
 namespace {
 
 QString counted(qint64 n, const char* one, const char* many) {
-    return QString::fromUtf8(n == 1 ? one : many).arg(n);
+    return QString::fromUtf8(n == 1 ? one : many).arg(groupedNumber(n));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/packs/PackSheets.h"
 #include "app/state/AppState.h"
 #include "app/state/Navigator.h"
+#include "core/util/CountText.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -210,10 +211,9 @@ void PackInstallWindowRoot::followProgress() {
     const UIFlagsStore& ui = appState_.ui();
     const auto& progress = ui.packInstallProgress();
     if (progress) {
-        const QLocale french(QLocale::French, QLocale::France);
         overlay_->message()->setText(
             QStringLiteral("Installation du paquet… %1 sur %2")
-                .arg(french.toString(qint64(progress->done)), french.toString(qint64(progress->total))));
+                .arg(groupedNumber(qint64(progress->done)), groupedNumber(qint64(progress->total))));
     } else if (ui.packReadInProgress()) {
         overlay_->message()->setText(QStringLiteral("Lecture du paquet…"));
     }

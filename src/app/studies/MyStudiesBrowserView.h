@@ -28,9 +28,9 @@ class StudyTable;
 class MyStudiesBrowserView : public QWidget {
     Q_OBJECT
   public:
-    // Room for "Toutes les études" in bold beside a count of four figures, with the scroll bar of many
-    // folders.
-    static constexpr int sidebarWidth = 264;
+    // Room for "Toutes les études" in bold beside a count of four figures and its thousands' space,
+    // with the scroll bar of many folders.
+    static constexpr int sidebarWidth = 272;
     static constexpr int detailWidth = 400;
     static constexpr int detailAnimationMs = 180;
 

@@ -10,6 +10,7 @@
 #include "app/studies/MyStudiesBrowserModel.h"
 #include "app/widgets/BrowserDivider.h"
 #include "core/studies/StudiesStore.h"
+#include "core/util/CountText.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -195,7 +196,7 @@ QWidget* MyStudiesListHeader::makeSearchField() {
 
 void MyStudiesListHeader::refreshPlace() {
     title_->setText(model_.folderTitle());
-    count_->setText(QStringLiteral("(%1)").arg(model_.filteredStudies().size()));
+    count_->setText(QStringLiteral("(%1)").arg(groupedNumber(model_.filteredStudies().size())));
     clearSearch_->setVisible(!model_.searchText().isEmpty());
 }
 
@@ -207,7 +208,7 @@ void MyStudiesListHeader::refreshSelection() {
     openShortcut_->setEnabled(selected == 1);
     selectionBar_->setVisible(selected >= 1);
     deselectShortcut_->setEnabled(selected >= 1);
-    selectionCount_->setText(QString::number(selected) + QStringLiteral(" sélectionnée") +
+    selectionCount_->setText(groupedNumber(selected) + QStringLiteral(" sélectionnée") +
                              (selected > 1 ? QStringLiteral("s") : QString()));
 }
 

@@ -1,5 +1,6 @@
 #include "app/studies/StudyDetailFacts.h"
 
+#include "core/util/CountText.h"
 #include "core/util/DateText.h"
 
 #include <algorithm>
@@ -68,9 +69,9 @@ QList<SummaryCell> summaryCells(const QList<StudyEntry>& studies, qsizetype fold
             ++drilled;
         }
     }
-    QList<SummaryCell> cells{{QString::number(studies.size()), QStringLiteral("études")},
-                             {QString::number(folders), QStringLiteral("dossiers")},
-                             {QString::number(total), QStringLiteral("drills cumulés")}};
+    QList<SummaryCell> cells{{groupedNumber(studies.size()), QStringLiteral("études")},
+                             {groupedNumber(folders), QStringLiteral("dossiers")},
+                             {groupedNumber(total), QStringLiteral("drills cumulés")}};
     if (total >= 1)
         cells.append({percentText(drilled ? rates / drilled : 0), QStringLiteral("maîtrise moyenne")});
     return cells;

@@ -10,6 +10,7 @@
 #include "app/tables/ClosureMenuItem.h"
 #include "app/widgets/BrowserDivider.h"
 #include "core/studies/StudiesStore.h"
+#include "core/util/CountText.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -118,7 +119,7 @@ void StudyPlaceRow::paintEvent(QPaintEvent*) {
                                            selected ? accent : Palette::textPrimary.resolve(this),
                                            devicePixelRatioF()));
 
-    const QString count = QString::number(place_.count);
+    const QString count = groupedNumber(place_.count);
     const int countAt = countLeft();
     painter.setFont(countFont());
     painter.setPen(secondary);
@@ -138,7 +139,7 @@ int StudyPlaceRow::titleLeft() const {
 }
 
 int StudyPlaceRow::countLeft() const {
-    return width() - padX - QFontMetrics(countFont()).horizontalAdvance(QString::number(place_.count));
+    return width() - padX - QFontMetrics(countFont()).horizontalAdvance(groupedNumber(place_.count));
 }
 
 QString StudyPlaceRow::shownTitle() const {

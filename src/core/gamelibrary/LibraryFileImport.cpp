@@ -1,6 +1,7 @@
 #include "core/gamelibrary/LibraryFileImport.h"
 
 #include "core/model/GameDocument.h"
+#include "core/util/CountText.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -46,14 +47,7 @@ QString LibraryFileImport::fileName() const {
 QString LibraryFileImport::progressText(qint64 done, qint64 total) {
     if (total <= 0)
         return QStringLiteral("Importation…");
-    // Thousands set apart by a plain space, as French writes them.
-    const auto number = [](qint64 value) {
-        QString text = QString::number(value);
-        for (qsizetype at = text.size() - 3; at > 0; at -= 3)
-            text.insert(at, u' ');
-        return text;
-    };
-    return QStringLiteral("Importation… %1 / %2 parties").arg(number(done), number(total));
+    return QStringLiteral("Importation… %1 / %2 parties").arg(groupedNumber(done), groupedNumber(total));
 }
 
 void LibraryFileImport::start(const QString& path, bool openFirst, QObject* origin) {

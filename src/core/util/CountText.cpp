@@ -6,7 +6,7 @@ QString groupedNumber(qint64 value) {
     QString text = QString::number(value);
     const qsizetype digitsStart = value < 0 ? 1 : 0;
     for (qsizetype at = text.size() - 3; at > digitsStart; at -= 3)
-        text.insert(at, u' ');
+        text.insert(at, QChar(0x202F));
     return text;
 }
 

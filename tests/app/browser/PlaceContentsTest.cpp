@@ -146,7 +146,8 @@ TEST_F(PlaceContentsTest, APositionPlaceShowsFiveHundredRowsAndCountsThemAll) {
     EXPECT_EQ(shown.items.size(), 500);
     EXPECT_EQ(shown.total, 1200);
     EXPECT_EQ(shown.items.ids(), placeItems(vm, games, 2, filter).ids().mid(0, 500));
-    EXPECT_EQ(footerCountText(shown.items.size(), shown.total), "500 parties affichées sur 1 200");
+    EXPECT_EQ(footerCountText(shown.items.size(), shown.total),
+              QStringLiteral("500 parties affichées sur 1\u202F200"));
 
     filter.place = BrowserPlace::libraryRoot();
     EXPECT_EQ(displayedItems(vm, games, 2, filter).items.size(), 1200) << "the cap is the position's only";

@@ -136,7 +136,7 @@ TEST_F(WelcomeViewTest, OneAnalysedGameReadsInTheSingularOnTheFooter) {
     EXPECT_EQ(WelcomeModel::analysedFigure(0), (Figure{"0", "partie"}));
     EXPECT_EQ(WelcomeModel::analysedFigure(1), (Figure{"1", "partie"}));
     EXPECT_EQ(WelcomeModel::analysedFigure(2), (Figure{"2", "parties"}));
-    EXPECT_EQ(WelcomeModel::analysedFigure(1000), (Figure{"1 000", "parties"}));
+    EXPECT_EQ(WelcomeModel::analysedFigure(1000), (Figure{QStringLiteral("1\u202F000"), "parties"}));
     const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
     QDir().mkpath(shots);
     navigator->panel()->resize(AppNavigator::hubSize);

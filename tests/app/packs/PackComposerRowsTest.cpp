@@ -84,6 +84,7 @@ TEST(PackComposerTexts, PlaceHelpTexts) {
               "Prendre les 2 études de « %1 et %2 » (déjà dans le paquet : 1)");
     EXPECT_EQ(PackComposerTexts::placeCountText(0, 12), "12");
     EXPECT_EQ(PackComposerTexts::placeCountText(3, 12), "3/12");
+    EXPECT_EQ(PackComposerTexts::placeCountText(1200, 20000), QStringLiteral("1\u202F200/20\u202F000"));
 }
 
 TEST(PackComposerTexts, TextsByNature) {

@@ -75,6 +75,7 @@ TEST(PackInstallTexts, CountsAgreeWithKindAndNumber) {
     EXPECT_EQ(kindCountText(0, K::study), "0 études");
     EXPECT_EQ(kindCountText(1, K::exercise), "1 exercice");
     EXPECT_EQ(kindCountText(2, K::game), "2 parties");
+    EXPECT_EQ(kindCountText(20000, K::study), QStringLiteral("20\u202F000 études"));
     struct Case {
         PackVerdictCounts counts;
         K kind;
@@ -87,9 +88,10 @@ TEST(PackInstallTexts, CountsAgreeWithKindAndNumber) {
         {{0, 1, 2, 2}, K::game, "1 mise à jour, 2 déjà là, 2 modifiées par vous"},
         {{0, 2, 0, 1}, K::study, "2 mises à jour, 1 modifiée par vous"},
         {{0, 0, 0, 3}, K::exercise, "3 modifiés par vous"},
+        {{9735, 0, 10265, 0}, K::study, "9\u202F735 nouvelles, 10\u202F265 déjà là"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(verdictSummaryText(c.counts, c.kind), c.text);
+        EXPECT_EQ(verdictSummaryText(c.counts, c.kind), QString::fromUtf8(c.text));
 
     EXPECT_EQ(verdictLabel(V::new_, K::exercise), "Nouveau");
     EXPECT_EQ(verdictLabel(V::new_, K::game), "Nouvelle");

@@ -98,6 +98,11 @@ TEST(StudyDetailFactsTest, SummaryMeansOverDrilledStudiesOnly) {
         cellsFor(10, {{2, 0.5}, {4, 1.0}}, 3),
         (QList<SummaryCell>{
             {"12", "études"}, {"3", "dossiers"}, {"6", "drills cumulés"}, {"75%", "maîtrise moyenne"}}));
+    // Thousands set apart as French writes them.
+    const QList<SummaryCell> many = cellsFor(20000, {}, 1500);
+    ASSERT_EQ(many.size(), 3);
+    EXPECT_EQ(many[0].value, QStringLiteral("20\u202F000"));
+    EXPECT_EQ(many[1].value, QStringLiteral("1\u202F500"));
 }
 
 } // namespace

@@ -150,7 +150,7 @@ TEST_F(LibraryFileImportTest, CancelledOrUnreadableFilesChangeNothing) {
 TEST(LibraryFileImportText, ProgressReadsInFrench) {
     EXPECT_EQ(LibraryFileImport::progressText(0, 0), QStringLiteral("Importation…"));
     EXPECT_EQ(LibraryFileImport::progressText(1200, 10000),
-              QStringLiteral("Importation… 1 200 / 10 000 parties"));
+              QStringLiteral("Importation… 1\u202F200 / 10\u202F000 parties"));
     EXPECT_EQ(LibraryFileImport::progressText(50, 999), QStringLiteral("Importation… 50 / 999 parties"));
 }
 

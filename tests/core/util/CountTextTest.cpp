@@ -10,15 +10,18 @@ TEST(CountText, AgreesInNumberAsFrenchDoes) {
         qint64 count;
         const char* text;
     } cases[] = {
-        {0, "0 partie analysée"},          {1, "1 partie analysée"},
-        {2, "2 parties analysées"},        {999, "999 parties analysées"},
-        {1000, "1 000 parties analysées"}, {1234567, "1 234 567 parties analysées"},
+        {0, "0 partie analysée"},
+        {1, "1 partie analysée"},
+        {2, "2 parties analysées"},
+        {999, "999 parties analysées"},
+        {1000, "1\u202F000 parties analysées"},
+        {1234567, "1\u202F234\u202F567 parties analysées"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(countText(c.count, u"partie analysée", u"parties analysées"), QString::fromUtf8(c.text))
             << c.count;
     EXPECT_EQ(countText(1, u"coup", u"coups"), "1 coup");
-    EXPECT_EQ(groupedNumber(-12000), "-12 000");
+    EXPECT_EQ(groupedNumber(-12000), QStringLiteral("-12\u202F000"));
 }
 
 } // namespace

@@ -67,7 +67,9 @@ class BrowserShellTest : public ::testing::Test {
 
 TEST_F(BrowserShellTest, BatchBarCountsInFrenchNumberAndItsButtonOnlyClears) {
     for (auto [count, text] : std::initializer_list<std::pair<qint64, const char*>>{
-             {1, "1 sélectionnée"}, {250, "250 sélectionnées"}, {1234567, "1 234 567 sélectionnées"}})
+             {1, "1 sélectionnée"},
+             {250, "250 sélectionnées"},
+             {1234567, "1\u202F234\u202F567 sélectionnées"}})
         EXPECT_EQ(BatchActionsBar::countText(count), QString::fromUtf8(text));
 
     // Empty actions keep the count, the divider, the spacer and the button.
