@@ -35,6 +35,18 @@ QMessageBox* shownAlert() {
     return nullptr;
 }
 
+// A window with the menu bar, shown and asked to be active.
+struct MenuWindow {
+    AppState state;
+    AppNavigator navigator{state};
+    QMainWindow window;
+    MenuWindow() {
+        MenuBar::install(&window, state, navigator);
+        window.show();
+        window.activateWindow();
+    }
+};
+
 // A desktop where nothing opens an address or a folder: every action that
 // hands one to it says so, in French, with what to copy.
 TEST(OpenOutside, EachActionWithNothingToOpenItGivesTheAddressOrPathToCopy) {
@@ -45,12 +57,8 @@ TEST(OpenOutside, EachActionWithNothingToOpenItGivesTheAddressOrPathToCopy) {
         return false;
     });
 
-    AppState state;
-    AppNavigator navigator(state);
-    QMainWindow window;
-    MenuBar::install(&window, state, navigator);
-    window.show();
-    window.activateWindow();
+    MenuWindow menus;
+    auto& [state, navigator, window] = menus;
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
 
     test::TempDir licences;
@@ -135,12 +143,8 @@ TEST(OpenOutside, AnOpenerThatFailsAfterTakingTheAddressIsToldAsNothingOpened) {
     // As the application installs it.
     workspaceOpener().install(openThroughXdgOpen);
 
-    AppState state;
-    AppNavigator navigator(state);
-    QMainWindow window;
-    MenuBar::install(&window, state, navigator);
-    window.show();
-    window.activateWindow();
+    MenuWindow menus;
+    auto& [state, navigator, window] = menus;
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     SoundsSettingsTab sounds(Settings::shared(), nullptr);
     sounds.show();

@@ -52,6 +52,27 @@
 namespace corvane {
 namespace {
 
+// The recap of the session's window, its first move annotated and its
+// entrance played out (sections in, gauges filled); null without one.
+RecapView* showRecap(GameSession& session, QWidget& window) {
+    auto* detail = window.findChild<GameDetailView*>();
+    if (!detail)
+        return nullptr;
+    AnalysisViewModel& analysis = session.analysisVM();
+    analysis.rebuildNodeMaps(session.document());
+    MoveAnnotation annotation;
+    annotation.classification = MoveClassification::best;
+    annotation.accuracy = 90;
+    analysis.setAnnotation(session.document().mainLine().front()->id(), annotation);
+    detail->setShowRecap(true);
+    RecapView* recap = detail->recapView();
+    if (recap) {
+        recap->appearance()->setCurrentTime(recap->appearance()->duration());
+        recap->gaugeFill()->setCurrentTime(recap->gaugeFill()->totalDuration());
+    }
+    return recap;
+}
+
 // Every top-level screen and sheet, in both schemes, at the least size its
 // window allows: a label or a button whose text does not fit is listed, all
 // of them rather than the first, with the screen it stands on.
@@ -199,20 +220,9 @@ TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
                 window->resize(window->minimumSize());
             window->show();
             check(*window, name, scheme);
-            auto* detail = window->findChild<GameDetailView*>();
-            ASSERT_TRUE(detail);
-            AnalysisViewModel& analysis = session->analysisVM();
-            analysis.rebuildNodeMaps(session->document());
-            MoveAnnotation annotation;
-            annotation.classification = MoveClassification::best;
-            annotation.accuracy = 90;
-            analysis.setAnnotation(session->document().mainLine().front()->id(), annotation);
-            detail->setShowRecap(true);
-            RecapView* recap = detail->recapView();
+            RecapView* recap = showRecap(*session, *window);
             ASSERT_TRUE(recap);
-            // Its entrance played out: sections in, gauges filled.
-            recap->appearance()->setCurrentTime(recap->appearance()->duration());
-            recap->gaugeFill()->setCurrentTime(recap->gaugeFill()->totalDuration());
+            auto* detail = window->findChild<GameDetailView*>();
             check(*window, name + QStringLiteral("-recap"), scheme);
             detail->setShowRecap(false);
             if (session == game)
@@ -369,18 +379,9 @@ TEST_F(TextFitTest, PlayersNamesShowWholeAtTheDefaultWindow) {
                                      bar->shownName().toStdString() + "\"");
             const QString shot = QString::fromUtf8(white).section(u',', 0, 0);
             window->grab().save(shots + QStringLiteral("/fit-names-%1-%2-board.png").arg(scheme, shot));
-            auto* detail = window->findChild<GameDetailView*>();
-            ASSERT_TRUE(detail);
-            AnalysisViewModel& analysis = session->analysisVM();
-            analysis.rebuildNodeMaps(session->document());
-            MoveAnnotation annotation;
-            annotation.classification = MoveClassification::best;
-            annotation.accuracy = 90;
-            analysis.setAnnotation(session->document().mainLine().front()->id(), annotation);
-            detail->setShowRecap(true);
-            RecapView* recap = detail->recapView();
+            RecapView* recap = showRecap(*session, *window);
             ASSERT_TRUE(recap);
-            recap->appearance()->setCurrentTime(recap->appearance()->duration());
+            auto* detail = window->findChild<GameDetailView*>();
             settle();
             for (const char* name : {"corvane.recap.whiteName", "corvane.recap.blackName"}) {
                 auto* text = recap->findChild<RecapText*>(QString::fromLatin1(name));

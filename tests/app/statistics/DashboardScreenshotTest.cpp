@@ -64,8 +64,15 @@ TEST(DashboardScreenshots, WholeDashboardInBothAppearances) {
     }
 }
 
-int colourDistance(const QColor& a, const QColor& b) {
-    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+// The dashboard of a rich report, built and shown in the window's scheme.
+bool showRichDashboard(InsightsView& view) {
+    WindowAppearance::attach(&view, &Settings::shared());
+    view.model().setBuilder(
+        [](const DashboardModel::Inputs&, std::stop_token) { return test::richReport(); });
+    view.resize(1200, 2600);
+    view.show();
+    view.model().startBuild();
+    return test::waitUntil([&] { return view.model().report().has_value(); });
 }
 
 // The whites of the dashboard on the light card, and the chosen scope in both
@@ -82,13 +89,7 @@ TEST(DashboardScreenshots, LightWhitesAndTheChosenScopeStandOut) {
         const bool light = QLatin1String(appearance) == QLatin1String("light");
         Settings::shared().setValue(Appearance::settingKey, appearance);
         InsightsView view(state, [] {}, {.openSettings = [] {}, .showGames = {}});
-        WindowAppearance::attach(&view, &Settings::shared());
-        view.model().setBuilder(
-            [](const DashboardModel::Inputs&, std::stop_token) { return test::richReport(); });
-        view.resize(1200, 2600);
-        view.show();
-        view.model().startBuild();
-        ASSERT_TRUE(test::waitUntil([&] { return view.model().report().has_value(); }));
+        ASSERT_TRUE(showRichDashboard(view));
         for (bool all : {true, false})
             view.dashboard()->scopeButton(all)->setStyle(&style);
         QApplication::processEvents();
@@ -102,7 +103,7 @@ TEST(DashboardScreenshots, LightWhitesAndTheChosenScopeStandOut) {
         QAbstractButton* other = view.dashboard()->scopeButton(true);
         ASSERT_TRUE(chosen->isChecked());
         const QPoint inside(5, chosen->height() / 2);
-        EXPECT_GE(colourDistance(at(chosen, inside), at(other, inside)), 150) << "more than a tint";
+        EXPECT_GE(test::colourDistance(at(chosen, inside), at(other, inside)), 150) << "more than a tint";
         auto* scope = qobject_cast<SegmentedPicker*>(chosen->parentWidget());
         ASSERT_TRUE(scope);
         for (const std::string& fault : test::segmentFaults(*scope, appearance))
@@ -144,13 +145,7 @@ TEST(DashboardScreenshots, TheDonutCountsFollowALiveSwitch) {
     state.setServices({.settings = &Settings::shared(), .onlineAccounts = &accounts});
     Settings::shared().setValue(Appearance::settingKey, "dark");
     InsightsView view(state, [] {}, {.openSettings = [] {}, .showGames = {}});
-    WindowAppearance::attach(&view, &Settings::shared());
-    view.model().setBuilder(
-        [](const DashboardModel::Inputs&, std::stop_token) { return test::richReport(); });
-    view.resize(1200, 2600);
-    view.show();
-    view.model().startBuild();
-    ASSERT_TRUE(test::waitUntil([&] { return view.model().report().has_value(); }));
+    ASSERT_TRUE(showRichDashboard(view));
     QApplication::processEvents();
     const QList<QLabel*> totals = view.findChildren<QLabel*>("corvane.statistics.distribution.total");
     ASSERT_EQ(totals.size(), 2);
