@@ -269,10 +269,12 @@ int currentYear() {
 // A date read from a PGN date alone has no time of day: midnight is not shown
 // as one. Another year than this one is named, in place of the time.
 QString localDateText(const QDateTime& local) {
+    // The system's locale is English on many desktops: months are named in French.
+    const QLocale french(QLocale::French, QLocale::France);
     if (local.date().isValid() && local.date().year() != currentYear())
-        return QLocale().toString(local, QStringLiteral("d MMM yyyy"));
+        return french.toString(local, QStringLiteral("d MMM yyyy"));
     const bool timeOfDay = local.time().isValid() && local.time() != QTime(0, 0);
-    return QLocale().toString(local, timeOfDay ? QStringLiteral("d MMM HH:mm") : QStringLiteral("d MMM"));
+    return french.toString(local, timeOfDay ? QStringLiteral("d MMM HH:mm") : QStringLiteral("d MMM"));
 }
 
 } // namespace

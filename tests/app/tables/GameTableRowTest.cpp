@@ -262,35 +262,31 @@ TEST(GameTableRowTest, AnalyzedCellAccuraciesAndSpecialCounts) {
     }
 }
 
-TEST(GameTableRowTest, DateTextInTheCurrentLocale) {
+// French whatever the system's language.
+TEST(GameTableRowTest, DateTextInFrenchWhateverTheLocale) {
     const QLocale before;
     const int year = QDate::currentDate().year();
     const QDateTime thisYear(QDate(year, 5, 7), QTime(14, 5));
     const struct {
         std::optional<QDateTime> date;
-        const char* french;
-        const char* english;
+        const char* text;
     } cases[] = {
-        {thisYear, "7 mai 14:05", "7 May 14:05"},
-        {QDateTime(QDate(year, 5, 7), QTime(0, 0)), "7 mai", "7 May"},
+        {thisYear, "7 mai 14:05"},
+        {QDateTime(QDate(year, 5, 7), QTime(0, 0)), "7 mai"},
         // A PGN date alone: no time it never had, and its year.
-        {QDateTime(QDate(1996, 10, 19), QTime(0, 0)), "19 oct. 1996", "19 Oct 1996"},
-        {QDateTime(QDate(year - 1, 12, 31), QTime(23, 10)), nullptr, nullptr},
-        {std::nullopt, "—", "—"},
+        {QDateTime(QDate(1996, 10, 19), QTime(0, 0)), "19 oct. 1996"},
+        {QDateTime(QDate(year - 1, 12, 31), QTime(23, 10)), nullptr},
+        {std::nullopt, "—"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.date ? c.date->toString(Qt::ISODate).toStdString() : "none");
-        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
-        const QString french = GameTableRow::dateText(c.date);
-        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        const QString english = GameTableRow::dateText(c.date);
-        if (c.french) {
-            EXPECT_EQ(french, QString::fromUtf8(c.french));
-            EXPECT_EQ(english, QString::fromUtf8(c.english));
-        } else {
-            EXPECT_EQ(english, QStringLiteral("31 Dec %1").arg(year - 1));
+    for (const QLocale& system : {QLocale(QLocale::French, QLocale::France),
+                                  QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(system.name().toStdString() + " " +
+                         (c.date ? c.date->toString(Qt::ISODate).toStdString() : "none"));
+            QLocale::setDefault(system);
+            const QString shown = GameTableRow::dateText(c.date);
+            EXPECT_EQ(shown, c.text ? QString::fromUtf8(c.text) : QStringLiteral("31 déc. %1").arg(year - 1));
         }
-    }
     QLocale::setDefault(before);
 }
 
@@ -673,6 +669,21 @@ TEST(GameTableViewTest, DividerAndFooterOnlyWithAFooter) {
 
     f.view->setFooter(nullptr);
     EXPECT_FALSE(f.view->divider()->isVisible());
+}
+
+// The date cell as drawn names its month in French under a C locale.
+TEST(GameTableViewTest, TheDateCellReadsInFrenchUnderACLocale) {
+    const QLocale before;
+    QLocale::setDefault(QLocale::c());
+    TableFixture f;
+    auto game = fakeGame("d", "Alice", "Bob", "1-0");
+    game->when = QDateTime(QDate(2019, 12, 19), QTime(0, 0));
+    f.setGames({game});
+    f.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+    EXPECT_EQ(f.view->shownTexts(0, GameTableColumns::Column::date),
+              QStringList{QString::fromUtf8("19 déc. 2019")});
+    QLocale::setDefault(before);
 }
 
 // A window of local and online games in every analysis state, written to
