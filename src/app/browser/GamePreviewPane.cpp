@@ -10,7 +10,7 @@
 #include "app/look/Palette.h"
 #include "app/look/PaletteFill.h"
 #include "app/look/SymbolIcons.h"
-#include "app/look/TextColor.h"
+#include "app/look/ToneLabel.h"
 #include "app/look/Typography.h"
 #include "concurrency/MainThread.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
@@ -39,12 +39,10 @@ QFont monospaced(double points, QFont::Weight weight = QFont::Normal) {
     return font;
 }
 
+// A tone, not a colour: the pane is made before its window's scheme is known
+// and lives through a switch.
 QLabel* textLabel(QWidget* parent, const QFont& font, AdaptiveColor colour) {
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    setTextColor(label, colour.resolve(parent));
-    return label;
+    return new ToneLabel(QString(), font, colour, parent);
 }
 
 bool sameItem(const UnifiedGameItem& item, const QString& id) {

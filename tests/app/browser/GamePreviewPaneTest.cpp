@@ -3,6 +3,8 @@
 #include "app/board/MiniBoardView.h"
 #include "app/browser/GamesTableRows.h"
 #include "app/look/AppTooltip.h"
+#include "app/look/Appearance.h"
+#include "app/look/Palette.h"
 #include "concurrency/MainThread.h"
 #include "core/analysis/CachedAnalysis.h"
 #include "core/analysisstore/AnalysisCache.h"
@@ -11,6 +13,7 @@
 #include "core/settings/Settings.h"
 #include "core/util/JsonCoding.h"
 
+#include "support/Legibility.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +215,26 @@ TEST_F(PreviewPaneFixture, AnAnalysedGameShowsBoardCardCurveAndTable) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(p.showsPreview());
     EXPECT_EQ(reads, 1);
+}
+
+// The header reads on the pane in either scheme, through a switch both ways.
+TEST_F(PreviewPaneFixture, TheHeaderReadsInBothSchemesAndFollowsASwitch) {
+    Pane& p = make();
+    LibraryGame game(QUuid::createUuid(), std::nullopt, {}, "Ding, Liren", "Anastasian, Ashot", std::nullopt,
+                     std::nullopt, std::nullopt, "1-0", std::nullopt, std::nullopt, std::nullopt,
+                     std::nullopt, std::nullopt, std::nullopt, std::nullopt, "1. e4 *",
+                     QDateTime::currentDateTimeUtc(), std::nullopt);
+    show(UnifiedGameItem::local(game));
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark, ColorScheme::light}) {
+        takeColorScheme(&p, scheme);
+        QCoreApplication::processEvents();
+        const QImage shot = p.grab().toImage();
+        for (QLabel* label : {&p.namesLabel(), &p.resultLabel()})
+            EXPECT_GE(test::inkContrast(shot, QRect(label->mapTo(&p, QPoint()), label->size()),
+                                        Palette::surface.resolve(scheme)),
+                      4.5)
+                << (scheme == ColorScheme::light ? "light " : "dark ") << label->text().toStdString();
+    }
 }
 
 TEST_F(PreviewPaneFixture, TheCardNeedsAFigureAndTheTableACompleteRecord) {
