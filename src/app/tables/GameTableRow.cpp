@@ -464,6 +464,11 @@ struct Painter {
             dots.draw(p, box, d.fill, Palette::whiteMarkRim, 1);
             return;
         }
+        // Black's dot fades into the dark row: there it takes a full pixel of edge, light enough to show.
+        if (d.fill == Palette::sideBlack) {
+            dots.draw(p, box, d.fill, Palette::textTertiary.resolve(scheme), 1);
+            return;
+        }
         QColor rim = Palette::strokeMuted.resolve(scheme);
         rim.setAlphaF(0.5f);
         dots.draw(p, box, d.fill, rim, 0.5);

@@ -650,6 +650,39 @@ TEST(GameTableRowPaintTest, RowsPaintTheirColoursAndProgress) {
     EXPECT_NEAR(filled(f.grabRow(2)), 4.0, 1.0); // the minimum fill at 0
 }
 
+// Each side's dot stands out from the row in both schemes: the one whose fill
+// fades into the ground has an edge that does not.
+TEST(GameTableRowPaintTest, EachSidesDotShowsOnTheRowInBothSchemes) {
+    const int width = 1000;
+    const auto cells = GameTableColumns::layout(width, false, true);
+    auto game = fakeGame("a", "Alice", "Bob", "1-0");
+    GameTableRowInput input;
+    input.game = game.get();
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const QColor ground = Palette::surface.resolve(scheme);
+        QImage image(width, 40, QImage::Format_ARGB32);
+        image.fill(ground);
+        {
+            QPainter painter(&image);
+            RowPaintCache cache;
+            GameTableRow::paint(painter, cache, image.rect(), GameTableRow::present(input), scheme, false,
+                                true, false);
+        }
+        for (const auto column : {GameTableColumns::Column::white, GameTableColumns::Column::black}) {
+            const auto cell =
+                std::find_if(cells.begin(), cells.end(), [&](const auto& c) { return c.column == column; });
+            ASSERT_NE(cell, cells.end());
+            // The strongest step of lightness from the ground along the dot's middle line.
+            int step = 0;
+            for (int x = cell->x; x < cell->x + 8; ++x)
+                step = std::max(
+                    step, std::abs(image.pixelColor(x, image.height() / 2).lightness() - ground.lightness()));
+            EXPECT_GE(step, 40) << (scheme == ColorScheme::light ? "light " : "dark ")
+                                << (column == GameTableColumns::Column::white ? "white" : "black");
+        }
+    }
+}
+
 TEST(GameTableViewTest, DividerAndFooterOnlyWithAFooter) {
     TableFixture f;
     f.window.show();
