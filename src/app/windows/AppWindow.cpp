@@ -152,7 +152,9 @@ void AppWindow::moveEvent(QMoveEvent* event) {
 void AppWindow::saveFrame() {
     if (autosaveName_.isEmpty() || !frameSettings_ || !isVisible())
         return;
-    const QRect f = geometry();
+    // Where the frame starts, as a window is placed, with the content's size:
+    // the content's own corner would bring the window back lower by its title bar.
+    const QRect f(pos(), size());
     frameSettings_->setValue(
         autosaveName_, QStringLiteral("%1 %2 %3 %4").arg(f.x()).arg(f.y()).arg(f.width()).arg(f.height()));
 }
