@@ -32,31 +32,21 @@ bool AppStyle::isChosenSegment(const QStyleOption* option, const QWidget* widget
 
 void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const {
-    if (element == PE_IndicatorCheckBox) {
+    if (element == PE_IndicatorCheckBox || element == PE_IndicatorRadioButton) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
-        // Fusion frames the box a shade off the window, unseen on a dark one.
+        // Fusion frames boxes and circles a shade off the window, unseen on a dark one.
         if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange))
             return;
         const bool enabled = option->state & State_Enabled;
+        const bool box = element == PE_IndicatorCheckBox;
         painter->save();
-        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setRenderHint(QPainter::Antialiasing, !box);
         painter->setPen(QPen((enabled ? Palette::textTertiary : Palette::textDisabled).resolve(widget), 1));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
-        painter->restore();
-        return;
-    }
-    if (element == PE_IndicatorRadioButton) {
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
-        // The same faint frame as the boxes', ringed the same way.
-        if ((option->state & State_HasFocus) && (option->state & State_KeyboardFocusChange))
-            return;
-        const bool enabled = option->state & State_Enabled;
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(QPen((enabled ? Palette::textTertiary : Palette::textDisabled).resolve(widget), 1));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawEllipse(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        if (box)
+            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        else
+            painter->drawEllipse(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
         painter->restore();
         return;
     }
