@@ -179,6 +179,35 @@ class AnalysisTabButton : public QAbstractButton {
     AnalysisTab tab_;
 };
 
+// Between the loss and its caption: one above the other beside the texts, on
+// one line under them.
+constexpr int lossBesideGap = 2;
+constexpr int lossUnderGap = 6;
+
+// The verdict row's layout: its least width and its height at a width are
+// the ones its panel measures, for the loss placed as it will be at that
+// width, and it has the panel place the loss before it lays the row out.
+class SummaryLayout : public QHBoxLayout {
+  public:
+    using QHBoxLayout::QHBoxLayout;
+    // With the loss beside the texts, or under them.
+    std::function<int(bool)> widthFor;
+    std::function<int(int)> heightFor;
+    std::function<void(int)> arrange;
+
+    QSize minimumSize() const override { return {widthFor(false), QHBoxLayout::minimumSize().height()}; }
+    QSize sizeHint() const override {
+        return {std::max(widthFor(true), QHBoxLayout::sizeHint().width()), QHBoxLayout::sizeHint().height()};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return heightFor(width); }
+    int minimumHeightForWidth(int width) const override { return heightFor(width); }
+    void setGeometry(const QRect& rect) override {
+        arrange(rect.width());
+        QHBoxLayout::setGeometry(rect);
+    }
+};
+
 } // namespace
 
 // ClassBadgeSquare
@@ -294,6 +323,75 @@ AnalysisPanelView::AnalysisPanelView(AnalysisPanelPart part, Settings& settings,
     applyColors();
 }
 
+QSize AnalysisPanelView::minimumSizeHint() const {
+    QSize least = QWidget::minimumSizeHint();
+    if (summaryRow_)
+        least.setWidth(std::max(least.width(), summaryRow_->minimumSizeHint().width()));
+    return least;
+}
+
+int AnalysisPanelView::summaryWidth(bool lossBeside) const {
+    // As a label measures its one line.
+    const auto textWidth = [](const QLabel* label, const QString& text) {
+        const QMargins m = label->contentsMargins();
+        return label->fontMetrics().boundingRect(0, 0, 2000, 2000, Qt::AlignLeft, text).width() + m.left() +
+               m.right() + 2 * label->margin();
+    };
+    int texts = textWidth(precisionLabel_, precisionText(100));
+    for (MoveClassification c : MoveClassificationInfo::allCases)
+        texts = std::max(texts, textWidth(classLabel_, MoveClassificationInfo::label(c)));
+    MoveAnnotation worst;
+    worst.winPercentBefore = 100;
+    const int loss = textWidth(lossLabel_, lossText(worst).value_or(QString()));
+    const int caption = textWidth(lossCaption_, lossCaption_->text());
+    const auto* row = static_cast<const QBoxLayout*>(summaryRow_->layout());
+    const QMargins margins = row->contentsMargins();
+    const int around = margins.left() + badge_->width() + deepenButton_->width() + margins.right();
+    if (lossBeside)
+        return around + texts + std::max(loss, caption) + 3 * row->spacing();
+    return around + std::max(texts, loss + lossUnderGap + caption) + 2 * row->spacing();
+}
+
+int AnalysisPanelView::summaryHeight(int width) const {
+    const bool beside = width >= summaryWidth(true);
+    const auto height = [](const QWidget* w) { return w->sizeHint().height(); };
+    int texts = height(classLabel_) + summaryTexts_->spacing() + height(precisionLabel_);
+    int loss = 0;
+    if (!lossBox_->isHidden()) {
+        if (beside)
+            loss = height(lossLabel_) + lossBesideGap + height(lossCaption_);
+        else
+            texts += summaryTexts_->spacing() + std::max(height(lossLabel_), height(lossCaption_));
+    }
+    const QMargins margins = summaryRow_->layout()->contentsMargins();
+    return margins.top() + std::max({badge_->height(), deepenButton_->height(), texts, loss}) +
+           margins.bottom();
+}
+
+// Beside the texts the loss stands on two lines, its caption under it; under
+// them, where a narrow column leaves no room beside, on one.
+void AnalysisPanelView::placeLoss(int width) {
+    const bool beside = width >= summaryWidth(true);
+    if (beside == lossBeside_)
+        return;
+    lossBeside_ = beside;
+    auto* row = static_cast<QBoxLayout*>(summaryRow_->layout());
+    auto* loss = static_cast<QBoxLayout*>(lossBox_->layout());
+    if (beside) {
+        summaryTexts_->removeWidget(lossBox_);
+        row->insertWidget(row->indexOf(deepenButton_), lossBox_);
+        loss->setDirection(QBoxLayout::TopToBottom);
+        loss->setSpacing(lossBesideGap);
+    } else {
+        row->removeWidget(lossBox_);
+        summaryTexts_->addWidget(lossBox_, 0, Qt::AlignLeft);
+        loss->setDirection(QBoxLayout::LeftToRight);
+        loss->setSpacing(lossUnderGap);
+    }
+    for (QLabel* label : {lossLabel_, lossCaption_})
+        loss->setAlignment(label, beside ? Qt::AlignRight : Qt::AlignLeft | Qt::AlignBottom);
+}
+
 AnalysisTab AnalysisPanelView::selectedTab() const {
     return AnalysisTabInfo::selected(settings_.string(QLatin1String(AnalysisTabInfo::settingsKey)));
 }
@@ -396,25 +494,25 @@ void AnalysisPanelView::buildHeader() {
 
     summaryRow_ = new QWidget(this);
     summaryRow_->setObjectName(QStringLiteral("corvane.analysisPanel.summary"));
-    auto* summary = new QHBoxLayout(summaryRow_);
+    auto* summary = new SummaryLayout(summaryRow_);
     summary->setContentsMargins(12, 6, 12, 6);
     summary->setSpacing(10);
     badge_ = new ClassBadgeSquare(summaryRow_);
     summary->addWidget(badge_);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    summaryTexts_ = new QVBoxLayout;
+    summaryTexts_->setSpacing(2);
     classLabel_ = makeLabel(systemFont(15, QFont::DemiBold), summaryRow_);
     precisionLabel_ = makeLabel(systemFont(12, QFont::Normal), summaryRow_);
     precisionLabel_->setObjectName(QStringLiteral("corvane.session.precision"));
     precisionLabel_->setAccessibleName(QStringLiteral("corvane.session.precision"));
-    texts->addWidget(classLabel_);
-    texts->addWidget(precisionLabel_);
-    summary->addLayout(texts);
-    summary->addStretch(1);
+    summaryTexts_->addWidget(classLabel_);
+    summaryTexts_->addWidget(precisionLabel_);
+    // The texts take the row's spare room, which pushes the loss to the end.
+    summary->addLayout(summaryTexts_, 1);
     lossBox_ = new QWidget(summaryRow_);
     auto* loss = new QVBoxLayout(lossBox_);
     loss->setContentsMargins(0, 0, 0, 0);
-    loss->setSpacing(2);
+    loss->setSpacing(lossBesideGap);
     lossLabel_ = makeLabel(systemFont(13, QFont::DemiBold, true), lossBox_);
     lossCaption_ = makeLabel(systemFont(11, QFont::Normal), lossBox_);
     lossCaption_->setText(QStringLiteral("perte"));
@@ -436,6 +534,9 @@ void AnalysisPanelView::buildHeader() {
             inputs_.onDeepenMove();
     });
     summary->addWidget(deepenButton_);
+    summary->widthFor = [this](bool lossBeside) { return summaryWidth(lossBeside); };
+    summary->heightFor = [this](int width) { return summaryHeight(width); };
+    summary->arrange = [this](int width) { placeLoss(width); };
     column->addWidget(summaryRow_);
 
     emptyRow_ = new QWidget(this);
@@ -468,11 +569,6 @@ void AnalysisPanelView::rebuildHeader() {
         progressBar_->setValue(int(std::lround(std::clamp(in.progress, 0.0, 1.0) * 1000)));
     }
 
-    // Showing a row lays its column out at once: the leaving row goes first,
-    // or the header is both rows tall for a pass and squeezes the split below.
-    QWidget* leaving = in.annotation ? emptyRow_ : summaryRow_;
-    leaving->hide();
-    (in.annotation ? summaryRow_ : emptyRow_)->show();
     if (in.annotation) {
         const MoveClassification c = in.annotation->classification;
         const QColor tint = color(c).resolve(this);
@@ -507,6 +603,11 @@ void AnalysisPanelView::rebuildHeader() {
                                  withAlpha(Palette::textQuaternary.resolve(this), 0.08));
         emptyLabel_->setText(emptyMessage(bool(san), in.gameIsAnalyzed, in.isAnalyzing));
     }
+    // Showing a row lays its column out at once: the row is filled first, so
+    // that layout is its last, and the leaving row goes first, or the header
+    // is both rows tall for a pass and squeezes the split below.
+    (in.annotation ? emptyRow_ : summaryRow_)->hide();
+    (in.annotation ? summaryRow_ : emptyRow_)->show();
     tabBar_->refresh();
 }
 

@@ -22,6 +22,7 @@ class QLabel;
 class QProgressBar;
 class QScrollArea;
 class QToolButton;
+class QVBoxLayout;
 
 namespace corvane {
 
@@ -117,6 +118,9 @@ class AnalysisPanelView : public QWidget {
     void setInputs(AnalysisPanelInputs inputs);
     int rebuildCount() const { return rebuildCount_; }
     AnalysisTab selectedTab() const;
+    // The header's least width holds its verdict row, whichever row shows:
+    // the column's least width is the same before the first verdict and after.
+    QSize minimumSizeHint() const override;
 
     // "Analyse globale — 20/40": the moves analysed out of the main line's.
     static QString progressText(double progress, const GameDocument* document);
@@ -138,6 +142,8 @@ class AnalysisPanelView : public QWidget {
     QLabel* classLabel() const { return classLabel_; }
     QLabel* precisionLabel() const { return precisionLabel_; }
     QWidget* lossBox() const { return lossBox_; }
+    // Beside the verdict, or under it when the row cannot hold it beside.
+    bool lossBesideVerdict() const { return lossBeside_; }
     QLabel* lossLabel() const { return lossLabel_; }
     QToolButton* deepenButton() const { return deepenButton_; }
     BusyIndicator* deepenSpinner() const { return deepenSpinner_; }
@@ -158,6 +164,11 @@ class AnalysisPanelView : public QWidget {
   private:
     void holdLinesLeastWidth();
     void buildHeader();
+    // The summary row's width with the loss beside the texts or under them,
+    // for the widest verdict, precision and loss.
+    int summaryWidth(bool lossBeside) const;
+    int summaryHeight(int width) const;
+    void placeLoss(int width);
     void buildContent();
     void rebuild();
     void rebuildHeader();
@@ -180,6 +191,8 @@ class AnalysisPanelView : public QWidget {
     QProgressBar* progressBar_ = nullptr;
     QWidget* progressDivider_ = nullptr;
     QWidget* summaryRow_ = nullptr;
+    QVBoxLayout* summaryTexts_ = nullptr;
+    bool lossBeside_ = true;
     ClassBadgeSquare* badge_ = nullptr;
     QLabel* classLabel_ = nullptr;
     QLabel* precisionLabel_ = nullptr;

@@ -5,6 +5,8 @@
 #include "app/gamewindow/GameDetailView.h"
 #include "app/gamewindow/PlayerInfoBar.h"
 #include "app/gamewindow/RecapView.h"
+#include "app/inspector/AnalysisInspectorView.h"
+#include "app/inspector/AnalysisPanelView.h"
 #include "app/look/Alert.h"
 #include "app/look/AppStyle.h"
 #include "app/look/Appearance.h"
@@ -400,6 +402,70 @@ TEST_F(TextFitTest, PlayersNamesShowWholeAtTheDefaultWindow) {
         settle();
     }
     setReduceMotionOverride(std::nullopt);
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << fault;
+}
+
+// The inspector's header at the split a new game window opens with, at the
+// window's default size and at its narrowest, where the inspector has only its
+// least width: a long verdict, its accuracy and a loss show whole once the move
+// is analysed, though the window opened on a move that was not.
+TEST_F(TextFitTest, InspectorHeaderShowsItsVerdictWholeAtTheSplitAWindowOpensWith) {
+    QDir().mkpath(shots);
+    state.setServices({.settings = &Settings::shared(), .batchQueue = &batchQueue, .toasts = &toasts});
+    for (const char* schemeName : {"light", "dark"})
+        for (const bool narrowest : {false, true}) {
+            const QString scheme = QString::fromLatin1(schemeName);
+            const QString screen = narrowest ? QStringLiteral("inspector-header-narrowest")
+                                             : QStringLiteral("inspector-header-default");
+            Settings::shared().setValue(QLatin1String(Appearance::settingKey), scheme);
+            auto navigator = std::make_unique<AppNavigator>(state);
+            navigator->quitApplication = [] {};
+            navigator->availableArea = [](QPoint) { return QRect(0, 0, 1600, 1000); };
+            GameSession* session = state.openDocument(
+                PGNDocumentImporter::parse("[Result \"*\"]\n\n1. d4 d5 2. c4 e6 3. Nc3 Nf6 *\n"));
+            ASSERT_TRUE(session);
+            navigator->showSessionWindow(session->id());
+            AppWindow* window = navigator->sessionWindows().at(session->id());
+            if (narrowest)
+                window->resize(window->minimumSize());
+            window->show();
+            settle();
+            auto* detail = window->findChild<GameDetailView*>();
+            ASSERT_TRUE(detail);
+            AnalysisPanelView& header = detail->inspector().headerPanel();
+            ASSERT_TRUE(header.emptyRow()->isVisible());
+
+            AnalysisViewModel& analysis = session->analysisVM();
+            analysis.rebuildNodeMaps(session->document());
+            const auto& line = session->document().mainLine();
+            AnalysisViewModel::Annotations annotations;
+            for (const MoveNode::Ptr& node : line) {
+                MoveAnnotation annotation;
+                annotation.classification = MoveClassification::book;
+                annotation.accuracy = 97.2;
+                annotation.winPercentBefore = 53.4;
+                annotation.winPercentAfter = 52.5;
+                annotations.insert(node->id(), annotation);
+            }
+            analysis.setAnnotations(annotations);
+            session->gameVM().goToNode(line[2]);
+            ASSERT_TRUE(test::waitUntil(
+                [&] { return header.inputs().currentNode == line[2] && header.summaryRow()->isVisible(); }));
+            ASSERT_TRUE(header.lossBox()->isVisible());
+            EXPECT_EQ(header.lossBesideVerdict(), !narrowest)
+                << "the loss goes under the texts only when narrow";
+            check(header, screen, scheme);
+            const QWidget& row = *header.summaryRow();
+            if (row.layout()->minimumSize().height() > row.height())
+                faults.push_back(scheme.toStdString() + " " + screen.toStdString() + ": the verdict row is " +
+                                 std::to_string(row.height()) + " high for " +
+                                 std::to_string(row.layout()->minimumSize().height()));
+            window->grab().save(shots + QStringLiteral("/fit-%1-%2-window.png").arg(screen, scheme));
+            navigator.reset();
+            state.closeSession(session->id());
+            settle();
+        }
     for (const std::string& fault : faults)
         ADD_FAILURE() << fault;
 }
