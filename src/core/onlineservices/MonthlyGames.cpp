@@ -217,8 +217,10 @@ QString monthPath(const QString& username, qint64 year, qint64 month) {
 std::vector<OnlineGame> gamesFromArchive(const QByteArray& body) {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    // Not Qt's own text, which is English.
     if (parseError.error != QJsonParseError::NoError)
-        StrictReader::fail(QStringLiteral("JSON"), parseError.errorString());
+        StrictReader::fail(QStringLiteral("JSON"), QStringLiteral("texte invalide à la position ") +
+                                                       QString::number(parseError.offset));
     if (!document.isObject())
         StrictReader::fail(QStringLiteral("document"), QStringLiteral("objet attendu"));
     const QJsonValue games = document.object().value(QStringLiteral("games"));

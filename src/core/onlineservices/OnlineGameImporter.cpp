@@ -147,7 +147,7 @@ QByteArray OnlineGameImporter::fetchData(const QUrl& url, OnlinePlatform platfor
                 : OnlineImportError::network(response.errorText);
         }
         if (response.status == 0)
-            throw OnlineImportError::network(QStringLiteral("Invalid response"));
+            throw OnlineImportError::network(QStringLiteral("Réponse invalide"));
         if (response.status == 429) {
             const double delay = retryAfterSeconds(response).value_or(double(backoffDelay(attempt).count()));
             publish(
@@ -188,7 +188,7 @@ std::vector<OnlineGame> OnlineGameImporter::fetchChessComMonth(const QString& us
                                                                qint64 month, std::stop_token token) {
     const QUrl url = encodedHostURL(OnlineHost::chessComAPI, chesscom::monthPath(username, year, month));
     if (!url.isValid())
-        throw OnlineImportError::network(QStringLiteral("Invalid URL"));
+        throw OnlineImportError::network(QStringLiteral("Adresse invalide"));
     const QByteArray body =
         fetchData(url, OnlinePlatform::chesscom, QStringLiteral("application/json"), 3, token);
     std::vector<OnlineGame> games = chesscom::gamesFromArchive(body);
@@ -200,13 +200,13 @@ std::vector<OnlineGame> OnlineGameImporter::fetchLichessMonth(const QString& use
                                                               qint64 month, std::stop_token token) {
     const auto range = lichess::monthRange(year, month);
     if (!range)
-        throw OnlineImportError::network(QStringLiteral("Invalid date"));
+        throw OnlineImportError::network(QStringLiteral("Date invalide"));
     // No token: the export of a user's public games needs none.
     const QUrl url = encodedHostURL(OnlineHost::lichessSite,
                                     QStringLiteral("/api/games/user/") + encodedUserSegment(username),
                                     lichess::monthQuery(range->first, range->second));
     if (!url.isValid())
-        throw OnlineImportError::network(QStringLiteral("Invalid URL"));
+        throw OnlineImportError::network(QStringLiteral("Adresse invalide"));
     const QByteArray body =
         fetchData(url, OnlinePlatform::lichess, QStringLiteral("application/x-ndjson"), 3, token);
     std::vector<OnlineGame> games = lichess::gamesFromBody(body, hostURL(OnlineHost::lichessSite, {}));

@@ -15,13 +15,13 @@ OnlineImportError::OnlineImportError(Kind kind, QString message)
 QString OnlineImportError::description() const {
     switch (kind_) {
     case Kind::network:
-        return QStringLiteral("Network error: ") + message_;
+        return QStringLiteral("Erreur réseau : ") + message_;
     case Kind::decoding:
-        return QStringLiteral("Could not parse server response (") + message_ + QStringLiteral(").");
+        return QStringLiteral("Réponse du serveur illisible (") + message_ + QStringLiteral(").");
     case Kind::userNotFound:
-        return QStringLiteral("User not found on this platform.");
+        return QStringLiteral("Utilisateur introuvable sur cette plateforme.");
     case Kind::rateLimited:
-        return QStringLiteral("Too many requests — please wait a moment and retry.");
+        return QStringLiteral("Trop de requêtes — patientez un instant puis réessayez.");
     }
     return {};
 }

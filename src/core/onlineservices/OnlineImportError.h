@@ -10,8 +10,8 @@ namespace corvane {
 
 struct HttpResponse;
 
-// The failure of an online game download. The descriptions are the services'
-// English texts; `network` carries our own, French, message.
+// The failure of an online game download, described in French as the rest of
+// the interface; `network` carries our own message.
 class OnlineImportError : public std::exception {
   public:
     enum class Kind { network, decoding, userNotFound, rateLimited };
@@ -31,7 +31,7 @@ class OnlineImportError : public std::exception {
     Kind kind() const { return kind_; }
     bool isUnreachable() const { return unreachable_; }
     const QString& message() const { return message_; }
-    // "Network error: Hors-ligne", "User not found on this platform." …
+    // "Erreur réseau : Hors-ligne", "Utilisateur introuvable sur cette plateforme." …
     QString description() const;
     const char* what() const noexcept override { return what_.c_str(); }
 

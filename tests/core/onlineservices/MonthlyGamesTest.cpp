@@ -148,11 +148,18 @@ TEST_F(MonthlyGamesTest, AChessComArchiveWithAWrongTypeFailsWhole) {
             ADD_FAILURE() << c.body << ": no error";
         } catch (const OnlineImportError& error) {
             EXPECT_EQ(error.kind(), OnlineImportError::Kind::decoding) << c.body;
-            EXPECT_TRUE(error.description().startsWith("Could not parse server response (" +
-                                                       QString(c.failing) + " : "))
+            EXPECT_TRUE(
+                error.description().startsWith("Réponse du serveur illisible (" + QString(c.failing) + " : "))
                 << c.body << " → " << error.description().toStdString();
             EXPECT_TRUE(error.description().endsWith(").")) << c.body;
         }
+    }
+    // Not Qt's English words: the reader says where the text went wrong.
+    try {
+        chesscom::gamesFromArchive("<html>busy</html>");
+    } catch (const OnlineImportError& error) {
+        EXPECT_EQ(error.description().toStdString(),
+                  "Réponse du serveur illisible (JSON : texte invalide à la position 1).");
     }
     // Nulls stand for absent keys; an empty month is no error.
     EXPECT_TRUE(chesscom::gamesFromArchive(R"({"games": []})").empty());
@@ -165,7 +172,7 @@ TEST_F(MonthlyGamesTest, AChessComArchiveWithAWrongTypeFailsWhole) {
     server.route("GET", "/pub/player/x/games/2024/12", {HttpAnswer::withStatus(200, "{}")});
     const auto result = fetch(OnlinePlatform::chesscom, "X", {2024, 12});
     ASSERT_TRUE(std::holds_alternative<QString>(result));
-    EXPECT_EQ(std::get<QString>(result), "Could not parse server response (games : clé absente).");
+    EXPECT_EQ(std::get<QString>(result), "Réponse du serveur illisible (games : clé absente).");
 }
 
 TEST_F(MonthlyGamesTest, ChessComTimeControlsResultsAndOpenings) {
@@ -328,7 +335,7 @@ TEST_F(MonthlyGamesTest, MonthWindowsAndTheirFailures) {
 
     // An impossible month is refused before anything is sent.
     EXPECT_EQ(std::get<QString>(fetch(OnlinePlatform::lichess, "alice", {2024, 13})),
-              "Network error: Invalid date");
+              "Erreur réseau : Date invalide");
     EXPECT_TRUE(server.log().empty());
     EXPECT_TRUE(clock.sleeps().empty()) << "no slot was taken";
 }
@@ -351,9 +358,9 @@ TEST_F(MonthlyGamesTest, UserNamesTravelAsOneEncodedSegment) {
 
     // The service's answers pass through: an unknown user, a blank name with no request.
     EXPECT_EQ(std::get<QString>(fetch(OnlinePlatform::lichess, "nobody", {2024, 1})),
-              "User not found on this platform.");
+              "Utilisateur introuvable sur cette plateforme.");
     EXPECT_EQ(std::get<QString>(fetch(OnlinePlatform::chesscom, " \t", {2024, 1})),
-              "User not found on this platform.");
+              "Utilisateur introuvable sur cette plateforme.");
     EXPECT_EQ(server.log().size(), 3u);
 }
 

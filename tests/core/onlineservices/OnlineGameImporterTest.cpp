@@ -110,14 +110,14 @@ TEST_F(OnlineGameImporterTest, OfflineOrABlankNameSendsNothingAndTakesNoSlot) {
         ++checks;
         return false;
     });
-    EXPECT_EQ(fetch(importer, "/a"), QString("Network error: Hors-ligne"));
+    EXPECT_EQ(fetch(importer, "/a"), QString("Erreur réseau : Hors-ligne"));
     EXPECT_EQ(checks, 1);
     for (const QString name : {"", "   ", " \n\t "}) {
         try {
             importer.fetchGames(OnlinePlatform::lichess, name, {2025, 3});
             ADD_FAILURE() << "no error";
         } catch (const OnlineImportError& error) {
-            EXPECT_EQ(error.description(), QString("User not found on this platform."));
+            EXPECT_EQ(error.description(), QString("Utilisateur introuvable sur cette plateforme."));
         }
     }
     EXPECT_TRUE(server.log().empty());
@@ -188,7 +188,7 @@ TEST_F(OnlineGameImporterTest, FourTooManyRequestsInARowFailAfterBackingOff) {
     server.route("GET", "/busy", {tooMany(std::nullopt)});
     OnlineGameImporter importer(services());
     QSignalSpy changes(&status, &OnlineRateLimitStatus::limitedUntilChanged);
-    EXPECT_EQ(fetch(importer, "/busy"), QString("Too many requests — please wait a moment and retry."));
+    EXPECT_EQ(fetch(importer, "/busy"), QString("Trop de requêtes — patientez un instant puis réessayez."));
     EXPECT_EQ(server.log().size(), 4u);
     EXPECT_EQ(sleptSeconds(), (std::vector<double>{2, 4, 8}));
     EXPECT_EQ(changes.count(), 4) << "marked at each 429";
@@ -209,7 +209,7 @@ TEST_F(OnlineGameImporterTest, ACancelledBackOffEndsWithTheCancellation) {
     ASSERT_TRUE(clock.waitForSleepers(1)) << "backing off after the first 503";
     cancel.request_stop();
     worker.join();
-    EXPECT_EQ(answer, QString("Network error: Requête annulée"));
+    EXPECT_EQ(answer, QString("Erreur réseau : Requête annulée"));
     EXPECT_LE(server.log().size(), 2u);
     EXPECT_EQ(clock.sleeps().front(), std::chrono::seconds(2));
 }
@@ -222,9 +222,12 @@ TEST_F(OnlineGameImporterTest, StatusesThatFailAtOnceOrAfterRetries) {
         std::vector<double> sleeps;
     };
     const Case cases[] = {
-        {503, "Network error: HTTP 503", 4, {2, 4, 8}},   {500, "Network error: HTTP 500", 4, {2, 4, 8}},
-        {404, "User not found on this platform.", 1, {}}, {204, "Network error: HTTP 204", 1, {}},
-        {400, "Network error: HTTP 400", 1, {}},          {302, "Network error: HTTP 302", 1, {}},
+        {503, "Erreur réseau : HTTP 503", 4, {2, 4, 8}},
+        {500, "Erreur réseau : HTTP 500", 4, {2, 4, 8}},
+        {404, "Utilisateur introuvable sur cette plateforme.", 1, {}},
+        {204, "Erreur réseau : HTTP 204", 1, {}},
+        {400, "Erreur réseau : HTTP 400", 1, {}},
+        {302, "Erreur réseau : HTTP 302", 1, {}},
     };
     for (const auto& c : cases) {
         const QByteArray path = "/s" + QByteArray::number(c.status);
@@ -250,7 +253,7 @@ TEST_F(OnlineGameImporterTest, ARefusedPortIsRetriedThreeTimes) {
         importer.fetchData(refused, OnlinePlatform::lichess, "*/*", 3);
         ADD_FAILURE() << "no error";
     } catch (const OnlineImportError& error) {
-        EXPECT_EQ(error.description(), QString("Network error: Impossible de se connecter au serveur"));
+        EXPECT_EQ(error.description(), QString("Erreur réseau : Impossible de se connecter au serveur"));
     }
     EXPECT_EQ(sleptSeconds(), (std::vector<double>{2, 4, 8}));
 }
@@ -278,7 +281,7 @@ TEST_F(OnlineGameImporterTest, TricklingAnswersAndHugeWaitsEndAtTheTotalLimit) {
     s.clock = &Clock::system();
     s.totalTimeout = 3s;
     OnlineGameImporter importer(s);
-    EXPECT_EQ(fetch(importer, "/drip"), QString("Network error: La requête a expiré"));
+    EXPECT_EQ(fetch(importer, "/drip"), QString("Erreur réseau : La requête a expiré"));
     // Each attempt held to its own limit was retried three times, 20 s in all.
     EXPECT_EQ(server.log().size(), 2u) << "the 2 s back-off left no room for a third attempt";
 
@@ -286,7 +289,7 @@ TEST_F(OnlineGameImporterTest, TricklingAnswersAndHugeWaitsEndAtTheTotalLimit) {
     auto p = services();
     p.clock = &busyClock;
     OnlineGameImporter patient(p);
-    EXPECT_EQ(fetch(patient, "/busy"), QString("Too many requests — please wait a moment and retry."));
+    EXPECT_EQ(fetch(patient, "/busy"), QString("Trop de requêtes — patientez un instant puis réessayez."));
     EXPECT_EQ(server.log().size(), 3u) << "no second attempt";
     EXPECT_TRUE(busyClock.sleeps().empty()) << "no wait for the asked time";
 
@@ -297,7 +300,7 @@ TEST_F(OnlineGameImporterTest, TricklingAnswersAndHugeWaitsEndAtTheTotalLimit) {
     d.clock = &downClock;
     d.totalTimeout = 10s;
     OnlineGameImporter short_(d);
-    EXPECT_EQ(fetch(short_, "/down"), QString("Network error: HTTP 503"));
+    EXPECT_EQ(fetch(short_, "/down"), QString("Erreur réseau : HTTP 503"));
     EXPECT_EQ(server.log().size(), 6u) << "2 s and 4 s fit in 10 s, then 8 s more would not";
 }
 
@@ -311,7 +314,7 @@ TEST_F(OnlineGameImporterTest, ARetryIsGivenOnlyTheTimeLeftOfTheWholeLimit) {
     auto s = services(30s);
     s.totalTimeout = 10s;
     OnlineGameImporter importer(s);
-    EXPECT_EQ(fetch(importer, "/late"), QString("Network error: La requête a expiré"))
+    EXPECT_EQ(fetch(importer, "/late"), QString("Erreur réseau : La requête a expiré"))
         << "the second attempt had 2 s, not 10";
     EXPECT_EQ(sleptSeconds(), (std::vector<double>{8}));
     EXPECT_EQ(server.log().size(), 2u);
@@ -336,7 +339,7 @@ TEST_F(OnlineGameImporterTest, BodiesAreCappedAtFiftyMebibytes) {
     EXPECT_EQ(fetch(importer, "/exact"), "ok:" + QString::number(cap));
 
     status.markLimited(OnlinePlatform::chesscom, 60);
-    const QString tooLarge = "Network error: Réponse trop volumineuse";
+    const QString tooLarge = "Erreur réseau : Réponse trop volumineuse";
     EXPECT_EQ(fetch(importer, "/over"), tooLarge);
     EXPECT_EQ(fetch(importer, "/streamed"), tooLarge);
     EXPECT_EQ(fetch(importer, "/lying"), tooLarge) << "refused on its announced length";

@@ -78,13 +78,21 @@ TEST(RetryAfterSeconds, ReadsANumberOfSecondsClampedToOneAndThreeHundred) {
     }
 }
 
-TEST(OnlineImportError, DescriptionsOfEachCase) {
-    EXPECT_EQ(OnlineImportError::network("Hors-ligne").description(), QString("Network error: Hors-ligne"));
-    EXPECT_EQ(OnlineImportError::decoding("x").description(),
-              QString("Could not parse server response (x)."));
-    EXPECT_EQ(OnlineImportError::userNotFound().description(), QString("User not found on this platform."));
-    EXPECT_EQ(OnlineImportError::rateLimited().description(),
-              QString("Too many requests — please wait a moment and retry."));
+// Every case reaches the user as it is: each reads in French.
+TEST(OnlineImportError, EveryDescriptionIsFrench) {
+    const std::pair<OnlineImportError, const char*> cases[] = {
+        {OnlineImportError::network("Hors-ligne"), "Erreur réseau : Hors-ligne"},
+        {OnlineImportError::unreachable("Impossible de se connecter au serveur"),
+         "Erreur réseau : Impossible de se connecter au serveur"},
+        {OnlineImportError::decoding("JSON : texte invalide à la position 0"),
+         "Réponse du serveur illisible (JSON : texte invalide à la position 0)."},
+        {OnlineImportError::userNotFound(), "Utilisateur introuvable sur cette plateforme."},
+        {OnlineImportError::rateLimited(), "Trop de requêtes — patientez un instant puis réessayez."},
+    };
+    for (const auto& [error, expected] : cases) {
+        EXPECT_EQ(error.description(), QString::fromUtf8(expected));
+        EXPECT_STREQ(error.what(), expected);
+    }
 }
 
 } // namespace
