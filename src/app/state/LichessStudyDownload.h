@@ -30,7 +30,7 @@ struct Download {
     NetworkThread* network = nullptr;
     // The Lichess site's base address.
     QUrl site;
-    // The accounts store's token; sent only to an https site.
+    // The accounts store's token; sent only to an https site or to this machine.
     std::optional<QString> token;
 };
 // Downloads the study `id` from the site (60 s) and previews it. Blocking,

@@ -6,6 +6,7 @@
 #include "concurrency/SerialExecutor.h"
 #include "core/model/GameDocument.h"
 #include "core/onlineservices/NetworkThread.h"
+#include "core/onlineservices/OnlineServiceHosts.h"
 #include "core/pgn/PGNDocumentImportError.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/studies/LichessStudyImport.h"
@@ -80,9 +81,10 @@ Preview fetchPreview(const QString& id, const Download& download, std::stop_toke
     request.totalTimeout = std::chrono::milliseconds(60000);
     request.maxBodyBytes = maxStudyBytes;
     request.headers.emplace_back("Accept", "application/x-chess-pgn");
-    // The token travels only to the Lichess site over https.
-    const bool sendsToken =
-        download.token && !download.token->isEmpty() && url.scheme() == QLatin1String("https");
+    // The token travels only encrypted, or to this machine itself, where the
+    // site is served while testing: the same hosts the other Lichess requests
+    // carry it to.
+    const bool sendsToken = download.token && !download.token->isEmpty() && isAcceptableBaseURL(url);
     if (sendsToken)
         request.headers.emplace_back("Authorization", "Bearer " + download.token->toUtf8());
     const HttpResponse response = download.network->fetch(std::move(request), stop);

@@ -373,7 +373,7 @@ LichessService::StudyFetch LichessService::studyPGN(const QString& id, const std
     }
     case 401:
     case 403:
-        return StudyFetch::unauthorized();
+        return StudyFetch::unauthorized(!request.token.isEmpty());
     case 404:
         return StudyFetch::notFound();
     case 429:

@@ -54,11 +54,13 @@ class LichessService {
         Kind kind = Kind::failed;
         // The PGN, or the French message of a failure.
         QString text;
+        // Refused although a token went with it, the caller's or the stored one.
+        bool tokenRefused = false;
 
         static StudyFetch pgn(QString text) { return {Kind::pgn, std::move(text)}; }
         static StudyFetch failed(QString message) { return {Kind::failed, std::move(message)}; }
         static StudyFetch notFound() { return {Kind::notFound, {}}; }
-        static StudyFetch unauthorized() { return {Kind::unauthorized, {}}; }
+        static StudyFetch unauthorized(bool tokenSent) { return {Kind::unauthorized, {}, tokenSent}; }
         static StudyFetch rateLimited() { return {Kind::rateLimited, {}}; }
 
         friend bool operator==(const StudyFetch&, const StudyFetch&) = default;

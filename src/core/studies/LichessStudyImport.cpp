@@ -162,8 +162,10 @@ Preview fetchPreview(LichessService& lichess, const QString& text, const std::op
     case LichessService::StudyFetch::Kind::notFound:
         throw ImportError(Kind::empty);
     case LichessService::StudyFetch::Kind::unauthorized:
-        throw ImportError(token && !token->isEmpty() ? Kind::privateStudyTokenRejected
-                                                     : Kind::privateStudyNoToken);
+        // The connected account's token counts as much as one given here.
+        throw ImportError(fetched.tokenRefused || (token && !token->isEmpty())
+                              ? Kind::privateStudyTokenRejected
+                              : Kind::privateStudyNoToken);
     case LichessService::StudyFetch::Kind::rateLimited:
         throw ImportError(Kind::rateLimited);
     case LichessService::StudyFetch::Kind::pgn:

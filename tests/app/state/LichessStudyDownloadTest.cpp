@@ -94,13 +94,13 @@ TEST_F(LichessStudyDownloadApp, StatusesAndSizes) {
     // Exactly the cap is read whole.
     EXPECT_EQ(LichessStudyImporter::fetchPreview("Full1234", download()).chapters.size(), 2);
 
-    // Over plain http the token stays home.
+    // Plain http carries it only to this machine, where the site is served while testing.
     test::LoopbackHttpServer plain;
     plain.route("GET", "/api/study/Good1234.pgn", {HttpAnswer::withStatus(200, twoChapters)});
     LichessStudyImporter::fetchPreview("Good1234",
                                        {.network = &network, .site = plain.url(), .token = "lip_x"});
     ASSERT_EQ(plain.log().size(), 1u);
-    EXPECT_FALSE(plain.log()[0].header("Authorization").has_value());
+    EXPECT_EQ(plain.log()[0].header("Authorization"), QByteArray("Bearer lip_x"));
 }
 
 // A redirect carries our headers along: the token must never reach another origin.

@@ -1,7 +1,10 @@
 #include "app/studies/StudyImportModel.h"
 
+#include "app/state/OnlineAccountsStore.h"
 #include "concurrency/SerialExecutor.h"
 #include "core/onlineservices/NetworkThread.h"
+#include "core/settings/Settings.h"
+#include "support/FakeKeychain.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/TestSupport.h"
 
@@ -258,6 +261,43 @@ TEST(StudyImportDownload, ErrorsReachTheStatusLineAndTheTokenOnlyItsOrigin) {
     for (const test::LoggedRequest& request : elsewhere.log())
         EXPECT_FALSE(request.header("Authorization")) << "the token reached another port";
     EXPECT_EQ(run("Good1234"), "preview R");
+}
+
+// The site served on this machine, as a walk with a local server has it: a
+// connected account's token goes with the study, as with the explorer's
+// requests; without an account the private study says how to get in.
+TEST(StudyImportDownload, APrivateStudyComesWithTheConnectedAccountsToken) {
+    test::ScopedSettings settings;
+    test::LoopbackHttpServer site;
+    NetworkThread network;
+    SerialExecutor background("study-download");
+    test::FakeKeychain keychain;
+    OnlineAccountsStore accounts(Settings::shared(), {.keychain = &keychain});
+    // The application's own provider: the token of the accounts store.
+    const LichessStudyImporter::Fetcher fetch = LichessStudyImporter::backgroundFetcher(
+        network, background, [&] { return site.url(); },
+        [] { return OnlineAccountsStore::loadLichessToken(); });
+    site.route(
+        "GET", "/api/study/Priv1234.pgn",
+        {HttpAnswer::withStatus(401), HttpAnswer::withStatus(200, "[Event \"Privée : Un\"]\n\n1. e4 *\n")});
+    const auto run = [&] {
+        Model model(std::nullopt, fetch, {});
+        model.setInput(QStringLiteral("https://lichess.org/study/Priv1234"));
+        model.loadStudy();
+        EXPECT_TRUE(test::waitUntil([&] { return model.phase() != Phase::loading; }));
+        return model.phase() == Phase::preview ? QStringLiteral("preview ") + model.preview()->studyName
+                                               : model.statusText();
+    };
+
+    EXPECT_EQ(run(), "Étude privée. Connectez votre compte Lichess dans Réglages → Comptes pour y accéder.");
+    ASSERT_EQ(site.log().size(), 1u);
+    EXPECT_FALSE(site.log()[0].header("Authorization"));
+
+    accounts.saveLichessToken(QStringLiteral("lip_connected"));
+    EXPECT_EQ(run(), "preview Privée");
+    ASSERT_EQ(site.log().size(), 2u);
+    EXPECT_EQ(site.log()[1].header("Authorization"), QByteArray("Bearer lip_connected"));
+    accounts.saveLichessToken(QString());
 }
 
 } // namespace

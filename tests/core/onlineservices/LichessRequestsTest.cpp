@@ -86,8 +86,8 @@ TEST_F(LichessRequestsTest, StudyExportOutcomes) {
     busy.headers.emplace_back("Retry-After", "30");
     const Case cases[] = {
         {HttpAnswer::withStatus(200, "[Event \"A\"]"), LichessService::StudyFetch::pgn("[Event \"A\"]")},
-        {HttpAnswer::withStatus(401), LichessService::StudyFetch::unauthorized()},
-        {HttpAnswer::withStatus(403), LichessService::StudyFetch::unauthorized()},
+        {HttpAnswer::withStatus(401), LichessService::StudyFetch::unauthorized(true)},
+        {HttpAnswer::withStatus(403), LichessService::StudyFetch::unauthorized(true)},
         {HttpAnswer::withStatus(404), LichessService::StudyFetch::notFound()},
         {busy, LichessService::StudyFetch::rateLimited()},
         {HttpAnswer::withStatus(500), LichessService::StudyFetch::failed("HTTP 500")},

@@ -143,6 +143,12 @@ TEST_F(LichessStudyDownload, ClientOutcomesBecomeTheImportsTexts) {
         QString::fromUtf8("Étude privée et votre token Lichess est rejeté. Régénérez-le dans Réglages → "
                           "Comptes."));
     EXPECT_EQ(server.log().back().header("Authorization"), QByteArray("Bearer lip_x"));
+    // A connected account's token goes when the caller gives none, and its refusal is told as such.
+    LichessService::accessTokenProvider().install([] { return std::optional<QString>("lip_stored"); });
+    EXPECT_EQ(fetch("Priv1234"),
+              LichessStudyImport::ImportError(Kind::privateStudyTokenRejected).description());
+    EXPECT_EQ(server.log().back().header("Authorization"), QByteArray("Bearer lip_stored"));
+    LichessService::accessTokenProvider().reset();
     EXPECT_EQ(fetch("Gone1234"), QString::fromUtf8("L'étude est vide ou inaccessible."));
     EXPECT_EQ(fetch("Void1234"), QString::fromUtf8("L'étude est vide ou inaccessible."));
     EXPECT_EQ(fetch("Fail1234"), QString::fromUtf8("Téléchargement échoué : HTTP 500"));
