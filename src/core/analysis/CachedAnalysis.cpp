@@ -101,6 +101,8 @@ std::optional<QByteArray> CachedAnalysis::toJson() const {
         QJsonObject item;
         item.insert(QStringLiteral("sanPath"), entry.sanPath);
         item.insert(QStringLiteral("annotation"), entry.annotation.toJson());
+        if (entry.tablebase)
+            item.insert(QStringLiteral("tablebase"), entry.tablebase->toJson());
         entryArray.append(item);
     }
     object.insert(QStringLiteral("entries"), entryArray);
@@ -136,7 +138,14 @@ std::optional<CachedAnalysis> CachedAnalysis::fromJson(const QByteArray& data) {
         auto annotation = MoveAnnotation::fromJson(entryObject.value(QStringLiteral("annotation")));
         if (!sanPath || !annotation)
             return std::nullopt;
-        record.entries.push_back({std::move(*sanPath), std::move(*annotation)});
+        std::optional<TablebaseResult> tablebase;
+        if (const QJsonValue verdict = entryObject.value(QStringLiteral("tablebase"));
+            !verdict.isUndefined() && !verdict.isNull()) {
+            tablebase = TablebaseResult::fromJson(verdict);
+            if (!tablebase)
+                return std::nullopt;
+        }
+        record.entries.push_back({std::move(*sanPath), std::move(*annotation), std::move(tablebase)});
     }
     for (const QJsonValue& value : history.toArray()) {
         const auto number = json::doubleValue(value);

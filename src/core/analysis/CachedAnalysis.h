@@ -2,6 +2,7 @@
 
 #include "core/model/DocumentPly.h"
 #include "core/model/MoveAnnotation.h"
+#include "core/openings/TablebaseRecords.h"
 
 #include <QByteArray>
 #include <QString>
@@ -20,6 +21,8 @@ struct CachedAnalysis {
     struct CachedEntry {
         QString sanPath;
         MoveAnnotation annotation;
+        // The endgame tablebase's verdict on the position the move reached, when it was asked.
+        std::optional<TablebaseResult> tablebase = std::nullopt;
 
         bool operator==(const CachedEntry&) const = default;
     };

@@ -379,8 +379,11 @@ std::optional<LoadedAnalysis> loadAnalysis(const GameDocument& document) {
         idByPath.insert(sanPath, id);
     LoadedAnalysis loaded;
     for (const auto& entry : record->entries) {
-        if (const auto id = idByPath.constFind(entry.sanPath); id != idByPath.cend())
+        if (const auto id = idByPath.constFind(entry.sanPath); id != idByPath.cend()) {
             loaded.annotations.insert(*id, entry.annotation);
+            if (entry.tablebase)
+                loaded.tablebaseResults.insert(*id, *entry.tablebase);
+        }
     }
     loaded.evalHistory = record->evalHistory;
     loaded.complete = record->isComplete() && loaded.annotations.size() == qsizetype(paths.size());
@@ -402,13 +405,19 @@ QString saveFailureReason(int errorNumber) {
 } // namespace
 
 std::optional<QString> save(const QHash<QUuid, MoveAnnotation>& annotations,
-                            const std::vector<double>& evalHistory, const GameDocument& document) {
+                            const std::vector<double>& evalHistory, const GameDocument& document,
+                            const QHash<QUuid, TablebaseResult>& tablebaseResults) {
     const QString key = cacheKey(document);
     CachedAnalysis record;
     const auto paths = entryPaths(document);
     for (const auto& [id, sanPath] : paths) {
-        if (const auto annotation = annotations.constFind(id); annotation != annotations.cend())
-            record.entries.push_back({sanPath, *annotation});
+        const auto annotation = annotations.constFind(id);
+        if (annotation == annotations.cend())
+            continue;
+        const auto verdict = tablebaseResults.constFind(id);
+        record.entries.push_back(
+            {sanPath, *annotation,
+             verdict != tablebaseResults.cend() ? std::optional(*verdict) : std::nullopt});
     }
     record.startingFEN = QString::fromStdString(document.root()->position().fen());
     record.expectedMoveCount = std::int64_t(paths.size());

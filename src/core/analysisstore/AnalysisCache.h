@@ -50,6 +50,8 @@ struct CompletionState {
 
 struct LoadedAnalysis {
     QHash<QUuid, MoveAnnotation> annotations;
+    // By the node of the move that reached the position.
+    QHash<QUuid, TablebaseResult> tablebaseResults;
     std::vector<double> evalHistory;
     // The record is complete and every main-line move got its annotation.
     bool complete = false;
@@ -76,12 +78,14 @@ SpecialCounts specialCounts(const CachedAnalysis& record);
 // A damaged file is set aside as "<key>.json.corrupt-<seconds>" (the two
 // newest kept) and gives nothing.
 std::optional<LoadedAnalysis> loadAnalysis(const GameDocument& document);
-// Annotations of nodes off the main line are dropped. A complete record
-// updates the index entry and the table row; an incomplete one removes them.
+// Annotations of nodes off the main line are dropped; a tablebase verdict is
+// kept with its move's annotation. A complete record updates the index entry
+// and the table row; an incomplete one removes them.
 // A file that cannot be written keeps the previous one and is journalled;
 // the French reason is returned for the caller to tell.
 std::optional<QString> save(const QHash<QUuid, MoveAnnotation>& annotations,
-                            const std::vector<double>& evalHistory, const GameDocument& document);
+                            const std::vector<double>& evalHistory, const GameDocument& document,
+                            const QHash<QUuid, TablebaseResult>& tablebaseResults = {});
 void deleteAllResults();
 
 // The version guard, run once at launch before anything reads the cache:

@@ -368,6 +368,7 @@ void AnalysisViewModel::loadCachedAnalysis(GameDocument& document, bool force) {
     if (!loaded)
         return;
     setAnnotations(loaded->annotations);
+    setTablebaseResults(loaded->tablebaseResults);
     setEvalHistory(loaded->evalHistory);
     rebuildNodeMaps(document);
     setPhase(loaded->complete ? AnalysisPhase::complete()
@@ -572,7 +573,8 @@ void AnalysisViewModel::deepenMove(const MoveNode::Ptr& node) {
                 self->recordMoveResult(index, *result, true);
                 std::optional<QString> unsaved;
                 if (document) {
-                    unsaved = AnalysisCache::save(self->annotations_, self->evalHistory_, *document);
+                    unsaved = AnalysisCache::save(self->annotations_, self->evalHistory_, *document,
+                                                  self->tablebaseResults_);
                     if (!unsaved) {
                         self->runServices_.addDocumentToLibrary(*document);
                         self->runServices_.refreshLibraryAnalysisStatus(false);
@@ -632,6 +634,7 @@ void AnalysisViewModel::analyzeFullGame(GameDocument& document, bool force) {
         const auto loaded = AnalysisCache::loadAnalysis(document);
         if (loaded && loaded->complete) {
             setAnnotations(loaded->annotations);
+            setTablebaseResults(loaded->tablebaseResults);
             setEvalHistory(loaded->evalHistory);
             setPhase(AnalysisPhase::complete());
             setResultCompletion(phase_);
@@ -735,7 +738,7 @@ void AnalysisViewModel::finishFullGameRun(const RunRecord& run) {
     if (document) {
         document->markChanged(false, false);
         if (!engineNeverAnswered) {
-            saveFailure_ = AnalysisCache::save(annotations_, evalHistory_, *document);
+            saveFailure_ = AnalysisCache::save(annotations_, evalHistory_, *document, tablebaseResults_);
             // Nothing of an analysis that could not be stored is filed.
             if (!saveFailure_) {
                 runServices_.addDocumentToLibrary(*document);
@@ -823,6 +826,7 @@ bool AnalysisViewModel::restorePreviousResult(GameDocument& document) {
         return false;
     keptPreviousResult_ = true;
     setAnnotations(loaded->annotations);
+    setTablebaseResults(loaded->tablebaseResults);
     setEvalHistory(loaded->evalHistory);
     setPhase(AnalysisPhase::complete());
     setResultCompletion(phase_);
@@ -841,16 +845,24 @@ void AnalysisViewModel::adoptResults(const AnalysisViewModel& source, GameDocume
         rebuildNodeMaps(document);
     const GameDocument* sourceDocument = source.currentDocument();
     if (sourceDocument && sourceDocument != &document) {
+        // The same moves in another copy of the game: matched by place on the main line.
         Annotations moved;
+        TablebaseResults verdicts;
         const auto& ours = document.mainLine();
         const auto& theirs = sourceDocument->mainLine();
-        for (std::size_t i = 0; i < ours.size() && i < theirs.size(); ++i)
+        for (std::size_t i = 0; i < ours.size() && i < theirs.size(); ++i) {
             if (const auto it = source.annotations_.constFind(theirs[i]->id());
                 it != source.annotations_.cend())
                 moved.insert(ours[i]->id(), *it);
+            if (const auto it = source.tablebaseResults_.constFind(theirs[i]->id());
+                it != source.tablebaseResults_.cend())
+                verdicts.insert(ours[i]->id(), *it);
+        }
         setAnnotations(moved);
+        setTablebaseResults(verdicts);
     } else {
         setAnnotations(source.annotations_);
+        setTablebaseResults(source.tablebaseResults_);
     }
     setEvalHistory(source.evalHistory_);
 }

@@ -102,6 +102,7 @@ CachedAnalysis sampleRecord() {
     entries[1].annotation.enrichedDepth = 22;
     entries[1].annotation.bestMoveFromSquare = 12;
     entries[1].annotation.bestMoveToSquare = 28;
+    entries[1].tablebase = TablebaseResult{TablebaseCategory::loss, -9, -13, QStringLiteral("c4b3")};
     return CachedAnalysis(std::move(entries), {50, 54.123456789012345, 12.0625}, 2,
                           QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1"));
 }
@@ -159,6 +160,23 @@ TEST(CachedAnalysis, DecodingIsStrict) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(CachedAnalysis::fromJson(QByteArray(c.json)).has_value(), c.decodes) << c.json;
+
+    // A tablebase verdict that is none sets the record aside; null stands for no verdict.
+    const std::pair<QJsonValue, bool> verdicts[] = {
+        {QJsonValue(QStringLiteral("win")), false},
+        {QJsonObject{{QStringLiteral("dtz"), 3}}, false},
+        {QJsonValue(QJsonValue::Null), true},
+        {TablebaseResult{TablebaseCategory::win, 3, std::nullopt, std::nullopt}.toJson(), true},
+    };
+    for (const auto& [verdict, decodes] : verdicts) {
+        const QJsonObject entry{{QStringLiteral("sanPath"), QStringLiteral("e4")},
+                                {QStringLiteral("annotation"), MoveAnnotation().toJson()},
+                                {QStringLiteral("tablebase"), verdict}};
+        const QJsonObject record{{QStringLiteral("entries"), QJsonArray{entry}},
+                                 {QStringLiteral("evalHistory"), QJsonArray()}};
+        EXPECT_EQ(CachedAnalysis::fromJson(QJsonDocument(record).toJson()).has_value(), decodes)
+            << QJsonDocument(record).toJson().constData();
+    }
 
     const auto nullCount =
         CachedAnalysis::fromJson(R"({"entries":[],"evalHistory":[],"expectedMoveCount":null})");
