@@ -239,17 +239,23 @@ QWidget* StudyImportSheet::buildInput() {
 
     auto* status = new QWidget(page);
     // At least 16 high, and as high as a line of its text: a capital's accent needs more.
-    status->setFixedHeight(std::max(16, QFontMetrics(Typography::regular11()).height()));
+    const int line = std::max(16, QFontMetrics(Typography::regular11()).height());
+    status->setMinimumHeight(line);
     auto* statusRow = new QHBoxLayout(status);
     statusRow->setContentsMargins(0, 0, 0, 0);
     statusRow->setSpacing(6);
+    // The marks stand by the first line of a message that wraps.
     statusIcon_ =
         symbol(QStringLiteral("exclamationmark.triangle.fill"), 11, Palette::danger.resolve(this), status);
-    statusRow->addWidget(statusIcon_);
+    statusIcon_->setFixedHeight(line);
+    statusRow->addWidget(statusIcon_, 0, Qt::AlignTop);
     statusDot_ = symbol(QStringLiteral("circle.fill"), 7, Palette::accent.resolve(this), status);
-    statusRow->addWidget(statusDot_);
+    statusDot_->setFixedHeight(line);
+    statusRow->addWidget(statusDot_, 0, Qt::AlignTop);
     statusText_ = text(QString(), Typography::regular11(), bodyText, status);
     statusText_->setObjectName(QStringLiteral("corvane.studyImport.status"));
+    // The errors point to where to go next ("Réglages → Comptes"): whole, on as many lines as they take.
+    statusText_->setWordWrap(true);
     statusRow->addWidget(statusText_, 1);
     column->addWidget(status);
     return page;

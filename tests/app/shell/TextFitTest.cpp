@@ -279,6 +279,24 @@ TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
         check(*importSheet, QStringLiteral("study-import"), scheme);
         importSheet->hide();
 
+        // Its longest error, whole under the field, the intro still whole above it.
+        StudyImportModel failingModel(
+            std::nullopt,
+            [](const QString&, LichessStudyImporter::FetchDone done) {
+                done(std::nullopt, LichessStudyImporter::ImportError(
+                                       LichessStudyImporter::ImportError::Kind::privateStudyTokenRejected)
+                                       .description());
+            },
+            [](const LichessStudyImporter::Preview&, const StudyImportModel::ColorOverrides&) { return 0; });
+        failingModel.setInput(QStringLiteral("https://lichess.org/study/abcdEFGH"));
+        auto* failingSheet = new StudyImportSheet(
+            failingModel, nullptr, [] {}, gameWindow);
+        failingSheet->show();
+        failingModel.loadStudy();
+        ASSERT_TRUE(failingModel.errorMessage());
+        check(*failingSheet, QStringLiteral("study-import-error"), scheme);
+        failingSheet->hide();
+
         // Every row of the reference, the longest descriptions among them.
         auto* reference = new KeyboardShortcutsSheet(
             &shortcuts, &Settings::shared(), [] {}, gameWindow);
