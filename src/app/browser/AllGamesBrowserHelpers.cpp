@@ -137,13 +137,28 @@ void AllGamesBrowserView::refreshCounts() {
         tableSection_->setItems(shown.items, fromTop);
     // Rows, or a load that may bring some, keep the table.
     const bool empty = shown.items.isEmpty() && !vm_.isLoading();
+    std::optional<BrowserEmptyState> shownState;
     if (empty && emptyStateView_) {
         const EmptyStateInputs inputs = emptyStateInputs();
         const BrowserEmptyState state = corvane::emptyState(inputs);
         emptyStateView_->setState(state, emptyStateActions(state, inputs), emptyStateMessage(state, inputs));
+        shownState = state;
     }
     if (gamesTable_)
         gamesTable_->showEmptyState(empty);
+    showOnlineState(shownState);
+}
+
+void AllGamesBrowserView::showOnlineState(std::optional<BrowserEmptyState> emptyState) {
+    shownEmptyState_ = emptyState;
+    const bool lists = listsOnlineGames(place_.kind());
+    if (tableFooter_)
+        tableFooter_->setListsOnlineGames(lists);
+    // An empty place that tells the failure itself needs no banner to repeat it.
+    const bool toldByEmptyState = emptyState && (*emptyState == BrowserEmptyState::offline ||
+                                                 *emptyState == BrowserEmptyState::onlineLoadFailed);
+    if (onlineErrorBanner_)
+        onlineErrorBanner_->setMessage(lists && !toldByEmptyState ? vm_.errorMessage() : std::nullopt);
 }
 
 QWidget* AllGamesBrowserView::positionSearchHeader(qsizetype shown, qsizetype total) {

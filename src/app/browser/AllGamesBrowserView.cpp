@@ -68,7 +68,6 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
                                        : OnlineSources::Fetch(),
                           .accounts = services.onlineAccounts,
                           .rateLimits = services.onlineRateLimits,
-                          .toasts = services.toasts,
                           .journal = services.journal,
                           .currentMonth = {}});
     for (auto changed :
@@ -84,6 +83,9 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
     for (auto changed : {&AllGamesBrowserViewModel::isLoadingChanged,
                          &AllGamesBrowserViewModel::reachedEndOfOnlineHistoryChanged})
         connect(&vm_, changed, this, &AllGamesBrowserView::refreshCounts);
+    // Told as soon as an account fails, while the others still load.
+    connect(&vm_, &AllGamesBrowserViewModel::errorMessageChanged, this,
+            [this] { showOnlineState(shownEmptyState_); });
     if (OnlineAccountsStore* accounts = services.onlineAccounts)
         connect(accounts, &OnlineAccountsStore::accountsChanged, this, &AllGamesBrowserView::refreshCounts);
     if (NetworkMonitor* network = services.network)
@@ -186,6 +188,8 @@ QWidget* AllGamesBrowserView::gamesTableSection() {
     tableSection_ = section;
     rateLimitBanner_ = new RateLimitBanner(appState_.services().onlineRateLimits, {});
     section->addTopBar(rateLimitBanner_);
+    onlineErrorBanner_ = new OnlineErrorBanner;
+    section->addTopBar(onlineErrorBanner_);
     savedViewBar_ = new SavedViewBar;
     connect(savedViewBar_, &SavedViewBar::editRequested, this, &AllGamesBrowserView::editSavedView);
     section->addTopBar(savedViewBar_);

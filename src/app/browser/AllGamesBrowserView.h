@@ -60,6 +60,9 @@ class AllGamesBrowserView : public BrowserShellView {
     void setPlace(const BrowserPlace& place);
     // The footer's count follows the place, the filters and the games.
     void refreshCounts();
+    // What the footer and the banner say of the online load; `emptyState`:
+    // the one shown in the table's place, if any.
+    void showOnlineState(std::optional<BrowserEmptyState> emptyState);
 
     // The areas handed to the shell.
     QWidget* toolbarLeadingItems();
@@ -257,6 +260,7 @@ class AllGamesBrowserView : public BrowserShellView {
     EmptyStateView* emptyStateView() const { return emptyStateView_; }
     StatisticsFilterBanner* statisticsFilterBanner() const { return statisticsBanner_; }
     RateLimitBanner* rateLimitBanner() const { return rateLimitBanner_; }
+    OnlineErrorBanner* onlineErrorBanner() const { return onlineErrorBanner_; }
 
     // ---- Reactions, position tasks and persisted choices (AllGamesBrowserScreen.cpp) ----
     AllGamesBrowserReactions& reactions() { return *reactions_; }
@@ -338,6 +342,8 @@ class AllGamesBrowserView : public BrowserShellView {
     // The search and count the sidebar's "Position" row was last given.
     std::pair<std::optional<QString>, qsizetype> sidebarPosition_;
     QPointer<RateLimitBanner> rateLimitBanner_;
+    QPointer<OnlineErrorBanner> onlineErrorBanner_;
+    std::optional<BrowserEmptyState> shownEmptyState_;
     QPointer<QMessageBox> deletionAlert_;
     QPointer<SavedViewBar> savedViewBar_;
     QPointer<EmptyStateView> emptyStateView_;

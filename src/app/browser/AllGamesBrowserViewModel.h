@@ -31,7 +31,6 @@ class DiagnosticJournal;
 class OnlineAccountsStore;
 class OnlineGameImporter;
 class OnlineRateLimitStatus;
-class ToastCenter;
 
 // An online game with the user name of the account it was fetched for.
 struct OnlineGameEntry {
@@ -58,7 +57,6 @@ struct OnlineSources {
     QPointer<OnlineAccountsStore> accounts{};
     // A page stops once a service refuses requests.
     QPointer<OnlineRateLimitStatus> rateLimits{};
-    QPointer<ToastCenter> toasts{};
     DiagnosticJournal* journal = nullptr;
     // The month a first page starts from; the calendar's when none.
     std::function<YearMonth()> currentMonth{};
@@ -242,10 +240,23 @@ class AllGamesBrowserViewModel : public QObject {
     void setIsLoading(bool loading);
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     void setErrorMessage(const std::optional<QString>& message);
+    // An account whose games the last load could not bring, and why.
+    struct AccountFailure {
+        OnlinePlatform platform = OnlinePlatform::lichess;
+        QString username;
+        // The download's French description.
+        QString reason;
+        // "Parties de alix (Lichess) non chargées — Erreur réseau : HTTP 500".
+        QString text() const;
+        bool operator==(const AccountFailure&) const = default;
+    };
     // Why the last load brought nothing from an account, as the empty place tells it.
     struct OnlineFailure {
+        // Every download failed for lack of a path to its service.
         bool unreachable = false;
+        // One line per account.
         QString detail;
+        QList<AccountFailure> accounts;
         bool operator==(const OnlineFailure&) const = default;
     };
     const std::optional<OnlineFailure>& onlineFailure() const { return onlineFailure_; }
@@ -297,7 +308,9 @@ class AllGamesBrowserViewModel : public QObject {
     void startOnlineLoad(std::shared_ptr<OnlineLoad> load);
     void fetchOnlineMonth(const std::shared_ptr<OnlineLoad>& load);
     void onlineAnswer(const std::shared_ptr<OnlineLoad>& load, const QList<OnlineGameEntry>& entries,
-                      const std::optional<QString>& error);
+                      const std::optional<AccountFailure>& failure);
+    // Publishes the load's failed accounts as `errorMessage` and `onlineFailure`.
+    void tellOnlineFailure(const OnlineLoad& load);
     void onlineMonthDone(const std::shared_ptr<OnlineLoad>& load);
     void finishOnlineLoad(const OnlineLoad& load);
     void mergeOnlineGames(const QList<OnlineGameEntry>& entries);

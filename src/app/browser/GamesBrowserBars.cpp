@@ -145,17 +145,31 @@ GamesTableFooter::GamesTableFooter(AllGamesBrowserViewModel& vm, OnlineAccountsS
                         &AllGamesBrowserViewModel::reachedEndOfOnlineHistoryChanged,
                         &AllGamesBrowserViewModel::oldestLoadedMonthChanged})
         connect(&vm_, signal, this, &GamesTableFooter::refresh);
+    connect(&vm_, &AllGamesBrowserViewModel::errorMessageChanged, this, &GamesTableFooter::refreshCount);
     if (accounts_)
         connect(accounts_, &OnlineAccountsStore::accountsChanged, this, &GamesTableFooter::refresh);
-    setCounts(0, 0);
     refresh();
 }
 
 void GamesTableFooter::setCounts(qsizetype shown, qsizetype total) {
-    count_->setText(footerCountText(shown, total));
+    shown_ = shown;
+    total_ = total;
+    refreshCount();
+}
+
+void GamesTableFooter::setListsOnlineGames(bool lists) {
+    listsOnline_ = lists;
+    refreshCount();
+}
+
+void GamesTableFooter::refreshCount() {
+    count_->setText(
+        listsOnline_ ? onlineFooterCountText(shown_, total_, vm_.isLoading(), vm_.errorMessage().has_value())
+                     : footerCountText(shown_, total_));
 }
 
 void GamesTableFooter::refresh() {
+    refreshCount();
     const bool loading = vm_.isLoading();
     const bool offered =
         !loading && !vm_.reachedEndOfOnlineHistory() && accounts_ && !accounts_->activeAccounts().isEmpty();
@@ -189,6 +203,36 @@ void StatisticsFilterBanner::setPrefilter(const std::optional<SmartFolderCriteri
 
 void StatisticsFilterBanner::paintEvent(QPaintEvent*) {
     paintBand(this, Palette::accent, 0.1);
+}
+
+OnlineErrorBanner::OnlineErrorBanner(QWidget* parent) : BrowserBar(parent) {
+    setObjectName(QStringLiteral("corvane.browser.onlineErrorBanner"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(10);
+    row->addWidget(addSymbol(QStringLiteral("exclamationmark.triangle.fill"), 16, Palette::danger), 0,
+                   Qt::AlignTop);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(2);
+    title_ = addText(Typography::semibold12(), Palette::textTitle);
+    title_->setText(QStringLiteral("Liste incomplète : des parties en ligne manquent"));
+    column->addWidget(title_);
+    message_ = addText(Typography::regular11(), Palette::textPrimary);
+    message_->setObjectName(QStringLiteral("corvane.browser.onlineErrorMessage"));
+    // One line per account, each whole however narrow the table.
+    message_->setWordWrap(true);
+    column->addWidget(message_);
+    row->addLayout(column, 1);
+    setVisible(false);
+}
+
+void OnlineErrorBanner::setMessage(const std::optional<QString>& message) {
+    message_->setText(message.value_or(QString()));
+    setVisible(message.has_value());
+}
+
+void OnlineErrorBanner::paintEvent(QPaintEvent*) {
+    paintBand(this, Palette::danger, 0.10);
 }
 
 RateLimitBanner::RateLimitBanner(OnlineRateLimitStatus* status, Now now, QWidget* parent)

@@ -60,13 +60,16 @@ class BrowserBar : public QWidget {
 };
 
 // Under the games table: the count, then a spinner while online games load,
-// else "Charger plus" while there are active accounts and history left.
+// else "Charger plus" while there are active accounts and history left. On a
+// place that lists online games, the count says when the online list is
+// partial, and an empty list that waits for them says it loads.
 class GamesTableFooter : public BrowserBar {
     Q_OBJECT
   public:
     GamesTableFooter(AllGamesBrowserViewModel& vm, OnlineAccountsStore* accounts, AppTooltips* tooltips,
                      QWidget* parent = nullptr);
     void setCounts(qsizetype shown, qsizetype total);
+    void setListsOnlineGames(bool lists);
 
     QLabel* countLabel() const { return count_; }
     QProgressBar* spinner() const { return spinner_; }
@@ -74,10 +77,14 @@ class GamesTableFooter : public BrowserBar {
 
   private:
     void refresh();
+    void refreshCount();
 
     AllGamesBrowserViewModel& vm_;
     QPointer<OnlineAccountsStore> accounts_;
     QPointer<AppTooltips> tooltips_;
+    qsizetype shown_ = 0;
+    qsizetype total_ = 0;
+    bool listsOnline_ = false;
     QLabel* count_;
     QProgressBar* spinner_;
     QPushButton* loadMore_;
@@ -102,6 +109,25 @@ class StatisticsFilterBanner : public BrowserBar {
   private:
     QLabel* text_;
     QPushButton* clear_;
+};
+
+// The accounts whose games the last online load could not bring, and why,
+// from the failure until the next load starts.
+class OnlineErrorBanner : public BrowserBar {
+    Q_OBJECT
+  public:
+    explicit OnlineErrorBanner(QWidget* parent = nullptr);
+    // None hides the banner.
+    void setMessage(const std::optional<QString>& message);
+    QLabel* titleLabel() const { return title_; }
+    QLabel* messageLabel() const { return message_; }
+
+  protected:
+    void paintEvent(QPaintEvent*) override;
+
+  private:
+    QLabel* title_;
+    QLabel* message_;
 };
 
 // The services refusing our requests, with the seconds left, counted down

@@ -1,7 +1,7 @@
 #include "app/browser/AllGamesBrowserViewModel.h"
-#include "app/look/ToastCenter.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "core/diagnostics/DiagnosticJournal.h"
+#include "core/online/OnlinePlatform.h"
 #include "core/online/OnlineRateLimitStatus.h"
 #include "core/onlineservices/OnlineGameImporter.h"
 
@@ -45,7 +45,8 @@ struct AllGamesBrowserViewModel::OnlineLoad {
     // The whole load's.
     int downloads = 0;
     int failures = 0;
-    std::optional<QString> firstError;
+    // Each account that brought nothing, once, with its first reason.
+    QList<AllGamesBrowserViewModel::AccountFailure> failedAccounts;
     // A download failed for lack of a path to its service.
     bool unreachable = false;
 };
@@ -135,14 +136,16 @@ void AllGamesBrowserViewModel::fetchOnlineMonth(const std::shared_ptr<OnlineLoad
         }
         QPointer<AllGamesBrowserViewModel> self(this);
         const QString username = account.username;
+        const OnlinePlatform platform = account.platform;
         sources_.fetch(account.platform, username, month,
-                       [self, load, key, username](OnlineSources::Answer answer) {
+                       [self, load, key, username, platform](OnlineSources::Answer answer) {
                            if (!self || !self->isCurrent(*load))
                                return;
                            if (answer.error) {
                                if (answer.error->isUnreachable())
                                    load->unreachable = true;
-                               self->onlineAnswer(load, {}, answer.error->description());
+                               self->onlineAnswer(
+                                   load, {}, AccountFailure{platform, username, answer.error->description()});
                                return;
                            }
                            QList<OnlineGameEntry> entries;
@@ -157,14 +160,23 @@ void AllGamesBrowserViewModel::fetchOnlineMonth(const std::shared_ptr<OnlineLoad
 
 void AllGamesBrowserViewModel::onlineAnswer(const std::shared_ptr<OnlineLoad>& load,
                                             const QList<OnlineGameEntry>& entries,
-                                            const std::optional<QString>& error) {
+                                            const std::optional<AccountFailure>& failure) {
     --load->pending;
     ++load->downloads;
-    if (error) {
+    if (failure) {
         ++load->monthFailures;
         ++load->failures;
-        if (!load->firstError)
-            load->firstError = error;
+        const bool known = std::any_of(
+            load->failedAccounts.cbegin(), load->failedAccounts.cend(), [&](const AccountFailure& seen) {
+                return seen.platform == failure->platform &&
+                       seen.username.compare(failure->username, Qt::CaseInsensitive) == 0;
+            });
+        if (!known) {
+            load->failedAccounts.push_back(*failure);
+            // Said at once, not at the end of the page: the games on screen
+            // are only part of the list from now on.
+            tellOnlineFailure(*load);
+        }
     } else {
         ++load->monthSuccesses;
         mergeOnlineGames(entries);
@@ -203,25 +215,34 @@ void AllGamesBrowserViewModel::onlineMonthDone(const std::shared_ptr<OnlineLoad>
     fetchOnlineMonth(load);
 }
 
+QString AllGamesBrowserViewModel::AccountFailure::text() const {
+    return QStringLiteral("Parties de ") + username + QStringLiteral(" (") + displayName(platform) +
+           QStringLiteral(") non chargées — ") + reason;
+}
+
+void AllGamesBrowserViewModel::tellOnlineFailure(const OnlineLoad& load) {
+    // Without a network the place says so, as the offline toolbar does.
+    const bool unreachable = load.unreachable && load.failures == load.downloads;
+    QStringList lines;
+    for (const AccountFailure& failure : load.failedAccounts)
+        lines << failure.text();
+    const QString detail = lines.join(u'\n');
+    onlineFailure_ = OnlineFailure{unreachable, detail, load.failedAccounts};
+    setErrorMessage(unreachable ? offlineNotice() : detail);
+}
+
 void AllGamesBrowserViewModel::finishOnlineLoad(const OnlineLoad& load) {
     if (load.paging && onlineGames_.size() == load.baseline && load.monthsAnswered >= maxMonthsPerPage)
         setReachedEndOfOnlineHistory(true);
-    if (load.firstError) {
-        const bool unreachable = load.unreachable && load.failures == load.downloads;
-        onlineFailure_ = OnlineFailure{unreachable, *load.firstError};
-        // Without a network the place says so, as the offline toolbar does.
-        const QString message =
-            unreachable ? offlineNotice()
-                        : QStringLiteral("Impossible de charger les parties en ligne : ") + *load.firstError;
-        setErrorMessage(message);
+    if (!load.failedAccounts.isEmpty()) {
+        // The answers after the first failure may have settled whether the network is missing.
+        tellOnlineFailure(load);
         if (sources_.journal) {
             DiagnosticJournal::Metrics metrics;
             metrics.total = load.downloads;
             metrics.completed = load.downloads - load.failures;
             sources_.journal->record(DiagnosticJournal::Kind::importFailed, std::nullopt, metrics);
         }
-        if (sources_.toasts)
-            sources_.toasts->show(message, Toast::Level::error, QStringLiteral("xmark.octagon.fill"), 5);
     }
     if (isCurrent(load))
         setIsLoading(false);

@@ -57,8 +57,8 @@ UnifiedGameList mergedItems(AllGamesBrowserViewModel& vm, const QList<LibraryGam
                             qint64 libraryRevision, BrowserPlace::Kind kind) {
     using Kind = BrowserPlace::Kind;
     const QSet<QString> importedKeys = vm.showOnlyNonImported() ? librarySourceKeys(games) : QSet<QString>();
-    const bool includeOnline = kind == Kind::smartFolder || kind == Kind::all || kind == Kind::online;
-    return vm.unifiedItems(games, libraryRevision, importedKeys, kind != Kind::online, includeOnline);
+    return vm.unifiedItems(games, libraryRevision, importedKeys, kind != Kind::online,
+                           listsOnlineGames(kind));
 }
 
 } // namespace
@@ -151,6 +151,18 @@ QString footerCountText(qsizetype shown, qsizetype total) {
         return countText(shown, u"partie affichée", u"parties affichées") + QStringLiteral(" sur ") +
                groupedNumber(total);
     return countText(total, u"partie", u"parties");
+}
+
+QString onlineFooterCountText(qsizetype shown, qsizetype total, bool loading, bool partial) {
+    if (loading && total == 0)
+        return QStringLiteral("Chargement des parties en ligne…");
+    const QString count = footerCountText(shown, total);
+    return partial ? count + QStringLiteral(" · liste incomplète") : count;
+}
+
+bool listsOnlineGames(BrowserPlace::Kind kind) {
+    using Kind = BrowserPlace::Kind;
+    return kind == Kind::smartFolder || kind == Kind::all || kind == Kind::online;
 }
 
 QString loadMoreTooltip(const std::optional<YearMonth>& oldestLoadedMonth) {

@@ -63,6 +63,11 @@ DisplayedItems displayedItems(AllGamesBrowserViewModel& vm, const QList<LibraryG
 
 // "500 parties affichées sur 1 200", else "1 200 parties"; "1 partie".
 QString footerCountText(qsizetype shown, qsizetype total);
+// The same on a place that lists online games: an empty list that waits for
+// them says it loads, and a list missing an account's games says it is partial.
+QString onlineFooterCountText(qsizetype shown, qsizetype total, bool loading, bool partial);
+// The places whose list takes the online accounts' games.
+bool listsOnlineGames(BrowserPlace::Kind kind);
 // The tooltip of "Charger plus": the month the next page goes back from.
 QString loadMoreTooltip(const std::optional<YearMonth>& oldestLoadedMonth);
 // The prefilter's openings and side ("B20, C50 · Blancs"), else "toutes".

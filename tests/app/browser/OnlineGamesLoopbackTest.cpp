@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace corvane {
 namespace {
 
@@ -237,6 +239,140 @@ TEST_F(OnlinePlaceUnreachableTest, ASessionAccountsPlaceSaysTheNetworkIsMissingA
     // The whole list, with no library game either, says the same.
     view->setPlace(BrowserPlace::all());
     ASSERT_TRUE(showing(BrowserEmptyState::offline));
+}
+
+// The games browser over the real importer and a live loopback server: a
+// Lichess account that answers and a Chess.com account whose service does not.
+class OnlineBrowserPartialListTest : public test::GamesBrowserFixture {
+  protected:
+    void SetUp() override {
+        mainThreadPoster().install([](std::function<void()> fn) {
+            QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
+        });
+        OnlineGameImporter::onlineCheck().reset();
+        GamesBrowserFixture::SetUp();
+        for (OnlineHost host : {OnlineHost::chessComAPI, OnlineHost::lichessSite})
+            Settings::shared().setValue(settingsKey(host), server.url().toString());
+        // The same games in March and February: a page stopped after its first month still lists them.
+        for (const char* window :
+             {"since=1709251200000&until=1711929600000", "since=1706745600000&until=1709251200000"})
+            server.route("GET", "/api/games/user/alice",
+                         {HttpAnswer::withStatus(200, recorded("lichess-month.ndjson"))},
+                         QByteArray(window) + "&max=300&pgnInJson=true&clocks=true&evals=false&opening=true");
+        server.route("GET", "/api/games/user/alice", {HttpAnswer::withStatus(200, "")});
+        view->vm().setOnlineSources({.fetch = OnlineSources::fetchFrom(importer),
+                                     .accounts = &accounts,
+                                     .rateLimits = &rateLimits,
+                                     .currentMonth = [] {
+                                         return YearMonth{2024, 3};
+                                     }});
+        accounts.addAccount(OnlinePlatform::lichess, QStringLiteral("Alice"));
+    }
+    void TearDown() override {
+        view.reset();
+        importer.shutdown();
+        GamesBrowserFixture::TearDown();
+        mainThreadPoster().reset();
+    }
+    bool loaded() {
+        return test::waitUntil([&] { return !view->vm().isLoading(); });
+    }
+    QString footer() const { return view->tableFooter()->countLabel()->text(); }
+
+    test::LoopbackHttpServer server;
+    test::FakeClock clock;
+    NetworkThread networkThread;
+    OnlineRateLimitStatus rateLimits{clock};
+    OnlineGameImporter importer{{.network = &networkThread,
+                                 .clock = &clock,
+                                 .rateLimits = &rateLimits,
+                                 .settings = &Settings::shared(),
+                                 .userAgent = corvaneUserAgent(),
+                                 .requestTimeout = 10s}};
+};
+
+TEST_F(OnlineBrowserPartialListTest, TheFailedAccountIsNamedOverThePartialListUntilTheNextLoad) {
+    HttpAnswer tooMany = HttpAnswer::withStatus(429);
+    tooMany.headers.emplace_back("Retry-After", "5");
+    struct Case {
+        const char* username;
+        std::optional<HttpAnswer> answer; // none: the service is gone
+        const char* reason;
+    };
+    // The limit stays on the fake clock: the refused service comes last.
+    const Case cases[] = {
+        {"bob500", HttpAnswer::withStatus(500), "Erreur réseau : HTTP 500"},
+        {"bobjunk", HttpAnswer::withStatus(200, "<html>Maintenance</html>"),
+         "Réponse du serveur illisible (JSON : texte invalide à la position 1)."},
+        {"bobgone", std::nullopt, "Erreur réseau : Impossible de se connecter au serveur"},
+        {"bob429", tooMany, "Trop de requêtes — patientez un instant puis réessayez."},
+    };
+    std::optional<QUuid> chessCom;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.username);
+        const QString name = QString::fromLatin1(c.username);
+        if (c.answer)
+            for (const char* month : {"03", "02", "01"})
+                server.route("GET", "/pub/player/" + QByteArray(c.username) + "/games/2024/" + month,
+                             {*c.answer});
+        Settings::shared().setValue(
+            settingsKey(OnlineHost::chessComAPI),
+            c.answer ? server.url().toString()
+                     : QStringLiteral("http://127.0.0.1:%1").arg(test::LoopbackHttpServer::closedPort()));
+        if (chessCom)
+            accounts.removeAccount(*chessCom);
+        chessCom = accounts.addAccount(OnlinePlatform::chesscom, name).id;
+        view->refreshOnlineGames();
+        ASSERT_TRUE(loaded());
+
+        // Alice's games are listed; the list says Bob's are missing, and why.
+        ASSERT_FALSE(view->vm().onlineGames().isEmpty());
+        const QString line =
+            "Parties de " + name + " (Chess.com) non chargées — " + QString::fromUtf8(c.reason);
+        EXPECT_EQ(view->vm().errorMessage(), line);
+        OnlineErrorBanner* banner = view->onlineErrorBanner();
+        ASSERT_TRUE(banner);
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_EQ(banner->messageLabel()->text(), line);
+        EXPECT_TRUE(footer().endsWith(" parties · liste incomplète")) << footer().toStdString();
+
+        // A place without online games has nothing missing.
+        view->setPlace(BrowserPlace::library());
+        EXPECT_FALSE(banner->isVisible());
+        EXPECT_FALSE(footer().contains("incomplète"));
+        view->setPlace(BrowserPlace::all());
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_TRUE(footer().endsWith(" parties · liste incomplète")) << footer().toStdString();
+        if (c.username == std::string_view("bob500")) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            EXPECT_TRUE(view->grab().save(shots + QStringLiteral("/online-partial-list.png")));
+        }
+
+        // The next load starts with nothing said, until Bob fails again.
+        view->refreshOnlineGames();
+        EXPECT_FALSE(view->vm().errorMessage());
+        EXPECT_FALSE(banner->isVisible());
+        EXPECT_FALSE(footer().contains("incomplète"));
+        ASSERT_TRUE(loaded());
+        EXPECT_TRUE(banner->isVisible());
+    }
+}
+
+// While the months load into an empty list, the count says so rather than "0 partie".
+TEST_F(OnlineBrowserPartialListTest, AnEmptyListWaitingForItsMonthsSaysItLoads) {
+    HttpAnswer slow = HttpAnswer::withStatus(200, recorded("lichess-month.ndjson"));
+    slow.delay = 1s;
+    server.route("GET", "/api/games/user/slow", {slow});
+    accounts.removeAccount(accounts.accounts().front().id);
+    accounts.addAccount(OnlinePlatform::lichess, QStringLiteral("slow"));
+    view->setPlace(BrowserPlace::online());
+    view->refreshOnlineGames();
+    ASSERT_TRUE(view->vm().isLoading());
+    EXPECT_EQ(footer(), "Chargement des parties en ligne…");
+    EXPECT_FALSE(view->emptyStateView()->isVisible());
+    ASSERT_TRUE(loaded());
+    EXPECT_FALSE(view->vm().onlineGames().isEmpty());
+    EXPECT_EQ(footer(), QString::number(view->vm().onlineGames().size()) + " parties");
 }
 
 } // namespace

@@ -1,5 +1,4 @@
 #include "app/browser/AllGamesBrowserViewModel.h"
-#include "app/look/ToastCenter.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/online/OnlineRateLimitStatus.h"
@@ -106,11 +105,9 @@ class OnlineGamesPagingTest : public ::testing::Test {
   protected:
     void SetUp() override {
         journal.configure(journalDir.path(), DiagnosticJournal::Role::macApp, 1);
-        toasts.setScheduler([](double, std::function<void()>) { return [] {}; });
         vm.setOnlineSources({.fetch = importer.fetch(),
                              .accounts = &accounts,
                              .rateLimits = &rateLimits,
-                             .toasts = &toasts,
                              .journal = &journal,
                              .currentMonth = [] { return now; }});
     }
@@ -127,7 +124,6 @@ class OnlineGamesPagingTest : public ::testing::Test {
     OnlineAccountsStore accounts{settings, OnlineAccountsStore::Services{}};
     OnlineRateLimitStatus rateLimits;
     ScriptedImporter importer{rateLimits};
-    ToastCenter toasts;
     test::TempDir journalDir;
     DiagnosticJournal journal{65536, 2};
     AllGamesBrowserViewModel vm;
@@ -344,20 +340,15 @@ TEST_F(OnlineGamesPagingTest, FailedDownloadsAreReportedOnceAndNeverEndTheHistor
     for (int i = 0; i < 3; ++i, month = month.previous())
         importer.script(lichess, QStringLiteral("alix"), month,
                         {.error = OnlineImportError::network(QStringLiteral("Hors-ligne"))});
-    QSignalSpy toastsShown(&toasts, &ToastCenter::currentChanged);
+    QSignalSpy told(&vm, &AllGamesBrowserViewModel::errorMessageChanged);
 
     vm.loadMoreOnlineGames();
 
     EXPECT_FALSE(vm.reachedEndOfOnlineHistory());
     EXPECT_FALSE(vm.isLoading());
-    const QString message =
-        QStringLiteral("Impossible de charger les parties en ligne : Network error: Hors-ligne");
-    EXPECT_EQ(vm.errorMessage(), message);
-    ASSERT_TRUE(toasts.current());
-    EXPECT_EQ(toasts.current()->message, message);
-    EXPECT_EQ(toasts.current()->level, Toast::Level::error);
-    EXPECT_EQ(toasts.current()->icon, QStringLiteral("xmark.octagon.fill"));
-    EXPECT_EQ(toastsShown.count(), 1);
+    // Three failed months of one account name it once.
+    EXPECT_EQ(vm.errorMessage(), "Parties de alix (Lichess) non chargées — Erreur réseau : Hors-ligne");
+    EXPECT_EQ(told.count(), 1);
     const auto events = journal.snapshot().events;
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind, DiagnosticJournal::Kind::importFailed);
@@ -371,23 +362,44 @@ TEST_F(OnlineGamesPagingTest, FailedDownloadsAreReportedOnceAndNeverEndTheHistor
         << "the failed months are asked again";
 }
 
-TEST_F(OnlineGamesPagingTest, OneAccountFailingLeavesTheOthersGamesAndIsAskedAgain) {
+// The list on screen is partial from the failure on: said at once, the
+// account named, and gone when the next load starts.
+TEST_F(OnlineGamesPagingTest, OneAccountFailingLeavesTheOthersGamesNamesItAtOnceAndIsAskedAgain) {
     accounts.addAccount(lichess, QStringLiteral("alix"));
     accounts.addAccount(chesscom, QStringLiteral("bea"));
+    accounts.addAccount(chesscom, QStringLiteral("cyr"));
     importer.script(lichess, QStringLiteral("alix"), now, {.error = OnlineImportError::userNotFound()});
     importer.script(chesscom, QStringLiteral("bea"), now,
                     {.games = monthGames(QStringLiteral("b"), 60, now, chesscom)});
+    importer.script(chesscom, QStringLiteral("cyr"), now,
+                    {.error = OnlineImportError::network(QStringLiteral("HTTP 500")), .late = true});
 
     vm.loadMoreOnlineGames();
+    ASSERT_TRUE(vm.isLoading()) << "cyr's answer is still to come";
+    EXPECT_EQ(vm.errorMessage(),
+              "Parties de alix (Lichess) non chargées — Utilisateur introuvable sur cette plateforme.");
+    importer.release(chesscom, QStringLiteral("cyr"), now);
+    EXPECT_FALSE(vm.isLoading());
     EXPECT_EQ(vm.onlineGames().size(), 60);
     EXPECT_EQ(vm.oldestLoadedMonth(), now) << "a month with one answer counts as loaded";
-    EXPECT_EQ(
-        vm.errorMessage(),
-        QStringLiteral("Impossible de charger les parties en ligne : User not found on this platform."));
+    EXPECT_EQ(vm.errorMessage(),
+              "Parties de alix (Lichess) non chargées — Utilisateur introuvable sur cette plateforme.\n"
+              "Parties de cyr (Chess.com) non chargées — Erreur réseau : HTTP 500");
+    ASSERT_TRUE(vm.onlineFailure());
+    EXPECT_FALSE(vm.onlineFailure()->unreachable);
+    EXPECT_EQ(vm.onlineFailure()->accounts.size(), 2);
 
+    importer.script(lichess, QStringLiteral("alix"), now,
+                    {.games = monthGames(QStringLiteral("a"), 2, now), .late = true});
     vm.reloadOnlineGames();
-    ASSERT_EQ(importer.requests.size(), 3u);
-    EXPECT_EQ(importer.requests.back(), (ScriptedImporter::Request{lichess, QStringLiteral("alix"), now}));
+    EXPECT_FALSE(vm.errorMessage()) << "cleared while the next load runs";
+    EXPECT_FALSE(vm.onlineFailure());
+    ASSERT_EQ(importer.requests.size(), 5u) << "bea's month comes from the cache";
+    EXPECT_EQ(importer.requests[3], (ScriptedImporter::Request{lichess, QStringLiteral("alix"), now}))
+        << "the failed month is asked again";
+    importer.release(lichess, QStringLiteral("alix"), now);
+    importer.release(chesscom, QStringLiteral("cyr"), now);
+    EXPECT_EQ(vm.errorMessage(), "Parties de cyr (Chess.com) non chargées — Erreur réseau : HTTP 500");
 }
 
 } // namespace
