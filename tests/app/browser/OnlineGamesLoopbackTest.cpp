@@ -228,8 +228,10 @@ TEST_F(OnlinePlaceUnreachableTest, ASessionAccountsPlaceSaysTheNetworkIsMissingA
     ASSERT_TRUE(showing(BrowserEmptyState::offline));
     EmptyStateView& empty = *view->emptyStateView();
     EXPECT_EQ(empty.titleLabel()->text(), "Pas de connexion réseau");
-    EXPECT_EQ(empty.messageLabel()->text(),
-              "Les parties locales restent accessibles, les comptes en ligne sont en pause.");
+    EXPECT_EQ(
+        empty.messageLabel()->text(),
+        "Les parties locales restent accessibles, les comptes en ligne sont en pause.\n"
+        "Parties de Alice (Lichess) non chargées — Erreur réseau : Impossible de se connecter au serveur");
     ASSERT_EQ(empty.buttons().size(), 1);
     EXPECT_EQ(empty.buttons().front()->text(), "Rafraîchir");
     EXPECT_TRUE(view->vm().onlineGames().isEmpty());

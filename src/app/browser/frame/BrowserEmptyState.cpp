@@ -69,8 +69,13 @@ QString emptyStateMessage(BrowserEmptyState state) {
 }
 
 QString emptyStateMessage(BrowserEmptyState state, const EmptyStateInputs& inputs) {
-    if (state == BrowserEmptyState::onlineLoadFailed && !inputs.onlineErrorDetail.isEmpty())
+    if (inputs.onlineErrorDetail.isEmpty())
+        return emptyStateMessage(state);
+    if (state == BrowserEmptyState::onlineLoadFailed)
         return inputs.onlineErrorDetail;
+    // No service answered: which accounts that leaves out, and how each failed.
+    if (state == BrowserEmptyState::offline)
+        return emptyStateMessage(state) + u'\n' + inputs.onlineErrorDetail;
     return emptyStateMessage(state);
 }
 

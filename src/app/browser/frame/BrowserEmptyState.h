@@ -49,7 +49,7 @@ struct EmptyStateInputs {
 };
 
 BrowserEmptyState emptyState(const EmptyStateInputs& inputs);
-// The state's sentence, or the failed load's own error.
+// The state's sentence, or the failed load's own error; offline, the accounts it left out follow.
 QString emptyStateMessage(BrowserEmptyState state, const EmptyStateInputs& inputs);
 
 // A way out of an empty state, as its button shows it.

@@ -94,11 +94,14 @@ TEST(BrowserEmptyStateTest, EveryStateHasItsOwnSymbolTitleAndSentence) {
     EXPECT_EQ(emptyStateSymbol(BrowserEmptyState::emptyLibrary), "tray");
     EXPECT_EQ(emptyStateMessage(BrowserEmptyState::emptyLibrary),
               "Importez un PGN ou connectez un compte en ligne pour commencer.");
-    // A refused load tells its own error; other states keep their sentence.
+    // A refused load tells its own error, offline after the sentence; other states keep their sentence.
     const EmptyStateInputs failed{.onlineErrorDetail = QStringLiteral("Compte introuvable")};
     EXPECT_EQ(emptyStateMessage(BrowserEmptyState::onlineLoadFailed, failed), "Compte introuvable");
-    EXPECT_EQ(emptyStateMessage(BrowserEmptyState::offline, failed),
-              "Les parties locales restent accessibles, les comptes en ligne sont en pause.");
+    EXPECT_EQ(
+        emptyStateMessage(BrowserEmptyState::offline, failed),
+        "Les parties locales restent accessibles, les comptes en ligne sont en pause.\nCompte introuvable");
+    EXPECT_EQ(emptyStateMessage(BrowserEmptyState::emptyLibrary, failed),
+              "Importez un PGN ou connectez un compte en ligne pour commencer.");
 }
 
 // The buttons as "title" for plain, "*title" for prominent, "title!" when disabled.
