@@ -173,10 +173,10 @@ TEST_F(OnlineGamesLoopbackTest, ASilentHostEndsThePageOnItsFirstMonthAsNoNetwork
     EXPECT_FALSE(vm.oldestLoadedMonth());
 }
 
-// The games browser over the real importer, its hosts on a loopback port
-// that refuses every connection.
-class OnlinePlaceUnreachableTest : public test::GamesBrowserFixture {
+// The games browser over the real importer, its hosts at `hosts()` on this machine.
+class RealImporterBrowserTest : public test::GamesBrowserFixture {
   protected:
+    virtual QString hosts() const = 0;
     void SetUp() override {
         mainThreadPoster().install([](std::function<void()> fn) {
             QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
@@ -184,9 +184,7 @@ class OnlinePlaceUnreachableTest : public test::GamesBrowserFixture {
         OnlineGameImporter::onlineCheck().reset();
         GamesBrowserFixture::SetUp();
         for (OnlineHost host : {OnlineHost::chessComAPI, OnlineHost::lichessSite})
-            Settings::shared().setValue(
-                settingsKey(host),
-                QStringLiteral("http://127.0.0.1:%1").arg(test::LoopbackHttpServer::closedPort()));
+            Settings::shared().setValue(settingsKey(host), hosts());
         AppServices services = state->services();
         services.onlineImporter = &importer;
         services.onlineRateLimits = &rateLimits;
@@ -203,12 +201,6 @@ class OnlinePlaceUnreachableTest : public test::GamesBrowserFixture {
         GamesBrowserFixture::TearDown();
         mainThreadPoster().reset();
     }
-    bool showing(BrowserEmptyState state) {
-        return test::waitUntil([&] {
-            EmptyStateView* empty = view->emptyStateView();
-            return !view->vm().isLoading() && empty && empty->isVisible() && empty->state() == state;
-        });
-    }
 
     test::FakeClock clock;
     NetworkThread networkThread;
@@ -219,6 +211,20 @@ class OnlinePlaceUnreachableTest : public test::GamesBrowserFixture {
                                  .settings = &Settings::shared(),
                                  .userAgent = corvaneUserAgent(),
                                  .requestTimeout = 10s}};
+};
+
+// A loopback port that refuses every connection.
+class OnlinePlaceUnreachableTest : public RealImporterBrowserTest {
+  protected:
+    QString hosts() const override {
+        return QStringLiteral("http://127.0.0.1:%1").arg(test::LoopbackHttpServer::closedPort());
+    }
+    bool showing(BrowserEmptyState state) {
+        return test::waitUntil([&] {
+            EmptyStateView* empty = view->emptyStateView();
+            return !view->vm().isLoading() && empty && empty->isVisible() && empty->state() == state;
+        });
+    }
 };
 
 TEST_F(OnlinePlaceUnreachableTest, ASessionAccountsPlaceSaysTheNetworkIsMissingAndStoresNothing) {
@@ -243,18 +249,13 @@ TEST_F(OnlinePlaceUnreachableTest, ASessionAccountsPlaceSaysTheNetworkIsMissingA
     ASSERT_TRUE(showing(BrowserEmptyState::offline));
 }
 
-// The games browser over the real importer and a live loopback server: a
-// Lichess account that answers and a Chess.com account whose service does not.
-class OnlineBrowserPartialListTest : public test::GamesBrowserFixture {
+// A live loopback server: a Lichess account that answers and a Chess.com
+// account whose service does not.
+class OnlineBrowserPartialListTest : public RealImporterBrowserTest {
   protected:
+    QString hosts() const override { return server.url().toString(); }
     void SetUp() override {
-        mainThreadPoster().install([](std::function<void()> fn) {
-            QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
-        });
-        OnlineGameImporter::onlineCheck().reset();
-        GamesBrowserFixture::SetUp();
-        for (OnlineHost host : {OnlineHost::chessComAPI, OnlineHost::lichessSite})
-            Settings::shared().setValue(settingsKey(host), server.url().toString());
+        RealImporterBrowserTest::SetUp();
         // The same games in March and February: a page stopped after its first month still lists them.
         for (const char* window :
              {"since=1709251200000&until=1711929600000", "since=1706745600000&until=1709251200000"})
@@ -270,27 +271,12 @@ class OnlineBrowserPartialListTest : public test::GamesBrowserFixture {
                                      }});
         accounts.addAccount(OnlinePlatform::lichess, QStringLiteral("Alice"));
     }
-    void TearDown() override {
-        view.reset();
-        importer.shutdown();
-        GamesBrowserFixture::TearDown();
-        mainThreadPoster().reset();
-    }
     bool loaded() {
         return test::waitUntil([&] { return !view->vm().isLoading(); });
     }
     QString footer() const { return view->tableFooter()->countLabel()->text(); }
 
     test::LoopbackHttpServer server;
-    test::FakeClock clock;
-    NetworkThread networkThread;
-    OnlineRateLimitStatus rateLimits{clock};
-    OnlineGameImporter importer{{.network = &networkThread,
-                                 .clock = &clock,
-                                 .rateLimits = &rateLimits,
-                                 .settings = &Settings::shared(),
-                                 .userAgent = corvaneUserAgent(),
-                                 .requestTimeout = 10s}};
 };
 
 TEST_F(OnlineBrowserPartialListTest, TheFailedAccountIsNamedOverThePartialListUntilTheNextLoad) {

@@ -23,10 +23,20 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <iostream>
+#include <memory>
 
 namespace corvane {
 namespace {
+
+// A window of the game, wide enough for the toolbar's full labels beside the open analysis panel.
+std::unique_ptr<GameDetailView> shownWindow(GameSession& session, AppState& state) {
+    auto view = std::make_unique<GameDetailView>(session, state, std::function<void()>());
+    view->resize(1700, 900);
+    view->show();
+    return view;
+}
 
 // "Analyser" in a game window, on the real engine, until the annotations show.
 TEST(AnalysisButtonEndToEnd, AClickAnalysesTheGameAndTheBoardShowsItsVerdicts) {
@@ -40,10 +50,8 @@ TEST(AnalysisButtonEndToEnd, AClickAnalysesTheGameAndTheBoardShowsItsVerdicts) {
                                                       "Nf3 Nc6 3. Bc4 Nd4 4. Nxe5 Qg5 5. Nxf7 Qxg2 *"));
     ASSERT_TRUE(session);
     {
-        GameDetailView view(*session, state, {});
-        // Wide enough for the toolbar's full labels beside the open analysis panel.
-        view.resize(1700, 900);
-        view.show();
+        const std::unique_ptr<GameDetailView> window = shownWindow(*session, state);
+        GameDetailView& view = *window;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         AnalysisButton* button = view.boardPanel().toolbar().analysisButton();
         ASSERT_TRUE(button);
@@ -125,9 +133,8 @@ TEST(AnalysisButtonEndToEnd, TheTablebaseVerdictOfEachMoveShowsInTheEvalTabAndCo
     {
         GameSession* session = state.openDocument(PGNDocumentImporter::parse(pgn));
         ASSERT_TRUE(session);
-        GameDetailView view(*session, state, {});
-        view.resize(1700, 900);
-        view.show();
+        const std::unique_ptr<GameDetailView> window = shownWindow(*session, state);
+        GameDetailView& view = *window;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         AnalysisButton* button = view.boardPanel().toolbar().analysisButton();
         ASSERT_TRUE(button);
@@ -155,9 +162,8 @@ TEST(AnalysisButtonEndToEnd, TheTablebaseVerdictOfEachMoveShowsInTheEvalTabAndCo
     {
         GameSession* session = state.openDocument(PGNDocumentImporter::parse(pgn));
         ASSERT_TRUE(session);
-        GameDetailView view(*session, state, {});
-        view.resize(1700, 900);
-        view.show();
+        const std::unique_ptr<GameDetailView> window = shownWindow(*session, state);
+        GameDetailView& view = *window;
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
         EXPECT_EQ(lastMoveLine(*session, view), "Tablebase — Perte DTZ: 9");
     }
