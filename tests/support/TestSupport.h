@@ -38,6 +38,10 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 20000);
 // The path of the file open under `fd`; empty when unknown.
 QString pathOfDescriptor(int fd);
 
+// Whether the process has taken SIGTERM over: sent earlier, the signal kills
+// it before its quit path exists, which says nothing of that path.
+bool catchesTermination(qint64 pid);
+
 // Files under tests/data, and under the shared data folder beside the checkout.
 std::string testDataPath(const std::string& relative);
 std::string sharedDataPath(const std::string& relative);

@@ -4,6 +4,7 @@
 #include "app/about/UpdaterManager.h"
 #include "app/hub/HubButton.h"
 #include "app/look/AccessibilityAnnouncer.h"
+#include "app/look/Alert.h"
 #include "app/look/AppStyle.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
@@ -59,6 +60,7 @@
 #include "core/shortcuts/ShortcutsStore.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/storage/CoreResourceLocator.h"
+#include "core/storage/DataFolderLock.h"
 #include "core/studies/ExerciseSessionLog.h"
 #include "core/studies/RepertoirePerformance.h"
 #include "core/studies/StudyAnalysisStore.h"
@@ -118,6 +120,7 @@ CorvaneApp::~CorvaneApp() {
         trace(QLatin1Char('-') + name);
     }
     termination_.reset();
+    dataFolderLock_.reset();
     if (theApp == this)
         theApp = nullptr;
 }
@@ -154,12 +157,75 @@ void CorvaneApp::built(const QString& name, std::function<void()> teardown) {
     trace(QLatin1Char('+') + name);
 }
 
+QString CorvaneApp::dataFolderHeldTitle() {
+    return QStringLiteral("Corvane est déjà ouvert avec ce dossier de données");
+}
+
+QString CorvaneApp::dataFolderHeldMessage(const QString& dataFolder, qint64 ownerPid, bool filesGiven) {
+    QString message = QStringLiteral("Le dossier « %1 » est déjà utilisé par un autre Corvane")
+                          .arg(QDir::toNativeSeparators(dataFolder));
+    if (ownerPid > 0)
+        message += QStringLiteral(" (processus %1)").arg(ownerPid);
+    message += QStringLiteral(", qui n'a pas pu être joint. ");
+    if (filesGiven)
+        message += QStringLiteral("Les fichiers demandés n'ont pas été ouverts. ");
+    return message + QStringLiteral("Ce lancement s'arrête sans rien modifier : revenez à la fenêtre de ce "
+                                    "Corvane, ou quittez-le avant de relancer Corvane.");
+}
+
+bool CorvaneApp::handOverToOwner(const QString& dataFolder, const QList<QUrl>& urls, qint64* ownerPid) const {
+    // An owner that has just taken the folder writes its record at once.
+    const auto owner = DataFolderLock::waitForOwner(dataFolder, std::chrono::seconds(3));
+    if (owner)
+        *ownerPid = owner->pid;
+    QStringList servers;
+    if (owner)
+        servers << owner->channel;
+    // An owner that could not write its record listens where this launch would.
+    const QString ours = InstanceChannel::serverName(dataFolder);
+    if (!servers.contains(ours))
+        servers << ours;
+    for (const QString& server : servers)
+        if (InstanceChannel::sendToRunningInstance(server, urls))
+            return true;
+    return false;
+}
+
 bool CorvaneApp::start(const QStringList& arguments) {
     // Files and links given on the command line (the desktop's "%U") go to
-    // the Corvane already running, when there is one.
+    // the Corvane that owns the data folder, when there is one.
     const QList<QUrl> opened = OpenedURLRouter::urlsFromArguments(arguments, QDir::currentPath());
-    if (options_.useInstanceChannel && InstanceChannel::sendToRunningInstance(opened))
+    // It only ever moves a folder into a place nobody holds, so before the lock.
+    migrateLegacyDataFolder();
+    const QString dataFolder = appDataDirectory();
+    dataFolderLock_ = std::make_unique<DataFolderLock>(dataFolder);
+    if (dataFolderLock_->state() == DataFolderLock::State::heldByAnother) {
+        dataFolderLock_.reset();
+        qint64 ownerPid = 0;
+        if (options_.useInstanceChannel && handOverToOwner(dataFolder, opened, &ownerPid))
+            return false;
+        const QString message = dataFolderHeldMessage(dataFolder, ownerPid, !opened.isEmpty());
+        // Also on the terminal, for a launch from a shell.
+        qWarning().noquote() << dataFolderHeldTitle() + QStringLiteral(". ") + message;
+        runAlert(nullptr, {.objectName = QStringLiteral("corvane.dataFolderHeld"),
+                           .message = dataFolderHeldTitle(),
+                           .informativeText = message,
+                           .field = std::nullopt,
+                           .buttons = {QStringLiteral("OK")},
+                           .warning = true});
+        refusedExitCode_ = 1;
         return false;
+    }
+    if (dataFolderLock_->state() == DataFolderLock::State::unavailable)
+        qWarning("the data folder's lock cannot be taken: nothing keeps a second Corvane off it");
+    // Listening before the services are built: a launch meanwhile finds the
+    // address and its message waits in the socket until the event loop runs.
+    if (options_.useInstanceChannel) {
+        channel_ = std::make_unique<InstanceChannel>();
+        const QString server = InstanceChannel::serverName(dataFolder);
+        if (channel_->listen(server))
+            dataFolderLock_->record(server);
+    }
     buildServices();
     // The system's reachability comes from a plugin that takes a while to load,
     // and the monitor says online until it answers: the first window paints first.
@@ -168,9 +234,7 @@ bool CorvaneApp::start(const QStringList& arguments) {
         if (network)
             network->followSystem();
     });
-    if (options_.useInstanceChannel) {
-        channel_ = std::make_unique<InstanceChannel>();
-        channel_->listen();
+    if (channel_) {
         connect(channel_.get(), &InstanceChannel::urlsReceived, delegate_.get(), &AppDelegate::openURLs);
         built(QStringLiteral("instanceChannel"), [this] { channel_.reset(); });
     }

@@ -21,6 +21,7 @@ class AppState;
 class AppStateHolder;
 class AppTooltips;
 class BatchAnalysisQueue;
+class DataFolderLock;
 class DiagnosticJournal;
 class EloRecap;
 class InAppShortcutMonitor;
@@ -104,10 +105,18 @@ class CorvaneApp : public QObject {
     CorvaneApp(const CorvaneApp&) = delete;
     CorvaneApp& operator=(const CorvaneApp&) = delete;
 
-    // Hands the command line's files and links to the Corvane already running
-    // and returns false; otherwise builds every service, shows the first
-    // window, opens the files and returns true.
+    // Takes the data folder; when a live Corvane holds it, hands the command
+    // line's files and links to that one, or says that it could not, and
+    // returns false having written nothing. Otherwise builds every service,
+    // shows the first window, opens the files and returns true.
     bool start(const QStringList& arguments);
+    // The process's exit status after start() returned false: 0 when the
+    // files went to the owner of the data folder, 1 when they could not.
+    int refusedExitCode() const { return refusedExitCode_; }
+
+    // What a launch says when the data folder's owner cannot be reached.
+    static QString dataFolderHeldTitle();
+    static QString dataFolderHeldMessage(const QString& dataFolder, qint64 ownerPid, bool filesGiven);
 
     // The one application object while it lives, else nullptr.
     static CorvaneApp* instance();
@@ -144,7 +153,13 @@ class CorvaneApp : public QObject {
            std::type_identity_t<std::function<void(T&)>> stop = {});
     void trace(const QString& event) const;
 
+    // Hands the files to the data folder's owner; false when it cannot be reached.
+    bool handOverToOwner(const QString& dataFolder, const QList<QUrl>& urls, qint64* ownerPid) const;
+
     Options options_;
+    int refusedExitCode_ = 0;
+    // Held from start() until the last service is gone.
+    std::unique_ptr<DataFolderLock> dataFolderLock_;
     std::unique_ptr<TerminationSignals> termination_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<DiagnosticJournal> journal_;

@@ -1,11 +1,15 @@
 #include "app/shell/InstanceChannel.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QStandardPaths>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace corvane {
 
@@ -19,17 +23,37 @@ InstanceChannel::InstanceChannel(QObject* parent) : QObject(parent) {}
 
 InstanceChannel::~InstanceChannel() = default;
 
-QString InstanceChannel::serverName() {
+QString InstanceChannel::serverName(const QString& dataFolder) {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
-    return QDir(folder).filePath(QStringLiteral("corvane.sock"));
+    // Two data folders, two owners: each its own socket, even in one runtime folder.
+    const QString canonical = QFileInfo(dataFolder).canonicalFilePath();
+    const QByteArray key = QCryptographicHash::hash((canonical.isEmpty() ? dataFolder : canonical).toUtf8(),
+                                                    QCryptographicHash::Sha256)
+                               .toHex()
+                               .left(16);
+    return QDir(folder).filePath(QStringLiteral("corvane-%1.sock").arg(QLatin1String(key)));
 }
 
-bool InstanceChannel::sendToRunningInstance(const QList<QUrl>& urls, int timeoutMs) {
+namespace {
+
+bool servedByThisUser(const QLocalSocket& socket) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    return ::getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+           peer.uid == ::geteuid();
+}
+
+} // namespace
+
+bool InstanceChannel::sendToRunningInstance(const QString& server, const QList<QUrl>& urls, int timeoutMs) {
     QLocalSocket socket;
-    socket.connectToServer(serverName());
+    socket.connectToServer(server);
     if (!socket.waitForConnected(timeoutMs))
+        return false;
+    // The address comes from a file: the paths go to nobody but ourselves.
+    if (!servedByThisUser(socket))
         return false;
     QByteArray message = header;
     for (const QUrl& url : urls)
@@ -43,13 +67,13 @@ bool InstanceChannel::sendToRunningInstance(const QList<QUrl>& urls, int timeout
     return true;
 }
 
-bool InstanceChannel::listen() {
+bool InstanceChannel::listen(const QString& server) {
     server_ = new QLocalServer(this);
     server_->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!server_->listen(serverName())) {
-        // Left behind by an instance that crashed: nobody answered on it.
-        QLocalServer::removeServer(serverName());
-        if (!server_->listen(serverName()))
+    if (!server_->listen(server)) {
+        // Left behind by an owner that crashed: this process holds the folder now.
+        QLocalServer::removeServer(server);
+        if (!server_->listen(server))
             return false;
     }
     connect(server_, &QLocalServer::newConnection, this, [this] {

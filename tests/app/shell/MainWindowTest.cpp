@@ -4,7 +4,6 @@
 #include "support/PGNFixtures.h"
 #include "support/TestSupport.h"
 
-#include <QFile>
 #include <QMenuBar>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -44,18 +43,6 @@ TEST(AppDelegate, EveryTopLevelWindowGetsTheMenuBar) {
     EXPECT_EQ(navigator.sessionWindow(game->id())->menuBar()->actions().size(), 8);
 }
 
-// Whether the process has taken SIGTERM over: sent earlier, the signal kills
-// it before the quit path exists, which says nothing of that path.
-bool catchesTermination(qint64 pid) {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return false;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("SigCgt:"))
-            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
-    return false;
-}
-
 // The real executable starts offscreen, keeps running, and quits cleanly when
 // asked, also with a game window open (such a window hides rather than closes).
 TEST(Application, StartsAndQuitsOnTerminate) {
@@ -70,7 +57,7 @@ TEST(Application, StartsAndQuitsOnTerminate) {
         app.start(QString(CORVANE_BINARY_DIR) + "/bin/corvane", arguments);
         ASSERT_TRUE(app.waitForStarted(5000));
         EXPECT_FALSE(app.waitForFinished(3000)) << app.readAllStandardError().toStdString();
-        ASSERT_TRUE(test::waitUntil([&] { return catchesTermination(app.processId()); }, 60000));
+        ASSERT_TRUE(test::waitUntil([&] { return test::catchesTermination(app.processId()); }, 60000));
         ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
         // Quitting writes every store; a loaded machine or a sanitizer build takes longer.
         ASSERT_TRUE(app.waitForFinished(60000));

@@ -147,12 +147,14 @@ TEST_F(OpenedFilesTest, CommandLineArgumentsBecomeAbsoluteURLs) {
 
 TEST_F(OpenedFilesTest, ASecondLaunchHandsItsFilesToTheRunningOne) {
     InstanceChannel channel;
-    ASSERT_TRUE(channel.listen());
+    const QString server = InstanceChannel::serverName(dir.filePath("Corvane"));
+    ASSERT_TRUE(channel.listen(server));
+    EXPECT_NE(InstanceChannel::serverName(dir.filePath("Other")), server) << "each data folder its own";
     QSignalSpy received(&channel, &InstanceChannel::urlsReceived);
     const QList<QUrl> urls{QUrl::fromLocalFile("/tmp/a b.pgn"), QUrl("com.dova.corvane://oauth?state=s")};
     // The sender blocks, so it runs on its own thread while this loop serves it.
     bool sent = false;
-    std::thread sender([&] { sent = InstanceChannel::sendToRunningInstance(urls, 3000); });
+    std::thread sender([&] { sent = InstanceChannel::sendToRunningInstance(server, urls, 3000); });
     EXPECT_TRUE(received.wait(3000));
     sender.join();
     EXPECT_TRUE(sent);
