@@ -43,8 +43,10 @@ LibraryFileWriter::Outcome LibraryFileWriter::write(const LibrarySaveSnapshot& s
     const bool skipIndex = index && writtenIndex_ == index;
     if (index && !skipIndex)
         writtenIndex_.reset();
-    if (!writeSequence(snapshot, skipIndex, index ? index->digest : QByteArray()))
+    if (!writeSequence(snapshot, skipIndex, index ? index->digest : QByteArray(),
+                       snapshot.gamesFileWhole || wroteGames_))
         return Outcome::failed;
+    wroteGames_ = true;
     if (index)
         writtenIndex_ = index;
     return Outcome::written;
@@ -61,7 +63,7 @@ void LibraryFileWriter::setBeforeSequence(std::function<void()> hook) {
 }
 
 bool LibraryFileWriter::writeSequence(const LibrarySaveSnapshot& snapshot, bool skipIndex,
-                                      const QByteArray& digest) {
+                                      const QByteArray& digest, bool backUpGames) {
     const QDir dir(snapshot.folder);
     const auto folders = encodeList(snapshot.folders);
     if (!folders ||
@@ -70,7 +72,8 @@ bool LibraryFileWriter::writeSequence(const LibrarySaveSnapshot& snapshot, bool 
     // Encoded before the backup, so a failure leaves both files as they were.
     const QByteArray games = LibraryGamesJson::encode(snapshot.games);
     const QString gamesPath = dir.filePath(QStringLiteral("games.json"));
-    backupGamesFile(gamesPath);
+    if (backUpGames)
+        backupGamesFile(gamesPath);
     if (!CodableFileStore::writeAtomically(gamesPath, games))
         return false;
     if (snapshot.index && !skipIndex &&

@@ -28,6 +28,9 @@ struct LibrarySaveSnapshot {
     std::optional<LibraryPositionIndex> index;
     // Names the index's state: a state already written is not written again.
     qint64 indexRevision = 0;
+    // "games.json" on disk read whole at load. When not, it is never copied
+    // over "games.json.bak", which may hold the last whole copy, until a save replaced it.
+    bool gamesFileWhole = true;
 };
 
 // Serialises the writes of one library's files, from the background saves and
@@ -51,9 +54,10 @@ class LibraryFileWriter {
     // The files in order, stopping at the first error: "folders.json",
     // "games.json" (after its backup), "index.json" when given, "smartFolders.json".
     // `skipIndex`: "index.json" already holds the snapshot's index. `digest`:
-    // of the snapshot's games, worked out here when empty.
+    // of the snapshot's games, worked out here when empty. `backUpGames`: the
+    // "games.json" there now may become the backup.
     static bool writeSequence(const LibrarySaveSnapshot& snapshot, bool skipIndex = false,
-                              const QByteArray& digest = {});
+                              const QByteArray& digest = {}, bool backUpGames = true);
     // Copies an existing file to "<path>.bak"; failures are ignored.
     static void backupGamesFile(const QString& path);
 
@@ -69,6 +73,8 @@ class LibraryFileWriter {
     // The last "index.json" written: a save queued behind the one writing it finds it done.
     std::optional<WrittenIndex> writtenIndex_;
     std::atomic<int> sequencesRun_{0};
+    // A sequence of this writer wrote "games.json": what is there now is whole.
+    bool wroteGames_ = false;
     std::function<void()> beforeSequence_;
 };
 

@@ -4,6 +4,7 @@
 #include "core/storage/AppDataDirectory.h"
 #include "core/storage/CodableFileStore.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/CountText.h"
 #include "core/util/JsonCoding.h"
 #include "core/util/SHA256Portable.h"
 #include "core/util/ToastSink.h"
@@ -75,10 +76,34 @@ QString LibraryFiles::filePath(const QString& name) const {
 
 namespace {
 
+// The backup's games when it reads whole and holds some.
+std::optional<QList<LibraryGame>> readBackupGames(const QString& path) {
+    QFile file(path + QStringLiteral(".bak"));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    LibraryFiles::GamesDecodeOutcome outcome = LibraryFiles::decodeGames(bytes);
+    if (outcome.kind != LibraryFiles::GamesDecodeKind::intact || outcome.games.isEmpty())
+        return std::nullopt;
+    return std::move(outcome.games);
+}
+
 void readGames(const QString& path, LibraryFiles::Reading& reading) {
+    using Fault = LibraryFiles::GamesFileFault;
+    const auto fromBackup = [&](Fault fault) {
+        if (auto games = readBackupGames(path)) {
+            reading.gamesFromBackup = LibraryFiles::Reading::BackupOpened{fault, games->size()};
+            reading.contents.games = std::move(*games);
+        }
+    };
     QFile file(path);
-    if (!file.exists())
+    if (!file.exists()) {
+        fromBackup(Fault::missing);
         return;
+    }
+    reading.gamesFileWhole = false;
     std::optional<QByteArray> bytes;
     if (file.open(QIODevice::ReadOnly)) {
         bytes = file.readAll();
@@ -89,14 +114,20 @@ void readGames(const QString& path, LibraryFiles::Reading& reading) {
         reading.gamesFileLocked = true;
         return;
     }
-    if (bytes->isEmpty())
+    // Never written so by a save, which writes "[]" for no games: a write cut short.
+    if (bytes->isEmpty()) {
+        fromBackup(Fault::empty);
         return;
+    }
     LibraryFiles::GamesDecodeOutcome outcome = LibraryFiles::decodeGames(*bytes);
     reading.gamesKind = outcome.kind;
+    reading.gamesFileWhole = outcome.kind == LibraryFiles::GamesDecodeKind::intact;
     if (outcome.kind != LibraryFiles::GamesDecodeKind::intact)
         reading.damagedGames = std::move(*bytes);
     if (outcome.kind != LibraryFiles::GamesDecodeKind::unreadable)
         reading.contents.games = std::move(outcome.games);
+    else
+        fromBackup(Fault::unreadable);
 }
 
 void readSmartFolders(const QString& path, LibraryFiles::Reading& reading) {
@@ -143,12 +174,18 @@ LibraryFiles::Contents LibraryFiles::install(Reading reading) {
         unreadableGamesFile_ = true;
         toastWarning(gamesFileLockedMessage);
     }
+    gamesFileWhole_ = reading.gamesFileWhole;
     if (reading.damagedGames) {
         pendingRecoveryData_ = std::move(reading.damagedGames);
         ensureRecoveryCopy();
-        toastWarning(reading.gamesKind == GamesDecodeKind::partial ? partialGamesMessage
-                                                                   : unreadableGamesMessage);
+        if (!reading.gamesFromBackup)
+            toastWarning(reading.gamesKind == GamesDecodeKind::partial ? partialGamesMessage
+                                                                       : unreadableGamesMessage);
     }
+    // Longer than a warning's 3 s: it names the copy opened and its count, to be read whole.
+    if (reading.gamesFromBackup)
+        showToast(backupOpenedMessage(reading.gamesFromBackup->fault, reading.gamesFromBackup->games),
+                  ToastLevel::warning, QStringLiteral("exclamationmark.triangle.fill"), 6);
     if (reading.damagedSmartFolders) {
         pendingSmartFoldersRecovery_ = std::move(reading.damagedSmartFolders);
         ensureRecoveryCopy();
@@ -174,6 +211,19 @@ LibraryFiles::GamesDecodeOutcome LibraryFiles::decodeGames(const QByteArray& byt
     else
         outcome.kind = outcome.games.isEmpty() ? GamesDecodeKind::unreadable : GamesDecodeKind::partial;
     return outcome;
+}
+
+QString LibraryFiles::backupOpenedMessage(GamesFileFault fault, qsizetype games) {
+    const QString reason = fault == GamesFileFault::missing ? QStringLiteral("est introuvable")
+                           : fault == GamesFileFault::empty ? QStringLiteral("est vide")
+                                                            : QStringLiteral("est illisible");
+    QString message =
+        QStringLiteral("Le fichier des parties « games.json » %1 : la bibliothèque a été ouverte "
+                       "depuis sa copie de sauvegarde « games.json.bak » (%2).")
+            .arg(reason, countText(games, u"partie", u"parties"));
+    if (fault == GamesFileFault::unreadable)
+        message += QStringLiteral(" Le fichier endommagé est conservé pour récupération.");
+    return message;
 }
 
 QString LibraryFiles::recoveryCopyPath(const QByteArray& bytes) const {

@@ -19,6 +19,7 @@ namespace corvane {
 class LibraryFiles {
   public:
     enum class GamesDecodeKind { intact, partial, unreadable };
+    enum class GamesFileFault { missing, empty, unreadable };
     struct GamesDecodeOutcome {
         GamesDecodeKind kind = GamesDecodeKind::unreadable;
         // All games when intact, the readable ones in file order when partial.
@@ -43,6 +44,16 @@ class LibraryFiles {
         // "games.json" exists but could not be read.
         bool gamesFileLocked = false;
         GamesDecodeKind gamesKind = GamesDecodeKind::intact;
+        // The games come from "games.json.bak": "games.json" is missing, empty or
+        // unreadable. Their count is kept: the games may be handed on before the reading is installed.
+        struct BackupOpened {
+            GamesFileFault fault = GamesFileFault::unreadable;
+            qsizetype games = 0;
+        };
+        std::optional<BackupOpened> gamesFromBackup;
+        // "games.json" read whole: it may replace "games.json.bak", which otherwise
+        // may be the last whole copy of the games.
+        bool gamesFileWhole = true;
         // The bytes of a damaged games or smart folders file, to keep aside.
         std::optional<QByteArray> damagedGames;
         std::optional<QByteArray> damagedSmartFolders;
@@ -62,6 +73,10 @@ class LibraryFiles {
     bool ensureRecoveryCopy();
     QString recoveryCopyPath(const QByteArray& bytes) const;
     bool isSavingSuspended() const { return pendingRecoveryData_.has_value() || unreadableGamesFile_; }
+    // Whether "games.json" on disk was read whole at load, so that a save may copy it to the backup.
+    bool gamesFileWhole() const { return gamesFileWhole_; }
+    // "La bibliothèque a été ouverte depuis sa copie de sauvegarde…".
+    static QString backupOpenedMessage(GamesFileFault fault, qsizetype games);
 
     QSet<QUuid>& dateBackfillAttempted() { return dateBackfillAttempted_; }
     const QSet<QUuid>& dateBackfillAttempted() const { return dateBackfillAttempted_; }
@@ -84,6 +99,7 @@ class LibraryFiles {
     std::optional<QByteArray> pendingSmartFoldersRecovery_;
     // "games.json" exists but could not be read: it must never be written over.
     bool unreadableGamesFile_ = false;
+    bool gamesFileWhole_ = true;
 };
 
 } // namespace corvane

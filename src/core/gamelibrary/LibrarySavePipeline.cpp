@@ -49,6 +49,7 @@ LibrarySavePipeline::~LibrarySavePipeline() = default;
 LibrarySaveSnapshot LibrarySavePipeline::snapshot() const {
     LibrarySaveSnapshot snapshot = takeSnapshot_();
     snapshot.generation = saveGeneration_;
+    snapshot.gamesFileWhole = files_.gamesFileWhole();
     return snapshot;
 }
 

@@ -347,6 +347,80 @@ TEST_F(GameLibraryTest, PartialFileKeepsReadableGamesAndItsCopyIsNotRewritten) {
     EXPECT_EQ(recoveryCopies().size(), 1);
 }
 
+// The backup may be the only whole copy of the games left: a games file that
+// does not read whole never goes over it, and one that gives nothing gives way to it.
+TEST_F(GameLibraryTest, AGamesFileThatDoesNotReadWholeLeavesAWholeBackupAndOpensIt) {
+    QList<LibraryGame> saved;
+    for (int i = 0; i < 2000; ++i)
+        saved.push_back(libraryGame(QStringLiteral("W%1").arg(i), QStringLiteral("B")));
+    const QByteArray backup = gamesFile(saved);
+    QJsonObject noID = libraryGame("C", "D").toJson();
+    noID.remove(QStringLiteral("id"));
+    const QByteArray partial =
+        QJsonDocument(QJsonArray{libraryGame("A", "B").toJson(), noID}).toJson(QJsonDocument::Compact);
+    const QString fromBackup =
+        QStringLiteral("Le fichier des parties « games.json » %1 : la bibliothèque a été ouverte depuis sa "
+                       "copie de sauvegarde « games.json.bak » (2\u202F000 parties).%2");
+    const QString kept = QStringLiteral(" Le fichier endommagé est conservé pour récupération.");
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> games;
+        qsizetype loaded;
+        QString toast;
+        bool copied;
+    };
+    const std::vector<Case> cases{
+        {"not json", QByteArray("[{\"id\":"), 2000, fromBackup.arg("est illisible", kept), true},
+        {"no readable record", QByteArray("[1,2]"), 2000, fromBackup.arg("est illisible", kept), true},
+        {"cut to nothing", QByteArray(), 2000, fromBackup.arg("est vide", ""), false},
+        {"missing", std::nullopt, 2000, fromBackup.arg("est introuvable", ""), false},
+        // Its readable games are the newer state: they are the library, the backup stays aside.
+        {"read in part", partial, 1,
+         "Certaines parties sont illisibles. Le fichier original est conservé pour récupération ; les "
+         "parties "
+         "lisibles restent disponibles.",
+         true},
+    };
+    for (const auto& c : cases)
+        for (const bool background : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (background ? ", read off the UI thread" : ""));
+            QDir(libraryPath()).removeRecursively();
+            toasts.clear();
+            writeLibraryFile(QStringLiteral("games.json.bak"), backup);
+            if (c.games)
+                writeLibraryFile(QStringLiteral("games.json"), *c.games);
+            auto library = std::make_unique<GameLibrary>(libraryPath());
+            if (background) {
+                // As the application reads it: the games are handed on before the reading is taken in.
+                QSignalSpy loaded(library.get(), &GameLibrary::loaded);
+                library->loadInBackground();
+                ASSERT_TRUE(loaded.wait(20000));
+            } else {
+                library->load();
+            }
+            EXPECT_EQ(library->games().size(), c.loaded);
+            ASSERT_EQ(toasts.size(), 1u);
+            EXPECT_EQ(toasts[0].message, c.toast);
+            EXPECT_EQ(toasts[0].level, ToastLevel::warning);
+            EXPECT_EQ(recoveryCopies().size(), c.copied ? 1 : 0);
+            if (!background) {
+                EXPECT_EQ(library->revision(), 0) << "opening writes nothing";
+            }
+
+            library->appendGames({libraryGame("New", "Game")});
+            library->scheduleSave();
+            library->flush();
+            EXPECT_EQ(QJsonDocument::fromJson(readLibraryFile("games.json")).array().size(), c.loaded + 1);
+            EXPECT_EQ(readLibraryFile("games.json.bak"), backup) << "the first save keeps the whole copy";
+            // From then on the file on disk is the library's own: the backup follows it again.
+            const QByteArray written = readLibraryFile("games.json");
+            library->appendGames({libraryGame("Next", "Game")});
+            library->scheduleSave();
+            library->flush();
+            EXPECT_EQ(readLibraryFile("games.json.bak"), written);
+        }
+}
+
 TEST_F(GameLibraryTest, RepeatedIdsStayAndTheLaterOneIsFound) {
     const QUuid id = QUuid::createUuid();
     const LibraryGame a = libraryGame("A", "B", {}, {}, id), b = libraryGame("C", "D", {}, {}, id);
