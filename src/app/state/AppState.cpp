@@ -714,7 +714,7 @@ void AppState::finishFileImport(const LibraryFileImport::Outcome& outcome) {
     RecentFilesManager::recordLibraryGames(outcome.heldIDs);
     if (outcome.counts.truncated()) {
         // The one message left on screen: it says what was read and what was not.
-        const QString warning = PGNDocumentImporter::truncationWarning(outcome.counts);
+        const QString warning = LibraryFileImport::truncationText(outcome);
         showToast(warning, ToastLevel::warning, PGNDocumentImporter::warningSymbol, 6);
         if (services_.journal) {
             DiagnosticJournal::Metrics metrics;

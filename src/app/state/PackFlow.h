@@ -51,10 +51,6 @@ void createPackFile(AppState& appState, const PackExportDraft& draft);
 // The largest pack file read: 100 MiB.
 inline constexpr qint64 packFileMaxBytes = 104857600;
 
-// A byte count in decimal units with one fraction digit, as French writes it
-// ("104,9 Mo", "850 octets").
-QString packSizeText(qint64 bytes);
-
 // A pack file's bytes, read no further than one byte past the limit whatever
 // the file claims to be; or the French message the user is shown.
 struct PackFileBytes {

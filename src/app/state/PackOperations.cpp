@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
-#include <QLocale>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QStringDecoder>
@@ -26,7 +25,6 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cmath>
 #include <tuple>
 #include <utility>
 
@@ -288,26 +286,10 @@ void createPackFile(AppState& appState, const PackExportDraft& draft) {
         });
 }
 
-QString packSizeText(qint64 bytes) {
-    if (bytes < 1000)
-        return bytes == 1 ? QStringLiteral("1 octet") : QStringLiteral("%1 octets").arg(bytes);
-    static constexpr std::array units{"ko", "Mo", "Go", "To"};
-    double value = double(bytes) / 1000;
-    size_t unit = 0;
-    // Rounded first, so 999 960 bytes read "1,0 Mo" rather than "1000,0 ko".
-    while (unit + 1 < units.size() && std::round(value * 10) / 10 >= 1000) {
-        value /= 1000;
-        ++unit;
-    }
-    QLocale french(QLocale::French, QLocale::France);
-    french.setNumberOptions(QLocale::OmitGroupSeparator);
-    return french.toString(value, 'f', 1) + QChar(u' ') + QLatin1String(units[unit]);
-}
-
 namespace {
 
 QString tooBig(qint64 bytes) {
-    return QStringLiteral("Ce paquet fait ") + packSizeText(bytes) +
+    return QStringLiteral("Ce paquet fait ") + dataSizeText(bytes) +
            QStringLiteral(" : c'est trop gros pour être un paquet Corvane (limite 100 Mo).");
 }
 

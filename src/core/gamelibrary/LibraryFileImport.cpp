@@ -9,6 +9,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
 #include <vector>
 
 namespace corvane {
@@ -42,6 +43,25 @@ LibraryFileImport::~LibraryFileImport() {
 
 QString LibraryFileImport::fileName() const {
     return runs_.empty() ? QString() : QFileInfo(runs_.front()->path).fileName();
+}
+
+QString LibraryFileImport::truncationText(const Outcome& outcome) {
+    const PGNDocumentImporter::FileCounts& counts = outcome.counts;
+    const qint64 added = outcome.added.size();
+    if (added == counts.kept)
+        return PGNDocumentImporter::truncationWarning(counts);
+    const qint64 present = std::max<qint64>(outcome.heldIDs.size() - added, 0);
+    const QString read =
+        QStringLiteral("Fichier tronqué : seules les %1 premières parties sur %2 ont été lues")
+            .arg(groupedNumber(counts.kept), groupedNumber(counts.total));
+    if (added == 0 && present >= counts.kept)
+        return read + QStringLiteral(", toutes déjà dans la bibliothèque : aucune partie ajoutée");
+    QString text = read + QStringLiteral(" ; ") +
+                   (added == 0 ? QStringLiteral("aucune partie ajoutée")
+                               : countText(added, u"partie ajoutée", u"parties ajoutées"));
+    if (present > 0)
+        text += QStringLiteral(", ") + groupedNumber(present) + QStringLiteral(" déjà dans la bibliothèque");
+    return text;
 }
 
 QString LibraryFileImport::progressText(qint64 done, qint64 total) {

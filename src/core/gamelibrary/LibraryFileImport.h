@@ -71,6 +71,10 @@ class LibraryFileImport final : public QObject {
     QString fileName() const;
     // "Importation… 1 200 / 2 000 parties"; "Importation…" before the games are counted.
     static QString progressText(qint64 done, qint64 total);
+    // What a file read only up to the games' limit gave the library: "Fichier
+    // tronqué : seules les 2 000 premières parties sur 10 000 ont été importées",
+    // or, when some were there already, how many were added.
+    static QString truncationText(const Outcome& outcome);
 
   signals:
     void runningChanged();

@@ -5,10 +5,10 @@
 #include "core/pgn/PGNContainer.h"
 #include "core/pgn/PGNText.h"
 #include "core/pgn/PGNTreeBuilder.h"
+#include "core/util/CountText.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -159,10 +159,6 @@ void appendSingleByteAsUtf8(QByteArray& out, const unsigned char* data, qsizetyp
     out.resize(to - out.constData());
 }
 
-QString sizeText(qint64 bytes) {
-    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-}
-
 // The decoded text of a PGN file, handed out piece by piece so that neither the
 // bytes nor the text of a large file sit in memory whole. The constructor
 // checks the file and chooses the encoding by reading it once.
@@ -174,7 +170,7 @@ class FileText {
             throw PGNDocumentImportError::fileNotFound();
         // Checked before reading, so a huge file is never loaded.
         if (info.size() > maxFileBytes)
-            throw PGNDocumentImportError::fileTooLarge(sizeText(info.size()));
+            throw PGNDocumentImportError::fileTooLarge(dataSizeText(info.size()));
         if (!file_.open(QIODevice::ReadOnly))
             throw PGNFileError(file_.errorString());
         chooseEncoding();
@@ -235,7 +231,7 @@ class FileText {
             total += chunk_.size();
             // A file that grew after the size check is refused all the same.
             if (total > maxFileBytes)
-                throw PGNDocumentImportError::fileTooLarge(sizeText(total));
+                throw PGNDocumentImportError::fileTooLarge(dataSizeText(total));
             utf8.feed(data, chunk_.size());
             for (qsizetype i = 0; i < chunk_.size(); ++i) {
                 const unsigned char byte = data[i];
@@ -593,8 +589,7 @@ int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
 
 QString truncationWarning(const FileCounts& counts) {
     return QStringLiteral("Fichier tronqué : seules les %1 premières parties sur %2 ont été importées")
-        .arg(counts.kept)
-        .arg(counts.total);
+        .arg(groupedNumber(counts.kept), groupedNumber(counts.total));
 }
 
 std::vector<std::shared_ptr<GameDocument>> importFile(const QUrl& fileURL) {

@@ -11,5 +11,8 @@ namespace corvane {
 QString countText(qint64 count, QStringView singular, QStringView plural);
 // The number alone as countText writes it: "1\u202F000".
 QString groupedNumber(qint64 value);
+// A byte count in decimal units with one fraction digit, as French writes
+// it: "104,9 Mo", "1,1 Go", "850 octets".
+QString dataSizeText(qint64 bytes);
 
 } // namespace corvane

@@ -126,7 +126,7 @@ TEST_F(GameFilesTest, ATruncatedFileIsAnnouncedAndJournaled) {
     EXPECT_EQ(state.gameLibrary().games().size(), PGNDocumentImporter::maxGames);
     ASSERT_EQ(toasts.size(), 1u);
     EXPECT_EQ(toasts[0].message,
-              "Fichier tronqué : seules les 2000 premières parties sur 2003 ont été importées");
+              "Fichier tronqué : seules les 2\u202F000 premières parties sur 2\u202F003 ont été importées");
     EXPECT_EQ(toasts[0].level, ToastLevel::warning);
     ASSERT_TRUE(state.sessionsStore().focusedSession());
     EXPECT_EQ(state.sessionsStore().focusedSession()->document().tags().white, "W0");
@@ -137,6 +137,14 @@ TEST_F(GameFilesTest, ATruncatedFileIsAnnouncedAndJournaled) {
     ASSERT_NE(truncated, events.end());
     EXPECT_EQ(truncated->metrics.completed, PGNDocumentImporter::maxGames);
     EXPECT_EQ(truncated->metrics.total, PGNDocumentImporter::maxGames + 3);
+
+    // Opened again, it adds nothing: the toast says that, not that games were imported.
+    open(dir.filePath("big.pgn"));
+    EXPECT_EQ(state.gameLibrary().games().size(), PGNDocumentImporter::maxGames);
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(toasts[1].message,
+              "Fichier tronqué : seules les 2\u202F000 premières parties sur 2\u202F003 ont été "
+              "lues, toutes déjà dans la bibliothèque : aucune partie ajoutée");
     state.setServices(before);
 }
 

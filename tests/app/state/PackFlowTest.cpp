@@ -63,15 +63,6 @@ class PackFlowTest : public test::StateFixture {
     std::optional<PackInstallPlan> before;
 };
 
-TEST(PackSizeText, DecimalUnitsInFrench) {
-    EXPECT_EQ(packSizeText(1), "1 octet");
-    EXPECT_EQ(packSizeText(999), "999 octets");
-    EXPECT_EQ(packSizeText(1000), "1,0 ko");
-    EXPECT_EQ(packSizeText(999960), "1,0 Mo");
-    EXPECT_EQ(packSizeText(104857601), "104,9 Mo");
-    EXPECT_EQ(packSizeText(2500000000), "2,5 Go");
-}
-
 TEST_F(PackFlowTest, AValidPackIsPlannedAndAsksForTheWindow) {
     QSignalSpy window(&state, &AppState::packInstallWindowRequested);
     read(packFile(pack));

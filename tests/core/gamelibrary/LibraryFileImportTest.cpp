@@ -113,8 +113,22 @@ TEST_F(LibraryFileImportTest, PastTheCapTheCountsComeBackInsteadOfAWarning) {
     EXPECT_EQ(library.games().size(), PGNDocumentImporter::maxGames);
     EXPECT_TRUE(warnings.filter(QStringLiteral("tronqué")).isEmpty());
     EXPECT_EQ(
-        PGNDocumentImporter::truncationWarning(outcome.counts),
-        QStringLiteral("Fichier tronqué : seules les 2000 premières parties sur 2007 ont été importées"));
+        LibraryFileImport::truncationText(outcome),
+        QStringLiteral(
+            "Fichier tronqué : seules les 2\u202F000 premières parties sur 2\u202F007 ont été importées"));
+    // The same file again adds nothing, and says so.
+    const auto again = run(writeGames(QStringLiteral("big.pgn"), total));
+    EXPECT_TRUE(again.added.isEmpty());
+    EXPECT_EQ(
+        LibraryFileImport::truncationText(again),
+        QStringLiteral("Fichier tronqué : seules les 2\u202F000 premières parties sur 2\u202F007 ont été "
+                       "lues, toutes déjà dans la bibliothèque : aucune partie ajoutée"));
+    LibraryFileImport::Outcome some = again;
+    some.added = outcome.added.mid(0, 1500);
+    EXPECT_EQ(
+        LibraryFileImport::truncationText(some),
+        QStringLiteral("Fichier tronqué : seules les 2\u202F000 premières parties sur 2\u202F007 ont été "
+                       "lues ; 1\u202F500 parties ajoutées, 500 déjà dans la bibliothèque"));
 
     // The position index was not read yet: it is rebuilt with the new games on first use.
     library.ensurePositionIndexNow();

@@ -84,7 +84,8 @@ TEST_F(PGNFileImport, TheLargeSampleCollectionIsCutAtTwoThousandGames) {
     ASSERT_EQ(hooks.warnings.size(), 1);
     EXPECT_EQ(
         hooks.warnings[0],
-        QStringLiteral("Fichier tronqué : seules les 2000 premières parties sur 10000 ont été importées"));
+        QStringLiteral(
+            "Fichier tronqué : seules les 2\u202F000 premières parties sur 10\u202F000 ont été importées"));
     EXPECT_TRUE(hooks.diagnosticCopies().isEmpty());
 }
 
@@ -145,7 +146,8 @@ TEST_F(PGNFileImport, KeepsTheFirstTwoThousandGamesAndWarns) {
     ASSERT_EQ(hooks.warnings.size(), 1);
     EXPECT_EQ(
         hooks.warnings[0],
-        QStringLiteral("Fichier tronqué : seules les 2000 premières parties sur 2500 ont été importées"));
+        QStringLiteral(
+            "Fichier tronqué : seules les 2\u202F000 premières parties sur 2\u202F500 ont été importées"));
     const QStringList segments = PGNContainer::split(QString::fromUtf8(text));
     EXPECT_EQ(documents[1999]->containerOrigin(),
               PGNContainerOrigin(QUrl::fromLocalFile(dir.filePath("many.pgn")), 1999,

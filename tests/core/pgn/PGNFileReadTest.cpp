@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace corvane {
 namespace {
 
@@ -46,19 +48,24 @@ TEST(PGNFileRead, RefusesMissingBlankAndOversizedFiles) {
     EXPECT_EQ(readErrorKind(test::writeFile(dir, "empty.pgn", "").toLocalFile()),
               PGNDocumentImportError::Kind::emptyFile);
 
-    const QString big = dir.filePath("big.pgn");
-    {
-        QFile file(big);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(file.resize(importer::maxFileBytes + 1)); // sparse: nothing is written
-    }
-    try {
-        importer::readFileText(big);
-        FAIL() << "no error";
-    } catch (const PGNDocumentImportError& error) {
-        EXPECT_EQ(error.kind(), PGNDocumentImportError::Kind::fileTooLarge);
-        EXPECT_TRUE(error.errorDescription().startsWith("Fichier PGN trop volumineux ("));
-        EXPECT_TRUE(error.errorDescription().endsWith(QStringLiteral(") — limite 100 Mo")));
+    // The size in French units, whatever the system's locale.
+    for (const auto& [bytes, size] :
+         {std::pair<qint64, const char*>{importer::maxFileBytes + 1, "104,9 Mo"}, {1073741824, "1,1 Go"}}) {
+        const QString big = dir.filePath("big.pgn");
+        {
+            QFile file(big);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.resize(bytes)); // sparse: nothing is written
+        }
+        try {
+            importer::readFileText(big);
+            ADD_FAILURE() << "no error at " << bytes;
+        } catch (const PGNDocumentImportError& error) {
+            EXPECT_EQ(error.kind(), PGNDocumentImportError::Kind::fileTooLarge);
+            EXPECT_EQ(error.errorDescription(),
+                      QStringLiteral("Fichier PGN trop volumineux (%1) — limite 100 Mo")
+                          .arg(QString::fromUtf8(size)));
+        }
     }
 }
 

@@ -24,5 +24,15 @@ TEST(CountText, AgreesInNumberAsFrenchDoes) {
     EXPECT_EQ(groupedNumber(-12000), QStringLiteral("-12\u202F000"));
 }
 
+TEST(DataSizeText, DecimalUnitsInFrench) {
+    EXPECT_EQ(dataSizeText(1), "1 octet");
+    EXPECT_EQ(dataSizeText(999), "999 octets");
+    EXPECT_EQ(dataSizeText(1000), "1,0 ko");
+    EXPECT_EQ(dataSizeText(999960), "1,0 Mo");
+    EXPECT_EQ(dataSizeText(104857601), "104,9 Mo");
+    EXPECT_EQ(dataSizeText(1073741824), "1,1 Go");
+    EXPECT_EQ(dataSizeText(2500000000), "2,5 Go");
+}
+
 } // namespace
 } // namespace corvane
