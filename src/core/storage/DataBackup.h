@@ -8,17 +8,18 @@
 namespace corvane {
 
 // A dated copy of the user's library and caches, written into a folder the
-// user chose. Each copy refuses an item already there: a backup never
-// overwrites another.
+// user chose. It is copied into a hidden folder of its own and named when
+// whole, so a backup never overwrites another, and one cut short is cleared
+// by the next.
 struct DataBackup {
     // What is copied: the data folder's items and the analysis cache, wherever it lives.
     QString dataFolder;
     QString analysisCacheFolder;
 
     struct Outcome {
-        // The backup folder, also after a failure that stopped it.
+        // The backup folder; after a failure, the name it would have had.
         QString folder;
-        // French, with the system's description after " : "; none when it succeeded.
+        // French, with the system's reason after " : "; none when it succeeded.
         std::optional<QString> error;
     };
 
@@ -26,8 +27,9 @@ struct DataBackup {
     static QString folderName(const QDateTime& when);
 
     // "Library", then "AnalysisCache", "Studies", "Exercices" and "tags.json"
-    // when they exist, stopping at the first failure; "LichessCache" last, when
-    // it exists, its failure ignored. What was written stays.
+    // when they exist, stopping at the first failure, which leaves nothing;
+    // "LichessCache" last, when it exists, its failure ignored. The folder is
+    // named after the minute, "-2", "-3"… after it when that name is taken.
     Outcome write(const QString& destination, const QDateTime& when) const;
 };
 

@@ -17,6 +17,9 @@ QString frenchSystemErrorText(int error) {
         return QStringLiteral("un élément du chemin n'est pas un dossier.");
     case EISDIR:
         return QStringLiteral("c'est un dossier.");
+    case EEXIST:
+    case ENOTEMPTY:
+        return QStringLiteral("un élément de ce nom existe déjà.");
     case ENOSPC:
         return QStringLiteral("le disque est plein.");
     case EDQUOT:

@@ -86,7 +86,7 @@ TEST_F(StorageSettingsTabTest, ALongPathIsCutInTheMiddle) {
     EXPECT_FALSE(path->text().contains('\n'));
 }
 
-TEST_F(StorageSettingsTabTest, BackupReportsItsFolderThenRefusesASecondThatMinute) {
+TEST_F(StorageSettingsTabTest, BackupsReportTheirFolderAndAFailureItsReasonInFrench) {
     chosen = root.filePath("dest");
     StorageSettingsTab tab(services());
     tab.show();
@@ -106,11 +106,19 @@ TEST_F(StorageSettingsTabTest, BackupReportsItsFolderThenRefusesASecondThatMinut
     show->click();
     EXPECT_EQ(revealed.last(), made);
 
+    // The same minute: a folder of its own.
+    QTest::mouseClick(tab.backupButton(), Qt::LeftButton);
+    ASSERT_TRUE(tab.alert());
+    EXPECT_EQ(tab.alert()->text(), "Sauvegarde créée");
+    EXPECT_EQ(tab.alert()->informativeText(), "Copie écrite dans :\n" + made + "-2");
+    EXPECT_EQ(tab.exportedFolder(), made + "-2");
+
+    QDir(root.filePath("data/Library")).removeRecursively();
     QTest::mouseClick(tab.backupButton(), Qt::LeftButton);
     ASSERT_TRUE(tab.alert());
     EXPECT_EQ(tab.alert()->text(), "La sauvegarde a échoué");
-    EXPECT_TRUE(tab.alert()->informativeText().startsWith("Impossible de copier « Library » : "));
-    EXPECT_EQ(tab.exportedFolder(), made) << "kept from the backup that succeeded";
+    EXPECT_EQ(tab.alert()->informativeText(), "Impossible de copier « Library » : ce dossier n'existe pas.");
+    EXPECT_EQ(tab.exportedFolder(), made + "-2") << "kept from the backup that succeeded";
 }
 
 // The shipped symbols are black: each is drawn in the scheme's own colour, again when it changes.

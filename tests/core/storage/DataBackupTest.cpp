@@ -72,21 +72,36 @@ TEST_F(DataBackupTest, MissingOptionalItemsAreLeftOut) {
               QStringList{"Library"});
 }
 
-TEST_F(DataBackupTest, ASecondBackupThatMinuteFailsAndLeavesTheFirstAlone) {
+TEST_F(DataBackupTest, ASecondBackupThatMinuteTakesANameOfItsOwnAndLeavesTheFirstAlone) {
     ASSERT_FALSE(backup().write(destination(), when).error);
     write(data() + "/Library/games.json", "[1,2]");
-    const auto second = backup().write(destination(), when.addSecs(10));
-    ASSERT_TRUE(second.error);
-    EXPECT_TRUE(second.error->startsWith("Impossible de copier « Library » : "))
-        << second.error->toStdString();
-    EXPECT_EQ(read(second.folder + "/Library/games.json"), "[1]");
+    for (const char* name : {"Corvane-backup-2025-06-07_0915-2", "Corvane-backup-2025-06-07_0915-3"}) {
+        const auto next = backup().write(destination(), when.addSecs(10));
+        ASSERT_FALSE(next.error) << next.error->toStdString();
+        EXPECT_EQ(next.folder, destination() + "/" + name);
+        EXPECT_EQ(read(next.folder + "/Library/games.json"), "[1,2]");
+    }
+    EXPECT_EQ(read(destination() + "/Corvane-backup-2025-06-07_0915/Library/games.json"), "[1]");
 }
 
-TEST_F(DataBackupTest, NoLibraryIsAFailure) {
+// Killed halfway, a backup leaves only its hidden copy, which the retry clears.
+TEST_F(DataBackupTest, ABackupCutShortNeitherPassesForOneNorBlocksTheRetry) {
+    const QString cut = destination() + "/.Corvane-backup-2025-06-07_0915.partial-2147483646";
+    write(cut + "/Library/games.json", "[1");
+    const auto retry = backup().write(destination(), when);
+    ASSERT_FALSE(retry.error) << retry.error->toStdString();
+    EXPECT_EQ(retry.folder, destination() + "/Corvane-backup-2025-06-07_0915");
+    EXPECT_EQ(QDir(destination()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"Corvane-backup-2025-06-07_0915"});
+}
+
+TEST_F(DataBackupTest, NoLibraryIsAFailureSaidInFrenchThatLeavesNothing) {
     QDir(data() + "/Library").removeRecursively();
     const auto outcome = backup().write(destination(), when);
     ASSERT_TRUE(outcome.error);
-    EXPECT_TRUE(outcome.error->contains("Library"));
+    EXPECT_EQ(*outcome.error, QStringLiteral("Impossible de copier « Library » : ce dossier n'existe pas."));
+    EXPECT_TRUE(
+        QDir(destination()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 } // namespace
