@@ -143,10 +143,16 @@ StudySnapshot createSnapshot(const StudyEntry& entry, const std::optional<QStrin
     if (!QDir().mkpath(folder))
         fail(QStringLiteral("Le dossier des instantanés n'a pas pu être créé : ") + folder);
     const QDateTime instant = now();
-    const QString id = instant.toLocalTime().toString(stampFormat);
-    const QString copy = QDir(folder).filePath(id + QStringLiteral(".pgn"));
-    if (QFileInfo::exists(copy) || QFileInfo(copy).isSymLink())
-        fail(QStringLiteral("L'instantané « %1 » existe déjà.").arg(id));
+    const QString stamp = instant.toLocalTime().toString(stampFormat);
+    // A second snapshot within the second (a restore takes one) is named after the first: "…-2".
+    QString id = stamp;
+    QString copy;
+    for (int n = 2;; ++n) {
+        copy = QDir(folder).filePath(id + QStringLiteral(".pgn"));
+        if (!QFileInfo::exists(copy) && !QFileInfo(copy).isSymLink())
+            break;
+        id = stamp + QStringLiteral("-%1").arg(n);
+    }
     QFile source(entry.fileURL);
     if (!source.copy(copy))
         fail(QStringLiteral("Copie de l'étude impossible : ") + source.errorString());

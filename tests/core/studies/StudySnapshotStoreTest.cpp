@@ -98,19 +98,20 @@ TEST_F(StudySnapshotStoreTest, SnapshotsAreDatedCopiesListedNewestFirst) {
     EXPECT_TRUE(meta(najdorf).contains(earlier.id));
 }
 
-TEST_F(StudySnapshotStoreTest, ASecondSnapshotInTheSameSecondFailsAndChangesNothing) {
+TEST_F(StudySnapshotStoreTest, SnapshotsWithinOneSecondEachGetANameOfTheirOwn) {
     const StudyEntry entry = study("Caro.pgn");
     const StudySnapshot first = StudySnapshotStore::createSnapshot(entry, QStringLiteral("un"));
-    const QByteArray metaBefore = read(QDir(snapshotFolder(entry)).filePath("meta.json"));
-    time = time.addMSecs(500);
-    try {
-        StudySnapshotStore::createSnapshot(entry, QStringLiteral("deux"));
-        ADD_FAILURE() << "two snapshots in one second";
-    } catch (const PGNFileError& error) {
-        EXPECT_TRUE(error.message().contains("existe déjà")) << error.message().toStdString();
-    }
-    EXPECT_EQ(read(QDir(snapshotFolder(entry)).filePath("meta.json")), metaBefore);
-    EXPECT_EQ(StudySnapshotStore::listSnapshots(entry), QList<StudySnapshot>{first});
+    study("Caro.pgn", "[Event \"E\"]\n\n1. e4 c6 *\n");
+    time = time.addMSecs(300);
+    const StudySnapshot second = StudySnapshotStore::createSnapshot(entry, QStringLiteral("deux"));
+    time = time.addMSecs(300);
+    const StudySnapshot third = StudySnapshotStore::createSnapshot(entry, std::nullopt);
+    EXPECT_EQ(second.id, first.id + "-2");
+    EXPECT_EQ(third.id, first.id + "-3");
+    EXPECT_TRUE(read(first.fileURL).contains("e5")) << "the first is left as it was";
+    EXPECT_TRUE(read(second.fileURL).contains("c6"));
+    EXPECT_EQ(ids(StudySnapshotStore::listSnapshots(entry)), (QStringList{third.id, second.id, first.id}));
+    EXPECT_EQ(meta(entry).value(second.id).toObject().value("label").toString(), "deux");
 
     StudyEntry missing = entry;
     missing.fileURL = dir.filePath("Studies/absent.pgn");
@@ -123,11 +124,8 @@ TEST_F(StudySnapshotStoreTest, RestoringSnapshotsTheCurrentFileFirstAndNeverLeav
     const StudySnapshot v1 = StudySnapshotStore::createSnapshot(entry, std::nullopt);
     study("Caro.pgn", "[Event \"v2\"]\n\n1. e4 c6 2. d4 d5 *\n");
 
-    // Same second: the automatic snapshot fails and the study is untouched.
-    EXPECT_THROW(StudySnapshotStore::restoreSnapshot(v1, entry), PGNFileError);
-    EXPECT_TRUE(read(entry.fileURL).contains("v2"));
-
-    time = time.addSecs(10);
+    // Within the second of the snapshot it restores: the automatic one takes a name of its own.
+    time = time.addMSecs(200);
     StudySnapshotStore::restoreSnapshot(v1, entry);
     EXPECT_EQ(read(entry.fileURL), read(v1.fileURL));
     const QList<StudySnapshot> list = StudySnapshotStore::listSnapshots(entry);
@@ -135,6 +133,7 @@ TEST_F(StudySnapshotStoreTest, RestoringSnapshotsTheCurrentFileFirstAndNeverLeav
     EXPECT_EQ(list[0].label, StudySnapshotStore::restoreLabel);
     EXPECT_EQ(list[0].moveCount, 4);
     EXPECT_TRUE(read(list[0].fileURL).contains("v2"));
+    EXPECT_EQ(list[0].id, v1.id + "-2");
     EXPECT_EQ(list[1].id, v1.id) << "the restored snapshot stays";
 
     // The copy fails (the snapshot went): the study keeps its content.

@@ -150,6 +150,8 @@ TEST_F(StudySnapshotsSheetTest, CancelledConfirmationsChangeNothing) {
 TEST_F(StudySnapshotsSheetTest, CreationErrorSurvivesADeleteAndGoesWithTheNextCreation) {
     open();
     create("un");
+    // The study's file gone, its copy fails.
+    ASSERT_TRUE(QFile::rename(entry.fileURL, entry.fileURL + ".aside"));
     create("deux");
     ASSERT_TRUE(sheet->errorMessage());
     EXPECT_TRUE(sheet->errorMessage()->startsWith("Création impossible : "));
@@ -162,7 +164,7 @@ TEST_F(StudySnapshotsSheetTest, CreationErrorSurvivesADeleteAndGoesWithTheNextCr
     EXPECT_TRUE(sheet->rows().isEmpty());
     EXPECT_TRUE(sheet->errorMessage()) << "a deletion leaves the error";
 
-    time = time.addSecs(1);
+    ASSERT_TRUE(QFile::rename(entry.fileURL + ".aside", entry.fileURL));
     create("deux");
     EXPECT_FALSE(sheet->errorMessage());
     EXPECT_FALSE(sheet->errorLabel()->isVisible());
