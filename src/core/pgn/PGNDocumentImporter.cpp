@@ -164,7 +164,9 @@ void appendSingleByteAsUtf8(QByteArray& out, const unsigned char* data, qsizetyp
 // checks the file and chooses the encoding by reading it once.
 class FileText {
   public:
-    explicit FileText(const QString& path) : file_(path) {
+    // `checkpoint`, when given, is called before each piece is read; what it throws ends the reading.
+    explicit FileText(const QString& path, std::function<void()> checkpoint = {})
+        : file_(path), checkpoint_(std::move(checkpoint)) {
         const QFileInfo info(path);
         if (!info.exists())
             throw PGNDocumentImportError::fileNotFound();
@@ -211,6 +213,8 @@ class FileText {
     static constexpr qint64 chunkBytes = 1 << 16;
 
     bool readChunk(qint64 maxBytes = chunkBytes) {
+        if (checkpoint_)
+            checkpoint_();
         chunk_.resize(qsizetype(std::min(maxBytes, remaining_)));
         const qint64 read = file_.read(chunk_.data(), chunk_.size());
         if (read < 0 || file_.error() != QFileDevice::NoError)
@@ -265,6 +269,7 @@ class FileText {
     }
 
     QFile file_;
+    std::function<void()> checkpoint_;
     QByteArray chunk_;
     Encoding encoding_ = Encoding::utf8;
     QStringDecoder utf8_{QStringDecoder::Utf8};
@@ -565,8 +570,9 @@ int64_t countGames(const QUrl& fileURL) {
 }
 
 int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
-                       const std::function<void(std::shared_ptr<GameDocument>)>& take, FileCounts* counts) {
-    FileText file(fileURL.toLocalFile());
+                       const std::function<void(std::shared_ptr<GameDocument>)>& take, FileCounts* counts,
+                       const std::function<void()>& checkpoint) {
+    FileText file(fileURL.toLocalFile(), checkpoint);
     BatchScope batch(QFileInfo(fileURL.toLocalFile()).fileName());
     GameReader reader(
         maximum, [&take](IndexedGameDocument game) { take(std::move(game.document)); },

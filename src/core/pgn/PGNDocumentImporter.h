@@ -65,9 +65,12 @@ struct FileCounts {
     bool truncated() const { return kept < total; }
 };
 // As importFileEach, with the file's counts given back instead of a warning
-// when games were left out.
+// when games were left out (none: the warning). `checkpoint`, when given, is
+// called before each piece of the file is read, the games past the maximum
+// included; what it throws ends the reading, so that it can be stopped anywhere.
 int64_t importFileEach(const QUrl& fileURL, int64_t maximum,
-                       const std::function<void(std::shared_ptr<GameDocument>)>& take, FileCounts* counts);
+                       const std::function<void(std::shared_ptr<GameDocument>)>& take, FileCounts* counts,
+                       const std::function<void()>& checkpoint = {});
 // The games of a PGN file, without parsing them; throws as importFile does.
 int64_t countGames(const QUrl& fileURL);
 // "Fichier tronqué : seules les 2000 premières parties sur 10000 ont été importées".

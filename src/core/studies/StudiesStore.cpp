@@ -258,7 +258,11 @@ bool StudiesStore::holdsFile(const QString& path) const {
 }
 
 std::shared_ptr<GameDocument> StudiesStore::parseStudyFile(const StudyEntry& entry) const {
-    const QUrl url = QUrl::fromLocalFile(entry.fileURL);
+    return readStudyFile(entry.fileURL);
+}
+
+std::shared_ptr<GameDocument> StudiesStore::readStudyFile(const QString& path) {
+    const QUrl url = QUrl::fromLocalFile(path);
     std::vector<std::shared_ptr<GameDocument>> documents = PGNDocumentImporter::importFile(url);
     if (documents.empty())
         throw PGNDocumentImportError::emptyFile();
@@ -275,6 +279,10 @@ std::shared_ptr<GameDocument> StudiesStore::document(const StudyEntry& entry) {
     std::shared_ptr<GameDocument> parsed = parseStudyFile(entry);
     readCache_.insert(entry.id, {entry.modifiedAt, parsed});
     return parsed;
+}
+
+void StudiesStore::keepDocument(const StudyEntry& entry, std::shared_ptr<GameDocument> document) {
+    readCache_.insert(entry.id, {entry.modifiedAt, std::move(document)});
 }
 
 void StudiesStore::writeStudyFile(const QString& path, const GameDocument& document) {
@@ -935,12 +943,19 @@ bool StudiesStore::fileRecords(const QList<PendingFiling>& records, std::optiona
     QList<StudyFiling> filings;
     filings.reserve(records.size());
     for (const PendingFiling& record : records) {
+        // Whatever stands under its name was not written for it.
+        if (record.cut)
+            continue;
         StudyFiling filing{studyID(record.fileName), false, std::nullopt, record.tagIDs};
-        if (record.folderPath)
+        if (record.folderPath) {
             if (const std::optional<QUuid> local = folders.value(*record.folderPath)) {
                 filing.moves = true;
                 filing.folderID = local;
             }
+        } else if (record.folderID && findFolder(studyFolders_, *record.folderID)) {
+            filing.moves = true;
+            filing.folderID = record.folderID;
+        }
         filings.append(std::move(filing));
     }
     QString indexError;
@@ -955,23 +970,91 @@ bool StudiesStore::fileRecords(const QList<PendingFiling>& records, std::optiona
     return false;
 }
 
+namespace {
+
+// The records as the whole file, which goes when there is none.
+bool writePendingFiling(const QString& folder, const QList<PendingFiling>& records, QString& error) {
+    const QString path = QDir(folder).filePath(studyfiles::pendingFilingFileName);
+    if (!records.isEmpty())
+        return GuardedStudyFile(path).write(studyfiles::encodePendingFiling(records), &error);
+    if (QFile::remove(path) || !QFileInfo::exists(path))
+        return true;
+    error = QStringLiteral("suppression de « %1 » impossible").arg(studyfiles::pendingFilingFileName);
+    return false;
+}
+
+} // namespace
+
+bool StudiesStore::replacePendingFiling(const QString& folder, const QList<PendingFiling>& drop,
+                                        const QList<PendingFiling>& add, QString& error) {
+    const QList<PendingFiling> waiting = pendingFiling(folder);
+    // By name first: thousands of records each compared with thousands would take seconds.
+    QHash<QString, QList<PendingFiling>> dropped;
+    for (const PendingFiling& record : drop)
+        dropped[record.fileName].append(record);
+    QList<PendingFiling> kept;
+    kept.reserve(waiting.size() + add.size());
+    for (const PendingFiling& record : waiting) {
+        const auto same = dropped.find(record.fileName);
+        if (same == dropped.end() || !same->removeOne(record))
+            kept.append(record);
+    }
+    if (kept.size() == waiting.size() && add.isEmpty())
+        return true;
+    return writePendingFiling(folder, kept + add, error);
+}
+
 void StudiesStore::clearPendingFiling() {
-    QFile::remove(filePath(studyfiles::pendingFilingFileName));
+    const QString path = filePath(studyfiles::pendingFilingFileName);
+    // Only a lot cut short writes "cut": the common case is spared decoding thousands of records.
+    const std::optional<QByteArray> bytes = readWholeFile(path);
+    QList<PendingFiling> cut;
+    if (bytes && bytes->contains("\"cut\""))
+        for (const PendingFiling& record : pendingFiling(folder_))
+            if (record.cut)
+                cut.append(record);
+    QString error;
+    writePendingFiling(folder_, cut, error);
 }
 
 void StudiesStore::completePendingFiling() {
-    const QString path = filePath(studyfiles::pendingFilingFileName);
-    if (!QFileInfo::exists(path))
+    if (!QFileInfo::exists(filePath(studyfiles::pendingFilingFileName)))
         return;
-    // A file that was never written has nothing to file: its install failed or stopped before it.
-    QList<PendingFiling> written;
-    for (const PendingFiling& record : pendingFiling(folder_))
-        if (QFileInfo::exists(filePath(record.fileName)))
-            written.append(record);
     loadIndex();
     loadFolders();
-    if (fileRecords(written, std::nullopt))
-        clearPendingFiling();
+    QList<PendingFiling> written;
+    QList<PendingFiling> kept;
+    QList<InterruptedLot> lots;
+    for (PendingFiling record : pendingFiling(folder_)) {
+        if (!record.cut && QFileInfo::exists(filePath(record.fileName))) {
+            written.append(record);
+            continue;
+        }
+        // A file that was never written has nothing to file: its import failed or stopped
+        // before it. The rest of a lot waits, while the lot is there, for its source again.
+        if (!record.importedFrom || !record.folderID || !findFolder(studyFolders_, *record.folderID))
+            continue;
+        if (!record.cut) {
+            record.cut = true;
+            const auto lot = std::find_if(lots.begin(), lots.end(), [&](const InterruptedLot& l) {
+                return l.folderID == *record.folderID;
+            });
+            if (lot == lots.end())
+                lots.append({*record.folderID, 0, 1});
+            else
+                ++lot->missing;
+        }
+        kept.append(record);
+    }
+    for (InterruptedLot& lot : lots)
+        lot.filed = int(std::count_if(written.cbegin(), written.cend(),
+                                      [&](const PendingFiling& r) { return r.folderID == lot.folderID; }));
+    if (!fileRecords(written, std::nullopt))
+        return;
+    interruptedLots_ = lots;
+    // Not rewritten, the records are filed again at the next start, and the lot told again.
+    QString error;
+    writePendingFiling(folder_, kept, error);
 }
 
 void StudiesStore::removeTagFromStudies(const QUuid& tagID) {

@@ -97,8 +97,13 @@ class StudiesStore : public QObject {
 
     // The first game of the study's file, read afresh, clean, tied to the entry's file.
     std::shared_ptr<GameDocument> parseStudyFile(const StudyEntry& entry) const;
+    // The same from a file's path: safe on any thread.
+    static std::shared_ptr<GameDocument> readStudyFile(const QString& path);
     // The same object while the file has not changed since it was read.
     std::shared_ptr<GameDocument> document(const StudyEntry& entry);
+    // Keeps a document read elsewhere (readStudyFile, moved to this thread)
+    // as the entry's, so that what is read on another thread is not read again here.
+    void keepDocument(const StudyEntry& entry, std::shared_ptr<GameDocument> document);
     // Writes the study into the folder: over its own file when that lies
     // there, else under a free name from its title. The document is then
     // clean and tied to the file written, whose path is returned.
@@ -220,8 +225,21 @@ class StudiesStore : public QObject {
     // one could not be written: its reason goes to `error` when given, else to a toast.
     bool fileRecords(const QList<PendingFiling>& records, std::optional<FolderPathsPlan> plan,
                      QString* error = nullptr);
-    // Nothing waits any more.
+    // Takes `drop` out of the records waiting and puts `add` after the rest, in
+    // one synced write, the file removed when nothing is left: safe on any
+    // thread. False, with the French reason in `error`, when it could not be written.
+    static bool replacePendingFiling(const QString& folder, const QList<PendingFiling>& drop,
+                                     const QList<PendingFiling>& add, QString& error);
+    // Nothing waits any more but the rest of lots whose import was cut.
     void clearPendingFiling();
+    // A lot whose import was cut, as the store found it when it opened: its
+    // exercises written were filed, the others wait for the source to be imported again.
+    struct InterruptedLot {
+        QUuid folderID;
+        int filed = 0;
+        int missing = 0;
+    };
+    const QList<InterruptedLot>& interruptedLots() const { return interruptedLots_; }
     // Writes only when some study carried the tag.
     void removeTagFromStudies(const QUuid& tagID);
 
@@ -290,6 +308,7 @@ class StudiesStore : public QObject {
     bool metaSaveScheduled_ = false;
     bool metaWriteFailureReported_ = false;
     QHash<QUuid, CachedDocument> readCache_;
+    QList<InterruptedLot> interruptedLots_;
     // By file name; a reload opens only the files changed since.
     QHash<QString, ListedFile> listed_;
     // Moves whenever the studies or their files change here: a listing from

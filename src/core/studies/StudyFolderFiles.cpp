@@ -154,7 +154,25 @@ QJsonObject pendingFilingToJson(const PendingFiling& record) {
     for (const QUuid& tag : record.tagIDs)
         tags.append(uuidText(tag));
     object.insert(QStringLiteral("tagIDs"), tags);
+    insertOptional(object, QStringLiteral("folderID"), record.folderID);
+    if (record.importedFrom)
+        object.insert(QStringLiteral("importedFrom"),
+                      QJsonObject{{QStringLiteral("sourceKey"), QJsonValue(record.importedFrom->sourceKey)},
+                                  {QStringLiteral("number"), QJsonValue(record.importedFrom->number)}});
+    if (record.cut)
+        object.insert(QStringLiteral("cut"), true);
     return object;
+}
+
+std::optional<PendingFiling::ImportedFrom> importedFromValue(const QJsonValue& value) {
+    if (!value.isObject())
+        return std::nullopt;
+    const QJsonObject object = value.toObject();
+    std::optional<QString> key = requiredString(object, QStringLiteral("sourceKey"));
+    const std::optional<int> number = integerValue<int>(object.value(QStringLiteral("number")));
+    if (!key || key->isEmpty() || !number || *number < 1)
+        return std::nullopt;
+    return PendingFiling::ImportedFrom{std::move(*key), *number};
 }
 
 std::optional<PendingFiling> pendingFilingFromJson(const QJsonValue& value) {
@@ -166,8 +184,14 @@ std::optional<PendingFiling> pendingFilingFromJson(const QJsonValue& value) {
     PendingFiling record;
     // A name of the store's folder itself, nothing that could lead out of it.
     if (!fileName || fileName->isEmpty() || fileName->contains(u'/') || fileName->startsWith(u'.') || !tags ||
-        !optionalField(object, QStringLiteral("folderPath"), record.folderPath, stringsValue))
+        !optionalField(object, QStringLiteral("folderPath"), record.folderPath, stringsValue) ||
+        !optionalUuid(object, QStringLiteral("folderID"), record.folderID) ||
+        !optionalField(object, QStringLiteral("importedFrom"), record.importedFrom, importedFromValue))
         return std::nullopt;
+    std::optional<bool> cut;
+    if (!optionalField(object, QStringLiteral("cut"), cut, boolValue))
+        return std::nullopt;
+    record.cut = cut.value_or(false);
     record.fileName = std::move(*fileName);
     record.tagIDs = std::move(*tags);
     return record;

@@ -69,6 +69,18 @@ struct PendingFiling {
     // Folder names from the root, made as needed; none leaves the study where it is.
     std::optional<QStringList> folderPath;
     QList<QUuid> tagIDs;
+    // A folder made before the record (an imported lot), filed into while it is there.
+    std::optional<QUuid> folderID{};
+    // An exercise of an imported lot: its game's number in a source known by its content.
+    struct ImportedFrom {
+        QString sourceKey;
+        int number = 0;
+        bool operator==(const ImportedFrom&) const = default;
+    };
+    std::optional<ImportedFrom> importedFrom{};
+    // Its file was not written when its import was cut: it waits for the source to be
+    // imported again, and a file found under its name is not its to file.
+    bool cut = false;
 
     bool operator==(const PendingFiling&) const = default;
 };

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QLocale>
 
+#include <stop_token>
+
 #include <gtest/gtest.h>
 
 using namespace corvane;
@@ -137,15 +139,23 @@ TEST_F(ExerciseImporterTest, AFolderCopiesItsVisiblePGNFilesInFileBrowserOrder) 
     source("Lot/sous/d.pgn", game("Dessous"));
     source("Lot/gros.pgn", game("Gros", "1. e4 {" + QString(4000, u'z') + "} *"));
 
-    // Every copy refused: the order shows in the failures.
+    const ExerciseImporter::Read files = ExerciseImporter::readFolder(dir.filePath("Sources/Lot"));
+    ASSERT_TRUE(files.source);
+    QStringList order;
+    for (const ExerciseImporter::Exercise& e : files.source->exercises)
+        order << e.title;
+    EXPECT_EQ(order, (QStringList{"a.PGN", "b.pgn", "Ex 2.pgn", "Ex 10.pgn", "gros.pgn"}));
+
+    // Nothing can be written, not even the record that comes before the files: none is copied.
     {
         test::FileSizeLimit full(16);
         const auto refused = ExerciseImporter::importFolder(dir.filePath("Sources/Lot"), store);
         ASSERT_TRUE(refused);
-        EXPECT_EQ(refused->failed, (QStringList{"a.PGN", "b.pgn", "Ex 2.pgn", "Ex 10.pgn", "gros.pgn"}));
+        EXPECT_TRUE(refused->error.contains("pending-filing.json")) << refused->error.toStdString();
         EXPECT_EQ(refused->imported, 0);
         EXPECT_TRUE(store.studiesInFolderTree(refused->folder.id).empty()) << "the folder stays, empty";
     }
+    EXPECT_TRUE(listed().empty());
 
     const auto result = ExerciseImporter::importFolder(dir.filePath("Sources/Lot/"), store);
     ASSERT_TRUE(result);
@@ -155,6 +165,73 @@ TEST_F(ExerciseImporterTest, AFolderCopiesItsVisiblePGNFilesInFileBrowserOrder) 
     // Copied as they are: a file of two games is one exercise, its tags untouched.
     EXPECT_EQ(read("a.PGN"), twoGames);
     EXPECT_FALSE(listed().contains("d.pgn"));
+}
+
+// An import cut after five of its twelve files: the store's next opening files
+// those five into their lot and tells it; importing the file again writes the
+// seven others into that lot, nothing twice. A file that took one of their
+// names meanwhile is neither filed there nor written over.
+TEST_F(ExerciseImporterTest, AnImportCutShortIsFiledAtTheNextOpeningAndCompletedByTheNextImport) {
+    QString text;
+    for (int i = 1; i <= 12; ++i)
+        text += game(QString("G%1").arg(i));
+    const QString file = source("Lot.pgn", text);
+    const ExerciseImporter::Read games = ExerciseImporter::readFile(file);
+    ASSERT_TRUE(games.source);
+    const ExerciseImporter::Lot lot = ExerciseImporter::openLot(*games.source, {}, store);
+    std::stop_source stop;
+    const ExerciseImporter::Written cut =
+        ExerciseImporter::writeLot(*games.source, lot, folder, stop.get_token(), [&](int done) {
+            if (done == 5)
+                stop.request_stop();
+        });
+    EXPECT_TRUE(cut.stopped);
+    EXPECT_EQ(QDir(folder).entryList({"*.pgn"}).size(), 5);
+
+    {
+        StudiesStore reopened(folder, false);
+        reopened.reload();
+        EXPECT_EQ(reopened.entries().size(), 5);
+        EXPECT_EQ(reopened.studiesInFolderTree(lot.folder.id).size(), 5u);
+        ASSERT_EQ(reopened.interruptedLots().size(), 1);
+        EXPECT_EQ(reopened.interruptedLots()[0].folderID, lot.folder.id);
+        EXPECT_EQ(reopened.interruptedLots()[0].filed, 5);
+        EXPECT_EQ(reopened.interruptedLots()[0].missing, 7);
+    }
+    writeFile("06 - G6.pgn", game("Autre").toUtf8());
+    StudiesStore again(folder, false);
+    again.reload();
+    EXPECT_TRUE(again.interruptedLots().isEmpty()) << "told once";
+    ASSERT_TRUE(entry(again, "06 - G6.pgn"));
+    EXPECT_FALSE(entry(again, "06 - G6.pgn")->folderID) << "not the lot's";
+    // As a pack install does once it filed its own.
+    again.clearPendingFiling();
+
+    const auto completed = ExerciseImporter::importFile(file, again);
+    ASSERT_TRUE(completed);
+    EXPECT_TRUE(completed->resumed);
+    EXPECT_EQ(completed->folder.id, lot.folder.id);
+    EXPECT_EQ(completed->imported, 7);
+    EXPECT_EQ(again.studyFolders().size(), 1);
+    QStringList titles;
+    for (const StudyEntry& e : again.studiesInFolderTree(lot.folder.id))
+        titles << e.title;
+    titles.sort();
+    QStringList expected;
+    for (int i = 1; i <= 12; ++i)
+        expected << QString("%1 — G%2").arg(i, 2, 10, QChar('0')).arg(i);
+    expected.sort();
+    EXPECT_EQ(titles.join(", ").toStdString(), expected.join(", ").toStdString());
+    EXPECT_TRUE(read("06 - G6.pgn").contains("Autre"));
+    EXPECT_EQ(entry(again, "06 - G6 (2).pgn")->folderID, lot.folder.id);
+    EXPECT_FALSE(QFileInfo::exists(path(studyfiles::pendingFilingFileName)));
+
+    // Whole now: the same file again is a lot of its own.
+    const auto second = ExerciseImporter::importFile(file, again);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(second->resumed);
+    EXPECT_NE(second->folder.id, lot.folder.id);
+    EXPECT_EQ(second->imported, 12);
 }
 
 TEST_F(ExerciseImporterTest, AFreeNameTakesTheFirstNumberNotUsed) {
