@@ -79,6 +79,8 @@ ExercisesBrowserModel::ExercisesBrowserModel(AppState& state, ExerciseSessionLog
     : QObject(parent), state_(state), log_(log),
       solver_(state.exercisesStore(), ExerciseSolvingRun::applicationEngine()) {
     connect(&solver_, &ExerciseSolvingRun::progressChanged, this, &ExercisesBrowserModel::solvingChanged);
+    connect(&state_.ui(), &UIFlagsStore::exerciseImportProgressChanged, this,
+            &ExercisesBrowserModel::importingChanged);
     StudiesStore& store = state_.exercisesStore();
     connect(&store, &StudiesStore::entriesChanged, this, &ExercisesBrowserModel::refreshAll);
     connect(&store, &StudiesStore::studyFoldersChanged, this, &ExercisesBrowserModel::refreshAll);
@@ -474,15 +476,35 @@ void ExercisesBrowserModel::startExerciseSession() {
     ExerciseSessions::startExerciseSession(state_, selectedLot_);
 }
 
-// The new folder is shown at once, its exercises listed.
+namespace {
+
+AppState::ExercisesImported showLot(ExercisesBrowserModel* browser) {
+    return [browser = QPointer(browser)](const std::optional<ExerciseImporter::Result>& result) {
+        if (browser && result)
+            browser->setSelectedLot(result->folder.id);
+    };
+}
+
+} // namespace
+
 void ExercisesBrowserModel::importFromFile() {
-    if (const std::optional<QUuid> lot = state_.chooseExercisesFileToImport())
-        setSelectedLot(lot);
+    state_.chooseExercisesFileToImport(showLot(this));
 }
 
 void ExercisesBrowserModel::importFromFolder() {
-    if (const std::optional<QUuid> lot = state_.chooseExercisesFolderToImport())
-        setSelectedLot(lot);
+    state_.chooseExercisesFolderToImport(showLot(this));
+}
+
+const std::optional<ExerciseImportProgress>& ExercisesBrowserModel::importing() const {
+    return state_.ui().exerciseImportProgress();
+}
+
+QString ExercisesBrowserModel::importingText(const ExerciseImportProgress& progress) {
+    if (progress.lot.isEmpty())
+        return QStringLiteral("Lecture de « ") + progress.source + QStringLiteral(" »…") +
+               (progress.done > 0 ? u' ' + countText(progress.done, u"partie", u"parties") : QString());
+    return QStringLiteral("Import du lot « ") + progress.lot + QStringLiteral(" »… ") +
+           groupedNumber(progress.done) + QStringLiteral(" sur ") + groupedNumber(progress.total);
 }
 
 void ExercisesBrowserModel::newExercise(QWidget* sheetParent) {

@@ -4,6 +4,7 @@
 #include "app/exercises/ExerciseRows.h"
 #include "app/exercises/ExerciseSolvingRun.h"
 #include "app/look/Alert.h"
+#include "app/state/UIFlagsStore.h"
 #include "core/studies/ExerciseSessionLog.h"
 #include "core/studies/StudyEntry.h"
 
@@ -164,8 +165,13 @@ class ExercisesBrowserModel : public QObject {
 
     void startDailyReview();
     void startExerciseSession();
+    // The lot imported is shown once its files are in.
     void importFromFile();
     void importFromFolder();
+    // The import under way, as the toolbar shows it in place of its button.
+    const std::optional<ExerciseImportProgress>& importing() const;
+    // "Lecture de « Tactiques.pgn »… 1 200 parties", then "Import du lot « Tactiques »… 120 sur 500".
+    static QString importingText(const ExerciseImportProgress& progress);
     // The position builder when one is installed, else the start position straight away.
     void newExercise(QWidget* sheetParent);
     void setTitlePrompt(TitlePrompt prompt) { titlePrompt_ = std::move(prompt); }
@@ -202,6 +208,7 @@ class ExercisesBrowserModel : public QObject {
     void previewChanged();
     void previewFlippedChanged();
     void solvingChanged();
+    void importingChanged();
     // An exercise's drill state changed: the counts and the lots' progress were read again.
     void drillStatesChanged();
     // The row shows its rename field.

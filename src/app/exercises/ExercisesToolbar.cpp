@@ -53,6 +53,18 @@ ExercisesToolbar::ExercisesToolbar(ExercisesBrowserModel& browser, AppTooltips* 
                                "d'un PGN par exercice."));
     row->addWidget(import_);
 
+    importing_ = new QWidget(this);
+    importing_->setObjectName(QStringLiteral("corvane.exercises.importing"));
+    auto* importingRow = new QHBoxLayout(importing_);
+    importingRow->setContentsMargins(0, 0, 0, 0);
+    importingRow->setSpacing(6);
+    importingRow->addWidget(new BusyIndicator(12, importing_), 0, Qt::AlignVCenter);
+    importingLabel_ = new QLabel(importing_);
+    importingLabel_->setObjectName(QStringLiteral("corvane.exercises.importing.progress"));
+    importingLabel_->setTextFormat(Qt::PlainText);
+    importingRow->addWidget(importingLabel_, 0, Qt::AlignVCenter);
+    row->addWidget(importing_);
+
     new_ = makeButton(QStringLiteral("corvane.exercises.new"), this);
     new_->setText(QStringLiteral("Nouvel exercice…"));
     giveTooltip(tooltips_, new_,
@@ -77,6 +89,7 @@ ExercisesToolbar::ExercisesToolbar(ExercisesBrowserModel& browser, AppTooltips* 
     QFont small = solvingLabel_->font();
     small.setPixelSize(11);
     solvingLabel_->setFont(small);
+    importingLabel_->setFont(small);
     group->addWidget(solvingLabel_, 0, Qt::AlignVCenter);
     stop_ = makeButton(QStringLiteral("corvane.exercises.solving.stop"), solving_);
     stop_->setText(QStringLiteral("Arrêter"));
@@ -106,8 +119,18 @@ ExercisesToolbar::ExercisesToolbar(ExercisesBrowserModel& browser, AppTooltips* 
     connect(&browser_, &ExercisesBrowserModel::countsChanged, this, &ExercisesToolbar::refresh);
     connect(&browser_, &ExercisesBrowserModel::previewVisibleChanged, this, &ExercisesToolbar::refresh);
     connect(&browser_, &ExercisesBrowserModel::solvingChanged, this, &ExercisesToolbar::refreshSolving);
+    connect(&browser_, &ExercisesBrowserModel::importingChanged, this, &ExercisesToolbar::refreshImporting);
     refresh();
     refreshSolving();
+    refreshImporting();
+}
+
+void ExercisesToolbar::refreshImporting() {
+    const auto& progress = browser_.importing();
+    import_->setVisible(!progress);
+    importing_->setVisible(progress.has_value());
+    if (progress)
+        importingLabel_->setText(ExercisesBrowserModel::importingText(*progress));
 }
 
 void ExercisesToolbar::refreshSolving() {
@@ -142,9 +165,11 @@ void ExercisesToolbar::refresh() {
     preview_->setIcon(tintedSymbol(state.previewSymbol, this));
     preview_->setProperty("symbol", state.previewSymbol);
     giveTooltip(tooltips_, preview_, state.previewTooltip);
-    QPalette secondary = solvingLabel_->palette();
-    secondary.setColor(QPalette::WindowText, Palette::textTertiary.resolve(this));
-    solvingLabel_->setPalette(secondary);
+    for (QLabel* label : {solvingLabel_, importingLabel_}) {
+        QPalette secondary = label->palette();
+        secondary.setColor(QPalette::WindowText, Palette::textTertiary.resolve(this));
+        label->setPalette(secondary);
+    }
 }
 
 void ExercisesToolbar::changeEvent(QEvent* event) {

@@ -14,13 +14,16 @@ class ExercisesBrowserModel;
 // The browser's seven controls: import, new exercise, solve, review, train,
 // a divider and the preview switch. Titles, enabled states and help texts
 // follow the screen model's counts; while the engine solves, its progress and
-// "Arrêter" stand in place of the solve button.
+// "Arrêter" stand in place of the solve button, and while a lot is imported,
+// its progress stands in place of the import button.
 class ExercisesToolbar : public QWidget {
     Q_OBJECT
   public:
     ExercisesToolbar(ExercisesBrowserModel& browser, AppTooltips* tooltips, QWidget* parent = nullptr);
 
     QToolButton* importButton() const { return import_; }
+    QWidget* importingGroup() const { return importing_; }
+    QLabel* importingLabel() const { return importingLabel_; }
     QPushButton* newButton() const { return new_; }
     QPushButton* solveButton() const { return solve_; }
     QPushButton* reviewButton() const { return review_; }
@@ -39,10 +42,13 @@ class ExercisesToolbar : public QWidget {
   private:
     void refresh();
     void refreshSolving();
+    void refreshImporting();
 
     ExercisesBrowserModel& browser_;
     AppTooltips* tooltips_;
     QToolButton* import_ = nullptr;
+    QWidget* importing_ = nullptr;
+    QLabel* importingLabel_ = nullptr;
     QPushButton* new_ = nullptr;
     QPushButton* solve_ = nullptr;
     QPushButton* review_ = nullptr;

@@ -63,6 +63,7 @@ AppState::AppState(QObject* parent, LibraryLoading loading)
         store->ensureFolder();
         store->reload();
     }
+    tellInterruptedExerciseLots();
     connect(&sessionsStore_, &SessionsStore::pendingCloseSessionIDChanged, this, [this] {
         // Answered. The close guard finishes its own work first.
         if (quitWaitsFor_ && !sessionsStore_.pendingCloseSessionID())

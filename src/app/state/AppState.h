@@ -10,6 +10,7 @@
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/gamelibrary/LibraryFileImport.h"
 #include "core/session/GameSession.h"
+#include "core/studies/ExerciseImporter.h"
 #include "core/studies/StudiesStore.h"
 
 #include "chess/Piece.h"
@@ -225,16 +226,22 @@ class AppState : public QObject {
     // title cleaned as the importer cleans.
     std::optional<StudyEntry> createExercise(const QString& fen, const QString& title,
                                              const std::optional<QUuid>& folderID, bool openAfter);
+    // Each lot whose import was cut, as the store found it when it opened, said in one toast.
+    void tellInterruptedExerciseLots();
     // The focused game's current position, titled after its players, not opened.
     void createExerciseFromFocusedPosition();
     // Each import files its exercises under a new folder named after the
-    // source and tells how it went; the number imported, 0 on failure.
-    int importExercisesFromFolder(const QString& folderPath);
-    int importExercisesFromFile(const QString& filePath);
-    // The same after asking for the file or folder: the new folder, none when
-    // cancelled or when nothing could be read.
-    std::optional<QUuid> chooseExercisesFileToImport();
-    std::optional<QUuid> chooseExercisesFolderToImport();
+    // source (or completes the lot an import of it left cut) and tells how it
+    // went. The source is read and the files written off the UI thread, with
+    // `ui().exerciseImportProgress` set until all is settled; `imported` gets
+    // the outcome on the UI thread, none when nothing could be imported. One
+    // import at a time: another asked meanwhile is refused and said.
+    using ExercisesImported = std::function<void(const std::optional<ExerciseImporter::Result>&)>;
+    void importExercisesFromFolder(const QString& folderPath, ExercisesImported imported = {});
+    void importExercisesFromFile(const QString& filePath, ExercisesImported imported = {});
+    // The same after asking for the file or folder; nothing when cancelled.
+    void chooseExercisesFileToImport(ExercisesImported imported = {});
+    void chooseExercisesFolderToImport(ExercisesImported imported = {});
     void openExercise(const StudyEntry& entry);
     // The "Theme" tag; none when the file does not read or has none.
     std::optional<QString> exerciseTheme(const StudyEntry& entry);

@@ -1,7 +1,9 @@
 // The exercise operations of the application state: exercises are one-position
 // studies of the exercises store, written, imported, annotated and deleted here.
 #include "app/state/AppState.h"
+#include "app/state/OffUIThread.h"
 
+#include "concurrency/MainThread.h"
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/positions/PositionDraft.h"
@@ -16,8 +18,12 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
+#include <QThread>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 
 namespace corvane {
 
@@ -80,39 +86,27 @@ void toastImport(const std::optional<ExerciseImporter::Result>& result, const QS
                  const QStringList& warnings) {
     if (!result) {
         toastError(missing);
+    } else if (!result->error.isEmpty()) {
+        toastError(QStringLiteral("Lot « ") + result->folder.name + QStringLiteral(" » non importé : ") +
+                   result->error);
     } else if (!result->failed.isEmpty()) {
         toastError(
             (QStringList{QStringLiteral("Exercices ignorés : ") + result->failed.join(QStringLiteral(", "))} +
              warnings)
                 .join(QStringLiteral(" · ")));
     } else {
-        const QString imported = QStringLiteral("Lot « ") + result->folder.name +
-                                 QStringLiteral(" » importé — ") +
-                                 countText(result->imported, u"exercice", u"exercices");
+        const QString imported =
+            QStringLiteral("Lot « ") + result->folder.name +
+            (result->resumed
+                 ? QStringLiteral(" » complété — ") +
+                       countText(result->imported, u"exercice ajouté", u"exercices ajoutés")
+                 : QStringLiteral(" » importé — ") + countText(result->imported, u"exercice", u"exercices"));
         if (warnings.isEmpty())
             showToast(imported, ToastLevel::success, importedSymbol, 3);
         else
             showToast((QStringList{imported} + warnings).join(QStringLiteral(" · ")), ToastLevel::warning,
                       PGNDocumentImporter::warningSymbol, 6);
     }
-}
-
-// Reads each exercise of the new folder once, as the browser will, so that
-// what its reader has to say is said now rather than at some later reading.
-void readImported(const std::optional<ExerciseImporter::Result>& result, StudiesStore& store) {
-    if (!result)
-        return;
-    for (const StudyEntry& entry : store.studiesInFolderTree(result->folder.id)) {
-        try {
-            store.document(entry);
-        } catch (const std::exception&) {
-            // An unreadable file is the browser's to show, as for any exercise.
-        }
-    }
-}
-
-std::optional<QUuid> folderOf(const std::optional<ExerciseImporter::Result>& result) {
-    return result ? std::optional(result->folder.id) : std::nullopt;
 }
 
 } // namespace
@@ -175,6 +169,26 @@ std::optional<StudyEntry> AppState::createExercise(const QString& fen, const QSt
     return entry;
 }
 
+void AppState::tellInterruptedExerciseLots() {
+    QStringList told;
+    for (const StudiesStore::InterruptedLot& lot : exercisesStore_.interruptedLots()) {
+        const std::optional<QString> name = exercisesStore_.folderName(lot.folderID);
+        if (!name)
+            continue;
+        told << QStringLiteral("L'import du lot « ") + *name + QStringLiteral(" » a été interrompu : ") +
+                    countText(lot.filed, u"exercice", u"exercices") + QStringLiteral(" sur ") +
+                    groupedNumber(lot.filed + lot.missing) +
+                    QStringLiteral(". Importez de nouveau son fichier ou son dossier pour y ajouter ") +
+                    (lot.missing == 1 ? QStringLiteral("l'exercice manquant")
+                                      : QStringLiteral("les ") + countText(lot.missing, u"exercice manquant",
+                                                                           u"exercices manquants")) +
+                    QStringLiteral(", sans doublon.");
+    }
+    if (!told.isEmpty())
+        showToast(told.join(QStringLiteral(" · ")), ToastLevel::warning, PGNDocumentImporter::warningSymbol,
+                  10);
+}
+
 void AppState::createExerciseFromFocusedPosition() {
     GameSession* session = sessionsStore_.focusedSession();
     if (!session)
@@ -193,56 +207,228 @@ void AppState::createExerciseFromFocusedPosition() {
 
 namespace {
 
-// The import, with what the reader has to say about its files kept for the
-// import's own message.
-std::optional<ExerciseImporter::Result>
-runImport(StudiesStore& store, const std::function<std::optional<ExerciseImporter::Result>()>& import,
-          const QString& missing) {
-    std::optional<ExerciseImporter::Result> result;
+// One import from its start to its end, on the UI thread.
+struct ImportRun {
+    QString path;
+    bool folder = false;
+    // The source as the user named it, and what is said when it gives nothing.
+    QString name;
+    QString missing;
+    AppState::ExercisesImported imported;
     QStringList warnings;
-    {
-        const PGNDocumentImporter::WarningCapture capture;
-        result = import();
-        readImported(result, store);
-        warnings = capture.messages();
+};
+
+struct SourceRead {
+    ExerciseImporter::Read read;
+    QList<PendingFiling> waiting;
+    QStringList warnings;
+};
+
+struct LotWritten {
+    ExerciseImporter::Written written;
+    StudiesStore::Listing listing;
+    // The files written, read as the browser will read them, living on the UI thread.
+    std::vector<std::pair<QString, std::shared_ptr<GameDocument>>> documents;
+    QStringList warnings;
+};
+
+// Posted a few times a second at most: the UI thread has better to do than count.
+ExerciseImporter::Progress progressPoster(AppState& state, const ExerciseImportProgress& shown) {
+    QPointer<AppState> guard(&state);
+    auto lastPost = std::make_shared<std::chrono::steady_clock::time_point>();
+    return [guard, shown, lastPost](int done) {
+        const auto now = std::chrono::steady_clock::now();
+        if (done != shown.total && now - *lastPost < std::chrono::milliseconds(100))
+            return;
+        *lastPost = now;
+        postToMainThread([guard, shown, done] {
+            // Late for its step: the import went on to the next, or ended.
+            if (!guard)
+                return;
+            const std::optional<ExerciseImportProgress>& current = guard->ui().exerciseImportProgress();
+            if (!current || current->source != shown.source || current->lot != shown.lot)
+                return;
+            ExerciseImportProgress progress = shown;
+            progress.done = done;
+            guard->ui().setExerciseImportProgress(progress);
+        });
+    };
+}
+
+void endImport(AppState& state) {
+    state.ui().setExerciseImportProgress(std::nullopt);
+}
+
+// The records of what was written are done with once it is filed: taken out
+// off the UI thread, the import ending when they are.
+void settleRecords(AppState& state, const QList<PendingFiling>& records) {
+    offUIThread(
+        state,
+        [folder = state.exercisesStore().folder(), records] {
+            QString error;
+            // Left behind, they are filed again, to the same lot, at the next start.
+            return StudiesStore::replacePendingFiling(folder, records, {}, error);
+        },
+        [](AppState& on, bool) { endImport(on); });
+}
+
+// The files are in the listing: filed into their lot, their documents kept
+// for the browser, the outcome told.
+void fileImport(AppState& state, const std::shared_ptr<ImportRun>& run,
+                const std::shared_ptr<const ExerciseImporter::Lot>& lot, LotWritten out, int attempt) {
+    StudiesStore& store = state.exercisesStore();
+    // A store changed meanwhile (an exercise renamed) is listed again off the
+    // UI thread, a few times at most before the UI thread lists it itself.
+    if (!store.isCurrent(out.listing) && attempt < 3) {
+        offUIThread(
+            state,
+            [base = store.listingBase(), out = std::move(out)]() mutable {
+                out.listing = StudiesStore::list(base);
+                return std::move(out);
+            },
+            [run, lot, attempt](AppState& on, LotWritten again) {
+                fileImport(on, run, lot, std::move(again), attempt + 1);
+            });
+        return;
     }
-    toastImport(result, missing, warnings);
-    return result;
+    // Kept and filed before the listing is taken: whoever it tells reads them
+    // at once, and finds each in its lot.
+    QHash<QString, const StudyEntry*> listed;
+    for (const StudyEntry& entry : std::as_const(out.listing.entries))
+        listed.insert(QDir::cleanPath(QFileInfo(entry.fileURL).absoluteFilePath()), &entry);
+    for (auto& [path, document] : out.documents)
+        if (const StudyEntry* entry = listed.value(path))
+            store.keepDocument(*entry, std::move(document));
+    const ExerciseImporter::Result result = ExerciseImporter::fileLot(store, *lot, out.written, out.listing);
+    store.adopt(std::move(out.listing));
+    toastImport(result, run->missing, run->warnings + out.warnings);
+    // In a turn of its own: showing a lot of thousands is work enough for one.
+    if (run->imported)
+        QMetaObject::invokeMethod(
+            &state, [imported = run->imported, result] { imported(result); }, Qt::QueuedConnection);
+    settleRecords(state, out.written.records);
 }
 
-std::optional<ExerciseImporter::Result> runFolderImport(const QString& folderPath, StudiesStore& store) {
-    return runImport(
-        store, [&] { return ExerciseImporter::importFolder(folderPath, store); },
-        QStringLiteral("Aucun fichier PGN dans « ") + QDir(folderPath).dirName() + QStringLiteral(" »"));
+// The source is read: its lot is opened here, before any file is written,
+// and the files are written off the UI thread.
+void writeImport(AppState& state, const std::shared_ptr<ImportRun>& run, SourceRead read) {
+    if (read.read.stopped)
+        return endImport(state);
+    run->warnings = read.warnings;
+    if (!read.read.source) {
+        toastImport(std::nullopt,
+                    read.read.refusal.isEmpty() ? run->missing
+                                                : QStringLiteral("Échec de l'import de « ") + run->name +
+                                                      QStringLiteral(" » : ") + read.read.refusal,
+                    run->warnings);
+        if (run->imported)
+            run->imported(std::nullopt);
+        return endImport(state);
+    }
+    StudiesStore& store = state.exercisesStore();
+    auto lot = std::make_shared<const ExerciseImporter::Lot>(
+        ExerciseImporter::openLot(*read.read.source, read.waiting, store));
+    const ExerciseImportProgress writing{
+        run->name, lot->folder.name, 0,
+        int(lot->cut ? lot->cut->records.size() : qsizetype(read.read.source->exercises.size()))};
+    state.ui().setExerciseImportProgress(writing);
+    offUIThread(
+        state,
+        [source = std::move(*read.read.source), lot, folder = store.folder(), base = store.listingBase(),
+         progress = progressPoster(state, writing), ui = QThread::currentThread()](std::stop_token stop) {
+            LotWritten out;
+            const PGNDocumentImporter::WarningCapture capture;
+            out.written = ExerciseImporter::writeLot(source, *lot, folder, stop, progress);
+            if (out.written.stopped)
+                return out;
+            out.listing = StudiesStore::list(base);
+            // Here rather than on the UI thread, and what the reader says of them is said with the import.
+            for (const QString& path : std::as_const(out.written.paths)) {
+                if (stop.stop_requested())
+                    break;
+                try {
+                    std::shared_ptr<GameDocument> document = StudiesStore::readStudyFile(path);
+                    document->moveToThread(ui);
+                    out.documents.emplace_back(path, std::move(document));
+                } catch (const std::exception&) {
+                    // An unreadable file is the browser's to show, as for any exercise.
+                }
+            }
+            out.warnings = capture.messages();
+            return out;
+        },
+        [run, lot](AppState& on, LotWritten out) {
+            // Stopped as Corvane quits: the store files what was written when it next opens.
+            if (out.written.stopped)
+                return endImport(on);
+            fileImport(on, run, lot, std::move(out), 0);
+        });
 }
 
-std::optional<ExerciseImporter::Result> runFileImport(const QString& filePath, StudiesStore& store) {
-    return runImport(
-        store, [&] { return ExerciseImporter::importFile(filePath, store); },
-        QStringLiteral("Aucune partie lisible dans « ") + QFileInfo(filePath).fileName() +
-            QStringLiteral(" »"));
+void startImport(AppState& state, std::shared_ptr<ImportRun> run) {
+    if (state.ui().exerciseImportProgress()) {
+        toastError(QStringLiteral("Un import d'exercices est déjà en cours : « ") + run->name +
+                   QStringLiteral(" » n'est pas importé"));
+        return;
+    }
+    const ExerciseImportProgress reading{run->name, {}, 0, 0};
+    state.ui().setExerciseImportProgress(reading);
+    offUIThread(
+        state,
+        [path = run->path, folder = run->folder, store = state.exercisesStore().folder(),
+         progress = progressPoster(state, reading)](std::stop_token stop) {
+            SourceRead out;
+            const PGNDocumentImporter::WarningCapture capture;
+            out.read = folder ? ExerciseImporter::readFolder(path, stop)
+                              : ExerciseImporter::readFile(path, stop, progress);
+            if (out.read.source)
+                out.waiting = StudiesStore::pendingFiling(store);
+            out.warnings = capture.messages();
+            return out;
+        },
+        [run](AppState& on, SourceRead read) { writeImport(on, run, std::move(read)); });
+}
+
+std::shared_ptr<ImportRun> folderRun(const QString& folderPath, AppState::ExercisesImported imported) {
+    const QString name = QDir(folderPath).dirName();
+    return std::make_shared<ImportRun>(
+        ImportRun{folderPath,
+                  true,
+                  name,
+                  QStringLiteral("Aucun fichier PGN dans « ") + name + QStringLiteral(" »"),
+                  std::move(imported),
+                  {}});
+}
+
+std::shared_ptr<ImportRun> fileRun(const QString& filePath, AppState::ExercisesImported imported) {
+    const QString name = QFileInfo(filePath).fileName();
+    return std::make_shared<ImportRun>(
+        ImportRun{filePath,
+                  false,
+                  name,
+                  QStringLiteral("Aucune partie lisible dans « ") + name + QStringLiteral(" »"),
+                  std::move(imported),
+                  {}});
 }
 
 } // namespace
 
-int AppState::importExercisesFromFolder(const QString& folderPath) {
-    const auto result = runFolderImport(folderPath, exercisesStore_);
-    return result ? result->imported : 0;
+void AppState::importExercisesFromFolder(const QString& folderPath, ExercisesImported imported) {
+    startImport(*this, folderRun(folderPath, std::move(imported)));
 }
 
-int AppState::importExercisesFromFile(const QString& filePath) {
-    const auto result = runFileImport(filePath, exercisesStore_);
-    return result ? result->imported : 0;
+void AppState::importExercisesFromFile(const QString& filePath, ExercisesImported imported) {
+    startImport(*this, fileRun(filePath, std::move(imported)));
 }
 
-std::optional<QUuid> AppState::chooseExercisesFileToImport() {
-    const auto path = panels_.openPGNWith ? panels_.openPGNWith(exercisesFileWording) : std::nullopt;
-    return path ? folderOf(runFileImport(*path, exercisesStore_)) : std::nullopt;
+void AppState::chooseExercisesFileToImport(ExercisesImported imported) {
+    if (const auto path = panels_.openPGNWith ? panels_.openPGNWith(exercisesFileWording) : std::nullopt)
+        importExercisesFromFile(*path, std::move(imported));
 }
 
-std::optional<QUuid> AppState::chooseExercisesFolderToImport() {
-    const auto path = panels_.openFolder ? panels_.openFolder(exercisesFolderWording) : std::nullopt;
-    return path ? folderOf(runFolderImport(*path, exercisesStore_)) : std::nullopt;
+void AppState::chooseExercisesFolderToImport(ExercisesImported imported) {
+    if (const auto path = panels_.openFolder ? panels_.openFolder(exercisesFolderWording) : std::nullopt)
+        importExercisesFromFolder(*path, std::move(imported));
 }
 
 void AppState::openExercise(const StudyEntry& entry) {

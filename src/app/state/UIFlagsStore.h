@@ -14,6 +14,16 @@
 
 namespace corvane {
 
+// An exercise import under way: its source is read (no lot yet, the games
+// read so far), then its lot's files are written (`done` of `total`).
+struct ExerciseImportProgress {
+    QString source;
+    QString lot;
+    int done = 0;
+    int total = 0;
+    bool operator==(const ExerciseImportProgress&) const = default;
+};
+
 // The application-wide requests to show a sheet, an alert or a window. A
 // write always stores the value and announces it only when it differs (a
 // study by its id).
@@ -52,6 +62,8 @@ class UIFlagsStore : public QObject {
     CORVANE_FLAG(std::optional<PackInstallPlan>, packInstallPlan, setPackInstallPlan)
     // Set while a confirmed plan is being installed; the install window shows it.
     CORVANE_FLAG(std::optional<PackInstallProgress>, packInstallProgress, setPackInstallProgress)
+    // Set while exercises are imported; the exercises browser shows it.
+    CORVANE_FLAG(std::optional<ExerciseImportProgress>, exerciseImportProgress, setExerciseImportProgress)
     CORVANE_FLAG(bool, showRepertoireStats, setShowRepertoireStats)
     CORVANE_FLAG(std::optional<StudyEntry>, repertoireStatsEntry, setRepertoireStatsEntry)
     CORVANE_FLAG(bool, showImportLichessStudy, setShowImportLichessStudy)
@@ -84,6 +96,7 @@ class UIFlagsStore : public QObject {
     void packReadInProgressChanged();
     void packInstallPlanChanged();
     void packInstallProgressChanged();
+    void exerciseImportProgressChanged();
     void showRepertoireStatsChanged();
     void repertoireStatsEntryChanged();
     void showImportLichessStudyChanged();

@@ -239,18 +239,36 @@ TEST_F(ExercisesBrowserModelTest, ImportsReportThroughTheStateAndShowTheNewFolde
     state.panels().openFolder = [&](const OpenPanelWording&) { return chosen; };
     auto model = open();
     EXPECT_EQ(model->selectedLot(), lot);
+    const auto importOver = [&] { return !state.ui().exerciseImportProgress(); };
     model->importFromFolder();
+    ASSERT_TRUE(test::waitUntil(importOver));
     const std::optional<QUuid> imported = model->selectedLot();
     EXPECT_NE(imported, lot) << "the imported folder is chosen";
     ASSERT_EQ(model->shownExercises().size(), 3) << "with its exercises listed";
     EXPECT_EQ(state.exercisesStore().folderPath(imported), "Mes tactiques");
     chosen = nothing;
     model->importFromFolder();
+    ASSERT_TRUE(test::waitUntil(importOver));
     chosen = std::nullopt;
     model->importFromFolder();
+    EXPECT_TRUE(importOver());
     EXPECT_EQ(messages(), QStringList({"Lot « Mes tactiques » importé — 3 exercices",
                                        "Aucun fichier PGN dans « Vide »"}));
     EXPECT_EQ(model->selectedLot(), imported) << "nothing imported, nothing else chosen";
+}
+
+TEST_F(ExercisesBrowserModelTest, AnImportSaysWhatItReadsThenWhatItWrites) {
+    const struct {
+        ExerciseImportProgress progress;
+        QString text;
+    } cases[] = {
+        {{"Tactiques.pgn", {}, 0, 0}, "Lecture de « Tactiques.pgn »…"},
+        {{"Tactiques.pgn", {}, 1, 0}, "Lecture de « Tactiques.pgn »… 1 partie"},
+        {{"Tactiques.pgn", {}, 1200, 0}, "Lecture de « Tactiques.pgn »… 1\u202F200 parties"},
+        {{"Tactiques.pgn", "Tactiques", 120, 2000}, "Import du lot « Tactiques »… 120 sur 2\u202F000"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ExercisesBrowserModel::importingText(c.progress), c.text);
 }
 
 TEST_F(ExercisesBrowserModelTest, TheLastSessionRevealsAndReplaysItsMisses) {

@@ -4,6 +4,8 @@
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/settings/Settings.h"
+#include "core/studies/StudyFolderFiles.h"
+#include "core/util/AtomicFile.h"
 #include "core/util/ToastSink.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
@@ -12,7 +14,13 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <future>
 
 namespace corvane {
 namespace {
@@ -49,6 +57,23 @@ class ExerciseOperationsTest : public test::StateFixture {
         return out;
     }
     size_t sessionCount() { return state.sessionsStore().sessions().size(); }
+    // Starts an import and waits for its end, everything settled; what it gave.
+    static std::optional<ExerciseImporter::Result>
+    imported(AppState& on, const std::function<void(AppState::ExercisesImported)>& start) {
+        std::optional<std::optional<ExerciseImporter::Result>> outcome;
+        start([&](const std::optional<ExerciseImporter::Result>& result) { outcome = result; });
+        EXPECT_TRUE(test::waitUntil([&] { return outcome && !on.ui().exerciseImportProgress(); }));
+        return outcome.value_or(std::nullopt);
+    }
+    int importFile(const QString& path, AppState* on = nullptr) {
+        AppState& into = on ? *on : state;
+        const auto result = imported(into, [&](auto done) { into.importExercisesFromFile(path, done); });
+        return result ? result->imported : 0;
+    }
+    int importFolder(const QString& path) {
+        const auto result = imported(state, [&](auto done) { state.importExercisesFromFolder(path, done); });
+        return result ? result->imported : 0;
+    }
 };
 
 TEST_F(ExerciseOperationsTest, TheExerciseFileHoldsElevenHeadersAndNoMove) {
@@ -180,7 +205,7 @@ TEST_F(ExerciseOperationsTest, ImportsTellWhatCameInOrWhyNothingDid) {
     const QString games = "[Event \"Fourchette\"]\n\n1. e4 *\n\n[Event \"Clouage\"]\n\n1. d4 *\n\n"
                           "[Event \"Mat\"]\n\n1. c4 *\n";
     write(dir.filePath("In/Tactiques.pgn"), games);
-    EXPECT_EQ(state.importExercisesFromFile(dir.filePath("In/Tactiques.pgn")), 3);
+    EXPECT_EQ(importFile(dir.filePath("In/Tactiques.pgn")), 3);
     EXPECT_EQ(toasts, (std::vector<test::RecordedToast>{{"Lot « Tactiques » importé — 3 exercices",
                                                          ToastLevel::success, "square.grid.2x2", 3}}));
     ASSERT_EQ(store().studyFolders().size(), 1);
@@ -189,8 +214,8 @@ TEST_F(ExerciseOperationsTest, ImportsTellWhatCameInOrWhyNothingDid) {
     toasts.clear();
     write(dir.filePath("In/vide.pgn"), "");
     write(dir.filePath("In/Textes/notes.txt"), "rien");
-    EXPECT_EQ(state.importExercisesFromFile(dir.filePath("In/vide.pgn")), 0);
-    EXPECT_EQ(state.importExercisesFromFolder(dir.filePath("In/Textes")), 0);
+    EXPECT_EQ(importFile(dir.filePath("In/vide.pgn")), 0);
+    EXPECT_EQ(importFolder(dir.filePath("In/Textes")), 0);
     EXPECT_EQ(toasts,
               (std::vector<test::RecordedToast>{test::failure("Aucune partie lisible dans « vide.pgn »"),
                                                 test::failure("Aucun fichier PGN dans « Textes »")}));
@@ -201,7 +226,7 @@ TEST_F(ExerciseOperationsTest, ImportsTellWhatCameInOrWhyNothingDid) {
           "[Event \"Court\"]\n\n1. e4 *\n\n[Event \"Long\"]\n\n1. e4 {" + QString(4000, u'z') + "} *\n");
     {
         test::FileSizeLimit full(2000);
-        EXPECT_EQ(state.importExercisesFromFile(dir.filePath("In/Lot.pgn")), 1);
+        EXPECT_EQ(importFile(dir.filePath("In/Lot.pgn")), 1);
     }
     EXPECT_EQ(toasts, std::vector<test::RecordedToast>{test::failure("Exercices ignorés : 02 — Long")});
 
@@ -213,21 +238,26 @@ TEST_F(ExerciseOperationsTest, ImportsTellWhatCameInOrWhyNothingDid) {
         asked = wording.title;
         return chosen;
     };
-    EXPECT_FALSE(state.chooseExercisesFolderToImport());
+    bool told = false;
+    state.chooseExercisesFolderToImport([&](const auto&) { told = true; });
+    EXPECT_FALSE(state.ui().exerciseImportProgress());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(told);
     EXPECT_TRUE(toasts.empty());
     write(dir.filePath("In/Finales/a.pgn"), "[Event \"A\"]\n\n1. e4 *\n");
     chosen = dir.filePath("In/Finales");
-    const std::optional<QUuid> finales = state.chooseExercisesFolderToImport();
+    const auto finales = imported(state, [&](auto done) { state.chooseExercisesFolderToImport(done); });
     EXPECT_EQ(asked, "Importer un dossier d'exercices");
     EXPECT_EQ(toasts, (std::vector<test::RecordedToast>{{"Lot « Finales » importé — 1 exercice",
                                                          ToastLevel::success, "square.grid.2x2", 3}}));
     ASSERT_TRUE(finales);
-    EXPECT_EQ(state.exercisesInFolder(finales).size(), 1u) << "the new folder is the one given back";
+    EXPECT_EQ(state.exercisesInFolder(finales->folder.id).size(), 1u)
+        << "the new folder is the one given back";
     state.panels().openPGNWith = [&](const OpenPanelWording& wording) {
         asked = wording.title;
         return std::optional(dir.filePath("In/Tactiques.pgn"));
     };
-    EXPECT_TRUE(state.chooseExercisesFileToImport());
+    EXPECT_TRUE(imported(state, [&](auto done) { state.chooseExercisesFileToImport(done); }));
     EXPECT_EQ(asked, "Importer un lot d'exercices");
     EXPECT_EQ(store().studyFolders().size(), 4);
 }
@@ -248,9 +278,9 @@ TEST_F(ExerciseOperationsTest, AnUnreadableStartPositionIsSaidWithTheImportOnce)
         QString imported;
     };
     const Case cases[] = {
-        {"a folder", [&] { return state.importExercisesFromFolder(dir.filePath("In/Dossier")); },
+        {"a folder", [&] { return importFolder(dir.filePath("In/Dossier")); },
          "Lot « Dossier » importé — 1 exercice · "},
-        {"a file", [&] { return state.importExercisesFromFile(dir.filePath("In/Fichier.pgn")); },
+        {"a file", [&] { return importFile(dir.filePath("In/Fichier.pgn")); },
          "Lot « Fichier » importé — 1 exercice · "},
     };
     for (const Case& c : cases) {
@@ -368,6 +398,133 @@ TEST_F(ExerciseOperationsTest, DeletingClosesOnlyTheActiveSessionOfTheFileAndCou
     state.deleteExercises({a, e});
     EXPECT_EQ(toasts, std::vector<test::RecordedToast>{test::failure("Échec : A")});
     EXPECT_TRUE(storeFiles().isEmpty());
+}
+
+// A file of `count` games "G1", "G2"…
+QString numberedGames(int count) {
+    QString text;
+    for (int i = 1; i <= count; ++i)
+        text += QString("[Event \"G%1\"]\n\n1. e4 *\n\n").arg(i);
+    return text;
+}
+
+TEST_F(ExerciseOperationsTest, AFileTooLargeIsRefusedWithItsSize) {
+    const QString big = dir.filePath("In/gros.pgn");
+    write(big, "");
+    // Sparse: nothing of it is ever read.
+    ASSERT_TRUE(QFile::resize(big, 1'100'000'000));
+    EXPECT_EQ(importFile(big), 0);
+    EXPECT_EQ(
+        toasts,
+        std::vector<test::RecordedToast>{test::failure(
+            "Échec de l'import de « gros.pgn » : Fichier PGN trop volumineux (1,1 Go) — limite 100 Mo")});
+    EXPECT_TRUE(store().studyFolders().isEmpty());
+}
+
+// With a background executor the source is read and the lot written off the
+// UI thread, which goes on turning meanwhile, the progress set.
+using ExerciseImportInBackgroundTest = test::WithBackground<ExerciseOperationsTest>;
+
+TEST_F(ExerciseImportInBackgroundTest, TheLotIsWrittenOffTheUIThreadItsProgressShown) {
+    write(dir.filePath("In/Tactiques.pgn"), numberedGames(40));
+    QThread* ui = QThread::currentThread();
+    std::promise<void> turn;
+    const std::shared_future<void> turned = turn.get_future().share();
+    std::atomic<int> writtenOffUI = 0;
+    std::atomic<bool> uiTurnedDuringWrite = false;
+    fileDataSync().install([&, folder = QFileInfo(store().folder()).canonicalFilePath()](int fd) {
+        if (QThread::currentThread() != ui &&
+            QFileInfo(test::pathOfDescriptor(fd)).absolutePath() == folder && ++writtenOffUI == 2)
+            // Bounded: were the files written on the UI thread, the turn could only come after them.
+            uiTurnedDuringWrite = turned.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        return ::fdatasync(fd);
+    });
+    std::vector<ExerciseImportProgress> shown;
+    QObject::connect(&state.ui(), &UIFlagsStore::exerciseImportProgressChanged, &state, [&] {
+        if (const auto& progress = state.ui().exerciseImportProgress())
+            shown.push_back(*progress);
+    });
+    std::optional<ExerciseImporter::Result> outcome;
+    QThread* toldOn = nullptr;
+    state.importExercisesFromFile(dir.filePath("In/Tactiques.pgn"), [&](const auto& result) {
+        outcome = result;
+        toldOn = QThread::currentThread();
+    });
+    EXPECT_EQ(state.ui().exerciseImportProgress(), (ExerciseImportProgress{"Tactiques.pgn", {}, 0, 0}));
+    EXPECT_TRUE(store().studyFolders().isEmpty()) << "the lot waits for its source to be read";
+    QTimer::singleShot(0, [&] { turn.set_value(); });
+    ASSERT_TRUE(test::waitUntil([&] { return outcome && !state.ui().exerciseImportProgress(); }));
+    fileDataSync().reset();
+
+    EXPECT_EQ(toldOn, ui);
+    EXPECT_TRUE(uiTurnedDuringWrite);
+    EXPECT_EQ(writtenOffUI, 41) << "the record, then each exercise";
+    ASSERT_TRUE(outcome);
+    EXPECT_EQ(outcome->imported, 40);
+    EXPECT_EQ(state.exercisesInFolder(outcome->folder.id).size(), 40u);
+    EXPECT_EQ(toasts, (std::vector<test::RecordedToast>{{"Lot « Tactiques » importé — 40 exercices",
+                                                         ToastLevel::success, "square.grid.2x2", 3}}));
+    EXPECT_FALSE(QFileInfo::exists(inStore(studyfiles::pendingFilingFileName)));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), (ExerciseImportProgress{"Tactiques.pgn", "Tactiques", 40, 40}));
+    // Read first, then written, the count never going back.
+    const auto writing = std::find_if(shown.begin(), shown.end(),
+                                      [](const ExerciseImportProgress& p) { return !p.lot.isEmpty(); });
+    EXPECT_TRUE(std::all_of(writing, shown.end(), [](const ExerciseImportProgress& p) {
+        return p.lot == "Tactiques" && p.total == 40;
+    }));
+    EXPECT_TRUE(
+        std::is_sorted(writing, shown.end(), [](const auto& a, const auto& b) { return a.done < b.done; }));
+}
+
+// Corvane quits during the import: the executor asks the worker to stop, and
+// it ends between two files, filing nothing and telling nothing. The next
+// start files what was written into its lot and says the import was cut;
+// importing the file again brings the rest into that lot, nothing twice.
+TEST_F(ExerciseImportInBackgroundTest, AnImportStoppedAfterSomeFilesIsFiledAtTheNextStartAndCompletedAfter) {
+    const QString source = dir.filePath("In/Tactiques.pgn");
+    write(source, numberedGames(30));
+    QThread* ui = QThread::currentThread();
+    std::atomic<int> synced = 0;
+    fileDataSync().install([&, folder = QFileInfo(store().folder()).canonicalFilePath()](int fd) {
+        const int done = ::fdatasync(fd);
+        // The record first, then the exercises: the eighth is the last written.
+        if (QThread::currentThread() != ui &&
+            QFileInfo(test::pathOfDescriptor(fd)).absolutePath() == folder && ++synced == 9)
+            background.shutdown();
+        return done;
+    });
+    bool told = false;
+    state.importExercisesFromFile(source, [&](const auto&) { told = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return !state.ui().exerciseImportProgress(); }));
+    fileDataSync().reset();
+    EXPECT_FALSE(told);
+    EXPECT_TRUE(toasts.empty());
+    EXPECT_EQ(storeFiles().size(), 8);
+
+    AppState restarted;
+    restarted.setServices(ExerciseOperationsTest::services());
+    ASSERT_EQ(restarted.exercisesStore().studyFolders().size(), 1);
+    const QUuid lot = restarted.exercisesStore().studyFolders().front().id;
+    EXPECT_EQ(restarted.exercisesInFolder(lot).size(), 8u);
+    EXPECT_TRUE(restarted.exercisesInFolder(std::nullopt).empty());
+    EXPECT_EQ(
+        toasts,
+        (std::vector<test::RecordedToast>{
+            {"L'import du lot « Tactiques » a été interrompu : 8 exercices sur 30. Importez de nouveau son "
+             "fichier ou son dossier pour y ajouter les 22 exercices manquants, sans doublon.",
+             ToastLevel::warning, "exclamationmark.triangle", 10}}));
+
+    toasts.clear();
+    EXPECT_EQ(importFile(source, &restarted), 22);
+    EXPECT_EQ(toasts, (std::vector<test::RecordedToast>{{"Lot « Tactiques » complété — 22 exercices ajoutés",
+                                                         ToastLevel::success, "square.grid.2x2", 3}}));
+    EXPECT_EQ(restarted.exercisesStore().studyFolders().size(), 1);
+    const QStringList inLot = titles(restarted.exercisesInFolder(lot));
+    EXPECT_EQ(inLot.size(), 30);
+    EXPECT_EQ(QSet<QString>(inLot.begin(), inLot.end()).size(), 30) << "nothing twice";
+    EXPECT_EQ(storeFiles().size(), 30);
+    EXPECT_FALSE(QFileInfo::exists(inStore(studyfiles::pendingFilingFileName)));
 }
 
 } // namespace

@@ -86,9 +86,25 @@ TEST_F(ExercisesScreenTest, TheExercisesScreenImportsAFileOrAFolderThroughThePan
     navigator().mainWindow()->resize(900, 560);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator().mainWindow()));
 
+    // While a lot comes in, its progress stands in place of the import button.
+    auto* root = qobject_cast<MainWindowRoot*>(navigator().mainWindow()->centralWidget());
+    auto* importButton = root->content()->findChild<QWidget*>("corvane.exercises.import");
+    auto* importing = root->content()->findChild<QWidget*>("corvane.exercises.importing");
+    auto* progress = root->content()->findChild<QLabel*>("corvane.exercises.importing.progress");
+    ASSERT_TRUE(importButton && importing && progress);
+    EXPECT_FALSE(importing->isVisible());
+    const auto importOver = [&] { return !state.ui().exerciseImportProgress(); };
     fromFile->trigger();
+    EXPECT_TRUE(importing->isVisible());
+    EXPECT_FALSE(importButton->isVisible());
+    EXPECT_TRUE(progress->text().startsWith("Lecture de « Finales.pgn »…")) << progress->text().toStdString();
+    grab("exercises-import-progress.png");
+    ASSERT_TRUE(test::waitUntil(importOver));
     EXPECT_EQ(state.exercisesStore().entries().size(), 2);
+    EXPECT_TRUE(importButton->isVisible());
+    EXPECT_FALSE(importing->isVisible());
     fromFolder->trigger();
+    ASSERT_TRUE(test::waitUntil(importOver));
     EXPECT_EQ(state.exercisesStore().entries().size(), 3) << "the file is copied whole";
     EXPECT_EQ(toasts,
               (QStringList{"Lot « Finales » importé — 2 exercices", "Lot « Sources » importé — 1 exercice"}));
@@ -153,6 +169,7 @@ TEST_F(ExercisesScreenTest, AnImportedLotIsChosenAndAnExerciseSessionNamesItsWin
     navigator().mainWindow()->resize(900, 560);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator().mainWindow()));
     importAction("corvane.exercises.importFolder")->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return !state.ui().exerciseImportProgress(); }));
     auto* train = button("corvane.exercises.train");
     ASSERT_TRUE(train);
     EXPECT_EQ(train->text(), "S'entraîner (1)") << "the new lot is the one shown";
