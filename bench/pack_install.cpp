@@ -13,6 +13,7 @@
 #include "core/storage/AppDataDirectory.h"
 
 #include "support/BenchFixtures.h"
+#include "support/TurnWatch.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,42 +47,7 @@ void addStudy(CorvanePack& pack, const QString& title, const std::optional<QUuid
                                      std::nullopt, std::nullopt, 1, pgn));
 }
 
-// Counts the UI thread's longest turn while an event loop runs, the last
-// turn (which ends it) included.
-class TurnWatch {
-  public:
-    TurnWatch() {
-        ticker_.setInterval(0);
-        QObject::connect(&ticker_, &QTimer::timeout, [this] { turn(); });
-        clock_.start();
-    }
-    // After the call that started the work, itself a turn.
-    void start() {
-        turn();
-        ticker_.start();
-    }
-    void turn() {
-        const qint64 now = clock_.elapsed();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-    void quit() {
-        turn();
-        loop_.quit();
-    }
-    void exec() { loop_.exec(); }
-    qint64 elapsed() const { return clock_.elapsed(); }
-    qint64 longest() const { return longest_; }
-
-  private:
-    QEventLoop loop_;
-    QElapsedTimer clock_;
-    QTimer ticker_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
-
-void report(const char* label, const TurnWatch& watch, double aimMs, AppState& state) {
+void report(const char* label, const bench::TurnWatch& watch, double aimMs, AppState& state) {
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
     const QByteArray aim = aimMs > 0 ? QStringLiteral("aim %1").arg(aimMs).toUtf8() : QByteArray("no aim");
@@ -123,7 +89,7 @@ void run(const char* label, const CorvanePack& pack, double aimMs, int storeStud
     AppState& state = *bench.state;
     const PackInstallPlan plan = PackInstallPlanner::plan(pack, state.collectPackLocalState());
 
-    TurnWatch watch;
+    bench::TurnWatch watch;
     if (during)
         QObject::connect(&state.ui(), &UIFlagsStore::packInstallProgressChanged, &state,
                          [&, done = false]() mutable {
@@ -147,7 +113,7 @@ void open(const char* label, const CorvanePack& pack, double aimMs, int storeStu
     const QString path = QDir(bench.data.path()).filePath(QStringLiteral("banc.corvane"));
     bench::writeFixtureFile(path, pack.encode());
 
-    TurnWatch watch;
+    bench::TurnWatch watch;
     QObject::connect(&state.ui(), &UIFlagsStore::packInstallPlanChanged, &state, [&] {
         if (state.ui().packInstallPlan())
             watch.quit();
