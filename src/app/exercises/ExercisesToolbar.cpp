@@ -25,6 +25,24 @@ QPushButton* makeButton(const QString& objectName, QWidget* parent) {
     return button;
 }
 
+// Work under way in place of a button: a busy indicator and its progress in small type.
+QWidget* progressGroup(const QString& objectName, QLabel*& label, QWidget* parent) {
+    auto* group = new QWidget(parent);
+    group->setObjectName(objectName);
+    auto* row = new QHBoxLayout(group);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new BusyIndicator(12, group), 0, Qt::AlignVCenter);
+    label = new QLabel(group);
+    label->setObjectName(objectName + QStringLiteral(".progress"));
+    label->setTextFormat(Qt::PlainText);
+    QFont small = label->font();
+    small.setPixelSize(11);
+    label->setFont(small);
+    row->addWidget(label, 0, Qt::AlignVCenter);
+    return group;
+}
+
 } // namespace
 
 ExercisesToolbar::ExercisesToolbar(ExercisesBrowserModel& browser, AppTooltips* tooltips, QWidget* parent)
@@ -53,16 +71,7 @@ ExercisesToolbar::ExercisesToolbar(ExercisesBrowserModel& browser, AppTooltips* 
                                "d'un PGN par exercice."));
     row->addWidget(import_);
 
-    importing_ = new QWidget(this);
-    importing_->setObjectName(QStringLiteral("corvane.exercises.importing"));
-    auto* importingRow = new QHBoxLayout(importing_);
-    importingRow->setContentsMargins(0, 0, 0, 0);
-    importingRow->setSpacing(6);
-    importingRow->addWidget(new BusyIndicator(12, importing_), 0, Qt::AlignVCenter);
-    importingLabel_ = new QLabel(importing_);
-    importingLabel_->setObjectName(QStringLiteral("corvane.exercises.importing.progress"));
-    importingLabel_->setTextFormat(Qt::PlainText);
-    importingRow->addWidget(importingLabel_, 0, Qt::AlignVCenter);
+    importing_ = progressGroup(QStringLiteral("corvane.exercises.importing"), importingLabel_, this);
     row->addWidget(importing_);
 
     new_ = makeButton(QStringLiteral("corvane.exercises.new"), this);
@@ -77,25 +86,12 @@ ExercisesToolbar::ExercisesToolbar(ExercisesBrowserModel& browser, AppTooltips* 
     connect(solve_, &QPushButton::clicked, this, [this] { browser_.solveShownFolder(); });
     row->addWidget(solve_);
 
-    solving_ = new QWidget(this);
-    solving_->setObjectName(QStringLiteral("corvane.exercises.solving"));
-    auto* group = new QHBoxLayout(solving_);
-    group->setContentsMargins(0, 0, 0, 0);
-    group->setSpacing(6);
-    group->addWidget(new BusyIndicator(12, solving_), 0, Qt::AlignVCenter);
-    solvingLabel_ = new QLabel(solving_);
-    solvingLabel_->setObjectName(QStringLiteral("corvane.exercises.solving.progress"));
-    solvingLabel_->setTextFormat(Qt::PlainText);
-    QFont small = solvingLabel_->font();
-    small.setPixelSize(11);
-    solvingLabel_->setFont(small);
-    importingLabel_->setFont(small);
-    group->addWidget(solvingLabel_, 0, Qt::AlignVCenter);
+    solving_ = progressGroup(QStringLiteral("corvane.exercises.solving"), solvingLabel_, this);
     stop_ = makeButton(QStringLiteral("corvane.exercises.solving.stop"), solving_);
     stop_->setText(QStringLiteral("Arrêter"));
     stop_->setFlat(true);
     connect(stop_, &QPushButton::clicked, this, [this] { browser_.stopSolving(); });
-    group->addWidget(stop_, 0, Qt::AlignVCenter);
+    static_cast<QHBoxLayout*>(solving_->layout())->addWidget(stop_, 0, Qt::AlignVCenter);
     row->addWidget(solving_);
 
     review_ = makeButton(QStringLiteral("corvane.exercises.review"), this);

@@ -389,36 +389,22 @@ void startImport(AppState& state, std::shared_ptr<ImportRun> run) {
         [run](AppState& on, SourceRead read) { writeImport(on, run, std::move(read)); });
 }
 
-std::shared_ptr<ImportRun> folderRun(const QString& folderPath, AppState::ExercisesImported imported) {
-    const QString name = QDir(folderPath).dirName();
+std::shared_ptr<ImportRun> importRun(const QString& path, bool folder, AppState::ExercisesImported imported) {
+    const QString name = folder ? QDir(path).dirName() : QFileInfo(path).fileName();
+    const QString missing = folder ? QStringLiteral("Aucun fichier PGN dans « ")
+                                   : QStringLiteral("Aucune partie lisible dans « ");
     return std::make_shared<ImportRun>(
-        ImportRun{folderPath,
-                  true,
-                  name,
-                  QStringLiteral("Aucun fichier PGN dans « ") + name + QStringLiteral(" »"),
-                  std::move(imported),
-                  {}});
-}
-
-std::shared_ptr<ImportRun> fileRun(const QString& filePath, AppState::ExercisesImported imported) {
-    const QString name = QFileInfo(filePath).fileName();
-    return std::make_shared<ImportRun>(
-        ImportRun{filePath,
-                  false,
-                  name,
-                  QStringLiteral("Aucune partie lisible dans « ") + name + QStringLiteral(" »"),
-                  std::move(imported),
-                  {}});
+        ImportRun{path, folder, name, missing + name + QStringLiteral(" »"), std::move(imported), {}});
 }
 
 } // namespace
 
 void AppState::importExercisesFromFolder(const QString& folderPath, ExercisesImported imported) {
-    startImport(*this, folderRun(folderPath, std::move(imported)));
+    startImport(*this, importRun(folderPath, true, std::move(imported)));
 }
 
 void AppState::importExercisesFromFile(const QString& filePath, ExercisesImported imported) {
-    startImport(*this, fileRun(filePath, std::move(imported)));
+    startImport(*this, importRun(filePath, false, std::move(imported)));
 }
 
 void AppState::chooseExercisesFileToImport(ExercisesImported imported) {
