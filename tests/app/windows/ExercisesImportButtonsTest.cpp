@@ -98,6 +98,9 @@ TEST_F(ExercisesScreenTest, TheExercisesScreenImportsAFileOrAFolderThroughThePan
     EXPECT_TRUE(importing->isVisible());
     EXPECT_FALSE(importButton->isVisible());
     EXPECT_TRUE(progress->text().startsWith("Lecture de « Finales.pgn »…")) << progress->text().toStdString();
+    // The toolbar laid out again for its new text, nothing else of the import let run.
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     grab("exercises-import-progress.png");
     ASSERT_TRUE(test::waitUntil(importOver));
     EXPECT_EQ(state.exercisesStore().entries().size(), 2);
