@@ -1,5 +1,6 @@
 #include "StateFixture.h"
 #include "app/state/AppState.h"
+#include "app/state/PackFlow.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/model/GameDocument.h"
 #include "core/pgn/PGNDocumentImporter.h"
@@ -7,6 +8,7 @@
 #include "core/studies/StudyFolderFiles.h"
 #include "core/util/AtomicFile.h"
 #include "core/util/ToastSink.h"
+#include "support/PackSamples.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -515,6 +517,14 @@ TEST_F(ExerciseImportInBackgroundTest, AnImportStoppedAfterSomeFilesIsFiledAtThe
              "fichier ou son dossier pour y ajouter les 22 exercices manquants, sans doublon.",
              ToastLevel::warning, "exclamationmark.triangle", 10}}));
 
+    // A pack installed meanwhile files what it wrote and leaves what the lot waits for.
+    bool installed = false;
+    const CorvanePack pack = test::samplePack(
+        {test::sampleItem(PackItemKind::exercise, "Du paquet", test::samplePGN("Du paquet"))});
+    installPack(restarted, PackInstallPlanner::plan(pack, restarted.collectPackLocalState()),
+                writePackFileAtomically, [&] { installed = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return installed; }));
+
     toasts.clear();
     EXPECT_EQ(importFile(source, &restarted), 22);
     EXPECT_EQ(toasts, (std::vector<test::RecordedToast>{{"Lot « Tactiques » complété — 22 exercices ajoutés",
@@ -523,7 +533,7 @@ TEST_F(ExerciseImportInBackgroundTest, AnImportStoppedAfterSomeFilesIsFiledAtThe
     const QStringList inLot = titles(restarted.exercisesInFolder(lot));
     EXPECT_EQ(inLot.size(), 30);
     EXPECT_EQ(QSet<QString>(inLot.begin(), inLot.end()).size(), 30) << "nothing twice";
-    EXPECT_EQ(storeFiles().size(), 30);
+    EXPECT_EQ(storeFiles().size(), 31);
     EXPECT_FALSE(QFileInfo::exists(inStore(studyfiles::pendingFilingFileName)));
 }
 
