@@ -60,6 +60,23 @@ inline double inkContrast(const QImage& image, const QRect& area, const QColor& 
     return best;
 }
 
+// A text as drawn, and the box it was drawn in.
+struct DrawnText {
+    QString text;
+    QRect box;
+};
+
+// Every text whose core makes less than `minimum` with `ground` in `shot`.
+inline std::vector<std::string> textFaults(const QImage& shot, const std::vector<DrawnText>& texts,
+                                           const QColor& ground, double minimum, const QString& where) {
+    std::vector<std::string> faults;
+    for (const DrawnText& text : texts)
+        if (const double ratio = inkContrast(shot, text.box, ground); ratio < minimum)
+            faults.push_back(where.toStdString() + " \"" + text.text.toStdString() + "\" at " +
+                             std::to_string(ratio) + ":1 on " + ground.name().toStdString());
+    return faults;
+}
+
 inline std::string describe(const QString& where, const QAbstractButton& button) {
     return where.toStdString() + " \"" + button.text().toStdString() + "\"";
 }

@@ -15,6 +15,9 @@ inline constexpr AdaptiveColor surface{0xF6F6FA, 0x1E1E38};
 inline constexpr AdaptiveColor surfaceRaised{0xFFFFFF, 0x22223A};
 inline constexpr AdaptiveColor surfaceMuted{0xE2E2EC, 0x2A2A4A};
 inline constexpr AdaptiveColor selection{0xD0DCF2, 0x3A3A6A};
+// A table's selected row, its texts in white: the accent is too bright under
+// white (4.9:1 light, 2.7:1 dark) for the thin strokes of small figures.
+inline constexpr AdaptiveColor selectionFill{0x2659BE, 0x2659BE};
 inline constexpr AdaptiveColor borderSubtle{0xEAEAEF, 0x22223A};
 inline constexpr AdaptiveColor border{0xE0E0E8, 0x2A2A4A};
 inline constexpr AdaptiveColor borderStrong{0xDCDCE6, 0x333355};

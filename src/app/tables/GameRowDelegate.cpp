@@ -20,7 +20,8 @@ void GameRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     if (option.state & QStyle::State_Selected) {
         const QPalette::ColorGroup group =
             option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
-        painter->fillRect(row.rect, option.palette.brush(group, QPalette::Highlight));
+        painter->fillRect(row.rect, selectionFill_ ? selectionFill_(option)
+                                                   : option.palette.brush(group, QPalette::Highlight));
     }
     if (painter_)
         painter_(*painter, row, *game);

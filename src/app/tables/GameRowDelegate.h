@@ -18,11 +18,15 @@ class GameRowDelegate : public QStyledItemDelegate {
     // whether it is selected, option.palette gives the highlight's text colour.
     using RowPainter = std::function<void(QPainter&, const QStyleOptionViewItem&, const DisplayableGame&)>;
 
+    // The brush of a selected row's fill; the palette's highlight unless set.
+    using SelectionFill = std::function<QBrush(const QStyleOptionViewItem&)>;
+
     static constexpr int rowSpacing = 2;
 
     explicit GameRowDelegate(QObject* parent = nullptr);
 
     void setRowPainter(RowPainter painter) { painter_ = std::move(painter); }
+    void setSelectionFill(SelectionFill fill) { selectionFill_ = std::move(fill); }
     // The height of a row's painting, the gap not included.
     void setRowHeight(int height) { rowHeight_ = height; }
     int rowHeight() const { return rowHeight_; }
@@ -33,6 +37,7 @@ class GameRowDelegate : public QStyledItemDelegate {
 
   private:
     RowPainter painter_;
+    SelectionFill selectionFill_;
     int rowHeight_ = 28;
 };
 

@@ -454,6 +454,8 @@ struct Painter {
     int top;
     int height;
     const RowPaintCache& cache;
+    // On a selected row: the one colour every text and symbol takes there.
+    std::optional<QColor> onSelection;
     Column column = Column::badge;
 
     int centreY() const { return top + height / 2; }
@@ -474,15 +476,21 @@ struct Painter {
         dots.draw(p, box, d.fill, rim, 0.5);
     }
 
+    // The colour of a text or symbol drawn `colour` at `opacity` off the selection.
+    QColor ink(const QColor& colour, double opacity = 1) const {
+        if (onSelection)
+            return *onSelection;
+        QColor c = colour;
+        c.setAlphaF(float(c.alphaF() * opacity));
+        return c;
+    }
+
     // Draws the text from x, cut with an ellipsis at `limit`; returns the width used.
-    int textAt(const RowText& t, int x, int limit, Qt::Alignment align = Qt::AlignLeft, int width = -1,
-               std::optional<QColor> colour = std::nullopt) {
+    int textAt(const RowText& t, int x, int limit, Qt::Alignment align = Qt::AlignLeft, int width = -1) {
         if (t.text.isEmpty())
             return 0;
         p.setFont(t.font);
-        QColor c = colour.value_or(t.color.resolve(scheme));
-        c.setAlphaF(float(c.alphaF() * t.opacity));
-        p.setPen(c);
+        p.setPen(ink(t.color.resolve(scheme), t.opacity));
         const int room = std::max(0, limit - x);
         // A text that fits is not elided.
         const qreal full = texts.width(p, t.text);
@@ -492,9 +500,10 @@ struct Painter {
         // leave it a fraction short, and cut it.
         const int advance = int(std::ceil(fits ? full : texts.width(p, shown)));
         const int w = width >= 0 ? width : std::min(advance, room);
-        texts.draw(p, QRect(x, top, w, height), int(align | Qt::AlignVCenter), shown);
+        const QRect box(x, top, w, height);
+        texts.draw(p, box, int(align | Qt::AlignVCenter), shown);
         if (cache.drawn)
-            cache.drawn(column, shown);
+            cache.drawn(column, shown, box);
         return advance;
     }
 
@@ -516,7 +525,10 @@ void paint(QPainter& painter, RowPaintCache& cache, const QRect& rect, const Gam
     painter.setOpacity(painter.opacity() * row.opacity);
     const int margin = compactDensity ? 1 : 5;
     ShapedTextCache& texts = cache.texts;
-    Painter pt{painter, texts, cache.dots, scheme, rect.top() + margin, rect.height() - 2 * margin, cache};
+    // The row's colours (the user's accent, a win's green, a loss's red) vanish
+    // on the accent's selection: there every text takes the selection's own.
+    Painter pt{painter, texts,       cache.dots, scheme, rect.top() + margin, rect.height() - 2 * margin,
+               cache,   selectedText};
     for (const Cell& cell : GameTableColumns::layout(rect.width(), showTimeControl, showMoveCount)) {
         pt.column = cell.column;
         const int x = rect.left() + cell.x;
@@ -532,10 +544,7 @@ void paint(QPainter& painter, RowPaintCache& cache, const QRect& rect, const Gam
             pt.dot(pl.dot, x, 8);
             const int ratingWidth = pl.rating ? pt.textWidth(*pl.rating) + 6 : 0;
             int cx = x + 8 + 6;
-            // The user's own name keeps its accent; the others, a loser's grey
-            // included, take the selection's text colour to stay readable on it.
-            cx += pt.textAt(pl.name, cx, end - ratingWidth, Qt::AlignLeft, -1,
-                            pl.isUser ? std::nullopt : selectedText);
+            cx += pt.textAt(pl.name, cx, end - ratingWidth);
             if (pl.rating)
                 pt.textAt(*pl.rating, cx + 6, end);
             break;
@@ -574,23 +583,20 @@ void paint(QPainter& painter, RowPaintCache& cache, const QRect& rect, const Gam
             if (row.analysisKind == Kind::analyzing) {
                 const int barWidth = cell.width - 38 - 8;
                 const QRectF bar(x, pt.centreY() - 3.5, barWidth, 7);
-                QColor track = Palette::accent.resolve(scheme);
-                track.setAlphaF(0.18f);
+                const QColor filled = pt.ink(Palette::accent.resolve(scheme));
+                QColor track = filled;
+                track.setAlphaF(selectedText ? 0.35f : 0.18f);
                 painter.setPen(Qt::NoPen);
                 painter.setBrush(track);
                 painter.drawRoundedRect(bar, 3.5, 3.5);
                 const double fill = std::max<double>(progressMinimumFill, row.progressFraction * barWidth);
-                painter.setBrush(Palette::accent.resolve(scheme));
+                painter.setBrush(filled);
                 painter.drawRoundedRect(QRectF(bar.left(), bar.top(), fill, bar.height()), 3.5, 3.5);
                 pt.textAt(row.progressText, end - 38, end, Qt::AlignRight, 38);
             } else if (row.analysisKind == Kind::queued || row.analysisKind == Kind::partial) {
                 const QColor tint = row.analysisKind == Kind::queued
-                                        ? [&] {
-                                              QColor c = Palette::accent.resolve(scheme);
-                                              c.setAlphaF(0.75f);
-                                              return c;
-                                          }()
-                                        : row.analysisText.color.resolve(scheme);
+                                        ? pt.ink(Palette::accent.resolve(scheme), 0.75)
+                                        : pt.ink(row.analysisText.color.resolve(scheme));
                 const QRectF box(x, pt.centreY() - 5, 10, 10);
                 if (row.analysisKind == Kind::queued) {
                     // An hourglass: two triangles meeting at their tips.
@@ -626,9 +632,12 @@ void paint(QPainter& painter, RowPaintCache& cache, const QRect& rect, const Gam
                 for (const auto& counter : row.counters) {
                     RowText symbol{counter.symbol, Palette::textPrimary, font(10, QFont::Bold)};
                     painter.setFont(symbol.font);
-                    painter.setPen(counter.symbolColor);
+                    painter.setPen(pt.ink(counter.symbolColor));
                     const int sw = qRound(texts.width(painter, symbol.text));
-                    texts.draw(painter, QRect(cx, pt.top, sw, pt.height), Qt::AlignVCenter, symbol.text);
+                    const QRect box(cx, pt.top, sw, pt.height);
+                    texts.draw(painter, box, Qt::AlignVCenter, symbol.text);
+                    if (cache.drawn)
+                        cache.drawn(Column::analysis, symbol.text, box);
                     cx += sw + 2;
                     cx += pt.textAt(counter.count, cx, end) + 6;
                 }

@@ -167,8 +167,8 @@ struct GameTableRowPresentation {
 struct RowPaintCache {
     ShapedTextCache texts;
     DotImageCache dots;
-    // When set, told each text a row draws and its column, as drawn (cut or whole).
-    std::function<void(GameTableColumns::Column, const QString&)> drawn;
+    // When set, told each text a row draws, as drawn (cut or whole), with its column and its box.
+    std::function<void(GameTableColumns::Column, const QString&, const QRect&)> drawn;
 };
 
 namespace GameTableRow {
@@ -192,7 +192,7 @@ int height(bool compactDensity);
 
 // Paints one row into `rect` (its full width and height) with the colours of `scheme`, its
 // texts and dots drawn through `cache`.
-// `selectedText`, on a selected row: the colour the players' names take on the selection.
+// `selectedText`, on a selected row: the colour every text and symbol takes on the selection.
 void paint(QPainter& painter, RowPaintCache& cache, const QRect& rect, const GameTableRowPresentation& row,
            ColorScheme scheme, bool showTimeControl, bool showMoveCount, bool compactDensity,
            std::optional<QColor> selectedText = std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
+#include "app/look/Palette.h"
 #include "app/tables/RowMenuTableView.h"
 
 #include <QFrame>
@@ -18,6 +19,10 @@ GameTableView::GameTableView(const QString& accessibilityIdentifier, QWidget* pa
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     table_ = new NativeGameTable(accessibilityIdentifier, this);
+    // Deep enough for the white texts of a selected row in either scheme.
+    table_->delegate()->setSelectionFill([](const QStyleOptionViewItem& option) {
+        return QBrush(Palette::selectionFill.resolve(option.widget));
+    });
     layout->addWidget(table_, 1);
     divider_ = new QFrame(this);
     divider_->setObjectName(QStringLiteral("corvane.gameTable.divider"));
@@ -76,21 +81,29 @@ void GameTableView::paintRow(QPainter& painter, const QStyleOptionViewItem& opti
 }
 
 QStringList GameTableView::shownTexts(int row, GameTableColumns::Column column) {
+    QStringList texts;
+    for (const DrawnText& drawn : drawnTexts(row))
+        if (drawn.column == column)
+            texts << drawn.text;
+    return texts;
+}
+
+std::vector<GameTableView::DrawnText> GameTableView::drawnTexts(int row) {
     const QModelIndex index = table_->model()->index(row, 0);
     const DisplayableGame* game = index.isValid() ? table_->model()->itemAt(row) : nullptr;
     if (!game)
         return {};
     QStyleOptionViewItem option;
     option.initFrom(table_->view()->viewport());
+    option.widget = table_->view();
     option.rect = table_->view()->visualRect(index).adjusted(0, 0, 0, -GameRowDelegate::rowSpacing);
     if (table_->view()->selectionModel()->isSelected(index))
         option.state |= QStyle::State_Selected;
     QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
-    QStringList texts;
-    paintCache_.drawn = [&](GameTableColumns::Column drawnIn, const QString& text) {
-        if (drawnIn == column)
-            texts << text;
+    std::vector<DrawnText> texts;
+    paintCache_.drawn = [&](GameTableColumns::Column column, const QString& text, const QRect& box) {
+        texts.push_back({column, text, box});
     };
     {
         QPainter painter(&image);

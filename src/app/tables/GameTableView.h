@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 class QFrame;
 class QStyleOptionViewItem;
@@ -39,6 +40,14 @@ class GameTableView : public QWidget {
 
     // The texts a shown row draws in `column`, as drawn: what a reader of the screen reads.
     QStringList shownTexts(int row, GameTableColumns::Column column);
+    struct DrawnText {
+        GameTableColumns::Column column;
+        QString text;
+        // Where it is drawn, in the viewport's coordinates.
+        QRect box;
+    };
+    // Every text a shown row draws, as drawn, and where.
+    std::vector<DrawnText> drawnTexts(int row);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

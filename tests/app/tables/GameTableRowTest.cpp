@@ -9,6 +9,7 @@
 #include "app/tables/RowMenuTableView.h"
 #include "core/openings/ECODatabase.h"
 #include "core/settings/Settings.h"
+#include "support/Legibility.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -407,7 +408,7 @@ TEST(GameTableRowTest, WidestPlayerHoldsALongNameAndItsRating) {
 
 namespace {
 
-// A light window holding a header over a table of games.
+// A window holding a header over a table of games, light unless told.
 struct TableFixture {
     test::ScopedSettings scoped;
     Settings settings;
@@ -419,9 +420,9 @@ struct TableFixture {
     std::vector<std::shared_ptr<FakeGame>> games;
     std::function<GameTableRowInput(const DisplayableGame&)> rowInput;
 
-    explicit TableFixture(int width = 1200) {
-        window.setProperty("corvane.colorScheme", int(ColorScheme::light));
-        window.setPalette(paletteFor(ColorScheme::light));
+    explicit TableFixture(int width = 1200, ColorScheme scheme = ColorScheme::light) {
+        window.setProperty("corvane.colorScheme", int(scheme));
+        window.setPalette(paletteFor(scheme));
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
@@ -650,6 +651,87 @@ TEST(GameTableRowPaintTest, RowsPaintTheirColoursAndProgress) {
     EXPECT_NEAR(filled(f.grabRow(2)), 4.0, 1.0); // the minimum fill at 0
 }
 
+namespace {
+
+// Local and online games of the user alice in every analysis state: won with
+// both accuracies and special moves, queued, being analysed and lost, partly
+// analysed, and drawn.
+struct MixedGames {
+    std::vector<std::shared_ptr<FakeGame>> games;
+    std::function<GameTableRowInput(const DisplayableGame&)> rowInput;
+};
+
+MixedGames mixedGames() {
+    const QStringList user{QStringLiteral("alice")};
+    auto analysed = fakeGame("a", "Alice", "Bernard Lefèvre", "1-0");
+    analysed->wElo = 1850;
+    analysed->bElo = 1792;
+    analysed->eco = QStringLiteral("B90");
+    analysed->ecoNm = QStringLiteral("Sicilienne, Najdorf");
+    analysed->when = QDateTime(QDate(2024, 5, 7), QTime(14, 5));
+    analysed->platform = OnlinePlatform::lichess;
+    auto queued = fakeGame("q", "Magnus Carlsen", "Hikaru Nakamura", "1/2-1/2");
+    queued->eco = QStringLiteral("C65");
+    queued->ecoNm = QStringLiteral("Espagnole, défense berlinoise");
+    queued->when = QDateTime(QDate(2024, 3, 21), QTime(9, 30));
+    auto analysing = fakeGame("p", "Camille", "alice", "1-0");
+    analysing->platform = OnlinePlatform::chesscom;
+    analysing->when = QDateTime(QDate(2024, 12, 1), QTime(20, 47));
+    auto partial = fakeGame("r", "Jean-Baptiste Dupont-Moretti", "Éloïse", "0-1");
+    partial->eco = QStringLiteral("A45");
+    auto plain = fakeGame("n", "Lucie", "Alice", "1/2-1/2");
+    const auto rowInput = [user](const DisplayableGame& g) {
+        GameTableRowInput input;
+        input.youAreUsernames = [user](std::optional<OnlinePlatform>) { return user; };
+        const QString id = g.idString();
+        if (id == QLatin1String("a")) {
+            input.analysisState = {Kind::analyzed};
+            input.accuracy = BatchAnalysisQueue::AccuracyPair{87.5, 72.2};
+            input.specialCounts = AnalysisCache::SpecialCounts{1, 3};
+        } else if (id == QLatin1String("q")) {
+            input.analysisState = {Kind::queued, 0, 1};
+        } else if (id == QLatin1String("p")) {
+            input.analysisState = {Kind::analyzing, 0.427};
+        } else if (id == QLatin1String("r")) {
+            input.analysisState = {Kind::partial, 0, 0, 24, 61};
+        }
+        return input;
+    };
+    return {{analysed, queued, analysing, partial, plain}, rowInput};
+}
+
+} // namespace
+
+// On the selection every text of a row reads, in both schemes: the user's
+// name in the accent, a win's green and a loss's red included.
+TEST(GameTableRowPaintTest, ASelectedRowsTextsReadOnTheSelectionInBothSchemes) {
+    for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        const QString where = scheme == ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark");
+        TableFixture f(1200, scheme);
+        MixedGames mixed = mixedGames();
+        f.rowInput = mixed.rowInput;
+        f.setGames(mixed.games);
+        f.view->table()->view()->selectAll();
+        f.window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+        const QImage shot = f.view->table()->view()->viewport()->grab().toImage();
+        QDir().mkpath(QStringLiteral(CORVANE_BINARY_DIR "/screenshots"));
+        EXPECT_TRUE(shot.save(
+            QStringLiteral(CORVANE_BINARY_DIR "/screenshots/game-table-selected-%1.png").arg(where)));
+        for (int row = 0; row < int(f.games.size()); ++row) {
+            const QRect rect = f.rowRect(row);
+            const QColor ground = shot.pixelColor(rect.left() + 2, rect.center().y());
+            std::vector<test::DrawnText> texts;
+            for (const auto& drawn : f.view->drawnTexts(row))
+                texts.push_back({drawn.text, drawn.box});
+            ASSERT_GE(texts.size(), 5u) << where.toStdString() << " row " << row;
+            const QString rowName = where + QStringLiteral(" row ") + f.games[size_t(row)]->id;
+            for (const std::string& fault : test::textFaults(shot, texts, ground, 4.5, rowName))
+                ADD_FAILURE() << fault;
+        }
+    }
+}
+
 // Each side's dot stands out from the row in both schemes: the one whose fill
 // fades into the ground has an edge that does not.
 TEST(GameTableRowPaintTest, EachSidesDotShowsOnTheRowInBothSchemes) {
@@ -724,42 +806,9 @@ TEST(GameTableViewTest, TheDateCellReadsInFrenchUnderACLocale) {
 TEST(GameTableViewTest, ScreenshotOfMixedGames) {
     QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
     TableFixture f(900);
-    const QStringList user{QStringLiteral("alice")};
-    auto analysed = fakeGame("a", "Alice", "Bernard Lefèvre", "1-0");
-    analysed->wElo = 1850;
-    analysed->bElo = 1792;
-    analysed->eco = QStringLiteral("B90");
-    analysed->ecoNm = QStringLiteral("Sicilienne, Najdorf");
-    analysed->when = QDateTime(QDate(2024, 5, 7), QTime(14, 5));
-    analysed->platform = OnlinePlatform::lichess;
-    auto queued = fakeGame("q", "Magnus Carlsen", "Hikaru Nakamura", "1/2-1/2");
-    queued->eco = QStringLiteral("C65");
-    queued->ecoNm = QStringLiteral("Espagnole, défense berlinoise");
-    queued->when = QDateTime(QDate(2024, 3, 21), QTime(9, 30));
-    auto analysing = fakeGame("p", "Camille", "alice", "1-0");
-    analysing->platform = OnlinePlatform::chesscom;
-    analysing->when = QDateTime(QDate(2024, 12, 1), QTime(20, 47));
-    auto partial = fakeGame("r", "Jean-Baptiste Dupont-Moretti", "Éloïse", "0-1");
-    partial->eco = QStringLiteral("A45");
-    auto plain = fakeGame("n", "Lucie", "Alice", "1/2-1/2");
-    f.rowInput = [&](const DisplayableGame& g) {
-        GameTableRowInput input;
-        input.youAreUsernames = [user](std::optional<OnlinePlatform>) { return user; };
-        const QString id = g.idString();
-        if (id == QLatin1String("a")) {
-            input.analysisState = {Kind::analyzed};
-            input.accuracy = BatchAnalysisQueue::AccuracyPair{87.5, 72.2};
-            input.specialCounts = AnalysisCache::SpecialCounts{1, 3};
-        } else if (id == QLatin1String("q")) {
-            input.analysisState = {Kind::queued, 0, 1};
-        } else if (id == QLatin1String("p")) {
-            input.analysisState = {Kind::analyzing, 0.427};
-        } else if (id == QLatin1String("r")) {
-            input.analysisState = {Kind::partial, 0, 0, 24, 61};
-        }
-        return input;
-    };
-    f.setGames({analysed, queued, analysing, partial, plain});
+    MixedGames mixed = mixedGames();
+    f.rowInput = mixed.rowInput;
+    f.setGames(mixed.games);
     f.header->setSort(Sort{SortKey::date, false});
     f.view->setFooter(new QLabel(QStringLiteral("5 parties")));
     f.window.show();
