@@ -111,8 +111,26 @@ inline std::vector<std::string> segmentFaults(SegmentedPicker& picker, const QSt
     return faults;
 }
 
-// Every disabled button's text and every check box's or radio button's frame under `root`, on
-// their grounds: at least 3:1.
+// Where a button draws its symbol: centred without a text, at its left beside one.
+inline QRect symbolArea(const QAbstractButton& button) {
+    const QSize size = button.iconSize();
+    const int top = (button.height() - size.height()) / 2 - 1;
+    if (button.text().isEmpty())
+        return {QPoint((button.width() - size.width()) / 2 - 1, top), size + QSize(2, 2)};
+    return {QPoint(1, top), size + QSize(3, 2)};
+}
+
+// The strongest stroke of a button's symbol against the ground beside the button, as drawn
+// within `root`.
+inline double symbolContrast(QWidget& root, const QAbstractButton& button) {
+    const QImage shot = root.grab().toImage();
+    const QPoint origin = button.mapTo(&root, QPoint(0, 0));
+    const QColor ground = shot.pixelColor(origin + QPoint(-2, button.height() / 2));
+    return inkContrast(shot, symbolArea(button).translated(origin), ground);
+}
+
+// Every disabled button's text or lone symbol and every check box's or radio button's frame
+// under `root`, on their grounds: at least 3:1.
 inline std::vector<std::string> disabledFaults(QWidget& root, const QString& where) {
     std::vector<std::string> faults;
     const QImage shot = root.grab().toImage();
@@ -141,8 +159,19 @@ inline std::vector<std::string> disabledFaults(QWidget& root, const QString& whe
                                  ":1");
             continue;
         }
-        if (button->isEnabled() || button->text().isEmpty())
+        if (button->isEnabled())
             continue;
+        if (button->text().isEmpty()) {
+            if (button->icon().isNull())
+                continue;
+            const QColor ground = shot.pixelColor(origin + QPoint(1, 1));
+            if (const double ratio = inkContrast(shot, symbolArea(*button).translated(origin), ground);
+                ratio < 3)
+                faults.push_back(where.toStdString() + " " + button->objectName().toStdString() +
+                                 ": disabled symbol at " + std::to_string(ratio) + ":1 on " +
+                                 ground.name().toStdString());
+            continue;
+        }
         const QColor ground = shot.pixelColor(origin + QPoint(4, button->height() / 2));
         const QRect text(origin + QPoint(6, 4), button->size() - QSize(12, 8));
         if (const double ratio = inkContrast(shot, text, ground); ratio < 3)

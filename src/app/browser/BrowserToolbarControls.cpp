@@ -55,15 +55,6 @@ QSet<QString> switched(QSet<QString> set, const QString& key, bool on) {
 
 } // namespace
 
-QIcon tintedSymbol(const QString& symbol, const QWidget* widget) {
-    const qreal ratio = widget->devicePixelRatioF();
-    QIcon icon(SymbolIcons::pixmap(symbol, 16, Palette::textSecondary.resolve(widget), ratio));
-    // The style's own dimming of a grey symbol leaves it as grey as before.
-    icon.addPixmap(SymbolIcons::pixmap(symbol, 16, Palette::textDisabled.resolve(widget), ratio),
-                   QIcon::Disabled);
-    return icon;
-}
-
 void placePopupUnder(QWidget* popup, QWidget* anchor) {
     popup->adjustSize();
     QPoint corner = anchor->mapToGlobal(QPoint(anchor->width() - popup->width(), anchor->height() + 4));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/browser/ToolbarMenus.h"
+#include "app/look/SymbolIcons.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -21,9 +22,6 @@ class AppTooltips;
 class BatchAnalysisQueue;
 class OnlineAccountsStore;
 class Settings;
-
-// A symbol tinted with the secondary text colour of `widget`'s appearance.
-QIcon tintedSymbol(const QString& symbol, const QWidget* widget);
 
 // Moves `popup` under the right edge of `anchor`, kept on its screen.
 void placePopupUnder(QWidget* popup, QWidget* anchor);

@@ -65,8 +65,9 @@ inline const QColor evalBarWhite{240, 240, 240};
 inline const QColor evalBarBlack{51, 51, 51};
 inline const QColor sideWhite{240, 240, 240};
 // On a light ground a white mark (a side's dot, the evaluation bar's white
-// share) fades into the card: there it takes this edge, a full pixel wide.
-inline const QColor whiteMarkRim = colorFromHex(strokeMuted.light);
+// share) fades into the card: there it takes this edge, a full pixel wide,
+// dark enough to show at 3:1 on the lightest card.
+inline const QColor whiteMarkRim = colorFromHex(textTertiary.light);
 inline const QColor sideBlack{34, 34, 34};
 
 } // namespace corvane::Palette

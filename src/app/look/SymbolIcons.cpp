@@ -1,10 +1,13 @@
 #include "app/look/SymbolIcons.h"
 
+#include "app/look/Palette.h"
+
 #include <QFile>
 #include <QHash>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
+#include <QWidget>
 
 namespace corvane::SymbolIcons {
 
@@ -244,3 +247,15 @@ QPixmap pixmap(const QString& name, int pixelSize, const QColor& tint, qreal dev
 }
 
 } // namespace corvane::SymbolIcons
+
+namespace corvane {
+
+QIcon tintedSymbol(const QString& symbol, const QWidget* widget) {
+    const qreal ratio = widget->devicePixelRatioF();
+    QIcon icon(SymbolIcons::pixmap(symbol, 16, Palette::textSecondary.resolve(widget), ratio));
+    icon.addPixmap(SymbolIcons::pixmap(symbol, 16, Palette::textDisabled.resolve(widget), ratio),
+                   QIcon::Disabled);
+    return icon;
+}
+
+} // namespace corvane

@@ -19,3 +19,14 @@ QIcon icon(const QString& name);
 QPixmap pixmap(const QString& name, int pixelSize, const QColor& tint, qreal devicePixelRatio = 1.0);
 
 } // namespace corvane::SymbolIcons
+
+class QWidget;
+
+namespace corvane {
+
+// A button's symbol tinted with the secondary text colour of `widget`'s
+// scheme, and with the disabled text colour while the button is disabled: the
+// style's own dimming of a grey symbol leaves it as grey as before.
+QIcon tintedSymbol(const QString& symbol, const QWidget* widget);
+
+} // namespace corvane

@@ -109,9 +109,11 @@ class RowPen {
             p_->setBrush(*fill);
             p_->drawEllipse(r);
             p_->setBrush(Qt::NoBrush);
-            // White's dot fades into a light card: there it takes the rim every white mark takes.
-            if (*fill == Palette::sideWhite && colorSchemeOf(option_.widget) == ColorScheme::light) {
-                p_->setPen(QPen(Palette::whiteMarkRim, 1));
+            // White's dot fades into a light card, black's into a dark one: there
+            // each takes a full pixel of edge that shows, as the games table's do.
+            const bool light = colorSchemeOf(option_.widget) == ColorScheme::light;
+            if (*fill == (light ? Palette::sideWhite : Palette::sideBlack)) {
+                p_->setPen(QPen(light ? Palette::whiteMarkRim : colourOf(Palette::textTertiary, option_), 1));
                 p_->drawEllipse(r.adjusted(0.5, 0.5, -0.5, -0.5));
             } else {
                 p_->setPen(QPen(withAlpha(colourOf(Palette::strokeMuted, option_), 0.5), 0.5));

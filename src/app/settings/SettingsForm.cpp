@@ -55,13 +55,7 @@ class SymbolTint : public QObject {
 } // namespace
 
 void setTintedSymbol(QAbstractButton* button, const QString& symbol) {
-    new SymbolTint(button, [button, symbol] {
-        const qreal ratio = button->devicePixelRatioF();
-        QIcon icon(SymbolIcons::pixmap(symbol, 16, Palette::textSecondary.resolve(button), ratio));
-        icon.addPixmap(SymbolIcons::pixmap(symbol, 16, Palette::textDisabled.resolve(button), ratio),
-                       QIcon::Disabled);
-        button->setIcon(icon);
-    });
+    new SymbolTint(button, [button, symbol] { button->setIcon(tintedSymbol(symbol, button)); });
 }
 
 void setTintedSymbol(QLabel* label, const QString& symbol, int size, const AdaptiveColor& tint) {

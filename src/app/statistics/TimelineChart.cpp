@@ -168,7 +168,6 @@ TimelineCard::TimelineCard(DashboardModel& model, const Report& report, QWidget*
     menu_->setAutoRaise(true);
     menu_->setPopupMode(QToolButton::InstantPopup);
     menu_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    menu_->setIcon(SymbolIcons::icon(QStringLiteral("calendar")));
     menu_->setIconSize(QSize(11, 11));
     menu_->setFont(dashboardFont(9, QFont::DemiBold));
     menu_->setMinimumSize(24, 24);
@@ -293,6 +292,8 @@ void TimelineCard::placeCounts() {
 }
 
 void TimelineCard::applyColours() {
+    // The symbol follows the scheme: left black, it vanished on the dark card.
+    menu_->setIcon(tintedSymbol(QStringLiteral("calendar"), this));
     if (!chart_)
         return;
     const QColor accent = Palette::accent.resolve(this);

@@ -70,7 +70,8 @@ QToolButton* navButton(const QString& objectName, const QString& symbol, const Q
     button->setObjectName(objectName);
     button->setAutoRaise(true);
     button->setMinimumSize(24, 24);
-    button->setIcon(SymbolIcons::icon(symbol));
+    // Tinted for the scheme, a disabled step in a grey that still reads on the dark pane.
+    button->setIcon(tintedSymbol(symbol, parent));
     button->setAccessibleName(name);
     return button;
 }

@@ -5,6 +5,7 @@
 #include "app/look/TagColorValues.h"
 #include "app/packs/PackComposerSheet.h"
 #include "core/settings/Settings.h"
+#include "support/Legibility.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractItemModelTester>
@@ -378,6 +379,30 @@ TEST_F(PackComposerViewTest, StudyRowsCarryTheirHelpAndAlignTheirTitles) {
     Settings::shared().setValue(AppTooltip::enabledKey, false);
     EXPECT_EQ(tooltipAt(list, sidedRegions.sideDot.center()), std::nullopt);
     EXPECT_EQ(delegate->helpAt(sidedRow, sided, sidedRegions.sideDot.center()), "Répertoire des Blancs");
+}
+
+// Either side's dot stands out from its card at 3:1 at least, in both schemes:
+// white's on a light card by its edge, black's on a dark one.
+TEST_F(PackComposerViewTest, TheSideDotsShowOnTheirCardsInBothSchemes) {
+    for (const char* raw : {"light", "dark"}) {
+        Settings::shared().setValue(Appearance::settingKey, raw);
+        auto sheet = make(library());
+        auto* delegate = static_cast<PackComposerItemDelegate*>(sheet->itemList()->itemDelegate());
+        QListView* list = sheet->itemList();
+        list->scrollToBottom();
+        QApplication::processEvents();
+        const QImage shot = sheet->grab().toImage();
+        EXPECT_TRUE(
+            shot.save(QStringLiteral(CORVANE_BINARY_DIR "/screenshots/pack-composer-sides-%1.png").arg(raw)));
+        for (const auto& [study, side] : {std::pair{id(21), "white"}, std::pair{id(20), "black"}}) {
+            const QModelIndex row = itemRow(*sheet, study);
+            const QRect dot = delegate->regions(list->visualRect(row), row).sideDot;
+            ASSERT_FALSE(dot.isEmpty()) << side;
+            const QRect onSheet(list->viewport()->mapTo(sheet.get(), dot.topLeft()), dot.size());
+            const QColor card = shot.pixelColor(onSheet.left() - 3, onSheet.center().y());
+            EXPECT_GE(test::inkContrast(shot, onSheet, card), 3.0) << raw << " " << side;
+        }
+    }
 }
 
 TEST_F(PackComposerViewTest, TheClearButtonShowsWhileThereIsTextAndEmptiesTheSearch) {

@@ -1,18 +1,23 @@
+#include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/state/AppState.h"
 #include "app/statistics/DashboardModel.h"
 #include "app/statistics/HighlightsRow.h"
 #include "app/statistics/TimelineChart.h"
 #include "core/settings/Settings.h"
+#include "support/Legibility.h"
 #include "support/TestSupport.h"
 
 #include <QCategoryAxis>
 #include <QChart>
 #include <QDateTimeAxis>
+#include <QDir>
 #include <QLabel>
 #include <QLineSeries>
 #include <QMenu>
+#include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QValueAxis>
 #include <gtest/gtest.h>
 
@@ -190,6 +195,29 @@ TEST_F(TimelineCardTest, AutoChoiceExplainsItselfAndNoAnalysedPeriodLeavesTheTex
     ASSERT_TRUE(card.emptyLabel());
     EXPECT_EQ(card.emptyLabel()->text(), QString::fromUtf8("Pas assez de données pour la courbe"));
     EXPECT_EQ(card.titleLabel()->text(), QString::fromUtf8("Évolution — par mois"));
+}
+
+// The granularity control's calendar reads on the card in both schemes.
+TEST_F(TimelineCardTest, TheGranularitySymbolReadsOnTheCardInBothSchemes) {
+    Report report;
+    report.timeline = {point(0, 1, 60), point(7, 3, 72)};
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        QWidget host;
+        takeColorScheme(&host, scheme);
+        host.setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(&host);
+        auto* card = new TimelineCard(*model, report, &host);
+        layout->addWidget(card);
+        host.resize(700, 360);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QDir().mkpath(QStringLiteral(CORVANE_BINARY_DIR "/screenshots"));
+        EXPECT_TRUE(
+            host.grab().save(QStringLiteral(CORVANE_BINARY_DIR "/screenshots/statistics-timeline-%1.png")
+                                 .arg(scheme == ColorScheme::light ? "light" : "dark")));
+        EXPECT_GE(test::symbolContrast(host, *card->granularityMenu()), 3.0)
+            << (scheme == ColorScheme::light ? "light" : "dark");
+    }
 }
 
 OpeningHighlight highlight(qint64 games, bool intra = false) {

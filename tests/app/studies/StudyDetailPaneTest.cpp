@@ -12,6 +12,7 @@
 #include "core/studies/RepertoirePerformance.h"
 #include "core/studies/StudiesStore.h"
 #include "core/util/AtomicFile.h"
+#include "support/Legibility.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -142,6 +143,29 @@ TEST_F(StudyDetailPaneTest, ASixPlyLineEndsOnItsLastMove) {
         MiniBoardView::squareCenter(43, false, pane->board()->width()) - QPointF(cell * 0.4, cell * 0.4);
     EXPECT_NE(picture.pixelColor(corner.toPoint()), picture.pixelColor(plain.toPoint()))
         << "f6 and d6, both dark, differ only by the mark";
+}
+
+// The step buttons' symbols read on the pane in both schemes, the disabled
+// ones of a line shown at its end too.
+TEST_F(StudyDetailPaneTest, TheStepButtonsReadInBothSchemes) {
+    MyStudiesBrowserView* view = open();
+    ASSERT_TRUE(view);
+    select(view, "Six");
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const QString where = scheme == ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark");
+        takeColorScheme(view->window(), scheme);
+        QApplication::processEvents();
+        StudyDetailPane* pane = view->detailPane()->findChild<StudyDetailPane*>();
+        ASSERT_TRUE(pane && pane->endButton());
+        ASSERT_FALSE(pane->endButton()->isEnabled());
+        ASSERT_FALSE(pane->nextButton()->isEnabled());
+        EXPECT_TRUE(pane->grab().save(shots + "/my-studies-detail-steps-" + where + ".png"));
+        for (const std::string& fault : test::disabledFaults(*pane, where))
+            ADD_FAILURE() << fault;
+        for (QToolButton* step : {pane->startButton(), pane->previousButton()})
+            EXPECT_GE(test::symbolContrast(*pane, *step), 3.0)
+                << where.toStdString() << " " << step->objectName().toStdString();
+    }
 }
 
 TEST_F(StudyDetailPaneTest, ABlackThirtyPlyLineStepsFromItsDefault) {
