@@ -2,11 +2,13 @@
 
 #include "app/look/Palette.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
@@ -91,8 +93,15 @@ bool FocusMarks::takesMark(const QWidget* widget) {
     // A window that holds the keyboard itself (a sheet taking the keys) is no control to ring.
     if (widget->isWindow())
         return false;
-    const Qt::WindowType type = widget->window()->windowType();
-    if (type == Qt::Popup || type == Qt::ToolTip)
+    // A popover is a popup too, and its buttons need the ring as much as a
+    // window's (the style marks a focused button as it marks the default one);
+    // a menu or a drop-down list shows its choice by its highlight.
+    const QWidget* window = widget->window();
+    const Qt::WindowType type = window->windowType();
+    if (type == Qt::ToolTip)
+        return false;
+    if (type == Qt::Popup &&
+        (qobject_cast<const QMenu*>(window) || qobject_cast<const QAbstractItemView*>(widget)))
         return false;
     if (widget->property(excludedProperty).toBool() || qobject_cast<const QMenuBar*>(widget))
         return false;

@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 namespace corvane {
@@ -25,6 +26,8 @@ CommentEditorPopover::CommentEditorPopover(const QString& initialText,
 
     editor_ = new QPlainTextEdit(initialText, this);
     editor_->setObjectName(QStringLiteral("corvane.commentEditor.text"));
+    // What the user types goes after the existing comment, not before it.
+    editor_->moveCursor(QTextCursor::End);
     editor_->setFont(Typography::regular13());
     editor_->setMinimumSize(300, 100);
     editor_->setMaximumHeight(200);

@@ -9,6 +9,7 @@
 #include "app/inspector/AnalysisPanelView.h"
 #include "app/inspector/EvalTabView.h"
 #include "app/look/Appearance.h"
+#include "app/look/FocusMarks.h"
 #include "app/look/Palette.h"
 #include "app/movelist/CommentEditorPopover.h"
 #include "app/movelist/MoveListScrollView.h"
@@ -33,6 +34,7 @@
 #include "core/session/TrainingController.h"
 #include "core/settings/Settings.h"
 #include "support/FileDrops.h"
+#include "support/Legibility.h"
 #include "support/PGNFixtures.h"
 #include "support/TestSupport.h"
 #include "support/TextFit.h"
@@ -318,6 +320,54 @@ TEST_F(GameWindowTest, CommentPopoverSavesDeletesAndCancels) {
     settle();
     EXPECT_FALSE(vm.commentPopoverNode());
     EXPECT_EQ(e5->comment(), "Symétrique");
+}
+
+// The editor opens with its caret after the comment, so what is typed adds to
+// it; a button reached by Tab is ringed, which the default button is not.
+TEST_F(GameWindowTest, TheCommentEditorTypesAfterTheCommentAndRingsTheFocusedButton) {
+    FocusMarks marks;
+    for (const char* raw : {"light", "dark"}) {
+        SCOPED_TRACE(raw);
+        Settings::shared().setValue(Appearance::settingKey, raw);
+        GameSession* s = open("1. e4 {Ouverture du pion roi} e5 *");
+        navigator->showSessionWindow(s->id());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(navigator->sessionWindows().at(s->id())));
+        s->gameVM().setCommentPopoverNode(s->document().mainLine()[0]);
+        CommentEditorPopover* popover = detail(s).commentPopover();
+        ASSERT_TRUE(popover);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+        QTest::keyClicks(&popover->editor(), QStringLiteral(", bien vu"));
+        EXPECT_EQ(popover->editor().toPlainText(), QStringLiteral("Ouverture du pion roi, bien vu"));
+
+        QTest::keyClick(&popover->editor(), Qt::Key_Tab);
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_TRUE(focused);
+        auto* save = popover->findChild<QPushButton*>(QStringLiteral("corvane.commentEditor.save"));
+        ASSERT_TRUE(save && save->isDefault() && focused != save);
+        ASSERT_EQ(marks.markedWidget(), focused);
+        // The band around each button, outside its own border: the ring shows
+        // around the focused one, nothing around the default one.
+        const QImage shot = popover->grab().toImage();
+        QDir().mkpath(QStringLiteral(CORVANE_BINARY_DIR "/screenshots"));
+        EXPECT_TRUE(shot.save(
+            QStringLiteral(CORVANE_BINARY_DIR "/screenshots/comment-editor-focus-%1.png").arg(raw)));
+        const QColor ground = Palette::surfaceRaised.resolve(popover);
+        const auto band = [&](QPushButton* button) {
+            const QRect r(button->mapTo(popover, QPoint(0, 0)), button->size());
+            double best = 1;
+            for (const QRect& side :
+                 {QRect(r.left(), r.top() - 3, r.width(), 2), QRect(r.left(), r.bottom() + 2, r.width(), 2)})
+                best = std::max(best, test::inkContrast(shot, side, ground));
+            return best;
+        };
+        EXPECT_GE(band(focused), 3.0);
+        EXPECT_LT(band(save), 1.5);
+        QTest::keyClick(focused, Qt::Key_Escape);
+        settle();
+        EXPECT_FALSE(s->gameVM().commentPopoverNode());
+        state.closeAllSessions();
+        settle();
+    }
 }
 
 TEST_F(GameWindowTest, HiddenShortcutTogglesArrowsAndLiveAnalysis) {
