@@ -69,7 +69,11 @@ void NoteEditor::paintEvent(QPaintEvent* event) {
 
 void NoteEditor::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (event->key() == Qt::Key_Escape || (enter && (event->modifiers() & Qt::ControlModifier))) {
+    if (event->key() == Qt::Key_Escape) {
+        emit cancelRequested();
+        return;
+    }
+    if (enter && (event->modifiers() & Qt::ControlModifier)) {
         emit endRequested();
         return;
     }
@@ -139,8 +143,16 @@ NotesPanelView::NotesPanelView(GameDocument& document, Settings& settings, AppTo
     editorArea_->setAutoFillBackground(true);
     auto* area = new QVBoxLayout(editorArea_);
     area->setContentsMargins(12, 6, 12, 6);
+    area->setSpacing(2);
     editor_ = new NoteEditor(editorArea_);
     area->addWidget(editor_);
+    keysHint_ = new QLabel(NoteEditor::keysHint, editorArea_);
+    keysHint_->setObjectName(QStringLiteral("corvane.notes.keysHint"));
+    keysHint_->setTextFormat(Qt::PlainText);
+    keysHint_->setFont(systemFont(10, QFont::Normal));
+    keysHint_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    keysHint_->hide();
+    area->addWidget(keysHint_);
     layout->addWidget(editorArea_);
 
     // Tab reaches the note, then its button.
@@ -151,10 +163,12 @@ NotesPanelView::NotesPanelView(GameDocument& document, Settings& settings, AppTo
             draft_ = editor_->toPlainText();
     });
     connect(editor_, &NoteEditor::endRequested, this, &NotesPanelView::endEditing);
+    connect(editor_, &NoteEditor::cancelRequested, this, &NotesPanelView::cancelEditing);
     connect(editor_, &NoteEditor::focusChanged, this, [this](bool focused) {
         if (!focused)
             commitDraft();
         setMonitoring(focused);
+        keysHint_->setVisible(focused);
     });
     connect(&document, &GameDocument::currentNodeChanged, this, &NotesPanelView::followCurrentNode);
     connect(&document, &GameDocument::treeVersionChanged, this, &NotesPanelView::reloadIfUnfocused);
@@ -234,6 +248,14 @@ void NotesPanelView::endEditing() {
         onEndEditing_();
 }
 
+void NotesPanelView::cancelEditing() {
+    if (!editor_->hasFocus())
+        return;
+    // Back to the note as stored, so that giving up the focus writes nothing.
+    load(tracked_);
+    endEditing();
+}
+
 void NotesPanelView::focusEditor() {
     if (isCollapsed())
         toggleCollapsed();
@@ -295,6 +317,7 @@ void NotesPanelView::refreshHeader() {
     position_->setVisible(label.has_value());
     position_->setText(label.value_or(QString()));
     setTextColor(position_, Palette::textSecondary.resolve(this));
+    setTextColor(keysHint_, secondary);
     const bool hasNote = tracked_ && tracked_->comment() && !tracked_->comment()->isEmpty();
     noteMark_->setVisible(collapsed && hasNote);
     noteMark_->setPixmap(SymbolIcons::pixmap(QStringLiteral("text.bubble.fill"), 9,

@@ -22,12 +22,15 @@ class Settings;
 
 // The note editor: a plain multi-line editor that draws its placeholder only
 // while it is empty and unfocused. Return starts a new line, Tab moves on to
-// the next control; Escape and Ctrl+Return ask to end editing.
+// the next control; Ctrl+Return asks to end editing, Escape to cancel it.
 class NoteEditor : public QPlainTextEdit {
     Q_OBJECT
   public:
     static inline const QString placeholder =
         QStringLiteral("Aucune note sur cette position. Cliquez pour écrire…");
+    // Shown under the editor while it has the keyboard: the keys of the
+    // comment editor, which this one keeps.
+    static inline const QString keysHint = QStringLiteral("Ctrl+Retour enregistre · Échap annule");
 
     explicit NoteEditor(QWidget* parent = nullptr);
     bool showsPlaceholder() const { return toPlainText().isEmpty() && !hasFocus(); }
@@ -35,6 +38,7 @@ class NoteEditor : public QPlainTextEdit {
   signals:
     void focusChanged(bool focused);
     void endRequested();
+    void cancelRequested();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -45,8 +49,10 @@ class NoteEditor : public QPlainTextEdit {
 
 // The note of the current move at the foot of the moves column: a header
 // naming the position, a grip and the editor. The typed text stays a draft
-// until a commit point (focus lost, a click elsewhere, Escape, another move,
-// collapsing, the panel going away) and is written only when it differs.
+// until a commit point (focus lost, a click elsewhere, Ctrl+Return, another
+// move, collapsing, the panel going away) and is written only when it
+// differs. Escape cancels, as in the comment editor: the draft goes back to
+// the stored note.
 class NotesPanelView : public QWidget {
     Q_OBJECT
   public:
@@ -73,6 +79,8 @@ class NotesPanelView : public QWidget {
     void toggleCollapsed();
     // Only while the editor has focus: gives it up (which commits), then tells the host.
     void endEditing();
+    // Only while the editor has focus: drops what was typed, then ends editing.
+    void cancelEditing();
     // Expands the panel when collapsed and puts the keyboard in its editor.
     void focusEditor();
     bool clickAwayMonitorInstalled() const { return monitoring_; }
@@ -84,6 +92,7 @@ class NotesPanelView : public QWidget {
     PanelResizeHandle& grip() const { return *grip_; }
     QLabel& positionLabel() const { return *position_; }
     QLabel& noteMark() const { return *noteMark_; }
+    QLabel& keysHint() const { return *keysHint_; }
     TintedToolButton& collapseButton() const { return *collapse_; }
 
   protected:
@@ -121,6 +130,7 @@ class NotesPanelView : public QWidget {
     PanelResizeHandle* grip_;
     QWidget* editorArea_;
     NoteEditor* editor_;
+    QLabel* keysHint_;
     PaletteFollower palette_;
 };
 

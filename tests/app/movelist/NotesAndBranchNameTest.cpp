@@ -1,5 +1,6 @@
 #include "app/inspector/AnalysisInspectorView.h"
 #include "app/look/AppTooltip.h"
+#include "app/look/Appearance.h"
 #include "app/movelist/BranchNameDialog.h"
 #include "app/movelist/MoveListScrollView.h"
 #include "app/movelist/NotesPanelView.h"
@@ -7,6 +8,7 @@
 #include "core/session/GameSession.h"
 #include "core/settings/Settings.h"
 
+#include "support/Legibility.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -132,11 +134,55 @@ TEST_F(NotesPanelTest, TypedNotesAreTrimmedAndStayWithTheirMove) {
     focusEditor();
     panel->editor().selectAll();
     QTest::keyClicks(&panel->editor(), QStringLiteral("   "));
-    QTest::keyClick(&panel->editor(), Qt::Key_Escape);
+    QTest::keyClick(&panel->editor(), Qt::Key_Return, Qt::ControlModifier);
     EXPECT_FALSE(panel->editor().hasFocus());
     EXPECT_EQ(endings, 1);
     EXPECT_EQ(commits.back().second, std::nullopt);
     EXPECT_FALSE(e4->comment());
+}
+
+// Escape cancels here as in the comment editor: what was typed goes, the note
+// stays as stored; the pane says so while it is edited.
+TEST_F(NotesPanelTest, EscapeCancelsAsInTheCommentEditorAndThePaneSaysSo) {
+    doc->setComment(QStringLiteral("gardée"), e4);
+    open();
+    EXPECT_FALSE(panel->keysHint().isVisible());
+    focusEditor();
+    EXPECT_TRUE(panel->keysHint().isVisible());
+    EXPECT_TRUE(panel->keysHint().text().contains(QStringLiteral("Échap annule")));
+    panel->editor().moveCursor(QTextCursor::End);
+    QTest::keyClicks(&panel->editor(), QStringLiteral(" puis autre chose"));
+    // The hint reads on the editor's ground in both schemes.
+    for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+        const QString where = scheme == ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark");
+        takeColorScheme(window.get(), scheme);
+        QApplication::processEvents();
+        const QImage shot = panel->grab().toImage();
+        QDir().mkpath(QStringLiteral(CORVANE_BINARY_DIR "/screenshots"));
+        EXPECT_TRUE(
+            shot.save(QStringLiteral(CORVANE_BINARY_DIR "/screenshots/notes-editing-%1.png").arg(where)));
+        const QRect hint(panel->keysHint().mapTo(panel, QPoint()), panel->keysHint().size());
+        const QColor ground = shot.pixelColor(hint.left() - 4, hint.center().y());
+        EXPECT_GE(test::inkContrast(shot, hint, ground), 4.5) << where.toStdString();
+    }
+    QTest::keyClick(&panel->editor(), Qt::Key_Escape);
+    EXPECT_FALSE(panel->editor().hasFocus());
+    EXPECT_EQ(endings, 1);
+    EXPECT_TRUE(commits.empty());
+    EXPECT_EQ(e4->comment(), QStringLiteral("gardée"));
+    EXPECT_EQ(panel->editor().toPlainText(), QStringLiteral("gardée"));
+    EXPECT_FALSE(panel->keysHint().isVisible());
+    // Leaving for another move afterwards writes nothing either.
+    doc->goTo(e5);
+    EXPECT_TRUE(commits.empty());
+
+    // A note never typed in: Escape leaves it empty.
+    focusEditor();
+    QTest::keyClicks(&panel->editor(), QStringLiteral("brouillon"));
+    QTest::keyClick(&panel->editor(), Qt::Key_Escape);
+    doc->goTo(e4);
+    EXPECT_TRUE(commits.empty());
+    EXPECT_FALSE(e5->comment());
 }
 
 // Without the mouse: the command opens a collapsed panel on its editor, Tab
