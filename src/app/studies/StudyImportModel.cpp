@@ -231,7 +231,8 @@ std::vector<StudyImportModel::Button> StudyImportModel::footerButtons() const {
         return {secondary, {importTitle(), Action::import, selected_.size() > 0, true, false}};
     }
     case Phase::done:
-        return {{QStringLiteral("Fermer"), Action::close, true, true, false}};
+        // Nothing is left to lose once done: Escape closes as Return does.
+        return {{QStringLiteral("Fermer"), Action::close, true, true, true}};
     }
     return {};
 }

@@ -424,6 +424,10 @@ void StudyImportSheet::showEvent(QShowEvent* event) {
     if (std::exchange(adopted_, true))
         return;
     model_.adoptInitialPreview();
+    // The chapter rows just made lay out on posted requests: settled now, the
+    // sheet maps at its final size, and no resize races the window manager's
+    // placing of it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     fitHeight();
     placeOverAsker();
 }

@@ -251,9 +251,8 @@ TEST_F(StudyImportSheetTest, AFileOpensOnItsChaptersAndOneChosenChapterGetsNoFol
     EXPECT_TRUE(state.studiesStore().studyFolders().isEmpty());
     ASSERT_TRUE(entryTitled("Une"));
     EXPECT_EQ(entryTitled("Une")->studyColor, chess::Color::white) << "the detected colour, untouched";
+    // The result page closes on Escape as on "Fermer".
     QTest::keyClick(sheet, Qt::Key_Escape);
-    EXPECT_TRUE(state.ui().studyFileImportPreview()) << "Escape has no cancel to run once done";
-    QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
     EXPECT_FALSE(state.ui().studyFileImportPreview());
 
     // One chapter: neither the folder notice nor the select-all button.
@@ -264,6 +263,27 @@ TEST_F(StudyImportSheetTest, AFileOpensOnItsChaptersAndOneChosenChapterGetsNoFol
     ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
     EXPECT_FALSE(sheet->selectAllButton()->isVisible());
     EXPECT_FALSE(sheet->findChild<QLabel*>("corvane.studyImport.folderNotice")->isVisible());
+}
+
+// A file's sheet shows at its final size, where it was placed over its window:
+// a window manager places a window as it maps it, and a sheet placed at a
+// first guess of its height and grown afterwards stood low, or in the
+// screen's corner.
+TEST_F(StudyImportSheetTest, AFilesSheetShowsAtItsFinalSizeWhereItWasPlaced) {
+    Preview file{QUuid::createUuid(), "Six lignes", {}};
+    for (int i = 1; i <= 6; ++i)
+        file.chapters << chapter(QStringLiteral("Ligne %1").arg(i), "1. e4 e5 2. Nf3 Nc6 *");
+    state.ui().setStudyFileImportPreview(file);
+    StudyImportSheet* sheet = root->fileImportSheet();
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    const QRect placed = sheet->geometry();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    // Every posted layout request handled: the rows laid out, the list at its height.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QApplication::processEvents();
+    ASSERT_GT(sheet->chapterRows().back().row->height(), 0);
+    EXPECT_EQ(sheet->geometry(), placed)
+        << "shown at " << placed.height() << " px high, then " << sheet->height();
 }
 
 // The sheet grows to its chapter list, up to 300 points, then the list scrolls; whether the
