@@ -84,7 +84,18 @@ QString MainView::windowTitle() const {
     if (const std::shared_ptr<TrainingController> training = s->training())
         return training->name() + number;
     const GameDocument& doc = s->document();
-    return doc.isDirty() ? doc.title() + number + QStringLiteral(" \u2022") : doc.title() + number;
+    const QString name = gameName(doc) + number;
+    return doc.isDirty() ? name + QStringLiteral(" \u2022") : name;
+}
+
+QString MainView::gameName(const GameDocument& document) {
+    const std::optional<PGNContainerOrigin>& origin = document.containerOrigin();
+    if (!origin || document.isStudy())
+        return document.title();
+    const QString place = QStringLiteral("%1, partie %2").arg(document.title()).arg(origin->rank() + 1);
+    if (const std::optional<QString> players = document.playersName())
+        return QStringLiteral("%1 (%2)").arg(*players, place);
+    return place;
 }
 
 void MainView::setTitleOrdinal(int ordinal) {

@@ -39,6 +39,10 @@ class MainView : public QWidget {
     // What the window shows, its number after it when another window already
     // shows that game ("… — 2"), and a bullet while there are unsaved changes.
     QString windowTitle() const;
+    // What a window calls its game: the game's title, and for one game of a
+    // file of several, its players and its number in the file as well
+    // ("Ana – Bo (tournoi, partie 3)"), the file's name alone naming none.
+    static QString gameName(const GameDocument& document);
     int titleOrdinal() const { return titleOrdinal_; }
     void setTitleOrdinal(int ordinal);
     // The session's content: the game detail view, the training board or an empty area.

@@ -630,7 +630,8 @@ AppWindow* AppNavigator::sessionWindow(const QUuid& id) {
         for (const auto& [otherID, other] : sessionWindows_) {
             const GameSession* shown = appState_.sessionsStore().session(otherID);
             auto* otherRoot = qobject_cast<SessionWindowRoot*>(other->centralWidget());
-            if (shown && otherRoot && shown->document().title() == session->document().title())
+            if (shown && otherRoot &&
+                MainView::gameName(shown->document()) == MainView::gameName(session->document()))
                 ordinal = std::max(ordinal, otherRoot->mainView().titleOrdinal() + 1);
         }
         root->mainView().setTitleOrdinal(ordinal);

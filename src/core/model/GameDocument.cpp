@@ -192,6 +192,15 @@ QString GameDocument::title() const {
     return QFileInfo(fileURL_->path()).completeBaseName();
 }
 
+std::optional<QString> GameDocument::playersName() const {
+    const auto known = [](const QString& name) {
+        return !name.trimmed().isEmpty() && name.trimmed() != u'?';
+    };
+    if (isStudy() || !known(tags_.white) || !known(tags_.black))
+        return std::nullopt;
+    return tags_.white.trimmed() + QStringLiteral(" – ") + tags_.black.trimmed();
+}
+
 std::optional<QUrl> GameDocument::gameURL() const {
     const auto link = tags_.other.constFind(QStringLiteral("Link"));
     if (link != tags_.other.cend())

@@ -103,6 +103,9 @@ class GameDocument : public QObject {
     QString event() const;
     void setEvent(const QString& event);
     QString title() const;
+    // "White – Black", both names trimmed, for a game that names both
+    // players; nothing for a study or an unnamed side.
+    std::optional<QString> playersName() const;
     // The "Link" tag, else Site, when it is an http or https address.
     std::optional<QUrl> gameURL() const;
 

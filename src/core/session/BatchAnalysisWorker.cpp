@@ -51,13 +51,7 @@ void BatchAnalysisWorker::loopHead() {
     }
     game_ = queue->pending_.front();
     title_ = game_->title();
-    const auto known = [](const QString& name) {
-        return !name.trimmed().isEmpty() && name.trimmed() != u'?';
-    };
-    const GameTags& tags = game_->tags();
-    spokenName_ = !game_->isStudy() && known(tags.white) && known(tags.black)
-                      ? tags.white.trimmed() + QStringLiteral(" – ") + tags.black.trimmed()
-                      : title_;
+    spokenName_ = game_->playersName().value_or(title_);
     source_ = game_->sourceIdentifier();
     moveCount_ = qint64(game_->mainLine().size());
     operation_ = QUuid::createUuid();

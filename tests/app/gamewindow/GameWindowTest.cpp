@@ -471,7 +471,7 @@ TEST_F(CloseGuardTest, AGameUndoneToItsSavedStateClosesWithoutAsking) {
     GameSession* s = openModifiedSecondGame();
     s->document().setComment(QStringLiteral("Le coup anglais"), s->document().currentNode());
     AppWindow* window = navigator->sessionWindows().at(s->id());
-    const QString title = s->document().title();
+    const QString title = QStringLiteral("Gamma – Delta (two, partie 2)");
     EXPECT_EQ(window->windowTitle(), title + QStringLiteral(" \u2022"));
     UndoManager& undo = s->document().undoManager(); // what "Annuler" runs
     undo.undo();

@@ -13,6 +13,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
@@ -274,6 +275,43 @@ TEST_F(GamePickerFlowTest, AFileOfSeveralGamesOffersThePickerOverItsFirstGame) {
     ASSERT_TRUE(test::waitUntil([&] { return !nav.gamePickerSheet(); }));
     EXPECT_EQ(state.sessionsStore().focusedSession()->document().tags().white, white);
     EXPECT_TRUE(state.importFlow().pendingDocuments().empty());
+}
+
+// Each game of one file names its window by its players and its place in the
+// file, so two games of the same players differ; the first game opened again
+// keeps its name, a second window of it told apart by its number.
+TEST_F(GamePickerFlowTest, EachGameOfAFileNamesItsWindowByItsGame) {
+    AppNavigator& nav = make();
+    const QString path = dir.filePath("tournoi.pgn");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[White \"Ana\"]\n[Black \"Bo\"]\n[Result \"1-0\"]\n\n1. e4 e5 1-0\n\n"
+               "[White \"Cy\"]\n[Black \"Di\"]\n[Result \"0-1\"]\n\n1. d4 d5 0-1\n\n"
+               "[White \"Ana\"]\n[Black \"Bo\"]\n[Result \"*\"]\n\n1. c4 c5 *\n");
+    file.close();
+    const auto focusedTitle = [&] {
+        GameSession* focused = state.sessionsStore().focusedSession();
+        return focused ? nav.sessionWindows().at(focused->id())->windowTitle() : QString();
+    };
+    // The file opens on its first game and offers the others.
+    const auto openFile = [&] {
+        state.openPGNFile(path);
+        return test::waitUntil([&] { return nav.gamePickerSheet() && nav.gamePickerSheet()->isVisible(); });
+    };
+    const auto pick = [&](int row) {
+        auto* sheet = qobject_cast<GamePickerSheet*>(nav.gamePickerSheet());
+        ASSERT_TRUE(sheet);
+        QTest::mouseClick(sheet->list()->viewport(), Qt::LeftButton, {}, rowRect(*sheet, row).center());
+        ASSERT_TRUE(test::waitUntil([&] { return !nav.gamePickerSheet(); }));
+    };
+    ASSERT_TRUE(openFile());
+    EXPECT_EQ(focusedTitle(), QStringLiteral("Ana – Bo (tournoi, partie 1)"));
+    pick(1);
+    EXPECT_EQ(focusedTitle(), QStringLiteral("Cy – Di (tournoi, partie 2)"));
+    ASSERT_TRUE(openFile());
+    EXPECT_EQ(focusedTitle(), QStringLiteral("Ana – Bo (tournoi, partie 1) — 2"));
+    pick(2);
+    EXPECT_EQ(focusedTitle(), QStringLiteral("Ana – Bo (tournoi, partie 3)"));
 }
 
 TEST_F(GamePickerFlowTest, AFileOfOneGameOpensWithoutThePicker) {
