@@ -7,7 +7,6 @@
 #include "app/state/FileCommands.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "app/windows/AppNavigator.h"
-#include "app/windows/MainWindowRoot.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/gamelibrary/RecentFilesManager.h"
 #include "core/model/BoardOrientationRule.h"
@@ -23,7 +22,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QMainWindow>
 #include <QMenu>
 #include <QPointer>
 
@@ -332,9 +330,10 @@ FileMenu::FileMenu(QMenu* menu, AppState& appState, AppNavigator& navigator)
             [state] { FileCommands::exportStudyPGN(*state); });
     menu->addSeparator();
     // Acts on the window of this bar, which is the window the user is in: a
-    // game window asks its session to close, another window closes.
+    // game window asks its session to close, another window closes. Named as
+    // the shortcuts' reference names it, in every window.
     addItem(
-        menu, QStringLiteral("Fermer la partie"), "closeGame",
+        menu, *ShortcutEntry::menuEntry(QStringLiteral("closeGame"))->menuLabel, "closeGame",
         [this] {
             if (QWidget* window = ownWindow())
                 window->close();
@@ -406,12 +405,7 @@ void FileMenu::refresh() {
     for (const char* id : {"save", "saveAs", "saveToLibrary", "saveAsStudy", "createExercise",
                            "copyPositionImage", "savePositionImage"})
         action(QLatin1String(id))->setEnabled(any);
-    const auto* own = qobject_cast<QMainWindow*>(ownWindow());
-    QAction* close = action("closeGame");
-    close->setText(own && qobject_cast<SessionWindowRoot*>(own->centralWidget())
-                       ? QStringLiteral("Fermer la partie")
-                       : QStringLiteral("Fermer la fenêtre"));
-    close->setEnabled(ownWindow() != nullptr);
+    action("closeGame")->setEnabled(ownWindow() != nullptr);
     action("exportAnalyzed")->setEnabled(any && !focused->analysisVM().annotations().isEmpty());
     action("exportPDF")->setEnabled(any && !focused->analysisVM().annotations().isEmpty());
     action("exportStudy")->setEnabled(any && focused->document().isStudy());

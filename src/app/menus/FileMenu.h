@@ -24,7 +24,7 @@ class GameSession;
 
 // The "Fichier" menu of one window's bar: new games, opening, the recent
 // items, imports, saving, the "Exporter" submenu and closing its own window
-// ("Fermer la partie" in a game window). Enabled states follow the focused
+// ("Fermer la fenêtre", which in a game window closes its game). Enabled states follow the focused
 // session and its analysis at once, since a disabled item also disables its
 // shortcut. Owned by the menu.
 class FileMenu : public QObject {

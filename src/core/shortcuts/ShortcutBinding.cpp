@@ -180,16 +180,19 @@ QString ShortcutBinding::keyDisplayName(const QString& keyName) {
     return keyName.toUpper();
 }
 
+const QStringList& ShortcutBinding::modifierDisplayNames() {
+    static const QStringList names{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Maj"),
+                                   QStringLiteral("Méta")};
+    return names;
+}
+
 QString ShortcutBinding::displayString(const ShortcutBinding& binding) {
     QStringList parts;
-    if (binding.modifierMask & 4)
-        parts << QStringLiteral("Ctrl");
-    if (binding.modifierMask & 2)
-        parts << QStringLiteral("Alt");
-    if (binding.modifierMask & 1)
-        parts << QStringLiteral("Maj");
-    if (binding.modifierMask & 8)
-        parts << QStringLiteral("Meta");
+    // The mask's bits of Ctrl, Alt, Maj and Méta, in the order they are shown.
+    const int bits[] = {4, 2, 1, 8};
+    for (int i = 0; i < 4; ++i)
+        if (binding.modifierMask & bits[i])
+            parts << modifierDisplayNames()[i];
     const QString key = keyDisplayName(binding.key);
     if (!key.isEmpty())
         parts << key;

@@ -2,6 +2,7 @@
 
 #include <QHashFunctions>
 #include <QString>
+#include <QStringList>
 #include <QtCore/qnamespace.h>
 
 #include <array>
@@ -88,6 +89,9 @@ struct ShortcutBinding {
     static Qt::Key qtKey(const QString& keyName);
     // "←", "Tab", "Échap", "Retour", "⌫", else the name upper-cased.
     static QString keyDisplayName(const QString& keyName);
+    // The modifiers' names in the order a shortcut shows them, as Qt's French
+    // menus write them: "Ctrl", "Alt", "Maj", "Méta".
+    static const QStringList& modifierDisplayNames();
     // The Linux form, modifiers first: "Ctrl+Alt+G", "Alt+Maj+Tab", "Échap".
     static QString displayString(const ShortcutBinding& binding);
     QString displayString() const { return displayString(*this); }

@@ -61,7 +61,8 @@ std::vector<ShortcutEntry> makeMenuEntries() {
         menuRow("saveToLibrary", C::game, "Enregistrer dans Mes parties", "s", meta | ctrl),
         menuRow("exportAnalyzed", C::file, "Exporter avec l'analyse…", "e", shift | ctrl),
         menuRow("exportPDF", C::file, "Exporter en PDF…", "e", meta | ctrl),
-        menuRow("closeGame", C::file, "Fermer la partie", "w", ctrl),
+        // Ctrl+W closes the window it is pressed in, a game's or another.
+        menuRow("closeGame", C::file, "Fermer la fenêtre", "w", ctrl),
         menuRow("undo", C::edit, "Annuler", "z", ctrl),
         menuRow("redo", C::edit, "Rétablir", "z", shift | ctrl),
         menuRow("flipBoard", C::game, "Retourner l'échiquier", "f", ctrl),

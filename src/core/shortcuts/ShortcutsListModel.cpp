@@ -4,9 +4,6 @@ namespace corvane {
 
 namespace {
 
-const QStringList modifierCaps{QStringLiteral("Ctrl"), QStringLiteral("Alt"), QStringLiteral("Maj"),
-                               QStringLiteral("Meta")};
-
 std::optional<ShortcutBinding> defaultOf(ShortcutAction action) {
     const auto& defaults = ShortcutsStore::defaultBindings();
     if (auto it = defaults.find(action); it != defaults.end())
@@ -166,7 +163,7 @@ QStringList ShortcutsListModel::keyCaps(const QString& displayString) {
     QString rest = displayString;
     for (bool found = true; found && !rest.isEmpty();) {
         found = false;
-        for (const QString& modifier : modifierCaps)
+        for (const QString& modifier : ShortcutBinding::modifierDisplayNames())
             if (rest.startsWith(modifier + u'+')) {
                 caps << modifier;
                 rest = rest.mid(modifier.size() + 1);
@@ -180,7 +177,7 @@ QStringList ShortcutsListModel::keyCaps(const QString& displayString) {
 }
 
 bool ShortcutsListModel::isModifierCap(const QString& cap) {
-    return modifierCaps.contains(cap);
+    return ShortcutBinding::modifierDisplayNames().contains(cap);
 }
 
 } // namespace corvane

@@ -221,7 +221,7 @@ TEST_F(ToolbarTest, HubButtonFlipAndTooltipsInTheLinuxForm) {
 
     EXPECT_EQ(appTooltipText(&bar.hubButton()), "Fermer la partie et revenir à l'accueil");
     EXPECT_EQ(appTooltipText(&bar.flipButton()), "Retourner l'échiquier (Ctrl+F)");
-    EXPECT_EQ(appTooltipText(&bar.snapshotsButton()), "Instantanés de l'étude (Ctrl+Meta+I)");
+    EXPECT_EQ(appTooltipText(&bar.snapshotsButton()), "Instantanés de l'étude (Ctrl+Méta+I)");
     for (QWidget* w : bar.findChildren<QWidget*>())
         EXPECT_FALSE(appTooltipText(w).contains(QRegularExpression("[⌘⌥⌃⇧]")))
             << appTooltipText(w).toStdString();

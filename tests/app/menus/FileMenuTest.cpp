@@ -12,6 +12,7 @@
 #include "core/pgn/PGNExporter.h"
 #include "core/session/GameSession.h"
 #include "core/settings/Settings.h"
+#include "core/shortcuts/ShortcutEntry.h"
 #include "core/util/NetworkMonitor.h"
 #include "core/util/ToastSink.h"
 #include "support/PGNFixtures.h"
@@ -184,7 +185,9 @@ TEST_F(FileMenuTest, CtrlWClosesTheWindowTheUserIsIn) {
         return window->findChild<QAction*>(QStringLiteral("corvane.menu.closeGame"));
     };
     EXPECT_EQ(closeItem(browser)->text(), "Fermer la fenêtre");
-    EXPECT_EQ(closeItem(gameWindow)->text(), "Fermer la partie");
+    EXPECT_EQ(closeItem(gameWindow)->text(), "Fermer la fenêtre");
+    // One name in the menu and in the shortcuts' reference.
+    EXPECT_EQ(closeItem(gameWindow)->text(), ShortcutEntry::menuEntry("closeGame")->menuLabel);
 
     QApplication::setActiveWindow(browser);
     QTest::keyClick(browser, Qt::Key_W, Qt::ControlModifier);

@@ -43,7 +43,7 @@ TEST_F(ShortcutsList, RowsAreTheNineteenActionsWithTheirCaps) {
         {"Ctrl+Maj+K", {"Ctrl", "Maj", "K"}},
         {"Retour", {"Retour"}},
         {"", {""}},
-        {"Ctrl+Alt+Maj+Meta+G", {"Ctrl", "Alt", "Maj", "Meta", "G"}},
+        {"Ctrl+Alt+Maj+Méta+G", {"Ctrl", "Alt", "Maj", "Méta", "G"}},
         {"Ctrl++", {"Ctrl", "+"}},
         {"Majuscule", {"Majuscule"}},
     };

@@ -46,7 +46,7 @@ TEST(ShortcutCatalogue, RowsLabelsAndDisplay) {
         ShortcutBinding binding;
         const char* shown;
     } shown[] = {
-        {{"g", 6}, "Ctrl+Alt+G"}, {{"escape", 0}, "Échap"}, {{"s", 12}, "Ctrl+Meta+S"}, {{"?", 4}, "Ctrl+?"},
+        {{"g", 6}, "Ctrl+Alt+G"}, {{"escape", 0}, "Échap"}, {{"s", 12}, "Ctrl+Méta+S"}, {{"?", 4}, "Ctrl+?"},
         {{"right", 4}, "Ctrl+→"}, {{"", 1}, "Maj"},         {{"delete", 0}, "⌫"},
     };
     for (const auto& row : shown)
