@@ -3,6 +3,7 @@
 #include "app/look/Palette.h"
 #include "app/state/AppState.h"
 #include "app/state/Navigator.h"
+#include "app/tables/GameTableView.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -169,8 +170,14 @@ QToolButton* AllGamesBrowserView::makeImportMenuButton() {
 QToolButton* AllGamesBrowserView::makeViewMenuButton() {
     return makeMenuButton(QStringLiteral("corvane.browser.viewMenu"), QStringLiteral("slider.horizontal.3"),
                           [this](QMenu* menu) {
-                              fillViewMenu(menu, vm_, appState_.settings(),
-                                           [this](const QString& id) { selectSidebarSort(id); });
+                              fillViewMenu(
+                                  menu, vm_, appState_.settings(),
+                                  [this](const QString& id) { selectSidebarSort(id); },
+                                  // No table on screen (the empty state): nothing given way to say.
+                                  [this](GameTableColumns::Column column) {
+                                      return !gamesTable_ || !gamesTable_->view()->isVisible() ||
+                                             gamesTable_->view()->showsColumn(column);
+                                  });
                           });
 }
 

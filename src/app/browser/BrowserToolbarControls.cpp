@@ -147,8 +147,13 @@ void fillAccountsMenu(QMenu* menu, OnlineAccountsStore* accounts, const std::fun
     choice(menu, QStringLiteral("Gérer les comptes…"), false, manage);
 }
 
+QString columnItemText(const QString& title, bool on, bool shown) {
+    return on && !shown ? title + QStringLiteral(" (masquée : table trop étroite)") : title;
+}
+
 void fillViewMenu(QMenu* menu, AllGamesBrowserViewModel& vm, Settings& settings,
-                  const std::function<void(const QString&)>& selectSidebarSort) {
+                  const std::function<void(const QString&)>& selectSidebarSort,
+                  const std::function<bool(GameTableColumns::Column)>& shown) {
     menu->addSection(QStringLiteral("Tri"));
     const std::pair<const char*, const char*> sorts[] = {{"recentlyOpened", "Récemment ajoutées"},
                                                          {"datePartie", "Date de la partie"},
@@ -160,12 +165,13 @@ void fillViewMenu(QMenu* menu, AllGamesBrowserViewModel& vm, Settings& settings,
     const auto setting = [&settings](const char* key) {
         return [&settings, key](bool on) { settings.setValue(QString::fromLatin1(key), on); };
     };
-    toggle(menu, QStringLiteral("Cadence"),
-           settings.boolean(QString::fromLatin1(GameTableOptions::showTimeControlKey), false),
-           setting(GameTableOptions::showTimeControlKey));
-    toggle(menu, QStringLiteral("Coups"),
-           settings.boolean(QString::fromLatin1(GameTableOptions::showMoveCountKey), true),
-           setting(GameTableOptions::showMoveCountKey));
+    const bool time = settings.boolean(QString::fromLatin1(GameTableOptions::showTimeControlKey), false);
+    toggle(menu,
+           columnItemText(QStringLiteral("Cadence"), time, shown(GameTableColumns::Column::timeControl)),
+           time, setting(GameTableOptions::showTimeControlKey));
+    const bool moves = settings.boolean(QString::fromLatin1(GameTableOptions::showMoveCountKey), true);
+    toggle(menu, columnItemText(QStringLiteral("Coups"), moves, shown(GameTableColumns::Column::moveCount)),
+           moves, setting(GameTableOptions::showMoveCountKey));
     menu->addSection(QStringLiteral("Densité"));
     const bool compact = settings.boolean(QString::fromLatin1(GameTableOptions::compactDensityKey), false);
     choice(menu, QStringLiteral("Confortable"), !compact,

@@ -2,6 +2,7 @@
 
 #include "app/browser/ToolbarMenus.h"
 #include "app/look/SymbolIcons.h"
+#include "app/tables/GameTableRow.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -41,9 +42,13 @@ void fillAccountsMenu(QMenu* menu, OnlineAccountsStore* accounts, const std::fun
                       const std::function<void()>& manage);
 
 // "Tri", "Colonnes" and "Densité": the browser's own order and the table's
-// settings, which the table follows at once.
+// settings, which the table follows at once. A column's tick is its setting;
+// one turned on that the table has no room for says so (`shown`).
 void fillViewMenu(QMenu* menu, AllGamesBrowserViewModel& vm, Settings& settings,
-                  const std::function<void(const QString&)>& selectSidebarSort);
+                  const std::function<void(const QString&)>& selectSidebarSort,
+                  const std::function<bool(GameTableColumns::Column)>& shown);
+// A column's item in "Colonnes": its title, and why it is not seen when turned on but given way.
+QString columnItemText(const QString& title, bool on, bool shown);
 
 // A toolbar divider: a vertical line 18 pixels high.
 QWidget* toolbarDivider(QWidget* parent = nullptr);

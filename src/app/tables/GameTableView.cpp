@@ -12,6 +12,8 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace corvane {
 
 GameTableView::GameTableView(const QString& accessibilityIdentifier, QWidget* parent) : QWidget(parent) {
@@ -112,6 +114,15 @@ std::vector<GameTableView::DrawnText> GameTableView::drawnTexts(int row) {
     }
     paintCache_.drawn = nullptr;
     return texts;
+}
+
+bool GameTableView::showsColumn(GameTableColumns::Column column) const {
+    if (!options_)
+        return false;
+    const auto cells = GameTableColumns::layout(table_->view()->viewport()->width(),
+                                                options_->showTimeControl(), options_->showMoveCount());
+    return std::any_of(cells.begin(), cells.end(),
+                       [column](const auto& cell) { return cell.column == column; });
 }
 
 bool GameTableView::eventFilter(QObject* watched, QEvent* event) {

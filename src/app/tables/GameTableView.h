@@ -48,6 +48,9 @@ class GameTableView : public QWidget {
     };
     // Every text a shown row draws, as drawn, and where.
     std::vector<DrawnText> drawnTexts(int row);
+    // Whether the rows show the column now: an optional one turned on may
+    // give way in a narrow table.
+    bool showsColumn(GameTableColumns::Column column) const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

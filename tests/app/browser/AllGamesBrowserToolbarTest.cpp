@@ -318,6 +318,24 @@ TEST_F(AllGamesBrowserToolbarTest, TheViewMenuAndTheTogglesWriteTheirSettings) {
     EXPECT_TRUE(Settings::shared().boolean(QStringLiteral("table.compactDensity"), false));
     EXPECT_EQ(ticked(opened("viewMenu")), (QStringList{"Joueur (A→Z)", "Cadence", "Coups", "Compact"}));
 
+    // A column turned on that the table has no room for stays ticked, as its
+    // setting is on, and its entry says why no such column shows.
+    QMenu narrow;
+    fillViewMenu(
+        &narrow, view->vm(), Settings::shared(), [](const QString&) {},
+        [](GameTableColumns::Column column) { return column != GameTableColumns::Column::moveCount; });
+    EXPECT_EQ(ticked(&narrow),
+              (QStringList{"Joueur (A→Z)", "Cadence", "Coups (masquée : table trop étroite)", "Compact"}));
+    Settings::shared().setValue(QStringLiteral("table.showMoveCount"), false);
+    QMenu off;
+    fillViewMenu(
+        &off, view->vm(), Settings::shared(), [](const QString&) {},
+        [](GameTableColumns::Column) { return false; });
+    EXPECT_EQ(ticked(&off),
+              (QStringList{"Joueur (A→Z)", "Cadence (masquée : table trop étroite)", "Compact"}))
+        << "a column turned off says nothing";
+    EXPECT_TRUE(entry(&off, "Coups"));
+
     QToolButton* sidebarToggle = button("sidebarToggle");
     EXPECT_EQ(appTooltipText(sidebarToggle), "Replier la sidebar");
     QTest::mouseClick(sidebarToggle, Qt::LeftButton);

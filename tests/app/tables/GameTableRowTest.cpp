@@ -651,6 +651,23 @@ TEST(GameTableRowPaintTest, RowsPaintTheirColoursAndProgress) {
     EXPECT_NEAR(filled(f.grabRow(2)), 4.0, 1.0); // the minimum fill at 0
 }
 
+// Whether the rows show a column: a column turned on gives way in a narrow
+// table, and a column turned off never shows.
+TEST(GameTableViewTest, TheTableSaysWhichColumnsItsRowsShow) {
+    TableFixture f(700);
+    f.setGames({fakeGame("a", "Alice", "Bob", "1-0")});
+    f.window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f.window));
+    using GameTableColumns::Column;
+    EXPECT_FALSE(f.view->showsColumn(Column::moveCount)) << "turned on, but no room";
+    EXPECT_TRUE(f.view->showsColumn(Column::white));
+    f.window.resize(1400, 400);
+    ASSERT_TRUE(test::waitUntil([&] { return f.view->showsColumn(Column::moveCount); }));
+    EXPECT_FALSE(f.view->showsColumn(Column::timeControl)) << "turned off";
+    f.settings.setValue(QString::fromLatin1(GameTableOptions::showMoveCountKey), false);
+    EXPECT_FALSE(f.view->showsColumn(Column::moveCount));
+}
+
 namespace {
 
 // Local and online games of the user alice in every analysis state: won with
