@@ -161,11 +161,14 @@ QString studySummaryHelp(int mainLineCount, int variationCount) {
     return translated("%1 coups · %2 variantes").arg(mainLineCount).arg(variationCount);
 }
 
-QString firstMovesText(const PackComposerItem::Study& study) {
+QString firstMovesText(const PackComposerItem::Study& study, NotationStyle::Style style) {
     if (!study.meta || study.meta->firstMoves.isEmpty())
         return {};
-    return StudyMetadataBuilder::formatMoves(study.meta->firstMoves, study.meta->firstSide,
-                                             study.meta->firstMoveNumber);
+    QStringList moves = study.meta->firstMoves;
+    if (style == NotationStyle::Style::french)
+        for (QString& san : moves)
+            san = localizedSAN(san);
+    return StudyMetadataBuilder::formatMoves(moves, study.meta->firstSide, study.meta->firstMoveNumber);
 }
 
 bool showsStudySummary(const PackComposerItem::Study& study) {

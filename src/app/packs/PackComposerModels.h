@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/model/NotationStyle.h"
 #include "core/packs/composer/PackComposerState.h"
 #include "core/studies/StudyFolderFiles.h"
 
@@ -37,8 +38,9 @@ QString bulkHelp(bool allVisibleSelected);
 // The side a study is written for; empty without a side.
 QString studySideHelp(std::optional<chess::Color> side);
 QString studySummaryHelp(int mainLineCount, int variationCount);
-// The study's first moves from where it starts ("12... Nf6 13. Qd2"); empty without them.
-QString firstMovesText(const PackComposerItem::Study& study);
+// The study's first moves from where it starts ("12... Cf6 13. Dd2", "12... Nf6
+// 13. Qd2" in English letters); empty without them.
+QString firstMovesText(const PackComposerItem::Study& study, NotationStyle::Style style);
 // Whether a study's row shows its counts.
 bool showsStudySummary(const PackComposerItem::Study& study);
 

@@ -2,6 +2,7 @@
 
 #include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
+#include "app/look/NotationEnvironment.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/TagColorValues.h"
@@ -69,8 +70,9 @@ const QFont& overflowFont() {
     return f;
 }
 
-QString firstMovesText(const PackComposerItem::Study& study) {
-    return PackComposerTexts::firstMovesText(study);
+// In the letters every other view shows moves in.
+QString firstMovesText(const PackComposerItem::Study& study, const QWidget* widget) {
+    return PackComposerTexts::firstMovesText(study, notationStyle(widget));
 }
 
 // Lays a row out and, given a painter, draws it: one walk serves painting,
@@ -124,6 +126,7 @@ class RowPen {
     }
 
     QColor colour(const AdaptiveColor& color) const { return colourOf(color, option_); }
+    const QWidget* widget() const { return option_.widget; }
 
   private:
     QPainter* p_;
@@ -221,7 +224,7 @@ RowRegions walkStudy(const RowPen& pen, const RowLines& lines, const PackCompose
     regions.title = QRect(x, line1.top(), titleEnd - x, line1.height());
 
     placeAndTags(pen, lines.line2.left(), lines.line2, item, dots, regions);
-    const QString moves = firstMovesText(study);
+    const QString moves = firstMovesText(study, pen.widget());
     if (!moves.isEmpty())
         pen.text(lines.line3.left(), lines.line3, moves, smallMono(), grey, lines.line3.width());
     return regions;

@@ -1,6 +1,7 @@
 #include "app/packs/PackWindowRoots.h"
 
 #include "app/look/BusyIndicator.h"
+#include "app/look/NotationEnvironment.h"
 #include "app/look/Palette.h"
 #include "app/look/PaletteFollower.h"
 #include "app/look/TextColor.h"
@@ -137,6 +138,7 @@ void PackBuildOverlay::mouseDoubleClickEvent(QMouseEvent* event) {
 PackComposerWindowRoot::PackComposerWindowRoot(AppState& appState, Navigator& navigator, QWidget* parent)
     : QWidget(parent), appState_(appState), navigator_(navigator) {
     setObjectName(QStringLiteral("corvane.packComposer"));
+    followStoredNotationStyle(this, appState.settings());
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     rebuildSheet();

@@ -152,19 +152,23 @@ TEST(PackComposerTexts, StudyLines) {
     struct Case {
         std::optional<PackComposerStudyMeta> meta;
         bool summary;
-        QString moves;
+        QString french, english;
     };
     const std::vector<Case> cases{
-        {std::nullopt, false, ""},
-        {PackComposerStudyMeta{12, 0, {"e4", "e5"}}, true, "1. e4 e5"},
-        {PackComposerStudyMeta{0, 0, {}}, false, ""},
-        {PackComposerStudyMeta{0, 0, {"d4"}}, true, "1. d4"},
-        {PackComposerStudyMeta{2, 1, {"Nf6", "Qd2"}, chess::Color::black, 12}, true, "12... Nf6 13. Qd2"},
+        {std::nullopt, false, "", ""},
+        {PackComposerStudyMeta{12, 0, {"e4", "e5"}}, true, "1. e4 e5", "1. e4 e5"},
+        {PackComposerStudyMeta{0, 0, {}}, false, "", ""},
+        {PackComposerStudyMeta{0, 0, {"d4"}}, true, "1. d4", "1. d4"},
+        {PackComposerStudyMeta{2, 1, {"Nf6", "Qd2"}, chess::Color::black, 12}, true, "12... Cf6 13. Dd2",
+         "12... Nf6 13. Qd2"},
+        {PackComposerStudyMeta{4, 0, {"Nc6", "Ne2", "O-O", "exd8=Q+"}}, true, "1. Cc6 Ce2 2. O-O exd8=D+",
+         "1. Nc6 Ne2 2. O-O exd8=Q+"},
     };
     for (const Case& c : cases) {
         const PackComposerItem::Study study{"Étude", std::nullopt, c.meta};
         EXPECT_EQ(PackComposerTexts::showsStudySummary(study), c.summary);
-        EXPECT_EQ(PackComposerTexts::firstMovesText(study), c.moves);
+        EXPECT_EQ(PackComposerTexts::firstMovesText(study, NotationStyle::Style::french), c.french);
+        EXPECT_EQ(PackComposerTexts::firstMovesText(study, NotationStyle::Style::english), c.english);
     }
 }
 
