@@ -158,6 +158,11 @@ void FeedbackBanner::display(const TrainingScreenModel::Banner& banner) {
         wrappedSize(headline_, banner.wrapsHeadline ? maxHeadlineWidth : QWIDGETSIZE_MAX));
     comment_->setText(banner.comment);
     commentScroll_->setVisible(!banner.comment.isEmpty());
+    retry_->setVisible(banner.showsRetryHint);
+    replay_->setVisible(banner.showsReplayHint);
+    // An empty label has no height for any width: there is nothing to size.
+    if (banner.comment.isEmpty())
+        return;
     const QSize comment = wrappedSize(comment_, maxCommentWidth);
     const int shownHeight =
         std::min(comment.height(), maxCommentLines * comment_->fontMetrics().lineSpacing());
@@ -165,8 +170,6 @@ void FeedbackBanner::display(const TrainingScreenModel::Banner& banner) {
     commentScroll_->setFixedSize(comment.width() +
                                      (scrolls ? commentScroll_->verticalScrollBar()->sizeHint().width() : 0),
                                  shownHeight);
-    retry_->setVisible(banner.showsRetryHint);
-    replay_->setVisible(banner.showsReplayHint);
 }
 
 void FeedbackBanner::mousePressEvent(QMouseEvent* event) {

@@ -437,16 +437,28 @@ void keepWarning(QtMsgType type, const QMessageLogContext&, const QString& messa
         qtWarnings->append(message);
 }
 
-// Its wrapped texts, empty until the set-up fills them, take no negative size.
-TEST(TrainingBoardView, EverySetUpIsBuiltWithoutASizeWarning) {
+// Its wrapped texts, empty until the set-up fills them, take no negative
+// size, nor does a verdict without a comment.
+TEST(TrainingBoardView, EverySetUpAndVerdictIsBuiltWithoutASizeWarning) {
     for (const bool exercise : {false, true}) {
         Screen screen;
         QStringList warnings;
         qtWarnings = &warnings;
         const QtMessageHandler previous = qInstallMessageHandler(keepWarning);
-        screen.open(exercise ? test::folderSetupFor(
-                                   {test::trainingStudy("1. Qd4 *", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1")}, true)
-                             : test::setupFor(test::trainingStudy("1. e4 e5 2. Nf3 *")));
+        TrainingController& c = screen.open(
+            exercise ? test::folderSetupFor(
+                           {test::trainingStudy("1. Qd4 *", "4k3/8/8/8/8/8/8/3QK3 w - - 0 1")}, true)
+                     : test::setupFor(test::trainingStudy("1. e4 e5 2. Nf3 *")));
+        if (!exercise) {
+            // A move the study has, without a comment: its verdict shows no comment line.
+            c.start();
+            BoardView& board = *screen.view->board();
+            QTest::mouseClick(&board, Qt::LeftButton, {}, board.squareCenter(test::sq("e2")).toPoint());
+            QTest::mouseClick(&board, Qt::LeftButton, {}, board.squareCenter(test::sq("e4")).toPoint());
+            EXPECT_TRUE(c.feedback() && c.feedback()->correct);
+            EXPECT_TRUE(screen.view->feedbackBanner()->isVisible());
+            QApplication::processEvents();
+        }
         qInstallMessageHandler(previous);
         qtWarnings = nullptr;
         for (const QString& warning : warnings)
