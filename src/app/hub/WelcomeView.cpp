@@ -1,4 +1,5 @@
 #include "app/hub/WelcomeView.h"
+#include "app/board/ImageBlur.h"
 #include "app/board/ReduceMotion.h"
 #include "app/hub/OnboardingView.h"
 #include "app/hub/WelcomeFooter.h"
@@ -27,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <vector>
 
 namespace corvane {
 namespace {
@@ -282,6 +284,43 @@ class Backdrop : public QWidget {
     }
 };
 
+// The layer is blurred as a whole; each dot is drawn as what that blur makes of it.
+constexpr double particleBlur = 1.5;
+
+// A filled circle of `radius` in `colour`, blurred by `particleBlur`, in device
+// pixels of `ratio`, its centre at the picture's centre. Made once for each.
+QImage blurredDot(double radius, qreal ratio, const QColor& colour) {
+    struct Made {
+        double radius;
+        qreal ratio;
+        QRgb colour;
+        QImage image;
+    };
+    static std::vector<Made> made;
+    for (const Made& m : made)
+        if (m.radius == radius && m.ratio == ratio && m.colour == colour.rgba())
+            return m.image;
+    const int side = int(std::ceil(2 * radius * ratio)) + 2;
+    QImage disc(side, side, QImage::Format_ARGB32_Premultiplied);
+    disc.fill(Qt::transparent);
+    {
+        QPainter p(&disc);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(side / 2.0, side / 2.0), radius * ratio, radius * ratio);
+    }
+    QImage dot = blurredSilhouette(disc, particleBlur * ratio);
+    {
+        QPainter p(&dot);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(dot.rect(), colour);
+    }
+    dot.setDevicePixelRatio(ratio);
+    made.push_back({radius, ratio, colour.rgba(), dot});
+    return dot;
+}
+
 } // namespace
 
 const std::array<WelcomeParticle, 12> WelcomeParticles::particles = {{
@@ -322,8 +361,8 @@ QRegion WelcomeParticles::covered(QSizeF canvas, double t) {
     QRegion region;
     for (const WelcomeParticle& particle : particles) {
         const ParticleFrame f = frame(particle, canvas, t);
-        // A pixel more on each side for the antialiased rim.
-        const double reach = f.radius + 1;
+        // The blur's reach, and a pixel more on each side for the rounding.
+        const double reach = f.radius + blurMargin(particleBlur) + 2;
         region += QRectF(f.centre.x() - reach, f.centre.y() - reach, 2 * reach, 2 * reach).toAlignedRect();
     }
     return region;
@@ -339,13 +378,15 @@ void WelcomeParticles::advance() {
 
 void WelcomeParticles::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const double t = reduceMotion() ? 0.0 : shownAt_;
+    const qreal ratio = devicePixelRatioF();
     for (const WelcomeParticle& particle : particles) {
         const ParticleFrame f = frame(particle, size(), t);
-        painter.setBrush(accentAt(f.opacity));
-        painter.drawEllipse(f.centre, f.radius, f.radius);
+        const QImage dot = blurredDot(f.radius, ratio, accentAt(1));
+        painter.setOpacity(f.opacity);
+        const QSizeF shown = QSizeF(dot.size()) / ratio;
+        painter.drawImage(QRectF(f.centre - QPointF(shown.width() / 2, shown.height() / 2), shown), dot);
     }
 }
 

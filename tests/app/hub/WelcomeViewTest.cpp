@@ -393,6 +393,30 @@ TEST_F(WelcomeViewTest, EscapeIsSwallowedAndParticlesStandStillUnderReduceMotion
     setReduceMotionOverride(std::nullopt);
 }
 
+// The dots are drawn as the layer's blur softens them: each fades out over a
+// few pixels past its edge instead of stopping there.
+TEST_F(WelcomeViewTest, TheParticlesAreDrawnBlurred) {
+    setReduceMotionOverride(true);
+    WelcomeParticles particles;
+    particles.resize(1000, 700);
+    const QColor ground(22, 22, 22);
+    QImage canvas(particles.size(), QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(ground);
+    particles.render(&canvas, QPoint(), QRegion(), QWidget::RenderFlags());
+    setReduceMotionOverride(std::nullopt);
+    // Particle 5, the largest, along the line through its centre.
+    const ParticleFrame five = WelcomeParticles::frame(WelcomeParticles::particles[4], particles.size(), 0);
+    const int cx = qRound(five.centre.x()), cy = qRound(five.centre.y());
+    const auto lift = [&](int x) { return canvas.pixelColor(x, cy).blue() - ground.blue(); };
+    const int peak = lift(cx);
+    ASSERT_GT(peak, 20);
+    int edge = 0;
+    for (int x = cx; x <= cx + int(five.radius) + 8; ++x)
+        edge += lift(x) > peak / 10 && lift(x) < peak * 9 / 10;
+    EXPECT_GE(edge, 3) << "an edge " << edge << " px wide is a sharp one";
+    EXPECT_LE(lift(cx + int(five.radius) + 8), 1) << "the blur reaches a few pixels, not more";
+}
+
 // A frame of the particles repaints where they were and where they go, not
 // the whole backdrop, which would repaint every card above it each frame.
 TEST_F(WelcomeViewTest, AParticleFrameRepaintsOnlyWhereTheParticlesAre) {
