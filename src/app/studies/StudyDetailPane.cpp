@@ -304,8 +304,12 @@ void StudyDetailPane::rebuild() {
         block->setSpacing(4);
         block->addWidget(
             label(QStringLiteral("DÉBUT DE LA MAINLINE"), heading(), Palette::textTertiary, content_));
-        firstMoves_ = label(metadata.firstMovesPreview, Typography::sized(12, QFont::Normal, true),
-                            Palette::textPrimary, content_);
+        // Stored in English letters; shown in those of the chips it stands in for.
+        const QString moves = model_.notationStyle() == NotationStyle::Style::french
+                                  ? localizedMoveText(metadata.firstMovesPreview)
+                                  : metadata.firstMovesPreview;
+        firstMoves_ =
+            label(moves, Typography::sized(12, QFont::Normal, true), Palette::textPrimary, content_);
         firstMoves_->setWordWrap(true);
         block->addWidget(firstMoves_);
         column->addLayout(block);

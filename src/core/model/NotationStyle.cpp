@@ -54,4 +54,12 @@ QString localizedSAN(const QString& san) {
     return out;
 }
 
+QString localizedMoveText(const QString& text) {
+    QStringList words = text.split(u' ');
+    for (QString& word : words)
+        if (!word.endsWith(u'.'))
+            word = localizedSAN(word);
+    return words.join(u' ');
+}
+
 } // namespace corvane

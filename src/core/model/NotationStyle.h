@@ -26,5 +26,8 @@ NotationStyle::Style storedNotationStyle();
 // The SAN text with its leading piece letter and promotion piece in French
 // (K R, Q D, R T, B F, N C); files, ranks and signs are left alone.
 QString localizedSAN(const QString& san);
+// Numbered move text ("12... Nf6 13. Qd2") with each move localized; the
+// move numbers are left alone.
+QString localizedMoveText(const QString& text);
 
 } // namespace corvane

@@ -258,6 +258,14 @@ TEST(GameViewModel, LocalizedSAN) {
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(localizedSAN(in), out) << in.toStdString();
+    const std::vector<std::pair<QString, QString>> texts = {
+        {"1. e4 e5 2. Nf3 Nc6 3. Bb5", "1. e4 e5 2. Cf3 Cc6 3. Fb5"},
+        {"12... Nf6 13. Qd2", "12... Cf6 13. Dd2"},
+        {"1. O-O exd8=Q+", "1. O-O exd8=D+"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : texts)
+        EXPECT_EQ(localizedMoveText(in), out) << in.toStdString();
 }
 
 TEST(GameViewModel, StoredNotationStyle) {
