@@ -227,7 +227,7 @@ QString LibraryFiles::backupOpenedMessage(GamesFileFault fault, qsizetype games)
 }
 
 QString LibraryFiles::recoveryCopyPath(const QByteArray& bytes) const {
-    return filePath(gamesFileName + QStringLiteral(".corrupt-") + SHA256Portable::hexDigest(bytes));
+    return damagedCopyPath(filePath(gamesFileName), bytes);
 }
 
 bool LibraryFiles::retryUnreadableGamesFile() {
@@ -254,9 +254,7 @@ bool LibraryFiles::ensureRecoveryCopy() {
         return false;
     }
     if (pendingSmartFoldersRecovery_) {
-        const QString path = filePath(smartFoldersFileName + QStringLiteral(".corrupt-") +
-                                      SHA256Portable::hexDigest(*pendingSmartFoldersRecovery_));
-        if (!QFile::exists(path) && !writeFileAtomically(path, *pendingSmartFoldersRecovery_)) {
+        if (!keepDamagedCopy(filePath(smartFoldersFileName), *pendingSmartFoldersRecovery_)) {
             toastError(recoveryCopyFailedMessage);
             return false;
         }
@@ -264,10 +262,7 @@ bool LibraryFiles::ensureRecoveryCopy() {
     }
     if (!pendingRecoveryData_)
         return true;
-    const QString path = recoveryCopyPath(*pendingRecoveryData_);
-    QFile existing(path);
-    const bool present = existing.open(QIODevice::ReadOnly) && existing.readAll() == *pendingRecoveryData_;
-    if (!present && !writeFileAtomically(path, *pendingRecoveryData_)) {
+    if (!keepDamagedCopy(filePath(gamesFileName), *pendingRecoveryData_)) {
         toastError(recoveryCopyFailedMessage);
         return false;
     }

@@ -1,5 +1,7 @@
 #include "core/util/AtomicFile.h"
 
+#include "core/util/SHA256Portable.h"
+
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
@@ -238,6 +240,22 @@ QString firstFreePath(const QString& path) {
     for (int n = 2; taken(free); ++n)
         free = path + QLatin1Char('-') + QString::number(n);
     return free;
+}
+
+QString damagedCopyPath(const QString& path, const QByteArray& bytes) {
+    return path + QStringLiteral(".corrupt-") + SHA256Portable::hexDigest(bytes);
+}
+
+std::optional<QString> keepDamagedCopy(const QString& path, const QByteArray& bytes, int* errorNumber) {
+    const QString copy = damagedCopyPath(path, bytes);
+    if (readWholeFile(copy) == bytes)
+        return copy;
+    int error = 0;
+    if (writeFileAtomically(copy, bytes, std::nullopt, nullptr, &error))
+        return copy;
+    if (errorNumber)
+        *errorNumber = error;
+    return std::nullopt;
 }
 
 } // namespace corvane

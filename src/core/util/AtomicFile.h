@@ -73,6 +73,14 @@ std::optional<QByteArray> readWholeFile(const QString& path);
 // without replacing an earlier one.
 QString firstFreePath(const QString& path);
 
+// Keeps a damaged file's bytes beside it, as "<name>.corrupt-<SHA-256 of the
+// bytes>", before anything is written over it: the same damage met again
+// (at the next start, say) reuses its copy. The copy's path, or nothing when
+// it could not be made (`errorNumber` then holds the errno, 0 when unknown).
+QString damagedCopyPath(const QString& path, const QByteArray& bytes);
+std::optional<QString> keepDamagedCopy(const QString& path, const QByteArray& bytes,
+                                       int* errorNumber = nullptr);
+
 // The call that puts a written file's data on the disk before it takes the
 // final name: fdatasync unless replaced. Takes the descriptor and gives 0, or
 // -1 with errno set. Tests install one to see when it runs.

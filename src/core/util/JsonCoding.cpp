@@ -327,6 +327,90 @@ void appendNumber(QByteArray& out, double value) {
         out += QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
 }
 
+namespace {
+
+bool isJsonSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+} // namespace
+
+ArrayElements readArrayElements(const QByteArray& bytes) {
+    ArrayElements read;
+    QJsonParseError error;
+    const QJsonDocument whole = QJsonDocument::fromJson(bytes, &error);
+    if (error.error == QJsonParseError::NoError) {
+        if (whole.isArray())
+            for (const QJsonValue& value : whole.array())
+                read.elements.append(value);
+        else
+            read.unreadable = 1;
+        return read;
+    }
+    const qsizetype size = bytes.size();
+    qsizetype at = 0;
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        at = 3;
+    while (at < size && isJsonSpace(bytes[at]))
+        ++at;
+    if (at == size || bytes[at] != '[') {
+        read.unreadable = 1;
+        return read;
+    }
+    ++at;
+    // Each element ends at a comma or at the array's bracket outside any string
+    // and any bracket of its own; it is then parsed alone.
+    while (at < size) {
+        while (at < size && isJsonSpace(bytes[at]))
+            ++at;
+        if (at == size || bytes[at] == ']')
+            break;
+        const qsizetype start = at;
+        int depth = 0;
+        bool inString = false;
+        bool ended = false;
+        for (; at < size; ++at) {
+            const char c = bytes[at];
+            if (inString) {
+                if (c == '\\')
+                    ++at;
+                else if (c == '"')
+                    inString = false;
+                continue;
+            }
+            if (c == '"') {
+                inString = true;
+            } else if (c == '[' || c == '{') {
+                ++depth;
+            } else if (c == ']' || c == '}') {
+                if (depth > 0)
+                    --depth;
+                else if (c == ']') {
+                    ended = true;
+                    break;
+                }
+            } else if (c == ',' && depth == 0) {
+                ended = true;
+                break;
+            }
+        }
+        if (!ended) {
+            ++read.unreadable;
+            break;
+        }
+        const QByteArray text = bytes.mid(start, at - start);
+        const QJsonDocument one = QJsonDocument::fromJson('[' + text + ']', &error);
+        if (error.error == QJsonParseError::NoError && one.array().size() == 1)
+            read.elements.append(one.array().at(0));
+        else
+            ++read.unreadable;
+        if (bytes[at] == ']')
+            break;
+        ++at;
+    }
+    return read;
+}
+
 } // namespace json
 
 } // namespace corvane

@@ -114,6 +114,16 @@ void appendString(QByteArray& out, QStringView text);
 void appendInteger(QByteArray& out, qint64 value);
 void appendNumber(QByteArray& out, double value);
 
+// The elements of a top-level JSON array, each read on its own: a file cut
+// short or spoilt in places still gives every element that stands whole, in
+// order. `unreadable` counts the elements that could not be read, a cut tail
+// as one; anything but an array counts as one and gives none.
+struct ArrayElements {
+    QList<QJsonValue> elements;
+    qsizetype unreadable = 0;
+};
+ArrayElements readArrayElements(const QByteArray& bytes);
+
 } // namespace json
 
 } // namespace corvane

@@ -124,3 +124,34 @@ TEST(JsonCoding, OptionalFieldsTellAbsentFromMistyped) {
     EXPECT_FALSE(json::dateValue(QJsonValue(QStringLiteral("2001-01-02"))));
     EXPECT_FALSE(json::urlValue(QJsonValue(QString())));
 }
+
+// A file cut short or spoilt in places gives every element that still stands
+// whole; brackets and commas inside strings are no ends.
+TEST(JsonCoding, ArrayElementsAreReadOneByOne) {
+    struct Case {
+        const char* bytes;
+        QJsonArray elements;
+        qsizetype unreadable;
+    };
+    const QJsonObject a{{"k", "a],{"}};
+    const Case cases[] = {
+        {R"([{"k":"a],{"}, 2])", {a, 2}, 0},
+        {R"([{"k":"a],{"}, 2, {"k":)", {a, 2}, 1},
+        {R"([{"k":"a],{"}, 2,)", {a, 2}, 0},
+        {R"([{"k":"a],{"}, ne, [3]])", {a, QJsonArray{3}}, 1},
+        {R"([1, "cut \" here)", {1}, 1},
+        {"\xEF\xBB\xBF [1,\n 2", {1}, 1},
+        {R"({"not": "an array"})", {}, 1},
+        {"", {}, 1},
+        {"garbage", {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const json::ArrayElements read = json::readArrayElements(QByteArray(c.bytes));
+        QJsonArray got;
+        for (const QJsonValue& value : read.elements)
+            got.append(value);
+        EXPECT_EQ(got, c.elements);
+        EXPECT_EQ(read.unreadable, c.unreadable);
+    }
+}
