@@ -138,7 +138,7 @@ QString kindCountText(qint64 n, PackItemKind kind) {
     return {};
 }
 
-QString verdictSummaryText(const PackVerdictCounts& counts, PackItemKind kind) {
+QString verdictSummaryText(const PackVerdictCounts& counts, PackItemKind kind, qsizetype refiles) {
     const bool masculine = kind == PackItemKind::exercise;
     QStringList phrases;
     if (counts.new_ >= 1)
@@ -147,7 +147,9 @@ QString verdictSummaryText(const PackVerdictCounts& counts, PackItemKind kind) {
     if (counts.update >= 1)
         phrases << counted(counts.update, "%1 mise à jour", "%1 mises à jour");
     if (counts.identical >= 1)
-        phrases << counted(counts.identical, "%1 déjà là", "%1 déjà là");
+        phrases << counted(counts.identical, "%1 déjà là", "%1 déjà là") +
+                       (refiles >= 1 ? QStringLiteral(" dont %1 à ranger").arg(groupedNumber(refiles))
+                                     : QString());
     if (counts.locallyModified >= 1)
         phrases << (masculine
                         ? counted(counts.locallyModified, "%1 modifié par vous", "%1 modifiés par vous")
@@ -684,7 +686,7 @@ QWidget* PackInstallSheet::makeBody() {
         const PackVerdictCounts counts = p.verdictCounts(kind);
         auto* count = plainLabel(PackInstallTexts::kindCountText(counts.total(), kind),
                                  Typography::sized(12, QFont::Medium), summary, false);
-        auto* phrase = plainLabel(PackInstallTexts::verdictSummaryText(counts, kind),
+        auto* phrase = plainLabel(PackInstallTexts::verdictSummaryText(counts, kind, p.refileCount(kind)),
                                   Typography::sized(12, QFont::Normal), summary);
         grid->addWidget(count, r, 0, Qt::AlignLeft | Qt::AlignTop);
         grid->addWidget(phrase, r, 1, Qt::AlignTop);

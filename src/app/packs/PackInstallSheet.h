@@ -37,7 +37,8 @@ std::optional<QUrl> authorLinkURL(const std::optional<QString>& authorURL);
 QString linkLabel(const QUrl& url);
 QString versionNotice(qint64 installed, qint64 pack);
 QString kindCountText(qint64 n, PackItemKind kind);
-QString verdictSummaryText(const PackVerdictCounts& counts, PackItemKind kind);
+// `refiles`: identical copies that go back to their pack folder or get their tags again.
+QString verdictSummaryText(const PackVerdictCounts& counts, PackItemKind kind, qsizetype refiles = 0);
 QString conflictTitle(const QList<PackItemPlan>& conflicts);
 QString nothingToInstallText(const PackInstallPlan& plan);
 // Study, exercise and game, each only when the pack holds one.

@@ -144,8 +144,14 @@ QList<PackItemPlan> PackInstallPlan::conflicts() const {
 }
 
 bool PackInstallPlan::changesNothing() const {
-    return std::all_of(entries.cbegin(), entries.cend(),
-                       [](const PackItemPlan& entry) { return entry.action() == PackItemAction::skip; });
+    return std::all_of(entries.cbegin(), entries.cend(), [](const PackItemPlan& entry) {
+        return entry.action() == PackItemAction::skip && !entry.refiles;
+    });
+}
+
+qsizetype PackInstallPlan::refileCount(PackItemKind kind) const {
+    return std::count_if(entries.cbegin(), entries.cend(),
+                         [&](const PackItemPlan& entry) { return entry.item.kind == kind && entry.refiles; });
 }
 
 PackInstallPlan PackInstallPlan::settingIncluded(bool included, const QUuid& itemID) const {
@@ -176,10 +182,32 @@ PackInstallPlan plan(const CorvanePack& pack, const PackLocalState& local) {
         installedVersion = std::max(installedVersion.value_or(0), copy.marks.packVersion);
     }
 
+    QSet<QUuid> folderIDs;
+    for (const PackFolder& folder : pack.folders)
+        folderIDs.insert(folder.id);
+    QHash<QUuid, QString> tagNames;
+    for (const PackTag& tag : pack.tags)
+        if (!tag.name.trimmed().isEmpty())
+            tagNames.insert(tag.id, tag.name.trimmed());
+    // What an install would give the copy and it lacks: its pack folder when
+    // it is in none (one the user chose stays), a tag of that name in any case.
+    const auto lacksFiling = [&](const PackItem& item, const PackLocalFiling& filing) {
+        if (item.folderID && folderIDs.contains(*item.folderID) && !filing.inFolder)
+            return true;
+        return std::any_of(item.tagIDs.cbegin(), item.tagIDs.cend(), [&](const QUuid& id) {
+            const auto name = tagNames.constFind(id);
+            return name != tagNames.cend() &&
+                   std::none_of(filing.tagNames.cbegin(), filing.tagNames.cend(), [&](const QString& own) {
+                       return own.compare(*name, Qt::CaseInsensitive) == 0;
+                   });
+        });
+    };
+
     PackInstallPlan plan{pack.pack, pack.folders, pack.tags, {}, installedVersion};
     plan.entries.reserve(pack.items.size());
     for (const PackItem& item : pack.items) {
-        PackItemPlan entry{item, PackItemVerdict::new_, std::nullopt, true, PackConflictResolution::keepMine};
+        PackItemPlan entry{item, PackItemVerdict::new_, std::nullopt, true, PackConflictResolution::keepMine,
+                           false};
         if (const InstalledPackItem* copy = copies.value(item.id)) {
             entry.existing = *copy;
             // The item's hash is never compared with the one in the marks: a
@@ -190,6 +218,10 @@ PackInstallPlan plan(const CorvanePack& pack, const PackLocalState& local) {
                 entry.verdict = PackItemVerdict::update;
             else
                 entry.verdict = PackItemVerdict::locallyModified;
+            const auto filing =
+                copy->localID ? local.filings.constFind(*copy->localID) : local.filings.cend();
+            entry.refiles = entry.verdict == PackItemVerdict::identical && item.kind != PackItemKind::game &&
+                            filing != local.filings.cend() && lacksFiling(item, *filing);
         } else if (local.knownContentHashes.contains(item.contentHash)) {
             entry.verdict = PackItemVerdict::identical;
         }

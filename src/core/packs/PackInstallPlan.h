@@ -3,9 +3,11 @@
 #include "core/packs/CorvanePack.h"
 #include "core/packs/PackPGNMarks.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <array>
@@ -29,12 +31,22 @@ struct InstalledPackItem {
     bool operator==(const InstalledPackItem&) const = default;
 };
 
+// Where a local study or exercise is filed.
+struct PackLocalFiling {
+    bool inFolder = false;
+    QStringList tagNames;
+
+    bool operator==(const PackLocalFiling&) const = default;
+};
+
 // What the planner knows of the user's side.
 struct PackLocalState {
     // Every local item with pack marks, of any pack.
     QList<InstalledPackItem> installed;
     // The content hash of every readable local text, marked or not.
     QSet<QString> knownContentHashes;
+    // The studies and exercises among the installed items, by local id.
+    QHash<QUuid, PackLocalFiling> filings;
 
     bool operator==(const PackLocalState&) const = default;
 };
@@ -75,6 +87,9 @@ struct PackItemPlan {
     bool isIncluded = true;
     // Only a locally modified entry's matters.
     PackConflictResolution resolution = PackConflictResolution::keepMine;
+    // An identical copy this pack made that lost its pack folder (it is in
+    // none) or some of its tags: installing files it again, writing nothing.
+    bool refiles = false;
 
     QUuid id() const { return item.id; }
     PackItemAction action() const;
@@ -114,8 +129,10 @@ struct PackInstallPlan {
     PackVerdictCounts totalCounts() const;
     // The locally modified entries, left-out ones included.
     QList<PackItemPlan> conflicts() const;
-    // Every entry's action is skip (also when there is none).
+    // Every entry's action is skip and none is filed again (also when there is none).
     bool changesNothing() const;
+    // The entries of that kind filed again.
+    qsizetype refileCount(PackItemKind kind) const;
     PackInstallPlan settingIncluded(bool included, const QUuid& itemID) const;
     // For every locally modified entry, included or not.
     PackInstallPlan settingResolution(PackConflictResolution resolution) const;

@@ -92,6 +92,8 @@ TEST(PackInstallTexts, CountsAgreeWithKindAndNumber) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(verdictSummaryText(c.counts, c.kind), QString::fromUtf8(c.text));
+    EXPECT_EQ(verdictSummaryText({2, 0, 1000, 0}, K::study, 188),
+              QString::fromUtf8("2 nouvelles, 1\u202F000 déjà là dont 188 à ranger"));
 
     EXPECT_EQ(verdictLabel(V::new_, K::exercise), "Nouveau");
     EXPECT_EQ(verdictLabel(V::new_, K::game), "Nouvelle");

@@ -79,7 +79,7 @@ TEST(PackInstallPlanner, Verdicts) {
          true},
     };
     for (const Case& c : cases) {
-        const PackInstallPlan plan = PackInstallPlanner::plan(onePack(), {c.installed, c.known});
+        const PackInstallPlan plan = PackInstallPlanner::plan(onePack(), {c.installed, c.known, {}});
         ASSERT_EQ(plan.entries.size(), 1) << c.name;
         const PackItemPlan& entry = plan.entries[0];
         EXPECT_EQ(entry.verdict, c.verdict) << c.name;
@@ -93,7 +93,7 @@ TEST(PackInstallPlanner, Verdicts) {
 TEST(PackInstallPlanner, InstalledVersionAndTheLaterDuplicate) {
     const QUuid item = onePack().items[0].id;
     const auto version = [&](const QList<InstalledPackItem>& installed) {
-        return PackInstallPlanner::plan(onePack(), {installed, {}}).installedPackVersion;
+        return PackInstallPlanner::plan(onePack(), {installed, {}, {}}).installedPackVersion;
     };
     EXPECT_EQ(version({}), std::nullopt);
     EXPECT_EQ(version({copyOf(otherPackID, item, 9, itemHash, itemHash)}), std::nullopt);
@@ -106,7 +106,7 @@ TEST(PackInstallPlanner, InstalledVersionAndTheLaterDuplicate) {
     InstalledPackItem later = copyOf(packID, item, 1, installedHash, installedHash);
     later.localTitle = "La seconde";
     const PackInstallPlan plan = PackInstallPlanner::plan(
-        onePack(), {{copyOf(packID, item, 1, installedHash, editedHash), later}, {}});
+        onePack(), {{copyOf(packID, item, 1, installedHash, editedHash), later}, {}, {}});
     EXPECT_EQ(plan.entries[0].existing, later);
     EXPECT_EQ(plan.entries[0].verdict, PackItemVerdict::update);
     EXPECT_EQ(plan.installedPackVersion, 1);
@@ -127,7 +127,7 @@ TEST(PackInstallPlan, Actions) {
         {V::locallyModified, A::skip, A::skip, A::replace, A::installAlongside},
     };
     for (const Row& row : rows) {
-        PackItemPlan entry{onePack().items[0], row.verdict, std::nullopt, false, R::keepMine};
+        PackItemPlan entry{onePack().items[0], row.verdict, std::nullopt, false, R::keepMine, false};
         EXPECT_EQ(entry.action(), row.excluded);
         entry.isIncluded = true;
         const std::pair<R, A> included[] = {
@@ -162,8 +162,8 @@ PackInstallPlan mixedPlan() {
     game.id = uuid("00000003-0000-4000-8000-000000000000");
     game.kind = PackItemKind::game;
     pack.items += {exercise, game};
-    return PackInstallPlanner::plan(pack,
-                                    {{copyOf(packID, game.id, 1, installedHash, editedHash)}, {editedHash}});
+    return PackInstallPlanner::plan(
+        pack, {{copyOf(packID, game.id, 1, installedHash, editedHash)}, {editedHash}, {}});
 }
 
 TEST(PackInstallPlan, CountsConflictsAndEditedCopies) {
@@ -195,6 +195,46 @@ TEST(PackInstallPlan, CountsConflictsAndEditedCopies) {
               PackItemAction::installAlongside);
 
     EXPECT_TRUE(PackInstallPlan{}.changesNothing());
+}
+
+// An identical copy of this pack that lost its pack folder (it is in none) or
+// one of its tags is filed again by an install: the plan then changes something.
+TEST(PackInstallPlanner, IdenticalCopiesThatLostTheirFilingAreFiledAgain) {
+    const QUuid item = onePack().items[0].id;
+    const QUuid local = uuid("0000000F-0000-4000-8000-000000000000");
+    struct Case {
+        const char* name;
+        QList<InstalledPackItem> installed;
+        std::optional<PackLocalFiling> filing;
+        bool refiles;
+    };
+    const InstalledPackItem identical = copyOf(packID, item, 1, installedHash, itemHash);
+    const Case cases[] = {
+        {"in no folder", {identical}, PackLocalFiling{false, {"débutant"}}, true},
+        {"in a folder, without the tag", {identical}, PackLocalFiling{true, {"Autre"}}, true},
+        {"in a folder of its own, with the tag in other letters",
+         {identical},
+         PackLocalFiling{true, {"DÉBUTANT"}},
+         false},
+        {"a copy not seen in a store", {identical}, std::nullopt, false},
+        {"a copy that needs an update",
+         {copyOf(packID, item, 1, installedHash, installedHash)},
+         PackLocalFiling{false, {}},
+         false},
+        {"the text known unmarked", {}, PackLocalFiling{false, {}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PackLocalState state{c.installed, {itemHash}, {}};
+        if (c.filing)
+            state.filings.insert(local, *c.filing);
+        const PackInstallPlan plan = PackInstallPlanner::plan(onePack(), state);
+        EXPECT_EQ(plan.entries[0].refiles, c.refiles);
+        EXPECT_EQ(plan.refileCount(PackItemKind::study), c.refiles ? 1 : 0);
+        if (plan.entries[0].verdict == PackItemVerdict::identical) {
+            EXPECT_EQ(plan.changesNothing(), !c.refiles);
+        }
+    }
 }
 
 TEST(PackInstallPlan, RoundTripFromDraftsToPlan) {
