@@ -237,12 +237,14 @@ void PackInstallWindowRoot::followPlan() {
     sheet_ = new PackInstallSheet(
         *plan,
         [state, nav] {
-            state->ui().setPackInstallPlan(std::nullopt);
-            nav->closePackInstallWindow();
+            // A pack that waited for an install is offered next, in this window.
+            state->cancelPackInstall();
+            if (!state->ui().packReadInProgress())
+                nav->closePackInstallWindow();
         },
         [state, nav](const PackInstallPlan& confirmed) {
-            // The window shows the progress and closes once the toast is up,
-            // unless a pack opened meanwhile is now read there.
+            // The window shows the progress and closes before the outcome is
+            // told, unless a pack opened meanwhile is now read there.
             installPack(*state, confirmed, writePackFileAtomically, [state, nav = QPointer<Navigator>(nav)] {
                 if (nav && !state->ui().packInstallPlan() && !state->ui().packReadInProgress())
                     nav->closePackInstallWindow();

@@ -271,12 +271,18 @@ class AppState : public QObject {
     // Reads, checks and plans the pack file off the UI thread, the install
     // window asked for at once to show the reading (`packReadInProgress`),
     // then gives it the plan. A later pack replaces one still being read.
-    // Every failure raises the error alert and changes no plan. A pack opened
-    // during an install waits for its end, then is read and planned. The
-    // alert stands over `origin`, the window that asked, while it is on screen.
+    // Every failure raises the error alert and changes no plan. Packs opened
+    // during an install wait for its end, then are offered one after the
+    // other. The alert stands over `origin`, the window that asked, while it
+    // is on screen.
     void readPackFile(const QUrl& url, QWidget* origin = nullptr);
-    // The pack that waited for an install to end, read now.
-    void readWaitingPackFile();
+    // The first pack that waited for an install to end, read now; nothing
+    // while an install or a read runs, and not before every alert is read.
+    void offerWaitingPack();
+    // The install window's "Annuler": no plan, and the next waiting pack offered.
+    void cancelPackInstall();
+    // The window that asked for the last pack read.
+    QWidget* packOrigin() const { return packOrigin_; }
     // The marked copies and the content hashes of every readable study,
     // exercise and library game; a file that is not UTF-8 counts as absent.
     PackLocalState collectPackLocalState();
@@ -346,7 +352,13 @@ class AppState : public QObject {
     LibraryFileImport fileImport_{gameLibrary_};
     std::optional<StudyEntry> studySnapshotsEntry_;
     // The pack opened during an install, and the count of packs read: only the last read's plan is shown.
-    std::optional<QUrl> packWaiting_;
+    struct WaitingPack {
+        QUrl url;
+        QPointer<QWidget> origin;
+    };
+    // Opened during an install, in the order they came.
+    QList<WaitingPack> packsWaiting_;
+    QMetaObject::Connection packOfferAfterAlerts_;
     QPointer<QWidget> packOrigin_; // the window that asked for the pack being read
     quint64 packReads_ = 0;
     Panels panels_;

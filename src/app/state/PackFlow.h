@@ -68,9 +68,13 @@ struct PackLocalSources {
         PackItemKind kind = PackItemKind::study;
         QString title;
         QUuid id;
+        bool inFolder = false;
+        QList<QUuid> tagIDs;
     };
     std::vector<StudyFile> files;
     QList<LibraryGame> games;
+    // The names of the application's tags, by id.
+    QHash<QUuid, QString> tagNames;
 };
 PackLocalState gatherPackLocalState(const PackLocalSources& sources);
 
@@ -88,10 +92,12 @@ struct PackInstallProgress {
 };
 
 // Drops the pending plan first, then applies the confirmed one item by item
-// and says how it went in one toast. Tags, folders and filing are written
-// once on the UI thread; the items' texts are checked, marked and written
-// off it, with `packInstallProgress` set meanwhile. Returns at once;
-// `finished` runs on the UI thread after the toast.
+// and says how it went in one message: a toast, or an alert that stays until
+// read when something was not installed or not filed. The items' texts are
+// checked, marked and written off the UI thread, with `packInstallProgress`
+// set meanwhile (it counts the files written), and so are the organisation
+// files. Returns at once; `finished` runs on the UI thread just before the
+// message, so that a window it closes does not take the message with it.
 void installPack(AppState& appState, const PackInstallPlan& plan,
                  const PackFileWriter& write = writePackFileAtomically, std::function<void()> finished = {});
 

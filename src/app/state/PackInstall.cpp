@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
+#include <QWidget>
 
 #include <algorithm>
 #include <chrono>
@@ -80,6 +81,8 @@ struct ItemJob {
     QString folder;
     QString reuseTarget;
     bool reused = false;
+    // A copy already there, as the pack wrote it, that only needs its folder or tags again.
+    bool refile = false;
     // Where a new study goes and the tags it gets, as local names and ids.
     std::optional<QStringList> folderPath;
     QList<QUuid> tagIDs;
@@ -94,17 +97,18 @@ struct ItemOutcome {
     QString target;
     bool created = false;
     bool reused = false;
+    bool refiled = false;
     // Empty when written (or, for a game, marked).
     QString failure;
 };
 
-// A store as the worker sees it: its folder, its studies when the install
-// began, and the base its listing afterwards starts from.
+// A store as the worker sees it: its folder, its studies and organisation
+// when the install began, and the base its listing afterwards starts from.
 struct StoreView {
     QString folder;
     QList<StudyEntry> entries;
     StudiesStore::ListingBase listingBase;
-    QList<StudyFolder> folders;
+    StudiesStore::Organisation organisation;
 };
 
 // The names the store's folder holds, hidden ones and non-studies included:
@@ -120,7 +124,14 @@ QSet<QString> takenNames(const StoreView& store) {
     return taken;
 }
 
-// One job per item the plan installs, in the plan's order.
+const StudyEntry* localEntry(const StoreView& store, const QUuid& id) {
+    for (const StudyEntry& local : store.entries)
+        if (local.id == id)
+            return &local;
+    return nullptr;
+}
+
+// One job per item the plan installs or files again, in the plan's order.
 std::vector<ItemJob> jobsFor(const PackInstallPlan& plan, const std::vector<StoreView>& stores,
                              const QHash<QUuid, QUuid>& tagMap) {
     QHash<QUuid, const PackFolder*> folders;
@@ -132,7 +143,9 @@ std::vector<ItemJob> jobsFor(const PackInstallPlan& plan, const std::vector<Stor
     for (qsizetype i = 0; i < plan.entries.size(); ++i) {
         const PackItemPlan& entry = plan.entries[i];
         const PackItemAction action = entry.action();
-        if (action == PackItemAction::skip)
+        const bool refile = action == PackItemAction::skip && entry.refiles && entry.existing &&
+                            entry.existing->localID && entry.item.kind != PackItemKind::game;
+        if (action == PackItemAction::skip && !refile)
             continue;
         ItemJob job;
         job.entry = i;
@@ -143,22 +156,23 @@ std::vector<ItemJob> jobsFor(const PackInstallPlan& plan, const std::vector<Stor
             job.store = entry.item.kind == PackItemKind::study ? 0 : 1;
             const StoreView& store = stores[size_t(job.store)];
             job.folder = store.folder;
-            const std::optional<QUuid> reuse =
-                action == PackItemAction::replace && entry.existing ? entry.existing->localID : std::nullopt;
+            const std::optional<QUuid> reuse = (action == PackItemAction::replace || refile) && entry.existing
+                                                   ? entry.existing->localID
+                                                   : std::nullopt;
+            const StudyEntry* local = reuse ? localEntry(store, *reuse) : nullptr;
+            if (refile && !local)
+                continue;
             job.reused = reuse.has_value();
-            if (reuse)
-                for (const StudyEntry& local : store.entries)
-                    if (local.id == *reuse) {
-                        job.reuseTarget = local.fileURL;
-                        break;
-                    }
-            // A copy the user has keeps the folder it is in.
-            if (!job.reused && entry.item.folderID)
+            job.refile = refile;
+            if (local)
+                job.reuseTarget = local->fileURL;
+            // A copy the user has keeps the folder it is in; one in no folder goes back to the pack's.
+            if ((!job.reused || (refile && !local->folderID)) && entry.item.folderID)
                 if (const PackFolder* folder = folders.value(*entry.item.folderID))
                     job.folderPath = folderPathOf(*folder, folders);
             for (const QUuid& tagID : entry.item.tagIDs)
-                if (const auto local = tagMap.constFind(tagID); local != tagMap.constEnd())
-                    job.tagIDs.append(*local);
+                if (const auto mapped = tagMap.constFind(tagID); mapped != tagMap.constEnd())
+                    job.tagIDs.append(*mapped);
         }
         jobs.push_back(std::move(job));
     }
@@ -170,6 +184,10 @@ std::vector<ItemJob> jobsFor(const PackInstallPlan& plan, const std::vector<Stor
 struct Written {
     std::vector<ItemOutcome> outcomes;
     std::vector<QList<PendingFiling>> waiting;
+    // This install's own records, for each store.
+    std::vector<QList<PendingFiling>> own;
+    // A damaged record file kept aside, said with the outcome.
+    QStringList notes;
     bool stopped = false;
 };
 
@@ -177,9 +195,9 @@ struct Written {
 // every study and exercise named, its filing recorded, then written. Names
 // are taken here, after any earlier install on the same executor has written
 // its own. A stop request ends it between two files: what was written is
-// filed when the store next opens.
+// filed when the store next opens. The progress counts the files written.
 Written writeItems(const std::vector<ItemJob>& jobs, const std::vector<StoreView>& stores,
-                   const PackFileWriter& write, const std::function<void(qsizetype)>& progress,
+                   const PackFileWriter& write, const std::function<void(qsizetype, bool last)>& progress,
                    std::stop_token stop) {
     std::vector<QSet<QString>> taken;
     std::vector<QString> canonical;
@@ -189,12 +207,19 @@ Written writeItems(const std::vector<ItemJob>& jobs, const std::vector<StoreView
     }
     Written written;
     written.waiting.resize(stores.size());
+    written.own.resize(stores.size());
     std::vector<QList<PendingFiling>> records(stores.size());
     written.outcomes.reserve(jobs.size());
     for (const ItemJob& job : jobs) {
         ItemOutcome& out = written.outcomes.emplace_back();
         out.entry = job.entry;
         out.store = job.store;
+        if (job.refile) {
+            out.refiled = true;
+            out.target = job.reuseTarget;
+            records[size_t(job.store)].append({QFileInfo(out.target).fileName(), job.folderPath, job.tagIDs});
+            continue;
+        }
         // A plan is a value anyone could have edited: its text must still be the one planned.
         if (PackContentHash::compute(job.item.pgn) != job.item.contentHash) {
             out.failure = textChanged();
@@ -224,42 +249,55 @@ Written writeItems(const std::vector<ItemJob>& jobs, const std::vector<StoreView
     // Before any file: an interruption then loses no folder nor tag of what was written.
     for (size_t s = 0; s < stores.size(); ++s) {
         QString error;
-        if (StudiesStore::addPendingFiling(stores[s].folder, records[s], written.waiting[s], error))
+        QString setAside;
+        const bool recorded = StudiesStore::replacePendingFiling(stores[s].folder, {}, records[s], error,
+                                                                 &written.waiting[s], &setAside);
+        if (!setAside.isEmpty())
+            written.notes << setAside;
+        if (recorded) {
+            written.waiting[s] += records[s];
+            written.own[s] = records[s];
             continue;
+        }
         for (ItemOutcome& out : written.outcomes)
             if (out.store == int(s) && out.failure.isEmpty() && !out.target.isEmpty())
                 out.failure = error + QLatin1Char('.');
     }
     qsizetype done = 0;
-    for (size_t i = 0; i < jobs.size(); ++i, ++done) {
+    for (size_t i = 0; i < jobs.size(); ++i) {
         if (stop.stop_requested()) {
             written.stopped = true;
             return written;
         }
-        progress(done);
+        progress(done, false);
         const ItemJob& job = jobs[i];
         ItemOutcome& out = written.outcomes[i];
-        if (!out.failure.isEmpty())
+        if (!out.failure.isEmpty() || job.refile)
             continue;
         const QString marked = PackPGNMarks::write(job.marks, job.item.pgn);
         if (job.item.kind == PackItemKind::game) {
             out.marked = marked;
+            ++done;
             continue;
         }
         const int error = write ? write(out.target, marked.toUtf8()) : EINVAL;
         if (error != 0)
             out.failure = frenchSystemErrorText(error);
+        else
+            ++done;
     }
-    progress(done);
+    progress(done, true);
     return written;
 }
 
-// What the worker hands back: the items as written, and for each store its
-// folder listed once the files were written and the folders its waiting
-// studies go to worked out.
+// What the worker hands back for each store: its folder listed once the
+// files were written, the filing of its waiting studies worked out, and the
+// outcomes whose files the listing does not show.
 struct StoreWork {
     StudiesStore::Listing listing;
-    StudiesStore::FolderPathsPlan folderPlan;
+    StudiesStore::FilingPlan filing;
+    QList<PendingFiling> records;
+    QList<qsizetype> unlisted;
 };
 struct WorkerResult {
     Written written;
@@ -275,26 +313,47 @@ QSet<QString> listedPaths(const QList<StudyEntry>& entries) {
     return paths;
 }
 
-// The waiting studies whose files the listing shows: a file that is not there gets nothing.
+// The waiting studies whose files the listing shows: a file that is not there
+// gets nothing, nor one an interrupted exercise import has yet to write.
 QList<PendingFiling> listedRecords(const QList<PendingFiling>& waiting, const QString& folder,
                                    const QSet<QString>& listed) {
     const QDir dir(folder);
     QList<PendingFiling> records;
     for (const PendingFiling& record : waiting)
-        if (listed.contains(dir.filePath(record.fileName)))
+        if (!record.cut && listed.contains(dir.filePath(record.fileName)))
             records.append(record);
     return records;
 }
 
-// The listing and the folders as they are now, from the store's folder and
-// folder list: thousands of new files are read and encoded here rather than
+// What the install is done with once its filing is saved: what it filed, and
+// its own records whatever became of their files. What other work waits for stays.
+QList<PendingFiling> doneWith(const QList<PendingFiling>& filed, const QList<PendingFiling>& own) {
+    QList<PendingFiling> done = filed;
+    QSet<QString> names;
+    for (const PendingFiling& record : filed)
+        names.insert(record.fileName);
+    for (const PendingFiling& record : own)
+        if (!names.contains(record.fileName))
+            done.append(record);
+    return done;
+}
+
+// The listing, the filing and what the listing misses, from the store as it
+// was: thousands of new files are read, filed and encoded here rather than
 // on the UI thread.
-StoreWork storeWork(const StudiesStore::ListingBase& base, const QList<StudyFolder>& folders,
-                    const QList<PendingFiling>& waiting) {
-    StoreWork work{StudiesStore::list(base), {}};
-    const QList<PendingFiling> records =
-        listedRecords(waiting, base.folder, listedPaths(work.listing.entries));
-    work.folderPlan = StudiesStore::planFolderPaths(folders, StudiesStore::folderPathsOf(records));
+StoreWork storeWork(const StudiesStore::ListingBase& base, StudiesStore::Organisation organisation,
+                    const QList<PendingFiling>& waiting, const std::vector<ItemOutcome>& outcomes,
+                    int store) {
+    StoreWork work{StudiesStore::list(base), {}, {}, {}};
+    const QSet<QString> listed = listedPaths(work.listing.entries);
+    work.records = listedRecords(waiting, base.folder, listed);
+    work.filing = StudiesStore::planFiling(std::move(organisation), work.records);
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        const ItemOutcome& out = outcomes[i];
+        if (out.store == store && out.failure.isEmpty() && !out.target.isEmpty() &&
+            !listed.contains(out.target))
+            work.unlisted.append(qsizetype(i));
+    }
     return work;
 }
 
@@ -359,16 +418,21 @@ struct InstallContext {
     PackInstallPlan plan;
     QHash<QUuid, QUuid> tagMap;
     std::function<void()> finished;
+    // The window that asked for the pack: the outcome is told there while it is on screen.
+    QPointer<QWidget> origin;
 };
 
-// One toast, or the alert when the folders or tags could not be saved: no
-// later toast may hide that.
-void tellOutcome(AppState& appState, const PackInstallPlan& plan, const std::vector<ItemOutcome>& outcomes,
-                 const QString& organisationError) {
+// How the install went, in one message a person can read.
+struct InstallOutcome {
+    QString text;
+    bool failed = false;
+};
+
+InstallOutcome outcomeOf(const PackInstallPlan& plan, const std::vector<ItemOutcome>& outcomes) {
     std::vector<const ItemOutcome*> byEntry(size_t(plan.entries.size()), nullptr);
     for (const ItemOutcome& out : outcomes)
         byEntry[size_t(out.entry)] = &out;
-    qint64 added = 0, updated = 0, unchanged = 0;
+    qint64 added = 0, updated = 0, refiled = 0, unchanged = 0;
     QStringList failed;
     QString reason;
     for (qsizetype i = 0; i < plan.entries.size(); ++i) {
@@ -379,6 +443,8 @@ void tellOutcome(AppState& appState, const PackInstallPlan& plan, const std::vec
             failed << plan.entries[i].displayTitle();
             if (reason.isEmpty())
                 reason = out->failure;
+        } else if (out->refiled) {
+            ++refiled;
         } else if (plan.entries[i].action() == PackItemAction::replace) {
             ++updated;
         } else {
@@ -386,127 +452,195 @@ void tellOutcome(AppState& appState, const PackInstallPlan& plan, const std::vec
         }
     }
 
-    QString text;
     if (failed.isEmpty())
-        text = QStringLiteral("Paquet installé — %1 ajoutés, %2 mis à jour, %3 inchangés")
-                   .arg(added)
-                   .arg(updated)
-                   .arg(unchanged);
-    else if (added + updated == 0)
-        text = (failed.size() == 1 ? QStringLiteral("Aucun élément installé (")
-                                   : QStringLiteral("Aucun des ") + groupedNumber(failed.size()) +
-                                         QStringLiteral(" éléments n'a été installé (")) +
-               fewTitles(failed) + QStringLiteral(") — ") + reason;
-    else
-        text = QStringLiteral("Paquet installé en partie : ") +
-               countText(added + updated, u"élément installé", u"éléments installés") + QStringLiteral(", ") +
-               groupedNumber(failed.size()) +
-               (failed.size() == 1 ? QStringLiteral(" non installé (") : QStringLiteral(" non installés (")) +
-               fewTitles(failed) + QStringLiteral(") — ") + reason;
+        return {QStringLiteral("Paquet installé — %1 ajoutés, %2 mis à jour, ")
+                        .arg(groupedNumber(added), groupedNumber(updated)) +
+                    (refiled > 0 ? groupedNumber(refiled) + QStringLiteral(" rangés, ") : QString()) +
+                    groupedNumber(unchanged) + QStringLiteral(" inchangés"),
+                false};
+    if (added + updated + refiled == 0)
+        return {(failed.size() == 1 ? QStringLiteral("Aucun élément installé (")
+                                    : QStringLiteral("Aucun des ") + groupedNumber(failed.size()) +
+                                          QStringLiteral(" éléments n'a été installé (")) +
+                    fewTitles(failed) + QStringLiteral(") — ") + reason,
+                true};
+    return {
+        QStringLiteral("Paquet installé en partie : ") +
+            countText(added + updated + refiled, u"élément installé", u"éléments installés") +
+            QStringLiteral(", ") + groupedNumber(failed.size()) +
+            (failed.size() == 1 ? QStringLiteral(" non installé (") : QStringLiteral(" non installés (")) +
+            fewTitles(failed) + QStringLiteral(") — ") + reason,
+        true};
+}
 
-    if (!organisationError.isEmpty()) {
-        appState.ui().presentError(
-            QStringLiteral("Dossiers et étiquettes des éléments installés NON enregistrés : ") +
-            organisationError + QStringLiteral(". Corvane réessaiera au prochain lancement.\n\n") + text);
+// What the install's end tells, once the organisation files are written.
+struct Telling {
+    InstallOutcome outcome;
+    QString organisationError;
+    QStringList notes;
+};
+
+// The install window goes first: a message on it would go with it. A failure
+// then stays on the window the user is in until it is read, and a pack opened
+// meanwhile waits for that; a success is a toast.
+void endInstall(AppState& appState, const std::function<void()>& finished, QWidget* origin,
+                const Telling& telling) {
+    appState.ui().setPackInstallProgress(std::nullopt);
+    QString text = telling.outcome.text;
+    if (!telling.organisationError.isEmpty())
+        text = QStringLiteral("Dossiers et étiquettes des éléments installés NON enregistrés : ") +
+               telling.organisationError + QStringLiteral(". Corvane réessaiera au prochain lancement.\n\n") +
+               text;
+    if (!telling.notes.isEmpty())
+        text += QStringLiteral("\n\n") + telling.notes.join(u' ');
+    const bool alert =
+        telling.outcome.failed || !telling.organisationError.isEmpty() || !telling.notes.isEmpty();
+    // A pack opened meanwhile is planned against the stores as they now are, in the same window.
+    if (!alert)
+        appState.offerWaitingPack();
+    if (finished)
+        finished();
+    if (!alert) {
+        showToast(text, ToastLevel::success, QStringLiteral("shippingbox"), 3);
         return;
     }
-    if (failed.isEmpty())
-        showToast(text, ToastLevel::success, QStringLiteral("shippingbox"), 3);
-    else
-        showToast(text, ToastLevel::warning, QStringLiteral("exclamationmark.triangle"), 6);
+    appState.ui().presentError(text, origin);
+    appState.offerWaitingPack();
+}
+
+// Each store's organisation files written off the UI thread, then what waited
+// to be filed dropped; the worker's result is freed there too.
+struct StoreWrites {
+    QString folder;
+    StudiesStore::OrganisationWrites writes;
+    // The records the install is done with once its filing is saved.
+    QList<PendingFiling> done;
+    // The filing made on the UI thread could not be saved: everything still waits.
+    QString failure;
+};
+
+void writeOrganisation(AppState& appState, std::shared_ptr<const InstallContext> context, WorkerResult result,
+                       std::vector<StoreWrites> stores, InstallOutcome outcome) {
+    std::function<void()> finished = context->finished;
+    QPointer<QWidget> origin = context->origin;
+    offUIThread(
+        appState,
+        [context = std::move(context), result = std::move(result), stores = std::move(stores),
+         outcome = std::move(outcome)]() mutable {
+            Telling telling{std::move(outcome), {}, std::move(result.written.notes)};
+            for (StoreWrites& store : stores) {
+                QString error = store.failure;
+                if (error.isEmpty() && store.writes.run(error)) {
+                    QString setAside;
+                    QString dropError;
+                    StudiesStore::replacePendingFiling(store.folder, store.done, {}, dropError, nullptr,
+                                                       &setAside);
+                    if (!setAside.isEmpty())
+                        telling.notes << setAside;
+                } else if (telling.organisationError.isEmpty()) {
+                    telling.organisationError = error;
+                }
+            }
+            // Thousands of entries: freed here, they would cost the UI thread a turn.
+            stores.clear();
+            result = {};
+            context.reset();
+            return telling;
+        },
+        [finished = std::move(finished), origin = std::move(origin)](
+            AppState& state, const Telling& telling) { endInstall(state, finished, origin, telling); });
 }
 
 // The UI thread's part, once the files are written and both listings hold:
-// games imported, each store's listing taken, the studies filed with one
-// write of each organisation file, then the one message.
-void finishPackInstall(AppState& appState, const InstallContext& context, WorkerResult& result) {
-    const PackInstallPlan& plan = context.plan;
+// games imported, each store's listing and filing taken, the message made;
+// the organisation files are then written off the UI thread.
+void finishPackInstall(AppState& appState, std::shared_ptr<const InstallContext> context,
+                       WorkerResult result) {
+    const PackInstallPlan& plan = context->plan;
     std::vector<ItemOutcome>& outcomes = result.written.outcomes;
     const std::array<StudiesStore*, 2> stores{&appState.studiesStore(), &appState.exercisesStore()};
     for (ItemOutcome& out : outcomes) {
         const PackItem& item = plan.entries[out.entry].item;
         if (out.failure.isEmpty() && item.kind == PackItemKind::game &&
-            !appState.installPackGame(out.marked, item, context.tagMap))
+            !appState.installPackGame(out.marked, item, context->tagMap))
             out.failure = QStringLiteral("sa partie ne se lit pas.");
     }
 
-    QString organisationError;
+    const auto unlisted = [&](ItemOutcome& out) {
+        // Ours alone, and listed nowhere: it goes rather than linger unseen.
+        if (out.created)
+            QFile::remove(out.target);
+        out.failure = QStringLiteral("son fichier n'apparaît pas dans la liste.");
+    };
+    std::vector<StoreWrites> writes;
     for (int s = 0; s < 2; ++s) {
         StudiesStore& store = *stores[size_t(s)];
         StoreWork& work = result.stores[size_t(s)];
+        const QList<PendingFiling>& own = result.written.own[size_t(s)];
+        StoreWrites& done = writes.emplace_back(StoreWrites{store.folder(), {}, {}, {}});
+        if (store.isCurrent(work.listing) && store.isCurrent(work.filing)) {
+            for (const qsizetype i : std::as_const(work.unlisted))
+                unlisted(outcomes[size_t(i)]);
+            done.done = doneWith(work.records, own);
+            done.writes = store.adopt(std::move(work.listing), std::move(work.filing));
+            continue;
+        }
+        // Changed again and again meanwhile: listed and filed here.
         store.adopt(std::move(work.listing));
         const QList<PendingFiling>& waiting = result.written.waiting[size_t(s)];
         if (waiting.isEmpty())
             continue;
         const QSet<QString> listed = listedPaths(store.entries());
-        for (ItemOutcome& out : outcomes) {
-            if (out.store != s || !out.failure.isEmpty() || out.target.isEmpty() ||
-                listed.contains(out.target))
-                continue;
-            // Ours alone, and listed nowhere: it goes rather than linger unseen.
-            if (out.created)
-                QFile::remove(out.target);
-            out.failure = QStringLiteral("son fichier n'apparaît pas dans la liste.");
-        }
-        QString error;
-        if (store.fileRecords(listedRecords(waiting, store.folder(), listed), std::move(work.folderPlan),
-                              &error))
-            store.clearPendingFiling();
-        else if (organisationError.isEmpty())
-            organisationError = error;
+        for (ItemOutcome& out : outcomes)
+            if (out.store == s && out.failure.isEmpty() && !out.target.isEmpty() &&
+                !listed.contains(out.target))
+                unlisted(out);
+        const QList<PendingFiling> records = listedRecords(waiting, store.folder(), listed);
+        done.done = doneWith(records, own);
+        store.fileRecords(records, &done.failure);
     }
-    tellOutcome(appState, plan, outcomes, organisationError);
+    InstallOutcome outcome = outcomeOf(plan, outcomes);
+    writeOrganisation(appState, std::move(context), std::move(result), std::move(writes), std::move(outcome));
 }
 
-void endInstall(AppState& appState, const InstallContext& context) {
-    appState.ui().setPackInstallProgress(std::nullopt);
-    // A pack opened meanwhile is planned against the stores as they now are.
-    appState.readWaitingPackFile();
-    if (context.finished)
-        context.finished();
-}
-
-// A listing is taken only while its store is as it was when it began: a
-// store changed meanwhile (a study renamed or saved) is listed again off the
-// UI thread, a few times at most before the UI thread lists it itself.
+// A listing and a filing are taken only while their store is as it was when
+// they began: a store changed meanwhile (a study renamed or moved) is listed
+// and filed again off the UI thread, a few times at most before the UI
+// thread does it itself.
 void finishWhenListed(AppState& appState, std::shared_ptr<const InstallContext> context, WorkerResult result,
                       int attempt) {
     const std::array<StudiesStore*, 2> stores{&appState.studiesStore(), &appState.exercisesStore()};
     std::vector<int> stale;
-    std::vector<std::pair<StudiesStore::ListingBase, QList<StudyFolder>>> bases;
+    std::vector<std::pair<StudiesStore::ListingBase, StudiesStore::Organisation>> bases;
     for (int s = 0; s < 2; ++s) {
         const StudiesStore& store = *stores[size_t(s)];
         const StoreWork& work = result.stores[size_t(s)];
-        if (store.isCurrent(work.listing) && store.studyFolders() == work.folderPlan.base)
+        if (store.isCurrent(work.listing) && store.isCurrent(work.filing))
             continue;
         stale.push_back(s);
-        bases.emplace_back(store.listingBase(), store.studyFolders());
+        bases.emplace_back(store.listingBase(), store.organisation());
     }
     if (stale.empty() || attempt >= 3) {
-        finishPackInstall(appState, *context, result);
-        endInstall(appState, *context);
+        finishPackInstall(appState, std::move(context), std::move(result));
         return;
     }
-    std::vector<QList<PendingFiling>> waiting;
     std::vector<StoreWork> staleWork;
-    for (const int s : stale) {
-        waiting.push_back(result.written.waiting[size_t(s)]);
+    for (const int s : stale)
         staleWork.push_back(std::move(result.stores[size_t(s)]));
-    }
     offUIThread(
         appState,
-        [bases = std::move(bases), waiting = std::move(waiting), staleWork = std::move(staleWork)]() mutable {
+        [bases = std::move(bases), staleWork = std::move(staleWork), result = std::move(result),
+         stale]() mutable {
             // Thousands of entries: freed here, they would cost the UI thread a turn.
             staleWork.clear();
-            std::vector<StoreWork> works;
-            for (size_t i = 0; i < bases.size(); ++i)
-                works.push_back(storeWork(bases[i].first, bases[i].second, waiting[i]));
-            return works;
+            for (size_t i = 0; i < bases.size(); ++i) {
+                const size_t s = size_t(stale[i]);
+                result.stores[s] = storeWork(bases[i].first, std::move(bases[i].second),
+                                             result.written.waiting[s], result.written.outcomes, int(s));
+            }
+            return std::move(result);
         },
-        [context = std::move(context), result = std::move(result), stale,
-         attempt](AppState& state, std::vector<StoreWork> works) mutable {
-            for (size_t i = 0; i < stale.size(); ++i)
-                result.stores[size_t(stale[i])] = std::move(works[i]);
+        [context = std::move(context), attempt](AppState& state, WorkerResult result) mutable {
             finishWhenListed(state, std::move(context), std::move(result), attempt + 1);
         });
 }
@@ -517,7 +651,8 @@ void installPack(AppState& appState, const PackInstallPlan& plan, const PackFile
                  std::function<void()> finished) {
     appState.ui().setPackInstallPlan(std::nullopt);
 
-    auto context = std::make_shared<InstallContext>(InstallContext{plan, {}, std::move(finished)});
+    auto context = std::make_shared<InstallContext>(
+        InstallContext{plan, {}, std::move(finished), appState.packOrigin()});
     if (TagsStore* tags = appState.services().tags) {
         for (const PackTag& tag : plan.tags) {
             // A nameless tag would come back unsaved, its id pointing nowhere.
@@ -532,7 +667,7 @@ void installPack(AppState& appState, const PackInstallPlan& plan, const PackFile
     const std::array<StudiesStore*, 2> stores{&appState.studiesStore(), &appState.exercisesStore()};
     std::vector<StoreView> views;
     for (StudiesStore* store : stores)
-        views.push_back({store->folder(), store->entries(), store->listingBase(), store->studyFolders()});
+        views.push_back({store->folder(), store->entries(), store->listingBase(), store->organisation()});
     const qsizetype total =
         std::count_if(plan.entries.cbegin(), plan.entries.cend(),
                       [](const PackItemPlan& e) { return e.action() != PackItemAction::skip; });
@@ -540,9 +675,9 @@ void installPack(AppState& appState, const PackInstallPlan& plan, const PackFile
     QPointer<AppState> guard(&appState);
     // Posted a few times a second at most: the UI thread has better to do than count.
     auto lastPost = std::make_shared<std::chrono::steady_clock::time_point>();
-    const auto progress = [guard, total, lastPost](qsizetype done) {
+    const auto progress = [guard, total, lastPost](qsizetype done, bool last) {
         const auto now = std::chrono::steady_clock::now();
-        if (done != total && now - *lastPost < std::chrono::milliseconds(100))
+        if (!last && now - *lastPost < std::chrono::milliseconds(100))
             return;
         *lastPost = now;
         postToMainThread([guard, done, total] {
@@ -550,26 +685,31 @@ void installPack(AppState& appState, const PackInstallPlan& plan, const PackFile
                 guard->ui().setPackInstallProgress(PackInstallProgress{done, total});
         });
     };
+    std::shared_ptr<const InstallContext> forWorker = context;
+    std::shared_ptr<const InstallContext> forEnd = std::move(context);
     offUIThread(
         appState,
-        [context = std::shared_ptr<const InstallContext>(context), views = std::move(views), write,
-         progress](std::stop_token stop) {
+        [context = std::move(forWorker), views = std::move(views), write,
+         progress](std::stop_token stop) mutable {
             WorkerResult result{
                 writeItems(jobsFor(context->plan, views, context->tagMap), views, write, progress, stop), {}};
-            if (result.written.stopped)
-                return result;
-            for (size_t s = 0; s < views.size(); ++s)
-                result.stores.push_back(
-                    storeWork(views[s].listingBase, views[s].folders, result.written.waiting[s]));
+            if (!result.written.stopped)
+                for (size_t s = 0; s < views.size(); ++s)
+                    result.stores.push_back(storeWork(views[s].listingBase, std::move(views[s].organisation),
+                                                      result.written.waiting[s], result.written.outcomes,
+                                                      int(s)));
+            // The UI thread's copies are the last ones: freed here, not there.
+            views.clear();
+            context.reset();
             return result;
         },
-        [context](AppState& state, WorkerResult result) {
+        [context = std::move(forEnd)](AppState& state, WorkerResult result) mutable {
             // Stopped as Corvane quits: the store files what was written when it next opens.
             if (result.written.stopped) {
                 state.ui().setPackInstallProgress(std::nullopt);
                 return;
             }
-            finishWhenListed(state, context, std::move(result), 0);
+            finishWhenListed(state, std::move(context), std::move(result), 0);
         });
 }
 

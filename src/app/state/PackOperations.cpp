@@ -391,40 +391,62 @@ void AppState::readPackFile(const QUrl& url, QWidget* origin) {
         ui_.presentError(unreadable(QStringLiteral("ce n'est pas un fichier local.")), origin);
         return;
     }
-    packOrigin_ = origin;
     // Planned now, it would miss what the install is writing: it is read once that ends.
     if (ui_.packInstallProgress()) {
-        packWaiting_ = url;
+        if (std::none_of(packsWaiting_.cbegin(), packsWaiting_.cend(),
+                         [&](const WaitingPack& waiting) { return waiting.url == url; }))
+            packsWaiting_.append({url, origin});
         emit packInstallWindowRequested();
         return;
     }
+    packOrigin_ = origin;
     const quint64 read = ++packReads_;
     ui_.setPackReadInProgress(true);
     emit packInstallWindowRequested();
     offUIThread(
         *this,
         [path = url.toLocalFile(), sources = packLocalSources()] { return readAndPlan(path, sources); },
-        [read, url](AppState& state, const PackRead& result) {
+        [read, url, origin = QPointer<QWidget>(origin)](AppState& state, const PackRead& result) {
             // A pack opened later replaced this one.
             if (read != state.packReads_)
                 return;
             UIFlagsStore& ui = state.ui_;
             if (ui.packInstallProgress()) {
-                state.packWaiting_ = url;
+                state.packsWaiting_.prepend({url, origin});
             } else if (result.plan) {
                 ui.setPackInstallPlan(result.plan);
                 emit state.packInstallWindowRequested();
             }
             // Once the plan is there: the window closes when the read ends with nothing to show.
             ui.setPackReadInProgress(false);
-            if (!result.error.isEmpty())
+            if (!result.error.isEmpty()) {
                 ui.presentError(result.error, state.packOrigin_);
+                state.offerWaitingPack();
+            }
         });
 }
 
-void AppState::readWaitingPackFile() {
-    if (const std::optional<QUrl> url = std::exchange(packWaiting_, std::nullopt))
-        readPackFile(*url);
+void AppState::offerWaitingPack() {
+    if (packsWaiting_.isEmpty() || ui_.packInstallProgress() || ui_.packReadInProgress())
+        return;
+    // Each message is read before the next pack comes over it.
+    if (ui_.showError()) {
+        if (!packOfferAfterAlerts_)
+            packOfferAfterAlerts_ = connect(&ui_, &UIFlagsStore::showErrorChanged, this, [this] {
+                if (ui_.showError())
+                    return;
+                disconnect(std::exchange(packOfferAfterAlerts_, {}));
+                offerWaitingPack();
+            });
+        return;
+    }
+    const WaitingPack next = packsWaiting_.takeFirst();
+    readPackFile(next.url, next.origin);
+}
+
+void AppState::cancelPackInstall() {
+    ui_.setPackInstallPlan(std::nullopt);
+    offerWaitingPack();
 }
 
 PackLocalSources AppState::packLocalSources() const {
@@ -433,8 +455,12 @@ PackLocalSources AppState::packLocalSources() const {
         {{&studiesStore_, PackItemKind::study}, {&exercisesStore_, PackItemKind::exercise}}};
     for (const auto& [store, kind] : stores)
         for (const StudyEntry& entry : store->entries())
-            sources.files.push_back({entry.fileURL, kind, entry.title, entry.id});
+            sources.files.push_back(
+                {entry.fileURL, kind, entry.title, entry.id, entry.folderID.has_value(), entry.tagIDs});
     sources.games = gameLibrary_.games();
+    if (const TagsStore* tags = services_.tags)
+        for (const Tag& tag : tags->allTags())
+            sources.tagNames.insert(tag.id, tag.name);
     return sources;
 }
 
@@ -447,8 +473,10 @@ PackLocalState gatherPackLocalState(const PackLocalSources& sources) {
     const auto add = [&](const QString& text, PackItemKind kind, const QString& title, const QUuid& id) {
         const QString hash = PackContentHash::compute(text);
         local.knownContentHashes.insert(hash);
-        if (const auto marks = PackPGNMarks::read(text))
+        const auto marks = PackPGNMarks::read(text);
+        if (marks)
             local.installed.push_back({*marks, hash, kind, title, id});
+        return marks.has_value();
     };
     for (const PackLocalSources::StudyFile& file : sources.files) {
         const std::optional<QByteArray> bytes = readWholeFile(file.path);
@@ -456,9 +484,13 @@ PackLocalState gatherPackLocalState(const PackLocalSources& sources) {
             continue;
         QStringDecoder utf8(QStringConverter::Utf8);
         const QString text = utf8(*bytes);
-        if (utf8.hasError())
+        if (utf8.hasError() || !add(text, file.kind, file.title, file.id))
             continue;
-        add(text, file.kind, file.title, file.id);
+        PackLocalFiling& filing = local.filings[file.id];
+        filing.inFolder = file.inFolder;
+        for (const QUuid& tag : file.tagIDs)
+            if (const auto name = sources.tagNames.constFind(tag); name != sources.tagNames.cend())
+                filing.tagNames.append(*name);
     }
     for (const LibraryGame& game : sources.games)
         add(game.pgn, PackItemKind::game, game.white + QStringLiteral(" — ") + game.black, game.id());

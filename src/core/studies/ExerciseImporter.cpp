@@ -259,7 +259,7 @@ ExerciseImporter::Result ExerciseImporter::fileLot(StudiesStore& store, const Lo
         if (written.paths.contains(path) && listed.contains(path))
             records.append(record);
     }
-    store.fileRecords(records, std::nullopt);
+    store.fileRecords(records);
     return result;
 }
 

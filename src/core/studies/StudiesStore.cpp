@@ -7,6 +7,7 @@
 #include "core/storage/AppDataDirectory.h"
 #include "core/studies/StudySnapshotStore.h"
 #include "core/util/AtomicFile.h"
+#include "core/util/CountText.h"
 #include "core/util/Graphemes.h"
 #include "core/util/SystemErrorText.h"
 #include "core/util/ToastSink.h"
@@ -23,6 +24,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <utility>
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -41,6 +44,30 @@ void toastFoldersNotSaved(const QString& reason) {
 
 void toastIndexNotSaved(const QString& reason) {
     toastError(QStringLiteral("Organisation des études NON enregistrée : ") + reason);
+}
+
+// What was found in a damaged file, where its copy is kept, and whether the
+// file could be written again with what was kept.
+QString damageNote(const QString& path, const QString& found, const std::optional<QString>& copy,
+                   const QString& copyError, const QString& rewriteError = {}) {
+    const QFileInfo info(path);
+    QString note =
+        QStringLiteral("« %1/%2 » était endommagé : %3.").arg(info.dir().dirName(), info.fileName(), found);
+    if (!copy)
+        return note + QStringLiteral(" Il ne sera pas remplacé tant qu'il n'aura pas été mis de côté : %1.")
+                          .arg(copyError);
+    note +=
+        QStringLiteral(" Le fichier endommagé est conservé sous « %1 ».").arg(QFileInfo(*copy).fileName());
+    if (!rewriteError.isEmpty())
+        note += QStringLiteral(" Il n'a pas pu être réécrit : %1.").arg(rewriteError);
+    return note;
+}
+
+// The record file is read, changed and written whole: one change at a time,
+// whichever thread makes it.
+std::mutex& pendingFilingMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 std::optional<QString> decodeUtf8(const QByteArray& bytes) {
@@ -145,7 +172,20 @@ StudiesStore::StudiesStore(std::optional<QString> folder, bool positionIndexEnab
       indexFile_(filePath(studyfiles::indexFileName)), foldersFile_(filePath(studyfiles::foldersFileName)) {
     ensureFolder();
     removeInterruptedSavesIn(folder_);
+    // Read now, so that a damaged file is kept aside before anything may write over it.
+    loadIndex();
+    loadFolders();
     completePendingFiling();
+    tellDamage();
+}
+
+void StudiesStore::tellDamage() {
+    if (damageNotes_.isEmpty())
+        return;
+    // Long enough to be read: it names the files.
+    showToast(damageNotes_.join(u' '), ToastLevel::warning, QStringLiteral("exclamationmark.triangle.fill"),
+              8);
+    damageNotes_.clear();
 }
 
 void StudiesStore::setEntries(QList<StudyEntry> entries) {
@@ -220,6 +260,7 @@ void StudiesStore::adopt(Listing listing) {
     if (changed)
         emit entriesChanged();
     loadFolders();
+    tellDamage();
 }
 
 StudiesStore::FileStamp StudiesStore::fileStamp(const QString& path) {
@@ -460,10 +501,32 @@ void StudiesStore::setStudyFolders(QList<StudyFolder> folders) {
 }
 
 void StudiesStore::loadFolders() {
+    // A write still to land: the file is older than the folders in memory.
+    if (foldersFile_.writePending())
+        return;
     const std::optional<QByteArray> bytes = foldersFile_.read();
     std::optional<QList<StudyFolder>> folders = bytes ? studyfiles::decodeFolders(*bytes) : std::nullopt;
-    foldersFile_.setDamaged(bytes && !bytes->isEmpty() && !folders);
-    setStudyFolders(folders ? std::move(*folders) : QList<StudyFolder>());
+    if (folders || !bytes || bytes->isEmpty()) {
+        foldersFile_.setDamaged(false);
+        setStudyFolders(folders ? std::move(*folders) : QList<StudyFolder>());
+        return;
+    }
+    QString copyError;
+    const std::optional<QString> copy = foldersFile_.setAside(*bytes, &copyError);
+    studyfiles::Salvaged<QList<StudyFolder>> salvaged = studyfiles::salvageFolders(*bytes);
+    QString found;
+    if (studyFolders_.isEmpty()) {
+        found = salvaged.value.isEmpty() ? QStringLiteral("aucun dossier n'a pu en être relu")
+                                         : countText(salvaged.value.size(), u"dossier a pu être relu",
+                                                     u"dossiers ont pu être relus");
+        setStudyFolders(std::move(salvaged.value));
+    } else {
+        found = QStringLiteral("les dossiers en cours sont gardés");
+    }
+    QString rewriteError;
+    if (copy)
+        saveFolders(&rewriteError);
+    damageNotes_ << damageNote(foldersFile_.path(), found, copy, copyError, rewriteError);
 }
 
 bool StudiesStore::saveFolders(QString* error) {
@@ -771,6 +834,9 @@ std::optional<QString> StudiesStore::folderName(const QUuid& folderID) const {
 }
 
 void StudiesStore::loadIndex() {
+    // A write still to land: the file is older than the index in memory.
+    if (indexFile_.writePending())
+        return;
     const std::optional<QByteArray> bytes = indexFile_.read();
     if (!bytes) {
         indexFile_.setDamaged(false);
@@ -784,19 +850,43 @@ void StudiesStore::loadIndex() {
         return;
     }
     std::optional<QHash<QUuid, IndexEntry>> index = studyfiles::decodeIndex(*bytes);
-    indexFile_.setDamaged(!index && !bytes->isEmpty());
-    if (index) {
-        indexCache_ = std::move(*index);
-        indexBytes_ = *bytes;
+    if (index || bytes->isEmpty()) {
+        indexFile_.setDamaged(false);
+        if (index) {
+            indexCache_ = std::move(*index);
+            indexBytes_ = *bytes;
+        }
+        return;
     }
+    QString copyError;
+    const std::optional<QString> copy = indexFile_.setAside(*bytes, &copyError);
+    studyfiles::Salvaged<QHash<QUuid, IndexEntry>> salvaged = studyfiles::salvageIndex(*bytes);
+    QString found;
+    if (indexCache_.isEmpty()) {
+        found = salvaged.value.isEmpty()
+                    ? QStringLiteral("rien n'a pu en être relu")
+                    : QStringLiteral("le dossier et les étiquettes de %1 ont pu être relus")
+                          .arg(countText(salvaged.value.size(), u"élément", u"éléments"));
+        indexCache_ = std::move(salvaged.value);
+    } else {
+        found = QStringLiteral("l'organisation en cours est gardée");
+    }
+    QString rewriteError;
+    if (copy)
+        saveIndex(&rewriteError);
+    damageNotes_ << damageNote(indexFile_.path(), found, copy, copyError, rewriteError);
 }
 
 bool StudiesStore::saveIndex(QString* error) {
-    // The cache changed in memory, whether or not the write succeeds.
-    indexBytes_.reset();
+    QByteArray bytes = studyfiles::encodeIndex(indexCache_);
     QString reason;
-    if (indexFile_.write(studyfiles::encodeIndex(indexCache_), &reason))
+    // Once on disk, the next listing need not decode them again.
+    if (indexFile_.write(bytes, &reason)) {
+        indexBytes_ = std::move(bytes);
         return true;
+    }
+    // The cache changed in memory: the file no longer tells it.
+    indexBytes_.reset();
     if (error)
         *error = reason;
     else
@@ -871,11 +961,14 @@ void StudiesStore::addTag(const QUuid& tagID, const QUuid& studyID) {
     applyIndex();
 }
 
-bool StudiesStore::fileStudies(const QList<StudyFiling>& filings, QString* error) {
+namespace {
+
+// fileStudies on an index: true when some entry changed.
+bool fileInto(QHash<QUuid, StudyIndexEntry>& index, const QList<StudiesStore::StudyFiling>& filings) {
     bool changed = false;
-    for (const StudyFiling& filing : filings) {
-        const auto found = indexCache_.constFind(filing.studyID);
-        IndexEntry entry = found != indexCache_.cend() ? *found : IndexEntry{};
+    for (const StudiesStore::StudyFiling& filing : filings) {
+        const auto found = index.constFind(filing.studyID);
+        StudyIndexEntry entry = found != index.cend() ? *found : StudyIndexEntry{};
         if (filing.moves)
             entry.folderID = filing.folderID;
         QList<QUuid> tags;
@@ -887,36 +980,135 @@ bool StudiesStore::fileStudies(const QList<StudyFiling>& filings, QString* error
                 tags.append(tag);
         entry.tagIDs = std::move(tags);
         // Thousands of studies filed nowhere would otherwise rewrite the index unchanged.
-        if (found != indexCache_.cend() ? *found == entry : entry == IndexEntry{})
+        if (found != index.cend() ? *found == entry : entry == StudyIndexEntry{})
             continue;
-        storeIndexEntry(filing.studyID, std::move(entry));
+        index.insert(filing.studyID, std::move(entry));
         changed = true;
     }
-    if (!changed)
+    return changed;
+}
+
+// Each record's study into the folder found for its path, or into its own
+// folder while `existing` holds it, with its tags; a record cut from its lot files nothing.
+QList<StudiesStore::StudyFiling> filingsOf(const QList<PendingFiling>& records,
+                                           const QList<QStringList>& paths,
+                                           const QList<std::optional<QUuid>>& found,
+                                           const QList<StudyFolder>& existing) {
+    QHash<QStringList, std::optional<QUuid>> folders;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        folders.insert(paths[i], found[i]);
+    QList<StudiesStore::StudyFiling> filings;
+    filings.reserve(records.size());
+    for (const PendingFiling& record : records) {
+        // Whatever stands under its name was not written for it.
+        if (record.cut)
+            continue;
+        StudiesStore::StudyFiling filing{StudiesStore::studyID(record.fileName), false, std::nullopt,
+                                         record.tagIDs};
+        if (record.folderPath) {
+            if (const std::optional<QUuid> local = folders.value(*record.folderPath)) {
+                filing.moves = true;
+                filing.folderID = local;
+            }
+        } else if (record.folderID && findFolder(existing, *record.folderID)) {
+            filing.moves = true;
+            filing.folderID = record.folderID;
+        }
+        filings.append(std::move(filing));
+    }
+    return filings;
+}
+
+QString pendingFilingPath(const QString& folder) {
+    return QDir(folder).filePath(studyfiles::pendingFilingFileName);
+}
+
+// Writes the records, or removes the file when none is left.
+bool writePendingFiling(const QString& folder, const QList<PendingFiling>& records, QString& error) {
+    if (records.isEmpty()) {
+        const QString path = pendingFilingPath(folder);
+        if (::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT)
+            return true;
+        error = QStringLiteral("« %1 » n'a pas pu être supprimé (%2)")
+                    .arg(studyfiles::pendingFilingFileName, frenchSystemErrorText(errno));
+        return false;
+    }
+    return GuardedStudyFile(pendingFilingPath(folder))
+        .write(studyfiles::encodePendingFiling(records), &error);
+}
+
+// Keeps a damaged record file aside before it is written again: false, with
+// the reason, when the copy could not be made.
+bool setPendingFilingAside(const QString& folder, const StudiesStore::PendingFilingFile& file, QString& error,
+                           QString* note) {
+    if (!file.damaged)
+        return true;
+    GuardedStudyFile guarded(pendingFilingPath(folder));
+    const std::optional<QString> copy = guarded.setAside(*file.damaged, &error);
+    if (copy && note)
+        *note = damageNote(
+            guarded.path(),
+            countText(file.records.size(), u"enregistrement a pu être relu",
+                      u"enregistrements ont pu être relus") +
+                QStringLiteral(", ") +
+                countText(file.unreadable, u"illisible est mis de côté", u"illisibles sont mis de côté"),
+            copy, {});
+    return copy.has_value();
+}
+
+} // namespace
+
+bool StudiesStore::fileStudies(const QList<StudyFiling>& filings, QString* error) {
+    if (!fileInto(indexCache_, filings))
         return true;
     const bool saved = saveIndex(error);
     applyIndex();
     return saved;
 }
 
-QList<PendingFiling> StudiesStore::pendingFiling(const QString& folder) {
-    const std::optional<QByteArray> bytes =
-        readWholeFile(QDir(folder).filePath(studyfiles::pendingFilingFileName));
-    if (!bytes)
-        return {};
-    return studyfiles::decodePendingFiling(*bytes).value_or(QList<PendingFiling>());
+StudiesStore::PendingFilingFile StudiesStore::readPendingFiling(const QString& folder) {
+    PendingFilingFile file;
+    std::optional<QByteArray> bytes = readWholeFile(pendingFilingPath(folder));
+    if (!bytes || bytes->isEmpty())
+        return file;
+    if (std::optional<QList<PendingFiling>> records = studyfiles::decodePendingFiling(*bytes)) {
+        file.records = std::move(*records);
+        return file;
+    }
+    // Read one by one: a bad record, or a cut tail, costs only itself.
+    studyfiles::Salvaged<QList<PendingFiling>> salvaged = studyfiles::salvagePendingFiling(*bytes);
+    file.records = std::move(salvaged.value);
+    file.unreadable = std::max<qsizetype>(salvaged.unreadable, 1);
+    file.damaged = std::move(bytes);
+    return file;
 }
 
-bool StudiesStore::addPendingFiling(const QString& folder, const QList<PendingFiling>& records,
-                                    QList<PendingFiling>& waiting, QString& error) {
-    waiting = pendingFiling(folder);
-    if (records.isEmpty())
+QList<PendingFiling> StudiesStore::pendingFiling(const QString& folder) {
+    return readPendingFiling(folder).records;
+}
+
+bool StudiesStore::replacePendingFiling(const QString& folder, const QList<PendingFiling>& drop,
+                                        const QList<PendingFiling>& add, QString& error,
+                                        QList<PendingFiling>* waiting, QString* setAside) {
+    const std::lock_guard lock(pendingFilingMutex());
+    const PendingFilingFile file = readPendingFiling(folder);
+    if (waiting)
+        *waiting = file.records;
+    // By name: thousands of records taken out one by one from a list would grow with their square.
+    QHash<QString, QList<PendingFiling>> dropped;
+    for (const PendingFiling& record : drop)
+        dropped[record.fileName].append(record);
+    QList<PendingFiling> kept;
+    kept.reserve(file.records.size() + add.size());
+    for (const PendingFiling& record : file.records) {
+        const auto same = dropped.find(record.fileName);
+        if (same == dropped.end() || !same->removeOne(record))
+            kept.append(record);
+    }
+    if (kept.size() == file.records.size() && add.isEmpty() && !file.damaged)
         return true;
-    GuardedStudyFile file(QDir(folder).filePath(studyfiles::pendingFilingFileName));
-    if (!file.write(studyfiles::encodePendingFiling(waiting + records), &error))
-        return false;
-    waiting += records;
-    return true;
+    return setPendingFilingAside(folder, file, error, setAside) &&
+           writePendingFiling(folder, kept + add, error);
 }
 
 QList<QStringList> StudiesStore::folderPathsOf(const QList<PendingFiling>& records) {
@@ -930,36 +1122,12 @@ QList<QStringList> StudiesStore::folderPathsOf(const QList<PendingFiling>& recor
     return paths;
 }
 
-bool StudiesStore::fileRecords(const QList<PendingFiling>& records, std::optional<FolderPathsPlan> plan,
-                               QString* error) {
+bool StudiesStore::fileRecords(const QList<PendingFiling>& records, QString* error) {
     const QList<QStringList> paths = folderPathsOf(records);
     QString foldersError;
-    const QList<std::optional<QUuid>> found = plan && plan->paths == paths
-                                                  ? ensureFolderPaths(std::move(*plan), &foldersError)
-                                                  : ensureFolderPaths(paths, std::nullopt, &foldersError);
-    QHash<QStringList, std::optional<QUuid>> folders;
-    for (qsizetype i = 0; i < paths.size(); ++i)
-        folders.insert(paths[i], found[i]);
-    QList<StudyFiling> filings;
-    filings.reserve(records.size());
-    for (const PendingFiling& record : records) {
-        // Whatever stands under its name was not written for it.
-        if (record.cut)
-            continue;
-        StudyFiling filing{studyID(record.fileName), false, std::nullopt, record.tagIDs};
-        if (record.folderPath) {
-            if (const std::optional<QUuid> local = folders.value(*record.folderPath)) {
-                filing.moves = true;
-                filing.folderID = local;
-            }
-        } else if (record.folderID && findFolder(studyFolders_, *record.folderID)) {
-            filing.moves = true;
-            filing.folderID = record.folderID;
-        }
-        filings.append(std::move(filing));
-    }
+    const QList<std::optional<QUuid>> found = ensureFolderPaths(paths, std::nullopt, &foldersError);
     QString indexError;
-    if (fileStudies(filings, &indexError) && foldersError.isEmpty())
+    if (fileStudies(filingsOf(records, paths, found, studyFolders_), &indexError) && foldersError.isEmpty())
         return true;
     if (error)
         *error = foldersError.isEmpty() ? indexError : foldersError;
@@ -970,68 +1138,71 @@ bool StudiesStore::fileRecords(const QList<PendingFiling>& records, std::optiona
     return false;
 }
 
-namespace {
-
-// The records as the whole file, which goes when there is none.
-bool writePendingFiling(const QString& folder, const QList<PendingFiling>& records, QString& error) {
-    const QString path = QDir(folder).filePath(studyfiles::pendingFilingFileName);
-    if (!records.isEmpty())
-        return GuardedStudyFile(path).write(studyfiles::encodePendingFiling(records), &error);
-    if (QFile::remove(path) || !QFileInfo::exists(path))
-        return true;
-    error = QStringLiteral("suppression de « %1 » impossible").arg(studyfiles::pendingFilingFileName);
-    return false;
+StudiesStore::FilingPlan StudiesStore::planFiling(Organisation base, const QList<PendingFiling>& records) {
+    FilingPlan plan;
+    plan.folders = planFolderPaths(base.folders, folderPathsOf(records));
+    plan.index = base.index;
+    plan.indexChanged = fileInto(
+        plan.index, filingsOf(records, plan.folders.paths, plan.folders.found, plan.folders.folders));
+    if (plan.indexChanged)
+        plan.indexBytes = studyfiles::encodeIndex(plan.index);
+    plan.base = std::move(base);
+    return plan;
 }
 
-} // namespace
+bool StudiesStore::isCurrent(const FilingPlan& plan) const {
+    // Any change of the index parts it from the copy the plan started from.
+    return studyFolders_ == plan.base.folders && indexCache_.isSharedWith(plan.base.index);
+}
 
-bool StudiesStore::replacePendingFiling(const QString& folder, const QList<PendingFiling>& drop,
-                                        const QList<PendingFiling>& add, QString& error) {
-    const QList<PendingFiling> waiting = pendingFiling(folder);
-    // By name first: thousands of records each compared with thousands would take seconds.
-    QHash<QString, QList<PendingFiling>> dropped;
-    for (const PendingFiling& record : drop)
-        dropped[record.fileName].append(record);
-    QList<PendingFiling> kept;
-    kept.reserve(waiting.size() + add.size());
-    for (const PendingFiling& record : waiting) {
-        const auto same = dropped.find(record.fileName);
-        if (same == dropped.end() || !same->removeOne(record))
-            kept.append(record);
+StudiesStore::OrganisationWrites StudiesStore::adopt(Listing listing, FilingPlan filing) {
+    if (!isCurrent(listing) || !isCurrent(filing)) {
+        adopt(std::move(listing));
+        return {};
     }
-    if (kept.size() == waiting.size() && add.isEmpty())
-        return true;
-    return writePendingFiling(folder, kept + add, error);
+    ++generation_;
+    OrganisationWrites writes;
+    writes.replacedListing = std::exchange(listed_, std::move(listing.listed));
+    if (filing.folders.created) {
+        studyFolders_ = std::move(filing.folders.folders);
+        writes.folders.emplace(foldersFile_.reserve(std::move(filing.folders.bytes)));
+    }
+    if (filing.indexChanged) {
+        writes.replacedIndex = std::exchange(indexCache_, std::move(filing.index));
+        indexBytes_ = filing.indexBytes;
+        writes.index.emplace(indexFile_.reserve(std::move(filing.indexBytes)));
+    }
+    applyIndexTo(listing.entries);
+    const bool changed = listing.reread || !sameListing(listing.entries, entries_);
+    writes.replacedEntries = std::exchange(entries_, std::move(listing.entries));
+    if (filing.folders.created)
+        emit studyFoldersChanged();
+    if (changed)
+        emit entriesChanged();
+    return writes;
 }
 
-void StudiesStore::clearPendingFiling() {
-    const QString path = filePath(studyfiles::pendingFilingFileName);
-    // Only a lot cut short writes "cut": the common case is spared decoding thousands of records.
-    const std::optional<QByteArray> bytes = readWholeFile(path);
-    QList<PendingFiling> cut;
-    if (bytes && bytes->contains("\"cut\""))
-        for (const PendingFiling& record : pendingFiling(folder_))
-            if (record.cut)
-                cut.append(record);
-    QString error;
-    writePendingFiling(folder_, cut, error);
+bool StudiesStore::OrganisationWrites::run(QString& error) {
+    // The folders first: an index naming a folder the file lacks would file the study nowhere.
+    if (folders && !folders->run(&error))
+        return false;
+    return !index || index->run(&error);
 }
 
 void StudiesStore::completePendingFiling() {
-    if (!QFileInfo::exists(filePath(studyfiles::pendingFilingFileName)))
+    const PendingFilingFile file = readPendingFiling(folder_);
+    if (file.records.isEmpty() && !file.damaged)
         return;
-    loadIndex();
-    loadFolders();
     QList<PendingFiling> written;
     QList<PendingFiling> kept;
     QList<InterruptedLot> lots;
-    for (PendingFiling record : pendingFiling(folder_)) {
+    for (PendingFiling record : file.records) {
         if (!record.cut && QFileInfo::exists(filePath(record.fileName))) {
             written.append(record);
             continue;
         }
-        // A file that was never written has nothing to file: its import failed or stopped
-        // before it. The rest of a lot waits, while the lot is there, for its source again.
+        // A file that was never written has nothing to file: its install or import failed or
+        // stopped before it. The rest of a lot waits, while the lot is there, for its source again.
         if (!record.importedFrom || !record.folderID || !findFolder(studyFolders_, *record.folderID))
             continue;
         if (!record.cut) {
@@ -1049,12 +1220,27 @@ void StudiesStore::completePendingFiling() {
     for (InterruptedLot& lot : lots)
         lot.filed = int(std::count_if(written.cbegin(), written.cend(),
                                       [&](const PendingFiling& r) { return r.folderID == lot.folderID; }));
-    if (!fileRecords(written, std::nullopt))
-        return;
-    interruptedLots_ = lots;
-    // Not rewritten, the records are filed again at the next start, and the lot told again.
     QString error;
-    writePendingFiling(folder_, kept, error);
+    const bool filed = fileRecords(written, &error);
+    if (filed)
+        interruptedLots_ = lots;
+    else
+        damageNotes_ << QStringLiteral("Dossiers et étiquettes des éléments en attente NON enregistrés : ") +
+                            error + QStringLiteral(". Corvane réessaiera au prochain lancement.");
+    // Filed, the records give way to what still waits; not filed, they all wait for the next
+    // start, the lots told again then. A damaged file loses only what could not be read, kept aside.
+    QString note;
+    QString replaceError;
+    const bool replaced =
+        filed ? replacePendingFiling(folder_, file.records, kept, replaceError, nullptr, &note)
+              : replacePendingFiling(folder_, {}, {}, replaceError, nullptr, &note);
+    if (!replaced && file.damaged)
+        damageNotes_ << damageNote(pendingFilingPath(folder_),
+                                   countText(file.records.size(), u"enregistrement a pu être relu",
+                                             u"enregistrements ont pu être relus"),
+                                   std::nullopt, replaceError);
+    if (!note.isEmpty())
+        damageNotes_ << note;
 }
 
 void StudiesStore::removeTagFromStudies(const QUuid& tagID) {

@@ -41,7 +41,9 @@ class StudiesStore : public QObject {
     using PendingFiling = ::corvane::PendingFiling;
 
     // The given folder, else "Studies" in the data folder; the folder is made
-    // when it can be, and the studies an interrupted install left waiting are filed.
+    // when it can be, and the studies an interrupted install left waiting are
+    // filed. A damaged organisation file is kept aside at once, what it still
+    // holds is kept and the user is told, in one toast.
     StudiesStore(std::optional<QString> folder, bool positionIndexEnabled, QObject* parent = nullptr);
 
     const QString& folder() const { return folder_; }
@@ -185,7 +187,9 @@ class StudiesStore : public QObject {
     // entry whose file has gone is kept. Every change is written at once and
     // copied into `entries` without reordering them.
     const QHash<QUuid, IndexEntry>& indexCache() const { return indexCache_; }
-    // A missing or unreadable file empties the index; an undecodable one leaves it as it is.
+    // A missing or unreadable file empties the index. A damaged one is kept
+    // aside and told; its readable entries become the index when it held
+    // none, else the index stays as it is and is written over the file.
     void loadIndex();
     // A failure is shown as a toast, or given to `error`; the change stays in memory.
     bool saveIndex(QString* error = nullptr);
@@ -208,30 +212,39 @@ class StudiesStore : public QObject {
     bool fileStudies(const QList<StudyFiling>& filings, QString* error = nullptr);
 
     // ---- Studies waiting for their folder and tags ----------------------------
-    // The records waiting in a store's folder; none when there is no record file
-    // or it cannot be read.
+    // Long work (a pack install) records what it is to file before it writes
+    // the files; the store files what was written whenever it opens. Every
+    // function here that reads or writes the record file is safe on any thread.
+
+    // A store folder's record file, read record by record.
+    struct PendingFilingFile {
+        // The records that can be read, in file order.
+        QList<PendingFiling> records;
+        // The file's bytes, when some of it could not be read: they are kept
+        // aside before the file is written again.
+        std::optional<QByteArray> damaged;
+        qsizetype unreadable = 0;
+    };
+    static PendingFilingFile readPendingFiling(const QString& folder);
+    // The records that can be read; none when there is no record file.
     static QList<PendingFiling> pendingFiling(const QString& folder);
-    // Puts the records after those already waiting, in one synced write: safe
-    // on any thread. False, with the French reason in `error`, when it could
-    // not be written; `waiting` then holds only what waited before.
-    static bool addPendingFiling(const QString& folder, const QList<PendingFiling>& records,
-                                 QList<PendingFiling>& waiting, QString& error);
+    // Takes `drop` out of the records waiting and puts `add` after the rest, in
+    // one synced write, the file removed when nothing is left; records another
+    // work added meanwhile stay. False, with the French reason in `error`, when
+    // it could not be written. `waiting`, when given, receives the records as
+    // they were. A damaged file is kept aside first, and `setAside` then tells of it.
+    static bool replacePendingFiling(const QString& folder, const QList<PendingFiling>& drop,
+                                     const QList<PendingFiling>& add, QString& error,
+                                     QList<PendingFiling>* waiting = nullptr, QString* setAside = nullptr);
     // The records' folder paths, each once, in the order their first records
     // give: the paths a FolderPathsPlan for them is made of.
     static QList<QStringList> folderPathsOf(const QList<PendingFiling>& records);
     // Each record's study goes into the folder its path names (made from the
-    // root as needed; the plan's folders while the folders are still its base)
-    // and gets its tags, with one write of each organisation file. False when
-    // one could not be written: its reason goes to `error` when given, else to a toast.
-    bool fileRecords(const QList<PendingFiling>& records, std::optional<FolderPathsPlan> plan,
-                     QString* error = nullptr);
-    // Takes `drop` out of the records waiting and puts `add` after the rest, in
-    // one synced write, the file removed when nothing is left: safe on any
-    // thread. False, with the French reason in `error`, when it could not be written.
-    static bool replacePendingFiling(const QString& folder, const QList<PendingFiling>& drop,
-                                     const QList<PendingFiling>& add, QString& error);
-    // Nothing waits any more but the rest of lots whose import was cut.
-    void clearPendingFiling();
+    // root as needed; a record without a path, into its folder while that is
+    // there) and gets its tags, with one write of each organisation file. A
+    // record cut from its lot files nothing. False when one could not be
+    // written: its reason goes to `error` when given, else to a toast.
+    bool fileRecords(const QList<PendingFiling>& records, QString* error = nullptr);
     // A lot whose import was cut, as the store found it when it opened: its
     // exercises written were filed, the others wait for the source to be imported again.
     struct InterruptedLot {
@@ -240,6 +253,40 @@ class StudiesStore : public QObject {
         int missing = 0;
     };
     const QList<InterruptedLot>& interruptedLots() const { return interruptedLots_; }
+
+    // fileRecords worked out on another thread, from the folders and the index
+    // as they were, the files encoded there too: filing and encoding thousands
+    // of studies take longer than a turn of the UI thread may.
+    struct Organisation {
+        QList<StudyFolder> folders;
+        QHash<QUuid, IndexEntry> index;
+    };
+    Organisation organisation() const { return {studyFolders_, indexCache_}; }
+    struct FilingPlan {
+        Organisation base;
+        FolderPathsPlan folders;
+        QHash<QUuid, IndexEntry> index;
+        bool indexChanged = false;
+        QByteArray indexBytes;
+    };
+    static FilingPlan planFiling(Organisation base, const QList<PendingFiling>& records);
+    // Neither the folders nor the index changed since the plan's base was taken.
+    bool isCurrent(const FilingPlan& plan) const;
+    // The writes of the organisation files that a filing taken in memory still
+    // needs, to be run on any thread; what the store let go of is freed with them.
+    struct OrganisationWrites {
+        std::optional<GuardedStudyFile::Write> folders;
+        std::optional<GuardedStudyFile::Write> index;
+        // False when one could not be written, with its French reason.
+        bool run(QString& error);
+        QHash<QUuid, IndexEntry> replacedIndex;
+        QList<StudyEntry> replacedEntries;
+        QHash<QString, ListedFile> replacedListing;
+    };
+    // Ends a reload with a listing and a filing made elsewhere, both current
+    // (adopt and isCurrent tell): listeners see each study in its folder, told
+    // once, and the files follow through the writes given back.
+    OrganisationWrites adopt(Listing listing, FilingPlan filing);
     // Writes only when some study carried the tag.
     void removeTagFromStudies(const QUuid& tagID);
 
@@ -269,6 +316,8 @@ class StudiesStore : public QObject {
   private:
     QString filePath(const QString& name) const;
     void loadFolders();
+    // One toast for what the store found damaged since it last told.
+    void tellDamage();
     bool writeFolders(const QByteArray& bytes, QString* error);
     QList<std::optional<QUuid>> ensureFolderPaths(const QList<QStringList>& paths,
                                                   const std::optional<QUuid>& parentID, QString* error);
@@ -300,9 +349,10 @@ class StudiesStore : public QObject {
     QList<StudyFolder> studyFolders_;
     QHash<QUuid, IndexEntry> indexCache_;
     GuardedStudyFile indexFile_;
-    // The bytes `indexCache_` was decoded from, while nothing changed it since.
+    // The bytes `indexCache_` was decoded from or last written as, while nothing changed it since.
     std::optional<QByteArray> indexBytes_;
     GuardedStudyFile foldersFile_;
+    QStringList damageNotes_;
     QHash<QUuid, StudyMetaRecord> metaCache_;
     bool metaLoaded_ = false;
     bool metaSaveScheduled_ = false;

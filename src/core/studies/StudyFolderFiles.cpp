@@ -9,8 +9,11 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QScopeGuard>
 
+#include <atomic>
 #include <cerrno>
+#include <mutex>
 
 namespace corvane {
 
@@ -298,6 +301,50 @@ std::optional<QList<PendingFiling>> decodePendingFiling(const QByteArray& bytes)
     return value ? decodeList<PendingFiling>(*value, pendingFilingFromJson) : std::nullopt;
 }
 
+namespace {
+
+template <typename T, typename Decode>
+Salvaged<QList<T>> salvageList(const QByteArray& bytes, Decode decode) {
+    ArrayElements read = readArrayElements(bytes);
+    Salvaged<QList<T>> salvaged{{}, read.unreadable};
+    for (const QJsonValue& element : std::as_const(read.elements)) {
+        if (std::optional<T> item = decode(element))
+            salvaged.value.append(std::move(*item));
+        else
+            ++salvaged.unreadable;
+    }
+    return salvaged;
+}
+
+} // namespace
+
+Salvaged<QHash<QUuid, StudyIndexEntry>> salvageIndex(const QByteArray& bytes) {
+    const ArrayElements read = readArrayElements(bytes);
+    Salvaged<QHash<QUuid, StudyIndexEntry>> salvaged{{}, read.unreadable};
+    const QList<QJsonValue>& elements = read.elements;
+    for (qsizetype i = 0; i < elements.size();) {
+        const std::optional<QUuid> id = uuidValue(elements[i]);
+        std::optional<StudyIndexEntry> entry =
+            id && i + 1 < elements.size() ? indexEntryFromJson(elements[i + 1]) : std::nullopt;
+        if (!entry) {
+            ++salvaged.unreadable;
+            ++i;
+            continue;
+        }
+        salvaged.value.insert(*id, std::move(*entry));
+        i += 2;
+    }
+    return salvaged;
+}
+
+Salvaged<QList<StudyFolder>> salvageFolders(const QByteArray& bytes) {
+    return salvageList<StudyFolder>(bytes, folderFromJson);
+}
+
+Salvaged<QList<PendingFiling>> salvagePendingFiling(const QByteArray& bytes) {
+    return salvageList<PendingFiling>(bytes, pendingFilingFromJson);
+}
+
 QByteArray encodePositionIndex(const StudyPositionIndexFile& index) {
     QJsonObject stamps;
     for (auto it = index.stamps.cbegin(); it != index.stamps.cend(); ++it)
@@ -372,33 +419,126 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString& reason) {
 
 } // namespace
 
+struct GuardedStudyFile::Write::Shared {
+    explicit Shared(QString p) : path(std::move(p)) {}
+    const QString path;
+    std::mutex mutex;
+    bool damaged = false;
+    // Orders are given on the store's thread; `written` is the last one on disk.
+    quint64 reserved = 0;
+    quint64 written = 0;
+    std::atomic<int> pending = 0;
+};
+
+GuardedStudyFile::GuardedStudyFile(QString path)
+    : shared_(std::make_shared<Write::Shared>(std::move(path))) {}
+
+const QString& GuardedStudyFile::path() const {
+    return shared_->path;
+}
+
 std::optional<QByteArray> GuardedStudyFile::read() const {
-    return readWholeFile(path_);
+    return readWholeFile(shared_->path);
+}
+
+void GuardedStudyFile::setDamaged(bool damaged) {
+    const std::lock_guard lock(shared_->mutex);
+    shared_->damaged = damaged;
+}
+
+bool GuardedStudyFile::isDamaged() const {
+    const std::lock_guard lock(shared_->mutex);
+    return shared_->damaged;
+}
+
+namespace {
+
+QString setAsideFailure(const QString& name, int error) {
+    QString reason = error != 0 ? frenchSystemErrorText(error) : QStringLiteral("écriture impossible");
+    if (reason.endsWith(u'.'))
+        reason.chop(1);
+    return QStringLiteral("la copie de « %1 » endommagé n'a pas pu être faite (%2)").arg(name, reason);
+}
+
+} // namespace
+
+std::optional<QString> GuardedStudyFile::setAside(const QByteArray& bytes, QString* error) {
+    const std::lock_guard lock(shared_->mutex);
+    int errorNumber = 0;
+    std::optional<QString> copy = keepDamagedCopy(shared_->path, bytes, &errorNumber);
+    shared_->damaged = !copy;
+    if (!copy && error)
+        *error = setAsideFailure(QFileInfo(shared_->path).fileName(), errorNumber);
+    return copy;
+}
+
+GuardedStudyFile::Write GuardedStudyFile::reserve(QByteArray bytes) {
+    return Write(shared_, ++shared_->reserved, std::move(bytes));
 }
 
 bool GuardedStudyFile::write(const QByteArray& bytes, QString* error) {
-    const QString name = QFileInfo(path_).fileName();
-    if (damaged_ && QFileInfo::exists(path_)) {
-        const std::optional<QByteArray> old = read();
-        const QString copy =
-            firstFreePath(path_ + QStringLiteral(".corrupt-") +
-                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMddHHmmss")));
-        QString reason;
+    return reserve(bytes).run(error);
+}
+
+bool GuardedStudyFile::writePending() const {
+    return shared_->pending > 0;
+}
+
+GuardedStudyFile::Write::Write(std::shared_ptr<Shared> shared, quint64 order, QByteArray bytes)
+    : shared_(std::move(shared)), order_(order), bytes_(std::move(bytes)) {
+    ++shared_->pending;
+}
+
+GuardedStudyFile::Write::Write(Write&& other) noexcept
+    : shared_(std::move(other.shared_)), order_(other.order_), bytes_(std::move(other.bytes_)) {}
+
+GuardedStudyFile::Write& GuardedStudyFile::Write::operator=(Write&& other) noexcept {
+    if (this != &other) {
+        if (shared_)
+            --shared_->pending;
+        shared_ = std::move(other.shared_);
+        order_ = other.order_;
+        bytes_ = std::move(other.bytes_);
+    }
+    return *this;
+}
+
+GuardedStudyFile::Write::~Write() {
+    if (shared_)
+        --shared_->pending;
+}
+
+bool GuardedStudyFile::Write::run(QString* error) {
+    if (!shared_)
+        return true;
+    const std::shared_ptr<Shared> shared = std::move(shared_);
+    const auto done = qScopeGuard([&] { --shared->pending; });
+    const std::lock_guard lock(shared->mutex);
+    // A later write already on disk holds this one's changes.
+    if (order_ < shared->written)
+        return true;
+    const QString name = QFileInfo(shared->path).fileName();
+    if (shared->damaged && QFileInfo::exists(shared->path)) {
+        const std::optional<QByteArray> old = readWholeFile(shared->path);
+        int errorNumber = 0;
         // What cannot be kept is not written over.
-        if (!old || !writeWhole(copy, *old, reason)) {
+        if (!old || !keepDamagedCopy(shared->path, *old, &errorNumber)) {
             if (error)
-                *error = QStringLiteral("la copie de « %1 » endommagé n'a pas pu être faite (%2)")
-                             .arg(name, old ? reason : QStringLiteral("lecture impossible"));
+                *error = old ? setAsideFailure(name, errorNumber)
+                             : QStringLiteral("la copie de « %1 » endommagé n'a pas pu être faite (lecture "
+                                              "impossible)")
+                                   .arg(name);
             return false;
         }
     }
-    damaged_ = false;
+    shared->damaged = false;
     QString reason;
-    if (!writeWhole(path_, bytes, reason)) {
+    if (!writeWhole(shared->path, bytes_, reason)) {
         if (error)
             *error = QStringLiteral("écriture de « %1 » impossible (%2)").arg(name, reason);
         return false;
     }
+    shared->written = order_;
     return true;
 }
 

@@ -21,6 +21,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 namespace corvane {
@@ -193,6 +194,17 @@ std::optional<QList<Tag>> decodeTags(const QByteArray& bytes);
 QByteArray encodePendingFiling(const QList<PendingFiling>& records);
 std::optional<QList<PendingFiling>> decodePendingFiling(const QByteArray& bytes);
 
+// What can still be read of a damaged file, entry by entry, and how many
+// entries could not be (a cut tail counting as one).
+template <typename T> struct Salvaged {
+    T value;
+    qsizetype unreadable = 0;
+};
+// An id followed by its entry makes a pair; anything else is skipped.
+Salvaged<QHash<QUuid, StudyIndexEntry>> salvageIndex(const QByteArray& bytes);
+Salvaged<QList<StudyFolder>> salvageFolders(const QByteArray& bytes);
+Salvaged<QList<PendingFiling>> salvagePendingFiling(const QByteArray& bytes);
+
 // "positions-index.json": compact. Another key version reads as nothing;
 // study ids that are not UUID text are dropped from the stamps and truncated.
 QByteArray encodePositionIndex(const StudyPositionIndexFile& index);
@@ -201,24 +213,49 @@ std::optional<StudyPositionIndexFile> decodePositionIndex(const QByteArray& byte
 } // namespace studyfiles
 
 // One organisation file of a store folder, read whole and written whole and
-// atomically. A file found undecodable is copied aside once, as
-// "<name>.corrupt-<yyyyMMddHHmmss>", before the first write over it.
+// atomically. A damaged file is copied aside (keepDamagedCopy) before any
+// write over it; a write refuses to go on while that copy cannot be made.
+//
+// A write is decided on the store's thread, in the order of the changes it
+// holds, and may be made later on another thread: a write decided later and
+// made first is never replaced by an earlier one.
 class GuardedStudyFile {
   public:
-    explicit GuardedStudyFile(QString path) : path_(std::move(path)) {}
+    explicit GuardedStudyFile(QString path);
 
-    const QString& path() const { return path_; }
+    const QString& path() const;
     // The whole file; nothing when it is missing or cannot be read.
     std::optional<QByteArray> read() const;
     // Called after each read: a damaged file waits for its copy.
-    void setDamaged(bool damaged) { damaged_ = damaged; }
-    bool isDamaged() const { return damaged_; }
-    // On failure `error` receives a French description.
+    void setDamaged(bool damaged);
+    bool isDamaged() const;
+    // Copies the damaged file's bytes aside now: the copy's path, or nothing
+    // with the French reason in `error`, the file then still waiting for its copy.
+    std::optional<QString> setAside(const QByteArray& bytes, QString* error);
+
+    class Write {
+      public:
+        Write(Write&& other) noexcept;
+        Write& operator=(Write&& other) noexcept;
+        ~Write();
+        // Any thread. On failure `error` receives a French description.
+        bool run(QString* error);
+
+      private:
+        friend class GuardedStudyFile;
+        struct Shared;
+        Write(std::shared_ptr<Shared> shared, quint64 order, QByteArray bytes);
+        std::shared_ptr<Shared> shared_;
+        quint64 order_ = 0;
+        QByteArray bytes_;
+    };
+    Write reserve(QByteArray bytes);
+    // reserve and run at once. On failure `error` receives a French description.
     bool write(const QByteArray& bytes, QString* error);
+    // Some write decided has not been made yet: the file is older than what it is to hold.
+    bool writePending() const;
 
   private:
-    QString path_;
-    bool damaged_ = false;
+    std::shared_ptr<Write::Shared> shared_;
 };
-
 } // namespace corvane

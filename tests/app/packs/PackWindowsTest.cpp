@@ -6,6 +6,7 @@
 #include "app/windows/AppNavigator.h"
 #include "core/model/GameDocument.h"
 #include "core/settings/Settings.h"
+#include "core/util/AtomicFile.h"
 #include "support/PackSamples.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
@@ -24,6 +25,8 @@
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace corvane {
 namespace {
@@ -206,15 +209,21 @@ TEST_F(PackWindowsTest, ADamagedPackChosenFromAGameWindowIsToldThereAndLeavesItI
                                          : std::string("none"));
 }
 
-// A pack opened while another installs shows its sheet once that install ends,
-// in the same window, which stays open for it.
-TEST_F(PackWindowsTest, APackOpenedDuringAnInstallIsOfferedOnceItEnds) {
-    CorvanePack second = test::samplePack({test::sampleItem(PackItemKind::study, "B", test::samplePGN("B"))});
-    second.pack.id = QUuid::createUuid();
-    QFile file(dir.filePath("second.corvane"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(second.encode());
-    file.close();
+// Two packs opened while another installs show their sheets in turn once that
+// install ends, in the same window, which stays open for them.
+TEST_F(PackWindowsTest, PacksOpenedDuringAnInstallAreOfferedInTurnOnceItEnds) {
+    QStringList files;
+    QList<QUuid> ids;
+    for (const char* title : {"B", "C"}) {
+        CorvanePack pack =
+            test::samplePack({test::sampleItem(PackItemKind::study, title, test::samplePGN(title))});
+        pack.pack.id = QUuid::createUuid();
+        ids << pack.pack.id;
+        QFile file(dir.filePath(QString(title) + ".corvane"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pack.encode());
+        files << file.fileName();
+    }
     state.ui().setPackInstallPlan(PackInstallPlanner::plan(
         test::samplePack({test::sampleItem(PackItemKind::study, "A", test::samplePGN("A"))}), {}));
     navigator.showPackInstall();
@@ -223,12 +232,59 @@ TEST_F(PackWindowsTest, APackOpenedDuringAnInstallIsOfferedOnceItEnds) {
     ASSERT_TRUE(root && root->sheet());
     QTest::mouseClick(root->sheet()->installButton(), Qt::LeftButton);
     ASSERT_TRUE(state.ui().packInstallProgress());
-    state.readPackFile(QUrl::fromLocalFile(file.fileName()));
-    ASSERT_TRUE(
-        test::waitUntil([&] { return root->sheet() && root->sheet()->plan().id() == second.pack.id; }));
+    for (const QString& file : files)
+        state.readPackFile(QUrl::fromLocalFile(file));
+    ASSERT_TRUE(test::waitUntil([&] { return root->sheet() && root->sheet()->plan().id() == ids[0]; }));
     EXPECT_EQ(navigator.packInstallWindow(), window.data());
     EXPECT_FALSE(state.ui().packInstallProgress());
     EXPECT_EQ(state.studiesStore().entries().size(), 1) << "the first pack installed";
+
+    QTest::mouseClick(root->sheet()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return root->sheet() && root->sheet()->plan().id() == ids[1]; }));
+    EXPECT_EQ(navigator.packInstallWindow(), window.data());
+    QTest::mouseClick(root->sheet()->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return navigator.packInstallWindow() == nullptr; }));
+}
+
+// A disk that fills up during an install: the install window goes, and the
+// outcome stays on the window the user is in until it is read.
+TEST_F(PackWindowsTest, AFullDiskLeavesTheOutcomeOnTheWindowBeneathUntilRead) {
+    AppWindow* main = navigator.ensureMainWindow();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    const CorvanePack pack =
+        test::samplePack({test::sampleItem(PackItemKind::study, "A", test::samplePGN("A")),
+                          test::sampleItem(PackItemKind::study, "B", test::samplePGN("B")),
+                          test::sampleItem(PackItemKind::study, "C", test::samplePGN("C"))});
+    state.ui().setPackInstallPlan(PackInstallPlanner::plan(pack, {}));
+    navigator.showPackInstall();
+    QPointer<AppWindow> window = navigator.packInstallWindow();
+    auto* root = qobject_cast<PackInstallWindowRoot*>(window->centralWidget());
+    ASSERT_TRUE(root && root->sheet());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    // The filing record and the first study go in; the disk is full after them.
+    int syncs = 0;
+    fileDataSync().install(
+        [&, folder = QFileInfo(state.studiesStore().folder()).canonicalFilePath()](int fd) {
+            if (QFileInfo(test::pathOfDescriptor(fd)).absolutePath() != folder || ++syncs <= 2)
+                return ::fdatasync(fd);
+            errno = ENOSPC;
+            return -1;
+        });
+    QTest::mouseClick(root->sheet()->installButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return window.isNull(); })) << "the install window is gone";
+    fileDataSync().reset();
+    ASSERT_EQ(navigator.errorAlerts().size(), 1);
+    QPointer<QMessageBox> alert = navigator.errorAlerts().front();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    EXPECT_EQ(alert->parentWidget()->window(), main);
+    EXPECT_EQ(alert->text(), "Paquet installé en partie : 1 élément installé, 2 non installés (B, C) — le "
+                             "disque est plein.");
+    const QString shots = QStringLiteral(CORVANE_BINARY_DIR "/screenshots");
+    QDir().mkpath(shots);
+    alert->grab().save(shots + "/pack-install-full-disk.png");
+    alert->button(QMessageBox::Ok)->click();
+    ASSERT_TRUE(test::waitUntil([&] { return !state.ui().showError() && alert.isNull(); }));
 }
 
 TEST_F(PackWindowsTest, BothPackWindowsShowBesideTheHub) {

@@ -10,6 +10,7 @@
 #include "support/PackSamples.h"
 
 #include "core/util/AtomicFile.h"
+#include "core/util/SHA256Portable.h"
 
 #include <QDir>
 #include <QFile>
@@ -60,6 +61,14 @@ class PackInstallTest : public test::StateFixture {
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
     test::RecordedToast lastToast() { return toasts.empty() ? test::RecordedToast{} : toasts.back(); }
+    // The alert an install left on screen, answered; empty when there is none.
+    QString answerAlert() {
+        if (!state.ui().showError())
+            return {};
+        const QString message = state.ui().errorMessage().value_or(QString());
+        state.ui().setShowError(false);
+        return message;
+    }
     // Installs and waits for the end, the toast shown.
     void install(const PackInstallPlan& plan, const PackFileWriter& write = writePackFileAtomically) {
         install(state, plan, write);
@@ -302,11 +311,9 @@ TEST_F(PackInstallTest, AFailedItemIsNamedAndLeavesNothingBehind) {
         return path.endsWith("/B.pgn") ? ENOSPC : writePackFileAtomically(path, bytes);
     };
     install(planFor(pack), failB);
-    EXPECT_EQ(
-        lastToast(),
-        (test::RecordedToast{
-            "Paquet installé en partie : 2 éléments installés, 1 non installé (B) — le disque est plein.",
-            ToastLevel::warning, "exclamationmark.triangle", 6}));
+    EXPECT_TRUE(toasts.empty()) << "an alert, read before it goes";
+    EXPECT_EQ(answerAlert(),
+              "Paquet installé en partie : 2 éléments installés, 1 non installé (B) — le disque est plein.");
     EXPECT_EQ(fileNames(studies()), QStringList{"A.pgn"});
     EXPECT_EQ(fileNames(state.exercisesStore()), QStringList{"C.pgn"});
 
@@ -315,7 +322,7 @@ TEST_F(PackInstallTest, AFailedItemIsNamedAndLeavesNothingBehind) {
         test::samplePack({sampleItem(K::study, "D", samplePGN("D"))}), state.collectPackLocalState());
     tampered.entries[0].item.pgn = samplePGN("D", "1. f3 e5 2. g4 Qh4# 0-1");
     install(tampered);
-    EXPECT_EQ(lastToast().message, "Aucun élément installé (D) — son texte ne correspond plus au paquet.");
+    EXPECT_EQ(answerAlert(), "Aucun élément installé (D) — son texte ne correspond plus au paquet.");
     EXPECT_EQ(fileNames(studies()), QStringList{"A.pgn"});
 }
 
@@ -332,8 +339,8 @@ TEST_F(PackInstallTest, AFileTheListingDoesNotShowIsNamedAndGetsNoFolder) {
                                        : writePackFileAtomically(path, bytes);
     };
     install(planFor(pack), folderForB);
-    EXPECT_EQ(lastToast().message, "Paquet installé en partie : 1 élément installé, 1 non installé (B) — son "
-                                   "fichier n'apparaît pas dans la liste.");
+    EXPECT_EQ(answerAlert(), "Paquet installé en partie : 1 élément installé, 1 non installé (B) — son "
+                             "fichier n'apparaît pas dans la liste.");
     ASSERT_EQ(studies().studyFolders().size(), 1);
     EXPECT_EQ(studies().studyFolders()[0].name, "P");
     EXPECT_EQ(studies().folderPath(entryNamed(studies(), "A.pgn")->folderID), "P");
@@ -349,8 +356,8 @@ TEST_F(PackInstallTest, AWrittenFileTheListingDoesNotShowIsRemoved) {
                                        : writePackFileAtomically(path, bytes);
     };
     install(planFor(pack), danglingB);
-    EXPECT_EQ(lastToast().message, "Paquet installé en partie : 1 élément installé, 1 non installé (B) — son "
-                                   "fichier n'apparaît pas dans la liste.");
+    EXPECT_EQ(answerAlert(), "Paquet installé en partie : 1 élément installé, 1 non installé (B) — son "
+                             "fichier n'apparaît pas dans la liste.");
     EXPECT_FALSE(QFileInfo(QDir(studies().folder()).filePath("B.pgn")).isSymLink());
     EXPECT_EQ(fileNames(studies()), QStringList{"A.pgn"});
 }
@@ -395,7 +402,7 @@ TEST_F(PackInstallTest, NamesNeverLeaveTheFolderNorReplaceAFile) {
     plan.entries[0].existing = InstalledPackItem{{}, {}, K::study, "Partie", partie.id};
     install(plan);
     EXPECT_EQ(
-        lastToast().message,
+        answerAlert(),
         "Aucun élément installé (Partie) — son fichier sortirait du dossier ou en remplacerait un autre.");
     EXPECT_EQ(read(outside), "dehors");
 }
@@ -419,6 +426,66 @@ TEST_F(PackInstallTest, SkippingEverythingStillReloadsBothStores) {
     EXPECT_EQ(state.exercisesStore().entries().size(), 1);
 }
 
+TEST_F(PackInstallTest, TheCountsAreGroupedTheFrenchWay) {
+    QList<PackItem> items;
+    for (int i = 0; i < 1000; ++i)
+        items << sampleItem(K::study, QString("É%1").arg(i), samplePGN(QString("É%1").arg(i)));
+    const CorvanePack pack = test::samplePack(items);
+    PackInstallPlan plan = planFor(pack);
+    for (PackItemPlan& entry : plan.entries)
+        entry.isIncluded = false;
+    install(plan);
+    EXPECT_EQ(lastToast().message, "Paquet installé — 0 ajoutés, 0 mis à jour, 1\u202F000 inchangés");
+}
+
+// A copy this pack wrote that lost its folder and tags (its filing record gone
+// with a damaged file) is filed when the pack is installed again, not counted
+// unchanged; one the user moved keeps its folder and gets only its tag.
+TEST_F(PackInstallTest, InstallingAgainFilesTheCopiesThatLostTheirFolderOrTags) {
+    const CorvanePack pack = tenStudies();
+    install(planFor(pack));
+    expectFiled(studies(), 10);
+    ASSERT_TRUE(QFile::remove(QDir(studies().folder()).filePath(studyfiles::indexFileName)));
+    studies().reload();
+    const QUuid mine = studies().createFolder("Mien", std::nullopt).id;
+    studies().moveStudy(mine, entryNamed(studies(), "Étude 1.pgn")->id);
+
+    const PackInstallPlan again = planFor(pack);
+    for (const PackItemPlan& entry : again.entries) {
+        EXPECT_EQ(entry.verdict, V::identical);
+        EXPECT_TRUE(entry.refiles) << entry.item.title.toStdString();
+    }
+    ASSERT_FALSE(again.changesNothing());
+    install(again);
+    EXPECT_EQ(lastToast().message, "Paquet installé — 0 ajoutés, 0 mis à jour, 10 rangés, 0 inchangés");
+    for (const StudyEntry& e : studies().entries()) {
+        const bool odd = e.title.back().digitValue() % 2;
+        EXPECT_EQ(studies().folderPath(e.folderID), e.title == "Étude 1" ? "Mien"
+                                                    : odd                ? "Finales"
+                                                                         : "Ouvertures / Siciliennes")
+            << e.title.toStdString();
+        ASSERT_EQ(e.tagIDs.size(), 1) << e.title.toStdString();
+        EXPECT_EQ(tags.tag(e.tagIDs[0])->name, "Thème");
+    }
+    EXPECT_EQ(studies().studyFolders().size(), 4) << "the pack's folders reused";
+    EXPECT_FALSE(QFileInfo::exists(QDir(studies().folder()).filePath(studyfiles::pendingFilingFileName)));
+    EXPECT_TRUE(planFor(pack).changesNothing()) << "filed now: nothing left to do";
+}
+
+// When the filing record cannot be written, no study of that store is written:
+// they would come in unfiled for good.
+TEST_F(PackInstallTest, WithoutItsFilingRecordNoStudyOfThatStoreIsWritten) {
+    const CorvanePack pack = test::samplePack({sampleItem(K::study, "A", samplePGN("A")),
+                                               sampleItem(K::study, "B", samplePGN("B")),
+                                               sampleItem(K::exercise, "C", samplePGN("C"))});
+    ASSERT_TRUE(QDir().mkpath(QDir(studies().folder()).filePath(studyfiles::pendingFilingFileName)));
+    install(planFor(pack));
+    EXPECT_EQ(answerAlert(), "Paquet installé en partie : 1 élément installé, 2 non installés (A, B) — "
+                             "écriture de « pending-filing.json » impossible (c'est un dossier).");
+    EXPECT_EQ(fileNames(studies()), QStringList());
+    EXPECT_EQ(fileNames(state.exercisesStore()), QStringList{"C.pgn"});
+}
+
 TEST_F(PackInstallTest, AFolderRefusingWritesIsNamedWithItsReason) {
     const CorvanePack pack = test::samplePack({sampleItem(K::study, "A", samplePGN("A")),
                                                sampleItem(K::study, "B", samplePGN("B")),
@@ -438,11 +505,9 @@ TEST_F(PackInstallTest, AFolderRefusingWritesIsNamedWithItsReason) {
     ASSERT_EQ(::chmod(QFile::encodeName(studies().folder()).constData(), 0555), 0);
 
     install(planFor(pack).settingIncluded(false, pack.items[2].id), asNobody);
-    EXPECT_EQ(lastToast(),
-              (test::RecordedToast{"Aucun des 2 éléments n'a été installé (A, B) — permission refusée.",
-                                   ToastLevel::warning, "exclamationmark.triangle", 6}));
+    EXPECT_EQ(answerAlert(), "Aucun des 2 éléments n'a été installé (A, B) — permission refusée.");
     install(planFor(pack), asNobody);
-    EXPECT_EQ(lastToast().message,
+    EXPECT_EQ(answerAlert(),
               "Paquet installé en partie : 1 élément installé, 2 non installés (A, B) — permission refusée.");
     EXPECT_EQ(fileNames(studies()), QStringList());
     EXPECT_EQ(fileNames(state.exercisesStore()), QStringList{"C.pgn"});
@@ -506,6 +571,12 @@ TEST_F(PackInstallInBackgroundTest, TheUIThreadTurnsWhileFilesAreWritten) {
             uiTurnedDuringWrite = true;
         return writePackFileAtomically(path, bytes);
     };
+    std::atomic<int> syncsOnTheUIThread = 0;
+    fileDataSync().install([&](int fd) {
+        if (QThread::currentThread() == ui)
+            ++syncsOnTheUIThread;
+        return ::fdatasync(fd);
+    });
     bool finished = false;
     QThread* finishedOn = nullptr;
     installPack(state, planFor(pack), waitForTheUIThread, [&] {
@@ -515,7 +586,9 @@ TEST_F(PackInstallInBackgroundTest, TheUIThreadTurnsWhileFilesAreWritten) {
     ASSERT_EQ(state.ui().packInstallProgress(), (PackInstallProgress{0, 2}));
     QTimer::singleShot(0, [&] { turn.set_value(); });
     ASSERT_TRUE(test::waitUntil([&] { return finished; }));
+    fileDataSync().reset();
     EXPECT_EQ(finishedOn, ui) << "the stores are the UI thread's";
+    EXPECT_EQ(syncsOnTheUIThread, 0) << "the filing record, the studies and the organisation files";
     EXPECT_TRUE(offUIThread);
     EXPECT_TRUE(uiTurnedDuringWrite);
     EXPECT_FALSE(state.ui().packInstallProgress());
@@ -551,9 +624,10 @@ TEST_F(PackInstallInBackgroundTest, AStoppedInstallIsFiledWhenTheStoreNextOpens)
     EXPECT_EQ(lastToast(), done(6, 0, 4));
 }
 
-// A disk that fills up after four files, its organisation files too: one alert
-// says it all in French, the loss of the folders and tags first, and no toast
-// comes to hide it. The next start files what was written.
+// A disk that fills up after four files, its organisation files too: the
+// progress counts the four, and one alert, raised once the install window
+// has gone, says it all in French, the loss of the folders and tags first; no
+// toast comes to hide it. The next start files what was written.
 TEST_F(PackInstallInBackgroundTest, AFullDiskIsToldOnceWithTheFoldersAndTagsItCouldNotSave) {
     const CorvanePack pack = tenStudies();
     tags.createTag(theme.name, std::nullopt);
@@ -561,20 +635,34 @@ TEST_F(PackInstallInBackgroundTest, AFullDiskIsToldOnceWithTheFoldersAndTagsItCo
     const PackFileWriter fullAfterFour = [&](const QString& path, const QByteArray& bytes) {
         return ++written > 4 ? ENOSPC : writePackFileAtomically(path, bytes);
     };
-    // The organisation is written at the end, on the UI thread.
-    QThread* ui = QThread::currentThread();
-    fileDataSync().install([ui](int fd) {
-        if (QThread::currentThread() != ui)
+    // The filing record and the four studies go in; nothing after them.
+    std::atomic<int> syncs = 0;
+    fileDataSync().install([&, folder = QFileInfo(studies().folder()).canonicalFilePath()](int fd) {
+        if (QFileInfo(test::pathOfDescriptor(fd)).absolutePath() != folder || ++syncs <= 5)
             return ::fdatasync(fd);
         errno = ENOSPC;
         return -1;
     });
-    install(planFor(pack), fullAfterFour);
+    std::vector<PackInstallProgress> shown;
+    QObject::connect(&state.ui(), &UIFlagsStore::packInstallProgressChanged, &state, [&] {
+        if (const auto& progress = state.ui().packInstallProgress())
+            shown.push_back(*progress);
+    });
+    QStringList order;
+    QObject::connect(&state.ui(), &UIFlagsStore::showErrorChanged, &state, [&] { order << "alert"; });
+    bool finished = false;
+    installPack(state, planFor(pack), fullAfterFour, [&] {
+        finished = true;
+        order << "window closed";
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }));
     fileDataSync().reset();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(shown.back(), (PackInstallProgress{4, 10})) << "what was written, not what was tried";
+    EXPECT_EQ(order, (QStringList{"window closed", "alert"}));
     EXPECT_TRUE(toasts.empty());
-    EXPECT_TRUE(state.ui().showError());
     EXPECT_EQ(
-        state.ui().errorMessage().value_or(QString()),
+        answerAlert().toStdString(),
         "Dossiers et étiquettes des éléments installés NON enregistrés : écriture de « study-folders.json » "
         "impossible (le disque est plein). Corvane réessaiera au prochain lancement.\n\n"
         "Paquet installé en partie : 4 éléments installés, 6 non installés (Étude 4, Étude 5, Étude 6 et 3 "
@@ -585,6 +673,98 @@ TEST_F(PackInstallInBackgroundTest, AFullDiskIsToldOnceWithTheFoldersAndTagsItCo
     expectFiled(restarted.studiesStore(), 4);
     install(restarted, PackInstallPlanner::plan(pack, restarted.collectPackLocalState()));
     expectFiled(restarted.studiesStore(), 10);
+}
+
+// The record file of a stopped install damaged: its valid records are filed at
+// the next start, the rest set aside and said, and installing the pack again
+// files the copies left out instead of counting them unchanged.
+TEST_F(PackInstallInBackgroundTest, ADamagedRecordKeepsItsValidRecordsAndAReinstallFilesTheRest) {
+    const CorvanePack pack = tenStudies();
+    std::atomic<int> written = 0;
+    const PackFileWriter stopAfterFour = [&](const QString& path, const QByteArray& bytes) {
+        const int error = writePackFileAtomically(path, bytes);
+        if (++written == 4)
+            background.shutdown();
+        return error;
+    };
+    installPack(state, planFor(pack), stopAfterFour);
+    ASSERT_TRUE(test::waitUntil([&] { return !state.ui().packInstallProgress(); }));
+    const QString recordFile = QDir(studies().folder()).filePath(studyfiles::pendingFilingFileName);
+    QList<PendingFiling> records = StudiesStore::pendingFiling(studies().folder());
+    ASSERT_EQ(records.size(), 10);
+    // The first two whole, the third leading out of the folder, the file cut within the fourth.
+    records[2].fileName = "../" + records[2].fileName;
+    QByteArray bytes = studyfiles::encodePendingFiling(records);
+    bytes.truncate(bytes.indexOf(records[3].fileName.toUtf8()));
+    QFile file(recordFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+    file.close();
+
+    AppState restarted;
+    restarted.setServices(PackInstallTest::services());
+    StudiesStore& store = restarted.studiesStore();
+    qsizetype filed = 0;
+    for (const StudyEntry& e : store.entries())
+        filed += e.folderID.has_value();
+    EXPECT_EQ(filed, 2);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_TRUE(
+        toasts[0].message.startsWith("« Studies/pending-filing.json » était endommagé : 2 "
+                                     "enregistrements ont pu être relus, 2 illisibles sont mis de côté."))
+        << toasts[0].message.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(recordFile + ".corrupt-" + SHA256Portable::hexDigest(bytes)));
+    EXPECT_FALSE(QFileInfo::exists(recordFile));
+
+    install(restarted, PackInstallPlanner::plan(pack, restarted.collectPackLocalState()));
+    EXPECT_EQ(lastToast(),
+              (test::RecordedToast{"Paquet installé — 6 ajoutés, 0 mis à jour, 2 rangés, 2 inchangés",
+                                   ToastLevel::success, "shippingbox", 3}));
+    expectFiled(store, 10);
+}
+
+// A filing that could not be saved keeps its records; a second install stopped
+// in the same run adds its own to them, and the next start files both.
+TEST_F(PackInstallInBackgroundTest, ASecondInstallStoppedAfterAFailedFilingKeepsTheFirstsRecords) {
+    const QString index = QDir(studies().folder()).filePath(studyfiles::indexFileName);
+    ASSERT_TRUE(QDir().mkpath(index));
+    install(planFor(tenStudies()));
+    EXPECT_TRUE(
+        answerAlert().startsWith("Dossiers et étiquettes des éléments installés NON enregistrés : "
+                                 "écriture de « studies-index.json » impossible (c'est un dossier)."));
+    ASSERT_EQ(StudiesStore::pendingFiling(studies().folder()).size(), 10);
+
+    const PackFolder various{QUuid::createUuid(), "Divers", std::nullopt, K::study};
+    QList<PackItem> items;
+    for (int i = 0; i < 5; ++i)
+        items << sampleItem(K::study, QString("Autre %1").arg(i), samplePGN(QString("Autre %1").arg(i)),
+                            various.id);
+    CorvanePack second = test::samplePack(items, {various});
+    second.pack.id = QUuid::createUuid();
+    std::atomic<int> written = 0;
+    installPack(state, planFor(second), [&](const QString& path, const QByteArray& bytes) {
+        const int error = writePackFileAtomically(path, bytes);
+        if (++written == 2)
+            background.shutdown();
+        return error;
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return !state.ui().packInstallProgress(); }));
+    EXPECT_EQ(StudiesStore::pendingFiling(studies().folder()).size(), 15);
+
+    ASSERT_TRUE(QDir(index).removeRecursively());
+    AppState restarted;
+    restarted.setServices(PackInstallTest::services());
+    QStringList others;
+    for (const StudyEntry& e : restarted.studiesStore().entries())
+        if (e.title.startsWith("Autre")) {
+            others << e.title;
+            EXPECT_EQ(restarted.studiesStore().folderPath(e.folderID), "Divers");
+        } else {
+            EXPECT_FALSE(restarted.studiesStore().folderPath(e.folderID).isEmpty()) << e.title.toStdString();
+            EXPECT_EQ(e.tagIDs.size(), 1);
+        }
+    EXPECT_EQ(others, (QStringList{"Autre 0", "Autre 1"}));
+    EXPECT_TRUE(StudiesStore::pendingFiling(restarted.studiesStore().folder()).isEmpty());
 }
 
 // A study renamed while the files are written lists nothing on the UI thread:
@@ -626,13 +806,16 @@ TEST_F(PackInstallInBackgroundTest, ARenameDuringTheInstallListsNothingOnTheUITh
     EXPECT_EQ(studies().folderPath(entryNamed(studies(), "Étude 3.pgn")->folderID), "Finales");
 }
 
-// A pack opened during an install is neither shown under its progress nor
-// dropped: it is read once the install ends, against the stores as they are then.
-TEST_F(PackInstallInBackgroundTest, APackOpenedDuringAnInstallIsPlannedOnceItEnds) {
+// Packs opened during an install are neither shown under its progress nor
+// dropped: each is read once the install ends, in turn, against the stores as
+// they are then.
+TEST_F(PackInstallInBackgroundTest, PacksOpenedDuringAnInstallAreOfferedInTurnOnceItEnds) {
     const CorvanePack first = tenStudies();
     CorvanePack second = test::samplePack({sampleItem(K::study, "Étude 0", first.items[0].pgn),
                                            sampleItem(K::study, "Autre", samplePGN("Autre"))});
     second.pack.id = QUuid::createUuid();
+    CorvanePack third = test::samplePack({sampleItem(K::study, "Troisième", samplePGN("Troisième"))});
+    third.pack.id = QUuid::createUuid();
     std::promise<void> go;
     std::shared_future<void> going = go.get_future().share();
     const PackFileWriter waitToGo = [going](const QString& path, const QByteArray& bytes) {
@@ -647,16 +830,48 @@ TEST_F(PackInstallInBackgroundTest, APackOpenedDuringAnInstallIsPlannedOnceItEnd
         leftToShow = state.ui().packInstallPlan() || state.ui().packReadInProgress();
     });
     state.readPackFile(QUrl::fromLocalFile(packFile(second, "second.corvane")));
-    EXPECT_EQ(window.count(), 1) << "the window comes forward, its progress shown";
+    state.readPackFile(QUrl::fromLocalFile(packFile(third, "third.corvane")));
+    EXPECT_EQ(window.count(), 2) << "the window comes forward, its progress shown";
     EXPECT_FALSE(state.ui().packInstallPlan());
     EXPECT_FALSE(state.ui().packReadInProgress());
     go.set_value();
     ASSERT_TRUE(test::waitUntil([&] { return finished && state.ui().packInstallPlan(); }));
     EXPECT_TRUE(leftToShow) << "the window stays for it";
-    const PackInstallPlan& plan = *state.ui().packInstallPlan();
+    const PackInstallPlan plan = *state.ui().packInstallPlan();
     EXPECT_EQ(plan.id(), second.pack.id);
     EXPECT_EQ(plan.entries[0].verdict, V::identical) << "what the first install wrote is known";
     EXPECT_EQ(plan.entries[1].verdict, V::new_);
+
+    state.cancelPackInstall();
+    ASSERT_TRUE(test::waitUntil([&] { return state.ui().packInstallPlan().has_value(); }));
+    EXPECT_EQ(state.ui().packInstallPlan()->id(), third.pack.id);
+}
+
+// A pack opened during an install that ends in an alert waits for the alert
+// to be read: it would come over it.
+TEST_F(PackInstallInBackgroundTest, APackWaitingBehindAFailedInstallComesOnceTheAlertIsRead) {
+    CorvanePack next = test::samplePack({sampleItem(K::study, "Suivante", samplePGN("Suivante"))});
+    next.pack.id = QUuid::createUuid();
+    std::promise<void> go;
+    std::shared_future<void> going = go.get_future().share();
+    bool finished = false;
+    installPack(
+        state, planFor(tenStudies()),
+        [going](const QString&, const QByteArray&) {
+            going.wait_for(std::chrono::seconds(10));
+            return ENOSPC;
+        },
+        [&] { finished = true; });
+    state.readPackFile(QUrl::fromLocalFile(packFile(next, "next.corvane")));
+    go.set_value();
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }));
+    EXPECT_TRUE(state.ui().showError());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(state.ui().packReadInProgress());
+    EXPECT_FALSE(state.ui().packInstallPlan());
+    EXPECT_TRUE(answerAlert().startsWith("Aucun des 10 éléments n'a été installé"));
+    ASSERT_TRUE(test::waitUntil([&] { return state.ui().packInstallPlan().has_value(); }));
+    EXPECT_EQ(state.ui().packInstallPlan()->id(), next.pack.id);
 }
 
 TEST(PackFolderPath, RootFirstAndLoopsEnd) {

@@ -204,8 +204,6 @@ TEST_F(ExerciseImporterTest, AnImportCutShortIsFiledAtTheNextOpeningAndCompleted
     EXPECT_TRUE(again.interruptedLots().isEmpty()) << "told once";
     ASSERT_TRUE(entry(again, "06 - G6.pgn"));
     EXPECT_FALSE(entry(again, "06 - G6.pgn")->folderID) << "not the lot's";
-    // As a pack install does once it filed its own.
-    again.clearPendingFiling();
 
     const auto completed = ExerciseImporter::importFile(file, again);
     ASSERT_TRUE(completed);

@@ -7,6 +7,7 @@
 
 #include "core/util/AtomicFile.h"
 #include "core/util/JsonCoding.h"
+#include "core/util/SHA256Portable.h"
 #include "core/util/ToastSink.h"
 #include "support/TestSupport.h"
 
@@ -471,7 +472,9 @@ TEST_F(StudiesStoreTest, OrganisationOperations) {
     EXPECT_TRUE(toasts.empty());
 }
 
-TEST_F(StudiesStoreTest, DamagedIndexIsKeptInMemoryAndCopiedAsideOnce) {
+// Damaged while the store is open: what memory holds stays and is written
+// over the file, once the damaged file is kept aside, at once and said.
+TEST_F(StudiesStoreTest, AnIndexDamagedWhileOpenIsKeptAsideAndMemoryKept) {
     writeStudy("A.pgn", "A");
     StudiesStore store(folder, false);
     store.reload();
@@ -484,25 +487,112 @@ TEST_F(StudiesStoreTest, DamagedIndexIsKeptInMemoryAndCopiedAsideOnce) {
     store.reload();
     EXPECT_EQ(store.indexCache(), remembered);
     EXPECT_EQ(entry(store, "A.pgn")->folderID, folderX);
-    EXPECT_TRUE(corruptCopies(studyfiles::indexFileName).isEmpty()) << "copied only before an overwrite";
+    const QString copy = studyfiles::indexFileName + ".corrupt-" + SHA256Portable::hexDigest(damaged);
+    EXPECT_EQ(corruptCopies(studyfiles::indexFileName), QStringList{copy});
+    EXPECT_EQ(readFile(copy), damaged);
+    EXPECT_EQ(studyfiles::decodeIndex(readFile(studyfiles::indexFileName)), remembered);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].message,
+              "« Studies/studies-index.json » était endommagé : l'organisation en cours est "
+              "gardée. Le fichier endommagé est conservé sous « " +
+                  copy + " ».");
+    EXPECT_EQ(toasts[0].level, ToastLevel::warning);
 
     store.addTag(tagR, a);
-    const QStringList copies = corruptCopies(studyfiles::indexFileName);
-    ASSERT_EQ(copies.size(), 1);
-    EXPECT_TRUE(copies.front().contains(QRegularExpression("\\.corrupt-\\d{14}$")))
-        << copies.front().toStdString();
-    EXPECT_EQ(readFile(copies.front()), damaged);
-    EXPECT_TRUE(studyfiles::decodeIndex(readFile(studyfiles::indexFileName)));
-
-    store.moveStudy(std::nullopt, a);
     store.reload();
     EXPECT_EQ(corruptCopies(studyfiles::indexFileName).size(), 1);
-    EXPECT_EQ(store.indexCache().value(a), (StudiesStore::IndexEntry{std::nullopt, {tagR}, std::nullopt}));
+    EXPECT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(store.indexCache().value(a), (StudiesStore::IndexEntry{folderX, {tagR}, std::nullopt}));
 
     // A missing file empties the index.
     QFile::remove(path(studyfiles::indexFileName));
     store.reload();
     EXPECT_TRUE(store.indexCache().isEmpty());
+}
+
+// At start, a damaged organisation file is kept aside before anything may
+// write over it, said in one toast, and what can still be read of it is kept
+// and written back whole: the next start finds nothing to say.
+TEST_F(StudiesStoreTest, ADamagedOrganisationIsKeptAsideAtStartWithWhatItStillHolds) {
+    const QUuid folderY = QUuid::fromString(QStringLiteral("aaaaaaaa-0000-0000-0000-000000000002"));
+    const QList<StudyFolder> folders{{folderX, "Ouvertures", std::nullopt, std::nullopt},
+                                     {folderY, "Finales", folderX, std::nullopt}};
+    QHash<QUuid, StudiesStore::IndexEntry> index;
+    QStringList ids;
+    for (int i = 0; i < 10; ++i) {
+        const QUuid id = StudiesStore::studyID(QString("S%1.pgn").arg(i));
+        index.insert(id, {i % 2 ? folderY : folderX, {tagR}, std::nullopt});
+        ids << json::uuidText(id);
+    }
+    // The index as its writer orders it, cut within its seventh entry.
+    ids.sort();
+    QHash<QUuid, StudiesStore::IndexEntry> firstSix;
+    for (int i = 0; i < 6; ++i)
+        firstSix.insert(QUuid::fromString(ids[i]), index.value(QUuid::fromString(ids[i])));
+    const QByteArray cutIndex = studyfiles::encodeIndex(firstSix).trimmed().chopped(1) + ",\n    \"" +
+                                ids[6].toUtf8() + "\",\n    {\n  \"fol";
+    QByteArray untagged = studyfiles::encodeIndex(index);
+    untagged.replace(QByteArray("\"tagIDs\""), QByteArray("\"tags\""));
+    const QByteArray cutFolders =
+        studyfiles::encodeFolders({folders[0]}).trimmed().chopped(1) + ",\n {\"id\": \"";
+
+    struct Case {
+        const char* name;
+        QByteArray index;
+        QByteArray folders;
+        qsizetype filed;
+        qsizetype foldersKept;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"index cut short", cutIndex, studyfiles::encodeFolders(folders), 6, 2,
+         "« Studies/studies-index.json » était endommagé : le dossier et les étiquettes de 6 éléments ont pu "
+         "être relus."},
+        {"index of another shape", "{\"not\": \"an array\"}", studyfiles::encodeFolders(folders), 0, 2,
+         "« Studies/studies-index.json » était endommagé : rien n'a pu en être relu."},
+        {"entries without their tags", untagged, studyfiles::encodeFolders(folders), 0, 2,
+         "« Studies/studies-index.json » était endommagé : rien n'a pu en être relu."},
+        {"folders cut short", studyfiles::encodeIndex(index), cutFolders, 10, 1,
+         "« Studies/study-folders.json » était endommagé : 1 dossier a pu être relu."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        toasts.clear();
+        folder = dir.filePath(QString(c.name) + "/Studies");
+        for (int i = 0; i < 10; ++i)
+            writeStudy(QString("S%1.pgn").arg(i), QString("S%1").arg(i));
+        writeFile(studyfiles::indexFileName, c.index);
+        writeFile(studyfiles::foldersFileName, c.folders);
+        const bool indexDamaged = c.index != studyfiles::encodeIndex(index);
+        const QString name = indexDamaged ? studyfiles::indexFileName : studyfiles::foldersFileName;
+        const QByteArray& damaged = indexDamaged ? c.index : c.folders;
+        const QString copy = name + ".corrupt-" + SHA256Portable::hexDigest(damaged);
+
+        StudiesStore store(folder, false);
+        EXPECT_EQ(corruptCopies(name), QStringList{copy}) << "kept aside before any reload or write";
+        EXPECT_EQ(readFile(copy), damaged);
+        ASSERT_EQ(toasts.size(), 1u);
+        EXPECT_TRUE(toasts[0].message.startsWith(QString::fromUtf8(c.note)))
+            << toasts[0].message.toStdString();
+        EXPECT_TRUE(toasts[0].message.endsWith("Le fichier endommagé est conservé sous « " + copy + " »."))
+            << toasts[0].message.toStdString();
+        EXPECT_EQ(toasts[0].level, ToastLevel::warning);
+
+        store.reload();
+        EXPECT_EQ(store.studyFolders().size(), c.foldersKept);
+        const qsizetype filed =
+            std::count_if(store.entries().cbegin(), store.entries().cend(),
+                          [](const StudyEntry& e) { return e.folderID && !e.tagIDs.isEmpty(); });
+        EXPECT_EQ(filed, c.filed);
+        EXPECT_EQ(studyfiles::decodeIndex(readFile(studyfiles::indexFileName)), store.indexCache());
+        EXPECT_EQ(studyfiles::decodeFolders(readFile(studyfiles::foldersFileName)), store.studyFolders());
+
+        StudiesStore again(folder, false);
+        again.reload();
+        EXPECT_EQ(toasts.size(), 1u) << "written back whole";
+        EXPECT_EQ(corruptCopies(name).size(), 1);
+        EXPECT_EQ(again.indexCache(), store.indexCache());
+    }
 }
 
 TEST_F(StudiesStoreTest, FolderListFile) {
@@ -514,15 +604,125 @@ TEST_F(StudiesStoreTest, FolderListFile) {
     QObject::connect(&store, &StudiesStore::studyFoldersChanged, [&] { ++notified; });
     store.reload();
     EXPECT_EQ(store.studyFolders(), folders);
-    EXPECT_EQ(notified, 1);
+    EXPECT_EQ(notified, 0) << "read as the store opened";
 
+    // Damaged while open: the folders in memory stay and are written back.
     writeFile(studyfiles::foldersFileName, "[{\"name\": \"sans id\"}]");
     store.reload();
-    EXPECT_TRUE(store.studyFolders().isEmpty());
-    store.setStudyFolders(folders);
-    store.saveFolders();
+    EXPECT_EQ(store.studyFolders(), folders);
     ASSERT_EQ(corruptCopies(studyfiles::foldersFileName).size(), 1);
     EXPECT_EQ(studyfiles::decodeFolders(readFile(studyfiles::foldersFileName)), folders);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_TRUE(toasts[0].message.contains("les dossiers en cours sont gardés"));
+
+    QFile::remove(path(studyfiles::foldersFileName));
+    store.reload();
+    EXPECT_TRUE(store.studyFolders().isEmpty());
+    EXPECT_EQ(notified, 1);
+}
+
+// Each waiting record is read on its own: the valid ones are filed, a bad
+// one or a cut tail is set aside with the file's copy and said, and a record
+// whose file was never written makes no folder.
+TEST_F(StudiesStoreTest, WaitingRecordsAreFiledOneByOneAndTheBadOnesSetAside) {
+    const PendingFiling a{"A.pgn", QStringList{"P"}, {tagR}};
+    const PendingFiling b{"B.pgn", QStringList{"P", "Q"}, {tagS}};
+    const PendingFiling c{"C.pgn", std::nullopt, {tagR}};
+    const PendingFiling neverWritten{"D.pgn", QStringList{"Z"}, {tagR}};
+    QByteArray withClimber = studyfiles::encodePendingFiling({a, b, c});
+    withClimber.insert(withClimber.indexOf("{\"fileName\":\"C.pgn"),
+                       R"({"fileName":"../x.pgn","tagIDs":[]},)");
+    const QByteArray whole = studyfiles::encodePendingFiling({a, b, c, neverWritten});
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        QStringList filed;
+        const char* note;
+    };
+    const Case cases[] = {
+        {"a record leading out",
+         withClimber,
+         {"A", "B", "C"},
+         "« Studies/pending-filing.json » était endommagé : 3 enregistrements ont pu être relus, 1 illisible "
+         "est "
+         "mis de côté."},
+        {"cut short",
+         whole.left(whole.indexOf("C.pgn")),
+         {"A", "B"},
+         "« Studies/pending-filing.json » était endommagé : 2 enregistrements ont pu être relus, 1 illisible "
+         "est "
+         "mis de côté."},
+        {"garbage",
+         "\x01\x02 pas du JSON",
+         {},
+         "« Studies/pending-filing.json » était endommagé : 0 enregistrement a pu être relu, 1 illisible est "
+         "mis "
+         "de côté."},
+        {"whole, one file never written", whole, {"A", "B", "C"}, nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        toasts.clear();
+        folder = dir.filePath(QString(k.name) + "/Studies");
+        for (const char* name : {"A", "B", "C"})
+            writeStudy(QString(name) + ".pgn", name);
+        writeFile(studyfiles::pendingFilingFileName, k.bytes);
+
+        StudiesStore store(folder, false);
+        store.reload();
+        EXPECT_FALSE(QFileInfo::exists(path(studyfiles::pendingFilingFileName)));
+        QStringList filed;
+        for (const StudyEntry& e : store.entries())
+            if (!e.tagIDs.isEmpty())
+                filed << e.title;
+        EXPECT_EQ(filed, k.filed);
+        QStringList folderNames;
+        for (const StudyFolder& f : store.studyFolders())
+            folderNames << f.name;
+        EXPECT_EQ(folderNames, k.filed.contains("B")   ? QStringList({"P", "Q"})
+                               : k.filed.contains("A") ? QStringList{"P"}
+                                                       : QStringList());
+        if (k.filed.contains("B")) {
+            EXPECT_EQ(store.folderPath(entry(store, "B.pgn")->folderID), "P / Q");
+        }
+        if (!k.note) {
+            EXPECT_TRUE(toasts.empty());
+            EXPECT_TRUE(corruptCopies(studyfiles::pendingFilingFileName).isEmpty());
+            continue;
+        }
+        const QString copy =
+            studyfiles::pendingFilingFileName + ".corrupt-" + SHA256Portable::hexDigest(k.bytes);
+        EXPECT_EQ(corruptCopies(studyfiles::pendingFilingFileName), QStringList{copy});
+        EXPECT_EQ(readFile(copy), k.bytes);
+        ASSERT_EQ(toasts.size(), 1u);
+        EXPECT_EQ(toasts[0].message,
+                  QString::fromUtf8(k.note) + " Le fichier endommagé est conservé sous « " + copy + " ».");
+    }
+}
+
+// When the folder file alone cannot be written as the store opens, the user
+// is told and the records wait for the next start, which files them.
+TEST_F(StudiesStoreTest, AFilingThatCannotBeSavedAtOpenIsToldAndKept) {
+    writeStudy("A.pgn", "A");
+    const QByteArray waiting = studyfiles::encodePendingFiling({{"A.pgn", QStringList{"P"}, {tagR}}});
+    writeFile(studyfiles::pendingFilingFileName, waiting);
+    ASSERT_TRUE(QDir().mkpath(path(studyfiles::foldersFileName)));
+    {
+        StudiesStore store(folder, false);
+        ASSERT_EQ(toasts.size(), 1u);
+        EXPECT_EQ(
+            toasts[0].message,
+            "Dossiers et étiquettes des éléments en attente NON enregistrés : écriture de « "
+            "study-folders.json » impossible (c'est un dossier). Corvane réessaiera au prochain lancement.");
+        EXPECT_EQ(readFile(studyfiles::pendingFilingFileName), waiting);
+    }
+    ASSERT_TRUE(QDir(path(studyfiles::foldersFileName)).removeRecursively());
+    StudiesStore store(folder, false);
+    store.reload();
+    EXPECT_EQ(store.folderPath(entry(store, "A.pgn")->folderID), "P");
+    EXPECT_EQ(entry(store, "A.pgn")->tagIDs, QList<QUuid>{tagR});
+    EXPECT_FALSE(QFileInfo::exists(path(studyfiles::pendingFilingFileName)));
+    EXPECT_EQ(toasts.size(), 1u);
 }
 
 TEST_F(StudiesStoreTest, MetadataBurstIsWrittenOnceAfterItsFirstStore) {
