@@ -1,7 +1,8 @@
 // Installs packs as "Installer" does, the files written on a background
 // executor: 1,000 new studies into a store of 2,000; 1,000 studies in 1,000
 // folders; one study at the end of a 10,000-folder chain; 20,000 small
-// studies, alone and with a study of the store renamed halfway. Opens a
+// studies, alone, in 10 folders with a tag (the whole organisation filed at
+// the end), and with a study of the store renamed halfway. Opens a
 // 20,000-study pack into a store of 20,000 as "Installer un paquet…" does,
 // until its plan is there. Prints the milliseconds of each, and the UI
 // thread's longest turn meanwhile, with the load average (aims: 20,000,
@@ -11,6 +12,7 @@
 #include "concurrency/MainThread.h"
 #include "concurrency/SerialExecutor.h"
 #include "core/storage/AppDataDirectory.h"
+#include "core/studies/TagsStore.h"
 
 #include "support/BenchFixtures.h"
 #include "support/TurnWatch.h"
@@ -22,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -51,10 +54,13 @@ void report(const char* label, const bench::TurnWatch& watch, double aimMs, AppS
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
     const QByteArray aim = aimMs > 0 ? QStringLiteral("aim %1").arg(aimMs).toUtf8() : QByteArray("no aim");
-    std::printf("%-50s %10.1f ms (%s), longest UI turn %5lld ms (aim 50), %lld studies, %lld folders "
-                "[load %.2f]\n",
+    const auto& entries = state.studiesStore().entries();
+    const auto filed = std::count_if(entries.cbegin(), entries.cend(),
+                                     [](const StudyEntry& e) { return e.folderID && !e.tagIDs.isEmpty(); });
+    std::printf("%-50s %10.1f ms (%s), longest UI turn %5lld ms (aim 50), %lld studies (%lld filed), %lld "
+                "folders [load %.2f]\n",
                 label, double(watch.elapsed()), aim.constData(), static_cast<long long>(watch.longest()),
-                static_cast<long long>(state.studiesStore().entries().size()),
+                static_cast<long long>(entries.size()), static_cast<long long>(filed),
                 static_cast<long long>(state.studiesStore().studyFolders().size()), load[0]);
     std::fflush(stdout);
 }
@@ -64,7 +70,8 @@ struct Bench {
     explicit Bench(int count, const QStringList& texts) {
         appDataDirectoryProvider().install([folder = data.path()] { return folder; });
         state.emplace();
-        state->setServices({.background = &background});
+        tags.emplace(data.path());
+        state->setServices({.background = &background, .tags = &*tags});
         if (count > 0) {
             bench::writeStudyFiles(state->studiesStore().folder(), count, [&](const QString&, int i) {
                 // Texts of their own: the pack's are all new here.
@@ -76,9 +83,11 @@ struct Bench {
     ~Bench() {
         state.reset();
         background.shutdown();
+        tags.reset();
     }
     QTemporaryDir data;
     SerialExecutor background{"pack-install-bench"};
+    std::optional<TagsStore> tags;
     std::optional<AppState> state;
 };
 
@@ -164,6 +173,21 @@ int main(int argc, char** argv) {
         addStudy(small, QStringLiteral("Petite %1").arg(i), std::nullopt,
                  QStringLiteral("[Event \"Petite %1\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n").arg(i));
 
+    CorvanePack filed = emptyPack();
+    filed.tags.append({QUuid::createUuid(), QStringLiteral("Thème"), QStringLiteral("blue")});
+    for (int f = 0; f < 10; ++f)
+        filed.folders.append(
+            {QUuid::createUuid(), QStringLiteral("Dossier %1").arg(f), std::nullopt, PackItemKind::study});
+    for (int i = 0; i < 20000; ++i)
+        filed.items.append(
+            PackItem::make(QUuid::createUuid(), PackItemKind::study, QStringLiteral("Rangée %1").arg(i),
+                           filed.folders[i % 10].id, {filed.tags[0].id}, std::nullopt, std::nullopt, 1,
+                           QStringLiteral("[Event \"Rangée %1\"]\n\n1. d4 d5 2. c4 e6 *\n").arg(i)));
+
+    run("20000 studies in 10 folders with a tag", filed, 60000);
+    // "pack_install filed" measures that case alone.
+    if (QCoreApplication::arguments().contains(QStringLiteral("filed")))
+        return 0;
     run("1000 studies into a store of 2000", intoStore, 20000, 2000, games);
     run("1000 studies in 1000 folders", siblings, 10000);
     run("1 study at the end of a 10000-folder chain", chain, 10000);
