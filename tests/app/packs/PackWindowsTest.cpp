@@ -276,6 +276,7 @@ TEST_F(PackWindowsTest, AFullDiskLeavesTheOutcomeOnTheWindowBeneathUntilRead) {
     fileDataSync().reset();
     ASSERT_EQ(navigator.errorAlerts().size(), 1);
     QPointer<QMessageBox> alert = navigator.errorAlerts().front();
+    ASSERT_TRUE(alert) << "gone with the install window";
     ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
     EXPECT_EQ(alert->parentWidget()->window(), main);
     EXPECT_EQ(alert->text(), "Paquet installé en partie : 1 élément installé, 2 non installés (B, C) — le "

@@ -556,8 +556,11 @@ TEST_F(PackInstallTest, ManyFoldersWriteTheOrganisationOnce) {
 using PackInstallInBackgroundTest = test::WithBackground<PackInstallTest>;
 
 TEST_F(PackInstallInBackgroundTest, TheUIThreadTurnsWhileFilesAreWritten) {
-    const CorvanePack pack = test::samplePack(
-        {sampleItem(K::study, "A", samplePGN("A")), sampleItem(K::exercise, "B", samplePGN("B"))});
+    const PackFolder folder{QUuid::createUuid(), "P", std::nullopt, K::study};
+    const CorvanePack pack =
+        test::samplePack({sampleItem(K::study, "A", samplePGN("A"), folder.id, {theme.id}),
+                          sampleItem(K::exercise, "B", samplePGN("B"))},
+                         {folder}, {theme});
     std::promise<void> turn;
     std::future<void> turned = turn.get_future();
     std::atomic<bool> uiTurnedDuringWrite = false;
@@ -594,6 +597,7 @@ TEST_F(PackInstallInBackgroundTest, TheUIThreadTurnsWhileFilesAreWritten) {
     EXPECT_FALSE(state.ui().packInstallProgress());
     EXPECT_EQ(lastToast(), done(2, 0, 0));
     EXPECT_EQ(fileNames(studies()), QStringList{"A.pgn"});
+    EXPECT_EQ(studies().folderPath(entryNamed(studies(), "A.pgn")->folderID), "P");
 }
 
 // Quitting asks the executor's running job to stop: the worker ends between two
@@ -673,6 +677,43 @@ TEST_F(PackInstallInBackgroundTest, AFullDiskIsToldOnceWithTheFoldersAndTagsItCo
     expectFiled(restarted.studiesStore(), 4);
     install(restarted, PackInstallPlanner::plan(pack, restarted.collectPackLocalState()));
     expectFiled(restarted.studiesStore(), 10);
+}
+
+// The organisation files are written after the UI thread took the filing in:
+// a reload meanwhile keeps it rather than read the files it replaces, and a
+// change written meanwhile is not replaced by the older write.
+TEST_F(PackInstallInBackgroundTest, WhatHappensWhileTheOrganisationIsWrittenKeepsTheFiling) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> waiting = false;
+    std::atomic<int> syncs = 0;
+    QThread* ui = QThread::currentThread();
+    // The filing record and the ten studies go in; the folder file waits.
+    fileDataSync().install([&, folder = QFileInfo(studies().folder()).canonicalFilePath()](int fd) {
+        if (QThread::currentThread() != ui &&
+            QFileInfo(test::pathOfDescriptor(fd)).absolutePath() == folder && ++syncs == 12) {
+            waiting = true;
+            released.wait_for(std::chrono::seconds(10));
+        }
+        return ::fdatasync(fd);
+    });
+    bool finished = false;
+    installPack(state, planFor(tenStudies()), writePackFileAtomically, [&] { finished = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return waiting.load(); }));
+    studies().reload();
+    for (const StudyEntry& e : studies().entries())
+        EXPECT_FALSE(studies().folderPath(e.folderID).isEmpty()) << e.title.toStdString();
+    EXPECT_EQ(studies().studyFolders().size(), 3);
+    const QUuid extra = tags.createTag("En plus", std::nullopt).id;
+    studies().addTag(extra, entryNamed(studies(), "Étude 0.pgn")->id);
+    release.set_value();
+    ASSERT_TRUE(test::waitUntil([&] { return finished; }));
+    fileDataSync().reset();
+    StudiesStore again(studies().folder(), false);
+    again.reload();
+    EXPECT_EQ(again.indexCache(), studies().indexCache());
+    EXPECT_TRUE(entryNamed(again, "Étude 0.pgn")->tagIDs.contains(extra));
+    EXPECT_EQ(studies().folderPath(entryNamed(again, "Étude 9.pgn")->folderID), "Finales");
 }
 
 // The record file of a stopped install damaged: its valid records are filed at
