@@ -209,6 +209,21 @@ PackInstallWindowRoot::PackInstallWindowRoot(AppState& appState, Navigator& navi
     followProgress();
 }
 
+void PackInstallWindowRoot::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (watchedWindow_ != window()) {
+        watchedWindow_ = window();
+        watchedWindow_->installEventFilter(this);
+    }
+}
+
+bool PackInstallWindowRoot::eventFilter(QObject* watched, QEvent* event) {
+    // Closed by its frame with a plan shown: a cancel, so that a pack waiting behind it comes.
+    if (watched == watchedWindow_ && event->type() == QEvent::Close && appState_.ui().packInstallPlan())
+        appState_.cancelPackInstall();
+    return QWidget::eventFilter(watched, event);
+}
+
 void PackInstallWindowRoot::followProgress() {
     const UIFlagsStore& ui = appState_.ui();
     const auto& progress = ui.packInstallProgress();

@@ -77,12 +77,17 @@ class PackInstallWindowRoot : public QWidget {
     // Raised while a pack is read or a confirmed plan installed.
     PackBuildOverlay* progress() const { return overlay_; }
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
   private:
     void followPlan();
     void followProgress();
 
     AppState& appState_;
     Navigator& navigator_;
+    QPointer<QWidget> watchedWindow_;
     QPointer<PackInstallSheet> sheet_;
     PackBuildOverlay* overlay_ = nullptr;
 };

@@ -277,7 +277,8 @@ class AppState : public QObject {
     // is on screen.
     void readPackFile(const QUrl& url, QWidget* origin = nullptr);
     // The first pack that waited for an install to end, read now; nothing
-    // while an install or a read runs, and not before every alert is read.
+    // while an install, a read or a plan is on the way, and not before every
+    // alert is read.
     void offerWaitingPack();
     // The install window's "Annuler": no plan, and the next waiting pack offered.
     void cancelPackInstall();
@@ -356,6 +357,8 @@ class AppState : public QObject {
         QUrl url;
         QPointer<QWidget> origin;
     };
+    // After the packs already waiting, and offered when nothing else is.
+    void waitForTurn(const QUrl& url, QWidget* origin);
     // Opened during an install, in the order they came.
     QList<WaitingPack> packsWaiting_;
     QMetaObject::Connection packOfferAfterAlerts_;

@@ -357,8 +357,23 @@ PackFileBytes readPackFileBytes(const QString& path) {
 void AppState::openPackPanel() {
     // Asked before the panel: once it closes, no window may be active yet.
     QPointer<QWidget> origin = QApplication::activeWindow();
-    if (const auto path = panels_.openPack ? panels_.openPack() : std::nullopt)
+    // Asked for during an install, it waits its turn even when the install ended while the panel was open.
+    const bool duringInstall = ui_.packInstallProgress().has_value();
+    const auto path = panels_.openPack ? panels_.openPack() : std::nullopt;
+    if (!path)
+        return;
+    if (duringInstall)
+        waitForTurn(QUrl::fromLocalFile(*path), origin);
+    else
         readPackFile(QUrl::fromLocalFile(*path), origin);
+}
+
+void AppState::waitForTurn(const QUrl& url, QWidget* origin) {
+    if (std::none_of(packsWaiting_.cbegin(), packsWaiting_.cend(),
+                     [&](const WaitingPack& waiting) { return waiting.url == url; }))
+        packsWaiting_.append({url, origin});
+    emit packInstallWindowRequested();
+    offerWaitingPack();
 }
 
 namespace {
@@ -393,10 +408,7 @@ void AppState::readPackFile(const QUrl& url, QWidget* origin) {
     }
     // Planned now, it would miss what the install is writing: it is read once that ends.
     if (ui_.packInstallProgress()) {
-        if (std::none_of(packsWaiting_.cbegin(), packsWaiting_.cend(),
-                         [&](const WaitingPack& waiting) { return waiting.url == url; }))
-            packsWaiting_.append({url, origin});
-        emit packInstallWindowRequested();
+        waitForTurn(url, origin);
         return;
     }
     packOrigin_ = origin;
@@ -427,7 +439,9 @@ void AppState::readPackFile(const QUrl& url, QWidget* origin) {
 }
 
 void AppState::offerWaitingPack() {
-    if (packsWaiting_.isEmpty() || ui_.packInstallProgress() || ui_.packReadInProgress())
+    // A plan on screen is answered first: its install or its cancel offers the next.
+    if (packsWaiting_.isEmpty() || ui_.packInstallProgress() || ui_.packReadInProgress() ||
+        ui_.packInstallPlan())
         return;
     // Each message is read before the next pack comes over it.
     if (ui_.showError()) {

@@ -849,7 +849,8 @@ TEST_F(PackInstallInBackgroundTest, ARenameDuringTheInstallListsNothingOnTheUITh
 
 // Packs opened during an install are neither shown under its progress nor
 // dropped: each is read once the install ends, in turn, against the stores as
-// they are then.
+// they are then. One asked for in the panel during the install waits its turn
+// even when the panel closes after the install ended.
 TEST_F(PackInstallInBackgroundTest, PacksOpenedDuringAnInstallAreOfferedInTurnOnceItEnds) {
     const CorvanePack first = tenStudies();
     CorvanePack second = test::samplePack({sampleItem(K::study, "Étude 0", first.items[0].pgn),
@@ -871,12 +872,17 @@ TEST_F(PackInstallInBackgroundTest, PacksOpenedDuringAnInstallAreOfferedInTurnOn
         leftToShow = state.ui().packInstallPlan() || state.ui().packReadInProgress();
     });
     state.readPackFile(QUrl::fromLocalFile(packFile(second, "second.corvane")));
-    state.readPackFile(QUrl::fromLocalFile(packFile(third, "third.corvane")));
-    EXPECT_EQ(window.count(), 2) << "the window comes forward, its progress shown";
+    EXPECT_EQ(window.count(), 1) << "the window comes forward, its progress shown";
     EXPECT_FALSE(state.ui().packInstallPlan());
     EXPECT_FALSE(state.ui().packReadInProgress());
-    go.set_value();
-    ASSERT_TRUE(test::waitUntil([&] { return finished && state.ui().packInstallPlan(); }));
+    const QString thirdFile = packFile(third, "third.corvane");
+    state.panels().openPack = [&]() -> std::optional<QString> {
+        go.set_value();
+        EXPECT_TRUE(test::waitUntil([&] { return finished && state.ui().packInstallPlan(); }));
+        return thirdFile;
+    };
+    state.openPackPanel();
+    ASSERT_TRUE(test::waitUntil([&] { return !state.ui().packReadInProgress(); }));
     EXPECT_TRUE(leftToShow) << "the window stays for it";
     const PackInstallPlan plan = *state.ui().packInstallPlan();
     EXPECT_EQ(plan.id(), second.pack.id);
