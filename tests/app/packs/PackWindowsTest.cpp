@@ -210,7 +210,8 @@ TEST_F(PackWindowsTest, ADamagedPackChosenFromAGameWindowIsToldThereAndLeavesItI
 }
 
 // Two packs opened while another installs show their sheets in turn once that
-// install ends, in the same window, which stays open for them.
+// install ends, in the same window, which stays open for them; closing it by
+// its frame cancels the one shown.
 TEST_F(PackWindowsTest, PacksOpenedDuringAnInstallAreOfferedInTurnOnceItEnds) {
     QStringList files;
     QList<QUuid> ids;
@@ -239,9 +240,11 @@ TEST_F(PackWindowsTest, PacksOpenedDuringAnInstallAreOfferedInTurnOnceItEnds) {
     EXPECT_FALSE(state.ui().packInstallProgress());
     EXPECT_EQ(state.studiesStore().entries().size(), 1) << "the first pack installed";
 
-    QTest::mouseClick(root->sheet()->cancelButton(), Qt::LeftButton);
+    // Closed by its frame, it is cancelled: the next comes.
+    window->close();
     ASSERT_TRUE(test::waitUntil([&] { return root->sheet() && root->sheet()->plan().id() == ids[1]; }));
     EXPECT_EQ(navigator.packInstallWindow(), window.data());
+    EXPECT_TRUE(window->isVisible());
     QTest::mouseClick(root->sheet()->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return navigator.packInstallWindow() == nullptr; }));
 }
