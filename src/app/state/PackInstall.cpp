@@ -124,13 +124,6 @@ QSet<QString> takenNames(const StoreView& store) {
     return taken;
 }
 
-const StudyEntry* localEntry(const StoreView& store, const QUuid& id) {
-    for (const StudyEntry& local : store.entries)
-        if (local.id == id)
-            return &local;
-    return nullptr;
-}
-
 // One job per item the plan installs or files again, in the plan's order.
 std::vector<ItemJob> jobsFor(const PackInstallPlan& plan, const std::vector<StoreView>& stores,
                              const QHash<QUuid, QUuid>& tagMap) {
@@ -138,6 +131,18 @@ std::vector<ItemJob> jobsFor(const PackInstallPlan& plan, const std::vector<Stor
     for (const PackFolder& folder : plan.folders)
         if (!folders.contains(folder.id))
             folders.insert(folder.id, &folder);
+    // Looked up by id: thousands of copies filed again, each searched for, would grow with their square.
+    std::vector<QSet<QUuid>> localFolders;
+    std::vector<QHash<QUuid, const StudyEntry*>> localEntries;
+    for (const StoreView& store : stores) {
+        QSet<QUuid>& ids = localFolders.emplace_back();
+        for (const StudyFolder& folder : store.organisation.folders)
+            ids.insert(folder.id);
+        QHash<QUuid, const StudyEntry*>& entries = localEntries.emplace_back();
+        for (const StudyEntry& local : store.entries)
+            if (!entries.contains(local.id))
+                entries.insert(local.id, &local);
+    }
     std::vector<ItemJob> jobs;
     jobs.reserve(size_t(plan.entries.size()));
     for (qsizetype i = 0; i < plan.entries.size(); ++i) {
@@ -159,15 +164,18 @@ std::vector<ItemJob> jobsFor(const PackInstallPlan& plan, const std::vector<Stor
             const std::optional<QUuid> reuse = (action == PackItemAction::replace || refile) && entry.existing
                                                    ? entry.existing->localID
                                                    : std::nullopt;
-            const StudyEntry* local = reuse ? localEntry(store, *reuse) : nullptr;
+            const StudyEntry* local = reuse ? localEntries[size_t(job.store)].value(*reuse) : nullptr;
             if (refile && !local)
                 continue;
             job.reused = reuse.has_value();
             job.refile = refile;
             if (local)
                 job.reuseTarget = local->fileURL;
-            // A copy the user has keeps the folder it is in; one in no folder goes back to the pack's.
-            if ((!job.reused || (refile && !local->folderID)) && entry.item.folderID)
+            // A copy the user has keeps the folder it is in; one in none (or in one the
+            // folder file lost) goes back to the pack's.
+            const bool unfiled =
+                local && (!local->folderID || !localFolders[size_t(job.store)].contains(*local->folderID));
+            if ((!job.reused || (refile && unfiled)) && entry.item.folderID)
                 if (const PackFolder* folder = folders.value(*entry.item.folderID))
                     job.folderPath = folderPathOf(*folder, folders);
             for (const QUuid& tagID : entry.item.tagIDs)

@@ -467,10 +467,15 @@ PackLocalSources AppState::packLocalSources() const {
     PackLocalSources sources;
     const std::array<std::pair<const StudiesStore*, PackItemKind>, 2> stores{
         {{&studiesStore_, PackItemKind::study}, {&exercisesStore_, PackItemKind::exercise}}};
-    for (const auto& [store, kind] : stores)
+    for (const auto& [store, kind] : stores) {
+        QSet<QUuid> folders;
+        for (const StudyFolder& folder : store->studyFolders())
+            folders.insert(folder.id);
+        // A folder its file lost leaves the study in none.
         for (const StudyEntry& entry : store->entries())
-            sources.files.push_back(
-                {entry.fileURL, kind, entry.title, entry.id, entry.folderID.has_value(), entry.tagIDs});
+            sources.files.push_back({entry.fileURL, kind, entry.title, entry.id,
+                                     entry.folderID && folders.contains(*entry.folderID), entry.tagIDs});
+    }
     sources.games = gameLibrary_.games();
     if (const TagsStore* tags = services_.tags)
         for (const Tag& tag : tags->allTags())

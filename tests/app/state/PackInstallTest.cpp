@@ -439,13 +439,28 @@ TEST_F(PackInstallTest, TheCountsAreGroupedTheFrenchWay) {
 }
 
 // A copy this pack wrote that lost its folder and tags (its filing record gone
-// with a damaged file) is filed when the pack is installed again, not counted
-// unchanged; one the user moved keeps its folder and gets only its tag.
+// with a damaged file), or whose folder the folder file lost, is filed when
+// the pack is installed again, not counted unchanged; one the user moved keeps
+// its folder.
 TEST_F(PackInstallTest, InstallingAgainFilesTheCopiesThatLostTheirFolderOrTags) {
     const CorvanePack pack = tenStudies();
     install(planFor(pack));
     expectFiled(studies(), 10);
-    ASSERT_TRUE(QFile::remove(QDir(studies().folder()).filePath(studyfiles::indexFileName)));
+    // The even ones lose their entries, the odd ones their folder "Finales".
+    QHash<QUuid, StudiesStore::IndexEntry> index = studies().indexCache();
+    QList<StudyFolder> folders = studies().studyFolders();
+    for (const StudyEntry& e : studies().entries())
+        if (e.title.back().digitValue() % 2 == 0)
+            index.remove(e.id);
+    folders.removeIf([](const StudyFolder& f) { return f.name == "Finales"; });
+    QFile indexFile(QDir(studies().folder()).filePath(studyfiles::indexFileName));
+    ASSERT_TRUE(indexFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    indexFile.write(studyfiles::encodeIndex(index));
+    indexFile.close();
+    QFile foldersFile(QDir(studies().folder()).filePath(studyfiles::foldersFileName));
+    ASSERT_TRUE(foldersFile.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    foldersFile.write(studyfiles::encodeFolders(folders));
+    foldersFile.close();
     studies().reload();
     const QUuid mine = studies().createFolder("Mien", std::nullopt).id;
     studies().moveStudy(mine, entryNamed(studies(), "Étude 1.pgn")->id);
@@ -453,11 +468,11 @@ TEST_F(PackInstallTest, InstallingAgainFilesTheCopiesThatLostTheirFolderOrTags) 
     const PackInstallPlan again = planFor(pack);
     for (const PackItemPlan& entry : again.entries) {
         EXPECT_EQ(entry.verdict, V::identical);
-        EXPECT_TRUE(entry.refiles) << entry.item.title.toStdString();
+        EXPECT_EQ(entry.refiles, entry.item.title != "Étude 1") << entry.item.title.toStdString();
     }
     ASSERT_FALSE(again.changesNothing());
     install(again);
-    EXPECT_EQ(lastToast().message, "Paquet installé — 0 ajoutés, 0 mis à jour, 10 rangés, 0 inchangés");
+    EXPECT_EQ(lastToast().message, "Paquet installé — 0 ajoutés, 0 mis à jour, 9 rangés, 1 inchangés");
     for (const StudyEntry& e : studies().entries()) {
         const bool odd = e.title.back().digitValue() % 2;
         EXPECT_EQ(studies().folderPath(e.folderID), e.title == "Étude 1" ? "Mien"
@@ -467,7 +482,7 @@ TEST_F(PackInstallTest, InstallingAgainFilesTheCopiesThatLostTheirFolderOrTags) 
         ASSERT_EQ(e.tagIDs.size(), 1) << e.title.toStdString();
         EXPECT_EQ(tags.tag(e.tagIDs[0])->name, "Thème");
     }
-    EXPECT_EQ(studies().studyFolders().size(), 4) << "the pack's folders reused";
+    EXPECT_EQ(studies().studyFolders().size(), 4) << "the pack's folders reused, the lost one made again";
     EXPECT_FALSE(QFileInfo::exists(QDir(studies().folder()).filePath(studyfiles::pendingFilingFileName)));
     EXPECT_TRUE(planFor(pack).changesNothing()) << "filed now: nothing left to do";
 }
