@@ -568,7 +568,19 @@ TEST_F(PackInstallTest, ManyFoldersWriteTheOrganisationOnce) {
 
 // With a background executor the files are written off the UI thread, which
 // goes on turning meanwhile, the progress set.
-using PackInstallInBackgroundTest = test::WithBackground<PackInstallTest>;
+class PackInstallInBackgroundTest : public test::WithBackground<PackInstallTest> {
+  protected:
+    // Writes as the install does, and stops the executor, as quitting does, once `count` files are written.
+    PackFileWriter stopsAfter(int count) {
+        return [this, count](const QString& path, const QByteArray& bytes) {
+            const int error = writePackFileAtomically(path, bytes);
+            if (++written == count)
+                background.shutdown();
+            return error;
+        };
+    }
+    std::atomic<int> written = 0;
+};
 
 TEST_F(PackInstallInBackgroundTest, TheUIThreadTurnsWhileFilesAreWritten) {
     const PackFolder folder{QUuid::createUuid(), "P", std::nullopt, K::study};
@@ -620,13 +632,7 @@ TEST_F(PackInstallInBackgroundTest, TheUIThreadTurnsWhileFilesAreWritten) {
 // it next opens, and installing the pack again brings the rest, nothing twice.
 TEST_F(PackInstallInBackgroundTest, AStoppedInstallIsFiledWhenTheStoreNextOpens) {
     const CorvanePack pack = tenStudies();
-    std::atomic<int> written = 0;
-    const PackFileWriter stopAfterFour = [&](const QString& path, const QByteArray& bytes) {
-        const int error = writePackFileAtomically(path, bytes);
-        if (++written == 4)
-            background.shutdown();
-        return error;
-    };
+    const PackFileWriter stopAfterFour = stopsAfter(4);
     bool finished = false;
     installPack(state, planFor(pack), stopAfterFour, [&] { finished = true; });
     ASSERT_TRUE(test::waitUntil([&] { return !state.ui().packInstallProgress(); }));
@@ -736,13 +742,7 @@ TEST_F(PackInstallInBackgroundTest, WhatHappensWhileTheOrganisationIsWrittenKeep
 // files the copies left out instead of counting them unchanged.
 TEST_F(PackInstallInBackgroundTest, ADamagedRecordKeepsItsValidRecordsAndAReinstallFilesTheRest) {
     const CorvanePack pack = tenStudies();
-    std::atomic<int> written = 0;
-    const PackFileWriter stopAfterFour = [&](const QString& path, const QByteArray& bytes) {
-        const int error = writePackFileAtomically(path, bytes);
-        if (++written == 4)
-            background.shutdown();
-        return error;
-    };
+    const PackFileWriter stopAfterFour = stopsAfter(4);
     installPack(state, planFor(pack), stopAfterFour);
     ASSERT_TRUE(test::waitUntil([&] { return !state.ui().packInstallProgress(); }));
     const QString recordFile = QDir(studies().folder()).filePath(studyfiles::pendingFilingFileName);
@@ -797,13 +797,7 @@ TEST_F(PackInstallInBackgroundTest, ASecondInstallStoppedAfterAFailedFilingKeeps
                             various.id);
     CorvanePack second = test::samplePack(items, {various});
     second.pack.id = QUuid::createUuid();
-    std::atomic<int> written = 0;
-    installPack(state, planFor(second), [&](const QString& path, const QByteArray& bytes) {
-        const int error = writePackFileAtomically(path, bytes);
-        if (++written == 2)
-            background.shutdown();
-        return error;
-    });
+    installPack(state, planFor(second), stopsAfter(2));
     ASSERT_TRUE(test::waitUntil([&] { return !state.ui().packInstallProgress(); }));
     EXPECT_EQ(StudiesStore::pendingFiling(studies().folder()).size(), 15);
 
