@@ -56,9 +56,9 @@ void report(const char* label, const bench::TurnWatch& watch, double aimMs, AppS
     const QByteArray aim = aimMs > 0 ? QStringLiteral("aim %1").arg(aimMs).toUtf8() : QByteArray("no aim");
     const auto& entries = state.studiesStore().entries();
     const auto filed = std::count_if(entries.cbegin(), entries.cend(),
-                                     [](const StudyEntry& e) { return e.folderID && !e.tagIDs.isEmpty(); });
-    std::printf("%-50s %10.1f ms (%s), longest UI turn %5lld ms (aim 50), %lld studies (%lld filed), %lld "
-                "folders [load %.2f]\n",
+                                     [](const StudyEntry& e) { return e.folderID.has_value(); });
+    std::printf("%-50s %10.1f ms (%s), longest UI turn %5lld ms (aim 50), %lld studies (%lld in a folder), "
+                "%lld folders [load %.2f]\n",
                 label, double(watch.elapsed()), aim.constData(), static_cast<long long>(watch.longest()),
                 static_cast<long long>(entries.size()), static_cast<long long>(filed),
                 static_cast<long long>(state.studiesStore().studyFolders().size()), load[0]);
