@@ -44,6 +44,12 @@ QString Toast::accessibilityLabel(Level level) {
 
 namespace {
 
+constexpr int maxJoinedAlerts = 3;
+
+bool isAlert(Toast::Level level) {
+    return level == Toast::Level::warning || level == Toast::Level::error;
+}
+
 ToastCenter::Scheduler timerScheduler(QObject* owner) {
     return [owner](double seconds, std::function<void()> fn) -> std::function<void()> {
         QPointer<QTimer> timer = new QTimer(owner);
@@ -78,18 +84,37 @@ void ToastCenter::setScheduler(Scheduler scheduler) {
 
 void ToastCenter::show(const QString& message, Toast::Level level, const std::optional<QString>& icon,
                        double duration) {
-    cancelDismissTask();
     // Untranslated texts show as written: the French text is its own key.
     const QString text = QCoreApplication::translate("Corvane", message.toUtf8().constData());
+    // A warning or an error still on screen is something to read too: the new
+    // one joins it rather than push it out (at launch several damaged files are
+    // said within a moment), its own time lengthened by the lines kept.
+    QString shown = text;
+    std::optional<QString> symbol = icon;
+    const Toast::Level ownLevel = level;
+    if (isAlert(level) && current_ && isAlert(current_->level) && !text.trimmed().isEmpty() &&
+        !current_->message.trimmed().isEmpty()) {
+        QStringList lines = current_->message.split(QChar::LineSeparator);
+        lines.removeAll(text);
+        while (lines.size() >= maxJoinedAlerts)
+            lines.removeFirst();
+        duration += 2.0 * double(lines.size());
+        lines << text;
+        shown = lines.join(QChar::LineSeparator);
+        if (current_->level > level || !symbol)
+            symbol = current_->icon;
+        level = std::max(level, current_->level);
+    }
+    cancelDismissTask();
     // Set first: a host already on screen tells of its card as the toast changes.
     if (timedFromDisplay_)
         waitingDuration_ = duration;
     window_ = seenWindow();
-    setCurrent(Toast{QUuid::createUuid(), text, level, icon});
+    setCurrent(Toast{QUuid::createUuid(), shown, level, symbol});
 
     const QString spoken = text.trimmed();
     if (!spoken.isEmpty() && announcer_)
-        announcer_->announce(spoken, level == Toast::Level::error
+        announcer_->announce(spoken, ownLevel == Toast::Level::error
                                          ? AccessibilityAnnouncer::Priority::high
                                          : AccessibilityAnnouncer::Priority::standard);
 

@@ -14,7 +14,9 @@ namespace corvane {
 class AccessibilityAnnouncer;
 
 // The one toast on screen. A new toast replaces the shown one at once and gets
-// its own full time; a click or the end of its time hides it. UI thread only.
+// its own full time; a click or the end of its time hides it. A warning or an
+// error shown while another is on screen takes its place with both messages,
+// one per line (the last few, each once). UI thread only.
 class ToastCenter : public QObject {
     Q_OBJECT
   public:

@@ -97,7 +97,9 @@ class ToastView : public QWidget {
         const QFontMetrics fm(Typography::medium13());
         const int iconPart = toast_.icon ? iconSide() + spacing : 0;
         const int chrome = 2 * paddingH + iconPart;
-        const int natural = fm.horizontalAdvance(toast_.message);
+        int natural = 0;
+        for (const QString& line : toast_.message.split(QChar::LineSeparator))
+            natural = std::max(natural, fm.horizontalAdvance(line));
         // One pixel of slack: the layout measures in fractions, the metrics in whole pixels.
         const int width = std::clamp(chrome + natural + 1, minWidth, maxWidth);
         lines_ = wrap(toast_.message, width - chrome);

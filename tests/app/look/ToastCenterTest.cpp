@@ -45,6 +45,43 @@ TEST_F(ToastCenterTest, NewToastReplacesTheShownOneWithItsOwnFullTime) {
     EXPECT_FALSE(center.current());
 }
 
+TEST_F(ToastCenterTest, AWarningOrErrorJoinsTheOneShownInsteadOfPushingItOut) {
+    const QChar nl = QChar::LineSeparator;
+    center.show("Les parties de la bibliothèque sont illisibles.", Toast::Level::warning,
+                QString("exclamationmark.triangle.fill"), 3);
+    center.show("« Studies/study-folders.json » était endommagé.", Toast::Level::warning,
+                QString("exclamationmark.triangle.fill"), 3);
+    ASSERT_TRUE(center.current());
+    EXPECT_EQ(center.current()->message, QString("Les parties de la bibliothèque sont illisibles.") + nl +
+                                             "« Studies/study-folders.json » était endommagé.");
+    EXPECT_EQ(clock.tasks.back()->seconds, 5.0) << "two lines get more time than one";
+
+    // The same message again is not told twice; an error raises the level and its symbol leads.
+    center.show("Les parties de la bibliothèque sont illisibles.", Toast::Level::error,
+                QString("xmark.octagon.fill"), 5);
+    EXPECT_EQ(center.current()->message, QString("« Studies/study-folders.json » était endommagé.") + nl +
+                                             "Les parties de la bibliothèque sont illisibles.");
+    EXPECT_EQ(center.current()->level, Toast::Level::error);
+    EXPECT_EQ(center.current()->icon, QString("xmark.octagon.fill"));
+
+    // A few at most, the oldest going first.
+    center.show("Un.", Toast::Level::warning, QString("exclamationmark.triangle"), 3);
+    center.show("Deux.", Toast::Level::warning, QString("exclamationmark.triangle"), 3);
+    EXPECT_EQ(center.current()->message,
+              QString("Les parties de la bibliothèque sont illisibles.") + nl + "Un." + nl + "Deux.");
+    EXPECT_EQ(center.current()->level, Toast::Level::error);
+
+    // An outcome that is neither replaces them, as any toast does; once hidden, nothing is joined.
+    center.show("Partie copiée", Toast::Level::success, QString("doc.on.clipboard"), 3);
+    EXPECT_EQ(center.current()->message, "Partie copiée");
+    center.show("Hors ligne", Toast::Level::warning, QString("exclamationmark.triangle"), 3);
+    EXPECT_EQ(center.current()->message, "Hors ligne");
+    center.dismiss();
+    center.show("Disque plein", Toast::Level::error, QString("xmark.octagon.fill"), 5);
+    EXPECT_EQ(center.current()->message, "Disque plein");
+    EXPECT_EQ(announcer.recorded().size(), 8u) << "each message is announced once, alone";
+}
+
 TEST_F(ToastCenterTest, SameTextTwiceIsTwoToasts) {
     QSignalSpy changed(&center, &ToastCenter::currentChanged);
     center.show("Copié", Toast::Level::success, QString("doc.on.clipboard"), 3);

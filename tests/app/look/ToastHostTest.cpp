@@ -159,6 +159,7 @@ TEST_F(ToastHostTest, CardWidthStaysWithinBoundsAndGrowsToShowTheWholeText) {
     int shortHeight = 0;
     const int lineSpacing = QFontMetrics(Typography::medium13()).lineSpacing();
     for (const Case& c : cases) {
+        center.dismiss(); // warnings shown meanwhile would join
         center.show(c.message, Toast::Level::warning, c.icon, 3);
         QWidget* card = host->card();
         ASSERT_TRUE(card);
@@ -172,6 +173,17 @@ TEST_F(ToastHostTest, CardWidthStaysWithinBoundsAndGrowsToShowTheWholeText) {
     QWidget* card = host->card();
     EXPECT_EQ(card->width(), 400);
     EXPECT_EQ(card->accessibleName(), longText);
+    {
+        // Joined messages start a line each, the card as wide as the longest.
+        center.dismiss();
+        center.show("OK", Toast::Level::warning, QString("checkmark.circle.fill"), 3);
+        center.show("Non", Toast::Level::warning, QString("checkmark.circle.fill"), 3);
+        EXPECT_EQ(host->card()->height(), shortHeight + lineSpacing);
+        EXPECT_EQ(host->card()->width(), 200);
+        center.dismiss();
+        center.show(longText, Toast::Level::warning, QString("trash"), 3);
+        card = host->card();
+    }
     EXPECT_EQ(card->accessibleDescription(), "Avertissement");
 
     // Every word is drawn: the last one shows in the card's bottom line.
