@@ -230,7 +230,18 @@ struct LotWritten {
     // The files written, read as the browser will read them, living on the UI thread.
     std::vector<std::pair<QString, std::shared_ptr<GameDocument>>> documents;
     QStringList warnings;
+    // The lot's filing worked out beside the listing, from the organisation as
+    // it was: encoding an index of thousands is more than a turn of the UI thread.
+    std::optional<StudiesStore::FilingPlan> filing;
 };
+
+// The listing and the filing of what was written, from the store as it was.
+void listAndPlan(LotWritten& out, const StudiesStore::ListingBase& base,
+                 StudiesStore::Organisation organisation) {
+    out.listing = StudiesStore::list(base);
+    out.filing = StudiesStore::planFiling(
+        std::move(organisation), ExerciseImporter::listedRecords(base.folder, out.written, out.listing));
+}
 
 // Posted a few times a second at most: the UI thread has better to do than count.
 ExerciseImporter::Progress progressPoster(AppState& state, const ExerciseImportProgress& shown) {
@@ -272,18 +283,44 @@ void settleRecords(AppState& state, const QList<PendingFiling>& records) {
         [](AppState& on, bool) { endImport(on); });
 }
 
+// The filing taken in memory is written off the UI thread, and the records
+// are done with once it is; left behind, they file the lot at the next start.
+void writeFiling(AppState& state, StudiesStore::OrganisationWrites writes, QList<PendingFiling> records) {
+    offUIThread(
+        state,
+        [folder = state.exercisesStore().folder(), writes = std::move(writes),
+         records = std::move(records)]() mutable {
+            QString error;
+            if (writes.run(error)) {
+                QString dropError;
+                StudiesStore::replacePendingFiling(folder, records, {}, dropError);
+            }
+            // Thousands of entries: freed here, they would cost the UI thread a turn.
+            writes = {};
+            return error;
+        },
+        [](AppState& on, const QString& error) {
+            if (!error.isEmpty())
+                toastError(QStringLiteral("Lot d'exercices NON rangé : ") + error +
+                           QStringLiteral(". Corvane réessaiera au prochain lancement."));
+            endImport(on);
+        });
+}
+
 // The files are in the listing: filed into their lot, their documents kept
 // for the browser, the outcome told.
 void fileImport(AppState& state, const std::shared_ptr<ImportRun>& run,
                 const std::shared_ptr<const ExerciseImporter::Lot>& lot, LotWritten out, int attempt) {
     StudiesStore& store = state.exercisesStore();
+    const bool current = store.isCurrent(out.listing) && out.filing && store.isCurrent(*out.filing);
     // A store changed meanwhile (an exercise renamed) is listed again off the
     // UI thread, a few times at most before the UI thread lists it itself.
-    if (!store.isCurrent(out.listing) && attempt < 3) {
+    if (!current && attempt < 3) {
         offUIThread(
             state,
-            [base = store.listingBase(), out = std::move(out)]() mutable {
-                out.listing = StudiesStore::list(base);
+            [base = store.listingBase(), organisation = store.organisation(),
+             out = std::move(out)]() mutable {
+                listAndPlan(out, base, std::move(organisation));
                 return std::move(out);
             },
             [run, lot, attempt](AppState& on, LotWritten again) {
@@ -299,14 +336,26 @@ void fileImport(AppState& state, const std::shared_ptr<ImportRun>& run,
     for (auto& [path, document] : out.documents)
         if (const StudyEntry* entry = listed.value(path))
             store.keepDocument(*entry, std::move(document));
-    const ExerciseImporter::Result result = ExerciseImporter::fileLot(store, *lot, out.written, out.listing);
-    store.adopt(std::move(out.listing));
+    std::optional<StudiesStore::OrganisationWrites> writes;
+    ExerciseImporter::Result result;
+    if (current) {
+        result = {lot->folder, out.written.imported, out.written.failed, lot->cut.has_value(),
+                  out.written.error};
+        writes = store.adopt(std::move(out.listing), std::move(*out.filing));
+    } else {
+        // Changed again and again meanwhile: filed here.
+        result = ExerciseImporter::fileLot(store, *lot, out.written, out.listing);
+        store.adopt(std::move(out.listing));
+    }
     toastImport(result, run->missing, run->warnings + out.warnings);
     // In a turn of its own: showing a lot of thousands is work enough for one.
     if (run->imported)
         QMetaObject::invokeMethod(
             &state, [imported = run->imported, result] { imported(result); }, Qt::QueuedConnection);
-    settleRecords(state, out.written.records);
+    if (writes)
+        writeFiling(state, std::move(*writes), out.written.records);
+    else
+        settleRecords(state, out.written.records);
 }
 
 // The source is read: its lot is opened here, before any file is written,
@@ -335,13 +384,14 @@ void writeImport(AppState& state, const std::shared_ptr<ImportRun>& run, SourceR
     offUIThread(
         state,
         [source = std::move(*read.read.source), lot, folder = store.folder(), base = store.listingBase(),
-         progress = progressPoster(state, writing), ui = QThread::currentThread()](std::stop_token stop) {
+         organisation = store.organisation(), progress = progressPoster(state, writing),
+         ui = QThread::currentThread()](std::stop_token stop) mutable {
             LotWritten out;
             const PGNDocumentImporter::WarningCapture capture;
             out.written = ExerciseImporter::writeLot(source, *lot, folder, stop, progress);
             if (out.written.stopped)
                 return out;
-            out.listing = StudiesStore::list(base);
+            listAndPlan(out, base, std::move(organisation));
             // Here rather than on the UI thread, and what the reader says of them is said with the import.
             for (const QString& path : std::as_const(out.written.paths)) {
                 if (stop.stop_requested())

@@ -246,21 +246,25 @@ ExerciseImporter::Written ExerciseImporter::writeLot(const Source& source, const
     return written;
 }
 
-ExerciseImporter::Result ExerciseImporter::fileLot(StudiesStore& store, const Lot& lot,
-                                                   const Written& written,
-                                                   const StudiesStore::Listing& listing) {
-    Result result{lot.folder, written.imported, written.failed, lot.cut.has_value(), written.error};
+QList<PendingFiling> ExerciseImporter::listedRecords(const QString& storeFolder, const Written& written,
+                                                     const StudiesStore::Listing& listing) {
     QSet<QString> listed;
     for (const StudyEntry& entry : listing.entries)
         listed.insert(standardised(entry.fileURL));
     QList<PendingFiling> records;
     for (const PendingFiling& record : written.records) {
-        const QString path = standardised(QDir(store.folder()).filePath(record.fileName));
+        const QString path = standardised(QDir(storeFolder).filePath(record.fileName));
         if (written.paths.contains(path) && listed.contains(path))
             records.append(record);
     }
-    store.fileRecords(records);
-    return result;
+    return records;
+}
+
+ExerciseImporter::Result ExerciseImporter::fileLot(StudiesStore& store, const Lot& lot,
+                                                   const Written& written,
+                                                   const StudiesStore::Listing& listing) {
+    store.fileRecords(listedRecords(store.folder(), written, listing));
+    return {lot.folder, written.imported, written.failed, lot.cut.has_value(), written.error};
 }
 
 namespace {

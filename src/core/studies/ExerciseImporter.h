@@ -109,6 +109,10 @@ Written writeLot(const Source& source, const Lot& lot, const QString& storeFolde
 // in its lot. Their records are then done with (StudiesStore::replacePendingFiling).
 Result fileLot(StudiesStore& store, const Lot& lot, const Written& written,
                const StudiesStore::Listing& listing);
+// The records fileLot files: those of the written files the listing holds.
+// Any thread.
+QList<PendingFiling> listedRecords(const QString& storeFolder, const Written& written,
+                                   const StudiesStore::Listing& listing);
 
 // All of the above at once, on the main thread. None when the source gives
 // nothing; nothing is created then.

@@ -460,7 +460,7 @@ TEST_F(ExerciseImportInBackgroundTest, TheLotIsWrittenOffTheUIThreadItsProgressS
 
     EXPECT_EQ(toldOn, ui);
     EXPECT_TRUE(uiTurnedDuringWrite);
-    EXPECT_EQ(writtenOffUI, 41) << "the record, then each exercise";
+    EXPECT_EQ(writtenOffUI, 42) << "the record, each exercise, then the index that files them";
     ASSERT_TRUE(outcome);
     EXPECT_EQ(outcome->imported, 40);
     EXPECT_EQ(state.exercisesInFolder(outcome->folder.id).size(), 40u);
@@ -477,6 +477,41 @@ TEST_F(ExerciseImportInBackgroundTest, TheLotIsWrittenOffTheUIThreadItsProgressS
     }));
     EXPECT_TRUE(
         std::is_sorted(writing, shown.end(), [](const auto& a, const auto& b) { return a.done < b.done; }));
+}
+
+// The filing is written off the UI thread too; when it cannot be, the user
+// is told and the records stay, so that the next start files the lot.
+TEST_F(ExerciseImportInBackgroundTest, AFilingThatCannotBeWrittenIsToldAndDoneAtTheNextStart) {
+    write(dir.filePath("In/Tactiques.pgn"), numberedGames(5));
+    QThread* ui = QThread::currentThread();
+    std::atomic<int> synced = 0;
+    fileDataSync().install([&, folder = QFileInfo(store().folder()).canonicalFilePath()](int fd) {
+        // The record, the five exercises, then the index that files them.
+        if (QThread::currentThread() != ui &&
+            QFileInfo(test::pathOfDescriptor(fd)).absolutePath() == folder && ++synced == 7) {
+            errno = ENOSPC;
+            return -1;
+        }
+        return ::fdatasync(fd);
+    });
+    std::optional<ExerciseImporter::Result> outcome;
+    state.importExercisesFromFile(dir.filePath("In/Tactiques.pgn"),
+                                  [&](const auto& result) { outcome = result; });
+    ASSERT_TRUE(test::waitUntil([&] { return outcome && !state.ui().exerciseImportProgress(); }));
+    fileDataSync().reset();
+    ASSERT_EQ(toasts.size(), 2u);
+    EXPECT_EQ(toasts[0].message, "Lot « Tactiques » importé — 5 exercices");
+    EXPECT_EQ(toasts[1].level, ToastLevel::error);
+    EXPECT_TRUE(toasts[1].message.startsWith("Lot d'exercices NON rangé : "))
+        << toasts[1].message.toStdString();
+    EXPECT_TRUE(toasts[1].message.endsWith("Corvane réessaiera au prochain lancement."));
+    EXPECT_TRUE(QFileInfo::exists(inStore(studyfiles::pendingFilingFileName)));
+
+    AppState restarted;
+    restarted.setServices(ExerciseOperationsTest::services());
+    ASSERT_EQ(restarted.exercisesStore().studyFolders().size(), 1);
+    EXPECT_EQ(restarted.exercisesInFolder(restarted.exercisesStore().studyFolders().front().id).size(), 5u);
+    EXPECT_TRUE(restarted.exercisesInFolder(std::nullopt).empty());
 }
 
 // Corvane quits during the import: the executor asks the worker to stop, and
