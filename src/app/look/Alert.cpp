@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
 #include <algorithm>
 #include <utility>
@@ -47,10 +48,43 @@ class FieldFocusOnShow : public QObject {
     QLineEdit* field_;
 };
 
+// A label's width with each of its lines on one.
+int oneLineWidth(QLabel* label) {
+    if (!label || label->text().isEmpty())
+        return 0;
+    const bool wrapped = label->wordWrap();
+    label->setWordWrap(false);
+    const int width = label->sizeHint().width();
+    label->setWordWrap(wrapped);
+    return width;
+}
+
+// The widest an alert's text column may be on its screen: the alert never
+// outgrows the width QMessageBox holds it to there, its icon and margins beside.
+int widestTextColumn(const QMessageBox* alert) {
+    const QScreen* screen = alert->screen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    const int boxLimit = screenWidth <= 1024 ? screenWidth : std::min(screenWidth - 480, 1000);
+    int beside = 0;
+    if (const QLayout* layout = alert->layout()) {
+        const QMargins margins = layout->contentsMargins();
+        beside = margins.left() + margins.right();
+        const auto* grid = qobject_cast<const QGridLayout*>(layout);
+        const int spacing = grid ? std::max(0, grid->horizontalSpacing()) : 0;
+        if (auto* icon = alert->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+            if (!icon->pixmap().isNull())
+                beside += icon->sizeHint().width() + spacing;
+    }
+    return std::min(alertWidestTitleRoom, boxLimit - beside);
+}
+
 // QMessageBox leaves its title 50 pixels beside the text, where a window
-// manager draws it in bold next to its buttons and cuts it. The text column
-// is widened as the alert shows, so a title set late counts too; a title
-// past the widest room wraps in the text.
+// manager draws it in bold next to its buttons and cuts it, and a least width
+// given to its text would keep the text on one line, cut at that width. As
+// the alert shows, so that a title or a text set late counts too, its text
+// column is made as wide as its title's room, or as its texts on one line up
+// to the widest column: a text wider than that passes the width past which
+// QMessageBox wraps it, and a title past it wraps in the text.
 class TitleRoomOnShow : public QObject {
   public:
     static constexpr const char* name = "corvane.alert.titleRoom";
@@ -62,8 +96,13 @@ class TitleRoomOnShow : public QObject {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == alert_ && event->type() == QEvent::Show)
-            if (auto* text = alert_->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-                text->setMinimumWidth(alertTitleRoom(alert_->windowTitle()));
+            if (auto* text = alert_->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
+                auto* more = alert_->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+                const int widest = widestTextColumn(alert_);
+                const int texts = std::min(std::max(oneLineWidth(text), oneLineWidth(more)), widest);
+                text->setMinimumWidth(
+                    std::min(std::max(alertTitleRoom(alert_->windowTitle()), texts), widest));
+            }
         return QObject::eventFilter(watched, event);
     }
 

@@ -3,6 +3,7 @@
 #include "app/board/ReduceMotion.h"
 #include "app/browser/GamePreviewPane.h"
 #include "app/gamewindow/GameDetailView.h"
+#include "app/gamewindow/MainView.h"
 #include "app/gamewindow/PlayerInfoBar.h"
 #include "app/gamewindow/RecapView.h"
 #include "app/inspector/AnalysisInspectorView.h"
@@ -15,8 +16,10 @@
 #include "app/settings/AccountsSettingsTab.h"
 #include "app/settings/SettingsWindow.h"
 #include "app/settings/ShortcutsSettingsTab.h"
+#include "app/shell/OpenedURLRouter.h"
 #include "app/state/AppState.h"
 #include "app/state/OnlineAccountsStore.h"
+#include "app/state/PackFlow.h"
 #include "app/statistics/DashboardModel.h"
 #include "app/statistics/InsightsView.h"
 #include "app/studies/StudyFolderSidebar.h"
@@ -26,14 +29,21 @@
 #include "app/tables/RowMenuTableView.h"
 #include "app/windows/AppNavigator.h"
 #include "app/windows/sheets/KeyboardShortcutsSheet.h"
+#include "concurrency/MainThread.h"
+#include "concurrency/SerialExecutor.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/model/GameDocument.h"
+#include "core/packs/PackInstallPlan.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/settings/Settings.h"
+#include "core/shortcuts/ShortcutBinding.h"
 #include "core/shortcuts/ShortcutsStore.h"
+#include "core/util/AtomicFile.h"
 #include "support/DashboardReport.h"
+#include "support/FileDrops.h"
 #include "support/PGNFixtures.h"
+#include "support/PackSamples.h"
 #include "support/ScopedDataFolder.h"
 #include "support/TestSupport.h"
 
@@ -41,6 +51,8 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSequentialAnimationGroup>
 #include <QTabWidget>
@@ -50,6 +62,7 @@
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 #include <set>
+#include <sys/stat.h>
 
 namespace corvane {
 namespace {
@@ -129,6 +142,8 @@ class TextFitTest : public ::testing::Test {
             faults.push_back(scheme.toStdString() + " " + screen.toStdString() + ": title cut \"" +
                              alert->windowTitle().toStdString() + "\" " + std::to_string(alert->width()) +
                              " < " + std::to_string(title + 100));
+        if (const QScreen* on = alert->screen(); on && alert->width() > on->availableGeometry().width())
+            faults.push_back(scheme.toStdString() + " " + screen.toStdString() + ": wider than the screen");
         alert->close();
     }
 
@@ -484,6 +499,133 @@ TEST_F(TextFitTest, InspectorHeaderShowsItsVerdictWholeAtTheSplitAWindowOpensWit
             state.closeSession(session->id());
             settle();
         }
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << fault;
+}
+
+// The alerts that tell what went wrong, each raised as the user meets it and
+// on the window it is told on: a pack cut short (opened from a game window,
+// from the hub, from a second launch), a pipe named as a pack, drops of a text
+// and of a folder on a game window, a PGN of 587 MB, a full disk while a pack
+// installs, and a key another action uses. Each is wide enough for its title,
+// shows its message whole, on one line or wrapped, and stands within its screen.
+TEST_F(TextFitTest, AlertsShowTheirMessagesWholeWithinTheScreen) {
+    QDir().mkpath(shots);
+    // A pack installs off this thread, as in the application.
+    SerialExecutor background{"text-fit"};
+    mainThreadPoster().install([](std::function<void()> fn) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+    });
+    const auto endBackground = qScopeGuard([&] {
+        background.shutdown();
+        QCoreApplication::processEvents();
+        mainThreadPoster().reset();
+    });
+    state.setServices({.settings = &Settings::shared(),
+                       .batchQueue = &batchQueue,
+                       .toasts = &toasts,
+                       .background = &background});
+    const PackFolder openings{QUuid::createUuid(), QStringLiteral("Ouvertures"), std::nullopt,
+                              PackItemKind::study};
+    QList<PackItem> items;
+    for (const char* title : {"Défense française, variante Winawer", "Défense Caro-Kann, variante d'avance"})
+        items << test::sampleItem(PackItemKind::study, QString::fromUtf8(title),
+                                  test::samplePGN(QString::fromUtf8(title)), openings.id);
+    const CorvanePack pack = test::samplePack(items, {openings});
+    const QString cut = dir.filePath("Ouvertures du club.corvane");
+    {
+        QFile file(cut);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray bytes = pack.encode();
+        file.write(bytes.left(bytes.size() / 2));
+    }
+    const QString pipe = dir.filePath("x.corvane");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString notes = test::writeTextFile(dir.filePath("notes.pgn"), "Ceci n'est pas une partie.\n");
+    const QString folder = dir.filePath("Parties de la saison 2024-2025");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString big = dir.filePath("base.pgn");
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // Sparse: the size is read, never the bytes.
+        ASSERT_TRUE(file.resize(587'000'000));
+    }
+
+    for (const char* schemeName : {"light", "dark"}) {
+        const QString scheme = QString::fromLatin1(schemeName);
+        Settings::shared().setValue(QLatin1String(Appearance::settingKey), scheme);
+        auto navigator = std::make_unique<AppNavigator>(state);
+        navigator->quitApplication = [] {};
+        navigator->availableArea = [](QPoint) { return QRect(0, 0, 1600, 1000); };
+        GameSession* session = state.openDocument(PGNDocumentImporter::parse("[Result \"*\"]\n\n1. e4 *\n"));
+        ASSERT_TRUE(session);
+        navigator->showSessionWindow(session->id());
+        AppWindow* window = navigator->sessionWindows().at(session->id());
+        window->show();
+        settle();
+        auto* mainView = window->findChild<MainView*>();
+        ASSERT_TRUE(mainView);
+        const auto told = [&](const QString& screen, const std::function<void()>& act) {
+            act();
+            if (!test::waitUntil([&] { return !navigator->errorAlerts().isEmpty(); }, 60000)) {
+                faults.push_back(scheme.toStdString() + " " + screen.toStdString() + ": no alert");
+                return;
+            }
+            checkAlert(navigator->errorAlerts().front(), screen, scheme);
+            EXPECT_TRUE(test::waitUntil([&] { return navigator->errorAlerts().isEmpty(); }));
+        };
+        const QUrl cutURL = QUrl::fromLocalFile(cut);
+        told(QStringLiteral("alert-pack-game"), [&] { state.readPackFile(cutURL, window); });
+        told(QStringLiteral("alert-pipe"), [&] { state.readPackFile(QUrl::fromLocalFile(pipe), window); });
+        told(QStringLiteral("alert-drop-text"),
+             [&] { test::dropFiles(mainView, {QUrl::fromLocalFile(notes)}); });
+        told(QStringLiteral("alert-drop-folder"),
+             [&] { test::dropFiles(mainView, {QUrl::fromLocalFile(folder)}); });
+        told(QStringLiteral("alert-pgn-too-big"), [&] { state.openPGNFile(big, window); });
+        {
+            // The disk fills up after the first study's file; the folders' file, written on
+            // this thread once the files are, finds it full too.
+            QThread* ui = QThread::currentThread();
+            fileDataSync().install([ui](int fd) {
+                if (QThread::currentThread() != ui)
+                    return ::fdatasync(fd);
+                errno = ENOSPC;
+                return -1;
+            });
+            const auto restoreSync = qScopeGuard([] { fileDataSync().reset(); });
+            auto written = std::make_shared<std::atomic<int>>(0);
+            told(QStringLiteral("alert-disk-full"), [&] {
+                installPack(state, PackInstallPlanner::plan(pack, state.collectPackLocalState()),
+                            [written](const QString& path, const QByteArray& bytes) {
+                                return ++*written > 1 ? ENOSPC : writePackFileAtomically(path, bytes);
+                            });
+            });
+        }
+        navigator->showHub();
+        settle();
+        told(QStringLiteral("alert-pack-hub"), [&] { state.readPackFile(cutURL, navigator->panel()); });
+        told(QStringLiteral("alert-pack-launch"),
+             [&] { OpenedURLRouter::route({cutURL}, state, *navigator, nullptr); });
+
+        SettingsView settingsView({.settings = &Settings::shared(), .shortcuts = &shortcuts});
+        WindowAppearance::attach(&settingsView, &Settings::shared());
+        settingsView.setFixedSize(SettingsView::fixedSize);
+        settingsView.show();
+        auto* shortcutsTab = settingsView.findChild<ShortcutsSettingsTab*>();
+        ASSERT_TRUE(shortcutsTab);
+        // "↑" goes to the previous variation.
+        shortcutsTab->model().startRecording(ShortcutAction::jumpNextMistake);
+        shortcutsTab->model().applyRecorded(ShortcutBinding(QStringLiteral("up"), 0));
+        ASSERT_TRUE(shortcutsTab->conflictAlert());
+        ASSERT_TRUE(test::waitUntil([&] { return shortcutsTab->conflictAlert()->isVisible(); }));
+        checkAlert(shortcutsTab->conflictAlert(), QStringLiteral("alert-shortcut-conflict"), scheme);
+        shortcutsTab->model().cancelRecording();
+
+        navigator.reset();
+        state.closeSession(session->id());
+        settle();
+    }
     for (const std::string& fault : faults)
         ADD_FAILURE() << fault;
 }
