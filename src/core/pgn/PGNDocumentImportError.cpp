@@ -8,13 +8,13 @@ PGNDocumentImportError::PGNDocumentImportError(Kind kind, QString payload)
 QString PGNDocumentImportError::errorDescription() const {
     switch (kind_) {
     case Kind::invalidPGN:
-        return QStringLiteral("Invalid PGN: ") + payload_;
+        return QStringLiteral("PGN invalide : ") + payload_;
     case Kind::fileTooLarge:
         return QStringLiteral("Fichier PGN trop volumineux (%1) — limite 100 Mo").arg(payload_);
     case Kind::fileNotFound:
-        return QStringLiteral("PGN file not found");
+        return QStringLiteral("Fichier PGN introuvable");
     case Kind::emptyFile:
-        return QStringLiteral("PGN file is empty");
+        return QStringLiteral("Fichier PGN vide");
     }
     return {};
 }

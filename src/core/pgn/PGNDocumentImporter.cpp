@@ -491,7 +491,7 @@ class GameReader {
             // A text of one game fails with that game's own error.
             if (kept == 1 && firstError_)
                 throw *firstError_;
-            throw PGNDocumentImportError::invalidPGN(QStringLiteral("No valid games"));
+            throw PGNDocumentImportError::invalidPGN(QStringLiteral("Aucune partie lisible"));
         }
         if (kept < total_ && warnTruncation)
             warn(truncationWarning({maximum_, total_}));

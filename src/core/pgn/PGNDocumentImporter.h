@@ -44,7 +44,7 @@ struct IndexedGameDocument {
 
 // The games of a text, at most `maximum` of them, in text order. A text of one
 // game fails with that game's error; unreadable games among several are skipped;
-// no readable game fails with "No valid games".
+// no readable game fails with "Aucune partie lisible".
 std::vector<IndexedGameDocument> parseAllIndexed(const QString& text, int64_t maximum);
 std::vector<std::shared_ptr<GameDocument>> parseAll(const QString& text, int64_t maximum);
 

@@ -399,7 +399,7 @@ TEST_F(GameWindowTest, DroppedFilesOpenTheirFirstGamesInOrder) {
     ASSERT_EQ(sessions.size(), 3u);
     EXPECT_EQ(sessions[1]->document().tags().white, "Un");
     EXPECT_EQ(sessions[2]->document().tags().white, "Alpha");
-    EXPECT_EQ(state.ui().errorMessage(), "PGN file is empty");
+    EXPECT_EQ(state.ui().errorMessage(), "Fichier PGN vide");
     EXPECT_TRUE(state.ui().showError());
 }
 
@@ -433,7 +433,8 @@ TEST_F(GameWindowTest, DropErrorsShowOnTheWindowThatTookTheDrop) {
     QMessageBox* alert = dropped(text);
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->parentWidget()->window(), window);
-    EXPECT_TRUE(alert->text().startsWith("Invalid PGN: ")) << "the reader's reason, as it words it";
+    EXPECT_TRUE(alert->text().startsWith("PGN invalide : Coup illisible"))
+        << "the reader's reason, in French";
     alert->close();
     ASSERT_TRUE(test::waitUntil([&] { return navigator->errorAlerts().isEmpty(); }));
 

@@ -90,7 +90,7 @@ TEST_F(LichessStudyDownloadApp, StatusesAndSizes) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(errorOf(c.id, c.token), c.expected) << c.id;
-    EXPECT_EQ(errorOf("Bad01234"), "PGN invalide : No valid games");
+    EXPECT_EQ(errorOf("Bad01234"), "PGN invalide : Aucune partie lisible");
     // Exactly the cap is read whole.
     EXPECT_EQ(LichessStudyImporter::fetchPreview("Full1234", download()).chapters.size(), 2);
 

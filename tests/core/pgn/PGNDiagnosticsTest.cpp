@@ -43,12 +43,12 @@ class Diagnostics : public ::testing::Test {
 };
 
 TEST(PGNDocumentImportError, DescriptionsAreTheUserTexts) {
-    EXPECT_EQ(PGNDocumentImportError::invalidPGN("No valid games").errorDescription(),
-              "Invalid PGN: No valid games");
+    EXPECT_EQ(PGNDocumentImportError::invalidPGN("Aucune partie lisible").errorDescription(),
+              "PGN invalide : Aucune partie lisible");
     EXPECT_EQ(PGNDocumentImportError::fileTooLarge("104,9 Mo").errorDescription(),
               QStringLiteral("Fichier PGN trop volumineux (104,9 Mo) — limite 100 Mo"));
-    EXPECT_EQ(PGNDocumentImportError::fileNotFound().errorDescription(), "PGN file not found");
-    EXPECT_EQ(PGNDocumentImportError::emptyFile().errorDescription(), "PGN file is empty");
+    EXPECT_EQ(PGNDocumentImportError::fileNotFound().errorDescription(), "Fichier PGN introuvable");
+    EXPECT_EQ(PGNDocumentImportError::emptyFile().errorDescription(), "Fichier PGN vide");
 }
 
 TEST(PGNDiagnostics, TagValueReadsTheFirstCompleteTagLine) {

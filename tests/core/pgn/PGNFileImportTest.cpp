@@ -63,7 +63,7 @@ TEST_F(PGNFileImport, EverySampleFileImportsOrFailsWithAReadableError) {
             }
         } catch (const PGNDocumentImportError& error) {
             EXPECT_EQ(error.kind(), PGNDocumentImportError::Kind::invalidPGN) << path.toStdString();
-            EXPECT_TRUE(error.errorDescription().startsWith("Invalid PGN: ")) << path.toStdString();
+            EXPECT_TRUE(error.errorDescription().startsWith("PGN invalide : ")) << path.toStdString();
         }
     }
     EXPECT_GT(documents, 60);
@@ -187,7 +187,7 @@ TEST_F(PGNFileImport, FailuresOfWholeFiles) {
         {"blank.pgn", "\n\n  \n\n", PGNDocumentImportError::Kind::emptyFile, ""},
         // Without a complete tag line and a playable move nothing can be kept of a game.
         {"two-bad.pgn", "xyz\n\n[Event \"b\n\n{open\n", PGNDocumentImportError::Kind::invalidPGN,
-         "No valid games"},
+         "Aucune partie lisible"},
     };
     for (const Case& c : cases) {
         const auto error = importError(test::writeFile(dir, c.name, c.bytes));
@@ -198,10 +198,10 @@ TEST_F(PGNFileImport, FailuresOfWholeFiles) {
     EXPECT_EQ(importError(QUrl::fromLocalFile(dir.filePath("absent.pgn")))->kind(),
               PGNDocumentImportError::Kind::fileNotFound);
 
-    // One unreadable game alone fails with its own message, not "No valid games".
+    // One unreadable game alone fails with its own message, not "Aucune partie lisible".
     const auto single = importError(test::writeFile(dir, "one-bad.pgn", "\n[Event \"b\n\nxyz\n"));
     ASSERT_TRUE(single);
-    EXPECT_NE(single->payload(), "No valid games");
+    EXPECT_NE(single->payload(), "Aucune partie lisible");
     // Beside a readable game it is skipped without a word.
     const auto documents = importer::importFile(test::writeFile(dir, "mixed.pgn", "xyz\n\n" + games(1)));
     EXPECT_EQ(documents.size(), 1u);

@@ -300,7 +300,7 @@ TEST_F(PGNGameParser, NothingToKeepFailsWithTheLibrarysDescription) {
             ADD_FAILURE() << "parsed " << pgn;
         } catch (const PGNDocumentImportError& error) {
             EXPECT_EQ(error.kind(), PGNDocumentImportError::Kind::invalidPGN);
-            EXPECT_TRUE(error.errorDescription().startsWith("Invalid PGN: "));
+            EXPECT_TRUE(error.errorDescription().startsWith("PGN invalide : "));
             EXPECT_NE(error.payload(), "Unknown parsing error");
             EXPECT_FALSE(error.payload().isEmpty());
         }

@@ -92,7 +92,7 @@ TEST(LichessStudyImport, PreviewOfAStudyText) {
         LichessStudyImport::previewFromPGN("1. e4 e5 *", LichessStudyImport::fallbackStudyName()).studyName,
         QString::fromUtf8("Étude Lichess"));
     EXPECT_EQ(errorOf([] { LichessStudyImport::previewFromPGN("xyz\n\n[Event \"b\n\n{open\n", "R"); }),
-              "PGN invalide : No valid games");
+              "PGN invalide : Aucune partie lisible");
 }
 
 class LichessStudyDownload : public ::testing::Test {
