@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 namespace corvane {
 
@@ -89,6 +90,43 @@ class Disc : public QWidget {
 
   private:
     QColor fill_;
+};
+
+// The players' line: side by side while the card holds both names whole
+// beside the result, else one above the other, which is the least it asks for.
+class PlayersLine : public QBoxLayout {
+  public:
+    static constexpr int sideBySideSpacing = 16;
+    static constexpr int stackedSpacing = 8;
+    PlayersLine() : QBoxLayout(LeftToRight) { setSpacing(sideBySideSpacing); }
+    std::function<void(bool stacked)> restacked;
+
+    QSize minimumSize() const override {
+        int widest = 0;
+        for (int i = 0; i < count(); ++i)
+            widest = std::max(widest, itemAt(i)->minimumSize().width());
+        const QMargins m = contentsMargins();
+        return {widest + m.left() + m.right(), QBoxLayout::minimumSize().height()};
+    }
+    void setGeometry(const QRect& rect) override {
+        const bool stacked = rect.width() < sideBySideWidth();
+        if (stacked != (direction() == TopToBottom)) {
+            setDirection(stacked ? TopToBottom : LeftToRight);
+            setSpacing(stacked ? stackedSpacing : sideBySideSpacing);
+            if (restacked)
+                restacked(stacked);
+        }
+        QBoxLayout::setGeometry(rect);
+    }
+
+  private:
+    int sideBySideWidth() const {
+        const QMargins m = contentsMargins();
+        int width = m.left() + m.right() + sideBySideSpacing * std::max(0, count() - 1);
+        for (int i = 0; i < count(); ++i)
+            width += itemAt(i)->minimumSize().width();
+        return width;
+    }
 };
 
 class Symbol : public QWidget {
@@ -513,14 +551,15 @@ void RecapView::buildPlayers(QWidget* card) {
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(8);
-    auto* line = new QHBoxLayout;
-    line->setSpacing(16);
-    auto entry = [card](bool white, QWidget*& name) {
+    auto* line = new PlayersLine;
+    std::array<QBoxLayout*, 2> rows{};
+    auto entry = [card, &rows](bool white, QWidget*& name) {
         auto* box = new QWidget(card);
         box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto* row = new QHBoxLayout(box);
+        rows[white ? 0 : 1] = row;
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        row->setSpacing(0);
         // A long name takes a second line before it is cut, and a cut keeps its start.
         auto* text = new RecapText({}, recapFont(15, QFont::DemiBold), Palette::textContrast,
                                    Qt::AlignLeft | Qt::AlignVCenter, box, Qt::ElideRight);
@@ -528,12 +567,12 @@ void RecapView::buildPlayers(QWidget* card) {
         text->setObjectName(white ? QStringLiteral("corvane.recap.whiteName")
                                   : QStringLiteral("corvane.recap.blackName"));
         name = text;
-        if (white)
-            row->addStretch(1);
+        // Side by side each name leans on the result; stacked, both are centred.
+        row->addStretch(white ? 1 : 0);
         row->addWidget(new Disc(white ? Palette::sideWhite : Palette::sideBlack, box));
+        row->addSpacing(8);
         row->addWidget(text, 0);
-        if (!white)
-            row->addStretch(1);
+        row->addStretch(white ? 0 : 1);
         return box;
     };
     line->addWidget(entry(true, whiteName_), 1);
@@ -548,6 +587,11 @@ void RecapView::buildPlayers(QWidget* card) {
     middle->addWidget(resultLabel_, 0, Qt::AlignHCenter);
     line->addLayout(middle);
     line->addWidget(entry(false, blackName_), 1);
+    line->restacked = [rows](bool stacked) {
+        const int last = rows[0]->count() - 1;
+        rows[0]->setStretch(last, stacked ? 1 : 0);
+        rows[1]->setStretch(0, stacked ? 1 : 0);
+    };
     column->addLayout(line);
     eventLabel_ =
         new RecapText({}, recapFont(12, QFont::Normal), Palette::textQuaternary, Qt::AlignCenter, card);

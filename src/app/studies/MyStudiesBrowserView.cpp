@@ -52,6 +52,12 @@ MyStudiesBrowserView::MyStudiesBrowserView(AppState& appState, std::function<voi
     sidebarColumn->addLayout(sidebarLayout_);
     folderSidebar_ = new StudyFolderSidebar(appState_, model_, sidebar_);
     sidebarColumn->addWidget(folderSidebar_, 1);
+    // Wider only when the counts of "Toutes les études" or "Sans dossier" would cut their names.
+    const auto holdFixedPlaces = [this] {
+        sidebar_->setFixedWidth(std::max(sidebarWidth, folderSidebar_->fixedPlacesWidth()));
+    };
+    holdFixedPlaces();
+    connect(&model_, &MyStudiesBrowserModel::storeChanged, this, holdFixedPlaces);
     row->addWidget(sidebar_);
     row->addWidget(new BrowserDivider(Qt::Vertical, this));
 

@@ -7,6 +7,7 @@
 #include "app/look/Typography.h"
 #include "app/studies/RepertoireStatsModel.h"
 #include "app/widgets/BrowserDivider.h"
+#include "app/widgets/WrappingLabel.h"
 
 #include <algorithm>
 #include <utility>
@@ -97,16 +98,19 @@ RepertoireStatsView::RepertoireStatsView(RepertoireStatsModel& model, Settings* 
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(16);
     auto* header = new QHBoxLayout;
-    auto* title =
-        text(model.title(), Typography::sized(18, QFont::DemiBold), Palette::textTitle.resolve(this), this);
+    // A long study title goes on to further lines rather than being cut.
+    auto* title = new WrappingLabel(this);
+    title->setTextFormat(Qt::PlainText);
+    title->setText(model.title());
+    title->setFont(Typography::sized(18, QFont::DemiBold));
+    setTextColor(title, Palette::textTitle.resolve(this));
     title->setObjectName(QStringLiteral("corvane.repertoireStats.title"));
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(title, 1);
     close_ = new QPushButton(QStringLiteral("Fermer"), this);
     close_->setObjectName(QStringLiteral("corvane.repertoireStats.close"));
     close_->setAutoDefault(false);
     connect(close_, &QPushButton::clicked, this, &RepertoireStatsView::reject);
-    header->addWidget(close_);
+    header->addWidget(close_, 0, Qt::AlignTop);
     column->addLayout(header);
 
     pages_ = new QStackedWidget(this);

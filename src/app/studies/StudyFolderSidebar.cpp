@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -140,6 +141,11 @@ int StudyPlaceRow::titleLeft() const {
 
 int StudyPlaceRow::countLeft() const {
     return width() - padX - QFontMetrics(countFont()).horizontalAdvance(groupedNumber(place_.count));
+}
+
+int StudyPlaceRow::wholeWidth() const {
+    return titleLeft() + QFontMetrics(titleFont(true)).horizontalAdvance(place_.title) + gap +
+           QFontMetrics(countFont()).horizontalAdvance(groupedNumber(place_.count)) + padX;
 }
 
 QString StudyPlaceRow::shownTitle() const {
@@ -266,6 +272,14 @@ StudyFolderSidebar::StudyFolderSidebar(AppState& appState, MyStudiesBrowserModel
     connect(&model_, &MyStudiesBrowserModel::hoveredDropTargetChanged, this,
             &StudyFolderSidebar::repaintRows);
     rebuild();
+}
+
+int StudyFolderSidebar::fixedPlacesWidth() const {
+    int widest = 0;
+    for (StudyPlaceRow* row : rows_)
+        if (!row->place().isFolder)
+            widest = std::max(widest, row->wholeWidth());
+    return widest + scroll_->verticalScrollBar()->sizeHint().width();
 }
 
 StudyPlaceRow* StudyFolderSidebar::rowFor(const Place& place) const {

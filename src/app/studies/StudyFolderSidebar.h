@@ -32,6 +32,8 @@ class StudyPlaceRow : public QWidget {
     QRect chevronRect() const;
     // The title as drawn at the current width.
     QString shownTitle() const;
+    // The width that shows the title whole beside the count, selected.
+    int wholeWidth() const;
     QSize sizeHint() const override;
 
   protected:
@@ -67,6 +69,8 @@ class StudyFolderSidebar : public QWidget {
     // The row of that place; nullptr when it is not shown.
     StudyPlaceRow* rowFor(const studyfolders::Place& place) const;
     QWidget* separator() const { return separator_; }
+    // The width that shows the two fixed places whole, the list scrolling or not.
+    int fixedPlacesWidth() const;
 
   private:
     void rebuild();

@@ -22,12 +22,15 @@
 #include "app/state/PackFlow.h"
 #include "app/statistics/DashboardModel.h"
 #include "app/statistics/InsightsView.h"
+#include "app/studies/RepertoireStatsModel.h"
+#include "app/studies/RepertoireStatsView.h"
 #include "app/studies/StudyFolderSidebar.h"
 #include "app/studies/StudyImportModel.h"
 #include "app/studies/StudyImportSheet.h"
 #include "app/tables/GameTableView.h"
 #include "app/tables/RowMenuTableView.h"
 #include "app/windows/AppNavigator.h"
+#include "app/windows/MainWindowRoot.h"
 #include "app/windows/sheets/KeyboardShortcutsSheet.h"
 #include "concurrency/MainThread.h"
 #include "concurrency/SerialExecutor.h"
@@ -39,6 +42,7 @@
 #include "core/settings/Settings.h"
 #include "core/shortcuts/ShortcutBinding.h"
 #include "core/shortcuts/ShortcutsStore.h"
+#include "core/studies/StudiesStore.h"
 #include "core/util/AtomicFile.h"
 #include "support/DashboardReport.h"
 #include "support/FileDrops.h"
@@ -427,6 +431,17 @@ TEST_F(TextFitTest, PlayersNamesShowWholeAtTheDefaultWindow) {
                     faults.push_back(where.toStdString() + " recap: \"" + text->shownText().toStdString() +
                                      "\"");
             }
+            // Its cards hold in the pane: none is wider than what the pane shows.
+            const QScrollArea& scroll = recap->scrollArea();
+            if (scroll.widget()->width() > scroll.viewport()->width()) {
+                std::string widths;
+                for (const QWidget* section : recap->sections())
+                    widths += " " + section->objectName().toStdString() + " " +
+                              std::to_string(section->minimumSizeHint().width());
+                faults.push_back(where.toStdString() +
+                                 " recap scrolls sideways: " + std::to_string(scroll.widget()->width()) +
+                                 " in " + std::to_string(scroll.viewport()->width()) + widths);
+            }
             window->grab().save(shots + QStringLiteral("/fit-names-%1-%2.png")
                                             .arg(scheme, QString::fromUtf8(white).section(u',', 0, 0)));
             detail->setShowRecap(false);
@@ -630,21 +645,23 @@ TEST_F(TextFitTest, AlertsShowTheirMessagesWholeWithinTheScreen) {
         ADD_FAILURE() << fault;
 }
 
-// "Mes études" with a thousand folders and studies, at the size the main window opens at:
-// its places' names show whole beside their counts.
-TEST_F(TextFitTest, MyStudiesWithAThousandFoldersShowsItsPlacesWhole) {
+// The statistics sheet of a repertoire, its study titled at length: the sheet's
+// title shows whole, on more lines when it must.
+TEST_F(TextFitTest, RepertoireStatisticsShowItsTitleWhole) {
     QDir().mkpath(shots);
     state.setServices({.settings = &Settings::shared(), .batchQueue = &batchQueue, .toasts = &toasts});
-    QList<StudyFolder> folders;
-    for (int i = 0; i < 1000; ++i)
-        folders.push_back({QUuid::createUuid(), QStringLiteral("Dossier %1").arg(i + 1), std::nullopt, i});
-    state.studiesStore().setStudyFolders(folders);
-    // A study in each, so the counts run to four figures.
-    QList<StudyEntry> studies;
-    for (const StudyFolder& folder : folders)
-        studies.push_back(StudyEntry(QUuid::createUuid(), folder.name, dir.filePath(folder.name + ".pgn"),
-                                     QDateTime::currentDateTimeUtc(), folder.id, {}, std::nullopt));
-    state.studiesStore().setEntries(studies);
+    StudiesStore& store = state.studiesStore();
+    store.ensureFolder();
+    const char* titles[] = {"Répertoire Blancs 1. e4 e5 2. Cf3 Cc6 3. Fb5 a6 4. Fa4 Cf6 5. O-O",
+                            "Grand arbre 320 lignes de la Najdorf et de la Scheveningen"};
+    for (const char* title : titles)
+        ASSERT_TRUE(
+            writeFileAtomically(QDir(store.folder()).filePath(QString::fromUtf8(title).left(20) + ".pgn"),
+                                QStringLiteral("[Event \"%1\"]\n\n1. e4 e5 2. Nf3 Nc6 *\n")
+                                    .arg(QString::fromUtf8(title))
+                                    .toUtf8()));
+    store.reload();
+    ASSERT_EQ(store.entries().size(), 2);
     for (const char* schemeName : {"light", "dark"}) {
         const QString scheme = QString::fromLatin1(schemeName);
         Settings::shared().setValue(QLatin1String(Appearance::settingKey), scheme);
@@ -656,19 +673,79 @@ TEST_F(TextFitTest, MyStudiesWithAThousandFoldersShowsItsPlacesWhole) {
         ASSERT_TRUE(main);
         main->show();
         settle();
-        int read = 0;
-        for (StudyPlaceRow* row : main->findChildren<StudyPlaceRow*>()) {
-            if (!row->isVisible() || row->visibleRegion().isEmpty())
-                continue;
-            ++read;
-            if (row->shownTitle() != row->place().title)
-                faults.push_back(scheme.toStdString() + " Mes études: \"" + row->shownTitle().toStdString() +
-                                 "\"");
+        auto* root = qobject_cast<MainWindowRoot*>(main->centralWidget());
+        ASSERT_TRUE(root);
+        for (const StudyEntry& study : store.entries()) {
+            state.ui().setRepertoireStatsEntry(study);
+            state.ui().setShowRepertoireStats(true);
+            RepertoireStatsView* sheet = root->repertoireStatsView();
+            ASSERT_TRUE(sheet);
+            ASSERT_TRUE(test::waitUntil([&] { return sheet->model().stats().has_value(); }));
+            check(*sheet, QStringLiteral("repertoire-stats-") + study.title.left(5), scheme);
+            state.ui().setShowRepertoireStats(false);
+            settle();
         }
-        EXPECT_GT(read, 10) << "the places on screen are read";
-        main->grab().save(shots + QStringLiteral("/fit-studies-1000-%1.png").arg(scheme));
         navigator.reset();
         settle();
+    }
+    for (const std::string& fault : faults)
+        ADD_FAILURE() << fault;
+}
+
+// "Mes études" at the size the main window opens at, its sidebar scrolling:
+// a thousand folders of a study each, and twenty folders of 1 015 studies, so
+// that "Toutes les études" counts 20 300. The places' names show whole beside
+// their counts.
+TEST_F(TextFitTest, MyStudiesWithManyFoldersAndStudiesShowsItsPlacesWhole) {
+    QDir().mkpath(shots);
+    state.setServices({.settings = &Settings::shared(), .batchQueue = &batchQueue, .toasts = &toasts});
+    struct Case {
+        int folders;
+        int studiesPerFolder;
+    };
+    for (const Case c : {Case{1000, 1}, Case{20, 1015}}) {
+        QList<StudyFolder> folders;
+        for (int i = 0; i < c.folders; ++i)
+            folders.push_back(
+                {QUuid::createUuid(), QStringLiteral("Dossier %1").arg(i + 1), std::nullopt, i});
+        state.studiesStore().setStudyFolders(folders);
+        QList<StudyEntry> studies;
+        for (const StudyFolder& folder : folders)
+            for (int i = 0; i < c.studiesPerFolder; ++i)
+                studies.push_back(StudyEntry(QUuid::createUuid(), folder.name,
+                                             dir.filePath(folder.name + QString::number(i) + ".pgn"),
+                                             QDateTime::currentDateTimeUtc(), folder.id, {}, std::nullopt));
+        state.studiesStore().setEntries(studies);
+        const QString name = QStringLiteral("%1x%2").arg(c.folders).arg(c.studiesPerFolder);
+        for (const char* schemeName : {"light", "dark"}) {
+            const QString scheme = QString::fromLatin1(schemeName);
+            Settings::shared().setValue(QLatin1String(Appearance::settingKey), scheme);
+            auto navigator = std::make_unique<AppNavigator>(state);
+            navigator->quitApplication = [] {};
+            navigator->availableArea = [](QPoint) { return QRect(0, 0, 1600, 1000); };
+            navigator->openMainWindow(MainWindowMode::browser(BrowserZone::myStudies));
+            AppWindow* main = navigator->mainWindow();
+            ASSERT_TRUE(main);
+            main->show();
+            settle();
+            auto* sidebar = main->findChild<StudyFolderSidebar*>();
+            ASSERT_TRUE(sidebar);
+            auto* scroll = sidebar->findChild<QScrollArea*>();
+            ASSERT_TRUE(scroll && scroll->verticalScrollBar()->isVisible()) << "the sidebar scrolls";
+            int read = 0;
+            for (StudyPlaceRow* row : sidebar->rows()) {
+                if (!row->isVisible() || row->visibleRegion().isEmpty())
+                    continue;
+                ++read;
+                if (row->shownTitle() != row->place().title)
+                    faults.push_back(scheme.toStdString() + " Mes études " + name.toStdString() + ": \"" +
+                                     row->shownTitle().toStdString() + "\"");
+            }
+            EXPECT_GT(read, 10) << "the places on screen are read";
+            main->grab().save(shots + QStringLiteral("/fit-studies-%1-%2.png").arg(name, scheme));
+            navigator.reset();
+            settle();
+        }
     }
     for (const std::string& fault : faults)
         ADD_FAILURE() << fault;
