@@ -58,29 +58,47 @@ class GraphChartView : public QChartView {
                               Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u2212"));
             painter->restore();
         }
-        if (!labelPoint)
+        const std::optional<QRectF> box = labelBox();
+        if (!box)
             return;
-        QFont font = this->font();
-        font.setPointSizeF(9);
-        font.setWeight(QFont::DemiBold);
-        font.setStyleHint(QFont::Monospace);
-        font.setFamily(QStringLiteral("monospace"));
-        const QFontMetricsF metrics(font);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(labelBackground);
+        painter->drawRoundedRect(*box, 3, 3);
+        painter->setFont(labelFont());
+        painter->setPen(labelText_color);
+        painter->drawText(*box, Qt::AlignCenter, labelText);
+        painter->restore();
+    }
+
+  public:
+    // Where the current move's label is drawn, in the scene: centred over
+    // its point, but held inside the view at the first and the last ply.
+    std::optional<QRectF> labelBox() const {
+        if (!labelPoint)
+            return std::nullopt;
+        const QFontMetricsF metrics(labelFont());
         const QSizeF size(metrics.horizontalAdvance(labelText) + 8, metrics.height() + 2);
         const QPointF at = chart()->mapToPosition(*labelPoint);
         const double gap = 4 + 4.2; // beside the point's marker
         const bool below = EvalGraphView::labelBelow(labelPoint->y());
         QRectF box(QPointF(at.x() - size.width() / 2, below ? at.y() + gap : at.y() - gap - size.height()),
                    size);
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setPen(Qt::NoPen);
-        painter->setBrush(labelBackground);
-        painter->drawRoundedRect(box, 3, 3);
-        painter->setFont(font);
-        painter->setPen(labelText_color);
-        painter->drawText(box, Qt::AlignCenter, labelText);
-        painter->restore();
+        const QRectF shown = viewportTransform().inverted().mapRect(QRectF(viewport()->rect()));
+        box.moveLeft(
+            std::clamp(box.left(), shown.left(), std::max(shown.left(), shown.right() - box.width())));
+        return box;
+    }
+
+  private:
+    QFont labelFont() const {
+        QFont font = this->font();
+        font.setPointSizeF(9);
+        font.setWeight(QFont::DemiBold);
+        font.setStyleHint(QFont::Monospace);
+        font.setFamily(QStringLiteral("monospace"));
+        return font;
     }
 };
 
@@ -140,6 +158,13 @@ void EvalGraphView::setInputs(std::vector<double> history, std::optional<int> cu
     current_ = currentIndex;
     compact_ = compact;
     rebuild();
+}
+
+std::optional<QRectF> EvalGraphView::currentLabelRect() const {
+    const auto box = static_cast<const GraphChartView*>(chartView_)->labelBox();
+    if (!box)
+        return std::nullopt;
+    return chartView_->viewportTransform().mapRect(*box).translated(chartView_->pos());
 }
 
 bool EvalGraphView::showsChart() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -45,6 +46,8 @@ class EvalGraphView : public QWidget {
     QLabel* emptyLabel() const { return empty_; }
     // The current move's index when it is drawn.
     std::optional<int> drawnCurrentIndex() const { return drawnCurrent_; }
+    // Where its label is drawn, in this view's coordinates.
+    std::optional<QRectF> currentLabelRect() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

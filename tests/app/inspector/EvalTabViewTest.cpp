@@ -129,6 +129,21 @@ TEST(EvalGraphView, ScaleCurrentMoveAndClicks) {
     EXPECT_EQ(ticks->endValue("30"), 30);
 }
 
+// The current move's label at the first and the last ply is drawn whole, inside the graph.
+TEST(EvalGraphView, TheCurrentMovesLabelStaysInsideAtEitherEnd) {
+    Graph graph;
+    std::vector<double> history(40, 50.0);
+    history.front() = 12;
+    history.back() = 88;
+    for (const int index : {0, 39}) {
+        graph.view.setInputs(history, index, false);
+        ASSERT_TRUE(test::waitUntil([&] { return graph.view.chart()->plotArea().width() > 10; }));
+        const std::optional<QRectF> label = graph.view.currentLabelRect();
+        ASSERT_TRUE(label) << index;
+        EXPECT_TRUE(QRectF(graph.view.rect()).contains(*label)) << index;
+    }
+}
+
 TEST(EvalSparkline, DotsOnlyForPliesInRange) {
     const EvalSparklineView::Colors colors{QColor(0x2A6FCC), QColor(0x2A6FCC).lighter(160), Qt::white,
                                            Qt::gray};
