@@ -109,6 +109,13 @@ void PackBuildOverlay::setRaised(bool raised) {
     fade_->start();
 }
 
+void PackBuildOverlay::drop() {
+    raised_ = false;
+    fade_->stop();
+    static_cast<QGraphicsOpacityEffect*>(graphicsEffect())->setOpacity(0);
+    hide();
+}
+
 bool PackBuildOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
         setGeometry(parentWidget()->rect());
@@ -234,7 +241,13 @@ void PackInstallWindowRoot::followProgress() {
     } else if (ui.packReadInProgress()) {
         overlay_->message()->setText(QStringLiteral("Lecture du paquet…"));
     }
-    overlay_->setRaised(progress.has_value() || ui.packReadInProgress());
+    const bool raised = progress.has_value() || ui.packReadInProgress();
+    // A read that ends on the pack's sheet leaves it at once: faded out, its
+    // card would stand over the sheet's texts for a moment.
+    if (!raised && sheet_)
+        overlay_->drop();
+    else
+        overlay_->setRaised(raised);
 }
 
 void PackInstallWindowRoot::followPlan() {

@@ -25,6 +25,8 @@ class PackBuildOverlay : public QWidget {
 
     // Fades in or out; hidden once faded out.
     void setRaised(bool raised);
+    // Gone at once, with nothing to fade over what it covered.
+    void drop();
     bool isRaised() const { return raised_; }
     QPropertyAnimation* fade() const { return fade_; }
     QLabel* message() const { return message_; }

@@ -174,6 +174,23 @@ TEST_F(PackWindowsTest, TheInstallWindowShowsThePacksReading) {
     EXPECT_FALSE(state.ui().packInstallPlan());
 }
 
+// Once read, the pack's sheet shows alone: the reading card does not fade out over its texts.
+TEST_F(PackWindowsTest, AReadPacksSheetShowsWithoutTheReadingCardOverIt) {
+    const CorvanePack pack =
+        test::samplePack({test::sampleItem(PackItemKind::study, "A", test::samplePGN("A"))});
+    QFile file(dir.filePath("lu.corvane"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pack.encode());
+    file.close();
+    state.readPackFile(QUrl::fromLocalFile(file.fileName()));
+    ASSERT_TRUE(navigator.packInstallWindow());
+    auto* root = qobject_cast<PackInstallWindowRoot*>(navigator.packInstallWindow()->centralWidget());
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->progress()->isRaised());
+    ASSERT_TRUE(test::waitUntil([&] { return root->sheet() != nullptr; }));
+    EXPECT_FALSE(root->progress()->isVisible());
+}
+
 // "Installer un paquet…" of a game window with the games browser open behind:
 // the damaged pack's alert stands over the game window, which stays in front
 // once the alert is closed.
