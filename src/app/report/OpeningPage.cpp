@@ -216,6 +216,12 @@ OpeningPage::Layout OpeningPage::draw(QPainter* painter, const QRectF& rect) con
 
         const double columnWidth = (width - 2 * columnGap) / 3;
         const double step = listLineHeight();
+        const QFont numberFont = ReportText::monoFont(11, QFont::Medium);
+        // Wide enough for the page's longest number, so "421." keeps its first digit.
+        double numbers = numberWidth;
+        for (const MoveListPair& pair : pairs)
+            numbers =
+                std::max(numbers, ReportText::width(QStringLiteral("%1.").arg(pair.moveNumber), numberFont));
         double bottom = y;
         const auto ranges = columnRanges(static_cast<int>(pairs.size()));
         for (int column = 0; column < 3; ++column) {
@@ -226,12 +232,11 @@ OpeningPage::Layout OpeningPage::draw(QPainter* painter, const QRectF& rect) con
                 const MoveListPair& pair = pairs[static_cast<std::size_t>(i)];
                 const double mid = ly + step / 2;
                 if (painter) {
-                    const QFont numberFont = ReportText::monoFont(11, QFont::Medium);
-                    ReportText::drawLineRightAligned(
-                        *painter, cx + numberWidth, mid - lineHeight(numberFont) / 2,
-                        QStringLiteral("%1.").arg(pair.moveNumber), numberFont, textSecondary);
-                    const double half = (columnWidth - numberWidth - 2 * 4) / 2;
-                    const double wx = cx + numberWidth + 4;
+                    ReportText::drawLineRightAligned(*painter, cx + numbers, mid - lineHeight(numberFont) / 2,
+                                                     QStringLiteral("%1.").arg(pair.moveNumber), numberFont,
+                                                     textSecondary);
+                    const double half = (columnWidth - numbers - 2 * 4) / 2;
+                    const double wx = cx + numbers + 4;
                     drawCell(*painter, wx, mid, half, pair.whiteClassification, pair.whiteSAN,
                              pair.whiteCriticalPage);
                     drawCell(*painter, wx + half + 4, mid, half, pair.blackClassification, pair.blackSAN,

@@ -1,6 +1,10 @@
 #include "app/report/ReportBuilder.h"
+#include "ReportSupport.h"
+#include "app/report/PDFPageChrome.h"
 #include "app/report/ReportError.h"
 #include "app/report/ReportNotation.h"
+#include "app/report/ReportPage.h"
+#include "app/report/ReportText.h"
 #include "core/model/GameDocument.h"
 #include "core/model/NotationStyle.h"
 #include "core/pgn/PGNDocumentImporter.h"
@@ -51,6 +55,41 @@ QString shuffle(int plies) {
         pgn += QString::fromLatin1(cycle[i % 4]) + u' ';
     }
     return pgn + u'*';
+}
+
+// A game of 500 moves: its move-list pages draw three-digit numbers whole on
+// the page's picture, "421." with its first digit, inside the content's edge.
+TEST(ReportBuilder, ThreeDigitMoveNumbersAreDrawnWhole) {
+    const Game g = analysed(shuffle(1000), {});
+    std::vector<PDFPage> pages;
+    buildDocument(*g.document, g.analysis, chess::Color::white, std::nullopt,
+                  [&](const ReportPagePainter& content) {
+                      pages.push_back(renderReportPage(content));
+                      return pages.back();
+                  });
+    const double left = PDFPageChrome({}, 1, 1, {}).contentRect(ReportPageGeometry::frame).left();
+    const double scale = ReportPageGeometry::scale;
+    int found = 0;
+    for (const PDFPage& page : pages)
+        for (const ReportText::DrawnText& text : page.texts) {
+            if (text.text != QStringLiteral("421.") && text.text != QStringLiteral("181."))
+                continue;
+            ++found;
+            EXPECT_GE(text.baseline.x(), left - 0.01) << text.text.toStdString();
+            const QFontMetricsF m = ReportText::metrics(text.font);
+            const double width = m.horizontalAdvance(text.text);
+            const QImage image = pageImage(page);
+            // Its ink, from a little left of the content's edge to the number's end.
+            const QRect band(int((left - 10) * scale), int((text.baseline.y() - m.ascent()) * scale),
+                             int((text.baseline.x() + width - left + 10) * scale), int(m.height() * scale));
+            // The same number drawn alone, where nothing cuts it.
+            const QImage alone = renderReportImage([&](QPainter& painter, const QRectF&) {
+                ReportText::drawLine(painter, {100, 100}, text.text, text.font, Qt::black);
+            });
+            const int whole = test::inkBox(alone, QRect(0, 0, alone.width(), alone.height())).width();
+            EXPECT_GE(test::inkBox(image, band).width(), whole - 1) << text.text.toStdString();
+        }
+    EXPECT_EQ(found, 2) << "the two numbers are drawn";
 }
 
 TEST(ReportBuilder, GameWithoutCriticalMovesEndsWithTheEmptyPage) {
