@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
 #include <QLabel>
 #include <QLayout>
 #include <QWidget>
@@ -61,6 +64,23 @@ inline std::vector<std::string> cutTexts(const QWidget& root) {
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             text = button->text();
             whole = text.isEmpty() || button->minimumSizeHint().width() <= button->width();
+        } else if (auto* view = qobject_cast<QGraphicsView*>(w); view && view->scene()) {
+            // A chart's texts (its axes' labels, its counts) lie within what the view shows.
+            const QRectF seen = view->viewportTransform()
+                                    .inverted()
+                                    .mapRect(QRectF(view->viewport()->rect()))
+                                    .adjusted(-1, -1, 1, 1);
+            for (const QGraphicsItem* item : view->scene()->items()) {
+                if (!item->isVisible())
+                    continue;
+                QString painted;
+                if (const auto* rich = dynamic_cast<const QGraphicsTextItem*>(item))
+                    painted = rich->toPlainText();
+                else if (const auto* simple = dynamic_cast<const QGraphicsSimpleTextItem*>(item))
+                    painted = simple->text();
+                if (!painted.isEmpty() && !seen.contains(item->sceneBoundingRect()))
+                    faults.push_back("cut " + name(*w, painted));
+            }
         } else if (const QVariant shown = w->property("shownText"); shown.isValid()) {
             // A painted text: one it draws whole must fit; one it cuts shows "…".
             const QString painted = w->property("text").toString();

@@ -34,8 +34,12 @@ void styleChartAxes(QChart* chart, const QWidget* widget) {
         axis->setLabelsColor(Palette::textTertiary.resolve(widget));
         axis->setGridLineColor(Palette::border.resolve(widget));
         axis->setLinePenColor(Palette::border.resolve(widget));
-        axis->setLabelsFont(dashboardFont(9));
+        axis->setLabelsFont(chartAxisFont());
     }
+}
+
+QFont chartAxisFont() {
+    return dashboardFont(9);
 }
 
 SideDot::SideDot(const QColor& color, int size, QWidget* parent) : QWidget(parent), color_(color) {

@@ -24,6 +24,8 @@ void paintCard(QWidget* widget, const QColor& fill, const QColor& stroke, double
 
 // The charts' axes in the palette of the widget showing them.
 void styleChartAxes(QChart* chart, const QWidget* widget);
+// The font of the charts' axis labels.
+QFont chartAxisFont();
 
 // The system font at a point size and weight, or its monospaced twin.
 QFont dashboardFont(double points, QFont::Weight weight = QFont::Normal, bool monospaced = false);

@@ -173,7 +173,6 @@ void RatingCard::rebuild() {
     chart_ = new QChart;
     chart_->legend()->hide();
     chart_->setBackgroundVisible(false);
-    chart_->setMargins(QMargins(0, 4, 0, 0));
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
     QCategoryAxis* xAxis =
         chartDateAxis(points.front().date, points.back().date, report_.timelineGranularity);
@@ -183,6 +182,7 @@ void RatingCard::rebuild() {
     yAxis->setLabelFormat(QStringLiteral("%d"));
     chart_->addAxis(xAxis, Qt::AlignBottom);
     chart_->addAxis(yAxis, Qt::AlignLeft);
+    chart_->setMargins(QMargins(0, 4, chartDateAxisOverhang(xAxis), 0));
     std::vector<QPointF> values;
     for (const RatingPoint& point : points)
         values.emplace_back(double(point.date.toMSecsSinceEpoch()), double(point.rating));

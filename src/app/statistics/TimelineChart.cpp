@@ -13,6 +13,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QGraphicsLayout>
 #include <QGraphicsSimpleTextItem>
 #include <QHBoxLayout>
@@ -24,6 +25,9 @@
 #include <QScatterSeries>
 #include <QVBoxLayout>
 #include <QValueAxis>
+
+#include <algorithm>
+#include <cmath>
 
 namespace corvane {
 
@@ -124,6 +128,13 @@ QCategoryAxis* chartDateAxis(const QDateTime& first, const QDateTime& last, Time
     return axis;
 }
 
+int chartDateAxisOverhang(QCategoryAxis* axis) {
+    const QStringList labels = axis->categoriesLabels();
+    if (labels.isEmpty() || axis->endValue(labels.back()) < axis->max())
+        return 0;
+    return int(std::ceil(QFontMetricsF(chartAxisFont()).horizontalAdvance(labels.back()) / 2)) + 1;
+}
+
 QString timelineTitle(TimeGranularity granularity) {
     switch (granularity) {
     case TimeGranularity::day:
@@ -209,7 +220,6 @@ void TimelineCard::buildChart(const Report& report) {
     chart_ = new QChart;
     chart_->legend()->hide();
     chart_->setBackgroundVisible(false);
-    chart_->setMargins(QMargins(0, 8, 0, 0));
     chart_->layout()->setContentsMargins(0, 0, 0, 0);
     // Set outright: a shared axis would otherwise span only some of the series.
     QDateTime first = report.timeline.front().date, last = report.timeline.back().date;
@@ -273,6 +283,12 @@ void TimelineCard::buildChart(const Report& report) {
     }
     solid_ = solid;
     faint_ = faint;
+    // The last date and the last point's count are centred on the plot's end.
+    int overhang = chartDateAxisOverhang(xAxis);
+    for (const auto& [value, count] : counts_)
+        if (value.x() >= xAxis->max())
+            overhang = std::max(overhang, int(std::ceil(count->boundingRect().width() / 2)) + 1);
+    chart_->setMargins(QMargins(0, 8, overhang, 0));
     applyColours();
     view_ = new QChartView(chart_);
     view_->setObjectName(QStringLiteral("corvane.statistics.timeline.chart"));

@@ -44,6 +44,9 @@ std::vector<QDateTime> chartDateMarks(const QDateTime& first, const QDateTime& l
 // An X axis over [first, last] with a label at each of those marks.
 QCategoryAxis* chartDateAxis(const QDateTime& first, const QDateTime& last,
                              DashboardStats::TimeGranularity granularity);
+// How far the axis's last label reaches past the plot's right edge, where it
+// stands centred on the axis's end: the chart keeps that much room beside it.
+int chartDateAxisOverhang(QCategoryAxis* axis);
 // "Évolution — par semaine".
 QString timelineTitle(DashboardStats::TimeGranularity granularity);
 // The stored choice as the menu shows it: "Jour", "Semaine", "Mois", else "Auto".

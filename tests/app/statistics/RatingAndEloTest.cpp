@@ -5,6 +5,7 @@
 #include "app/statistics/RatingChart.h"
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
+#include "support/TextFit.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -135,6 +136,25 @@ TEST_F(RatingCardTest, FallsBackWithoutWritingAndAPickRedrawsWithoutRecomputing)
     ASSERT_TRUE(card.emptyLabel());
     EXPECT_EQ(card.emptyLabel()->text(),
               QString::fromUtf8("Pas encore assez de parties classées pour une courbe"));
+}
+
+// Weeks up to "2 déc.": the last date under the plot's end shows whole.
+TEST_F(RatingCardTest, TheLastDateShowsWhole) {
+    std::vector<RatingPoint> points;
+    for (int week = 0; week < 6; ++week)
+        points.push_back(rating("rapid", 300 + 7 * week, 1500 + 10 * week));
+    Report report = ratedReport({"rapid"}, points);
+    report.timelineGranularity = TimeGranularity::week;
+    RatingCard card(*model, report);
+    card.resize(700, 320);
+    card.show();
+    ASSERT_TRUE(card.chart());
+    auto* x = qobject_cast<QCategoryAxis*>(card.chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->categoriesLabels().value(x->categoriesLabels().size() - 1), QString::fromUtf8("2 déc."));
+    ASSERT_TRUE(test::waitUntil([&] { return card.chart()->plotArea().width() > 100; }));
+    for (const std::string& fault : test::cutTexts(card))
+        ADD_FAILURE() << fault;
 }
 
 TEST_F(RatingCardTest, TwoNamesInEffectShowOnlyTheHint) {

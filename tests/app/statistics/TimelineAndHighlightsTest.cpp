@@ -7,6 +7,7 @@
 #include "core/settings/Settings.h"
 #include "support/Legibility.h"
 #include "support/TestSupport.h"
+#include "support/TextFit.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -182,6 +183,25 @@ TEST_F(TimelineCardTest, ChartHasOneSeriesPerRunAndBridgeAndTheMenuWritesTheChoi
     choices[3]->trigger();
     EXPECT_EQ(Settings::shared().string(DashboardModel::timelineGranularityKey), "month");
     EXPECT_TRUE(model->debounceTimer().isActive());
+}
+
+// Weeks up to "2 déc.": the last date under the plot's end and the count over
+// its last point show whole, inside the chart.
+TEST_F(TimelineCardTest, TheLastDateAndCountShowWhole) {
+    Report report;
+    report.timelineGranularity = TimeGranularity::week;
+    for (int week = 0; week < 6; ++week)
+        report.timeline.push_back(point(300 + 7 * week, 2, 60 + 5 * week, 8));
+    TimelineCard card(*model, report);
+    card.resize(700, 320);
+    card.show();
+    ASSERT_TRUE(card.chart());
+    auto* x = qobject_cast<QCategoryAxis*>(card.chart()->axes(Qt::Horizontal).value(0));
+    ASSERT_TRUE(x);
+    EXPECT_EQ(x->categoriesLabels().value(x->categoriesLabels().size() - 1), QString::fromUtf8("2 déc."));
+    ASSERT_TRUE(test::waitUntil([&] { return card.chart()->plotArea().width() > 100; }));
+    for (const std::string& fault : test::cutTexts(card))
+        ADD_FAILURE() << fault;
 }
 
 TEST_F(TimelineCardTest, AutoChoiceExplainsItselfAndNoAnalysedPeriodLeavesTheText) {
