@@ -28,7 +28,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace corvane {
 
@@ -47,6 +51,58 @@ QRect screenArea(QPoint point) {
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     return screen ? screen->availableGeometry() : QRect(0, 0, 1920, 1080);
+}
+
+void keepInSight(QMessageBox* alert);
+
+// An error alert whose window leaves the screen by the program's hand (the hub
+// giving way to the main window, or the main window to the hub) is not lost
+// with it: it comes back over the window the user sees, once that one is up.
+class AlertFollowsTheUser : public QObject {
+  public:
+    AlertFollowsTheUser(QMessageBox* alert, QWidget* owner) : QObject(alert), alert_(alert), owner_(owner) {
+        owner->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == owner_ && event->type() == QEvent::Hide && !event->spontaneous() &&
+            alert_->isVisible())
+            moveOn();
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    void moveOn() {
+        if (owner_)
+            owner_->removeEventFilter(this);
+        QMessageBox* alert = alert_;
+        const Qt::WindowFlags flags = alert->windowFlags();
+        alert->setParent(nullptr, flags);
+        QTimer::singleShot(0, alert, [alert, flags] {
+            const QWidgetList windows = QApplication::topLevelWidgets();
+            const bool anyShown = std::any_of(windows.cbegin(), windows.cend(), [alert](const QWidget* w) {
+                return w != alert && w->isVisible() && !qobject_cast<const QMessageBox*>(w);
+            });
+            QWidget* over = anyShown ? messageWindow() : nullptr;
+            if (!over) {
+                alert->close();
+                return;
+            }
+            alert->setParent(over, flags);
+            keepInSight(alert);
+            alert->open();
+        });
+        deleteLater();
+    }
+
+    QMessageBox* alert_;
+    QPointer<QWidget> owner_;
+};
+
+void keepInSight(QMessageBox* alert) {
+    if (QWidget* over = alert->parentWidget())
+        new AlertFollowsTheUser(alert, over->window());
 }
 
 } // namespace
@@ -113,6 +169,7 @@ void AppNavigator::presentError() {
                                   QMessageBox::Ok, messageWindow(ui.errorOrigin()));
     alert->setObjectName(QStringLiteral("corvane.errorAlert"));
     fitAlertTitle(alert);
+    keepInSight(alert);
     alert->setTextFormat(Qt::PlainText);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     errorAlerts_.push_back(alert);

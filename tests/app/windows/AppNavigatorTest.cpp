@@ -536,6 +536,53 @@ TEST_F(AppNavigatorTest, AnErrorWithNoWindowOnScreenBringsTheHubBackToShowIt) {
     nav.errorAlerts().front()->close();
 }
 
+// An alert told over the main window goes with it when the hub takes its place:
+// told again, the same message shows on the hub rather than staying out of sight.
+TEST_F(AppNavigatorTest, AnAlertHiddenWithItsWindowShowsAgainWhereTheUserIs) {
+    Settings::shared().setValue(WelcomeModel::onboardingSeenKey, true);
+    AppNavigator& nav = make();
+    AppWindow* main = nav.ensureMainWindow();
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+    const QString message = QStringLiteral("Ce paquet est illisible ou abîmé : JSON invalide à l'octet 12");
+    state.ui().presentError(message, main);
+    ASSERT_EQ(nav.errorAlerts().size(), 1);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(nav.errorAlerts().front()));
+    nav.showHub();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(nav.panel()));
+    EXPECT_FALSE(main->isVisible());
+
+    state.ui().presentError(message, nav.panel());
+    const auto shown = [&] {
+        for (const QPointer<QMessageBox>& alert : nav.errorAlerts())
+            if (alert && alert->isVisible() && alert->text() == message)
+                return alert.data();
+        return static_cast<QMessageBox*>(nullptr);
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return shown() != nullptr; }));
+    EXPECT_EQ(shown()->parentWidget()->window(), nav.panel());
+    shown()->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(test::waitUntil([&] { return !state.ui().showError(); }));
+}
+
+// A pack opened from a second launch while the hub shows: its error, told on the
+// hub, is not lost when the main window takes the hub's place.
+TEST_F(AppNavigatorTest, AnAlertOnTheHubComesOverTheMainWindowThatReplacesIt) {
+    Settings::shared().setValue(WelcomeModel::onboardingSeenKey, true);
+    AppNavigator& nav = make();
+    nav.showHub();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(nav.panel()));
+    state.ui().presentError(QStringLiteral("Ce paquet est illisible ou abîmé : JSON invalide à l'octet 12"),
+                            nav.panel());
+    ASSERT_EQ(nav.errorAlerts().size(), 1);
+    QPointer<QMessageBox> alert = nav.errorAlerts().front();
+    nav.openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
+    ASSERT_TRUE(test::waitUntil([&] { return alert && alert->isVisible() && alert->parentWidget(); }));
+    EXPECT_EQ(alert->parentWidget()->window(), nav.mainWindow());
+    alert->button(QMessageBox::Ok)->click();
+    EXPECT_TRUE(test::waitUntil([&] { return !state.ui().showError(); }));
+}
+
 // A toast asked for while a window with no overlay of its own is in front
 // (the settings, a pack window) shows on that window.
 TEST_F(AppNavigatorTest, AToastShowsOnTheWindowInFrontEvenOneWithoutItsOwnOverlay) {
