@@ -3,9 +3,14 @@
 
 #include "core/packs/CorvanePack.h"
 #include "core/packs/PackInstallPlan.h"
+#include "core/util/AtomicFile.h"
 
 #include <QDateTime>
+#include <QThread>
 #include <QUuid>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace corvane::test {
 
@@ -57,6 +62,19 @@ inline PackInstallPlan samplePlan(QList<PackItemPlan> entries) {
     plan.metadata = sampleMetadata();
     plan.entries = std::move(entries);
     return plan;
+}
+
+// The disk full for the files this thread syncs, not for the other threads': a pack
+// install's folders and tags, written on the UI thread once its items are,
+// find it full. Undone with fileDataSync().reset().
+inline void fillDiskForThisThread() {
+    QThread* filled = QThread::currentThread();
+    fileDataSync().install([filled](int fd) {
+        if (QThread::currentThread() != filled)
+            return ::fdatasync(fd);
+        errno = ENOSPC;
+        return -1;
+    });
 }
 
 } // namespace corvane::test

@@ -151,6 +151,39 @@ class TextFitTest : public ::testing::Test {
         alert->close();
     }
 
+    // Every text found cut, all of them rather than the first.
+    void TearDown() override {
+        for (const std::string& fault : faults)
+            ADD_FAILURE() << fault;
+    }
+    // The window of the session, shown at the size a new one opens at or at its narrowest.
+    AppWindow* showGame(AppNavigator& navigator, GameSession& session, bool narrowest = false) {
+        navigator.showSessionWindow(session.id());
+        AppWindow* window = navigator.sessionWindows().at(session.id());
+        if (narrowest)
+            window->resize(window->minimumSize());
+        window->show();
+        settle();
+        return window;
+    }
+    // The main window on that zone, at the size it opens at.
+    AppWindow* showMain(AppNavigator& navigator, BrowserZone zone) {
+        navigator.openMainWindow(MainWindowMode::browser(zone));
+        AppWindow* main = navigator.mainWindow();
+        if (main)
+            main->show();
+        settle();
+        return main;
+    }
+    // The application's windows in that scheme, on a desktop's screen.
+    std::unique_ptr<AppNavigator> navigatorIn(const QString& scheme) {
+        Settings::shared().setValue(QLatin1String(Appearance::settingKey), scheme);
+        auto navigator = std::make_unique<AppNavigator>(state);
+        navigator->quitApplication = [] {};
+        navigator->availableArea = [](QPoint) { return QRect(0, 0, 1600, 1000); };
+        return navigator;
+    }
+
     test::ScopedSettings settings;
     test::TempDir dir;
     test::ScopedDataFolder dataFolder{dir.filePath("Corvane")};
@@ -380,8 +413,6 @@ TEST_F(TextFitTest, EveryScreenShowsItsTextsWholeAtItsNarrowest) {
     }
     setReduceMotionOverride(std::nullopt);
     QApplication::setStyle(styleBefore);
-    for (const std::string& fault : faults)
-        ADD_FAILURE() << fault;
 }
 
 // Players' names of a usual length show whole at the size a game window opens
@@ -396,10 +427,7 @@ TEST_F(TextFitTest, PlayersNamesShowWholeAtTheDefaultWindow) {
                                                          {"Barden, Leonard", "Anastasian, Ashot"}};
     for (const char* schemeName : {"light", "dark"}) {
         const QString scheme = QString::fromLatin1(schemeName);
-        Settings::shared().setValue(QLatin1String(Appearance::settingKey), scheme);
-        auto navigator = std::make_unique<AppNavigator>(state);
-        navigator->quitApplication = [] {};
-        navigator->availableArea = [](QPoint) { return QRect(0, 0, 1600, 1000); };
+        auto navigator = navigatorIn(scheme);
         for (const auto& [white, black] : games) {
             const QString pgn =
                 QStringLiteral("[White \"%1\"]\n[Black \"%2\"]\n[WhiteElo \"2450\"]\n[BlackElo "
@@ -407,10 +435,7 @@ TEST_F(TextFitTest, PlayersNamesShowWholeAtTheDefaultWindow) {
                     .arg(QString::fromUtf8(white), QString::fromUtf8(black));
             GameSession* session = state.openDocument(PGNDocumentImporter::parse(pgn));
             ASSERT_TRUE(session);
-            navigator->showSessionWindow(session->id());
-            AppWindow* window = navigator->sessionWindows().at(session->id());
-            window->show();
-            settle();
+            AppWindow* window = showGame(*navigator, *session);
             const QString where = scheme + QStringLiteral(" ") + QString::fromUtf8(white);
             for (PlayerInfoBar* bar : window->findChildren<PlayerInfoBar*>())
                 if (bar->isVisible() && bar->shownName() != bar->inputs().name)
@@ -450,8 +475,6 @@ TEST_F(TextFitTest, PlayersNamesShowWholeAtTheDefaultWindow) {
         settle();
     }
     setReduceMotionOverride(std::nullopt);
-    for (const std::string& fault : faults)
-        ADD_FAILURE() << fault;
 }
 
 // The inspector's header at the split a new game window opens with, at the
@@ -466,19 +489,11 @@ TEST_F(TextFitTest, InspectorHeaderShowsItsVerdictWholeAtTheSplitAWindowOpensWit
             const QString scheme = QString::fromLatin1(schemeName);
             const QString screen = narrowest ? QStringLiteral("inspector-header-narrowest")
                                              : QStringLiteral("inspector-header-default");
-            Settings::shared().setValue(QLatin1String(Appearance::settingKey), scheme);
-            auto navigator = std::make_unique<AppNavigator>(state);
-            navigator->quitApplication = [] {};
-            navigator->availableArea = [](QPoint) { return QRect(0, 0, 1600, 1000); };
+            auto navigator = navigatorIn(scheme);
             GameSession* session = state.openDocument(
                 PGNDocumentImporter::parse("[Result \"*\"]\n\n1. d4 d5 2. c4 e6 3. Nc3 Nf6 *\n"));
             ASSERT_TRUE(session);
-            navigator->showSessionWindow(session->id());
-            AppWindow* window = navigator->sessionWindows().at(session->id());
-            if (narrowest)
-                window->resize(window->minimumSize());
-            window->show();
-            settle();
+            AppWindow* window = showGame(*navigator, *session, narrowest);
             auto* detail = window->findChild<GameDetailView*>();
             ASSERT_TRUE(detail);
             AnalysisPanelView& header = detail->inspector().headerPanel();
@@ -514,8 +529,6 @@ TEST_F(TextFitTest, InspectorHeaderShowsItsVerdictWholeAtTheSplitAWindowOpensWit
             state.closeSession(session->id());
             settle();
         }
-    for (const std::string& fault : faults)
-        ADD_FAILURE() << fault;
 }
 
 // The alerts that tell what went wrong, each raised as the user meets it and
@@ -569,16 +582,10 @@ TEST_F(TextFitTest, AlertsShowTheirMessagesWholeWithinTheScreen) {
 
     for (const char* schemeName : {"light", "dark"}) {
         const QString scheme = QString::fromLatin1(schemeName);
-        Settings::shared().setValue(QLatin1String(Appearance::settingKey), scheme);
-        auto navigator = std::make_unique<AppNavigator>(state);
-        navigator->quitApplication = [] {};
-        navigator->availableArea = [](QPoint) { return QRect(0, 0, 1600, 1000); };
+        auto navigator = navigatorIn(scheme);
         GameSession* session = state.openDocument(PGNDocumentImporter::parse("[Result \"*\"]\n\n1. e4 *\n"));
         ASSERT_TRUE(session);
-        navigator->showSessionWindow(session->id());
-        AppWindow* window = navigator->sessionWindows().at(session->id());
-        window->show();
-        settle();
+        AppWindow* window = showGame(*navigator, *session);
         auto* mainView = window->findChild<MainView*>();
         ASSERT_TRUE(mainView);
         const auto told = [&](const QString& screen, const std::function<void()>& act) {
@@ -599,15 +606,8 @@ TEST_F(TextFitTest, AlertsShowTheirMessagesWholeWithinTheScreen) {
              [&] { test::dropFiles(mainView, {QUrl::fromLocalFile(folder)}); });
         told(QStringLiteral("alert-pgn-too-big"), [&] { state.openPGNFile(big, window); });
         {
-            // The disk fills up after the first study's file; the folders' file, written on
-            // this thread once the files are, finds it full too.
-            QThread* ui = QThread::currentThread();
-            fileDataSync().install([ui](int fd) {
-                if (QThread::currentThread() != ui)
-                    return ::fdatasync(fd);
-                errno = ENOSPC;
-                return -1;
-            });
+            // The disk fills up after the first study's file, and for the folders' file.
+            test::fillDiskForThisThread();
             const auto restoreSync = qScopeGuard([] { fileDataSync().reset(); });
             auto written = std::make_shared<std::atomic<int>>(0);
             told(QStringLiteral("alert-disk-full"), [&] {
@@ -641,8 +641,6 @@ TEST_F(TextFitTest, AlertsShowTheirMessagesWholeWithinTheScreen) {
         state.closeSession(session->id());
         settle();
     }
-    for (const std::string& fault : faults)
-        ADD_FAILURE() << fault;
 }
 
 // The statistics sheet of a repertoire, its study titled at length: the sheet's
@@ -664,15 +662,9 @@ TEST_F(TextFitTest, RepertoireStatisticsShowItsTitleWhole) {
     ASSERT_EQ(store.entries().size(), 2);
     for (const char* schemeName : {"light", "dark"}) {
         const QString scheme = QString::fromLatin1(schemeName);
-        Settings::shared().setValue(QLatin1String(Appearance::settingKey), scheme);
-        auto navigator = std::make_unique<AppNavigator>(state);
-        navigator->quitApplication = [] {};
-        navigator->availableArea = [](QPoint) { return QRect(0, 0, 1600, 1000); };
-        navigator->openMainWindow(MainWindowMode::browser(BrowserZone::myStudies));
-        AppWindow* main = navigator->mainWindow();
+        auto navigator = navigatorIn(scheme);
+        AppWindow* main = showMain(*navigator, BrowserZone::myStudies);
         ASSERT_TRUE(main);
-        main->show();
-        settle();
         auto* root = qobject_cast<MainWindowRoot*>(main->centralWidget());
         ASSERT_TRUE(root);
         for (const StudyEntry& study : store.entries()) {
@@ -688,8 +680,6 @@ TEST_F(TextFitTest, RepertoireStatisticsShowItsTitleWhole) {
         navigator.reset();
         settle();
     }
-    for (const std::string& fault : faults)
-        ADD_FAILURE() << fault;
 }
 
 // "Mes études" at the size the main window opens at, its sidebar scrolling:
@@ -719,15 +709,9 @@ TEST_F(TextFitTest, MyStudiesWithManyFoldersAndStudiesShowsItsPlacesWhole) {
         const QString name = QStringLiteral("%1x%2").arg(c.folders).arg(c.studiesPerFolder);
         for (const char* schemeName : {"light", "dark"}) {
             const QString scheme = QString::fromLatin1(schemeName);
-            Settings::shared().setValue(QLatin1String(Appearance::settingKey), scheme);
-            auto navigator = std::make_unique<AppNavigator>(state);
-            navigator->quitApplication = [] {};
-            navigator->availableArea = [](QPoint) { return QRect(0, 0, 1600, 1000); };
-            navigator->openMainWindow(MainWindowMode::browser(BrowserZone::myStudies));
-            AppWindow* main = navigator->mainWindow();
+            auto navigator = navigatorIn(scheme);
+            AppWindow* main = showMain(*navigator, BrowserZone::myStudies);
             ASSERT_TRUE(main);
-            main->show();
-            settle();
             auto* sidebar = main->findChild<StudyFolderSidebar*>();
             ASSERT_TRUE(sidebar);
             auto* scroll = sidebar->findChild<QScrollArea*>();
@@ -747,8 +731,6 @@ TEST_F(TextFitTest, MyStudiesWithManyFoldersAndStudiesShowsItsPlacesWhole) {
             settle();
         }
     }
-    for (const std::string& fault : faults)
-        ADD_FAILURE() << fault;
 }
 
 // The games table with long names at the size the main window opens at: the
@@ -771,15 +753,9 @@ TEST_F(TextFitTest, GamesTableShowsLongNamesWholeAtTheDefaultWindow) {
     state.gameLibrary().addGames(games);
     for (const char* schemeName : {"light", "dark"}) {
         const QString scheme = QString::fromLatin1(schemeName);
-        Settings::shared().setValue(QLatin1String(Appearance::settingKey), scheme);
-        auto navigator = std::make_unique<AppNavigator>(state);
-        navigator->quitApplication = [] {};
-        navigator->availableArea = [](QPoint) { return QRect(0, 0, 1600, 1000); };
-        navigator->openMainWindow(MainWindowMode::browser(BrowserZone::allGames));
-        AppWindow* main = navigator->mainWindow();
+        auto navigator = navigatorIn(scheme);
+        AppWindow* main = showMain(*navigator, BrowserZone::allGames);
         ASSERT_TRUE(main);
-        main->show();
-        settle();
         auto* table = main->findChild<GameTableView*>();
         ASSERT_TRUE(table);
         for (const char* pane : {"", "-detail"}) {
@@ -812,8 +788,6 @@ TEST_F(TextFitTest, GamesTableShowsLongNamesWholeAtTheDefaultWindow) {
         navigator.reset();
         settle();
     }
-    for (const std::string& fault : faults)
-        ADD_FAILURE() << fault;
 }
 
 } // namespace

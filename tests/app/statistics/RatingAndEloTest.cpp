@@ -1,3 +1,4 @@
+#include "ChartCardFit.h"
 #include "app/look/Palette.h"
 #include "app/state/AppState.h"
 #include "app/statistics/DashboardModel.h"
@@ -5,7 +6,6 @@
 #include "app/statistics/RatingChart.h"
 #include "core/settings/Settings.h"
 #include "support/TestSupport.h"
-#include "support/TextFit.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -146,15 +146,11 @@ TEST_F(RatingCardTest, TheLastDateShowsWhole) {
     Report report = ratedReport({"rapid"}, points);
     report.timelineGranularity = TimeGranularity::week;
     RatingCard card(*model, report);
-    card.resize(700, 320);
-    card.show();
-    ASSERT_TRUE(card.chart());
-    auto* x = qobject_cast<QCategoryAxis*>(card.chart()->axes(Qt::Horizontal).value(0));
-    ASSERT_TRUE(x);
-    EXPECT_EQ(x->categoriesLabels().value(x->categoriesLabels().size() - 1), QString::fromUtf8("2 déc."));
-    ASSERT_TRUE(test::waitUntil([&] { return card.chart()->plotArea().width() > 100; }));
-    for (const std::string& fault : test::cutTexts(card))
-        ADD_FAILURE() << fault;
+    const test::ChartCardFit fit =
+        test::chartCardFit(card, [](const QWidget& w) { return static_cast<const RatingCard&>(w).chart(); });
+    EXPECT_EQ(fit.lastDate, QString::fromUtf8("2 déc."));
+    for (const std::string& cut : fit.cuts)
+        ADD_FAILURE() << cut;
 }
 
 TEST_F(RatingCardTest, TwoNamesInEffectShowOnlyTheHint) {

@@ -1,3 +1,4 @@
+#include "ChartCardFit.h"
 #include "app/look/Appearance.h"
 #include "app/look/Palette.h"
 #include "app/state/AppState.h"
@@ -7,7 +8,6 @@
 #include "core/settings/Settings.h"
 #include "support/Legibility.h"
 #include "support/TestSupport.h"
-#include "support/TextFit.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -193,15 +193,11 @@ TEST_F(TimelineCardTest, TheLastDateAndCountShowWhole) {
     for (int week = 0; week < 6; ++week)
         report.timeline.push_back(point(300 + 7 * week, 2, 60 + 5 * week, 8));
     TimelineCard card(*model, report);
-    card.resize(700, 320);
-    card.show();
-    ASSERT_TRUE(card.chart());
-    auto* x = qobject_cast<QCategoryAxis*>(card.chart()->axes(Qt::Horizontal).value(0));
-    ASSERT_TRUE(x);
-    EXPECT_EQ(x->categoriesLabels().value(x->categoriesLabels().size() - 1), QString::fromUtf8("2 déc."));
-    ASSERT_TRUE(test::waitUntil([&] { return card.chart()->plotArea().width() > 100; }));
-    for (const std::string& fault : test::cutTexts(card))
-        ADD_FAILURE() << fault;
+    const test::ChartCardFit fit = test::chartCardFit(
+        card, [](const QWidget& w) { return static_cast<const TimelineCard&>(w).chart(); });
+    EXPECT_EQ(fit.lastDate, QString::fromUtf8("2 déc."));
+    for (const std::string& cut : fit.cuts)
+        ADD_FAILURE() << cut;
 }
 
 TEST_F(TimelineCardTest, AutoChoiceExplainsItselfAndNoAnalysedPeriodLeavesTheText) {
