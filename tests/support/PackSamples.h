@@ -4,12 +4,17 @@
 #include "core/packs/CorvanePack.h"
 #include "core/packs/PackInstallPlan.h"
 #include "core/util/AtomicFile.h"
+#include "support/TestSupport.h"
 
 #include <QDateTime>
-#include <QThread>
+#include <QFile>
+#include <QFileInfo>
 #include <QUuid>
+#include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <memory>
 #include <unistd.h>
 
 namespace corvane::test {
@@ -64,13 +69,21 @@ inline PackInstallPlan samplePlan(QList<PackItemPlan> entries) {
     return plan;
 }
 
-// The disk full for the files this thread syncs, not for the other threads': a pack
-// install's folders and tags, written on the UI thread once its items are,
-// find it full. Undone with fileDataSync().reset().
-inline void fillDiskForThisThread() {
-    QThread* filled = QThread::currentThread();
-    fileDataSync().install([filled](int fd) {
-        if (QThread::currentThread() != filled)
+// The pack written whole at that path; the path.
+inline QString writePackFile(const QString& path, const CorvanePack& pack) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(pack.encode()) < 0)
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return path;
+}
+
+// The disk full once `kept` files of that folder are synced (a pack's filing
+// record and its first studies), for whichever thread writes the next; other
+// folders' files sync as usual. Undone with fileDataSync().reset().
+inline void fillDiskAfter(const QString& folder, int kept) {
+    auto synced = std::make_shared<std::atomic<int>>(0);
+    fileDataSync().install([synced, kept, folder = QFileInfo(folder).canonicalFilePath()](int fd) {
+        if (QFileInfo(pathOfDescriptor(fd)).absolutePath() != folder || ++*synced <= kept)
             return ::fdatasync(fd);
         errno = ENOSPC;
         return -1;

@@ -130,14 +130,11 @@ TEST_F(PackWindowsTest, TheFileMenuOpensOneComposerThatItsCancelForgets) {
 TEST_F(PackWindowsTest, InstallingAPackFromTheFileMenuOpensItsWindow) {
     const CorvanePack pack =
         test::samplePack({test::sampleItem(PackItemKind::game, "G", test::samplePGN("G"))});
-    QFile file(dir.filePath("club.corvane"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pack.encode());
-    file.close();
+    const QString path = test::writePackFile(dir.filePath("club.corvane"), pack);
     int asked = 0;
     state.panels().openPack = [&]() -> std::optional<QString> {
         ++asked;
-        return asked == 1 ? std::nullopt : std::optional<QString>(file.fileName());
+        return asked == 1 ? std::nullopt : std::optional<QString>(path);
     };
     QMainWindow host;
     MenuBar::install(&host, state, navigator);
@@ -178,11 +175,8 @@ TEST_F(PackWindowsTest, TheInstallWindowShowsThePacksReading) {
 TEST_F(PackWindowsTest, AReadPacksSheetShowsWithoutTheReadingCardOverIt) {
     const CorvanePack pack =
         test::samplePack({test::sampleItem(PackItemKind::study, "A", test::samplePGN("A"))});
-    QFile file(dir.filePath("lu.corvane"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pack.encode());
-    file.close();
-    state.readPackFile(QUrl::fromLocalFile(file.fileName()));
+    const QString path = test::writePackFile(dir.filePath("lu.corvane"), pack);
+    state.readPackFile(QUrl::fromLocalFile(path));
     ASSERT_TRUE(navigator.packInstallWindow());
     auto* root = qobject_cast<PackInstallWindowRoot*>(navigator.packInstallWindow()->centralWidget());
     ASSERT_TRUE(root);
@@ -237,10 +231,7 @@ TEST_F(PackWindowsTest, PacksOpenedDuringAnInstallAreOfferedInTurnOnceItEnds) {
             test::samplePack({test::sampleItem(PackItemKind::study, title, test::samplePGN(title))});
         pack.pack.id = QUuid::createUuid();
         ids << pack.pack.id;
-        QFile file(dir.filePath(QString(title) + ".corvane"));
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(pack.encode());
-        files << file.fileName();
+        files << test::writePackFile(dir.filePath(QString(title) + ".corvane"), pack);
     }
     state.ui().setPackInstallPlan(PackInstallPlanner::plan(
         test::samplePack({test::sampleItem(PackItemKind::study, "A", test::samplePGN("A"))}), {}));
@@ -283,14 +274,7 @@ TEST_F(PackWindowsTest, AFullDiskLeavesTheOutcomeOnTheWindowBeneathUntilRead) {
     ASSERT_TRUE(root && root->sheet());
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     // The filing record and the first study go in; the disk is full after them.
-    int syncs = 0;
-    fileDataSync().install(
-        [&, folder = QFileInfo(state.studiesStore().folder()).canonicalFilePath()](int fd) {
-            if (QFileInfo(test::pathOfDescriptor(fd)).absolutePath() != folder || ++syncs <= 2)
-                return ::fdatasync(fd);
-            errno = ENOSPC;
-            return -1;
-        });
+    test::fillDiskAfter(state.studiesStore().folder(), 2);
     QTest::mouseClick(root->sheet()->installButton(), Qt::LeftButton);
     ASSERT_TRUE(test::waitUntil([&] { return window.isNull(); })) << "the install window is gone";
     fileDataSync().reset();

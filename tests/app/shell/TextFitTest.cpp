@@ -588,12 +588,16 @@ TEST_F(TextFitTest, AlertsShowTheirMessagesWholeWithinTheScreen) {
         AppWindow* window = showGame(*navigator, *session);
         auto* mainView = window->findChild<MainView*>();
         ASSERT_TRUE(mainView);
-        const auto told = [&](const QString& screen, const std::function<void()>& act) {
+        const auto told = [&](const QString& screen, const std::function<void()>& act,
+                              const QString& telling = {}) {
             act();
             if (!test::waitUntil([&] { return !navigator->errorAlerts().isEmpty(); }, 60000)) {
                 faults.push_back(scheme.toStdString() + " " + screen.toStdString() + ": no alert");
                 return;
             }
+            if (const QString said = navigator->errorAlerts().front()->text(); !said.contains(telling))
+                faults.push_back(scheme.toStdString() + " " + screen.toStdString() + ": \"" +
+                                 said.toStdString() + "\"");
             checkAlert(navigator->errorAlerts().front(), screen, scheme);
             EXPECT_TRUE(test::waitUntil([&] { return navigator->errorAlerts().isEmpty(); }));
         };
@@ -606,16 +610,19 @@ TEST_F(TextFitTest, AlertsShowTheirMessagesWholeWithinTheScreen) {
              [&] { test::dropFiles(mainView, {QUrl::fromLocalFile(folder)}); });
         told(QStringLiteral("alert-pgn-too-big"), [&] { state.openPGNFile(big, window); });
         {
-            // The disk fills up after the first study's file, and for the folders' file.
-            test::fillDiskForThisThread();
+            // The disk fills up after the filing record and the first study's file.
+            test::fillDiskAfter(state.studiesStore().folder(), 2);
             const auto restoreSync = qScopeGuard([] { fileDataSync().reset(); });
             auto written = std::make_shared<std::atomic<int>>(0);
-            told(QStringLiteral("alert-disk-full"), [&] {
-                installPack(state, PackInstallPlanner::plan(pack, state.collectPackLocalState()),
-                            [written](const QString& path, const QByteArray& bytes) {
-                                return ++*written > 1 ? ENOSPC : writePackFileAtomically(path, bytes);
-                            });
-            });
+            told(
+                QStringLiteral("alert-disk-full"),
+                [&] {
+                    installPack(state, PackInstallPlanner::plan(pack, state.collectPackLocalState()),
+                                [written](const QString& path, const QByteArray& bytes) {
+                                    return ++*written > 1 ? ENOSPC : writePackFileAtomically(path, bytes);
+                                });
+                },
+                QStringLiteral("Dossiers et étiquettes des éléments installés NON enregistrés"));
         }
         navigator->showHub();
         settle();

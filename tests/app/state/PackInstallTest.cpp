@@ -661,13 +661,7 @@ TEST_F(PackInstallInBackgroundTest, AFullDiskIsToldOnceWithTheFoldersAndTagsItCo
         return ++written > 4 ? ENOSPC : writePackFileAtomically(path, bytes);
     };
     // The filing record and the four studies go in; nothing after them.
-    std::atomic<int> syncs = 0;
-    fileDataSync().install([&, folder = QFileInfo(studies().folder()).canonicalFilePath()](int fd) {
-        if (QFileInfo(test::pathOfDescriptor(fd)).absolutePath() != folder || ++syncs <= 5)
-            return ::fdatasync(fd);
-        errno = ENOSPC;
-        return -1;
-    });
+    test::fillDiskAfter(studies().folder(), 5);
     std::vector<PackInstallProgress> shown;
     QObject::connect(&state.ui(), &UIFlagsStore::packInstallProgressChanged, &state, [&] {
         if (const auto& progress = state.ui().packInstallProgress())
