@@ -461,11 +461,12 @@ InstallOutcome outcomeOf(const PackInstallPlan& plan, const std::vector<ItemOutc
     }
 
     if (failed.isEmpty())
-        return {QStringLiteral("Paquet installé — %1 ajoutés, %2 mis à jour, ")
-                        .arg(groupedNumber(added), groupedNumber(updated)) +
-                    (refiled > 0 ? groupedNumber(refiled) + QStringLiteral(" rangés, ") : QString()) +
-                    groupedNumber(unchanged) + QStringLiteral(" inchangés"),
-                false};
+        return {
+            QStringLiteral("Paquet installé — ") + countText(added, u"ajouté", u"ajoutés") +
+                QStringLiteral(", ") + groupedNumber(updated) + QStringLiteral(" mis à jour, ") +
+                (refiled > 0 ? countText(refiled, u"rangé", u"rangés") + QStringLiteral(", ") : QString()) +
+                countText(unchanged, u"inchangé", u"inchangés"),
+            false};
     if (added + updated + refiled == 0)
         return {(failed.size() == 1 ? QStringLiteral("Aucun élément installé (")
                                     : QStringLiteral("Aucun des ") + groupedNumber(failed.size()) +

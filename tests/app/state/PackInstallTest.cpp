@@ -124,11 +124,15 @@ class PackInstallTest : public test::StateFixture {
     const PackTag theme{QUuid::createUuid(), "Thème", "blue"};
 };
 
+// French agreement: 0 and 1 take the singular.
 test::RecordedToast done(int added, int updated, int unchanged) {
-    return {QStringLiteral("Paquet installé — %1 ajoutés, %2 mis à jour, %3 inchangés")
+    const auto s = [](int count) { return count > 1 ? "s" : ""; };
+    return {QStringLiteral("Paquet installé — %1 ajouté%2, %3 mis à jour, %4 inchangé%5")
                 .arg(added)
+                .arg(s(added))
                 .arg(updated)
-                .arg(unchanged),
+                .arg(unchanged)
+                .arg(s(unchanged)),
             ToastLevel::success, "shippingbox", 3};
 }
 
@@ -435,7 +439,7 @@ TEST_F(PackInstallTest, TheCountsAreGroupedTheFrenchWay) {
     for (PackItemPlan& entry : plan.entries)
         entry.isIncluded = false;
     install(plan);
-    EXPECT_EQ(lastToast().message, "Paquet installé — 0 ajoutés, 0 mis à jour, 1\u202F000 inchangés");
+    EXPECT_EQ(lastToast().message, "Paquet installé — 0 ajouté, 0 mis à jour, 1\u202F000 inchangés");
 }
 
 // A copy this pack wrote that lost its folder and tags (its filing record gone
@@ -472,7 +476,7 @@ TEST_F(PackInstallTest, InstallingAgainFilesTheCopiesThatLostTheirFolderOrTags) 
     }
     ASSERT_FALSE(again.changesNothing());
     install(again);
-    EXPECT_EQ(lastToast().message, "Paquet installé — 0 ajoutés, 0 mis à jour, 9 rangés, 1 inchangés");
+    EXPECT_EQ(lastToast().message, "Paquet installé — 0 ajouté, 0 mis à jour, 9 rangés, 1 inchangé");
     for (const StudyEntry& e : studies().entries()) {
         const bool odd = e.title.back().digitValue() % 2;
         EXPECT_EQ(studies().folderPath(e.folderID), e.title == "Étude 1" ? "Mien"
