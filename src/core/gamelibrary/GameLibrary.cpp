@@ -209,6 +209,10 @@ QList<LibraryGame> GameLibrary::addGames(const QList<LibraryGame>& games) {
         PreparedGame made{game, PositionIndexStore::positionsOf(*document, game.id()), std::move(key)};
         if (!made.game.analysisCacheKey)
             made.game.analysisCacheKey = AnalysisCache::cacheKey(*document);
+        // Parsed now: classified now, rather than by the pass at the next launch.
+        if (!made.game.hasCurrentOpening())
+            if (const auto opening = OpeningClassifier::classify(*document, ECODatabase::shared()))
+                made.game.applyOpening(*opening);
         prepared.push_back(std::move(made));
     }
     return addPreparedGames(std::move(prepared));
@@ -307,17 +311,7 @@ void GameLibrary::refreshFromDocument(const GameDocument& document) {
         return;
     const qsizetype position = it - all.cbegin();
 
-    QStringList sans;
-    for (const auto& node : document.mainLine())
-        if (const auto san = node->san())
-            sans.push_back(*san);
-    const auto& other = document.tags().other;
-    const auto tag = [&](const QString& name) -> std::optional<QString> {
-        const auto value = other.constFind(name);
-        return value == other.cend() ? std::nullopt : std::optional<QString>(*value);
-    };
-    const auto opening = OpeningClassifier::classify(sans, tag(QStringLiteral("ECO")),
-                                                     tag(QStringLiteral("Opening")), ECODatabase::shared());
+    const auto opening = OpeningClassifier::classify(document, ECODatabase::shared());
     const auto platform = document.tags().platform(url ? url->host().toLower() : QString());
     const auto date = utcDateFromTags(document.tags());
     const QString cacheKey = AnalysisCache::cacheKey(document);
@@ -329,12 +323,8 @@ void GameLibrary::refreshFromDocument(const GameDocument& document) {
         game.date = *date;
     if (platform && game.platform != platform)
         game.platform = platform;
-    if (opening) {
-        game.ecoCode = opening->ecoCode;
-        game.ecoName = opening->name;
-        game.ecoFamily = opening->family.name;
-        game.openingClassVersion = LibraryGame::currentOpeningClassVersion;
-    }
+    if (opening)
+        game.applyOpening(*opening);
     if (game == *it)
         return;
     store_.replaceGameAt(position, std::move(game));

@@ -181,7 +181,8 @@ class GameLibrary final : public QObject {
     // Site. Only an absolute http(s) URL with a host counts, so that bare
     // site names such as "Hastings ENG" never give two games one key.
     static std::optional<QUrl> documentURL(const GameDocument& document);
-    // A new record of the library root for a document, added at `now`.
+    // A new record of the library root for a document, added at `now`, its
+    // opening classified from its moves when the table names it.
     static LibraryGame makeLibraryGame(const GameDocument& document, const QDateTime& now);
     // A PGN date "yyyy.MM.dd" at local midnight; none for "", "?" or any unknown part.
     static std::optional<QDateTime> parsePGNDate(const QString& text);

@@ -2,6 +2,8 @@
 
 #include "core/model/GameDocument.h"
 #include "core/model/GameTags.h"
+#include "core/openings/ECODatabase.h"
+#include "core/openings/OpeningClassifier.h"
 #include "core/pgn/PGNExporter.h"
 
 #include <QDate>
@@ -79,12 +81,17 @@ LibraryGame GameLibrary::makeLibraryGame(const GameDocument& document, const QDa
         const auto text = otherTag(tags, QString::fromLatin1(name));
         return text ? parseRating(*text) : std::nullopt;
     };
-    return LibraryGame(QUuid::createUuid(), std::nullopt, {}, tags.white, tags.black, rating("WhiteElo"),
-                       rating("BlackElo"), otherTag(tags, QStringLiteral("TimeControl")),
-                       GameResultInfo::rawValue(tags.result), parsePGNDate(tags.date),
-                       otherTag(tags, QStringLiteral("ECO")), otherTag(tags, QStringLiteral("Opening")),
-                       std::nullopt, std::nullopt, platformOf(url), url, PGNExporter::exportGame(document),
-                       now, std::nullopt);
+    LibraryGame game(QUuid::createUuid(), std::nullopt, {}, tags.white, tags.black, rating("WhiteElo"),
+                     rating("BlackElo"), otherTag(tags, QStringLiteral("TimeControl")),
+                     GameResultInfo::rawValue(tags.result), parsePGNDate(tags.date),
+                     otherTag(tags, QStringLiteral("ECO")), otherTag(tags, QStringLiteral("Opening")),
+                     std::nullopt, std::nullopt, platformOf(url), url, PGNExporter::exportGame(document), now,
+                     std::nullopt);
+    // The moves are at hand now: the opening shows from the first view, and
+    // the pass at the next launch has nothing to do for the game.
+    if (const auto opening = OpeningClassifier::classify(document, ECODatabase::shared()))
+        game.applyOpening(*opening);
+    return game;
 }
 
 } // namespace corvane

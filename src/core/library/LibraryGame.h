@@ -60,6 +60,10 @@ class LibraryGame {
 
     QString displayTitle() const;
     void applyOpening(const OpeningIdentity& opening);
+    // Classified by the current version: the pass at launch passes it over.
+    bool hasCurrentOpening() const {
+        return openingClassVersion && *openingClassVersion >= currentOpeningClassVersion;
+    }
 
     QJsonObject toJson() const;
     // Nothing when the record is not one.

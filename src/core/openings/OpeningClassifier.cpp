@@ -1,5 +1,8 @@
 #include "core/openings/OpeningClassifier.h"
 
+#include "core/model/GameDocument.h"
+#include "core/model/GameTags.h"
+#include "core/model/MoveNode.h"
 #include "core/openings/ECODatabase.h"
 #include "core/openings/OpeningFamilies.h"
 #include "core/util/TextTrimming.h"
@@ -32,6 +35,19 @@ std::optional<OpeningIdentity> classify(const QStringList& sans, const std::opti
     if (name.isEmpty())
         name = table.nameForCode(eco).value_or(QStringLiteral("Ouverture ") + eco);
     return identity(eco, name);
+}
+
+std::optional<OpeningIdentity> classify(const GameDocument& document, const ECODatabase& table) {
+    QStringList sans;
+    for (const auto& node : document.mainLine())
+        if (const auto san = node->san())
+            sans.push_back(*san);
+    const auto& other = document.tags().other;
+    const auto tag = [&](const QString& name) -> std::optional<QString> {
+        const auto it = other.constFind(name);
+        return it == other.cend() ? std::nullopt : std::optional<QString>(*it);
+    };
+    return classify(sans, tag(QStringLiteral("ECO")), tag(QStringLiteral("Opening")), table);
 }
 
 } // namespace corvane::OpeningClassifier

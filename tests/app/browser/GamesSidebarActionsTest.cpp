@@ -20,9 +20,11 @@ namespace {
 
 const QString& shots = test::screenshots;
 
+// Its opening as given: a game classified already is not classified again when added.
 LibraryGame openingGame(const QString& white, const QString& ecoName, const QString& moves) {
     LibraryGame game = test::browserGame(white, white);
     game.ecoName = ecoName;
+    game.openingClassVersion = LibraryGame::currentOpeningClassVersion;
     game.pgn = test::pgnGame(white, QStringLiteral("Noir"), QStringLiteral("?"), {}, moves);
     return game;
 }

@@ -103,6 +103,30 @@ TEST_F(LibraryFileImportTest, AFileIsReadOffTheUIThreadAndItsGamesJoinTheLibrary
     EXPECT_EQ(library.games().size(), 120);
 }
 
+// The importer has just read the moves: the games come in classified, so the
+// opening column and the families show them at once, and the pass at the next
+// launch has nothing left to do for them.
+TEST_F(LibraryFileImportTest, ImportedGamesCarryTheirOpeningAtOnce) {
+    library.load();
+    const auto outcome = run(writeGames(QStringLiteral("club.pgn"), 4), false);
+    ASSERT_EQ(outcome.added.size(), 4);
+    for (const LibraryGame& game : library.games()) {
+        EXPECT_TRUE(game.hasCurrentOpening()) << game.white.toStdString();
+        EXPECT_TRUE(game.ecoCode && game.ecoCode->startsWith(u'C'))
+            << game.ecoCode.value_or("none").toStdString();
+        EXPECT_FALSE(game.ecoName.value_or(QString()).isEmpty());
+        EXPECT_FALSE(game.ecoFamily.value_or(QString()).isEmpty());
+    }
+
+    library.setReclassifyDelay(std::chrono::milliseconds(0));
+    QSignalSpy finished(&library, &GameLibrary::reclassificationFinished);
+    const qint64 revision = library.revision();
+    library.reclassifyOpenings(library.games());
+    ASSERT_TRUE(waitUntil([&] { return !finished.isEmpty(); }));
+    EXPECT_EQ(finished[0][0].toInt(), 0);
+    EXPECT_EQ(library.revision(), revision);
+}
+
 TEST_F(LibraryFileImportTest, PastTheCapTheCountsComeBackInsteadOfAWarning) {
     library.load();
     const int total = PGNDocumentImporter::maxGames + 7;
