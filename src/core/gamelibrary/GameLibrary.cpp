@@ -235,19 +235,23 @@ QList<LibraryGame> GameLibrary::addPreparedGames(std::vector<PreparedGame> games
         indexStore_.ensurePositionIndex();
     const bool indexed = indexStore_.isIndexLoaded();
     QList<LibraryGame> kept;
+    std::vector<std::vector<PositionIndexBuilder::Entry>> positions;
     for (PreparedGame& prepared : games) {
         // A game without a move gives the position index nothing to find.
         if (prepared.positions.empty() || store_.containsSourceKey(prepared.sourceKey))
             continue;
         store_.claimSourceKey(prepared.sourceKey, prepared.game.id());
         if (indexed)
-            indexStore_.indexPositions(std::move(prepared.positions));
+            positions.push_back(std::move(prepared.positions));
         kept.push_back(std::move(prepared.game));
     }
-    if (!kept.isEmpty()) {
-        store_.appendGames(kept);
-        saves_.scheduleSave();
-    }
+    if (kept.isEmpty())
+        return kept;
+    saves_.willChange();
+    for (auto& entries : positions)
+        indexStore_.indexPositions(std::move(entries));
+    store_.appendGames(kept);
+    saves_.scheduleSave();
     return kept;
 }
 

@@ -236,6 +236,8 @@ class GameLibrary final : public QObject {
     bool hasPendingChanges() const { return saves_.hasPendingChanges(); }
     qint64 saveGeneration() const { return saves_.saveGeneration(); }
     LibraryFileWriter& fileWriter() { return saves_.fileWriter(); }
+    // Snapshots held by deferred saves not yet writing: one at most.
+    int waitingSaveSnapshots() const { return saves_.waitingSnapshots(); }
     void setSaveDelay(std::chrono::milliseconds delay) { saves_.setSaveDelay(delay); }
     // Returns once every deferred save started before the call has run or been dropped.
     static void waitForDeferredSaves() { LibrarySavePipeline::waitForDeferredSaves(); }

@@ -5,6 +5,7 @@
 #include "core/util/JsonCoding.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -43,8 +44,15 @@ LibraryFileWriter::Outcome LibraryFileWriter::write(const LibrarySaveSnapshot& s
     const bool skipIndex = index && writtenIndex_ == index;
     if (index && !skipIndex)
         writtenIndex_.reset();
-    if (!writeSequence(snapshot, skipIndex, index ? index->digest : QByteArray(),
-                       snapshot.gamesFileWhole || wroteGames_))
+    QElapsedTimer timer;
+    timer.start();
+    const bool written = writeSequence(snapshot, skipIndex, index ? index->digest : QByteArray(),
+                                       snapshot.gamesFileWhole || wroteGames_);
+    const qint64 nanos = timer.nsecsElapsed();
+    sequencesNanos_ += nanos;
+    if (nanos > longestSequenceNanos_)
+        longestSequenceNanos_ = nanos;
+    if (!written)
         return Outcome::failed;
     wroteGames_ = true;
     if (index)

@@ -47,6 +47,9 @@ class LibraryFileWriter {
     qint64 latestGeneration();
     // Write sequences run so far, whatever their outcome.
     int sequencesRun() const { return sequencesRun_.load(); }
+    // How long they took, in milliseconds: all of them, and the longest.
+    double sequencesMs() const { return double(sequencesNanos_.load()) / 1e6; }
+    double longestSequenceMs() const { return double(longestSequenceNanos_.load()) / 1e6; }
 
     // Runs under the lock before each sequence: lets a test hold a write in progress.
     void setBeforeSequence(std::function<void()> hook);
@@ -73,6 +76,8 @@ class LibraryFileWriter {
     // The last "index.json" written: a save queued behind the one writing it finds it done.
     std::optional<WrittenIndex> writtenIndex_;
     std::atomic<int> sequencesRun_{0};
+    std::atomic<qint64> sequencesNanos_{0};
+    std::atomic<qint64> longestSequenceNanos_{0};
     // A sequence of this writer wrote "games.json": what is there now is whole.
     bool wroteGames_ = false;
     std::function<void()> beforeSequence_;

@@ -4,6 +4,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -32,6 +33,12 @@ class LibrarySavePipeline final : public QObject {
     bool scheduleSave();
     // Writes what is pending now, on this thread; waits for a write in progress.
     void flush();
+    // A change that ends with scheduleSave() is about to be made: the save
+    // waiting for its delay lets go of its snapshot first, so that the change
+    // copies nothing the snapshot would have kept shared.
+    void willChange();
+    // Snapshots held by deferred saves that have not begun to write.
+    int waitingSnapshots() const { return waitingSnapshots_->load(); }
     // While held, requests are counted but nothing is written: the files on
     // disk hold more than the library in memory. Releasing writes what was asked meanwhile.
     void hold() { held_ = true; }
@@ -63,6 +70,7 @@ class LibrarySavePipeline final : public QObject {
     std::function<LibrarySaveSnapshot()> takeSnapshot_;
     std::shared_ptr<LibraryFileWriter> fileWriter_;
     std::shared_ptr<SaveTicket> saveTask_;
+    std::shared_ptr<std::atomic<int>> waitingSnapshots_;
     std::chrono::milliseconds saveDelay_ = defaultSaveDelay;
     qint64 revision_ = 0;
     qint64 saveGeneration_ = 0;

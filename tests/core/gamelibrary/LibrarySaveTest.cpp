@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <thread>
@@ -137,6 +138,36 @@ TEST_F(LibrarySaveTest, AFlushReplacesTheWaitingSave) {
     settle();
     EXPECT_EQ(library->fileWriter().sequencesRun(), 1);
     EXPECT_EQ(storedWhites(), QStringList{QStringLiteral("A")});
+}
+
+// While a long write runs, an import goes on file after file: each file's
+// save replaces the one waiting, which lets go of its snapshot (and the copy
+// of the library it would pin) at once, rather than holding it in the queue.
+TEST_F(LibrarySaveTest, ALongImportKeepsOneSnapshotWaitingBehindTheWrite) {
+    library->setSaveDelay(0ms);
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> calls = 0;
+    library->fileWriter().setBeforeSequence([&] {
+        if (calls++ == 0) {
+            entered.set_value();
+            released.wait();
+        }
+    });
+    addGame(QStringLiteral("F0"));
+    entered.get_future().wait();
+    int waitingMost = 0;
+    for (int i = 1; i <= 20; ++i) {
+        addGame(QStringLiteral("F%1").arg(i));
+        waitingMost = std::max(waitingMost, library->waitingSaveSnapshots());
+    }
+    EXPECT_EQ(waitingMost, 1);
+    release.set_value();
+    settle();
+    EXPECT_EQ(library->waitingSaveSnapshots(), 0);
+    EXPECT_EQ(library->fileWriter().sequencesRun(), 2) << "the write held, then the last file's";
+    EXPECT_EQ(storedWhites().size(), 21);
+    EXPECT_FALSE(library->hasPendingChanges());
 }
 
 TEST_F(LibrarySaveTest, AnOlderGenerationIsNeverWrittenAfterANewerOne) {
