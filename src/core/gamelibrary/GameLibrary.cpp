@@ -38,6 +38,8 @@ GameLibrary::GameLibrary(std::optional<QString> folder, QObject* parent)
             &GameLibrary::isBuildingIndexChanged);
     connect(&maintenance_, &LibraryMaintenance::reclassificationPaused, this,
             &GameLibrary::reclassificationPaused);
+    connect(&maintenance_, &LibraryMaintenance::reclassificationApplied, this,
+            &GameLibrary::reclassificationApplied);
     connect(&maintenance_, &LibraryMaintenance::reclassificationFinished, this,
             &GameLibrary::reclassificationFinished);
 }

@@ -71,6 +71,8 @@ class GameLibrary final : public QObject {
     // What views' caches of the games are keyed on: unlike revision, it also
     // moves when the list changes without a save, before gamesChanged.
     qint64 contentRevision() const { return store_.contentRevision(); }
+    // Moves with every change of the games list only, before gamesChanged.
+    qint64 gamesVersion() const { return store_.gamesVersion(); }
     bool isBuildingIndex() const { return indexStore_.isBuildingIndex(); }
     void setBuildingIndex(bool building) { indexStore_.setBuildingIndex(building); }
 
@@ -92,6 +94,10 @@ class GameLibrary final : public QObject {
     std::optional<LibraryGame> game(const QUuid& id) const { return store_.game(id); }
     std::optional<qsizetype> positionOf(const QUuid& id) const { return store_.positionOf(id); }
     bool containsSourceKey(const QString& sourceKey) const { return store_.containsSourceKey(sourceKey); }
+    // Every game's source key, in order, while `games` is the library's list; none otherwise.
+    const QList<QString>* sourceKeysOf(const QList<LibraryGame>& games) const {
+        return store_.sourceKeysOf(games);
+    }
     // The id of the game that holds the source key, when one does.
     std::optional<QUuid> gameIDForSourceKey(const QString& sourceKey) const {
         return store_.gameIDForSourceKey(sourceKey);
@@ -304,12 +310,15 @@ class GameLibrary final : public QObject {
     }
 
     // Starts the quiet pass that classifies the openings of the games, of a snapshot, whose
-    // classification is missing or older; it writes into the current games and saves once.
+    // classification is missing or older; it writes into the current games and saves
+    // once per batch of reclassifyBatchGames, and once at the end.
     void reclassifyOpenings(const QList<LibraryGame>& games) { maintenance_.reclassifyOpenings(games); }
     static constexpr std::chrono::milliseconds reclassifyDelay = LibraryMaintenance::defaultReclassifyDelay;
     static constexpr int reclassifySliceGames = LibraryMaintenance::reclassifySliceGames;
     static constexpr std::chrono::milliseconds reclassifyPause = LibraryMaintenance::reclassifyPause;
     void setReclassifyDelay(std::chrono::milliseconds delay) { maintenance_.setReclassifyDelay(delay); }
+    static constexpr int reclassifyBatchGames = LibraryMaintenance::defaultReclassifyBatchGames;
+    void setReclassifyBatchGames(int games) { maintenance_.setReclassifyBatchGames(games); }
 
     // Where the user's own account names come from; none until the accounts exist.
     static Hook<QStringList()>& accountNamesSource() { return LibraryGameStore::accountNamesSource(); }
@@ -324,6 +333,7 @@ class GameLibrary final : public QObject {
     void isBuildingIndexChanged();
     // The opening pass gives the UI thread back after that many parsed games.
     void reclassificationPaused(int parsedGames);
+    void reclassificationApplied(int updatedGames);
     void reclassificationFinished(int updatedGames);
 
   private:

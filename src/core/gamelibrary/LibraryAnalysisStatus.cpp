@@ -1,10 +1,12 @@
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
+
 #include "concurrency/Hook.h"
 
 #include "concurrency/MainThread.h"
 #include "core/analysis/CachedAnalysis.h"
 #include "core/analysis/GameAccuracy.h"
 #include "core/analysisstore/AnalysisIndex.h"
+#include "core/gamelibrary/LibraryQueues.h"
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/storage/CodableFileStore.h"
@@ -224,19 +226,36 @@ void LibraryAnalysisStatus::runRefresh(const std::shared_ptr<RefreshJob>& job) {
     status->saveKeys();
 }
 
-void LibraryAnalysisStatus::saveKeys() {
-    // A refresh that found the keys it read from the file has nothing to write.
-    if (keysOnDisk_ && *keysOnDisk_ == cacheKeyByGameID_ && QFileInfo::exists(keysPath_))
-        return;
+namespace {
+
+bool writeKeysFile(const QString& path, const QHash<QUuid, QString>& keys) {
     QJsonArray flat;
-    for (auto it = cacheKeyByGameID_.cbegin(); it != cacheKeyByGameID_.cend(); ++it) {
+    for (auto it = keys.cbegin(); it != keys.cend(); ++it) {
         flat.append(it.key().toString(QUuid::WithoutBraces).toUpper());
         flat.append(it.value());
     }
     const QJsonObject payload{{QStringLiteral("cacheVersion"), AnalysisCache::version},
                               {QStringLiteral("keys"), flat}};
-    QDir().mkpath(QFileInfo(keysPath_).path());
-    if (CodableFileStore::saveJson(QJsonDocument(payload), keysPath_))
+    QDir().mkpath(QFileInfo(path).path());
+    return CodableFileStore::saveJson(QJsonDocument(payload), path);
+}
+
+} // namespace
+
+void LibraryAnalysisStatus::saveKeys() {
+    // A refresh that found the keys it read from the file has nothing to write.
+    if (keysOnDisk_ && *keysOnDisk_ == cacheKeyByGameID_ && QFileInfo::exists(keysPath_))
+        return;
+    // The keys of a large library take longer to write than a frame: the
+    // write goes to the library's background queue, in order with the others.
+    constexpr qsizetype writtenHere = 5000;
+    if (cacheKeyByGameID_.size() >= writtenHere) {
+        keysOnDisk_ = cacheKeyByGameID_;
+        LibraryQueues::shared().save().post(
+            [path = keysPath_, keys = cacheKeyByGameID_] { writeKeysFile(path, keys); });
+        return;
+    }
+    if (writeKeysFile(keysPath_, cacheKeyByGameID_))
         keysOnDisk_ = cacheKeyByGameID_;
     else
         keysOnDisk_.reset();

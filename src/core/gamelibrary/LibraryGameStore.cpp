@@ -1,5 +1,6 @@
 #include "core/gamelibrary/LibraryGameStore.h"
 
+#include "core/gamelibrary/LibraryQueues.h"
 #include "core/gamelibrary/LibrarySavePipeline.h"
 #include "core/library/LibraryQuery.h"
 #include "core/model/GameDocument.h"
@@ -41,12 +42,16 @@ QHash<QUuid, qsizetype> positionsByID(const QList<LibraryGame>& games) {
     return positions;
 }
 
-// Each source key names the first game that has it.
-QHash<QString, QUuid> dedupeIndexOf(const QList<LibraryGame>& games) {
+// Each source key names the first game that has it; `keys` gets every game's, in order.
+QHash<QString, QUuid> dedupeIndexOf(const QList<LibraryGame>& games, QList<QString>* keys = nullptr) {
     QHash<QString, QUuid> index;
     index.reserve(games.size());
+    if (keys)
+        keys->reserve(games.size());
     for (const LibraryGame& game : games) {
         QString key = game.sourceKey();
+        if (keys)
+            keys->push_back(key);
         if (!index.contains(key))
             index.insert(std::move(key), game.id());
     }
@@ -92,7 +97,7 @@ LibraryGameStore::PreparedGames LibraryGameStore::prepare(QList<LibraryGame> gam
     for (const LibraryGame& game : games)
         prepared.searchKeys.push_back(searchKeyOf(game));
     prepared.positionByID = positionsByID(games);
-    prepared.dedupeIndex = dedupeIndexOf(games);
+    prepared.dedupeIndex = dedupeIndexOf(games, &prepared.sourceKeys);
     prepared.games = std::move(games);
     return prepared;
 }
@@ -104,9 +109,12 @@ void LibraryGameStore::setPreparedGames(PreparedGames prepared) {
         ++movesVersion_;
     games_ = std::move(prepared.games);
     searchKeys_ = std::move(prepared.searchKeys);
+    staleKeys_.clear();
     searchTextStale_ = true;
     positionByID_ = std::move(prepared.positionByID);
     dedupeIndex_ = std::move(prepared.dedupeIndex);
+    sourceKeys_ = std::move(prepared.sourceKeys);
+    sourceKeysStale_ = sourceKeys_.size() != games_.size();
     if (!equal) {
         ++changeCount_;
         emit gamesChanged();
@@ -114,6 +122,7 @@ void LibraryGameStore::setPreparedGames(PreparedGames prepared) {
 }
 
 void LibraryGameStore::gamesReplaced(const QList<LibraryGame>& previous) {
+    refreshStaleKeys();
     QList<QString> keys;
     keys.reserve(games_.size());
     for (qsizetype i = 0; i < games_.size(); ++i) {
@@ -124,6 +133,7 @@ void LibraryGameStore::gamesReplaced(const QList<LibraryGame>& previous) {
     searchKeys_ = std::move(keys);
     searchTextStale_ = true;
     positionByID_ = positionsByID(games_);
+    sourceKeysStale_ = true;
 }
 
 void LibraryGameStore::noteGame(qsizetype position) {
@@ -134,27 +144,77 @@ void LibraryGameStore::noteGame(qsizetype position) {
         positionByID_.insert(game.id(), position);
 }
 
+bool LibraryGameStore::storeGameAt(qsizetype position, LibraryGame game) {
+    const LibraryGame& before = std::as_const(games_)[position];
+    const bool rekey = !sameSearchedFields(before, game);
+    const bool sameID = before.id() == game.id();
+    const bool sameSource = before.pgn == game.pgn && before.url == game.url;
+    if (!sameMoves(before, game))
+        ++movesVersion_;
+    games_[position] = std::move(game);
+    if (!sameSource && !sourceKeysStale_)
+        sourceKeys_[position] = games_[position].sourceKey();
+    // Worked out when a search first needs it: a pass that reclassifies
+    // thousands of games at once pays nothing for it.
+    if (rekey) {
+        staleKeys_.push_back(position);
+        searchTextStale_ = true;
+    }
+    if (sameID)
+        noteGame(position);
+    return !sameID;
+}
+
+void LibraryGameStore::changed() {
+    ++changeCount_;
+    emit gamesChanged();
+}
+
 void LibraryGameStore::replaceGameAt(qsizetype position, LibraryGame game) {
     if (position < 0 || position >= games_.size())
         return;
-    const bool rekey = !sameSearchedFields(games_[position], game);
-    const bool sameID = games_[position].id() == game.id();
-    if (!sameMoves(games_[position], game))
-        ++movesVersion_;
-    games_[position] = std::move(game);
-    if (rekey) {
-        searchKeys_[position] = searchKeyOf(games_[position]);
-        searchTextStale_ = true;
+    if (storeGameAt(position, std::move(game)))
+        positionByID_ = positionsByID(games_);
+    changed();
+}
+
+void LibraryGameStore::replaceGamesAt(std::vector<std::pair<qsizetype, LibraryGame>> changes) {
+    bool any = false;
+    bool reposition = false;
+    for (auto& [position, game] : changes) {
+        if (position < 0 || position >= games_.size())
+            continue;
+        reposition = storeGameAt(position, std::move(game)) || reposition;
+        any = true;
     }
-    if (sameID) {
-        noteGame(position);
-    } else {
-        positionByID_.clear();
-        for (qsizetype i = 0; i < games_.size(); ++i)
-            positionByID_.insert(games_[i].id(), i);
+    if (!any)
+        return;
+    if (reposition)
+        positionByID_ = positionsByID(games_);
+    changed();
+}
+
+bool LibraryGameStore::installChangedGames(QList<LibraryGame> games, qint64 basedOn,
+                                           const std::vector<qsizetype>& positions) {
+    if (basedOn != changeCount_ || games.size() != games_.size())
+        return false;
+    const QList<LibraryGame>& now = games_;
+    const QList<LibraryGame>& next = std::as_const(games);
+    for (const qsizetype position : positions) {
+        if (position < 0 || position >= now.size() || !sameMoves(now[position], next[position]) ||
+            now[position].url != next[position].url)
+            return false;
+        if (!sameSearchedFields(now[position], next[position])) {
+            staleKeys_.push_back(position);
+            searchTextStale_ = true;
+        }
     }
-    ++changeCount_;
-    emit gamesChanged();
+    QList<LibraryGame> previous = std::exchange(games_, std::move(games));
+    // The list this one replaces may be the last copy of 100,000 games.
+    if (previous.isDetached())
+        LibraryQueues::shared().load().post([previous = std::move(previous)] {});
+    changed();
+    return true;
 }
 
 void LibraryGameStore::appendGames(const QList<LibraryGame>& games) {
@@ -164,6 +224,8 @@ void LibraryGameStore::appendGames(const QList<LibraryGame>& games) {
     games_.reserve(games_.size() + games.size());
     for (const LibraryGame& game : games) {
         games_.push_back(game);
+        if (!sourceKeysStale_)
+            sourceKeys_.push_back(game.sourceKey());
         searchKeys_.push_back(searchKeyOf(game));
         if (!searchTextStale_) {
             searchStarts_.push_back(searchText_.size());
@@ -199,7 +261,24 @@ std::optional<QUuid> LibraryGameStore::gameIDForSourceKey(const QString& sourceK
 }
 
 void LibraryGameStore::rebuildDedupeIndex() {
-    dedupeIndex_ = dedupeIndexOf(games_);
+    QList<QString> keys;
+    dedupeIndex_ = dedupeIndexOf(games_, &keys);
+    sourceKeys_ = std::move(keys);
+    sourceKeysStale_ = false;
+}
+
+const QList<QString>* LibraryGameStore::sourceKeysOf(const QList<LibraryGame>& games) const {
+    if (&games != &games_ && !games.isSharedWith(games_))
+        return nullptr;
+    if (sourceKeysStale_ || sourceKeys_.size() != games_.size()) {
+        QList<QString> keys;
+        keys.reserve(games_.size());
+        for (const LibraryGame& game : games_)
+            keys.push_back(game.sourceKey());
+        sourceKeys_ = std::move(keys);
+        sourceKeysStale_ = false;
+    }
+    return &sourceKeys_;
 }
 
 void LibraryGameStore::claimSourceKey(const QString& sourceKey, const QUuid& gameID) {
@@ -216,6 +295,7 @@ QList<LibraryGame> LibraryGameStore::gamesMatching(const SmartFolderCriteria& cr
                                                    const QSet<QUuid>& analyzedIDs) const {
     if (criteria.isEmpty())
         return games_;
+    refreshStaleKeys();
     const QString needle = LibraryQuery::searchNeedle(criteria);
     // The search needs nothing but the kept key, so it runs first and alone.
     SmartFolderCriteria rest = criteria;
@@ -276,7 +356,15 @@ QList<LibraryGame> LibraryGameStore::gamesMatching(const SmartFolderCriteria& cr
     return result;
 }
 
+void LibraryGameStore::refreshStaleKeys() const {
+    for (const qsizetype position : staleKeys_)
+        if (position < games_.size() && position < searchKeys_.size())
+            searchKeys_[position] = searchKeyOf(games_[position]);
+    staleKeys_.clear();
+}
+
 void LibraryGameStore::refreshSearchText() const {
+    refreshStaleKeys();
     if (!searchTextStale_)
         return;
     qsizetype length = 0;
@@ -332,6 +420,7 @@ void LibraryGameStore::evictParsedDocuments(const QSet<QUuid>& gameIDs) {
 // ---- Removing and filing games -----------------------------------------------------
 
 void LibraryGameStore::removeGames(const QSet<QUuid>& gameIDs) {
+    refreshStaleKeys();
     if (searchKeys_.size() != games_.size())
         gamesReplaced(games_);
     // Compacted in place: a new list the size of a large library costs more
@@ -346,6 +435,8 @@ void LibraryGameStore::removeGames(const QSet<QUuid>& gameIDs) {
         if (kept != i) {
             games_[kept] = std::move(games_[i]);
             searchKeys_[kept] = std::move(searchKeys_[i]);
+            if (!sourceKeysStale_)
+                sourceKeys_[kept] = std::move(sourceKeys_[i]);
         }
         ++kept;
     }
@@ -353,6 +444,8 @@ void LibraryGameStore::removeGames(const QSet<QUuid>& gameIDs) {
         return;
     games_.erase(games_.begin() + kept, games_.end());
     searchKeys_.erase(searchKeys_.begin() + kept, searchKeys_.end());
+    if (!sourceKeysStale_)
+        sourceKeys_.erase(sourceKeys_.begin() + kept, sourceKeys_.end());
     ++movesVersion_;
     searchTextStale_ = true;
     positionByID_ = positionsByID(games_);
@@ -523,17 +616,18 @@ void LibraryGameStore::removeTag(const QUuid& tagID, const QUuid& gameID) {
 }
 
 void LibraryGameStore::removeTagFromAllGames(const QUuid& tagID) {
-    bool changed = false;
+    std::vector<std::pair<qsizetype, LibraryGame>> untagged;
     for (qsizetype i = 0; i < games_.size(); ++i) {
         if (!games_[i].tagIDs.contains(tagID))
             continue;
         LibraryGame game = games_[i];
         game.tagIDs.remove(tagID);
-        replaceGameAt(i, std::move(game));
-        changed = true;
+        untagged.emplace_back(i, std::move(game));
     }
-    if (changed)
-        saves_.scheduleSave();
+    if (untagged.empty())
+        return;
+    replaceGamesAt(std::move(untagged));
+    saves_.scheduleSave();
 }
 
 void LibraryGameStore::setLastMatchedAt(const QUuid& gameID, const QDateTime& date) {

@@ -14,6 +14,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -42,6 +43,10 @@ class LibraryGameStore final : public QObject {
     // Moves with every saved change and with every change of the list, saved
     // or not, and already has when gamesChanged is emitted.
     qint64 contentRevision() const;
+    // Moves with every change of the list and of nothing else: what is worked
+    // out of the games alone (the browser's rows, the sidebar's counts) is
+    // kept across saves of other changes.
+    qint64 gamesVersion() const { return changeCount_; }
     void setGames(QList<LibraryGame> games);
     // What setGames and rebuildDedupeIndex work out of a list, made ahead on any thread.
     struct PreparedGames {
@@ -49,12 +54,21 @@ class LibraryGameStore final : public QObject {
         QList<QString> searchKeys;
         QHash<QUuid, qsizetype> positionByID;
         QHash<QString, QUuid> dedupeIndex;
+        QList<QString> sourceKeys;
     };
     static PreparedGames prepare(QList<LibraryGame> games);
     // setGames then rebuildDedupeIndex, with nothing left to work out.
     void setPreparedGames(PreparedGames prepared);
     // In-place changes: they always notify.
     void replaceGameAt(qsizetype position, LibraryGame game);
+    // Many games replaced in place as one change, told once; positions out of range are passed over.
+    void replaceGamesAt(std::vector<std::pair<qsizetype, LibraryGame>> changes);
+    // The list `games` takes the place of the current one as one change, told
+    // once: a copy of the list at `basedOn` (its gamesVersion) changed off the
+    // UI thread at `positions` only, each game keeping its id and text. False,
+    // with nothing done, when the list has changed since.
+    bool installChangedGames(QList<LibraryGame> games, qint64 basedOn,
+                             const std::vector<qsizetype>& positions);
     void appendGames(const QList<LibraryGame>& games);
     // Rises whenever a game's id or text may have changed, so that what was
     // derived from the moves of an earlier list can tell it is out of date.
@@ -68,6 +82,11 @@ class LibraryGameStore final : public QObject {
     std::optional<QUuid> gameIDForSourceKey(const QString& sourceKey) const;
     // Each source key names the first game in library order that has it.
     void rebuildDedupeIndex();
+    // Every game's source key, in order, when `games` is the current list (or
+    // a copy of it that still shares it); none otherwise. Kept beside the
+    // list, so that whoever keys the games by source (the browser's rows)
+    // does not hash 100,000 texts again.
+    const QList<QString>* sourceKeysOf(const QList<LibraryGame>& games) const;
     // The key names the game unless another game already holds it.
     void claimSourceKey(const QString& sourceKey, const QUuid& gameID);
     // The key is forgotten when it named that game.
@@ -115,7 +134,11 @@ class LibraryGameStore final : public QObject {
   private:
     void gamesReplaced(const QList<LibraryGame>& previous);
     void refreshSearchText() const;
+    void refreshStaleKeys() const;
     void noteGame(qsizetype position);
+    // replaceGameAt without telling; true when the ids no longer map to positions.
+    bool storeGameAt(qsizetype position, LibraryGame game);
+    void changed();
     // Applies `change` to a copy of the game and saves, unless the game is unknown or `change` declines.
     template <class Change> void changeGame(const QUuid& gameID, Change change);
 
@@ -125,7 +148,9 @@ class LibraryGameStore final : public QObject {
     qint64 changeCount_ = 0;
     qint64 movesVersion_ = 0;
     // Kept beside games_, one per game, rebuilt only when a searched field changes.
-    QList<QString> searchKeys_;
+    mutable QList<QString> searchKeys_;
+    // Positions whose key no longer follows its game, until a search reads the keys.
+    mutable std::vector<qsizetype> staleKeys_;
     // The same keys end to end, so that a search is one pass over contiguous text;
     // rebuilt on the first search after a change of the keys.
     mutable QString searchText_;
@@ -133,6 +158,9 @@ class LibraryGameStore final : public QObject {
     mutable bool searchTextStale_ = true;
     QHash<QUuid, qsizetype> positionByID_;
     QHash<QString, QUuid> dedupeIndex_;
+    // One per game, once made; stale after a whole new list until asked for.
+    mutable QList<QString> sourceKeys_;
+    mutable bool sourceKeysStale_ = true;
     QHash<QUuid, std::shared_ptr<GameDocument>> parsedDocs_;
     QList<QUuid> parsedDocsOrder_;
     mutable std::optional<std::pair<QStringList, QSet<QString>>> myNamesCache_;

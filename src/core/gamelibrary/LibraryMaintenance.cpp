@@ -1,18 +1,19 @@
 #include "core/gamelibrary/LibraryMaintenance.h"
 
+#include "concurrency/MainThread.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/gamelibrary/LibraryFiles.h"
 #include "core/gamelibrary/LibraryGameStore.h"
+#include "core/gamelibrary/LibraryQueues.h"
 #include "core/gamelibrary/LibrarySavePipeline.h"
 #include "core/model/GameDocument.h"
 #include "core/model/GameTags.h"
-#include "core/model/MoveNode.h"
 #include "core/openings/ECODatabase.h"
 #include "core/openings/OpeningClassifier.h"
 #include "core/pgn/PGNDocumentImporter.h"
 
-#include <QStringList>
+#include <QPointer>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -38,7 +39,13 @@ struct LibraryMaintenance::Reclassification {
     QList<LibraryGame> games;
     qsizetype next = 0;
     int parsed = 0;
+    // Found since the last batch reached the library.
     QHash<QUuid, OpeningIdentity> found;
+    int updated = 0;
+    // A batch is on its way to the library: the next one waits for it.
+    bool installing = false;
+    bool parsedAll = false;
+    bool finished = false;
 };
 
 LibraryMaintenance::LibraryMaintenance(LibraryGameStore& games, LibraryFiles& files,
@@ -93,8 +100,10 @@ void LibraryMaintenance::backfillDates() {
     QList<LibraryGame> games = games_.games();
     StartupPasses outcome;
     backfillDates(games, files_.dateBackfillAttempted(), outcome);
+    std::vector<std::pair<qsizetype, LibraryGame>> redated;
     for (const qsizetype i : outcome.redated)
-        games_.replaceGameAt(i, games[i]);
+        redated.emplace_back(i, games[i]);
+    games_.replaceGamesAt(std::move(redated));
     if (outcome.datesAttempted)
         files_.saveDateBackfillAttempted();
     if (!outcome.redated.isEmpty())
@@ -175,47 +184,99 @@ void LibraryMaintenance::reclassifyOpenings(const QList<LibraryGame>& games) {
 void LibraryMaintenance::continueReclassification(std::shared_ptr<Reclassification> pass) {
     while (pass->next < pass->games.size()) {
         const LibraryGame& game = pass->games[pass->next++];
-        if (game.openingClassVersion && *game.openingClassVersion >= LibraryGame::currentOpeningClassVersion)
+        if (game.hasCurrentOpening())
             continue;
         const auto document = PGNDocumentImporter::tryParse(game.pgn);
         if (!document)
             continue;
-        QStringList sans;
-        for (const auto& node : document->mainLine())
-            if (const auto san = node->san())
-                sans.push_back(*san);
-        const auto& other = document->tags().other;
-        const auto tag = [&](const QString& name) -> std::optional<QString> {
-            const auto it = other.constFind(name);
-            return it == other.cend() ? std::nullopt : std::optional<QString>(*it);
-        };
-        if (const auto identity = OpeningClassifier::classify(
-                sans, tag(QStringLiteral("ECO")), tag(QStringLiteral("Opening")), ECODatabase::shared()))
+        if (const auto identity = OpeningClassifier::classify(*document, ECODatabase::shared()))
             pass->found.insert(game.id(), *identity);
         if (++pass->parsed % reclassifySliceGames == 0) {
+            // What is found so far reaches the library, and then the disk, now
+            // and then rather than only at the end: a pass cut short by a
+            // quit or a crash keeps it.
+            if (!pass->installing && pass->found.size() >= reclassifyBatchGames_)
+                applyReclassification(pass);
             emit reclassificationPaused(pass->parsed);
             QTimer::singleShot(reclassifyPause, this, [this, pass] { continueReclassification(pass); });
             return;
         }
     }
-    finishReclassification(*pass);
+    pass->parsedAll = true;
+    finishReclassification(pass);
 }
 
-void LibraryMaintenance::finishReclassification(const Reclassification& pass) {
-    int updated = 0;
-    for (auto it = pass.found.cbegin(); it != pass.found.cend(); ++it) {
-        // A game deleted meanwhile stays deleted.
-        const auto position = games_.positionOf(it.key());
-        if (!position)
-            continue;
-        LibraryGame game = games_.games()[*position];
-        game.applyOpening(it.value());
-        games_.replaceGameAt(*position, std::move(game));
-        ++updated;
+void LibraryMaintenance::finishReclassification(const std::shared_ptr<Reclassification>& pass) {
+    if (!pass->parsedAll || pass->installing || pass->finished)
+        return;
+    if (!pass->found.isEmpty()) {
+        applyReclassification(pass);
+        if (pass->installing)
+            return;
     }
-    if (updated > 0)
+    pass->finished = true;
+    emit reclassificationFinished(pass->updated);
+}
+
+void LibraryMaintenance::applyReclassification(const std::shared_ptr<Reclassification>& pass) {
+    QHash<QUuid, OpeningIdentity> found = std::exchange(pass->found, {});
+    std::vector<qsizetype> positions;
+    std::vector<OpeningIdentity> openings;
+    positions.reserve(std::size_t(found.size()));
+    openings.reserve(std::size_t(found.size()));
+    for (auto it = found.cbegin(); it != found.cend(); ++it) {
+        // A game deleted meanwhile stays deleted.
+        if (const auto position = games_.positionOf(it.key())) {
+            positions.push_back(*position);
+            openings.push_back(it.value());
+        }
+    }
+    if (positions.empty())
+        return;
+    pass->installing = true;
+    // The browser shares the list: changing it copies all of it, which for a
+    // large library takes longer than a frame. The copy is made and changed
+    // off the UI thread, and comes back as one change of the list.
+    LibraryQueues::shared().load().post([self = QPointer<LibraryMaintenance>(this), pass,
+                                         games = games_.games(), version = games_.gamesVersion(),
+                                         positions = std::move(positions), openings = std::move(openings),
+                                         found = std::move(found)]() mutable {
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            games[positions[i]].applyOpening(openings[i]);
+        postToMainThread([self = std::move(self), pass = std::move(pass), games = std::move(games), version,
+                          positions = std::move(positions), found = std::move(found)]() mutable {
+            if (self)
+                self->installReclassification(pass, std::move(games), version, positions, found);
+        });
+    });
+}
+
+void LibraryMaintenance::installReclassification(const std::shared_ptr<Reclassification>& pass,
+                                                 QList<LibraryGame> games, qint64 version,
+                                                 const std::vector<qsizetype>& positions,
+                                                 const QHash<QUuid, OpeningIdentity>& found) {
+    pass->installing = false;
+    saves_.willChange();
+    int count = int(positions.size());
+    // The games changed meanwhile: what was found is written into them as they are now.
+    if (!games_.installChangedGames(std::move(games), version, positions)) {
+        std::vector<std::pair<qsizetype, LibraryGame>> updates;
+        for (auto it = found.cbegin(); it != found.cend(); ++it) {
+            if (const auto position = games_.positionOf(it.key())) {
+                LibraryGame game = games_.games()[*position];
+                game.applyOpening(it.value());
+                updates.emplace_back(*position, std::move(game));
+            }
+        }
+        count = int(updates.size());
+        games_.replaceGamesAt(std::move(updates));
+    }
+    if (count > 0) {
+        pass->updated += count;
         saves_.scheduleSave();
-    emit reclassificationFinished(updated);
+        emit reclassificationApplied(count);
+    }
+    finishReclassification(pass);
 }
 
 } // namespace corvane

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace corvane {
 
@@ -31,6 +32,9 @@ class LibraryMaintenance final : public QObject {
     static constexpr std::chrono::milliseconds defaultReclassifyDelay{1500};
     static constexpr int reclassifySliceGames = 50;
     static constexpr std::chrono::milliseconds reclassifyPause{16};
+    // The pass hands what it found to the library, which saves it, once this
+    // many games are waiting, at the end of a slice.
+    static constexpr int defaultReclassifyBatchGames = 5000;
 
     LibraryMaintenance(LibraryGameStore& games, LibraryFiles& files, LibrarySavePipeline& saves,
                        QObject* parent = nullptr);
@@ -45,6 +49,7 @@ class LibraryMaintenance final : public QObject {
     // Starts the opening pass over a snapshot of games, after the delay.
     void reclassifyOpenings(const QList<LibraryGame>& games);
     void setReclassifyDelay(std::chrono::milliseconds delay) { reclassifyDelay_ = delay; }
+    void setReclassifyBatchGames(int games) { reclassifyBatchGames_ = games; }
 
     // The two start-up passes over a list of games rather than the store's,
     // touching no shared state, so they may run off the UI thread.
@@ -68,18 +73,27 @@ class LibraryMaintenance final : public QObject {
 
   signals:
     void reclassificationPaused(int parsedGames);
+    // A batch of the pass's games reached the library.
+    void reclassificationApplied(int updatedGames);
     void reclassificationFinished(int updatedGames);
 
   private:
     struct Reclassification;
 
     void continueReclassification(std::shared_ptr<Reclassification> pass);
-    void finishReclassification(const Reclassification& pass);
+    // One change and one save for the games found since the last batch.
+    void applyReclassification(const std::shared_ptr<Reclassification>& pass);
+    void installReclassification(const std::shared_ptr<Reclassification>& pass, QList<LibraryGame> games,
+                                 qint64 version, const std::vector<qsizetype>& positions,
+                                 const QHash<QUuid, OpeningIdentity>& found);
+    // Once every game is parsed and no batch is on its way: the last batch, then the end.
+    void finishReclassification(const std::shared_ptr<Reclassification>& pass);
 
     LibraryGameStore& games_;
     LibraryFiles& files_;
     LibrarySavePipeline& saves_;
     std::chrono::milliseconds reclassifyDelay_ = defaultReclassifyDelay;
+    int reclassifyBatchGames_ = defaultReclassifyBatchGames;
 };
 
 } // namespace corvane

@@ -672,12 +672,16 @@ TEST_F(PositionIndexTest, ReclassificationTouchesOnlyOlderGamesAndSavesOnce) {
     QList<LibraryGame> remaining = library.games();
     remaining.removeAt(10);
     library.setGames(remaining);
+    // Whoever follows the games (the browser's table) hears of the pass once, not per game.
+    QSignalSpy changes(&library, &GameLibrary::gamesChanged);
 
     test::waitUntil([&] { return finished.count() == 1; }, 20000);
     ASSERT_EQ(finished.count(), 1);
     ASSERT_EQ(paused.count(), 2);
     EXPECT_EQ(paused[0][0].toInt(), 50);
     EXPECT_EQ(paused[1][0].toInt(), 100);
+    EXPECT_EQ(finished[0][0].toInt(), 120);
+    EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(library.revision(), revision + 1);
     EXPECT_EQ(library.games().size(), 123);
     EXPECT_FALSE(library.game(games[10].id()));
@@ -692,6 +696,50 @@ TEST_F(PositionIndexTest, ReclassificationTouchesOnlyOlderGamesAndSavesOnce) {
     EXPECT_EQ(library.game(zero.id())->openingClassVersion, 1);
     EXPECT_FALSE(library.game(nameless.id())->openingClassVersion);
     EXPECT_FALSE(library.game(unreadable.id())->openingClassVersion);
+}
+
+// A long pass hands its games over in batches, each one change and one save:
+// what it classified is on disk while it runs, without waiting for its end or a quit.
+TEST_F(PositionIndexTest, APassCutMidwayKeepsWhatItClassified) {
+    QList<LibraryGame> games;
+    for (int i = 0; i < 400; ++i)
+        games.push_back(gameWithMoves(QStringLiteral("1. e4 c5 2. c3 *"), QStringLiteral("W%1").arg(i)));
+    writeFile(QStringLiteral("games.json"), gamesFile(games));
+    GameLibrary library(dir.filePath(folderName));
+    library.setReclassifyDelay(std::chrono::milliseconds(0));
+    library.setReclassifyBatchGames(50);
+    library.setSaveDelay(std::chrono::milliseconds(0));
+    QSignalSpy paused(&library, &GameLibrary::reclassificationPaused);
+    QSignalSpy applied(&library, &GameLibrary::reclassificationApplied);
+    QSignalSpy finished(&library, &GameLibrary::reclassificationFinished);
+    QSignalSpy changes(&library, &GameLibrary::gamesChanged);
+    library.load();
+    changes.clear();
+
+    // Stopped after a few batches, as a quit or a crash would stop it: the
+    // pass goes on only while the loop turns.
+    ASSERT_TRUE(test::waitUntil([&] { return applied.count() >= 2; }, 20000));
+    GameLibrary::waitForDeferredSaves();
+    ASSERT_TRUE(finished.isEmpty());
+    EXPECT_GE(paused.count(), 2);
+    int handedOver = 0;
+    for (const auto& batch : applied) {
+        EXPECT_EQ(batch[0].toInt(), 50);
+        handedOver += batch[0].toInt();
+    }
+    EXPECT_EQ(changes.count(), applied.count()) << "one change of the games per batch";
+
+    QFile file(path(QStringLiteral("games.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const GameLibrary::GamesDecodeOutcome stored = GameLibrary::decodeGames(file.readAll());
+    ASSERT_EQ(stored.games.size(), 400);
+    int classified = 0;
+    for (const LibraryGame& game : stored.games)
+        if (game.hasCurrentOpening()) {
+            ++classified;
+            EXPECT_EQ(game.ecoCode, "B22");
+        }
+    EXPECT_EQ(classified, handedOver);
 }
 
 TEST_F(PositionIndexTest, AnUpToDateLibraryIsNotSavedByThePass) {
