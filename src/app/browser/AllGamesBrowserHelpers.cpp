@@ -114,7 +114,7 @@ PlaceFilter AllGamesBrowserView::placeFilter() const {
 
 DisplayedItems AllGamesBrowserView::displayedItems() {
     const GameLibrary& library = appState_.gameLibrary();
-    return corvane::displayedItems(vm_, library.games(), library.contentRevision(), placeFilter());
+    return corvane::displayedItems(vm_, library.games(), library.gamesVersion(), placeFilter());
 }
 
 void AllGamesBrowserView::showNewList() {

@@ -182,17 +182,13 @@ QToolButton* AllGamesBrowserView::makeViewMenuButton() {
 }
 
 QList<UnifiedGameItem> AllGamesBrowserView::selectedItems() {
-    QList<UnifiedGameItem> items;
     if (selectedIDs_.isEmpty())
-        return items;
+        return {};
     // Resolved against the corpus, not the rows shown: a game moved out of the
     // place stays selected; ids of games gone are left out.
     const GameLibrary& library = appState_.gameLibrary();
-    for (const UnifiedGameItem& item :
-         placeCorpus(vm_, library.games(), library.contentRevision(), placeFilter()))
-        if (selectedIDs_.contains(item.id()))
-            items.push_back(item);
-    return items;
+    return placeCorpus(vm_, library.games(), library.gamesVersion(), placeFilter())
+        .itemsWithIDs(selectedIDs_);
 }
 
 void AllGamesBrowserView::selectSidebarSort(const QString& id) {

@@ -62,6 +62,9 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
                .actions = [this] { return batchActions(); },
                .showSidebar = sidebarVisible_});
     vm_.setBatchQueue(appState.services().batchQueue);
+    vm_.setSourceKeysOf([&library = appState.gameLibrary()](const QList<LibraryGame>& games) {
+        return library.sourceKeysOf(games);
+    });
     const AppServices& services = appState.services();
     vm_.setOnlineSources({.fetch = services.onlineImporter
                                        ? OnlineSources::fetchFrom(*services.onlineImporter)

@@ -1,5 +1,6 @@
 #include "app/browser/AllGamesBrowserViewModel.h"
 
+#include "core/gamelibrary/LibraryQueues.h"
 #include "core/model/GameDocument.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/util/JsonCoding.h"
@@ -9,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <limits>
 #include <numeric>
 #include <string_view>
@@ -102,7 +104,7 @@ struct UnifiedRows {
     struct Row {
         // Index into `library`, or -1 - index into `online`.
         qint32 source = 0;
-        // The given game whose identity the row has: an index into `entryIDs`.
+        // The given game whose identity the row has: an index into the identities' entries.
         qint32 entry = 0;
         qint64 date = undated;
     };
@@ -114,12 +116,22 @@ struct UnifiedRows {
 
     QList<LibraryGame> library;
     QList<OnlineGameEntry> online;
+    // One row per identity.
+    bool deduped = false;
     LargeVector<Row> rows;
     // The identity of every game given, library then online, merged or not,
     // in one buffer rather than 100,000 strings: the next merge reuses those
-    // of games it shares with this one.
-    LargeVector<char16_t> identities;
-    LargeVector<Span> entryIDs;
+    // of games it shares with this one. `rank` is each row's place in
+    // ascending identity order (NFC, scalar values, then merge order): every
+    // order's last tie-break. Made by a merge, then never changed: rows made
+    // again over games changed in place share them, and the same `Identities`
+    // means the same identity for each row.
+    struct Identities {
+        LargeVector<char16_t> text;
+        LargeVector<Span> entries;
+        LargeVector<qint32> rank;
+    };
+    std::shared_ptr<Identities> identities = std::make_shared<Identities>();
     // Lower-cased White, Black, ECO code and opening name of every row, split
     // by NUL, which a query without one cannot span; row i ends at searchEnds[i].
     // A byte a character: a row whose text lower-cased leaves Latin-1 has
@@ -127,9 +139,6 @@ struct UnifiedRows {
     LargeVector<char> searchBuffer;
     LargeVector<qint32> searchEnds;
     QHash<qint32, QString> wideTexts;
-    // Each row's place in ascending identity order (NFC, scalar values, then
-    // merge order): every order's last tie-break.
-    LargeVector<qint32> identityRank;
 
     // Each row's item, made on first read. The slots stay untouched until a
     // row is read: the table reads a screenful of 100,000.
@@ -176,8 +185,8 @@ struct UnifiedRows {
     }
 
     QStringView entryID(std::size_t entry) const {
-        const Span span = entryIDs[entry];
-        return QStringView(identities.data() + span.start, span.size);
+        const Span span = identities->entries[entry];
+        return QStringView(identities->text.data() + span.start, span.size);
     }
     QStringView id(std::size_t i) const { return entryID(std::size_t(rows[i].entry)); }
 
@@ -207,7 +216,13 @@ struct UnifiedRows {
         char* out = searchBuffer.data() + start;
         for (const QChar c : text) {
             const char16_t unit = c.unicode();
-            if (unit >= 0x80) {
+            // Within Latin-1, lower-casing is one to one: À–Þ but × go down by 32, as A–Z do.
+            if (unit >= 0x80 && unit < 0x100) {
+                const bool upper = unit >= 0xC0 && unit <= 0xDE && unit != 0xD7;
+                *out++ = char(upper ? unit + 32 : unit);
+                continue;
+            }
+            if (unit >= 0x100) {
                 // Full case mapping may change the length: only such names pay for it.
                 searchBuffer.resize(start);
                 const QString lowered = text.toLower();
@@ -260,6 +275,95 @@ struct UnifiedRows {
             fill(game, dateKey(game.endDate));
         }
         rows.push_back(row);
+    }
+
+    // As add, for the row `previousRow` of `previous` whose game sits at the
+    // same place: its search text is copied when the game's searched texts
+    // are those it was made from. `changed` gathers what differs (Field bits).
+    void addLike(const Row& previousRow, std::size_t at, const UnifiedRows& previous, unsigned& changed) {
+        const qint32 source = previousRow.source;
+        const bool same = source >= 0 ? sameSearched(library.at(source), previous.library.at(source), changed)
+                                      : sameSearched(online.at(-1 - source).game,
+                                                     previous.online.at(-1 - source).game, changed);
+        if (!same) {
+            add(source, previousRow.entry);
+        } else {
+            const qint32 start = at == 0 ? 0 : previous.searchEnds[at - 1];
+            const qint32 end = previous.searchEnds[at];
+            searchBuffer.insert(searchBuffer.end(), previous.searchBuffer.data() + start,
+                                previous.searchBuffer.data() + end);
+            if (!previous.wideTexts.isEmpty())
+                if (const auto wide = previous.wideTexts.constFind(qint32(at));
+                    wide != previous.wideTexts.cend())
+                    wideTexts.insert(qint32(rows.size()), *wide);
+            searchEnds.push_back(qint32(searchBuffer.size()));
+            Row row = previousRow;
+            const auto& date = source >= 0 ? library.at(source).date : online.at(-1 - source).game.endDate;
+            const auto& before =
+                source >= 0 ? previous.library.at(source).date : previous.online.at(-1 - source).game.endDate;
+            if (!sameDate(date, before))
+                row.date = dateKey(date);
+            rows.push_back(row);
+        }
+        if (rows.back().date != previousRow.date)
+            changed |= dateField;
+    }
+
+    // Copies of one date are alike to the byte: what is not is compared as a date.
+    static bool sameDate(const QDateTime& a, const QDateTime& b) {
+        return std::memcmp(static_cast<const void*>(&a), static_cast<const void*>(&b), sizeof(QDateTime)) ==
+                   0 ||
+               a == b;
+    }
+    static bool sameDate(const std::optional<QDateTime>& a, const std::optional<QDateTime>& b) {
+        return a.has_value() == b.has_value() && (!a || sameDate(*a, *b));
+    }
+
+    // What an order reads of the games.
+    enum Field : unsigned {
+        whiteField = 1,
+        blackField = 2,
+        resultField = 4,
+        timeField = 8,
+        ecoField = 16,
+        dateField = 32,
+        addedField = 64,
+        tagsField = 128,
+    };
+
+    template <class Game> static bool sameSearched(const Game& game, const Game& before, unsigned& changed) {
+        const auto sameOptional = [](const std::optional<QString>& a, const std::optional<QString>& b) {
+            return a.has_value() == b.has_value() && (!a || sharesText(*a, *b));
+        };
+        // Shared texts are equal: only the others are compared.
+        const auto differs = [](const QString& a, const QString& b) { return !sharesText(a, b) && a != b; };
+        const auto differsOptional = [&](const std::optional<QString>& a, const std::optional<QString>& b) {
+            return a.has_value() != b.has_value() || (a && differs(*a, *b));
+        };
+        if (differs(game.white, before.white))
+            changed |= whiteField;
+        if (differs(game.black, before.black))
+            changed |= blackField;
+        if (differs(game.result, before.result))
+            changed |= resultField;
+        if (differsOptional(game.timeControl, before.timeControl))
+            changed |= timeField;
+        if (differsOptional(game.ecoCode, before.ecoCode))
+            changed |= ecoField;
+        if constexpr (std::is_same_v<Game, LibraryGame>) {
+            if (!sameDate(game.addedAt, before.addedAt))
+                changed |= addedField;
+            if (game.tagIDs != before.tagIDs)
+                changed |= tagsField;
+        }
+        return sharesText(game.white, before.white) && sharesText(game.black, before.black) &&
+               sameOptional(game.ecoCode, before.ecoCode) && sameOptional(game.ecoName, before.ecoName);
+    }
+
+    // Same data, not merely equal: a buffer still shared with a live copy cannot
+    // change in place, so what was made from it then still holds.
+    static bool sharesText(const QString& a, const QString& b) {
+        return a.constData() == b.constData() && a.size() == b.size();
     }
 
     // Marks the rows whose search text holds `query` (lower-cased, without
@@ -499,19 +603,13 @@ void sortIdentities(qint32* first, qint32* last, qsizetype depth, const TextOf& 
     }
 }
 
-// Same data, not merely equal: a buffer still shared with a live copy cannot
-// change in place, so the key made from it then still holds.
-bool sharesText(const QString& a, const QString& b) {
-    return a.constData() == b.constData() && a.size() == b.size();
-}
-
 bool sharesSource(const std::optional<QUrl>& a, const QString& aPGN, const std::optional<QUrl>& b,
                   const QString& bPGN) {
     if (a.has_value() != b.has_value())
         return false;
     if (a)
         return const_cast<QUrl&>(*a).data_ptr() == const_cast<QUrl&>(*b).data_ptr();
-    return sharesText(aPGN, bPGN);
+    return UnifiedRows::sharesText(aPGN, bPGN);
 }
 
 const QString& pgnOf(const LibraryGame& game) {
@@ -533,25 +631,106 @@ const std::optional<QUrl>& urlOf(const OnlineGameEntry& entry) {
 // change leaves nearly all of them as they were.
 template <class Game>
 void appendIdentity(UnifiedRows& merged, const Game& game, const UnifiedRows* previous,
-                    const QList<Game>* previousGames, std::size_t index, std::size_t previousEntry) {
-    const auto start = qint32(merged.identities.size());
-    if (previous && index < std::size_t(previousGames->size()) && previousEntry < previous->entryIDs.size() &&
+                    const QList<Game>* previousGames, std::size_t index, std::size_t previousEntry,
+                    const QString* known = nullptr) {
+    LargeVector<char16_t>& text = merged.identities->text;
+    const auto start = qint32(text.size());
+    if (previous && index < std::size_t(previousGames->size()) &&
+        previousEntry < previous->identities->entries.size() &&
         sharesSource(urlOf(game), pgnOf(game), urlOf(previousGames->at(qsizetype(index))),
                      pgnOf(previousGames->at(qsizetype(index))))) {
-        UnifiedRows::append(merged.identities, previous->entryID(previousEntry));
+        UnifiedRows::append(text, previous->entryID(previousEntry));
+    } else if (known) {
+        UnifiedRows::append(text, *known);
     } else {
-        UnifiedRows::append(merged.identities, LibraryGame::sourceKey(urlOf(game), pgnOf(game)));
+        UnifiedRows::append(text, LibraryGame::sourceKey(urlOf(game), pgnOf(game)));
     }
-    merged.entryIDs.push_back({start, qint32(merged.identities.size()) - start});
+    merged.identities->entries.push_back({start, qint32(text.size()) - start});
+}
+
+// Every game of `merged` has the identity of the game at its place in
+// `previous`: the games changed in place only (an opening classified, a tag),
+// and the identities' order, duplicates and ranks are those of `previous`.
+bool sameIdentities(const UnifiedRows& merged, const UnifiedRows& previous) {
+    if (merged.deduped != previous.deduped || merged.library.size() != previous.library.size() ||
+        merged.online.size() != previous.online.size())
+        return false;
+    for (qsizetype i = 0; i < merged.library.size(); ++i)
+        if (!sharesSource(urlOf(merged.library.at(i)), pgnOf(merged.library.at(i)),
+                          urlOf(previous.library.at(i)), pgnOf(previous.library.at(i))))
+            return false;
+    for (qsizetype i = 0; i < merged.online.size(); ++i)
+        if (!sharesSource(urlOf(merged.online.at(i)), pgnOf(merged.online.at(i)),
+                          urlOf(previous.online.at(i)), pgnOf(previous.online.at(i))))
+            return false;
+    return true;
+}
+
+// The fields an order of the rows reads, as UnifiedRows::Field bits.
+unsigned orderFields(const QString& orderKey) {
+    using F = UnifiedRows::Field;
+    if (orderKey == u"sidebar:joueur")
+        return F::whiteField | F::blackField;
+    if (orderKey == u"sidebar:recentlyOpened")
+        return F::addedField | F::dateField;
+    if (orderKey.startsWith(u"sidebar:"))
+        return F::dateField;
+    const std::pair<LibraryQuery::SortKey, unsigned> columns[] = {
+        {LibraryQuery::SortKey::white, F::whiteField},   {LibraryQuery::SortKey::black, F::blackField},
+        {LibraryQuery::SortKey::result, F::resultField}, {LibraryQuery::SortKey::time, F::timeField},
+        {LibraryQuery::SortKey::eco, F::ecoField},       {LibraryQuery::SortKey::date, F::dateField}};
+    for (const auto& [key, field] : columns)
+        if (orderKey.startsWith(QStringLiteral("column:") + LibraryQuery::sortKeyText(key) + u':'))
+            return field;
+    return ~0u;
+}
+
+// The rows of `previous` over the games of `merged`, which changed in place:
+// nothing is sorted again, the search texts of the games left as they were
+// are copied, and the orders that read nothing that changed are kept.
+std::shared_ptr<UnifiedRows> remergedInPlace(std::shared_ptr<UnifiedRows> merged,
+                                             const UnifiedRows& previous) {
+    merged->identities = previous.identities;
+    merged->rows.reserve(previous.rows.size());
+    merged->searchEnds.reserve(previous.rows.size());
+    merged->searchBuffer.reserve(previous.searchBuffer.size() + previous.searchBuffer.size() / 8);
+    unsigned changed = 0;
+    for (std::size_t i = 0; i < previous.rows.size(); ++i)
+        merged->addLike(previous.rows[i], i, previous, changed);
+    for (auto it = previous.orders.cbegin(); it != previous.orders.cend(); ++it)
+        if ((orderFields(it.key()) & changed) == 0)
+            merged->orders.insert(it.key(), it.value());
+    if ((changed & UnifiedRows::tagsField) == 0 && previous.tagHashes.size() == previous.rows.size())
+        merged->tagHashes = previous.tagHashes;
+    // Made of the identities and the addresses, which did not change.
+    if (previous.idTexts.size() == previous.rows.size())
+        merged->idTexts = previous.idTexts;
+    if (previous.sourceIDs.size() == previous.rows.size())
+        merged->sourceIDs = previous.sourceIDs;
+    merged->items = std::make_unique<UnifiedRows::ItemSlots>(merged->rows.size());
+    return merged;
 }
 
 // The rows of `library` then `online`, in that order; with `dedupe`, one row
 // per identity: the last library game that has it, else the first online one.
 // Sorting the identities both finds the duplicates and ranks the rows.
+// Letting go of many rows, and of the copy of the games they may be the last
+// to hold, takes longer than a frame: the last owner's release of a large
+// list is done on a background queue.
+void releaseRows(UnifiedRows* rows) {
+    constexpr std::size_t inline_ = 5000;
+    if (rows->rows.size() < inline_) {
+        delete rows;
+        return;
+    }
+    LibraryQueues::shared().load().post([owned = std::shared_ptr<UnifiedRows>(rows)] {});
+}
+
 std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<OnlineGameEntry> online,
-                                        bool dedupe, const UnifiedRows* previous = nullptr) {
+                                        bool dedupe, const UnifiedRows* previous = nullptr,
+                                        const QList<QString>* libraryKeys = nullptr) {
     using Span = UnifiedRows::Span;
-    auto merged = std::make_shared<UnifiedRows>();
+    std::shared_ptr<UnifiedRows> merged(new UnifiedRows, releaseRows);
     merged->library = std::move(library);
     merged->online = std::move(online);
     const std::size_t libraryCount = std::size_t(merged->library.size());
@@ -559,18 +738,25 @@ std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<Online
     const auto sourceOf = [&](std::size_t entry) {
         return entry < libraryCount ? qint32(entry) : qint32(-1 - qint32(entry - libraryCount));
     };
+    merged->deduped = dedupe;
+    if (previous && sameIdentities(*merged, *previous))
+        return remergedInPlace(std::move(merged), *previous);
 
     // Addresses run to a few dozen characters.
-    merged->identities.reserve(count * 64);
-    merged->entryIDs.reserve(count);
+    UnifiedRows::Identities& identities = *merged->identities;
+    identities.text.reserve(count * 64);
+    identities.entries.reserve(count);
     // Each entry's text as identity order reads it: its identity, or that in NFC where it differs.
     LargeVector<Span> sortTexts;
     sortTexts.reserve(count);
     const std::size_t previousLibraryCount = previous ? std::size_t(previous->library.size()) : 0;
+    const QList<QString>* knownKeys =
+        libraryKeys && std::size_t(libraryKeys->size()) == libraryCount ? libraryKeys : nullptr;
     for (std::size_t entry = 0; entry < count; ++entry) {
         if (entry < libraryCount)
             appendIdentity(*merged, merged->library.at(qsizetype(entry)), previous,
-                           previous ? &previous->library : nullptr, entry, entry);
+                           previous ? &previous->library : nullptr, entry, entry,
+                           knownKeys ? &knownKeys->at(qsizetype(entry)) : nullptr);
         else
             appendIdentity(*merged, merged->online.at(qsizetype(entry - libraryCount)), previous,
                            previous ? &previous->online : nullptr, entry - libraryCount,
@@ -579,15 +765,15 @@ std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<Online
         // Below U+0300 nothing composes: most identities are such addresses
         // and need no normalising.
         if (std::all_of(id.begin(), id.end(), [](QChar c) { return c.unicode() < 0x300; })) {
-            sortTexts.push_back(merged->entryIDs.back());
+            sortTexts.push_back(identities.entries.back());
             continue;
         }
         const QString normal = id.toString().normalized(QString::NormalizationForm_C);
-        const auto start = qint32(merged->identities.size());
-        UnifiedRows::append(merged->identities, normal);
+        const auto start = qint32(identities.text.size());
+        UnifiedRows::append(identities.text, normal);
         sortTexts.push_back({start, qint32(normal.size())});
     }
-    const char16_t* const texts = merged->identities.data();
+    const char16_t* const texts = identities.text.data();
     const auto sortText = [&](std::size_t entry) {
         return QStringView(texts + sortTexts[entry].start, sortTexts[entry].size);
     };
@@ -635,7 +821,7 @@ std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<Online
 
     merged->rows.reserve(std::size_t(nextRank));
     merged->searchEnds.reserve(std::size_t(nextRank));
-    merged->identityRank.reserve(std::size_t(nextRank));
+    identities.rank.reserve(std::size_t(nextRank));
     // Names and openings run to a hundred characters a game at most, nearly
     // always; what is reserved and never written costs nothing.
     merged->searchBuffer.reserve(std::size_t(nextRank) * 128);
@@ -643,7 +829,7 @@ std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<Online
         if (winner[entry] == none)
             continue;
         merged->add(winner[entry], qint32(entry));
-        merged->identityRank.push_back(rank[entry]);
+        identities.rank.push_back(rank[entry]);
     }
     merged->items = std::make_unique<UnifiedRows::ItemSlots>(merged->rows.size());
     return merged;
@@ -661,7 +847,7 @@ template <class Primary> Order orderBy(const UnifiedRows& merged, Primary&& prim
     // mapping.
     std::vector<Entry> entries(merged.rows.size());
     for (std::size_t i = 0; i < entries.size(); ++i)
-        entries[i] = {primary(i), merged.identityRank[i], qint32(i)};
+        entries[i] = {primary(i), merged.identities->rank[i], qint32(i)};
     // Identity ranks are distinct, so the order is total and any sort is stable.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         return a.key != b.key ? a.key < b.key : a.identity < b.identity;
@@ -774,6 +960,45 @@ QStringList UnifiedGameList::ids() const {
     return ids;
 }
 
+QString UnifiedGameList::idAt(qsizetype index) const {
+    return rows_->idStrings()[std::size_t((*order_)[std::size_t(index)])];
+}
+
+bool UnifiedGameList::sameIDsAs(const UnifiedGameList& other) const {
+    if (size() != other.size())
+        return false;
+    if (size() == 0 || isSameAs(other))
+        return true;
+    // Rows that share their identities have the same one at each place.
+    if (rows_->identities == other.rows_->identities &&
+        std::equal(order_->begin(), order_->end(), other.order_->begin()))
+        return true;
+    for (qsizetype i = 0; i < size(); ++i)
+        if (rows_->id(std::size_t((*order_)[std::size_t(i)])) !=
+            other.rows_->id(std::size_t((*other.order_)[std::size_t(i)])))
+            return false;
+    return true;
+}
+
+std::optional<qsizetype> UnifiedGameList::indexOf(const QString& id) const {
+    for (qsizetype i = 0; i < size(); ++i)
+        if (rows_->id(std::size_t((*order_)[std::size_t(i)])) == id)
+            return i;
+    return std::nullopt;
+}
+
+QList<UnifiedGameItem> UnifiedGameList::itemsWithIDs(const QSet<QString>& ids) const {
+    QList<UnifiedGameItem> items;
+    if (ids.isEmpty())
+        return items;
+    for (qsizetype i = 0; i < size() && items.size() < ids.size(); ++i) {
+        const auto row = std::size_t((*order_)[std::size_t(i)]);
+        if (ids.contains(rawText(rows_->id(row))))
+            items.push_back(rows_->item(row));
+    }
+    return items;
+}
+
 size_t UnifiedGameList::libraryTagsHash() const {
     if (!order_)
         return 0;
@@ -880,8 +1105,9 @@ void AllGamesBrowserViewModel::setOnlineGames(QList<OnlineGameEntry> games) {
 
 AllGamesBrowserViewModel::UnifiedCacheKey
 AllGamesBrowserViewModel::keyFor(qint64 libraryRevision, bool includeLocal, bool includeOnline) const {
+    // A reload that brings no online game again leaves the rows as they were.
     UnifiedCacheKey key{.libraryRevision = libraryRevision,
-                        .onlineRevision = onlineRevision_,
+                        .onlineRevision = onlineGames_.isEmpty() ? 0 : onlineRevision_,
                         .includeLocal = includeLocal,
                         .includeOnline = includeOnline,
                         .searchText = searchText_,
@@ -931,9 +1157,10 @@ UnifiedGameList AllGamesBrowserViewModel::build(Slot& slot, const UnifiedCacheKe
     // Merge: once per library and online state.
     const Slot::RowsKey rowsKey{key.libraryRevision, key.onlineRevision, key.includeLocal, key.includeOnline};
     if (!slot.rows || !slot.rowsKey || !(*slot.rowsKey == rowsKey)) {
-        slot.rows =
-            mergedRows(key.includeLocal ? games : QList<LibraryGame>(),
-                       key.includeOnline ? onlineGames_ : QList<OnlineGameEntry>(), true, slot.rows.get());
+        const QList<QString>* keys = key.includeLocal && sourceKeysOf_ ? sourceKeysOf_(games) : nullptr;
+        slot.rows = mergedRows(key.includeLocal ? games : QList<LibraryGame>(),
+                               key.includeOnline ? onlineGames_ : QList<OnlineGameEntry>(), true,
+                               slot.rows.get(), keys);
         slot.rowsKey = rowsKey;
         slot.filterKey.reset();
     }

@@ -96,12 +96,17 @@ class UnifiedGameList {
     bool isEmpty() const { return size() == 0; }
     const UnifiedGameItem& at(qsizetype index) const;
     const UnifiedGameItem& operator[](qsizetype index) const { return at(index); }
-    // A row that keeps the list's rows alive, for tables that hold their rows.
-    std::shared_ptr<const UnifiedGameItem> sharedAt(qsizetype index) const { return {rows_, &at(index)}; }
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
     // The rows' identities, in order.
     QStringList ids() const;
+    QString idAt(qsizetype index) const;
+    // The same identities in the same order, compared in place.
+    bool sameIDsAs(const UnifiedGameList& other) const;
+    // The first row with that identity, found without making any row's item.
+    std::optional<qsizetype> indexOf(const QString& id) const;
+    // The rows whose identity is among `ids`, in order; no other row's item is made.
+    QList<UnifiedGameItem> itemsWithIDs(const QSet<QString>& ids) const;
     // The library rows' tag ids folded in row order into one value, each
     // row's read once per merge: a table stamp over 100,000 rows.
     size_t libraryTagsHash() const;
@@ -200,6 +205,10 @@ class AllGamesBrowserViewModel : public QObject {
 
     // The queue whose pending games the "in analysis" filter keeps.
     void setBatchQueue(BatchAnalysisQueue* queue) { batchQueue_ = queue; }
+    // The library games' source keys, when the list given is the library's:
+    // a merge then takes them rather than hashing every game's text.
+    using SourceKeysOf = std::function<const QList<QString>*(const QList<LibraryGame>&)>;
+    void setSourceKeysOf(SourceKeysOf keysOf) { sourceKeysOf_ = std::move(keysOf); }
     void setOnlineSources(OnlineSources sources) { sources_ = std::move(sources); }
 
     // The next page of online games: the months before `oldestLoadedMonth`
@@ -338,6 +347,7 @@ class AllGamesBrowserViewModel : public QObject {
     qint64 corpusRevision_ = 0;
     qint64 buildCount_ = 0;
     QPointer<BatchAnalysisQueue> batchQueue_;
+    SourceKeysOf sourceKeysOf_;
     OnlineSources sources_;
     // Bumped by each load and cancellation: answers to an older load are dropped.
     quint64 onlineGeneration_ = 0;

@@ -16,6 +16,36 @@
 
 namespace corvane {
 
+namespace {
+
+// The browser's list as the table reads it: a row's item is made when the
+// table draws or reads it, never for the whole list.
+class UnifiedGameRows final : public GameRows {
+  public:
+    explicit UnifiedGameRows(UnifiedGameList list) : list_(std::move(list)) {}
+    std::size_t size() const override { return std::size_t(list_.size()); }
+    const DisplayableGame& at(std::size_t row) const override { return list_.at(qsizetype(row)); }
+    QString idAt(std::size_t row) const override { return list_.idAt(qsizetype(row)); }
+    bool sameRowsAs(const GameRows& other) const override {
+        const auto* rows = dynamic_cast<const UnifiedGameRows*>(&other);
+        return rows && list_.isSameAs(rows->list_);
+    }
+    bool sameIDsAs(const GameRows& other) const override {
+        if (const auto* rows = dynamic_cast<const UnifiedGameRows*>(&other))
+            return list_.sameIDsAs(rows->list_);
+        return GameRows::sameIDsAs(other);
+    }
+    std::optional<std::size_t> find(const QString& id) const override {
+        const std::optional<qsizetype> index = list_.indexOf(id);
+        return index ? std::optional<std::size_t>(std::size_t(*index)) : std::nullopt;
+    }
+
+  private:
+    UnifiedGameList list_;
+};
+
+} // namespace
+
 LibraryGamesTable::LibraryGamesTable(AppState& appState, AllGamesBrowserViewModel& vm, QWidget* parent)
     : QWidget(parent), appState_(appState), vm_(vm) {
     setObjectName(QStringLiteral("corvane.browser.gamesTable"));
@@ -98,14 +128,9 @@ const QIcon& LibraryGamesTable::sourceBadge(UnifiedGameItem::SourceKind kind) {
 }
 
 void LibraryGamesTable::setItems(UnifiedGameList items, bool fromTop) {
-    if (!items.isSameAs(items_)) {
+    if (!rows_ || !items.isSameAs(items_)) {
         items_ = std::move(items);
-        const QStringList ids = items_.ids();
-        ids_ = std::make_shared<const std::vector<QString>>(ids.cbegin(), ids.cend());
-        rows_.clear();
-        rows_.reserve(std::size_t(items_.size()));
-        for (qsizetype i = 0; i < items_.size(); ++i)
-            rows_.push_back(items_.sharedAt(i));
+        rows_ = std::make_shared<UnifiedGameRows>(items_);
     }
     refresh(fromTop);
 }
@@ -114,8 +139,7 @@ void LibraryGamesTable::setSelectedIDs(const QSet<QString>& ids) {
     if (ids == view_->table()->selectedIDs())
         return;
     NativeGameTable::Contents contents;
-    contents.items = rows_;
-    contents.ids = ids_;
+    contents.rows = rows_;
     contents.selectedIDs = ids;
     contents.revision = revision_;
     view_->table()->setContents(std::move(contents));
@@ -123,18 +147,16 @@ void LibraryGamesTable::setSelectedIDs(const QSet<QString>& ids) {
 
 void LibraryGamesTable::refresh(bool fromTop) {
     TagsStore* tags = appState_.services().tags;
-    revision_ =
-        revisionCache_.revision(AnalysisCounts::of(sources()), appState_.gameLibrary().contentRevision(),
-                                items_, tags ? tags->allTags() : QList<Tag>(), tagsChange_);
+    revision_ = revisionCache_.revision(AnalysisCounts::of(sources()), appState_.gameLibrary().gamesVersion(),
+                                        items_, tags ? tags->allTags() : QList<Tag>(), tagsChange_);
     NativeGameTable::Contents contents;
-    contents.items = rows_;
-    contents.ids = ids_;
+    contents.rows = rows_;
     contents.selectedIDs = view_->table()->selectedIDs();
     contents.revision = revision_;
     contents.fromTop = fromTop;
     view_->table()->setContents(std::move(contents));
     if (footer_) {
-        const qsizetype count = rows_.size();
+        const qsizetype count = items_.size();
         footer_->setText(countText(count, u"partie", u"parties"));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "app/browser/AllGamesBrowserViewModel.h"
 #include "app/browser/GamesTableRows.h"
+#include "app/tables/GameTableModel.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -63,9 +64,8 @@ class LibraryGamesTable : public QWidget {
     QPointer<QLabel> footer_;
     QPointer<QWidget> emptyState_;
     UnifiedGameList items_;
-    std::vector<DisplayableGamePtr> rows_;
-    // The rows' ids, read once per list: the table compares and indexes by them.
-    std::shared_ptr<const std::vector<QString>> ids_;
+    // The list as the table reads it; none before the first list.
+    GameRowsPtr rows_;
     TableRevisionCache revisionCache_;
     qint64 tagsChange_ = 0;
     qint64 revision_ = 0;

@@ -43,9 +43,9 @@ LibrarySidebarFeed::LibrarySidebarFeed(AppState& appState, AllGamesBrowserViewMo
 
 const LibrarySidebarCounts& LibrarySidebarFeed::sidebarCounts() {
     const GameLibrary& library = appState_.gameLibrary();
-    if (countedAt_ != library.contentRevision()) {
+    if (countedAt_ != library.gamesVersion()) {
         libraryCounts_ = countLibraryGames(library.games());
-        countedAt_ = library.contentRevision();
+        countedAt_ = library.gamesVersion();
     }
     return libraryCounts_;
 }
@@ -58,7 +58,7 @@ std::vector<BrowserSidebarInputs::SmartFolderItem> LibrarySidebarFeed::smartFold
     const QList<LibraryGame>& games = library.games();
     SmartFolderCounter::Inputs in;
     in.corpus =
-        vm_.unifiedItems(games, library.contentRevision(),
+        vm_.unifiedItems(games, library.gamesVersion(),
                          vm_.showOnlyNonImported() ? librarySourceKeys(games) : QSet<QString>(), true, true);
     in.views = library.smartFolders();
     if (const auto* status = services.libraryAnalysisStatus.data())

@@ -57,7 +57,7 @@ NativeGameTable::NativeGameTable(const QString& accessibilityIdentifier, QWidget
         if (!model_->itemAt(index.row()))
             return;
         // Kept alive should the receiver replace the rows.
-        const DisplayableGamePtr game = model_->items()[size_t(index.row())];
+        const DisplayableGamePtr game = model_->sharedItemAt(index.row());
         emit gameDoubleClicked(*game);
     });
 }
@@ -93,28 +93,37 @@ void NativeGameTable::setMenuProvider(MenuProvider provider) {
     menuProvider_ = std::move(provider);
 }
 
+GameRowsPtr NativeGameTable::rowsOfContents() const {
+    if (contents_.rows)
+        return contents_.rows;
+    // The same row objects in the same order have the same ids: no id is read again.
+    const auto* shown = dynamic_cast<const GameRowsList*>(&model_->rows());
+    if (shown &&
+        std::equal(contents_.items.begin(), contents_.items.end(), shown->items().begin(),
+                   shown->items().end(), [](const auto& a, const auto& b) { return a.get() == b.get(); }))
+        return model_->sharedRows();
+    std::vector<QString> ids;
+    if (contents_.ids && contents_.ids->size() == contents_.items.size()) {
+        ids = *contents_.ids;
+    } else {
+        ids.reserve(contents_.items.size());
+        for (const DisplayableGamePtr& item : contents_.items)
+            ids.push_back(item->idString());
+    }
+    return std::make_shared<GameRowsList>(contents_.items, std::move(ids));
+}
+
 void NativeGameTable::refresh() {
     // The rows under an open menu stay where they are.
     if (view_->contextMenuOpen()) {
         refreshDeferredDuringMenu_ = true;
         return;
     }
-    // The same row objects in the same order have the same ids: no id is read again.
-    const std::vector<DisplayableGamePtr>& shown = model_->items();
-    const bool sameItems =
-        std::equal(contents_.items.begin(), contents_.items.end(), shown.begin(), shown.end(),
-                   [](const auto& a, const auto& b) { return a.get() == b.get(); });
-    std::vector<QString> ids;
-    if (!sameItems && contents_.ids && contents_.ids->size() == contents_.items.size()) {
-        ids = *contents_.ids;
-    } else if (!sameItems) {
-        ids.reserve(contents_.items.size());
-        for (const DisplayableGamePtr& item : contents_.items)
-            ids.push_back(item->idString());
-    }
-    const bool idsChanged = !sameItems && ids != currentIDs_;
-    const bool rowsChanged = !contents_.rowRevisions.isSharedWith(lastRowRevisions_) &&
-                             shownRowRevisionsChanged(sameItems ? currentIDs_ : ids);
+    GameRowsPtr rows = rowsOfContents();
+    const bool sameRows = rows == model_->sharedRows() || rows->sameRowsAs(model_->rows());
+    const bool idsChanged = !sameRows && !rows->sameIDsAs(model_->rows());
+    const bool rowsChanged =
+        !contents_.rowRevisions.isSharedWith(lastRowRevisions_) && shownRowRevisionsChanged(*rows);
 
     const bool fromTop = std::exchange(pendingFromTop_, false);
     if (idsChanged || contents_.revision != lastRevision_ || rowsChanged) {
@@ -123,11 +132,7 @@ void NativeGameTable::refresh() {
         const int x = horizontal->value();
         const int y = fromTop ? 0 : vertical->value();
         syncingSelection_ = true;
-        // Ids read once for the comparison serve the model's index too.
-        if (sameItems)
-            model_->resetItems(contents_.items);
-        else
-            model_->resetItems(contents_.items, ids);
+        model_->resetRows(rows);
         syncingSelection_ = false;
         lastRevision_ = contents_.revision;
         // A table at the top stays at the top.
@@ -136,23 +141,22 @@ void NativeGameTable::refresh() {
             horizontal->setValue(x);
             vertical->setValue(y);
         }
-    } else if (!sameItems) {
-        model_->replaceItemsInPlace(contents_.items);
+    } else if (!sameRows) {
+        model_->replaceRowsInPlace(rows);
     }
     if (fromTop)
         view_->verticalScrollBar()->setValue(0);
-    if (!sameItems)
-        currentIDs_ = std::move(ids);
     lastRowRevisions_ = contents_.rowRevisions;
     applySelection();
 }
 
 // A row revision present on one side only counts as changed; ids that are not shown play no part.
-bool NativeGameTable::shownRowRevisionsChanged(const std::vector<QString>& ids) const {
+bool NativeGameTable::shownRowRevisionsChanged(const GameRows& rows) const {
     const QHash<QString, qint64>& next = contents_.rowRevisions;
     if (next.isEmpty() && lastRowRevisions_.isEmpty())
         return false;
-    for (const QString& id : ids) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        const QString id = rows.idAt(row);
         const auto now = next.constFind(id);
         const auto before = lastRowRevisions_.constFind(id);
         const bool hasNow = now != next.constEnd();
@@ -197,8 +201,8 @@ void NativeGameTable::selectionChangedInTable() {
         return;
     QSet<QString> ids;
     for (const QModelIndex& index : view_->selectionModel()->selectedRows())
-        if (const DisplayableGame* game = model_->itemAt(index.row()))
-            ids.insert(game->idString());
+        if (model_->itemAt(index.row()))
+            ids.insert(model_->rows().idAt(std::size_t(index.row())));
     if (ids == contents_.selectedIDs)
         return;
     contents_.selectedIDs = ids;

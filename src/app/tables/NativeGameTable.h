@@ -36,6 +36,8 @@ class NativeGameTable : public QWidget {
         std::vector<DisplayableGamePtr> items;
         // The items' ids in the same order, when the caller keeps them; else read from the items.
         std::shared_ptr<const std::vector<QString>> ids;
+        // In place of `items` and `ids`: rows made as the table reads them.
+        GameRowsPtr rows;
         QSet<QString> selectedIDs;
         // Per-row change counters chosen by the caller.
         QHash<QString, qint64> rowRevisions;
@@ -79,7 +81,6 @@ class NativeGameTable : public QWidget {
     MenuProvider menuProvider_;
 
     Contents contents_;
-    std::vector<QString> currentIDs_;
     qint64 lastRevision_ = std::numeric_limits<qint64>::min();
     QHash<QString, qint64> lastRowRevisions_;
     bool syncingSelection_ = false;
@@ -88,7 +89,9 @@ class NativeGameTable : public QWidget {
     bool pendingFromTop_ = false;
 
     void refresh();
-    bool shownRowRevisionsChanged(const std::vector<QString>& ids) const;
+    bool shownRowRevisionsChanged(const GameRows& rows) const;
+    // contents_ as rows, its ids given or read once.
+    GameRowsPtr rowsOfContents() const;
     void applySelection();
     void selectionChangedInTable();
     void contextMenuClosed();

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -115,6 +116,32 @@ TEST_F(GamesBrowserListTest, EachSortEntryAndAHeaderClickReorderTheRowsShown) {
     EXPECT_FALSE(activeColumn());
     viewEntry("Date de la partie")->trigger();
     EXPECT_EQ(shownWhites(), byDate);
+}
+
+// The pass at launch classifies many games; the open browser merges its list
+// again once per batch the pass hands over, not once per game, and the
+// openings show in the rows.
+TEST_F(GamesBrowserListTest, TheOpeningPassReachesTheOpenTableInOneMerge) {
+    QList<LibraryGame> unclassified;
+    for (int i = 0; i < 120; ++i)
+        unclassified << game(QStringLiteral("Joueur %1").arg(i), 1 + i % 28, 1 + i % 28);
+    GameLibrary& library = state.gameLibrary();
+    library.setGames(unclassified);
+    open();
+    ASSERT_TRUE(test::waitUntil([&] { return rows() == 120; }));
+    const qint64 merges = games->vm().buildCount();
+
+    library.setReclassifyDelay(std::chrono::milliseconds(0));
+    QSignalSpy finished(&library, &GameLibrary::reclassificationFinished);
+    library.reclassifyOpenings(library.games());
+    ASSERT_TRUE(test::waitUntil([&] { return !finished.isEmpty(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(finished[0][0].toInt(), 120);
+    EXPECT_LE(games->vm().buildCount() - merges, 2);
+    const auto* model = section->table().view()->table()->model();
+    const auto& shown = static_cast<const UnifiedGameItem&>(*model->itemAt(0));
+    EXPECT_EQ(shown.libraryGame()->ecoCode, "C20");
+    EXPECT_TRUE(shown.libraryGame()->ecoFamily);
 }
 
 TEST_F(GamesBrowserListTest, ANewFilterOrOrderShowsTheListFromItsFirstRow) {
