@@ -19,12 +19,12 @@
 #include "core/settings/Keychain.h"
 #include "core/storage/AppDataDirectory.h"
 #include "support/BenchFixtures.h"
+#include "support/UiTurns.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
-#include <QMetaEnum>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -61,55 +61,8 @@ bool writeLibrary(const QString& dataFolder, const QString& pgnPath) {
     return true;
 }
 
-// Every event delivered on the UI thread timed, so that the slow turns are
-// named by what received them: a profile of the start-up without a profiler.
-class TimedApplication : public QApplication {
-  public:
-    using QApplication::QApplication;
-
-    struct Turn {
-        double ms;
-        QByteArray what;
-    };
-
-    // The slowest turns since the last call, slowest first.
-    std::vector<Turn> takeSlowest(std::size_t count) {
-        std::vector<Turn> slowest = std::move(turns_);
-        turns_.clear();
-        std::sort(slowest.begin(), slowest.end(), [](const Turn& a, const Turn& b) { return a.ms > b.ms; });
-        if (slowest.size() > count)
-            slowest.resize(count);
-        return slowest;
-    }
-
-    bool notify(QObject* receiver, QEvent* event) override {
-        if (depth_ > 0)
-            return QApplication::notify(receiver, event);
-        // Read before the delivery, which may delete the receiver.
-        const char* className = receiver->metaObject()->className();
-        const QEvent::Type type = event->type();
-        ++depth_;
-        QElapsedTimer timer;
-        timer.start();
-        const bool done = QApplication::notify(receiver, event);
-        --depth_;
-        const double ms = timer.nsecsElapsed() / 1e6;
-        if (ms >= 5) {
-            const char* typeName = QMetaEnum::fromType<QEvent::Type>().valueToKey(type);
-            turns_.push_back({ms, QByteArray(className) + ' ' + (typeName ? typeName : "?")});
-        }
-        return done;
-    }
-
-  private:
-    int depth_ = 0;
-    std::vector<Turn> turns_;
-};
-
 void printSlowest(const char* when) {
-    auto* app = static_cast<TimedApplication*>(QCoreApplication::instance());
-    for (const auto& turn : app->takeSlowest(4))
-        std::printf("%-28s   slow turn %s: %6.1f ms %s\n", "", when, turn.ms, turn.what.constData());
+    bench::printSlowestTurns(when);
 }
 
 class FirstPaint : public QObject {
@@ -139,28 +92,18 @@ struct LibraryArrival {
 };
 
 // The longest the UI thread is held until the library is in, and the slow
-// turns meanwhile: the widest gap between the ticks of a 1 ms timer.
+// turns meanwhile.
 void waitForLibrary(const char* label, GameLibrary& library, const LibraryArrival& arrival) {
-    double longestTurnMs = 0;
-    QElapsedTimer gap;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longestTurnMs = std::max(longestTurnMs, gap.nsecsElapsed() / 1e6);
-        gap.start();
-    });
+    bench::TurnProbe probe;
     QEventLoop waiting;
     QObject::connect(&library, &GameLibrary::loaded, &waiting, &QEventLoop::quit, Qt::QueuedConnection);
     QTimer::singleShot(60000, &waiting, &QEventLoop::quit);
-    gap.start();
-    tick.start();
     if (!arrival.loaded)
         waiting.exec();
     // What the arrival set off (models, views) runs in the turns after it.
     QTimer::singleShot(100, &waiting, &QEventLoop::quit);
     waiting.exec();
-    tick.stop();
+    const double longestTurnMs = probe.takeLongestMs();
     printSlowest("while the library came in");
     std::printf("%-28s library in at %8.1f ms (%lld games), longest UI-thread turn meanwhile %6.1f ms "
                 "(goal < 50 ms)\n",
@@ -257,7 +200,7 @@ void measureApplication(const char* label, const QString& dataFolder, double goa
 } // namespace
 
 int main(int argc, char** argv) {
-    TimedApplication app(argc, argv);
+    bench::TimedApplication app(argc, argv);
     AppStyle::install();
     QStringList args = app.arguments().mid(1);
     const QString mode =

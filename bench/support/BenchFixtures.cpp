@@ -153,6 +153,113 @@ QStringList joinedCollectionTexts(int count, int bytes) {
     return texts;
 }
 
+namespace {
+
+struct CollectionGame {
+    QString moves;
+    QString result;
+    std::optional<QString> eco;
+};
+
+const std::vector<CollectionGame>& collectionGames() {
+    static const std::vector<CollectionGame> games = [] {
+        std::vector<CollectionGame> read;
+        for (const QString& text : collectionPGNs(defaultCollectionPath())) {
+            CollectionGame game;
+            QStringList moves;
+            for (const QString& line : text.split(u'\n')) {
+                if (line.startsWith(u'['))
+                    continue;
+                if (!line.trimmed().isEmpty())
+                    moves << line.trimmed();
+            }
+            game.moves = moves.join(u' ');
+            game.result = PGNDocumentImporter::tagValue(QStringLiteral("Result"), text).value_or("*");
+            game.eco = PGNDocumentImporter::tagValue(QStringLiteral("ECO"), text);
+            if (!game.moves.isEmpty())
+                read.push_back(std::move(game));
+        }
+        return read;
+    }();
+    return games;
+}
+
+} // namespace
+
+QString generatedPGNFile(int file, int games) {
+    static const QStringList surnames{
+        "Martin",   "Bernard", "Dubois",  "Thomas",   "Robert",   "Richard", "Petit",   "Durand",
+        "Leroy",    "Moreau",  "Simon",   "Laurent",  "Lefèvre",  "Michel",  "Garcia",  "David",
+        "Bertrand", "Roux",    "Vincent", "Fournier", "Morel",    "Girard",  "André",   "Mercier",
+        "Dupont",   "Lambert", "Bonnet",  "François", "Martinez", "Legrand", "Garnier", "Faure",
+        "Rousseau", "Blanc",   "Guérin",  "Muller",   "Henry"};
+    static const QStringList givenNames{"Alix",   "Camille", "Chloé", "Denis", "Élodie", "Hugo",
+                                        "Inès",   "Jules",   "Léa",   "Lucas", "Manon",  "Noé",
+                                        "Paul",   "Rose",    "Sacha", "Théo",  "Zoé",    "Yanis",
+                                        "Maëlle", "Gaspard", "Lina",  "Adèle", "Émile"};
+    static const QStringList timeControls{"600+5", "180+2", "5400+30", "300", "60+1", "900+10"};
+    const std::vector<CollectionGame>& collection = collectionGames();
+    if (collection.empty())
+        return {};
+    const auto player = [&](qint64 n) {
+        return surnames[n % surnames.size()] + QStringLiteral(", ") + givenNames[(n / 7) % givenNames.size()];
+    };
+    QString text;
+    text.reserve(qsizetype(games) * 700);
+    for (int i = 0; i < games; ++i) {
+        const qint64 n = qint64(file) * games + i;
+        std::mt19937 random(std::uint32_t(n * 2654435761u + 17));
+        QString moves;
+        QString result;
+        std::optional<QString> eco;
+        if (n % 8 == 7) {
+            const QStringList sans = randomGame(random, 40 + int(random() % 81));
+            for (int ply = 0; ply < sans.size(); ++ply) {
+                if (ply % 2 == 0)
+                    moves += QString::number(ply / 2 + 1) + QStringLiteral(". ");
+                moves += sans[ply] + u' ';
+            }
+            result = QStringLiteral("*");
+            moves += result;
+        } else {
+            const CollectionGame& game = collection[std::size_t((n * 7919) % qint64(collection.size()))];
+            moves = game.moves;
+            result = game.result;
+            if (n % 3 != 0)
+                eco = game.eco;
+        }
+        const QDate day = QDate(1990, 1, 1).addDays((n * 37) % 12000);
+        text += QStringLiteral("[Event \"Tournoi %1\"]\n[Site \"?\"]\n[Date \"%2\"]\n[Round \"%3.%4\"]\n")
+                    .arg(n / 100)
+                    .arg(day.toString(QStringLiteral("yyyy.MM.dd")))
+                    .arg(file + 1)
+                    .arg(i + 1);
+        text += QStringLiteral("[White \"%1\"]\n[Black \"%2\"]\n[Result \"%3\"]\n")
+                    .arg(player(n), player(n * 31 + 11), result);
+        text += QStringLiteral("[WhiteElo \"%1\"]\n[BlackElo \"%2\"]\n")
+                    .arg(1200 + (n * 13) % 1500)
+                    .arg(1200 + (n * 17) % 1500);
+        if (n % 5 != 0)
+            text += QStringLiteral("[TimeControl \"%1\"]\n").arg(timeControls[n % timeControls.size()]);
+        if (eco)
+            text += QStringLiteral("[ECO \"%1\"]\n").arg(*eco);
+        text += u'\n' + moves + QStringLiteral("\n\n");
+    }
+    return text;
+}
+
+QStringList writeGeneratedPGNFiles(const QString& folder, int first, int count, int games) {
+    QDir().mkpath(folder);
+    QStringList paths;
+    for (int file = first; file < first + count; ++file) {
+        const QString path = QDir(folder).filePath(QStringLiteral("parties-%1.pgn").arg(file + 1));
+        if (!QFile::exists(path) && !writeFixtureFile(path, generatedPGNFile(file, games).toUtf8()))
+            return {};
+        paths << path;
+    }
+    return paths;
+}
+
 LibraryGame libraryGameOf(const QString& pgn, LibraryGameShape shape) {
     const auto tag = [&](const char* name) {
         return PGNDocumentImporter::tagValue(QString::fromLatin1(name), pgn).value_or(QStringLiteral("?"));

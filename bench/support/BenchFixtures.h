@@ -69,6 +69,16 @@ QStringList collectionPGNs(const QString& path);
 // file would hold them; empty when the collection is missing.
 QStringList joinedCollectionTexts(int count, int bytes);
 
+// The text of a PGN file of `games` varied, legal games, the `file`-th of a
+// series: the same arguments give the same text, and no game repeats another
+// of the series. Most are the default collection's games under new tags
+// (players, ratings, dates, events, time controls); one in eight is a random
+// legal game of 40 to 120 plies. Empty when the collection is missing.
+QString generatedPGNFile(int file, int games = 2000);
+// Writes generatedPGNFile(first) … (first + count - 1) into `folder` as
+// "parties-<n>.pgn", those missing only; their paths, in order.
+QStringList writeGeneratedPGNFiles(const QString& folder, int first, int count, int games = 2000);
+
 // How a library record is made from a PGN text. White, Black and Result come from its tags ("?" when absent).
 struct LibraryGameShape {
     // The opening classification is current, so loading does not classify again.
