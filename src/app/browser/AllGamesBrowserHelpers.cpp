@@ -135,8 +135,9 @@ void AllGamesBrowserView::refreshCounts() {
     positionSearchHeader(shown.items.size(), shown.total);
     if (tableSection_)
         tableSection_->setItems(shown.items, fromTop);
-    // Rows, or a load that may bring some, keep the table.
-    const bool empty = shown.items.isEmpty() && !vm_.isLoading();
+    // Rows, or a load that may bring some (online pages, the library's own
+    // files after a launch), keep the table.
+    const bool empty = shown.items.isEmpty() && !vm_.isLoading() && !appState_.gameLibrary().isLoading();
     std::optional<BrowserEmptyState> shownState;
     if (empty && emptyStateView_) {
         const EmptyStateInputs inputs = emptyStateInputs();

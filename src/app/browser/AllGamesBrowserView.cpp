@@ -109,6 +109,8 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
         refreshCounts();
     });
     connect(&appState.gameLibrary(), &GameLibrary::gamesChanged, this, &AllGamesBrowserView::refreshCounts);
+    // An empty library's files bring no change of the games, only their end.
+    connect(&appState.gameLibrary(), &GameLibrary::loaded, this, &AllGamesBrowserView::refreshCounts);
     wireReactions();
 }
 

@@ -85,6 +85,13 @@ TEST_F(GamesBrowserEmptyStatesTest, AnEmptyLibraryGivesWayToTheTableOnceRowsOrAL
     EXPECT_FALSE(emptyShown());
     games->vm().setIsLoading(false);
     EXPECT_TRUE(emptyShown());
+    // So do the library's own files while they are read, after a launch: the
+    // browser opened at once says nothing of an empty library that is not.
+    state.gameLibrary().loadInBackground();
+    games->refreshCounts();
+    EXPECT_FALSE(emptyShown());
+    ASSERT_TRUE(test::waitUntil([&] { return !state.gameLibrary().isLoading(); }));
+    EXPECT_TRUE(emptyShown());
 
     state.gameLibrary().addGames({game(QStringLiteral("un"))});
     EXPECT_FALSE(emptyShown());
