@@ -60,6 +60,7 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <string>
 
 using namespace corvane;
 
@@ -169,6 +170,14 @@ AllGamesBrowserView* browserOf(AppNavigator& navigator) {
     return navigator.mainWindow() ? navigator.mainWindow()->findChild<AllGamesBrowserView*>() : nullptr;
 }
 
+// "longest UI turn 12.3 ms (CPU 8.1 ms)" since the last call.
+std::string longestTurn(bench::TurnProbe& probe) {
+    const bench::TurnProbe::Longest longest = probe.take();
+    char text[96];
+    std::snprintf(text, sizeof text, "longest UI turn %.1f ms (CPU %.1f ms)", longest.ms, longest.cpuMs);
+    return text;
+}
+
 int relaunch(int count) {
     Isolated isolated;
     std::printf("relaunch on %d games imported without their openings\n", count);
@@ -194,8 +203,8 @@ int relaunch(int count) {
 
     spinUntil([&] { return !library.isLoading(); }, 120000);
     spinFor(200);
-    std::printf("  library in (%lld games): longest UI turn %.1f ms\n",
-                static_cast<long long>(library.games().size()), probe.takeLongestMs());
+    std::printf("  library in (%lld games): %s\n", static_cast<long long>(library.games().size()),
+                longestTurn(probe).c_str());
     bench::printSlowestTurns("as it came in");
     changes = 0;
     if (!spinUntil([&] { return finished; }, 30 * 60 * 1000)) {
@@ -203,11 +212,12 @@ int relaunch(int count) {
         return 1;
     }
     const double passMs = pass.nsecsElapsed() / 1e6;
-    const double duringMs = probe.takeLongestMs();
+    const bench::TurnProbe::Longest during = probe.take();
     bench::printSlowestTurns("through the pass");
     const int changesDuring = changes;
+    probe.take();
     spinFor(5000);
-    const double afterMs = probe.takeLongestMs();
+    const bench::TurnProbe::Longest after = probe.take();
     bench::printSlowestTurns("after the pass");
     qint64 classified = 0;
     for (const LibraryGame& game : library.games())
@@ -219,8 +229,10 @@ int relaunch(int count) {
         passMs / 1000, static_cast<long long>(classified), batches, changesDuring,
         browser ? static_cast<long long>(const_cast<AllGamesBrowserView*>(browser)->vm().buildCount())
                 : -1LL);
-    std::printf("  longest UI turn through the pass %.1f ms, in the 5 s after it %.1f ms (goal < 50 ms)\n",
-                duringMs, afterMs);
+    std::printf(
+        "  longest UI turn through the pass %.1f ms (CPU %.1f ms), in the 5 s after it %.1f ms (CPU %.1f "
+        "ms) (goal < 50 ms)\n",
+        during.ms, during.cpuMs, after.ms, after.cpuMs);
     library.flush();
     return 0;
 }
@@ -345,8 +357,7 @@ int table(int count) {
     spinUntil([&] { return painted.painted; }, 60000);
     const double shownMs = opening.nsecsElapsed() / 1e6;
     spinFor(500);
-    std::printf("  opening: painted after %.1f ms, longest UI turn %.1f ms\n", shownMs,
-                probe.takeLongestMs());
+    std::printf("  opening: painted after %.1f ms, %s\n", shownMs, longestTurn(probe).c_str());
     bench::printSlowestTurns("opening");
 
     LibraryGamesTable& games = view.tableSection()->table();
@@ -367,8 +378,8 @@ int table(int count) {
         spinUntil([&] { return !games.items().isEmpty() && games.items()[0].idString() != first; }, 60000);
         const double shownMs = sorting.nsecsElapsed() / 1e6;
         spinFor(300);
-        std::printf("  sort by White (%s): shown after %.1f ms, longest UI turn %.1f ms\n",
-                    round == 0 ? "first" : "again, descending", shownMs, probe.takeLongestMs());
+        std::printf("  sort by White (%s): shown after %.1f ms, %s\n",
+                    round == 0 ? "first" : "again, descending", shownMs, longestTurn(probe).c_str());
         bench::printSlowestTurns("sorting");
     }
 
@@ -382,8 +393,8 @@ int table(int count) {
         spinUntil([&] { return preview.isVisible() && preview.showsPreview(); }, 60000);
         const double shownMs = previewing.nsecsElapsed() / 1e6;
         spinFor(300);
-        std::printf("  %s preview: shown after %.1f ms, longest UI turn %.1f ms\n",
-                    row == 3 ? "first" : "next", shownMs, probe.takeLongestMs());
+        std::printf("  %s preview: shown after %.1f ms, %s\n", row == 3 ? "first" : "next", shownMs,
+                    longestTurn(probe).c_str());
         bench::printSlowestTurns("previewing");
     }
     return 0;

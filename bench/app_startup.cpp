@@ -103,7 +103,7 @@ void waitForLibrary(const char* label, GameLibrary& library, const LibraryArriva
     // What the arrival set off (models, views) runs in the turns after it.
     QTimer::singleShot(100, &waiting, &QEventLoop::quit);
     waiting.exec();
-    const double longestTurnMs = probe.takeLongestMs();
+    const double longestTurnMs = probe.take().ms;
     printSlowest("while the library came in");
     std::printf("%-28s library in at %8.1f ms (%lld games), longest UI-thread turn meanwhile %6.1f ms "
                 "(goal < 50 ms)\n",
