@@ -44,6 +44,11 @@ bool beginsWith(const QStringList& list, const QStringList& prefix) {
     return std::equal(prefix.begin(), prefix.end(), list.begin());
 }
 
+// The hash of a line, one move further.
+std::size_t lineHash(std::size_t line, const QString& move) {
+    return qHash(move, line);
+}
+
 } // namespace
 
 std::optional<ECODatabase> ECODatabase::load() {
@@ -83,7 +88,20 @@ std::optional<ECODatabase> ECODatabase::parse(const QByteArray& utf8) {
     }
     std::stable_sort(table.entries_.begin(), table.entries_.end(),
                      [](const Row& a, const Row& b) { return a.moves.size() > b.moves.size(); });
+    table.lines_ = indexOf(table.entries_);
     return table;
+}
+
+ECODatabase::LineIndex ECODatabase::indexOf(const std::vector<Row>& rows) {
+    LineIndex index;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::size_t hash = 0;
+        for (const QString& move : rows[i].moves)
+            hash = lineHash(hash, move);
+        index.byLine[hash].push_back(std::uint32_t(i));
+        index.longest = std::max(index.longest, rows[i].moves.size());
+    }
+    return index;
 }
 
 namespace {
@@ -109,10 +127,19 @@ const std::vector<ECODatabase::Row>& ECODatabase::rows() const {
     if (!deferred_)
         return entries_;
     std::call_once(deferred_->once, [this] {
-        if (std::optional<ECODatabase> table = load())
+        if (std::optional<ECODatabase> table = load()) {
             deferred_->rows = std::move(table->entries_);
+            deferred_->lines = std::move(table->lines_);
+        }
     });
     return deferred_->rows;
+}
+
+const ECODatabase::LineIndex& ECODatabase::lines() const {
+    if (!deferred_)
+        return lines_;
+    rows();
+    return deferred_->lines;
 }
 
 void ECODatabase::installShared(ECODatabase* table) {
@@ -120,20 +147,34 @@ void ECODatabase::installShared(ECODatabase* table) {
 }
 
 std::optional<ECOEntry> ECODatabase::lookup(const QStringList& sans) const {
-    if (sans.isEmpty())
-        return std::nullopt;
-    for (const Row& row : rows()) {
-        if (row.moves.size() <= sans.size() && beginsWith(sans, row.moves))
-            return row.entry;
+    const std::vector<Row>& table = rows();
+    const LineIndex& index = lines();
+    const qsizetype reach = std::min(sans.size(), index.longest);
+    std::vector<std::size_t> prefixes(static_cast<std::size_t>(reach));
+    std::size_t hash = 0;
+    for (qsizetype i = 0; i < reach; ++i)
+        prefixes[std::size_t(i)] = hash = lineHash(hash, sans[i]);
+    for (qsizetype length = reach; length > 0; --length) {
+        const auto candidates = index.byLine.constFind(prefixes[std::size_t(length - 1)]);
+        if (candidates == index.byLine.cend())
+            continue;
+        for (const std::uint32_t i : *candidates) {
+            const Row& row = table[i];
+            if (row.moves.size() == length && beginsWith(sans, row.moves))
+                return row.entry;
+        }
     }
     return std::nullopt;
 }
 
 std::optional<ECOEntry> ECODatabase::lookupMainLine(const GameDocument& document) const {
     QStringList sans;
-    for (const auto& node : document.mainLine())
+    for (const auto& node : document.mainLine()) {
+        if (sans.size() >= longestLine())
+            break;
         if (const auto san = node->san())
             sans.push_back(*san);
+    }
     return lookup(sans);
 }
 

@@ -3,9 +3,11 @@
 #include "core/openings/ECOEntry.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -50,15 +52,29 @@ class ECODatabase {
     std::optional<QString> nameForCode(const QString& code) const;
 
     const std::vector<Row>& entries() const { return rows(); }
+    // The most moves a row holds: no lookup reads further into a game.
+    qsizetype longestLine() const { return lines().longest; }
 
   private:
+    // The rows by the hash of their whole line, each list in table order, and
+    // the longest line: a lookup tries the game's own prefixes, longest first,
+    // rather than reading every row, for every game a library classifies.
+    struct LineIndex {
+        QHash<std::size_t, std::vector<std::uint32_t>> byLine;
+        qsizetype longest = 0;
+    };
+    static LineIndex indexOf(const std::vector<Row>& rows);
+
     struct Deferred {
         std::once_flag once;
         std::vector<Row> rows;
+        LineIndex lines;
     };
     const std::vector<Row>& rows() const;
+    const LineIndex& lines() const;
 
     std::vector<Row> entries_;
+    LineIndex lines_;
     std::shared_ptr<Deferred> deferred_;
 };
 

@@ -38,10 +38,14 @@ std::optional<OpeningIdentity> classify(const QStringList& sans, const std::opti
 }
 
 std::optional<OpeningIdentity> classify(const GameDocument& document, const ECODatabase& table) {
+    // Each move's SAN is worked out when read: only those a row can reach are.
     QStringList sans;
-    for (const auto& node : document.mainLine())
+    for (const auto& node : document.mainLine()) {
+        if (sans.size() >= table.longestLine())
+            break;
         if (const auto san = node->san())
             sans.push_back(*san);
+    }
     const auto& other = document.tags().other;
     const auto tag = [&](const QString& name) -> std::optional<QString> {
         const auto it = other.constFind(name);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace corvane {
@@ -133,6 +134,37 @@ TEST(ECODatabase, ShippedTable) {
     EXPECT_EQ(ECODatabase::shared().lookup(sans("e4 c5 Nf3 d6 d4 cxd4 Nxd4 Nf6 Nc3 a6 Be3 e5"))->code, "B90");
     EXPECT_TRUE(ECODatabase::shared().isBookLine(sans("e4 e5 Nf3 Nc6 Bb5")));
     EXPECT_EQ(ECODatabase::shared().nameForCode(QStringLiteral("c42")), "Petrov's Defense");
+}
+
+// The lookup finds by the game's own prefixes; it must name what reading the
+// rows in order names, for every line of the shipped table, followed or left
+// a move early, and for a game that goes on past the longest line.
+TEST(ECODatabase, EveryShippedLineIsFoundAsTheRowsInOrderFindIt) {
+    const auto loaded = ECODatabase::load();
+    ASSERT_TRUE(loaded) << "eco.tsv is missing from the resources";
+    const auto scan = [&](const QStringList& moves) -> std::optional<ECOEntry> {
+        for (const ECODatabase::Row& row : loaded->entries())
+            if (row.moves.size() <= moves.size() &&
+                std::equal(row.moves.begin(), row.moves.end(), moves.begin()))
+                return row.entry;
+        return std::nullopt;
+    };
+    qsizetype longest = 0;
+    for (const ECODatabase::Row& row : loaded->entries()) {
+        longest = std::max(longest, row.moves.size());
+        QStringList followed = row.moves;
+        followed << QStringLiteral("Kh1") << QStringLiteral("Kh8");
+        for (const QStringList& moves : {row.moves, followed, row.moves.first(row.moves.size() - 1)})
+            ASSERT_EQ(loaded->lookup(moves), scan(moves))
+                << moves.join(u' ').toStdString() << " gives "
+                << loaded->lookup(moves).value_or(ECOEntry{}).name.toStdString();
+    }
+    EXPECT_EQ(loaded->longestLine(), longest);
+    QStringList past = loaded->entries().front().moves;
+    for (int i = 0; i < 40; ++i)
+        past << QStringLiteral("Nf3") << QStringLiteral("Nf6") << QStringLiteral("Ng1")
+             << QStringLiteral("Ng8");
+    EXPECT_EQ(loaded->lookup(past), loaded->entries().front().entry);
 }
 
 TEST(ECODatabase, ALazyTableReadsOnceForEveryThreadAndItsCopies) {
