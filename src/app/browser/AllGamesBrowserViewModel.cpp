@@ -723,7 +723,7 @@ void releaseRows(UnifiedRows* rows) {
         delete rows;
         return;
     }
-    LibraryQueues::shared().load().post([owned = std::shared_ptr<UnifiedRows>(rows)] {});
+    LibraryQueues::shared().releaseLater(std::shared_ptr<UnifiedRows>(rows));
 }
 
 std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<OnlineGameEntry> online,
@@ -961,7 +961,11 @@ QStringList UnifiedGameList::ids() const {
 }
 
 QString UnifiedGameList::idAt(qsizetype index) const {
-    return rows_->idStrings()[std::size_t((*order_)[std::size_t(index)])];
+    const auto row = std::size_t((*order_)[std::size_t(index)]);
+    // One row's identity is read where it lies rather than making every row's.
+    if (rows_->idTexts.size() != rows_->rows.size())
+        return rows_->id(row).toString();
+    return rows_->idTexts[row];
 }
 
 bool UnifiedGameList::sameIDsAs(const UnifiedGameList& other) const {

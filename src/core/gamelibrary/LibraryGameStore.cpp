@@ -209,10 +209,9 @@ bool LibraryGameStore::installChangedGames(QList<LibraryGame> games, qint64 base
             searchTextStale_ = true;
         }
     }
-    QList<LibraryGame> previous = std::exchange(games_, std::move(games));
-    // The list this one replaces may be the last copy of 100,000 games.
-    if (previous.isDetached())
-        LibraryQueues::shared().load().post([previous = std::move(previous)] {});
+    // The list this one replaces may be the last copy of 100,000 games, or
+    // become it while a save that shares it ends.
+    LibraryQueues::shared().releaseLater(std::exchange(games_, std::move(games)));
     changed();
     return true;
 }

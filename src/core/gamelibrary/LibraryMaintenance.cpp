@@ -1,6 +1,5 @@
 #include "core/gamelibrary/LibraryMaintenance.h"
 
-#include "concurrency/MainThread.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/gamelibrary/LibraryFiles.h"
@@ -13,10 +12,13 @@
 #include "core/openings/OpeningClassifier.h"
 #include "core/pgn/PGNDocumentImporter.h"
 
+#include <QCoreApplication>
 #include <QPointer>
+#include <QStringList>
 #include <QTimeZone>
 #include <QTimer>
 
+#include <algorithm>
 #include <utility>
 
 namespace corvane {
@@ -33,6 +35,14 @@ bool isBareDay(const QDateTime& date) {
     return isBareDay(date, QTimeZone::utc()) || isBareDay(date, QTimeZone::systemTimeZone());
 }
 
+// A background job's result, back on the UI thread through Qt's own loop, as
+// the library's load hands back: never run inline on the worker, whichever
+// hook (or none) a caller installed.
+template <class Work> void backOnUIThread(Work work) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+}
+
 } // namespace
 
 struct LibraryMaintenance::Reclassification {
@@ -42,6 +52,9 @@ struct LibraryMaintenance::Reclassification {
     // Found since the last batch reached the library.
     QHash<QUuid, OpeningIdentity> found;
     int updated = 0;
+    // The delay waited out, and the table ready: the pass begins once both hold.
+    bool delayed = false;
+    bool warmedUp = false;
     // A batch is on its way to the library: the next one waits for it.
     bool installing = false;
     bool parsedAll = false;
@@ -177,13 +190,33 @@ void LibraryMaintenance::reconcileAnalysisKeys() {
 void LibraryMaintenance::reclassifyOpenings(const QList<LibraryGame>& games) {
     auto pass = std::make_shared<Reclassification>();
     pass->games = games;
+    // The opening table and the reader are made ready on first use: off the
+    // UI thread, while the pass waits out its delay, not in its first slice.
+    const bool needed = std::any_of(games.cbegin(), games.cend(),
+                                    [](const LibraryGame& game) { return !game.hasCurrentOpening(); });
+    pass->warmedUp = !needed;
+    if (needed)
+        LibraryQueues::shared().load().post([self = QPointer<LibraryMaintenance>(this), pass] {
+            if (const auto document = PGNDocumentImporter::tryParse(QStringLiteral("1. e4 e5 *")))
+                OpeningClassifier::classify(*document, ECODatabase::shared());
+            backOnUIThread([self, pass] {
+                pass->warmedUp = true;
+                if (self && pass->delayed)
+                    self->continueReclassification(pass);
+            });
+        });
     // Bound to this object: the pass ends with the library, and never keeps it alive.
-    QTimer::singleShot(reclassifyDelay_, this, [this, pass] { continueReclassification(pass); });
+    QTimer::singleShot(reclassifyDelay_, this, [this, pass] {
+        pass->delayed = true;
+        if (pass->warmedUp)
+            continueReclassification(pass);
+    });
 }
 
 void LibraryMaintenance::continueReclassification(std::shared_ptr<Reclassification> pass) {
     while (pass->next < pass->games.size()) {
-        const LibraryGame& game = pass->games[pass->next++];
+        // Read only: the list is shared with the library, and a write would copy all of it.
+        const LibraryGame& game = std::as_const(pass->games)[pass->next++];
         if (game.hasCurrentOpening())
             continue;
         const auto document = PGNDocumentImporter::tryParse(game.pgn);
@@ -203,6 +236,8 @@ void LibraryMaintenance::continueReclassification(std::shared_ptr<Reclassificati
         }
     }
     pass->parsedAll = true;
+    // The library as the pass began: by now often its last copy.
+    LibraryQueues::shared().releaseLater(std::exchange(pass->games, {}));
     finishReclassification(pass);
 }
 
@@ -243,8 +278,8 @@ void LibraryMaintenance::applyReclassification(const std::shared_ptr<Reclassific
                                          found = std::move(found)]() mutable {
         for (std::size_t i = 0; i < positions.size(); ++i)
             games[positions[i]].applyOpening(openings[i]);
-        postToMainThread([self = std::move(self), pass = std::move(pass), games = std::move(games), version,
-                          positions = std::move(positions), found = std::move(found)]() mutable {
+        backOnUIThread([self = std::move(self), pass = std::move(pass), games = std::move(games), version,
+                        positions = std::move(positions), found = std::move(found)]() mutable {
             if (self)
                 self->installReclassification(pass, std::move(games), version, positions, found);
         });

@@ -21,6 +21,12 @@ class LibraryQueues {
     SerialExecutor& index() { return index_; }
     SerialExecutor& save() { return save_; }
 
+    // Lets go of `held` on the load queue: freeing the last copy of a large
+    // library takes longer than a frame of the UI thread.
+    template <class T> void releaseLater(T held) {
+        load_.post([held = std::move(held)] {});
+    }
+
     // Runs the jobs already queued, a save still waiting out its delay
     // included, then ends the queues, newest first. Idempotent.
     void shutdown();
