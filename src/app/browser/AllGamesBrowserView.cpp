@@ -49,6 +49,12 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
     setObjectName(QStringLiteral("corvane.browser.allGames"));
     // Files from a file manager; the sidebar's rows take dragged games before it.
     setAcceptDrops(true);
+    // Before the first build of the rows, which these serve: without the
+    // library's own keys it would work out every game's on the UI thread.
+    vm_.setBatchQueue(appState.services().batchQueue);
+    vm_.setSourceKeysOf([&library = appState.gameLibrary()](const QList<LibraryGame>& games) {
+        return library.sourceKeysOf(games);
+    });
     // The builders reach this object's members, so they are set once it is whole.
     setFields({.title = QStringLiteral("Toutes les parties"),
                .showBackButton = false,
@@ -61,10 +67,6 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
                .onClearSelection = [this] { clearSelection(); },
                .actions = [this] { return batchActions(); },
                .showSidebar = sidebarVisible_});
-    vm_.setBatchQueue(appState.services().batchQueue);
-    vm_.setSourceKeysOf([&library = appState.gameLibrary()](const QList<LibraryGame>& games) {
-        return library.sourceKeysOf(games);
-    });
     const AppServices& services = appState.services();
     vm_.setOnlineSources({.fetch = services.onlineImporter
                                        ? OnlineSources::fetchFrom(*services.onlineImporter)
