@@ -131,6 +131,7 @@ void AllGamesBrowserView::refreshCounts() {
     if (!tableFooter_)
         return;
     const DisplayedItems shown = displayedItems();
+    tableFooter_->setLibraryLoading(appState_.gameLibrary().isLoading());
     tableFooter_->setCounts(shown.items.size(), shown.total);
     positionSearchHeader(shown.items.size(), shown.total);
     if (tableSection_)

@@ -162,7 +162,16 @@ void GamesTableFooter::setListsOnlineGames(bool lists) {
     refreshCount();
 }
 
+void GamesTableFooter::setLibraryLoading(bool loading) {
+    libraryLoading_ = loading;
+    refreshCount();
+}
+
 void GamesTableFooter::refreshCount() {
+    if (libraryLoading_ && total_ == 0) {
+        count_->setText(QStringLiteral("Chargement de la bibliothèque…"));
+        return;
+    }
     count_->setText(
         listsOnline_ ? onlineFooterCountText(shown_, total_, vm_.isLoading(), vm_.errorMessage().has_value())
                      : footerCountText(shown_, total_));

@@ -70,6 +70,8 @@ class GamesTableFooter : public BrowserBar {
                      QWidget* parent = nullptr);
     void setCounts(qsizetype shown, qsizetype total);
     void setListsOnlineGames(bool lists);
+    // The library's own files are being read (after a launch): no count yet.
+    void setLibraryLoading(bool loading);
 
     QLabel* countLabel() const { return count_; }
     QProgressBar* spinner() const { return spinner_; }
@@ -85,6 +87,7 @@ class GamesTableFooter : public BrowserBar {
     qsizetype shown_ = 0;
     qsizetype total_ = 0;
     bool listsOnline_ = false;
+    bool libraryLoading_ = false;
     QLabel* count_;
     QProgressBar* spinner_;
     QPushButton* loadMore_;

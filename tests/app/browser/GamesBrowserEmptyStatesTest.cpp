@@ -87,11 +87,14 @@ TEST_F(GamesBrowserEmptyStatesTest, AnEmptyLibraryGivesWayToTheTableOnceRowsOrAL
     EXPECT_TRUE(emptyShown());
     // So do the library's own files while they are read, after a launch: the
     // browser opened at once says nothing of an empty library that is not.
+    // Its footer says it reads them rather than count nothing.
     state.gameLibrary().loadInBackground();
     games->refreshCounts();
     EXPECT_FALSE(emptyShown());
+    EXPECT_EQ(games->tableFooter()->countLabel()->text(), "Chargement de la bibliothèque…");
     ASSERT_TRUE(test::waitUntil([&] { return !state.gameLibrary().isLoading(); }));
     EXPECT_TRUE(emptyShown());
+    EXPECT_EQ(games->tableFooter()->countLabel()->text(), "0 partie");
 
     state.gameLibrary().addGames({game(QStringLiteral("un"))});
     EXPECT_FALSE(emptyShown());
