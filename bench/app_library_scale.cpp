@@ -35,7 +35,6 @@
 #include "app/tables/NativeGameTable.h"
 #include "app/tables/RowMenuTableView.h"
 #include "app/windows/AppNavigator.h"
-#include "concurrency/MainThread.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/gamelibrary/LibraryFileImport.h"
@@ -443,9 +442,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    mainThreadPoster().install([](std::function<void()> fn) {
-        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
-    });
+    bench::postToEventLoop();
     ToastCenter toasts;
     installToastSink(toasts);
     if (mode == QLatin1String("--relaunch"))

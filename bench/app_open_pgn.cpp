@@ -7,10 +7,10 @@
 #include "app/look/ToastCenter.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
-#include "concurrency/MainThread.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/storage/AppDataDirectory.h"
+#include "support/BenchFixtures.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,9 +25,7 @@ using namespace corvane;
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    mainThreadPoster().install([](std::function<void()> fn) {
-        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
-    });
+    bench::postToEventLoop();
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                   : QStringLiteral(CORVANE_SHARED_DATA_DIR
                                                    "/pgn/collections/gnuchess-book-1.02-first10000.pgn");

@@ -13,7 +13,6 @@
 #include "app/shell/CorvaneApp.h"
 #include "app/state/AppState.h"
 #include "app/windows/AppNavigator.h"
-#include "concurrency/MainThread.h"
 #include "core/evaluation/SQLiteEvaluationCache.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/settings/Keychain.h"
@@ -209,9 +208,7 @@ int main(int argc, char** argv) {
     // The application object installs its own.
     std::optional<ToastCenter> toasts;
     if (!application) {
-        mainThreadPoster().install([](std::function<void()> fn) {
-            QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
-        });
+        bench::postToEventLoop();
         installToastSink(toasts.emplace());
     }
     // The library alone, left in the data folder given: corvane launched on it

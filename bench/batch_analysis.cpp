@@ -11,6 +11,7 @@
 #include "core/pgn/PGNDocumentImporter.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/storage/AppDataDirectory.h"
+#include "support/BenchFixtures.h"
 #include "support/TimingCache.h"
 
 #include <QCoreApplication>
@@ -28,9 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    mainThreadPoster().install([](std::function<void()> fn) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
-    });
+    bench::postToEventLoop();
     const QString path = argc > 1 ? QString::fromLocal8Bit(argv[1])
                                   : QStringLiteral(CORVANE_SHARED_DATA_DIR
                                                    "/pgn/collections/gnuchess-book-1.02-first10000.pgn");

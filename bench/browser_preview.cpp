@@ -7,7 +7,6 @@
 // and the read alone; the budget is 8 ms for each turn.
 
 #include "app/browser/GamePreviewPane.h"
-#include "concurrency/MainThread.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/settings/Settings.h"
 #include "support/BenchFixtures.h"
@@ -30,9 +29,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     QApplication app(argc, argv);
-    mainThreadPoster().install([](std::function<void()> fn) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
-    });
+    bench::postToEventLoop();
 
     std::mt19937 random(7);
     std::vector<UnifiedGameItem> items;

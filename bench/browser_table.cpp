@@ -12,7 +12,6 @@
 #include "app/state/AppState.h"
 #include "app/tables/GameTableView.h"
 #include "app/tables/RowMenuTableView.h"
-#include "concurrency/MainThread.h"
 #include "core/settings/Settings.h"
 #include "support/BenchFixtures.h"
 
@@ -71,9 +70,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     QApplication app(argc, argv);
     AppStyle::install();
-    mainThreadPoster().install([](std::function<void()> fn) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
-    });
+    bench::postToEventLoop();
 
     QList<Tag> tags;
     for (int i = 0; i < 20; ++i)

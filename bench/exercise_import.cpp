@@ -6,7 +6,6 @@
 // 50 ms); then how long quitting waits for the import, reading or writing.
 #include "app/exercises/ExercisesBrowserModel.h"
 #include "app/state/AppState.h"
-#include "concurrency/MainThread.h"
 #include "concurrency/SerialExecutor.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/studies/StudiesStore.h"
@@ -92,10 +91,7 @@ void quitDuring(const char* label, const QByteArray& pgn, bool writing) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // As the application does: the worker's results come back through the event loop.
-    mainThreadPoster().install([](std::function<void()> fn) {
-        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
-    });
+    bench::postToEventLoop();
     std::mt19937 random(7);
     QByteArray games;
     for (int i = 0; i < 500; ++i)

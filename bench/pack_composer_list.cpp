@@ -6,7 +6,6 @@
 
 #include "app/look/AppStyle.h"
 #include "app/packs/PackComposerSheet.h"
-#include "concurrency/MainThread.h"
 #include "support/BenchFixtures.h"
 
 #include <QApplication>
@@ -78,9 +77,7 @@ int main(int argc, char** argv) {
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     QApplication app(argc, argv);
     AppStyle::install();
-    mainThreadPoster().install([](std::function<void()> fn) {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
-    });
+    bench::postToEventLoop();
 
     QHash<QUuid, Tag> tagTable;
     QList<QUuid> tagIDs;

@@ -9,7 +9,6 @@
 // 10,000, 10,000 and 60,000 ms; turns under 50 ms).
 #include "app/state/AppState.h"
 #include "app/state/PackFlow.h"
-#include "concurrency/MainThread.h"
 #include "concurrency/SerialExecutor.h"
 #include "core/storage/AppDataDirectory.h"
 #include "core/studies/TagsStore.h"
@@ -137,10 +136,7 @@ void open(const char* label, const CorvanePack& pack, double aimMs, int storeStu
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    // As the application does: the worker's results come back through the event loop.
-    mainThreadPoster().install([](std::function<void()> fn) {
-        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
-    });
+    bench::postToEventLoop();
     std::mt19937 random(11);
     QStringList games;
     for (int i = 0; i < 1000; ++i)

@@ -9,7 +9,6 @@
 //   build/bench/pack_install_killed --pack PATH [studies]   writes the pack alone
 #include "app/state/AppState.h"
 #include "app/state/PackFlow.h"
-#include "concurrency/MainThread.h"
 #include "concurrency/SerialExecutor.h"
 #include "core/packs/CorvanePack.h"
 #include "core/packs/PackInstallPlan.h"
@@ -143,9 +142,7 @@ bool startChild(QProcess& child, const QString& data, const QString& packPath) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    mainThreadPoster().install([](std::function<void()> fn) {
-        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
-    });
+    bench::postToEventLoop();
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--child"))
         return installAsChild(args[2], args[3]);

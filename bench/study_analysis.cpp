@@ -78,9 +78,7 @@ MoveNode::Ptr generatedStudy() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    mainThreadPoster().install([](std::function<void()> fn) {
-        QMetaObject::invokeMethod(qApp, std::move(fn), Qt::QueuedConnection);
-    });
+    bench::postToEventLoop();
     const MoveNode::Ptr root = generatedStudy();
 
     // Every listed position gets a score.

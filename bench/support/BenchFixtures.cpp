@@ -3,6 +3,7 @@
 #include "chess/MoveGen.h"
 #include "chess/Position.h"
 #include "chess/San.h"
+#include "concurrency/MainThread.h"
 #include "core/analysis/GameAccuracy.h"
 #include "core/analysisstore/AnalysisCache.h"
 #include "core/analysisstore/AnalysisIndex.h"
@@ -12,6 +13,7 @@
 #include "core/pgn/PGNContainer.h"
 #include "core/pgn/PGNDocumentImporter.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTimeZone>
@@ -20,6 +22,12 @@
 #include <ctime>
 
 namespace corvane::bench {
+
+void postToEventLoop() {
+    mainThreadPoster().install([](std::function<void()> fn) {
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+    });
+}
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();

@@ -25,6 +25,10 @@ namespace corvane::bench {
 
 using Clock = std::chrono::steady_clock;
 
+// As the application does: work posted to the UI thread comes back through
+// the event loop of the application object that exists.
+void postToEventLoop();
+
 double msSince(Clock::time_point start);
 double median(std::vector<double> values);
 // Wall time of one call, in milliseconds.
