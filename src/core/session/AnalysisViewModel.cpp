@@ -456,11 +456,17 @@ void AnalysisViewModel::refreshLiveAnalysis(const MoveNode::Ptr& node) {
     const chess::Position position = node->position();
     const std::optional<QUuid> parentID = parent ? std::optional<QUuid>(parent->id()) : std::nullopt;
     const std::optional<QString> moveText = parent ? node->san() : std::nullopt;
+    QList<QUuid> siblingIDs;
+    if (parent)
+        for (const MoveNode::Ptr& child : parent->children())
+            if (child != node)
+                siblingIDs.push_back(child->id());
     QPointer<AnalysisViewModel> self(this);
     const int asked = requestedMultiPV_;
     coordinator_->startLiveAnalysis(
         position, asked, requestedMaxDepth_, std::nullopt,
-        [self, nodeID, position, parentID, moveText, asked](std::vector<EngineLine> lines, int depth) {
+        [self, nodeID, position, parentID, moveText, siblingIDs, asked](std::vector<EngineLine> lines,
+                                                                        int depth) {
             if (!self || self->enrichedNodeID_ != nodeID)
                 return;
             // A stored evaluation answers with all its lines, however few were asked for.
@@ -470,7 +476,7 @@ void AnalysisViewModel::refreshLiveAnalysis(const MoveNode::Ptr& node) {
             self->setEnrichmentDepth(depth);
             self->refreshSuggestions(position);
             self->setPhase(AnalysisPhase::enriching(nodeID, depth));
-            self->applyEnrichment(nodeID, parentID, moveText, lines, depth);
+            self->applyEnrichment(nodeID, parentID, moveText, lines, depth, siblingIDs);
         },
         [self, nodeID](bool received) {
             if (received || !self || self->enrichedNodeID_ != nodeID)
@@ -484,7 +490,8 @@ void AnalysisViewModel::refreshLiveAnalysis(const MoveNode::Ptr& node) {
 
 void AnalysisViewModel::applyEnrichment(const QUuid& nodeID, const std::optional<QUuid>& parentID,
                                         const std::optional<QString>& moveText,
-                                        const std::vector<EngineLine>& lines, int depth) {
+                                        const std::vector<EngineLine>& lines, int depth,
+                                        const QList<QUuid>& siblingIDs) {
     if (lines.empty() || !hasUsableScore(lines.front()))
         return;
     if (const auto existing = annotations_.constFind(nodeID); existing != annotations_.cend()) {
@@ -494,13 +501,28 @@ void AnalysisViewModel::applyEnrichment(const QUuid& nodeID, const std::optional
         setAnnotation(nodeID, updated);
         return;
     }
+    // The move is judged against the lines of the position it is played from:
+    // the parent's own search, else the run's lines before a sibling move. The
+    // parent's run lines are of the position before the parent's move, for the
+    // other side: never these.
     const auto parent = parentID ? annotations_.constFind(*parentID) : annotations_.cend();
-    if (parent == annotations_.cend())
+    const MoveAnnotation* sibling = nullptr;
+    for (const QUuid& id : siblingIDs)
+        if (const auto it = annotations_.constFind(id); it != annotations_.cend() && !it->bestLines.empty()) {
+            sibling = &*it;
+            break;
+        }
+    const std::vector<EngineLine>* found = nullptr;
+    if (parent != annotations_.cend() && parent->enrichedLines && !parent->enrichedLines->empty())
+        found = &*parent->enrichedLines;
+    else if (sibling)
+        found = &sibling->bestLines;
+    if (!found)
         return;
-    const std::vector<EngineLine>& parentLines = parent->effectiveLines();
-    if (parentLines.empty())
-        return;
-    const double before = 100 - parent->winPercentAfter;
+    const std::vector<EngineLine>& parentLines = *found;
+    const double before = parent != annotations_.cend() ? 100 - parent->winPercentAfter
+                          : sibling                     ? sibling->winPercentBefore
+                                                        : 50;
     const EngineLine& bestLine = parentLines.front();
     EvalPOV best{bestLine.evalCentipawns, bestLine.evalMate};
     std::optional<EvalPOV> played;

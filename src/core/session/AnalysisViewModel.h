@@ -17,6 +17,7 @@
 #include "core/session/AnalysisRunServices.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -183,10 +184,12 @@ class AnalysisViewModel : public QObject {
     void setLiveAnalysis(bool enabled, const MoveNode::Ptr& node);
     void refreshLiveAnalysis(const MoveNode::Ptr& node);
     // Folds one report of the node's search into its annotation, making one
-    // for a move the run never saw when its parent has lines.
+    // for a move the run never saw once the position it is played from has
+    // lines: the parent's own search, or the run's lines of a sibling move
+    // (`siblingIDs`, the other moves played from that position).
     void applyEnrichment(const QUuid& nodeID, const std::optional<QUuid>& parentID,
                          const std::optional<QString>& moveText, const std::vector<EngineLine>& lines,
-                         int depth);
+                         int depth, const QList<QUuid>& siblingIDs = {});
     void stopLiveAnalysis();
     // Searches the main-line moves classified blunder, then mistake, then
     // inaccuracy deeper in the background; their lines become the moves'

@@ -251,9 +251,14 @@ TEST(AnalysisViewModel, EnrichmentMakesAnAnnotationForAVariationMove) {
     const auto c5 = document->addMove(chess::Move(50, 34), e4); // 1...c5, a variation
     ASSERT_TRUE(c5 && c5 != e4);
 
-    // The parent's lines score c5 as the best reply, from Black's side.
-    m.vm.setAnnotation(e4->id(), annotated(MoveClassification::best, 50, 50,
-                                           {line({"c5", "Nf3"}, 0), line({"e5", "Nf3"}, -10)}));
+    // 1.e4 as a run and a visit leave it: the run's lines of the start
+    // position, White's, and the search of the position after it, where c5
+    // is Black's best reply.
+    MoveAnnotation parent =
+        annotated(MoveClassification::best, 50, 50, {line({"e4", "e5"}, 30), line({"d4", "d5"}, 25)});
+    parent.enrichedLines = std::vector<EngineLine>{line({"c5", "Nf3"}, 0), line({"e5", "Nf3"}, -10)};
+    parent.enrichedDepth = 20;
+    m.vm.setAnnotation(e4->id(), parent);
     m.vm.applyEnrichment(c5->id(), e4->id(), QStringLiteral("c5"), {line({"Nf3"}, 0)}, 14);
     const auto made = m.vm.annotations().value(c5->id());
     EXPECT_EQ(made.classification, MoveClassification::best);

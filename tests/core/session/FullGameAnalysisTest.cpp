@@ -409,6 +409,60 @@ TEST_F(FullGameRun, LiveAnalysisIsRestoredAtTheCurrentNode) {
     EXPECT_EQ(vm.enrichedNodeID(), document->mainLine()[1]->id());
 }
 
+// After a whole-game run, a variation move reached without visiting its
+// parent is judged by the lines of the position it is played from: those the
+// run gave a sibling move, or the parent's own search, never the parent's run
+// lines (those of the position before the parent's move, for the other side).
+TEST_F(FullGameRun, AVariationMoveIsJudgedByTheLinesOfItsOwnPosition) {
+    auto document = test::gameWithMoves({"e4", "e5", "Nf3", "Nc6"});
+    const auto& moves = document->mainLine();
+    auto& run = start(*document);
+    run.handlers.onInitialWinPercent(50);
+    // The lines before each move, from its mover's side, as the engine gives them.
+    using Line = BatchMoveResult::ParentLine;
+    const std::vector<std::vector<Line>> before = {
+        {{{"e2e4", "e7e5"}, 30, std::nullopt}, {{"d2d4", "d7d5"}, 25, std::nullopt}},
+        {{{"e7e5", "g1f3"}, -30, std::nullopt}, {{"c7c5", "g1f3"}, -35, std::nullopt}},
+        {{{"g1f3", "b8c6"}, 40, std::nullopt}, {{"f1c4", "g8f6"}, 30, std::nullopt}},
+        {{{"b8c6", "f1b5"}, -40, std::nullopt}, {{"g8f6", "f3e5"}, -45, std::nullopt}},
+    };
+    for (std::size_t ply = 0; ply < moves.size(); ++ply) {
+        BatchMoveResult result = moveResult(45);
+        result.parentMultiPVLines = before[ply];
+        run.handlers.onMoveResult(vm.indexByID().value(moves[ply]->id()), result);
+    }
+    run.done(AnalysisCoordinating::GameOutcome::finished, {});
+    ASSERT_TRUE(vm.phase().as<AnalysisPhase::Complete>());
+    ASSERT_EQ(vm.annotations().value(moves[2]->id()).bestLines.front().moves.first(), QStringLiteral("Nf3"));
+
+    // 2...d6, beside 2...Nc6: not among the run's lines, so scored by its own
+    // search (57 for White, -57 for Black) against 2...Nc6's best, -40: a small loss.
+    const MoveNode::Ptr d6 = document->addMoves({"d6"}, moves[2]);
+    ASSERT_TRUE(d6 && d6->parent() == moves[2]);
+    vm.setLiveAnalysis(true, d6);
+    ASSERT_FALSE(engine->enrichments.empty());
+    engine->enrichments.back().onUpdate({EngineLine{{"d4", "exd4"}, 57.0, std::nullopt}}, 18);
+    const auto judged = vm.annotations().constFind(d6->id());
+    ASSERT_NE(judged, vm.annotations().cend());
+    EXPECT_EQ(judged->classification, MoveClassification::good);
+    EXPECT_DOUBLE_EQ(judged->winPercentBefore, 55);
+
+    // 3.d4, below the last move: no line of its position yet, so no class...
+    const MoveNode::Ptr d4 = document->addMoves({"d4"}, moves[3]);
+    ASSERT_TRUE(d4 && d4->parent() == moves[3]);
+    vm.refreshLiveAnalysis(d4);
+    engine->enrichments.back().onUpdate({EngineLine{{"exd4"}, -35.0, std::nullopt}}, 18);
+    EXPECT_FALSE(vm.annotations().contains(d4->id()));
+    // ...until 2...Nc6 has been searched; then its lines, where 3.d4 scores 35 against 40.
+    vm.refreshLiveAnalysis(moves[3]);
+    engine->enrichments.back().onUpdate(
+        {EngineLine{{"Bb5", "a6"}, 40.0, std::nullopt}, EngineLine{{"d4", "exd4"}, 35.0, std::nullopt}}, 18);
+    vm.refreshLiveAnalysis(d4);
+    engine->enrichments.back().onUpdate({EngineLine{{"exd4"}, -35.0, std::nullopt}}, 18);
+    ASSERT_TRUE(vm.annotations().contains(d4->id()));
+    EXPECT_EQ(vm.annotations().value(d4->id()).classification, MoveClassification::great);
+}
+
 TEST_F(FullGameRun, CriticalMovesAreSearchedAgainUnlessBatch) {
     auto document = test::gameWithMoves({"e4", "e5", "Qh5"});
     auto& run = start(*document);
