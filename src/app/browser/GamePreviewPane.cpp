@@ -13,6 +13,7 @@
 #include "app/look/ToneLabel.h"
 #include "app/look/Typography.h"
 #include "concurrency/MainThread.h"
+#include "core/analysis/GameAccuracy.h"
 #include "core/gamelibrary/LibraryAnalysisStatus.h"
 #include "core/settings/Settings.h"
 #include "core/util/JsonCoding.h"
@@ -68,6 +69,9 @@ std::optional<UnifiedGameItem> GamePreviewPane::previewedItem(const QList<Unifie
 }
 
 QString GamePreviewPane::accuracyText(double accuracy) {
+    // A side that never moved has no figure, as the games table shows it.
+    if (!GameAccuracy::hasMoves(accuracy))
+        return QStringLiteral("—");
     return QString::asprintf("%.1f %%", accuracy);
 }
 

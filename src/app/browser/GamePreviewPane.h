@@ -57,7 +57,7 @@ class GamePreviewPane : public QWidget {
     // UUID text the library's table uses. None unless exactly one is selected.
     static std::optional<UnifiedGameItem> previewedItem(const QList<UnifiedGameItem>& items,
                                                         const QSet<QString>& selectedIDs);
-    // "87.5 %".
+    // "87.5 %"; "—" for a side that never moved.
     static QString accuracyText(double accuracy);
     // "–" for none.
     static QString countText(int count);

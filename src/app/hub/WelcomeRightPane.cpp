@@ -6,6 +6,7 @@
 #include "app/state/AppState.h"
 #include "app/state/DroppedFiles.h"
 #include "app/state/Navigator.h"
+#include "core/analysis/GameAccuracy.h"
 #include "core/util/ToastSink.h"
 
 #include <QContextMenuEvent>
@@ -193,8 +194,7 @@ class RecentRow : public WelcomeButton {
     QString badgeText() const {
         if (!accuracy_)
             return {};
-        return QString::asprintf("%.0f%%", accuracy_->white) + ' ' +
-               QString::asprintf("%.0f%%", accuracy_->black);
+        return figure(accuracy_->white) + ' ' + figure(accuracy_->black);
     }
     QToolButton* cross() const { return cross_; }
 
@@ -254,14 +254,17 @@ class RecentRow : public WelcomeButton {
     }
 
   private:
+    // A side that never moved has no figure.
+    static QString figure(double accuracy) {
+        return GameAccuracy::hasMoves(accuracy) ? QString::asprintf("%.0f%%", accuracy) : QStringLiteral("—");
+    }
     static QFont nameFont() { return hubFont(12, QFont::Normal); }
     static QFont subtitleFont() { return hubFont(10, QFont::Normal); }
     // Right-aligned at `right`; returns its left edge.
     int drawBadge(QPainter& p, int right) {
         const QFont font = hubFont(10, QFont::Medium, 0, true);
         const QFontMetrics fm(font);
-        const QString values[2] = {QString::asprintf("%.0f%%", accuracy_->white),
-                                   QString::asprintf("%.0f%%", accuracy_->black)};
+        const QString values[2] = {figure(accuracy_->white), figure(accuracy_->black)};
         const int groups[2] = {5 + 2 + fm.horizontalAdvance(values[0]),
                                5 + 2 + fm.horizontalAdvance(values[1])};
         const int w = 6 + groups[0] + 6 + groups[1] + 6;

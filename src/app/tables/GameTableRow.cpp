@@ -4,6 +4,7 @@
 #include "app/look/SymbolIcons.h"
 #include "app/look/TagColorValues.h"
 #include "app/look/Typography.h"
+#include "core/analysis/GameAccuracy.h"
 #include "core/openings/ECODatabase.h"
 #include "core/settings/Settings.h"
 
@@ -156,6 +157,8 @@ QStringList preparedNames(const GameTableRowInput& input) {
 RowText text(QString value, AdaptiveColor color, QFont font, double opacity = 1) {
     return {std::move(value), color, std::move(font), opacity};
 }
+
+const QString noFigure = QStringLiteral("—");
 
 // Sizes are given in the table's own units, one per pixel, so that the texts
 // fit the cells' fixed widths whatever the screen's resolution. Every painted
@@ -407,14 +410,21 @@ GameTableRowPresentation present(const GameTableRowInput& input) {
                                             : winner == side ? Palette::outcomeWin
                                                              : Palette::outcomeLoss;
                 const double opacity = decided && winner != side ? 0.85 : 1;
+                // A side that never moved has no figure, as the recap and the report say.
+                if (!GameAccuracy::hasMoves(accuracy))
+                    return GameTableRowPresentation::Pill{{white ? Palette::sideWhite : Palette::sideBlack},
+                                                          text(noFigure, Palette::textTertiary, pillFont)};
                 return GameTableRowPresentation::Pill{
                     {white ? Palette::sideWhite : Palette::sideBlack},
                     text(QString::number(wholeAccuracy(accuracy)), color, pillFont, opacity)};
             };
             row.pills = {pill(true, input.accuracy->white), pill(false, input.accuracy->black)};
-            row.accuracyTooltip = tr("Précision Blancs %1% · Noirs %2%")
-                                      .arg(wholeAccuracy(input.accuracy->white))
-                                      .arg(wholeAccuracy(input.accuracy->black));
+            const auto figure = [](double accuracy) {
+                return GameAccuracy::hasMoves(accuracy) ? QString::number(wholeAccuracy(accuracy)) + u'%'
+                                                        : noFigure;
+            };
+            row.accuracyTooltip = tr("Précision Blancs %1 · Noirs %2")
+                                      .arg(figure(input.accuracy->white), figure(input.accuracy->black));
         } else {
             row.analysisText =
                 text(QStringLiteral("Analysée"), Palette::textPrimary, font(10, QFont::Medium));

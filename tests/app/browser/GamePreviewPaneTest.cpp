@@ -110,6 +110,7 @@ TEST(GamePreviewRules, WhichItemAndWhichFigures) {
     EXPECT_FALSE(rowAccuracy(online, {nullptr, &status}));
 
     EXPECT_EQ(Pane::accuracyText(87.46), "87.5 %");
+    EXPECT_EQ(Pane::accuracyText(0), "—") << "a side that never moved";
     EXPECT_EQ(Pane::countText(0), "–");
     EXPECT_EQ(Pane::countText(12), "12");
     EXPECT_EQ(Pane::classSymbol(MoveClassification::good), "•");

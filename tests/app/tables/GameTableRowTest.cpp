@@ -247,6 +247,15 @@ TEST(GameTableRowTest, AnalyzedCellAccuraciesAndSpecialCounts) {
     EXPECT_EQ(GameTableRow::wholeAccuracy(-3), 0);
     EXPECT_EQ(GameTableRow::wholeAccuracy(140), 100);
 
+    // Analysed with only White's 1.Ra7: Black never moved and has no figure.
+    g.res = QStringLiteral("*");
+    input.accuracy = BatchAnalysisQueue::AccuracyPair{100, 0};
+    row = GameTableRow::present(input);
+    ASSERT_EQ(row.pills.size(), 2u);
+    EXPECT_EQ(row.pills[0].value.text, QStringLiteral("100"));
+    EXPECT_EQ(row.pills[1].value.text, QStringLiteral("—"));
+    EXPECT_EQ(row.accuracyTooltip, QStringLiteral("Précision Blancs 100% · Noirs —"));
+
     struct Counts {
         qint64 brilliant, excellent;
         QStringList tooltips;

@@ -109,6 +109,20 @@ TEST(GameAccuracy, FromCachedAnalysisSplitsTheMovesBySide) {
     EXPECT_EQ(empty.black, 0.0);
 }
 
+// The game of 4k3/8/8/8/8/8/8/R3K3 w Q - 0 1 with only 1.Ra7: White's figure
+// stands, Black has none; a side that moved has one however badly it played.
+TEST(GameAccuracy, OnlyASideThatMovedHasAFigure) {
+    const QString fen = QStringLiteral("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1");
+    const auto oneMove =
+        GameAccuracy::fromCachedAnalysis(CachedAnalysis({entry("Ra7", MC::best, 100)}, {50, 100}, 1, fen));
+    EXPECT_TRUE(GameAccuracy::hasMoves(oneMove.white));
+    EXPECT_FALSE(GameAccuracy::hasMoves(oneMove.black));
+    const auto worst = GameAccuracy::fromCachedAnalysis(CachedAnalysis(
+        {entry("Ra7", MC::blunder, 0), entry("Ra7 Kd8", MC::blunder, 0)}, {50, 50, 50}, 2, fen));
+    EXPECT_TRUE(GameAccuracy::hasMoves(worst.white));
+    EXPECT_TRUE(GameAccuracy::hasMoves(worst.black));
+}
+
 TEST(GameClassificationBreakdown, CountsEachClassPerSide) {
     CachedAnalysis record = fourMoves(std::nullopt);
     record.entries.push_back(entry("e4  e5", MC::best, 50));   // two spaces: still ply 2, Black
