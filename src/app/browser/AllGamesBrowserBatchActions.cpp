@@ -119,9 +119,9 @@ void AllGamesBrowserView::openItem(const UnifiedGameItem& item) {
         if (place_.kind() == BrowserPlace::Kind::position && positionResult_ &&
             positionResult_->targets.contains(game->id()))
             target = positionResult_->targets.value(game->id());
-        // The stored node is the one after the move played from the position.
         appState_.openLibraryGame(*game, target ? target->ply : 0,
-                                  target ? target->path : std::optional<QString>(), target.has_value());
+                                  target ? target->path : std::optional<QString>(),
+                                  target && target->afterMove);
         return;
     }
     const OnlineGame& game = *item.onlineGame();

@@ -32,6 +32,8 @@ class SanText : public QWidget {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     QString displayed() const {
+        if (san_.isEmpty())
+            return ExplorerTexts::endingRow;
         return notationStyle(this) == NotationStyle::Style::english ? san_ : localizedSAN(san_);
     }
     QSize sizeHint() const override {
@@ -255,7 +257,11 @@ ExplorerRowsView::ExplorerRowsView(ExplorerRowsModel& model, AppTooltips* toolti
 
 void ExplorerRowsView::setSummary(ExplorerSource source, qint64 total) {
     delete summary_;
-    summary_ = new ExplorerSummaryLine(source, total, model_.rowCount(), tooltips_, this);
+    // The moves are counted; the row of the games that end here is none.
+    const auto& rows = model_.rows();
+    const qint64 moves =
+        std::count_if(rows.begin(), rows.end(), [](const ExplorerRow& row) { return !row.isEnding(); });
+    summary_ = new ExplorerSummaryLine(source, total, moves, tooltips_, this);
     connect(summary_, &ExplorerSummaryLine::activated, this, &ExplorerRowsView::summaryActivated);
     stack_->insertWidget(0, summary_);
     summary_->show();

@@ -238,19 +238,25 @@ ExplorerContent PositionExplorerModel::libraryContent() const {
     if (!node_)
         return ExplorerContent::message(ExplorerTexts::notInLibrary);
     const PositionMatches matches = library->moveStats(fen(), selectedCollectionID(), std::nullopt, true);
-    if (matches.moves.isEmpty())
+    if (matches.moves.isEmpty() && matches.endings.sources.isEmpty())
         return ExplorerContent::message(ExplorerTexts::notInLibrary);
     QList<ExplorerRow> rows;
-    rows.reserve(matches.moves.size());
+    rows.reserve(matches.moves.size() + 1);
+    const auto rowOf = [](const MoveStat& move) {
+        return ExplorerRow{.san = move.san,
+                           .count = move.total(),
+                           .whiteWins = move.whiteWins,
+                           .draws = move.draws,
+                           .blackWins = move.blackWins,
+                           .sources = move.sources,
+                           .studyEntries = {},
+                           .lichessGames = {}};
+    };
     for (const MoveStat& move : matches.moves)
-        rows.append(ExplorerRow{.san = move.san,
-                                .count = move.total(),
-                                .whiteWins = move.whiteWins,
-                                .draws = move.draws,
-                                .blackWins = move.blackWins,
-                                .sources = move.sources,
-                                .studyEntries = {},
-                                .lichessGames = {}});
+        rows.append(rowOf(move));
+    // After the moves: the games that stop here.
+    if (!matches.endings.sources.isEmpty())
+        rows.append(rowOf(matches.endings));
     return ExplorerContent::withRows(matches.totalGames, std::move(rows));
 }
 
@@ -355,6 +361,8 @@ QVariant ExplorerRowsModel::data(const QModelIndex& index, int role) const {
     const ExplorerRow& row = rows_.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
+        if (row.isEnding())
+            return ExplorerTexts::endingRow;
         return french_ ? localizedSAN(row.san) : row.san;
     case sanRole:
         return row.san;

@@ -37,7 +37,8 @@ std::optional<ExplorerSource> fromRaw(const QString& raw);
 bool isLichess(ExplorerSource source);
 } // namespace ExplorerSources
 
-// One move played from the position, identified by its stored SAN.
+// One move played from the position, identified by its stored SAN; the
+// library's games that end at the position come as one row without a SAN.
 struct ExplorerRow {
     QString san;
     qint64 count = 0;
@@ -49,6 +50,7 @@ struct ExplorerRow {
     std::vector<ExplorerGameRef> lichessGames{};
 
     bool hasContent() const { return !sources.isEmpty() || !studyEntries.isEmpty() || !lichessGames.empty(); }
+    bool isEnding() const { return san.isEmpty(); }
     qint64 resultsTotal() const { return whiteWins + draws + blackWins; }
 };
 
@@ -72,6 +74,8 @@ inline const QString emptyLibrary =
     QStringLiteral("Aucune partie dans la bibliothèque.\nImportez des parties pour explorer vos positions.");
 inline const QString notInLibrary =
     QStringLiteral("Cette position n'apparaît dans aucune partie de la bibliothèque.");
+// The row of the games that end at the position.
+inline const QString endingRow = QStringLiteral("Fin de partie");
 inline const QString emptyScope = QStringLiteral(
     "Aucune étude dans ce périmètre.\nImportez ou créez des études pour explorer votre répertoire.");
 inline const QString notInStudies =

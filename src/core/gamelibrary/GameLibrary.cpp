@@ -239,8 +239,9 @@ QList<LibraryGame> GameLibrary::addPreparedGames(std::vector<PreparedGame> games
     QList<LibraryGame> kept;
     std::vector<std::vector<PositionIndexBuilder::Entry>> positions;
     for (PreparedGame& prepared : games) {
-        // A game without a move gives the position index nothing to find.
-        if (prepared.positions.empty() || store_.containsSourceKey(prepared.sourceKey))
+        // A game without a move is not kept.
+        if (!PositionIndexBuilder::playsAMove(prepared.positions) ||
+            store_.containsSourceKey(prepared.sourceKey))
             continue;
         store_.claimSourceKey(prepared.sourceKey, prepared.game.id());
         if (indexed)

@@ -16,7 +16,7 @@ namespace corvane {
 // written directly rather than through QJsonDocument, which takes seconds for
 // the hundreds of thousands of keys of a large library.
 struct PositionIndexFile {
-    static constexpr qint64 currentKeyVersion = 3;
+    static constexpr qint64 currentKeyVersion = 4;
 
     qint64 keyVersion = 0;
     qint64 gamesCount = 0;

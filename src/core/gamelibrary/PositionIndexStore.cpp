@@ -315,7 +315,8 @@ void PositionIndexStore::removeFromPositionIndex(const QSet<QUuid>& gameIDs) {
 
 std::vector<PositionIndexBuilder::Entry> PositionIndexStore::positionsOf(const GameDocument& document,
                                                                          const QUuid& gameID) {
-    return PositionIndexBuilder::build(document, gameID, PositionIndexBuilder::KeyForm::hash, entryLimit)
+    return PositionIndexBuilder::build(document, gameID, PositionIndexBuilder::KeyForm::hash, entryLimit,
+                                       PositionIndexBuilder::FinalPosition::kept)
         .entries;
 }
 
@@ -494,10 +495,15 @@ PositionMatches PositionIndexStore::moveStats(const QString& fen, const std::opt
     if (!moves.empty()) {
         matches.totalGames = totalGames;
         matches.moves.reserve(qsizetype(moves.size()));
-        for (Move& move : moves)
-            matches.moves.push_back(
-                MoveStat{index_.sanAt(move.san), MoveSources(known.games, std::move(move.refs)),
-                         move.results[whiteWon], move.results[drawn], move.results[blackWon]});
+        for (Move& move : moves) {
+            MoveStat stat{index_.sanAt(move.san), MoveSources(known.games, std::move(move.refs)),
+                          move.results[whiteWon], move.results[drawn], move.results[blackWon]};
+            // A game's final position: counted among the games, not as a move.
+            if (stat.san.isEmpty())
+                matches.endings = std::move(stat);
+            else
+                matches.moves.push_back(std::move(stat));
+        }
         std::sort(matches.moves.begin(), matches.moves.end(), [](const MoveStat& a, const MoveStat& b) {
             if (a.total() != b.total())
                 return a.total() > b.total();

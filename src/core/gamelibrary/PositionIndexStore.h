@@ -38,6 +38,7 @@ class PositionIndexStore final : public QObject {
         LibraryGame game;
         qint64 ply = 0;
         std::optional<QString> path;
+        // The move played from the position there; empty where the game ends at it.
         QString san;
     };
 
@@ -66,7 +67,7 @@ class PositionIndexStore final : public QObject {
     void removeFromPositionIndex(const QSet<QUuid>& gameIDs);
     // Appends the entries of a parsed game; false when it has none.
     bool indexDocument(const GameDocument& document, const QUuid& gameID);
-    // The entries of a parsed game; any thread.
+    // The entries of a parsed game, its final position among them; any thread.
     static std::vector<PositionIndexBuilder::Entry> positionsOf(const GameDocument& document,
                                                                 const QUuid& gameID);
     // Appends entries made by positionsOf.

@@ -4,6 +4,7 @@
 #include "core/model/GameDocument.h"
 #include "core/positions/PositionKey.h"
 
+#include <algorithm>
 #include <deque>
 #include <unordered_set>
 
@@ -21,7 +22,13 @@ Entry entryOf(const chess::Position& position, KeyForm form, PositionOccurrence 
 
 } // namespace
 
-Result build(const GameDocument& document, const QUuid& gameID, KeyForm form, qint64 nodeLimit) {
+bool playsAMove(const std::vector<Entry>& entries) {
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const Entry& entry) { return !isFinalPosition(entry.occurrence); });
+}
+
+Result build(const GameDocument& document, const QUuid& gameID, KeyForm form, qint64 nodeLimit,
+             FinalPosition finalPosition) {
     Result result;
     const MoveNode::Ptr root = document.root();
 
@@ -58,6 +65,16 @@ Result build(const GameDocument& document, const QUuid& gameID, KeyForm form, qi
     for (const MoveNode::Ptr& node : mainLine) {
         if (!add(*node, std::nullopt))
             return finish();
+    }
+    if (finalPosition == FinalPosition::kept) {
+        if (static_cast<qint64>(result.entries.size()) >= nodeLimit) {
+            result.truncated = true;
+            return finish();
+        }
+        // Where the game ends: reached there, though no move is played from it.
+        const MoveNode& end = mainLine.empty() ? *root : *mainLine.back();
+        result.entries.push_back(
+            entryOf(end.position(), form, PositionOccurrence{gameID, end.ply(), QString(), std::nullopt}));
     }
 
     // Breadth first through the alternatives, without recursion.

@@ -13,7 +13,8 @@ namespace corvane {
 class GameDocument;
 
 // One game tree as a flat position index: for every move, the key of the
-// position it was played from and where it was played.
+// position it was played from and where it was played; and, when asked,
+// the game's final position with no move (an empty SAN) at its own ply.
 namespace PositionIndexBuilder {
 
 enum class KeyForm {
@@ -33,14 +34,25 @@ struct Entry {
 };
 
 struct Result {
-    std::vector<Entry> entries; // the main line in order, then its alternatives breadth first
-    bool truncated = false;     // the node limit stopped the walk
+    // The main line in order, the final position when asked, then the
+    // alternatives breadth first.
+    std::vector<Entry> entries;
+    bool truncated = false; // the node limit stopped the walk
     qint64 nodeCount = 0;
 };
 
+enum class FinalPosition { left, kept };
+
 // Preview branches and everything below them are left out.
 Result build(const GameDocument& document, const QUuid& gameID, KeyForm form,
-             qint64 nodeLimit = defaultNodeLimit);
+             qint64 nodeLimit = defaultNodeLimit, FinalPosition finalPosition = FinalPosition::left);
+
+// The entry of a position the game ends at rather than plays a move from.
+inline bool isFinalPosition(const PositionOccurrence& occurrence) {
+    return occurrence.san.isEmpty();
+}
+// At least one entry is a move.
+bool playsAMove(const std::vector<Entry>& entries);
 
 } // namespace PositionIndexBuilder
 

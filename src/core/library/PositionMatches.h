@@ -119,8 +119,12 @@ struct MoveStat {
 };
 
 struct PositionMatches {
+    // The games that reach the position, each once: those that play a move
+    // from it and those that end there.
     qint64 totalGames = 0;
     QList<MoveStat> moves;
+    // The games that end at the position, their SAN empty.
+    MoveStat endings;
 
     static const PositionMatches& empty();
 };

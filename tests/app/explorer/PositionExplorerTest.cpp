@@ -26,13 +26,18 @@ namespace {
 
 const QString startFEN = QStringLiteral("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
 
-LibraryGame gameOf(const QString& moves, const QString& result, std::optional<QUuid> folder = std::nullopt) {
-    const QString pgn =
-        QStringLiteral("[White \"A\"]\n[Black \"B\"]\n[Result \"%1\"]\n\n%2 %1\n").arg(result, moves);
+LibraryGame gameWithText(const QString& pgn, const QString& result,
+                         std::optional<QUuid> folder = std::nullopt) {
     return LibraryGame(QUuid::createUuid(), folder, {}, QStringLiteral("A"), QStringLiteral("B"),
                        std::nullopt, std::nullopt, std::nullopt, result, std::nullopt, std::nullopt,
                        std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, pgn,
                        QDateTime::currentDateTimeUtc(), std::nullopt);
+}
+
+LibraryGame gameOf(const QString& moves, const QString& result, std::optional<QUuid> folder = std::nullopt) {
+    return gameWithText(
+        QStringLiteral("[White \"A\"]\n[Black \"B\"]\n[Result \"%1\"]\n\n%2 %1\n").arg(result, moves), result,
+        folder);
 }
 
 // A game's start node, and a node after some moves.
@@ -381,6 +386,39 @@ TEST_F(PositionExplorerViewTest, RowsWithoutContentAndNoRows) {
     EXPECT_EQ(row->markSymbol(), "circle.fill");
     QTest::mouseClick(row, Qt::LeftButton);
     EXPECT_FALSE(view->rowsModel().expandedMove().has_value());
+}
+
+// At a library game's final position, Molinari–Bordais after 5...Nd3#, the
+// game counts: one row, after the moves, of the games that end there.
+TEST_F(PositionExplorerViewTest, AGameCountsAtItsFinalPosition) {
+    const QString path =
+        QString::fromStdString(test::sharedDataPath("pgn/python-chess/molinari-bordais-1979.pgn"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "cannot read " << path.toStdString();
+    const LibraryGame molinari = gameWithText(QString::fromUtf8(file.readAll()), QStringLiteral("0-1"));
+    fillLibrary({molinari, gameOf("1. e4 c5 2. c4 Nc6 3. Ne2 Nf6 4. Nbc3 Nb4 5. g3", "*")});
+    const MoveNode::Ptr mate = game.at({"e4", "c5", "c4", "Nc6", "Ne2", "Nf6", "Nbc3", "Nb4", "g3", "Nd3#"});
+    ASSERT_EQ(mate->ply(), 10);
+
+    auto view = make(mate);
+    ASSERT_EQ(view->rowsView().moveRows().size(), 1);
+    EXPECT_EQ(view->rowsView().moveRows()[0]->displayedSAN(), ExplorerTexts::endingRow);
+    EXPECT_EQ(view->rowsModel().data(view->rowsModel().index(0), Qt::DisplayRole), ExplorerTexts::endingRow);
+    EXPECT_EQ(view->rowsView().summaryLine()->label().text(), "1 partie · 0 coup");
+    const ExplorerRow& ending = view->rowsModel().row(0);
+    EXPECT_EQ(ending.count, 1);
+    EXPECT_EQ(ending.blackWins, 1);
+    ASSERT_EQ(ending.sources.size(), 1);
+    EXPECT_EQ(ending.sources.gameAt(0).id(), molinari.id());
+    EXPECT_EQ(ending.sources.plyAt(0), 10) << "opened at the mate";
+
+    // Before the mate, where the other game stops: the mate, then that game's end.
+    auto before = make(mate->parent());
+    QStringList shown;
+    for (ExplorerMoveRow* row : before->rowsView().moveRows())
+        shown << row->displayedSAN();
+    EXPECT_EQ(shown, (QStringList{"Cd3#", ExplorerTexts::endingRow}));
+    EXPECT_EQ(before->rowsView().summaryLine()->label().text(), "2 parties · 1 coup");
 }
 
 TEST_F(PositionExplorerViewTest, SummaryLineOpensThePositionPlace) {

@@ -113,7 +113,7 @@ TEST(LibraryPositionIndex, TheWritersLayoutAndAnyOtherReadAlike) {
     }
 
     // A key given twice keeps its last list; a ply past 32 bits refuses the file.
-    const QByteArray twice = R"({"keyVersion":3,"gamesCount":1,"occurrences":{
+    const QByteArray twice = R"({"keyVersion":4,"gamesCount":1,"occurrences":{
         "463b96181691fc9c":[{"gameID":"6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9","ply":1,"san":"e4"}],
         "463b96181691fc9c":[{"gameID":"6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9","ply":1,"san":"c4"}]}})";
     const auto last = PositionIndexFile::decodeCurrent(twice, 1);

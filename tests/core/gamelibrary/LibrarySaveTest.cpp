@@ -197,7 +197,7 @@ TEST_F(LibrarySaveTest, BackupHoldsThePreviousFileAndTheIndexIsWrittenOnlyWhenDi
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         return QJsonDocument::fromJson(file.readAll()).object();
     }();
-    EXPECT_EQ(index["keyVersion"].toInt(), 3);
+    EXPECT_EQ(index["keyVersion"].toInt(), 4);
     EXPECT_EQ(index["gamesCount"].toInt(), 2);
     EXPECT_FALSE(library->isIndexDirty());
 

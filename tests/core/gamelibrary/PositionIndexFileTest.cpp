@@ -44,7 +44,7 @@ TEST(PositionIndexFile, WhatIsWrittenReadsBackAndMatchesTheStandardJson) {
 
     const auto file = PositionIndexFile::decode(bytes);
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->keyVersion, 3);
+    EXPECT_EQ(file->keyVersion, 4);
     EXPECT_EQ(file->gamesCount, 2);
     EXPECT_EQ(file->occurrences, index);
 
@@ -62,7 +62,7 @@ TEST(PositionIndexFile, WhatIsWrittenReadsBackAndMatchesTheStandardJson) {
     const QByteArray handWritten = R"( { "extra" : [1, {"a": null}, -2.5e3, true],
         "occurrences" : { "k\u0031" : [ { "path" : null, "san" : "e\u0034", "ply" : 1.0,
                           "gameID" : "6f1e2d3c-4b5a-4978-8695-a4b3c2d1e0f9", "note": "x" } ], "k2": [] },
-        "gamesCount" : 1, "keyVersion" : 3.0 } )";
+        "gamesCount" : 1, "keyVersion" : 4.0 } )";
     const auto lenient = PositionIndexFile::decodeCurrent(handWritten, 1);
     ASSERT_TRUE(lenient);
     ASSERT_EQ(lenient->value("k1").size(), 1);
@@ -75,7 +75,7 @@ TEST(PositionIndexFile, AnyFaultRefusesTheWholeFile) {
     const QByteArray good = PositionIndexFile::encode(sampleIndex(), 2);
     ASSERT_TRUE(PositionIndexFile::decodeCurrent(good, 2));
     const auto occurrence = [](const char* members) {
-        return QByteArray(R"({"keyVersion":3,"gamesCount":1,"occurrences":{"k":[)") + members + "]}}";
+        return QByteArray(R"({"keyVersion":4,"gamesCount":1,"occurrences":{"k":[)") + members + "]}}";
     };
     struct Case {
         const char* name;
@@ -83,12 +83,12 @@ TEST(PositionIndexFile, AnyFaultRefusesTheWholeFile) {
         qsizetype games;
     };
     const Case cases[] = {
-        {"another version", QByteArray(good).replace("\"keyVersion\":3", "\"keyVersion\":2"), 2},
+        {"another version", QByteArray(good).replace("\"keyVersion\":4", "\"keyVersion\":3"), 2},
         {"one game short", good, 3},
         {"truncated", good.left(good.size() - 3), 2},
         {"trailing text", good + "x", 2},
         {"not an object", "[]", 0},
-        {"missing occurrences", R"({"keyVersion":3,"gamesCount":0})", 0},
+        {"missing occurrences", R"({"keyVersion":4,"gamesCount":0})", 0},
         {"missing san", occurrence(R"({"gameID":"6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9","ply":1})"), 1},
         {"ply as text",
          occurrence(R"({"gameID":"6F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F9","ply":"1","san":"e4"})"), 1},
@@ -183,7 +183,7 @@ QByteArray referenceEncode(const LibraryPositionIndex& index, qsizetype gamesCou
         occurrences.insert(it.key(), list);
     }
     return QJsonDocument(
-               QJsonObject{{"keyVersion", 3}, {"gamesCount", gamesCount}, {"occurrences", occurrences}})
+               QJsonObject{{"keyVersion", 4}, {"gamesCount", gamesCount}, {"occurrences", occurrences}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -196,7 +196,7 @@ std::optional<LibraryPositionIndex> referenceDecode(const QByteArray& bytes, qsi
     const auto isInteger = [](const QJsonValue& value) {
         return value.isDouble() && value.toDouble() == double(value.toInteger());
     };
-    if (!isInteger(file["keyVersion"]) || file["keyVersion"].toInteger() != 3 ||
+    if (!isInteger(file["keyVersion"]) || file["keyVersion"].toInteger() != 4 ||
         !isInteger(file["gamesCount"]) || file["gamesCount"].toInteger() != gamesCount ||
         !file["occurrences"].isObject())
         return std::nullopt;
@@ -348,7 +348,7 @@ TEST(PositionIndexFile, TheDirectCodecAndTheReferenceAgreeOnEveryFile) {
     const Damaged damaged[] = {
         {"truncated", good.left(good.size() - 40)},
         {"cut inside the head", good.left(20)},
-        {"wrong key version", QByteArray(good).replace("\"keyVersion\":3", "\"keyVersion\":4")},
+        {"wrong key version", QByteArray(good).replace("\"keyVersion\":4", "\"keyVersion\":3")},
         {"wrong games count", QByteArray(good).replace("\"gamesCount\":1500", "\"gamesCount\":1499")},
         {"a bad id far into the file", QByteArray(good).replace(badAt, 1, "Z")},
     };

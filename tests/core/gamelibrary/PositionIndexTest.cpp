@@ -150,7 +150,7 @@ TEST_F(PositionIndexTest, AMissingIndexIsRebuiltInTheBackgroundOnceAndWritten) {
 
     library->flush();
     const QJsonObject file = indexFile();
-    EXPECT_EQ(file.value(QStringLiteral("keyVersion")).toInt(), 3);
+    EXPECT_EQ(file.value(QStringLiteral("keyVersion")).toInt(), 4);
     EXPECT_EQ(file.value(QStringLiteral("gamesCount")).toInt(), 60);
     const QString key = PositionKey::hex(PositionKey::canonical(afterE4E5).zobrist);
     const QJsonArray list = file.value(QStringLiteral("occurrences")).toObject().value(key).toArray();
@@ -183,12 +183,12 @@ TEST_F(PositionIndexTest, AValidFileIsTrustedAndAStaleOneRebuilt) {
         bool trusted;
     };
     const Case cases[] = {
-        {"valid", indexWith(3, 2), true},
-        {"older version", indexWith(2, 2), false},
-        {"one game short", indexWith(3, 1), false},
+        {"valid", indexWith(4, 2), true},
+        {"older version, without the final positions", indexWith(3, 2), false},
+        {"one game short", indexWith(4, 1), false},
         {"malformed occurrence",
-         R"({"keyVersion":3,"gamesCount":2,"occurrences":{"k":[{"ply":1,"san":"e4"}]}})", false},
-        {"missing member", R"({"keyVersion":3,"gamesCount":2})", false},
+         R"({"keyVersion":4,"gamesCount":2,"occurrences":{"k":[{"ply":1,"san":"e4"}]}})", false},
+        {"missing member", R"({"keyVersion":4,"gamesCount":2})", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,7 +224,7 @@ TEST_F(PositionIndexTest, AValidFileIsTrustedAndAStaleOneRebuilt) {
     infoToasts.clear();
     {
         auto library = libraryOf(games);
-        writeFile(QStringLiteral("index.json"), indexWith(3, 2));
+        writeFile(QStringLiteral("index.json"), indexWith(4, 2));
         library->ensurePositionIndex();
         ASSERT_TRUE(library->isBuildingIndex());
         const qint64 revision = library->revision();
@@ -397,9 +397,18 @@ TEST_F(PositionIndexTest, SearchChoosesOneOccurrencePerGame) {
     EXPECT_EQ(returned->ply, 1);
     EXPECT_EQ(returned->san, "Nf3");
 
-    // The end of a line is found nowhere; the position before the last move is.
+    // A game's final position is found where the game ends, no move played from it.
     const QString finalPosition = QStringLiteral("rnbqkbnr/pppppppp/8/8/7P/8/PPPPPPP1/RNBQKBNR b KQkq - 0 3");
-    EXPECT_TRUE(library->searchPosition(finalPosition).isEmpty());
+    const auto ended = library->searchPosition(finalPosition);
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_EQ(ended[0].game.id(), returning.id());
+    EXPECT_EQ(ended[0].ply, 5);
+    EXPECT_FALSE(ended[0].path);
+    EXPECT_TRUE(ended[0].san.isEmpty());
+    // The end of a variation is not the game's.
+    const QString variationEnd =
+        QStringLiteral("r1bqkbnr/pppp1ppp/2n5/4p3/2B1P3/5N2/PPPP1PPP/RNBQK2R b KQkq - 3 3");
+    EXPECT_TRUE(library->searchPosition(variationEnd).isEmpty());
     EXPECT_TRUE(library->searchPosition(QStringLiteral("not a position")).isEmpty());
 }
 
@@ -456,7 +465,15 @@ TEST_F(PositionIndexTest, MoveStatisticsCountEachGameOncePerMove) {
         SCOPED_TRACE(c.name.toStdString());
         EXPECT_EQ(library->moveStats(startFEN, std::nullopt, c.name, c.white).totalGames, c.games);
     }
-    EXPECT_EQ(library->moveStats(afterE4E5, std::nullopt, std::nullopt, true).totalGames, 0);
+    // A game that ends at the position counts among its games, under no move.
+    const auto ending = library->moveStats(afterE4E5, std::nullopt, std::nullopt, true);
+    EXPECT_EQ(ending.totalGames, 1);
+    EXPECT_TRUE(ending.moves.isEmpty());
+    ASSERT_EQ(ending.endings.total(), 1);
+    EXPECT_EQ(ending.endings.sources[0].game.id(), both.id());
+    EXPECT_EQ(ending.endings.sources[0].ply, 2);
+    EXPECT_EQ(ending.endings.whiteWins, 1);
+    EXPECT_EQ(library->moveStats(afterE4E5, folder, std::nullopt, true).totalGames, 0) << "left the folder";
 }
 
 namespace {
@@ -519,12 +536,23 @@ PositionMatches walkedStats(const GameLibrary& library, const QString& fen,
     std::sort(moves.begin(), moves.end(), [](const MoveStat& a, const MoveStat& b) {
         return a.total() != b.total() ? a.total() > b.total() : a.san < b.san;
     });
-    return PositionMatches{gameIDs.size(), moves};
+    // The games that end at the position have no move.
+    PositionMatches walked{gameIDs.size(), {}, {}};
+    for (MoveStat& move : moves) {
+        if (move.san.isEmpty())
+            walked.endings = std::move(move);
+        else
+            walked.moves.push_back(std::move(move));
+    }
+    return walked;
 }
 
 QString described(const PositionMatches& matches) {
     QString text = QString::number(matches.totalGames);
-    for (const MoveStat& move : matches.moves) {
+    QList<MoveStat> moves = matches.moves;
+    if (!matches.endings.sources.isEmpty())
+        moves.push_back(matches.endings);
+    for (const MoveStat& move : moves) {
         text += QStringLiteral(" | %1 %2/%3/%4:")
                     .arg(move.san)
                     .arg(move.whiteWins)

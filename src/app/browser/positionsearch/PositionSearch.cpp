@@ -35,7 +35,8 @@ PositionSearchResult computePositionSearch(const PositionQuery& query, GameLibra
     PositionSearchResult result{.query = query, .targets = {}, .studies = {}};
     for (const GameLibrary::PositionHit& hit : library.searchPosition(query.fen))
         if (!result.targets.contains(hit.game.id()))
-            result.targets.insert(hit.game.id(), {.ply = hit.ply, .path = hit.path});
+            result.targets.insert(hit.game.id(),
+                                  {.ply = hit.ply, .path = hit.path, .afterMove = !hit.san.isEmpty()});
     result.studies = studyMatches(studies.positionIndex().hits(query.fen), studies.entries());
     return result;
 }

@@ -22,6 +22,9 @@ struct PositionTarget {
     qint64 ply = 0;
     // The variation path; none on the main line.
     std::optional<QString> path;
+    // The node at `ply` is the one after the move played from the position;
+    // false where the game ends at the position, which is that node itself.
+    bool afterMove = true;
     bool operator==(const PositionTarget&) const = default;
 };
 
