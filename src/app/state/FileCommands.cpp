@@ -34,6 +34,15 @@ bool FileCommands::writeGame(AppState& appState, GameDocument& document, const Q
         document.setContainerOrigin(std::nullopt);
     }
     document.markClean();
+    // The library's game is the one saved: its copy follows the file, so the
+    // file opened again is found filed, not filed a second time.
+    GameLibrary& library = appState.gameLibrary();
+    if (const auto& id = document.libraryGameID())
+        if (const auto game = library.game(*id)) {
+            const QString text = PGNExporter::exportGame(document);
+            if (game->pgn != text)
+                library.replacePGN(*id, text);
+        }
     return true;
 }
 

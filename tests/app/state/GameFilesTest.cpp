@@ -1,4 +1,5 @@
 #include "app/state/AppState.h"
+#include "app/state/FileCommands.h"
 #include "core/diagnostics/DiagnosticJournal.h"
 #include "core/gamelibrary/GameLibrary.h"
 #include "core/gamelibrary/RecentFilesManager.h"
@@ -108,6 +109,31 @@ TEST_F(GameFilesTest, OpeningAFileAddsEveryGameAndOpensTheFirst) {
     ASSERT_EQ(files.size(), 1u);
     EXPECT_EQ(files[0].displayName, "three");
     RecentFilesManager::clock().reset();
+}
+
+// A file's game, commented in its window and saved to its file (Ctrl+S),
+// closed and opened again, is still the one library game and the one recent
+// game it was: the library follows what the save wrote.
+TEST_F(GameFilesTest, AFileGameSavedToItsFileAndOpenedAgainIsFiledOnce) {
+    const QString path = write("une.pgn", test::pgnGame("Alpha", "Beta"));
+    open(path);
+    ASSERT_EQ(state.gameLibrary().games().size(), 1);
+    ASSERT_TRUE(state.sessionsStore().focusedSession());
+    GameDocument& document = state.sessionsStore().focusedSession()->document();
+    document.setComment(QStringLiteral("Le cavalier sort."), document.mainLine().back());
+    // What "Enregistrer" does for a game that has its file.
+    ASSERT_TRUE(document.fileURL());
+    ASSERT_TRUE(FileCommands::writeGame(state, document, *document.fileURL(), false));
+    ASSERT_TRUE(read(path).contains(QStringLiteral("Le cavalier sort.")));
+    EXPECT_TRUE(state.gameLibrary().games()[0].pgn.contains(QStringLiteral("Le cavalier sort.")));
+    state.closeAllSessions();
+
+    open(path);
+    ASSERT_EQ(state.gameLibrary().games().size(), 1);
+    EXPECT_EQ(recentGameIDs(), QStringList{"Alpha"});
+    ASSERT_TRUE(state.sessionsStore().focusedSession());
+    EXPECT_EQ(state.sessionsStore().focusedSession()->document().libraryGameID(),
+              state.gameLibrary().games()[0].id());
 }
 
 // A file past the cap says so in the toast left on screen and in the journal.
