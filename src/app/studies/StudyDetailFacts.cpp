@@ -1,5 +1,6 @@
 #include "app/studies/StudyDetailFacts.h"
 
+#include "core/studies/TrainingSession.h"
 #include "core/util/CountText.h"
 #include "core/util/DateText.h"
 
@@ -10,8 +11,9 @@ namespace corvane::studydetail {
 
 using Model = MyStudiesBrowserModel;
 
+// Truncated as a drill's summary shows it: one session reads one figure.
 QString percentText(double fraction) {
-    return QString::asprintf("%.0f%%", fraction * 100);
+    return QString::number(TrainingSession::wholePercent(fraction * 100)) + u'%';
 }
 
 int currentPly(const std::optional<Model::MainLinePreview>& line, std::optional<int> previewPly) {

@@ -11,7 +11,8 @@
 
 namespace corvane::studydetail {
 
-// A rate from 0 to 1 as a whole percent: two thirds read "67%".
+// A rate from 0 to 1 as a whole percent, truncated as a drill's summary
+// truncates its accuracy: two thirds read "66%".
 QString percentText(double fraction);
 
 // The ply the pane shows: the one navigated to, else the smaller of 10 and the line's moves.

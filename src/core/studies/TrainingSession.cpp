@@ -357,7 +357,9 @@ double TrainingSession::accuracyPercent() const {
 }
 
 int TrainingSession::wholePercent(double percent) {
-    return static_cast<int>(std::trunc(percent));
+    // 29 of 50 comes out as 57.999…: a share of counts is never that close
+    // below a whole percent unless it is one.
+    return static_cast<int>(std::trunc(percent + 1e-9));
 }
 
 std::vector<TrainingSession::ReportItem> TrainingSession::report() const {

@@ -76,8 +76,25 @@ TEST(StudyDetailFactsTest, RowValues) {
     EXPECT_EQ(filled.variations, "3");
     EXPECT_EQ(filled.folder, "A / B");
     EXPECT_EQ(filled.drills, "3");
-    EXPECT_EQ(filled.success, "67%");
+    EXPECT_EQ(filled.success, "66%");
     QLocale::setDefault(QLocale::c());
+}
+
+// One drill session has one accuracy: the study's figures read the whole
+// percent its summary showed, 93 for 29 right of 31 (93.5), 58 for 29 of 50.
+TEST(StudyDetailFactsTest, ADrillSessionReadsTheAccuracyItsSummaryShowed) {
+    struct Case {
+        int right, asked;
+        const char* shown;
+    };
+    for (const Case& c : {Case{29, 31, "93%"}, Case{29, 50, "58%"}, Case{2, 3, "66%"}}) {
+        const Model::DrillSummary drills{c.asked, double(c.right) / double(c.asked)};
+        StudyEntry study(QUuid::createUuid(), "s", "/s.pgn", {}, std::nullopt, {}, std::nullopt);
+        EXPECT_EQ(rows(study, {}, drills, std::nullopt).success, c.shown) << c.right << "/" << c.asked;
+        const QList<SummaryCell> cells = summaryCells({study}, 0, [&](const QUuid&) { return drills; });
+        ASSERT_EQ(cells.size(), 4);
+        EXPECT_EQ(cells[3], (SummaryCell{c.shown, "maîtrise moyenne"})) << c.right << "/" << c.asked;
+    }
 }
 
 TEST(StudyDetailFactsTest, SummaryMeansOverDrilledStudiesOnly) {

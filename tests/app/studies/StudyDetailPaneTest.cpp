@@ -235,14 +235,14 @@ TEST_F(StudyDetailPaneTest, CountsWaitForTheMetadataAndDrillsAreRead) {
     EXPECT_TRUE(test::waitUntil([&] { return pane->rowValue("Coups (mainline)") == "6"; }));
     EXPECT_TRUE(pane->board());
     EXPECT_EQ(pane->rowValue("Drills"), "3");
-    EXPECT_EQ(pane->rowValue("Réussite"), "67%");
+    EXPECT_EQ(pane->rowValue("Réussite"), "66%") << "truncated, as the drill's summary reads it";
 
     auto* strip = view->summaryStripSlot()->findChild<StudiesSummaryStrip*>();
     ASSERT_TRUE(strip);
     strip->refresh();
     EXPECT_EQ(strip->cells(),
               (QList<std::pair<QString, QString>>{
-                  {"4", "ÉTUDES"}, {"0", "DOSSIERS"}, {"3", "DRILLS CUMULÉS"}, {"67%", "MAÎTRISE MOYENNE"}}));
+                  {"4", "ÉTUDES"}, {"0", "DOSSIERS"}, {"3", "DRILLS CUMULÉS"}, {"66%", "MAÎTRISE MOYENNE"}}));
 
     // A drill finished elsewhere while the browser is open shows at once, not at the next launch.
     drills.recordHit("d", six.id);

@@ -18,7 +18,14 @@ bool sameColor(AdaptiveColor a, AdaptiveColor b) {
 
 TEST(TrainingPanelsModel, PercentagesAreTruncated) {
     const std::pair<double, const char*> cases[] = {
-        {100, "100 %"}, {99.9, "99 %"}, {66.67, "66 %"}, {66.5, "66 %"}, {0, "0 %"}};
+        {100, "100 %"},
+        {99.9, "99 %"},
+        {66.67, "66 %"},
+        {66.5, "66 %"},
+        {0, "0 %"},
+        // Shares of counts as a session computes them: 93.5, and 58 that comes out a hair below.
+        {29.0 / 31.0 * 100, "93 %"},
+        {29.0 / 50.0 * 100, "58 %"}};
     for (const auto& [percent, text] : cases)
         EXPECT_EQ(percentText(TrainingSession::wholePercent(percent)), text) << percent;
 }
