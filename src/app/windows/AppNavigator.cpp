@@ -236,11 +236,16 @@ void AppNavigator::presentGamePicker() {
     sheet->open();
 }
 
+StudySnapshotsSheet* AppNavigator::studySnapshotsSheet() const {
+    return qobject_cast<StudySnapshotsSheet*>(snapshotsSheet_.data());
+}
+
 void AppNavigator::presentStudySnapshots() {
     const std::optional<StudyEntry>& entry = appState_.studySnapshotsEntry();
-    if (snapshotsSheet_ && (!entry || !(snapshotsSheet_->entry() == *entry))) {
-        snapshotsSheet_->hide();
-        snapshotsSheet_->deleteLater();
+    if (StudySnapshotsSheet* shown = studySnapshotsSheet();
+        shown && (!entry || !(shown->entry() == *entry))) {
+        shown->hide();
+        shown->deleteLater();
         snapshotsSheet_ = nullptr;
     }
     if (!entry || snapshotsSheet_)
@@ -267,8 +272,10 @@ void AppNavigator::presentStudySnapshots() {
     });
     sheet->setOnClose([this] { appState_.setStudySnapshotsEntry(std::nullopt); });
     // Gone with its window: the next ask for the same study shows it again.
-    connect(sheet, &QObject::destroyed, this, [this, sheet] {
-        if (snapshotsSheet_ == sheet || !snapshotsSheet_)
+    // By now the sheet is only a QObject, so it is compared as one: a cast
+    // back to the sheet would name an object that no longer is one.
+    connect(sheet, &QObject::destroyed, this, [this](QObject* gone) {
+        if (snapshotsSheet_.isNull() || snapshotsSheet_ == gone)
             appState_.setStudySnapshotsEntry(std::nullopt);
     });
     snapshotsSheet_ = sheet;

@@ -109,7 +109,7 @@ class AppNavigator : public Navigator {
     QDialog* gamePickerSheet() const { return pickerSheet_; }
     // The study's snapshots sheet while the state names a study: over the
     // game window showing it when that window asked, else over the main window.
-    StudySnapshotsSheet* studySnapshotsSheet() const { return snapshotsSheet_; }
+    StudySnapshotsSheet* studySnapshotsSheet() const;
     // The window whose menu asks for a study import, for as long as the ask
     // runs: its sheet shows over it. Without one, the hub shows the sheet
     // while it is on screen, else the main window.
@@ -221,7 +221,9 @@ class AppNavigator : public Navigator {
     QTimer importSheetDelay_;
     QPointer<QDialog> importSheet_;
     QPointer<QDialog> pickerSheet_;
-    QPointer<StudySnapshotsSheet> snapshotsSheet_;
+    // Held as a QObject: its `destroyed` handler compares it after the
+    // sheet's own destructor has run.
+    QPointer<QObject> snapshotsSheet_;
     QPointer<QWidget> studyImportAsker_;
     QList<QPointer<QMessageBox>> errorAlerts_;
 };

@@ -81,9 +81,15 @@ class AnalysisEngine : public DriverFixture {
             std::this_thread::sleep_for(2ms);
         }
     }
+    // None, with a failure naming the file, when the shared data is missing:
+    // the test that needs it stops there, the others run.
     static std::shared_ptr<GameDocument> molinari() {
-        EXPECT_TRUE(QFile::exists(molinariPath)) << molinariPath.toStdString();
-        return PGNDocumentImporter::parse(QString::fromUtf8(readAll(molinariPath)));
+        QFile file(molinariPath);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "cannot read " << molinariPath.toStdString();
+            return nullptr;
+        }
+        return PGNDocumentImporter::parse(QString::fromUtf8(file.readAll()));
     }
     // Runs the whole game and waits for its end.
     bool analyse(AnalysisViewModel& vm, GameDocument& document, bool force = false) {
@@ -283,6 +289,7 @@ TEST_F(AnalysisEngine, MolinariBordaisWholeGame) {
     // A second model over a fresh parse takes the stored result at once.
     const int searches = log_->count("go ");
     auto reparsed = molinari();
+    ASSERT_TRUE(reparsed);
     AnalysisViewModel second(coordinator_);
     env.serve(second);
     second.setSkipsPostBatchEnrichment(true);
