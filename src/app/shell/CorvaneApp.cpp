@@ -289,13 +289,13 @@ void CorvaneApp::buildServices() {
         QStringLiteral("journal"));
     // A data file the install lacks; the journal takes the note once its
     // folder is set, after start-up.
-    CoreResourceLocator::missingReporter().install([this, journal = journal_.get()](const QString& fileName) {
+    CoreResourceLocator::setMissingReporter([this, journal = journal_.get()](const QString& fileName) {
         qCWarning(resourcesLog) << "data file missing from the install:" << fileName;
         QMetaObject::invokeMethod(
             this, [journal] { journal->record(DiagnosticJournal::Kind::resourceMissing); },
             Qt::QueuedConnection);
     });
-    built(QStringLiteral("missingResources"), [] { CoreResourceLocator::missingReporter().reset(); });
+    built(QStringLiteral("missingResources"), [] { CoreResourceLocator::setMissingReporter({}); });
 
     // Before the stores that open their files in the background: a failure
     // they tell must find the sink in place.

@@ -5,6 +5,7 @@
 #include <QSet>
 
 #include <mutex>
+#include <utility>
 
 namespace corvane {
 
@@ -29,9 +30,38 @@ bool inBuildTree(const QString& executablePath) {
 
 } // namespace
 
-Hook<void(const QString&)>& CoreResourceLocator::missingReporter() {
-    static Hook<void(const QString&)> hook;
-    return hook;
+namespace {
+
+// The names said, and those found missing while no reporter was in place,
+// which the next reporter hears first.
+struct MissingFiles {
+    std::mutex mutex;
+    CoreResourceLocator::MissingReporter reporter;
+    QSet<QString> said;
+    QStringList waiting;
+};
+
+MissingFiles& missingFiles() {
+    static MissingFiles files;
+    return files;
+}
+
+} // namespace
+
+void CoreResourceLocator::setMissingReporter(MissingReporter report) {
+    MissingFiles& files = missingFiles();
+    QStringList waiting;
+    {
+        std::lock_guard lock(files.mutex);
+        files.reporter = report;
+        if (report) {
+            waiting = std::exchange(files.waiting, {});
+            for (const QString& name : std::as_const(waiting))
+                files.said.insert(name);
+        }
+    }
+    for (const QString& name : std::as_const(waiting))
+        report(name);
 }
 
 std::optional<QString> CoreResourceLocator::required(const QString& name, const QString& ext) {
@@ -42,17 +72,18 @@ std::optional<QString> CoreResourceLocator::required(const QString& name, const 
 }
 
 void CoreResourceLocator::reportMissing(const QString& fileName) {
-    // Before a reporter is in place nothing counts as said.
-    const auto report = missingReporter().get();
-    if (!report)
-        return;
-    static std::mutex mutex;
-    static QSet<QString> reported;
+    MissingFiles& files = missingFiles();
+    MissingReporter report;
     {
-        std::lock_guard lock(mutex);
-        if (reported.contains(fileName))
+        std::lock_guard lock(files.mutex);
+        if (files.said.contains(fileName) || files.waiting.contains(fileName))
             return;
-        reported.insert(fileName);
+        if (!files.reporter) {
+            files.waiting.push_back(fileName);
+            return;
+        }
+        files.said.insert(fileName);
+        report = files.reporter;
     }
     report(fileName);
 }

@@ -26,11 +26,14 @@ class CoreResourceLocator {
 
     // url() for a file every install holds; reportMissing() when it is nowhere.
     static std::optional<QString> required(const QString& name, const QString& ext);
-    // The installed reporter hears the file's name ("Pieces/miravel/wK.svg"),
-    // once per name for the process. Any thread.
+    using MissingReporter = std::function<void(const QString& fileName)>;
+    // The reporter hears the file's name ("Pieces/miravel/wK.svg"), once per
+    // name for the process; a name found before a reporter is in place is
+    // said to the next one installed. Any thread.
     static void reportMissing(const QString& fileName);
-    // The application's, which notes the name in its journal.
-    static Hook<void(const QString& fileName)>& missingReporter();
+    // The application's, which notes the name in its journal; an empty one
+    // takes it away. It hears at once the names that were waiting for it.
+    static void setMissingReporter(MissingReporter report);
 
     // An extra folder to look in; normally not installed.
     static Hook<QString()>& resourceBaseFolder();

@@ -58,11 +58,11 @@ TEST(BoardView, MissingPiecePicturesAreSaidOverTheBoard) {
     test::TempDir empty;
     PieceStyleInfo::setPiecesFolderForTesting(empty.path());
     QStringList heard;
-    CoreResourceLocator::missingReporter().install([&](const QString& name) { heard << name; });
+    CoreResourceLocator::setMissingReporter([&](const QString& name) { heard << name; });
     Board b;
     const QImage image = b.grab();
     b.grab();
-    CoreResourceLocator::missingReporter().reset();
+    CoreResourceLocator::setMissingReporter({});
     PieceStyleInfo::setPiecesFolderForTesting({});
 
     EXPECT_EQ(heard.count("Pieces/miravel/bR.svg"), 1) << heard.join(' ').toStdString();

@@ -395,13 +395,31 @@ TEST(CoreResourceLocator, OnlyTheBuildTreesProgramsReachIntoTheSources) {
 // A file an install must hold and lacks is said to the reporter once.
 TEST(CoreResourceLocator, AMissingRequiredFileIsReportedOncePerName) {
     QStringList heard;
-    CoreResourceLocator::missingReporter().install([&](const QString& name) { heard << name; });
+    CoreResourceLocator::setMissingReporter([&](const QString& name) { heard << name; });
     EXPECT_TRUE(CoreResourceLocator::required("eco", "tsv"));
     EXPECT_FALSE(CoreResourceLocator::required("Pieces/none/wK", "svg"));
     EXPECT_FALSE(CoreResourceLocator::required("Pieces/none/wK", "svg"));
     CoreResourceLocator::reportMissing("Pieces/none/bK.svg");
-    CoreResourceLocator::missingReporter().reset();
+    CoreResourceLocator::setMissingReporter({});
     EXPECT_EQ(heard, (QStringList{"Pieces/none/wK.svg", "Pieces/none/bK.svg"}));
+}
+
+// Found missing before the journal is in place, as at launch: said to the
+// first reporter installed, once, and never to a later one.
+TEST(CoreResourceLocator, AFileMissingBeforeTheReporterIsSaidOnceItIsInPlace) {
+    CoreResourceLocator::setMissingReporter({});
+    EXPECT_FALSE(CoreResourceLocator::required("Pieces/early/wQ", "svg"));
+    CoreResourceLocator::reportMissing("Pieces/early/bQ.svg");
+    CoreResourceLocator::reportMissing("Pieces/early/wQ.svg");
+    QStringList heard;
+    CoreResourceLocator::setMissingReporter([&](const QString& name) { heard << name; });
+    EXPECT_EQ(heard, (QStringList{"Pieces/early/wQ.svg", "Pieces/early/bQ.svg"}));
+    CoreResourceLocator::reportMissing("Pieces/early/bQ.svg");
+    QStringList later;
+    CoreResourceLocator::setMissingReporter([&](const QString& name) { later << name; });
+    CoreResourceLocator::setMissingReporter({});
+    EXPECT_EQ(heard.size(), 2);
+    EXPECT_TRUE(later.isEmpty());
 }
 
 TEST(CoreResourceLocator, AnExtraBaseFolderIsLookedIn) {
