@@ -363,8 +363,7 @@ bool PGNDropZone::handleDrop(const QList<QUrl>& urls) {
 }
 
 void PGNDropZone::dragEnterEvent(QDragEnterEvent* event) {
-    const QMimeData* data = event->mimeData();
-    if (!data->hasUrls() || data->urls().isEmpty() || !data->urls().front().isLocalFile())
+    if (DroppedFiles::localFiles(event->mimeData()).isEmpty())
         return;
     event->acceptProposedAction();
     setTargeted(true);
@@ -376,7 +375,8 @@ void PGNDropZone::dragLeaveEvent(QDragLeaveEvent*) {
 
 void PGNDropZone::dropEvent(QDropEvent* event) {
     setTargeted(false);
-    if (handleDrop(event->mimeData()->urls()))
+    // A remote link beside the files is none of them.
+    if (handleDrop(DroppedFiles::localFiles(event->mimeData())))
         event->acceptProposedAction();
 }
 

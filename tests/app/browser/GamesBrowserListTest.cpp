@@ -241,21 +241,27 @@ TEST_F(GamesBrowserListTest, FilesDroppedFromAFileManagerOpenAfterTheDrop) {
     const QString broken = test::writeTextFile(folder.filePath("abime.pgn"), "Ceci n'est pas une partie.");
     QDir(folder.path()).mkpath(QStringLiteral("Parties"));
 
-    // Dropped over the table: the drop goes up to the browser.
-    EXPECT_TRUE(
-        test::dropFiles(tableView()->viewport(), {QUrl::fromLocalFile(pgn), QUrl::fromLocalFile(text)}));
+    // Dropped over the table: the drop goes up to the browser. A remote link
+    // beside the file is no dropped file: neither opened nor refused.
+    const QUrl remote(QStringLiteral("https://example.org/une.pgn"));
+    EXPECT_TRUE(test::dropFiles(tableView()->viewport(), {remote, QUrl::fromLocalFile(pgn)}));
     EXPECT_TRUE(state.sessionsStore().sessions().empty()) << "nothing opens inside the drop event";
     EXPECT_FALSE(state.fileImport().isRunning());
     ASSERT_TRUE(test::waitUntil([&] { return !state.sessionsStore().sessions().empty(); }, 60000));
     EXPECT_EQ(state.sessionsStore().sessions().front()->document().tags().white, "Alpha");
     ASSERT_TRUE(test::waitUntil([&] { return rows() == 1; }));
-    ASSERT_FALSE(toasted.isEmpty());
-    EXPECT_EQ(toasted.front(), QString::fromUtf8(DroppedFiles::notPGNMessage)) << "the text file, refused";
-    EXPECT_EQ(toasted.count(QString::fromUtf8(DroppedFiles::notPGNMessage)), 1);
+    const QString refusal = QString::fromUtf8(DroppedFiles::notPGNMessage);
+    EXPECT_FALSE(toasted.contains(refusal)) << toasted.join(u'|').toStdString();
+    EXPECT_FALSE(test::dropFiles(section, {remote})) << "a link alone is not taken";
+
+    EXPECT_TRUE(test::dropFiles(section, {QUrl::fromLocalFile(text)}));
+    ASSERT_TRUE(test::waitUntil([&] { return toasted.contains(refusal); })) << "the text file, refused";
+    EXPECT_EQ(toasted.count(refusal), 1);
 
     // The games window has the keyboard elsewhere, as when the file manager is in front.
     QApplication::setActiveWindow(nullptr);
-    EXPECT_TRUE(test::dropFiles(section, {QUrl::fromLocalFile(folder.filePath("Parties"))}));
+    // A folder's URL may end with its slash: the folder is still named.
+    EXPECT_TRUE(test::dropFiles(section, {QUrl::fromLocalFile(folder.filePath("Parties") + u'/')}));
     ASSERT_TRUE(test::waitUntil([&] { return !navigator->errorAlerts().isEmpty(); }));
     QMessageBox* alert = navigator->errorAlerts().front();
     EXPECT_EQ(alert->text(),

@@ -361,11 +361,14 @@ TEST_F(WelcomeRightPaneTest, APGNDroppedFromAFileManagerOpensOnceTheDropHasRetur
     ASSERT_TRUE(QTest::qWaitForWindowExposed(hub));
     QPointer<PGNDropZone> zone = right->dropZone();
     const QString path = pgnFile("dropped.pgn", "*");
-    EXPECT_TRUE(test::dropFiles(zone, {QUrl::fromLocalFile(path)}));
+    // A link dragged with the file is passed over: the file is what opens.
+    EXPECT_TRUE(test::dropFiles(
+        zone, {QUrl(QStringLiteral("https://example.org/dropped.pgn")), QUrl::fromLocalFile(path)}));
     ASSERT_TRUE(hub && zone);
     EXPECT_TRUE(hub->isVisible());
     EXPECT_FALSE(navigator.mainWindow()) << "no window is made inside the drop event";
     ASSERT_TRUE(test::waitUntil([this] { return state.sessionsStore().focusedSession() != nullptr; }));
+    EXPECT_EQ(state.sessionsStore().focusedSession()->document().fileURL(), QUrl::fromLocalFile(path));
     EXPECT_FALSE(navigator.panel());
     EXPECT_TRUE(navigator.mainWindow() && navigator.mainWindow()->isVisible());
 }

@@ -948,21 +948,26 @@ TEST(TrainingControllerTest, EngineLinesCycleAndStepsStayWithinTheLine) {
 }
 
 TEST(TrainingControllerTest, AnUpdateWithFewerLinesThanTheReviewedTrackShowsNoLine) {
-    ReviewedLine rig;
-    TrainingController& c = rig.c;
-    c.selectReviewTrack(Track::engine(2));
-    c.stepReview(1);
-    ASSERT_EQ(c.reviewSANs(), QStringList{"d4"});
-    const chess::Position end = rig.session().currentPosition();
-    // Deeper, the engine sees a single line: the third is gone, not read past the end.
-    rig.engine->send(0, {scored({"Bb5", "a6", "Ba4"}, 35)}, 16);
-    ASSERT_TRUE(rig.until([&] { return c.endOfLineAnalysis()->lines.size() == 1; }));
-    EXPECT_EQ(c.reviewTrack(), Track::engine(2));
-    EXPECT_TRUE(c.reviewSANs().isEmpty());
-    EXPECT_EQ(c.reviewPosition(), end);
-    EXPECT_FALSE(c.highlightedMove());
-    c.stepReview(1);
-    EXPECT_EQ(c.lineReviewStep(), 0) << "no line to step through";
+    // Deeper, the engine sees fewer lines: the third is gone, not read past
+    // the end, whether it was the last one kept or one beyond.
+    for (const std::size_t left : {2u, 1u}) {
+        ReviewedLine rig;
+        TrainingController& c = rig.c;
+        c.selectReviewTrack(Track::engine(2));
+        c.stepReview(1);
+        ASSERT_EQ(c.reviewSANs(), QStringList{"d4"});
+        const chess::Position end = rig.session().currentPosition();
+        std::vector<EngineLine> lines{scored({"Bb5", "a6", "Ba4"}, 35), scored({"Bc4", "Bc5"}, 28)};
+        lines.resize(left);
+        rig.engine->send(0, lines, 16);
+        ASSERT_TRUE(rig.until([&] { return c.endOfLineAnalysis()->lines.size() == left; }));
+        EXPECT_EQ(c.reviewTrack(), Track::engine(2)) << left;
+        EXPECT_TRUE(c.reviewSANs().isEmpty()) << left;
+        EXPECT_EQ(c.reviewPosition(), end) << left;
+        EXPECT_FALSE(c.highlightedMove()) << left;
+        c.stepReview(1);
+        EXPECT_EQ(c.lineReviewStep(), 0) << "no line to step through, " << left << " left";
+    }
 }
 
 TEST(TrainingControllerTest, TrialMovesPlayFromTheReviewedLineAndAreTakenBackFirst) {
