@@ -99,11 +99,14 @@ void AnalysisViewModel::assign(T& field, const T& value, void (AnalysisViewModel
 // Properties.
 
 void AnalysisViewModel::setAnnotations(const Annotations& annotations) {
+    enrichmentMade_.clear();
     assign(annotations_, annotations, &AnalysisViewModel::annotationsChanged);
     bumpResultSourceVersion();
 }
 
 void AnalysisViewModel::setAnnotation(const QUuid& nodeID, const MoveAnnotation& annotation) {
+    // Set from elsewhere (a run, a deepening), the verdict is no longer this model's search's.
+    enrichmentMade_.remove(nodeID);
     auto it = annotations_.find(nodeID);
     if (it == annotations_.end() || !(*it == annotation)) {
         annotations_.insert(nodeID, annotation);
@@ -494,13 +497,33 @@ void AnalysisViewModel::applyEnrichment(const QUuid& nodeID, const std::optional
                                         const QList<QUuid>& siblingIDs) {
     if (lines.empty() || !hasUsableScore(lines.front()))
         return;
-    if (const auto existing = annotations_.constFind(nodeID); existing != annotations_.cend()) {
-        MoveAnnotation updated = *existing;
-        updated.enrichedLines = lines;
-        updated.enrichedDepth = depth;
-        setAnnotation(nodeID, updated);
+    const auto existing = annotations_.constFind(nodeID);
+    const bool ours = enrichmentMade_.contains(nodeID);
+    // A move this search judged is judged again by each deeper report: its
+    // first ones are shallow, and a verdict kept from them would stand for
+    // nothing. A move the run classed keeps its verdict and takes the lines.
+    if (existing == annotations_.cend() || ours)
+        if (auto judged = judgedByItsPosition(parentID, moveText, lines, siblingIDs)) {
+            judged->enrichedLines = lines;
+            judged->enrichedDepth = depth;
+            setAnnotation(nodeID, *judged);
+            enrichmentMade_.insert(nodeID);
+            return;
+        }
+    if (existing == annotations_.cend())
         return;
-    }
+    MoveAnnotation updated = *existing;
+    updated.enrichedLines = lines;
+    updated.enrichedDepth = depth;
+    setAnnotation(nodeID, updated);
+    if (ours)
+        enrichmentMade_.insert(nodeID);
+}
+
+std::optional<MoveAnnotation> AnalysisViewModel::judgedByItsPosition(const std::optional<QUuid>& parentID,
+                                                                     const std::optional<QString>& moveText,
+                                                                     const std::vector<EngineLine>& lines,
+                                                                     const QList<QUuid>& siblingIDs) const {
     // The move is judged against the lines of the position it is played from:
     // the parent's own search, else the run's lines before a sibling move. The
     // parent's run lines are of the position before the parent's move, for the
@@ -518,7 +541,7 @@ void AnalysisViewModel::applyEnrichment(const QUuid& nodeID, const std::optional
     else if (sibling)
         found = &sibling->bestLines;
     if (!found)
-        return;
+        return std::nullopt;
     const std::vector<EngineLine>& parentLines = *found;
     const double before = parent != annotations_.cend() ? 100 - parent->winPercentAfter
                           : sibling                     ? sibling->winPercentBefore
@@ -535,22 +558,18 @@ void AnalysisViewModel::applyEnrichment(const QUuid& nodeID, const std::optional
     if (!played)
         played = EvalPOV{negated(lines.front().evalCentipawns), negated(lines.front().evalMate)};
     const bool playedIsBest = moveText && !bestLine.moves.isEmpty() && bestLine.moves.first() == *moveText;
-    MoveClassification classification;
+    MoveAnnotation made;
     try {
-        classification = ChessComClassifier::classifyByLoss(best, *played, playedIsBest);
+        made.classification = ChessComClassifier::classifyByLoss(best, *played, playedIsBest);
     } catch (const ClassificationError&) {
-        return;
+        return std::nullopt;
     }
     const double after = 100 - lines.front().winPercent();
-    MoveAnnotation made;
-    made.classification = classification;
     made.winPercentBefore = before;
     made.winPercentAfter = after;
     made.accuracy =
         std::clamp(103.1668 * std::exp(-0.04354 * std::max(0.0, before - after)) - 3.1669, 0.0, 100.0);
-    made.enrichedLines = lines;
-    made.enrichedDepth = depth;
-    setAnnotation(nodeID, made);
+    return made;
 }
 
 void AnalysisViewModel::stopLiveAnalysis() {

@@ -20,6 +20,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -252,6 +253,12 @@ class AnalysisViewModel : public QObject {
     void analysisGameChanged();
 
   private:
+    // The verdict of a move this model's search judged, from the lines of the
+    // position it is played from and its own; none until those lines exist.
+    std::optional<MoveAnnotation> judgedByItsPosition(const std::optional<QUuid>& parentID,
+                                                      const std::optional<QString>& moveText,
+                                                      const std::vector<EngineLine>& lines,
+                                                      const QList<QUuid>& siblingIDs) const;
     struct RunRecord;
     // Every change signal leaves from the model's own thread (debug builds check).
     void assertOnOwnThread() const;
@@ -268,6 +275,8 @@ class AnalysisViewModel : public QObject {
 
     std::shared_ptr<AnalysisCoordinating> coordinator_;
     Annotations annotations_;
+    // The moves whose annotation the live search made; each report judges them again.
+    QSet<QUuid> enrichmentMade_;
     std::optional<ECOEntry> openingECO_;
     TablebaseResults tablebaseResults_;
     OpeningStatsByNode openingStats_;

@@ -441,11 +441,17 @@ TEST_F(FullGameRun, AVariationMoveIsJudgedByTheLinesOfItsOwnPosition) {
     ASSERT_TRUE(d6 && d6->parent() == moves[2]);
     vm.setLiveAnalysis(true, d6);
     ASSERT_FALSE(engine->enrichments.empty());
+    // The first reports are shallow, a depth 4 seeing 4.7 for White; each
+    // deeper one judges the move again.
+    engine->enrichments.back().onUpdate({EngineLine{{"d4", "exd4"}, 470.0, std::nullopt}}, 4);
+    ASSERT_TRUE(vm.annotations().contains(d6->id()));
     engine->enrichments.back().onUpdate({EngineLine{{"d4", "exd4"}, 57.0, std::nullopt}}, 18);
-    const auto judged = vm.annotations().constFind(d6->id());
-    ASSERT_NE(judged, vm.annotations().cend());
-    EXPECT_EQ(judged->classification, MoveClassification::good);
-    EXPECT_DOUBLE_EQ(judged->winPercentBefore, 55);
+    const MoveAnnotation judged = vm.annotations().value(d6->id());
+    EXPECT_EQ(judged.classification, MoveClassification::good);
+    EXPECT_DOUBLE_EQ(judged.winPercentBefore, 55);
+    const EngineLine deep{{"d4", "exd4"}, 57.0, std::nullopt};
+    EXPECT_NEAR(judged.winPercentAfter, 100 - deep.winPercent(), 1e-9);
+    EXPECT_EQ(judged.enrichedDepth, 18);
 
     // 3.d4, below the last move: no line of its position yet, so no class...
     const MoveNode::Ptr d4 = document->addMoves({"d4"}, moves[3]);
