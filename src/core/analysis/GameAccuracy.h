@@ -30,10 +30,11 @@ struct SideAccuracies {
 double windowWeight(int ply, const std::vector<double>& evalHistory);
 // One side's figure from 0 to 100; 0 for no moves.
 double weightedAccuracy(const std::vector<PlyAccuracy>& moves, const std::vector<double>& evalHistory);
-// A stored side's figure stands for analysed moves: with any, it is at least
-// the floor, so the 0 of a side that never moved reads as no figure at all.
+// A stored side's figure stands for analysed moves: with any, it is the
+// floor or above (less a rounding hair), so the 0 of a side that never moved
+// reads as no figure at all.
 inline bool hasMoves(double sideAccuracy) {
-    return sideAccuracy >= accuracyFloor;
+    return sideAccuracy >= accuracyFloor / 2;
 }
 // Each entry's ply is the number of SAN texts in its path; who played it follows
 // from `start`, else from the record's starting position.

@@ -121,6 +121,10 @@ TEST(GameAccuracy, OnlyASideThatMovedHasAFigure) {
         {entry("Ra7", MC::blunder, 0), entry("Ra7 Kd8", MC::blunder, 0)}, {50, 50, 50}, 2, fen));
     EXPECT_TRUE(GameAccuracy::hasMoves(worst.white));
     EXPECT_TRUE(GameAccuracy::hasMoves(worst.black));
+    // Blunders alone, weighted unevenly: the floor's mean may fall a hair below it.
+    const std::vector<GameAccuracy::PlyAccuracy> blunders{{1, 0}, {5, 0}, {7, 0}};
+    const std::vector<double> swings{50, 52, 49, 55, 60, 45, 40, 70};
+    EXPECT_TRUE(GameAccuracy::hasMoves(GameAccuracy::weightedAccuracy(blunders, swings)));
 }
 
 TEST(GameClassificationBreakdown, CountsEachClassPerSide) {
