@@ -121,12 +121,13 @@ TEST(AnalysisButtonEndToEnd, TheTablebaseVerdictOfEachMoveShowsInTheEvalTabAndCo
     const auto lastMoveLine = [&](GameSession& session, GameDetailView& view) -> QString {
         session.gameVM().goToNode(session.document().mainLine().back());
         EvalTabView* tab = nullptr;
+        // A sanitizer build takes some nine seconds to settle the tab on the move.
         const bool shown = QTest::qWaitFor(
             [&] {
                 tab = view.findChild<EvalTabView*>();
                 return tab && tab->isVisible() && tab->tablebaseLabel() && tab->tablebaseLabel()->isVisible();
             },
-            10000);
+            60000);
         return shown ? tab->tablebaseLabel()->text() + " " + (tab->dtzLabel() ? tab->dtzLabel()->text() : "")
                      : QStringLiteral("(no tablebase line)");
     };
