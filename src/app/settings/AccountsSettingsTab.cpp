@@ -194,8 +194,6 @@ AccountsSettingsTab::AccountsSettingsTab(Services services, QWidget* parent)
     connect(model_, &QAbstractItemModel::modelReset, this, &AccountsSettingsTab::rebuildRows);
     connect(services_.accounts, &OnlineAccountsStore::lichessTokenChanged, this,
             &AccountsSettingsTab::refreshConnection);
-    connect(services_.accounts, &OnlineAccountsStore::lichessTokenNotKept, this,
-            &AccountsSettingsTab::refreshConnection);
 }
 
 QWidget* AccountsSettingsTab::makeLichessSection() {
@@ -247,10 +245,6 @@ QWidget* AccountsSettingsTab::makeLichessSection() {
             "études privées). Le token revient automatiquement."),
         disconnectedBlock_));
     column->addWidget(disconnectedBlock_);
-
-    tokenWarning_ = colouredLabel(QString(), section, Typography::regular11(), Palette::warning);
-    tokenWarning_->setWordWrap(true);
-    column->addWidget(tokenWarning_);
 
     expert_ = new QToolButton(section);
     expert_->setText(QStringLiteral("Mode expert : coller un token manuel"));
@@ -461,9 +455,6 @@ void AccountsSettingsTab::refreshConnection() {
     disconnectedBlock_->setVisible(!connected);
     clearToken_->setVisible(connected);
     saveToken_->setEnabled(token_->text().trimmed() != stored);
-    const QString warning = services_.accounts->lichessTokenWarning();
-    tokenWarning_->setText(warning);
-    tokenWarning_->setVisible(!warning.isEmpty());
 }
 
 void AccountsSettingsTab::open(const QUrl& url) {

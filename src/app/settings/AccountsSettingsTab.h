@@ -94,7 +94,6 @@ class AccountsSettingsTab : public QWidget {
     QLabel* connectedLabel() const { return connected_; }
     QPushButton* connectButton() const { return connect_; }
     QPushButton* disconnectButton() const { return disconnect_; }
-    QLabel* tokenWarning() const { return tokenWarning_; }
     QToolButton* expertDisclosure() const { return expert_; }
     QLineEdit* tokenField() const { return token_; }
     QPushButton* saveTokenButton() const { return saveToken_; }
@@ -134,7 +133,6 @@ class AccountsSettingsTab : public QWidget {
     QWidget* disconnectedBlock_ = nullptr;
     QPushButton* connect_ = nullptr;
     QPushButton* disconnect_ = nullptr;
-    QLabel* tokenWarning_ = nullptr;
     QToolButton* expert_ = nullptr;
     QWidget* expertBody_ = nullptr;
     QLineEdit* token_ = nullptr;

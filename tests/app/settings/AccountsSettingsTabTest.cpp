@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -259,13 +260,19 @@ TEST_F(AccountsSettingsTabTest, ManualTokenIsSavedTrimmedAndCleared) {
     EXPECT_TRUE(site.log().empty()) << "clearing sends nothing";
 }
 
-TEST_F(AccountsSettingsTabTest, ARefusingKeychainIsToldAndTheTokenStaysOutOfTheSettings) {
+// The application's toast tells it; the tab repeats nothing of it.
+TEST_F(AccountsSettingsTabTest, ARefusingKeychainIsLeftToTheToastAndTheTokenStaysOutOfTheSettings) {
     keychain.refusing = true;
+    QSignalSpy notKept(&accounts, &OnlineAccountsStore::lichessTokenNotKept);
     tab().expertDisclosure()->click();
     tab().tokenField()->setText("lip_secret");
     tab().saveTokenButton()->click();
-    ASSERT_TRUE(test::waitUntil([&] { return !tab().tokenWarning()->isHidden(); }));
-    EXPECT_EQ(tab().tokenWarning()->text(), OnlineAccountsStore::tokenNotKeptMessage);
+    ASSERT_TRUE(test::waitUntil([&] { return notKept.count() == 1; }));
+    QCoreApplication::processEvents();
+    for (const QLabel* label : tab().findChildren<QLabel*>())
+        EXPECT_FALSE(label->isVisibleTo(&tab()) && label->text().contains("trousseau"))
+            << label->text().toStdString();
+    EXPECT_EQ(accounts.lichessToken(), "lip_secret") << "kept for this launch";
     settings.sync();
     for (const QString& key : QSettings().allKeys())
         EXPECT_FALSE(QSettings().value(key).toString().contains("lip_secret")) << key.toStdString();
