@@ -411,7 +411,8 @@ std::optional<QUuid> AppState::studyImportRootFolder(const LichessStudyImporter:
     return studiesStore_.createFolder(preview.studyName, std::nullopt).id;
 }
 
-int AppState::importStudies(const LichessStudyImporter::Preview& preview, const ColorOverrides& overrides) {
+int AppState::importStudies(const LichessStudyImporter::Preview& preview, const ColorOverrides& overrides,
+                            ImportCount told) {
     const std::optional<QUuid> root = studyImportRootFolder(preview);
     int count = 0;
     QStringList failed;
@@ -462,14 +463,20 @@ int AppState::importStudies(const LichessStudyImporter::Preview& preview, const 
         }
         ++count;
     }
-    if (count > 0 && !failed.isEmpty())
-        showToast(countText(count, u"étude importée", u"études importées") + QStringLiteral(" — ") +
-                      notImportedText(failed),
-                  ToastLevel::warning, studiesSymbol, 5);
-    else if (count > 0)
-        toastStudySuccess(countText(count, u"étude importée", u"études importées"));
-    else
+    if (count == 0) {
         toastStudyFailure(QStringLiteral("Aucune étude n'a pu être importée"));
+        return 0;
+    }
+    const QString counted = countText(count, u"étude importée", u"études importées");
+    if (!failed.isEmpty()) {
+        const QString leftOut = notImportedText(failed);
+        showToast(told == ImportCount::shownByCaller
+                      ? (failed.size() == 1 ? QStringLiteral("Étude ") : QStringLiteral("Études ")) + leftOut
+                      : counted + QStringLiteral(" — ") + leftOut,
+                  ToastLevel::warning, studiesSymbol, 5);
+    } else if (told == ImportCount::toast) {
+        toastStudySuccess(counted);
+    }
     return count;
 }
 

@@ -170,9 +170,14 @@ class AppState : public QObject {
     // `ui().studyFileImportPreview` for the import sheet. An unreadable file
     // or one without games raises the error alert.
     void chooseStudyFileToImport();
+    // Who tells the user how many studies an import made.
+    enum class ImportCount { toast, shownByCaller };
     // One study per chapter that reads and writes; gives their number. The
-    // override of a chapter, when present, wins over its detected colour.
-    int importStudies(const LichessStudyImporter::Preview& preview, const ColorOverrides& overrides);
+    // override of a chapter, when present, wins over its detected colour. A
+    // caller that shows the count leaves the toast to the chapters left out
+    // and to an import that made none.
+    int importStudies(const LichessStudyImporter::Preview& preview, const ColorOverrides& overrides,
+                      ImportCount told = ImportCount::toast);
     // A new folder named after the study when the import has several chapters
     // or any folder path, else none.
     std::optional<QUuid> studyImportRootFolder(const LichessStudyImporter::Preview& preview);

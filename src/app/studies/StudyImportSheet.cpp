@@ -113,12 +113,19 @@ StudyImportSheet* StudyImportSheet::make(AppState& appState, LichessStudyImporte
                                          std::optional<LichessStudyImporter::Preview> preview,
                                          QWidget* parent, std::function<void()> closed) {
     QPointer<AppState> state(&appState);
-    auto* model = new StudyImportModel(
-        std::move(preview), std::move(fetch),
-        [state](const LichessStudyImporter::Preview& taken, const StudyImportModel::ColorOverrides& colors) {
-            return state ? state->importStudies(taken, colors) : 0;
-        });
     auto holder = std::make_shared<QPointer<StudyImportSheet>>();
+    auto* model = new StudyImportModel(std::move(preview), std::move(fetch),
+                                       [state, holder](const LichessStudyImporter::Preview& taken,
+                                                       const StudyImportModel::ColorOverrides& colors) {
+                                           // The done page gives the count while the sheet is there to show
+                                           // it.
+                                           const bool shown = *holder && (*holder)->isVisible();
+                                           return state ? state->importStudies(
+                                                              taken, colors,
+                                                              shown ? AppState::ImportCount::shownByCaller
+                                                                    : AppState::ImportCount::toast)
+                                                        : 0;
+                                       });
     auto* sheet = new StudyImportSheet(
         *model, appState.services().tooltips,
         [holder, closed = std::move(closed)] {

@@ -219,8 +219,8 @@ TEST_F(StudyImportSheetTest, ALichessStudyFromAddressToImportedStudies) {
     const QLabel* hint = sheet->findChild<QLabel*>("corvane.studyImport.doneHint");
     ASSERT_TRUE(hint);
     EXPECT_EQ(hint->text(), "Vous pouvez les retrouver dans Mes études.");
-    ASSERT_FALSE(toastMessages.isEmpty());
-    EXPECT_TRUE(toastMessages.last().startsWith("3 études importées")) << toastMessages.last().toStdString();
+    // The done page says it; no toast says it again.
+    EXPECT_TRUE(toastMessages.filter("importée").isEmpty()) << toastMessages.join(" | ").toStdString();
     shoot(sheet, "done");
     ASSERT_EQ(state.studiesStore().studyFolders().size(), 1);
     EXPECT_EQ(state.studiesStore().studyFolders().front().name, "Repertoire Najdorf");
@@ -345,6 +345,47 @@ TEST_F(StudyImportSheetTest, OneSheetAtATimeOverTheWindowInFront) {
     QTest::mouseClick(sheets.front()->closeButton(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(state.ui().showImportLichessStudy());
+}
+
+// The done page gives the count; the toast only names what it leaves out, and
+// an import whose sheet was closed before it ran is told by the toast alone.
+TEST_F(StudyImportSheetTest, TheCountIsToldOnceWhereTheUserLooks) {
+    studies.insert("part0000", Preview{QUuid::createUuid(),
+                                       "Partielle",
+                                       {chapter("Une", "1. e4 e5 *"),
+                                        Chapter{QUuid::createUuid(), "Cassée", std::nullopt,
+                                                "xyz\n\n[Event \"b\n\n{open\n", std::nullopt},
+                                        chapter("Deux", "1. d4 d5 *")}});
+    const auto loaded = [&] {
+        state.ui().setShowImportLichessStudy(true);
+        StudyImportSheet* sheet = root->lichessImportSheet();
+        if (!sheet)
+            return sheet;
+        sheet->model().setInput("part0000");
+        sheet->model().loadStudy();
+        sheet->model().initializeSelection();
+        return sheet;
+    };
+
+    StudyImportSheet* sheet = loaded();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_EQ(sheet->model().phase(), Phase::preview);
+    sheet->model().startImport();
+    ASSERT_TRUE(test::waitUntil([&] { return sheet->model().phase() == Phase::done; }));
+    EXPECT_EQ(sheet->findChild<QLabel*>("corvane.studyImport.doneCount")->text(), "2 études importées");
+    EXPECT_EQ(toastMessages, QStringList{"Étude non importée : « Cassée »"});
+    shoot(sheet, "done-partial");
+    QTest::mouseClick(footer(sheet, "Fermer"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !root->lichessImportSheet(); }));
+
+    toastMessages.clear();
+    sheet = loaded();
+    ASSERT_TRUE(sheet);
+    sheet->model().startImport();
+    QTest::mouseClick(footer(sheet, "Annuler"), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !toastMessages.isEmpty(); }));
+    EXPECT_EQ(toastMessages, QStringList{"2 études importées — non importée : « Cassée »"});
 }
 
 TEST_F(StudyImportSheetTest, NothingImportedShowsTheErrorSymbol) {
