@@ -1,5 +1,7 @@
 #include "app/studies/StudyImportModel.h"
 
+#include "core/util/CountText.h"
+
 namespace corvane {
 
 StudyImportModel::StudyImportModel(std::optional<LichessStudyImporter::Preview> initialPreview,
@@ -130,8 +132,7 @@ QString StudyImportModel::folderNotice() const {
 
 QString StudyImportModel::chapterCountText() const {
     const qsizetype count = preview_ ? preview_->chapters.size() : 0;
-    return QString::number(count) + QStringLiteral(" chapitre") +
-           (count >= 2 ? QStringLiteral("s") : QString());
+    return countText(count, u"chapitre", u"chapitres");
 }
 
 QString StudyImportModel::detectedColorText(const std::optional<chess::Color>& color) {
@@ -158,7 +159,7 @@ QString StudyImportModel::importTitle() const {
         return QStringLiteral("Importer");
     if (count == 1)
         return QStringLiteral("Importer 1 chapitre");
-    return QStringLiteral("Importer ") + QString::number(count) + QStringLiteral(" chapitres");
+    return QStringLiteral("Importer ") + groupedNumber(count) + QStringLiteral(" chapitres");
 }
 
 std::optional<LichessStudyImporter::Preview> StudyImportModel::previewForImport() const {
@@ -201,8 +202,7 @@ void StudyImportModel::startImport() {
 }
 
 QString StudyImportModel::doneText(int count) {
-    const QString plural = count >= 2 ? QStringLiteral("s") : QString();
-    return QString::number(count) + QStringLiteral(" étude") + plural + QStringLiteral(" importée") + plural;
+    return countText(count, u"étude importée", u"études importées");
 }
 
 QString StudyImportModel::doneHint(int count) {

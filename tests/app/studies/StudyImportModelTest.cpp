@@ -206,11 +206,18 @@ TEST_F(StudyImportModelTest, DoneCounts) {
         {0, "0 étude importée", ""},
         {1, "1 étude importée", "Vous pouvez la retrouver dans Mes études."},
         {2, "2 études importées", "Vous pouvez les retrouver dans Mes études."},
+        {1500, "1\u202F500 études importées", "Vous pouvez les retrouver dans Mes études."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Model::doneText(c.count).toStdString(), c.text);
         EXPECT_EQ(Model::doneHint(c.count).toStdString(), c.hint) << c.count;
     }
+    // A file of many games: its counts are grouped as French writes them.
+    const auto many = make(preview("Base", 1200));
+    many->adoptInitialPreview();
+    many->initializeSelection();
+    EXPECT_EQ(many->chapterCountText(), "1\u202F200 chapitres");
+    EXPECT_EQ(titles(many->footerButtons()), (QStringList{"Annuler", "Importer 1\u202F200 chapitres"}));
     EXPECT_EQ(Model::detectedColorText(std::nullopt), "Couleur détectée : indéterminée");
     EXPECT_EQ(Model::detectedColorText(chess::Color::black), "Couleur détectée : Noirs");
 }
