@@ -73,8 +73,13 @@ class GraphChartView : public QChartView {
     }
 
   public:
-    // Where the current move's label is drawn, in the scene: centred over
-    // its point, but held inside the view at the first and the last ply.
+    // The curve as drawn, in chart values: the label keeps clear of it.
+    std::vector<QPointF> curve;
+
+    // Where the current move's label is drawn, in the scene: on its side of
+    // the point, 4 beyond the marker, or beyond the curve where the curve
+    // passes closer under its width, within the plot, and held inside the
+    // view at the first and the last ply.
     std::optional<QRectF> labelBox() const {
         if (!labelPoint)
             return std::nullopt;
@@ -88,6 +93,32 @@ class GraphChartView : public QChartView {
         const QRectF shown = viewportTransform().inverted().mapRect(QRectF(viewport()->rect()));
         box.moveLeft(
             std::clamp(box.left(), shown.left(), std::max(shown.left(), shown.right() - box.width())));
+        // The line is 2 wide; its nearest edge under the label's width.
+        const double air = 4 + 1;
+        for (std::size_t i = 0; i < curve.size(); ++i) {
+            const QPointF p = chart()->mapToPosition(curve[i]);
+            // A segment that crosses an edge of the label counts where it crosses.
+            std::vector<QPointF> inside;
+            if (p.x() >= box.left() && p.x() <= box.right())
+                inside.push_back(p);
+            if (i + 1 < curve.size()) {
+                const QPointF q = chart()->mapToPosition(curve[i + 1]);
+                for (const double edge : {box.left(), box.right()})
+                    if ((p.x() - edge) * (q.x() - edge) < 0)
+                        inside.emplace_back(edge, p.y() + (q.y() - p.y()) * (edge - p.x()) / (q.x() - p.x()));
+            }
+            for (const QPointF& c : inside) {
+                if (below && c.y() + air > box.top())
+                    box.moveTop(c.y() + air);
+                else if (!below && c.y() - air < box.bottom())
+                    box.moveBottom(c.y() - air);
+            }
+        }
+        const QRectF plot = chart()->plotArea();
+        if (box.bottom() > plot.bottom())
+            box.moveBottom(plot.bottom());
+        if (box.top() < plot.top())
+            box.moveTop(plot.top());
         return box;
     }
 
@@ -247,6 +278,7 @@ void EvalGraphView::rebuild() {
     balance->setName(QStringLiteral("Équilibre"));
 
     const std::vector<QPointF> curve = smoothCurve(history_);
+    view->curve = curve;
     auto* upper = new QLineSeries;
     auto* lower = new QLineSeries;
     for (const QPointF& p : curve) {

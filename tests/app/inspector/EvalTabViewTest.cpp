@@ -144,6 +144,55 @@ TEST(EvalGraphView, TheCurrentMovesLabelStaysInsideAtEitherEnd) {
     }
 }
 
+// The current move's label keeps to its side of the point, clear of the curve
+// on either side of it, so its text never sits on the line.
+TEST(EvalGraphView, TheCurrentMovesLabelKeepsClearOfTheCurve) {
+    const struct {
+        std::vector<double> history;
+        int current;
+        bool below;
+        // Beside the point's marker, 4 apart, where the curve leaves the room.
+        bool besideMarker;
+    } cases[] = {
+        {{50, 55, 60, 70, 85, 100, 100, 100, 100, 100},
+         5,
+         true,
+         false}, // a mate found: up to the top, then along
+        {{50, 55, 60, 70, 85, 100, 85, 70, 60, 55}, 5, true, false}, // a peak at the top
+        {{50, 45, 40, 30, 15, 0, 0, 0, 0, 0}, 5, false, false},      // down to the bottom
+        {{50, 52, 50, 48, 50, 50, 51, 50, 49, 50}, 5, false, true},  // level
+    };
+    int shot = 0;
+    for (const auto& c : cases) {
+        Graph graph;
+        graph.view.setInputs(c.history, c.current, false);
+        ASSERT_TRUE(test::waitUntil([&] { return graph.view.chart()->plotArea().width() > 10; }));
+        const std::optional<QRectF> label = graph.view.currentLabelRect();
+        ASSERT_TRUE(label);
+        const auto shown = [&](QPointF value) {
+            const QPointF scene = graph.view.chart()->mapToScene(graph.view.chart()->mapToPosition(value));
+            return QPointF(graph.view.chartView()->mapFromScene(scene)) + graph.view.chartView()->pos();
+        };
+        const QPointF point = shown(QPointF(c.current, c.history[std::size_t(c.current)]));
+        EXPECT_EQ(label->top() > point.y(), c.below) << c.current;
+        const double gap = c.below ? label->top() - point.y() : point.y() - label->bottom();
+        EXPECT_GE(gap, 8);
+        if (c.besideMarker) {
+            EXPECT_LE(gap, 9);
+        }
+        EXPECT_TRUE(QRectF(graph.view.rect()).contains(*label));
+        // The line is 2 wide: a pixel of air around the label.
+        const QRectF clear = label->adjusted(-1, -1, 1, 1);
+        for (const QPointF& sample : EvalGraphView::smoothCurve(c.history, 32)) {
+            EXPECT_FALSE(clear.contains(shown(sample)))
+                << "the curve at ply " << sample.x() << " runs under the label";
+        }
+        QDir().mkpath(QStringLiteral(CORVANE_BINARY_DIR "/screenshots"));
+        EXPECT_TRUE(graph.view.grab().save(
+            QStringLiteral(CORVANE_BINARY_DIR "/screenshots/eval-graph-label-%1.png").arg(shot++)));
+    }
+}
+
 TEST(EvalSparkline, DotsOnlyForPliesInRange) {
     const EvalSparklineView::Colors colors{QColor(0x2A6FCC), QColor(0x2A6FCC).lighter(160), Qt::white,
                                            Qt::gray};
