@@ -74,7 +74,7 @@ QString PreviewStripView::place(const GhostLines& lines, int lineIndex) {
 }
 
 QString PreviewStripView::keyHint() {
-    return tr("Tab : zone · ↓ : ligne · ⇧→");
+    return tr("Tab : zone · ↓ : ligne · Maj+→");
 }
 
 PreviewStripView::PreviewStripView(QWidget* parent) : QWidget(parent) {

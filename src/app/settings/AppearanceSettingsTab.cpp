@@ -86,7 +86,7 @@ AppearanceSettingsTab::AppearanceSettingsTab(Settings& settings, SerialExecutor*
     ghost->addRow(arrowPlaysLine_);
     auto* plain = new QLabel(QStringLiteral(
         "Décoché, l'Aperçu ne pose plus ses pièces semi-transparentes sur l'échiquier. Le choix des sources, "
-        "les flèches et la navigation dans les lignes (Tab, ⇧→) restent identiques."));
+        "les flèches et la navigation dans les lignes (Tab, Maj+→) restent identiques."));
     plain->setTextFormat(Qt::PlainText);
     plain->setWordWrap(true);
     ghost->addRow(plain);

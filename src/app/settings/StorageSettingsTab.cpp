@@ -151,7 +151,7 @@ StorageSettingsTab::StorageSettingsTab(Services services, QWidget* parent)
     actions->addRow(buttons);
     actions->addCaption(QStringLiteral("La sauvegarde crée un dossier daté contenant l'intégralité de la "
                                        "bibliothèque et du cache d'analyse. "
-                                       "Vous pouvez le copier sur disque externe / iCloud Drive / Dropbox."));
+                                       "Vous pouvez le copier sur disque externe / Nextcloud / Dropbox."));
 
     refreshLocations();
     connect(openLibrary_, &QPushButton::clicked, this,

@@ -485,6 +485,8 @@ TEST(PreviewStrip, Content) {
     for (int i = 0; i < 30; ++i)
         many.push_back(line(GhostSource::tree(), "e5"));
     EXPECT_EQ(PreviewStripView::label(many, 28, provider, studies), QStringLiteral("Suite Z"));
+    // Its keys written as Linux writes them.
+    EXPECT_EQ(PreviewStripView::keyHint(), QStringLiteral("Tab : zone · ↓ : ligne · Maj+→"));
 }
 
 TEST(PreviewStrip, RowInAnalysisModeOnly) {

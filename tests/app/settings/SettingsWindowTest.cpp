@@ -1,5 +1,6 @@
 #include "app/settings/SettingsWindow.h"
 #include "app/hub/SettingsTabs.h"
+#include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
 #include "app/menus/MenuBar.h"
 #include "app/settings/ShortcutRecorder.h"
@@ -9,8 +10,11 @@
 #include "core/shortcuts/ShortcutsStore.h"
 #include "support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
 #include <QMainWindow>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
@@ -137,6 +141,29 @@ TEST(SettingsWindow, KeepsItsSizeOnEveryTab) {
         clickTab(controller.view(), i);
         EXPECT_EQ(controller.window()->size(), QSize(760, 680)) << i;
         EXPECT_EQ(controller.window()->minimumSize(), controller.window()->maximumSize());
+    }
+}
+
+// What the tabs say is said for Linux: shortcuts in their written form and
+// this desktop's places, never the Mac's glyphs or services.
+TEST(SettingsWindow, EveryTabSpeaksOfLinux) {
+    test::ScopedSettings scoped;
+    Settings settings;
+    ShortcutsStore shortcuts;
+    AppTooltips tooltips(settings);
+    SettingsView view({.settings = &settings, .tooltips = &tooltips, .shortcuts = &shortcuts});
+    const QRegularExpression mac(QStringLiteral("[⌘⌥⌃⇧]|iCloud|Finder|macOS|Application Support"));
+    for (int i = 0; i < view.tabs()->count(); ++i) {
+        for (const QWidget* widget : view.tabs()->widget(i)->findChildren<QWidget*>()) {
+            QStringList texts{widget->toolTip(), appTooltipText(widget), widget->accessibleName()};
+            if (const auto* label = qobject_cast<const QLabel*>(widget))
+                texts << label->text();
+            if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+                texts << button->text();
+            for (const QString& text : texts)
+                EXPECT_FALSE(text.contains(mac))
+                    << view.tabs()->tabText(i).toStdString() << ": " << text.toStdString();
+        }
     }
 }
 
