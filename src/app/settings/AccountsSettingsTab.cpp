@@ -442,6 +442,14 @@ void AccountsSettingsTab::rebuildRows() {
         rowsColumn_->insertWidget(rowsColumn_->count() - 1, row.widget);
         rows_.push_back(row);
     }
+    // Rows made after the add row would come after it under Tab: they follow the list instead.
+    QWidget* previous = list_;
+    for (const Row& row : rows_)
+        for (QWidget* control : std::initializer_list<QWidget*>{
+                 row.activeSwitch, row.mineBox, row.primaryButton, row.renameButton, row.deleteButton}) {
+            QWidget::setTabOrder(previous, control);
+            previous = control;
+        }
 }
 
 void AccountsSettingsTab::refreshConnection() {

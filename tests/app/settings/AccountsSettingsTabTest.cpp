@@ -160,6 +160,33 @@ TEST_F(AccountsSettingsTabTest, AddingTrimsAndTheFirstOfAPlatformIsPrincipal) {
 }
 
 // The shipped symbols are black: each is drawn in the scheme's own colour, again when it changes.
+// Tab goes down the tab as it reads: the rows of the list, then the row that adds one.
+TEST_F(AccountsSettingsTabTest, TabWalksTheRowsBeforeTheAddRow) {
+    type("Magnus");
+    type("Hikaru");
+    ASSERT_EQ(tab().rows().size(), 2u);
+    tab().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&tab()));
+    tab().expertDisclosure()->setFocus();
+    QList<QWidget*> walked;
+    for (int i = 0; i < 30 && QApplication::focusWidget(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << QApplication::focusWidget();
+    }
+    const auto& rows = tab().rows();
+    const QList<QWidget*> expected{rows[0].activeSwitch,  rows[0].mineBox,      rows[0].renameButton,
+                                   rows[0].deleteButton,  rows[1].activeSwitch, rows[1].mineBox,
+                                   rows[1].primaryButton, rows[1].renameButton, rows[1].deleteButton,
+                                   tab().usernameField()};
+    qsizetype at = -1;
+    for (QWidget* widget : expected) {
+        const qsizetype first = walked.indexOf(widget);
+        EXPECT_GT(first, at) << widget->metaObject()->className() << " "
+                             << widget->accessibleName().toStdString();
+        at = std::max(at, first);
+    }
+}
+
 TEST_F(AccountsSettingsTabTest, ActionSymbolsFollowTheScheme) {
     type("Magnus");
     const auto* magnus = row("Magnus");
