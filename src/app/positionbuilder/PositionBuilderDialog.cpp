@@ -248,14 +248,19 @@ class CounterStepper : public QWidget {
         arrows->addWidget(up_);
         arrows->addWidget(down_);
         row->addLayout(arrows);
-        connect(up_, &QToolButton::clicked, this, [this] {
-            if (current_ < maximum_)
-                write_(std::max(current_ + 1, minimum_));
-        });
-        connect(down_, &QToolButton::clicked, this, [this] {
-            if (current_ > minimum_)
-                write_(std::min(current_ - 1, maximum_));
-        });
+        connect(up_, &QToolButton::clicked, this, &CounterStepper::stepUp);
+        connect(down_, &QToolButton::clicked, this, &CounterStepper::stepDown);
+        // Reached with Tab and stepped with the arrows, as a stepper is.
+        setFocusPolicy(Qt::TabFocus);
+    }
+
+    void stepUp() {
+        if (current_ < maximum_)
+            write_(std::max(current_ + 1, minimum_));
+    }
+    void stepDown() {
+        if (current_ > minimum_)
+            write_(std::min(current_ - 1, maximum_));
     }
 
     void display(int value) {
@@ -266,6 +271,16 @@ class CounterStepper : public QWidget {
     }
 
     QLabel* valueLabel() const { return value_; }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->key() == Qt::Key_Up)
+            stepUp();
+        else if (event->key() == Qt::Key_Down)
+            stepDown();
+        else
+            QWidget::keyPressEvent(event);
+    }
 
   private:
     QToolButton* arrowButton(const QString& symbol) {
@@ -361,7 +376,6 @@ QWidget* PositionBuilderDialog::buildEditingRow() {
     flipButton_->setIcon(SymbolIcons::icon(QStringLiteral("arrow.up.arrow.down")));
     flipButton_->setIconSize(QSize(10, 10));
     flipButton_->setFont(Typography::sized(10, QFont::Normal));
-    flipButton_->setFocusPolicy(Qt::NoFocus);
     giveTip(flipButton_, QStringLiteral("Retourner l'échiquier (affichage uniquement)"));
     connect(flipButton_, &QToolButton::clicked, this, [this] {
         flipped_ = !flipped_;
@@ -419,7 +433,8 @@ QWidget* PositionBuilderDialog::buildRightColumn() {
     side->addStretch(1);
     auto* sides = new SegmentedPicker({QStringLiteral("Blancs"), QStringLiteral("Noirs")}, column,
                                       SegmentedPicker::Widths::even);
-    sides->setSegmentFocusPolicy(Qt::NoFocus);
+    // The keyboard's, not the pointer's: a click leaves the arrows to the palette.
+    sides->setSegmentFocusPolicy(Qt::TabFocus);
     whiteSide_ = sides->segment(0);
     blackSide_ = sides->segment(1);
     for (QPushButton* choice : {whiteSide_, blackSide_})
@@ -446,7 +461,7 @@ QWidget* PositionBuilderDialog::buildRightColumn() {
         for (int i = line * 2; i < line * 2 + 2; ++i) {
             auto* box = new QCheckBox(QString::fromUtf8(rights[i].first), column);
             box->setFont(Typography::sized(11, QFont::Normal));
-            box->setFocusPolicy(Qt::NoFocus);
+            box->setFocusPolicy(Qt::TabFocus);
             const auto member = rights[i].second;
             connect(box, &QCheckBox::clicked, this, [this, member](bool on) {
                 model_.mutateDraft([member, on](PositionDraft& draft) { draft.*member = on; });
@@ -807,7 +822,12 @@ bool PositionBuilderDialog::eventFilter(QObject* watched, QEvent* event) {
                qobject_cast<const QPlainTextEdit*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
                qobject_cast<const QComboBox*>(widget);
     };
-    if (editsText(target) || editsText(focusWidget()))
+    // A control reached with Tab takes the arrows it works with.
+    const auto stepsWithArrows = [this](const QWidget* widget) {
+        return widget &&
+               (dynamic_cast<const CounterStepper*>(widget) || widget == whiteSide_ || widget == blackSide_);
+    };
+    if (editsText(target) || editsText(focusWidget()) || stepsWithArrows(focusWidget()))
         return false;
     setSelection(PositionBuilderSheet::handleArrowKey(selection_, arrow));
     return true;

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
@@ -172,6 +173,57 @@ TEST(PositionBuilderSheet, ArrowKeysWalkThePaletteButNotInTheFenField) {
     EXPECT_EQ(field->cursorPosition(), 4);
     QTest::keyClick(field, Qt::Key_Up);
     EXPECT_EQ(sheet.dialog->selection(), piece(Color::white, PieceKind::knight));
+}
+
+// Every control of the sheet is reached with Tab and worked from the keyboard;
+// a focused counter takes the arrows it steps with, the rest leave them to the palette.
+TEST(PositionBuilderSheet, TabReachesEveryControl) {
+    Sheet sheet;
+    PositionBuilderDialog& dialog = *sheet.dialog;
+    QWidget* halfmove = dialog.halfmoveLabel()->parentWidget();
+    QWidget* fullmove = dialog.fullmoveLabel()->parentWidget();
+    dialog.setFocus();
+    QList<QWidget*> walked;
+    for (int i = 0; i < 40 && QApplication::focusWidget(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << QApplication::focusWidget();
+    }
+    QList<QWidget*> castling;
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+        castling << box;
+    ASSERT_EQ(castling.size(), 4);
+    QList<QWidget*> wanted{dialog.flipButton(), halfmove, fullmove, dialog.fenField(), dialog.applyButton()};
+    wanted << castling;
+    auto* sides = dialog.findChild<SegmentedPicker*>();
+    ASSERT_TRUE(sides);
+    wanted << sides->segment(0);
+    for (QWidget* widget : wanted)
+        EXPECT_TRUE(walked.contains(widget))
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+
+    // A castling right toggled with the space bar, the side chosen with the arrows.
+    castling[0]->setFocus();
+    QTest::keyClick(castling[0], Qt::Key_Space);
+    EXPECT_FALSE(dialog.model().draft().whiteOO);
+    sides->segment(0)->setFocus();
+    QTest::keyClick(sides->segment(0), Qt::Key_Right);
+    EXPECT_EQ(dialog.model().draft().sideToMove, Color::black);
+    // The arrows on a check box still walk the palette.
+    dialog.setSelection(piece(Color::white, PieceKind::pawn));
+    castling[0]->setFocus();
+    QTest::keyClick(castling[0], Qt::Key_Right);
+    EXPECT_EQ(dialog.selection(), piece(Color::white, PieceKind::knight));
+
+    // A counter steps with up and down, within its range, and keeps the palette.
+    halfmove->setFocus();
+    QTest::keyClick(halfmove, Qt::Key_Up);
+    QTest::keyClick(halfmove, Qt::Key_Up);
+    QTest::keyClick(halfmove, Qt::Key_Down);
+    EXPECT_EQ(dialog.model().draft().halfmoveClock, 1);
+    EXPECT_EQ(dialog.selection(), piece(Color::white, PieceKind::knight));
+    fullmove->setFocus();
+    QTest::keyClick(fullmove, Qt::Key_Down);
+    EXPECT_EQ(dialog.model().draft().fullmoveNumber, 1) << "never below 1";
 }
 
 TEST(PositionBuilderSheet, BoardClicksAndTheSquareMenu) {
