@@ -8,6 +8,7 @@
 #include "app/statistics/DashboardLook.h"
 #include "core/analysis/GameClassificationBreakdown.h"
 #include "core/statistics/StatsFormat.h"
+#include "core/util/CountText.h"
 
 #include <QChart>
 #include <QChartView>
@@ -471,7 +472,7 @@ QWidget* distributionSide(const QString& title, const QColor& side,
     centreStack->addStretch(1);
     centreStack->addWidget(new SideDot(side, 10), 0, Qt::AlignHCenter);
     auto* totalLabel =
-        new ToneLabel(QString::number(total), dashboardFont(18, QFont::Bold, true), Palette::textTitle);
+        new ToneLabel(groupedNumber(total), dashboardFont(18, QFont::Bold, true), Palette::textTitle);
     totalLabel->setObjectName(QStringLiteral("corvane.statistics.distribution.total"));
     centreStack->addWidget(totalLabel, 0, Qt::AlignHCenter);
     centreStack->addWidget(new ToneLabel(dashboardText("coups"), dashboardFont(9), Palette::textTertiary), 0,
@@ -499,10 +500,11 @@ QWidget* distributionSide(const QString& title, const QColor& side,
         line->addWidget(name);
         line->addStretch(1);
         line->addSpacing(8);
-        auto* count = new ToneLabel(QString::number(r.count), dashboardFont(11, QFont::Normal, true),
+        auto* count = new ToneLabel(groupedNumber(r.count), dashboardFont(11, QFont::Normal, true),
                                     Palette::textPrimary);
         count->setObjectName(QStringLiteral("corvane.statistics.distribution.count"));
-        count->setFixedWidth(36);
+        // The column's width, wider only for a count that would not fit in it.
+        count->setMinimumWidth(36);
         count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(count);
         auto* share = new ToneLabel(StatsFormat::format(QStringLiteral("%.0f%%"), {r.share * 100}),

@@ -2,6 +2,7 @@
 
 #include "app/look/Palette.h"
 #include "core/statistics/StatsFormat.h"
+#include "core/util/CountText.h"
 
 #include <QCoreApplication>
 
@@ -137,11 +138,11 @@ std::optional<ToneText> rowVerdictChip(Verdict verdict, bool reliable) {
 
 std::array<ToneText, 5> winDrawLossTexts(qint64 wins, qint64 draws, qint64 losses) {
     const QString slash = QStringLiteral("/");
-    return {{{QString::number(wins), Palette::success},
+    return {{{groupedNumber(wins), Palette::success},
              {slash, Palette::textQuaternary},
-             {QString::number(draws), Palette::textSecondary},
+             {groupedNumber(draws), Palette::textSecondary},
              {slash, Palette::textQuaternary},
-             {QString::number(losses), Palette::danger}}};
+             {groupedNumber(losses), Palette::danger}}};
 }
 
 ToneText accuracyText(double percent) {

@@ -32,8 +32,8 @@ QList<AccountMenuEntry> accountMenuEntries(const QStringList& usernames, const Q
 }
 
 QString gameCountsText(const DashboardStats::Report& report) {
-    return StatsFormat::format(dashboardText(report.analyzedGames < 2 ? "%lld partie · %lld au total"
-                                                                      : "%lld parties · %lld au total"),
+    return StatsFormat::format(dashboardText(report.analyzedGames < 2 ? "%'lld partie · %'lld au total"
+                                                                      : "%'lld parties · %'lld au total"),
                                {qint64(report.analyzedGames), qint64(report.totalGames)});
 }
 
@@ -58,7 +58,7 @@ EmptyStateContent emptyStateFor(const DashboardStats::Report& report) {
     if (report.totalGames != 0)
         return {QStringLiteral("magnifyingglass.circle"), dashboardText("Aucune partie analysée"),
                 StatsFormat::format(
-                    dashboardText("Sur %lld parties scannées, aucune n'a encore d'analyse. Lancez "
+                    dashboardText("Sur %'lld parties scannées, aucune n'a encore d'analyse. Lancez "
                                   "l'analyse globale pour démarrer."),
                     {qint64(report.totalGames)})};
     return {QStringLiteral("tray"), dashboardText("Bibliothèque vide"),

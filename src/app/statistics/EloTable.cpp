@@ -4,6 +4,7 @@
 #include "app/statistics/DashboardCards.h"
 #include "app/statistics/DashboardLook.h"
 #include "core/statistics/StatsFormat.h"
+#include "core/util/CountText.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -88,8 +89,9 @@ EloRow::EloRow(const EloRowFigures& figures, QWidget* parent) : QWidget(parent),
     cells->addWidget(
         cell(new ToneLabel(figures.label, dashboardFont(12, QFont::DemiBold, true), Palette::accent), 0,
              Qt::AlignLeft));
-    cells->addWidget(
-        cell(new ToneLabel(QString::number(figures.games), mono, Palette::textPrimary), 1, Qt::AlignRight));
+    auto* games = new ToneLabel(groupedNumber(figures.games), mono, Palette::textPrimary);
+    games->setObjectName(QStringLiteral("corvane.statistics.elo.games"));
+    cells->addWidget(cell(games, 1, Qt::AlignRight));
     auto* results = new QWidget;
     auto* resultsRow = new QHBoxLayout(results);
     resultsRow->setContentsMargins(0, 0, 0, 0);

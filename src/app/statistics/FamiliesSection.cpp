@@ -187,7 +187,7 @@ QWidget* FamiliesSection::makeFamilyRow(const FamilyStat& family, bool hasVarian
     titleLine->addWidget(name);
     if (hasVariants) {
         auto* count =
-            new ToneLabel(StatsFormat::format(dashboardText("%lld var."), {qint64(family.variants.size())}),
+            new ToneLabel(StatsFormat::format(dashboardText("%'lld var."), {qint64(family.variants.size())}),
                           dashboardFont(9), Palette::textQuaternary);
         count->setObjectName(QStringLiteral("corvane.statistics.family.variantCount"));
         titleLine->addWidget(count);
@@ -258,9 +258,9 @@ QWidget* FamiliesSection::makeFiguresLine(qint64 games, qint64 wins, qint64 draw
     auto* row = new QHBoxLayout(line);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
-    row->addWidget(
-        new ToneLabel(StatsFormat::format(dashboardText(games < 2 ? "%lld partie" : "%lld parties"), {games}),
-                      dashboardFont(9), Palette::textTertiary));
+    row->addWidget(new ToneLabel(
+        StatsFormat::format(dashboardText(games < 2 ? "%'lld partie" : "%'lld parties"), {games}),
+        dashboardFont(9), Palette::textTertiary));
     auto* results = new QHBoxLayout;
     results->setSpacing(2);
     for (const ToneText& part : winDrawLossTexts(wins, draws, losses))

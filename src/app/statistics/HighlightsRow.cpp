@@ -5,6 +5,7 @@
 #include "app/statistics/DashboardCards.h"
 #include "app/statistics/DashboardLook.h"
 #include "core/statistics/StatsFormat.h"
+#include "core/util/CountText.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -48,7 +49,7 @@ HighlightLook highlightLook(const OpeningHighlight& h, bool isStrong) {
                              dashboardText("Équité perdue en moyenne sur les 12 premiers coups.")});
     if (h.verdict != Verdict::neutral)
         look.chip = verdictChipLook(h.verdict, true);
-    look.gamesText = QString::number(h.games) + dashboardText(h.games < 2 ? " partie" : " parties");
+    look.gamesText = groupedNumber(h.games) + dashboardText(h.games < 2 ? " partie" : " parties");
     return look;
 }
 

@@ -1,7 +1,10 @@
 #include "core/statistics/StatsFormat.h"
 
+#include "core/util/CountText.h"
+
 #include <charconv>
 #include <cmath>
+#include <limits>
 
 namespace corvane::StatsFormat {
 
@@ -12,6 +15,7 @@ struct Spec {
     bool space = false;
     bool zero = false;
     bool left = false;
+    bool grouped = false;
     int width = 0;
     int precision = -1;
 };
@@ -54,6 +58,8 @@ QString fixed(double value, const Spec& spec) {
 }
 
 QString integer(qint64 value, const Spec& spec) {
+    if (spec.grouped && value > std::numeric_limits<qint64>::min())
+        return signed_(groupedNumber(value < 0 ? -value : value), value < 0, spec);
     const quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
     return signed_(QString::number(magnitude), value < 0, spec);
 }
@@ -96,6 +102,8 @@ QString format(const QString& format, std::initializer_list<Arg> args) {
                 spec.zero = true;
             else if (f == u'-')
                 spec.left = true;
+            else if (f == u'\'')
+                spec.grouped = true;
             else
                 break;
         }

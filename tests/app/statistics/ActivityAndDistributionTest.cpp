@@ -184,6 +184,18 @@ TEST(DistributionTest, RowsFollowTheDisplayOrderAndSharesRoundOneByOne) {
     EXPECT_EQ(shares[0]->text(), "62%") << "5 of 8 rounds to even";
     EXPECT_EQ(sides[1]->findChildren<QLabel*>("corvane.statistics.distribution.count")[0]->text(), "5");
 
+    // Counts past a thousand are grouped, and read whole in their column.
+    report.classifications.black = {{C::best, 12345}};
+    std::unique_ptr<QWidget> many(makeDistributionSection(report));
+    const QList<QWidget*> manySides = many->findChildren<QWidget*>("corvane.statistics.distribution.side");
+    ASSERT_EQ(manySides.size(), 2);
+    EXPECT_EQ(manySides[1]->findChild<QLabel*>("corvane.statistics.distribution.total")->text(),
+              QString::fromUtf8("12\u202F345"));
+    QLabel* count = manySides[1]->findChild<QLabel*>("corvane.statistics.distribution.count");
+    EXPECT_EQ(count->text(), QString::fromUtf8("12\u202F345"));
+    many->show();
+    EXPECT_GE(count->width(), count->fontMetrics().horizontalAdvance(count->text()));
+
     report.classifications.black = {{C::best, 1}, {C::good, 1}, {C::book, 1}};
     std::unique_ptr<QWidget> thirds(makeDistributionSection(report));
     for (QLabel* share : thirds->findChildren<QLabel*>("corvane.statistics.distribution.share"))

@@ -157,6 +157,8 @@ TEST(FamiliesTableTest, ChipsLeaveOutOnlyAReliableNeutral) {
     EXPECT_TRUE(wdl[0].color == Palette::success);
     EXPECT_TRUE(wdl[2].color == Palette::textSecondary);
     EXPECT_TRUE(wdl[4].color == Palette::danger);
+    const auto many = winDrawLossTexts(1500, 0, 2);
+    EXPECT_EQ(many[0].text, QString::fromUtf8("1\u202F500"));
 }
 
 TEST(FamiliesTableTest, ShowGamesFiltersOnCodesAndTheFirstCountedName) {

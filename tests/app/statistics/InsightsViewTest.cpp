@@ -87,6 +87,10 @@ TEST(DashboardHeaderTest, AccountMenuListsNamesByCodePointsAndMarksTheFilter) {
 
 TEST(DashboardHeaderTest, CountsAndEmptyStatesFollowTheReport) {
     EXPECT_EQ(gameCountsText(reportOf(12, 40, {"A"})), QString::fromUtf8("12 parties · 40 au total"));
+    EXPECT_EQ(gameCountsText(reportOf(1234, 40000, {"A"})),
+              QString::fromUtf8("1\u202F234 parties · 40\u202F000 au total"));
+    EXPECT_TRUE(emptyStateFor(reportOf(0, 2500, {"A"}))
+                    .message.startsWith(QString::fromUtf8("Sur 2\u202F500 parties")));
     struct Case {
         Report report;
         const char* symbol;

@@ -218,6 +218,12 @@ TEST(EloTableTest, WinsOnlyCountAndColoursFollowTheUnroundedValues) {
     EXPECT_DOUBLE_EQ(opacity(rows[0]), 0.5);
     EXPECT_FALSE(rows[0]->graphicsEffect()) << "the separator is drawn by the row, undimmed";
     EXPECT_DOUBLE_EQ(opacity(rows[1]), 1.0);
+
+    report.eloRanges = {range(1200, 300, 500)};
+    std::unique_ptr<QWidget> many(makeEloSection(report));
+    const QLabel* games = many->findChild<QLabel*>("corvane.statistics.elo.games");
+    ASSERT_TRUE(games);
+    EXPECT_EQ(games->text(), QString::fromUtf8("2\u202F000"));
 }
 
 } // namespace

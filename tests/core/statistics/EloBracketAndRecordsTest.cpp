@@ -114,6 +114,10 @@ TEST(StatsFormat, IgnoresTheProcessLocale) {
         {"%lld", qint64(1234567), "1234567"},
         {"%lld parties", qint64(-3), "-3 parties"},
         {"%04d", qint64(7), "0007"},
+        // Thousands apart as French writes them, with a narrow no-break space.
+        {"%'lld", qint64(1234567), "1\u202F234\u202F567"},
+        {"%'lld parties", qint64(-1234), "-1\u202F234 parties"},
+        {"%'lld", qint64(999), "999"},
         {"\u2212%.1f%%", 0.0, "\u22120.0%"},
     };
     for (const auto& [format, arg, expected] : cases)
