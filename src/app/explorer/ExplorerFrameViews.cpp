@@ -128,7 +128,8 @@ class ItemDelegate : public QStyledItemDelegate {
             painter->setFont(font);
             painter->setPen(secondary);
             painter->drawText(QRect(right - w + 1, inner.top(), w, inner.height()),
-                              Qt::AlignRight | Qt::AlignVCenter, metrics.elidedText(text, Qt::ElideRight, w));
+                              Qt::AlignRight | Qt::AlignVCenter,
+                              ExplorerItemsView::fittedText(text, font, w));
             right -= w + 6;
         };
         const bool study = index.data(ExplorerItemsModel::iconRole).toString() == QLatin1String("book");
@@ -144,7 +145,7 @@ class ItemDelegate : public QStyledItemDelegate {
                             ? secondary
                             : Palette::textPrimary.resolve(widget));
         painter->drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
-                          metrics.elidedText(index.data().toString(), Qt::ElideRight, title.width()));
+                          ExplorerItemsView::fittedText(index.data().toString(), titleFont, title.width()));
         painter->restore();
     }
 };
@@ -380,6 +381,15 @@ ExplorerItemsView::ExplorerItemsView(ExplorerItemsModel* model, AppTooltips* too
 
 QSize ExplorerItemsView::sizeHint() const {
     return {200, itemHeight * model_->rowCount()};
+}
+
+QString ExplorerItemsView::fittedText(const QString& text, const QFont& font, int room) {
+    // The metrics round a width down and elidedText measures it exactly: at its own
+    // width, "1/2-1/2" would lose its end.
+    const QFontMetrics metrics(font);
+    if (metrics.horizontalAdvance(text) <= room)
+        return text;
+    return metrics.elidedText(text, Qt::ElideRight, room);
 }
 
 QStringList ExplorerItemsView::menuTitles(int row) const {

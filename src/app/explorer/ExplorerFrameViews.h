@@ -110,6 +110,8 @@ class ExplorerItemsView : public QListView {
     QSize minimumSizeHint() const override { return sizeHint(); }
     // The context menu's actions of an item: none unless it can be fetched.
     QStringList menuTitles(int row) const;
+    // The text as an item draws it in `room`: whole when it fits, else cut with "…".
+    static QString fittedText(const QString& text, const QFont& font, int room);
 
   signals:
     void activated(int row);

@@ -5,6 +5,7 @@
 #include "app/explorer/PositionExplorerView.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Palette.h"
+#include "app/look/Typography.h"
 #include "app/state/OnlineExplorerTasks.h"
 #include "app/state/StateFixture.h"
 #include "concurrency/MainThread.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -306,6 +308,20 @@ TEST_F(ExplorerFrameTest, ItemsAndWhatTheyOpen) {
     ExplorerItems::addToLibrary(row, online[3], ExplorerSource::lichessAllPlayers, rec.actions());
     EXPECT_EQ(rec.calls, QStringList({"game Ana 3 2.1", "game Ana 5 -", "masters abcd1234", "game Ana 3 2.1",
                                       "game Ana 5 -", "page https://site.test/abcd1234", "add abcd1234"}));
+}
+
+// A result, year or path with room enough reads whole; only one too long for its room is cut.
+TEST(ExplorerItemText, WholeWhenItFits) {
+    const QFont mono = Typography::sized(9, QFont::Normal, true);
+    for (const QString& text : {QStringLiteral("1/2-1/2"), QStringLiteral("½-½"), QStringLiteral("2019"),
+                                QStringLiteral("Ouvertures / Siciliennes")}) {
+        // Its width as the metrics give it, in whole pixels.
+        const int full = QFontMetrics(mono).horizontalAdvance(text);
+        EXPECT_EQ(ExplorerItemsView::fittedText(text, mono, full), text) << text.toStdString();
+        EXPECT_EQ(ExplorerItemsView::fittedText(text, mono, 400), text) << text.toStdString();
+    }
+    EXPECT_TRUE(
+        ExplorerItemsView::fittedText(QStringLiteral("Ouvertures / Siciliennes"), mono, 40).endsWith(u'…'));
 }
 
 TEST_F(ExplorerFrameTest, StudyItemsOpenAtTheFirstOccurrence) {
