@@ -7,6 +7,7 @@
 #include "app/state/DroppedFiles.h"
 #include "app/state/Navigator.h"
 #include "core/analysis/GameAccuracy.h"
+#include "core/util/CountText.h"
 #include "core/util/ToastSink.h"
 
 #include <QContextMenuEvent>
@@ -548,8 +549,7 @@ QString WelcomeRightPane::bannerTitle(double progress) {
 }
 
 QString WelcomeRightPane::bannerCounts(int completed, int total) {
-    return QString::number(completed) + QStringLiteral(" / ") + QString::number(total) +
-           (total < 2 ? QStringLiteral(" partie") : QStringLiteral(" parties"));
+    return groupedNumber(completed) + QStringLiteral(" / ") + countText(total, u"partie", u"parties");
 }
 
 void WelcomeRightPane::refreshBanner() {

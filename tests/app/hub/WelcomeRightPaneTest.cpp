@@ -148,7 +148,7 @@ TEST_F(WelcomeRightPaneTest, BannerTextsAndAbsenceWithAnEmptyQueue) {
     EXPECT_EQ(WelcomeRightPane::bannerTitle(0.427), "Analyse en cours — 42 %");
     EXPECT_EQ(WelcomeRightPane::bannerTitle(0.999), "Analyse en cours — 99 %");
     EXPECT_EQ(WelcomeRightPane::bannerCounts(3, 10), "3 / 10 parties");
-    EXPECT_EQ(WelcomeRightPane::bannerCounts(1200, 3400), "1200 / 3400 parties");
+    EXPECT_EQ(WelcomeRightPane::bannerCounts(1200, 3400), "1\u202F200 / 3\u202F400 parties");
     WelcomeRightPane* right = pane();
     ASSERT_TRUE(right);
     EXPECT_FALSE(right->banner()->isVisibleTo(right));
