@@ -171,6 +171,18 @@ void TrainingSummaryPanel::refresh() {
         rows_.push_back(row);
     }
     replayAll_->setVisible(TrainingPanelsModel::offersReplayAll(report, exercises));
+    // Rows made now would come last in the window's Tab order, after the quit
+    // bar: they go where they read, before the buttons under them. Qt orders
+    // only after a widget that takes focus, so the rows follow the nearest one.
+    QWidget* previous = replayAll_->previousInFocusChain();
+    while (previous != replayAll_ && !(previous->focusPolicy() & Qt::TabFocus))
+        previous = previous->previousInFocusChain();
+    if (previous == replayAll_)
+        return;
+    for (QPushButton* replay : replayButtons_) {
+        QWidget::setTabOrder(previous, replay);
+        previous = replay;
+    }
 }
 
 void TrainingSummaryPanel::changeEvent(QEvent* event) {

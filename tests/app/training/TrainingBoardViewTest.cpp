@@ -731,5 +731,31 @@ TEST(TrainingBoardView, TheSummaryRestartsWithTheChoicesKeptAndControlEscapeQuit
     EXPECT_TRUE(screen.setup().shuffleBox()->isChecked());
 }
 
+TEST(TrainingBoardView, TabWalksTheMissedExercisesBeforeTheSummarysButtons) {
+    Screen screen;
+    TrainingController& c =
+        screen.open(test::folderSetupFor({test::trainingStudy("1. e4 *", {}, "Ouverture")}, true));
+    screen.pressReturn();
+    for (int level = 0; level < 3; ++level)
+        c.requestHint();
+    // The revealed exercise comes back once before the end.
+    for (int round = 0; round < 3 && !c.session()->isFinished(); ++round) {
+        screen.play("e2", "e4");
+        screen.pressReturn();
+    }
+    ASSERT_TRUE(c.session() && c.session()->isFinished());
+    TrainingSummaryPanel& summary = *screen.view->summaryPanel();
+    ASSERT_EQ(summary.replayButtons().size(), 1u);
+    ASSERT_TRUE(summary.replayAllButton()->isVisible());
+    QPushButton* replay = summary.replayButtons().front();
+    const std::vector<QWidget*> order = {replay, summary.replayAllButton(), summary.restartButton(),
+                                         summary.closeButton(), screen.view->quitButton()};
+    replay->setFocus(Qt::TabFocusReason);
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), order[i]) << "step " << i;
+    }
+}
+
 } // namespace
 } // namespace corvane
