@@ -11,6 +11,7 @@
 #include "app/settings/SettingsForm.h"
 #include "app/state/LichessOAuth.h"
 #include "app/state/OnlineAccountsStore.h"
+#include "app/widgets/TabOrder.h"
 #include "core/onlineservices/OnlineServiceHosts.h"
 #include "core/settings/Settings.h"
 
@@ -443,13 +444,11 @@ void AccountsSettingsTab::rebuildRows() {
         rows_.push_back(row);
     }
     // Rows made after the add row would come after it under Tab: they follow the list instead.
-    QWidget* previous = list_;
+    std::vector<QWidget*> controls;
     for (const Row& row : rows_)
-        for (QWidget* control : std::initializer_list<QWidget*>{
-                 row.activeSwitch, row.mineBox, row.primaryButton, row.renameButton, row.deleteButton}) {
-            QWidget::setTabOrder(previous, control);
-            previous = control;
-        }
+        controls.insert(controls.end(), {row.activeSwitch, row.mineBox, row.primaryButton, row.renameButton,
+                                         row.deleteButton});
+    chainTabOrder(list_, controls);
 }
 
 void AccountsSettingsTab::refreshConnection() {

@@ -11,6 +11,7 @@
 #include "app/state/AppState.h"
 #include "app/studies/StudyImportModel.h"
 #include "app/widgets/BrowserDivider.h"
+#include "app/widgets/TabOrder.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -405,6 +406,11 @@ void StudyImportSheet::rebuildChapters() {
         made.row->show();
         rows_.push_back(made);
     }
+    // Made now, the rows would come last under Tab, after the footer: they follow the list.
+    std::vector<QWidget*> controls;
+    for (const ChapterRow& row : rows_)
+        controls.insert(controls.end(), {row.check, row.picker});
+    chainTabOrder(chapterHost_, controls);
 }
 
 int StudyImportSheet::segmentOf(const ChapterRow& row) {

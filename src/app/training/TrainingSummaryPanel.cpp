@@ -7,6 +7,7 @@
 #include "app/look/TextColor.h"
 #include "app/look/Typography.h"
 #include "app/training/TrainingPanelsModel.h"
+#include "app/widgets/TabOrder.h"
 #include "app/widgets/WrappingLabel.h"
 #include "core/session/TrainingController.h"
 
@@ -171,18 +172,9 @@ void TrainingSummaryPanel::refresh() {
         rows_.push_back(row);
     }
     replayAll_->setVisible(TrainingPanelsModel::offersReplayAll(report, exercises));
-    // Rows made now would come last in the window's Tab order, after the quit
-    // bar: they go where they read, before the buttons under them. Qt orders
-    // only after a widget that takes focus, so the rows follow the nearest one.
-    QWidget* previous = replayAll_->previousInFocusChain();
-    while (previous != replayAll_ && !(previous->focusPolicy() & Qt::TabFocus))
-        previous = previous->previousInFocusChain();
-    if (previous == replayAll_)
-        return;
-    for (QPushButton* replay : replayButtons_) {
-        QWidget::setTabOrder(previous, replay);
-        previous = replay;
-    }
+    // Rows made now would come last, after the quit bar: they go where they read.
+    chainTabOrder(replayAll_->previousInFocusChain(),
+                  std::vector<QWidget*>(replayButtons_.begin(), replayButtons_.end()));
 }
 
 void TrainingSummaryPanel::changeEvent(QEvent* event) {

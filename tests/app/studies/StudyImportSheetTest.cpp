@@ -265,6 +265,32 @@ TEST_F(StudyImportSheetTest, AFileOpensOnItsChaptersAndOneChosenChapterGetsNoFol
     EXPECT_FALSE(sheet->findChild<QLabel*>("corvane.studyImport.folderNotice")->isVisible());
 }
 
+TEST_F(StudyImportSheetTest, TabWalksTheChaptersBetweenTheirListAndTheFooter) {
+    state.ui().setStudyFileImportPreview(
+        Preview{QUuid::createUuid(), "Mes lignes", {chapter("Une", "1. e4 *"), chapter("Deux", "1. d4 *")}});
+    StudyImportSheet* sheet = root->fileImportSheet();
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    ASSERT_EQ(sheet->chapterRows().size(), 2u);
+    const auto& rows = sheet->chapterRows();
+    const std::vector<QWidget*> order = {sheet->selectAllButton(),
+                                         chapterList(sheet),
+                                         rows[0].check,
+                                         rows[0].picker,
+                                         rows[1].check,
+                                         rows[1].picker,
+                                         footer(sheet, "Annuler"),
+                                         footer(sheet, "Importer 2 chapitres")};
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    sheet->selectAllButton()->setFocus(Qt::TabFocusReason);
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == order[i] || order[i]->isAncestorOf(focus)) << "step " << i;
+    }
+}
+
 // A file's sheet shows at its final size, where it was placed over its window:
 // a window manager places a window as it maps it, and a sheet placed at a
 // first guess of its height and grown afterwards stood low, or in the
