@@ -101,6 +101,8 @@ PackDescriptionBox::PackDescriptionBox(const QString& placeholder, QWidget* pare
     editor_->setAutoFillBackground(false);
     // Its own margin would set the text off the placeholder beneath.
     editor_->document()->setDocumentMargin(4);
+    // Tab goes on to the buttons below: a description has no use for tab stops.
+    editor_->setTabChangesFocus(true);
     editor_->installEventFilter(this);
     connect(editor_, &QPlainTextEdit::textChanged, this, [this] { update(); });
     colour();

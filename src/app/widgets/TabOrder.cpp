@@ -14,7 +14,8 @@ std::vector<QWidget*> stops(QWidget* widget) {
     if (takesTab(widget))
         return {widget};
     std::vector<QWidget*> inside;
-    for (QWidget* next = widget->nextInFocusChain(); widget->isAncestorOf(next); next = next->nextInFocusChain())
+    for (QWidget* next = widget->nextInFocusChain(); widget->isAncestorOf(next);
+         next = next->nextInFocusChain())
         if (takesTab(next))
             inside.push_back(next);
     return inside;

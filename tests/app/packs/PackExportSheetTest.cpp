@@ -208,6 +208,21 @@ TEST_F(PackExportSheetTest, TheDescriptionPlaceholderShowsWhileEmptyAndUnfocused
     EXPECT_TRUE(state.ui().packExportRequest()) << "Return in the description creates nothing";
 }
 
+TEST_F(PackExportSheetTest, TabLeavesTheDescriptionForTheButtonsBelow) {
+    PackExportSheet& sheet = present(request("P"));
+    QPlainTextEdit* editor = sheet.descriptionBox()->editor();
+    editor->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(editor, "Ligne");
+    QWidget* focus = editor;
+    for (int step = 0; step < 10 && focus != sheet.cancelButton(); ++step) {
+        QTest::keyClick(focus, Qt::Key_Tab);
+        focus = QApplication::focusWidget();
+        ASSERT_NE(focus, editor) << "step " << step;
+    }
+    EXPECT_EQ(focus, sheet.cancelButton());
+    EXPECT_EQ(sheet.draft().description, "Ligne") << "no tab typed into it";
+}
+
 TEST_F(PackExportSheetTest, OneModifierPresentsTheFormTheActiveWindowsFirst) {
     QWidget other;
     other.resize(400, 300);
