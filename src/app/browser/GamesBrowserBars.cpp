@@ -3,6 +3,7 @@
 #include "app/browser/PlaceContents.h"
 #include "app/browser/frame/CriteriaSummary.h"
 #include "app/look/AppTooltip.h"
+#include "app/look/BusyIndicator.h"
 #include "app/look/Palette.h"
 #include "app/look/SymbolIcons.h"
 #include "app/look/Typography.h"
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -132,10 +132,8 @@ GamesTableFooter::GamesTableFooter(AllGamesBrowserViewModel& vm, OnlineAccountsS
     count_ = addText(Typography::regular11(), Palette::textPrimary);
     row->addWidget(count_);
     row->addStretch();
-    spinner_ = new QProgressBar(this);
-    spinner_->setRange(0, 0);
-    spinner_->setTextVisible(false);
-    spinner_->setFixedSize(64, 8);
+    // The app's turning mark: an endless progress bar drew here as a full one, done rather than busy.
+    spinner_ = new BusyIndicator(12, this);
     row->addWidget(spinner_);
     loadMore_ = addButton(QStringLiteral("Charger plus"), QStringLiteral("arrow.down.circle"));
     loadMore_->setObjectName(QStringLiteral("corvane.browser.loadMore"));

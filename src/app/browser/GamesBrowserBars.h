@@ -19,12 +19,12 @@
 #include <optional>
 
 class QLabel;
-class QProgressBar;
 class QPushButton;
 
 namespace corvane {
 
 class AppTooltips;
+class BusyIndicator;
 
 // The 18 × 18 mark of a row's source: a drive, the Lichess logo, a Chess.com "C".
 QPixmap sourceIconPixmap(UnifiedGameItem::SourceKind source, const QWidget* widget);
@@ -74,7 +74,7 @@ class GamesTableFooter : public BrowserBar {
     void setLibraryLoading(bool loading);
 
     QLabel* countLabel() const { return count_; }
-    QProgressBar* spinner() const { return spinner_; }
+    BusyIndicator* spinner() const { return spinner_; }
     QPushButton* loadMoreButton() const { return loadMore_; }
 
   private:
@@ -89,7 +89,7 @@ class GamesTableFooter : public BrowserBar {
     bool listsOnline_ = false;
     bool libraryLoading_ = false;
     QLabel* count_;
-    QProgressBar* spinner_;
+    BusyIndicator* spinner_;
     QPushButton* loadMore_;
 };
 

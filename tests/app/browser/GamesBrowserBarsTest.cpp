@@ -1,6 +1,7 @@
 #include "app/browser/GamesBrowserBars.h"
 #include "app/look/AppTooltip.h"
 #include "app/look/Appearance.h"
+#include "app/look/BusyIndicator.h"
 #include "app/state/OnlineAccountsStore.h"
 #include "core/settings/Settings.h"
 #include "support/FakeClock.h"
@@ -67,6 +68,8 @@ TEST_F(GamesBrowserBarsTest, TheFooterOffersOlderGamesOnlyWhileThereAreAccountsA
     holdAnswers = true;
     QTest::mouseClick(footer.loadMoreButton(), Qt::LeftButton);
     EXPECT_FALSE(footer.spinner()->isHidden()) << "loading";
+    footer.show();
+    EXPECT_TRUE(footer.spinner()->isTurning()) << "a mark that turns, not a bar that looks full";
     EXPECT_TRUE(footer.loadMoreButton()->isHidden());
     holdAnswers = false;
     for (std::size_t i = 0; i < held.size(); ++i)
