@@ -54,8 +54,14 @@ TEST_F(EngineDriverTest, StartSendsItsOptionsAfterTheHandshakeOnceForConcurrentC
     EXPECT_EQ(log_->texts(),
               (std::vector<std::string>{"setoption name Hash value 16", "setoption name Threads value 4",
                                         "setoption name MultiPV value 3"}));
-    const auto engineSaw = fakeLog();
-    ASSERT_GE(engineSaw.size(), 3u);
+    // The engine reads what was sent in its own time: its log catches up.
+    std::vector<std::string> engineSaw;
+    ASSERT_TRUE(eventually([&] {
+        engineSaw = fakeLog();
+        return engineSaw.size() >= 3 &&
+               std::vector<std::string>(engineSaw.end() - 3, engineSaw.end()) == log_->texts();
+    })) << "the engine read "
+        << engineSaw.size() << " lines";
     EXPECT_EQ(std::count(engineSaw.begin(), engineSaw.end(), "uci"), 1);
     const auto handshake = std::find(engineSaw.begin(), engineSaw.end(), "isready");
     ASSERT_NE(handshake, engineSaw.end());
