@@ -44,7 +44,7 @@ AllGamesBrowserView::AllGamesBrowserView(AppState& appState, std::function<void(
     : BrowserShellView({.title = QStringLiteral("Toutes les parties")},
                        hubButtonBuilder(appState, std::move(onReturnToHub)), appState.services().tooltips,
                        parent),
-      appState_(appState),
+      appState_(appState), vm_(appState.services().background),
       rowMenuProvider_([this](const UnifiedGameItem& item) { return gameRowMenu(*this, appState_, item); }) {
     setObjectName(QStringLiteral("corvane.browser.allGames"));
     // Files from a file manager; the sidebar's rows take dragged games before it.

@@ -1,6 +1,6 @@
 #include "app/browser/AllGamesBrowserViewModel.h"
 
-#include "core/gamelibrary/LibraryQueues.h"
+#include "concurrency/SerialExecutor.h"
 #include "core/model/GameDocument.h"
 #include "core/session/BatchAnalysisQueue.h"
 #include "core/util/JsonCoding.h"
@@ -717,20 +717,22 @@ std::shared_ptr<UnifiedRows> remergedInPlace(std::shared_ptr<UnifiedRows> merged
 // Letting go of many rows, and of the copy of the games they may be the last
 // to hold, takes longer than a frame: the last owner's release of a large
 // list is done on a background queue.
-void releaseRows(UnifiedRows* rows) {
+void releaseRows(UnifiedRows* rows, SerialExecutor* queue) {
     constexpr std::size_t inline_ = 5000;
-    if (rows->rows.size() < inline_) {
+    if (!queue || rows->rows.size() < inline_) {
         delete rows;
         return;
     }
-    LibraryQueues::shared().releaseLater(std::shared_ptr<UnifiedRows>(rows));
+    queue->post([held = std::shared_ptr<UnifiedRows>(rows)] {});
 }
 
-std::shared_ptr<UnifiedRows> mergedRows(QList<LibraryGame> library, QList<OnlineGameEntry> online,
-                                        bool dedupe, const UnifiedRows* previous = nullptr,
+std::shared_ptr<UnifiedRows> mergedRows(SerialExecutor* releaseQueue, QList<LibraryGame> library,
+                                        QList<OnlineGameEntry> online, bool dedupe,
+                                        const UnifiedRows* previous = nullptr,
                                         const QList<QString>* libraryKeys = nullptr) {
     using Span = UnifiedRows::Span;
-    std::shared_ptr<UnifiedRows> merged(new UnifiedRows, releaseRows);
+    std::shared_ptr<UnifiedRows> merged(
+        new UnifiedRows, [releaseQueue](UnifiedRows* rows) { releaseRows(rows, releaseQueue); });
     merged->library = std::move(library);
     merged->online = std::move(online);
     const std::size_t libraryCount = std::size_t(merged->library.size());
@@ -1068,8 +1070,9 @@ const QSet<QString>& AllGamesBrowserViewModel::allResults() {
     return all;
 }
 
-AllGamesBrowserViewModel::AllGamesBrowserViewModel(QObject* parent)
-    : QObject(parent), unifiedSlot_(std::make_unique<Slot>()), corpusSlot_(std::make_unique<Slot>()) {}
+AllGamesBrowserViewModel::AllGamesBrowserViewModel(SerialExecutor* releaseQueue, QObject* parent)
+    : QObject(parent), releaseQueue_(releaseQueue), unifiedSlot_(std::make_unique<Slot>()),
+      corpusSlot_(std::make_unique<Slot>()) {}
 
 AllGamesBrowserViewModel::~AllGamesBrowserViewModel() = default;
 
@@ -1162,7 +1165,7 @@ UnifiedGameList AllGamesBrowserViewModel::build(Slot& slot, const UnifiedCacheKe
     const Slot::RowsKey rowsKey{key.libraryRevision, key.onlineRevision, key.includeLocal, key.includeOnline};
     if (!slot.rows || !slot.rowsKey || !(*slot.rowsKey == rowsKey)) {
         const QList<QString>* keys = key.includeLocal && sourceKeysOf_ ? sourceKeysOf_(games) : nullptr;
-        slot.rows = mergedRows(key.includeLocal ? games : QList<LibraryGame>(),
+        slot.rows = mergedRows(releaseQueue_, key.includeLocal ? games : QList<LibraryGame>(),
                                key.includeOnline ? onlineGames_ : QList<OnlineGameEntry>(), true,
                                slot.rows.get(), keys);
         slot.rowsKey = rowsKey;
@@ -1284,7 +1287,8 @@ QList<UnifiedGameItem> AllGamesBrowserViewModel::sortedForSidebar(const QList<Un
         else
             online.push_back({*item.onlineGame(), item.accountUsername()});
     }
-    const std::shared_ptr<const UnifiedRows> rows = mergedRows(std::move(library), std::move(online), false);
+    const std::shared_ptr<const UnifiedRows> rows =
+        mergedRows(releaseQueue_, std::move(library), std::move(online), false);
     QList<UnifiedGameItem> sorted;
     sorted.reserve(items.size());
     for (const qint32 index : sidebarOrder(*rows, effectiveSidebarOrder(sidebarSortID_)))

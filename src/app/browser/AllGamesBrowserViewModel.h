@@ -28,6 +28,7 @@
 namespace corvane {
 
 class DiagnosticJournal;
+class SerialExecutor;
 class OnlineAccountsStore;
 class OnlineGameImporter;
 class OnlineRateLimitStatus;
@@ -200,7 +201,9 @@ class AllGamesBrowserViewModel : public QObject {
     static const QSet<QString>& allTimeClasses();
     static const QSet<QString>& allResults();
 
-    explicit AllGamesBrowserViewModel(QObject* parent = nullptr);
+    // With a queue, the rows of a large library are let go of there rather
+    // than on the UI thread; without one, where they are dropped.
+    explicit AllGamesBrowserViewModel(SerialExecutor* releaseQueue = nullptr, QObject* parent = nullptr);
     ~AllGamesBrowserViewModel() override;
 
     // The queue whose pending games the "in analysis" filter keeps.
@@ -351,6 +354,7 @@ class AllGamesBrowserViewModel : public QObject {
     OnlineSources sources_;
     // Bumped by each load and cancellation: answers to an older load are dropped.
     quint64 onlineGeneration_ = 0;
+    SerialExecutor* releaseQueue_ = nullptr;
     std::unique_ptr<Slot> unifiedSlot_;
     std::unique_ptr<Slot> corpusSlot_;
 };
