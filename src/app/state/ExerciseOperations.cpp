@@ -270,21 +270,9 @@ void endImport(AppState& state) {
     state.ui().setExerciseImportProgress(std::nullopt);
 }
 
-// The records of what was written are done with once it is filed: taken out
-// off the UI thread, the import ending when they are.
-void settleRecords(AppState& state, const QList<PendingFiling>& records) {
-    offUIThread(
-        state,
-        [folder = state.exercisesStore().folder(), records] {
-            QString error;
-            // Left behind, they are filed again, to the same lot, at the next start.
-            return StudiesStore::replacePendingFiling(folder, records, {}, error);
-        },
-        [](AppState& on, bool) { endImport(on); });
-}
-
-// The filing taken in memory is written off the UI thread, and the records
-// are done with once it is; left behind, they file the lot at the next start.
+// The filing taken in memory (none when it was filed on the UI thread) is
+// written off the UI thread, and the records are done with once it is; left
+// behind, they file the lot at the next start. The import ends then.
 void writeFiling(AppState& state, StudiesStore::OrganisationWrites writes, QList<PendingFiling> records) {
     offUIThread(
         state,
@@ -336,11 +324,10 @@ void fileImport(AppState& state, const std::shared_ptr<ImportRun>& run,
     for (auto& [path, document] : out.documents)
         if (const StudyEntry* entry = listed.value(path))
             store.keepDocument(*entry, std::move(document));
-    std::optional<StudiesStore::OrganisationWrites> writes;
+    StudiesStore::OrganisationWrites writes;
     ExerciseImporter::Result result;
     if (current) {
-        result = {lot->folder, out.written.imported, out.written.failed, lot->cut.has_value(),
-                  out.written.error};
+        result = ExerciseImporter::resultOf(*lot, out.written);
         writes = store.adopt(std::move(out.listing), std::move(*out.filing));
     } else {
         // Changed again and again meanwhile: filed here.
@@ -352,10 +339,7 @@ void fileImport(AppState& state, const std::shared_ptr<ImportRun>& run,
     if (run->imported)
         QMetaObject::invokeMethod(
             &state, [imported = run->imported, result] { imported(result); }, Qt::QueuedConnection);
-    if (writes)
-        writeFiling(state, std::move(*writes), out.written.records);
-    else
-        settleRecords(state, out.written.records);
+    writeFiling(state, std::move(writes), out.written.records);
 }
 
 // The source is read: its lot is opened here, before any file is written,

@@ -264,6 +264,10 @@ ExerciseImporter::Result ExerciseImporter::fileLot(StudiesStore& store, const Lo
                                                    const Written& written,
                                                    const StudiesStore::Listing& listing) {
     store.fileRecords(listedRecords(store.folder(), written, listing));
+    return resultOf(lot, written);
+}
+
+ExerciseImporter::Result ExerciseImporter::resultOf(const Lot& lot, const Written& written) {
     return {lot.folder, written.imported, written.failed, lot.cut.has_value(), written.error};
 }
 

@@ -109,6 +109,8 @@ Written writeLot(const Source& source, const Lot& lot, const QString& storeFolde
 // in its lot. Their records are then done with (StudiesStore::replacePendingFiling).
 Result fileLot(StudiesStore& store, const Lot& lot, const Written& written,
                const StudiesStore::Listing& listing);
+// What an import of the lot tells once its written files are filed.
+Result resultOf(const Lot& lot, const Written& written);
 // The records fileLot files: those of the written files the listing holds.
 // Any thread.
 QList<PendingFiling> listedRecords(const QString& storeFolder, const Written& written,
